@@ -1,0 +1,52 @@
+// Lenient reading of values that come from JSON, SQLite rows and preferences.
+// Every module reads outside values through these functions, so that a number
+// sent as text, a "null" text or a blank counts the same everywhere.
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <initializer_list>
+#include <optional>
+
+namespace qv::read {
+
+// True for an invalid or null value, an empty or blank text and a text
+// "null" (any case, surrounding blanks ignored).
+bool isEmpty(const QVariant& v);
+
+// The value as text: numbers without a trailing ".0" when whole, empty values
+// as "". The text is not trimmed.
+QString text(const QVariant& v);
+// text() trimmed.
+QString trimmed(const QVariant& v);
+
+// A number, or a text that holds one (trimmed); anything else gives nothing.
+// Booleans are not numbers.
+std::optional<double> number(const QVariant& v);
+double numberOr(const QVariant& v, double fallback = 0.0);
+// Whole numbers: a real is cut towards zero.
+std::optional<qint64> integer(const QVariant& v);
+qint64 integerOr(const QVariant& v, qint64 fallback = 0);
+
+// JSON true only (the boolean true).
+bool isTrue(const QVariant& v);
+// SQLite-style flags: true, a non-zero number, or the texts "true"/"1".
+bool flag(const QVariant& v);
+
+// A map from a map, a JSON object or JSON text of an object; else empty.
+QVariantMap map(const QVariant& v);
+// A list from a list, a JSON array or JSON text of an array; else empty.
+QVariantList list(const QVariant& v);
+
+// The first of the keys whose value is not empty, or an invalid QVariant.
+QVariant first(const QVariantMap& m, std::initializer_list<const char*> keys);
+QString firstText(const QVariantMap& m, std::initializer_list<const char*> keys);
+
+// A JSON value as a QVariant with integers and reals alike as double.
+QVariant fromJson(const QJsonValue& v);
+
+}  // namespace qv::read

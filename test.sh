@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test under the offscreen
+# platform. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/setup.sh
+cmake --preset dev >/dev/null
+cmake --build --preset dev -- -k 0
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+ctest --test-dir build/dev --output-on-failure -j "$jobs" "$@"

@@ -1,0 +1,114 @@
+#include <QDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "main.h"
+#include "quorvane/engine.h"
+#include "quorvane_engine.h"
+#include "support/test_support.h"
+
+using quorvane::MethodReply;
+using quorvane::Messenger;
+
+namespace {
+
+std::wstring wide(const QString& s) { return s.toStdWString(); }
+
+struct Project {
+  std::wstring assets, icu, lib;
+  std::vector<std::string> args;
+  std::vector<const char*> argv;
+  QvEngineProperties props{};
+  explicit Project(const QString& libPath, std::vector<std::string> a = {}) : args(std::move(a)) {
+    const QString data = qEnvironmentVariable("QV_RUNTIME_DIR") + "/data";
+    assets = wide(data + "/assets");
+    icu = wide(data + "/icudtl.dat");
+    lib = wide(libPath);
+    for (auto& s : args) argv.push_back(s.c_str());
+    props.struct_size = sizeof(props);
+    props.assets_path = assets.c_str();
+    props.icu_data_path = icu.c_str();
+    props.app_library_path = lib.c_str();
+    props.entrypoint_argc = static_cast<int>(argv.size());
+    props.entrypoint_argv = argv.data();
+  }
+};
+
+QString appLibrary() { return qEnvironmentVariable("QV_RUNTIME_DIR") + "/data/app.so"; }
+
+}  // namespace
+
+TEST(Channels, CallWithoutHandlerFailsAtCallSite) {
+  MethodReply reply = qvtest::await(Messenger::instance().invokeMethod("zarvopos/screen", "enable"));
+  EXPECT_EQ(reply.kind, MethodReply::Kind::NoHandler);
+  EXPECT_EQ(reply.errorCode, "no_handler");
+  EXPECT_TRUE(reply.errorMessage.contains("zarvopos/screen"));
+}
+
+TEST(Channels, HandlerAnswersLaterAndOnlyOnce) {
+  std::shared_ptr<quorvane::MethodResult> pending;
+  Messenger::instance().setMethodHandler("test/echo", [&](const QString& method, const QVariant& args,
+                                                          std::shared_ptr<quorvane::MethodResult> r) {
+    EXPECT_EQ(method, "echo");
+    EXPECT_EQ(args.toString(), "hi");
+    pending = r;
+    QTimer::singleShot(5, [&] {
+      pending->success("hi back");
+      pending->error("late", "ignored");
+    });
+  });
+  MethodReply reply = qvtest::await(Messenger::instance().invokeMethod("test/echo", "echo", "hi"));
+  EXPECT_TRUE(reply.ok());
+  EXPECT_EQ(reply.value.toString(), "hi back");
+  Messenger::instance().setMethodHandler("test/echo", nullptr);
+}
+
+TEST(Channels, DroppedResultStillAnswers) {
+  Messenger::instance().setMethodHandler("test/drop", [](auto, auto, auto) {});
+  MethodReply reply = qvtest::await(Messenger::instance().invokeMethod("test/drop", "x"));
+  EXPECT_EQ(reply.kind, MethodReply::Kind::Error);
+  Messenger::instance().setMethodHandler("test/drop", nullptr);
+}
+
+TEST(Channels, EventsReachListenersUntilTheyStop) {
+  QVariantList got;
+  const int token = Messenger::instance().listen("test/stream", [&](const QVariant& e) { got << e; });
+  Messenger::instance().publishEvent("test/stream", 1);
+  Messenger::instance().publishEvent("other/stream", 2);
+  Messenger::instance().stopListening(token);
+  Messenger::instance().publishEvent("test/stream", 3);
+  EXPECT_EQ(got, QVariantList{1});
+}
+
+TEST(EngineStart, MissingLibraryOrEntryPointGivesNoController) {
+  Project missing(QDir::temp().filePath("no-such-app.so"));
+  EXPECT_EQ(QvViewControllerCreate(100, 100, &missing.props), nullptr);
+
+  // A real shared library without the entry point: the engine itself.
+  Project noEntry(qEnvironmentVariable("QV_RUNTIME_DIR") + "/libquorvane_engine.so");
+  EXPECT_EQ(QvViewControllerCreate(100, 100, &noEntry.props), nullptr);
+}
+
+TEST(EngineStart, EntryGetsArgumentsAndFirstFrameIsReported) {
+  Project p(appLibrary(), {"--flag", "ค่า ไทย", ""});
+  QvViewControllerRef c = QvViewControllerCreate(320, 200, &p.props);
+  ASSERT_NE(c, nullptr);
+  QvEngineRef engine = QvViewControllerGetEngine(c);
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(QvViewControllerGetView(c), nullptr);
+
+  int frames = 0;
+  QvEngineSetNextFrameCallback(engine, [](void* d) { ++*static_cast<int*>(d); }, &frames);
+  QvViewControllerForceRedraw(c);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return frames > 0; }));
+  QvViewControllerForceRedraw(c);
+  qvtest::processEvents();
+  EXPECT_EQ(frames, 1) << "the callback runs once";
+
+  EXPECT_EQ(qv::launchArguments(), (QStringList{"--flag", "ค่า ไทย", ""}));
+  auto* e = quorvane::Engine::fromRef(engine);
+  ASSERT_NE(e->rootWidget(), nullptr);
+  EXPECT_EQ(e->rootWidget()->windowTitle(), "POS Quorvane");
+  EXPECT_TRUE(e->assetsPath().endsWith("/data/assets"));
+  QvViewControllerDestroy(c);
+}
