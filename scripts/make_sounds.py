@@ -93,9 +93,9 @@ def main():
         for name, (parts, total) in SOUNDS.items():
             wav = os.path.join(tmp, name + ".wav")
             write_wav(wav, mix(parts, total))
-            # Fixed encoder settings and no tag, so a rerun gives the same bytes.
+            # Fixed encoder settings, so a rerun gives the same bytes.
             subprocess.run(["lame", "--quiet", "-m", "m", "-b", "96", "--noreplaygain",
-                            "--nohist", "-t", wav, os.path.join(OUT, name)], check=True)
+                            "--nohist", wav, os.path.join(OUT, name)], check=True)
             print(os.path.join("app/assets/sounds", name))
 
 
