@@ -108,7 +108,7 @@ class ToastCard final : public QWidget {
     lines_.clear();
     textWidth_ = textHeight_ = 0;
     if (text_.isEmpty() || maxWidth <= 0) return;
-    const QFont f = qv::ui::font(13.5, QFont::Bold);
+    const QFont f = appFont(13.5, QFont::Bold);
     setFont(f);
     const QFontMetricsF fm(f);
     QTextLayout layout(text_, f);

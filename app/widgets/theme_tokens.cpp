@@ -2,7 +2,7 @@
 
 namespace qv::ui {
 
-QFont font(double logicalPx, int weight, const QString& family) {
+QFont appFont(double logicalPx, int weight, const QString& family) {
   QFont f(family);
   // Sizes are given in logical pixels; Qt's point sizes assume 96 logical
   // dots per inch on this platform, so 72/96 converts them.

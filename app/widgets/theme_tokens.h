@@ -32,6 +32,6 @@ inline QColor withAlpha(QRgb argb, double opacity) {
 
 // A font of the bundled families ("Sarabun" for text, "Kanit" for titles),
 // sized in logical pixels as the screens specify them.
-QFont font(double logicalPx, int weight = QFont::Normal, const QString& family = QStringLiteral("Sarabun"));
+QFont appFont(double logicalPx, int weight = QFont::Normal, const QString& family = QStringLiteral("Sarabun"));
 
 }  // namespace qv::ui

@@ -67,9 +67,9 @@ ZarvoPosPageHeader::ZarvoPosPageHeader(const QIcon& icon, const QString& title, 
   setObjectName(QStringLiteral("zarvopos_page_header"));
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  title_->setFont(qv::ui::font(20, QFont::ExtraBold, QStringLiteral("Kanit")));
+  title_->setFont(appFont(20, QFont::ExtraBold, QStringLiteral("Kanit")));
   title_->setColor(color(colors::kSlate900));
-  subtitle_->setFont(qv::ui::font(13));
+  subtitle_->setFont(appFont(13));
   subtitle_->setColor(color(colors::kSlate500));
   subtitle_->setVisible(!subtitle.isEmpty());
   trailing_ = trailing;
