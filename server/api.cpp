@@ -168,6 +168,10 @@ HttpResponse Api::route(const HttpRequest& req) {
   if (p == QLatin1String("/heartbeat")) return only("POST"), heartbeat(req);
   if (p == QLatin1String("/customer/orders")) return only("POST"), customerOrder(req);
   if (p == QLatin1String("/auth/v1/user")) return only("GET"), backendUser(req);
+  if (p == QLatin1String("/auth/v1/authorize")) {
+    if (m != "GET" && m != "POST") only("GET");
+    return authorize(req);
+  }
   static const QString kStore = QStringLiteral("/storage/v1/object/public/images/");
   if (p.startsWith(kStore)) return only("GET"), image(p.mid(kStore.size()));
   if (p.startsWith(QLatin1String("/images/"))) return only("GET"), image(p.mid(8));
@@ -359,6 +363,8 @@ HttpResponse Api::profile(const HttpRequest& req) {
 }
 
 HttpResponse Api::backendUser(const HttpRequest& req) {
+  if (!validApiKey(QString::fromLatin1(req.header("apikey"))))
+    fail(401, QStringLiteral("invalid_api_key"), QStringLiteral("Invalid API key"));
   const User u = requireUser(req);
   const QVariantMap user =
       store_.db().one(QStringLiteral("SELECT id, email, full_name, avatar_url, created_at FROM users WHERE id = ?"),
@@ -371,6 +377,73 @@ HttpResponse Api::backendUser(const HttpRequest& req) {
                        {"created_at", user.value("created_at").toString()},
                        {"user_metadata", QJsonObject{{"full_name", user.value("full_name").toString()},
                                                      {"avatar_url", QJsonValue::fromVariant(user.value("avatar_url"))}}}});
+}
+
+namespace {
+
+// Only the app's own loopback listener may receive tokens.
+bool allowedRedirect(const QUrl& u) {
+  return u.isValid() && u.scheme() == QLatin1String("http") && u.userInfo().isEmpty() &&
+         (u.host() == QLatin1String("localhost") || u.host() == QLatin1String("127.0.0.1")) && u.port() > 0;
+}
+
+QByteArray htmlEscape(const QString& s) { return s.toHtmlEscaped().toUtf8(); }
+
+HttpResponse authorizePage(int status, const QString& provider, const QString& redirect, const QString& message) {
+  HttpResponse r;
+  r.status = status;
+  r.contentType = "text/html; charset=utf-8";
+  r.body = "<!doctype html><html lang=\"th\"><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
+           "<body style=\"font-family:sans-serif;max-width:360px;margin:48px auto\">"
+           "<h2>เข้าสู่ระบบด้วย " + htmlEscape(provider) + " (local)</h2>";
+  if (!message.isEmpty()) r.body += "<p style=\"color:#b91c1c\">" + htmlEscape(message) + "</p>";
+  r.body += "<form method=\"post\" action=\"/auth/v1/authorize\">"
+            "<input type=\"hidden\" name=\"provider\" value=\"" + htmlEscape(provider) + "\">"
+            "<input type=\"hidden\" name=\"redirect_to\" value=\"" + htmlEscape(redirect) + "\">"
+            "<p><input name=\"email\" type=\"email\" placeholder=\"email\" required></p>"
+            "<p><input name=\"password\" type=\"password\" placeholder=\"password\" required></p>"
+            "<p><button type=\"submit\">Continue</button></p></form></body></html>";
+  return r;
+}
+
+}  // namespace
+
+// Stands in for the backend's OAuth authorize page: the provider's own
+// screens become a sign-in form for the server's users; on success the
+// browser goes back to the loopback listener with the session in the
+// fragment, as the hosted backend does.
+HttpResponse Api::authorize(const HttpRequest& req) {
+  const QUrlQuery q = req.method == "POST" ? QUrlQuery(QString::fromUtf8(req.body).replace(QLatin1Char('+'), QLatin1Char(' ')))
+                                           : req.query;
+  const QString provider = q.queryItemValue(QStringLiteral("provider"), QUrl::FullyDecoded);
+  const QString redirect = q.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded);
+  if (provider.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("provider is required"));
+  if (!allowedRedirect(QUrl(redirect)))
+    fail(400, QStringLiteral("invalid_redirect"), QStringLiteral("redirect_to must be a loopback http address"));
+  if (req.method == "GET") return authorizePage(200, provider, redirect, {});
+  const QString email = q.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded).trimmed();
+  const QString password = q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+  const QVariantMap u = store_.db().one(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
+  if (u.isEmpty() || !auth::verifyPassword(u.value("password_hash").toString(), password))
+    return authorizePage(401, provider, redirect, QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง"));
+  Transaction tx(store_.db());
+  const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"), {sid, u.value("id"), nowIso()});
+  const QJsonObject session = issueSession(u.value("id").toString(), sid);
+  tx.commit();
+  QUrlQuery frag;
+  frag.addQueryItem(QStringLiteral("access_token"), session.value("access_token").toString());
+  frag.addQueryItem(QStringLiteral("refresh_token"), session.value("refresh_token").toString());
+  frag.addQueryItem(QStringLiteral("token_type"), QStringLiteral("bearer"));
+  frag.addQueryItem(QStringLiteral("expires_in"), QString::number(session.value("expires_in").toInteger()));
+  frag.addQueryItem(QStringLiteral("provider"), provider);
+  QUrl target(redirect);
+  target.setFragment(frag.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+  HttpResponse r;
+  r.status = 302;
+  r.contentType = "text/plain";
+  r.headers.append({"Location", target.toEncoded()});
+  return r;
 }
 
 // --- status, logs, presence ---------------------------------------------

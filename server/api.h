@@ -48,6 +48,7 @@ class Api {
   HttpResponse heartbeat(const HttpRequest& req);
   HttpResponse customerOrder(const HttpRequest& req);
   HttpResponse backendUser(const HttpRequest& req);
+  HttpResponse authorize(const HttpRequest& req);
   HttpResponse image(const QString& relPath);
 
   User requireUser(const HttpRequest& req);

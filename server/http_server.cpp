@@ -19,6 +19,7 @@ QByteArray reason(int status) {
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -112,7 +113,8 @@ void HttpServer::onConnection() {
     st->idle->start();
     s->setProperty("qvs_state", QVariant::fromValue<void*>(st));
     connect(s, &QSslSocket::readyRead, this, [this, s] { onReadyRead(s); });
-    connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
+    // Context `this`, so a hand-over to the WebSocket side drops it too.
+    connect(s, &QSslSocket::disconnected, this, [s] { s->deleteLater(); });
     if (s->bytesAvailable()) onReadyRead(s);
   }
 }

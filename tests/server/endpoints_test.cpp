@@ -1,3 +1,7 @@
+#include <QDir>
+#include <QImage>
+#include <QUrlQuery>
+
 #include "server_fixture.h"
 
 using qvtest::LocalServer;
@@ -83,4 +87,61 @@ TEST_F(ServerTest, RestartKeepsDataPortAndSessions) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM orders WHERE id = ?", {id}), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 42);  // seeded once
   EXPECT_EQ(server.get("/api/profile", s.value("access_token").toString()).status, 200);
+}
+
+TEST_F(ServerTest, AuthorizePageSendsTheSessionBackToTheLoopbackListener) {
+  const QString callback = "http://localhost:7357/callback";
+  const QString query = "/auth/v1/authorize?provider=google&redirect_to=" + QUrl::toPercentEncoding(callback);
+  const auto page = server.get(query);
+  ASSERT_EQ(page.status, 200);
+  EXPECT_TRUE(page.headers.value("content-type").startsWith("text/html"));
+  EXPECT_TRUE(page.body.contains("<form"));
+  // Tokens are only ever sent to a loopback listener.
+  for (const QString& bad : {QString("https://localhost:7357/callback"), QString("http://attacker.invalid:7357/callback"),
+                             QString("http://localhost/callback"), QString("javascript:alert(1)")})
+    EXPECT_EQ(server.get("/auth/v1/authorize?provider=google&redirect_to=" + QUrl::toPercentEncoding(bad)).status, 400)
+        << bad.toStdString();
+
+  const auto form = [&](const QString& password) {
+    QUrlQuery f;
+    f.addQueryItem("provider", "google");
+    f.addQueryItem("redirect_to", QUrl::toPercentEncoding(callback));
+    f.addQueryItem("email", server.ownerEmail());
+    f.addQueryItem("password", QUrl::toPercentEncoding(password));
+    return server.request("POST", "/auth/v1/authorize", f.toString(QUrl::FullyEncoded).toUtf8(), {}, {},
+                          {{"Content-Type", "application/x-www-form-urlencoded"}});
+  };
+  EXPECT_EQ(form("wrong").status, 401);
+  const auto ok = form(server.passwords().owner);
+  ASSERT_EQ(ok.status, 302) << ok.body.toStdString();
+  const QUrl target(QString::fromUtf8(ok.headers.value("location")));
+  EXPECT_EQ(target.toString(QUrl::RemoveFragment), callback);
+  const QUrlQuery frag(target.fragment());
+  const QString access = frag.queryItemValue("access_token");
+  EXPECT_FALSE(frag.queryItemValue("refresh_token").isEmpty());
+
+  // The user endpoint wants the anonymous key and the token.
+  const auto user = server.request("GET", "/auth/v1/user", {}, access, {}, {{"apikey", server.anonKey().toLatin1()}});
+  ASSERT_EQ(user.status, 200);
+  EXPECT_EQ(user.json.value("id").toString(), LocalServer::ownerId());
+  EXPECT_EQ(user.json.value("email").toString(), server.ownerEmail());
+  EXPECT_EQ(server.get("/auth/v1/user", access).status, 401);
+  EXPECT_EQ(server.request("GET", "/auth/v1/user", {}, {}, {}, {{"apikey", server.anonKey().toLatin1()}}).status, 401);
+}
+
+TEST_F(ServerTest, ImagesAreServedFromTheDataFolder) {
+  QImage img(4, 3, QImage::Format_RGB32);
+  img.fill(QColor(0xFF16A34A));
+  QDir().mkpath(server.dataDir() + "/images/products");
+  ASSERT_TRUE(img.save(server.dataDir() + "/images/products/latte.png"));
+  for (const QString& path : {QString("/images/products/latte.png"),
+                              QString("/storage/v1/object/public/images/products/latte.png")}) {
+    const auto r = server.get(path);
+    ASSERT_EQ(r.status, 200) << path.toStdString();
+    EXPECT_EQ(r.headers.value("content-type"), "image/png");
+    const QImage back = QImage::fromData(r.body, "PNG");
+    EXPECT_EQ(back.size(), QSize(4, 3));
+    EXPECT_EQ(back.pixel(1, 1), img.pixel(1, 1));
+  }
+  EXPECT_EQ(server.get("/images/products/missing.png").status, 404);
 }

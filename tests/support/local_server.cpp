@@ -236,6 +236,7 @@ LocalServer::Reply LocalServer::request(const QByteArray& method, const QString&
   req.setSslConfiguration(sslConfiguration());
   req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
   req.setTransferTimeout(30000);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   if (!token.isEmpty()) req.setRawHeader("Authorization", "Bearer " + token.toLatin1());
   if (!brandId.isEmpty()) req.setRawHeader("x-brand-id", brandId.toUtf8());
   for (const auto& h : headers) req.setRawHeader(h.first, h.second);
@@ -248,6 +249,7 @@ LocalServer::Reply LocalServer::request(const QByteArray& method, const QString&
   out.body = r->readAll();
   if (r->error() != QNetworkReply::NoError && out.status == 0) out.networkError = r->errorString();
   out.json = QJsonDocument::fromJson(out.body).object();
+  for (const auto& h : r->rawHeaderPairs()) out.headers.insert(h.first.toLower(), h.second);
   r->deleteLater();
   return out;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -42,6 +43,7 @@ class LocalServer {
     QByteArray body;
     QJsonObject json;      // the body when it is a JSON object
     QString networkError;  // Qt's error text, empty on success
+    QHash<QByteArray, QByteArray> headers;  // response headers, names lower-cased
   };
 
   // Seeded ids and e-mails. The demo store has the owner, a cashier and a
@@ -94,7 +96,7 @@ class LocalServer {
   QString tableAccessToken(const QString& brandId, const QString& label) const;
 
   // HTTPS requests to baseUrl() + path. A token adds "Authorization: Bearer",
-  // a brand id adds "x-brand-id".
+  // a brand id adds "x-brand-id". Redirects are not followed.
   Reply request(const QByteArray& method, const QString& path, const QByteArray& body = {},
                 const QString& token = {}, const QString& brandId = {},
                 const QList<QPair<QByteArray, QByteArray>>& headers = {}) const;
