@@ -131,7 +131,12 @@ void Realtime::publishChange(const QString& brandId, const QString& table, const
                      {"type", type},
                      {"commit_timestamp", nowIso()},
                      {"errors", QJsonValue::Null}};
-    if (type != QLatin1String("DELETE")) data.insert("record", record);
+    // Anyone holding the public anonymous key can join a store's channel, so
+    // the table tokens that let a customer order are never sent on it.
+    QJsonObject rec = record;
+    rec.remove(QStringLiteral("access_token"));
+    rec.remove(QStringLiteral("table_access_token"));
+    if (type != QLatin1String("DELETE")) data.insert("record", rec);
     if (!oldRecord.isEmpty()) data.insert("old_record", oldRecord);
     sendTo(it.key(), QJsonObject{{"topic", topic},
                                  {"event", "postgres_changes"},
@@ -143,11 +148,13 @@ void Realtime::publishChange(const QString& brandId, const QString& table, const
 void Realtime::broadcast(const QString& brandId, const QString& event, const QJsonObject& payload) {
   if (brandId.isEmpty()) return;
   const QString topic = QStringLiteral("realtime:brand-") + brandId;
+  QJsonObject body = payload;
+  body.remove(QStringLiteral("table_access_token"));
   for (auto it = clients_.begin(); it != clients_.end(); ++it) {
     if (!it->joins.contains(topic)) continue;
     sendTo(it.key(), QJsonObject{{"topic", topic},
                                  {"event", "broadcast"},
-                                 {"payload", QJsonObject{{"type", "broadcast"}, {"event", event}, {"payload", payload}}},
+                                 {"payload", QJsonObject{{"type", "broadcast"}, {"event", event}, {"payload", body}}},
                                  {"ref", QJsonValue::Null}});
   }
 }

@@ -111,7 +111,11 @@ TEST_F(ServerTest, CustomerOrderReachesOnlyTheChannelOfItsStore) {
   EXPECT_EQ(rec.value("brand_id").toString(), LocalServer::demoBrandId());
   EXPECT_EQ(rec.value("table_label").toString(), "A4");
   EXPECT_EQ(demo.changesOf("order_items").size(), 2);
-  EXPECT_EQ(demo.changesOf("tables").size(), 1);
+  ASSERT_EQ(demo.changesOf("tables").size(), 1);
+  // The table's ordering token never travels on the socket.
+  const QString tableToken = server.tableAccessToken(LocalServer::demoBrandId(), "A4");
+  for (const auto& m : demo.received)
+    EXPECT_FALSE(QJsonDocument(m).toJson().contains(tableToken.toUtf8()));
   const QJsonObject b = demo.withEvent("broadcast").first().value("payload").toObject();
   EXPECT_EQ(b.value("event").toString(), "NEW_ORDER");
   EXPECT_EQ(b.value("payload").toObject().value("id").toString(), orderId);
