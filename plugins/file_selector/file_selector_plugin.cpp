@@ -66,8 +66,11 @@ void openDialog(QWidget* parent, const QString& method, const QVariantMap& args,
   const QString confirm = args.value(QStringLiteral("confirmButtonText")).toString();
   if (!confirm.isEmpty()) dialog->setLabelText(QFileDialog::Accept, confirm);
 
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, method, result](int code) {
-    const QStringList files = code == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
+  auto chosen = std::make_shared<QStringList>();
+  QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                   [chosen](const QStringList& files) { *chosen = files; });
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [chosen, method, result](int code) {
+    const QStringList files = code == QDialog::Accepted ? *chosen : QStringList{};
     if (method == QLatin1String("openFiles")) result->success(files);
     else result->success(files.isEmpty() ? QVariant() : QVariant(files.first()));
   });

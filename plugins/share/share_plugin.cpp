@@ -45,8 +45,11 @@ void askNext(const std::shared_ptr<Job>& job) {
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
   dialog->selectFile(source.fileName());
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, job, source](int code) {
-    const QStringList chosen = code == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
+  auto selected = std::make_shared<QStringList>();
+  QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                   [selected](const QStringList& files) { *selected = files; });
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [selected, job, source](int code) {
+    const QStringList chosen = code == QDialog::Accepted ? *selected : QStringList{};
     if (!chosen.isEmpty()) {
       const QString target = chosen.first();
       if (QFileInfo(target).absoluteFilePath() != source.absoluteFilePath()) {
