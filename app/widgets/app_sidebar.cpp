@@ -73,6 +73,25 @@ QString firstNonNullText(const QVariantMap& m, std::initializer_list<const char*
   return {};
 }
 
+struct TokenRead {
+  QString token;
+  bool done = false;
+  detail::Waker waker;
+};
+
+QCoro::Task<> readStoredToken(std::shared_ptr<TokenRead> read) {
+  QString t;
+  try {
+    t = co_await shellServices().getStoredAccessToken();
+  } catch (...) {
+    t.clear();
+  }
+  if (read->done) co_return;
+  read->token = t;
+  read->done = true;
+  emit read->waker.fired();
+}
+
 QStringList legacySessionKeys() {
   return QStringList{"saved_brand_id", "access_token", "cached_profile", "user_avatar_base64"};
 }
@@ -314,14 +333,14 @@ void AppSidebar::rebuildMenu() {
     add(buildMenuItem("receipt_history", "ใบเสร็จย้อนหลัง", {"receipt"}, false, "/receipt_history", "receipt", "🧾"));
   const QStringList manageKeys{"dashboard", "inventory", "menu", "main_product", "table", "discount", "banner", "settings"};
   bool manage = canManageStore();
-  for (const QString& k : manageKeys) manage = manage || permissions_.contains(k);
+  for (const QString& k : manageKeys) manage = manage || hasPermission(k);
   if (manage) add(buildSectionDivider("จัดการร้าน & คลัง"));
   if (hasPermission("dashboard")) add(buildMenuItem("dashboard", "Dashboard", {}, false, "/dashboard", "dashboard", "📊"));
   if (hasPermission("inventory"))
     add(buildMenuItem("inventory", "ระบบคลังสินค้า", {}, false, "/inventory", "inventory", "📦"));
   bool products = canManageStore();
   for (const char* k : {"menu", "main_product", "table", "discount", "banner"})
-    products = products || permissions_.contains(k);
+    products = products || hasPermission(QString::fromLatin1(k));
   if (products) {
     auto* group = new QWidget(menu_);
     group->setObjectName("products_menu");
@@ -479,30 +498,18 @@ QCoro::Task<> AppSidebar::logout() {
   ShellServices& s = shellServices();
 
   // The stored token, waited for at most 2 s.
-  auto token = std::make_shared<QString>();
-  auto waker = std::make_shared<detail::Waker>();
-  auto settled = std::make_shared<bool>(false);
-  startDetached([](std::shared_ptr<QString> out, std::shared_ptr<detail::Waker> w,
-                   std::shared_ptr<bool> done) -> QCoro::Task<> {
-    QString t;
-    try {
-      t = co_await shellServices().getStoredAccessToken();
-    } catch (...) {
-    }
-    if (*done) co_return;
-    *out = t;
-    *done = true;
-    emit w->fired();
-  }(token, waker, settled));
-  if (!*settled) {
-    singleShot(kTokenReadMs, waker.get(), [waker, settled, token] {
-      if (*settled) return;
-      *settled = true;
-      token->clear();
-      emit waker->fired();
+  auto read = std::make_shared<TokenRead>();
+  startDetached(readStoredToken(read));
+  if (!read->done) {
+    singleShot(kTokenReadMs, &read->waker, [read] {
+      if (read->done) return;
+      read->done = true;
+      read->token.clear();
+      emit read->waker.fired();
     });
-    co_await qCoro(waker.get(), &detail::Waker::fired);
+    co_await qCoro(&read->waker, &detail::Waker::fired);
   }
+  const QString token = read->token;
 
   try {
     co_await s.removePreferences(legacySessionKeys());
@@ -511,7 +518,7 @@ QCoro::Task<> AppSidebar::logout() {
   } catch (const std::exception& e) {
     qDebug().noquote() << "[AppSidebar] local sign-out clean-up:" << e.what();
   }
-  startDetached(finishRemoteLogout(*token));
+  startDetached(finishRemoteLogout(token));
   s.stopGlobalAutoSync();
   s.autoPrintStop();
   StartupBootstrapper::resetBackgroundServices();

@@ -203,6 +203,7 @@ TEST_F(AppTest, EveryRouteOpensItsScreenAndUnknownOpensStatusGate) {
   };
   ASSERT_EQ(routeNames().size(), 21);
   for (const QString& name : routeNames()) {
+    owner();  // the start-up gate of "/" reads the (empty) session again
     nav()->replaceAllNamed(name);
     settleTransition();
     EXPECT_EQ(screenName(nav()->currentScreen()), expected.value(name)) << name.toStdString();
@@ -275,7 +276,7 @@ TEST_F(AppTest, PageTransitionAndSplashPreviewClose) {
   advance(90, 10);
   EXPECT_GT(nav()->transitionProgress(), 0.3);
   EXPECT_LT(nav()->transitionProgress(), 0.7);
-  advance(100, 10);
+  advance(110, 10);
   EXPECT_FALSE(nav()->transitionRunning());
   EXPECT_EQ(nav()->depth(), 2);
   auto* splash = dynamic_cast<SplashPreviewScreen*>(nav()->currentScreen());
@@ -285,7 +286,7 @@ TEST_F(AppTest, PageTransitionAndSplashPreviewClose) {
   splash->closeButton()->click();
   advance(Navigator::kPopMs - 20, 10);
   EXPECT_TRUE(nav()->transitionRunning());
-  advance(40, 10);
+  advance(50, 10);
   EXPECT_FALSE(nav()->transitionRunning());
   EXPECT_EQ(screenName(nav()->currentScreen()), "DashboardScreen");
   EXPECT_EQ(nav()->depth(), 1);

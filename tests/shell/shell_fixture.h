@@ -138,10 +138,11 @@ class TestServices : public qv::ShellServices {
     if (!b.isEmpty()) prefs["startup_brand_id"] = b;
     co_return;
   }
-  QCoro::Task<QString> getToken() override { co_return token; }
-  QCoro::Task<QString> getStoredAccessToken() override { co_return token; }
-  QCoro::Task<QString> getBrandId() override { co_return brandId; }
-  QCoro::Task<QString> getUserId() override { co_return userId; }
+  // Copies: the compiler would move a member named in co_return.
+  QCoro::Task<QString> getToken() override { co_return QString(token); }
+  QCoro::Task<QString> getStoredAccessToken() override { co_return QString(token); }
+  QCoro::Task<QString> getBrandId() override { co_return QString(brandId); }
+  QCoro::Task<QString> getUserId() override { co_return QString(userId); }
   QCoro::Task<bool> isOnboardingCompleted(QString b) override {
     co_return b.isEmpty() || prefs.value("initial_store_setup_completed_" + b).toBool();
   }

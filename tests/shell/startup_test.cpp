@@ -172,7 +172,7 @@ TEST_F(StartupTest, VersionCheckAfterHandOver) {
   server.setJson("/api/app-version", shelltest::versionAnswer({{"maintenance_mode", "true"}}));
   auto gate = start();
   advance(1200);
-  settle([&] { return server.hits("/api/app-version") == 1; });
+  settle([&] { return SystemStatusService::instance().status().maintenance; });
   qvtest::processEvents(5);
   // Only the JSON true counts for the gate's own view; the status service
   // takes the text too.
