@@ -162,11 +162,13 @@ TEST_F(DrawerTest, LoadsCacheThenServerAndDropsLateAnswers) {
   qvtest::processEvents(10);
   EXPECT_TRUE(services.appErrors.isEmpty());
   // The drawer's own time limit ends a request that never answers.
-  server.set("/api/profile", {200, "{}", true});
+  server.set("/api/profile", {200, R"({"profile":{"id":"u1","full_name":"too late"}})", true});
   auto slow = drawer();
   ASSERT_TRUE(qvtest::waitUntil([&] { return server.hits("/api/profile") == 3; }));
   advance(AppSidebar::kProfileTimeoutMs + 100, 500);
-  EXPECT_EQ(slow->displayName(), "แคช");
+  server.release("/api/profile");
+  qvtest::processEvents(10);
+  EXPECT_EQ(slow->displayName(), "สมชาย");  // the cache; the aborted answer is not used
 }
 
 class AppTest : public ShellTest {
