@@ -16,6 +16,7 @@
 #include "screens/app_status_gate.h"
 #include "screens/placeholder_screen.h"
 #include "screens/shell_visuals.h"
+#include "widgets/zarvopos_loading.h"
 #include "screens/splash_preview_screen.h"
 #include "services/permission_route_helper.h"
 #include "utils/clock.h"
@@ -103,7 +104,7 @@ QWidget* buildErrorSurface(const QString& details) {
   surface->setAttribute(Qt::WA_TranslucentBackground);
   auto* lay = new QVBoxLayout(surface);
   lay->addStretch(1);
-  lay->addWidget(new LoadingMark(false, QStringLiteral("รอการเชื่อมต่อ / กำลังโหลด..."), surface), 0,
+  lay->addWidget(new ui::ZarvoPosLoading(QStringLiteral("รอการเชื่อมต่อ / กำลังโหลด..."), false, surface), 0,
                  Qt::AlignCenter);
   lay->addStretch(1);
   return surface;

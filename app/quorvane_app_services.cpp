@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "db/database_platform.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "build_config.h"
@@ -137,7 +138,7 @@ void ShellServices::logAppError(const QString& error, const QString&) {
   inert("ErrorLoggerService::logAppError");
   qDebug().noquote() << "[Shell] uncaught error:" << error.left(500);
 }
-void ShellServices::initializeDatabasePlatform() { inert("initializeDatabasePlatform"); }
+void ShellServices::initializeDatabasePlatform() { db::initializeDatabasePlatform(); }
 void ShellServices::posSoundInitialize() { inert("PosSoundService::initialize"); }
 void ShellServices::bleBarcodeInitialize() { inert("BleBarcodeService::initialize"); }
 void ShellServices::ocrAnalyticsInitializeAndFlush() { inert("OcrAnalyticsService::initializeAndFlush"); }

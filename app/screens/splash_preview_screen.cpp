@@ -5,6 +5,7 @@
 
 #include "quorvane_app.h"
 #include "screens/shell_visuals.h"
+#include "widgets/zarvopos_loading.h"
 
 namespace qv {
 
@@ -36,14 +37,14 @@ StartupSplash::StartupSplash(QWidget* parent) : QWidget(parent) {
   setObjectName("startup_splash");
   fillGreen(this);
   auto* lay = new QVBoxLayout(this);
-  lay->addWidget(new LoadingMark(true, QStringLiteral("กำลังเตรียม POS Quorvane"), this));
+  lay->addWidget(new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), true, this));
 }
 
 SplashPreviewScreen::SplashPreviewScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("SplashPreviewScreen");
   fillGreen(this);
   auto* lay = new QVBoxLayout(this);
-  lay->addWidget(new LoadingMark(true, QStringLiteral("กำลังเตรียม POS Quorvane"), this));
+  lay->addWidget(new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), true, this));
   close_ = new CloseGlyphButton(this);
   close_->setObjectName("close");
   close_->setFixedSize(44, 44);

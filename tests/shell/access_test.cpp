@@ -20,6 +20,7 @@
 #include "services/profile_cache_service.h"
 #include "shell_fixture.h"
 #include "widgets/app_sidebar.h"
+#include "widgets/zarvopos_loading.h"
 
 using namespace qv;
 using shelltest::ShellTest;
@@ -316,7 +317,7 @@ TEST_F(AppTest, TapOnEmptyAreaEndsTextEditing) {
 TEST_F(AppTest, FailedScreenBuildShowsLoadingCardAndIsReportedOnce) {
   std::unique_ptr<QWidget> w(buildErrorSurface("boom while building"));
   EXPECT_EQ(w->objectName(), "error_surface");
-  EXPECT_NE(w->findChild<QWidget*>("ZarvoPosLoading_card"), nullptr);
+  EXPECT_NE(w->findChild<ui::ZarvoPosLoading*>(), nullptr);
   EXPECT_EQ(services.frameworkErrors.size(), 1);
   startDetached([]() -> QCoro::Task<> {
     co_await qv::sleepFor(1);
