@@ -197,6 +197,8 @@ AppSidebar* AppSidebar::open(const QString& currentKey, const QString& brandId) 
   layer->show();
   layer->raise();
   scrim->show();
+  drawer->show();
+  drawer->raise();
   return drawer;
 }
 
