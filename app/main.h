@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 namespace quorvane { class Engine; }
 
 namespace qv {
@@ -9,7 +11,19 @@ namespace qv {
 // The arguments the program was started with, without the program name.
 const QStringList& launchArguments();
 
-// Builds the root screen inside the engine's view.
+// Builds the root screen inside the engine's view after the start-up steps.
 void runApp(quorvane::Engine* engine);
+// The start-up steps and the root screen; resolves once it is shown.
+QCoro::Task<> appMain(quorvane::Engine* engine);
+
+// Lets a task run to its end without a waiter; an error that escapes it goes
+// to the uncaught-error hook instead of vanishing.
+void startDetached(QCoro::Task<> task);
+// The uncaught-error hook: the error is queued as an application error record.
+void reportUncaughtError(const QString& error, const QString& stack = {});
+
+// Installs the framework-error hook (the toolkit's warnings and criticals
+// reach the console first, then the error log).
+void installErrorHooks();
 
 }  // namespace qv

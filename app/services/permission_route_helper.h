@@ -1,0 +1,64 @@
+// Permission keys and roles: which screen a user sees first, which drawer
+// entries and routes a user may open.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class QWidget;
+
+namespace qv {
+
+// The first screen chosen for a user: the screen's class name and what it
+// is built with.
+struct InitialScreen {
+  QString screen;
+  QVariantMap params;
+};
+
+class PermissionRouteHelper {
+ public:
+  static bool hasPosPermission(const QStringList& permissions, const QString& role);
+  static InitialScreen chooseInitialScreen(const QString& brandId, const QStringList& permissions,
+                                           const QString& role);
+  // A new screen widget for the first screen (the caller shows it).
+  static QWidget* getInitialScreenForUser(const QString& brandId, const QStringList& permissions,
+                                          const QString& role);
+};
+
+// The drawer's rule, which also guards every route.
+struct AccessRule {
+  QString email;
+  QString role;
+  QStringList permissions;
+
+  bool isStaffAccount() const;
+  bool canManageStore() const;
+  bool hasPermission(const QString& key) const;
+};
+
+// The domain under which staff log-in e-mails are made.
+QString staffEmailDomain();
+
+// The permission key a route needs, or empty for routes open to everyone
+// (sign-in, set-up, gates, profile).
+QString routePermissionKey(const QString& routeName);
+
+// The signed-in user's access as last read from a profile. With no profile at
+// all the user holds no permission.
+class CurrentAccess {
+ public:
+  static bool hasProfile();
+  static AccessRule rule();
+  static QString brandId();
+  // From a profile map (received or cached); a profile without "permissions"
+  // grants "*".
+  static void setFromProfile(const QString& brandId, const QVariantMap& profile);
+  static void set(const QString& brandId, const AccessRule& rule);
+  static void clear();
+  // Permission lists from a profile value: the texts of a list, else nothing.
+  static QStringList permissionsOf(const QVariant& v, bool* isList = nullptr);
+};
+
+}  // namespace qv

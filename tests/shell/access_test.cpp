@@ -1,0 +1,465 @@
+// Routes and the navigator, permission keys, the drawer, the profile cache
+// and sign-out.
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "main.h"
+#include "quorvane_app.h"
+#include "screens/app_status_gate.h"
+#include "screens/no_permission_screen.h"
+#include "screens/placeholder_screen.h"
+#include "screens/splash_preview_screen.h"
+#include "services/profile_cache_service.h"
+#include "shell_fixture.h"
+#include "widgets/app_sidebar.h"
+#include "widgets/zarvopos_loading.h"
+
+using namespace qv;
+using shelltest::ShellTest;
+
+namespace {
+QString screenName(QWidget* w) {
+  if (auto* p = dynamic_cast<PlaceholderScreen*>(w)) return p->screenName();
+  return w ? w->objectName() : QString();
+}
+QVariantMap decoded(const QVariant& v) {
+  return QJsonDocument::fromJson(v.toString().toUtf8()).object().toVariantMap();
+}
+}  // namespace
+
+TEST(Permissions, FirstScreenTable) {
+  struct Case {
+    const char* role;
+    QStringList perms;
+    const char* screen;
+  };
+  const Case cases[] = {
+      {" OWNER ", {}, "PosScreen"},
+      {"staff", {"*"}, "PosScreen"},
+      {"cashier", {"POS"}, "NoPermissionScreen"},
+      {"staff", {"receipt_history", "dashboard"}, "DashboardScreen"},
+      {"staff", {"receipt"}, "ReceiptHistoryScreen"},
+      {"staff", {"menu_management"}, "MenuManagementScreen"},
+      {"staff", {"theme"}, "StoreSettingsScreen"},
+      {"chef", {"kitchen", "pos"}, "PosScreen"},
+      {"staff", {}, "NoPermissionScreen"},
+      {"เจ้าของร้าน", {}, "PosScreen"},
+  };
+  for (const Case& c : cases) {
+    const InitialScreen s = PermissionRouteHelper::chooseInitialScreen("b1", c.perms, QString::fromUtf8(c.role));
+    EXPECT_EQ(s.screen, c.screen) << c.role << " " << c.perms.join(",").toStdString();
+    std::unique_ptr<QWidget> w(PermissionRouteHelper::getInitialScreenForUser("b1", c.perms, QString::fromUtf8(c.role)));
+    EXPECT_EQ(screenName(w.get()), c.screen);
+  }
+  const InitialScreen settings = PermissionRouteHelper::chooseInitialScreen("b1", {"theme"}, "staff");
+  EXPECT_EQ(settings.params.value("initialTab").toInt(), 0);
+  EXPECT_EQ(settings.params.value("brandId").toString(), "b1");
+  const InitialScreen receipts = PermissionRouteHelper::chooseInitialScreen("b1", {"receipt"}, "staff");
+  EXPECT_EQ(receipts.params.value("statusFilter").toString(), "all");
+  EXPECT_EQ(receipts.params.value("viewMode").toString(), "today");
+}
+
+class DrawerTest : public ShellTest {
+ protected:
+  std::unique_ptr<AppSidebar> drawer(const QString& key = "pos") {
+    auto d = std::make_unique<AppSidebar>(key, "b1");
+    qvtest::processEvents();
+    return d;
+  }
+};
+
+TEST_F(DrawerTest, PermissionFilter) {
+  const QString staffMail = "anna@" + staffEmailDomain();
+  const QStringList all{"pos", "kitchen", "receipt_history", "dashboard", "inventory", "menu_management",
+                        "main_product", "table", "discount", "banner", "settings", "theme"};
+  struct Case {
+    QString email;
+    QString role;
+    QStringList perms;
+    QStringList entries;
+    QStringList headings;
+  };
+  const QList<Case> cases{
+      {"", "unknown", {}, {}, {}},
+      {"boss@shop.test", "  OwNeR ", {}, all, {"จัดการร้าน & คลัง", "ธีม & ส่วนเสริม"}},
+      {"", "เจ้าของร้าน", {}, all, {"จัดการร้าน & คลัง", "ธีม & ส่วนเสริม"}},
+      {staffMail, "owner", {"*", "kitchen"}, {"kitchen"}, {}},
+      {"", "cashier", {"*"}, {}, {}},
+      {"", "manager", {"*"}, all, {"จัดการร้าน & คลัง", "ธีม & ส่วนเสริม"}},
+      {"", "staff", {"table"}, {"table"}, {"จัดการร้าน & คลัง"}},
+      {"", "staff", {"menu", "receipt_history"}, {"receipt_history", "menu_management"}, {"จัดการร้าน & คลัง"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.role + " " + c.perms.join(",")).toStdString());
+    auto d = drawer("table");
+    QVariantMap p{{"email", c.email}, {"role", c.role}, {"permissions", QVariant(c.perms)}};
+    d->showProfile(p);
+    EXPECT_EQ(d->visibleEntryKeys(), c.entries);
+    EXPECT_EQ(d->visibleHeadings(), c.headings);
+  }
+  auto d = drawer("table");
+  d->showProfile({{"role", "staff"}, {"permissions", QVariantList{"table"}}});
+  EXPECT_TRUE(d->productsExpanded());
+  EXPECT_TRUE(d->drawerTutorialKeys().contains("products"));
+  EXPECT_TRUE(d->drawerTutorialKeys().contains("table"));
+  auto* table = d->findChild<QPushButton*>("entry_table");
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->property("current").toBool());
+}
+
+TEST(DrawerAvatar, ResolveAvatarUrl) {
+  const QString base = "http://127.0.0.1:9/api";
+  struct Case {
+    QVariantMap m;
+    const char* want;
+  };
+  const QList<Case> cases{
+      {{{"avatar_url", ""}, {"picture", "https://x/p.png"}}, ""},
+      {{{"avatar_url", "NULL"}}, ""},
+      {{{"avatar", "uploads/a.png"}}, "http://127.0.0.1:9/uploads/a.png"},
+      {{{"photo", "/uploads/a.png"}}, "http://127.0.0.1:9/uploads/a.png"},
+      {{{"user_metadata", QVariantMap{{"picture", "https://g/p"}}}}, "https://g/p"},
+      {{{"user", QVariantMap{{"user_metadata", QVariantMap{{"avatar_url", " https://g/q "}}}}}}, "https://g/q"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AppSidebar::resolveAvatarUrl(c.m, base), c.want);
+}
+
+TEST_F(DrawerTest, LoadsCacheThenServerAndDropsLateAnswers) {
+  services.token = "tok";
+  services.userId = "u1";
+  services.prefs[ProfileCacheService::key("b1", "u1")] =
+      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(
+                                          {{"id", "u1"}, {"full_name", "แคช"}, {"role", "staff"},
+                                           {"permissions", QVariantList{"pos"}}}))
+                            .toJson());
+  server.setJson("/api/profile", {{"profile", QVariantMap{{"id", "u1"}, {"full_name", "สมชาย"}, {"email", "s@shop.test"},
+                                                          {"role", "owner"}, {"invited_brand", QVariantMap{{"id", 1}}}}}});
+  auto d = drawer();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return d->displayName() == "สมชาย"; }));
+  EXPECT_EQ(d->email(), "s@shop.test");
+  EXPECT_TRUE(d->invited());
+  EXPECT_EQ(d->permissions(), QStringList{"pos"});  // absent in the answer: the saved record's
+  d->resize(270, 640);
+  d->show();
+  qvtest::processEvents();
+  qvtest::grab(d.get(), "shell_drawer_owner");
+
+  // A drawer gone before the answer: the answer is dropped, nothing crashes.
+  server.set("/api/profile", {200, R"({"profile":{"id":"u1","full_name":"late"}})", true});
+  {
+    auto gone = drawer();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return server.hits("/api/profile") == 2; }));
+  }
+  server.release("/api/profile");
+  qvtest::processEvents(10);
+  EXPECT_TRUE(services.appErrors.isEmpty());
+  // The drawer's own time limit ends a request that never answers.
+  server.set("/api/profile", {200, R"({"profile":{"id":"u1","full_name":"too late"}})", true});
+  auto slow = drawer();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return server.hits("/api/profile") == 3; }));
+  advance(AppSidebar::kProfileTimeoutMs + 100, 500);
+  server.release("/api/profile");
+  qvtest::processEvents(10);
+  EXPECT_EQ(slow->displayName(), "สมชาย");  // the cache; the aborted answer is not used
+}
+
+class AppTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    app = std::make_unique<QuorvaneApp>();
+    app->resize(1024, 700);
+    app->show();
+    qvtest::processEvents();
+  }
+  void TearDown() override {
+    app.reset();
+    qvtest::processEvents();
+    ShellTest::TearDown();
+  }
+  Navigator* nav() { return app->navigator(); }
+  void settleTransition() { advance(Navigator::kPushMs + 20, 20); }
+  void owner() { CurrentAccess::setFromProfile("b1", {{"role", "owner"}}); }
+  std::unique_ptr<QuorvaneApp> app;
+};
+
+TEST_F(AppTest, EveryRouteOpensItsScreenAndUnknownOpensStatusGate) {
+  owner();
+  const QHash<QString, QString> expected{
+      {"/adjustment", "StockAdjustmentScreen"}, {"/receive", "ReceiveStockScreen"}, {"/setup", "LoginPage"},
+      {"/initial_setup", "InitialStoreSetupScreen"}, {"/onboarding", "OnboardingWizardScreen"},
+      {"/", "AppStatusGate"}, {"/login", "LoginPage"}, {"/pos", "PosScreen"}, {"/kitchen", "KitchenScreen"},
+      {"/receipt_history", "ReceiptHistoryScreen"}, {"/inventory", "InventoryScreen"},
+      {"/dashboard", "DashboardScreen"}, {"/menu_management", "MenuManagementScreen"},
+      {"/master_product", "MasterProductScreen"}, {"/table", "TableManagementScreen"},
+      {"/banner", "BannerManagementScreen"}, {"/discount", "DiscountScreen"}, {"/settings", "StoreSettingsScreen"},
+      {"/theme", "ThemeSelectionScreen"}, {"/profile", "ProfileScreen"}, {"/splash_preview", "SplashPreviewScreen"},
+  };
+  ASSERT_EQ(routeNames().size(), 21);
+  for (const QString& name : routeNames()) {
+    owner();  // the start-up gate of "/" reads the (empty) session again
+    nav()->replaceAllNamed(name);
+    settleTransition();
+    EXPECT_EQ(screenName(nav()->currentScreen()), expected.value(name)) << name.toStdString();
+    EXPECT_EQ(nav()->depth(), 1);
+    QString file = name.mid(1);
+    if (file.isEmpty()) file = "root";
+    qvtest::grab(app.get(), "shell_route_" + file);
+  }
+  for (const QString& name : {QString("/nowhere"), QString()}) {
+    nav()->pushNamed(name);
+    settleTransition();
+    EXPECT_EQ(screenName(nav()->currentScreen()), "AppStatusGate");
+  }
+  std::unique_ptr<QWidget> setup(buildRouteScreen("/setup"));
+  EXPECT_EQ(dynamic_cast<PlaceholderScreen*>(setup.get())->params().value("step").toString(), "profile");
+}
+
+TEST_F(AppTest, ReceiptHistoryArguments) {
+  owner();
+  const QVariantMap range{{"start", QDateTime(QDate(2025, 1, 1), QTime(0, 0))},
+                          {"end", QDateTime(QDate(2025, 1, 31), QTime(23, 59, 59))}};
+  struct Case {
+    QVariant args;
+    QVariantMap want;
+  };
+  const QList<Case> cases{
+      {QVariantMap{{"statusFilter", "cancelled"}, {"viewMode", "last7days"}},
+       {{"statusFilter", "cancelled"}, {"viewMode", "last7days"}}},
+      {QVariantList{"cancelled"}, {}},
+      {QString("cancelled"), {}},
+      {QVariantMap{{"customDateRange", "last week"}}, {}},
+      {QVariantMap{{"customDateRange", range}}, {{"customDateRange", range}}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QWidget> w(buildRouteScreen("/receipt_history", c.args));
+    auto* p = dynamic_cast<PlaceholderScreen*>(w.get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->params(), c.want);
+  }
+}
+
+TEST_F(AppTest, RouteGuardOpensFirstPermittedScreen) {
+  // No profile at all: no permission.
+  nav()->replaceAllNamed("/dashboard");
+  settleTransition();
+  EXPECT_EQ(screenName(nav()->currentScreen()), "NoPermissionScreen");
+  CurrentAccess::setFromProfile("b1", {{"role", "staff"}, {"permissions", QVariantList{"table"}}});
+  nav()->replaceAllNamed("/dashboard");
+  settleTransition();
+  EXPECT_EQ(screenName(nav()->currentScreen()), "TableManagementScreen");
+  nav()->replaceAllNamed("/table");
+  settleTransition();
+  EXPECT_EQ(screenName(nav()->currentScreen()), "TableManagementScreen");
+  nav()->replaceAllNamed("/login");
+  settleTransition();
+  EXPECT_EQ(screenName(nav()->currentScreen()), "LoginPage");
+  // A profile without "permissions" grants every key.
+  CurrentAccess::setFromProfile("b1", {{"role", "manager"}});
+  nav()->replaceAllNamed("/dashboard");
+  settleTransition();
+  EXPECT_EQ(screenName(nav()->currentScreen()), "DashboardScreen");
+}
+
+TEST_F(AppTest, PageTransitionAndSplashPreviewClose) {
+  owner();
+  nav()->replaceAllNamed("/dashboard");
+  settleTransition();
+  nav()->pushNamed("/splash_preview");
+  EXPECT_TRUE(nav()->transitionRunning());
+  advance(90, 10);
+  EXPECT_GT(nav()->transitionProgress(), 0.3);
+  EXPECT_LT(nav()->transitionProgress(), 0.7);
+  advance(110, 10);
+  EXPECT_FALSE(nav()->transitionRunning());
+  EXPECT_EQ(nav()->depth(), 2);
+  auto* splash = dynamic_cast<SplashPreviewScreen*>(nav()->currentScreen());
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->closeButton()->toolTip(), "ปิดหน้าจอแอนิเมชัน");
+  qvtest::grab(app.get(), "shell_splash_preview");
+  splash->closeButton()->click();
+  advance(Navigator::kPopMs - 20, 10);
+  EXPECT_TRUE(nav()->transitionRunning());
+  advance(50, 10);
+  EXPECT_FALSE(nav()->transitionRunning());
+  EXPECT_EQ(screenName(nav()->currentScreen()), "DashboardScreen");
+  EXPECT_EQ(nav()->depth(), 1);
+}
+
+TEST_F(AppTest, TapOnEmptyAreaEndsTextEditing) {
+  auto* page = new QWidget;
+  auto* edit = new QLineEdit(page);
+  auto* button = new QPushButton("ok", page);
+  button->move(0, 40);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  nav()->push(page, "/test");
+  settleTransition();
+  app->activateWindow();
+  edit->setFocus();
+  qvtest::processEvents();
+  ASSERT_TRUE(edit->hasFocus());
+  QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(300, 300));
+  EXPECT_FALSE(edit->hasFocus());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(AppTest, FailedScreenBuildShowsLoadingCardAndIsReportedOnce) {
+  std::unique_ptr<QWidget> w(buildErrorSurface("boom while building"));
+  EXPECT_EQ(w->objectName(), "error_surface");
+  EXPECT_NE(w->findChild<ui::ZarvoPosLoading*>(), nullptr);
+  EXPECT_EQ(services.frameworkErrors.size(), 1);
+  startDetached([]() -> QCoro::Task<> {
+    co_await qv::sleepFor(1);
+    throw std::runtime_error("nobody awaited me");
+  }());
+  advance(5);
+  EXPECT_EQ(services.appErrors, QStringList{"nobody awaited me"});
+}
+
+TEST_F(AppTest, SignOutClearsSessionAndLandsOnSignInEvenWhenDrawerClosed) {
+  for (bool closeFirst : {false, true}) {
+    SCOPED_TRACE(closeFirst);
+    services.token = "tok";
+    services.brandId = "b1";
+    services.prefs = {{"cached_profile_b1", "{}"}, {"user_avatar_base64_b1", "x"}, {"access_token", "old"}};
+    owner();
+    nav()->replaceAllNamed("/dashboard");
+    settleTransition();
+    server.set("/api/auth/logout", {200, "{}", true});  // the server never answers in time
+    AppSidebar* d = AppSidebar::open("dashboard", "b1");
+    ASSERT_NE(d, nullptr);
+    qvtest::processEvents();
+    if (!closeFirst) qvtest::grab(app.get(), "shell_drawer_open");
+    const int stops = services.syncStops;
+    auto* signOut = d->findChild<QPushButton*>("sign_out");
+    signOut->click();
+    if (closeFirst) d->closeDrawer();
+    qvtest::processEvents(5);
+    advance(40, 10);
+    settleTransition();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return screenName(nav()->currentScreen()) == "LoginPage"; }));
+    EXPECT_EQ(nav()->depth(), 1);
+    EXPECT_EQ(services.syncStops, stops + 1);
+    EXPECT_GE(services.autoPrintStops, 1);
+    EXPECT_TRUE(services.token.isEmpty());
+    EXPECT_FALSE(services.prefs.contains("cached_profile_b1"));
+    EXPECT_FALSE(services.prefs.contains("user_avatar_base64_b1"));
+    EXPECT_FALSE(services.prefs.contains("access_token"));
+    EXPECT_FALSE(CurrentAccess::hasProfile());
+    ASSERT_TRUE(qvtest::waitUntil([&] { return server.hits("/api/auth/logout") >= 1; }));
+    EXPECT_EQ(server.lastHeader("/api/auth/logout", "authorization"), "Bearer tok");
+    advance(AppSidebar::kLogoutCallMs + 50, 500);
+    server.release("/api/auth/logout");
+  }
+}
+
+TEST_F(AppTest, NoPermissionScreenSignsOut) {
+  services.token = "tok";
+  nav()->replaceAllNamed("/pos");  // no profile: refused
+  settleTransition();
+  auto* screen = dynamic_cast<NoPermissionScreen*>(nav()->currentScreen());
+  ASSERT_NE(screen, nullptr);
+  qvtest::grab(app.get(), "shell_no_permission");
+  EXPECT_EQ(screen->signOutIcon()->toolTip(), "ออกจากระบบ");
+  screen->signOutButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screenName(nav()->currentScreen()) == "LoginPage"; }));
+  EXPECT_EQ(services.clearAlls, 1);
+}
+
+// ------------------------------------------------------------ profile cache
+
+class ProfileCacheTest : public ShellTest {};
+
+TEST_F(ProfileCacheTest, MergeRulesAndUsers) {
+  qvtest::await(ProfileCacheService::save("b1", {{"id", "u1"}, {"full_name", "สมชาย"}, {"email", "a@x"}, {"role", "owner"}}));
+  // Same user with an empty (or "null") name keeps the stored name.
+  for (const QVariant& empty : {QVariant(""), QVariant("null"), QVariant::fromValue(nullptr)}) {
+    const QVariantMap saved =
+        qvtest::await(ProfileCacheService::save("b1", {{"id", "u1"}, {"full_name", empty}, {"phone", "08"}}));
+    EXPECT_EQ(saved.value("full_name").toString(), "สมชาย");
+    EXPECT_EQ(saved.value("email").toString(), "a@x");
+  }
+  // A second user's save does not merge, becomes the shop record, leaves U1's.
+  const QVariantMap u2 = qvtest::await(ProfileCacheService::save("b1", {{"id", "u2"}, {"full_name", "Two"}}));
+  EXPECT_FALSE(u2.contains("email"));
+  EXPECT_EQ(decoded(services.prefs.value("cached_profile_b1")).value("id").toString(), "u2");
+  auto u1 = qvtest::await(ProfileCacheService::load("b1", "u1"));
+  ASSERT_TRUE(u1.has_value());
+  EXPECT_EQ(u1->value("full_name").toString(), "สมชาย");
+  EXPECT_EQ(u1->value("phone").toString(), "08");
+  // Only the shop record of someone else: nothing for u3; with no user: the record.
+  services.prefs.remove("cached_profile_b1_u2");
+  EXPECT_FALSE(qvtest::await(ProfileCacheService::load("b1", "u3")).has_value());
+  EXPECT_TRUE(qvtest::await(ProfileCacheService::load("b1")).has_value());
+  // Blank store id: nothing stored, nothing loaded.
+  const int before = services.prefs.size();
+  EXPECT_EQ(qvtest::await(ProfileCacheService::save("  ", {{"id", "u1"}})), (QVariantMap{{"id", "u1"}}));
+  EXPECT_EQ(services.prefs.size(), before);
+  EXPECT_FALSE(qvtest::await(ProfileCacheService::load("  ")).has_value());
+  services.prefs["cached_profile_b7"] = "not json";
+  EXPECT_FALSE(qvtest::await(ProfileCacheService::load("b7")).has_value());
+}
+
+TEST_F(ProfileCacheTest, AvatarNullClearsAndDownloadNaming) {
+  const QVariantMap cleared = qvtest::await(ProfileCacheService::save(
+      "b1", {{"id", "u1"}, {"avatar_url", "null"}, {"avatar_base64", "abc"}, {"local_avatar_path", "/tmp/x"}}));
+  for (const char* k : {"avatar_url", "avatar_base64", "local_avatar_path"}) {
+    EXPECT_TRUE(cleared.contains(k));
+    EXPECT_TRUE(cleared.value(k).isNull()) << k;
+  }
+  QImage img(4, 4, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray png;
+  QBuffer buf(&png);
+  img.save(&buf, "PNG");
+  for (const char* path : {"/img/a.jpeg", "/img/a.longerext", "/img/noext", "/img/a.png"})
+    server.set(path, {200, png, false});
+  struct Case {
+    const char* url;
+    const char* file;
+  };
+  const Case cases[] = {{"/img/a.jpeg?v=2", "avatar_u1.jpeg"},
+                        {"/img/a.longerext", "avatar_u1.jpg"},
+                        {"/img/noext", "avatar_u1.jpg"},
+                        {"/img/a.png", "avatar_u1.png"}};
+  for (const Case& c : cases) {
+    const QVariantMap saved =
+        qvtest::await(ProfileCacheService::save("b1", {{"id", "u1"}, {"avatar_url", server.origin() + c.url}}));
+    const QString local = saved.value("local_avatar_path").toString();
+    EXPECT_EQ(QFileInfo(local).fileName(), c.file) << c.url;
+    EXPECT_TRUE(local.startsWith(ProfileCacheService::imagesRoot()));
+    EXPECT_FALSE(QImage(local).isNull());
+  }
+  qvtest::await(ProfileCacheService::clear());
+  EXPECT_FALSE(QDir(ProfileCacheService::imagesRoot()).exists());
+  EXPECT_FALSE(services.prefs.contains("cached_profile_b1"));
+}
+
+TEST(ProfileCachePaths, StayInsideProfileImages) {
+  const QString root = QDir(ProfileCacheService::imagesRoot()).absolutePath();
+  struct Case {
+    const char* brand;
+    const char* user;
+    const char* url;
+  };
+  const Case cases[] = {{"../../etc", "../passwd", "https://h/a.png"},
+                        {"b1/../../x", "u1", "https://h/a.%2e%2e%2fx"},
+                        {"..", "..", "https://h/..%2F..%2Fa.sh"},
+                        {"b1", "u/../../1", "https://h/a.png/../../b.exe"}};
+  for (const Case& c : cases) {
+    const QString p = QDir::cleanPath(ProfileCacheService::avatarFilePath(c.brand, c.user, c.url));
+    EXPECT_TRUE(p.startsWith(root + "/")) << p.toStdString();
+    EXPECT_EQ(QFileInfo(p).absolutePath().section('/', 0, -2), root) << p.toStdString();
+  }
+}
