@@ -75,8 +75,11 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
   s.ocrAnalyticsInitializeAndFlush();
   installErrorHooks();
   loadEnvironmentFile();
-  QPointer<QWidget> view = engine ? engine->viewWidget() : nullptr;
-  if (!engine || !view) co_return;
+  // The window may have closed, and the engine gone with it, while start-up
+  // waited above.
+  if (!engine || quorvane::Engine::current() != engine) co_return;
+  QPointer<QWidget> view = engine->viewWidget();
+  if (!view) co_return;
   auto* root = new QuorvaneApp;
   engine->setRootWidget(root);
 }
