@@ -156,13 +156,19 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
 QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh) {
   std::optional<QString> token;
   try {
-    token = forceRefresh ? co_await StorageService::forceRefreshToken() : co_await StorageService::getToken();
+    // One plain co_await per statement: GCC 12 mishandles the lifetime of
+    // values awaited inside ?: and argument lists.
+    if (forceRefresh)
+      token = co_await StorageService::forceRefreshToken();
+    else
+      token = co_await StorageService::getToken();
   } catch (const std::exception& e) {
     throw ApiException(ApiException::Kind::Storage, QString::fromUtf8(e.what()));
   }
   QString brand;
   try {
-    brand = (co_await StorageService::getBrandId()).trimmed();
+    const QString stored = co_await StorageService::getBrandId();
+    brand = stored.trimmed();
   } catch (...) {
     brand.clear();
   }
@@ -173,9 +179,11 @@ QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh) {
 }
 
 QCoro::Task<ApiResponse> ApiService::getAuth(QString url) {
-  ApiResponse response = co_await send("GET", url, co_await getHeaders(), {}, kGetTimeoutMs);
+  const HttpHeaders first = co_await getHeaders();
+  ApiResponse response = co_await send("GET", url, first, {}, kGetTimeoutMs);
   if (response.statusCode == 401) {
-    response = co_await send("GET", url, co_await getHeaders(true), {}, kGetTimeoutMs);
+    const HttpHeaders retry = co_await getHeaders(true);
+    response = co_await send("GET", url, retry, {}, kGetTimeoutMs);
   }
   logIfServerError(url, response, QStringLiteral("GET"));
   co_return response;
@@ -183,9 +191,11 @@ QCoro::Task<ApiResponse> ApiService::getAuth(QString url) {
 
 QCoro::Task<ApiResponse> ApiService::postAuth(QString url, QVariantMap body, int timeoutMs) {
   const QByteArray payload = jsonBytes(body);
-  ApiResponse response = co_await send("POST", url, co_await getHeaders(), payload, timeoutMs);
+  const HttpHeaders first = co_await getHeaders();
+  ApiResponse response = co_await send("POST", url, first, payload, timeoutMs);
   if (response.statusCode == 401) {
-    response = co_await send("POST", url, co_await getHeaders(true), payload, timeoutMs);
+    const HttpHeaders retry = co_await getHeaders(true);
+    response = co_await send("POST", url, retry, payload, timeoutMs);
   }
   logIfServerError(url, response, QStringLiteral("POST"), body);
   co_return response;
@@ -202,7 +212,10 @@ QCoro::Task<bool> ApiService::syncBrandConfigToCloud(QString brandId, QVariantMa
     auto& prefs = PreferenceStore::instance();
     QString store = brandId.trimmed();
     if (store.isEmpty()) store = read::trimmed(prefs.value(QStringLiteral("startup_brand_id")));
-    if (store.isEmpty()) store = (co_await StorageService::getBrandId()).trimmed();
+    if (store.isEmpty()) {
+      const QString stored = co_await StorageService::getBrandId();
+      store = stored.trimmed();
+    }
 
     if (!store.isEmpty()) {
       const QString key = QStringLiteral("cached_brand_settings_") + store;

@@ -195,7 +195,10 @@ QCoro::Task<std::optional<QString>> StorageService::joinRefresh() {
   }
   if (!flight->done) co_await qCoro(&flight->waker, &detail::Waker::fired);
   if (flight->error) std::rethrow_exception(flight->error);
-  co_return flight->result;
+  // A copy: GCC 12 moves out of a member named in co_return, which would
+  // leave the other waiters with an empty token.
+  std::optional<QString> result = flight->result;
+  co_return result;
 }
 
 QCoro::Task<std::optional<QString>> StorageService::refreshAccessToken() {
@@ -294,7 +297,10 @@ QCoro::Task<> StorageService::saveBrandId(QString brandId) {
   co_await awaitAll(std::move(writes));
 }
 
-QCoro::Task<QString> StorageService::getBrandId() { co_return (co_await secureRead(kBrandId)).value_or(QString()); }
+QCoro::Task<QString> StorageService::getBrandId() {
+  const std::optional<QString> stored = co_await secureRead(kBrandId);
+  co_return stored.value_or(QString());
+}
 
 QCoro::Task<std::optional<QString>> StorageService::getUserId() {
   try {
