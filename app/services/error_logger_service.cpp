@@ -192,6 +192,7 @@ ErrorLoggerService& ErrorLoggerService::instance() {
 void ErrorLoggerService::resetForTests() {
   isFlushing_ = false;
   flushAgain_ = false;
+  sendsInFlight_ = 0;
   pendingLogWriteLock_.reset();
   breadcrumbs_.clear();
   throttleTimes_.clear();
@@ -287,6 +288,7 @@ void ErrorLoggerService::logFrameworkError(const QString& exceptionType, const Q
 }
 
 QCoro::Task<> ErrorLoggerService::sendErrorPayload(QJsonObject record) {
+  ++sendsInFlight_;
   try {
     const QString brand = co_await StorageService::getBrandId();
     const std::optional<QString> user = co_await StorageService::getUserId();
@@ -298,7 +300,10 @@ QCoro::Task<> ErrorLoggerService::sendErrorPayload(QJsonObject record) {
     co_await flushPendingLogs();
   } catch (const std::exception& e) {
     qDebug().noquote() << QStringLiteral("[ErrorLoggerService] Send failed silently: ") + QString::fromUtf8(e.what());
+  } catch (...) {
+    qDebug().noquote() << "[ErrorLoggerService] Send failed silently: unknown error";
   }
+  --sendsInFlight_;
 }
 
 QCoro::Task<> ErrorLoggerService::withPendingLogWriteLock(std::function<void()> action) {

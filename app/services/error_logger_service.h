@@ -62,6 +62,8 @@ class ErrorLoggerService {
   // asks it for one more pass.
   QCoro::Task<> flushPendingLogs();
   bool isFlushing() const { return isFlushing_; }
+  // No record is being completed, queued or sent.
+  bool isIdle() const { return !isFlushing_ && sendsInFlight_ == 0; }
 
   // Routes Qt's critical and fatal messages and uncaught C++ exceptions
   // (std::terminate) here. Fatal paths queue their record synchronously, as
@@ -99,6 +101,7 @@ class ErrorLoggerService {
 
   struct Gate;
   bool isFlushing_ = false;
+  int sendsInFlight_ = 0;
   bool flushAgain_ = false;
   std::shared_ptr<Gate> pendingLogWriteLock_;
   QVariantList breadcrumbs_;

@@ -82,7 +82,7 @@ class SessionTest : public ::testing::Test {
   }
   void TearDown() override {
     // Background uploads of this test end before the next test starts.
-    waitUntil([] { return !qv::ErrorLoggerService::instance().isFlushing(); }, 5000);
+    waitUntil([] { return qv::ErrorLoggerService::instance().isIdle(); }, 5000);
     processEvents();
     qv::AppPresenceService::instance().stop();
   }
