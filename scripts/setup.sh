@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6 qt6-speech-flite-plugin
   qcoro-qt6-dev libsqlite3-dev sqlite3 libqrcodegencpp-dev libsodium-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio lame
   g++-mingw-w64-x86-64 openssl xvfb xauth imagemagick
 )
 

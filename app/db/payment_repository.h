@@ -1,0 +1,36 @@
+// Stores one payment on the device before anything goes to the network: the
+// paid order, its lines, the payment row and a "PAYMENT" queue entry, in one
+// transaction, then hands the queue to the sync worker.
+#pragma once
+
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+class DatabaseHelper;
+
+class PaymentRepository {
+ public:
+  explicit PaymentRepository(DatabaseHelper& helper);
+
+  // Completes once the transaction is committed and the sync hand-off was
+  // made; fails with the database error when anything before that fails, in
+  // which case nothing of the payment is stored.
+  QCoro::Task<> savePaymentToLocal(QVariantList itemsToSave, QVariantMap newOrderData, QVariantMap paiOrderData,
+                                   QVariantMap syncPayload);
+
+  // Called after every committed payment, on the UI loop. The sync worker
+  // installs the start of its pending count and run here; until then the
+  // queue row simply stays pending.
+  using SyncHandOff = std::function<void()>;
+  static void setSyncHandOff(SyncHandOff handOff);
+
+ private:
+  DatabaseHelper& helper_;
+};
+
+}  // namespace qv

@@ -1,0 +1,75 @@
+// The order-alert sound player: one sound at a time under one device alias,
+// driven by multimedia command strings. On Windows the strings go to the
+// system's multimedia command interface; elsewhere our own small interpreter
+// of the same strings plays them on Qt Multimedia.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+// What the command interpreter drives: one opened sound.
+class AlertSoundDevice {
+ public:
+  virtual ~AlertSoundDevice() = default;
+  // Loads the file; false when it cannot be opened.
+  virtual bool open(const QString& path) = 0;
+  // Plays from the given position in milliseconds.
+  virtual void playFrom(qint64 positionMs) = 0;
+  virtual void stop() = 0;
+};
+
+// Our stand-in for the multimedia command-string interface: understands the
+// four commands the player sends, on one alias at a time. Results follow the
+// command interface's convention: 0 is success, anything else an error code.
+class MultimediaCommands {
+ public:
+  enum Result : unsigned { Ok = 0, InvalidDevice = 263, UnrecognisedCommand = 261, CannotOpen = 275 };
+  using DeviceFactory = std::function<std::unique_ptr<AlertSoundDevice>()>;
+
+  static MultimediaCommands& instance();
+  unsigned send(const QString& command);
+
+  // Replaces what plays the sounds (tests); nullptr restores Qt Multimedia.
+  void setDeviceFactory(DeviceFactory factory);
+  // The alias that is open, or empty.
+  QString openAlias() const { return alias_; }
+
+ private:
+  MultimediaCommands() = default;
+  DeviceFactory factory_;
+  std::unique_ptr<AlertSoundDevice> device_;
+  QString alias_;
+};
+
+class WindowsAudioPlayer {
+ public:
+  static constexpr const char* kAlias = "pos_alert";
+
+  // Plays a sound file from its start; returns once the play command is sent.
+  static void playFile(const QString& path);
+  // Plays one of the application's own sounds, found by name.
+  static void playAsset(const QString& name);
+  // Stops and releases the current sound.
+  static void stop();
+
+  // The result of the command, or -1 when no command interface is bound.
+  static int send(const QString& command);
+
+  // Folders searched for assets, in order, after the name itself; exposed so
+  // tests can see the search.
+  static QStringList assetCandidates(const QString& name);
+  // Where copies of bundled sounds are written (the per-user cache folder).
+  static QString cacheFolder();
+  // Sees every command sent with its result (tests, diagnostics).
+  using CommandObserver = std::function<void(const QString& command, int result)>;
+  static void setCommandObserver(CommandObserver observer);
+
+ private:
+  static void init();
+};
+
+}  // namespace qv

@@ -1,0 +1,291 @@
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "alert_fakes.h"
+#include "services/app_notification_service.h"
+#include "support/fake_time_source.h"
+#include "support/test_support.h"
+
+using qv::AppNotificationService;
+
+namespace {
+
+// Runs the deletions that hiding schedules.
+void flush() {
+  qvtest::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class OrderAlerts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppNotificationService::resetForTest();
+    layer.resize(900, 640);
+    layer.show();
+    auto& h = AppNotificationService::hooks();
+    h.preference = [this](const QString& k) { return prefs.value(k); };
+    h.overlay = [this] { return &layer; };
+  }
+  void TearDown() override { AppNotificationService::resetForTest(); }
+
+  // Raises one alert and lets its 700 ms pause pass on the fake clock.
+  void alert(const QString& title, const QString& type, std::optional<QString> orderId = std::nullopt,
+             std::optional<QString> brand = std::nullopt) {
+    auto task = AppNotificationService::showLocalOrderAlert(title, "🔔 ออเดอร์ใหม่เข้ามาแล้ว!", type, brand, orderId);
+    qvtest::processEvents();
+    clock.advance(700);
+    qvtest::await(std::move(task));
+    qvtest::processEvents();
+  }
+  int soundsOpened() const { return player.log->of("open").size(); }
+  QStringList spoken() const {
+    QStringList out;
+    for (const auto& c : tts.named("speak")) out << c.args.value("text").toString();
+    return out;
+  }
+
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope{clock};
+  alerts::PlayerScope player;
+  alerts::ChannelRecorder tts{"quorvane/tts"};
+  QVariantMap prefs;
+  QWidget layer;
+};
+
+TEST_F(OrderAlerts, SameOrderIdWithin30SecondsAlertsOnce) {
+  alert("โต๊ะ 1", "NEW_ORDER", " id ");
+  clock.advance(10'000);
+  alert("โต๊ะ 1", "NEW_ORDER", "id");
+  EXPECT_EQ(soundsOpened(), 1);
+  EXPECT_EQ(spoken().size(), 1);
+  clock.advance(20'300);  // 31 s after the first
+  alert("โต๊ะ 1", "NEW_ORDER", "id");
+  EXPECT_EQ(soundsOpened(), 2);
+  EXPECT_EQ(spoken().size(), 2);
+  // Without an order id every alert is raised.
+  for (int i = 0; i < 3; ++i) alert("โต๊ะ 2", "NEW_ORDER");
+  EXPECT_EQ(soundsOpened(), 5);
+  EXPECT_EQ(spoken().size(), 5);
+}
+
+TEST_F(OrderAlerts, SilentTypesShowNothingOtherTypesTheBannerOnly) {
+  for (const char* type : {"ORDER_PAID", "SILENT_UPDATE", "ORDER_CANCELLED", "TABLE_UPDATE"}) {
+    alert("โต๊ะ 3", type, "o1");
+    EXPECT_EQ(AppNotificationService::currentBanner(), nullptr) << type;
+  }
+  EXPECT_TRUE(player.commands.isEmpty());
+  EXPECT_TRUE(tts.calls.empty());
+
+  alert("โต๊ะ 3", "STAFF_CALL");
+  auto* banner = AppNotificationService::currentBanner();
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->accent(), QColor::fromRgba(0xFF6366F1));
+  EXPECT_EQ(banner->icon(), qv::OrderAlertBanner::Icon::ActiveBell);
+  EXPECT_EQ(banner->title(), "🔔 ออเดอร์ใหม่เข้ามาแล้ว!");  // the body
+  EXPECT_EQ(banner->subtitle(), "โต๊ะ 3");
+  EXPECT_TRUE(player.commands.isEmpty());
+  EXPECT_TRUE(tts.calls.empty());
+}
+
+TEST_F(OrderAlerts, SwitchesTurnSoundAndVoiceOffPerShop) {
+  prefs.insert("notification_sound_enabled_b1", false);
+  auto task = AppNotificationService::showLocalOrderAlert("โต๊ะ 5", "x", "NEW_ORDER", QString("b1"));
+  qvtest::processEvents();
+  ASSERT_NE(AppNotificationService::currentBanner(), nullptr);
+  EXPECT_EQ(AppNotificationService::currentBanner()->accent(), QColor::fromRgba(0xFF10B981));
+  clock.advance(699);
+  EXPECT_TRUE(spoken().isEmpty());
+  clock.advance(1);
+  qvtest::await(std::move(task));
+  qvtest::processEvents();
+  EXPECT_EQ(spoken(), QStringList{"มีออเดอร์ใหม่ โต๊ะ 5"});
+  EXPECT_EQ(tts.named("speak")[0].atMs - clock.nowMs(), 0);
+  EXPECT_EQ(tts.named("speak")[0].args.value("language"), "th-TH");
+  EXPECT_DOUBLE_EQ(tts.named("speak")[0].args.value("rate").toDouble(), 0.45);
+  EXPECT_TRUE(player.commands.isEmpty());
+
+  prefs.insert("notification_voice_enabled_b1", false);
+  AppNotificationService::hideTopNotification();
+  tts.calls.clear();
+  alert("โต๊ะ 6", "NEW_ORDER", std::nullopt, QString("b1"));
+  EXPECT_NE(AppNotificationService::currentBanner(), nullptr);
+  EXPECT_TRUE(tts.calls.empty());
+  EXPECT_TRUE(player.commands.isEmpty());
+
+  // The current shop comes from the start-up preference when none is given.
+  prefs.insert("startup_brand_id", "b1");
+  alert("โต๊ะ 7", "NEW_ORDER");
+  EXPECT_TRUE(tts.calls.empty());
+  EXPECT_TRUE(player.commands.isEmpty());
+}
+
+TEST_F(OrderAlerts, TitlesAreCleanedBeforeTheyAreSpoken) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"โต๊ะ 5 (VIP) #A12", "มีออเดอร์ใหม่ โต๊ะ 5"},
+      {"#A1", "มีออเดอร์ใหม่ หน้าร้าน"},
+      {"  โต๊ะ   (a) 9  (b)  ", "มีออเดอร์ใหม่ โต๊ะ 9"},
+      {"Walk-in", "มีออเดอร์ใหม่ Walk-in"},
+      {"", "มีออเดอร์ใหม่ หน้าร้าน"},
+  };
+  for (const auto& [title, said] : cases) EXPECT_EQ(AppNotificationService::spokenText(title), said) << title;
+  alert("โต๊ะ 5 (VIP) #A12", "NEW_ORDER");
+  alert("#A1", "NEW_ORDER");
+  EXPECT_EQ(spoken(), (QStringList{"มีออเดอร์ใหม่ โต๊ะ 5", "มีออเดอร์ใหม่ หน้าร้าน"}));
+  // Each sentence stops the one before.
+  ASSERT_GE(tts.calls.size(), 4u);
+  EXPECT_EQ(tts.calls[tts.calls.size() - 2].method, "stop");
+}
+
+TEST_F(OrderAlerts, SoundChoiceChainAssetsFilesAndUploads) {
+  // Nothing chosen: the default sound from the application's own sounds.
+  alert("โต๊ะ 1", "NEW_ORDER");
+  ASSERT_EQ(soundsOpened(), 1);
+  EXPECT_TRUE(player.log->of("open").last().endsWith("/quorvane_level-up-07.mp3"));
+
+  prefs.insert("last_selected_notification_sound", "ringtone.mp3");
+  alert("โต๊ะ 1", "NEW_ORDER");
+  EXPECT_TRUE(player.log->of("open").last().endsWith("/quorvane_ringtone.mp3"));
+
+  // A path with forward slashes is played as a file, written with backslashes.
+  prefs.insert("global_notification_sound_path", "/srv/sounds/shop.mp3");
+  alert("โต๊ะ 1", "NEW_ORDER");
+  EXPECT_TRUE(player.commands.contains("open \"\\srv\\sounds\\shop.mp3\" type mpegvideo alias pos_alert"));
+  EXPECT_EQ(player.log->of("open").last(), QString::number(player.log->created) + ":open /srv/sounds/shop.mp3");
+
+  // The shop's upload, written to the cache folder.
+  prefs.insert("notification_sound_path_b9", "web_loaded");
+  prefs.insert("notification_sound_base64_b9", QByteArray("ID3-fake-bytes").toBase64());
+  alert("โต๊ะ 1", "NEW_ORDER", std::nullopt, QString("b9"));
+  const QString custom = qv::WindowsAudioPlayer::cacheFolder() + "/quorvane_custom.mp3";
+  EXPECT_TRUE(player.log->of("open").last().endsWith("open " + custom));
+  QFile f(custom);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "ID3-fake-bytes");
+
+  // "web_loaded" without an upload plays nothing.
+  const int before = soundsOpened();
+  prefs.insert("notification_sound_path_b8", "web_loaded");
+  alert("โต๊ะ 1", "NEW_ORDER", std::nullopt, QString("b8"));
+  EXPECT_EQ(soundsOpened(), before);
+}
+
+TEST_F(OrderAlerts, BannerSlidesInAndANewOneReplacesItAndRestartsItsLife) {
+  AppNotificationService::showTopNotification(QColor::fromRgba(0xFF10B981), qv::OrderAlertBanner::Icon::RestaurantMenu,
+                                              "โต๊ะ 12", "🔔 ออเดอร์ใหม่เข้ามาแล้ว!");
+  QPointer<qv::OrderAlertBanner> first = AppNotificationService::currentBanner();
+  ASSERT_TRUE(first);
+  const QRect rest = first->restingGeometry();
+  EXPECT_EQ(rest.top(), 64);
+  EXPECT_EQ(rest.width(), 560);
+  EXPECT_EQ(rest.left(), (900 - 560) / 2);
+  EXPECT_DOUBLE_EQ(first->entrance(), 0.0);
+  clock.advance(130);
+  EXPECT_GT(first->entrance(), 0.5);  // ease-out: more than half way at half time
+  EXPECT_LT(first->entrance(), 1.0);
+  clock.advance(130);
+  EXPECT_DOUBLE_EQ(first->entrance(), 1.0);
+  qvtest::processEvents();
+  const QImage shot = layer.grab().toImage();
+  qvtest::grab(&layer, "order_alert_banner");
+  EXPECT_EQ(shot.pixelColor(rest.right() - 20, rest.center().y()), QColor(Qt::white));
+  const QColor tile = shot.pixelColor(rest.left() + 16, rest.center().y());
+  EXPECT_GT(tile.green(), tile.red());  // green tint of the icon tile
+
+  clock.advance(3000);
+  AppNotificationService::showTopNotification(QColor::fromRgba(0xFF10B981), qv::OrderAlertBanner::Icon::RestaurantMenu,
+                                              "โต๊ะ 13", "🔔 ออเดอร์ใหม่เข้ามาแล้ว!");
+  flush();
+  EXPECT_FALSE(first);
+  QPointer<qv::OrderAlertBanner> second = AppNotificationService::currentBanner();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->subtitle(), "โต๊ะ 13");
+  clock.advance(3999);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(AppNotificationService::currentBanner(), second.data());
+  clock.advance(1);
+  flush();
+  EXPECT_FALSE(second);
+  EXPECT_EQ(AppNotificationService::currentBanner(), nullptr);
+}
+
+TEST_F(OrderAlerts, TapHidesTheBannerAndNoOverlayStillPlaysSoundAndVoice) {
+  AppNotificationService::showTopNotification(Qt::green, qv::OrderAlertBanner::Icon::ActiveBell, "s", "t");
+  QPointer<qv::OrderAlertBanner> b = AppNotificationService::currentBanner();
+  ASSERT_TRUE(b);
+  emit b->tapped();
+  flush();
+  EXPECT_FALSE(b);
+
+  AppNotificationService::hooks().overlay = [] { return static_cast<QWidget*>(nullptr); };
+  alert("โต๊ะ 4", "NEW_ORDER");
+  EXPECT_EQ(AppNotificationService::currentBanner(), nullptr);
+  EXPECT_EQ(soundsOpened(), 1);
+  EXPECT_EQ(spoken().size(), 1);
+}
+
+TEST_F(OrderAlerts, FullTestShowsSnackBarBannerSoundAndSpeaksAfter800Ms) {
+  prefs.insert("notification_sound_enabled_b1", false);  // previews ignore the switches
+  prefs.insert("startup_brand_id", "b1");
+  auto task = AppNotificationService::previewNotification();
+  qvtest::processEvents();
+  ASSERT_NE(AppNotificationService::currentSnackBar(), nullptr);
+  ASSERT_NE(AppNotificationService::currentBanner(), nullptr);
+  EXPECT_EQ(AppNotificationService::currentBanner()->title(), "ทดสอบการแจ้งเตือน");
+  EXPECT_EQ(soundsOpened(), 1);
+  clock.advance(799);
+  EXPECT_TRUE(spoken().isEmpty());
+  clock.advance(1);
+  qvtest::await(std::move(task));
+  qvtest::processEvents();
+  EXPECT_EQ(spoken(), QStringList{"ทดสอบการแจ้งเตือน ระบบ Zarvo POS พร้อมใช้งาน มีออเดอร์ใหม่เข้ามา"});
+  qvtest::grab(&layer, "order_alert_full_test");
+  clock.advance(7000);
+  flush();
+  EXPECT_EQ(AppNotificationService::currentSnackBar(), nullptr);
+
+  AppNotificationService::stopNotificationSound();
+  EXPECT_TRUE(qv::MultimediaCommands::instance().openAlias().isEmpty());
+}
+
+TEST_F(OrderAlerts, DeviceRegistrationFailsWithoutATokenAndUploadsOneWhenGiven) {
+  alerts::ChannelRecorder core{"quorvane/cloud_core"};
+  auto task = AppNotificationService::enableForCurrentDevice();
+  for (int i = 0; i < 5; ++i) {
+    qvtest::processEvents();
+    clock.advance(1000);
+  }
+  EXPECT_FALSE(qvtest::await(std::move(task)));
+  EXPECT_FALSE(core.named("initializeCore").empty());
+
+  // With a token the device is registered with the maker API.
+  alerts::LocalHttp http;
+  AppNotificationService::hooks().pushToken = []() -> QCoro::Task<std::pair<QString, QString>> {
+    co_return std::pair<QString, QString>{QString("push-token-1"), QString()};
+  };
+  AppNotificationService::hooks().accessToken = [] { return QString("access-1"); };
+  AppNotificationService::hooks().apiBase = [&] { return http.base(); };
+  EXPECT_TRUE(qvtest::await(AppNotificationService::enableForCurrentDevice()));
+  ASSERT_EQ(http.requests.size(), 1u);
+  const auto& r = http.requests[0];
+  EXPECT_EQ(r.path, "/api/update-fcm");
+  EXPECT_EQ(r.authorization, "Bearer access-1");
+  EXPECT_EQ(r.body.value("fcm_token"), "push-token-1");
+  EXPECT_EQ(r.body.value("platform"), "windows");
+  EXPECT_FALSE(r.body.value("device_label").toString().isEmpty());
+  EXPECT_FALSE(r.hasBrandHeader);
+}
+
+TEST_F(OrderAlerts, BackgroundMessagesOfAnotherShopAreIgnored) {
+  QList<QVariantMap> inbox;
+  auto& h = AppNotificationService::hooks();
+  h.backgroundInbox = [&](const QVariantMap& m) { inbox << m; };
+  h.sessionBrandId = [] { return QString("b1"); };
+  qvtest::await(qv::backgroundMessageHandler({{"data", QVariantMap{{"brandId", " b2 "}}}}));
+  EXPECT_TRUE(inbox.isEmpty());
+  qvtest::await(qv::backgroundMessageHandler({{"data", QVariantMap{{"brand_id", "b1"}}}}));
+  qvtest::await(qv::backgroundMessageHandler({{"data", QVariantMap{}}}));
+  EXPECT_EQ(inbox.size(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <gtest/gtest.h>
+
+#include "services/pos_realtime_service.h"
+#include "support/fake_time_source.h"
+#include "support/test_support.h"
+
+using qv::PosRealtimeService;
+
+namespace {
+
+// A loopback realtime endpoint: records each connection's URL and frames and
+// can push frames or drop the connection.
+struct RealtimeServer {
+  QWebSocketServer server{"realtime", QWebSocketServer::NonSecureMode};
+  std::vector<QWebSocket*> clients;
+  std::vector<QUrl> urls;
+  std::vector<QStringList> frames;
+  RealtimeServer() {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
+      while (QWebSocket* s = server.nextPendingConnection()) {
+        const size_t i = clients.size();
+        clients.push_back(s);
+        urls.push_back(s->requestUrl());
+        frames.emplace_back();
+        QObject::connect(s, &QWebSocket::textMessageReceived, [this, i](const QString& t) { frames[i] << t; });
+      }
+    });
+  }
+  QString base() const { return "http://127.0.0.1:" + QString::number(server.serverPort()); }
+  void push(const QString& text) { clients.back()->sendTextMessage(text); }
+};
+
+QString ref(const QString& frame) { return QJsonDocument::fromJson(frame.toUtf8()).object().value("ref").toString(); }
+
+class Realtime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    svc.setEndpoint(server.base(), "anon-key");
+  }
+  void TearDown() override { svc.stop(); }
+  void startFor(const QString& brand) {
+    svc.start(brand, [this] { events << "any"; },
+              [this](const QVariantMap& r) { events << "new:" + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(r)).toJson(QJsonDocument::Compact)); });
+  }
+  bool framesOn(size_t conn, int n) {
+    return qvtest::waitUntil([&] { return server.frames.size() > conn && server.frames[conn].size() >= n; });
+  }
+
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope{clock};
+  RealtimeServer server;
+  PosRealtimeService& svc = PosRealtimeService::instance();
+  QStringList events;
+};
+
+TEST_F(Realtime, JoinsAndHeartbeatNumberTheirRefsAcrossReconnects) {
+  const qint64 first = svc.nextRef();
+  startFor("b1");
+  ASSERT_TRUE(framesOn(0, 2));
+  EXPECT_EQ(server.urls[0].path(), "/realtime/v1/websocket");
+  EXPECT_EQ(server.urls[0].query(), "apikey=anon-key&vsn=1.0.0");
+  const QString r1 = QString::number(first), r2 = QString::number(first + 1);
+  EXPECT_EQ(server.frames[0][0],
+            R"({"topic":"realtime:brand-b1","event":"phx_join","payload":{"config":{"broadcast":{"self":true},)"
+            R"("postgres_changes":[{"event":"*","schema":"public","table":"orders","filter":"brand_id=eq.b1"},)"
+            R"({"event":"*","schema":"public","table":"tables","filter":"brand_id=eq.b1"},)"
+            R"({"event":"*","schema":"public","table":"order_items"}]}},"ref":")" + r1 + "\"}");
+  EXPECT_EQ(server.frames[0][1],
+            R"({"topic":"realtime:public:orders","event":"phx_join","payload":{"config":{"broadcast":{"self":true},)"
+            R"("postgres_changes":[{"event":"*","schema":"public","table":"orders"},)"
+            R"({"event":"*","schema":"public","table":"order_items"}]}},"ref":")" + r2 + "\"}");
+  clock.advance(24'999);
+  qvtest::processEvents();
+  EXPECT_EQ(server.frames[0].size(), 2);
+  clock.advance(1);
+  ASSERT_TRUE(framesOn(0, 3));
+  EXPECT_EQ(server.frames[0][2], R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":")" +
+                                     QString::number(first + 2) + "\"}");
+
+  // The server drops the connection: 5 s later the service joins again and
+  // the numbering goes on.
+  server.clients[0]->close();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !svc.isConnected() && clock.pendingCount() > 0; }));
+  clock.advance(4'999);
+  qvtest::processEvents();
+  EXPECT_EQ(server.clients.size(), 1u);
+  clock.advance(1);
+  ASSERT_TRUE(framesOn(1, 2));
+  EXPECT_EQ(ref(server.frames[1][0]), QString::number(first + 3));
+  EXPECT_EQ(ref(server.frames[1][1]), QString::number(first + 4));
+  EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(Realtime, MessagesAreRoutedToTheCallbacks) {
+  startFor("b1");
+  ASSERT_TRUE(framesOn(0, 2));
+  const std::pair<const char*, QStringList> cases[] = {
+      {R"({"event":"phx_reply","payload":{"status":"ok"}})", {}},
+      {R"({"event":"system","payload":{"message":"subscribed"}})", {}},
+      {R"({"event":"broadcast","payload":{"event":"new_order","payload":{"id":"o1"}}})",
+       {"any", R"(new:{"id":"o1","type":"NEW_ORDER"})"}},
+      {R"({"event":"broadcast","payload":{"type":"ORDER_CREATED","payload":{"id":"o2","type":"X"}}})",
+       {"any", R"(new:{"id":"o2","type":"X"})"}},
+      {R"({"event":"broadcast","payload":{"event":"ORDER_PAID","payload":{"id":"o1"}}})", {"any"}},
+      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o3","brand_id":"b1","type":"DINE_IN"}}}})",
+       {"any", R"(new:{"brand_id":"b1","id":"o3","type":"NEW_ORDER"})"}},
+      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"UPDATE","record":{"id":"o3"}}}})", {"any"}},
+      {R"({"event":"postgres_changes","payload":{"data":{"table":"tables","type":"INSERT","record":{"id":"t1"}}}})", {"any"}},
+      {R"({"event":"postgres_changes","payload":{"table":"orders","eventType":"insert","new":{"id":"o4"}}})",
+       {"any", R"(new:{"id":"o4","type":"NEW_ORDER"})"}},
+      {R"({"event":"anything","payload":{}})", {"any"}},
+      {R"({"event":"anything","payload":[1,2]})", {}},
+      {R"([1,2,3])", {}},
+      {R"(not json {)", {}},
+      // Records of another shop are dropped before any callback.
+      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o5","brand_id":"b2"}}}})", {}},
+      {R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":"o6","brand_id":"b2"}}})", {}},
+  };
+  for (const auto& [frame, expected] : cases) {
+    events.clear();
+    svc.handleRawMessage(frame);
+    EXPECT_EQ(events, expected) << frame;
+  }
+  // Over the socket too: text that is not JSON leaves the connection open.
+  events.clear();
+  server.push("{{{ not json");
+  server.push(R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":"o7"}}})");
+  ASSERT_TRUE(qvtest::waitUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events[1], R"(new:{"id":"o7","type":"NEW_ORDER"})");
+  EXPECT_TRUE(svc.isConnected());
+}
+
+TEST_F(Realtime, StopDuringTheReconnectWaitEndsEverything) {
+  startFor("b1");
+  ASSERT_TRUE(framesOn(0, 2));
+  server.clients[0]->close();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !svc.isConnected() && clock.pendingCount() > 0; }));
+  svc.stop();
+  clock.advance(60'000);
+  qvtest::processEvents(10);
+  EXPECT_EQ(server.clients.size(), 1u);
+  EXPECT_FALSE(svc.isRunning());
+  // stop clears the callbacks: a late message calls nothing.
+  svc.handleRawMessage(R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":"o1"}}})");
+  EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(Realtime, StopRetiresAnAttemptUnderWay) {
+  startFor("b1");
+  svc.stop();
+  qvtest::waitUntil([&] { return !server.clients.empty(); }, 500);
+  qvtest::processEvents(10);
+  for (const auto& f : server.frames) EXPECT_TRUE(f.isEmpty());
+  EXPECT_FALSE(svc.isConnected());
+  EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+TEST_F(Realtime, StartForAnotherStoreJoinsItsChannels) {
+  startFor("b1");
+  ASSERT_TRUE(framesOn(0, 2));
+  startFor("b2");
+  ASSERT_TRUE(framesOn(1, 2));
+  EXPECT_TRUE(server.frames[1][0].contains(R"("topic":"realtime:brand-b2")"));
+  EXPECT_TRUE(server.frames[1][0].contains("brand_id=eq.b2"));
+  // The same store again keeps the connection.
+  startFor("b2");
+  qvtest::processEvents(10);
+  EXPECT_EQ(server.clients.size(), 2u);
+}
+
+TEST_F(Realtime, AnUnansweredOpenTimesOutAndIsRetriedEvery5Seconds) {
+  QTcpServer silent;  // accepts the connection but never answers the handshake
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  int accepted = 0;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+    while (silent.nextPendingConnection()) ++accepted;
+  });
+  svc.setEndpoint("http://127.0.0.1:" + QString::number(silent.serverPort()), "k");
+  startFor("b1");
+  for (int round = 1; round <= 3; ++round) {
+    ASSERT_TRUE(qvtest::waitUntil([&] { return accepted == round; })) << round;
+    EXPECT_TRUE(svc.isConnecting());
+    clock.advance(10'000);  // the open time-out
+    qvtest::processEvents();
+    EXPECT_FALSE(svc.isConnecting());
+    clock.advance(4'999);
+    qvtest::processEvents();
+    EXPECT_EQ(accepted, round);
+    clock.advance(1);
+  }
+  svc.stop();
+}
+
+TEST_F(Realtime, EndpointFollowsTheSettingsAndDefaultsToTls) {
+  svc.setEndpoint("https://backend.local:9443/", "key with+sign");
+  const QUrl u = svc.endpoint();
+  EXPECT_EQ(u.scheme(), "wss");
+  EXPECT_EQ(u.path(), "/realtime/v1/websocket");
+  EXPECT_EQ(u.port(), 9443);
+  EXPECT_TRUE(u.query(QUrl::FullyEncoded).startsWith("apikey=key"));
+  EXPECT_TRUE(u.query().endsWith("&vsn=1.0.0"));
+  svc.setEndpoint(server.base(), "anon-key");
+}
+
+TEST_F(Realtime, WithoutAStoreNothingConnects) {
+  startFor("");
+  qvtest::processEvents(10);
+  EXPECT_TRUE(svc.isRunning());
+  EXPECT_FALSE(svc.isConnecting());
+  EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+}  // namespace
