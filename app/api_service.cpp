@@ -153,7 +153,7 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
   co_return out;
 }
 
-QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh) {
+QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh, std::optional<QString> brandId) {
   std::optional<QString> token;
   try {
     // One plain co_await per statement: GCC 12 mishandles the lifetime of
@@ -166,11 +166,15 @@ QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh) {
     throw ApiException(ApiException::Kind::Storage, QString::fromUtf8(e.what()));
   }
   QString brand;
-  try {
-    const QString stored = co_await StorageService::getBrandId();
-    brand = stored.trimmed();
-  } catch (...) {
-    brand.clear();
+  if (brandId) {
+    brand = brandId->trimmed();
+  } else {
+    try {
+      const QString stored = co_await StorageService::getBrandId();
+      brand = stored.trimmed();
+    } catch (...) {
+      brand.clear();
+    }
   }
   HttpHeaders headers{{"Content-Type", "application/json"}, {"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
   if (token && !token->isEmpty()) headers.append({"Authorization", "Bearer " + token->toUtf8()});
@@ -178,11 +182,11 @@ QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh) {
   co_return headers;
 }
 
-QCoro::Task<ApiResponse> ApiService::getAuth(QString url) {
-  const HttpHeaders first = co_await getHeaders();
+QCoro::Task<ApiResponse> ApiService::getAuth(QString url, std::optional<QString> brandId) {
+  const HttpHeaders first = co_await getHeaders(false, brandId);
   ApiResponse response = co_await send("GET", url, first, {}, kGetTimeoutMs);
   if (response.statusCode == 401) {
-    const HttpHeaders retry = co_await getHeaders(true);
+    const HttpHeaders retry = co_await getHeaders(true, brandId);
     response = co_await send("GET", url, retry, {}, kGetTimeoutMs);
   }
   logIfServerError(url, response, QStringLiteral("GET"));

@@ -102,7 +102,9 @@ class ApiService {
   // given time-out per attempt); after a 401 the request is repeated once
   // with a forcibly refreshed token. Every HTTP status is returned; throws
   // ApiException when no answer came.
-  static QCoro::Task<ApiResponse> getAuth(QString url);
+  // A given brandId replaces the current store in "x-brand-id" (for work
+  // that writes one particular store's data).
+  static QCoro::Task<ApiResponse> getAuth(QString url, std::optional<QString> brandId = std::nullopt);
   static QCoro::Task<ApiResponse> postAuth(QString url, QVariantMap body,
                                            int timeoutMs = kDefaultPostTimeoutMs);
 
@@ -127,7 +129,8 @@ class ApiService {
   static QString decodeBody(const QByteArray& body, const QString& contentType);
 
  private:
-  static QCoro::Task<HttpHeaders> getHeaders(bool forceRefresh = false);
+  static QCoro::Task<HttpHeaders> getHeaders(bool forceRefresh = false,
+                                             std::optional<QString> brandId = std::nullopt);
   static void logIfServerError(const QString& url, const ApiResponse& response, const QString& method,
                                const std::optional<QVariantMap>& body = std::nullopt);
   static QCoro::Task<bool> syncBrandConfigToCloud(QString brandId, QVariantMap patch);
