@@ -36,9 +36,11 @@ Engine* g_current = nullptr;
 QString fromWide(const wchar_t* s) { return s ? QString::fromWCharArray(s) : QString(); }
 
 QString resolveAgainstProgram(const QString& path) {
-  if (path.isEmpty() || QDir::isAbsolutePath(path)) return path;
+  if (path.isEmpty()) return path;
+  // Projects name their files with Windows separators, absolute or not.
   QString p = path;
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (QDir::isAbsolutePath(p)) return p;
   return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(p);
 }
 

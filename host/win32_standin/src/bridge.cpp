@@ -6,12 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
-struct QvStandinWindow {
-  QPointer<QWidget> widget;
-};
-struct QvStandinMonitor {
-  QPointer<QScreen> screen;
-};
+#include "standin_internal.h"
 
 namespace qvstandin {
 namespace {
@@ -28,7 +23,8 @@ HWND hwndForWidget(QWidget* widget) {
   if (!widget) return nullptr;
   const QVariant stored = widget->property(kHandleProperty);
   if (stored.isValid()) return static_cast<HWND>(stored.value<void*>());
-  auto* handle = new QvStandinWindow{widget};
+  auto* handle = new QvStandinWindow;
+  handle->widget = widget;
   widget->setProperty(kHandleProperty, QVariant::fromValue<void*>(handle));
   QObject::connect(widget, &QObject::destroyed, [handle] { delete handle; });
   return handle;
@@ -57,5 +53,11 @@ UINT dpiForMonitor(HMONITOR monitor) {
 }
 
 void setDpiOverride(UINT dpi) { g_dpiOverride = dpi; }
+
+double pixelRatio(QWidget* widget) {
+  if (widget) return widget->devicePixelRatioF();
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->devicePixelRatio() : 1.0;
+}
 
 }  // namespace qvstandin

@@ -1,0 +1,87 @@
+// A form or picker as a centred dialog on windows at least 700 wide and as a
+// bottom sheet on narrower ones. It lies on the window's overlay host over a
+// dimming barrier; a tap on the barrier or Escape dismisses it (result null).
+// Content closes it with ResponsiveModal::finish(widgetInside, result).
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv::ui {
+
+struct ResponsiveModalOptions {
+  QColor barrierColor = QColor::fromRgba(0x990F172A);
+  double desktopMaxHeightFactor = 0.88;
+  QColor mobileBackgroundColor = Qt::transparent;
+  // Corner radius of the sheet's top corners; none keeps square corners.
+  std::optional<double> mobileTopRadius;
+};
+
+namespace detail {
+class ModalWaker : public QObject {
+  Q_OBJECT
+ public:
+  QVariant result;
+ signals:
+  void done();
+};
+}  // namespace detail
+
+class ResponsiveModal : public QWidget {
+  Q_OBJECT
+ public:
+  ResponsiveModal(QWidget* content, double maxWidth, const ResponsiveModalOptions& options, bool asDialog);
+  ~ResponsiveModal() override;
+
+  // Closes the modal that holds widget with the result.
+  static bool finish(QWidget* inside, const QVariant& result = {});
+  static ResponsiveModal* of(QWidget* inside);
+
+  void done(const QVariant& result);
+  bool isDialog() const { return asDialog_; }
+  QWidget* frame() const;
+  QWidget* content() const { return content_; }
+  QVariant result() const { return result_; }
+  void setWaker(detail::ModalWaker* waker) { waker_ = waker; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void place();
+  class Frame;
+  QWidget* content_;
+  Frame* frame_;
+  double maxWidth_;
+  ResponsiveModalOptions options_;
+  bool asDialog_;
+  bool finished_ = false;
+  bool pressOnBarrier_ = false;
+  QVariant result_;
+  QPointer<detail::ModalWaker> waker_;
+};
+
+// Opens the modal over the context's window and resolves with the value it
+// was closed with (null when dismissed or when the window went away).
+QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidget*()> builder, double maxWidth,
+                                          ResponsiveModalOptions options = {});
+
+template <typename T>
+QCoro::Task<std::optional<T>> showResponsiveModalAs(QWidget* context, std::function<QWidget*()> builder,
+                                                    double maxWidth, ResponsiveModalOptions options = {}) {
+  const QVariant v = co_await showResponsiveModal(context, std::move(builder), maxWidth, std::move(options));
+  if (!v.isValid() || v.isNull() || !v.canConvert<T>()) co_return std::nullopt;
+  co_return v.value<T>();
+}
+
+}  // namespace qv::ui

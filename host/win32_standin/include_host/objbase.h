@@ -1,0 +1,3 @@
+/* Stand-in: the calls of this header are declared with <windows.h>. */
+#pragma once
+#include <windows.h>

@@ -1,0 +1,96 @@
+// The file dialog on "quorvane/file_selector": "openFile", "openFiles" and
+// "getSavePath". The dialog is window-modal on the engine's view and answers
+// when the user closes it (a cancelled dialog answers no value).
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include "file_selector/file_dialog_observer.h"
+#include "quorvane/engine.h"
+
+#define QV_PLUGIN_EXPORT __attribute__((visibility("default")))
+#include "file_selector/file_selector_plugin.h"
+
+namespace qvfileselector {
+namespace {
+std::function<void(QFileDialog*)> g_observer;
+
+QStringList nameFilters(const QVariant& acceptedTypes) {
+  QStringList filters;
+  for (const QVariant& t : acceptedTypes.toList()) {
+    const QVariantMap type = t.toMap();
+    QStringList patterns;
+    for (const QVariant& e : type.value(QStringLiteral("extensions")).toList()) {
+      QString ext = e.toString().trimmed();
+      if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+      // Only plain extensions become patterns.
+      if (!ext.isEmpty() && !ext.contains(QRegularExpression(QStringLiteral("[^A-Za-z0-9_+-]"))))
+        patterns << QStringLiteral("*.") + ext;
+    }
+    if (patterns.isEmpty()) continue;
+    QString label = type.value(QStringLiteral("label")).toString().trimmed();
+    label.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    if (label.isEmpty()) label = patterns.join(QLatin1Char(' '));
+    filters << QStringLiteral("%1 (%2)").arg(label, patterns.join(QLatin1Char(' ')));
+  }
+  return filters;
+}
+}  // namespace
+
+void setDialogObserverForTesting(std::function<void(QFileDialog*)> observer) {
+  g_observer = std::move(observer);
+}
+
+void openDialog(QWidget* parent, const QString& method, const QVariantMap& args,
+                std::shared_ptr<quorvane::MethodResult> result) {
+  auto* dialog = new QFileDialog(parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  const QString dir = args.value(QStringLiteral("initialDirectory")).toString();
+  if (!dir.isEmpty() && QDir(dir).exists()) dialog->setDirectory(dir);
+  const bool save = method == QLatin1String("getSavePath");
+  if (save) {
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Only the name of the suggestion counts; it cannot point elsewhere.
+    const QString suggested = QFileInfo(args.value(QStringLiteral("suggestedName")).toString()).fileName();
+    if (!suggested.isEmpty()) dialog->selectFile(suggested);
+  } else {
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(method == QLatin1String("openFiles") ? QFileDialog::ExistingFiles
+                                                             : QFileDialog::ExistingFile);
+  }
+  const QStringList filters = nameFilters(args.value(QStringLiteral("acceptedTypes")));
+  if (!filters.isEmpty()) dialog->setNameFilters(filters);
+  const QString confirm = args.value(QStringLiteral("confirmButtonText")).toString();
+  if (!confirm.isEmpty()) dialog->setLabelText(QFileDialog::Accept, confirm);
+
+  auto chosen = std::make_shared<QStringList>();
+  QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                   [chosen](const QStringList& files) { *chosen = files; });
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [chosen, method, result](int code) {
+    const QStringList files = code == QDialog::Accepted ? *chosen : QStringList{};
+    if (method == QLatin1String("openFiles")) result->success(files);
+    else result->success(files.isEmpty() ? QVariant() : QVariant(files.first()));
+  });
+  dialog->open();
+  if (g_observer) g_observer(dialog);
+}
+
+}  // namespace qvfileselector
+
+void FileSelectorPluginRegisterWithRegistrar(QvPluginRegistrarRef ref) {
+  auto* registrar = quorvane::PluginRegistrar::fromRef(ref);
+  if (!registrar) return;
+  registrar->messenger().setMethodHandler(
+      QStringLiteral("quorvane/file_selector"),
+      [registrar](const QString& method, const QVariant& arguments,
+                  std::shared_ptr<quorvane::MethodResult> result) {
+        if (method != QLatin1String("openFile") && method != QLatin1String("openFiles") &&
+            method != QLatin1String("getSavePath"))
+          return result->notImplemented();
+        QWidget* view = registrar->view();
+        qvfileselector::openDialog(view ? view->window() : nullptr, method, arguments.toMap(), result);
+      });
+}

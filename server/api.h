@@ -1,0 +1,81 @@
+// The paths the program calls: the maker API under "/api", the presence
+// service's "/heartbeat", the hosted backend's user endpoint and public image
+// store, the image host, and the customer self-ordering stand-in.
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include "http_server.h"
+
+namespace qvs {
+
+class Store;
+class Realtime;
+
+class Api {
+ public:
+  Api(Store& store, Realtime& realtime) : store_(store), realtime_(realtime) {}
+
+  HttpResponse handle(const HttpRequest& req);
+  // Whether an access token is valid and its user belongs to the store.
+  bool tokenAllowsBrand(const QString& token, const QString& brandId);
+  // Whether an upgrade request carries the backend's anonymous key.
+  bool validApiKey(const QString& key) const;
+
+  struct User {
+    QString id, email, sessionId;
+  };
+  struct Event {
+    QString brand, table, type;
+    QJsonObject record, old;
+    QString broadcastEvent;  // non-empty: a broadcast instead of a change
+  };
+
+ private:
+  HttpResponse route(const HttpRequest& req);
+  HttpResponse login(const HttpRequest& req);
+  HttpResponse refresh(const HttpRequest& req);
+  HttpResponse logout(const HttpRequest& req);
+  HttpResponse profile(const HttpRequest& req);
+  HttpResponse appVersion();
+  HttpResponse logError(const HttpRequest& req);
+  HttpResponse settings(const HttpRequest& req);
+  HttpResponse posInit(const HttpRequest& req);
+  HttpResponse posSync(const HttpRequest& req);
+  HttpResponse updateFcm(const HttpRequest& req);
+  HttpResponse heartbeat(const HttpRequest& req);
+  HttpResponse customerOrder(const HttpRequest& req);
+  HttpResponse backendUser(const HttpRequest& req);
+  HttpResponse authorize(const HttpRequest& req);
+  HttpResponse image(const QString& relPath);
+
+  User requireUser(const HttpRequest& req);
+  QString scopeBrand(const HttpRequest& req, const User& user, const QStringList& bodyBrands, bool required);
+  bool isMember(const QString& userId, const QString& brandId);
+  QString roleIn(const QString& userId, const QString& brandId);
+  QJsonObject issueSession(const QString& userId, const QString& sessionId);
+
+  // /pos/sync forms
+  void syncPayment(const QString& brand, const QJsonObject& p, bool& duplicate);
+  void syncCancelOrder(const QString& brand, const QJsonObject& p, bool& duplicate);
+  void syncSaveTableOrder(const QString& brand, const QJsonObject& p);
+  void syncCancelOrderItem(const QString& brand, const QJsonObject& p, bool& duplicate);
+
+  QString upsertOrder(const QString& brand, const QJsonObject& o);
+  QString upsertItem(const QString& brand, const QString& orderId, const QJsonObject& item);
+  void releaseTableIfFree(const QString& brand, const QString& tableId);
+  void setTableStatus(const QString& brand, const QString& tableId, const QString& status);
+  void recomputeOrderTotal(const QString& brand, const QString& orderId);
+  QJsonObject orderJson(const QString& id);
+  QJsonObject itemJson(const QString& id);
+  void emitOrder(const QString& brand, const QString& id, const QString& type);
+  void emitItem(const QString& brand, const QString& id, const QString& type);
+
+  Store& store_;
+  Realtime& realtime_;
+  QList<Event> pending_;  // published after the request's transaction commits
+};
+
+}  // namespace qvs

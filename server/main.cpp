@@ -1,0 +1,184 @@
+// quorvane_server: the local stand-in for the maker API, the presence
+// service, the hosted backend and the image host, on one HTTPS port.
+//
+//   quorvane_server [--port N] [--bind ADDR] [--data-dir DIR] [--seed] ...   serve
+//   quorvane_server --data-dir DIR seed                                      seed and exit
+//   quorvane_server --data-dir DIR admin app-version KEY=VALUE... | --file F
+//   quorvane_server --data-dir DIR admin token-lifetime SECS
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <cstdio>
+
+#include "api.h"
+#include "auth.h"
+#include "http_server.h"
+#include "realtime.h"
+#include "store.h"
+
+using namespace qvs;
+
+namespace {
+
+int die(const QString& msg, int code = 2) {
+  std::fprintf(stderr, "quorvane_server: %s\n", qPrintable(msg));
+  return code;
+}
+
+// KEY=VALUE: the value is read as JSON when it parses (true, 3, "x", null),
+// else as text.
+QJsonValue parseValue(const QString& v) {
+  const QJsonDocument d = QJsonDocument::fromJson(("[" + v + "]").toUtf8());
+  if (d.isArray() && d.array().size() == 1) return d.array().first();
+  return v;
+}
+
+int admin(Store& store, const QStringList& args) {
+  if (args.isEmpty()) return die(QStringLiteral("admin: missing command"));
+  const QString cmd = args.first();
+  if (cmd == QLatin1String("app-version")) {
+    QJsonObject keys;
+    for (int i = 1; i < args.size(); ++i) {
+      if (args[i] == QLatin1String("--file") && i + 1 < args.size()) {
+        QFile f(args[++i]);
+        if (!f.open(QIODevice::ReadOnly)) return die(QStringLiteral("cannot read %1").arg(f.fileName()));
+        const QJsonDocument d = QJsonDocument::fromJson(f.readAll());
+        if (!d.isObject()) return die(QStringLiteral("%1 is not a JSON object").arg(f.fileName()));
+        const QJsonObject o = d.object();
+        for (auto it = o.begin(); it != o.end(); ++it) keys.insert(it.key(), it.value());
+        continue;
+      }
+      const qsizetype eq = args[i].indexOf(QLatin1Char('='));
+      if (eq <= 0) return die(QStringLiteral("expected KEY=VALUE, got %1").arg(args[i]));
+      keys.insert(args[i].left(eq), parseValue(args[i].mid(eq + 1)));
+    }
+    store.mergeAppVersionSettings(keys);
+    std::printf("%s\n", QJsonDocument(store.appVersionSettings()).toJson(QJsonDocument::Compact).constData());
+    return 0;
+  }
+  if (cmd == QLatin1String("token-lifetime") && args.size() == 2) {
+    bool ok = false;
+    const int secs = args[1].toInt(&ok);
+    if (!ok || secs < 0) return die(QStringLiteral("token-lifetime: expected seconds >= 0"));
+    store.setTokenLifetimeSecs(secs);
+    return 0;
+  }
+  return die(QStringLiteral("admin: unknown command %1").arg(cmd));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("quorvane-server"));
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  QCommandLineParser cli;
+  cli.setApplicationDescription(QStringLiteral("Local stand-in server for ZarvoPOS"));
+  cli.addHelpOption();
+  const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("HTTPS port; 0 picks a free one"),
+                                   QStringLiteral("port"), QStringLiteral("8443"));
+  const QCommandLineOption bindOpt(QStringLiteral("bind"), QStringLiteral("Address to listen on (loopback)"),
+                                   QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+  const QCommandLineOption remoteOpt(QStringLiteral("allow-remote"),
+                                     QStringLiteral("Allow a bind address other than loopback"));
+  const QCommandLineOption dataOpt(QStringLiteral("data-dir"), QStringLiteral("Data folder"), QStringLiteral("dir"));
+  const QCommandLineOption certOpt(QStringLiteral("cert-dir"),
+                                   QStringLiteral("Folder with server.pem and server.key (default: <data>/certs)"),
+                                   QStringLiteral("dir"));
+  const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed the demo store when missing"));
+  const QCommandLineOption lifeOpt(QStringLiteral("token-lifetime"), QStringLiteral("Access-token lifetime in seconds"),
+                                   QStringLiteral("secs"));
+  const QCommandLineOption bodyOpt(QStringLiteral("max-body-bytes"), QStringLiteral("Largest accepted request body"),
+                                   QStringLiteral("bytes"), QStringLiteral("1048576"));
+  cli.addOptions({portOpt, bindOpt, remoteOpt, dataOpt, certOpt, seedOpt, lifeOpt, bodyOpt});
+  cli.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  cli.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve (default), seed, or admin ..."));
+  cli.process(app);
+
+  if (!auth::init()) return die(QStringLiteral("libsodium failed to start"));
+  QString dataDir = cli.value(dataOpt);
+  if (dataDir.isEmpty())
+    dataDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                  .filePath(QStringLiteral("quorvane-server"));
+  Store store(dataDir);
+  try {
+    store.open();
+  } catch (const std::exception& e) {
+    return die(QString::fromUtf8(e.what()));
+  }
+
+  const QStringList args = cli.positionalArguments();
+  const QString command = args.value(0, QStringLiteral("serve"));
+  const SeedPasswords pw{qEnvironmentVariable("QV_SEED_OWNER_PASSWORD"), qEnvironmentVariable("QV_SEED_CASHIER_PASSWORD"),
+                         qEnvironmentVariable("QV_SEED_CHEF_PASSWORD"), qEnvironmentVariable("QV_SEED_OTHER_PASSWORD")};
+  try {
+    if (command == QLatin1String("admin")) return admin(store, args.mid(1));
+    if (command == QLatin1String("seed") || cli.isSet(seedOpt)) {
+      // Generated passwords are shown once here and kept only as hashes.
+      for (const QString& line : store.seedDemo(pw)) std::printf("%s\n", qPrintable(line));
+      if (command == QLatin1String("seed")) return 0;
+    }
+    if (cli.isSet(lifeOpt)) {
+      bool ok = false;
+      const int secs = cli.value(lifeOpt).toInt(&ok);
+      if (!ok || secs < 0) return die(QStringLiteral("--token-lifetime: expected seconds >= 0"));
+      store.setTokenLifetimeSecs(secs);
+    }
+  } catch (const std::exception& e) {
+    return die(QString::fromUtf8(e.what()));
+  }
+  if (command != QLatin1String("serve")) return die(QStringLiteral("unknown command %1").arg(command));
+
+  const QHostAddress bind(cli.value(bindOpt));
+  if (bind.isNull()) return die(QStringLiteral("--bind: not an address"));
+  if (!bind.isLoopback() && !cli.isSet(remoteOpt))
+    return die(QStringLiteral("--bind %1 is not loopback; add --allow-remote to mean it").arg(bind.toString()));
+  bool portOk = false;
+  const int port = cli.value(portOpt).toInt(&portOk);
+  if (!portOk || port < 0 || port > 65535) return die(QStringLiteral("--port: expected 0 to 65535"));
+
+  const QString certDir = cli.isSet(certOpt) ? cli.value(certOpt) : QDir(dataDir).filePath(QStringLiteral("certs"));
+  QFile certFile(QDir(certDir).filePath(QStringLiteral("server.pem")));
+  QFile keyFile(QDir(certDir).filePath(QStringLiteral("server.key")));
+  if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+    return die(QStringLiteral("no certificate in %1; run scripts/make_certs.sh %1").arg(certDir));
+  const QList<QSslCertificate> chain = QSslCertificate::fromData(certFile.readAll(), QSsl::Pem);
+  const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+  if (chain.isEmpty() || key.isNull()) return die(QStringLiteral("cannot read the certificate in %1").arg(certDir));
+  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+  ssl.setLocalCertificate(chain.first());
+  if (chain.size() > 1) ssl.setLocalCertificateChain(chain);
+  ssl.setPrivateKey(key);
+  ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+  ssl.setProtocol(QSsl::TlsV1_2OrLater);
+
+  bool ok = false;
+  const qint64 maxBody = cli.value(bodyOpt).toLongLong(&ok);
+  if (!ok || maxBody < 0) return die(QStringLiteral("--max-body-bytes: expected a number"));
+
+  Api* api = nullptr;
+  Realtime realtime([&api](const QString& token, const QString& brand) { return api->tokenAllowsBrand(token, brand); });
+  Api apiObj(store, realtime);
+  api = &apiObj;
+  HttpServer http;
+  http.setSslConfiguration(ssl);
+  http.setMaxBodyBytes(maxBody);
+  http.setHandler([&apiObj](const HttpRequest& r) { return apiObj.handle(r); });
+  http.setUpgrade(
+      QStringLiteral("/realtime/v1/websocket"),
+      [&apiObj](const HttpRequest& r) { return apiObj.validApiKey(r.query.queryItemValue(QStringLiteral("apikey"))) ? 0 : 401; },
+      [&realtime](QTcpSocket* s) { realtime.accept(s); });
+  if (!http.listen(bind, quint16(port))) return die(QStringLiteral("cannot listen: %1").arg(http.errorString()));
+  const QString host = bind.protocol() == QAbstractSocket::IPv6Protocol ? "[" + bind.toString() + "]" : bind.toString();
+  std::printf("listening on https://%s:%u\n", qPrintable(host), unsigned(http.serverPort()));
+  std::fflush(stdout);
+  return app.exec();
+}

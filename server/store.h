@@ -1,0 +1,74 @@
+// The server's own data: its SQLite file with schema versions, the secrets
+// generated at set-up (JWT signing key, backend anonymous key), server
+// settings and the demo store seed.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include "db.h"
+
+namespace qvs {
+
+// Fixed ids of the seeded demo data, so scripts and tests can name them.
+namespace seed {
+inline constexpr char kDemoBrandId[] = "7d3e1c52-5a8b-4f1e-9c11-000000000001";
+inline constexpr char kOtherBrandId[] = "7d3e1c52-5a8b-4f1e-9c11-000000000002";
+inline constexpr char kOwnerId[] = "a1c0ffee-0000-4000-8000-000000000001";
+inline constexpr char kCashierId[] = "a1c0ffee-0000-4000-8000-000000000002";
+inline constexpr char kChefId[] = "a1c0ffee-0000-4000-8000-000000000003";
+inline constexpr char kOtherOwnerId[] = "a1c0ffee-0000-4000-8000-000000000004";
+inline constexpr char kOwnerEmail[] = "owner@zarvo.local";
+inline constexpr char kCashierEmail[] = "cashier@staff.zarvo.local";
+inline constexpr char kChefEmail[] = "chef@staff.zarvo.local";
+inline constexpr char kOtherOwnerEmail[] = "other@zarvo.local";
+}  // namespace seed
+
+struct SeedPasswords {
+  QString owner, cashier, chef, other;  // empty: generated and printed once
+};
+
+class Store {
+ public:
+  explicit Store(QString dataDir);
+
+  // Creates the folder, the database (schema upgraded) and missing secrets.
+  void open();
+  Db& db() { return db_; }
+  QString dataDir() const { return dir_; }
+  QString imageDir() const;
+
+  QByteArray jwtKey() const { return jwtKey_; }
+  QString anonKey() const { return anonKey_; }
+
+  QString setting(const QString& key, const QString& fallback = {});
+  void setSetting(const QString& key, const QString& value);
+
+  int tokenLifetimeSecs();  // access-token lifetime; 3600 unless set
+  void setTokenLifetimeSecs(int secs);
+  QJsonObject appVersionSettings();  // defaults merged with the stored keys
+  void mergeAppVersionSettings(const QJsonObject& keys);
+
+  // Seeds the demo store once. Returns the lines to print (generated
+  // passwords); empty when the store was already there.
+  QStringList seedDemo(const SeedPasswords& pw);
+  bool isSeeded();
+
+ private:
+  void migrate();
+  void ensureSecrets();
+
+  QString dir_;
+  Db db_;
+  QByteArray jwtKey_;
+  QString anonKey_;
+};
+
+// Row to JSON object; the named columns hold JSON text and are decoded.
+QJsonObject rowToJson(const QVariantMap& row, const QStringList& jsonColumns = {});
+QString nowIso();
+qint64 nowSecs();
+
+}  // namespace qvs

@@ -1,0 +1,201 @@
+// The host's window on the stand-in: geometry by DPI, DPI changes, theme,
+// visibility after the first frame, plug-in registration and the window
+// class's life.
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <optional>
+
+#include "engine_project.h"
+#include "engine_window.h"
+#include "generated_plugin_registrant.h"
+#include "qv_standin_bridge.h"
+#include "quorvane/channel.h"
+#include "quorvane/engine.h"
+#include "support/test_support.h"
+#include "win32_window.h"
+
+namespace {
+
+const std::wstring kThemeKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+const std::wstring kThemeValue = L"AppsUseLightTheme";
+
+EngineProject runtimeProject() {
+  return EngineProject((qEnvironmentVariable("QV_RUNTIME_DIR") + "/data").toStdWString());
+}
+
+struct HostWindowTest : ::testing::Test {
+  void TearDown() override {
+    qvstandin::setDpiOverride(0);
+    qvstandin::clearRegistryOverrides();
+    qvtest::processEvents();
+  }
+};
+
+struct Geometry {
+  UINT dpi;
+  RECT expected;
+};
+
+class WindowGeometry : public HostWindowTest, public ::testing::WithParamInterface<Geometry> {};
+
+TEST_P(WindowGeometry, OpensScaledToTheMonitorDpi) {
+  qvstandin::setDpiOverride(GetParam().dpi);
+  EngineWindow window(runtimeProject());
+  ASSERT_TRUE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
+  const RECT r = qvstandin::windowRect(window.GetHandle());
+  const RECT e = GetParam().expected;
+  EXPECT_EQ(r.left, e.left);
+  EXPECT_EQ(r.top, e.top);
+  EXPECT_EQ(r.right - r.left, e.right);
+  EXPECT_EQ(r.bottom - r.top, e.bottom);
+  const RECT client = window.GetClientArea();
+  EXPECT_EQ(client.right, e.right);
+  EXPECT_EQ(client.bottom, e.bottom);
+  // The engine's view fills the client area.
+  QWidget* view = quorvane::Engine::current()->viewWidget();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->parentWidget(), qvstandin::widgetForHwnd(window.GetHandle()));
+  EXPECT_EQ(view->geometry(), QRect(0, 0, e.right, e.bottom));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, WindowGeometry,
+                         ::testing::Values(Geometry{96, {10, 10, 1280, 720}},
+                                           Geometry{120, {12, 12, 1600, 900}},
+                                           Geometry{144, {15, 15, 1920, 1080}}));
+
+TEST_F(HostWindowTest, DpiChangeMovesAndSizesToTheSuggestedRectangle) {
+  EngineWindow window(runtimeProject());
+  ASSERT_TRUE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
+  HWND hwnd = window.GetHandle();
+  QWidget* view = quorvane::Engine::current()->viewWidget();
+
+  const RECT suggestions[] = {{100, 50, 900, 650}, {0, 0, 1920, 1080}, {-300, 20, 500, 620}};
+  for (RECT s : suggestions) {
+    EXPECT_EQ(qvstandin::sendMessage(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144),
+                                     reinterpret_cast<LPARAM>(&s)),
+              0);
+    const RECT r = qvstandin::windowRect(hwnd);
+    EXPECT_EQ(r.left, s.left);
+    EXPECT_EQ(r.top, s.top);
+    EXPECT_EQ(r.right, s.right);
+    EXPECT_EQ(r.bottom, s.bottom);
+    // The size change reaches the child content.
+    EXPECT_EQ(view->size(), QSize(s.right - s.left, s.bottom - s.top));
+  }
+
+  // Moving to a 144-DPI monitor from 96: the system suggests 1.5 times the size.
+  RECT before = qvstandin::windowRect(hwnd);
+  qvstandin::simulateDpiChange(hwnd, 144);
+  RECT after = qvstandin::windowRect(hwnd);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.right - after.left, (before.right - before.left) * 3 / 2);
+  EXPECT_EQ(after.bottom - after.top, (before.bottom - before.top) * 3 / 2);
+}
+
+struct Theme {
+  std::optional<DWORD> appsUseLightTheme;
+  std::optional<bool> darkMode;
+};
+
+class WindowTheme : public HostWindowTest, public ::testing::WithParamInterface<Theme> {};
+
+TEST_P(WindowTheme, FrameFollowsTheAppMode) {
+  qvstandin::setRegistryDword(kThemeKey, kThemeValue, GetParam().appsUseLightTheme);
+  EngineWindow window(runtimeProject());
+  ASSERT_TRUE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
+  EXPECT_EQ(qvstandin::darkModeAttribute(window.GetHandle()), GetParam().darkMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, WindowTheme,
+                         ::testing::Values(Theme{0u, true}, Theme{1u, false},
+                                           Theme{std::nullopt, std::nullopt}));
+
+TEST_F(HostWindowTest, ColourisationChangeAppliesTheThemeAgain) {
+  qvstandin::setRegistryDword(kThemeKey, kThemeValue, 1u);
+  EngineWindow window(runtimeProject());
+  ASSERT_TRUE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
+  EXPECT_EQ(qvstandin::darkModeAttribute(window.GetHandle()), false);
+
+  // The user switches to dark app mode; the system's palette changes.
+  qvstandin::setRegistryDword(kThemeKey, kThemeValue, 0u);
+  const QPalette original = QApplication::palette();
+  QPalette dark = original;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  QApplication::setPalette(dark);
+  qvtest::processEvents();
+  EXPECT_EQ(qvstandin::darkModeAttribute(window.GetHandle()), true);
+
+  // A missing value afterwards leaves the frame as it is.
+  qvstandin::setRegistryDword(kThemeKey, kThemeValue, std::nullopt);
+  QApplication::setPalette(original);
+  qvtest::processEvents();
+  EXPECT_EQ(qvstandin::darkModeAttribute(window.GetHandle()), true);
+}
+
+TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithPluginsRegisteredOnceBefore) {
+  EngineWindow window(runtimeProject());
+  ASSERT_TRUE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
+  HWND hwnd = window.GetHandle();
+  auto* engine = quorvane::Engine::current();
+  ASSERT_NE(engine, nullptr);
+
+  QStringList expected;
+  for (const char* name : kPluginRegistrarNames) expected << QString::fromUtf8(name);
+  ASSERT_EQ(expected.size(), 11);
+  // Registered during creation, before any frame, and the window still hidden.
+  EXPECT_EQ(engine->registeredPlugins(), expected);
+  EXPECT_FALSE(qvstandin::isWindowVisible(hwnd));
+
+  ASSERT_TRUE(qvtest::waitUntil([&] { return qvstandin::isWindowVisible(hwnd); }));
+  EXPECT_EQ(engine->registeredPlugins(), expected);
+  EXPECT_EQ(qvstandin::widgetForHwnd(hwnd)->windowTitle(), QStringLiteral("POS Quorvane"));
+  EXPECT_FALSE(qvstandin::widgetForHwnd(hwnd)->windowIcon().isNull());
+
+  // Every registered channel answers; one without a native side fails cleanly.
+  auto& messenger = quorvane::Messenger::instance();
+  for (const char* channel : {"quorvane/audio", "quorvane/connectivity", "quorvane/secure_storage",
+                              "quorvane/tts", "quorvane/url_launcher", "quorvane/file_selector",
+                              "quorvane/share", "quorvane/cloud_core", "quorvane/charset",
+                              "quorvane/permissions", "quorvane/thermal_printer"}) {
+    EXPECT_TRUE(messenger.hasMethodHandler(QString::fromUtf8(channel))) << channel;
+  }
+  const quorvane::MethodReply none = qvtest::await(messenger.invokeMethod("zarvopos/screen", "enable"));
+  EXPECT_EQ(none.errorCode, "no_handler");
+  const quorvane::MethodReply core = qvtest::await(messenger.invokeMethod("quorvane/cloud_core", "initializeCore"));
+  ASSERT_TRUE(core.ok());
+  EXPECT_EQ(core.value.toList().value(0).toMap().value("name").toString(), "[DEFAULT]");
+}
+
+TEST_F(HostWindowTest, ClosingDestroysTheEngineAndTheClassGoesWithTheLastWindow) {
+  {
+    EngineWindow first(runtimeProject());
+    auto* second = new EngineWindow(runtimeProject());
+    EXPECT_EQ(Win32Window::LiveWindowCount(), 2);
+    ASSERT_TRUE(first.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
+    EXPECT_TRUE(qvstandin::isWindowClassRegistered(Win32Window::WindowClassName()));
+    ASSERT_TRUE(second->Create(L"POS Quorvane", {20, 20}, {640, 480}));
+    delete second;
+    // One object is still alive: the class stays.
+    EXPECT_TRUE(qvstandin::isWindowClassRegistered(Win32Window::WindowClassName()));
+    ASSERT_NE(first.engine(), nullptr);
+
+    // The user closes the window: it is destroyed and takes the engine along.
+    qvstandin::widgetForHwnd(first.GetHandle())->close();
+    EXPECT_EQ(first.GetHandle(), nullptr);
+    EXPECT_EQ(first.engine(), nullptr);
+    EXPECT_EQ(quorvane::Engine::current(), nullptr);
+    EXPECT_TRUE(qvstandin::isWindowClassRegistered(Win32Window::WindowClassName()));
+  }
+  EXPECT_EQ(Win32Window::LiveWindowCount(), 0);
+  EXPECT_FALSE(qvstandin::isWindowClassRegistered(Win32Window::WindowClassName()));
+}
+
+TEST_F(HostWindowTest, ProjectWithoutApplicationLibraryFailsCreation) {
+  EngineWindow window(EngineProject(L"no-such-project-folder"));
+  EXPECT_FALSE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
+  EXPECT_EQ(window.engine(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "server_fixture.h"
+
+using qvtest::LocalServer;
+
+namespace {
+// Everything a request could have written.
+QString fingerprint(const qvtest::LocalServer& s) {
+  QStringList parts;
+  for (const char* t : {"orders", "order_items", "pai_orders", "error_logs", "heartbeats", "fcm_tokens", "sessions",
+                        "refresh_tokens"})
+    parts << QString::number(s.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toLongLong());
+  parts << s.scalar("SELECT group_concat(config, '|') FROM brands").toString();
+  parts << s.scalar("SELECT group_concat(status, '|') FROM tables").toString();
+  return parts.join(';');
+}
+}  // namespace
+
+TEST_F(ServerTest, MalformedBodiesGet400AndChangeNothing) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString pid = productId();
+  const QString orderId = uuid();
+  QJsonObject badSecondItem = forms::payment(brand, orderId, uuid(), {forms::item(uuid(), orderId, pid, 1, 55)});
+  QJsonArray items = badSecondItem["itemsToSave"].toArray();
+  QJsonObject broken = forms::item(uuid(), orderId, pid, 1, 55);
+  broken["quantity"] = QJsonObject{{"n", 1}};
+  items.append(broken);
+  badSecondItem["itemsToSave"] = items;
+  QJsonObject noOrderId = forms::payment(brand, uuid(), uuid(), {});
+  noOrderId["newOrderData"] = QJsonObject{{"status", "paid"}};
+  QJsonObject textTotal = forms::payment(brand, uuid(), uuid(), {});
+  QJsonObject pay = textTotal["paiOrderData"].toObject();
+  pay["total_amount"] = "หนึ่งร้อย";
+  textTotal["paiOrderData"] = pay;
+
+  struct Case {
+    const char* name;
+    QString path;
+    QByteArray body;
+  } cases[] = {
+      {"not json", "/api/pos/sync", "{not json"},
+      {"json list", "/api/pos/sync", "[1,2]"},
+      {"empty", "/api/pos/sync", ""},
+      {"unknown action", "/api/pos/sync", R"({"action":"drop_tables"})"},
+      {"payment without order", "/api/pos/sync", R"({"paiOrderData":{"id":"p1"}})"},
+      {"order without id", "/api/pos/sync", QJsonDocument(noOrderId).toJson()},
+      {"items not a list", "/api/pos/sync", R"({"action":"save_table_order","orderData":{"id":"o1"},"itemsToSave":"x"})"},
+      {"second item broken", "/api/pos/sync", QJsonDocument(badSecondItem).toJson()},
+      {"amount not a number", "/api/pos/sync", QJsonDocument(textTotal).toJson()},
+      {"cancel without ids", "/api/pos/sync", R"({"action":"cancel_order","orderIds":[]})"},
+      {"order ids of objects", "/api/pos/sync", R"({"action":"cancel_order","orderIds":[{}]})"},
+      {"login missing password", "/api/login", R"({"email":"owner@zarvo.local"})"},
+      {"login email wrong type", "/api/login", R"({"email":["a"],"password":"x"})"},
+      {"refresh missing token", "/api/auth/refresh", R"({})"},
+      {"fcm missing token", "/api/update-fcm", R"({"platform":"windows"})"},
+      {"heartbeat missing store", "/heartbeat", R"({"platform":"windows"})"},
+      {"error log empty", "/api/log-error", R"({})"},
+      {"settings not an object", "/api/settings", R"("x")"},
+  };
+  const QString before = fingerprint(server);
+  for (const Case& c : cases) {
+    const auto r = server.request("POST", c.path, c.body, ownerToken(), brand);
+    EXPECT_EQ(r.status, 400) << c.name << ": " << r.body.toStdString();
+    EXPECT_EQ(r.json.value("success"), QJsonValue(false)) << c.name;
+    EXPECT_FALSE(r.json.value("error").toObject().value("message").toString().isEmpty()) << c.name;
+  }
+  // The login above made one session; nothing else may have changed.
+  EXPECT_EQ(fingerprint(server).section(';', 0, 5), before.section(';', 0, 5));
+  EXPECT_EQ(fingerprint(server).section(';', 8), before.section(';', 8));
+}
+
+TEST_F(ServerTest, OversizeBodiesGet413AndChangeNothing) {
+  const QString token = ownerToken();
+  const QString before = fingerprint(server);
+  QJsonObject big = forms::payment(LocalServer::demoBrandId(), uuid(), uuid(), {});
+  big["padding"] = QString(1200 * 1024, QLatin1Char('x'));
+  const QByteArray body = QJsonDocument(big).toJson(QJsonDocument::Compact);
+  for (const QString& path : {QString("/api/pos/sync"), QString("/api/log-error"), QString("/heartbeat")}) {
+    const auto r = server.request("POST", path, body, token, LocalServer::demoBrandId());
+    EXPECT_EQ(r.status, 413) << path.toStdString();
+  }
+  EXPECT_EQ(fingerprint(server), before);
+  // The server still serves after refusing.
+  EXPECT_EQ(server.get("/api/pos/init", token, LocalServer::demoBrandId()).status, 200);
+}
+
+TEST_F(ServerTest, UnknownPathsAndMethods) {
+  EXPECT_EQ(server.get("/api/no-such-path").status, 404);
+  EXPECT_EQ(server.get("/").status, 404);
+  EXPECT_EQ(server.get("/images/../server.db").status, 404);
+  EXPECT_EQ(server.get("/images/%2e%2e/server.db").status, 404);
+  EXPECT_EQ(server.get("/storage/v1/object/public/images/../../jwt_secret").status, 404);
+  EXPECT_EQ(server.request("DELETE", "/api/pos/sync").status, 405);
+  EXPECT_EQ(server.get("/api/login").status, 405);
+}
+
+TEST_F(ServerTest, ServerLogCarriesNoSecrets) {
+  const QJsonObject s = server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
+  server.post("/api/auth/refresh", {{"refreshToken", s.value("refresh_token").toString()}});
+  server.get("/api/profile", s.value("access_token").toString());
+  server.post("/api/log-error", {{"error_source", "APP"}, {"error_message", "boom"},
+                                 {"request_payload", QJsonObject{{"password", "hunter2-secret"}}}});
+  const QString log = server.serverLog();
+  ASSERT_TRUE(log.contains("POST /api/login 200")) << log.toStdString();
+  for (const QString& secret : {server.passwords().owner, s.value("refresh_token").toString(),
+                                s.value("access_token").toString(), server.anonKey(), QString("hunter2-secret")})
+    EXPECT_FALSE(log.contains(secret)) << "log holds a secret";
+}

@@ -1,0 +1,147 @@
+#include <QDir>
+#include <QImage>
+#include <QUrlQuery>
+
+#include "server_fixture.h"
+
+using qvtest::LocalServer;
+
+TEST_F(ServerTest, AppVersionKeysAreSetByTheAdminCommand) {
+  QJsonObject s = server.get("/api/app-version").json;
+  EXPECT_EQ(s.value("success"), QJsonValue(true));
+  EXPECT_EQ(s.value("settings").toObject().value("maintenance_mode"), QJsonValue(false));
+  EXPECT_EQ(s.value("settings").toObject().value("windows_min_version").toString(), "2.2.25");
+
+  ASSERT_TRUE(server.setAppVersion({{"maintenance_mode", true}, {"maintenance_message", "ปิดปรับปรุง"}}));
+  s = server.get("/api/app-version").json.value("settings").toObject();
+  EXPECT_EQ(s.value("maintenance_mode"), QJsonValue(true));
+  EXPECT_EQ(s.value("maintenance_message").toString(), "ปิดปรับปรุง");
+
+  ASSERT_TRUE(server.setAppVersion({{"maintenance_mode", false}, {"windows_min_version", "2.3.0"}, {"force_update", true},
+                                    {"windows_update_url", "https://127.0.0.1/download"}}));
+  s = server.get("/api/app-version").json.value("settings").toObject();
+  EXPECT_EQ(s.value("maintenance_mode"), QJsonValue(false));
+  EXPECT_EQ(s.value("windows_min_version").toString(), "2.3.0");
+  EXPECT_EQ(s.value("force_update"), QJsonValue(true));
+  EXPECT_EQ(s.value("maintenance_message").toString(), "ปิดปรับปรุง");
+}
+
+TEST_F(ServerTest, PosInitListsTheStoreCatalogue) {
+  const auto r = server.get("/api/pos/init", ownerToken(), LocalServer::demoBrandId());
+  ASSERT_EQ(r.status, 200);
+  const QJsonArray products = r.json.value("products").toArray();
+  const QJsonArray categories = r.json.value("categories").toArray();
+  const QJsonArray tables = r.json.value("tables").toArray();
+  EXPECT_EQ(products.size(), 40);
+  EXPECT_EQ(categories.size(), 5);
+  EXPECT_EQ(tables.size(), 10);
+  QSet<QString> zones;
+  for (const auto& t : tables) {
+    EXPECT_EQ(t.toObject().value("brand_id").toString(), LocalServer::demoBrandId());
+    EXPECT_FALSE(t.toObject().value("access_token").toString().isEmpty());
+    zones.insert(t.toObject().value("zone").toString());
+  }
+  EXPECT_EQ(zones.size(), 2);
+  for (const auto& p : products) {
+    const QJsonObject o = p.toObject();
+    EXPECT_EQ(o.value("brand_id").toString(), LocalServer::demoBrandId());
+    EXPECT_GT(o.value("price").toDouble(), 0);
+    EXPECT_TRUE(o.value("options").isArray());
+    EXPECT_TRUE(o.value("is_available").isBool());
+  }
+  // A store id is required.
+  EXPECT_EQ(server.get("/api/pos/init", ownerToken()).status, 400);
+}
+
+TEST_F(ServerTest, LogsHeartbeatsAndPushTokensAreStored) {
+  const QJsonObject record{{"error_source", "API"}, {"error_name", "HttpException_503"},
+                           {"error_message", "API Call Failed [503]"}, {"status_code", 503},
+                           {"brand_id", LocalServer::demoBrandId()}, {"app_version", "2.2.25"}, {"platform", "windows"}};
+  const auto logged = server.post("/api/log-error", record);
+  EXPECT_GE(logged.status, 200);
+  EXPECT_LT(logged.status, 300);
+  EXPECT_EQ(QJsonDocument::fromJson(server.scalar("SELECT record FROM error_logs").toString().toUtf8()).object(), record);
+
+  const QJsonObject beat{{"brand_id", LocalServer::demoBrandId()}, {"platform", "windows"}, {"os_version", "Debian"},
+                         {"device_model", "Windows PC"}, {"is_tablet", false}, {"app_version", "2.2.25"},
+                         {"timestamp", "2026-01-05T03:00:00.000Z"}};
+  EXPECT_EQ(server.post("/heartbeat", beat).status, 200);
+  EXPECT_EQ(server.scalar("SELECT brand_id FROM heartbeats").toString(), LocalServer::demoBrandId());
+
+  const QJsonObject fcm{{"fcm_token", "device-token-1"}, {"platform", "windows"}, {"device_label", "counter-1"}};
+  EXPECT_EQ(server.post("/api/update-fcm", fcm).status, 401);  // a token is required
+  EXPECT_EQ(server.post("/api/update-fcm", fcm, ownerToken()).status, 200);
+  EXPECT_EQ(server.post("/api/update-fcm", fcm, ownerToken()).status, 200);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM fcm_tokens WHERE user_id = ? AND device_label = 'counter-1'", {LocalServer::ownerId()}), 1);
+}
+
+TEST_F(ServerTest, RestartKeepsDataPortAndSessions) {
+  const QJsonObject s = server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
+  const QString id = uuid();
+  ASSERT_EQ(sync(forms::payment(LocalServer::demoBrandId(), id, uuid(), {})).status, 200);
+  const int port = server.port();
+  server.stop();
+  EXPECT_NE(server.get("/api/app-version").networkError, QString());
+  ASSERT_TRUE(server.start());
+  EXPECT_EQ(server.port(), port);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM orders WHERE id = ?", {id}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 42);  // seeded once
+  EXPECT_EQ(server.get("/api/profile", s.value("access_token").toString()).status, 200);
+}
+
+TEST_F(ServerTest, AuthorizePageSendsTheSessionBackToTheLoopbackListener) {
+  const QString callback = "http://localhost:7357/callback";
+  const QString query = "/auth/v1/authorize?provider=google&redirect_to=" + QUrl::toPercentEncoding(callback);
+  const auto page = server.get(query);
+  ASSERT_EQ(page.status, 200);
+  EXPECT_TRUE(page.headers.value("content-type").startsWith("text/html"));
+  EXPECT_TRUE(page.body.contains("<form"));
+  // Tokens are only ever sent to a loopback listener.
+  for (const QString& bad : {QString("https://localhost:7357/callback"), QString("http://attacker.invalid:7357/callback"),
+                             QString("http://localhost/callback"), QString("javascript:alert(1)")})
+    EXPECT_EQ(server.get("/auth/v1/authorize?provider=google&redirect_to=" + QUrl::toPercentEncoding(bad)).status, 400)
+        << bad.toStdString();
+
+  const auto form = [&](const QString& password) {
+    QUrlQuery f;
+    f.addQueryItem("provider", "google");
+    f.addQueryItem("redirect_to", QUrl::toPercentEncoding(callback));
+    f.addQueryItem("email", server.ownerEmail());
+    f.addQueryItem("password", QUrl::toPercentEncoding(password));
+    return server.request("POST", "/auth/v1/authorize", f.toString(QUrl::FullyEncoded).toUtf8(), {}, {},
+                          {{"Content-Type", "application/x-www-form-urlencoded"}});
+  };
+  EXPECT_EQ(form("wrong").status, 401);
+  const auto ok = form(server.passwords().owner);
+  ASSERT_EQ(ok.status, 302) << ok.body.toStdString();
+  const QUrl target(QString::fromUtf8(ok.headers.value("location")));
+  EXPECT_EQ(target.toString(QUrl::RemoveFragment), callback);
+  const QUrlQuery frag(target.fragment());
+  const QString access = frag.queryItemValue("access_token");
+  EXPECT_FALSE(frag.queryItemValue("refresh_token").isEmpty());
+
+  // The user endpoint wants the anonymous key and the token.
+  const auto user = server.request("GET", "/auth/v1/user", {}, access, {}, {{"apikey", server.anonKey().toLatin1()}});
+  ASSERT_EQ(user.status, 200);
+  EXPECT_EQ(user.json.value("id").toString(), LocalServer::ownerId());
+  EXPECT_EQ(user.json.value("email").toString(), server.ownerEmail());
+  EXPECT_EQ(server.get("/auth/v1/user", access).status, 401);
+  EXPECT_EQ(server.request("GET", "/auth/v1/user", {}, {}, {}, {{"apikey", server.anonKey().toLatin1()}}).status, 401);
+}
+
+TEST_F(ServerTest, ImagesAreServedFromTheDataFolder) {
+  QImage img(4, 3, QImage::Format_RGB32);
+  img.fill(QColor(0xFF16A34A));
+  QDir().mkpath(server.dataDir() + "/images/products");
+  ASSERT_TRUE(img.save(server.dataDir() + "/images/products/latte.png"));
+  for (const QString& path : {QString("/images/products/latte.png"),
+                              QString("/storage/v1/object/public/images/products/latte.png")}) {
+    const auto r = server.get(path);
+    ASSERT_EQ(r.status, 200) << path.toStdString();
+    EXPECT_EQ(r.headers.value("content-type"), "image/png");
+    const QImage back = QImage::fromData(r.body, "PNG");
+    EXPECT_EQ(back.size(), QSize(4, 3));
+    EXPECT_EQ(back.pixel(1, 1), img.pixel(1, 1));
+  }
+  EXPECT_EQ(server.get("/images/products/missing.png").status, 404);
+}

@@ -1,0 +1,173 @@
+#include <QSslConfiguration>
+#include <QWebSocket>
+
+#include "server_fixture.h"
+#include "support/test_support.h"
+
+using qvtest::LocalServer;
+
+namespace {
+
+// A realtime client as the app's order socket speaks to the backend.
+struct Client {
+  QWebSocket ws;
+  QList<QJsonObject> received;
+  int ref = 1;
+  bool failed = false;
+
+  explicit Client(const LocalServer& server, const QString& url = {}) {
+    ws.setSslConfiguration(server.sslConfiguration());
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& t) {
+      received.append(QJsonDocument::fromJson(t.toUtf8()).object());
+    });
+    QObject::connect(&ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [this](QAbstractSocket::SocketError) { failed = true; });
+    ws.open(QUrl(url.isEmpty() ? server.realtimeUrl() : url));
+  }
+  bool waitOpen() {
+    return qvtest::waitUntil([&] { return ws.state() == QAbstractSocket::ConnectedState || failed; }) &&
+           ws.state() == QAbstractSocket::ConnectedState;
+  }
+  QString send(const QString& topic, const QString& event, const QJsonObject& payload) {
+    const QString r = QString::number(ref++);
+    ws.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"topic", topic}, {"event", event},
+                                                                  {"payload", payload}, {"ref", r}})
+                                             .toJson(QJsonDocument::Compact)));
+    return r;
+  }
+  QString joinStore(const QString& brand) {
+    const QJsonObject config{
+        {"broadcast", QJsonObject{{"self", true}}},
+        {"postgres_changes",
+         QJsonArray{QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "orders"}, {"filter", "brand_id=eq." + brand}},
+                    QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "tables"}, {"filter", "brand_id=eq." + brand}},
+                    QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "order_items"}}}}};
+    return send("realtime:brand-" + brand, "phx_join", QJsonObject{{"config", config}});
+  }
+  QList<QJsonObject> withEvent(const QString& event) const {
+    QList<QJsonObject> out;
+    for (const auto& m : received)
+      if (m.value("event").toString() == event) out.append(m);
+    return out;
+  }
+  QJsonObject replyTo(const QString& r) const {
+    for (const auto& m : received)
+      if (m.value("event") == QJsonValue("phx_reply") && m.value("ref").toString() == r) return m;
+    return {};
+  }
+  QList<QJsonObject> changesOf(const QString& table) const {
+    QList<QJsonObject> out;
+    for (const auto& m : withEvent("postgres_changes")) {
+      const QJsonObject data = m.value("payload").toObject().value("data").toObject();
+      if (data.value("table").toString() == table) out.append(data);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(ServerTest, JoinAndHeartbeatAreAnswered) {
+  Client c(server);
+  ASSERT_TRUE(c.waitOpen());
+  const QString joinRef = c.joinStore(LocalServer::demoBrandId());
+  const QString publicRef = c.send("realtime:public:orders", "phx_join", QJsonObject{{"config", QJsonObject{}}});
+  const QString beatRef = c.send("phoenix", "heartbeat", {});
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !c.replyTo(beatRef).isEmpty(); }));
+  for (const QString& r : {joinRef, publicRef, beatRef})
+    EXPECT_EQ(c.replyTo(r).value("payload").toObject().value("status").toString(), "ok") << r.toStdString();
+  EXPECT_EQ(c.replyTo(joinRef).value("topic").toString(), "realtime:brand-" + LocalServer::demoBrandId());
+  EXPECT_EQ(c.replyTo(joinRef).value("payload").toObject().value("response").toObject().value("postgres_changes")
+                .toArray().size(),
+            3);
+  EXPECT_EQ(c.replyTo(beatRef).value("topic").toString(), "phoenix");
+}
+
+TEST_F(ServerTest, WrongApiKeyIsRefused) {
+  const QString url = server.realtimeUrl().replace(server.anonKey(), "not-the-key");
+  Client c(server, url);
+  EXPECT_FALSE(c.waitOpen());
+}
+
+TEST_F(ServerTest, CustomerOrderReachesOnlyTheChannelOfItsStore) {
+  Client demo(server), other(server);
+  ASSERT_TRUE(demo.waitOpen());
+  ASSERT_TRUE(other.waitOpen());
+  const QString r1 = demo.joinStore(LocalServer::demoBrandId());
+  const QString r2 = other.joinStore(LocalServer::otherBrandId());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !demo.replyTo(r1).isEmpty() && !other.replyTo(r2).isEmpty(); }));
+
+  const auto r = server.customerOrder(server.tableAccessToken(LocalServer::demoBrandId(), "A4"),
+                                      QJsonArray{QJsonObject{{"product_id", productId(0)}, {"quantity", 2}},
+                                                 QJsonObject{{"product_id", productId(1)}, {"quantity", 1}, {"variant", "special"}}});
+  ASSERT_EQ(r.status, 201) << r.body.toStdString();
+  const QString orderId = r.json.value("order").toObject().value("id").toString();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !demo.withEvent("broadcast").isEmpty(); }));
+
+  const QList<QJsonObject> orders = demo.changesOf("orders");
+  ASSERT_EQ(orders.size(), 1);
+  EXPECT_EQ(orders[0].value("type").toString(), "INSERT");
+  const QJsonObject rec = orders[0].value("record").toObject();
+  EXPECT_EQ(rec.value("id").toString(), orderId);
+  EXPECT_EQ(rec.value("brand_id").toString(), LocalServer::demoBrandId());
+  EXPECT_EQ(rec.value("table_label").toString(), "A4");
+  EXPECT_EQ(demo.changesOf("order_items").size(), 2);
+  ASSERT_EQ(demo.changesOf("tables").size(), 1);
+  // The table's ordering token never travels on the socket.
+  const QString tableToken = server.tableAccessToken(LocalServer::demoBrandId(), "A4");
+  for (const auto& m : demo.received)
+    EXPECT_FALSE(QJsonDocument(m).toJson().contains(tableToken.toUtf8()));
+  const QJsonObject b = demo.withEvent("broadcast").first().value("payload").toObject();
+  EXPECT_EQ(b.value("event").toString(), "NEW_ORDER");
+  EXPECT_EQ(b.value("payload").toObject().value("id").toString(), orderId);
+
+  // The order is stored for the table, with the menu's prices.
+  const QVariantMap row = server.rows("SELECT * FROM orders WHERE id = ?", {orderId}).value(0);
+  EXPECT_EQ(row.value("status").toString(), "pending");
+  EXPECT_EQ(row.value("table_id").toString(), tableId("A4"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {orderId}), 2);
+
+  // The other store's channel heard nothing of it; its own order reaches it alone.
+  qvtest::processEvents(10);
+  EXPECT_TRUE(other.withEvent("postgres_changes").isEmpty());
+  EXPECT_TRUE(other.withEvent("broadcast").isEmpty());
+  const int demoSeen = int(demo.received.size());
+  const QString otherProduct = server.scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
+  ASSERT_EQ(server.customerOrder(server.tableAccessToken(LocalServer::otherBrandId(), "1"),
+                                 QJsonArray{QJsonObject{{"product_id", otherProduct}, {"quantity", 1}}})
+                .status,
+            201);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !other.withEvent("broadcast").isEmpty(); }));
+  EXPECT_EQ(other.changesOf("orders").size(), 1);
+  qvtest::processEvents(10);
+  EXPECT_EQ(demo.received.size(), demoSeen);
+}
+
+TEST_F(ServerTest, SyncedChangesReachTheStoreChannel) {
+  Client c(server);
+  ASSERT_TRUE(c.waitOpen());
+  const QString r = c.joinStore(LocalServer::demoBrandId());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !c.replyTo(r).isEmpty(); }));
+  const QString id = uuid();
+  ASSERT_EQ(sync(forms::saveTableOrder(LocalServer::demoBrandId(), id, tableId("A5"),
+                                       {forms::item(uuid(), id, productId(), 1, 55)}))
+                .status,
+            200);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return c.changesOf("orders").size() == 1; }));
+  EXPECT_EQ(c.changesOf("orders")[0].value("record").toObject().value("id").toString(), id);
+  // A refused request announces nothing.
+  const int seen = int(c.received.size());
+  QJsonObject bad = forms::saveTableOrder(LocalServer::demoBrandId(), uuid(), tableId("A5"), {QJsonValue(3)});
+  EXPECT_EQ(sync(bad).status, 400);
+  qvtest::processEvents(10);
+  EXPECT_EQ(c.received.size(), seen);
+}
+
+TEST_F(ServerTest, CustomerOrderRefusesUnknownTablesAndForeignProducts) {
+  const QString otherProduct = server.scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
+  const QString token = server.tableAccessToken(LocalServer::demoBrandId(), "A1");
+  EXPECT_EQ(server.customerOrder("no-such-token", QJsonArray{QJsonObject{{"product_id", productId()}}}).status, 404);
+  EXPECT_EQ(server.customerOrder(token, QJsonArray{QJsonObject{{"product_id", otherProduct}}}).status, 400);
+  EXPECT_EQ(server.customerOrder(token, QJsonArray{QJsonObject{{"product_id", productId()}, {"quantity", 0}}}).status, 400);
+  EXPECT_EQ(server.customerOrder(token, QJsonArray{}).status, 400);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM orders"), 0);
+}

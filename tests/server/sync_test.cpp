@@ -1,0 +1,124 @@
+#include "server_fixture.h"
+
+using qvtest::LocalServer;
+
+TEST_F(ServerTest, PaymentSentTwiceIsBookedOnce) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString orderId = uuid(), payId = uuid(), pid = productId();
+  const QJsonObject payload = forms::payment(
+      brand, orderId, payId, {forms::item(uuid(), orderId, pid, 2, 55), forms::item(uuid(), orderId, pid, 1, 65)});
+  for (int i = 0; i < 2; ++i) {
+    const auto r = sync(payload);
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_EQ(r.json.value("success"), QJsonValue(true));
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders WHERE id = ?", {payId}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM orders"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {orderId}), 2);
+  const QVariantMap pay = server.rows("SELECT * FROM pai_orders WHERE id = ?", {payId}).value(0);
+  EXPECT_DOUBLE_EQ(pay.value("total_amount").toDouble(), 175.0);
+  EXPECT_EQ(pay.value("payment_method").toString(), "CASH");
+  EXPECT_EQ(server.scalar("SELECT status FROM orders WHERE id = ?", {orderId}).toString(), "paid");
+  // Another payment for the same order is a conflict, not a second booking.
+  const auto again = sync(forms::payment(brand, orderId, uuid(), {}));
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders"), 1);
+}
+
+TEST_F(ServerTest, TableBillClosesItsSourceOrdersAndFreesTheTable) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString table = tableId("A1"), pid = productId();
+  const QString t1 = uuid(), t2 = uuid();
+  for (const QString& id : {t1, t2})
+    ASSERT_EQ(sync(forms::saveTableOrder(brand, id, table, {forms::item(uuid(), id, pid, 1, 55)})).status, 200);
+  EXPECT_EQ(server.scalar("SELECT status FROM tables WHERE id = ?", {table}).toString(), "occupied");
+  const QString bill = uuid(), payId = uuid();
+  const auto r = sync(forms::payment(brand, bill, payId, {forms::item(uuid(), bill, pid, 2, 55)}, {t1, t2, "local-only"}, table));
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  for (const QString& id : {t1, t2, bill})
+    EXPECT_EQ(server.scalar("SELECT status || '/' || payment_id FROM orders WHERE id = ?", {id}).toString(), "paid/" + payId);
+  EXPECT_EQ(server.scalar("SELECT status FROM tables WHERE id = ?", {table}).toString(), "available");
+}
+
+TEST_F(ServerTest, SaveTableOrderWritesOrderAndItemsOnceByTheirIds) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString id = uuid(), itemA = uuid(), itemB = uuid(), pid = productId(), table = tableId("G2");
+  QJsonObject payload = forms::saveTableOrder(brand, id, table, {forms::item(itemA, id, pid, 1, 55)});
+  ASSERT_EQ(sync(payload).status, 200);
+  // Re-sent with one more item and a changed quantity: updated, not duplicated.
+  payload["itemsToSave"] = QJsonArray{forms::item(itemA, id, pid, 3, 55), forms::item(itemB, id, pid, 1, 65)};
+  ASSERT_EQ(sync(payload).status, 200);
+  ASSERT_EQ(sync(payload).status, 200);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM orders WHERE id = ?", {id}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {id}), 2);
+  EXPECT_EQ(count("SELECT quantity FROM order_items WHERE id = ?", {itemA}), 3);
+  const QVariantMap o = server.rows("SELECT * FROM orders WHERE id = ?", {id}).value(0);
+  EXPECT_EQ(o.value("status").toString(), "pending");
+  EXPECT_EQ(o.value("table_id").toString(), table);
+  EXPECT_EQ(o.value("type").toString(), "table");
+  EXPECT_EQ(server.scalar("SELECT toppings_snapshot FROM order_items WHERE id = ?", {itemA}).toString().contains("เพิ่มเติม"), true);
+}
+
+TEST_F(ServerTest, CancelOrderItemCancelsTheItemAndUpdatesTheTotal) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString id = uuid(), keep = uuid(), drop = uuid(), pid = productId();
+  ASSERT_EQ(sync(forms::saveTableOrder(brand, id, tableId("A2"),
+                                       {forms::item(keep, id, pid, 2, 50), forms::item(drop, id, pid, 1, 65)}))
+                .status,
+            200);
+  const QJsonObject cancel{{"action", "cancel_order_item"}, {"itemId", drop}, {"orderId", id}, {"brandId", brand},
+                           {"cancelledAt", "2026-01-05T04:00:00Z"}};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sync(cancel).status, 200);
+  const QVariantMap row = server.rows("SELECT status, cancelled_at FROM order_items WHERE id = ?", {drop}).value(0);
+  EXPECT_EQ(row.value("status").toString(), "cancelled");
+  EXPECT_EQ(row.value("cancelled_at").toString(), "2026-01-05T04:00:00Z");
+  EXPECT_EQ(server.scalar("SELECT status FROM order_items WHERE id = ?", {keep}).toString(), "served");
+  EXPECT_DOUBLE_EQ(server.scalar("SELECT total_price FROM orders WHERE id = ?", {id}).toDouble(), 100.0);
+  // An unknown item, or one named under another order, is refused.
+  EXPECT_EQ(sync({{"action", "cancel_order_item"}, {"itemId", uuid()}, {"brandId", brand}}).status, 404);
+  EXPECT_EQ(sync({{"action", "cancel_order_item"}, {"itemId", keep}, {"orderId", uuid()}, {"brandId", brand}}).status, 400);
+}
+
+TEST_F(ServerTest, CancelOrderForms) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString pid = productId(), table = tableId("A3");
+  // A parked table order, cancelled by its ids.
+  const QString parked = uuid();
+  ASSERT_EQ(sync(forms::saveTableOrder(brand, parked, table, {forms::item(uuid(), parked, pid, 1, 55)})).status, 200);
+  const QJsonObject byIds{{"action", "cancel_order"}, {"orderId", parked}, {"orderIds", QJsonArray{parked}},
+                          {"brandId", brand}, {"cancelledBy", LocalServer::ownerId()}, {"cancelledAt", "2026-01-05T05:00:00Z"}};
+  ASSERT_EQ(sync(byIds).status, 200);
+  EXPECT_EQ(sync(byIds).json.value("success"), QJsonValue(true));  // again: still success
+  const QVariantMap o = server.rows("SELECT * FROM orders WHERE id = ?", {parked}).value(0);
+  EXPECT_EQ(o.value("status").toString(), "cancelled");
+  EXPECT_EQ(o.value("cancelled_by").toString(), LocalServer::ownerId());
+  EXPECT_EQ(server.scalar("SELECT status FROM tables WHERE id = ?", {table}).toString(), "available");
+
+  // A paid bill cancelled from the receipt history, with its payment.
+  const QString bill = uuid(), payId = uuid();
+  ASSERT_EQ(sync(forms::payment(brand, bill, payId, {forms::item(uuid(), bill, pid, 1, 55)})).status, 200);
+  ASSERT_EQ(sync({{"action", "cancel_order"}, {"orderId", bill}, {"orderIds", QJsonArray{bill}}, {"paymentId", payId},
+                  {"brandId", brand}, {"cancelledBy", LocalServer::ownerId()}, {"cancelledAt", "2026-01-05T06:00:00Z"},
+                  {"cancelReason", "ลูกค้าเปลี่ยนใจ"}})
+                .status,
+            200);
+  EXPECT_EQ(server.scalar("SELECT status || '/' || cancel_reason FROM orders WHERE id = ?", {bill}).toString(),
+            "cancelled/ลูกค้าเปลี่ยนใจ");
+  EXPECT_EQ(server.scalar("SELECT status FROM pai_orders WHERE id = ?", {payId}).toString(), "cancelled");
+
+  // A walk-in draft never sent: written as a cancelled order with its items.
+  const QString draft = uuid();
+  ASSERT_EQ(sync({{"action", "cancel_order"}, {"orderId", draft}, {"brandId", brand}, {"isNewOffline", true},
+                  {"newOrderData", QJsonObject{{"id", draft}, {"brand_id", brand}, {"status", "cancelled"}, {"type", "walk_in"},
+                                               {"total_price", 55}}},
+                  {"itemsToSave", QJsonArray{forms::item(uuid(), draft, pid, 1, 55)}},
+                  {"cancelledAt", "2026-01-05T07:00:00Z"}})
+                .status,
+            200);
+  EXPECT_EQ(server.scalar("SELECT status FROM orders WHERE id = ?", {draft}).toString(), "cancelled");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {draft}), 1);
+
+  // An order the server never saw is refused.
+  EXPECT_EQ(sync({{"action", "cancel_order"}, {"orderId", uuid()}, {"brandId", brand}}).status, 404);
+}
