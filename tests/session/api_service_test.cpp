@@ -1,5 +1,6 @@
 // The maker API client against a scripted HTTPS server on loopback.
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <vector>
@@ -381,6 +382,52 @@ TEST_F(ApiServiceTest, PrinterPatchUsesOverrideOrBuilder) {
   ASSERT_EQ(posts.size(), 2);
   EXPECT_EQ(posts[0].json().value("font_scale").toDouble(), 1.2);
   EXPECT_EQ(posts[1].json().value("printer_ip").toString(), "b1-ip");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppConfigTest, LaunchOverridesWinOverBuiltInValues) {
+  EnvGuard a("QV_IMAGE_HOST_BASE"), b("QV_BACKEND_BASE"), c("QV_BACKEND_ANON_KEY"), d("QV_CA_FILE");
+  for (const char* n : {"QV_IMAGE_HOST_BASE", "QV_BACKEND_BASE", "QV_BACKEND_ANON_KEY", "QV_CA_FILE"}) qunsetenv(n);
+  EXPECT_EQ(qv::AppConfig::imageHostBase(), QStringLiteral(QV_DEFAULT_IMAGE_HOST_BASE));
+  EXPECT_EQ(qv::AppConfig::backendBase(), QStringLiteral(QV_DEFAULT_BACKEND_BASE));
+  EXPECT_EQ(qv::AppConfig::caFile(), QStringLiteral(QV_DEFAULT_CA_FILE));
+  qputenv("QV_IMAGE_HOST_BASE", " https://img.local ");
+  qputenv("QV_BACKEND_BASE", "https://backend.local");
+  qputenv("QV_BACKEND_ANON_KEY", "anon-123");
+  EXPECT_EQ(qv::AppConfig::imageHostBase(), "https://img.local");
+  EXPECT_EQ(qv::AppConfig::backendBase(), "https://backend.local");
+  EXPECT_EQ(qv::AppConfig::backendAnonKey(), "anon-123");
+  // A file that holds no certificate is refused.
+  QTemporaryDir dir;
+  QFile junk(dir.filePath("junk.pem"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a certificate");
+  junk.close();
+  qputenv("QV_CA_FILE", junk.fileName().toUtf8());
+  EXPECT_FALSE(qv::AppConfig::installTlsTrust());
+  qputenv("QV_CA_FILE", dir.filePath("missing.pem").toUtf8());
+  EXPECT_FALSE(qv::AppConfig::installTlsTrust());
+}
+
+TEST_F(ApiServiceTest, ServerWithoutTrustedCertificateIsRefused) {
+  ScriptedServer stranger(false);
+  stranger.reply("/api/x", ScriptedReply::json(200, {}));
+  std::optional<qv::ApiException::Kind> kind;
+  qvtest::await([&]() -> QCoro::Task<> {
+    try {
+      co_await ApiService::getAuth(stranger.origin() + "/api/x");
+    } catch (const qv::ApiException& e) {
+      kind = e.kind();
+    }
+  }());
+  EXPECT_EQ(kind, qv::ApiException::Kind::Network);
+  EXPECT_EQ(stranger.count("/api/x"), 0);
+  // The trusted one still answers.
+  server.reply("/api/x", ScriptedReply::json(200, {}));
+  EXPECT_EQ(qvtest::await(ApiService::getAuth(ApiService::baseUrl() + "/x")).statusCode, 200);
 }
 
 }  // namespace

@@ -22,9 +22,8 @@ struct CertFiles {
   QString key;
 };
 
-const CertFiles& certFiles() {
-  static QTemporaryDir dir;
-  static CertFiles files = [] {
+CertFiles makeCert(const QTemporaryDir& dir) {
+  {
     CertFiles f{dir.filePath("ca.pem"), dir.filePath("key.pem")};
     QProcess p;
     p.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
@@ -33,8 +32,14 @@ const CertFiles& certFiles() {
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
       throw std::runtime_error("openssl could not make the test certificate");
     return f;
-  }();
-  return files;
+  }
+}
+
+const CertFiles& certFiles(bool trusted = true) {
+  static QTemporaryDir dir, other;
+  static CertFiles files = makeCert(dir);
+  static CertFiles untrusted = makeCert(other);
+  return trusted ? files : untrusted;
 }
 
 QByteArray reasonFor(int status) {
@@ -77,8 +82,8 @@ ScriptedReply ScriptedReply::noAnswer() {
 
 QString ScriptedServer::caFile() { return certFiles().cert; }
 
-ScriptedServer::ScriptedServer() : server_(new QSslServer(this)) {
-  const CertFiles& files = certFiles();
+ScriptedServer::ScriptedServer(bool trusted) : server_(new QSslServer(this)) {
+  const CertFiles& files = certFiles(trusted);
   QFile c(files.cert), k(files.key);
   c.open(QIODevice::ReadOnly);
   k.open(QIODevice::ReadOnly);

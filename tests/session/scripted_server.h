@@ -43,7 +43,9 @@ class ScriptedServer : public QObject {
  public:
   using Handler = std::function<ScriptedReply(const SeenRequest&)>;
 
-  ScriptedServer();
+  // An untrusted server presents a certificate of its own that nothing
+  // installs as trusted.
+  explicit ScriptedServer(bool trusted = true);
   ~ScriptedServer() override;
 
   // "https://127.0.0.1:<port>"
