@@ -110,7 +110,6 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
   AppConfig::installTlsTrust();
 
   QNetworkRequest request(target);
-  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   for (const auto& h : headers) request.setRawHeader(h.first, h.second);
 
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
