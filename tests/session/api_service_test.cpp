@@ -1,0 +1,433 @@
+// The maker API client against a scripted HTTPS server on loopback.
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "api_service.h"
+#include "build_config.h"
+#include "session_fixture.h"
+#include "utils/app_config.h"
+
+using namespace qvtest;
+using qv::ApiResponse;
+using qv::ApiService;
+
+namespace {
+
+struct EnvGuard {
+  explicit EnvGuard(const char* n) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {}
+  ~EnvGuard() { had ? qputenv(name, old) : qunsetenv(name); }
+  const char* name;
+  QByteArray old;
+  bool had;
+};
+
+TEST(ApiAddress, BaseOverrideRule) {
+  EnvGuard g("QV_API_BASE");
+  const QString def = QStringLiteral(QV_DEFAULT_API_BASE);
+  const struct { const char* override; QString expected; } cases[] = {
+      {"", def},
+      {"   ", def},
+      {"https://h/api/", "https://h/api"},
+      {"https://h//", "https://h/"},
+      {"https://h/api  ", "https://h/api"},
+      {"http://h", def},
+      {" https://h", def},
+      {"ftp://h", def},
+  };
+  for (const auto& c : cases) {
+    qputenv("QV_API_BASE", c.override);
+    EXPECT_EQ(ApiService::baseUrl(), c.expected) << "override '" << c.override << "'";
+  }
+}
+
+TEST(ApiAddress, HeartbeatRule) {
+  EnvGuard g("QV_PULSE_BASE");
+  const struct { const char* override; QString expected; } cases[] = {
+      {"", QStringLiteral(QV_DEFAULT_PULSE_BASE) + "/heartbeat"},
+      {"http://h/", "http://h/heartbeat"},
+      {" https://p ", "https://p/heartbeat"},
+      {"https://p//", "https://p//heartbeat"},
+  };
+  for (const auto& c : cases) {
+    qputenv("QV_PULSE_BASE", c.override);
+    EXPECT_EQ(ApiService::pulseHeartbeatUrl(), c.expected) << "override '" << c.override << "'";
+  }
+}
+
+TEST(ApiAddress, EveryEndpointIsBasePlusPath) {
+  EnvGuard g("QV_API_BASE");
+  qunsetenv("QV_API_BASE");
+  const QString base = QStringLiteral(QV_DEFAULT_API_BASE);
+  const std::vector<std::pair<QString (*)(), const char*>> table = {
+      {&ApiService::login, "/login"},
+      {&ApiService::refreshSession, "/auth/refresh"},
+      {&ApiService::logout, "/auth/logout"},
+      {&ApiService::register_, "/register"},
+      {&ApiService::verifyOtp, "/auth/verify-otp"},
+      {&ApiService::resendOtp, "/auth/resend-otp"},
+      {&ApiService::recovery, "/auth/recovery"},
+      {&ApiService::updatePassword, "/auth/password"},
+      {&ApiService::appleAuth, "/auth/apple"},
+      {&ApiService::setupTutorial, "/tutorial"},
+      {&ApiService::profile, "/profile"},
+      {&ApiService::upload, "/upload"},
+      {&ApiService::accountDeletion, "/account-deletion"},
+      {&ApiService::staff, "/staff"},
+      {&ApiService::initPos, "/pos/init"},
+      {&ApiService::syncOffline, "/pos/sync"},
+      {&ApiService::tableAction, "/pos/table-action"},
+      {&ApiService::settings, "/settings"},
+      {&ApiService::categories, "/categories"},
+      {&ApiService::products, "/products"},
+      {&ApiService::adminProducts, "/admin/products"},
+      {&ApiService::saveRecipe, "/recipes"},
+      {&ApiService::ingredients, "/ingredients"},
+      {&ApiService::stockOverview, "/stock/overview"},
+      {&ApiService::stockHistory, "/stock/history"},
+      {&ApiService::adjustStock, "/stock/adjust"},
+      {&ApiService::inventoryDashboard, "/inventory/dashboard"},
+      {&ApiService::dashboard, "/dashboard"},
+      {&ApiService::kitchenOrders, "/kitchen/orders"},
+      {&ApiService::kitchenUpdateStatus, "/kitchen/update-status"},
+      {&ApiService::themes, "/themes"},
+      {&ApiService::applyTheme, "/themes/apply"},
+      {&ApiService::onboardingTemplates, "/onboarding/templates"},
+      {&ApiService::onboardingComplete, "/onboarding/complete"},
+      {&ApiService::setupBrand, "/setup/brand"},
+      {&ApiService::setupProfile, "/setup/profile"},
+      {&ApiService::setupInitial, "/setup/initial"},
+      {&ApiService::ocrAnalytics, "/analytics/ocr-scans"},
+      {&ApiService::appVersion, "/app-version"},
+  };
+  for (const auto& [getter, path] : table) EXPECT_EQ(getter(), base + path);
+}
+
+TEST(ApiBody, DecodedByCharsetRule) {
+  const QByteArray thai = QStringLiteral("ไทย").toUtf8();
+  const struct { const char* type; QByteArray bytes; QString expected; } cases[] = {
+      {"application/json", thai, QStringLiteral("ไทย")},
+      {"Application/JSON", thai, QStringLiteral("ไทย")},
+      {"text/plain", "\xE9", QStringLiteral("é")},
+      {"text/html", thai, QString::fromLatin1(thai)},
+      {"", "\xE9", QStringLiteral("é")},
+      {"text/plain; charset=utf-8", thai, QStringLiteral("ไทย")},
+      {"application/json; charset=\"ISO-8859-1\"", "\xE9", QStringLiteral("é")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ApiService::decodeBody(c.bytes, c.type), c.expected) << c.type;
+}
+
+class ApiServiceTest : public SessionTest {};
+
+TEST_F(ApiServiceTest, HeaderSetFollowsSessionAndStore) {
+  server.reply("/api/echo", ScriptedReply::json(200, {}));
+  // Signed out and no store: neither credential header.
+  qvtest::await(ApiService::getAuth(ApiService::baseUrl() + "/echo"));
+  // Signed in with a store id that carries blanks.
+  const QString token = tokenExpiringIn(3600);
+  signIn(token, "  b7 ");
+  qvtest::await(ApiService::getAuth(ApiService::baseUrl() + "/echo"));
+
+  const auto seen = server.requests("/api/echo");
+  ASSERT_EQ(seen.size(), 2);
+  for (const auto& r : seen) {
+    EXPECT_EQ(r.headers.value("content-type"), "application/json");
+    EXPECT_EQ(r.headers.value("cache-control"), "no-cache");
+    EXPECT_EQ(r.headers.value("pragma"), "no-cache");
+  }
+  EXPECT_FALSE(seen[0].hasHeader("authorization"));
+  EXPECT_FALSE(seen[0].hasHeader("x-brand-id"));
+  EXPECT_EQ(seen[1].headers.value("authorization"), "Bearer " + token.toLatin1());
+  EXPECT_EQ(seen[1].headers.value("x-brand-id"), "b7");
+}
+
+TEST_F(ApiServiceTest, ResponseCarriesStatusBodyAndHeaders) {
+  server.reply("/api/thai", ScriptedReply::text(418, QStringLiteral("{\"t\":\"ชา\"}").toUtf8(), "application/json"));
+  const ApiResponse r = qvtest::await(ApiService::getAuth(ApiService::baseUrl() + "/thai"));
+  EXPECT_EQ(r.statusCode, 418);
+  EXPECT_EQ(r.body, QStringLiteral("{\"t\":\"ชา\"}"));
+  EXPECT_EQ(r.header("Content-Type"), "application/json");
+}
+
+TEST_F(ApiServiceTest, PostSendsJsonBodyWithPlainContentType) {
+  server.reply("/api/things", ScriptedReply::json(201, {}));
+  signIn(tokenExpiringIn(3600));
+  const ApiResponse r =
+      qvtest::await(ApiService::postAuth(ApiService::baseUrl() + "/things", {{"name", QStringLiteral("ข้าว")}}));
+  EXPECT_EQ(r.statusCode, 201);
+  const auto seen = server.requests("/api/things");
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].headers.value("content-type"), "application/json");
+  EXPECT_EQ(seen[0].json().value("name").toString(), QStringLiteral("ข้าว"));
+}
+
+TEST_F(ApiServiceTest, RecipesEncodesProductId) {
+  server.reply("/api/recipes", ScriptedReply::json(200, {}));
+  const QString id = "p 1&x=2#+%";
+  qvtest::await(ApiService::getAuth(ApiService::recipes(id)));
+  const auto seen = server.requests("/api/recipes");
+  ASSERT_EQ(seen.size(), 1);
+  const QUrlQuery q(seen[0].query);
+  EXPECT_EQ(q.allQueryItemValues("product_id", QUrl::FullyDecoded), QStringList{id});
+  EXPECT_FALSE(q.hasQueryItem("x"));
+}
+
+TEST_F(ApiServiceTest, SecondUnauthorizedIsFinalAfterExactlyTwoRequests) {
+  const QString fresh = tokenExpiringIn(7200);
+  signIn(tokenExpiringIn(3600));
+  secure.values.insert("refresh_token", "r1");
+  server.reply("/api/orders", ScriptedReply::json(401, {{"error", "expired"}}));
+  server.reply("/api/auth/refresh", ScriptedReply::json(200, sessionBody(fresh, "r2", "u1")));
+
+  const ApiResponse get = qvtest::await(ApiService::getAuth(ApiService::baseUrl() + "/orders"));
+  EXPECT_EQ(get.statusCode, 401);
+  const auto seen = server.requests("/api/orders");
+  ASSERT_EQ(seen.size(), 2);
+  EXPECT_EQ(server.count("/api/auth/refresh"), 1);
+  EXPECT_EQ(seen[1].headers.value("authorization"), "Bearer " + fresh.toLatin1());
+  EXPECT_EQ(server.requests("/api/auth/refresh")[0].json().value("refreshToken").toString(), "r1");
+  EXPECT_FALSE(server.requests("/api/auth/refresh")[0].hasHeader("authorization"));
+
+  // The same for a POST, with the same body both times.
+  server.clearRequests();
+  const ApiResponse post =
+      qvtest::await(ApiService::postAuth(ApiService::baseUrl() + "/orders", {{"n", 1}}, 15000));
+  EXPECT_EQ(post.statusCode, 401);
+  const auto posts = server.requests("/api/orders");
+  ASSERT_EQ(posts.size(), 2);
+  EXPECT_EQ(posts[0].body, posts[1].body);
+}
+
+TEST_F(ApiServiceTest, ConcurrentUnauthorizedRequestsShareOneRefresh) {
+  const QString fresh = tokenExpiringIn(7200);
+  signIn(tokenExpiringIn(3600));
+  secure.values.insert("refresh_token", "r1");
+  server.on("/api/orders", [fresh](const SeenRequest& r) {
+    return r.headers.value("authorization") == "Bearer " + fresh.toLatin1() ? ScriptedReply::json(200, {})
+                                                                             : ScriptedReply::json(401, {});
+  });
+  // The refresh is held until every request has met its 401.
+  server.reply("/api/auth/refresh", ScriptedReply::noAnswer());
+
+  std::vector<QCoro::Task<ApiResponse>> calls;
+  for (int i = 0; i < 10; ++i) calls.push_back(ApiService::getAuth(ApiService::baseUrl() + "/orders"));
+  ASSERT_TRUE(waitUntil([&] { return server.count("/api/orders") == 10 && server.heldCount() == 1; }));
+  processEvents();
+  EXPECT_TRUE(qv::StorageService::isRefreshInFlight());
+  server.releaseHeld(ScriptedReply::json(200, sessionBody(fresh, "r2", "u1")));
+
+  for (auto& c : calls) EXPECT_EQ(qvtest::await(std::move(c)).statusCode, 200);
+  EXPECT_EQ(server.count("/api/auth/refresh"), 1);
+  EXPECT_EQ(server.count("/api/orders"), 20);
+  EXPECT_FALSE(qv::StorageService::isRefreshInFlight());
+  EXPECT_EQ(secure.values.value("access_token"), fresh);
+}
+
+TEST_F(ApiServiceTest, TimeOutsRunOnTheAppClock) {
+  server.reply("/api/slow", ScriptedReply::noAnswer());
+  struct Case { bool post; int timeoutMs; };
+  for (const Case c : {Case{false, ApiService::kGetTimeoutMs}, Case{true, 3000}}) {
+    server.clearRequests();
+    bool done = false;
+    std::optional<qv::ApiException::Kind> kind;
+    auto run = [&]() -> QCoro::Task<> {
+      try {
+        if (c.post)
+          co_await ApiService::postAuth(ApiService::baseUrl() + "/slow", {}, c.timeoutMs);
+        else
+          co_await ApiService::getAuth(ApiService::baseUrl() + "/slow");
+      } catch (const qv::ApiException& e) {
+        kind = e.kind();
+      }
+      done = true;
+    };
+    auto task = run();
+    ASSERT_TRUE(waitUntil([&] { return server.count("/api/slow") == 1; }));
+    clock.advance(c.timeoutMs - 1);
+    processEvents();
+    EXPECT_FALSE(done) << "gave up early";
+    clock.advance(1);
+    qvtest::await(std::move(task));
+    EXPECT_EQ(kind, qv::ApiException::Kind::Timeout);
+  }
+}
+
+TEST_F(ApiServiceTest, NoConnectionAndBadUrlThrow) {
+  const struct { QString url; qv::ApiException::Kind kind; } cases[] = {
+      {"https://127.0.0.1:1/api/x", qv::ApiException::Kind::Network},
+      {"not a url", qv::ApiException::Kind::InvalidUrl},
+      {"file:///etc/passwd", qv::ApiException::Kind::InvalidUrl},
+  };
+  for (const auto& c : cases) {
+    std::optional<qv::ApiException::Kind> kind;
+    qvtest::await([&]() -> QCoro::Task<> {
+      try {
+        co_await ApiService::getAuth(c.url);
+      } catch (const qv::ApiException& e) {
+        kind = e.kind();
+      }
+    }());
+    EXPECT_EQ(kind, c.kind) << c.url.toStdString();
+  }
+}
+
+TEST_F(ApiServiceTest, ServerErrorOnPostLogsOneRedactedRecord) {
+  signIn(tokenExpiringIn(3600), "b1");
+  server.reply("/api/pay", ScriptedReply::json(503, {{"error", "down"}, {"access_token", "LEAKED-TOKEN"}}));
+  const ApiResponse r = qvtest::await(
+      ApiService::postAuth(ApiService::baseUrl() + "/pay", {{"amount", 120}, {"pin", "4321"}, {"note", "Bearer abc.def"}}));
+  EXPECT_EQ(r.statusCode, 503);
+  ASSERT_TRUE(waitUntil([&] { return server.count("/api/log-error") == 1; }));
+  const QJsonObject rec = server.requests("/api/log-error")[0].json();
+  EXPECT_EQ(rec.value("error_source").toString(), "API");
+  EXPECT_EQ(rec.value("error_name").toString(), "HttpException_503");
+  EXPECT_EQ(rec.value("status_code").toInt(), 503);
+  EXPECT_EQ(rec.value("endpoint").toString(), ApiService::baseUrl() + "/pay");
+  EXPECT_EQ(rec.value("device_info").toObject().value("method").toString(), "POST");
+  EXPECT_EQ(rec.value("brand_id").toString(), "b1");
+  EXPECT_EQ(rec.value("user_id").toString(), "u1");
+  EXPECT_EQ(rec.value("app_version").toString(), "2.2.25");
+  EXPECT_EQ(rec.value("platform").toString(), "windows");
+  const QJsonObject payload = rec.value("request_payload").toObject();
+  EXPECT_EQ(payload.value("amount").toInt(), 120);
+  EXPECT_EQ(payload.value("pin").toString(), "[REDACTED]");
+  EXPECT_EQ(payload.value("note").toString(), "Bearer [REDACTED]");
+  EXPECT_TRUE(rec.value("error_message").toString().startsWith("API Call Failed [503]: " + ApiService::baseUrl()));
+  const QString all = QString::fromUtf8(server.requests("/api/log-error")[0].body);
+  EXPECT_FALSE(all.contains("LEAKED-TOKEN"));
+  EXPECT_FALSE(all.contains("4321"));
+  EXPECT_TRUE(waitUntil([&] { return queuedLogs().isEmpty(); }));
+}
+
+TEST_F(ApiServiceTest, ClientErrorsAreNotLogged) {
+  signIn(tokenExpiringIn(3600));
+  server.reply("/api/missing", ScriptedReply::json(404, {}));
+  server.reply("/api/broken", ScriptedReply::json(500, {}));
+  EXPECT_EQ(qvtest::await(ApiService::postAuth(ApiService::baseUrl() + "/missing", {{"a", 1}})).statusCode, 404);
+  // A 500 afterwards shows that a record would have been sent by now.
+  EXPECT_EQ(qvtest::await(ApiService::getAuth(ApiService::baseUrl() + "/broken")).statusCode, 500);
+  ASSERT_TRUE(waitUntil([&] { return server.count("/api/log-error") == 1; }));
+  processEvents();
+  EXPECT_EQ(server.count("/api/log-error"), 1);
+  EXPECT_EQ(server.requests("/api/log-error")[0].json().value("status_code").toInt(), 500);
+}
+
+struct PatchCase {
+  const char* name;
+  std::optional<QJsonObject> record;  // cached store record before
+  bool signedIn;
+  int status;
+  bool expectResult;
+  std::optional<QJsonObject> expectConfig;  // config after; nullopt: no record
+};
+
+TEST_F(ApiServiceTest, ConfigurationPatches) {
+  const QJsonObject patch{{"scanner_mode", "hid"}, {"printer_ip", "127.0.0.1"}};
+  const PatchCase cases[] = {
+      {"no record is created", std::nullopt, true, 200, true, std::nullopt},
+      {"config not an object becomes the patch", QJsonObject{{"name", "ร้าน"}, {"config", "oops"}}, true, 200, true,
+       patch},
+      {"patch wins, other keys stay",
+       QJsonObject{{"name", "ร้าน"}, {"config", QJsonObject{{"printer_ip", "old"}, {"paper", 80}}}}, true, 200, true,
+       QJsonObject{{"printer_ip", "127.0.0.1"}, {"paper", 80}, {"scanner_mode", "hid"}}},
+      {"signed out gives false, merge stays", QJsonObject{{"config", QJsonObject{{"paper", 58}}}}, false, 200, false,
+       QJsonObject{{"paper", 58}, {"printer_ip", "127.0.0.1"}, {"scanner_mode", "hid"}}},
+      {"201 counts as failure", QJsonObject{{"config", QJsonObject{}}}, true, 201, false, patch},
+  };
+  auto& prefs = qv::PreferenceStore::instance();
+  const QString key = "cached_brand_settings_b1";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    secure.values.clear();
+    prefs.remove(key);
+    if (c.signedIn) signIn(tokenExpiringIn(3600), "b1");
+    if (c.record) prefs.setString(key, QJsonDocument(*c.record).toJson(QJsonDocument::Compact));
+    server.reply("/api/settings", ScriptedReply::json(c.status, {{"success", true}}));
+
+    EXPECT_EQ(qvtest::await(ApiService::syncScannerConfigToCloud(" b1 ", patch.toVariantMap())), c.expectResult);
+
+    if (!c.expectConfig) {
+      EXPECT_FALSE(prefs.contains(key));
+    } else {
+      const QJsonObject after = QJsonDocument::fromJson(prefs.getString(key).value_or("").toUtf8()).object();
+      EXPECT_EQ(after.value("config").toObject(), *c.expectConfig);
+      for (auto it = c.record->begin(); it != c.record->end(); ++it) {
+        if (it.key() != "config") {
+          EXPECT_EQ(after.value(it.key()), it.value());
+        }
+      }
+    }
+    const auto posts = server.requests("/api/settings");
+    ASSERT_EQ(posts.size(), c.signedIn ? 1 : 0);
+    if (c.signedIn) {
+      EXPECT_EQ(posts[0].json(), patch) << "the body is the patch alone";
+    }
+  }
+}
+
+TEST_F(ApiServiceTest, PrinterPatchUsesOverrideOrBuilder) {
+  signIn(tokenExpiringIn(3600), "b1");
+  server.reply("/api/settings", ScriptedReply::json(200, {}));
+  EXPECT_TRUE(qvtest::await(ApiService::syncPrinterConfigToCloud("b1", QVariantMap{{"font_scale", 1.2}})));
+  ApiService::setPrinterConfigBuilder([](QString brand) -> QCoro::Task<QVariantMap> {
+    co_return QVariantMap{{"printer_ip", brand + "-ip"}};
+  });
+  EXPECT_TRUE(qvtest::await(ApiService::syncPrinterConfigToCloud("b1")));
+  ApiService::setPrinterConfigBuilder({});
+  const auto posts = server.requests("/api/settings");
+  ASSERT_EQ(posts.size(), 2);
+  EXPECT_EQ(posts[0].json().value("font_scale").toDouble(), 1.2);
+  EXPECT_EQ(posts[1].json().value("printer_ip").toString(), "b1-ip");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppConfigTest, LaunchOverridesWinOverBuiltInValues) {
+  EnvGuard a("QV_IMAGE_HOST_BASE"), b("QV_BACKEND_BASE"), c("QV_BACKEND_ANON_KEY"), d("QV_CA_FILE");
+  for (const char* n : {"QV_IMAGE_HOST_BASE", "QV_BACKEND_BASE", "QV_BACKEND_ANON_KEY", "QV_CA_FILE"}) qunsetenv(n);
+  EXPECT_EQ(qv::AppConfig::imageHostBase(), QStringLiteral(QV_DEFAULT_IMAGE_HOST_BASE));
+  EXPECT_EQ(qv::AppConfig::backendBase(), QStringLiteral(QV_DEFAULT_BACKEND_BASE));
+  EXPECT_EQ(qv::AppConfig::caFile(), QStringLiteral(QV_DEFAULT_CA_FILE));
+  qputenv("QV_IMAGE_HOST_BASE", " https://img.local ");
+  qputenv("QV_BACKEND_BASE", "https://backend.local");
+  qputenv("QV_BACKEND_ANON_KEY", "anon-123");
+  EXPECT_EQ(qv::AppConfig::imageHostBase(), "https://img.local");
+  EXPECT_EQ(qv::AppConfig::backendBase(), "https://backend.local");
+  EXPECT_EQ(qv::AppConfig::backendAnonKey(), "anon-123");
+  // A file that holds no certificate is refused.
+  QTemporaryDir dir;
+  QFile junk(dir.filePath("junk.pem"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a certificate");
+  junk.close();
+  qputenv("QV_CA_FILE", junk.fileName().toUtf8());
+  EXPECT_FALSE(qv::AppConfig::installTlsTrust());
+  qputenv("QV_CA_FILE", dir.filePath("missing.pem").toUtf8());
+  EXPECT_FALSE(qv::AppConfig::installTlsTrust());
+}
+
+TEST_F(ApiServiceTest, ServerWithoutTrustedCertificateIsRefused) {
+  ScriptedServer stranger(false);
+  stranger.reply("/api/x", ScriptedReply::json(200, {}));
+  std::optional<qv::ApiException::Kind> kind;
+  qvtest::await([&]() -> QCoro::Task<> {
+    try {
+      co_await ApiService::getAuth(stranger.origin() + "/api/x");
+    } catch (const qv::ApiException& e) {
+      kind = e.kind();
+    }
+  }());
+  EXPECT_EQ(kind, qv::ApiException::Kind::Network);
+  EXPECT_EQ(stranger.count("/api/x"), 0);
+  // The trusted one still answers.
+  server.reply("/api/x", ScriptedReply::json(200, {}));
+  EXPECT_EQ(qvtest::await(ApiService::getAuth(ApiService::baseUrl() + "/x")).statusCode, 200);
+}
+
+}  // namespace
