@@ -9,8 +9,12 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QGuiApplication>
+#include <QInputMethod>
+
 #include "widgets/overlay_host.h"
 #include "widgets/responsive_rules.h"
+#include "widgets/tween.h"
 
 namespace qv::ui {
 
@@ -43,7 +47,23 @@ class ResponsiveModal::Frame : public QWidget {
 };
 
 ResponsiveModal::ResponsiveModal(QWidget* content, double maxWidth, const ResponsiveModalOptions& options, bool asDialog)
-    : content_(content), frame_(new Frame(this)), maxWidth_(maxWidth), options_(options), asDialog_(asDialog) {
+    : content_(content),
+      frame_(new Frame(this)),
+      maxWidth_(maxWidth),
+      options_(options),
+      asDialog_(asDialog),
+      // Decelerating: 1 - (1 - t)^2.
+      insetTween_(new Tween(kInsetAnimationMs, QEasingCurve::OutQuad, this)) {
+  insetTween_->setProgress(1);
+  connect(insetTween_, &Tween::valueChanged, this, [this] { place(); });
+  if (asDialog) {
+    // An on-screen keyboard covers the bottom of the window.
+    QInputMethod* im = QGuiApplication::inputMethod();
+    connect(im, &QInputMethod::keyboardRectangleChanged, this, [this, im] {
+      const QRectF kbd = im->isVisible() ? im->keyboardRectangle() : QRectF();
+      setViewInsets(QMargins(0, 0, 0, int(std::ceil(kbd.height()))));
+    });
+  }
   setObjectName(asDialog ? QStringLiteral("responsive_modal_dialog") : QStringLiteral("responsive_modal_sheet"));
   setFocusPolicy(Qt::StrongFocus);
   auto* v = new QVBoxLayout(frame_);
@@ -85,6 +105,25 @@ void ResponsiveModal::done(const QVariant& result) {
   deleteLater();
 }
 
+void ResponsiveModal::setViewInsets(const QMargins& insets) {
+  const QMarginsF now = currentPadding() - QMarginsF(kDialogInset, kDialogInset, kDialogInset, kDialogInset);
+  if (insets == insetsTo_) return;
+  // From where the dialog is drawn now, so a change mid-glide continues.
+  insetsFrom_ = now.toMargins();
+  insetsTo_ = insets;
+  insetTween_->start();
+  place();
+}
+
+QMarginsF ResponsiveModal::currentPadding() const {
+  const double t = insetTween_->value();
+  auto lerp = [t](int a, int b) { return a + (b - a) * t; };
+  return QMarginsF(lerp(insetsFrom_.left(), insetsTo_.left()) + kDialogInset,
+                   lerp(insetsFrom_.top(), insetsTo_.top()) + kDialogInset,
+                   lerp(insetsFrom_.right(), insetsTo_.right()) + kDialogInset,
+                   lerp(insetsFrom_.bottom(), insetsTo_.bottom()) + kDialogInset);
+}
+
 void ResponsiveModal::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   place();
@@ -93,13 +132,15 @@ void ResponsiveModal::resizeEvent(QResizeEvent* e) {
 void ResponsiveModal::place() {
   const QSize area = size();
   if (asDialog_) {
-    const int inset = 24;
-    const int w = int(std::floor(std::min<double>(maxWidth_, area.width() - 2 * inset)));
-    const int maxH = int(std::floor(std::min<double>(area.height() * options_.desktopMaxHeightFactor,
-                                                     area.height() - 2 * inset)));
+    // Centred in the window less the padding (the inset plus what the
+    // system covers); the height cap is a share of the whole window.
+    const QMarginsF pad = currentPadding();
+    const QRectF room = QRectF(QPointF(0, 0), QSizeF(area)).marginsRemoved(pad);
+    const int w = std::max(0, int(std::floor(std::min<double>(maxWidth_, room.width()))));
+    const int maxH = int(std::floor(std::min<double>(area.height() * options_.desktopMaxHeightFactor, room.height())));
     const int want = wantedHeight(content_, w);
     const int h = std::clamp(want, 0, std::max(0, maxH));
-    frame_->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+    frame_->setGeometry(int(std::round(room.center().x() - w / 2.0)), int(std::round(room.center().y() - h / 2.0)), w, h);
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, w, h), 24, 24);
     frame_->setMask(QRegion(path.toFillPolygon().toPolygon()));

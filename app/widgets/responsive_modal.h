@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -14,6 +15,8 @@
 #include <qcoro/qcorotask.h>
 
 namespace qv::ui {
+
+class Tween;
 
 struct ResponsiveModalOptions {
   QColor barrierColor = QColor::fromRgba(0x990F172A);
@@ -50,6 +53,15 @@ class ResponsiveModal : public QWidget {
   QVariant result() const { return result_; }
   void setWaker(detail::ModalWaker* waker) { waker_ = waker; }
 
+  // Parts of the window covered by the system (an on-screen keyboard). The
+  // dialog keeps its 24 inset clear of them; a change glides over 100 ms.
+  static constexpr qint64 kInsetAnimationMs = 100;
+  static constexpr int kDialogInset = 24;
+  void setViewInsets(const QMargins& insets);
+  QMargins viewInsets() const { return insetsTo_; }
+  // The dialog's distance from each window edge as drawn now.
+  QMarginsF currentPadding() const;
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -69,6 +81,9 @@ class ResponsiveModal : public QWidget {
   bool pressOnBarrier_ = false;
   QVariant result_;
   QPointer<detail::ModalWaker> waker_;
+  Tween* insetTween_;
+  QMargins insetsFrom_;
+  QMargins insetsTo_;
 };
 
 // Opens the modal over the context's window and resolves with the value it
