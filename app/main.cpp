@@ -12,23 +12,16 @@
 #include "quorvane/engine.h"
 #include "quorvane_app.h"
 #include "quorvane_app_services.h"
+#include "services/app_presence_service.h"
+#include "services/error_logger_service.h"
+#include "utils/app_config.h"
+#include "widgets/app_toast.h"
+#include <QWindow>
 
 namespace qv {
 
 namespace {
 QStringList g_arguments;
-QtMessageHandler g_previousHandler = nullptr;
-bool g_inHook = false;
-
-void frameworkErrorHook(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  // The toolkit's own presentation on the console first.
-  if (g_previousHandler) g_previousHandler(type, context, message);
-  if ((type == QtCriticalMsg || type == QtFatalMsg) && !g_inHook) {
-    g_inHook = true;
-    shellServices().logFrameworkError(message);
-    g_inHook = false;
-  }
-}
 }  // namespace
 
 const QStringList& launchArguments() { return g_arguments; }
@@ -50,20 +43,37 @@ void startDetached(QCoro::Task<> task) {
 }
 
 void installErrorHooks() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  g_previousHandler = qInstallMessageHandler(frameworkErrorHook);
+  // Qt's critical and fatal messages (after their usual console output) and
+  // exceptions that escape to std::terminate go to the error logger.
+  ErrorLoggerService::installFrameworkHooks();
+  // A toast that was about to show a technical message reports it.
+  AppToast::setErrorReporter(
+      [](const QString& error, const QString& stack, const QString& screenName, const QVariantMap& extra) {
+        ErrorLoggerService::Context context;
+        context.screenName = screenName;
+        context.extra = extra;
+        ErrorLoggerService::instance().logAppError(QStringLiteral("ToastError"), error, stack, context);
+      });
 }
 
 QCoro::Task<> appMain(quorvane::Engine* engine) {
   ShellServices& s = shellServices();
+  // Every request of this run trusts the configured certificate authority.
+  if (!AppConfig::installTlsTrust())
+    qDebug().noquote() << "[main] the configured CA certificate could not be read";
   // Preferences are repaired before anything reads them.
   co_await s.sanitizeStorage();
   // Decoded pictures: 50 MiB at most (the count limit of 100 is kept by the
   // image helpers that cache by key).
   QPixmapCache::setCacheLimit(50 * 1024);
-  s.initializeDatabasePlatform();
+  try {
+    s.initializeDatabasePlatform();
+  } catch (const std::exception& e) {
+    // Without SQLite the offline features fail where they are used; the
+    // program still comes up and the failure is on record.
+    qDebug().noquote() << "[main] database platform unavailable:" << e.what();
+    reportUncaughtError(QString::fromUtf8(e.what()));
+  }
   s.posSoundInitialize();
   s.bleBarcodeInitialize();
   try {
@@ -82,6 +92,14 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
   if (!view) co_return;
   auto* root = new QuorvaneApp;
   engine->setRootWidget(root);
+  // The life cycle follows the top-level window (minimise and restore).
+  static QPointer<QWindow> watched;
+  QWidget* top = view->window();
+  if (!top->windowHandle()) top->winId();
+  if (QWindow* handle = top->windowHandle(); handle && handle != watched) {
+    watched = handle;
+    AppLifecycle::instance().watchWindow(handle);
+  }
 }
 
 void runApp(quorvane::Engine* engine) { startDetached(appMain(engine)); }

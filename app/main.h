@@ -22,8 +22,8 @@ void startDetached(QCoro::Task<> task);
 // The uncaught-error hook: the error is queued as an application error record.
 void reportUncaughtError(const QString& error, const QString& stack = {});
 
-// Installs the framework-error hook (the toolkit's warnings and criticals
-// reach the console first, then the error log).
+// Installs the framework-error hooks (the toolkit's criticals reach the
+// console first, then the error log) and the toasts' error reporter.
 void installErrorHooks();
 
 }  // namespace qv

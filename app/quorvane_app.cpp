@@ -16,7 +16,10 @@
 #include "screens/app_status_gate.h"
 #include "screens/placeholder_screen.h"
 #include "screens/shell_visuals.h"
+#include "widgets/overlay_host.h"
 #include "widgets/zarvopos_loading.h"
+#include "services/app_notification_service.h"
+#include <QDebug>
 #include "screens/splash_preview_screen.h"
 #include "services/permission_route_helper.h"
 #include "utils/clock.h"
@@ -288,18 +291,26 @@ int registerBundledFonts(const QString& folder) {
   return added;
 }
 
-void applyTheme() {
-  static bool fontsDone = false;
-  if (!fontsDone) {
-    fontsDone = true;
-    QStringList folders;
-    if (quorvane::Engine* engine = quorvane::Engine::current()) {
-      const QDir assets(engine->assetsPath());
-      folders << assets.filePath("app/assets/fonts") << assets.filePath("assets/fonts") << assets.filePath("fonts");
-    }
-    for (const QString& f : folders)
-      if (registerBundledFonts(f) > 0) break;
+bool registerBundledFontsOnce() {
+  static bool done = false;
+  static bool present = false;
+  if (done) return present;
+  done = true;
+  const QStringList known = QFontDatabase::families();
+  if (known.contains("Kanit") && known.contains("Sarabun")) return present = true;
+  QStringList folders;
+  if (quorvane::Engine* engine = quorvane::Engine::current()) {
+    const QDir assets(engine->assetsPath());
+    folders << assets.filePath("app/assets/fonts") << assets.filePath("assets/fonts") << assets.filePath("fonts");
   }
+  for (const QString& f : folders)
+    if (registerBundledFonts(f) > 0) return present = true;
+  qDebug().noquote() << "[QuorvaneApp] the bundled fonts were not found among the assets";
+  return present = false;
+}
+
+void applyTheme() {
+  registerBundledFontsOnce();
   QFont font = QApplication::font();
   font.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
   QApplication::setFont(font);
@@ -315,13 +326,12 @@ QuorvaneApp::QuorvaneApp(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("POS Quorvane"));
   applyTheme();
   navigator_ = new Navigator(this);
-  overlay_ = new QWidget(this);
-  overlay_->setObjectName("overlay_host");
-  overlay_->setAttribute(Qt::WA_TranslucentBackground);
-  overlay_->hide();  // shown while something lives on it
-  overlay_->installEventFilter(this);
   Navigator::setGlobal(navigator_);
   g_app = this;
+  adoptOverlayHost();
+  // The order alerts find their window through the navigator.
+  AppNotificationService::navigatorKey = navigator_;
+  AppNotificationService::scaffoldMessengerKey = this;
   navigator_->pushNamed("/");
 }
 
@@ -329,21 +339,23 @@ QuorvaneApp::~QuorvaneApp() = default;
 
 QuorvaneApp* QuorvaneApp::instance() { return g_app.data(); }
 
-void QuorvaneApp::resizeEvent(QResizeEvent*) {
-  navigator_->setGeometry(rect());
-  overlay_->setGeometry(rect());
+ui::OverlayHost* QuorvaneApp::overlayHost() const { return overlay_.data(); }
+
+void QuorvaneApp::adoptOverlayHost() {
+  ui::OverlayHost* host = ui::OverlayHost::install(this);
+  if (overlay_ && overlay_ != host && overlay_->parentWidget() == this && overlay_->entries().isEmpty())
+    overlay_->deleteLater();
+  overlay_ = host;
+  ui::OverlayHost::setGlobal(host);
 }
 
-bool QuorvaneApp::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == overlay_ && (event->type() == QEvent::ChildRemoved || event->type() == QEvent::ChildAdded)) {
-    QObject* changedChild = static_cast<QChildEvent*>(event)->child();
-    bool any = event->type() == QEvent::ChildAdded;
-    for (QObject* c : overlay_->children())
-      if (c != changedChild && c->isWidgetType()) any = true;
-    overlay_->setVisible(any);
-    if (any) overlay_->raise();
-  }
-  return false;
+void QuorvaneApp::resizeEvent(QResizeEvent*) { navigator_->setGeometry(rect()); }
+
+bool QuorvaneApp::event(QEvent* event) {
+  // Placed into the engine's view after construction: the host moves to
+  // the real top-level window.
+  if (event->type() == QEvent::ParentChange && overlay_ && overlay_->window() != window()) adoptOverlayHost();
+  return QWidget::event(event);
 }
 
 }  // namespace qv

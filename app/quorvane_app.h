@@ -1,5 +1,6 @@
 // The root of the screen tree: the theme, the one navigator with its route
-// table and page transition, and the overlay layer for the drawer and toasts.
+// table and page transition, and the window's one overlay host (the UI kit's)
+// for the drawer, toasts, modals and order banners.
 #pragma once
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 namespace qv {
 
 class Timer;
+namespace ui { class OverlayHost; }
 
 // One page on the navigator's stack.
 struct RouteEntry {
@@ -93,22 +95,30 @@ class QuorvaneApp : public QWidget {
   ~QuorvaneApp() override;
 
   Navigator* navigator() const { return navigator_; }
-  // The layer above the pages for the drawer, toasts and banners.
-  QWidget* overlayLayer() const { return overlay_; }
+  // The overlay host of the window the application lives in (also the
+  // global one): the drawer, toasts, modals and banners go there.
+  ui::OverlayHost* overlayHost() const;
   static QuorvaneApp* instance();
 
  protected:
   void resizeEvent(QResizeEvent*) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  // Installs (or finds) the host of the current top-level window and makes
+  // it the global one; a host left behind on this widget, empty, goes.
+  void adoptOverlayHost();
+
   Navigator* navigator_;
-  QWidget* overlay_;
+  QPointer<ui::OverlayHost> overlay_;
 };
 
 // Registers the bundled Kanit and Sarabun fonts from a folder; returns how
 // many font files were added.
 int registerBundledFonts(const QString& folder);
+// Registers the bundled fonts from the program's assets once per process
+// (nothing when the families are known already); true when they are there.
+bool registerBundledFontsOnce();
 // The theme: fonts, the screen background, standard controls.
 void applyTheme();
 

@@ -1,43 +1,12 @@
 #include "quorvane_app_http.h"
 
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <memory>
-
-#include <qcoro/qcorosignal.h>
-
-#include "build_config.h"
-#include "utils/clock.h"
-#include "utils/value_reader.h"
-#include "quorvane_app_services.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "quorvane_app_services.h"
+#include "utils/value_reader.h"
+
 namespace qv {
-
-namespace {
-
-QSslConfiguration shellSsl() {
-  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-  QString ca = qEnvironmentVariable("QV_CA_FILE");
-  if (ca.isEmpty()) ca = QString::fromUtf8(QV_DEFAULT_CA_FILE);
-  if (!ca.isEmpty()) {
-    const QList<QSslCertificate> extra = QSslCertificate::fromPath(ca);
-    if (!extra.isEmpty()) {
-      QList<QSslCertificate> all = ssl.caCertificates();
-      all << extra;
-      ssl.setCaCertificates(all);
-    }
-  }
-  return ssl;
-}
-
-}  // namespace
 
 HttpHeaders bearerHeader(const QString& token) {
   HttpHeaders h;
@@ -50,57 +19,27 @@ HttpHeaders jsonContentHeader() {
   return h;
 }
 
-QNetworkAccessManager& shellNetwork() {
-  static QNetworkAccessManager* nam = [] {
-    auto* m = new QNetworkAccessManager;
-    m->setTransferTimeout(60000);
-    return m;
-  }();
-  return *nam;
-}
-
 QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders headers, qint64 timeoutMs,
                                     QByteArray body) {
   HttpResult result;
-  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) {
-    result.error = QString::fromUtf8("invalid url");
-    co_return result;
+  try {
+    auto job = ApiService::send(verb, url.toString(QUrl::FullyEncoded), headers, body, static_cast<int>(timeoutMs));
+    const ApiResponse r = co_await std::move(job);
+    result.status = r.statusCode;
+    result.body = r.rawBody;
+  } catch (const ApiException& e) {
+    result.error = QString::fromUtf8(e.what());
+    result.timedOut = e.kind() == ApiException::Kind::Timeout;
+  } catch (const std::exception& e) {
+    result.error = QString::fromUtf8(e.what());
   }
-  QNetworkRequest req(url);
-  req.setSslConfiguration(shellSsl());
-  for (const auto& [k, v] : headers) req.setRawHeader(k, v);
-  QPointer<QNetworkReply> reply = shellNetwork().sendCustomRequest(req, verb, body);
-  auto timer = std::make_unique<Timer>();
-  timer->setSingleShot(true);
-  auto expired = std::make_shared<bool>(false);
-  QObject::connect(timer.get(), &Timer::timeout, reply, [reply, expired] {
-    *expired = true;
-    if (reply) reply->abort();
-  });
-  timer->start(timeoutMs);
-  if (reply && !reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
-  timer->stop();
-  if (!reply) {
-    result.error = QString::fromUtf8("request gone");
-    co_return result;
-  }
-  if (*expired) {
-    result.timedOut = true;
-    result.error = QString::fromUtf8("timeout after %1 ms").arg(timeoutMs);
-  } else {
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
-    if (result.status == 0) result.error = reply->errorString();
-  }
-  reply->deleteLater();
   co_return result;
 }
 
 QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString token, qint64 timeoutMs) {
   if (token.isEmpty()) co_return std::nullopt;
   const QUrl url(shellServices().apiBaseUrl() + QString::fromUtf8("/profile"));
-  const HttpResult r =
-      co_await httpRequest(QByteArray("GET"), url, bearerHeader(token), timeoutMs);
+  const HttpResult r = co_await httpRequest(QByteArray("GET"), url, bearerHeader(token), timeoutMs);
   if (r.status != 200) co_return std::nullopt;
   const QJsonDocument doc = QJsonDocument::fromJson(r.body);
   if (!doc.isObject()) co_return std::nullopt;

@@ -1,10 +1,9 @@
-// The few plain HTTP calls of the shell (version check, profile, sign-out,
-// avatar download), each with its own time limit on the clock seam.
+// The few plain requests of the shell (version check, profile, sign-out,
+// avatar download), each with its own time limit, sent through the app's one
+// transport (ApiService::send) and reduced to what the shell looks at.
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -12,29 +11,24 @@
 
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
+#include "api_service.h"
 
 namespace qv {
 
 struct HttpResult {
   int status = 0;          // 0 when no answer arrived
   QByteArray body;
-  QString error;           // transport error or "timeout"; empty on an answer
+  QString error;           // transport error or time-out; empty on an answer
   bool timedOut = false;
   bool answered() const { return status > 0; }
 };
-
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // The one header of Bearer-token calls (built outside coroutines).
 HttpHeaders bearerHeader(const QString& token);
 HttpHeaders jsonContentHeader();
 
-// The shell's network access (one per process, lives on the UI thread).
-QNetworkAccessManager& shellNetwork();
-
 // Sends the request and resolves with its answer, or with timedOut after
-// timeoutMs on the clock seam (the request is then aborted).
+// timeoutMs on the clock seam (the request is then aborted). Never throws.
 QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders headers, qint64 timeoutMs,
                                     QByteArray body = {});
 

@@ -1,6 +1,7 @@
-// The program's own shell services. Services that are not part of the program
-// yet answer as "nothing there" and say so once in the debug log; they are
-// replaced by calls into the real services as those arrive.
+// The program's own shell services: each forwards to the real service.
+// Services that are not part of the program yet do nothing and say so once
+// in the debug log; they are replaced by calls into the real services as
+// those arrive.
 #include "quorvane_app_services.h"
 
 #include <QDebug>
@@ -9,10 +10,16 @@
 #include <QHash>
 #include <QSet>
 
+#include "api_service.h"
 #include "db/database_platform.h"
+#include "main.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
-#include "build_config.h"
+#include "services/app_notification_service.h"
+#include "services/app_presence_service.h"
+#include "services/error_logger_service.h"
+#include "services/pos_sound_service.h"
+#include "services/preference_store.h"
 #include "utils/value_reader.h"
 
 namespace qv {
@@ -24,13 +31,6 @@ void inert(const char* name) {
   if (said.contains(name)) return;
   said.insert(name);
   qDebug().noquote() << "[Shell]" << name << "is not available in this build yet; skipped";
-}
-
-// Preferences kept in memory until the preference file of the session
-// storage is part of the program.
-QVariantMap& memoryPreferences() {
-  static QVariantMap prefs;
-  return prefs;
 }
 
 ShellServices* g_installed = nullptr;
@@ -46,110 +46,83 @@ EnvState& envState() {
 
 }  // namespace
 
-QCoro::Task<> ShellServices::sanitizeStorage() {
-  inert("StorageService::sanitizeStorage");
-  co_return;
-}
-QCoro::Task<> ShellServices::forceResetPreferences() {
-  inert("StorageService::forceResetPreferences");
-  memoryPreferences().clear();
-  co_return;
-}
+QCoro::Task<> ShellServices::sanitizeStorage() { return StorageService::sanitizeStorage(); }
+QCoro::Task<> ShellServices::forceResetPreferences() { return StorageService::forceResetPreferences(); }
 QCoro::Task<StartupSessionState> ShellServices::getStartupSessionState() {
-  StartupSessionState s;
-  const QVariantMap& p = memoryPreferences();
-  s.sessionKnown = read::flag(p.value("startup_session_known"));
-  s.signedIn = read::flag(p.value("startup_signed_in"));
-  s.brandId = read::text(p.value("startup_brand_id"));
-  s.initialSetupCompleted =
-      s.brandId.isEmpty() || read::flag(p.value("initial_store_setup_completed_" + s.brandId));
-  co_return s;
+  return StorageService::getStartupSessionState();
 }
 QCoro::Task<> ShellServices::cacheStartupSession(QString brandId, bool signedIn) {
-  QVariantMap& p = memoryPreferences();
-  p["startup_session_known"] = true;
-  p["startup_signed_in"] = signedIn;
-  if (!brandId.isEmpty()) p["startup_brand_id"] = brandId;
-  co_return;
+  return StorageService::cacheStartupSession(brandId, signedIn);
 }
 QCoro::Task<QString> ShellServices::getToken() {
-  inert("StorageService::getToken");
-  co_return QString();
+  auto job = StorageService::getToken();
+  const std::optional<QString> token = co_await std::move(job);
+  co_return token.value_or(QString());
 }
 QCoro::Task<QString> ShellServices::getStoredAccessToken() {
-  inert("StorageService::getStoredAccessToken");
-  co_return QString();
+  auto job = StorageService::getStoredAccessToken();
+  const std::optional<QString> token = co_await std::move(job);
+  co_return token.value_or(QString());
 }
-QCoro::Task<QString> ShellServices::getBrandId() {
-  inert("StorageService::getBrandId");
-  co_return QString();
-}
+QCoro::Task<QString> ShellServices::getBrandId() { return StorageService::getBrandId(); }
 QCoro::Task<QString> ShellServices::getUserId() {
-  inert("StorageService::getUserId");
-  co_return QString();
+  auto job = StorageService::getUserId();
+  const std::optional<QString> id = co_await std::move(job);
+  co_return id.value_or(QString());
 }
 QCoro::Task<bool> ShellServices::isOnboardingCompleted(QString brandId) {
-  if (brandId.isEmpty()) co_return true;
-  co_return read::flag(memoryPreferences().value("initial_store_setup_completed_" + brandId));
+  return StorageService::isOnboardingCompleted(brandId);
 }
 QCoro::Task<> ShellServices::setOnboardingCompleted(QString brandId, bool done) {
-  if (brandId.isEmpty()) co_return;
-  memoryPreferences()["initial_store_setup_completed_" + brandId] = done;
-  memoryPreferences()["onboarding_completed_" + brandId] = done;
-  co_return;
+  return StorageService::setOnboardingCompleted(brandId, done);
 }
-QCoro::Task<> ShellServices::clearAll() {
-  inert("StorageService::clearAll");
-  QVariantMap& p = memoryPreferences();
-  p["startup_session_known"] = true;
-  p["startup_signed_in"] = false;
-  p.remove("startup_brand_id");
-  p.remove("user_avatar_base64");
-  co_return;
-}
+QCoro::Task<> ShellServices::clearAll() { return StorageService::clearAll(); }
+
 QCoro::Task<QVariant> ShellServices::preference(QString key) {
-  co_return memoryPreferences().value(key);
+  co_return PreferenceStore::instance().value(key);
 }
 QCoro::Task<> ShellServices::setPreference(QString key, QVariant value) {
-  memoryPreferences()[key] = value;
+  if (!PreferenceStore::instance().setValue(key, value))
+    throw std::runtime_error("preference store write failed");
   co_return;
 }
 QCoro::Task<> ShellServices::removePreferences(QStringList keys) {
-  for (const QString& k : keys) memoryPreferences().remove(k);
+  if (!PreferenceStore::instance().removeMany(keys)) throw std::runtime_error("preference store write failed");
   co_return;
 }
-QCoro::Task<QStringList> ShellServices::preferenceKeys() {
-  co_return memoryPreferences().keys();
-}
+QCoro::Task<QStringList> ShellServices::preferenceKeys() { co_return PreferenceStore::instance().keys(); }
 
-QString ShellServices::apiBaseUrl() {
-  QString base = qEnvironmentVariable("QV_API_BASE");
-  if (base.isEmpty()) base = QString::fromUtf8(QV_DEFAULT_API_BASE);
-  while (base.endsWith('/')) base.chop(1);
-  return base;
-}
+QString ShellServices::apiBaseUrl() { return ApiService::baseUrl(); }
 
-void ShellServices::errorLoggerInitializeAndFlush() { inert("ErrorLoggerService::initializeAndFlush"); }
+void ShellServices::errorLoggerInitializeAndFlush() {
+  startDetached(ErrorLoggerService::instance().initializeAndFlush());
+}
 void ShellServices::logFrameworkError(const QString& details) {
-  inert("ErrorLoggerService::logFrameworkError");
-  qDebug().noquote() << "[Shell] framework error:" << details.left(500);
+  ErrorLoggerService::instance().logFrameworkError(QStringLiteral("ScreenBuildError"), details, std::nullopt,
+                                                   QStringLiteral("widgets"),
+                                                   QStringLiteral("building a part of a screen"));
 }
-void ShellServices::logAppError(const QString& error, const QString&) {
-  inert("ErrorLoggerService::logAppError");
-  qDebug().noquote() << "[Shell] uncaught error:" << error.left(500);
+void ShellServices::logAppError(const QString& error, const QString& stack) {
+  ErrorLoggerService::instance().logAppError(QStringLiteral("UncaughtAsyncError"), error, stack);
 }
 void ShellServices::initializeDatabasePlatform() { db::initializeDatabasePlatform(); }
-void ShellServices::posSoundInitialize() { inert("PosSoundService::initialize"); }
+void ShellServices::posSoundInitialize() {
+  // The sound switch lives in the one preference file.
+  PosSoundService::setPreferenceStore(
+      [](const QString& key) { return PreferenceStore::instance().value(key); },
+      [](const QString& key, const QVariant& value) { PreferenceStore::instance().setValue(key, value); });
+  startDetached(PosSoundService::initialize());
+}
 void ShellServices::bleBarcodeInitialize() { inert("BleBarcodeService::initialize"); }
 void ShellServices::ocrAnalyticsInitializeAndFlush() { inert("OcrAnalyticsService::initializeAndFlush"); }
 QCoro::Task<> ShellServices::appNotificationInitialize() {
-  inert("AppNotificationService::initialize");
+  AppNotificationService::initialize();
   co_return;
 }
 void ShellServices::autoPrintStart(const QString&) { inert("AutoPrintService::start"); }
 void ShellServices::autoPrintStop() { inert("AutoPrintService::stop"); }
 void ShellServices::printerKeepAliveStart(const QString&) { inert("PrinterKeepAliveService::start"); }
-void ShellServices::presenceStart(const QString&) { inert("AppPresenceService::start"); }
+void ShellServices::presenceStart(const QString& brandId) { AppPresenceService::instance().start(brandId); }
 void ShellServices::startGlobalAutoSync() { inert("SyncManager::startGlobalAutoSync"); }
 void ShellServices::stopGlobalAutoSync() { inert("SyncManager::stopGlobalAutoSync"); }
 

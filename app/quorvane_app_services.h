@@ -1,7 +1,8 @@
 // What the shell (entry, gates, drawer, profile cache) needs of the session,
 // storage, logging and background services. The shell calls them only through
-// this one object, so the gates can be tested without the whole program and
-// services that are still being built stay inert in one place.
+// this one object: the program's own forward to the real services, tests may
+// install others to drive the gates, and services that are still being built
+// stay inert in one place.
 #pragma once
 
 #include <QString>
@@ -13,15 +14,9 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace qv {
+#include "services/storage_service.h"
 
-// The fast start-up cache of the session.
-struct StartupSessionState {
-  bool sessionKnown = false;
-  bool signedIn = false;
-  QString brandId;
-  bool initialSetupCompleted = true;
-};
+namespace qv {
 
 class ShellServices {
  public:

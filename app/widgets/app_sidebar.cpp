@@ -17,6 +17,7 @@
 
 #include "main.h"
 #include "quorvane_app.h"
+#include "widgets/overlay_host.h"
 #include "quorvane_app_http.h"
 #include "quorvane_app_services.h"
 #include "screens/shell_visuals.h"
@@ -184,18 +185,23 @@ AppSidebar::~AppSidebar() = default;
 AppSidebar* AppSidebar::open(const QString& currentKey, const QString& brandId) {
   QuorvaneApp* app = QuorvaneApp::instance();
   if (!app) return nullptr;
-  QWidget* layer = app->overlayLayer();
-  auto* scrim = new Scrim(layer);
-  scrim->setGeometry(layer->rect());
+  ui::OverlayHost* host = app->overlayHost();
+  if (!host) host = ui::OverlayHost::resolve(app);
+  if (!host) return nullptr;
+  auto* scrim = new Scrim(nullptr);
+  host->attach(scrim, ui::OverlayHost::DrawerLayer);
+  scrim->setGeometry(host->rect());
   auto* drawer = new AppSidebar(currentKey, brandId, scrim);
   drawer->scrim_ = scrim;
-  const int w = layer->width() >= 320 ? 270 : 250;
-  drawer->setGeometry(0, 0, w, layer->height());
+  const auto place = [scrim, drawer](const QSize& size) {
+    scrim->setGeometry(QRect(QPoint(), size));
+    drawer->setGeometry(0, 0, size.width() >= 320 ? 270 : 250, size.height());
+  };
+  place(host->size());
+  QObject::connect(host, &ui::OverlayHost::resized, scrim, place);
   scrim->onTap = [d = QPointer<AppSidebar>(drawer)] {
     if (d) d->closeDrawer();
   };
-  layer->show();
-  layer->raise();
   scrim->show();
   drawer->show();
   drawer->raise();

@@ -1,0 +1,231 @@
+// The whole shell against the local stand-in server over real HTTPS, with
+// the program's own services (session storage, secure-storage plug-in in its
+// file form, preference file, presence) and the fake clock: maintenance and
+// its re-check, a known session reaching the first permitted screen, and
+// sign-out. Only the hooks of services that are not part of the program yet
+// (sync, auto-print) are counted here.
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "quorvane/channel.h"
+#include "quorvane/engine.h"
+#include "quorvane_app.h"
+#include "quorvane_app_services.h"
+#include "screens/app_status_gate.h"
+#include "screens/maintenance_screen.h"
+#include "screens/placeholder_screen.h"
+#include "screens/startup_gate.h"
+#include "secure_storage/secure_storage_plugin.h"
+#include "services/app_presence_service.h"
+#include "services/error_logger_service.h"
+#include "services/permission_route_helper.h"
+#include "services/preference_store.h"
+#include "services/profile_cache_service.h"
+#include "services/storage_service.h"
+#include "services/system_status_service.h"
+#include "support/fake_time_source.h"
+#include "support/local_server.h"
+#include "support/test_support.h"
+#include "widgets/app_sidebar.h"
+
+// Readable failure output (gtest would print QString as raw QChar bytes).
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+using namespace qv;
+using qvtest::LocalServer;
+
+namespace {
+
+// The program's services; only the inert hooks are counted.
+class CountingServices : public ShellServices {
+ public:
+  int syncStarts = 0, syncStops = 0, autoPrintStarts = 0, autoPrintStops = 0;
+  void startGlobalAutoSync() override { ++syncStarts; }
+  void stopGlobalAutoSync() override { ++syncStops; }
+  void autoPrintStart(const QString&) override { ++autoPrintStarts; }
+  void autoPrintStop() override { ++autoPrintStops; }
+};
+
+QString screenName(QWidget* w) {
+  if (auto* p = dynamic_cast<PlaceholderScreen*>(w)) return p->screenName();
+  return w ? w->objectName() : QString();
+}
+
+class ShellLocalServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QV_SECURE_STORAGE_BACKEND", "file");
+    static quorvane::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"));
+    SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+    server = new LocalServer();
+    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
+    qputenv("QV_API_BASE", server->apiBase().toUtf8());
+    qputenv("QV_PULSE_BASE", server->baseUrl().toUtf8());
+    qputenv("QV_CA_FILE", server->caFile().toUtf8());
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->setAppVersion(QJsonObject{{"maintenance_mode", false}, {"maintenance_message", QJsonValue()}}));
+    ASSERT_EQ(secure("deleteAll").kind, quorvane::MethodReply::Kind::Success);
+    PreferenceStore::instance().close();
+    for (const QString& f : StorageService::preferenceFileCandidates()) QFile::remove(f);
+    ErrorLoggerService::instance().resetForTests();
+    SystemStatusService::instance().resetForTests();
+    StartupBootstrapper::resetBackgroundServices();
+    CurrentAccess::clear();
+    setShellServices(&services);
+  }
+  void TearDown() override {
+    app.reset();
+    qvtest::processEvents();
+    AppPresenceService::instance().stop();
+    setShellServices(nullptr);
+    CurrentAccess::clear();
+  }
+
+  static quorvane::MethodReply secure(const QString& method, QVariantMap args = {}) {
+    return qvtest::await(quorvane::Messenger::instance().invokeMethod("quorvane/secure_storage", method, args));
+  }
+
+  // Advances the fake clock in small steps while real I/O gets its turn.
+  void advance(qint64 ms, qint64 step = 50) {
+    for (qint64 done = 0; done < ms; done += step) {
+      clock.advance(qMin(step, ms - done));
+      qvtest::processEvents(2);
+    }
+  }
+  void openApp() {
+    app = std::make_unique<QuorvaneApp>();
+    app->resize(1024, 700);
+    app->show();
+    qvtest::processEvents();
+  }
+  AppStatusGate* statusGate() const { return app->findChild<AppStatusGate*>(); }
+  StartupGate* startupGate() const { return app->findChild<StartupGate*>(); }
+  // Real I/O gets a short real pause before each step of the fake clock,
+  // so loopback answers arrive well inside the start-up's time limits.
+  void passSplash() {
+    for (int i = 0; i < 60 && !(startupGate() && startupGate()->data()); ++i) {
+      qvtest::waitUntil([] { return false; }, 30);
+      advance(100, 50);
+    }
+    ASSERT_NE(startupGate(), nullptr);
+    ASSERT_TRUE(startupGate()->data().has_value()) << startupGate()->currentKey().toStdString();
+  }
+  QString signInOwner() {
+    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    const QVariantMap session = reply.json.value("session").toObject().toVariantMap();
+    qvtest::await(StorageService::saveSession(session));
+    qvtest::await(StorageService::saveBrandId(LocalServer::demoBrandId()));
+    return session.value("access_token").toString();
+  }
+
+  static LocalServer* server;
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope{clock};
+  CountingServices services;
+  std::unique_ptr<QuorvaneApp> app;
+};
+LocalServer* ShellLocalServerTest::server = nullptr;
+
+TEST_F(ShellLocalServerTest, MaintenanceOnTheServerShowsMaintenanceAndRecheckLeavesIt) {
+  const QString notice = QStringLiteral("ปิดปรับปรุงถึง 18:00");
+  ASSERT_TRUE(server->setAppVersion(QJsonObject{{"maintenance_mode", true}, {"maintenance_message", notice}}));
+  openApp();
+  ASSERT_NE(statusGate(), nullptr);
+  passSplash();
+  // The version check after the hand-over switches to the notice.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return statusGate()->currentKey() == "maintenance_screen"; }, 10000));
+  auto* screen = dynamic_cast<MaintenanceScreen*>(statusGate()->currentView());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->shownMessage(), notice);
+  qvtest::grab(app.get(), "shell_local_maintenance");
+
+  // Still closed: a re-check keeps the notice.
+  screen->retryButton()->click();
+  qvtest::processEvents(20);
+  advance(200);
+  EXPECT_EQ(statusGate()->currentKey(), "maintenance_screen");
+
+  // The server opens again: "ตรวจสอบอีกครั้ง" asks once more and the start-up runs.
+  ASSERT_TRUE(server->setAppVersion(QJsonObject{{"maintenance_mode", false}}));
+  screen = dynamic_cast<MaintenanceScreen*>(statusGate()->currentView());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(screen->retryButton()->text().contains(QStringLiteral("ตรวจสอบอีกครั้ง")));
+  screen->retryButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return statusGate()->currentKey() == "startup_gate"; }, 10000));
+  passSplash();
+  EXPECT_EQ(startupGate()->currentKey(), "login_screen");
+}
+
+TEST_F(ShellLocalServerTest, KnownOwnerSessionPassesTheGatesAndSignOutEndsIt) {
+  const QString token = signInOwner();
+  openApp();
+  passSplash();
+  StartupGate* gate = startupGate();
+  // The seeded owner: the profile from the server, the store's set-up done,
+  // the first permitted screen is the POS.
+  const BootstrapData& d = *gate->data();
+  EXPECT_TRUE(d.isSignedIn);
+  EXPECT_TRUE(d.hasProfile);
+  EXPECT_EQ(d.brandId, LocalServer::demoBrandId());
+  EXPECT_EQ(d.role, "owner");
+  EXPECT_TRUE(d.onboardingCompleted);
+  EXPECT_EQ(screenName(gate->currentView()), "PosScreen");
+  EXPECT_TRUE(CurrentAccess::hasProfile());
+  // The start-up cache for the next start and the stored profile.
+  const StartupSessionState cached = qvtest::await(StorageService::getStartupSessionState());
+  EXPECT_TRUE(cached.sessionKnown);
+  EXPECT_TRUE(cached.signedIn);
+  EXPECT_EQ(cached.brandId, LocalServer::demoBrandId());
+  const auto stored = qvtest::await(ProfileCacheService::load(LocalServer::demoBrandId(), LocalServer::ownerId()));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->value("email").toString(), LocalServer::ownerEmail());
+  // The store's background services: presence for real, the rest as hooks.
+  ASSERT_TRUE(qvtest::waitUntil([] { return AppPresenceService::instance().isRunning(); }, 5000));
+  EXPECT_EQ(AppPresenceService::instance().brandId().value_or(""), LocalServer::demoBrandId());
+  EXPECT_EQ(services.syncStarts, 1);
+  EXPECT_EQ(services.autoPrintStarts, 1);
+  qvtest::grab(app.get(), "shell_local_first_screen");
+
+  // Sign-out from the drawer; the drawer closes before the sign-out ends.
+  AppSidebar* drawer = AppSidebar::open("pos", LocalServer::demoBrandId());
+  ASSERT_NE(drawer, nullptr);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return drawer->displayName() != QStringLiteral("โปรไฟล์ของฉัน"); }, 5000));
+  qvtest::grab(app.get(), "shell_local_drawer");
+  drawer->findChild<QPushButton*>("sign_out")->click();
+  drawer->closeDrawer();
+  Navigator* nav = app->navigator();
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] {
+        advance(20, 10);
+        return screenName(nav->currentScreen()) == "LoginPage";
+      },
+      10000));
+  advance(Navigator::kPushMs + 40, 20);
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_EQ(services.syncStops, 1);
+  EXPECT_EQ(services.autoPrintStops, 1);
+  EXPECT_FALSE(CurrentAccess::hasProfile());
+  EXPECT_FALSE(AppPresenceService::instance().isRunning());
+  // The session is gone on this device…
+  EXPECT_FALSE(qvtest::await(StorageService::getStoredAccessToken()).has_value());
+  const StartupSessionState after = qvtest::await(StorageService::getStartupSessionState());
+  EXPECT_TRUE(after.sessionKnown);
+  EXPECT_FALSE(after.signedIn);
+  EXPECT_FALSE(qvtest::await(ProfileCacheService::load(LocalServer::demoBrandId(), LocalServer::ownerId())).has_value());
+  // …and on the server: the remote log-out revoked the token.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return server->get("/api/profile", token).status == 401; }, 10000));
+}
+
+}  // namespace
