@@ -116,13 +116,21 @@ void Realtime::publishChange(const QString& brandId, const QString& table, const
                              const QJsonObject& record, const QJsonObject& oldRecord) {
   if (brandId.isEmpty()) return;
   const QString topic = QStringLiteral("realtime:brand-") + brandId;
+  // Besides the store's own channel, the unfiltered public channel of the
+  // orders tables carries the changes of every store, as the hosted backend
+  // does; its listeners tell the stores apart by "brand_id".
+  static const QString publicOrders = QStringLiteral("realtime:public:orders");
+  const bool publicTable = table == QLatin1String("orders") || table == QLatin1String("order_items");
   for (auto it = clients_.begin(); it != clients_.end(); ++it) {
-    const auto j = it->joins.constFind(topic);
+    for (const QString& t : {topic, publicOrders}) {
+    if (t == publicOrders && !publicTable) continue;
+    const auto j = it->joins.constFind(t);
     if (j == it->joins.constEnd()) continue;
     QJsonArray ids;
     for (const Change& c : j->changes) {
       if (c.table != QLatin1String("*") && c.table != table) continue;
       if (c.filter.startsWith(QLatin1String("brand_id=eq.")) && c.filter.mid(12) != brandId) continue;
+      if (t == publicOrders && !c.filter.isEmpty()) continue;
       ids.append(c.id);
     }
     if (ids.isEmpty()) continue;
@@ -138,10 +146,11 @@ void Realtime::publishChange(const QString& brandId, const QString& table, const
     rec.remove(QStringLiteral("table_access_token"));
     if (type != QLatin1String("DELETE")) data.insert("record", rec);
     if (!oldRecord.isEmpty()) data.insert("old_record", oldRecord);
-    sendTo(it.key(), QJsonObject{{"topic", topic},
+    sendTo(it.key(), QJsonObject{{"topic", t},
                                  {"event", "postgres_changes"},
                                  {"payload", QJsonObject{{"ids", ids}, {"data", data}}},
                                  {"ref", QJsonValue::Null}});
+    }
   }
 }
 

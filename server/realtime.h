@@ -1,6 +1,8 @@
 // The hosted backend's realtime socket: the Phoenix channel protocol 1.0.0
 // ("topic", "event", "payload", "ref"). A store's row changes and broadcasts
-// go only to channels joined for that store ("realtime:brand-<store id>").
+// go to channels joined for that store ("realtime:brand-<store id>"); the
+// unfiltered "realtime:public:orders" channel also gets every store's
+// "orders" and "order_items" changes.
 #pragma once
 
 #include <QHash>

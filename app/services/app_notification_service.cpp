@@ -6,20 +6,17 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSettings>
 #include <QSysInfo>
 #include <QUrl>
 
-#include <qcoro/qcoronetworkreply.h>
-
+#include "api_service.h"
 #include "quorvane/channel.h"
+#include "services/preference_store.h"
+#include "services/storage_service.h"
 #include "services/windows_alert_sound_player.h"
-#include "build_config.h"
+#include "widgets/overlay_host.h"
 #include "utils/clock.h"
 #include "utils/value_reader.h"
 
@@ -35,7 +32,6 @@ constexpr qint64 kDedupWindowMs = 30'000;
 constexpr qint64 kBannerLifeMs = 4'000;
 constexpr qint64 kVoiceDelayMs = 700;
 constexpr qint64 kSnackLifeMs = 7'000;
-constexpr int kFcmTimeoutMs = 15'000;
 
 const QString kNewOrder = QStringLiteral("NEW_ORDER");
 const QString kTestTitle = QStringLiteral("ทดสอบการแจ้งเตือน");
@@ -54,18 +50,8 @@ State& st() {
   return s;
 }
 
-QString envOr(const char* name, const QString& fallback) {
-  const QString v = qEnvironmentVariable(name).trimmed();
-  return v.isEmpty() ? fallback : v;
-}
-
 AppNotificationService::Hooks defaultHooks() {
   AppNotificationService::Hooks h;
-  h.preference = [](const QString& key) { return QSettings().value(key); };
-  h.sessionBrandId = [] { return QString(); };
-  h.accessToken = [] { return QString(); };
-  h.apiBase = [] { return envOr("QV_API_BASE", QStringLiteral(QV_DEFAULT_API_BASE)); };
-  h.overlay = [] { return static_cast<QWidget*>(nullptr); };
   // The desktop has no push-message service: the platform claims support and
   // grants permission, but never hands out a token.
   h.messagingSupported = []() -> QCoro::Task<bool> { co_return true; };
@@ -77,9 +63,18 @@ AppNotificationService::Hooks defaultHooks() {
   return h;
 }
 
-QVariant pref(const QString& key) {
-  auto& h = AppNotificationService::hooks();
-  return h.preference ? h.preference(key) : QVariant();
+QVariant pref(const QString& key) { return PreferenceStore::instance().value(key); }
+
+// The session's store id; "" when there is none or the secure store failed.
+QCoro::Task<QString> sessionBrandId() {
+  try {
+    auto idTask = StorageService::getBrandId();
+    const QString id = co_await std::move(idTask);
+    co_return id.trimmed();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[Notification] store id unavailable:" << e.what();
+  }
+  co_return QString();
 }
 
 // A per-shop switch: only a stored false turns it off.
@@ -92,9 +87,11 @@ bool switchOn(const QString& prefix, const std::optional<QString>& brand) {
 
 QString prefText(const QString& key) { return read::text(pref(key)); }
 
-std::optional<QString> shopOr(const std::optional<QString>& given) {
-  if (given && !given->trimmed().isEmpty()) return given;
-  return AppNotificationService::currentBrandId();
+QCoro::Task<std::optional<QString>> shopOr(std::optional<QString> given) {
+  if (given && !given->trimmed().isEmpty()) co_return given;
+  auto current = AppNotificationService::currentBrandId();
+  std::optional<QString> shop = co_await std::move(current);
+  co_return shop;
 }
 
 // Plays one sound choice (an asset name, a file path or "web_loaded").
@@ -155,13 +152,13 @@ void speak(const QString& text) {
       });
 }
 
-QWidget* resolveOverlay() {
-  auto& h = AppNotificationService::hooks();
-  if (h.overlay) {
-    if (QWidget* w = h.overlay()) return w;
-  }
-  if (AppNotificationService::navigatorKey) return AppNotificationService::navigatorKey->window();
-  if (AppNotificationService::scaffoldMessengerKey) return AppNotificationService::scaffoldMessengerKey->window();
+// The shared overlay host: the main window's, else the host of the window
+// holding the navigator's layer, else that of the root message area.
+ui::OverlayHost* resolveOverlay() {
+  if (ui::OverlayHost* host = ui::OverlayHost::global()) return host;
+  if (AppNotificationService::navigatorKey) return ui::OverlayHost::install(AppNotificationService::navigatorKey);
+  if (AppNotificationService::scaffoldMessengerKey)
+    return ui::OverlayHost::install(AppNotificationService::scaffoldMessengerKey);
   return nullptr;
 }
 
@@ -180,12 +177,13 @@ void AppNotificationService::resetForTest() {
   hooks() = defaultHooks();
 }
 
-std::optional<QString> AppNotificationService::currentBrandId() {
-  const QString startup = prefText(QStringLiteral("startup_brand_id")).trimmed();
-  if (!startup.isEmpty()) return startup;
-  const QString session = hooks().sessionBrandId ? hooks().sessionBrandId().trimmed() : QString();
-  if (!session.isEmpty()) return session;
-  return std::nullopt;
+QCoro::Task<std::optional<QString>> AppNotificationService::currentBrandId() {
+  const QString startup = prefText(StorageService::kStartupBrandId).trimmed();
+  if (!startup.isEmpty()) co_return startup;
+  auto sessionTask = sessionBrandId();
+  const QString session = co_await std::move(sessionTask);
+  if (!session.isEmpty()) co_return session;
+  co_return std::nullopt;
 }
 
 QString AppNotificationService::spokenText(const QString& title) {
@@ -230,15 +228,31 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString title, QString
   }
   if (!isNewOrder) co_return;
 
-  const std::optional<QString> shop = shopOr(brandId);
-  if (switchOn(QStringLiteral("notification_sound_enabled_"), shop)) playNotificationSoundSingle(shop);
+  auto shopTask = shopOr(brandId);
+  const std::optional<QString> shop = co_await std::move(shopTask);
+  if (switchOn(QStringLiteral("notification_sound_enabled_"), shop)) {
+    auto sound = playNotificationSoundSingle(shop);
+    co_await std::move(sound);
+  }
   co_await sleepFor(kVoiceDelayMs);
-  co_await speakThaiNotification(title, shop);
+  auto voice = speakThaiNotification(title, shop);
+  co_await std::move(voice);
 }
 
-void AppNotificationService::playNotificationSoundSingle(std::optional<QString> brandId) {
-  const std::optional<QString> shop = shopOr(brandId);
-  if (!switchOn(QStringLiteral("notification_sound_enabled_"), shop)) return;
+QCoro::Task<> AppNotificationService::showIncomingOrderAlert(QVariantMap record, std::optional<QString> brandId) {
+  const QString label = read::firstText(record, {"table_label", "tableName"});
+  const QString title = QStringLiteral("โต๊ะ ") + (label.isEmpty() ? QStringLiteral("Walk-in") : label);
+  const QString id = read::firstText(record, {"id", "order_id"}).trimmed();
+  std::optional<QString> orderId;
+  if (!id.isEmpty()) orderId = id;
+  auto alert = showLocalOrderAlert(title, QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!"), kNewOrder, brandId, orderId);
+  co_await std::move(alert);
+}
+
+QCoro::Task<> AppNotificationService::playNotificationSoundSingle(std::optional<QString> brandId) {
+  auto shopTask = shopOr(brandId);
+  const std::optional<QString> shop = co_await std::move(shopTask);
+  if (!switchOn(QStringLiteral("notification_sound_enabled_"), shop)) co_return;
   playChoice(soundChoice(shop), shop, "[Notification Sound] play failed:");
 }
 
@@ -254,7 +268,8 @@ QCoro::Task<> AppNotificationService::setupThaiVoice() {
 }
 
 QCoro::Task<> AppNotificationService::speakThaiNotification(QString title, std::optional<QString> brandId) {
-  const std::optional<QString> shop = shopOr(brandId);
+  auto shopTask = shopOr(brandId);
+  const std::optional<QString> shop = co_await std::move(shopTask);
   if (!switchOn(QString::fromUtf8("notification_voice_enabled_"), shop)) co_return;
   co_await setupThaiVoice();
   if (!co_await ttsCall(QString::fromUtf8("stop"))) co_return;
@@ -263,14 +278,15 @@ QCoro::Task<> AppNotificationService::speakThaiNotification(QString title, std::
 
 void AppNotificationService::showTopNotification(QColor color, OrderAlertBanner::Icon icon, QString subtitle,
                                                  QString title) {
-  QWidget* layer = resolveOverlay();
-  if (!layer) {
+  ui::OverlayHost* host = resolveOverlay();
+  if (!host) {
     qDebug().noquote() << "❌ [FCM Global Overlay] Overlay state is null via all resolution attempts!";
     return;
   }
   qDebug().noquote() << "✅ [FCM Global Overlay] Overlay resolved successfully. Showing overlay...";
   hideTopNotification();
-  auto* banner = new OrderAlertBanner(layer, color, icon, std::move(title), std::move(subtitle));
+  auto* banner = new OrderAlertBanner(host, color, icon, std::move(title), std::move(subtitle));
+  host->attach(banner, ui::OverlayHost::BannerLayer);
   QObject::connect(banner, &OrderAlertBanner::tapped, banner, [] { hideTopNotification(); });
   st().banner = banner;
   auto* timer = new Timer(banner);
@@ -293,8 +309,10 @@ void AppNotificationService::hideTopNotification() {
 OrderAlertBanner* AppNotificationService::currentBanner() { return st().banner; }
 OrderAlertSnackBar* AppNotificationService::currentSnackBar() { return st().snack; }
 
-void AppNotificationService::previewNotificationSound(const QString& choice) {
-  playChoice(choice, currentBrandId(), "[Notification Sound] preview failed:");
+QCoro::Task<> AppNotificationService::previewNotificationSound(QString choice) {
+  auto shopTask = currentBrandId();
+  const std::optional<QString> shop = co_await std::move(shopTask);
+  playChoice(choice, shop, "[Notification Sound] preview failed:");
 }
 
 void AppNotificationService::stopNotificationSound() { WindowsAudioPlayer::stop(); }
@@ -306,11 +324,13 @@ QCoro::Task<> AppNotificationService::previewThaiVoice() {
 }
 
 void AppNotificationService::showInAppNotification() {
-  QWidget* layer = scaffoldMessengerKey ? scaffoldMessengerKey->window() : resolveOverlay();
-  if (!layer) return;
+  ui::OverlayHost* host =
+      scaffoldMessengerKey ? ui::OverlayHost::install(scaffoldMessengerKey) : resolveOverlay();
+  if (!host) return;
   if (st().snack) delete st().snack.data();
   if (st().snackTimer) timeSource().cancel(st().snackTimer);
-  auto* snack = new OrderAlertSnackBar(layer, kTestTitle, kTestSubtitle);
+  auto* snack = new OrderAlertSnackBar(host, kTestTitle, kTestSubtitle);
+  host->attach(snack, ui::OverlayHost::ToastLayer);
   st().snack = snack;
   QPointer<OrderAlertSnackBar> guard(snack);
   st().snackTimer = timeSource().schedule(kSnackLifeMs, snack, [guard] {
@@ -322,7 +342,10 @@ void AppNotificationService::showInAppNotification() {
 QCoro::Task<> AppNotificationService::previewNotification() {
   showInAppNotification();
   showTopNotification(QColor::fromRgba(0xFF6366F1), OrderAlertBanner::Icon::ActiveBell, kTestSubtitle, kTestTitle);
-  previewNotificationSound(soundChoice(currentBrandId()));
+  auto shopTask = currentBrandId();
+  const std::optional<QString> shop = co_await std::move(shopTask);
+  auto sound = previewNotificationSound(soundChoice(shop));
+  co_await std::move(sound);
   co_await sleepFor(800);
   co_await setupThaiVoice();
   co_await ttsCall(QString::fromUtf8("stop"));
@@ -370,26 +393,26 @@ std::optional<QString> AppNotificationService::deviceLabel() {
 }
 
 QCoro::Task<> AppNotificationService::saveFcmTokenToServer(QString token) {
-  const QString access = hooks().accessToken ? hooks().accessToken() : QString();
-  if (access.trimmed().isEmpty()) co_return;
-  const QString base = hooks().apiBase ? hooks().apiBase() : QString();
-  QNetworkRequest req(QUrl(base + QString::fromUtf8("/update-fcm")));
-  req.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromUtf8("application/json"));
-  req.setRawHeader("Authorization", "Bearer " + access.toUtf8());
-  req.setTransferTimeout(kFcmTimeoutMs);
-  QJsonObject body{{QString::fromUtf8("fcm_token"), token}, {QString::fromUtf8("platform"), QString::fromUtf8("windows")}};
-  const auto label = deviceLabel();
-  body.insert(QString::fromUtf8("device_label"), label ? QJsonValue(*label) : QJsonValue(QJsonValue::Null));
-  static QNetworkAccessManager* nam = new QNetworkAccessManager(qApp);
-  QNetworkReply* reply = nam->post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
-  co_await reply;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() == QNetworkReply::NoError && status == 200) {
-    qDebug().noquote() << "[FCM] Token saved";
-  } else {
-    qDebug().noquote() << "[FCM] Token save failed:" << status << reply->errorString();
+  try {
+    auto tokenTask = StorageService::getToken();
+    const std::optional<QString> access = co_await std::move(tokenTask);
+    if (!access || access->trimmed().isEmpty()) co_return;
+    QJsonObject body{{QStringLiteral("fcm_token"), token}, {QStringLiteral("platform"), QStringLiteral("windows")}};
+    const auto label = deviceLabel();
+    body.insert(QStringLiteral("device_label"), label ? QJsonValue(*label) : QJsonValue(QJsonValue::Null));
+    HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + access->toUtf8()}};
+    // A backend that never answers must not hold the registration forever.
+    auto post = ApiService::send("POST", ApiService::baseUrl() + QStringLiteral("/update-fcm"), headers,
+                                 QJsonDocument(body).toJson(QJsonDocument::Compact), kFcmTimeoutMs);
+    const ApiResponse r = co_await std::move(post);
+    if (r.statusCode == 200) {
+      qDebug().noquote() << "[FCM] Token saved";
+    } else {
+      qDebug().noquote() << "[FCM] Token save failed: HTTP" << r.statusCode;
+    }
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[FCM] Token save failed:" << e.what();
   }
-  reply->deleteLater();
 }
 
 QCoro::Task<bool> ensureCloudAppInitialized() {
@@ -416,7 +439,8 @@ QCoro::Task<> backgroundMessageHandler(QVariantMap message) {
   qDebug().noquote() << "[FCM Background]" << QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
   const QString messageShop = read::firstText(data, {"brandId", "brand_id"}).trimmed();
   auto& h = AppNotificationService::hooks();
-  const QString currentShop = h.sessionBrandId ? h.sessionBrandId().trimmed() : QString();
+  auto sessionTask = sessionBrandId();
+  const QString currentShop = co_await std::move(sessionTask);
   if (!messageShop.isEmpty() && !currentShop.isEmpty() && messageShop != currentShop) {
     qDebug().noquote() << "[FCM Background Ignored] ข้อความจากร้านอื่น (" + messageShop +
                               ") ไม่ตรงกับร้านปัจจุบัน (" + currentShop + ")";

@@ -40,17 +40,24 @@ class AppNotificationService {
                                            std::optional<QString> orderId = std::nullopt);
   static void showTopNotification(QColor color, OrderAlertBanner::Icon icon, QString subtitle, QString title);
   static void hideTopNotification();
-  static void previewNotificationSound(const QString& choice);
+  // Completes once the sound has been started.
+  static QCoro::Task<> previewNotificationSound(QString choice);
   static void stopNotificationSound();
   static QCoro::Task<> previewThaiVoice();
   static QCoro::Task<> previewNotification();
   static QCoro::Task<bool> enableForCurrentDevice();
   static void initialize();
 
-  static void playNotificationSoundSingle(std::optional<QString> brandId);
+  // The alert of a new order reported by the realtime socket: the title
+  // names the record's table ("table_label", else "tableName", else
+  // "Walk-in") and the record's order id is passed on, so that the socket's
+  // report and the data refresh's report of one order raise one alert.
+  static QCoro::Task<> showIncomingOrderAlert(QVariantMap record, std::optional<QString> brandId = std::nullopt);
+
+  static QCoro::Task<> playNotificationSoundSingle(std::optional<QString> brandId);
   static QCoro::Task<> speakThaiNotification(QString title, std::optional<QString> brandId);
   static QCoro::Task<> setupThaiVoice();
-  static std::optional<QString> currentBrandId();
+  static QCoro::Task<std::optional<QString>> currentBrandId();
   static void showInAppNotification();
   static QCoro::Task<> saveFcmTokenToServer(QString token);
   static std::optional<QString> deviceLabel();
@@ -61,14 +68,12 @@ class AppNotificationService {
   static OrderAlertBanner* currentBanner();
   static OrderAlertSnackBar* currentSnackBar();
 
-  // Outside parts this service reads, replaceable until the shared session
-  // and preference services are wired in, and by tests.
+  static constexpr int kFcmTimeoutMs = 15'000;
+
+  // The platform's push messaging, which the desktop does not have, and the
+  // auto-print service's background inbox; replaceable by tests and by a
+  // platform that has them.
   struct Hooks {
-    std::function<QVariant(const QString& key)> preference;  // preference store
-    std::function<QString()> sessionBrandId;                 // the session's store id
-    std::function<QString()> accessToken;                    // the session's access token
-    std::function<QString()> apiBase;                        // the maker API base
-    std::function<QWidget*()> overlay;                       // the shared overlay layer
     // Push messaging of this platform: support check, permission, token.
     std::function<QCoro::Task<bool>()> messagingSupported;
     std::function<QCoro::Task<QString>()> requestPermission;
@@ -78,7 +83,7 @@ class AppNotificationService {
     std::function<void(const QVariantMap&)> backgroundInbox;
   };
   static Hooks& hooks();
-  // Clears the run's state (recent alerts, banner, voice set-up) for tests.
+  // Clears the run's state (recent alerts, banner, voice set-up, hooks) for tests.
   static void resetForTest();
 };
 

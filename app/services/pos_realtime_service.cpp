@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -13,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "build_config.h"
+#include "utils/app_config.h"
 #include "utils/clock.h"
 #include "utils/value_reader.h"
 
@@ -62,11 +61,6 @@ QByteArray joinPayload(std::vector<QByteArray> changes) {
   return obj({{"config", obj({{"broadcast", obj({{"self", "true"}})}, {"postgres_changes", list(changes)}})}});
 }
 
-QString envOr(const char* name, const QString& fallback) {
-  const QString v = qEnvironmentVariable(name).trimmed();
-  return v.isEmpty() ? fallback : v;
-}
-
 QString compact(const QVariant& v) {
   const QJsonValue j = QJsonValue::fromVariant(v);
   if (j.isObject()) return QString::fromUtf8(QJsonDocument(j.toObject()).toJson(QJsonDocument::Compact));
@@ -81,16 +75,9 @@ PosRealtimeService& PosRealtimeService::instance() {
   return *s;
 }
 
-void PosRealtimeService::setEndpoint(const QString& base, const QString& anonKey) {
-  base_ = base;
-  anonKey_ = anonKey;
-  endpointSet_ = true;
-}
-
 QUrl PosRealtimeService::endpoint() const {
-  const QString base = endpointSet_ ? base_ : envOr("QV_BACKEND_BASE", QStringLiteral(QV_DEFAULT_BACKEND_BASE));
-  const QString key = endpointSet_ ? anonKey_ : envOr("QV_BACKEND_ANON_KEY", QString());
-  QUrl url(base);
+  QUrl url(AppConfig::backendBase());
+  const QString key = AppConfig::backendAnonKey();
   // The hosted backend is reached over TLS; a plain http base (a loopback
   // development server) gives a plain socket.
   url.setScheme(url.scheme() == QLatin1String("http") ? QStringLiteral("ws") : QStringLiteral("wss"));
@@ -123,6 +110,7 @@ void PosRealtimeService::stop() {
   running_ = false;
   onAnyChange_ = nullptr;
   onNewOrder_ = nullptr;
+  toldOrders_.clear();
   if (heartbeat_) heartbeat_->stop();
   if (reconnect_) reconnect_->stop();
   ++attempt_;  // an attempt still under way is retired
@@ -152,12 +140,8 @@ void PosRealtimeService::connectSocket() {
   qDebug().noquote() << "🔌 [Realtime] Connecting for brand" << shopId_ << "...";
   const quint64 attempt = ++attempt_;
   auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-  const QString caFile = envOr("QV_CA_FILE", QStringLiteral(QV_DEFAULT_CA_FILE));
-  if (!caFile.isEmpty()) {
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
-    socket->setSslConfiguration(ssl);
-  }
+  AppConfig::installTlsTrust();
+  socket->setSslConfiguration(QSslConfiguration::defaultConfiguration());
   socket_ = socket;
   opened_ = false;
   QObject::connect(socket, &QWebSocket::connected, this, [this, attempt] { onOpened(attempt); });
@@ -172,7 +156,9 @@ void PosRealtimeService::connectSocket() {
     }
   });
   QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, attempt](const QString& text) {
-    if (attempt == attempt_) handleRawMessage(text);
+    if (attempt != attempt_) return;
+    if (observer_) observer_(false, text);
+    handleRawMessage(text);
   });
   openTimeout_ = timeSource().schedule(kOpenTimeoutMs, this, [this, attempt] {
     openTimeout_ = 0;
@@ -248,7 +234,9 @@ void PosRealtimeService::subscribeChannels(const QString& brandId) {
 
 void PosRealtimeService::sendJson(const QByteArray& json) {
   if (!isConnected()) return;
-  const qint64 sent = socket_->sendTextMessage(QString::fromUtf8(json));
+  const QString text = QString::fromUtf8(json);
+  if (observer_) observer_(true, text);
+  const qint64 sent = socket_->sendTextMessage(text);
   if (sent < 0) qDebug().noquote() << "❌ [Realtime] Send error: " + socket_->errorString();
 }
 
@@ -265,6 +253,10 @@ void PosRealtimeService::scheduleReconnect() {
   }
   reconnect_->stop();
   reconnect_->start(kReconnectMs);
+}
+
+QString PosRealtimeService::orderIdOf(const QVariantMap& record) {
+  return read::firstText(record, {"id", "order_id"}).trimmed();
 }
 
 bool PosRealtimeService::foreignRecord(const QVariantMap& record) const {
@@ -299,6 +291,14 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
       }
     };
     auto newOrder = [this](const QVariantMap& record) {
+      const QString id = orderIdOf(record);
+      if (!id.isEmpty()) {
+        const qint64 now = nowMs();
+        for (auto it = toldOrders_.begin(); it != toldOrders_.end();)
+          it = now - it.value() > kNewOrderRepeatMs ? toldOrders_.erase(it) : std::next(it);
+        if (toldOrders_.contains(id)) return;
+        toldOrders_.insert(id, now);
+      }
       if (onNewOrder_) {
         NewOrder cb = onNewOrder_;
         cb(record);

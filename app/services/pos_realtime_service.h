@@ -3,6 +3,7 @@
 // after every loss and turns incoming changes into two callbacks.
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,11 +33,20 @@ class PosRealtimeService : public QObject {
   void stop();
   bool isConnected() const;
 
-  // The realtime base (https://host[:port]) and the public anonymous key.
-  // Until set, they come from QV_BACKEND_BASE / QV_BACKEND_ANON_KEY in the
-  // environment, with the build's backend base as the fallback.
-  void setEndpoint(const QString& base, const QString& anonKey);
+  // The realtime endpoint, from the hosted backend's base and anonymous key
+  // of the deployment settings (read at every connection attempt).
   QUrl endpoint() const;
+
+  // One customer order reaches the socket twice (the row insert and the
+  // store's broadcast): the new-order callback is told of an order id once
+  // within this window.
+  static constexpr qint64 kNewOrderRepeatMs = 30'000;
+  // The order id of a record ("id", else "order_id", trimmed; "" if none).
+  static QString orderIdOf(const QVariantMap& record);
+
+  // Sees every frame sent (outgoing true) and received, for diagnostics.
+  using TrafficObserver = std::function<void(bool outgoing, const QString& text)>;
+  void setTrafficObserver(TrafficObserver observer) { observer_ = std::move(observer); }
 
   bool isRunning() const { return running_; }
   bool isConnecting() const { return connecting_; }
@@ -73,9 +83,9 @@ class PosRealtimeService : public QObject {
   // Each attempt has a number; stop and restart retire the one under way.
   quint64 attempt_ = 0;
   quint64 openTimeout_ = 0;
-  QString base_;
-  QString anonKey_;
-  bool endpointSet_ = false;
+  // Order ids already passed to the new-order callback, with when.
+  QHash<QString, qint64> toldOrders_;
+  TrafficObserver observer_;
 };
 
 }  // namespace qv

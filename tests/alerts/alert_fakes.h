@@ -1,14 +1,9 @@
 // Seams shared by the alert tests: a sound device that records what the
-// command interpreter asks of it, and recorders on the audio and speech
-// channels.
+// command interpreter asks of it, recorders on the audio and speech
+// channels, and the real preference and secure stores emptied per test.
 #pragma once
 
-#include <QHostAddress>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,7 +11,12 @@
 #include <vector>
 
 #include "quorvane/channel.h"
+#include "quorvane/engine.h"
+#include "secure_storage/secure_storage_plugin.h"
+#include "services/preference_store.h"
+#include "services/storage_service.h"
 #include "services/windows_alert_sound_player.h"
+#include "support/test_support.h"
 #include "utils/clock.h"
 
 namespace alerts {
@@ -102,30 +102,25 @@ struct ChannelRecorder {
   }
 };
 
-// A loopback HTTP endpoint for "/api/update-fcm" that records each request.
-struct LocalHttp {
-  struct Request {
-    QString path;
-    QString authorization;
-    bool hasBrandHeader = false;
-    QVariantMap body;
-  };
-  QHttpServer server;
-  quint16 port = 0;
-  std::vector<Request> requests;
-  LocalHttp() {
-    server.route("/api/update-fcm", QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& req) {
-      Request r;
-      r.path = req.url().path();
-      r.authorization = QString::fromUtf8(req.value("Authorization"));
-      r.hasBrandHeader = !req.value("x-brand-id").isEmpty();
-      r.body = QJsonDocument::fromJson(req.body()).object().toVariantMap();
-      requests.push_back(r);
-      return QHttpServerResponse(QJsonObject{{"ok", true}});
-    });
-    port = server.listen(QHostAddress::LocalHost, 0);
-  }
-  QString base() const { return "http://127.0.0.1:" + QString::number(port) + "/api"; }
-};
+// The real secure-storage plug-in (its file form, under the test's own
+// home folder), registered once per program.
+inline void useSecureStoragePlugin() {
+  qputenv("QV_SECURE_STORAGE_BACKEND", "file");
+  static quorvane::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"));
+  static const bool registered = [] {
+    SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+    return true;
+  }();
+  (void)registered;
+}
+
+// An empty preference file and secure store for one test.
+inline void freshStores() {
+  qv::PreferenceStore::instance().close();
+  for (const QString& f : qv::StorageService::preferenceFileCandidates()) QFile::remove(f);
+  qv::PreferenceStore::instance().close();
+  auto wipe = quorvane::Messenger::instance().invokeMethod("quorvane/secure_storage", "deleteAll", QVariant());
+  qvtest::await(std::move(wipe));
+}
 
 }  // namespace alerts

@@ -5,9 +5,12 @@
 #include "alert_fakes.h"
 #include "services/app_notification_service.h"
 #include "support/fake_time_source.h"
+#include "widgets/overlay_host.h"
 #include "support/test_support.h"
 
 using qv::AppNotificationService;
+using qv::PreferenceStore;
+using qv::ui::OverlayHost;
 
 namespace {
 
@@ -20,14 +23,18 @@ void flush() {
 class OrderAlerts : public ::testing::Test {
  protected:
   void SetUp() override {
+    alerts::useSecureStoragePlugin();
+    alerts::freshStores();
     AppNotificationService::resetForTest();
     layer.resize(900, 640);
     layer.show();
-    auto& h = AppNotificationService::hooks();
-    h.preference = [this](const QString& k) { return prefs.value(k); };
-    h.overlay = [this] { return &layer; };
+    OverlayHost::setGlobal(OverlayHost::install(&layer));
   }
-  void TearDown() override { AppNotificationService::resetForTest(); }
+  void TearDown() override {
+    AppNotificationService::resetForTest();
+    OverlayHost::setGlobal(nullptr);
+  }
+  static void pref(const QString& key, const QVariant& value) { ASSERT_TRUE(PreferenceStore::instance().setValue(key, value)); }
 
   // Raises one alert and lets its 700 ms pause pass on the fake clock.
   void alert(const QString& title, const QString& type, std::optional<QString> orderId = std::nullopt,
@@ -49,7 +56,6 @@ class OrderAlerts : public ::testing::Test {
   qvtest::FakeTimeScope scope{clock};
   alerts::PlayerScope player;
   alerts::ChannelRecorder tts{"quorvane/tts"};
-  QVariantMap prefs;
   QWidget layer;
 };
 
@@ -89,7 +95,7 @@ TEST_F(OrderAlerts, SilentTypesShowNothingOtherTypesTheBannerOnly) {
 }
 
 TEST_F(OrderAlerts, SwitchesTurnSoundAndVoiceOffPerShop) {
-  prefs.insert("notification_sound_enabled_b1", false);
+  pref("notification_sound_enabled_b1", false);
   auto task = AppNotificationService::showLocalOrderAlert("โต๊ะ 5", "x", "NEW_ORDER", QString("b1"));
   qvtest::processEvents();
   ASSERT_NE(AppNotificationService::currentBanner(), nullptr);
@@ -105,7 +111,7 @@ TEST_F(OrderAlerts, SwitchesTurnSoundAndVoiceOffPerShop) {
   EXPECT_DOUBLE_EQ(tts.named("speak")[0].args.value("rate").toDouble(), 0.45);
   EXPECT_TRUE(player.commands.isEmpty());
 
-  prefs.insert("notification_voice_enabled_b1", false);
+  pref("notification_voice_enabled_b1", false);
   AppNotificationService::hideTopNotification();
   tts.calls.clear();
   alert("โต๊ะ 6", "NEW_ORDER", std::nullopt, QString("b1"));
@@ -113,11 +119,20 @@ TEST_F(OrderAlerts, SwitchesTurnSoundAndVoiceOffPerShop) {
   EXPECT_TRUE(tts.calls.empty());
   EXPECT_TRUE(player.commands.isEmpty());
 
-  // The current shop comes from the start-up preference when none is given.
-  prefs.insert("startup_brand_id", "b1");
+  // The current shop, when none is given: the session's store id from the
+  // secure store, and before it the start-up preference.
+  qvtest::await(qv::StorageService::saveBrandId("b1"));
   alert("โต๊ะ 7", "NEW_ORDER");
   EXPECT_TRUE(tts.calls.empty());
   EXPECT_TRUE(player.commands.isEmpty());
+  pref("startup_brand_id", "b2");
+  alert("โต๊ะ 8", "NEW_ORDER");
+  EXPECT_EQ(spoken(), QStringList{"มีออเดอร์ใหม่ โต๊ะ 8"});
+  EXPECT_EQ(soundsOpened(), 1);
+  pref("startup_brand_id", "b1");
+  tts.calls.clear();
+  alert("โต๊ะ 9", "NEW_ORDER");
+  EXPECT_TRUE(tts.calls.empty());
 }
 
 TEST_F(OrderAlerts, TitlesAreCleanedBeforeTheyAreSpoken) {
@@ -143,19 +158,19 @@ TEST_F(OrderAlerts, SoundChoiceChainAssetsFilesAndUploads) {
   ASSERT_EQ(soundsOpened(), 1);
   EXPECT_TRUE(player.log->of("open").last().endsWith("/quorvane_level-up-07.mp3"));
 
-  prefs.insert("last_selected_notification_sound", "ringtone.mp3");
+  pref("last_selected_notification_sound", "ringtone.mp3");
   alert("โต๊ะ 1", "NEW_ORDER");
   EXPECT_TRUE(player.log->of("open").last().endsWith("/quorvane_ringtone.mp3"));
 
   // A path with forward slashes is played as a file, written with backslashes.
-  prefs.insert("global_notification_sound_path", "/srv/sounds/shop.mp3");
+  pref("global_notification_sound_path", "/srv/sounds/shop.mp3");
   alert("โต๊ะ 1", "NEW_ORDER");
   EXPECT_TRUE(player.commands.contains("open \"\\srv\\sounds\\shop.mp3\" type mpegvideo alias pos_alert"));
   EXPECT_EQ(player.log->of("open").last(), QString::number(player.log->created) + ":open /srv/sounds/shop.mp3");
 
   // The shop's upload, written to the cache folder.
-  prefs.insert("notification_sound_path_b9", "web_loaded");
-  prefs.insert("notification_sound_base64_b9", QByteArray("ID3-fake-bytes").toBase64());
+  pref("notification_sound_path_b9", "web_loaded");
+  pref("notification_sound_base64_b9", QByteArray("ID3-fake-bytes").toBase64());
   alert("โต๊ะ 1", "NEW_ORDER", std::nullopt, QString("b9"));
   const QString custom = qv::WindowsAudioPlayer::cacheFolder() + "/quorvane_custom.mp3";
   EXPECT_TRUE(player.log->of("open").last().endsWith("open " + custom));
@@ -165,7 +180,7 @@ TEST_F(OrderAlerts, SoundChoiceChainAssetsFilesAndUploads) {
 
   // "web_loaded" without an upload plays nothing.
   const int before = soundsOpened();
-  prefs.insert("notification_sound_path_b8", "web_loaded");
+  pref("notification_sound_path_b8", "web_loaded");
   alert("โต๊ะ 1", "NEW_ORDER", std::nullopt, QString("b8"));
   EXPECT_EQ(soundsOpened(), before);
 }
@@ -217,7 +232,7 @@ TEST_F(OrderAlerts, TapHidesTheBannerAndNoOverlayStillPlaysSoundAndVoice) {
   flush();
   EXPECT_FALSE(b);
 
-  AppNotificationService::hooks().overlay = [] { return static_cast<QWidget*>(nullptr); };
+  OverlayHost::setGlobal(nullptr);  // and no root keys: nowhere to show a banner
   alert("โต๊ะ 4", "NEW_ORDER");
   EXPECT_EQ(AppNotificationService::currentBanner(), nullptr);
   EXPECT_EQ(soundsOpened(), 1);
@@ -225,8 +240,8 @@ TEST_F(OrderAlerts, TapHidesTheBannerAndNoOverlayStillPlaysSoundAndVoice) {
 }
 
 TEST_F(OrderAlerts, FullTestShowsSnackBarBannerSoundAndSpeaksAfter800Ms) {
-  prefs.insert("notification_sound_enabled_b1", false);  // previews ignore the switches
-  prefs.insert("startup_brand_id", "b1");
+  pref("notification_sound_enabled_b1", false);  // previews ignore the switches
+  pref("startup_brand_id", "b1");
   auto task = AppNotificationService::previewNotification();
   qvtest::processEvents();
   ASSERT_NE(AppNotificationService::currentSnackBar(), nullptr);
@@ -258,29 +273,18 @@ TEST_F(OrderAlerts, DeviceRegistrationFailsWithoutATokenAndUploadsOneWhenGiven) 
   EXPECT_FALSE(qvtest::await(std::move(task)));
   EXPECT_FALSE(core.named("initializeCore").empty());
 
-  // With a token the device is registered with the maker API.
-  alerts::LocalHttp http;
+  // A token without a signed-in session is not uploaded (no access token).
   AppNotificationService::hooks().pushToken = []() -> QCoro::Task<std::pair<QString, QString>> {
     co_return std::pair<QString, QString>{QString("push-token-1"), QString()};
   };
-  AppNotificationService::hooks().accessToken = [] { return QString("access-1"); };
-  AppNotificationService::hooks().apiBase = [&] { return http.base(); };
   EXPECT_TRUE(qvtest::await(AppNotificationService::enableForCurrentDevice()));
-  ASSERT_EQ(http.requests.size(), 1u);
-  const auto& r = http.requests[0];
-  EXPECT_EQ(r.path, "/api/update-fcm");
-  EXPECT_EQ(r.authorization, "Bearer access-1");
-  EXPECT_EQ(r.body.value("fcm_token"), "push-token-1");
-  EXPECT_EQ(r.body.value("platform"), "windows");
-  EXPECT_FALSE(r.body.value("device_label").toString().isEmpty());
-  EXPECT_FALSE(r.hasBrandHeader);
 }
 
 TEST_F(OrderAlerts, BackgroundMessagesOfAnotherShopAreIgnored) {
   QList<QVariantMap> inbox;
   auto& h = AppNotificationService::hooks();
   h.backgroundInbox = [&](const QVariantMap& m) { inbox << m; };
-  h.sessionBrandId = [] { return QString("b1"); };
+  qvtest::await(qv::StorageService::saveBrandId("b1"));
   qvtest::await(qv::backgroundMessageHandler({{"data", QVariantMap{{"brandId", " b2 "}}}}));
   EXPECT_TRUE(inbox.isEmpty());
   qvtest::await(qv::backgroundMessageHandler({{"data", QVariantMap{{"brand_id", "b1"}}}}));

@@ -40,8 +40,10 @@ QString ref(const QString& frame) { return QJsonDocument::fromJson(frame.toUtf8(
 
 class Realtime : public ::testing::Test {
  protected:
-  void SetUp() override {
-    svc.setEndpoint(server.base(), "anon-key");
+  void SetUp() override { useEndpoint(server.base(), "anon-key"); }
+  static void useEndpoint(const QString& base, const QString& key) {
+    qputenv("QV_BACKEND_BASE", base.toUtf8());
+    qputenv("QV_BACKEND_ANON_KEY", key.toUtf8());
   }
   void TearDown() override { svc.stop(); }
   void startFor(const QString& brand) {
@@ -127,6 +129,22 @@ TEST_F(Realtime, MessagesAreRoutedToTheCallbacks) {
     svc.handleRawMessage(frame);
     EXPECT_EQ(events, expected) << frame;
   }
+  // One order reported twice (row insert, then broadcast, or by "order_id")
+  // is told once within 30 s; later it is told again.
+  const std::pair<qint64, QStringList> repeats[] = {
+      {0, {"any", R"(new:{"brand_id":"b1","id":"o9","type":"NEW_ORDER"})"}},
+      {1'000, {"any"}},
+      {29'000, {"any"}},
+      {31'000, {"any", R"(new:{"brand_id":"b1","id":"o9","type":"NEW_ORDER"})"}},
+  };
+  const qint64 t0 = clock.nowMs();
+  for (const auto& [at, expected] : repeats) {
+    clock.advance(t0 + at - clock.nowMs());
+    events.clear();
+    svc.handleRawMessage(at == 1'000 ? R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"order_id":" o9 ","brand_id":"b1","type":"NEW_ORDER"}}})"
+                                     : R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o9","brand_id":"b1"}}}})");
+    EXPECT_EQ(events, expected) << at;
+  }
   // Over the socket too: text that is not JSON leaves the connection open.
   events.clear();
   server.push("{{{ not json");
@@ -181,7 +199,7 @@ TEST_F(Realtime, AnUnansweredOpenTimesOutAndIsRetriedEvery5Seconds) {
   QObject::connect(&silent, &QTcpServer::newConnection, [&] {
     while (silent.nextPendingConnection()) ++accepted;
   });
-  svc.setEndpoint("http://127.0.0.1:" + QString::number(silent.serverPort()), "k");
+  useEndpoint("http://127.0.0.1:" + QString::number(silent.serverPort()), "k");
   startFor("b1");
   for (int round = 1; round <= 3; ++round) {
     ASSERT_TRUE(qvtest::waitUntil([&] { return accepted == round; })) << round;
@@ -198,14 +216,13 @@ TEST_F(Realtime, AnUnansweredOpenTimesOutAndIsRetriedEvery5Seconds) {
 }
 
 TEST_F(Realtime, EndpointFollowsTheSettingsAndDefaultsToTls) {
-  svc.setEndpoint("https://backend.local:9443/", "key with+sign");
+  useEndpoint("https://backend.local:9443/", "key with+sign");
   const QUrl u = svc.endpoint();
   EXPECT_EQ(u.scheme(), "wss");
   EXPECT_EQ(u.path(), "/realtime/v1/websocket");
   EXPECT_EQ(u.port(), 9443);
   EXPECT_TRUE(u.query(QUrl::FullyEncoded).startsWith("apikey=key"));
   EXPECT_TRUE(u.query().endsWith("&vsn=1.0.0"));
-  svc.setEndpoint(server.base(), "anon-key");
 }
 
 TEST_F(Realtime, WithoutAStoreNothingConnects) {
