@@ -12,22 +12,12 @@
 namespace qvtest {
 
 void await(QCoro::Task<>&& task, int timeoutMs) {
-  bool done = false;
-  QEventLoop loop;
-  auto runner = [&]() -> QCoro::Task<> {
-    co_await std::move(task);
-    done = true;
-    loop.quit();
+  auto wrap = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+    co_await std::move(t);
+    co_return true;
   };
-  auto t = runner();
-  if (!done) {
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  if (!done) {
-    ADD_FAILURE() << "task did not finish within " << timeoutMs << " ms";
-    std::abort();
-  }
+  auto wrapped = wrap(std::move(task));
+  await(std::move(wrapped), timeoutMs);
 }
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
