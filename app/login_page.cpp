@@ -87,7 +87,7 @@ class Card : public QFrame {
 
 LoginPage::LoginPage(AuthStep initialStep, QWidget* parent)
     : QWidget(parent), state_(new LoginPageState(initialStep, this)) {
-  setObjectName("login_page");
+  setObjectName("LoginPage");
   auto* area = new QScrollArea(this);
   area->setObjectName("login_scroll");
   area->setWidgetResizable(true);
