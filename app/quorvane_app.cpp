@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "login.h"
 #include "quorvane/engine.h"
 #include "quorvane_app_services.h"
 #include "screens/app_status_gate.h"
@@ -96,9 +97,7 @@ QStringList routeNames() {
   return names;
 }
 
-QWidget* buildLoginPage(const QString& step) {
-  return PlaceholderScreen::forScreen("LoginPage", {{"step", step}});
-}
+QWidget* buildLoginPage(const QString& step) { return new LoginPage(authStepFromName(step)); }
 
 QWidget* buildErrorSurface(const QString& details) {
   shellServices().logFrameworkError(details);

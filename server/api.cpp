@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "api_errors.h"
 #include "auth.h"
 #include "realtime.h"
 #include "store.h"
@@ -17,15 +18,6 @@ namespace qvs {
 namespace {
 
 constexpr qint64 kRefreshLifetimeSecs = 30LL * 86400;
-
-struct ApiError {
-  int status;
-  QString code, message;
-};
-
-[[noreturn]] void fail(int status, const QString& code, const QString& message) {
-  throw ApiError{status, code, message};
-}
 
 QString jsonText(const QJsonValue& v) {
   return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
@@ -164,6 +156,13 @@ HttpResponse Api::route(const HttpRequest& req) {
     if (sub == QLatin1String("/pos/init")) return only("GET"), posInit(req);
     if (sub == QLatin1String("/pos/sync")) return only("POST"), posSync(req);
     if (sub == QLatin1String("/update-fcm")) return only("POST"), updateFcm(req);
+    if (sub == QLatin1String("/register")) return only("POST"), registerUser(req);
+    if (sub == QLatin1String("/auth/verify-otp")) return only("POST"), verifyOtp(req);
+    if (sub == QLatin1String("/auth/resend-otp")) return only("POST"), resendOtp(req);
+    if (sub == QLatin1String("/auth/recovery")) return only("POST"), recovery(req);
+    if (sub == QLatin1String("/auth/password")) return only("POST"), updatePassword(req);
+    if (sub == QLatin1String("/setup/profile")) return only("POST"), setupProfile(req);
+    if (sub == QLatin1String("/setup/brand")) return only("POST"), setupBrand(req);
   }
   if (p == QLatin1String("/heartbeat")) return only("POST"), heartbeat(req);
   if (p == QLatin1String("/customer/orders")) return only("POST"), customerOrder(req);
@@ -266,8 +265,8 @@ HttpResponse Api::login(const HttpRequest& req) {
   const QString email = text(body, QStringLiteral("email"), true);
   if (!body.value("password").isString() || body.value("password").toString().isEmpty())
     fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"password\" is required"));
-  const QVariantMap u =
-      store_.db().one(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
+  const QVariantMap u = store_.db().one(
+      QStringLiteral("SELECT id, password_hash, email_confirmed_at FROM users WHERE email = ?"), {email});
   bool ok = false;
   if (u.isEmpty()) {
     // A missing user still costs one hash check, so timing does not tell.
@@ -277,7 +276,9 @@ HttpResponse Api::login(const HttpRequest& req) {
     ok = auth::verifyPassword(u.value("password_hash").toString(), body.value("password").toString());
   }
   if (u.isEmpty() || !ok)
-    fail(401, QStringLiteral("invalid_credentials"), QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง"));
+    fail(401, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
+  if (u.value("email_confirmed_at").isNull())
+    fail(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"));
   Transaction tx(store_.db());
   const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
   store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"),
@@ -397,6 +398,16 @@ HttpResponse authorizePage(int status, const QString& provider, const QString& r
            "<body style=\"font-family:sans-serif;max-width:360px;margin:48px auto\">"
            "<h2>เข้าสู่ระบบด้วย " + htmlEscape(provider) + " (local)</h2>";
   if (!message.isEmpty()) r.body += "<p style=\"color:#b91c1c\">" + htmlEscape(message) + "</p>";
+  // The account choice: one button per demo identity.
+  r.body += "<p>เลือกบัญชี</p>";
+  for (const char* identity : {seed::kOwnerEmail, seed::kOtherOwnerEmail}) {
+    r.body += "<form method=\"post\" action=\"/auth/v1/authorize\">"
+              "<input type=\"hidden\" name=\"provider\" value=\"" + htmlEscape(provider) + "\">"
+              "<input type=\"hidden\" name=\"redirect_to\" value=\"" + htmlEscape(redirect) + "\">"
+              "<input type=\"hidden\" name=\"identity\" value=\"" + QByteArray(identity) + "\">"
+              "<p><button type=\"submit\" name=\"choose\">" + QByteArray(identity) + "</button></p></form>";
+  }
+  r.body += "<p>หรือบัญชีอื่น</p>";
   r.body += "<form method=\"post\" action=\"/auth/v1/authorize\">"
             "<input type=\"hidden\" name=\"provider\" value=\"" + htmlEscape(provider) + "\">"
             "<input type=\"hidden\" name=\"redirect_to\" value=\"" + htmlEscape(redirect) + "\">"
@@ -421,11 +432,20 @@ HttpResponse Api::authorize(const HttpRequest& req) {
   if (!allowedRedirect(QUrl(redirect)))
     fail(400, QStringLiteral("invalid_redirect"), QStringLiteral("redirect_to must be a loopback http address"));
   if (req.method == "GET") return authorizePage(200, provider, redirect, {});
+  const QString identity = q.queryItemValue(QStringLiteral("identity"), QUrl::FullyDecoded).trimmed();
   const QString email = q.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded).trimmed();
   const QString password = q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
-  const QVariantMap u = store_.db().one(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
-  if (u.isEmpty() || !auth::verifyPassword(u.value("password_hash").toString(), password))
-    return authorizePage(401, provider, redirect, QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง"));
+  QVariantMap u;
+  if (!identity.isEmpty()) {
+    // Only the listed demo identities sign in without a password.
+    if (identity == QLatin1String(seed::kOwnerEmail) || identity == QLatin1String(seed::kOtherOwnerEmail))
+      u = store_.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {identity});
+    if (u.isEmpty()) return authorizePage(401, provider, redirect, QStringLiteral("ไม่พบบัญชีนี้"));
+  } else {
+    u = store_.db().one(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
+    if (u.isEmpty() || !auth::verifyPassword(u.value("password_hash").toString(), password))
+      return authorizePage(401, provider, redirect, QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง"));
+  }
   Transaction tx(store_.db());
   const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
   store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"), {sid, u.value("id"), nowIso()});

@@ -50,6 +50,17 @@ class Api {
   HttpResponse backendUser(const HttpRequest& req);
   HttpResponse authorize(const HttpRequest& req);
   HttpResponse image(const QString& relPath);
+  // Sign-up, one-time codes, recovery and the first shop (account_api.cpp).
+  HttpResponse registerUser(const HttpRequest& req);
+  HttpResponse verifyOtp(const HttpRequest& req);
+  HttpResponse resendOtp(const HttpRequest& req);
+  HttpResponse recovery(const HttpRequest& req);
+  HttpResponse updatePassword(const HttpRequest& req);
+  HttpResponse setupProfile(const HttpRequest& req);
+  HttpResponse setupBrand(const HttpRequest& req);
+  // Makes a code for the address, stores its hash and writes the mail to the
+  // outbox folder.
+  void mailCode(const QString& email, const QString& purpose);
 
   User requireUser(const HttpRequest& req);
   QString scopeBrand(const HttpRequest& req, const User& user, const QStringList& bodyBrands, bool required);

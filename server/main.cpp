@@ -5,6 +5,7 @@
 //   quorvane_server --data-dir DIR seed                                      seed and exit
 //   quorvane_server --data-dir DIR admin app-version KEY=VALUE... | --file F
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
+//   quorvane_server --data-dir DIR admin signup-confirm on|off
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +69,12 @@ int admin(Store& store, const QStringList& args) {
     const int secs = args[1].toInt(&ok);
     if (!ok || secs < 0) return die(QStringLiteral("token-lifetime: expected seconds >= 0"));
     store.setTokenLifetimeSecs(secs);
+    return 0;
+  }
+  if (cmd == QLatin1String("signup-confirm") && args.size() == 2 &&
+      (args[1] == QLatin1String("on") || args[1] == QLatin1String("off"))) {
+    // "on": a sign-up is confirmed at once and answered with a session.
+    store.setSetting(QStringLiteral("signup_auto_confirm"), args[1] == QLatin1String("on") ? "1" : "0");
     return 0;
   }
   return die(QStringLiteral("admin: unknown command %1").arg(cmd));

@@ -101,6 +101,21 @@ CREATE TABLE fcm_tokens (
   PRIMARY KEY (user_id, fcm_token));
 CREATE TABLE heartbeats (id INTEGER PRIMARY KEY AUTOINCREMENT, brand_id TEXT, received_at TEXT, body TEXT);
 )SQL",
+      // Sign-up and recovery: e-mail confirmation, one-time codes kept as
+      // hashes, recovery tickets kept as hashes, the owner's phone.
+      R"SQL(
+ALTER TABLE users ADD COLUMN email_confirmed_at TEXT;
+ALTER TABLE users ADD COLUMN phone TEXT;
+UPDATE users SET email_confirmed_at = created_at;
+CREATE TABLE otp_codes (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, email TEXT NOT NULL COLLATE NOCASE, purpose TEXT NOT NULL,
+  code_hash TEXT NOT NULL, expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,
+  used_at TEXT, created_at INTEGER NOT NULL);
+CREATE INDEX otp_codes_email ON otp_codes(email, purpose);
+CREATE TABLE recovery_tickets (
+  ticket_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users(id), expires_at INTEGER NOT NULL,
+  used_at TEXT);
+)SQL",
   };
   constexpr int kVersion = int(sizeof(kSteps) / sizeof(kSteps[0]));
   int v = db_.userVersion();
@@ -226,8 +241,9 @@ QStringList Store::seedDemo(const SeedPasswords& given) {
   const auto addUser = [&](const char* id, const char* email, const QString& name, const QString& pw) {
     const QString hash = auth::hashPassword(pw);
     if (hash.isEmpty()) throw DbError("password hashing failed");
-    db_.run(QStringLiteral("INSERT INTO users(id, email, password_hash, full_name, created_at) VALUES(?,?,?,?,?)"),
-            {QString::fromLatin1(id), QString::fromLatin1(email), hash, name, now});
+    db_.run(QStringLiteral("INSERT INTO users(id, email, password_hash, full_name, created_at, email_confirmed_at) "
+                           "VALUES(?,?,?,?,?,?)"),
+            {QString::fromLatin1(id), QString::fromLatin1(email), hash, name, now, now});
   };
   addUser(seed::kOwnerId, seed::kOwnerEmail, QStringLiteral("คุณสมชาย เจ้าของร้าน"),
           pick(given.owner, "owner", seed::kOwnerEmail));

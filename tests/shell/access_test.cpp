@@ -15,6 +15,7 @@
 #include "quorvane_app.h"
 #include "screens/app_status_gate.h"
 #include "screens/no_permission_screen.h"
+#include "login.h"
 #include "screens/placeholder_screen.h"
 #include "screens/splash_preview_screen.h"
 #include "services/profile_cache_service.h"
@@ -221,7 +222,9 @@ TEST_F(AppTest, EveryRouteOpensItsScreenAndUnknownOpensStatusGate) {
     EXPECT_EQ(screenName(nav()->currentScreen()), "AppStatusGate");
   }
   std::unique_ptr<QWidget> setup(buildRouteScreen("/setup"));
-  EXPECT_EQ(dynamic_cast<PlaceholderScreen*>(setup.get())->params().value("step").toString(), "profile");
+  auto* login = dynamic_cast<qv::LoginPage*>(setup.get());
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->state()->initialStep, qv::AuthStep::profile);
 }
 
 TEST_F(AppTest, ReceiptHistoryArguments) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "main.h"
+#include "login.h"
 #include "screens/placeholder_screen.h"
 #include "screens/startup_gate.h"
 #include "services/profile_cache_service.h"
@@ -81,10 +82,9 @@ TEST_F(StartupTest, FirstStartWithoutTokenOpensSignInAndCachesSignedOut) {
   EXPECT_EQ(server.hits("/api/profile"), 0);
   EXPECT_TRUE(services.prefs.value("startup_session_known").toBool());
   EXPECT_FALSE(services.prefs.value("startup_signed_in").toBool());
-  auto* page = dynamic_cast<PlaceholderScreen*>(gate->currentView());
+  auto* page = dynamic_cast<qv::LoginPage*>(gate->currentView());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->screenName(), "LoginPage");
-  EXPECT_EQ(page->params().value("step").toString(), "login");
+  EXPECT_EQ(page->state()->initialStep, qv::AuthStep::login);
 }
 
 TEST_F(StartupTest, ProfileAnswerDecidesSetUpAndFirstScreen) {

@@ -172,6 +172,28 @@ bool LocalServer::setTokenLifetime(int seconds) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("token-lifetime"), QString::number(seconds)});
 }
 
+bool LocalServer::setSignupAutoConfirm(bool on) {
+  return d->runAdmin({QStringLiteral("admin"), QStringLiteral("signup-confirm"), on ? QStringLiteral("on") : QStringLiteral("off")});
+}
+
+QString LocalServer::outboxDir() const { return d->dataPath() + QStringLiteral("/outbox"); }
+
+QString LocalServer::lastMailedCode(const QString& email, const QString& purpose) const {
+  QDir dir(outboxDir());
+  // Names start with the time, so the last in name order is the newest.
+  const QStringList names = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+  for (auto it = names.crbegin(); it != names.crend(); ++it) {
+    QFile f(dir.filePath(*it));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QString mail = QString::fromUtf8(f.readAll());
+    if (!mail.contains(QStringLiteral("To: ") + email.toLower() + '\n')) continue;
+    if (!mail.contains(QStringLiteral("Purpose: ") + purpose + '\n')) continue;
+    const qsizetype at = mail.indexOf(QStringLiteral("Code: "));
+    if (at >= 0) return mail.mid(at + 6, mail.indexOf('\n', at) - at - 6).trimmed();
+  }
+  return {};
+}
+
 QList<QVariantMap> LocalServer::rows(const QString& sql, const QVariantList& binds) const {
   QList<QVariantMap> out;
   sqlite3* db = nullptr;

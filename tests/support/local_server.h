@@ -89,6 +89,12 @@ class LocalServer {
   // take effect on the running server.
   bool setAppVersion(const QJsonObject& keys);
   bool setTokenLifetime(int seconds);
+  // "/register" answers with a session at once (true) or mails a code.
+  bool setSignupAutoConfirm(bool on);
+  // The e-mail outbox: one text file per mail. The code of the newest mail
+  // to the address for "signup" or "recovery"; "" when none.
+  QString outboxDir() const;
+  QString lastMailedCode(const QString& email, const QString& purpose) const;
 
   // Reads the server's database (read-only), for assertions.
   QList<QVariantMap> rows(const QString& sql, const QVariantList& binds = {}) const;
