@@ -466,8 +466,9 @@ QCoro::Task<> AppSidebar::loadProfile() {
     const QString token = co_await s.getToken();
     if (!self || token.isEmpty()) co_return;
     std::optional<QVariantMap> answer = co_await fetchProfile(token, kProfileTimeoutMs);
-    // An answer for a drawer that is gone is dropped.
-    if (!self || !answer) co_return;
+    // An answer for a drawer that is gone, or that is signing out, is dropped:
+    // it would put the profile back after the sign-out removed it.
+    if (!self || signingOut_ || !answer) co_return;
     QVariantMap profile = *answer;
     QString url = resolveAvatarUrl(profile, s.apiBaseUrl());
     if (url.isEmpty() && avatar_.isNull()) {
@@ -484,8 +485,9 @@ QCoro::Task<> AppSidebar::loadProfile() {
       avatar_.save(&buf, "PNG");
       profile["avatar_base64"] = QString::fromLatin1(png.toBase64());
     }
+    if (signingOut_) co_return;
     const QVariantMap saved = co_await ProfileCacheService::save(shop, profile, user);
-    if (!self) co_return;
+    if (!self || signingOut_) co_return;
     QVariantMap shown = saved;
     for (auto it = profile.cbegin(); it != profile.cend(); ++it)
       if (!read::isEmpty(it.value())) shown.insert(it.key(), it.value());
