@@ -5,6 +5,7 @@
 //   quorvane_server --data-dir DIR seed                                      seed and exit
 //   quorvane_server --data-dir DIR admin app-version KEY=VALUE... | --file F
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
+//   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +69,13 @@ int admin(Store& store, const QStringList& args) {
     const int secs = args[1].toInt(&ok);
     if (!ok || secs < 0) return die(QStringLiteral("token-lifetime: expected seconds >= 0"));
     store.setTokenLifetimeSecs(secs);
+    return 0;
+  }
+  if (cmd == QLatin1String("sync-drop-answers") && args.size() == 2) {
+    bool ok = false;
+    const int n = args[1].toInt(&ok);
+    if (!ok || n < 0) return die(QStringLiteral("sync-drop-answers: expected a count >= 0"));
+    store.setSetting(QStringLiteral("sync_drop_answers"), QString::number(n));
     return 0;
   }
   return die(QStringLiteral("admin: unknown command %1").arg(cmd));

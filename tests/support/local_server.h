@@ -89,6 +89,9 @@ class LocalServer {
   // take effect on the running server.
   bool setAppVersion(const QJsonObject& keys);
   bool setTokenLifetime(int seconds);
+  // The next n "/pos/sync" requests are stored, then their connection is
+  // cut without an answer.
+  bool setSyncDropAnswers(int n);
 
   // Reads the server's database (read-only), for assertions.
   QList<QVariantMap> rows(const QString& sql, const QVariantList& binds = {}) const;
