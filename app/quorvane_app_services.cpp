@@ -12,6 +12,7 @@
 
 #include "api_service.h"
 #include "db/database_platform.h"
+#include "db/sync_manager.h"
 #include "main.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
@@ -123,8 +124,8 @@ void ShellServices::autoPrintStart(const QString&) { inert("AutoPrintService::st
 void ShellServices::autoPrintStop() { inert("AutoPrintService::stop"); }
 void ShellServices::printerKeepAliveStart(const QString&) { inert("PrinterKeepAliveService::start"); }
 void ShellServices::presenceStart(const QString& brandId) { AppPresenceService::instance().start(brandId); }
-void ShellServices::startGlobalAutoSync() { inert("SyncManager::startGlobalAutoSync"); }
-void ShellServices::stopGlobalAutoSync() { inert("SyncManager::stopGlobalAutoSync"); }
+void ShellServices::startGlobalAutoSync() { SyncManager::startGlobalAutoSync(); }
+void ShellServices::stopGlobalAutoSync() { SyncManager::stopGlobalAutoSync(); }
 
 ShellServices& shellServices() {
   static ShellServices own;

@@ -725,7 +725,14 @@ HttpResponse Api::posSync(const HttpRequest& req) {
   tx.commit();
   QJsonObject out{{"success", true}};
   if (duplicate) out.insert("duplicate", true);
-  return HttpResponse::json(200, out);
+  HttpResponse resp = HttpResponse::json(200, out);
+  // Admin switch "sync-drop-answers N": the next N stored syncs lose their answer.
+  const int drops = store_.setting(QStringLiteral("sync_drop_answers"), QStringLiteral("0")).toInt();
+  if (drops > 0) {
+    store_.setSetting(QStringLiteral("sync_drop_answers"), QString::number(drops - 1));
+    resp.dropConnection = true;
+  }
+  return resp;
 }
 
 void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicate) {

@@ -120,6 +120,10 @@ void HttpServer::onConnection() {
 }
 
 void HttpServer::send(QSslSocket* s, const HttpResponse& r, bool close) {
+  if (r.dropConnection) {
+    s->abort();
+    return;
+  }
   QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason(r.status) + "\r\n";
   out += "Content-Type: " + r.contentType + "\r\n";
   out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";

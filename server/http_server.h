@@ -36,6 +36,9 @@ struct HttpResponse {
   QByteArray contentType = "application/json";
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers;
+  // Test switch: the connection is cut instead of answering (the work of
+  // the request is already committed), as when an answer is lost.
+  bool dropConnection = false;
 
   static HttpResponse json(int status, const QJsonObject& obj);
   // {"success": false, "error": {"code", "message"}}

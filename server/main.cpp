@@ -6,6 +6,7 @@
 //   quorvane_server --data-dir DIR admin app-version KEY=VALUE... | --file F
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
+//   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -75,6 +76,13 @@ int admin(Store& store, const QStringList& args) {
       (args[1] == QLatin1String("on") || args[1] == QLatin1String("off"))) {
     // "on": a sign-up is confirmed at once and answered with a session.
     store.setSetting(QStringLiteral("signup_auto_confirm"), args[1] == QLatin1String("on") ? "1" : "0");
+    return 0;
+  }
+  if (cmd == QLatin1String("sync-drop-answers") && args.size() == 2) {
+    bool ok = false;
+    const int n = args[1].toInt(&ok);
+    if (!ok || n < 0) return die(QStringLiteral("sync-drop-answers: expected a count >= 0"));
+    store.setSetting(QStringLiteral("sync_drop_answers"), QString::number(n));
     return 0;
   }
   return die(QStringLiteral("admin: unknown command %1").arg(cmd));

@@ -7,6 +7,7 @@
 
 #include "db/database_helper.h"
 #include "db/row_writer.h"
+#include "db/sync_manager.h"
 #include "utils/clock.h"
 #include "utils/value_reader.h"
 
@@ -106,7 +107,20 @@ QCoro::Task<> PaymentRepository::savePaymentToLocal(QVariantList itemsToSave, QV
   co_await std::move(writeJob);
 
   qDebug().noquote() << "✅ [SQLITE] บันทึกข้อมูลการชำระเงินออฟไลน์ลงเครื่องเสร็จสมบูรณ์!";
-  if (const auto& handOff = syncHandOff()) handOff();
+  if (const auto& handOff = syncHandOff()) {
+    handOff();
+    co_return;
+  }
+  // Neither is awaited: the sale is stored, the upload is the worker's.
+  [[maybe_unused]] auto count = SyncManager::updatePendingCount();
+  [](SyncManager manager) -> QCoro::Task<> {
+    try {
+      auto run = manager.runSyncWorker();
+      co_await std::move(run);
+    } catch (const std::exception& e) {
+      qDebug().noquote() << "[SYNC] Background auto-sync after payment error:" << e.what();
+    }
+  }(SyncManager(DatabaseHelper::instance()));
 }
 
 }  // namespace qv

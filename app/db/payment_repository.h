@@ -23,9 +23,9 @@ class PaymentRepository {
   QCoro::Task<> savePaymentToLocal(QVariantList itemsToSave, QVariantMap newOrderData, QVariantMap paiOrderData,
                                    QVariantMap syncPayload);
 
-  // Called after every committed payment, on the UI loop. The sync worker
-  // installs the start of its pending count and run here; until then the
-  // queue row simply stays pending.
+  // After every committed payment, on the UI loop, the pending count is
+  // refreshed and a sync run is started in the background. A hand-off set
+  // here replaces that (tests that look at the stored rows alone).
   using SyncHandOff = std::function<void()>;
   static void setSyncHandOff(SyncHandOff handOff);
 

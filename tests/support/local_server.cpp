@@ -168,6 +168,10 @@ bool LocalServer::setAppVersion(const QJsonObject& keys) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("app-version"), QStringLiteral("--file"), path});
 }
 
+bool LocalServer::setSyncDropAnswers(int n) {
+  return d->runAdmin({QStringLiteral("admin"), QStringLiteral("sync-drop-answers"), QString::number(n)});
+}
+
 bool LocalServer::setTokenLifetime(int seconds) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("token-lifetime"), QString::number(seconds)});
 }

@@ -95,6 +95,9 @@ class LocalServer {
   // to the address for "signup" or "recovery"; "" when none.
   QString outboxDir() const;
   QString lastMailedCode(const QString& email, const QString& purpose) const;
+  // The next n "/pos/sync" requests are stored, then their connection is
+  // cut without an answer.
+  bool setSyncDropAnswers(int n);
 
   // Reads the server's database (read-only), for assertions.
   QList<QVariantMap> rows(const QString& sql, const QVariantList& binds = {}) const;
