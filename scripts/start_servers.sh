@@ -58,6 +58,8 @@ qv_start_servers() {
   export QV_PULSE_BASE="https://127.0.0.1:$port"
   export QV_BACKEND_BASE="https://127.0.0.1:$port"
   export QV_IMAGE_HOST_BASE="https://127.0.0.1:$port/images"
+  # The demo store's staff accounts sign in under this domain.
+  export QV_STAFF_EMAIL_DOMAIN="${QV_STAFF_EMAIL_DOMAIN:-staff.zarvo.local}"
   QV_BACKEND_ANON_KEY=$(cat "$data/anon_key")
   export QV_BACKEND_ANON_KEY
   export QV_SERVER_PID
