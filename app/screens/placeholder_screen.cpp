@@ -1,7 +1,11 @@
 #include "screens/placeholder_screen.h"
 
+#include <QHBoxLayout>
 #include <QHash>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "widgets/app_sidebar.h"
 
 #include "screens/shell_visuals.h"
 
@@ -17,9 +21,26 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
   setPalette(pal);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 20, 24, 20);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(12);
+  // Until the real screen exists, the drawer is the way on (and to sign out).
+  if (screenName != QLatin1String("LoginPage") && screenName != QLatin1String("InitialStoreSetupScreen") &&
+      screenName != QLatin1String("OnboardingWizardScreen")) {
+    auto* menu = new QPushButton(QString::fromUtf8("☰"), this);
+    menu->setObjectName("open_drawer");
+    menu->setAccessibleName(QString::fromUtf8("เมนู"));
+    menu->setFlat(true);
+    menu->setCursor(Qt::PointingHandCursor);
+    menu->setFixedSize(40, 40);
+    menu->setStyleSheet("QPushButton{font-size:22px;color:#0F172A;border:none;border-radius:10px;}"
+                        "QPushButton:hover{background:#E2E8F0;}");
+    connect(menu, &QPushButton::clicked, this, [] { AppSidebar::open(QString()); });
+    top->addWidget(menu);
+  }
   auto* heading = plainLabel(title, 22, true, QColor::fromRgba(0xFF0F172A), this);
   heading->setObjectName("title");
-  col->addWidget(heading);
+  top->addWidget(heading, 1);
+  col->addLayout(top);
   col->addStretch(1);
 }
 
