@@ -39,6 +39,15 @@ class ResponsiveModal::Frame : public QWidget {
     e->accept();
   }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+  // The frame is placed by hand, not by a layout, so a change of the
+  // content's size hint (a rebuilt body) reaches it only as a layout request:
+  // place it again then, or it keeps the height of its first content.
+  bool event(QEvent* e) override {
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest)
+      if (auto* modal = qobject_cast<ResponsiveModal*>(parentWidget())) modal->place();
+    return handled;
+  }
   void paintEvent(QPaintEvent*) override {
     if (background.alpha() == 0) return;
     QPainter p(this);

@@ -3,11 +3,13 @@
 // under the offscreen platform.
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include "db/database_helper.h"
 #include "session_fixture.h"
 #include "widgets/modals/sync_status_modal.h"
+#include "widgets/responsive_modal.h"
 
 using namespace qvtest;
 using qv::PendingSyncInfo;
@@ -172,6 +174,61 @@ TEST_F(SyncStatusTest, ClosingTheDialogDuringASyncGivesNoToastAndNoCallback) {
   EXPECT_EQ(qvtest::await(SyncManager::updatePendingCount()), 0);  // the upload itself finished
 }
 
+// The dialog's frame is as high as its content asks for (the window is
+// tall enough that no cap applies), so no block of the body is squashed.
+int expectFrameFitsContent(qv::SyncStatusModal* modal) {
+  auto* rm = qv::ui::ResponsiveModal::of(modal);
+  EXPECT_TRUE(rm);
+  if (!rm) return 0;
+  const QWidget* frame = rm->frame();
+  const int want = modal->hasHeightForWidth() ? modal->heightForWidth(frame->width()) : modal->sizeHint().height();
+  EXPECT_EQ(frame->height(), want);
+  EXPECT_EQ(modal->height(), frame->height());
+  if (auto* scroll = modal->findChild<QScrollArea*>()) {
+    // The list shows every bill row that fits in its 200 px without a scroll.
+    const int list = scroll->widget()->sizeHint().height();
+    EXPECT_GE(scroll->height(), std::min(list, 200));
+  }
+  return frame->height();
+}
+
+TEST_F(SyncStatusTest, FrameGrowsWhenTheContentDoes) {
+  QWidget window;
+  window.resize(1000, 800);
+  window.show();
+  auto shown = qv::SyncStatusModal::show(&window, {});
+  qv::SyncStatusModal* modal = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    modal = window.findChild<qv::SyncStatusModal*>();
+    return modal && !modal->presenter()->loading();
+  }));
+  processEvents();
+  ASSERT_EQ(modal->findChild<QPushButton*>("mainButton")->text(), "ตรวจสอบอีกครั้ง");
+  const int emptyHeight = expectFrameFitsContent(modal);
+
+  // Bills arrive while the dialog is open; an upload elsewhere announces them.
+  bill("order-0001-aaaa", 100);
+  bill("order-0002-bbbb", 50.5);
+  bill("order-0003-cccc", 20, 2);
+  SyncManager::notifySyncSuccess();
+  clock.advance(200);
+  ASSERT_TRUE(waitUntil([&] { return modal->presenter()->items().size() == 3 && !modal->presenter()->loading(); }));
+  processEvents();
+  EXPECT_EQ(modal->findChildren<QWidget*>("billRow").size(), 3);
+  const int pendingHeight = expectFrameFitsContent(modal);
+  EXPECT_GT(pendingHeight, emptyHeight);
+  grab(&window, "sync_status_modal_grown");
+
+  // And shrinks again when they are gone.
+  qvtest::await(db->execute("DELETE FROM sync_queue"));
+  qvtest::await(modal->presenter()->loadData());
+  ASSERT_TRUE(modal->presenter()->items().isEmpty());
+  processEvents();
+  EXPECT_EQ(expectFrameFitsContent(modal), emptyHeight);
+  modal->findChild<QPushButton*>("closeButton")->click();
+  qvtest::await(std::move(shown));
+}
+
 TEST_F(SyncStatusTest, DialogShowsTheBillsAndTheEmptyState) {
   bill("order-0001-aaaa", 100);
   ASSERT_EQ(qvtest::await(SyncManager::getPendingSyncDetails()).size(), 1);
@@ -188,6 +245,7 @@ TEST_F(SyncStatusTest, DialogShowsTheBillsAndTheEmptyState) {
   EXPECT_EQ(modal->findChild<QLabel*>("summaryTotal")->text(), "ยอดรวม ฿100.00");
   EXPECT_EQ(modal->findChild<QLabel*>("statusLine")->text(), "มี 1 รายการที่ยังไม่ได้ซิงค์");
   EXPECT_LE(modal->width(), 440);
+  expectFrameFitsContent(modal);
   grab(&window, "sync_status_modal_pending");
   qvtest::await(db->execute("DELETE FROM sync_queue"));
   modal->findChild<QPushButton*>("closeButton")->click();
@@ -200,6 +258,7 @@ TEST_F(SyncStatusTest, DialogShowsTheBillsAndTheEmptyState) {
   }));
   processEvents();
   EXPECT_EQ(modal->findChild<QPushButton*>("mainButton")->text(), "ตรวจสอบอีกครั้ง");
+  expectFrameFitsContent(modal);
   grab(&window, "sync_status_modal_empty");
   modal->findChild<QPushButton*>("closeButton")->click();
   qvtest::await(std::move(again));

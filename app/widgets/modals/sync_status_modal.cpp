@@ -1,8 +1,6 @@
 #include "widgets/modals/sync_status_modal.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QResizeEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -448,14 +446,6 @@ void SyncStatusModal::rebuild() {
   row->addWidget(closeButton, 1);
   row->addWidget(main, hasItems ? 2 : 1);
 
-  // The frame around the dialog takes its height from the content when it
-  // is laid out; a rebuild changes that height, so it is laid out again.
-  layout()->activate();
-  updateGeometry();
-  if (auto* modal = ui::ResponsiveModal::of(this)) {
-    QResizeEvent again(modal->size(), modal->size());
-    QCoreApplication::sendEvent(modal, &again);
-  }
 }
 
 QCoro::Task<> SyncStatusModal::show(QWidget* context, std::function<void()> onSuccess) {
