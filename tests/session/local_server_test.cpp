@@ -10,7 +10,7 @@
 #include "db/database_helper.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
-#include "secure_storage/secure_storage_plugin.h"
+#include "support/app_against_server.h"
 #include "services/app_presence_service.h"
 #include "services/error_logger_service.h"
 #include "services/preference_store.h"
@@ -29,14 +29,10 @@ namespace {
 class LocalServerSessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    qputenv("QV_SECURE_STORAGE_BACKEND", "file");
-    static quorvane::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"));
-    SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+    qvtest::registerSecureStorageFileBackend();
     server = new LocalServer();
     ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qputenv("QV_API_BASE", server->apiBase().toUtf8());
-    qputenv("QV_PULSE_BASE", server->baseUrl().toUtf8());
-    qputenv("QV_CA_FILE", server->caFile().toUtf8());
+    qvtest::pointAppAt(*server);
   }
   static void TearDownTestSuite() {
     delete server;

@@ -16,7 +16,7 @@
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "screens/placeholder_screen.h"
-#include "secure_storage/secure_storage_plugin.h"
+#include "support/app_against_server.h"
 #include "services/desktop_oauth_service.h"
 #include "services/preference_store.h"
 #include "services/storage_service.h"
@@ -97,15 +97,10 @@ bool ipv6Loopback() {
 class GoogleSigninTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    qputenv("QV_SECURE_STORAGE_BACKEND", "file");
-    static quorvane::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"));
-    SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+    qvtest::registerSecureStorageFileBackend();
     server = new LocalServer();
     ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qputenv("QV_API_BASE", server->apiBase().toUtf8());
-    qputenv("QV_BACKEND_BASE", server->baseUrl().toUtf8());
-    qputenv("QV_BACKEND_ANON_KEY", server->anonKey().toUtf8());
-    qputenv("QV_CA_FILE", server->caFile().toUtf8());
+    qvtest::pointAppAt(*server);
     // A free port of our own, so the attempt never meets another program's
     // listener on the usual one.
     QTcpServer probe;

@@ -10,7 +10,7 @@
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "screens/placeholder_screen.h"
-#include "secure_storage/secure_storage_plugin.h"
+#include "support/app_against_server.h"
 #include "services/preference_store.h"
 #include "services/saved_accounts_service.h"
 #include "services/storage_service.h"
@@ -28,15 +28,10 @@ namespace {
 class SigninTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    qputenv("QV_SECURE_STORAGE_BACKEND", "file");
-    static quorvane::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"));
-    SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+    qvtest::registerSecureStorageFileBackend();
     server = new LocalServer();
     ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qputenv("QV_API_BASE", server->apiBase().toUtf8());
-    qputenv("QV_BACKEND_BASE", server->baseUrl().toUtf8());
-    qputenv("QV_BACKEND_ANON_KEY", server->anonKey().toUtf8());
-    qputenv("QV_CA_FILE", server->caFile().toUtf8());
+    qvtest::pointAppAt(*server);
   }
   static void TearDownTestSuite() {
     delete server;
