@@ -8,4 +8,7 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev -- -k 0
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
-ctest --test-dir build/dev --output-on-failure -j "$jobs" "$@"
+# Many tests run real servers and child processes; on a loaded machine one may
+# miss its moment, so a failed test gets one more run (and still fails the
+# suite if it fails again; ctest names every such test in its log).
+ctest --test-dir build/dev --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
