@@ -16,6 +16,7 @@
 #include "quorvane_app_services.h"
 #include "screens/app_status_gate.h"
 #include "screens/placeholder_screen.h"
+#include "screens/pos_screen.h"
 #include "screens/shell_visuals.h"
 #include "widgets/overlay_host.h"
 #include "widgets/zarvopos_loading.h"
@@ -68,7 +69,7 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/onboarding", [](const QVariant&) { return placeholder("OnboardingWizardScreen"); }},
       {"/", [](const QVariant&) -> QWidget* { return new AppStatusGate; }},
       {"/login", [](const QVariant&) { return buildLoginPage("login"); }},
-      {"/pos", [](const QVariant&) { return placeholder("PosScreen", {{"route", "PosScreenRoute"}}); }},
+      {"/pos", [](const QVariant&) -> QWidget* { return new PosScreenRoute; }},
       {"/kitchen", [](const QVariant&) { return placeholder("KitchenScreen", {{"route", "KitchenScreenRoute"}}); }},
       {"/receipt_history", receiptHistory},
       {"/inventory", [](const QVariant&) { return placeholder("InventoryScreen"); }},
@@ -174,15 +175,16 @@ QWidget* Navigator::wrap(QWidget* screen) {
 }
 
 void Navigator::pushNamed(const QString& name, const QVariant& arguments) {
-  pushPage(guarded(name, arguments), name, arguments, false);
+  pushPage(guarded(name, arguments), name, arguments, Below::keep);
 }
 void Navigator::replaceAllNamed(const QString& name, const QVariant& arguments) {
-  pushPage(guarded(name, arguments), name, arguments, true);
+  pushPage(guarded(name, arguments), name, arguments, Below::dropAll);
 }
-void Navigator::push(QWidget* screen, const QString& name) { pushPage(screen, name, {}, false); }
-void Navigator::replaceAll(QWidget* screen, const QString& name) { pushPage(screen, name, {}, true); }
+void Navigator::push(QWidget* screen, const QString& name) { pushPage(screen, name, {}, Below::keep); }
+void Navigator::replaceAll(QWidget* screen, const QString& name) { pushPage(screen, name, {}, Below::dropAll); }
+void Navigator::replaceTop(QWidget* screen, const QString& name) { pushPage(screen, name, {}, Below::dropOne); }
 
-void Navigator::pushPage(QWidget* screen, const QString& name, const QVariant& args, bool replaceAllBelow) {
+void Navigator::pushPage(QWidget* screen, const QString& name, const QVariant& args, Below below) {
   if (ticker_->isActive()) {  // settle the running transition first
     progress_ = forward_ ? 1.0 : 0.0;
     ticker_->stop();
@@ -193,12 +195,20 @@ void Navigator::pushPage(QWidget* screen, const QString& name, const QVariant& a
   page->show();
   page->raise();
   moving_ = page;
-  startTransition(true, [this, replaceAllBelow] {
-    if (replaceAllBelow) {
+  QPointer<QWidget> replaced = stack_.size() > 1 ? stack_[stack_.size() - 2].page : QPointer<QWidget>();
+  startTransition(true, [this, below, replaced] {
+    if (below == Below::dropAll) {
       while (stack_.size() > 1) {
         RouteEntry e = stack_.takeFirst();
         if (e.page) e.page->deleteLater();
       }
+    } else if (below == Below::dropOne && replaced) {
+      for (int i = 0; i + 1 < stack_.size(); ++i)
+        if (stack_[i].page == replaced) {
+          stack_.removeAt(i);
+          replaced->deleteLater();
+          break;
+        }
     }
     // An opaque route: the page below is not painted while covered.
     for (int i = 0; i + 1 < stack_.size(); ++i)

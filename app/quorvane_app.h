@@ -38,6 +38,8 @@ class Navigator : public QWidget {
   // Plain page routes.
   void push(QWidget* screen, const QString& name = {});
   void replaceAll(QWidget* screen, const QString& name = {});
+  // The new page takes the place of the top one once its entrance settles.
+  void replaceTop(QWidget* screen, const QString& name = {});
   // Removes the top page; false when only one is left.
   bool pop();
 
@@ -61,7 +63,8 @@ class Navigator : public QWidget {
 
  private:
   QWidget* wrap(QWidget* screen);
-  void pushPage(QWidget* screen, const QString& name, const QVariant& args, bool replaceAll);
+  enum class Below { keep, dropAll, dropOne };
+  void pushPage(QWidget* screen, const QString& name, const QVariant& args, Below below);
   void startTransition(bool forward, std::function<void()> done);
   void applyProgress();
   QWidget* guarded(const QString& name, const QVariant& args);

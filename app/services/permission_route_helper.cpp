@@ -4,6 +4,7 @@
 
 #include "screens/no_permission_screen.h"
 #include "screens/placeholder_screen.h"
+#include "screens/pos_screen.h"
 #include "utils/value_reader.h"
 
 namespace qv {
@@ -45,6 +46,7 @@ QWidget* PermissionRouteHelper::getInitialScreenForUser(const QString& brandId, 
                                                         const QString& role) {
   const InitialScreen s = chooseInitialScreen(brandId, permissions, role);
   if (s.screen == QLatin1String("NoPermissionScreen")) return new NoPermissionScreen;
+  if (s.screen == QLatin1String("PosScreen")) return new PosScreen(s.params.value("brandId").toString());
   return PlaceholderScreen::forScreen(s.screen, s.params);
 }
 

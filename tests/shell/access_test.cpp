@@ -198,7 +198,7 @@ TEST_F(AppTest, EveryRouteOpensItsScreenAndUnknownOpensStatusGate) {
   const QHash<QString, QString> expected{
       {"/adjustment", "StockAdjustmentScreen"}, {"/receive", "ReceiveStockScreen"}, {"/setup", "LoginPage"},
       {"/initial_setup", "InitialStoreSetupScreen"}, {"/onboarding", "OnboardingWizardScreen"},
-      {"/", "AppStatusGate"}, {"/login", "LoginPage"}, {"/pos", "PosScreen"}, {"/kitchen", "KitchenScreen"},
+      {"/", "AppStatusGate"}, {"/login", "LoginPage"}, {"/pos", "PosScreenRoute"}, {"/kitchen", "KitchenScreen"},
       {"/receipt_history", "ReceiptHistoryScreen"}, {"/inventory", "InventoryScreen"},
       {"/dashboard", "DashboardScreen"}, {"/menu_management", "MenuManagementScreen"},
       {"/master_product", "MasterProductScreen"}, {"/table", "TableManagementScreen"},

@@ -130,7 +130,7 @@ class GoogleSigninTest : public ::testing::Test {
     auto s = std::make_unique<LoginPageState>(AuthStep::login);
     const auto record = [this](QWidget* w, QString) {
       auto* p = dynamic_cast<qv::PlaceholderScreen*>(w);
-      shown.append(p ? p->screenName() : w->metaObject()->className());
+      shown.append(p ? p->screenName() : w->objectName());
       w->deleteLater();
     };
     s->replaceAllRoutes = record;

@@ -48,7 +48,7 @@ class HandOverTest : public ::testing::Test {
     auto s = std::make_unique<LoginPageState>(step);
     const auto record = [this](QWidget* w, QString) {
       auto* p = dynamic_cast<qv::PlaceholderScreen*>(w);
-      shown.append(p ? p->screenName() : w->metaObject()->className());
+      shown.append(p ? p->screenName() : w->objectName());
       if (p) shownParams = p->params();
       w->deleteLater();
     };
