@@ -294,9 +294,9 @@ QCoro::Task<> PosScreenState::handleIncomingNewOrder(QVariantMap order) {
       co_return;
     }
     qDebug().noquote() << QStringLiteral("🔔 [POS Order Alert] ตรวจพบออเดอร์จากลูกค้า: #%1 (โต๊ะ %2)").arg(id, label);
-    auto alert = AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + label, kNewOrderBody,
-                                                             QStringLiteral("NEW_ORDER"), brandId_, id);
-    co_await std::move(alert);
+    // The ticket does not wait for the alert's sound and voice.
+    startDetached(AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + label, kNewOrderBody,
+                                                              QStringLiteral("NEW_ORDER"), brandId_, id));
     auto print = autoPrintKitchenTicketForOrder(order);
     co_await std::move(print);
   } catch (const std::exception& e) {
