@@ -7,11 +7,14 @@
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
 //   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
+//   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -83,6 +86,30 @@ int admin(Store& store, const QStringList& args) {
     const int n = args[1].toInt(&ok);
     if (!ok || n < 0) return die(QStringLiteral("sync-drop-answers: expected a count >= 0"));
     store.setSetting(QStringLiteral("sync_drop_answers"), QString::number(n));
+    return 0;
+  }
+  if (cmd == QLatin1String("self-order-sample") && args.size() <= 2) {
+    // The body a customer's phone would send from a demo table's QR link:
+    // that table's access token and one available product.
+    const QString brand = QString::fromLatin1(seed::kDemoBrandId);
+    const QString label = args.size() == 2 ? args[1] : QString();
+    const QVariantMap table =
+        label.isEmpty()
+            ? store.db().one(QStringLiteral("SELECT access_token FROM tables WHERE brand_id = ? AND is_active = 1 "
+                                            "ORDER BY sort_order LIMIT 1"),
+                             {brand})
+            : store.db().one(QStringLiteral("SELECT access_token FROM tables WHERE brand_id = ? AND label = ? "
+                                            "AND is_active = 1"),
+                             {brand, label});
+    if (table.isEmpty()) return die(QStringLiteral("self-order-sample: no such table"));
+    const QVariantMap product = store.db().one(
+        QStringLiteral("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order LIMIT 1"),
+        {brand});
+    if (product.isEmpty()) return die(QStringLiteral("self-order-sample: the demo store has no product"));
+    const QJsonObject body{{"access_token", table.value("access_token").toString()},
+                           {"items", QJsonArray{QJsonObject{{"product_id", product.value("id").toString()},
+                                                            {"quantity", 1}}}}};
+    std::printf("%s\n", QJsonDocument(body).toJson(QJsonDocument::Compact).constData());
     return 0;
   }
   return die(QStringLiteral("admin: unknown command %1").arg(cmd));

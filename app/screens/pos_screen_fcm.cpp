@@ -225,8 +225,11 @@ void PosScreenState::onRealtimeChange() {
 void PosScreenState::onRealtimeNewOrder(const QVariantMap& message) {
   if (!mounted()) return;
   const QVariant label = orDefault(present(message, {"table_label", "tableName"}), QStringLiteral("Walk-in"));
+  // With the order's id the alert service keeps the realtime event and the
+  // refresh that finds the same order from sounding twice for one order.
   startDetached(AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + read::text(label),
-                                                            kNewOrderBody, QStringLiteral("NEW_ORDER"), brandId_));
+                                                            kNewOrderBody, QStringLiteral("NEW_ORDER"), brandId_,
+                                                            messageOrderId(message)));
   startDetached(refreshAndMaybePrintIncomingOrder(message));
 }
 

@@ -149,7 +149,7 @@ TEST_F(IncomingOrders, PrintingSwitchFallsBackToAConfiguredPrinter) {
   }
 }
 
-TEST_F(IncomingOrders, RealtimeRoadAlertsEveryEventAndPrintsTheListedOrderOnce) {
+TEST_F(IncomingOrders, RealtimeRoadAlertsOncePerOrderAndPrintsTheListedOrderOnce) {
   setPrinting("brand-1", true);
   s->unpaidOrders = {qrOrder("old", "1", {item("น้ำ", 10)}, "2026-12-15T08:00:00Z")};
   const QVariantMap message{{"type", "NEW_ORDER"}, {"order_id", "rt-1"}, {"table_label", "7"}};
@@ -163,19 +163,21 @@ TEST_F(IncomingOrders, RealtimeRoadAlertsEveryEventAndPrintsTheListedOrderOnce) 
   EXPECT_EQ(f->queue.tickets[0].value("order_id").toString(), "rt-1");
   EXPECT_DOUBLE_EQ(f->queue.tickets[0].value("total_amount").toDouble(), 120.0);
 
-  // The refresh road finds it too: one more alert is de-duplicated only per
-  // id there, but no second ticket.
+  // The refresh road finds it too: no second alert for the same order, no
+  // second ticket.
+  const int sounds = f->alertSounds();
+  EXPECT_EQ(sounds, 1);
   run(s->handleIncomingNewOrder(s->unpaidOrders.last()));
   EXPECT_EQ(f->queue.tickets.size(), 1);
+  EXPECT_EQ(f->alertSounds(), sounds);
 
-  // The realtime road does not de-duplicate alerts: the same event alerts again.
-  const int before = f->alertSounds();
-  s->onRealtimeNewOrder(message);
+  // An event without any order id cannot be matched: it alerts every time.
+  const QVariantMap anonymous{{"type", "NEW_ORDER"}, {"table_label", "8"}};
+  s->onRealtimeNewOrder(anonymous);
+  s->onRealtimeNewOrder(anonymous);
   qvtest::processEvents();
-  f->clock.advance(80);
-  qvtest::processEvents();
-  EXPECT_EQ(f->alertSounds(), before + 1);
-  EXPECT_EQ(f->queue.tickets.size(), 1);
+  EXPECT_EQ(f->alertSounds(), sounds + 2);
+  EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ 8");
 }
 
 TEST_F(IncomingOrders, AnOrderNeverListedIsPrintedFromTheMessageAfterFourRefreshes) {
