@@ -43,6 +43,7 @@ class Api {
   HttpResponse logError(const HttpRequest& req);
   HttpResponse settings(const HttpRequest& req);
   HttpResponse posInit(const HttpRequest& req);
+  HttpResponse checkOrderStatus(const HttpRequest& req);
   HttpResponse posSync(const HttpRequest& req);
   HttpResponse updateFcm(const HttpRequest& req);
   HttpResponse heartbeat(const HttpRequest& req);

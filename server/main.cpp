@@ -8,6 +8,8 @@
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
 //   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
+//   quorvane_server --data-dir DIR admin product-field PRODUCT_ID FIELD VALUE   (FIELD: image_url, price, name,
+//                                                                             sort_order, item_type; VALUE null clears)
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -110,6 +112,16 @@ int admin(Store& store, const QStringList& args) {
                            {"items", QJsonArray{QJsonObject{{"product_id", product.value("id").toString()},
                                                             {"quantity", 1}}}}};
     std::printf("%s\n", QJsonDocument(body).toJson(QJsonDocument::Compact).constData());
+    return 0;
+  }
+  if (cmd == QLatin1String("product-field") && args.size() == 4) {
+    // One field of one product, for trying out catalogue changes; "null"
+    // clears it. Only these fields may be set.
+    static const QStringList kFields{QStringLiteral("image_url"), QStringLiteral("price"), QStringLiteral("name"),
+                                     QStringLiteral("sort_order"), QStringLiteral("item_type")};
+    if (!kFields.contains(args[2])) return die(QStringLiteral("product-field: unknown field %1").arg(args[2]));
+    const QVariant value = args[3] == QLatin1String("null") ? QVariant() : QVariant(args[3]);
+    store.db().run(QStringLiteral("UPDATE products SET %1 = ? WHERE id = ?").arg(args[2]), {value, args[1]});
     return 0;
   }
   return die(QStringLiteral("admin: unknown command %1").arg(cmd));

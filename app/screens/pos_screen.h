@@ -109,6 +109,13 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   QString productImageUrl(const QVariantMap& product) const;
   static QString deterministicUrlHash(const QString& url);
   QCoro::Task<> restoreActiveTableOrderIfAny();
+  // True only when the backend says this table order was paid elsewhere.
+  QCoro::Task<bool> checkIfOrderAlreadyPaid(QVariantMap order);
+  // Steps of one refresh that may fail into the cache fallback; true when the
+  // screen was found unmounted and the refresh ended early.
+  QCoro::Task<bool> refreshFromBackend();
+  static constexpr int kPaidCheckTimeoutMs = 3000;
+  static constexpr int kImageDownloadTimeoutMs = 15000;
 
   // ---- incoming orders (pos_screen_fcm.cpp) ------------------------------
   void setupFCM();
@@ -203,6 +210,8 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   std::optional<QString> authToken;
   // The last connectivity list delivered (equal lists in a row count once).
   std::optional<QStringList> lastConnectivityKinds;
+  // Ids the backend itself listed as unpaid at some refresh (not local merges).
+  QSet<QString> backendListedOrderIds;
 
  signals:
   // One coalesced request to rebuild after setState.

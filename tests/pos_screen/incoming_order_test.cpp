@@ -190,15 +190,16 @@ TEST_F(IncomingOrders, AnOrderNeverListedIsPrintedFromTheMessageAfterFourRefresh
   const QVariantMap message{{"type", "NEW_ORDER"},
                             {"orderId", "m-9"},
                             {"order_data", QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))}};
+  const qint64 startedAt = qv::nowMs();
   s->onRealtimeNewOrder(message);
-  qvtest::processEvents();
-  f->clock.advance(80);
-  for (int wait = 0; wait < 3; ++wait) {
-    qvtest::processEvents(10);
-    EXPECT_TRUE(f->queue.tickets.isEmpty());
-    f->clock.advance(900);
+  // Each refresh fails against the closed port for real; the clock moves in
+  // small steps in between so every wait of the sequence comes due.
+  for (int step = 0; step < 400 && f->queue.tickets.isEmpty(); ++step) {
+    qvtest::waitUntil([] { return false; }, 5);
+    f->clock.advance(20);
   }
-  ASSERT_TRUE(qvtest::waitUntil([&] { return f->queue.tickets.size() == 1; }));
+  ASSERT_EQ(f->queue.tickets.size(), 1);
+  EXPECT_GE(qv::nowMs() - startedAt, 80 + 3 * 900);  // only after the fourth try
   const QVariantMap t = f->queue.tickets[0];
   EXPECT_EQ(t.value("order_id").toString(), "m-9");
   EXPECT_EQ(t.value("table_label").toString(), "VIP");
