@@ -147,8 +147,11 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   static QString formatCurrency(double amount);
 
   // ---- feedback (pos_screen_ui.cpp) --------------------------------------
+  // The screen's own message at the top. With an error, the error is logged
+  // with the text as given; the text shown is sanitised. icon names a glyph
+  // ("check_circle", "error_outline", "info", "restaurant", "table", ...).
   void showPosToast(const QString& message, bool isSuccess = true, const QString& error = {},
-                    const QString& action = {});
+                    const QString& action = {}, const QString& icon = {}, const QString& stackTrace = {});
   void showTopNotification(const QColor& color, const QString& icon, const QString& text);
   void hideTopNotification();
 

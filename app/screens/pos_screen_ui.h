@@ -1,22 +1,118 @@
-// The POS screen's page: the desktop or mobile arrangement built from the
-// screen state, rebuilt when the state asks for it.
+// The sales screen's page: the desktop or mobile arrangement built from the
+// screen state and brought up to date whenever the state asks for a rebuild.
+// The actions that belong to the bill, the payment and the table selector
+// are hooks that their owners set; a hook left empty hides or disables its
+// button.
 #pragma once
 
+#include <QList>
 #include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 namespace qv {
+
+namespace ui {
+class CategoryList;
+class MobileBottomCart;
+class PosCartSummaryPanel;
+class PosTopBar;
+class ProductGrid;
+class TableList;
+}  // namespace ui
 
 class PosScreenState;
 
 class PosScreenView : public QWidget {
   Q_OBJECT
  public:
+  static constexpr double kMaxContentWidth = 1366;
+
   PosScreenView(PosScreenState* state, QWidget* parent = nullptr);
+  ~PosScreenView() override;
+
+  // Brings every element up to date with the state (a no-op once the state
+  // is unmounted).
   void rebuild();
 
+  // ---- hooks of the bill, payment and table sides (empty by default) -----
+  std::function<void(const QVariantMap& product)> onProductTap;
+  std::function<void()> onPay;
+  std::function<void(int mode)> onHoldMenu;
+  std::function<void()> onOpenTableSelector;
+  std::function<void(const QString& mode)> onModeChanged;
+  std::function<void()> onSwitchToWalkIn;
+  std::function<void()> onOpenCartSheet;
+  std::function<void(const QString& code)> onBarcodeSubmitted;
+  std::function<void()> onScanPressed;
+  std::function<void()> onQuickAdd;
+  std::function<void(const QList<QVariantMap>& categories)> onCategoriesReordered;
+  // The price map of a product variant ("final", "discount"); without it the
+  // product's "price" is shown with no discount.
+  std::function<QVariantMap(const QVariantMap& product, const QString& variant)> priceOf;
+  // The topping choices as pseudo-products ("category_id" "topping_cat").
+  std::function<QList<QVariantMap>()> toppingProducts;
+
+  // ---- what the left section shows (pure, for the layouts and tests) -----
+  static bool hasBarcode(const QVariant& value);
+  static QList<QVariantMap> categoryChips(const QList<QVariantMap>& categoryList,
+                                          const QList<QVariantMap>& masterCategoryList,
+                                          const QStringList& categoryOrder, bool hasToppingProducts);
+  // Products of the selected category, barcode products removed when they
+  // are switched off, in POS order (compare < 0 sorts a first).
+  static QList<QVariantMap> visibleProducts(const QList<QVariantMap>& products, const QList<QVariantMap>& toppings,
+                                            const QString& selectedCategoryId, bool showBarcodeProducts,
+                                            const std::function<int(const QVariantMap&, const QVariantMap&)>& compare);
+
+  // ---- what is shown -----------------------------------------------------
+  bool isDesktopLayout() const { return desktop_; }
+  double appliedWidth() const { return appliedWidth_; }
+  QWidget* contentColumn() const { return column_; }
+  QWidget* leftSection() const { return left_; }
+  QWidget* leftCard() const { return leftCard_; }
+  ui::PosTopBar* topBar() const { return topBar_; }
+  QWidget* activeTableBanner() const { return banner_; }
+  QString activeTableBannerText() const;
+  ui::ProductGrid* productGrid() const { return grid_; }
+  ui::TableList* tableList() const { return tables_; }
+  ui::PosCartSummaryPanel* cartPanel() const { return cartPanel_; }
+  ui::MobileBottomCart* bottomCart() const { return bottomCart_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent*) override;
+
  private:
-  PosScreenState* state_;
+  double screenWidth() const;
+  void applyArrangement();
+  void watchWindow();
+
+  QPointer<PosScreenState> state_;
+  QPointer<QWidget> watchedWindow_;
+  bool desktop_ = true;
+  double appliedWidth_ = -1;
+
+  QWidget* column_;
+  class QBoxLayout* body_;
+  QWidget* left_;
+  ui::PosTopBar* topBar_;
+  QWidget* bannerGap_;
+  QWidget* banner_;
+  class QLabel* bannerBadge_;
+  class QPushButton* bannerSwitch_;
+  QWidget* leftCard_;
+  class QStackedWidget* leftStack_;
+  ui::ProductGrid* grid_;
+  ui::TableList* tables_;
+  ui::PosCartSummaryPanel* cartPanel_;
+  ui::MobileBottomCart* bottomCart_;
+  int bounceListener_ = 0;
 };
 
 }  // namespace qv
