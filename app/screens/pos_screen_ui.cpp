@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "main.h"
+#include "screens/pos_image_path_resolver.h"
 #include "screens/pos_screen.h"
 #include "services/error_logger_service.h"
 #include "utils/clock.h"
@@ -21,6 +22,7 @@
 #include "widgets/pos/mobile_bottom_cart.h"
 #include "widgets/pos/pos_cart_summary.h"
 #include "widgets/pos/pos_glyphs.h"
+#include "widgets/pos/pos_product_image.h"
 #include "widgets/pos/pos_top_bar.h"
 #include "widgets/pos/pos_top_notification.h"
 #include "widgets/pos/product_grid.h"
@@ -146,6 +148,13 @@ QList<QVariantMap> PosScreenView::visibleProducts(
 
 PosScreenView::PosScreenView(PosScreenState* state, QWidget* parent) : QWidget(parent), state_(state) {
   setObjectName(QStringLiteral("pos_screen_view"));
+  // Stored picture paths survive a moved application folder.
+  static const bool resolverInstalled = [] {
+    ui::PosProductImage::setPathResolver(
+        [](const QString& stored) { return PosImagePathResolver::resolve(stored).value_or(QString()); });
+    return true;
+  }();
+  (void)resolverInstalled;
   column_ = new QWidget(this);
   column_->setObjectName(QStringLiteral("pos_content"));
   body_ = new QBoxLayout(QBoxLayout::LeftToRight, column_);

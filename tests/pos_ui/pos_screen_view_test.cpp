@@ -83,8 +83,8 @@ void fillMenu(qv::PosScreenState* s, QTemporaryDir& dir) {
       product("p8", "ข้าวเหนียวมะม่วง", 90, "c3",
               QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p8.png", QColor(0xFCC419), QColor(0x94D82D)))),
   };
-  s->cartLines = {QVariantMap{{"product_id", "p1"}, {"name", "ข้าวกะเพราหมูสับไข่ดาว"}, {"price", 60}, {"quantity", 2}},
-                  QVariantMap{{"product_id", "p4"}, {"name", "ชาไทยเย็น"}, {"price", 45.5}, {"quantity", 1}}};
+  s->cartLines = {QVariantMap{{"product_id", "p1"}, {"name", "ข้าวกะเพราหมูสับไข่ดาว"}, {"price", 60}, {"qty", 2}},
+                  QVariantMap{{"product_id", "p4"}, {"name", "ชาไทยเย็น"}, {"price", 45.5}, {"qty", 1}}};
 }
 
 // ------------------------------------------------------------------ arrangement

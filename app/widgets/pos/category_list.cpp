@@ -118,6 +118,7 @@ CategoryList::CategoryList(QWidget* parent)
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(true);
   scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   row_->setAutoFillBackground(false);
   row_->setObjectName(QStringLiteral("category_row"));
   rowLayout_ = new QHBoxLayout(row_);
@@ -125,6 +126,7 @@ CategoryList::CategoryList(QWidget* parent)
   rowLayout_->setSpacing(8);
   rowLayout_->addStretch(1);
   scroll_->setWidget(row_);
+  row_->setAutoFillBackground(false);  // setWidget turns it on; the white card shows through
   lay->addWidget(scroll_);
   add_ = new CategoryChip(QString(), QStringLiteral("เพิ่มอาหาร"), true, row_);
   add_->installEventFilter(this);

@@ -53,6 +53,7 @@ PosCartSummaryPanel::PosCartSummaryPanel(QWidget* parent) : QWidget(parent) {
   lay->addLayout(head);
   lay->addStretch(1);
   auto* mark = new CartMark(this);
+  mark->setObjectName(QStringLiteral("cart_mark"));
   lay->addWidget(mark, 0, Qt::AlignHCenter);
   empty_ = plainLabel(QStringLiteral("cart_empty"), appFont(16, QFont::Medium, "Kanit"), QStringLiteral("color:#A8A29E;"),
                       this);
@@ -107,6 +108,7 @@ void PosCartSummaryPanel::setParams(Params params) {
   count_->setText(countText());
   amount_->setText(amountText());
   empty_->setVisible(showsEmpty());
+  if (auto* mark = findChild<QWidget*>(QStringLiteral("cart_mark"))) mark->setVisible(showsEmpty());
   pay_->setVisible(bool(params_.onPay));
   pay_->setEnabled(params_.payableAmount > 0);
   hold_->setVisible(bool(params_.onHold));

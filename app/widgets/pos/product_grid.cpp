@@ -101,6 +101,39 @@ QString ProductCard::resolveProductImageUrl(const QVariantMap& product) {
   return wrapWebCorsProxy(url);
 }
 
+namespace {
+// The "SALE" mark is a child of its own so that it stays above the picture.
+class SaleBadge : public QWidget {
+ public:
+  explicit SaleBadge(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sale_badge"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setTextSize(double px) {
+    font_ = appFont(px, QFont::Bold);
+    const QFontMetricsF fm(font_);
+    resize(int(std::ceil(fm.horizontalAdvance(QStringLiteral("SALE")) + 12)), int(std::ceil(fm.height() + 2)));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF43F5E));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(Qt::white);
+    p.setFont(font_);
+    p.drawText(r, Qt::AlignCenter, QStringLiteral("SALE"));
+  }
+
+ private:
+  QFont font_;
+};
+}  // namespace
+
 std::pair<double, double> ProductCard::textSizes(double w, bool withImage) {
   if (w < 82) return withImage ? std::pair{6.5, 7.8} : std::pair{8.5, 9.5};
   if (w < 104) return withImage ? std::pair{7.0, 8.5} : std::pair{9.5, 10.8};
@@ -138,6 +171,13 @@ void ProductCard::setParams(Params params) {
   } else if (image_) {
     image_->hide();
   }
+  auto* badge = findChild<SaleBadge*>(QStringLiteral("sale_badge"), Qt::FindDirectChildrenOnly);
+  if (params_.hasDiscount && !params_.gap) {
+    if (!badge) badge = new SaleBadge(this);
+    badge->show();
+  } else if (badge) {
+    badge->hide();
+  }
   placeImage();
   update();
 }
@@ -161,6 +201,14 @@ QRectF ProductCard::frameRect() const {
 }
 
 void ProductCard::placeImage() {
+  if (auto* badge = findChild<SaleBadge*>(QStringLiteral("sale_badge"), Qt::FindDirectChildrenOnly);
+      badge && !badge->isHidden()) {
+    const bool withImage = image_ && !image_->isHidden();
+    badge->setTextSize(std::max(7.0, textSizes(width(), withImage).second - 1));
+    const QRectF f = frameRect();
+    badge->move(int(f.right() - badge->width() - 5), int(f.top() + 5));
+    badge->raise();
+  }
   if (!image_ || image_->isHidden()) return;
   const QRectF r = frameRect().adjusted(1, 1, -1, 0);
   const auto [nameSize, priceSize] = textSizes(width(), true);
@@ -229,20 +277,6 @@ void ProductCard::paintEvent(QPaintEvent*) {
     p.setFont(priceFont);
     p.setPen(priceColor);
     p.drawText(QPointF(r.left() + kTextPad, r.bottom() - kTextPad - pfm.descent()), price);
-  }
-
-  if (params_.hasDiscount) {
-    const QFont bf = appFont(std::max(7.0, priceSize - 1), QFont::Bold);
-    const QFontMetricsF bfm(bf);
-    const QString sale = QStringLiteral("SALE");
-    const QRectF badge(r.right() - bfm.horizontalAdvance(sale) - 12 - 5, r.top() + 5, bfm.horizontalAdvance(sale) + 12,
-                       bfm.height() + 2);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color(kSaleRose));
-    p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
-    p.setPen(Qt::white);
-    p.setFont(bf);
-    p.drawText(badge, Qt::AlignCenter, sale);
   }
 }
 
@@ -360,10 +394,12 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   scroll_->setWidgetResizable(false);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->viewport()->setAttribute(Qt::WA_TranslucentBackground);
   canvas_ = new QWidget;
   canvas_->setObjectName(QStringLiteral("pos_product_canvas"));
   canvas_->setAutoFillBackground(false);
   scroll_->setWidget(canvas_);
+  canvas_->setAutoFillBackground(false);  // setWidget turns it on; the white card shows through
   empty_ = new QLabel(QStringLiteral("ค้นหา"), canvas_);
   empty_->setObjectName(QStringLiteral("pos_products_empty"));
   static_cast<QLabel*>(empty_)->setAlignment(Qt::AlignCenter);

@@ -273,6 +273,7 @@ TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidg
   cardsLayout_->setSpacing(10);
   cardsLayout_->addStretch(1);
   scroll_->setWidget(cardsHost_);
+  cardsHost_->setAutoFillBackground(false);  // setWidget turns it on; the white card shows through
   lay->addWidget(scroll_, 1);
   stack_->addWidget(listPage_);
 
