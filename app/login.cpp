@@ -295,13 +295,17 @@ QCoro::Task<> LoginPageState::submit() {
 QCoro::Task<> LoginPageState::login() {
   if (!validateEmailPassword(false)) co_return;
   auto job = runLoading([this]() -> QCoro::Task<> {
+    // The page may be replaced while the request is on the way.
+    QPointer<LoginPageState> self(this);
     QVariantMap body{{"email", email.trimmed()}, {"password", password}};
     auto post = postJson(ApiService::login(), body);
     const QVariantMap reply = co_await std::move(post);
+    if (!self) co_return;
     const QVariant session = reply.value("session");
     if (session.typeId() != QMetaType::QVariantMap) raise(kSessionMissing);
     auto creds = StorageService::saveCredentials(email.trimmed(), password);
     co_await std::move(creds);
+    if (!self) co_return;
     auto hand = routeAuthenticated(session.toMap());
     co_await std::move(hand);
   });
@@ -320,6 +324,7 @@ QCoro::Task<> LoginPageState::registerAccount() {
     if (!read::text(session.value("access_token")).isEmpty()) {
       auto creds = StorageService::saveCredentials(email.trimmed(), password);
       co_await std::move(creds);
+      if (!self) co_return;
       auto hand = routeAuthenticated(session);
       co_await std::move(hand);
       co_return;
@@ -367,6 +372,7 @@ QCoro::Task<> LoginPageState::verifyOtp() {
       if (!password.isEmpty()) {
         auto creds = StorageService::saveCredentials(email.trimmed(), password);
         co_await std::move(creds);
+        if (!self) co_return;
       }
       auto hand = routeAuthenticated(session);
       co_await std::move(hand);
@@ -543,6 +549,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
         brandId = *brand;
         auto save = StorageService::saveBrandId(*brand);
         co_await std::move(save);
+        if (!self) co_return;
         const QString uid = userId.value_or(QString());
         QVariantMap cached{{"id", uid},           {"brand_id", *brand},         {"own_brand_id", *brand},
                            {"role", "owner"},     {"full_name", fullName.trimmed()}, {"phone", phone.trimmed()}};
