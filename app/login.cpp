@@ -257,39 +257,19 @@ QCoro::Task<> LoginPageState::runLoading(std::function<QCoro::Task<>()> action) 
 }
 
 QCoro::Task<> LoginPageState::submit() {
+  QCoro::Task<> (LoginPageState::*action)() = nullptr;
   switch (step) {
-    case AuthStep::savedAccounts: co_return;
-    case AuthStep::login: {
-      auto t = login();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::reg: {
-      auto t = registerAccount();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::recovery: {
-      auto t = sendRecovery();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::resetPassword: {
-      auto t = updatePassword();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::checkEmail: {
-      auto t = verifyOtp();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::profile: {
-      auto t = saveProfileAndBrand();
-      co_await std::move(t);
-      break;
-    }
+    case AuthStep::savedAccounts: break;
+    case AuthStep::login: action = &LoginPageState::login; break;
+    case AuthStep::reg: action = &LoginPageState::registerAccount; break;
+    case AuthStep::recovery: action = &LoginPageState::sendRecovery; break;
+    case AuthStep::resetPassword: action = &LoginPageState::updatePassword; break;
+    case AuthStep::checkEmail: action = &LoginPageState::verifyOtp; break;
+    case AuthStep::profile: action = &LoginPageState::saveProfileAndBrand; break;
   }
+  if (!action) co_return;
+  auto job = (this->*action)();
+  co_await std::move(job);
 }
 
 QCoro::Task<> LoginPageState::login() {
