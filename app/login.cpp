@@ -257,51 +257,35 @@ QCoro::Task<> LoginPageState::runLoading(std::function<QCoro::Task<>()> action) 
 }
 
 QCoro::Task<> LoginPageState::submit() {
+  QCoro::Task<> (LoginPageState::*action)() = nullptr;
   switch (step) {
-    case AuthStep::savedAccounts: co_return;
-    case AuthStep::login: {
-      auto t = login();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::reg: {
-      auto t = registerAccount();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::recovery: {
-      auto t = sendRecovery();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::resetPassword: {
-      auto t = updatePassword();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::checkEmail: {
-      auto t = verifyOtp();
-      co_await std::move(t);
-      break;
-    }
-    case AuthStep::profile: {
-      auto t = saveProfileAndBrand();
-      co_await std::move(t);
-      break;
-    }
+    case AuthStep::savedAccounts: break;
+    case AuthStep::login: action = &LoginPageState::login; break;
+    case AuthStep::reg: action = &LoginPageState::registerAccount; break;
+    case AuthStep::recovery: action = &LoginPageState::sendRecovery; break;
+    case AuthStep::resetPassword: action = &LoginPageState::updatePassword; break;
+    case AuthStep::checkEmail: action = &LoginPageState::verifyOtp; break;
+    case AuthStep::profile: action = &LoginPageState::saveProfileAndBrand; break;
   }
+  if (!action) co_return;
+  auto job = (this->*action)();
+  co_await std::move(job);
 }
 
 QCoro::Task<> LoginPageState::login() {
   if (!validateEmailPassword(false)) co_return;
   auto job = runLoading([this]() -> QCoro::Task<> {
+    // The page may be replaced while the request is on the way.
+    QPointer<LoginPageState> self(this);
     QVariantMap body{{"email", email.trimmed()}, {"password", password}};
     auto post = postJson(ApiService::login(), body);
     const QVariantMap reply = co_await std::move(post);
+    if (!self) co_return;
     const QVariant session = reply.value("session");
     if (session.typeId() != QMetaType::QVariantMap) raise(kSessionMissing);
     auto creds = StorageService::saveCredentials(email.trimmed(), password);
     co_await std::move(creds);
+    if (!self) co_return;
     auto hand = routeAuthenticated(session.toMap());
     co_await std::move(hand);
   });
@@ -320,6 +304,7 @@ QCoro::Task<> LoginPageState::registerAccount() {
     if (!read::text(session.value("access_token")).isEmpty()) {
       auto creds = StorageService::saveCredentials(email.trimmed(), password);
       co_await std::move(creds);
+      if (!self) co_return;
       auto hand = routeAuthenticated(session);
       co_await std::move(hand);
       co_return;
@@ -367,6 +352,7 @@ QCoro::Task<> LoginPageState::verifyOtp() {
       if (!password.isEmpty()) {
         auto creds = StorageService::saveCredentials(email.trimmed(), password);
         co_await std::move(creds);
+        if (!self) co_return;
       }
       auto hand = routeAuthenticated(session);
       co_await std::move(hand);
@@ -543,6 +529,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
         brandId = *brand;
         auto save = StorageService::saveBrandId(*brand);
         co_await std::move(save);
+        if (!self) co_return;
         const QString uid = userId.value_or(QString());
         QVariantMap cached{{"id", uid},           {"brand_id", *brand},         {"own_brand_id", *brand},
                            {"role", "owner"},     {"full_name", fullName.trimmed()}, {"phone", phone.trimmed()}};

@@ -186,7 +186,8 @@ QCoro::Task<> LoginPageState::finishLogin(QString brand, QString token, QStringL
   if (!self) co_return;
   const QString r = role.isEmpty() ? QStringLiteral("staff") : role;
   emit loginFinished(brand, permissions, r);
-  if (!mounted_) co_return;
+  // A listener may have closed the page.
+  if (!self || !mounted_) co_return;
   QWidget* screen = PermissionRouteHelper::getInitialScreenForUser(brand, permissions, r);
   replaceAllRoutes(screen, QStringLiteral("/pos"));
 }

@@ -1,6 +1,8 @@
 // The sign-in page's layout: the light-green frame with its two orbs, the
 // centred card with header, message box, the step's fields, the primary
 // button, the Google button and the footer, and the shared loading scene.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -514,7 +516,9 @@ void LoginPage::build() {
     const int before = lay->count();
     addFields(lay);
     for (int i = before; i < lay->count(); ++i)
-      if (QWidget* w = lay->itemAt(i)->widget(); w && !fields_.values().contains(static_cast<QLineEdit*>(w)))
+      // Compared as widgets: a label or row among them is no line edit.
+      if (QWidget* w = lay->itemAt(i)->widget();
+          w && std::none_of(fields_.cbegin(), fields_.cend(), [w](const QLineEdit* e) { return e == w; }))
         built_.append(w);
     auto* primary = new QPushButton(state_->busy ? QStringLiteral("…") : state_->buttonLabel(), content_);
     primary->setObjectName("login_primary");

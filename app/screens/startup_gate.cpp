@@ -245,15 +245,7 @@ QCoro::Task<> StartupGate::resolveStartup() {
       co_await sleepFor(kMinimumSplashMs - elapsed);
       if (!self) co_return;
     }
-    data_ = data;
-    rebuild();
-    startDetached([](QPointer<StartupGate> gate, BootstrapData d) -> QCoro::Task<> {
-      auto next = co_await StartupBootstrapper::checkVersionAndMaintenance(d);
-      if (next && gate) {
-        gate->data_ = *next;
-        gate->rebuild();
-      }
-    }(self, data));
+    handOver(data);
     co_return;
   } catch (const std::exception& e) {
     firstError = QString::fromUtf8(e.what());
@@ -268,15 +260,7 @@ QCoro::Task<> StartupGate::resolveStartup() {
       co_await shellServices().forceResetPreferences();
       BootstrapData data = co_await StartupBootstrapper::bootstrap();
       if (!self) co_return;
-      data_ = data;
-      rebuild();
-      startDetached([](QPointer<StartupGate> gate, BootstrapData d) -> QCoro::Task<> {
-        auto next = co_await StartupBootstrapper::checkVersionAndMaintenance(d);
-        if (next && gate) {
-          gate->data_ = *next;
-          gate->rebuild();
-        }
-      }(self, data));
+      handOver(data);
       co_return;
     } catch (...) {
     }
@@ -284,6 +268,21 @@ QCoro::Task<> StartupGate::resolveStartup() {
   }
   error_ = firstError;
   rebuild();
+}
+
+void StartupGate::handOver(const BootstrapData& data) {
+  data_ = data;
+  rebuild();
+  startDetached(recheckVersion(QPointer<StartupGate>(this), data));
+}
+
+QCoro::Task<> StartupGate::recheckVersion(QPointer<StartupGate> gate, BootstrapData data) {
+  // Holds only a guard: the gate may be gone when the answer comes.
+  auto check = StartupBootstrapper::checkVersionAndMaintenance(data);
+  const std::optional<BootstrapData> next = co_await std::move(check);
+  if (!next || !gate) co_return;
+  gate->data_ = *next;
+  gate->rebuild();
 }
 
 void StartupGate::retry() {

@@ -91,6 +91,10 @@ class StartupGate : public QWidget {
  private:
   void rebuild();
   void retry();
+  // Shows the screen the start-up data asks for, then checks the version
+  // and maintenance state behind it.
+  void handOver(const BootstrapData& data);
+  static QCoro::Task<> recheckVersion(QPointer<StartupGate> gate, BootstrapData data);
   QWidget* buildView(QString* key);
 
   std::optional<BootstrapData> data_;

@@ -164,10 +164,11 @@ TEST_F(ProductSyncTest, SecondConcurrentCallGivesFalseAtOnce) {
   ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
   EXPECT_TRUE(ProductSyncService::isSyncing());
   bool secondDone = false, second = true;
-  auto t = [&]() -> QCoro::Task<> {
+  auto secondCall = [&]() -> QCoro::Task<> {
     second = co_await ProductSyncService::syncProductsFromCloud();
     secondDone = true;
-  }();
+  };
+  auto t = secondCall();
   EXPECT_TRUE(secondDone) << "the second call does not wait";
   EXPECT_FALSE(second);
   server.releaseHeld(ScriptedReply::json(200, {{"products", QJsonArray{}}}));

@@ -148,10 +148,11 @@ TEST_F(StorageTest, RefreshTimeOutKeepsTheStoredToken) {
   server.reply("/api/auth/refresh", ScriptedReply::noAnswer());
   std::optional<QString> got;
   bool done = false;
-  auto task = [&]() -> QCoro::Task<> {
+  auto readToken = [&]() -> QCoro::Task<> {
     got = co_await StorageService::getToken();
     done = true;
-  }();
+  };
+  auto task = readToken();
   ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
   clock.advance(StorageService::kRequestTimeoutMs - 1);
   processEvents();
@@ -184,11 +185,14 @@ TEST_F(StorageTest, ConcurrentCallersShareOneRefreshAndALateWaiterKeepsTheNewFli
   server.clearRequests();
   const QString second = tokenExpiringIn(9000);
   std::optional<QCoro::Task<std::optional<QString>>> newer;
-  auto a = [&]() -> QCoro::Task<std::optional<QString>> {
+  // Named: the coroutine reads its captures after it resumes, so the closure
+  // must outlive the call.
+  auto refreshThenStartNewer = [&]() -> QCoro::Task<std::optional<QString>> {
     auto t = co_await StorageService::forceRefreshToken();
     newer.emplace(StorageService::forceRefreshToken());
     co_return t;
-  }();
+  };
+  auto a = refreshThenStartNewer();
   auto b = StorageService::forceRefreshToken();
   ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
   server.releaseHeld(ScriptedReply::json(200, sessionBody(first, "r2", "u1")));

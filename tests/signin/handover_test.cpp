@@ -207,4 +207,51 @@ TEST_F(HandOverTest, RecoveryWithoutTicketStays) {
   }
 }
 
+// A page replaced while its sign-in request is on the way (the start-up
+// gate swaps in the maintenance screen, a sign-out elsewhere) is gone when
+// the answer comes: the step stops there, touching nothing of the page, and
+// hands nothing over.
+struct GoneCase {
+  const char* name;
+  AuthStep step;
+  const char* path;
+};
+
+class PageGoneCases : public HandOverTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(PageGoneCases, AnswerAfterThePageIsGoneHandsNothingOver) {
+  const GoneCase& c = GetParam();
+  server->reply(c.path, ScriptedReply::noAnswer());
+  server->reply("/api/profile", ScriptedReply::json(200, QJsonObject{{"profile", kDone}}));
+  auto s = makeState(c.step);
+  s->email = "someone@shop.th";
+  s->password = "secret-1";
+  s->confirmPassword = "secret-1";
+  s->otp = "123456";
+  bool ended = false;
+  auto submitting = [](QCoro::Task<> t, bool* done) -> QCoro::Task<> {
+    co_await std::move(t);
+    *done = true;
+  };
+  auto job = submitting(s->submit(), &ended);
+  ASSERT_TRUE(waitUntil([&] { return server->heldCount() == 1; }));
+  s.reset();
+  QJsonObject user{{"id", "user-1"}, {"email", "someone@shop.th"}};
+  server->releaseHeld(ScriptedReply::json(
+      200, QJsonObject{{"session", QJsonObject{{"access_token", "access-1"}, {"refresh_token", "refresh-1"},
+                                                {"user", user}}}}));
+  ASSERT_TRUE(waitUntil([&] { return ended; }));
+  processEvents();
+  EXPECT_EQ(server->count("/api/profile"), 0);
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_FALSE(finished);
+  EXPECT_FALSE(await(qv::StorageService::getCredentials()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PageGoneCases,
+                         ::testing::Values(GoneCase{"SignIn", AuthStep::login, "/api/login"},
+                                           GoneCase{"SignUp", AuthStep::reg, "/api/register"},
+                                           GoneCase{"SignUpCode", AuthStep::checkEmail, "/api/auth/verify-otp"}),
+                         [](const ::testing::TestParamInfo<GoneCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
