@@ -105,6 +105,9 @@ LoginPage::LoginPage(AuthStep initialStep, QWidget* parent)
   hl->addWidget(card_, 0, Qt::AlignHCenter | Qt::AlignTop);
   hl->addStretch(1);
   area->setWidget(holder);
+  // setWidget turns background filling on; a filled holder counts as opaque,
+  // so scrolling would copy pixels and leave ghosts of this see-through page.
+  holder->setAutoFillBackground(false);
   content_ = new QWidget(card_);
   auto* cl = new QVBoxLayout(card_);
   cl->setContentsMargins(28, 26, 28, 30);
@@ -515,11 +518,19 @@ void LoginPage::build() {
   } else {
     const int before = lay->count();
     addFields(lay);
-    for (int i = before; i < lay->count(); ++i)
-      // Compared as widgets: a label or row among them is no line edit.
-      if (QWidget* w = lay->itemAt(i)->widget();
-          w && std::none_of(fields_.cbegin(), fields_.cend(), [w](const QLineEdit* e) { return e == w; }))
+    // Everything the fields step made goes at the next rebuild, also the
+    // buttons of a nested row; the line edits are kept. Compared as widgets:
+    // a label or row among them is no line edit.
+    const auto keep = [this](QWidget* w) {
+      if (w && std::none_of(fields_.cbegin(), fields_.cend(), [w](const QLineEdit* e) { return e == w; }))
         built_.append(w);
+    };
+    for (int i = before; i < lay->count(); ++i) {
+      QLayoutItem* item = lay->itemAt(i);
+      keep(item->widget());
+      if (QLayout* row = item->layout())
+        for (int j = 0; j < row->count(); ++j) keep(row->itemAt(j)->widget());
+    }
     auto* primary = new QPushButton(state_->busy ? QStringLiteral("…") : state_->buttonLabel(), content_);
     primary->setObjectName("login_primary");
     primary->setEnabled(!state_->busy);

@@ -4,6 +4,7 @@
 // hand-over, and screenshots of every step.
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "login.h"
@@ -321,3 +322,20 @@ TEST_F(SigninTest, EveryStepIsGrabbed) {
 }
 
 }  // namespace
+
+// A rebuild removes every row the previous one made, also the buttons of the
+// nested "show password / forgot password" row, which once stayed behind at
+// their old place over the moved password field.
+TEST_F(SigninTest, RebuildsLeaveNoRowsOfThePreviousArrangement) {
+  qv::LoginPage page(AuthStep::login);
+  page.resize(1280, 800);
+  page.show();
+  processEvents();
+  for (int i = 0; i < 3; ++i) {
+    page.state()->message = i % 2 ? std::optional<QString>() : std::optional<QString>(QStringLiteral("⚠ ทดสอบ"));
+    page.rebuildNow();
+    processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(page.findChildren<QPushButton*>("login_forgot").size(), 1);
+}
