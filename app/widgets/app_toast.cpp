@@ -1,5 +1,7 @@
 #include "widgets/app_toast.h"
 
+#include "widgets/text_lines.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
@@ -111,26 +113,11 @@ class ToastCard final : public QWidget {
     const QFont f = appFont(13.5, QFont::Bold);
     setFont(f);
     const QFontMetricsF fm(f);
-    QTextLayout layout(text_, f);
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opt);
-    layout.beginLayout();
-    QList<std::pair<int, int>> ranges;
-    for (;;) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(maxWidth);
-      ranges.push_back({line.textStart(), line.textLength()});
-    }
-    layout.endLayout();
     const double lineH = fm.height();
-    for (int i = 0; i < ranges.size() && i < 2; ++i) {
-      QString t = text_.mid(ranges[i].first, ranges[i].second);
-      if (i == 1 && ranges.size() > 2) t = fm.elidedText(text_.mid(ranges[i].first), Qt::ElideRight, maxWidth);
-      t = t.trimmed();
-      textWidth_ = std::max(textWidth_, fm.horizontalAdvance(t));
-      lines_.push_back({t, i * lineH + fm.ascent()});
+    const QStringList lines = wrapTextLines(text_, f, maxWidth, 2);
+    for (int i = 0; i < lines.size(); ++i) {
+      textWidth_ = std::max(textWidth_, fm.horizontalAdvance(lines[i]));
+      lines_.push_back({lines[i], i * lineH + fm.ascent()});
     }
     textHeight_ = lineH * lines_.size();
   }

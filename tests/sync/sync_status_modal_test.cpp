@@ -152,9 +152,15 @@ TEST_F(SyncStatusTest, ClosingTheDialogDuringASyncGivesNoToastAndNoCallback) {
   }));
   QStringList toasts;
   modal->presenter()->setToaster([&](SyncStatusPresenter::ToastKind, const QString& t) { toasts << t; });
-  auto* main = modal->findChild<QPushButton*>("mainButton");
-  ASSERT_TRUE(main);
-  EXPECT_EQ(main->text(), "ซิงค์ทันที (1 บิล)");
+  // The modal rebuilds on a queued call after the load: wait for the button
+  // of the loaded state (the one built while loading goes at that rebuild).
+  QPushButton* main = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto buttons = modal->findChildren<QPushButton*>("mainButton");
+    main = buttons.size() == 1 ? buttons.first() : nullptr;
+    return main && main->text() == "ซิงค์ทันที (1 บิล)";
+  }));
   main->click();
   ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
   processEvents();

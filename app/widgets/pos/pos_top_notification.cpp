@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "widgets/overlay_host.h"
+#include "widgets/text_lines.h"
 #include "widgets/theme_tokens.h"
 #include "widgets/tween.h"
 
@@ -46,23 +47,7 @@ void PosTopNotification::place(const QSize& area) {
   lines_.clear();
   double textW = 0;
   if (!text_.isEmpty() && maxText > 0) {
-    QTextLayout layout(text_, f);
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opt);
-    layout.beginLayout();
-    QList<std::pair<int, int>> ranges;
-    for (;;) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(maxText);
-      ranges.push_back({line.textStart(), line.textLength()});
-    }
-    layout.endLayout();
-    for (int i = 0; i < ranges.size() && i < 2; ++i) {
-      QString t = text_.mid(ranges[i].first, ranges[i].second);
-      if (i == 1 && ranges.size() > 2) t = fm.elidedText(text_.mid(ranges[i].first).simplified(), Qt::ElideRight, maxText);
-      t = t.trimmed();
+    for (const QString& t : wrapTextLines(text_, f, maxText, 2)) {
       textW = std::max(textW, fm.horizontalAdvance(t));
       lines_ << t;
     }

@@ -22,6 +22,7 @@
 #include "widgets/pos/pos_glyphs.h"
 #include "widgets/pos/pos_product_image.h"
 #include "widgets/responsive_rules.h"
+#include "widgets/text_lines.h"
 #include "widgets/theme_tokens.h"
 
 namespace qv::ui {
@@ -44,32 +45,6 @@ QPixmap glyphPixmap(PosGlyph g, const QColor& c, int size) {
   return pm;
 }
 
-// Lines of text wrapped into a width, the last one cut with an ellipsis.
-QStringList wrapLines(const QString& text, const QFont& font, double width, int maxLines) {
-  QStringList out;
-  if (text.isEmpty() || width <= 1 || maxLines <= 0) return out;
-  const QFontMetricsF fm(font);
-  QTextLayout layout(text, font);
-  QTextOption opt;
-  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(opt);
-  layout.beginLayout();
-  QList<std::pair<int, int>> ranges;
-  for (;;) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    ranges.push_back({line.textStart(), line.textLength()});
-  }
-  layout.endLayout();
-  for (int i = 0; i < ranges.size() && i < maxLines; ++i) {
-    QString t = text.mid(ranges[i].first, ranges[i].second);
-    if (i == maxLines - 1 && ranges.size() > maxLines)
-      t = fm.elidedText(text.mid(ranges[i].first).simplified(), Qt::ElideRight, width);
-    out << t.trimmed();
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -257,7 +232,7 @@ void ProductCard::paintEvent(QPaintEvent*) {
     p.setPen(color(kDark));
     p.setFont(nameFont);
     if (params_.showName)
-      for (const QString& line : wrapLines(nameText(), nameFont, innerW, 2)) {
+      for (const QString& line : wrapTextLines(nameText(), nameFont, innerW, 2)) {
         p.drawText(QPointF(r.left() + kTextPad, y + nfm.ascent()), line);
         y += nfm.height();
       }
@@ -270,7 +245,7 @@ void ProductCard::paintEvent(QPaintEvent*) {
     p.setPen(color(kDark));
     p.setFont(nameFont);
     if (params_.showName)
-      for (const QString& line : wrapLines(nameText(), nameFont, innerW, 4)) {
+      for (const QString& line : wrapTextLines(nameText(), nameFont, innerW, 4)) {
         p.drawText(QPointF(r.left() + kTextPad, y + nfm.ascent()), line);
         y += nfm.height();
       }

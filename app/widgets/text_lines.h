@@ -1,0 +1,16 @@
+// Text broken into the lines of a given width, as toasts, banners and
+// product cards draw it themselves.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+namespace qv::ui {
+
+// At most maxLines lines of text wrapped at word boundaries (or anywhere, for
+// Thai runs without spaces) into width; the last line kept is cut with an
+// ellipsis when text remains. Lines are trimmed.
+QStringList wrapTextLines(const QString& text, const QFont& font, double width, int maxLines);
+
+}  // namespace qv::ui
