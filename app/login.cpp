@@ -283,10 +283,7 @@ QCoro::Task<> LoginPageState::login() {
     if (!self) co_return;
     const QVariant session = reply.value("session");
     if (session.typeId() != QMetaType::QVariantMap) raise(kSessionMissing);
-    auto creds = StorageService::saveCredentials(email.trimmed(), password);
-    co_await std::move(creds);
-    if (!self) co_return;
-    auto hand = routeAuthenticated(session.toMap());
+    auto hand = keepCredentialsAndHandOver(session.toMap());
     co_await std::move(hand);
   });
   co_await std::move(job);
@@ -302,10 +299,7 @@ QCoro::Task<> LoginPageState::registerAccount() {
     if (!self) co_return;
     const QVariantMap session = read::map(reply.value("session"));
     if (!read::text(session.value("access_token")).isEmpty()) {
-      auto creds = StorageService::saveCredentials(email.trimmed(), password);
-      co_await std::move(creds);
-      if (!self) co_return;
-      auto hand = routeAuthenticated(session);
+      auto hand = keepCredentialsAndHandOver(session);
       co_await std::move(hand);
       co_return;
     }
@@ -319,6 +313,16 @@ QCoro::Task<> LoginPageState::registerAccount() {
     });
   });
   co_await std::move(job);
+}
+
+QCoro::Task<> LoginPageState::keepCredentialsAndHandOver(QVariantMap session) {
+  QPointer<LoginPageState> self(this);
+  // Nothing is stored unless both are given.
+  auto creds = StorageService::saveCredentials(email.trimmed(), password);
+  co_await std::move(creds);
+  if (!self) co_return;
+  auto hand = routeAuthenticated(std::move(session));
+  co_await std::move(hand);
 }
 
 QCoro::Task<> LoginPageState::verifyOtp() {
@@ -349,12 +353,7 @@ QCoro::Task<> LoginPageState::verifyOtp() {
     }
     const QVariantMap session = read::map(reply.value("session"));
     if (!read::text(session.value("access_token")).isEmpty()) {
-      if (!password.isEmpty()) {
-        auto creds = StorageService::saveCredentials(email.trimmed(), password);
-        co_await std::move(creds);
-        if (!self) co_return;
-      }
-      auto hand = routeAuthenticated(session);
+      auto hand = keepCredentialsAndHandOver(session);
       co_await std::move(hand);
       co_return;
     }

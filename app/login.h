@@ -114,6 +114,9 @@ class LoginPageState : public QObject {
  private:
   QCoro::Task<> runLoading(std::function<QCoro::Task<>()> action);
   QCoro::Task<> routeAuthenticatedInner(QVariantMap session);
+  // Keeps the typed e-mail and password for the silent re-sign-in, then
+  // hands the session over (nothing when the page went meanwhile).
+  QCoro::Task<> keepCredentialsAndHandOver(QVariantMap session);
 
   bool mounted_ = true;
 };

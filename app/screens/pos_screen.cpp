@@ -196,9 +196,11 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
 
   // 1-3: display flags and tile size, from this device first, then the
   // store's cached config.
+  const std::optional<QVariantMap> cachedRecord =
+      decodeMap(prefs.getString(QStringLiteral("cached_brand_settings_") + brand));
   QVariantMap config;
-  if (const auto record = decodeMap(prefs.getString(QStringLiteral("cached_brand_settings_") + brand)))
-    if (record->value("config").typeId() == QMetaType::QVariantMap) config = record->value("config").toMap();
+  if (cachedRecord && cachedRecord->value("config").typeId() == QMetaType::QVariantMap)
+    config = cachedRecord->value("config").toMap();
   showProductImages = displayFlag(prefs, QStringLiteral("pos_show_product_images_") + brand, config,
                                   QStringLiteral("pos_show_product_images"));
   showProductNames = displayFlag(prefs, QStringLiteral("pos_show_product_names_") + brand, config,
@@ -253,9 +255,9 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
     const QString own = prefs.getString(QStringLiteral("brand_tax_id_") + brand).value_or(QString()).trimmed();
     if (!own.isEmpty()) {
       brandTaxId = own;
-    } else if (const auto record = decodeMap(prefs.getString(QStringLiteral("cached_brand_settings_") + brand))) {
-      QString tax = read::trimmed(record->value("tax_id"));
-      if (tax.isEmpty()) tax = read::trimmed(read::map(record->value("config")).value("tax_id"));
+    } else if (cachedRecord) {
+      QString tax = read::trimmed(cachedRecord->value("tax_id"));
+      if (tax.isEmpty()) tax = read::trimmed(read::map(cachedRecord->value("config")).value("tax_id"));
       brandTaxId = tax;
     }
   } catch (...) {

@@ -191,10 +191,9 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   QList<QVariantMap> unpaidOrders;
   QSet<QString> seenUnpaidOrderIds;
   bool unpaidBaselineReady = false;
+  // A refresh is in flight; joiners of fetchPosData wait for fetchFinished.
   bool isFetchingPosData = false;
   bool refetchPending = false;
-  // The refresh in flight; joiners wait for its end signal.
-  bool currentFetch = false;
   bool isCachingImages = false;
   SafeValueNotifier<TableSelectorData> tableSelectorNotifier{TableSelectorData{}};
   QVariantMap brandRecord;

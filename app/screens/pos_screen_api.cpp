@@ -180,11 +180,11 @@ QCoro::Task<> PosScreenState::fetchPosData(bool forceRefreshIfRunning) {
   if (!mounted()) co_return;
   if (isFetchingPosData) {
     if (forceRefreshIfRunning) refetchPending = true;
-    if (currentFetch) co_await qCoro(this, &PosScreenState::fetchFinished);
+    // Joiners wait for the running refresh's end.
+    co_await qCoro(this, &PosScreenState::fetchFinished);
     co_return;
   }
   isFetchingPosData = true;
-  currentFetch = true;
   auto job = performFetchPosData();
   co_await std::move(job);
 }
@@ -220,7 +220,6 @@ QCoro::Task<> PosScreenState::performFetchPosData() {
     failure = std::current_exception();
   }
   isFetchingPosData = false;
-  currentFetch = false;
   emit fetchFinished();
   if (!endedUnmounted && refetchPending && mounted()) {
     refetchPending = false;

@@ -13,6 +13,7 @@
 #include "screens/pos_screen.h"
 #include "utils/clock.h"
 #include "utils/currency_helper.h"
+#include "utils/order_lines.h"
 #include "utils/value_reader.h"
 
 namespace qv {
@@ -20,27 +21,6 @@ namespace qv {
 namespace {
 
 bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-bool isCancelledItem(const QVariantMap& line) {
-  return read::text(line.value("status")).toLower() == QLatin1String("cancelled");
-}
-
-// Map entries of a toppings snapshot given as a list or as JSON text of one.
-QVariantList decodeToppingsList(const QVariant& value) {
-  QVariantList source;
-  if (value.typeId() == QMetaType::QVariantList) {
-    source = value.toList();
-  } else if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty()) {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isArray()) return {};
-    source = doc.array().toVariantList();
-  }
-  QVariantList out;
-  for (const QVariant& v : source)
-    if (v.typeId() == QMetaType::QVariantMap) out << v.toMap();
-  return out;
-}
 
 // Whole-number reading: the text must be an integer literal.
 qint64 wholeOr(const QVariant& v, qint64 fallback) {
@@ -51,8 +31,7 @@ qint64 wholeOr(const QVariant& v, qint64 fallback) {
 
 double lineTotal(const QVariantMap& line, bool orderLine) {
   double unit = read::numberOr(line.value("price"), 0.0);
-  for (const QVariant& t : decodeToppingsList(line.value("toppings_snapshot"))) {
-    const QVariantMap top = t.toMap();
+  for (const QVariantMap& top : orderlines::decodeToppings(line.value("toppings_snapshot"))) {
     unit += read::numberOr(top.value("price"), 0.0) * double(wholeOr(top.value("qty"), 1));
   }
   QVariant q = line.value("qty");
@@ -90,8 +69,10 @@ bool vatExcluded(const QVariantMap& record) {
 // "Usable": present, not blank and not the text null.
 QString usable(const QVariant& v) { return read::trimmed(v); }
 
-QString stringListKey(const QVariantList& toppings) {
-  return QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(toppings)).toJson(QJsonDocument::Compact));
+QString stringListKey(const QList<QVariantMap>& toppings) {
+  QJsonArray list;
+  for (const QVariantMap& t : toppings) list.append(QJsonObject::fromVariantMap(t));
+  return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
 bool staffAddition(const QVariantMap& line) {
@@ -113,7 +94,7 @@ QString mergeKey(const QVariantMap& line) {
   QString variant = read::trimmed(line.value("variant"));
   if (absent(line.value("variant"))) variant = QStringLiteral("normal");
   return QStringList{staffAddition(line) ? QStringLiteral("1") : QStringLiteral("0"), product, variant,
-                     read::trimmed(line.value("note")), stringListKey(decodeToppingsList(line.value("toppings_snapshot")))}
+                     read::trimmed(line.value("note")), stringListKey(orderlines::decodeToppings(line.value("toppings_snapshot")))}
       .join(QChar(0x1F));
 }
 
@@ -129,7 +110,7 @@ QVariantList consolidateLines(const QVariantList& lines) {
       continue;
     }
     const QVariantMap line = v.toMap();
-    if (isCancelledItem(line)) {
+    if (orderlines::isCancelled(line)) {
       out << line;
       continue;
     }
@@ -169,7 +150,7 @@ double PosScreenState::orderTotal(const QVariantMap& order) {
   for (const QVariant& v : items) {
     if (v.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap item = v.toMap();
-    if (isCancelledItem(item)) continue;
+    if (orderlines::isCancelled(item)) continue;
     sum += lineTotal(item, true);
   }
   return sum;
@@ -189,7 +170,7 @@ int PosScreenState::totalItems() const {
     for (const QVariant& v : itemsOf(*selectedTableOrder)) {
       if (v.typeId() != QMetaType::QVariantMap) continue;
       const QVariantMap item = v.toMap();
-      if (isCancelledItem(item)) continue;
+      if (orderlines::isCancelled(item)) continue;
       QVariant q = item.value("quantity");
       if (absent(q)) q = item.value("qty");
       n += qint64(std::trunc(read::numberOr(q, 1.0)));

@@ -2,6 +2,8 @@
 // table bill sums, grid geometry, picture URLs and the chip reorder.
 #include <gtest/gtest.h>
 
+#include "utils/order_lines.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -138,12 +140,12 @@ TEST(PosTableBill, LabelsAndToppings) {
   const std::pair<QVariant, QString> labels[] = {
       {"โต๊ะ 5", "5"}, {"  โต๊ะ   A1 ", "A1"}, {"โต๊ะโต๊ะ 2", "โต๊ะ 2"}, {"VIP โต๊ะ 3", "VIP โต๊ะ 3"}, {QVariant(), ""}, {7, "7"}};
   for (const auto& [in, out] : labels) EXPECT_EQ(TableList::shortTableLabel(in), out) << in.toString().toStdString();
-  EXPECT_TRUE(TableList::decodeToppingsList(QVariant()).isEmpty());
-  EXPECT_TRUE(TableList::decodeToppingsList("  ").isEmpty());
-  EXPECT_TRUE(TableList::decodeToppingsList("{\"price\":1}").isEmpty());
-  EXPECT_EQ(TableList::decodeToppingsList("[{\"price\":1},3]").size(), 1);
-  EXPECT_EQ(TableList::decodeToppingsList(QVariantList{QVariantMap{{"price", 2}}, 5}).size(), 1);
-  EXPECT_TRUE(TableList::decodeToppingsList(12).isEmpty());
+  EXPECT_TRUE(qv::orderlines::decodeToppings(QVariant()).isEmpty());
+  EXPECT_TRUE(qv::orderlines::decodeToppings("  ").isEmpty());
+  EXPECT_TRUE(qv::orderlines::decodeToppings("{\"price\":1}").isEmpty());
+  EXPECT_EQ(qv::orderlines::decodeToppings("[{\"price\":1},3]").size(), 1);
+  EXPECT_EQ(qv::orderlines::decodeToppings(QVariantList{QVariantMap{{"price", 2}}, 5}).size(), 1);
+  EXPECT_TRUE(qv::orderlines::decodeToppings(12).isEmpty());
 }
 
 TEST(PosGridGeometry, ColumnsAndTiles) {

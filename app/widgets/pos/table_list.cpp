@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "utils/natural_sort_helper.h"
+#include "utils/order_lines.h"
 #include "utils/value_reader.h"
 #include "widgets/pos/pos_glyphs.h"
 #include "widgets/theme_tokens.h"
@@ -172,11 +173,11 @@ double TableList::orderTotal(const QVariantMap& bill) {
     for (const QVariant& v : itemsValue.toList()) {
       if (v.typeId() != QMetaType::QVariantMap) continue;
       const QVariantMap item = v.toMap();
-      if (isCancelledItem(item)) continue;
+      if (orderlines::isCancelled(item)) continue;
       double toppings = 0;
       QVariant tv = item.value("toppings_snapshot");
       if (read::isEmpty(tv)) tv = item.value("toppings");
-      for (const QVariantMap& t : decodeToppingsList(tv)) toppings += lenient(t.value("price"), 0) * lenient(quantityOf(t), 1);
+      for (const QVariantMap& t : orderlines::decodeToppings(tv)) toppings += lenient(t.value("price"), 0) * lenient(quantityOf(t), 1);
       sum += (lenient(item.value("price"), 0) + toppings) * lenient(quantityOf(item), 1);
     }
     return sum;
@@ -191,7 +192,7 @@ int TableList::itemsCount(const QVariantMap& bill) {
   for (const QVariant& v : itemsValue.toList()) {
     if (v.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap item = v.toMap();
-    if (isCancelledItem(item)) continue;
+    if (orderlines::isCancelled(item)) continue;
     count += int(std::trunc(lenient(quantityOf(item), 1)));
   }
   return count;
@@ -207,30 +208,6 @@ QString TableList::shortTableLabel(const QVariant& label) {
     t = t.mid(i);
   }
   return t;
-}
-
-QList<QVariantMap> TableList::decodeToppingsList(const QVariant& value) {
-  QVariantList list;
-  if (value.isNull() || !value.isValid()) return {};
-  if (value.typeId() == QMetaType::QVariantList) {
-    list = value.toList();
-  } else if (value.typeId() == QMetaType::QString) {
-    const QString text = value.toString();
-    if (text.trimmed().isEmpty()) return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isArray()) return {};
-    list = doc.toVariant().toList();
-  } else {
-    return {};
-  }
-  QList<QVariantMap> out;
-  for (const QVariant& v : list)
-    if (v.typeId() == QMetaType::QVariantMap) out << v.toMap();
-  return out;
-}
-
-bool TableList::isCancelledItem(const QVariantMap& item) {
-  return read::text(item.value("status")).toLower() == QLatin1String("cancelled");
 }
 
 TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidget(this)) {

@@ -38,8 +38,6 @@ class TableList : public QWidget {
   static double orderTotal(const QVariantMap& bill);
   static int itemsCount(const QVariantMap& bill);
   static QString shortTableLabel(const QVariant& label);
-  static QList<QVariantMap> decodeToppingsList(const QVariant& value);
-  static bool isCancelledItem(const QVariantMap& item);
 
   // What is shown, for the screen's tests and the tour.
   bool showsEmptyState() const;
