@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include "db/database_helper.h"
-#include "db/payment_repository.h"
+#include "data/database_helper.h"
+#include "data/payment_repository.h"
 #include "payment_sample.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "db/database_helper.h"
-#include "db/payment_repository.h"
-#include "db/sync_manager.h"
+#include "data/database_helper.h"
+#include "data/payment_repository.h"
+#include "data/sync/sync_manager.h"
 #include "support/local_server.h"
 #include "sync_forms.h"
 

@@ -13,11 +13,11 @@
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "secure_storage/secure_storage_plugin.h"
-#include "services/preference_store.h"
-#include "services/storage_service.h"
-#include "services/windows_alert_sound_player.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "alerts/windows_alert_sound_player.h"
 #include "support/test_support.h"
-#include "utils/clock.h"
+#include "core/clock.h"
 
 namespace alerts {
 

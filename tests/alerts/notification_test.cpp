@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "alert_fakes.h"
-#include "services/app_notification_service.h"
+#include "alerts/app_notification_service.h"
 #include "support/fake_time_source.h"
-#include "widgets/overlay_host.h"
+#include "ui/overlay_host.h"
 #include "support/test_support.h"
 
 using qv::AppNotificationService;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "alert_fakes.h"
-#include "services/pos_sound_service.h"
+#include "alerts/pos_sound_service.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "alert_fakes.h"
-#include "services/app_notification_service.h"
-#include "services/pos_realtime_service.h"
+#include "alerts/app_notification_service.h"
+#include "alerts/pos_realtime_service.h"
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
 #include "support/test_support.h"
-#include "widgets/overlay_host.h"
+#include "ui/overlay_host.h"
 
 using qv::AppNotificationService;
 using qv::PosRealtimeService;

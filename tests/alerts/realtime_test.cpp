@@ -5,7 +5,7 @@
 #include <QWebSocketServer>
 #include <gtest/gtest.h>
 
-#include "services/pos_realtime_service.h"
+#include "alerts/pos_realtime_service.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 

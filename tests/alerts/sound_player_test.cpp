@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "alert_fakes.h"
-#include "services/windows_alert_sound_player.h"
+#include "alerts/windows_alert_sound_player.h"
 #include "support/test_support.h"
 
 using qv::WindowsAudioPlayer;

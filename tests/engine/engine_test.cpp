@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "main.h"
+#include "shell/main.h"
 #include "quorvane/engine.h"
 #include "quorvane_engine.h"
 #include "support/test_support.h"

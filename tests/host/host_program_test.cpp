@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main.h"
+#include "shell/main.h"
 #include "qv_standin_bridge.h"
 #include "support/test_support.h"
 #include "utils.h"

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "api_service.h"
+#include "net/api_service.h"
 #include "build_config.h"
 #include "session_fixture.h"
-#include "utils/app_config.h"
+#include "core/app_config.h"
 
 using namespace qvtest;
 using qv::ApiResponse;

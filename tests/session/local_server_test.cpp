@@ -6,16 +6,16 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
-#include "api_service.h"
-#include "db/database_helper.h"
+#include "net/api_service.h"
+#include "data/database_helper.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "support/app_against_server.h"
-#include "services/app_presence_service.h"
-#include "services/error_logger_service.h"
-#include "services/preference_store.h"
-#include "services/product_sync_service.h"
-#include "services/storage_service.h"
+#include "session/app_presence_service.h"
+#include "session/error_logger_service.h"
+#include "session/preference_store.h"
+#include "session/product_sync_service.h"
+#include "session/storage_service.h"
 #include "support/local_server.h"
 #include "support/test_support.h"
 

@@ -3,9 +3,9 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
-#include "db/database_helper.h"
-#include "services/pos_data_notifier.h"
-#include "services/product_sync_service.h"
+#include "data/database_helper.h"
+#include "session/pos_data_notifier.h"
+#include "session/product_sync_service.h"
 #include "session_fixture.h"
 
 using namespace qvtest;

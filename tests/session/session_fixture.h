@@ -11,10 +11,10 @@
 
 #include "quorvane/channel.h"
 #include "scripted_server.h"
-#include "services/app_presence_service.h"
-#include "services/error_logger_service.h"
-#include "services/preference_store.h"
-#include "services/storage_service.h"
+#include "session/app_presence_service.h"
+#include "session/error_logger_service.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "api_service.h"
+#include "net/api_service.h"
 #include "session_fixture.h"
 
 using namespace qvtest;

@@ -11,17 +11,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "main.h"
-#include "quorvane_app.h"
-#include "screens/app_status_gate.h"
-#include "screens/no_permission_screen.h"
-#include "login.h"
-#include "screens/placeholder_screen.h"
-#include "screens/splash_preview_screen.h"
-#include "services/profile_cache_service.h"
+#include "shell/main.h"
+#include "shell/quorvane_app.h"
+#include "shell/app_status_gate.h"
+#include "shell/widgets/no_permission_screen.h"
+#include "account/login.h"
+#include "shell/widgets/placeholder_screen.h"
+#include "shell/widgets/splash_preview_screen.h"
+#include "account/profile_cache_service.h"
 #include "shell_fixture.h"
-#include "widgets/app_sidebar.h"
-#include "widgets/zarvopos_loading.h"
+#include "shell/widgets/app_sidebar.h"
+#include "ui/zarvopos_loading.h"
 
 using namespace qv;
 using shelltest::ShellTest;

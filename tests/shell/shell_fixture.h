@@ -13,13 +13,13 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
-#include "quorvane_app_services.h"
-#include "services/permission_route_helper.h"
-#include "services/system_status_service.h"
-#include "screens/startup_gate.h"
+#include "session/quorvane_app_services.h"
+#include "account/permission_route_helper.h"
+#include "shell/system_status_service.h"
+#include "shell/startup_gate.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
-#include "utils/clock.h"
+#include "core/clock.h"
 
 namespace shelltest {
 

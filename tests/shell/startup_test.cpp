@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <memory>
 
-#include "main.h"
-#include "login.h"
-#include "screens/placeholder_screen.h"
-#include "screens/startup_gate.h"
-#include "services/profile_cache_service.h"
+#include "shell/main.h"
+#include "account/login.h"
+#include "shell/widgets/placeholder_screen.h"
+#include "shell/startup_gate.h"
+#include "account/profile_cache_service.h"
 #include "shell_fixture.h"
 
 using namespace qv;

@@ -2,9 +2,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "screens/app_status_gate.h"
-#include "screens/maintenance_screen.h"
-#include "screens/update_screen.h"
+#include "shell/app_status_gate.h"
+#include "shell/widgets/maintenance_screen.h"
+#include "shell/widgets/update_screen.h"
 #include "shell_fixture.h"
 
 using namespace qv;

@@ -6,7 +6,7 @@
 #include <map>
 #include <functional>
 
-#include "utils/clock.h"
+#include "core/clock.h"
 
 namespace qvtest {
 

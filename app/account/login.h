@@ -1,0 +1,167 @@
+// The sign-in page: e-mail and password, sign-up and recovery with e-mail
+// codes, saved accounts with quick sign-in, Google sign-in, the new owner's
+// details, and the hand-over that every sign-in ends in.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "account/saved_accounts_service.h"
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace qv {
+
+enum class AuthStep { savedAccounts, login, reg, recovery, resetPassword, checkEmail, profile };
+
+AuthStep authStepFromName(const QString& name);
+QString authStepName(AuthStep step);
+
+class LoginPageState : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kRequestTimeoutMs = 20000;
+  static constexpr int kRefreshTimeoutMs = 12000;
+
+  explicit LoginPageState(AuthStep initialStep, QObject* parent = nullptr);
+  ~LoginPageState() override;
+
+  // The eight text fields.
+  QString email, password, confirmPassword, fullName, phone, shopName, shopPhone, otp;
+
+  AuthStep initialStep;
+  AuthStep step;
+  QString otpType = QStringLiteral("signup");
+  bool busy = false;
+  bool routing = false;
+  bool showPasswords = false;
+  std::optional<QString> message;
+  bool messageIsError = false;
+  std::optional<QString> brandId;
+  std::optional<QString> accessToken;
+  std::optional<QString> recoveryTicket;
+  std::optional<QString> userId;
+  QVariantMap userMetadata;
+  QList<SavedAccount> savedAccounts;
+  bool manageSavedAccounts = false;
+  std::optional<QString> quickLoginAccountKey;
+
+  // Where the hand-over puts screens; by default the application navigator.
+  std::function<void(QWidget*, QString)> replaceAllRoutes;
+  std::function<void(QWidget*, QString)> pushRoute;
+  std::function<void(QWidget*, QString)> replaceRoute;
+
+  void initState();
+  void dispose();
+  bool mounted() const { return mounted_; }
+
+  void setStep(AuthStep step);
+  // One state change: applies fn and announces it.
+  void setState(const std::function<void()>& fn);
+  void showMessage(const QString& text, bool error = false);
+  void expiredSession();
+
+  QCoro::Task<> submit();
+  QCoro::Task<> login();
+  QCoro::Task<> registerAccount();
+  QCoro::Task<> verifyOtp();
+  QCoro::Task<> resendOtp();
+  QCoro::Task<> sendRecovery();
+  QCoro::Task<> updatePassword();
+  QCoro::Task<> saveProfileAndBrand();
+  QCoro::Task<> googleAuth();
+
+  QCoro::Task<> loadSavedAccounts();
+  QCoro::Task<> loadExistingStoreInfo();
+  QCoro::Task<> quickLogin(SavedAccount account);
+  QCoro::Task<> removeSavedAccount(SavedAccount account);
+  QCoro::Task<> saveCurrentAccountToSavedList(QString brandId, QVariantMap profile, QVariantMap session);
+
+  QCoro::Task<> routeAuthenticated(QVariantMap session);
+  QCoro::Task<> finishLogin(QString brandId, QString token, QStringList permissions, QString role);
+
+  static bool validEmail(const QString& text);
+  bool validateEmailPassword(bool requireConfirm = false);
+  static QString friendlyError(const QString& description);
+  // POSTs JSON; throws std::runtime_error with the reply's error text.
+  QCoro::Task<QVariantMap> postJson(QString url, QVariantMap body, std::optional<QString> token = std::nullopt);
+
+  // Runs a task to its end without a waiter; its failure is a debug line.
+  static void startDetachedTask(QCoro::Task<> task);
+
+  QString title() const;
+  QString subtitle() const;
+  QString buttonLabel() const;
+  bool showSocialLogins() const { return step == AuthStep::login || step == AuthStep::reg; }
+  // The own-phone suggestion under the shop phone field.
+  bool showOwnPhoneSuggestion() const;
+
+ signals:
+  void changed();
+  // finishLogin's choice, before the first screen is shown.
+  void loginFinished(QString brandId, QStringList permissions, QString role);
+
+ private:
+  QCoro::Task<> runLoading(std::function<QCoro::Task<>()> action);
+  QCoro::Task<> routeAuthenticatedInner(QVariantMap session);
+  // Keeps the typed e-mail and password for the silent re-sign-in, then
+  // hands the session over (nothing when the page went meanwhile).
+  QCoro::Task<> keepCredentialsAndHandOver(QVariantMap session);
+
+  bool mounted_ = true;
+};
+
+// The background services a finished sign-in starts (notifications, auto
+// print, printer keep-alive, presence, global sync); failures never stop it.
+QCoro::Task<> startServicesAfterLogin(QString brandId);
+
+class LoginPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LoginPage(AuthStep initialStep = AuthStep::login, QWidget* parent = nullptr);
+  ~LoginPage() override;
+
+  LoginPageState* state() const { return state_; }
+  // Rebuilds at once (normally one rebuild is scheduled per change).
+  void rebuildNow();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void scheduleRebuild();
+  void build();
+  QLineEdit* makeField(const QString& name, QString LoginPageState::*field, bool password = false);
+  QWidget* header();
+  QWidget* messageBox();
+  QWidget* savedAccountsView();
+  QWidget* accountCard(const SavedAccount& a);
+  void addFields(QVBoxLayout* lay);
+  QWidget* footer();
+  void run(QCoro::Task<> task);
+
+  LoginPageState* state_;
+  QWidget* scroll_;
+  QWidget* card_;
+  QWidget* content_ = nullptr;
+  QWidget* loading_;
+  QList<QPointer<QWidget>> built_;
+  QHash<QString, QLineEdit*> fields_;
+  bool rebuildPending_ = false;
+};
+
+// The sign-in page at a step ("login" or "profile").
+QWidget* buildLoginPage(const QString& step = QStringLiteral("login"));
+
+}  // namespace qv

@@ -1,0 +1,576 @@
+// The sign-in page's layout: the light-green frame with its two orbs, the
+// centred card with header, message box, the step's fields, the primary
+// button, the Google button and the footer, and the shared loading scene.
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "account/login.h"
+#include "ui/theme_tokens.h"
+#include "ui/zarvopos_loading.h"
+
+namespace qv {
+
+namespace {
+
+QLabel* plain(const QString& text, double px, int weight, QRgb color, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(text);
+  l->setWordWrap(true);
+  l->setFont(ui::appFont(px, weight));
+  l->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ui::color(color).name(QColor::HexArgb)));
+  return l;
+}
+
+QPushButton* textButton(const QString& text, QRgb color, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setFlat(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(ui::appFont(14, QFont::DemiBold));
+  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;padding:4px}"
+                                  "QPushButton:disabled{color:#94A3B8}")
+                       .arg(ui::color(color).name()));
+  return b;
+}
+
+// The Google "G" mark, drawn as four arcs in the brand colours.
+class GoogleMark : public QWidget {
+ public:
+  explicit GoogleMark(QWidget* parent) : QWidget(parent) { setFixedSize(22, 22); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(3, 3, 16, 16);
+    const struct {
+      int start, span;
+      QRgb c;
+    } arcs[] = {{45, 90, 0xFFEA4335}, {135, 90, 0xFFFBBC05}, {225, 90, 0xFF34A853}, {315, 60, 0xFF4285F4}};
+    for (const auto& a : arcs) {
+      p.setPen(QPen(QColor::fromRgba(a.c), 3.6, Qt::SolidLine, Qt::FlatCap));
+      p.drawArc(r, a.start * 16, a.span * 16);
+    }
+    p.setPen(QPen(QColor::fromRgba(0xFF4285F4), 3.6, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(11, 11), QPointF(19, 11));
+  }
+};
+
+class Card : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 6; i > 0; --i) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, 4));
+      p.drawRoundedRect(QRectF(rect()).adjusted(6 - i, 8 - i, i - 6, i - 2), 28, 28);
+    }
+    p.setBrush(QColor(255, 255, 255, 245));
+    p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -8), 28, 28);
+  }
+};
+
+}  // namespace
+
+LoginPage::LoginPage(AuthStep initialStep, QWidget* parent)
+    : QWidget(parent), state_(new LoginPageState(initialStep, this)) {
+  setObjectName("LoginPage");
+  auto* area = new QScrollArea(this);
+  area->setObjectName("login_scroll");
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setStyleSheet("QScrollArea{background:transparent}");
+  area->viewport()->setAutoFillBackground(false);
+  scroll_ = area;
+  auto* holder = new QWidget;
+  holder->setAttribute(Qt::WA_TranslucentBackground);
+  auto* hl = new QVBoxLayout(holder);
+  card_ = new Card(holder);
+  card_->setObjectName("login_card");
+  hl->addWidget(card_, 0, Qt::AlignHCenter | Qt::AlignTop);
+  hl->addStretch(1);
+  area->setWidget(holder);
+  // setWidget turns background filling on; a filled holder counts as opaque,
+  // so scrolling would copy pixels and leave ghosts of this see-through page.
+  holder->setAutoFillBackground(false);
+  content_ = new QWidget(card_);
+  auto* cl = new QVBoxLayout(card_);
+  cl->setContentsMargins(28, 26, 28, 30);
+  cl->addWidget(content_);
+
+  const auto field = [this](const QString& name, QString LoginPageState::*member, bool pw) {
+    fields_.insert(name, makeField(name, member, pw));
+  };
+  field("email", &LoginPageState::email, false);
+  field("password", &LoginPageState::password, true);
+  field("confirmPassword", &LoginPageState::confirmPassword, true);
+  field("fullName", &LoginPageState::fullName, false);
+  field("phone", &LoginPageState::phone, false);
+  field("shopName", &LoginPageState::shopName, false);
+  field("shopPhone", &LoginPageState::shopPhone, false);
+  field("otp", &LoginPageState::otp, false);
+  fields_["otp"]->setMaxLength(8);
+  fields_["otp"]->setAlignment(Qt::AlignCenter);
+  fields_["otp"]->setFont(ui::appFont(22, QFont::Bold));
+  fields_["otp"]->setPlaceholderText(QStringLiteral("กรอกรหัสยืนยัน"));
+  fields_["email"]->setPlaceholderText(QStringLiteral("name@example.com"));
+  fields_["phone"]->setPlaceholderText(QStringLiteral("เช่น 081-234-5678"));
+  fields_["fullName"]->setPlaceholderText(QStringLiteral("เช่น นายสมชาย ใจดี"));
+  fields_["shopName"]->setPlaceholderText(QStringLiteral("เช่น ร้านข้าวมันไก่เจ๊หมวย สาขา 1"));
+
+  loading_ = new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), true, this);
+  loading_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  loading_->hide();
+
+  connect(state_, &LoginPageState::changed, this, &LoginPage::scheduleRebuild);
+  state_->initState();
+  rebuildNow();
+}
+
+LoginPage::~LoginPage() { state_->dispose(); }
+
+QLineEdit* LoginPage::makeField(const QString& name, QString LoginPageState::*member, bool password) {
+  auto* e = new QLineEdit(content_);
+  e->setObjectName("field_" + name);
+  e->setFont(ui::appFont(15));
+  e->setMinimumHeight(46);
+  e->setStyleSheet("QLineEdit{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:14px;padding:0 14px}"
+                   "QLineEdit:focus{border:2px solid #16A34A}");
+  if (password) e->setEchoMode(QLineEdit::Password);
+  e->hide();
+  connect(e, &QLineEdit::textEdited, this, [this, member, name](const QString& t) {
+    state_->*member = t;
+    if (name == QLatin1String("phone") || name == QLatin1String("shopPhone")) scheduleRebuild();
+  });
+  connect(e, &QLineEdit::returnPressed, this, [this, name] {
+    if (name == QLatin1String("shopPhone") || name == QLatin1String("password") || name == QLatin1String("otp") ||
+        name == QLatin1String("confirmPassword"))
+      run(state_->submit());
+    else
+      focusNextChild();
+  });
+  return e;
+}
+
+void LoginPage::run(QCoro::Task<> task) { LoginPageState::startDetachedTask(std::move(task)); }
+
+void LoginPage::scheduleRebuild() {
+  if (rebuildPending_) return;
+  rebuildPending_ = true;
+  QMetaObject::invokeMethod(this, [this] { rebuildNow(); }, Qt::QueuedConnection);
+}
+
+void LoginPage::rebuildNow() {
+  rebuildPending_ = false;
+  build();
+}
+
+void LoginPage::resizeEvent(QResizeEvent*) {
+  scroll_->setGeometry(rect());
+  loading_->setGeometry(rect());
+  const int v = height() >= 650 ? 28 : 12;
+  if (auto* lay = scroll_->findChild<QScrollArea*>() ? nullptr : static_cast<QScrollArea*>(scroll_)->widget()->layout())
+    lay->setContentsMargins(16, v, 16, v);
+  const int maxW = state_->step == AuthStep::savedAccounts ? 490 : 430;
+  card_->setFixedWidth(qMin(maxW, width() - 32));
+}
+
+void LoginPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), QColor::fromRgba(0xFFF0FDF4));
+  QRadialGradient g1(QPointF(width() - 40, 40), 140);
+  g1.setColorAt(0, ui::withAlpha(0xFF22C55E, 0.22));
+  g1.setColorAt(1, ui::withAlpha(0xFF22C55E, 0.0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(g1);
+  p.drawEllipse(QPointF(width() - 40, 40), 140, 140);
+  QRadialGradient g2(QPointF(40, height() - 40), 140);
+  g2.setColorAt(0, ui::withAlpha(0xFF16A34A, 0.18));
+  g2.setColorAt(1, ui::withAlpha(0xFF16A34A, 0.0));
+  p.setBrush(g2);
+  p.drawEllipse(QPointF(40, height() - 40), 140, 140);
+}
+
+QWidget* LoginPage::header() {
+  auto* w = new QWidget(content_);
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(4);
+  auto* logo = plain(QStringLiteral("Q"), 40, QFont::Black, 0xFF15803D, w);
+  logo->setAlignment(Qt::AlignCenter);
+  logo->setFixedSize(82, 82);
+  logo->setStyleSheet("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #DCFCE7,stop:1 #BBF7D0);"
+                      "border-radius:22px;color:#15803D");
+  l->addWidget(logo, 0, Qt::AlignHCenter);
+  auto* product = plain(QStringLiteral("POS Quorvane"), 13, QFont::DemiBold, 0xFF16A34A, w);
+  product->setAlignment(Qt::AlignCenter);
+  l->addWidget(product);
+  auto* title = plain(state_->title(), 26, QFont::Black, 0xFF0F172A, w);
+  title->setObjectName("login_title");
+  title->setAlignment(Qt::AlignCenter);
+  l->addWidget(title);
+  auto* sub = plain(state_->subtitle(), 14, QFont::Normal, 0xFF64748B, w);
+  sub->setAlignment(Qt::AlignCenter);
+  l->addWidget(sub);
+  return w;
+}
+
+QWidget* LoginPage::messageBox() {
+  const QRgb c = state_->messageIsError ? 0xFFDC2626 : 0xFF059669;
+  auto* box = new QFrame(content_);
+  box->setObjectName("login_message");
+  box->setStyleSheet(QStringLiteral("QFrame#login_message{background:%1;border:1px solid %2;border-radius:14px}")
+                         .arg(ui::withAlpha(c, 0.08).name(QColor::HexArgb), ui::withAlpha(c, 0.18).name(QColor::HexArgb)));
+  auto* l = new QVBoxLayout(box);
+  auto* text = plain((state_->messageIsError ? QStringLiteral("⚠ ") : QStringLiteral("✓ ")) + *state_->message, 14,
+                     QFont::DemiBold, c, box);
+  text->setObjectName("login_message_text");
+  l->addWidget(text);
+  if (state_->message->contains(QStringLiteral("อีเมลนี้มีบัญชีในระบบแล้ว"))) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* toLogin = textButton(QStringLiteral("เข้าสู่ระบบ"), 0xFF15803D, box);
+    auto* reset = textButton(QStringLiteral("รีเซ็ตรหัสผ่าน"), 0xFFDC2626, box);
+    reset->setObjectName("login_reset_button");
+    connect(toLogin, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::login); });
+    connect(reset, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::recovery); });
+    row->addWidget(toLogin);
+    row->addWidget(reset);
+    l->addLayout(row);
+  }
+  return box;
+}
+
+QWidget* LoginPage::accountCard(const SavedAccount& a) {
+  const bool signing = state_->busy && state_->quickLoginAccountKey &&
+                       (*state_->quickLoginAccountKey == a.userId || *state_->quickLoginAccountKey == a.email);
+  auto* b = new QPushButton(content_);
+  b->setObjectName("saved_account_" + a.email);
+  b->setEnabled(!state_->busy);
+  b->setMinimumHeight(70);
+  const QString border = signing ? "2px solid #16A34A" : state_->manageSavedAccounts ? "1px solid #FCA5A5" : "1px solid #E2E8F0";
+  b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:%2;border-radius:16px;text-align:left}")
+                       .arg(state_->manageSavedAccounts ? "#FEF2F2" : "#FFFFFF", border));
+  auto* l = new QHBoxLayout(b);
+  const QString initial = a.fullName.isEmpty() ? QStringLiteral("U") : a.fullName.left(1).toUpper();
+  auto* avatar = plain(initial, 18, QFont::Bold, 0xFF15803D, b);
+  avatar->setFixedSize(42, 42);
+  avatar->setAlignment(Qt::AlignCenter);
+  avatar->setStyleSheet("background:#DCFCE7;border-radius:12px;color:#15803D");
+  l->addWidget(avatar);
+  auto* mid = new QVBoxLayout;
+  auto* top = new QHBoxLayout;
+  top->addWidget(plain(a.fullName, 15, QFont::Bold, 0xFF0F172A, b));
+  auto* badge = plain(a.formattedRole(), 11, QFont::DemiBold, 0xFF15803D, b);
+  const QString r = a.role.toLower();
+  QString bg = "#F0FDF4", fg = "#15803D";
+  if (r == "owner" || r == QStringLiteral("เจ้าของร้าน")) bg = "#FEF3C7", fg = "#B45309";
+  else if (r == "manager" || r == QStringLiteral("ผู้จัดการ")) bg = "#F3E8FF", fg = "#7E22CE";
+  else if (r == "cashier" || r == QStringLiteral("แคชเชียร์")) bg = "#DBEAFE", fg = "#1D4ED8";
+  badge->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:8px;padding:1px 6px").arg(bg, fg));
+  badge->setWordWrap(false);
+  top->addWidget(badge);
+  top->addStretch(1);
+  mid->addLayout(top);
+  mid->addWidget(plain((a.branchName.isEmpty() ? QString() : a.branchName + QStringLiteral(" • ")) + a.email, 12,
+                       QFont::Normal, 0xFF64748B, b));
+  l->addLayout(mid, 1);
+  l->addWidget(plain(signing ? QStringLiteral("…") : state_->manageSavedAccounts ? QStringLiteral("✕")
+                                                                                  : QStringLiteral("เข้าใช้งาน ➜"),
+                     12, QFont::Bold, state_->manageSavedAccounts ? 0xFFDC2626 : 0xFF15803D, b));
+  connect(b, &QPushButton::clicked, this, [this, a] {
+    if (!state_->manageSavedAccounts) return run(state_->quickLogin(a));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("ลบบัญชีออกจากเครื่อง?"),
+                    QStringLiteral("คุณต้องการลบบัญชี \"") + a.fullName +
+                        QStringLiteral("\" ออกจากเครื่องนี้ใช่หรือไม่? (ข้อมูลร้านจะไม่สูญหาย)"),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(QStringLiteral("ยกเลิก"), QMessageBox::RejectRole);
+    QPushButton* remove = box.addButton(QStringLiteral("ลบออก"), QMessageBox::DestructiveRole);
+    box.exec();
+    if (box.clickedButton() == remove) run(state_->removeSavedAccount(a));
+  });
+  return b;
+}
+
+QWidget* LoginPage::savedAccountsView() {
+  auto* w = new QWidget(content_);
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(9);
+  auto* head = new QHBoxLayout;
+  head->addWidget(state_->manageSavedAccounts
+                      ? plain(QStringLiteral("แตะที่บัญชีเพื่อลบออกจากเครื่อง"), 13, QFont::DemiBold, 0xFFDC2626, w)
+                      : plain(QStringLiteral("บัญชีที่บันทึกไว้ (%1)").arg(state_->savedAccounts.size()), 13,
+                              QFont::DemiBold, 0xFF334155, w));
+  auto* manage = textButton(state_->manageSavedAccounts ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดการ"),
+                            0xFF15803D, w);
+  manage->setEnabled(!state_->busy);
+  connect(manage, &QPushButton::clicked, state_,
+          [this] { state_->setState([&] { state_->manageSavedAccounts = !state_->manageSavedAccounts; }); });
+  head->addWidget(manage, 0, Qt::AlignRight);
+  l->addLayout(head);
+  for (const SavedAccount& a : state_->savedAccounts) {
+    QWidget* card = accountCard(a);
+    card->setParent(w);
+    l->addWidget(card);
+  }
+  auto* other = new QPushButton(QStringLiteral("＋ เข้าสู่ระบบด้วยบัญชีอื่น"), w);
+  other->setObjectName("login_other_account");
+  other->setMinimumHeight(48);
+  other->setEnabled(!state_->busy);
+  other->setStyleSheet("QPushButton{background:white;border:1px solid #CBD5E1;border-radius:14px;color:#15803D}");
+  connect(other, &QPushButton::clicked, state_, [this] {
+    state_->manageSavedAccounts = false;
+    state_->setStep(AuthStep::login);
+  });
+  l->addWidget(other);
+  return w;
+}
+
+void LoginPage::addFields(QVBoxLayout* lay) {
+  for (QLineEdit* e : fields_) e->hide();
+  const auto add = [&](const QString& name, const QString& label) {
+    lay->addWidget(plain(label, 13, QFont::DemiBold, 0xFF334155, content_));
+    QLineEdit* e = fields_.value(name);
+    const QString value = state_ ->* ([&]() -> QString LoginPageState::* {
+      if (name == "email") return &LoginPageState::email;
+      if (name == "password") return &LoginPageState::password;
+      if (name == "confirmPassword") return &LoginPageState::confirmPassword;
+      if (name == "fullName") return &LoginPageState::fullName;
+      if (name == "phone") return &LoginPageState::phone;
+      if (name == "shopName") return &LoginPageState::shopName;
+      if (name == "shopPhone") return &LoginPageState::shopPhone;
+      return &LoginPageState::otp;
+    }());
+    if (e->text() != value) e->setText(value);
+    if (name.contains("assword"))
+      e->setEchoMode(state_->showPasswords ? QLineEdit::Normal : QLineEdit::Password);
+    e->show();
+    lay->addWidget(e);
+  };
+  const auto eye = [&] {
+    auto* b = textButton(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"),
+                         0xFF64748B, content_);
+    b->setObjectName("login_toggle_passwords");
+    connect(b, &QPushButton::clicked, state_, [this] { state_->setState([&] { state_->showPasswords = !state_->showPasswords; }); });
+    lay->addWidget(b, 0, Qt::AlignRight);
+  };
+  switch (state_->step) {
+    case AuthStep::login: {
+      add("email", QStringLiteral("อีเมล"));
+      add("password", QStringLiteral("รหัสผ่าน"));
+      auto* row = new QHBoxLayout;
+      auto* show = textButton(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"),
+                              0xFF64748B, content_);
+      connect(show, &QPushButton::clicked, state_, [this] { state_->setState([&] { state_->showPasswords = !state_->showPasswords; }); });
+      auto* forgot = textButton(QStringLiteral("ลืมรหัสผ่าน?"), 0xFF15803D, content_);
+      forgot->setObjectName("login_forgot");
+      connect(forgot, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::recovery); });
+      row->addWidget(show);
+      row->addStretch(1);
+      row->addWidget(forgot);
+      lay->addLayout(row);
+      break;
+    }
+    case AuthStep::reg:
+      add("email", QStringLiteral("อีเมล"));
+      add("password", QStringLiteral("รหัสผ่าน"));
+      add("confirmPassword", QStringLiteral("ยืนยันรหัสผ่าน"));
+      eye();
+      break;
+    case AuthStep::recovery: add("email", QStringLiteral("อีเมลที่ใช้สมัคร")); break;
+    case AuthStep::resetPassword:
+      add("password", QStringLiteral("รหัสผ่านใหม่"));
+      add("confirmPassword", QStringLiteral("ยืนยันรหัสผ่านใหม่"));
+      eye();
+      break;
+    case AuthStep::checkEmail: {
+      auto* box = new QFrame(content_);
+      box->setStyleSheet("QFrame{background:#F1F5F9;border-radius:12px}");
+      auto* bl = new QHBoxLayout(box);
+      bl->addWidget(plain(QStringLiteral("✉ ") + state_->email.trimmed(), 14, QFont::DemiBold, 0xFF334155, box), 1);
+      const bool recovery = state_->otpType == QLatin1String("recovery");
+      auto* edit = textButton(QStringLiteral("แก้ไขอีเมล"), 0xFF15803D, box);
+      connect(edit, &QPushButton::clicked, state_,
+              [this, recovery] { state_->setStep(recovery ? AuthStep::recovery : AuthStep::reg); });
+      bl->addWidget(edit);
+      lay->addWidget(box);
+      lay->addWidget(plain(QStringLiteral("กรอกรหัสยืนยัน OTP จากอีเมล"), 13, QFont::DemiBold, 0xFF334155, content_));
+      QLineEdit* e = fields_.value("otp");
+      if (e->text() != state_->otp) e->setText(state_->otp);
+      e->show();
+      lay->addWidget(e);
+      auto* row = new QHBoxLayout;
+      row->addWidget(plain(recovery ? QStringLiteral("รหัสมีอายุ 10 นาที") : QStringLiteral("เช็คกล่องจดหมาย/สแปม"), 12,
+                           QFont::Normal, 0xFF64748B, content_));
+      auto* resend = textButton(QStringLiteral("⟳ ส่งรหัสใหม่อีกครั้ง"), 0xFF15803D, content_);
+      resend->setObjectName("login_resend");
+      resend->setEnabled(!state_->busy);
+      connect(resend, &QPushButton::clicked, this, [this] { run(state_->resendOtp()); });
+      row->addStretch(1);
+      row->addWidget(resend);
+      lay->addLayout(row);
+      break;
+    }
+    case AuthStep::profile: {
+      lay->addWidget(plain(QStringLiteral("👤 ข้อมูลผู้ดูแลระบบ"), 15, QFont::Bold, 0xFF0F172A, content_));
+      add("fullName", QStringLiteral("ชื่อ-นามสกุล"));
+      add("phone", QStringLiteral("เบอร์โทรศัพท์ส่วนตัว"));
+      lay->addWidget(plain(QStringLiteral("🏪 ข้อมูลร้านของคุณ (สำหรับหัวใบเสร็จ)"), 15, QFont::Bold, 0xFF0F172A, content_));
+      add("shopName", QStringLiteral("ชื่อร้าน"));
+      fields_["shopPhone"]->setPlaceholderText(state_->phone.trimmed().isEmpty()
+                                                   ? QStringLiteral("กรอกเบอร์โทรร้าน")
+                                                   : QStringLiteral("กรอกเบอร์ร้าน หรือแตะเลือกเบอร์ตัวเอง"));
+      add("shopPhone", QStringLiteral("เบอร์โทรร้าน (แสดงบนใบเสร็จ)"));
+      if (!state_->shopPhone.trimmed().isEmpty()) {
+        auto* clear = textButton(QStringLiteral("ล้าง"), 0xFF64748B, content_);
+        clear->setObjectName("login_clear_shop_phone");
+        connect(clear, &QPushButton::clicked, state_, [this] { state_->setState([&] { state_->shopPhone.clear(); }); });
+        lay->addWidget(clear, 0, Qt::AlignRight);
+      }
+      if (state_->showOwnPhoneSuggestion()) {
+        auto* s = new QPushButton(QStringLiteral("▾ ") + state_->phone.trimmed() + QStringLiteral("   เบอร์ตัวเอง (แตะเพื่อใส่)"),
+                                  content_);
+        s->setObjectName("login_own_phone");
+        s->setStyleSheet("QPushButton{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:12px;padding:8px;"
+                         "color:#15803D;text-align:left}");
+        connect(s, &QPushButton::clicked, state_, [this] { state_->setState([&] { state_->shopPhone = state_->phone.trimmed(); }); });
+        lay->addWidget(s);
+      }
+      break;
+    }
+    case AuthStep::savedAccounts: break;
+  }
+}
+
+QWidget* LoginPage::footer() {
+  auto* w = new QWidget(content_);
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 6, 0, 0);
+  const AuthStep s = state_->step;
+  if (s == AuthStep::login) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* q = plain(QStringLiteral("ยังไม่มีบัญชีผู้ใช้งาน?"), 13, QFont::Normal, 0xFF64748B, w);
+    q->setWordWrap(false);
+    row->addWidget(q);
+    auto* reg = textButton(QStringLiteral("สมัครสมาชิกใหม่"), 0xFF15803D, w);
+    reg->setObjectName("login_to_register");
+    connect(reg, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::reg); });
+    row->addWidget(reg);
+    row->addStretch(1);
+    l->addLayout(row);
+  } else if (s == AuthStep::reg || s == AuthStep::recovery || s == AuthStep::checkEmail) {
+    auto* back = textButton(QStringLiteral("← กลับหน้าเข้าสู่ระบบ"), 0xFF15803D, w);
+    back->setObjectName("login_back");
+    connect(back, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::login); });
+    l->addWidget(back, 0, Qt::AlignHCenter);
+  }
+  auto* tag = plain(QStringLiteral("บัญชีเดียว ใช้งานได้สะดวกทุกอุปกรณ์ของคุณ"), 12, QFont::Normal, 0xFF94A3B8, w);
+  tag->setAlignment(Qt::AlignCenter);
+  l->addWidget(tag);
+  return w;
+}
+
+void LoginPage::build() {
+  for (const QPointer<QWidget>& w : built_)
+    if (w) w->deleteLater();
+  built_.clear();
+  delete content_->layout();
+  auto* lay = new QVBoxLayout(content_);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(10);
+  const auto put = [&](QWidget* w) {
+    built_.append(w);
+    lay->addWidget(w);
+  };
+  if (state_->step == AuthStep::login && !state_->savedAccounts.isEmpty()) {
+    auto* chip = new QPushButton(QStringLiteral("👥 เลือกบัญชี (%1) ›").arg(state_->savedAccounts.size()), content_);
+    chip->setObjectName("login_saved_badge");
+    chip->setEnabled(!state_->busy);
+    chip->setStyleSheet("QPushButton{background:#DCFCE7;color:#15803D;border-radius:14px;padding:6px 12px}");
+    connect(chip, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::savedAccounts); });
+    built_.append(chip);
+    lay->addWidget(chip, 0, Qt::AlignRight);
+  }
+  put(header());
+  if (state_->message) put(messageBox());
+  if (state_->step == AuthStep::savedAccounts) {
+    for (QLineEdit* e : fields_) e->hide();
+    put(savedAccountsView());
+  } else {
+    const int before = lay->count();
+    addFields(lay);
+    // Everything the fields step made goes at the next rebuild, also the
+    // buttons of a nested row; the line edits are kept. Compared as widgets:
+    // a label or row among them is no line edit.
+    const auto keep = [this](QWidget* w) {
+      if (w && std::none_of(fields_.cbegin(), fields_.cend(), [w](const QLineEdit* e) { return e == w; }))
+        built_.append(w);
+    };
+    for (int i = before; i < lay->count(); ++i) {
+      QLayoutItem* item = lay->itemAt(i);
+      keep(item->widget());
+      if (QLayout* row = item->layout())
+        for (int j = 0; j < row->count(); ++j) keep(row->itemAt(j)->widget());
+    }
+    auto* primary = new QPushButton(state_->busy ? QStringLiteral("…") : state_->buttonLabel(), content_);
+    primary->setObjectName("login_primary");
+    primary->setEnabled(!state_->busy);
+    primary->setMinimumHeight(52);
+    primary->setFont(ui::appFont(16, QFont::Bold));
+    primary->setStyleSheet("QPushButton{background:#166534;color:white;border-radius:16px}"
+                           "QPushButton:disabled{background:#4B7F5E}");
+    connect(primary, &QPushButton::clicked, this, [this] {
+      if (QWidget* f = focusWidget()) f->clearFocus();
+      run(state_->submit());
+    });
+    put(primary);
+    if (state_->showSocialLogins()) {
+      put(plain(QStringLiteral("──────  หรือเข้าสู่ระบบด้วย  ──────"), 12, QFont::Normal, 0xFF94A3B8, content_));
+      built_.last()->setProperty("align", 1);
+      static_cast<QLabel*>(built_.last().data())->setAlignment(Qt::AlignCenter);
+      auto* g = new QPushButton(content_);
+      g->setObjectName("login_google");
+      g->setEnabled(!state_->busy);
+      g->setMinimumHeight(48);
+      g->setStyleSheet("QPushButton{background:white;border:1px solid #E2E8F0;border-radius:14px}");
+      auto* gl = new QHBoxLayout(g);
+      gl->addStretch(1);
+      gl->addWidget(new GoogleMark(g));
+      gl->addWidget(plain(state_->step == AuthStep::reg ? QStringLiteral("สมัครสมาชิกด้วย Google")
+                                                        : QStringLiteral("เข้าสู่ระบบด้วย Google"),
+                          15, QFont::DemiBold, 0xFF0F172A, g));
+      gl->addStretch(1);
+      connect(g, &QPushButton::clicked, this, [this] { run(state_->googleAuth()); });
+      put(g);
+    }
+    put(footer());
+  }
+  const bool cover = state_->busy || state_->routing;
+  loading_->setVisible(cover);
+  if (cover) loading_->raise();
+  resizeEvent(nullptr);
+  card_->adjustSize();
+}
+
+QWidget* buildLoginPage(const QString& step) { return new LoginPage(authStepFromName(step)); }
+
+}  // namespace qv

@@ -1,0 +1,452 @@
+#include "alerts/app_notification_service.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDebug>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSysInfo>
+#include <QUrl>
+
+#include "net/api_service.h"
+#include "quorvane/channel.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "alerts/windows_alert_sound_player.h"
+#include "ui/overlay_host.h"
+#include "core/clock.h"
+#include "core/value_reader.h"
+
+namespace qv {
+
+QPointer<QWidget> AppNotificationService::navigatorKey;
+QPointer<QWidget> AppNotificationService::scaffoldMessengerKey;
+QHash<QString, qint64> AppNotificationService::recentOrderAlertTimes;
+
+namespace {
+
+constexpr qint64 kDedupWindowMs = 30'000;
+constexpr qint64 kBannerLifeMs = 4'000;
+constexpr qint64 kVoiceDelayMs = 700;
+constexpr qint64 kSnackLifeMs = 7'000;
+
+const QString kNewOrder = QStringLiteral("NEW_ORDER");
+const QString kTestTitle = QStringLiteral("ทดสอบการแจ้งเตือน");
+const QString kTestSubtitle = QStringLiteral("ระบบแจ้งเตือนของ POS Quorvane พร้อมใช้งานแล้ว");
+
+struct State {
+  bool voiceReady = false;
+  QPointer<OrderAlertBanner> banner;
+  QPointer<Timer> bannerTimer;
+  QPointer<OrderAlertSnackBar> snack;
+  quint64 snackTimer = 0;
+};
+
+State& st() {
+  static State s;
+  return s;
+}
+
+AppNotificationService::Hooks defaultHooks() {
+  AppNotificationService::Hooks h;
+  // The desktop has no push-message service: the platform claims support and
+  // grants permission, but never hands out a token.
+  h.messagingSupported = []() -> QCoro::Task<bool> { co_return true; };
+  h.requestPermission = []() -> QCoro::Task<QString> { co_return QStringLiteral("authorized"); };
+  h.pushToken = []() -> QCoro::Task<std::pair<QString, QString>> {
+    co_return std::pair<QString, QString>{QString(), QStringLiteral("push messaging is not available on the desktop")};
+  };
+  h.backgroundInbox = [](const QVariantMap&) {};
+  return h;
+}
+
+QVariant pref(const QString& key) { return PreferenceStore::instance().value(key); }
+
+// The session's store id; "" when there is none or the secure store failed.
+QCoro::Task<QString> sessionBrandId() {
+  try {
+    auto idTask = StorageService::getBrandId();
+    const QString id = co_await std::move(idTask);
+    co_return id.trimmed();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[Notification] store id unavailable:" << e.what();
+  }
+  co_return QString();
+}
+
+// A per-shop switch: only a stored false turns it off.
+bool switchOn(const QString& prefix, const std::optional<QString>& brand) {
+  if (!brand) return true;
+  const QVariant v = pref(prefix + *brand);
+  if (v.typeId() == QMetaType::Bool) return v.toBool();
+  return read::trimmed(v).compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
+QString prefText(const QString& key) { return read::text(pref(key)); }
+
+QCoro::Task<std::optional<QString>> shopOr(std::optional<QString> given) {
+  if (given && !given->trimmed().isEmpty()) co_return given;
+  auto current = AppNotificationService::currentBrandId();
+  std::optional<QString> shop = co_await std::move(current);
+  co_return shop;
+}
+
+// Plays one sound choice (an asset name, a file path or "web_loaded").
+void playChoice(const QString& choice, const std::optional<QString>& shop, const char* failure) {
+  if (choice == QLatin1String("web_loaded")) {
+    if (!shop) return;
+    const QString b64 = prefText(QStringLiteral("notification_sound_base64_") + *shop);
+    if (b64.trimmed().isEmpty()) return;
+    const auto decoded = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+      qDebug().noquote() << failure << "stored sound is not base64";
+      return;
+    }
+    const QString folder = WindowsAudioPlayer::cacheFolder();
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/quorvane_custom.mp3");
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(*decoded) != decoded.decoded.size() || !f.commit()) {
+      qDebug().noquote() << failure << "cannot write" << path;
+      return;
+    }
+    WindowsAudioPlayer::playFile(path);
+    return;
+  }
+  if (!choice.contains(QLatin1Char('/')) && !choice.contains(QLatin1Char('\\'))) {
+    WindowsAudioPlayer::playAsset(choice);
+  } else {
+    WindowsAudioPlayer::playFile(choice);
+  }
+}
+
+QString soundChoice(const std::optional<QString>& shop) {
+  QStringList keys;
+  if (shop) keys << QStringLiteral("notification_sound_path_") + *shop;
+  keys << QStringLiteral("global_notification_sound_path") << QStringLiteral("last_selected_notification_sound");
+  for (const QString& k : keys) {
+    const QString v = prefText(k);
+    if (!v.trimmed().isEmpty()) return v;
+  }
+  return QString::fromLatin1(AppNotificationService::kDefaultSound);
+}
+
+QCoro::Task<bool> ttsCall(const QString& method, QVariantMap args = {}) {
+  const auto r = co_await quorvane::Messenger::instance().invokeMethod(
+      QString::fromLatin1(AppNotificationService::kTtsChannel), method, args);
+  if (!r.ok()) qDebug().noquote() << "[TTS] speak failed:" << quorvane::describe(r);
+  co_return r.ok();
+}
+
+// Speaking is not awaited to its end: the call is sent and the alert goes on.
+void speak(const QString& text) {
+  quorvane::Messenger::instance().invokeMethod(
+      QString::fromLatin1(AppNotificationService::kTtsChannel), QStringLiteral("speak"),
+      QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("language"), QStringLiteral("th-TH")},
+                  {QStringLiteral("rate"), 0.45}, {QStringLiteral("pitch"), 1.0}, {QStringLiteral("volume"), 1.0}},
+      [](quorvane::MethodReply r) {
+        if (!r.ok()) qDebug().noquote() << "[TTS] speak failed:" << quorvane::describe(r);
+      });
+}
+
+// The shared overlay host: the main window's, else the host of the window
+// holding the navigator's layer, else that of the root message area.
+ui::OverlayHost* resolveOverlay() {
+  if (ui::OverlayHost* host = ui::OverlayHost::global()) return host;
+  if (AppNotificationService::navigatorKey) return ui::OverlayHost::install(AppNotificationService::navigatorKey);
+  if (AppNotificationService::scaffoldMessengerKey)
+    return ui::OverlayHost::install(AppNotificationService::scaffoldMessengerKey);
+  return nullptr;
+}
+
+}  // namespace
+
+AppNotificationService::Hooks& AppNotificationService::hooks() {
+  static Hooks h = defaultHooks();
+  return h;
+}
+
+void AppNotificationService::resetForTest() {
+  hideTopNotification();
+  if (st().snack) delete st().snack.data();
+  recentOrderAlertTimes.clear();
+  st().voiceReady = false;
+  hooks() = defaultHooks();
+}
+
+QCoro::Task<std::optional<QString>> AppNotificationService::currentBrandId() {
+  const QString startup = prefText(StorageService::kStartupBrandId).trimmed();
+  if (!startup.isEmpty()) co_return startup;
+  auto sessionTask = sessionBrandId();
+  const QString session = co_await std::move(sessionTask);
+  if (!session.isEmpty()) co_return session;
+  co_return std::nullopt;
+}
+
+QString AppNotificationService::spokenText(const QString& title) {
+  static const QRegularExpression parens(QStringLiteral("\\(.*?\\)"));
+  static const QRegularExpression hashWord(QStringLiteral("#\\S*"));
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  QString t = title;
+  t.remove(parens);
+  t.remove(hashWord);
+  t = t.trimmed().replace(blanks, QStringLiteral(" "));
+  return QStringLiteral("มีออเดอร์ใหม่ ") + (t.isEmpty() ? QStringLiteral("หน้าร้าน") : t);
+}
+
+QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString title, QString body, QString type,
+                                                          std::optional<QString> brandId,
+                                                          std::optional<QString> orderId) {
+  static const QStringList silent{QStringLiteral("SILENT_UPDATE"), QStringLiteral("ORDER_PAID"),
+                                  QStringLiteral("ORDER_CANCELLED"), QStringLiteral("TABLE_UPDATE")};
+  if (silent.contains(type)) {
+    qDebug().noquote() << "🤫 [Silent Sync] ข้ามการแจ้งเตือนเสียงสำหรับคำสั่ง " + type;
+    co_return;
+  }
+  const bool isNewOrder = type == kNewOrder;
+  const QString id = orderId ? orderId->trimmed() : QString();
+  if (isNewOrder && !id.isEmpty()) {
+    const qint64 now = nowMs();
+    for (auto it = recentOrderAlertTimes.begin(); it != recentOrderAlertTimes.end();) {
+      it = now - it.value() > kDedupWindowMs ? recentOrderAlertTimes.erase(it) : std::next(it);
+    }
+    if (recentOrderAlertTimes.contains(id)) {
+      qDebug().noquote() << "🔕 [Order Alert Deduplicated] แจ้งเตือนออเดอร์ #" + id + " ไปแล้ว ข้ามการเตือนซ้ำ";
+      co_return;
+    }
+    recentOrderAlertTimes.insert(id, now);
+  }
+
+  if (isNewOrder) {
+    showTopNotification(QColor::fromRgba(0xFF10B981), OrderAlertBanner::Icon::RestaurantMenu, title,
+                        QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!"));
+  } else {
+    showTopNotification(QColor::fromRgba(0xFF6366F1), OrderAlertBanner::Icon::ActiveBell, title, body);
+  }
+  if (!isNewOrder) co_return;
+
+  auto shopTask = shopOr(brandId);
+  const std::optional<QString> shop = co_await std::move(shopTask);
+  if (switchOn(QStringLiteral("notification_sound_enabled_"), shop)) {
+    auto sound = playNotificationSoundSingle(shop);
+    co_await std::move(sound);
+  }
+  co_await sleepFor(kVoiceDelayMs);
+  auto voice = speakThaiNotification(title, shop);
+  co_await std::move(voice);
+}
+
+QCoro::Task<> AppNotificationService::showIncomingOrderAlert(QVariantMap record, std::optional<QString> brandId) {
+  const QString label = read::firstText(record, {"table_label", "tableName"});
+  const QString title = QStringLiteral("โต๊ะ ") + (label.isEmpty() ? QStringLiteral("Walk-in") : label);
+  const QString id = read::firstText(record, {"id", "order_id"}).trimmed();
+  std::optional<QString> orderId;
+  if (!id.isEmpty()) orderId = id;
+  auto alert = showLocalOrderAlert(title, QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!"), kNewOrder, brandId, orderId);
+  co_await std::move(alert);
+}
+
+QCoro::Task<> AppNotificationService::playNotificationSoundSingle(std::optional<QString> brandId) {
+  auto shopTask = shopOr(brandId);
+  const std::optional<QString> shop = co_await std::move(shopTask);
+  if (!switchOn(QStringLiteral("notification_sound_enabled_"), shop)) co_return;
+  playChoice(soundChoice(shop), shop, "[Notification Sound] play failed:");
+}
+
+QCoro::Task<> AppNotificationService::setupThaiVoice() {
+  if (st().voiceReady) co_return;
+  // The language, rate and pitch travel with every speak call; the set-up
+  // only checks that the engine answers.
+  QVariantMap args;
+  args.insert(QString::fromUtf8("language"), QString::fromUtf8("th-TH"));
+  const auto r = co_await quorvane::Messenger::instance().invokeMethod(
+      QString::fromLatin1(kTtsChannel), QString::fromUtf8("isLanguageAvailable"), args);
+  if (r.ok()) st().voiceReady = true;
+}
+
+QCoro::Task<> AppNotificationService::speakThaiNotification(QString title, std::optional<QString> brandId) {
+  auto shopTask = shopOr(brandId);
+  const std::optional<QString> shop = co_await std::move(shopTask);
+  if (!switchOn(QString::fromUtf8("notification_voice_enabled_"), shop)) co_return;
+  co_await setupThaiVoice();
+  if (!co_await ttsCall(QString::fromUtf8("stop"))) co_return;
+  speak(spokenText(title));
+}
+
+void AppNotificationService::showTopNotification(QColor color, OrderAlertBanner::Icon icon, QString subtitle,
+                                                 QString title) {
+  ui::OverlayHost* host = resolveOverlay();
+  if (!host) {
+    qDebug().noquote() << "❌ [FCM Global Overlay] Overlay state is null via all resolution attempts!";
+    return;
+  }
+  qDebug().noquote() << "✅ [FCM Global Overlay] Overlay resolved successfully. Showing overlay...";
+  hideTopNotification();
+  auto* banner = new OrderAlertBanner(host, color, icon, std::move(title), std::move(subtitle));
+  host->attach(banner, ui::OverlayHost::BannerLayer);
+  QObject::connect(banner, &OrderAlertBanner::tapped, banner, [] { hideTopNotification(); });
+  st().banner = banner;
+  auto* timer = new Timer(banner);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &Timer::timeout, banner, [] { hideTopNotification(); });
+  timer->start(kBannerLifeMs);
+  st().bannerTimer = timer;
+}
+
+void AppNotificationService::hideTopNotification() {
+  if (st().bannerTimer) st().bannerTimer->stop();
+  st().bannerTimer = nullptr;
+  if (OrderAlertBanner* b = st().banner) {
+    st().banner = nullptr;
+    b->hide();
+    b->deleteLater();
+  }
+}
+
+OrderAlertBanner* AppNotificationService::currentBanner() { return st().banner; }
+OrderAlertSnackBar* AppNotificationService::currentSnackBar() { return st().snack; }
+
+QCoro::Task<> AppNotificationService::previewNotificationSound(QString choice) {
+  auto shopTask = currentBrandId();
+  const std::optional<QString> shop = co_await std::move(shopTask);
+  playChoice(choice, shop, "[Notification Sound] preview failed:");
+}
+
+void AppNotificationService::stopNotificationSound() { WindowsAudioPlayer::stop(); }
+
+QCoro::Task<> AppNotificationService::previewThaiVoice() {
+  co_await setupThaiVoice();
+  co_await ttsCall(QString::fromUtf8("stop"));
+  speak(QString::fromUtf8("ทดสอบเสียงแจ้งเตือน มีออเดอร์ใหม่เข้ามา"));
+}
+
+void AppNotificationService::showInAppNotification() {
+  ui::OverlayHost* host =
+      scaffoldMessengerKey ? ui::OverlayHost::install(scaffoldMessengerKey) : resolveOverlay();
+  if (!host) return;
+  if (st().snack) delete st().snack.data();
+  if (st().snackTimer) timeSource().cancel(st().snackTimer);
+  auto* snack = new OrderAlertSnackBar(host, kTestTitle, kTestSubtitle);
+  host->attach(snack, ui::OverlayHost::ToastLayer);
+  st().snack = snack;
+  QPointer<OrderAlertSnackBar> guard(snack);
+  st().snackTimer = timeSource().schedule(kSnackLifeMs, snack, [guard] {
+    st().snackTimer = 0;
+    if (guard) guard->deleteLater();
+  });
+}
+
+QCoro::Task<> AppNotificationService::previewNotification() {
+  showInAppNotification();
+  showTopNotification(QColor::fromRgba(0xFF6366F1), OrderAlertBanner::Icon::ActiveBell, kTestSubtitle, kTestTitle);
+  auto shopTask = currentBrandId();
+  const std::optional<QString> shop = co_await std::move(shopTask);
+  auto sound = previewNotificationSound(soundChoice(shop));
+  co_await std::move(sound);
+  co_await sleepFor(800);
+  co_await setupThaiVoice();
+  co_await ttsCall(QString::fromUtf8("stop"));
+  speak(QString::fromUtf8("ทดสอบการแจ้งเตือน ระบบ Zarvo POS พร้อมใช้งาน มีออเดอร์ใหม่เข้ามา"));
+}
+
+void AppNotificationService::initialize() {
+  qDebug().noquote() << "[FCM] Cloud messaging is skipped on Windows and the desktop";
+}
+
+QCoro::Task<bool> AppNotificationService::enableForCurrentDevice() {
+  if (!co_await ensureCloudAppInitialized()) co_return false;
+  auto& h = hooks();
+  if (!co_await h.messagingSupported()) co_return false;
+  const QString permission = co_await h.requestPermission();
+  if (permission != QLatin1String("authorized") && permission != QLatin1String("provisional")) {
+    qDebug().noquote() << "[FCM] Notification permission not granted";
+    co_return false;
+  }
+  // Foreground presentation: alert, badge and sound; the desktop has no such
+  // setting, so there is nothing to ask for here.
+  QString token;
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    const auto [value, error] = co_await hooks().pushToken();
+    if (!value.trimmed().isEmpty()) {
+      token = value;
+      qDebug().noquote() << "[FCM] Push token is ready";
+      break;
+    }
+    qDebug().noquote() << "[FCM] Attempt " + QString::number(attempt) + " to get token failed: " + error;
+    if (attempt < 5) co_await sleepFor(1000);
+  }
+  if (token.isEmpty()) {
+    qDebug().noquote() << "[FCM] Token is unavailable";
+    co_return false;
+  }
+  co_await saveFcmTokenToServer(token);
+  co_return true;
+}
+
+std::optional<QString> AppNotificationService::deviceLabel() {
+  const QString host = QSysInfo::machineHostName().trimmed();
+  if (host.isEmpty()) return std::nullopt;
+  return host;
+}
+
+QCoro::Task<> AppNotificationService::saveFcmTokenToServer(QString token) {
+  try {
+    auto tokenTask = StorageService::getToken();
+    const std::optional<QString> access = co_await std::move(tokenTask);
+    if (!access || access->trimmed().isEmpty()) co_return;
+    QJsonObject body{{QStringLiteral("fcm_token"), token}, {QStringLiteral("platform"), QStringLiteral("windows")}};
+    const auto label = deviceLabel();
+    body.insert(QStringLiteral("device_label"), label ? QJsonValue(*label) : QJsonValue(QJsonValue::Null));
+    HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + access->toUtf8()}};
+    // A backend that never answers must not hold the registration forever.
+    auto post = ApiService::send("POST", ApiService::baseUrl() + QStringLiteral("/update-fcm"), headers,
+                                 QJsonDocument(body).toJson(QJsonDocument::Compact), kFcmTimeoutMs);
+    const ApiResponse r = co_await std::move(post);
+    if (r.statusCode == 200) {
+      qDebug().noquote() << "[FCM] Token saved";
+    } else {
+      qDebug().noquote() << "[FCM] Token save failed: HTTP" << r.statusCode;
+    }
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[FCM] Token save failed:" << e.what();
+  }
+}
+
+QCoro::Task<bool> ensureCloudAppInitialized() {
+  auto& m = quorvane::Messenger::instance();
+  const auto core = co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeCore"));
+  if (!core.ok()) {
+    qDebug().noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(core);
+    co_return false;
+  }
+  if (!read::list(core.value).isEmpty()) co_return true;
+  QVariantMap appArgs;
+  appArgs.insert(QString::fromUtf8("name"), QString::fromUtf8("[DEFAULT]"));
+  appArgs.insert(QString::fromUtf8("options"), QVariantMap());
+  const auto app = co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"),
+                                           QString::fromUtf8("initializeApp"), appArgs);
+  if (!app.ok()) qDebug().noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(app);
+  co_return app.ok();
+}
+
+QCoro::Task<> backgroundMessageHandler(QVariantMap message) {
+  // The plug-ins of a background context are those of the running engine.
+  co_await ensureCloudAppInitialized();
+  const QVariantMap data = read::map(message.value(QString::fromUtf8("data")));
+  qDebug().noquote() << "[FCM Background]" << QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
+  const QString messageShop = read::firstText(data, {"brandId", "brand_id"}).trimmed();
+  auto& h = AppNotificationService::hooks();
+  auto sessionTask = sessionBrandId();
+  const QString currentShop = co_await std::move(sessionTask);
+  if (!messageShop.isEmpty() && !currentShop.isEmpty() && messageShop != currentShop) {
+    qDebug().noquote() << "[FCM Background Ignored] ข้อความจากร้านอื่น (" + messageShop +
+                              ") ไม่ตรงกับร้านปัจจุบัน (" + currentShop + ")";
+    co_return;
+  }
+  if (h.backgroundInbox) h.backgroundInbox(message);
+}
+
+}  // namespace qv

@@ -1,0 +1,37 @@
+#include "core/start_detached.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace qv {
+
+namespace {
+UncaughtErrorReporter& reporter() {
+  static UncaughtErrorReporter r;
+  return r;
+}
+}  // namespace
+
+void setUncaughtErrorReporter(UncaughtErrorReporter r) { reporter() = std::move(r); }
+
+void reportUncaughtError(const QString& error, const QString& stack) {
+  if (const auto& r = reporter()) {
+    r(error, stack);
+    return;
+  }
+  qWarning().noquote() << "[uncaught]" << error << stack;
+}
+
+void startDetached(QCoro::Task<> task) {
+  [](QCoro::Task<> t) -> QCoro::Task<> {
+    try {
+      co_await std::move(t);
+    } catch (const std::exception& e) {
+      reportUncaughtError(QString::fromUtf8(e.what()));
+    } catch (...) {
+      reportUncaughtError(QString::fromUtf8("unknown error"));
+    }
+  }(std::move(task));
+}
+
+}  // namespace qv

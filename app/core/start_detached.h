@@ -1,0 +1,20 @@
+// Fire-and-forget tasks whose errors still reach the error log.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+// Lets a task run to its end without a waiter; an error that escapes it goes
+// to the uncaught-error hook instead of vanishing.
+void startDetached(QCoro::Task<> task);
+// The uncaught-error hook: the program's entry routes it to the error log;
+// until then the error is written to the debug log.
+void reportUncaughtError(const QString& error, const QString& stack = {});
+using UncaughtErrorReporter = std::function<void(const QString& error, const QString& stack)>;
+void setUncaughtErrorReporter(UncaughtErrorReporter reporter);
+
+}  // namespace qv

@@ -1,0 +1,459 @@
+#include "data/sync/sync_status_modal.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "data/database_helper.h"
+#include "core/clock.h"
+#include "ui/app_icons.h"
+#include "ui/app_toast.h"
+#include "ui/responsive_modal.h"
+
+namespace qv {
+
+// ---- Presenter -----------------------------------------------------------------
+
+SyncStatusPresenter::SyncStatusPresenter(std::function<void()> onSuccess, QObject* parent)
+    : QObject(parent), onSuccess_(std::move(onSuccess)) {}
+
+SyncStatusPresenter::~SyncStatusPresenter() { dispose(); }
+
+void SyncStatusPresenter::initState() {
+  open_ = true;
+  auto load = loadData();
+  syncingConnection_ = connect(&SyncManager::isSyncingNotifier(), &SyncNotifier::changed, this,
+                               [this](int) { onSyncingChanged(); });
+  successConnection_ = connect(&SyncManager::syncSuccessEventNotifier(), &SyncNotifier::changed, this,
+                               [this](int) { onGlobalSyncSuccess(); });
+}
+
+void SyncStatusPresenter::dispose() {
+  open_ = false;
+  disconnect(syncingConnection_);
+  disconnect(successConnection_);
+  if (debounce_) {
+    debounce_->stop();
+    delete debounce_;
+    debounce_ = nullptr;
+  }
+}
+
+QCoro::Task<> SyncStatusPresenter::loadData() {
+  QPointer<SyncStatusPresenter> self(this);
+  loading_ = true;
+  ++loads_;
+  emit changed();
+  auto details = SyncManager::getPendingSyncDetails();
+  QList<PendingSyncInfo> fresh = co_await std::move(details);
+  if (!self || !self->open_) co_return;
+  items_ = std::move(fresh);
+  loading_ = false;
+  syncing_ = SyncManager::isSyncingNotifier().isSet();
+  emit changed();
+}
+
+void SyncStatusPresenter::onSyncingChanged() {
+  if (!open_) return;
+  syncing_ = SyncManager::isSyncingNotifier().isSet();
+  emit changed();
+}
+
+void SyncStatusPresenter::onGlobalSyncSuccess() {
+  if (!open_) return;
+  if (!debounce_) {
+    debounce_ = new Timer(this);
+    debounce_->setSingleShot(true);
+    connect(debounce_, &Timer::timeout, this, [this] {
+      if (!open_) return;
+      auto load = loadData();
+      if (onSuccess_) onSuccess_();
+    });
+  }
+  debounce_->stop();
+  debounce_->start(kDebounceMs);
+}
+
+QCoro::Task<> SyncStatusPresenter::triggerSync() {
+  if (syncing_) co_return;
+  QPointer<SyncStatusPresenter> self(this);
+  syncing_ = true;
+  progressText_ = QStringLiteral("กำลังเชื่อมต่อและส่งข้อมูลขึ้น Cloud...");
+  emit changed();
+
+  bool failed = false;
+  QList<PendingSyncInfo> left;
+  try {
+    SyncManager manager(DatabaseHelper::instance());
+    auto run = manager.runSyncWorker([self](int done, int total) {
+      if (!self || !self->open_ || total <= 0) return;
+      self->progressText_ = QStringLiteral("กำลังส่งข้อมูล (%1/%2 รายการ)...").arg(done).arg(total);
+      emit self->changed();
+    });
+    co_await std::move(run);
+    auto details = SyncManager::getPendingSyncDetails();
+    left = co_await std::move(details);
+  } catch (...) {
+    failed = true;
+  }
+  if (!self || !self->open_) co_return;
+  if (failed) {
+    self->syncing_ = false;
+    emit self->changed();
+    self->toast(ToastKind::Error, QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ กรุณาตรวจสอบอินเทอร์เน็ตแล้วลองใหม่"));
+    co_return;
+  }
+  self->items_ = left;
+  self->syncing_ = false;
+  self->progressText_.clear();
+  emit self->changed();
+  if (left.isEmpty())
+    self->toast(ToastKind::Success, QStringLiteral("ซิงค์ข้อมูลขึ้น Cloud สำเร็จครบถ้วนแล้ว!"));
+  else
+    self->toast(ToastKind::Warning, QStringLiteral("ซิงค์สำเร็จบางส่วน เหลือค้าง %1 รายการ").arg(left.size()));
+  if (self->onSuccess_) self->onSuccess_();
+}
+
+void SyncStatusPresenter::toast(ToastKind kind, const QString& text) {
+  if (toaster_) toaster_(kind, text);
+}
+
+double SyncStatusPresenter::total() const {
+  double sum = 0;
+  for (const PendingSyncInfo& i : items_) sum += i.amount;
+  return sum;
+}
+
+SyncStatusPresenter::Body SyncStatusPresenter::body() const {
+  if (loading_) return Body::Loading;
+  if (syncing_) return Body::Syncing;
+  return items_.isEmpty() ? Body::Empty : Body::Pending;
+}
+
+QString SyncStatusPresenter::statusText() const {
+  if (syncing_) return QStringLiteral("กำลังส่งข้อมูลขึ้นเซิร์ฟเวอร์...");
+  if (!items_.isEmpty()) return QStringLiteral("มี %1 รายการที่ยังไม่ได้ซิงค์").arg(items_.size());
+  return QStringLiteral("ข้อมูลทั้งหมดตรงกับ Cloud แล้ว");
+}
+
+QString SyncStatusPresenter::progressLine() const {
+  return progressText_.isEmpty() ? QStringLiteral("กำลังส่งข้อมูลขึ้นระบบ Cloud...") : progressText_;
+}
+
+QString SyncStatusPresenter::summaryCountText() const { return QStringLiteral("รอซิงค์ %1 บิล").arg(items_.size()); }
+
+QString SyncStatusPresenter::totalText() const { return QStringLiteral("ยอดรวม ") + amountText(total()); }
+
+QString SyncStatusPresenter::mainButtonText() const {
+  if (syncing_) return QStringLiteral("กำลังซิงค์...");
+  if (!items_.isEmpty()) return QStringLiteral("ซิงค์ทันที (%1 บิล)").arg(items_.size());
+  return QStringLiteral("ตรวจสอบอีกครั้ง");
+}
+
+QString SyncStatusPresenter::idLine(const PendingSyncInfo& info) {
+  return QStringLiteral("#") + info.orderId.left(8) + QStringLiteral(" • ") + info.createdAt.toString("HH:mm") +
+         QStringLiteral(" น. (%1 รายการ)").arg(info.itemCount);
+}
+
+QString SyncStatusPresenter::amountText(double amount) {
+  return QStringLiteral("฿") + QString::number(amount, 'f', 2);
+}
+
+// ---- Dialog ----------------------------------------------------------------------
+
+namespace {
+
+// A ring with a gap, as a small still spinner.
+class Spinner : public QWidget {
+ public:
+  Spinner(int size, QColor color, QWidget* parent = nullptr) : QWidget(parent), color_(color) {
+    setFixedSize(size, size);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color_, std::max(2.0, width() / 10.0));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
+    p.drawArc(r, 90 * 16, 270 * 16);
+  }
+
+ private:
+  QColor color_;
+};
+
+// The header tile: a cloud, crossed out or with a check.
+class StatusTile : public QWidget {
+ public:
+  enum class Kind { Pending, Synced };
+  StatusTile(Kind kind, QWidget* parent = nullptr) : QWidget(parent), kind_(kind) { setFixedSize(44, 44); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool pending = kind_ == Kind::Pending;
+    const QColor fg = QColor::fromRgba(pending ? 0xFFD97706 : 0xFF16A34A);
+    const QColor bg = QColor::fromRgba(pending ? 0xFFFEF3C7 : 0xFFDCFCE7);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(rect(), 12, 12);
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(11, 17, 12, 12));
+    cloud.addEllipse(QRectF(17, 12, 14, 14));
+    cloud.addEllipse(QRectF(23, 18, 11, 11));
+    cloud.addRect(QRectF(17, 23, 12, 6));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(fg, 2));
+    p.drawPath(cloud.simplified());
+    if (pending) {
+      p.drawLine(QPointF(11, 11), QPointF(34, 34));
+    } else {
+      p.drawPolyline(QPolygonF{QPointF(18, 22), QPointF(21, 25), QPointF(27, 19)});
+    }
+  }
+
+ private:
+  Kind kind_;
+};
+
+QLabel* label(const QString& text, const QString& style, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(text);
+  l->setStyleSheet(style);
+  l->setWordWrap(true);
+  return l;
+}
+
+void clearLayout(QWidget* w) {
+  // Rebuilds run from the event loop (scheduleRebuild), never inside a
+  // signal of one of these children, so they can go at once.
+  const QList<QWidget*> children = w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  qDeleteAll(children);
+  delete w->layout();
+}
+
+}  // namespace
+
+SyncStatusModal::SyncStatusModal(std::function<void()> onSuccess, QWidget* parent)
+    : QWidget(parent), presenter_(new SyncStatusPresenter(std::move(onSuccess), this)) {
+  setObjectName(QStringLiteral("SyncStatusModal"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#SyncStatusModal { background: white; border-radius: 20px; }"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(18);
+  header_ = new QWidget(this);
+  body_ = new QWidget(this);
+  buttons_ = new QWidget(this);
+  column->addWidget(header_);
+  column->addWidget(body_);
+  column->addWidget(buttons_);
+  QPointer<SyncStatusModal> guard(this);
+  presenter_->setToaster([guard](SyncStatusPresenter::ToastKind kind, const QString& text) {
+    QWidget* context = guard ? guard->window() : nullptr;
+    switch (kind) {
+      case SyncStatusPresenter::ToastKind::Success:
+        return AppToast::success(context, text);
+      case SyncStatusPresenter::ToastKind::Warning:
+        return AppToast::warning(context, text);
+      case SyncStatusPresenter::ToastKind::Error:
+        return AppToast::error(context, text);
+    }
+  });
+  connect(presenter_, &SyncStatusPresenter::changed, this, &SyncStatusModal::scheduleRebuild);
+  presenter_->initState();
+  rebuild();
+}
+
+void SyncStatusModal::close() {
+  presenter_->dispose();
+  if (!ui::ResponsiveModal::finish(this)) deleteLater();
+}
+
+void SyncStatusModal::scheduleRebuild() {
+  if (rebuildPending_) return;
+  rebuildPending_ = true;
+  QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
+void SyncStatusModal::rebuild() {
+  rebuildPending_ = false;
+  const SyncStatusPresenter& s = *presenter_;
+  // Header.
+  clearLayout(header_);
+  auto* head = new QHBoxLayout(header_);
+  head->setContentsMargins(0, 0, 0, 0);
+  head->setSpacing(12);
+  if (s.syncing())
+    head->addWidget(new Spinner(44, QColor::fromRgba(0xFF2563EB), header_));
+  else
+    head->addWidget(new StatusTile(s.items().isEmpty() ? StatusTile::Kind::Synced : StatusTile::Kind::Pending, header_));
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  titles->addWidget(label(QStringLiteral("สถานะการซิงค์ข้อมูล Cloud"),
+                          QStringLiteral("font-size: 17px; font-weight: 700; color: #0F172A;"), header_));
+  const QString statusStyle = s.syncing()            ? QStringLiteral("font-size: 13px; color: #2563EB;")
+                              : !s.items().isEmpty() ? QStringLiteral("font-size: 13px; font-weight: 600; color: #D97706;")
+                                                     : QStringLiteral("font-size: 13px; color: #64748B;");
+  auto* status = label(s.statusText(), statusStyle, header_);
+  status->setObjectName(QStringLiteral("statusLine"));
+  titles->addWidget(status);
+  head->addLayout(titles, 1);
+  auto* closeIcon = new QToolButton(header_);
+  closeIcon->setObjectName(QStringLiteral("closeIcon"));
+  closeIcon->setIcon(ui::glyphIcon(ui::Glyph::Close));
+  closeIcon->setAutoRaise(true);
+  connect(closeIcon, &QToolButton::clicked, this, &SyncStatusModal::close);
+  head->addWidget(closeIcon, 0, Qt::AlignTop);
+
+  // Body.
+  clearLayout(body_);
+  auto* body = new QVBoxLayout(body_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(12);
+  switch (s.body()) {
+    case SyncStatusPresenter::Body::Loading:
+      body->addWidget(new Spinner(32, QColor::fromRgba(0xFF2563EB), body_), 0, Qt::AlignCenter);
+      break;
+    case SyncStatusPresenter::Body::Syncing: {
+      auto* panel = new QWidget(body_);
+      panel->setObjectName(QStringLiteral("syncPanel"));
+      panel->setAttribute(Qt::WA_StyledBackground);
+      panel->setStyleSheet(QStringLiteral("#syncPanel { background: #EFF6FF; border-radius: 14px; }"));
+      auto* col = new QVBoxLayout(panel);
+      col->setContentsMargins(16, 16, 16, 16);
+      auto* bar = new QProgressBar(panel);
+      bar->setRange(0, 0);
+      bar->setTextVisible(false);
+      bar->setFixedHeight(6);
+      col->addWidget(bar);
+      auto* line = label(s.progressLine(), QStringLiteral("font-weight: 700; color: #1D4ED8;"), panel);
+      line->setObjectName(QStringLiteral("progressLine"));
+      col->addWidget(line);
+      col->addWidget(label(QStringLiteral("กรุณาอย่าเพิ่งปิดแอป ระบบกำลังปรับปรุงยอดขายให้ทันที"),
+                           QStringLiteral("font-size: 12px; color: #475569;"), panel));
+      body->addWidget(panel);
+      break;
+    }
+    case SyncStatusPresenter::Body::Pending: {
+      auto* note = label(QStringLiteral("ⓘ ออเดอร์เหล่านี้ถูกบันทึกในเครื่องปลอดภัยแล้ว แต่ยังไม่ได้ส่งขึ้น Cloud "
+                                        "เมื่อกดซิงค์ ยอดขายในประวัติและแดชบอร์ดจะอัปเดตตรงกันทันที"),
+                         QStringLiteral("background: #FFFBEB; color: #92400E; border-radius: 12px; padding: 10px;"
+                                        " font-size: 12px;"),
+                         body_);
+      body->addWidget(note);
+      auto* summary = new QHBoxLayout;
+      auto* count = label(s.summaryCountText(), QStringLiteral("font-weight: 700; color: #0F172A;"), body_);
+      count->setObjectName(QStringLiteral("summaryCount"));
+      auto* total = label(s.totalText(), QStringLiteral("font-weight: 700; color: #0F172A;"), body_);
+      total->setObjectName(QStringLiteral("summaryTotal"));
+      total->setAlignment(Qt::AlignRight);
+      summary->addWidget(count);
+      summary->addWidget(total);
+      body->addLayout(summary);
+      auto* scroll = new QScrollArea(body_);
+      scroll->setFrameShape(QFrame::NoFrame);
+      scroll->setWidgetResizable(true);
+      scroll->setMaximumHeight(200);
+      auto* list = new QWidget(scroll);
+      auto* rows = new QVBoxLayout(list);
+      rows->setContentsMargins(0, 0, 0, 0);
+      rows->setSpacing(6);
+      for (const PendingSyncInfo& info : s.items()) {
+        auto* row = new QWidget(list);
+        row->setObjectName(QStringLiteral("billRow"));
+        row->setAttribute(Qt::WA_StyledBackground);
+        row->setStyleSheet(QStringLiteral("#billRow { background: #F8FAFC; border-radius: 10px; }"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(10, 8, 10, 8);
+        line->addWidget(label(QStringLiteral("🧾"), {}, row));
+        auto* texts = new QVBoxLayout;
+        auto* top = new QHBoxLayout;
+        top->addWidget(label(info.tableLabel, QStringLiteral("font-weight: 700;"), row));
+        auto* chip = label(info.paymentMethod,
+                           QStringLiteral("background: #DCFCE7; color: #15803D; border-radius: 6px; padding: 1px 6px;"
+                                          " font-size: 10px;"),
+                           row);
+        chip->setWordWrap(false);
+        top->addWidget(chip);
+        top->addStretch();
+        texts->addLayout(top);
+        auto* idLine = label(SyncStatusPresenter::idLine(info), QStringLiteral("font-size: 11px; color: #64748B;"), row);
+        idLine->setObjectName(QStringLiteral("idLine"));
+        texts->addWidget(idLine);
+        line->addLayout(texts, 1);
+        line->addWidget(label(SyncStatusPresenter::amountText(info.amount), QStringLiteral("font-weight: 700;"), row));
+        rows->addWidget(row);
+      }
+      rows->addStretch();
+      scroll->setWidget(list);
+      body->addWidget(scroll);
+      break;
+    }
+    case SyncStatusPresenter::Body::Empty: {
+      body->addWidget(label(QStringLiteral("✔"),
+                            QStringLiteral("font-size: 28px; color: #16A34A; background: #DCFCE7; border-radius: 28px;"
+                                           " min-width: 56px; min-height: 56px; qproperty-alignment: AlignCenter;"),
+                            body_),
+                      0, Qt::AlignCenter);
+      auto* done = label(QStringLiteral("ข้อมูลตรงกับ Cloud 100% แล้ว"), QStringLiteral("font-weight: 700;"), body_);
+      done->setAlignment(Qt::AlignCenter);
+      body->addWidget(done);
+      auto* sub = label(QStringLiteral("ไม่มีออเดอร์ค้างส่งในเครื่อง ยอดขายทุกบิลอัปเดตขึ้นระบบเรียบร้อยแล้วครับ"),
+                        QStringLiteral("font-size: 12px; color: #64748B;"), body_);
+      sub->setAlignment(Qt::AlignCenter);
+      body->addWidget(sub);
+      break;
+    }
+  }
+
+  // Buttons.
+  clearLayout(buttons_);
+  auto* row = new QHBoxLayout(buttons_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  auto* closeButton = new QPushButton(QStringLiteral("ปิด"), buttons_);
+  closeButton->setObjectName(QStringLiteral("closeButton"));
+  closeButton->setEnabled(s.closeButtonEnabled());
+  closeButton->setStyleSheet(
+      QStringLiteral("QPushButton { border: 1px solid #CBD5E1; border-radius: 12px; padding: 10px; background: white; }"));
+  connect(closeButton, &QPushButton::clicked, this, &SyncStatusModal::close);
+  auto* main = new QPushButton(s.mainButtonText(), buttons_);
+  main->setObjectName(QStringLiteral("mainButton"));
+  main->setEnabled(s.mainButtonEnabled());
+  main->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 10px; background: #0F172A; color: white;"
+                                     " font-weight: 700; } QPushButton:disabled { background: #64748B; }"));
+  const bool hasItems = !s.items().isEmpty() && !s.syncing();
+  QPointer<SyncStatusPresenter> presenter(presenter_);
+  connect(main, &QPushButton::clicked, this, [presenter, hasItems] {
+    if (!presenter) return;
+    if (hasItems) {
+      auto job = presenter->triggerSync();
+    } else {
+      auto job = presenter->loadData();
+    }
+  });
+  row->addWidget(closeButton, 1);
+  row->addWidget(main, hasItems ? 2 : 1);
+
+}
+
+QCoro::Task<> SyncStatusModal::show(QWidget* context, std::function<void()> onSuccess) {
+  ui::ResponsiveModalOptions options;
+  options.barrierColor = QColor::fromRgba(0x80000000);
+  auto shown = ui::showResponsiveModal(
+      context, [onSuccess]() -> QWidget* { return new SyncStatusModal(onSuccess); }, kMaxWidth, options);
+  co_await std::move(shown);
+}
+
+}  // namespace qv

@@ -1,0 +1,155 @@
+// The maker API client: where the API lives, one URL per endpoint, the header
+// set of requests made for the signed-in user, authenticated GET and POST
+// with one retry after 401, server-error reports, and the store
+// configuration patches. Every member is static; there is no state.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+// One HTTP answer: the status, the body text decoded by the response's
+// charset, the raw bytes and the headers (names in lower case).
+struct ApiResponse {
+  int statusCode = 0;
+  QString body;
+  QByteArray rawBody;
+  QMap<QString, QString> headers;
+  QString header(const QString& name) const { return headers.value(name.toLower()); }
+};
+
+// A request that got no HTTP answer: it timed out, the connection or TLS
+// failed, the URL was unusable, or the token could not be read.
+class ApiException : public std::runtime_error {
+ public:
+  enum class Kind { Timeout, Network, InvalidUrl, Storage };
+  ApiException(Kind kind, const QString& message)
+      : std::runtime_error(message.toStdString()), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+class ApiService {
+ public:
+  ApiService() = delete;
+
+  static constexpr int kGetTimeoutMs = 15000;
+  static constexpr int kDefaultPostTimeoutMs = 20000;
+
+  // The maker API base ("https://…/api", no trailing slash).
+  static QString baseUrl();
+  // The presence service's heartbeat address.
+  static QString pulseHeartbeatUrl();
+
+  static QString login() { return baseUrl() + QStringLiteral("/login"); }
+  static QString refreshSession() { return baseUrl() + QStringLiteral("/auth/refresh"); }
+  static QString logout() { return baseUrl() + QStringLiteral("/auth/logout"); }
+  // "register" is a reserved word in C++.
+  static QString register_() { return baseUrl() + QStringLiteral("/register"); }
+  static QString verifyOtp() { return baseUrl() + QStringLiteral("/auth/verify-otp"); }
+  static QString resendOtp() { return baseUrl() + QStringLiteral("/auth/resend-otp"); }
+  static QString recovery() { return baseUrl() + QStringLiteral("/auth/recovery"); }
+  static QString updatePassword() { return baseUrl() + QStringLiteral("/auth/password"); }
+  static QString appleAuth() { return baseUrl() + QStringLiteral("/auth/apple"); }
+  static QString setupTutorial() { return baseUrl() + QStringLiteral("/tutorial"); }
+  static QString profile() { return baseUrl() + QStringLiteral("/profile"); }
+  static QString upload() { return baseUrl() + QStringLiteral("/upload"); }
+  static QString accountDeletion() { return baseUrl() + QStringLiteral("/account-deletion"); }
+  static QString staff() { return baseUrl() + QStringLiteral("/staff"); }
+  static QString initPos() { return baseUrl() + QStringLiteral("/pos/init"); }
+  static QString syncOffline() { return baseUrl() + QStringLiteral("/pos/sync"); }
+  static QString tableAction() { return baseUrl() + QStringLiteral("/pos/table-action"); }
+  static QString settings() { return baseUrl() + QStringLiteral("/settings"); }
+  static QString categories() { return baseUrl() + QStringLiteral("/categories"); }
+  static QString products() { return baseUrl() + QStringLiteral("/products"); }
+  static QString adminProducts() { return baseUrl() + QStringLiteral("/admin/products"); }
+  static QString saveRecipe() { return baseUrl() + QStringLiteral("/recipes"); }
+  static QString ingredients() { return baseUrl() + QStringLiteral("/ingredients"); }
+  static QString stockOverview() { return baseUrl() + QStringLiteral("/stock/overview"); }
+  static QString stockHistory() { return baseUrl() + QStringLiteral("/stock/history"); }
+  static QString adjustStock() { return baseUrl() + QStringLiteral("/stock/adjust"); }
+  static QString inventoryDashboard() { return baseUrl() + QStringLiteral("/inventory/dashboard"); }
+  static QString dashboard() { return baseUrl() + QStringLiteral("/dashboard"); }
+  static QString kitchenOrders() { return baseUrl() + QStringLiteral("/kitchen/orders"); }
+  static QString kitchenUpdateStatus() { return baseUrl() + QStringLiteral("/kitchen/update-status"); }
+  static QString themes() { return baseUrl() + QStringLiteral("/themes"); }
+  static QString applyTheme() { return baseUrl() + QStringLiteral("/themes/apply"); }
+  static QString onboardingTemplates() { return baseUrl() + QStringLiteral("/onboarding/templates"); }
+  static QString onboardingComplete() { return baseUrl() + QStringLiteral("/onboarding/complete"); }
+  static QString setupBrand() { return baseUrl() + QStringLiteral("/setup/brand"); }
+  static QString setupProfile() { return baseUrl() + QStringLiteral("/setup/profile"); }
+  static QString setupInitial() { return baseUrl() + QStringLiteral("/setup/initial"); }
+  static QString ocrAnalytics() { return baseUrl() + QStringLiteral("/analytics/ocr-scans"); }
+  static QString appVersion() { return baseUrl() + QStringLiteral("/app-version"); }
+  // The recipe of one product; the id is percent-encoded into the query.
+  static QString recipes(const QString& productId);
+
+  // Authenticated GET (15 s per attempt) and POST (the body as JSON, the
+  // given time-out per attempt); after a 401 the request is repeated once
+  // with a forcibly refreshed token. Every HTTP status is returned; throws
+  // ApiException when no answer came.
+  // A given brandId replaces the current store in "x-brand-id" (for work
+  // that writes one particular store's data).
+  static QCoro::Task<ApiResponse> getAuth(QString url, std::optional<QString> brandId = std::nullopt);
+  static QCoro::Task<ApiResponse> postAuth(QString url, QVariantMap body,
+                                           int timeoutMs = kDefaultPostTimeoutMs);
+
+  // Store configuration patches; true only when "/settings" answered 200.
+  // Never throws, except a failure of the printer config builder.
+  static QCoro::Task<bool> syncPrinterConfigToCloud(QString brandId,
+                                                    std::optional<QVariantMap> payloadOverride = std::nullopt);
+  static QCoro::Task<bool> syncScannerConfigToCloud(QString brandId, QVariantMap config);
+
+  // The printing engine supplies the builder of a store's cloud printer
+  // config; it is used when syncPrinterConfigToCloud gets no payload.
+  using PrinterConfigBuilder = std::function<QCoro::Task<QVariantMap>(QString brandId)>;
+  static void setPrinterConfigBuilder(PrinterConfigBuilder builder);
+
+  // What the client needs of the signed-in session: the session layer
+  // installs it when it loads (no token and no store until then).
+  struct SessionHooks {
+    // The access token; refreshed first when forceRefresh. Empty when none.
+    std::function<QCoro::Task<std::optional<QString>>(bool forceRefresh)> token;
+    std::function<QCoro::Task<QString>()> brandId;
+    // A 5xx answer, for the error log.
+    std::function<void(const QString& url, int status, const QString& body, const QString& method,
+                       const std::optional<QVariantMap>& requestBody)>
+        logServerError;
+    // Merges a configuration patch into the cached store record of a store
+    // (empty: the current one).
+    std::function<QCoro::Task<>(QString brandId, QVariantMap patch)> cacheConfigPatch;
+  };
+  static void setSessionHooks(SessionHooks hooks);
+
+  // The transport under every request of the app: sends one request with
+  // exactly the given headers and waits at most timeoutMs on the app clock.
+  // Throws ApiException when no HTTP answer came in time.
+  static QCoro::Task<ApiResponse> send(QByteArray method, QString url, HttpHeaders headers,
+                                       QByteArray body, int timeoutMs);
+  // Decodes a body by the charset its content type declares: a JSON answer
+  // without charset is UTF-8, anything else without charset Latin-1.
+  static QString decodeBody(const QByteArray& body, const QString& contentType);
+
+ private:
+  static QCoro::Task<HttpHeaders> getHeaders(bool forceRefresh = false,
+                                             std::optional<QString> brandId = std::nullopt);
+  static void logIfServerError(const QString& url, const ApiResponse& response, const QString& method,
+                               const std::optional<QVariantMap>& body = std::nullopt);
+  static QCoro::Task<bool> syncBrandConfigToCloud(QString brandId, QVariantMap patch);
+};
+
+}  // namespace qv

@@ -1,0 +1,337 @@
+// Incoming customer orders on the open POS screen: the realtime feed's
+// callbacks, the refresh's newly seen orders, the order alert and the kitchen
+// ticket handed to the auto-print queue. Every order is printed at most once
+// because every road asks the queue whether the order is handled before it
+// builds a ticket.
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonDocument>
+#include <algorithm>
+#include <exception>
+
+#include "data/database_helper.h"
+#include "core/start_detached.h"
+#include "pos/pos_screen.h"
+#include "alerts/app_notification_service.h"
+#include "alerts/pos_realtime_service.h"
+#include "session/preference_store.h"
+#include "core/clock.h"
+#include "core/value_reader.h"
+
+namespace qv {
+
+namespace {
+
+const QString kNewOrderBody = QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!");
+
+bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// The first key whose value is present (not missing, not null), copied as is.
+QVariant present(const QVariantMap& m, std::initializer_list<const char*> keys) {
+  for (const char* k : keys) {
+    const QVariant v = m.value(QString::fromLatin1(k));
+    if (!absent(v)) return v;
+  }
+  return {};
+}
+
+QVariant orDefault(const QVariant& v, const QVariant& fallback) { return absent(v) ? fallback : v; }
+
+// One item of a kitchen ticket, in its fixed key order.
+QVariantMap ticketItem(const QVariantMap& item, const QVariant& productName, const QVariant& toppings) {
+  QVariantMap out;
+  out.insert("product_name", orDefault(productName, QStringLiteral("ไม่ระบุสินค้า")));
+  out.insert("quantity", orDefault(present(item, {"quantity", "qty"}), 1));
+  out.insert("variant", item.value("variant"));
+  out.insert("note", item.value("note"));
+  out.insert("price", orDefault(item.value("price"), 0));
+  out.insert("toppings_snapshot", toppings);
+  return out;
+}
+
+// The live (not cancelled) item maps of an order, as ticket items.
+QVariantList liveTicketItems(const QVariantMap& order, bool toppingsFallback) {
+  QVariantList items;
+  for (const QVariant& v : order.value("order_items").toList()) {
+    if (v.typeId() != QMetaType::QVariantMap) continue;
+    const QVariantMap item = v.toMap();
+    if (read::text(item.value("status")).toLower() == QLatin1String("cancelled")) continue;
+    const QVariant toppings = toppingsFallback ? present(item, {"toppings_snapshot", "toppings"})
+                                               : item.value("toppings_snapshot");
+    items << ticketItem(item, present(item, {"product_name", "name"}), toppings);
+  }
+  return items;
+}
+
+IncomingOrderTicket makeTicket(const QString& brandName, const QVariant& tableLabel, const QVariant& orderId,
+                               const QVariantList& items, const QVariant& total) {
+  // A QVariantMap keeps keys sorted; the printing side reads them by name.
+  IncomingOrderTicket t;
+  t.insert("brand_name", brandName);
+  t.insert("table_label", orDefault(tableLabel, QStringLiteral("Walk-in")));
+  t.insert("order_id", orderId);
+  t.insert("items", items);
+  t.insert("total_amount", total);
+  t.insert("is_kitchen_ticket", true);
+  return t;
+}
+
+qint64 createdAtMs(const QVariantMap& order) {
+  const auto text = PosScreenState::nonEmptyText(order.value("created_at"));
+  if (!text) return 0;
+  QDateTime t = QDateTime::fromString(*text, Qt::ISODateWithMs);
+  if (!t.isValid()) t = QDateTime::fromString(*text, Qt::ISODate);
+  return t.isValid() ? t.toMSecsSinceEpoch() : 0;
+}
+
+// Until the printing side installs its queue, orders are claimed in memory
+// (so each one is still handed on once) and their tickets only logged.
+class LoggingTicketQueue : public KitchenTicketQueue {
+ public:
+  bool isOrderHandled(const QString& brandId, const QString& orderId) override {
+    return claimed_.contains(brandId + QStringLiteral("::") + orderId);
+  }
+  QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket) override {
+    const QString id = read::trimmed(ticket.value("order_id"));
+    if (!id.isEmpty()) claimed_.insert(brandId + QStringLiteral("::") + id);
+    qDebug().noquote() << "🖨️ [AutoPrint] kitchen ticket (no printer queue on this build):" << id;
+    co_return;
+  }
+
+ private:
+  QSet<QString> claimed_;
+};
+
+KitchenTicketQueue* g_queue = nullptr;
+
+}  // namespace
+
+KitchenTicketQueue& KitchenTicketQueue::instance() {
+  static LoggingTicketQueue fallback;
+  return g_queue ? *g_queue : fallback;
+}
+
+void KitchenTicketQueue::install(KitchenTicketQueue* queue) { g_queue = queue; }
+
+// ---------------------------------------------------------------- lookups
+
+std::optional<QString> PosScreenState::nonEmptyText(const QVariant& value) {
+  if (absent(value)) return std::nullopt;
+  const QString t = read::text(value).trimmed();
+  if (t.isEmpty() || t.toLower() == QLatin1String("null")) return std::nullopt;
+  return t;
+}
+
+std::optional<QVariantMap> PosScreenState::messageOrderData(const QVariantMap& message) {
+  const QVariant data = present(message, {"orderData", "order_data"});
+  if (data.typeId() == QMetaType::QVariantMap) return data.toMap();
+  if (data.typeId() == QMetaType::QString && !data.toString().trimmed().isEmpty()) {
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8(), &err);
+    if (err.error == QJsonParseError::NoError && doc.isObject()) return doc.object().toVariantMap();
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> PosScreenState::messageOrderId(const QVariantMap& message) {
+  for (const char* k : {"order_id", "orderId", "id"})
+    if (auto t = nonEmptyText(message.value(QString::fromLatin1(k)))) return t;
+  if (const auto data = messageOrderData(message))
+    for (const char* k : {"order_id", "orderId", "id"})
+      if (auto t = nonEmptyText(data->value(QString::fromLatin1(k)))) return t;
+  return std::nullopt;
+}
+
+QString PosScreenState::ticketBrandName() const {
+  const QVariant name = brandRecord.value("name");
+  return absent(name) ? QStringLiteral("ร้านของคุณ") : read::text(name);
+}
+
+std::optional<IncomingOrderTicket> PosScreenState::receiptDataFromMessageOrderData(const QVariantMap& message) const {
+  const auto data = messageOrderData(message);
+  if (!data) return std::nullopt;
+  const QVariant source = present(*data, {"items", "order_items"});
+  const QVariantList list = source.toList();
+  if (source.typeId() != QMetaType::QVariantList || list.isEmpty()) return std::nullopt;
+  QVariantList items;
+  for (const QVariant& v : list) {
+    if (v.typeId() != QMetaType::QVariantMap) continue;
+    const QVariantMap item = v.toMap();
+    items << ticketItem(item, present(item, {"product_name", "productName", "name"}),
+                        present(item, {"toppings_snapshot", "toppings"}));
+  }
+  QVariant label = present(*data, {"table_label", "tableLabel", "tableName"});
+  if (absent(label)) label = message.value("table_label");
+  QVariant orderId = present(*data, {"order_id", "orderId"});
+  if (absent(orderId)) orderId = present(message, {"order_id", "orderId"});
+  if (absent(orderId)) orderId = QString::number(nowMs());
+  const QVariant total = orDefault(present(*data, {"total_amount", "totalPrice"}), 0);
+  return makeTicket(ticketBrandName(), label, orderId, items, total);
+}
+
+std::optional<QVariantMap> PosScreenState::findOrderById(const QString& orderId) const {
+  for (const QVariantMap& o : unpaidOrders)
+    if (nonEmptyText(o.value("id")) == orderId) return o;
+  return std::nullopt;
+}
+
+std::optional<QVariantMap> PosScreenState::findIncomingOrder(const std::optional<QString>& orderId,
+                                                             const QSet<QString>& knownIds) const {
+  if (orderId)
+    if (auto found = findOrderById(*orderId)) return found;
+  QList<QVariantMap> candidates;
+  for (const QVariantMap& o : unpaidOrders) {
+    const auto id = nonEmptyText(o.value("id"));
+    if (id && !knownIds.contains(*id)) candidates << o;
+  }
+  if (candidates.isEmpty()) return std::nullopt;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const QVariantMap& a, const QVariantMap& b) { return createdAtMs(a) > createdAtMs(b); });
+  return candidates.first();
+}
+
+// ---------------------------------------------------------------- gate
+
+QCoro::Task<bool> PosScreenState::autoPrintGateOpen() {
+  auto self = shared_from_this();
+  PreferenceStore& prefs = PreferenceStore::instance();
+  if (const auto on = prefs.getBool(QStringLiteral("auto_print_new_order_") + brandId_)) co_return *on;
+  auto job = DatabaseHelper::instance().getPrinterSettings(brandId_);
+  const std::optional<QVariantMap> row = co_await std::move(job);
+  if (row)
+    for (const char* k : {"mac", "ip", "windows_printer_name"})
+      if (!read::trimmed(row->value(QString::fromLatin1(k))).isEmpty()) co_return true;
+  co_return !prefs.getString(QStringLiteral("printer_mac_") + brandId_).value_or(QString()).trimmed().isEmpty();
+}
+
+// ---------------------------------------------------------------- road 1: realtime
+
+void PosScreenState::setupFCM() {
+  QPointer<PosScreenState> guard(this);
+  PosRealtimeService::instance().start(
+      brandId_,
+      [guard] {
+        if (guard) guard->onRealtimeChange();
+      },
+      [guard](const QVariantMap& message) {
+        if (guard) guard->onRealtimeNewOrder(message);
+      });
+}
+
+void PosScreenState::onRealtimeChange() {
+  if (mounted()) startDetached(fetchPosData());
+}
+
+void PosScreenState::onRealtimeNewOrder(const QVariantMap& message) {
+  if (!mounted()) return;
+  const QVariant label = orDefault(present(message, {"table_label", "tableName"}), QStringLiteral("Walk-in"));
+  // With the order's id the alert service keeps the realtime event and the
+  // refresh that finds the same order from sounding twice for one order.
+  startDetached(AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + read::text(label),
+                                                            kNewOrderBody, QStringLiteral("NEW_ORDER"), brandId_,
+                                                            messageOrderId(message)));
+  startDetached(refreshAndMaybePrintIncomingOrder(message));
+}
+
+QCoro::Task<> PosScreenState::refreshAndMaybePrintIncomingOrder(QVariantMap message) {
+  auto self = shared_from_this();
+  auto gate = autoPrintGateOpen();
+  if (!(co_await std::move(gate))) co_return;
+  KitchenTicketQueue& queue = KitchenTicketQueue::instance();
+
+  QSet<QString> known;
+  for (const QVariantMap& o : unpaidOrders)
+    if (const auto id = nonEmptyText(o.value("id"))) known.insert(*id);
+
+  const std::optional<QString> messageId = messageOrderId(message);
+  if (messageId) {
+    co_await sleepFor(80);
+    if (!mounted()) co_return;
+    if (queue.isOrderHandled(brandId_, *messageId)) co_return;
+  }
+
+  std::optional<QVariantMap> found;
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    if (attempt > 1) co_await sleepFor(900);
+    if (!mounted()) co_return;
+    auto refresh = fetchPosData();
+    co_await std::move(refresh);
+    if (!mounted()) co_return;
+    if (messageId && queue.isOrderHandled(brandId_, *messageId)) co_return;
+    found = findIncomingOrder(messageId, known);
+    if (found) break;
+  }
+
+  IncomingOrderTicket ticket;
+  if (found) {
+    std::optional<QString> id = nonEmptyText(found->value("id"));
+    if (!id) id = messageId;
+    if (!id) co_return;
+    if (queue.isOrderHandled(brandId_, *id)) co_return;
+    const QVariantList items = liveTicketItems(*found, false);
+    if (items.isEmpty()) co_return;
+    ticket = makeTicket(ticketBrandName(), found->value("table_label"), *id, items, orderTotal(*found));
+  } else {
+    const auto fromMessage = receiptDataFromMessageOrderData(message);
+    if (!fromMessage) co_return;
+    if (const auto id = nonEmptyText(fromMessage->value("order_id")))
+      if (queue.isOrderHandled(brandId_, *id)) co_return;
+    ticket = *fromMessage;
+  }
+  auto enqueue = queue.enqueueReceipt(brandId_, ticket);
+  co_await std::move(enqueue);
+}
+
+// ---------------------------------------------------------------- road 2: refresh
+
+QCoro::Task<> PosScreenState::handleIncomingNewOrder(QVariantMap order) {
+  auto self = shared_from_this();
+  try {
+    const QString id = read::trimmed(order.value("id"));
+    QString label = absent(order.value("table_label")) ? QString() : read::trimmed(order.value("table_label"));
+    if (absent(order.value("table_label")))
+      label = absent(order.value("tableName")) ? QStringLiteral("Walk-in") : read::trimmed(order.value("tableName"));
+    const QString channel = read::text(order.value("channel")).toLower();
+    if (channel == QLatin1String("staff_pos") || channel == QLatin1String("pos") || read::isTrue(order.value("is_local"))) {
+      qDebug().noquote() << QStringLiteral("🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 (โต๊ะ %2) ซิงค์แบบเงียบสนิท").arg(id, label);
+      co_return;
+    }
+    qDebug().noquote() << QStringLiteral("🔔 [POS Order Alert] ตรวจพบออเดอร์จากลูกค้า: #%1 (โต๊ะ %2)").arg(id, label);
+    // The ticket does not wait for the alert's sound and voice.
+    startDetached(AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + label, kNewOrderBody,
+                                                              QStringLiteral("NEW_ORDER"), brandId_, id));
+    auto print = autoPrintKitchenTicketForOrder(order);
+    co_await std::move(print);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "❌ [POS Order Alert] Error handling incoming order:" << QString::fromUtf8(e.what());
+  }
+}
+
+QCoro::Task<> PosScreenState::autoPrintKitchenTicketForOrder(QVariantMap order) {
+  auto self = shared_from_this();
+  try {
+    auto gate = autoPrintGateOpen();
+    if (!(co_await std::move(gate))) {
+      qDebug().noquote() << QStringLiteral("🖨️ [AutoPrint] ปิดการพิมพ์อัตโนมัติสำหรับร้าน %1").arg(brandId_);
+      co_return;
+    }
+    const QString id = read::trimmed(order.value("id"));
+    if (id.isEmpty()) co_return;
+    KitchenTicketQueue& queue = KitchenTicketQueue::instance();
+    if (queue.isOrderHandled(brandId_, id)) {
+      qDebug().noquote() << QStringLiteral("🖨️ [AutoPrint] ออเดอร์ #%1 ถูกพิมพ์หรืออยู่ในคิวแล้ว").arg(id);
+      co_return;
+    }
+    const QVariantList items = liveTicketItems(order, true);
+    if (items.isEmpty()) co_return;
+    const IncomingOrderTicket ticket =
+        makeTicket(ticketBrandName(), order.value("table_label"), id, items, orderTotal(order));
+    qDebug().noquote() << QStringLiteral("🖨️ [AutoPrint] ส่งพิมพ์ใบครัวสำหรับออเดอร์ #%1...").arg(id);
+    auto enqueue = queue.enqueueReceipt(brandId_, ticket);
+    co_await std::move(enqueue);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "❌ [_autoPrintKitchenTicketForOrder] failed:" << QString::fromUtf8(e.what());
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,482 @@
+#include "pos/pos_screen_ui.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <algorithm>
+
+#include "core/start_detached.h"
+#include "pos/pos_image_path_resolver.h"
+#include "pos/pos_screen.h"
+#include "session/error_logger_service.h"
+#include "core/clock.h"
+#include "core/natural_sort_helper.h"
+#include "core/value_reader.h"
+#include "ui/navigator.h"
+#include "ui/app_toast.h"
+#include "ui/overlay_host.h"
+#include "pos/widgets/category_list.h"
+#include "pos/widgets/mobile_bottom_cart.h"
+#include "pos/widgets/pos_cart_summary.h"
+#include "pos/widgets/pos_glyphs.h"
+#include "pos/widgets/pos_product_image.h"
+#include "pos/widgets/pos_top_bar.h"
+#include "pos/widgets/pos_top_notification.h"
+#include "pos/widgets/product_grid.h"
+#include "pos/widgets/table_list.h"
+#include "ui/responsive_rules.h"
+#include "ui/theme_tokens.h"
+
+namespace qv {
+
+namespace {
+
+const QString kAll = QStringLiteral("ALL");
+const QString kToppingCat = QStringLiteral("topping_cat");
+constexpr QRgb kOffWhite = 0xFFF7F5F2;
+
+// The white card that holds the grid or the table list.
+class LeftCard : public QWidget {
+ public:
+  using QWidget::QWidget;
+  double radius = 32;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 4; i >= 1; --i) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(41, 37, 36, 3 * (5 - i)));
+      p.drawRoundedRect(QRectF(rect()).adjusted(4 - i, 4 - i + 1, i - 4, i - 4 + 2), radius, radius);
+    }
+    p.setPen(QPen(QColor::fromRgba(0xFFEDEBE9), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), radius, radius);
+  }
+};
+
+// The orange strip over the grid while a table's bill is being filled.
+class BannerStrip : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor::fromRgba(0xFFFDBA74), 1));
+    p.setBrush(QColor::fromRgba(0xFFFFF7ED));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    paintPosGlyph(p, QRectF(16, height() / 2.0 - 11, 22, 22), ui::PosGlyph::Table, QColor::fromRgba(0xFFEA580C));
+  }
+};
+
+int sortOrderOf(const QVariantMap& chip) {
+  const std::optional<qint64> v = NaturalSortHelper::parseSortOrder(chip.value("sort_order"));
+  return v ? int(*v) : 9999;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ pure rules
+
+bool PosScreenView::hasBarcode(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return false;
+  const QString t = read::text(value).trimmed();
+  return !t.isEmpty() && t.toLower() != QLatin1String("null");
+}
+
+QList<QVariantMap> PosScreenView::categoryChips(const QList<QVariantMap>& categoryList,
+                                                const QList<QVariantMap>& masterCategoryList,
+                                                const QStringList& categoryOrder, bool hasToppingProducts) {
+  auto idOf = [](const QVariantMap& m) { return read::text(m.value("id")); };
+  QList<QVariantMap> chips;
+  const bool hasAll = std::any_of(categoryList.begin(), categoryList.end(),
+                                  [&](const QVariantMap& c) { return idOf(c) == kAll; });
+  if (!hasAll) chips << QVariantMap{{"id", kAll}, {"name", QStringLiteral("ทั้งหมด")}};
+  QSet<QString> ids;
+  for (const QVariantMap& c : categoryList) ids.insert(idOf(c));
+  chips << categoryList;
+  for (const QVariantMap& m : masterCategoryList)
+    if (!ids.contains(idOf(m))) chips << m;
+  if (hasToppingProducts && !ids.contains(kToppingCat))
+    chips << QVariantMap{{"id", kToppingCat}, {"name", QStringLiteral("ท็อปปิ้ง")}};
+
+  // One chip per id; chips without id are dropped.
+  QList<QVariantMap> unique;
+  QSet<QString> seen;
+  for (const QVariantMap& c : chips) {
+    const QString id = idOf(c);
+    if (id.isEmpty() || seen.contains(id)) continue;
+    seen.insert(id);
+    unique << c;
+  }
+  if (categoryOrder.isEmpty()) return unique;
+  std::stable_sort(unique.begin(), unique.end(), [&](const QVariantMap& a, const QVariantMap& b) {
+    const QString ia = idOf(a), ib = idOf(b);
+    if (ia == kAll || ib == kAll) return ia == kAll && ib != kAll;
+    const qsizetype pa = categoryOrder.indexOf(ia), pb = categoryOrder.indexOf(ib);
+    if (pa >= 0 && pb >= 0) return pa < pb;
+    if (pa >= 0 || pb >= 0) return pa >= 0;
+    return sortOrderOf(a) < sortOrderOf(b);
+  });
+  return unique;
+}
+
+QList<QVariantMap> PosScreenView::visibleProducts(
+    const QList<QVariantMap>& products, const QList<QVariantMap>& toppings, const QString& selectedCategoryId,
+    bool showBarcodeProducts, const std::function<int(const QVariantMap&, const QVariantMap&)>& compare) {
+  QList<QVariantMap> out;
+  const QList<QVariantMap> all = products + toppings;
+  for (const QVariantMap& p : all) {
+    const QString cat = read::text(p.value("category_id"));
+    if (selectedCategoryId == kAll ? cat == kToppingCat : cat != selectedCategoryId) continue;
+    if (!showBarcodeProducts && hasBarcode(p.value("barcode"))) continue;
+    out << p;
+  }
+  if (compare)
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const QVariantMap& a, const QVariantMap& b) { return compare(a, b) < 0; });
+  return out;
+}
+
+// ------------------------------------------------------------------ view
+
+PosScreenView::PosScreenView(PosScreenState* state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("pos_screen_view"));
+  // Stored picture paths survive a moved application folder.
+  static const bool resolverInstalled = [] {
+    ui::PosProductImage::setPathResolver(
+        [](const QString& stored) { return PosImagePathResolver::resolve(stored).value_or(QString()); });
+    return true;
+  }();
+  (void)resolverInstalled;
+  column_ = new QWidget(this);
+  column_->setObjectName(QStringLiteral("pos_content"));
+  body_ = new QBoxLayout(QBoxLayout::LeftToRight, column_);
+
+  left_ = new QWidget(column_);
+  left_->setObjectName(QStringLiteral("pos_left_section"));
+  auto* ll = new QVBoxLayout(left_);
+  ll->setContentsMargins(0, 0, 0, 0);
+  ll->setSpacing(0);
+  topBar_ = new ui::PosTopBar(left_);
+  ll->addWidget(topBar_);
+  bannerGap_ = new QWidget(left_);
+  bannerGap_->setFixedHeight(8);
+  ll->addWidget(bannerGap_);
+  banner_ = new BannerStrip(left_);
+  banner_->setObjectName(QStringLiteral("pos_active_table_banner"));
+  banner_->setFixedHeight(52);
+  auto* bl = new QHBoxLayout(banner_);
+  bl->setContentsMargins(48, 8, 10, 8);
+  bl->setSpacing(8);
+  auto* forLabel = new QLabel(QStringLiteral("สั่งอาหารให้: "), banner_);
+  forLabel->setFont(ui::appFont(15, QFont::DemiBold, "Kanit"));
+  forLabel->setStyleSheet(QStringLiteral("color:#9A3412;"));
+  bl->addWidget(forLabel);
+  bannerBadge_ = new QLabel(banner_);
+  bannerBadge_->setObjectName(QStringLiteral("pos_active_table_badge"));
+  bannerBadge_->setTextFormat(Qt::PlainText);
+  bannerBadge_->setFont(ui::appFont(14, QFont::Bold, "Kanit"));
+  bannerBadge_->setStyleSheet(QStringLiteral("color:white;background:#F97316;border-radius:10px;padding:3px 12px;"));
+  bl->addWidget(bannerBadge_);
+  bl->addStretch(1);
+  bannerSwitch_ = new QPushButton(QStringLiteral("สลับเป็นหน้าร้าน"), banner_);
+  bannerSwitch_->setObjectName(QStringLiteral("pos_switch_to_walk_in"));
+  bannerSwitch_->setCursor(Qt::PointingHandCursor);
+  bannerSwitch_->setFont(ui::appFont(13.5, QFont::DemiBold, "Kanit"));
+  bannerSwitch_->setStyleSheet(QStringLiteral("QPushButton{background:white;color:#EA580C;border:1px solid #FDBA74;"
+                                              "border-radius:12px;padding:6px 14px;}"));
+  bl->addWidget(bannerSwitch_);
+  connect(bannerSwitch_, &QPushButton::clicked, this, [this] {
+    if (onSwitchToWalkIn) onSwitchToWalkIn();
+  });
+  ll->addWidget(banner_);
+  ll->addSpacing(14);
+  auto* card = new LeftCard(left_);
+  leftCard_ = card;
+  leftCard_->setObjectName(QStringLiteral("pos_left_card"));
+  auto* cl = new QVBoxLayout(leftCard_);
+  cl->setContentsMargins(4, 4, 4, 4);
+  leftStack_ = new QStackedWidget(leftCard_);
+  grid_ = new ui::ProductGrid(leftStack_);
+  tables_ = new ui::TableList(leftStack_);
+  leftStack_->addWidget(grid_);
+  leftStack_->addWidget(tables_);
+  cl->addWidget(leftStack_);
+  ll->addWidget(leftCard_, 1);
+
+  cartPanel_ = new ui::PosCartSummaryPanel(column_);
+  bottomCart_ = new ui::MobileBottomCart(column_);
+  body_->addWidget(left_, 7);
+  body_->addWidget(cartPanel_, 4);
+  body_->addWidget(bottomCart_, 0);
+
+  if (state_) {
+    connect(state_, &PosScreenState::rebuildRequested, this, &PosScreenView::rebuild);
+    QPointer<PosScreenView> guard(this);
+    PosScreenState* s = state_;
+    bounceListener_ = s->cartBounceActive.addListener([guard, s] {
+      if (guard && guard->state_ && s->mounted()) guard->bottomCart_->setBounced(s->cartBounceActive.value());
+    });
+  }
+  applyArrangement();
+  // The state starts right after its view is made: the first fill follows.
+  QPointer<PosScreenView> guard(this);
+  singleShot(0, this, [guard] {
+    if (guard) guard->rebuild();
+  });
+}
+
+// The state may already be gone with its screen: nothing of it is touched here.
+PosScreenView::~PosScreenView() = default;
+
+double PosScreenView::screenWidth() const {
+  const QWidget* w = window();
+  return w ? w->width() : width();
+}
+
+void PosScreenView::watchWindow() {
+  QWidget* w = window();
+  if (w == watchedWindow_ || w == this) return;
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+  watchedWindow_ = w;
+  if (w) w->installEventFilter(this);
+}
+
+void PosScreenView::showEvent(QShowEvent*) {
+  watchWindow();
+  applyArrangement();
+}
+
+bool PosScreenView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_ && event->type() == QEvent::Resize) applyArrangement();
+  return QWidget::eventFilter(watched, event);
+}
+
+void PosScreenView::resizeEvent(QResizeEvent*) { applyArrangement(); }
+
+void PosScreenView::applyArrangement() {
+  const double sw = screenWidth();
+  const ui::ResponsiveRules rules = ui::responsiveRules(sw);
+  const bool desktop = sw > ui::kDesktopBreakpoint;
+  // Element sizes and labels follow the width too, so any change rebuilds.
+  const bool changed = sw != appliedWidth_;
+  desktop_ = desktop;
+  appliedWidth_ = sw;
+  // A centred column of at most 1366 on very wide windows.
+  const double columnW = std::min<double>(width(), kMaxContentWidth);
+  column_->setGeometry(int((width() - columnW) / 2), 0, int(columnW), height());
+  if (desktop_) {
+    body_->setDirection(QBoxLayout::LeftToRight);
+    body_->setContentsMargins(24, 16, 24, 24);
+    body_->setSpacing(24);
+    body_->setStretchFactor(left_, 7);
+  } else {
+    body_->setDirection(QBoxLayout::TopToBottom);
+    body_->setContentsMargins(8, 8, 8, 8);
+    body_->setSpacing(0);
+    body_->setStretchFactor(left_, 1);
+  }
+  cartPanel_->setVisible(desktop_);
+  bottomCart_->setVisible(!desktop_);
+  static_cast<LeftCard*>(leftCard_)->radius = rules.wide ? 32 : 16;
+  leftCard_->update();
+  if (changed && state_ && state_->mounted()) rebuild();
+}
+
+void PosScreenView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor::fromRgba(kOffWhite));
+}
+
+QString PosScreenView::activeTableBannerText() const {
+  return banner_->isHidden() ? QString() : QStringLiteral("สั่งอาหารให้: ") + bannerBadge_->text();
+}
+
+void PosScreenView::rebuild() {
+  if (!state_ || !state_->mounted()) return;
+  PosScreenState* s = state_;
+  const double sw = screenWidth();
+  const bool wide = sw >= ui::kWideBreakpoint;
+  auto money = [](double amount) { return PosScreenState::formatCurrency(amount); };
+  QPointer<PosScreenState> guardState(s);
+  QPointer<PosScreenView> guard(this);
+  const bool tablesMode = s->posMode == QLatin1String("tables");
+  const QList<QVariantMap> tableOrders = s->unpaidTableOrders();
+
+  // Top bar.
+  ui::PosTopBar::Params tp;
+  tp.posMode = s->posMode;
+  tp.unpaidTableCount = int(tableOrders.size());
+  const QString brand = s->brandId();
+  tp.onMenuPressed = [guardState, brand] {
+    if (guardState && guardState->mounted()) openAppDrawer(QStringLiteral("pos"), brand);
+  };
+  if (onModeChanged) {
+    auto hook = onModeChanged;
+    tp.onModeChanged = [hook](const QString& mode) { hook(mode); };
+  }
+  if (onOpenTableSelector) tp.onTableQrPressed = onOpenTableSelector;
+  tp.screenWidth = sw;
+  topBar_->setParams(tp);
+
+  // Active-table banner.
+  const bool showBanner = !tablesMode && s->selectedTableOrder.has_value();
+  banner_->setVisible(showBanner);
+  bannerGap_->setVisible(showBanner);
+  if (showBanner) bannerBadge_->setText(QStringLiteral("โต๊ะ ") + read::text(s->selectedTableOrder->value("table_label")));
+  bannerSwitch_->setVisible(bool(onSwitchToWalkIn));
+
+  // The card: table bills or products.
+  if (tablesMode) {
+    ui::TableList::Params lp;
+    for (const QVariantMap& o : tableOrders) lp.tableOrders << o;
+    lp.selectedTableOrder = s->selectedTableOrder;
+    lp.onTableOrderSelected = [guardState](const std::optional<QVariantMap>& bill) {
+      if (!guardState) return;
+      guardState->setState([&] { guardState->selectedTableOrder = bill; });
+    };
+    lp.formatMoney = money;
+    lp.onOpenTable = onOpenTableSelector;
+    lp.wide = wide;
+    tables_->setParams(lp);
+    leftStack_->setCurrentWidget(tables_);
+  } else {
+    const QList<QVariantMap> toppings = toppingProducts ? toppingProducts() : QList<QVariantMap>{};
+    ui::ProductGrid::Params gp;
+    gp.categories = categoryChips(s->categoryList, s->masterCategoryList, s->categoryOrder, !toppings.isEmpty());
+    gp.selectedCategoryId = s->selectedCategoryId;
+    gp.onCategorySelected = [guardState](const QString& id) {
+      if (!guardState) return;
+      guardState->setState([&] { guardState->selectedCategoryId = id; });
+    };
+    gp.products = visibleProducts(s->productList, toppings, s->selectedCategoryId, s->showBarcodeProducts,
+                                  [s](const QVariantMap& a, const QVariantMap& b) { return s->comparePosProducts(a, b); });
+    gp.onProductTap = onProductTap;
+    gp.draggingProductId = s->draggingProductId;
+    gp.onCategoriesReordered = onCategoriesReordered;
+    if (priceOf) {
+      gp.priceOf = priceOf;
+    } else {
+      gp.priceOf = [](const QVariantMap& product, const QString&) {
+        return QVariantMap{{"final", read::numberOr(product.value("price"), 0.0)}, {"discount", 0.0}};
+      };
+    }
+    gp.formatMoney = money;
+    gp.showImages = s->showProductImages;
+    gp.showNames = s->showProductNames;
+    gp.onScanPressed = onScanPressed;
+    gp.onSearchSubmitted = onBarcodeSubmitted;
+    gp.searchText = s->searchText;
+    gp.onSearchEdited = [guardState](const QString& text) {
+      // The field's text is state the bill side reads and clears; no rebuild needed.
+      if (guardState && guardState->mounted()) guardState->searchText = text;
+    };
+    gp.onRefresh = [guardState]() -> QCoro::Task<> {
+      if (!guardState || !guardState->mounted()) return []() -> QCoro::Task<> { co_return; }();
+      return guardState->fetchPosData(false);
+    };
+    gp.onQuickAdd = onQuickAdd;
+    gp.productSize = s->productTileSize;
+    gp.screenWidth = sw;
+    grid_->setParams(gp);
+    leftStack_->setCurrentWidget(grid_);
+  }
+
+  // The bill: the panel beside on desktop, the bottom bar on narrow screens.
+  const std::optional<QString> tableLabel =
+      s->selectedTableOrder && !read::isEmpty(s->selectedTableOrder->value("table_label"))
+          ? std::optional<QString>(read::text(s->selectedTableOrder->value("table_label")))
+          : std::nullopt;
+  const int items = s->totalItems();
+  const double payable = s->payableAmount();
+  ui::PosCartSummaryPanel::Params cp;
+  cp.itemCount = items;
+  cp.payableAmount = payable;
+  cp.formatMoney = money;
+  cp.tableLabel = s->selectedTableOrder ? std::optional<QString>(tableLabel.value_or(QString())) : std::nullopt;
+  cp.onPay = onPay;
+  if (onHoldMenu && s->posMode == QLatin1String("pos") && !s->selectedTableOrder) {
+    auto hook = onHoldMenu;
+    cp.onHold = [hook] { hook(0); };
+  }
+  cartPanel_->setParams(cp);
+  ui::MobileBottomCart::Params bp;
+  bp.itemCount = items;
+  bp.totalAmount = payable;
+  bp.formatMoney = money;
+  bp.onTap = onOpenCartSheet;
+  bp.tableLabel = tableLabel;
+  bottomCart_->setParams(bp);
+  bottomCart_->setBounced(s->cartBounceActive.value());
+
+  // Tour anchors.
+  s->tourTargets.menu = topBar_->menuButton();
+  s->tourTargets.tabs = topBar_->modeSwitch();
+  s->tourTargets.qr = topBar_->qrButton();
+  s->tourTargets.search = grid_->searchBar();
+  s->tourTargets.categories = grid_->categoryList();
+  s->tourTargets.products = grid_->productsAnchor();
+  s->tourTargets.cart = bottomCart_;
+  s->tourTargets.payment = cartPanel_->payButton();
+}
+
+// ------------------------------------------------------------------ feedback
+
+void PosScreenState::showPosToast(const QString& message, bool isSuccess, const QString& error, const QString& action,
+                                  const QString& icon, const QString& stackTrace) {
+  if (!error.isEmpty()) {
+    try {
+      ErrorLoggerService::Context ctx;
+      ctx.screenName = QStringLiteral("POS Screen");
+      if (!action.isEmpty()) ctx.action = action;
+      ctx.extra = QVariantMap{{"user_message", message}};
+      ErrorLoggerService::instance().logAppError(QStringLiteral("PosScreenError"), error, stackTrace, ctx);
+    } catch (...) {
+    }
+  }
+  const QString shown = AppToast::sanitizeMessage(message, !isSuccess);
+  const QString iconName = !icon.isEmpty() ? icon : isSuccess ? QStringLiteral("check_circle") : QStringLiteral("error_outline");
+  showTopNotification(QColor::fromRgba(isSuccess ? ui::colors::kSuccess : ui::colors::kError), iconName, shown);
+}
+
+void PosScreenState::showTopNotification(const QColor& color, const QString& icon, const QString& text) {
+  if (!mounted()) return;
+  ui::OverlayHost* host = ui::OverlayHost::resolve(screen());
+  if (!host) return;
+  hideTopNotification();
+  QPointer<PosScreenState> guard(this);
+  auto* card = new ui::PosTopNotification(color, ui::posGlyphNamed(icon), text,
+                                          [guard] {
+                                            if (guard) guard->hideTopNotification();
+                                          },
+                                          host);
+  topNotificationEntry = card;
+  topNotificationTimer = new Timer(this);
+  topNotificationTimer->setSingleShot(true);
+  connect(topNotificationTimer, &Timer::timeout, this, [guard] {
+    if (guard) guard->hideTopNotification();
+  });
+  topNotificationTimer->start(ui::PosTopNotification::kShowMs);
+}
+
+void PosScreenState::hideTopNotification() {
+  if (topNotificationTimer) {
+    topNotificationTimer->stop();
+    topNotificationTimer->deleteLater();
+    topNotificationTimer = nullptr;
+  }
+  if (topNotificationEntry) {
+    topNotificationEntry->hide();
+    topNotificationEntry->deleteLater();
+  }
+  topNotificationEntry = nullptr;
+}
+
+}  // namespace qv

@@ -1,0 +1,51 @@
+#include "session/quorvane_app_http.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "session/quorvane_app_services.h"
+#include "core/value_reader.h"
+
+namespace qv {
+
+HttpHeaders bearerHeader(const QString& token) {
+  HttpHeaders h;
+  h.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + token.toUtf8()));
+  return h;
+}
+HttpHeaders jsonContentHeader() {
+  HttpHeaders h;
+  h.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  return h;
+}
+
+QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders headers, qint64 timeoutMs,
+                                    QByteArray body) {
+  HttpResult result;
+  try {
+    auto job = ApiService::send(verb, url.toString(QUrl::FullyEncoded), headers, body, static_cast<int>(timeoutMs));
+    const ApiResponse r = co_await std::move(job);
+    result.status = r.statusCode;
+    result.body = r.rawBody;
+  } catch (const ApiException& e) {
+    result.error = QString::fromUtf8(e.what());
+    result.timedOut = e.kind() == ApiException::Kind::Timeout;
+  } catch (const std::exception& e) {
+    result.error = QString::fromUtf8(e.what());
+  }
+  co_return result;
+}
+
+QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString token, qint64 timeoutMs) {
+  if (token.isEmpty()) co_return std::nullopt;
+  const QUrl url(shellServices().apiBaseUrl() + QString::fromUtf8("/profile"));
+  const HttpResult r = co_await httpRequest(QByteArray("GET"), url, bearerHeader(token), timeoutMs);
+  if (r.status != 200) co_return std::nullopt;
+  const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+  if (!doc.isObject()) co_return std::nullopt;
+  const QJsonValue p = doc.object().value("profile");
+  if (!p.isObject()) co_return std::nullopt;
+  co_return read::map(read::fromJson(p));
+}
+
+}  // namespace qv

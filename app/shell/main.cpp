@@ -1,0 +1,101 @@
+// The application library's entry point, called by the engine with the
+// program's arguments (UTF-8, without the program name). The arguments are
+// kept but change nothing.
+#include <QApplication>
+#include <QDebug>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QStringList>
+#include <exception>
+
+#include "shell/main.h"
+#include "quorvane/engine.h"
+#include "shell/quorvane_app.h"
+#include "session/quorvane_app_services.h"
+#include "session/app_presence_service.h"
+#include "session/error_logger_service.h"
+#include "core/app_config.h"
+#include "ui/app_toast.h"
+#include <QWindow>
+
+namespace qv {
+
+namespace {
+QStringList g_arguments;
+}  // namespace
+
+const QStringList& launchArguments() { return g_arguments; }
+
+void installErrorHooks() {
+  // Qt's critical and fatal messages (after their usual console output) and
+  // exceptions that escape to std::terminate go to the error logger.
+  ErrorLoggerService::installFrameworkHooks();
+  // A toast that was about to show a technical message reports it.
+  AppToast::setErrorReporter(
+      [](const QString& error, const QString& stack, const QString& screenName, const QVariantMap& extra) {
+        ErrorLoggerService::Context context;
+        context.screenName = screenName;
+        context.extra = extra;
+        ErrorLoggerService::instance().logAppError(QStringLiteral("ToastError"), error, stack, context);
+      });
+}
+
+QCoro::Task<> appMain(quorvane::Engine* engine) {
+  ShellServices& s = shellServices();
+  // Every request of this run trusts the configured certificate authority.
+  if (!AppConfig::installTlsTrust())
+    qDebug().noquote() << "[main] the configured CA certificate could not be read";
+  // Preferences are repaired before anything reads them.
+  co_await s.sanitizeStorage();
+  // Decoded pictures: 50 MiB at most (the count limit of 100 is kept by the
+  // image helpers that cache by key).
+  QPixmapCache::setCacheLimit(50 * 1024);
+  try {
+    s.initializeDatabasePlatform();
+  } catch (const std::exception& e) {
+    // Without SQLite the offline features fail where they are used; the
+    // program still comes up and the failure is on record.
+    qDebug().noquote() << "[main] database platform unavailable:" << e.what();
+    reportUncaughtError(QString::fromUtf8(e.what()));
+  }
+  s.posSoundInitialize();
+  s.bleBarcodeInitialize();
+  try {
+    co_await ensureCloudDefaultApp();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[main] cloud app platform start failed:" << e.what();
+  }
+  s.errorLoggerInitializeAndFlush();
+  s.ocrAnalyticsInitializeAndFlush();
+  installErrorHooks();
+  loadEnvironmentFile();
+  // The window may have closed, and the engine gone with it, while start-up
+  // waited above.
+  if (!engine || quorvane::Engine::current() != engine) co_return;
+  QPointer<QWidget> view = engine->viewWidget();
+  if (!view) co_return;
+  auto* root = new QuorvaneApp;
+  engine->setRootWidget(root);
+  // The life cycle follows the top-level window (minimise and restore).
+  static QPointer<QWindow> watched;
+  QWidget* top = view->window();
+  if (!top->windowHandle()) top->winId();
+  if (QWindow* handle = top->windowHandle(); handle && handle != watched) {
+    watched = handle;
+    AppLifecycle::instance().watchWindow(handle);
+  }
+}
+
+void runApp(quorvane::Engine* engine) { startDetached(appMain(engine)); }
+
+}  // namespace qv
+
+extern "C" __attribute__((visibility("default"))) int quorvane_app_main(QvEngineRef engineRef, int argc,
+                                                                       const char* const* argv) {
+  qv::g_arguments.clear();
+  for (int i = 0; i < argc; ++i) qv::g_arguments << QString::fromUtf8(argv[i] ? argv[i] : "");
+  quorvane::Engine* engine = quorvane::Engine::fromRef(engineRef);
+  if (!engine) return 1;
+  qv::runApp(engine);
+  return 0;
+}

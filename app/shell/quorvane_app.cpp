@@ -1,0 +1,250 @@
+#include "shell/quorvane_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "account/login.h"
+#include "quorvane/engine.h"
+#include "session/quorvane_app_services.h"
+#include "shell/app_status_gate.h"
+#include "shell/widgets/placeholder_screen.h"
+#include "shell/widgets/no_permission_screen.h"
+#include "shell/widgets/app_sidebar.h"
+#include "pos/pos_screen.h"
+#include "shell/widgets/shell_visuals.h"
+#include "ui/overlay_host.h"
+#include "ui/zarvopos_loading.h"
+#include "alerts/app_notification_service.h"
+#include "alerts/pos_sound_service.h"
+#include "data/sync/sync_manager.h"
+#include "session/preference_store.h"
+#include "core/start_detached.h"
+#include <QDebug>
+#include "shell/widgets/splash_preview_screen.h"
+#include "account/permission_route_helper.h"
+#include "core/clock.h"
+#include "core/value_reader.h"
+
+namespace qv {
+
+namespace {
+QPointer<QuorvaneApp> g_app;
+
+QWidget* placeholder(const char* screen, QVariantMap params = {}) {
+  return PlaceholderScreen::forScreen(QString::fromLatin1(screen), params);
+}
+
+// "/receipt_history": a map gives its status filter, view mode and a custom
+// range only when that value is a date range (a map with a start and an end
+// date); anything else builds the screen's defaults.
+QWidget* receiptHistory(const QVariant& arguments) {
+  QVariantMap params;
+  if (arguments.typeId() == QMetaType::QVariantMap) {
+    const QVariantMap m = arguments.toMap();
+    if (m.contains("statusFilter") && !m.value("statusFilter").isNull())
+      params["statusFilter"] = read::text(m.value("statusFilter"));
+    if (m.contains("viewMode") && !m.value("viewMode").isNull()) params["viewMode"] = read::text(m.value("viewMode"));
+    const QVariant range = m.value("customDateRange");
+    if (range.typeId() == QMetaType::QVariantMap) {
+      const QVariantMap r = range.toMap();
+      const QVariant s = r.value("start"), e = r.value("end");
+      const bool dates = (s.typeId() == QMetaType::QDateTime || s.typeId() == QMetaType::QDate) &&
+                         (e.typeId() == QMetaType::QDateTime || e.typeId() == QMetaType::QDate);
+      if (dates) params["customDateRange"] = r;
+    }
+  }
+  return placeholder("ReceiptHistoryScreen", params);
+}
+
+using Builder = std::function<QWidget*(const QVariant&)>;
+const QVector<QPair<QString, Builder>>& routeTable() {
+  static const QVector<QPair<QString, Builder>> table{
+      {"/adjustment", [](const QVariant&) { return placeholder("StockAdjustmentScreen"); }},
+      {"/receive", [](const QVariant&) { return placeholder("ReceiveStockScreen"); }},
+      {"/setup", [](const QVariant&) { return buildLoginPage("profile"); }},
+      {"/initial_setup", [](const QVariant&) { return placeholder("InitialStoreSetupScreen"); }},
+      {"/onboarding", [](const QVariant&) { return placeholder("OnboardingWizardScreen"); }},
+      {"/", [](const QVariant&) -> QWidget* { return new AppStatusGate; }},
+      {"/login", [](const QVariant&) { return buildLoginPage("login"); }},
+      {"/pos", [](const QVariant&) -> QWidget* { return new PosScreenRoute; }},
+      {"/kitchen", [](const QVariant&) { return placeholder("KitchenScreen", {{"route", "KitchenScreenRoute"}}); }},
+      {"/receipt_history", receiptHistory},
+      {"/inventory", [](const QVariant&) { return placeholder("InventoryScreen"); }},
+      {"/dashboard", [](const QVariant&) { return placeholder("DashboardScreen"); }},
+      {"/menu_management", [](const QVariant&) { return placeholder("MenuManagementScreen", {{"flag", false}}); }},
+      {"/master_product", [](const QVariant&) { return placeholder("MasterProductScreen", {{"flag", false}}); }},
+      {"/table", [](const QVariant&) { return placeholder("TableManagementScreen", {{"flag", false}}); }},
+      {"/banner", [](const QVariant&) { return placeholder("BannerManagementScreen"); }},
+      {"/discount", [](const QVariant&) { return placeholder("DiscountScreen"); }},
+      {"/settings",
+       [](const QVariant&) {
+         return placeholder("StoreSettingsScreen",
+                            {{"route", "StoreSettingsScreenRoute"}, {"initialTab", 0}, {"autoOpen", false}});
+       }},
+      {"/theme", [](const QVariant&) { return placeholder("ThemeSelectionScreen"); }},
+      {"/profile", [](const QVariant&) { return placeholder("ProfileScreen"); }},
+      {"/splash_preview", [](const QVariant&) -> QWidget* { return new SplashPreviewScreen; }},
+  };
+  return table;
+}
+}  // namespace
+
+QStringList routeNames() {
+  QStringList names;
+  for (const auto& row : routeTable()) names << row.first;
+  return names;
+}
+
+QWidget* buildErrorSurface(const QString& details) {
+  shellServices().logFrameworkError(details);
+  auto* surface = new QWidget;
+  surface->setObjectName("error_surface");
+  surface->setAttribute(Qt::WA_TranslucentBackground);
+  auto* lay = new QVBoxLayout(surface);
+  lay->addStretch(1);
+  lay->addWidget(new ui::ZarvoPosLoading(QStringLiteral("รอการเชื่อมต่อ / กำลังโหลด..."), false, surface), 0,
+                 Qt::AlignCenter);
+  lay->addStretch(1);
+  return surface;
+}
+
+QWidget* buildRouteScreen(const QString& name, const QVariant& arguments) {
+  try {
+    for (const auto& row : routeTable())
+      if (row.first == name) return row.second(arguments);
+    return new AppStatusGate;
+  } catch (const std::exception& e) {
+    return buildErrorSurface(QStringLiteral("Screen build failed for %1: %2").arg(name, QString::fromUtf8(e.what())));
+  } catch (...) {
+    return buildErrorSurface(QStringLiteral("Screen build failed for %1").arg(name));
+  }
+}
+
+// A named route behind its permission guard.
+QWidget* guardedRoute(const QString& name, const QVariant& args) {
+  const QString key = routePermissionKey(name);
+  if (!key.isEmpty() && !CurrentAccess::rule().hasPermission(key)) {
+    const AccessRule rule = CurrentAccess::rule();
+    // Refused: the first screen this user may see (no profile: no permission).
+    const QString role = CurrentAccess::hasProfile() ? rule.role : QString();
+    return PermissionRouteHelper::getInitialScreenForUser(CurrentAccess::brandId(), rule.permissions, role);
+  }
+  return buildRouteScreen(name, args);
+}
+
+// A user's first screen and the set-up screen, by class name.
+QWidget* screenByName(const QString& screen, const QVariantMap& params) {
+  if (screen == QLatin1String("NoPermissionScreen")) return new NoPermissionScreen;
+  if (screen == QLatin1String("PosScreen")) return new PosScreen(params.value("brandId").toString());
+  return PlaceholderScreen::forScreen(screen, params);
+}
+
+void installProgramHooks() {
+  setUncaughtErrorReporter([](const QString& error, const QString& stack) { shellServices().logAppError(error, stack); });
+  setRouteBuilder(guardedRoute);
+  setScreenBuilder(screenByName);
+  setDrawerOpener([](const QString& key, const QString& brand) { AppSidebar::open(key, brand); });
+  FeatureStarters& starters = featureStarters();
+  starters.posSoundInitialize = [] {
+    // The sound switch lives in the one preference file.
+    PosSoundService::setPreferenceStore(
+        [](const QString& key) { return PreferenceStore::instance().value(key); },
+        [](const QString& key, const QVariant& value) { PreferenceStore::instance().setValue(key, value); });
+    startDetached(PosSoundService::initialize());
+  };
+  starters.appNotificationInitialize = [] { AppNotificationService::initialize(); };
+  starters.startGlobalAutoSync = [] { SyncManager::startGlobalAutoSync(); };
+  starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };
+}
+
+namespace {
+[[maybe_unused]] const bool kRoutesInstalled = (installProgramHooks(), true);
+}  // namespace
+
+// -------------------------------------------------------------- QuorvaneApp
+
+int registerBundledFonts(const QString& folder) {
+  int added = 0;
+  const QDir dir(folder);
+  for (const QString& f : dir.entryList({"*.ttf", "*.otf"}, QDir::Files))
+    if (QFontDatabase::addApplicationFont(dir.filePath(f)) >= 0) ++added;
+  return added;
+}
+
+bool registerBundledFontsOnce() {
+  static bool done = false;
+  static bool present = false;
+  if (done) return present;
+  done = true;
+  const QStringList known = QFontDatabase::families();
+  if (known.contains("Kanit") && known.contains("Sarabun")) return present = true;
+  QStringList folders;
+  if (quorvane::Engine* engine = quorvane::Engine::current()) {
+    const QDir assets(engine->assetsPath());
+    folders << assets.filePath("app/assets/fonts") << assets.filePath("assets/fonts") << assets.filePath("fonts");
+  }
+  for (const QString& f : folders)
+    if (registerBundledFonts(f) > 0) return present = true;
+  qDebug().noquote() << "[QuorvaneApp] the bundled fonts were not found among the assets";
+  return present = false;
+}
+
+void applyTheme() {
+  registerBundledFontsOnce();
+  QFont font = QApplication::font();
+  font.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
+  QApplication::setFont(font);
+  QPalette pal = QApplication::palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(0xFFF8FAFC));
+  pal.setColor(QPalette::Base, Qt::white);
+  pal.setColor(QPalette::Highlight, QColor::fromRgba(0xFF3F51B5));
+  QApplication::setPalette(pal);
+}
+
+QuorvaneApp::QuorvaneApp(QWidget* parent) : QWidget(parent) {
+  installProgramHooks();
+  setObjectName("QuorvaneApp");
+  setWindowTitle(QStringLiteral("POS Quorvane"));
+  applyTheme();
+  navigator_ = new Navigator(this);
+  Navigator::setGlobal(navigator_);
+  g_app = this;
+  adoptOverlayHost();
+  // The order alerts find their window through the navigator.
+  AppNotificationService::navigatorKey = navigator_;
+  AppNotificationService::scaffoldMessengerKey = this;
+  navigator_->pushNamed("/");
+}
+
+QuorvaneApp::~QuorvaneApp() = default;
+
+QuorvaneApp* QuorvaneApp::instance() { return g_app.data(); }
+
+ui::OverlayHost* QuorvaneApp::overlayHost() const { return overlay_.data(); }
+
+void QuorvaneApp::adoptOverlayHost() {
+  ui::OverlayHost* host = ui::OverlayHost::install(this);
+  if (overlay_ && overlay_ != host && overlay_->parentWidget() == this && overlay_->entries().isEmpty())
+    overlay_->deleteLater();
+  overlay_ = host;
+  ui::OverlayHost::setGlobal(host);
+}
+
+void QuorvaneApp::resizeEvent(QResizeEvent*) { navigator_->setGeometry(rect()); }
+
+bool QuorvaneApp::event(QEvent* event) {
+  // Placed into the engine's view after construction: the host moves to
+  // the real top-level window.
+  if (event->type() == QEvent::ParentChange && overlay_ && overlay_->window() != window()) adoptOverlayHost();
+  return QWidget::event(event);
+}
+
+}  // namespace qv

@@ -1,0 +1,68 @@
+// The root of the screen tree: the theme, the one navigator with its route
+// table and page transition, and the window's one overlay host (the UI kit's)
+// for the drawer, toasts, modals and order banners.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+#include "ui/navigator.h"
+
+namespace qv {
+
+namespace ui { class OverlayHost; }
+
+// The route table: a new screen for a route name and its arguments. An
+// unknown or empty name gives the status gate. Never fails: a screen whose
+// build fails gives the small loading card and is reported.
+QWidget* buildRouteScreen(const QString& name, const QVariant& arguments = {});
+// The names in the table, in its order.
+QStringList routeNames();
+
+// What a failed screen build shows in its place.
+QWidget* buildErrorSurface(const QString& details);
+
+class QuorvaneApp : public QWidget {
+  Q_OBJECT
+ public:
+  explicit QuorvaneApp(QWidget* parent = nullptr);
+  ~QuorvaneApp() override;
+
+  Navigator* navigator() const { return navigator_; }
+  // The overlay host of the window the application lives in (also the
+  // global one): the drawer, toasts, modals and banners go there.
+  ui::OverlayHost* overlayHost() const;
+  static QuorvaneApp* instance();
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // Installs (or finds) the host of the current top-level window and makes
+  // it the global one; a host left behind on this widget, empty, goes.
+  void adoptOverlayHost();
+
+  Navigator* navigator_;
+  QPointer<ui::OverlayHost> overlay_;
+};
+
+// Installs the route table, screen builder and drawer into the UI kit's
+// hooks and the feature starters into the shell services (done at load and
+// by the application root; idempotent).
+void installProgramHooks();
+
+// Registers the bundled Kanit and Sarabun fonts from a folder; returns how
+// many font files were added.
+int registerBundledFonts(const QString& folder);
+// Registers the bundled fonts from the program's assets once per process
+// (nothing when the families are known already); true when they are there.
+bool registerBundledFontsOnce();
+// The theme: fonts, the screen background, standard controls.
+void applyTheme();
+
+}  // namespace qv

@@ -1,0 +1,406 @@
+#include "shell/startup_gate.h"
+
+#include <QDebug>
+#include <QGraphicsOpacityEffect>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "shell/main.h"
+#include "shell/quorvane_app.h"
+#include "account/login.h"
+#include "session/quorvane_app_http.h"
+#include "session/quorvane_app_services.h"
+#include "shell/widgets/maintenance_screen.h"
+#include "shell/widgets/placeholder_screen.h"
+#include "shell/widgets/shell_visuals.h"
+#include "shell/widgets/splash_preview_screen.h"
+#include "shell/widgets/update_screen.h"
+#include "account/permission_route_helper.h"
+#include "account/profile_cache_service.h"
+#include "shell/system_status_service.h"
+#include "core/clock.h"
+#include "core/value_reader.h"
+
+namespace qv {
+
+// ----------------------------------------------------------- bootstrapper
+
+namespace {
+
+struct BackgroundStart {
+  QString brandId;
+  bool done = false;
+  bool running = false;
+};
+BackgroundStart& background() {
+  static BackgroundStart b;
+  return b;
+}
+
+bool onboardingFrom(const QVariantMap& p) {
+  const QVariantMap config = read::map(read::map(p.value("current_brand")).value("config"));
+  if (read::isTrue(config.value("onboarding_completed"))) return true;
+  return read::isTrue(p.value("onboarding_completed"));
+}
+
+}  // namespace
+
+BootstrapData StartupBootstrapper::fromProfile(bool signedIn, const QString& brandId, bool onboarding,
+                                               const std::optional<QVariantMap>& profile) {
+  BootstrapData d;
+  d.isSignedIn = signedIn;
+  d.brandId = brandId;
+  d.onboardingCompleted = onboarding;
+  d.hasProfile = profile.has_value();
+  if (profile) {
+    const QVariant role = profile->value("role");
+    d.role = read::isEmpty(role) ? QString::fromUtf8("owner") : read::text(role).toLower().trimmed();
+    bool isList = false;
+    d.permissions = CurrentAccess::permissionsOf(profile->value("permissions"), &isList);
+    if (!isList) d.permissions = QStringList{"*"};
+  }
+  // No profile at all (none received, none cached): no role, no permission.
+  return d;
+}
+
+QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap() {
+  ShellServices& s = shellServices();
+  const StartupSessionState cache = co_await s.getStartupSessionState();
+  std::optional<QVariantMap> profile;
+  bool onboarding = false;
+  bool signedIn = false;
+  QString brandId;
+
+  // Applying a received profile: it is the one used from here on, even when
+  // storing it fails.
+  auto applyProfile = [&](QVariantMap p) -> QCoro::Task<> {
+    profile = p;
+    co_await ProfileCacheService::save(brandId, p);
+    onboarding = onboardingFrom(p);
+    co_await s.setOnboardingCompleted(brandId, onboarding);
+  };
+
+  if (cache.sessionKnown) {
+    brandId = cache.brandId.trimmed();
+    startDetached(startBackgroundServices(brandId));
+    onboarding = cache.initialSetupCompleted;
+    profile = co_await ProfileCacheService::load(brandId);
+    if (cache.signedIn && !brandId.isEmpty()) {
+      try {
+        QString token;
+        try {
+          token = co_await s.getToken();
+        } catch (...) {
+          token.clear();
+        }
+        if (!token.isEmpty()) {
+          if (auto answer = co_await fetchProfile(token, kCachedProfileMs)) co_await applyProfile(*answer);
+        }
+      } catch (const std::exception& e) {
+        qDebug().noquote() << "[StartupGate] profile refresh skipped:" << e.what();
+      }
+    }
+    signedIn = cache.signedIn && !brandId.isEmpty();
+  } else {
+    QString token;
+    try {
+      token = co_await s.getToken();
+    } catch (...) {
+      token.clear();
+    }
+    brandId = (co_await s.getBrandId()).trimmed();
+    signedIn = !token.isEmpty() && !brandId.isEmpty();
+    onboarding = co_await s.isOnboardingCompleted(brandId);
+    profile = co_await ProfileCacheService::load(brandId);
+    if (signedIn) {
+      try {
+        if (auto answer = co_await fetchProfile(token, kFirstProfileMs)) co_await applyProfile(*answer);
+      } catch (const std::exception& e) {
+        qDebug().noquote() << "[StartupGate] profile refresh skipped:" << e.what();
+      }
+    }
+    co_await s.cacheStartupSession(brandId, signedIn);
+    startDetached(startBackgroundServices(brandId));
+  }
+
+  BootstrapData d = fromProfile(signedIn, brandId, onboarding, profile);
+  if (profile) CurrentAccess::setFromProfile(brandId, *profile);
+  else CurrentAccess::clear();
+  co_return d;
+}
+
+void StartupBootstrapper::resetBackgroundServices() { background() = BackgroundStart{}; }
+
+QCoro::Task<> StartupBootstrapper::startBackgroundServices(QString brandId) {
+  BackgroundStart& b = background();
+  // Started services ignore a second start of the same store; so do we.
+  if ((b.done || b.running) && b.brandId == brandId) co_return;
+  b = BackgroundStart{brandId, false, true};
+  ShellServices& s = shellServices();
+  try {
+    if (!environmentLoaded()) loadEnvironmentFile();
+    co_await ensureCloudDefaultApp();
+    co_await s.appNotificationInitialize();
+    if (!brandId.isEmpty()) {
+      s.autoPrintStart(brandId);
+      s.printerKeepAliveStart(brandId);
+      s.presenceStart(brandId);
+      s.startGlobalAutoSync();
+    }
+    if (background().brandId == brandId) background() = BackgroundStart{brandId, true, false};
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Background startup service failed: " + QString::fromUtf8(e.what());
+    if (background().brandId == brandId) background() = BackgroundStart{};
+  }
+}
+
+QCoro::Task<std::optional<BootstrapData>> StartupBootstrapper::checkVersionAndMaintenance(BootstrapData data) {
+  const QUrl url(shellServices().apiBaseUrl() + QString::fromUtf8("/app-version"));
+  const HttpResult r = co_await httpRequest(QByteArray("GET"), url, jsonContentHeader(), 4000);
+  if (!r.answered()) {
+    qDebug().noquote() << "Failed to check app version/status: " + r.error;
+    co_return std::nullopt;
+  }
+  if (r.status != 200) co_return std::nullopt;
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
+  if (!doc.isObject()) {
+    qDebug().noquote() << "Failed to check app version/status: " + err.errorString();
+    co_return std::nullopt;
+  }
+  const QJsonObject o = doc.object();
+  const QJsonValue sv = o.value("settings");
+  if (o.value("success") != QJsonValue(true) || sv.isNull() || sv.isUndefined()) co_return std::nullopt;
+  const QVariantMap settings = sv.isObject() ? read::map(read::fromJson(sv)) : QVariantMap{};
+  if (sv.isObject()) SystemStatusService::instance().applySettings(settings);
+
+  const QVariant mm = settings.value("maintenance_mode");
+  const bool maintenance = mm.typeId() == QMetaType::Bool && mm.toBool();
+  const QVariant msg = settings.value("maintenance_message");
+  const QString message = (!settings.contains("maintenance_message") || msg.isNull())
+                              ? QString::fromUtf8("ระบบปิดปรับปรุงชั่วคราวเพื่อพัฒนาการบริการ")
+                              : read::text(msg);
+  const QVariant fu = settings.value("force_update");
+  const bool forced = (fu.typeId() == QMetaType::Bool && fu.toBool()) ||
+                      (fu.typeId() == QMetaType::QString && fu.toString() == QLatin1String("true"));
+  const QString target = SystemStatusService::resolveTargetMinVersion(settings);
+  const QString location = SystemStatusService::resolveUpdateUrl(settings);
+  if (maintenance) {
+    BootstrapData d = data.cleared();
+    d.maintenance = true;
+    d.maintenanceMessage = message;
+    co_return d;
+  }
+  if (SystemStatusService::requiresUpdate(target)) {
+    BootstrapData d = data.cleared();
+    d.updateAvailable = true;
+    d.forceUpdate = forced;
+    d.targetVersion = target;
+    d.updateUrl = location;
+    co_return d;
+  }
+  co_return std::nullopt;
+}
+
+// ------------------------------------------------------------------ gate
+
+StartupGate::StartupGate(QWidget* parent) : QWidget(parent), fade_(new Timer(this)) {
+  setObjectName("StartupGate");
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  connect(fade_, &Timer::timeout, this, [this] {
+    const double t = qBound(0.0, (monotonicMs() - fadeStart_) / double(kFadeMs), 1.0);
+    if (view_) {
+      if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(view_->graphicsEffect())) e->setOpacity(t);
+      if (t >= 1.0) view_->setGraphicsEffect(nullptr);
+    }
+    if (t >= 1.0) fade_->stop();
+  });
+  rebuild();
+}
+
+StartupGate::~StartupGate() = default;
+
+QString StartupGate::currentKey() const { return key_; }
+
+void StartupGate::showEvent(QShowEvent*) {
+  if (started_) return;
+  started_ = true;
+  // After the first frame that shows the gate.
+  singleShot(0, this, [this] { startDetached(resolveStartup()); });
+}
+
+QCoro::Task<> StartupGate::resolveStartup() {
+  QPointer<StartupGate> self(this);
+  const qint64 started = monotonicMs();
+  std::optional<QString> firstError;
+  bool repair = false;
+  try {
+    BootstrapData data = co_await StartupBootstrapper::bootstrap();
+    if (!self) co_return;
+    const qint64 elapsed = monotonicMs() - started;
+    if (elapsed < kMinimumSplashMs) {
+      co_await sleepFor(kMinimumSplashMs - elapsed);
+      if (!self) co_return;
+    }
+    handOver(data);
+    co_return;
+  } catch (const std::exception& e) {
+    firstError = QString::fromUtf8(e.what());
+    repair = isFormatError(e);
+  } catch (...) {
+    firstError = QString::fromUtf8("unknown error");
+  }
+  if (!self) co_return;
+  if (repair) {
+    // A damaged preference file: reset it once and try again, silently.
+    try {
+      co_await shellServices().forceResetPreferences();
+      BootstrapData data = co_await StartupBootstrapper::bootstrap();
+      if (!self) co_return;
+      handOver(data);
+      co_return;
+    } catch (...) {
+    }
+    if (!self) co_return;
+  }
+  error_ = firstError;
+  rebuild();
+}
+
+void StartupGate::handOver(const BootstrapData& data) {
+  data_ = data;
+  rebuild();
+  startDetached(recheckVersion(QPointer<StartupGate>(this), data));
+}
+
+QCoro::Task<> StartupGate::recheckVersion(QPointer<StartupGate> gate, BootstrapData data) {
+  // Holds only a guard: the gate may be gone when the answer comes.
+  auto check = StartupBootstrapper::checkVersionAndMaintenance(data);
+  const std::optional<BootstrapData> next = co_await std::move(check);
+  if (!next || !gate) co_return;
+  gate->data_ = *next;
+  gate->rebuild();
+}
+
+void StartupGate::retry() {
+  error_.reset();
+  data_.reset();
+  rebuild();
+  startDetached(resolveStartup());
+}
+
+QWidget* StartupGate::buildView(QString* key) {
+  if (error_) {
+    *key = "startup_error";
+    return new StartupError(*error_, [self = QPointer<StartupGate>(this)] {
+      if (self) self->retry();
+    });
+  }
+  if (!data_) {
+    *key = "startup_splash";
+    return new StartupSplash;
+  }
+  const BootstrapData& d = *data_;
+  if (d.maintenance) {
+    *key = "maintenance_screen";
+    return new MaintenanceScreen(d.maintenanceMessage, [self = QPointer<StartupGate>(this)] {
+      if (self) {
+        self->data_.reset();
+        self->rebuild();
+        startDetached(self->resolveStartup());
+      }
+    });
+  }
+  if (d.updateAvailable) {
+    *key = "update_screen";
+    return new UpdateScreen(
+        d.forceUpdate, d.targetVersion, d.updateUrl,
+        d.forceUpdate ? std::function<void()>{}
+                      : std::function<void()>([self = QPointer<StartupGate>(this)] {
+                          if (self && self->data_) {
+                            self->data_ = self->data_->cleared();
+                            self->rebuild();
+                          }
+                        }),
+        QSize(200, 48));
+  }
+  if (!d.isSignedIn || d.brandId.isEmpty()) {
+    *key = "login_screen";
+    return buildLoginPage("login");
+  }
+  if (d.onboardingCompleted) {
+    QWidget* w = PermissionRouteHelper::getInitialScreenForUser(d.brandId, d.permissions, d.role);
+    *key = w->objectName();
+    return w;
+  }
+  *key = "initial_store_setup_screen";
+  return PlaceholderScreen::forScreen("InitialStoreSetupScreen", {{"brandId", d.brandId}});
+}
+
+void StartupGate::rebuild() {
+  QString key;
+  QWidget* next = buildView(&key);
+  if (view_) view_->deleteLater();
+  view_ = next;
+  key_ = key;
+  next->setParent(this);
+  layout()->addWidget(next);
+  if (key != QLatin1String("startup_splash") || fade_->isActive()) {
+    auto* effect = new QGraphicsOpacityEffect(next);
+    effect->setOpacity(0.0);
+    next->setGraphicsEffect(effect);
+    fadeStart_ = monotonicMs();
+    fade_->start(16);
+  }
+  next->show();
+  emit viewChanged(key);
+}
+
+// ----------------------------------------------------------- error screen
+
+StartupError::StartupError(const QString& message, std::function<void()> retry, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("startup_error");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(kSplashGreen));
+  setPalette(pal);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(32, 32, 32, 32);
+  col->setSpacing(12);
+  col->addStretch(1);
+  col->addWidget(new NoticeIcon(NoticeGlyph::CloudOff, 52, Qt::white, Qt::transparent, this), 0, Qt::AlignHCenter);
+  auto* title = plainLabel(QString::fromUtf8("เปิด POS Quorvane ไม่สำเร็จ"), 20, true, Qt::white, this);
+  QFont tf = title->font();
+  tf.setWeight(QFont::Black);
+  title->setFont(tf);
+  title->setAlignment(Qt::AlignCenter);
+  col->addWidget(title);
+  auto* text = plainLabel(message, 12, false, QColor(255, 255, 255, 200), this);
+  text->setObjectName("message");
+  text->setAlignment(Qt::AlignCenter);
+  col->addWidget(text);
+  button_ = new QPushButton(QString::fromUtf8("↻  ล้างแคชและลองใหม่"), this);
+  button_->setObjectName("reset_retry");
+  button_->setCursor(Qt::PointingHandCursor);
+  button_->setStyleSheet(QString::fromUtf8(
+      "QPushButton{background:white;color:#16A34A;border:none;border-radius:14px;padding:12px 22px;font-weight:700;}"));
+  col->addWidget(button_, 0, Qt::AlignHCenter);
+  col->addStretch(1);
+  connect(button_, &QPushButton::clicked, this, [retry, self = QPointer<StartupError>(this)] {
+    startDetached([](std::function<void()> again, QPointer<StartupError> screen) -> QCoro::Task<> {
+      try {
+        co_await shellServices().forceResetPreferences();
+      } catch (const std::exception& e) {
+        qDebug().noquote() << "[StartupGate] preference reset failed:" << e.what();
+      }
+      if (screen && again) again();
+    }(retry, self));
+  });
+}
+
+}  // namespace qv

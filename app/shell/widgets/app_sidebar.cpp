@@ -1,0 +1,552 @@
+#include "shell/widgets/app_sidebar.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QPainterPath>
+#include <qcoro/qcorosignal.h>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "shell/main.h"
+#include "shell/quorvane_app.h"
+#include "account/login.h"
+#include "ui/overlay_host.h"
+#include "session/quorvane_app_http.h"
+#include "session/quorvane_app_services.h"
+#include "shell/widgets/shell_visuals.h"
+#include "shell/startup_gate.h"
+#include "account/permission_route_helper.h"
+#include "account/profile_cache_service.h"
+#include "core/clock.h"
+#include "core/value_reader.h"
+
+namespace qv {
+
+namespace {
+
+constexpr QRgb kCurrentBg = 0xFFE8F8EC;
+constexpr QRgb kCurrentBorder = 0xFFB7E7C3;
+constexpr QRgb kGrey = 0xFF64748B;
+
+const QStringList kProductKeys{"menu_management", "menu", "main_product", "table", "discount", "banner", "banners"};
+
+class Scrim : public QWidget {
+ public:
+  explicit Scrim(QWidget* parent) : QWidget(parent) { setObjectName("drawer_scrim"); }
+  std::function<void()> onTap;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 80));
+  }
+  void mousePressEvent(QMouseEvent*) override {
+    if (onTap) onTap();
+  }
+};
+
+class ClickLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> onTap;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (onTap && e->button() == Qt::LeftButton) onTap();
+  }
+};
+
+QString firstNonNullText(const QVariantMap& m, std::initializer_list<const char*> keys, bool* found) {
+  for (const char* k : keys) {
+    if (m.contains(k) && m.value(k).isValid() && !m.value(k).isNull()) {
+      *found = true;
+      return read::text(m.value(k));
+    }
+  }
+  *found = false;
+  return {};
+}
+
+struct TokenRead {
+  QString token;
+  bool done = false;
+  detail::Waker waker;
+};
+
+QCoro::Task<> readStoredToken(std::shared_ptr<TokenRead> read) {
+  QString t;
+  try {
+    t = co_await shellServices().getStoredAccessToken();
+  } catch (...) {
+    t.clear();
+  }
+  if (read->done) co_return;
+  read->token = t;
+  read->done = true;
+  emit read->waker.fired();
+}
+
+QStringList legacySessionKeys() {
+  return QStringList{"saved_brand_id", "access_token", "cached_profile", "user_avatar_base64"};
+}
+
+}  // namespace
+
+AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidget* parent)
+    : QWidget(parent), currentKey_(currentKey), brandId_(brandId) {
+  setObjectName("AppSidebar");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  productsOpen_ = kProductKeys.contains(currentKey_);
+
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  auto* header = new QWidget(this);
+  header->setObjectName("drawer_header");
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(14, 16, 10, 12);
+  row->setSpacing(10);
+  auto* avatar = new ClickLabel(header);
+  avatar->setObjectName("avatar");
+  avatar->setFixedSize(42, 42);
+  avatar->onTap = [this] { replaceFromDrawer("/profile"); };
+  avatarLabel_ = avatar;
+  row->addWidget(avatar, 0, Qt::AlignTop);
+  auto* info = new QVBoxLayout;
+  info->setSpacing(2);
+  auto* name = new ClickLabel(header);
+  name->setObjectName("display_name");
+  name->setTextFormat(Qt::PlainText);
+  QFont nf = name->font();
+  nf.setBold(true);
+  nf.setPixelSize(15);
+  name->setFont(nf);
+  name->setStyleSheet("color:#15803D;");
+  name->onTap = [this] { replaceFromDrawer("/profile"); };
+  nameLabel_ = name;
+  info->addWidget(name);
+  emailLabel_ = plainLabel({}, 11, false, QColor::fromRgba(kGrey), header);
+  emailLabel_->setObjectName("email");
+  emailLabel_->setWordWrap(false);
+  info->addWidget(emailLabel_);
+  signOut_ = new QPushButton(QString::fromUtf8("⏻ ออกจากระบบ"), header);
+  signOut_->setObjectName("sign_out");
+  signOut_->setFlat(true);
+  signOut_->setCursor(Qt::PointingHandCursor);
+  signOut_->setStyleSheet("QPushButton{color:#DC2626;border:none;text-align:left;padding:2px 0;font-size:12px;}"
+                          "QPushButton:disabled{color:#CBD5E1;}");
+  connect(signOut_, &QPushButton::clicked, this, [this] { startDetached(logout()); });
+  info->addWidget(signOut_, 0, Qt::AlignLeft);
+  row->addLayout(info, 1);
+  auto* close = new QToolButton(header);
+  close->setObjectName("close");
+  close->setText(QString::fromUtf8("✕"));
+  close->setToolTip(QString::fromUtf8("ปิดเมนู"));
+  close->setFixedSize(28, 28);
+  close->setStyleSheet("QToolButton{border:none;color:#64748B;font-size:15px;}");
+  connect(close, &QToolButton::clicked, this, [this] { closeDrawer(); });
+  row->addWidget(close, 0, Qt::AlignTop);
+  col->addWidget(header);
+
+  auto* line = new QWidget(this);
+  line->setFixedHeight(1);
+  line->setStyleSheet("background:#E2E8F0;");
+  col->addWidget(line);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  menu_ = new QWidget(scroll);
+  menu_->setObjectName("drawer_menu");
+  menuLayout_ = new QVBoxLayout(menu_);
+  menuLayout_->setContentsMargins(10, 8, 10, 12);
+  menuLayout_->setSpacing(4);
+  scroll->setWidget(menu_);
+  col->addWidget(scroll, 1);
+
+  rebuildHeader();
+  rebuildMenu();
+  startDetached(loadProfile());
+}
+
+AppSidebar::~AppSidebar() = default;
+
+AppSidebar* AppSidebar::open(const QString& currentKey, const QString& brandId) {
+  QuorvaneApp* app = QuorvaneApp::instance();
+  if (!app) return nullptr;
+  ui::OverlayHost* host = app->overlayHost();
+  if (!host) host = ui::OverlayHost::resolve(app);
+  if (!host) return nullptr;
+  auto* scrim = new Scrim(nullptr);
+  host->attach(scrim, ui::OverlayHost::DrawerLayer);
+  scrim->setGeometry(host->rect());
+  auto* drawer = new AppSidebar(currentKey, brandId, scrim);
+  drawer->scrim_ = scrim;
+  const auto place = [scrim, drawer](const QSize& size) {
+    scrim->setGeometry(QRect(QPoint(), size));
+    drawer->setGeometry(0, 0, size.width() >= 320 ? 270 : 250, size.height());
+  };
+  place(host->size());
+  QObject::connect(host, &ui::OverlayHost::resized, scrim, place);
+  scrim->onTap = [d = QPointer<AppSidebar>(drawer)] {
+    if (d) d->closeDrawer();
+  };
+  scrim->show();
+  drawer->show();
+  drawer->raise();
+  return drawer;
+}
+
+void AppSidebar::closeDrawer() {
+  emit closed();
+  hide();
+  if (scrim_) scrim_->deleteLater();
+  else deleteLater();
+}
+
+bool AppSidebar::isStaffAccount() const { return AccessRule{email_, role_, permissions_}.isStaffAccount(); }
+bool AppSidebar::canManageStore() const { return AccessRule{email_, role_, permissions_}.canManageStore(); }
+bool AppSidebar::hasPermission(const QString& key) const {
+  return AccessRule{email_, role_, permissions_}.hasPermission(key);
+}
+
+QString AppSidebar::resolveAvatarUrl(const QVariantMap& m, const QString& apiBaseUrl) {
+  bool found = false;
+  QString v = firstNonNullText(m, {"avatar_url", "avatarUrl", "avatar", "picture", "photo_url", "photoUrl", "photo",
+                                   "image_url", "image"},
+                               &found);
+  if (!found && m.value("user_metadata").typeId() == QMetaType::QVariantMap)
+    v = firstNonNullText(m.value("user_metadata").toMap(), {"avatar_url", "picture", "avatar", "photo_url"}, &found);
+  if (!found && m.value("user").typeId() == QMetaType::QVariantMap) {
+    const QVariant meta = m.value("user").toMap().value("user_metadata");
+    if (meta.typeId() == QMetaType::QVariantMap)
+      v = firstNonNullText(meta.toMap(), {"avatar_url", "picture", "avatar", "photo_url"}, &found);
+  }
+  if (!found) return {};
+  v = v.trimmed();
+  if (v.isEmpty() || v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {};
+  if (v.startsWith("http://") || v.startsWith("https://")) return v;
+  QString base = apiBaseUrl;
+  static const QRegularExpression api(QString::fromUtf8("/api$"));
+  base.replace(api, QString());
+  return v.startsWith('/') ? base + v : base + "/" + v;
+}
+
+bool AppSidebar::productsExpanded() const { return productsOpen_; }
+
+void AppSidebar::rebuildHeader() {
+  nameLabel_->setText(displayName_);
+  emailLabel_->setText(email_);
+  emailLabel_->setVisible(!email_.isEmpty());
+  signOut_->setEnabled(!signingOut_);
+  QPixmap pm(42 * devicePixelRatioF(), 42 * devicePixelRatioF());
+  pm.setDevicePixelRatio(devicePixelRatioF());
+  pm.fill(Qt::transparent);
+  {
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, 42, 42), 10, 10);
+    p.fillPath(clip, QColor::fromRgba(0xFFDCFCE7));
+    QImage pic = avatar_;
+    if (pic.isNull() && !localAvatarPath_.isEmpty() && QFileInfo::exists(localAvatarPath_)) pic.load(localAvatarPath_);
+    if (!pic.isNull()) {
+      p.setClipPath(clip);
+      p.drawImage(QRectF(0, 0, 42, 42), pic);
+      p.setClipping(false);
+    } else {
+      paintGlyph(p, NoticeGlyph::Person, QRectF(9, 9, 24, 24), QColor::fromRgba(kAccentGreen));
+    }
+    if (invited_) {
+      p.setPen(QPen(Qt::white, 2));
+      p.setBrush(QColor::fromRgba(0xFFEF4444));
+      p.drawEllipse(QRectF(26, 0, 16, 16));
+    }
+  }
+  avatarLabel_->setPixmap(pm);
+}
+
+QWidget* AppSidebar::buildSectionDivider(const QString& label) {
+  auto* w = new QWidget(menu_);
+  w->setObjectName("heading");
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(4, 10, 4, 4);
+  auto line = [w] {
+    auto* l = new QWidget(w);
+    l->setFixedHeight(1);
+    l->setStyleSheet("background:#E2E8F0;");
+    return l;
+  };
+  row->addWidget(line(), 1);
+  auto* text = plainLabel(label, 10, true, QColor::fromRgba(0xFF94A3B8), w);
+  text->setWordWrap(false);
+  row->addWidget(text);
+  row->addWidget(line(), 1);
+  headings_ << label;
+  return w;
+}
+
+QWidget* AppSidebar::buildMenuItem(const QString& entryKey, const QString& label, const QStringList& aliases,
+                                   bool isSubItem, const QString& routeName, const QString& tourKey,
+                                   const QString& icon) {
+  const bool current = currentKey_ == entryKey || aliases.contains(currentKey_);
+  auto* b = new QPushButton(icon + "  " + label, menu_);
+  b->setObjectName("entry_" + entryKey);
+  b->setProperty("current", current);
+  b->setFixedHeight(isSubItem ? 35 : 42);
+  b->setCursor(Qt::PointingHandCursor);
+  const QString colour = current ? "#15803D" : "#64748B";
+  const QString bg = current ? "background:#E8F8EC;border:1px solid #B7E7C3;" : "background:transparent;border:none;";
+  b->setStyleSheet(QString::fromUtf8("QPushButton{%1color:%2;border-radius:10px;text-align:left;padding-left:%3px;"
+                                  "font-size:%4px;font-weight:%5;}")
+                       .arg(bg, colour)
+                       .arg(isSubItem ? 28 : 12)
+                       .arg(isSubItem ? 12 : 13.5)
+                       .arg(isSubItem ? (current ? 700 : 500) : 700));
+  Q_UNUSED(kCurrentBg);
+  Q_UNUSED(kCurrentBorder);
+  if (!tourKey.isEmpty()) tourKeys_[tourKey] = b;
+  entries_ << entryKey;
+  connect(b, &QPushButton::clicked, this, [this, current, routeName] {
+    if (current) closeDrawer();
+    else if (!routeName.isEmpty()) replaceFromDrawer(routeName);
+  });
+  return b;
+}
+
+void AppSidebar::rebuildMenu() {
+  QLayoutItem* item;
+  while ((item = menuLayout_->takeAt(0))) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  entries_.clear();
+  headings_.clear();
+  tourKeys_.clear();
+  auto add = [this](QWidget* w) { menuLayout_->addWidget(w); };
+  if (hasPermission("pos")) add(buildMenuItem("pos", "คิดเงิน (POS)", {}, false, "/pos", "pos", "🖥"));
+  if (hasPermission("kitchen")) add(buildMenuItem("kitchen", "ออเดอร์ (ครัว)", {}, false, "/kitchen", "kitchen", "🛎"));
+  if (hasPermission("receipt_history"))
+    add(buildMenuItem("receipt_history", "ใบเสร็จย้อนหลัง", {"receipt"}, false, "/receipt_history", "receipt", "🧾"));
+  const QStringList manageKeys{"dashboard", "inventory", "menu", "main_product", "table", "discount", "banner", "settings"};
+  bool manage = canManageStore();
+  for (const QString& k : manageKeys) manage = manage || hasPermission(k);
+  if (manage) add(buildSectionDivider("จัดการร้าน & คลัง"));
+  if (hasPermission("dashboard")) add(buildMenuItem("dashboard", "Dashboard", {}, false, "/dashboard", "dashboard", "📊"));
+  if (hasPermission("inventory"))
+    add(buildMenuItem("inventory", "ระบบคลังสินค้า", {}, false, "/inventory", "inventory", "📦"));
+  bool products = canManageStore();
+  for (const char* k : {"menu", "main_product", "table", "discount", "banner"})
+    products = products || hasPermission(QString::fromLatin1(k));
+  if (products) {
+    auto* group = new QWidget(menu_);
+    group->setObjectName("products_menu");
+    auto* gl = new QVBoxLayout(group);
+    gl->setContentsMargins(0, 0, 0, 0);
+    gl->setSpacing(2);
+    auto* title = new QPushButton(QString::fromUtf8("🍽  เมนูและสินค้า") + (productsOpen_ ? "  ▾" : "  ▸"), group);
+    title->setObjectName("products_toggle");
+    title->setFixedHeight(42);
+    title->setStyleSheet(QString::fromUtf8("QPushButton{border:none;text-align:left;padding-left:12px;font-weight:700;"
+                                        "font-size:13.5px;color:%1;}")
+                             .arg(kProductKeys.contains(currentKey_) ? "#15803D" : "#64748B"));
+    gl->addWidget(title);
+    tourKeys_["products"] = group;
+    auto* subs = new QWidget(group);
+    subs->setObjectName("products_entries");
+    auto* sl = new QVBoxLayout(subs);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(2);
+    if (hasPermission("menu"))
+      sl->addWidget(buildMenuItem("menu_management", "เมนูอาหาร", {"menu"}, true, "/menu_management", {}, "➕"));
+    if (hasPermission("main_product"))
+      sl->addWidget(buildMenuItem("main_product", "สินค้าหลัก", {}, true, "/master_product", {}, "📁"));
+    if (hasPermission("table")) sl->addWidget(buildMenuItem("table", "จัดการโต๊ะ", {}, true, "/table", "table", "🪑"));
+    if (hasPermission("discount"))
+      sl->addWidget(buildMenuItem("discount", "ส่วนลด/โปรโมชัน", {}, true, "/discount", "discount", "🏷"));
+    if (hasPermission("banner"))
+      sl->addWidget(buildMenuItem("banner", "แบนเนอร์ร้าน", {"banners"}, true, "/banner", "banner", "🖼"));
+    subs->setVisible(productsOpen_);
+    gl->addWidget(subs);
+    connect(title, &QPushButton::clicked, this, [this] {
+      productsOpen_ = !productsOpen_;
+      rebuildMenu();
+    });
+    add(group);
+  }
+  if (hasPermission("settings"))
+    add(buildMenuItem("settings", "ตั้งค่าร้าน", {}, false, "/settings", "settings", "🏪"));
+  if (hasPermission("theme")) {
+    add(buildSectionDivider("ธีม & ส่วนเสริม"));
+    auto* theme = new QPushButton(QString::fromUtf8("🎨  ธีมร้าน"), menu_);
+    theme->setObjectName("entry_theme");
+    theme->setFixedHeight(42);
+    theme->setStyleSheet("QPushButton{border:none;border-radius:10px;color:white;font-weight:700;"
+                         "background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #16A34A,stop:1 #22C55E);}");
+    entries_ << "theme";
+    connect(theme, &QPushButton::clicked, this, [this] {
+      if (currentKey_ == QLatin1String("themes")) closeDrawer();
+      else replaceFromDrawer("/theme");
+    });
+    add(theme);
+  }
+  menuLayout_->addStretch(1);
+}
+
+QStringList AppSidebar::visibleEntryKeys() const { return entries_; }
+QStringList AppSidebar::visibleHeadings() const { return headings_; }
+
+void AppSidebar::replaceFromDrawer(const QString& routeName) {
+  if (navigating_) return;
+  navigating_ = true;
+  Navigator* nav = Navigator::global();
+  closeDrawer();
+  if (nav) nav->replaceAllNamed(routeName);
+  navigating_ = false;
+}
+
+void AppSidebar::showProfile(const QVariantMap& p) {
+  const QString name = read::trimmed(p.value("full_name"));
+  displayName_ = name.isEmpty() ? QString::fromUtf8("โปรไฟล์ของฉัน") : read::text(p.value("full_name"));
+  email_ = read::trimmed(p.value("email"));
+  if (p.contains("role") && !p.value("role").isNull()) role_ = read::text(p.value("role"));
+  bool isList = false;
+  const QStringList perms = CurrentAccess::permissionsOf(p.value("permissions"), &isList);
+  if (isList) permissions_ = perms;
+  avatarUrl_ = resolveAvatarUrl(p, shellServices().apiBaseUrl());
+  localAvatarPath_ = read::text(p.value("local_avatar_path"));
+  invited_ = p.contains("invited_brand") && p.value("invited_brand").isValid() && !p.value("invited_brand").isNull();
+  rebuildHeader();
+  rebuildMenu();
+  emit profileShown();
+}
+
+QCoro::Task<> AppSidebar::loadProfile() {
+  QPointer<AppSidebar> self(this);
+  ShellServices& s = shellServices();
+  try {
+    QString shop = brandId_.trimmed();
+    if (shop.isEmpty()) shop = (co_await s.getBrandId()).trimmed();
+    if (!self) co_return;
+    const QString user = (co_await s.getUserId()).trimmed();
+    if (!self) co_return;
+    QString picKey = "user_avatar_base64_" + shop;
+    if (!user.isEmpty()) picKey += "_" + user;
+    const QString b64 = read::text(co_await s.preference(picKey));
+    if (!self) co_return;
+    if (!b64.isEmpty()) {
+      const auto decoded = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+      if (decoded) self->avatar_ = QImage::fromData(*decoded);
+    }
+    const std::optional<QVariantMap> cached = co_await ProfileCacheService::load(shop, user);
+    if (!self) co_return;
+    if (cached) {
+      const QString cachedId = read::trimmed(cached->value("id"));
+      if (user.isEmpty() || cachedId.isEmpty() || cachedId == user) {
+        if (avatar_.isNull() && !read::isEmpty(cached->value("avatar_base64"))) {
+          const auto d = QByteArray::fromBase64Encoding(read::text(cached->value("avatar_base64")).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+          if (d) avatar_ = QImage::fromData(*d);
+        }
+        QVariantMap shown = *cached;
+        showProfile(shown);
+      }
+    }
+    const QString token = co_await s.getToken();
+    if (!self || token.isEmpty()) co_return;
+    std::optional<QVariantMap> answer = co_await fetchProfile(token, kProfileTimeoutMs);
+    // An answer for a drawer that is gone, or that is signing out, is dropped:
+    // it would put the profile back after the sign-out removed it.
+    if (!self || signingOut_ || !answer) co_return;
+    QVariantMap profile = *answer;
+    QString url = resolveAvatarUrl(profile, s.apiBaseUrl());
+    if (url.isEmpty() && avatar_.isNull()) {
+      avatarUrl_.clear();
+      localAvatarPath_.clear();
+      profile["avatar_url"] = QVariant::fromValue(nullptr);
+      profile["avatar_base64"] = QVariant::fromValue(nullptr);
+      profile["local_avatar_path"] = QVariant::fromValue(nullptr);
+      co_await s.removePreferences(QStringList(picKey));
+      if (!self) co_return;
+    } else if (!url.isEmpty() && !avatar_.isNull() && !profile.contains("avatar_base64")) {
+      QByteArray png;
+      QBuffer buf(&png);
+      avatar_.save(&buf, "PNG");
+      profile["avatar_base64"] = QString::fromLatin1(png.toBase64());
+    }
+    if (signingOut_) co_return;
+    const QVariantMap saved = co_await ProfileCacheService::save(shop, profile, user);
+    if (!self || signingOut_) co_return;
+    QVariantMap shown = saved;
+    for (auto it = profile.cbegin(); it != profile.cend(); ++it)
+      if (!read::isEmpty(it.value())) shown.insert(it.key(), it.value());
+    if (!profile.contains("permissions") && saved.contains("permissions")) shown["permissions"] = saved.value("permissions");
+    shown["invited_brand"] = profile.value("invited_brand");
+    showProfile(shown);
+    CurrentAccess::setFromProfile(shop, shown);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[AppSidebar] profile load ended:" << e.what();
+  }
+}
+
+QCoro::Task<> AppSidebar::logout() {
+  if (signingOut_) co_return;
+  signingOut_ = true;
+  rebuildHeader();
+  QPointer<AppSidebar> self(this);
+  ShellServices& s = shellServices();
+
+  // The stored token, waited for at most 2 s.
+  auto read = std::make_shared<TokenRead>();
+  startDetached(readStoredToken(read));
+  if (!read->done) {
+    singleShot(kTokenReadMs, &read->waker, [read] {
+      if (read->done) return;
+      read->done = true;
+      read->token.clear();
+      emit read->waker.fired();
+    });
+    co_await qCoro(&read->waker, &detail::Waker::fired);
+  }
+  const QString token = read->token;
+
+  try {
+    co_await s.removePreferences(legacySessionKeys());
+    co_await s.clearAll();
+    co_await ProfileCacheService::clear();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[AppSidebar] local sign-out clean-up:" << e.what();
+  }
+  startDetached(finishRemoteLogout(token));
+  s.stopGlobalAutoSync();
+  s.autoPrintStop();
+  StartupBootstrapper::resetBackgroundServices();
+  CurrentAccess::clear();
+  // Always the sign-in page, through the application's navigator, even when
+  // the drawer went away meanwhile.
+  if (self) self->closeDrawer();
+  if (Navigator* nav = Navigator::global()) nav->replaceAll(buildLoginPage("login"), "/login");
+}
+
+QCoro::Task<> AppSidebar::finishRemoteLogout(QString token) {
+  if (!token.isEmpty()) {
+    const QUrl url(shellServices().apiBaseUrl() + QString::fromUtf8("/auth/logout"));
+    const HttpResult r = co_await httpRequest(QByteArray("POST"), url, bearerHeader(token), kLogoutCallMs);
+    if (!r.answered()) qDebug().noquote() << "[AppSidebar] remote sign-out skipped:" << r.error;
+  }
+  // The Google account sign-out has no desktop side; nothing to call here.
+}
+
+}  // namespace qv

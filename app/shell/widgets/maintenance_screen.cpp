@@ -1,0 +1,52 @@
+#include "shell/widgets/maintenance_screen.h"
+
+#include <QVBoxLayout>
+
+#include "shell/widgets/shell_visuals.h"
+#include "shell/system_status_service.h"
+
+namespace qv {
+
+namespace {
+void startRefresh() {
+  // Not awaited: the gate follows the service when the answer arrives.
+  [](void) -> QCoro::Task<> { co_await SystemStatusService::instance().refresh(); }();
+}
+}  // namespace
+
+MaintenanceScreen::MaintenanceScreen(const QString& message, std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("maintenance_screen");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(kNoticeBackground));
+  setPalette(pal);
+  shown_ = message.isEmpty() ? defaultMaintenanceMessage() : message;
+
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(32, 32, 32, 32);
+  col->setSpacing(14);
+  col->addStretch(1);
+  col->addWidget(new NoticeIcon(NoticeGlyph::Construction, 58, QColor::fromRgba(0xFFD97706),
+                                QColor::fromRgba(0xFFFEF3C7), this),
+                 0, Qt::AlignHCenter);
+  auto* title = plainLabel(QString::fromUtf8("ปิดปรับปรุงระบบชั่วคราว"), 22, true, QColor::fromRgba(0xFF0F172A), this);
+  title->setAlignment(Qt::AlignCenter);
+  col->addWidget(title);
+  auto* text = plainLabel(shown_, 14, false, QColor::fromRgba(0xFF64748B), this);
+  text->setObjectName("message");
+  text->setAlignment(Qt::AlignCenter);
+  text->setMaximumWidth(520);
+  col->addWidget(text, 0, Qt::AlignHCenter);
+  col->addSpacing(8);
+  retry_ = greenButton(QString::fromUtf8("↻  ตรวจสอบอีกครั้ง"), this);
+  retry_->setObjectName("retry");
+  col->addWidget(retry_, 0, Qt::AlignHCenter);
+  col->addStretch(1);
+  connect(retry_, &QPushButton::clicked, this, [onRetry] {
+    if (onRetry) onRetry();
+    else startRefresh();
+  });
+}
+
+}  // namespace qv

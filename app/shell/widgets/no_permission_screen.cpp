@@ -1,0 +1,88 @@
+#include "shell/widgets/no_permission_screen.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "shell/main.h"
+#include "shell/quorvane_app.h"
+#include "account/login.h"
+#include "session/quorvane_app_services.h"
+#include "shell/widgets/shell_visuals.h"
+#include "account/permission_route_helper.h"
+
+namespace qv {
+
+NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName("NoPermissionScreen");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(0xFFF8FAFC));
+  setPalette(pal);
+
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QWidget(this);
+  bar->setObjectName("app_bar");
+  bar->setAutoFillBackground(true);
+  QPalette barPal = bar->palette();
+  barPal.setColor(QPalette::Window, Qt::white);
+  bar->setPalette(barPal);
+  bar->setFixedHeight(56);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(16, 0, 8, 0);
+  barRow->addWidget(plainLabel(QString::fromUtf8("ไม่มีสิทธิ์เข้าถึง"), 18, true, QColor::fromRgba(0xFF0F172A), bar));
+  barRow->addStretch(1);
+  signOutIcon_ = new QToolButton(bar);
+  signOutIcon_->setObjectName("sign_out_icon");
+  signOutIcon_->setText(QString::fromUtf8("⏻"));
+  signOutIcon_->setToolTip(QString::fromUtf8("ออกจากระบบ"));
+  signOutIcon_->setStyleSheet(QString::fromUtf8("QToolButton{color:#DC2626;font-size:20px;border:none;padding:6px;}"));
+  barRow->addWidget(signOutIcon_);
+  col->addWidget(bar);
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(32, 24, 32, 32);
+  body->setSpacing(12);
+  body->addStretch(1);
+  body->addWidget(new NoticeIcon(NoticeGlyph::Lock, 48, QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), this),
+                  0, Qt::AlignHCenter);
+  auto* heading = plainLabel(QString::fromUtf8("ยังไม่ได้รับสิทธิ์การใช้งาน"), 20, true, QColor::fromRgba(0xFF0F172A), this);
+  heading->setAlignment(Qt::AlignCenter);
+  body->addWidget(heading);
+  auto* text = plainLabel(QString::fromUtf8("บัญชีพนักงานนี้ยังไม่ได้รับสิทธิ์เข้าถึงโมดูลใดๆ\n"
+                                         "กรุณาติดต่อเจ้าของร้านเพื่อกำหนดสิทธิ์การใช้งาน"),
+                          14, false, QColor::fromRgba(0xFF64748B), this);
+  text->setAlignment(Qt::AlignCenter);
+  body->addWidget(text);
+  body->addSpacing(8);
+  signOut_ = greenButton(QString::fromUtf8("⏻  ออกจากระบบ"), this);
+  signOut_->setObjectName("sign_out");
+  body->addWidget(signOut_, 0, Qt::AlignHCenter);
+  body->addStretch(1);
+  col->addLayout(body, 1);
+
+  auto start = [this] { startDetached(signOut()); };
+  connect(signOut_, &QPushButton::clicked, this, start);
+  connect(signOutIcon_, &QToolButton::clicked, this, start);
+}
+
+QCoro::Task<> NoPermissionScreen::signOut() {
+  if (running_) co_return;
+  running_ = true;
+  QPointer<NoPermissionScreen> self(this);
+  try {
+    co_await shellServices().clearAll();
+  } catch (const std::exception& e) {
+    // The user stays here and can press again.
+    qDebug().noquote() << "[NoPermissionScreen] sign-out failed:" << e.what();
+    if (self) self->running_ = false;
+    co_return;
+  }
+  CurrentAccess::clear();
+  if (!self) co_return;
+  if (Navigator* nav = Navigator::global()) nav->replaceAll(buildLoginPage("login"), "/login");
+}
+
+}  // namespace qv

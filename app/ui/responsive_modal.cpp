@@ -1,0 +1,215 @@
+#include "ui/responsive_modal.h"
+
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include <qcoro/qcorosignal.h>
+
+#include <QGuiApplication>
+#include <QInputMethod>
+
+#include "ui/overlay_host.h"
+#include "ui/responsive_rules.h"
+#include "ui/tween.h"
+
+namespace qv::ui {
+
+namespace {
+int wantedHeight(QWidget* content, int width) {
+  if (!content) return 0;
+  const int hint = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+  return std::max({hint, content->minimumSizeHint().height(), content->minimumHeight()});
+}
+}  // namespace
+
+// Holds the content, clipped to its rounded shape. A press that no control
+// takes ends up here and only removes the keyboard focus.
+class ResponsiveModal::Frame : public QWidget {
+ public:
+  explicit Frame(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("responsive_modal_frame")); }
+  QColor background = Qt::transparent;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (QWidget* f = window()->focusWidget(); f && isAncestorOf(f)) f->clearFocus();
+    e->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+  // The frame is placed by hand, not by a layout, so a change of the
+  // content's size hint (a rebuilt body) reaches it only as a layout request:
+  // place it again then, or it keeps the height of its first content.
+  bool event(QEvent* e) override {
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest)
+      if (auto* modal = qobject_cast<ResponsiveModal*>(parentWidget())) modal->place();
+    return handled;
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (background.alpha() == 0) return;
+    QPainter p(this);
+    p.fillRect(rect(), background);
+  }
+};
+
+ResponsiveModal::ResponsiveModal(QWidget* content, double maxWidth, const ResponsiveModalOptions& options, bool asDialog)
+    : content_(content),
+      frame_(new Frame(this)),
+      maxWidth_(maxWidth),
+      options_(options),
+      asDialog_(asDialog),
+      // Decelerating: 1 - (1 - t)^2.
+      insetTween_(new Tween(kInsetAnimationMs, QEasingCurve::OutQuad, this)) {
+  insetTween_->setProgress(1);
+  connect(insetTween_, &Tween::valueChanged, this, [this] { place(); });
+  if (asDialog) {
+    // An on-screen keyboard covers the bottom of the window.
+    QInputMethod* im = QGuiApplication::inputMethod();
+    connect(im, &QInputMethod::keyboardRectangleChanged, this, [this, im] {
+      const QRectF kbd = im->isVisible() ? im->keyboardRectangle() : QRectF();
+      setViewInsets(QMargins(0, 0, 0, int(std::ceil(kbd.height()))));
+    });
+  }
+  setObjectName(asDialog ? QStringLiteral("responsive_modal_dialog") : QStringLiteral("responsive_modal_sheet"));
+  setFocusPolicy(Qt::StrongFocus);
+  auto* v = new QVBoxLayout(frame_);
+  v->setContentsMargins(0, 0, 0, 0);
+  if (content_) v->addWidget(content_);
+  if (!asDialog) frame_->background = options.mobileBackgroundColor;
+}
+
+ResponsiveModal::~ResponsiveModal() {
+  // A modal removed with its window still answers its caller.
+  if (!finished_ && waker_) QMetaObject::invokeMethod(waker_, &detail::ModalWaker::done, Qt::QueuedConnection);
+}
+
+QWidget* ResponsiveModal::frame() const { return frame_; }
+
+ResponsiveModal* ResponsiveModal::of(QWidget* inside) {
+  for (QWidget* w = inside; w; w = w->parentWidget())
+    if (auto* m = qobject_cast<ResponsiveModal*>(w)) return m;
+  return nullptr;
+}
+
+bool ResponsiveModal::finish(QWidget* inside, const QVariant& result) {
+  ResponsiveModal* m = of(inside);
+  if (!m) return false;
+  m->done(result);
+  return true;
+}
+
+void ResponsiveModal::done(const QVariant& result) {
+  if (finished_) return;
+  finished_ = true;
+  result_ = result;
+  hide();
+  if (waker_) {
+    waker_->result = result;
+    // Queued: the waiting caller resumes after this modal is done with itself.
+    QMetaObject::invokeMethod(waker_, &detail::ModalWaker::done, Qt::QueuedConnection);
+  }
+  deleteLater();
+}
+
+void ResponsiveModal::setViewInsets(const QMargins& insets) {
+  const QMarginsF now = currentPadding() - QMarginsF(kDialogInset, kDialogInset, kDialogInset, kDialogInset);
+  if (insets == insetsTo_) return;
+  // From where the dialog is drawn now, so a change mid-glide continues.
+  insetsFrom_ = now.toMargins();
+  insetsTo_ = insets;
+  insetTween_->start();
+  place();
+}
+
+QMarginsF ResponsiveModal::currentPadding() const {
+  const double t = insetTween_->value();
+  auto lerp = [t](int a, int b) { return a + (b - a) * t; };
+  return QMarginsF(lerp(insetsFrom_.left(), insetsTo_.left()) + kDialogInset,
+                   lerp(insetsFrom_.top(), insetsTo_.top()) + kDialogInset,
+                   lerp(insetsFrom_.right(), insetsTo_.right()) + kDialogInset,
+                   lerp(insetsFrom_.bottom(), insetsTo_.bottom()) + kDialogInset);
+}
+
+void ResponsiveModal::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  place();
+}
+
+void ResponsiveModal::place() {
+  const QSize area = size();
+  if (asDialog_) {
+    // Centred in the window less the padding (the inset plus what the
+    // system covers); the height cap is a share of the whole window.
+    const QMarginsF pad = currentPadding();
+    const QRectF room = QRectF(QPointF(0, 0), QSizeF(area)).marginsRemoved(pad);
+    const int w = std::max(0, int(std::floor(std::min<double>(maxWidth_, room.width()))));
+    const int maxH = int(std::floor(std::min<double>(area.height() * options_.desktopMaxHeightFactor, room.height())));
+    const int want = wantedHeight(content_, w);
+    const int h = std::clamp(want, 0, std::max(0, maxH));
+    frame_->setGeometry(int(std::round(room.center().x() - w / 2.0)), int(std::round(room.center().y() - h / 2.0)), w, h);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, w, h), 24, 24);
+    frame_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+  } else {
+    const int w = area.width();
+    const int want = wantedHeight(content_, w);
+    const int h = std::clamp(want, 0, area.height());
+    frame_->setGeometry(0, area.height() - h, w, h);
+    if (options_.mobileTopRadius) {
+      const double r = *options_.mobileTopRadius;
+      QPainterPath path;
+      path.addRoundedRect(QRectF(0, 0, w, h + r), r, r);
+      frame_->setMask(QRegion(path.toFillPolygon().toPolygon()) & QRegion(0, 0, w, h));
+    } else {
+      frame_->clearMask();
+    }
+  }
+}
+
+void ResponsiveModal::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), options_.barrierColor);
+}
+
+void ResponsiveModal::mousePressEvent(QMouseEvent* e) {
+  pressOnBarrier_ = !frame_->geometry().contains(e->position().toPoint());
+  e->accept();
+}
+
+void ResponsiveModal::mouseReleaseEvent(QMouseEvent* e) {
+  if (pressOnBarrier_ && !frame_->geometry().contains(e->position().toPoint())) done({});
+  pressOnBarrier_ = false;
+  e->accept();
+}
+
+void ResponsiveModal::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    done({});
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidget*()> builder, double maxWidth,
+                                          ResponsiveModalOptions options) {
+  if (!context || !builder) co_return QVariant();
+  QWidget* window = context->window();
+  OverlayHost* host = OverlayHost::of(window);
+  if (!host) host = OverlayHost::install(window);
+  const bool asDialog = responsiveRules(window->width()).modalAsDialog;
+  auto* modal = new ResponsiveModal(builder(), maxWidth, options, asDialog);
+  detail::ModalWaker waker;
+  modal->setWaker(&waker);
+  host->attach(modal, OverlayHost::ModalLayer);
+  modal->setGeometry(host->rect());
+  QObject::connect(host, &OverlayHost::resized, modal, [modal](const QSize& s) { modal->setGeometry(QRect(QPoint(), s)); });
+  modal->setFocus();
+  if (modal->content()) modal->content()->setFocus();
+  co_await qCoro(&waker, &detail::ModalWaker::done);
+  co_return waker.result;
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,96 @@
+#include "ui/responsive_page_shell.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "ui/zarvopos_page_header.h"
+
+namespace qv::ui {
+
+namespace {
+// Follows the window's width even when this frame's own size stays.
+void watchWindow(QWidget* self, QPointer<QWidget>& watched) {
+  QWidget* win = self->window();
+  if (watched == win) return;
+  if (watched) watched->removeEventFilter(self);
+  watched = win;
+  if (win != self) win->installEventFilter(self);
+}
+double windowWidthOf(const QWidget* w) { return w->window()->width(); }
+}  // namespace
+
+ResponsivePageShell::ResponsivePageShell(Config config, QWidget* parent)
+    : QWidget(parent),
+      options_(config.layout),
+      header_(new ZarvoPosPageHeader(config.icon, config.title, config.subtitle, config.onIconTap, config.trailing)),
+      body_(config.body),
+      column_(new QWidget(this)) {
+  setObjectName(QStringLiteral("responsive_page_shell"));
+  header_->setTileStyle(ZarvoPosPageHeader::TileStyle::Light);
+  header_->setOuterMargin(0);
+  if (config.subtitleRow) header_->setSubtitleRow(config.subtitleRow);
+  auto* v = new QVBoxLayout(column_);
+  v->setSpacing(0);
+  v->addSpacing(16);
+  v->addWidget(header_);
+  v->addSpacing(16);
+  if (body_) v->addWidget(body_, 1);
+  else v->addStretch(1);
+}
+
+void ResponsivePageShell::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  watchWindow(this, watchedWindow_);
+  apply();
+}
+
+void ResponsivePageShell::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  apply();
+}
+
+bool ResponsivePageShell::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == watchedWindow_ && e->type() == QEvent::Resize) apply();
+  return QWidget::eventFilter(watched, e);
+}
+
+void ResponsivePageShell::apply() {
+  const double w = windowWidthOf(this);
+  appliedWidth_ = w;
+  const ResponsiveRules r = responsiveRules(w, options_);
+  const int contentW = int(std::floor(std::min<double>(r.pageContentWidth, width())));
+  const QMarginsF pad = r.pagePadding;
+  column_->layout()->setContentsMargins(int(pad.left()), int(pad.top()), int(pad.right()), int(pad.bottom()));
+  column_->setGeometry((width() - contentW) / 2, 0, contentW, height());
+}
+
+ResponsiveContentShell::ResponsiveContentShell(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
+  setObjectName(QStringLiteral("responsive_content_shell"));
+  if (child_) child_->setParent(this);
+}
+
+void ResponsiveContentShell::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  watchWindow(this, watchedWindow_);
+  apply();
+}
+
+void ResponsiveContentShell::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  apply();
+}
+
+bool ResponsiveContentShell::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == watchedWindow_ && e->type() == QEvent::Resize) apply();
+  return QWidget::eventFilter(watched, e);
+}
+
+void ResponsiveContentShell::apply() {
+  if (!child_) return;
+  const ResponsiveRules r = responsiveRules(windowWidthOf(this));
+  const int w = int(std::floor(width() * r.contentShellFraction));
+  child_->setGeometry((width() - w) / 2, 0, w, height());
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,72 @@
+// The frame of list-type management screens: a header card over the body,
+// centred at a width that follows the window width (responsive_rules.h).
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "ui/responsive_rules.h"
+
+namespace qv::ui {
+
+class ZarvoPosPageHeader;
+
+class ResponsivePageShell : public QWidget {
+  Q_OBJECT
+ public:
+  struct Config {
+    QString title;
+    QString subtitle;
+    QWidget* subtitleRow = nullptr;  // shown in place of the subtitle when given
+    QIcon icon;
+    QWidget* trailing = nullptr;
+    std::function<void()> onIconTap;  // callers open the drawer with it
+    QWidget* body = nullptr;
+    PageShellOptions layout;  // narrow padding (16; the dashboard 10), max width, padding
+  };
+
+  explicit ResponsivePageShell(Config config, QWidget* parent = nullptr);
+
+  ZarvoPosPageHeader* header() const { return header_; }
+  QWidget* body() const { return body_; }
+  // The column that holds header and body, placed by the width rules.
+  QWidget* column() const { return column_; }
+  // The window width the rules were last applied for.
+  double appliedWindowWidth() const { return appliedWidth_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void apply();
+  PageShellOptions options_;
+  ZarvoPosPageHeader* header_;
+  QPointer<QWidget> body_;
+  QWidget* column_;
+  QPointer<QWidget> watchedWindow_;
+  double appliedWidth_ = -1;
+};
+
+// A plain centring frame for settings content: 70 % of the width on windows
+// of 1000 and wider, the full width below.
+class ResponsiveContentShell : public QWidget {
+ public:
+  explicit ResponsiveContentShell(QWidget* child, QWidget* parent = nullptr);
+  QWidget* child() const { return child_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void apply();
+  QPointer<QWidget> child_;
+  QPointer<QWidget> watchedWindow_;
+};
+
+}  // namespace qv::ui

@@ -1,0 +1,259 @@
+// The hand-over after a sign-in, and the recovery code check, against a
+// scripted HTTPS server on loopback: it gives the profile answers (a 404, a
+// "NULL" brand, flags left out) and the ticketless code answer that the
+// local server never gives. The secure store is the real plug-in.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "shell/quorvane_app.h"
+#include "account/login.h"
+#include "quorvane/channel.h"
+#include "quorvane/engine.h"
+#include "scripted_server.h"
+#include "shell/widgets/placeholder_screen.h"
+#include "secure_storage/secure_storage_plugin.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "support/test_support.h"
+
+using namespace qvtest;
+using qv::AuthStep;
+using qv::LoginPageState;
+
+namespace {
+
+class HandOverTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qv::installProgramHooks();  // the landing screens are the shell's
+    qputenv("QV_SECURE_STORAGE_BACKEND", "file");
+    static quorvane::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"));
+    SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+    server = new ScriptedServer();
+    server->useForApp();
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    await(quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/secure_storage"),
+                                                       QStringLiteral("deleteAll")));
+    qv::PreferenceStore::instance().close();
+    for (const QString& f : qv::StorageService::preferenceFileCandidates()) QFile::remove(f);
+    server->clearRequests();
+  }
+
+  std::unique_ptr<LoginPageState> makeState(AuthStep step = AuthStep::login) {
+    auto s = std::make_unique<LoginPageState>(step);
+    const auto record = [this](QWidget* w, QString) {
+      auto* p = dynamic_cast<qv::PlaceholderScreen*>(w);
+      shown.append(p ? p->screenName() : w->objectName());
+      if (p) shownParams = p->params();
+      w->deleteLater();
+    };
+    s->replaceAllRoutes = record;
+    s->pushRoute = record;
+    s->replaceRoute = record;
+    QObject::connect(s.get(), &LoginPageState::loginFinished,
+                     [this](QString b, QStringList, QString r) { finished = std::make_pair(b, r); });
+    return s;
+  }
+
+  QStringList shown;
+  QVariantMap shownParams;
+  std::optional<std::pair<QString, QString>> finished;
+  static ScriptedServer* server;
+};
+ScriptedServer* HandOverTest::server = nullptr;
+
+QVariantMap sessionFor(const QVariantMap& metadata) {
+  return {{"access_token", "access-1"},
+          {"refresh_token", "refresh-1"},
+          {"user", QVariantMap{{"id", "user-1"}, {"email", "someone@shop.th"}, {"user_metadata", metadata}}}};
+}
+
+enum class Lands { profileStep, storeSetUp, firstScreen };
+
+struct HandOverCase {
+  const char* name;
+  int status;
+  QJsonObject profile;    // the "profile" of a 200 answer
+  QVariantMap metadata;   // the user's metadata in the session
+  Lands lands;
+  QString role;           // given to finishLogin (firstScreen)
+  QString fullName;       // left in the fields (profileStep)
+  QString phone;
+};
+
+class HandOverCases : public HandOverTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOverCases, LandsWhereTheProfileSays) {
+  const HandOverCase& c = GetParam();
+  server->reply("/api/profile", c.status == 200 ? ScriptedReply::json(200, QJsonObject{{"profile", c.profile}})
+                                                : ScriptedReply::json(c.status, QJsonObject{{"error", "not found"}}));
+  auto s = makeState();
+  s->email = "someone@shop.th";
+  // Left-overs of an earlier attempt must not survive into the profile step.
+  s->fullName = "stale name";
+  s->phone = "000";
+  await(s->routeAuthenticated(sessionFor(c.metadata)));
+
+  const QList<SeenRequest> seen = server->requests("/api/profile");
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_EQ(seen[0].headers.value("authorization"), "Bearer access-1");
+  EXPECT_FALSE(s->routing);
+  switch (c.lands) {
+    case Lands::profileStep:
+      EXPECT_EQ(s->step, AuthStep::profile) << (s->message ? s->message->toStdString() : "");
+      EXPECT_FALSE(s->message);
+      EXPECT_EQ(s->fullName, c.fullName);
+      EXPECT_EQ(s->phone, c.phone);
+      EXPECT_TRUE(shown.isEmpty());
+      EXPECT_FALSE(finished);
+      break;
+    case Lands::storeSetUp:
+      EXPECT_EQ(shown, QStringList{"InitialStoreSetupScreen"}) << (s->message ? s->message->toStdString() : "");
+      EXPECT_EQ(shownParams.value("brandId").toString(), "brand-1");
+      EXPECT_EQ(shownParams.value("accessToken").toString(), "access-1");
+      EXPECT_EQ(shownParams.value("shopName").toString(), "ร้านบี");
+      EXPECT_FALSE(finished);
+      break;
+    case Lands::firstScreen:
+      ASSERT_TRUE(finished) << (s->message ? s->message->toStdString() : "");
+      EXPECT_EQ(finished->first, "brand-1");
+      EXPECT_EQ(finished->second, c.role);
+      ASSERT_FALSE(shown.isEmpty());
+      break;
+  }
+  const QString brand = await(qv::StorageService::getBrandId());
+  EXPECT_EQ(brand.isEmpty(), c.lands == Lands::profileStep) << brand.toStdString();
+}
+
+const QJsonObject kDone{{"brand_id", "brand-1"}, {"onboarding_completed", true}, {"permissions", QJsonArray{"pos"}}};
+
+QJsonObject with(QJsonObject o, const QString& key, const QJsonValue& v) {
+  o.insert(key, v);
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, HandOverCases,
+    ::testing::Values(
+        HandOverCase{"NotFound", 404, {}, {}, Lands::profileStep, {}, {}, {}},
+        HandOverCase{"NotFoundKeepsTheGoogleName", 404, {}, {{"name", "คุณเอ"}}, Lands::profileStep, {}, "คุณเอ", {}},
+        HandOverCase{"BrandNullText", 200,
+                     QJsonObject{{"brand_id", "NULL"}, {"full_name", "คุณบี"}, {"phone", "0810000000"},
+                                 {"onboarding_completed", true}},
+                     {}, Lands::profileStep, {}, "คุณบี", "0810000000"},
+        HandOverCase{"BrandNullTextPadded", 200, QJsonObject{{"brand_id", " null "}}, {}, Lands::profileStep, {}, {}, {}},
+        HandOverCase{"BrandMissing", 200, QJsonObject{{"full_name", "คุณซี"}}, {}, Lands::profileStep, {}, "คุณซี", {}},
+        HandOverCase{"NoOnboardingFlags", 200,
+                     QJsonObject{{"brand_id", "brand-1"}, {"current_brand", QJsonObject{{"name", "ร้านบี"}}}}, {},
+                     Lands::storeSetUp, {}, {}, {}},
+        HandOverCase{"OnboardingFlagFalse", 200,
+                     QJsonObject{{"brand_id", "brand-1"}, {"onboarding_completed", false},
+                                 {"current_brand", QJsonObject{{"name", "ร้านบี"}, {"config", QJsonObject{}}}}},
+                     {}, Lands::storeSetUp, {}, {}, {}},
+        HandOverCase{"CompletedInBrandConfig", 200,
+                     QJsonObject{{"brand_id", "brand-1"},
+                                 {"current_brand", QJsonObject{{"config", QJsonObject{{"onboarding_completed", true}}}}}},
+                     {}, Lands::firstScreen, "owner", {}, {}},
+        HandOverCase{"NoSignOfStaffIsOwner", 200, kDone, {}, Lands::firstScreen, "owner", {}, {}},
+        HandOverCase{"CreatedByOwnerIsStaff", 200, kDone, {{"created_by_owner_id", "owner-9"}}, Lands::firstScreen,
+                     "staff", {}, {}},
+        HandOverCase{"InvitedIsStaff", 200, with(kDone, "invited_brand_id", "brand-1"), {}, Lands::firstScreen,
+                     "staff", {}, {}},
+        HandOverCase{"InvitedNullTextIsOwner", 200, with(kDone, "invited_brand_id", "NULL"), {}, Lands::firstScreen,
+                     "owner", {}, {}},
+        HandOverCase{"PaddedCashier", 200, with(kDone, "role", " Cashier "), {}, Lands::firstScreen, "cashier", {},
+                     {}}),
+    [](const ::testing::TestParamInfo<HandOverCase>& i) { return std::string(i.param.name); });
+
+// A server error on the profile read is not "no profile": the page stays
+// and says so.
+TEST_F(HandOverTest, ProfileServerErrorStays) {
+  server->reply("/api/profile", ScriptedReply::json(500, QJsonObject{{"error", "boom"}}));
+  auto s = makeState();
+  await(s->routeAuthenticated(sessionFor({})));
+  EXPECT_EQ(s->step, AuthStep::login);
+  EXPECT_EQ(*s->message, QStringLiteral("ตรวจสอบข้อมูลบัญชีไม่สำเร็จ"));
+  EXPECT_TRUE(s->messageIsError);
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_FALSE(s->routing);
+}
+
+// A recovery code the server accepts without handing out a ticket cannot
+// lead to the new-password step.
+TEST_F(HandOverTest, RecoveryWithoutTicketStays) {
+  for (const QJsonObject& answer :
+       {QJsonObject{{"success", true}}, QJsonObject{{"ticket", ""}}, QJsonObject{{"ticket", QJsonValue::Null}}}) {
+    const QByteArray shape = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    server->reply("/api/auth/verify-otp", ScriptedReply::json(200, answer));
+    server->clearRequests();
+    auto s = makeState(AuthStep::checkEmail);
+    s->email = "chef@shop.th";
+    s->otpType = "recovery";
+    s->otp = "123456";
+    await(s->verifyOtp());
+    ASSERT_EQ(server->count("/api/auth/verify-otp"), 1) << shape.toStdString();
+    EXPECT_EQ(server->requests("/api/auth/verify-otp")[0].json().value("type").toString(), "recovery");
+    EXPECT_EQ(s->step, AuthStep::checkEmail) << shape.toStdString();
+    ASSERT_TRUE(s->message);
+    EXPECT_EQ(*s->message, QStringLiteral("ไม่พบรหัสยืนยันความปลอดภัย")) << shape.toStdString();
+    EXPECT_TRUE(s->messageIsError);
+    EXPECT_FALSE(s->recoveryTicket);
+    EXPECT_FALSE(s->busy);
+  }
+}
+
+// A page replaced while its sign-in request is on the way (the start-up
+// gate swaps in the maintenance screen, a sign-out elsewhere) is gone when
+// the answer comes: the step stops there, touching nothing of the page, and
+// hands nothing over.
+struct GoneCase {
+  const char* name;
+  AuthStep step;
+  const char* path;
+};
+
+class PageGoneCases : public HandOverTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(PageGoneCases, AnswerAfterThePageIsGoneHandsNothingOver) {
+  const GoneCase& c = GetParam();
+  server->reply(c.path, ScriptedReply::noAnswer());
+  server->reply("/api/profile", ScriptedReply::json(200, QJsonObject{{"profile", kDone}}));
+  auto s = makeState(c.step);
+  s->email = "someone@shop.th";
+  s->password = "secret-1";
+  s->confirmPassword = "secret-1";
+  s->otp = "123456";
+  bool ended = false;
+  auto submitting = [](QCoro::Task<> t, bool* done) -> QCoro::Task<> {
+    co_await std::move(t);
+    *done = true;
+  };
+  auto job = submitting(s->submit(), &ended);
+  ASSERT_TRUE(waitUntil([&] { return server->heldCount() == 1; }));
+  s.reset();
+  QJsonObject user{{"id", "user-1"}, {"email", "someone@shop.th"}};
+  server->releaseHeld(ScriptedReply::json(
+      200, QJsonObject{{"session", QJsonObject{{"access_token", "access-1"}, {"refresh_token", "refresh-1"},
+                                                {"user", user}}}}));
+  ASSERT_TRUE(waitUntil([&] { return ended; }));
+  processEvents();
+  EXPECT_EQ(server->count("/api/profile"), 0);
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_FALSE(finished);
+  EXPECT_FALSE(await(qv::StorageService::getCredentials()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PageGoneCases,
+                         ::testing::Values(GoneCase{"SignIn", AuthStep::login, "/api/login"},
+                                           GoneCase{"SignUp", AuthStep::reg, "/api/register"},
+                                           GoneCase{"SignUpCode", AuthStep::checkEmail, "/api/auth/verify-otp"}),
+                         [](const ::testing::TestParamInfo<GoneCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

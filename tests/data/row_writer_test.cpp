@@ -1,0 +1,124 @@
+// The row writer: only real columns reach the SQL text; every value is bound.
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sqlite3.h>
+
+#include "data/database_helper.h"
+#include "data/row_writer.h"
+#include "db_test_util.h"
+#include "support/test_support.h"
+
+using namespace dbtest;
+using qv::db::Connection;
+
+namespace {
+
+// Every SQL text the connection prepares while the trace is on.
+QStringList g_sql;
+int traceSql(unsigned, void*, void* p, void*) {
+  g_sql << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(p)));
+  return 0;
+}
+
+QCoro::Task<> discard(QCoro::Task<int> t) { co_await std::move(t); }
+
+class RowWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetDatabase(); }
+  void TearDown() override { resetDatabase(); }
+  QString path() const { return qv::DatabaseHelper::databasePath(); }
+};
+
+TEST_F(RowWriterTest, UnknownKeysNeverReachTheSql) {
+  auto db = openHelperDb();
+  const QString hostile = QStringLiteral("name\") VALUES ('x'); DROP TABLE categories; --");
+  const QString value = QStringLiteral("O'Brien \"quoted\"; DROP TABLE products; --");
+  const QVariantMap row{{"id", "c1"}, {"brand_id", "b1"}, {"name", value}, {hostile, "evil"}, {"bogus", 1}};
+  MessageCapture capture;
+  auto job = db->run([row](Connection& c) {
+    g_sql.clear();
+    sqlite3_trace_v2(c.raw(), SQLITE_TRACE_STMT, traceSql, nullptr);
+    const auto keys = qv::db::insertOrReplace(c, "categories", row);
+    sqlite3_trace_v2(c.raw(), 0, nullptr, nullptr);
+    return keys;
+  });
+  const qv::db::RowWrite keys = qvtest::await(std::move(job));
+  EXPECT_EQ(keys.dropped, (QStringList{"bogus", hostile}));
+  EXPECT_EQ(keys.columns, (QStringList{"brand_id", "id", "name"}));
+  // The column lookup and the insert; neither carries a dropped key or a value.
+  ASSERT_EQ(g_sql.size(), 2);
+  EXPECT_EQ(g_sql[0], "PRAGMA table_info(\"categories\")");
+  EXPECT_EQ(g_sql[1], "INSERT OR REPLACE INTO \"categories\" (\"brand_id\", \"id\", \"name\") VALUES (?, ?, ?)");
+  for (const QString& sql : g_sql) {
+    EXPECT_FALSE(sql.contains("bogus"));
+    EXPECT_FALSE(sql.contains("DROP"));
+    EXPECT_FALSE(sql.contains("O'Brien"));
+  }
+  EXPECT_TRUE(capture.contains("[DB]"));
+  EXPECT_TRUE(capture.contains("bogus"));
+  const auto stored = rawQuery(path(), "SELECT id, brand_id, name FROM categories");
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0]["name"], value);
+  EXPECT_TRUE(tableNames(path()).contains("products"));
+}
+
+TEST_F(RowWriterTest, ValuesOfEveryKindAreBound) {
+  auto db = openHelperDb();
+  const QVariantMap row{{"id", "p1"},
+                        {"brand_id", "b1"},
+                        {"price", 12.5},
+                        {"sort_order", qint64(7)},
+                        {"is_available", false},
+                        {"options", QVariantList{QVariantMap{{"group", "ขนาด"}}}},
+                        {"image_url", QVariant()}};
+  qvtest::await(db->insertOrReplace("products", row));
+  const auto r = rawQuery(path(), "SELECT price, sort_order, is_available, options, image_url, "
+                                  "typeof(price) AS tp, typeof(sort_order) AS ts FROM products");
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r[0]["price"].toDouble(), 12.5);
+  EXPECT_EQ(r[0]["tp"], "real");
+  EXPECT_EQ(r[0]["ts"], "integer");
+  EXPECT_EQ(r[0]["sort_order"], qint64(7));
+  EXPECT_EQ(r[0]["is_available"], qint64(0));
+  EXPECT_EQ(r[0]["options"].toString(), QString::fromUtf8(R"([{"group":"ขนาด"}])"));
+  EXPECT_FALSE(r[0]["image_url"].isValid());
+  // Replace: same key, new values, still one row.
+  qvtest::await(db->insertOrReplace("products", QVariantMap{{"id", "p1"}, {"brand_id", "b1"}, {"price", 1}}));
+  EXPECT_EQ(rawQuery(path(), "SELECT price FROM products").value(0)["price"].toDouble(), 1.0);
+  EXPECT_EQ(rawQuery(path(), "SELECT COUNT(*) AS n FROM products").value(0)["n"], qint64(1));
+}
+
+TEST_F(RowWriterTest, ColumnCacheFollowsSchemaChangesAndUnknownTableFails) {
+  auto db = openHelperDb();
+  auto job = db->run([](Connection& c) {
+    const auto before = qv::db::insertOrReplace(c, "stock_drafts", {{"id", "d1"}, {"extra", "x"}});
+    c.execute("ALTER TABLE stock_drafts ADD COLUMN extra TEXT");
+    const auto after = qv::db::insertOrReplace(c, "stock_drafts", {{"id", "d2"}, {"extra", "x"}});
+    return before.dropped.size() * 10 + after.dropped.size();
+  });
+  EXPECT_EQ(qvtest::await(std::move(job)), 10);
+  EXPECT_NE(errorOf(db->insertOrReplace("no_such_table", {{"id", "1"}})), "");
+  EXPECT_NE(errorOf(db->insertOrReplace("categories\"; DROP TABLE orders; --", {{"id", "1"}})), "");
+  EXPECT_TRUE(tableNames(path()).contains("orders"));
+}
+
+TEST_F(RowWriterTest, InListHasOnePlaceholderPerId) {
+  EXPECT_EQ(qv::db::inCondition("id", 3), "\"id\" IN (?, ?, ?)");
+  EXPECT_EQ(qv::db::inCondition("id", 1), "\"id\" IN (?)");
+  EXPECT_EQ(qv::db::inCondition("id", 0), "0");
+  auto db = openHelperDb();
+  rawExec(path(), "INSERT INTO stock_drafts (id) VALUES ('a'), ('b'), ('c'), ('d'), ('x'' OR 1=1 --')");
+  const QVariantList ids{"a", "c", "x' OR 1=1 --", "zz"};
+  const int changed =
+      qvtest::await(db->execute("DELETE FROM stock_drafts WHERE " + qv::db::inCondition("id", int(ids.size())), ids));
+  EXPECT_EQ(changed, 3);
+  const auto left = rawQuery(path(), "SELECT id FROM stock_drafts ORDER BY id");
+  ASSERT_EQ(left.size(), 2);
+  EXPECT_EQ(left[0]["id"], "b");
+  EXPECT_EQ(left[1]["id"], "d");
+  // A wrong number of values is refused, not run.
+  EXPECT_NE(errorOf(discard(db->execute("DELETE FROM stock_drafts WHERE " + qv::db::inCondition("id", 2), {"b"}))), "");
+  EXPECT_EQ(rawQuery(path(), "SELECT COUNT(*) AS n FROM stock_drafts").value(0)["n"], qint64(2));
+}
+
+}  // namespace

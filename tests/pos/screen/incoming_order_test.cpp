@@ -1,0 +1,278 @@
+// Incoming customer orders on an open POS screen: the order alert and the
+// kitchen ticket on both roads (the realtime message and the refresh's newly
+// seen order), the auto-print switch, and the lookups behind the tickets.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "pos_fixture.h"
+#include "session/preference_store.h"
+
+using qv::PosScreenState;
+
+namespace {
+
+QVariantMap item(const QString& name, double price, const QString& status = {}, QVariantMap extra = {}) {
+  QVariantMap m{{"product_name", name}, {"price", price}, {"quantity", 1}};
+  if (!status.isEmpty()) m["status"] = status;
+  for (auto it = extra.cbegin(); it != extra.cend(); ++it) m[it.key()] = it.value();
+  return m;
+}
+
+QVariantMap qrOrder(const QString& id, const QString& label, QVariantList items, const QString& created = {}) {
+  QVariantMap o{{"id", id}, {"status", "pending"}, {"channel", "qr"}, {"table_label", label}, {"order_items", items}};
+  if (!created.isEmpty()) o["created_at"] = created;
+  return o;
+}
+
+void setPrinting(const QString& brand, bool on) {
+  qv::PreferenceStore::instance().setBool("auto_print_new_order_" + brand, on);
+}
+
+class IncomingOrders : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { postest::pointAwayFromAnyServer(); }
+  void SetUp() override {
+    f = std::make_unique<postest::PosFixture>();
+    f->open("brand-1");
+    s = f->state.get();
+    s->brandRecord = {{"name", "ร้านทดสอบ"}};
+  }
+  void TearDown() override { f.reset(); }
+  void run(QCoro::Task<> t) { qvtest::await(std::move(t)); }
+  std::unique_ptr<postest::PosFixture> f;
+  PosScreenState* s = nullptr;
+};
+
+TEST_F(IncomingOrders, RefreshRoadAlertsOncePerOrderAndQueuesItsLiveItems) {
+  setPrinting("brand-1", true);
+  const QVariantMap order = qrOrder(
+      "o-1", "5",
+      {item("ข้าวผัด", 50, {}, {{"toppings", QVariantList{QVariantMap{{"name", "ไข่ดาว"}, {"price", 10}}}}}),
+       item("ชาเย็น", 30, "Cancelled")});
+  run(s->handleIncomingNewOrder(order));
+  EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ 5");
+  EXPECT_EQ(f->alertSounds(), 1);
+  ASSERT_EQ(f->queue.tickets.size(), 1);
+  const QVariantMap t = f->queue.tickets[0];
+  EXPECT_EQ(t.value("brand_name").toString(), "ร้านทดสอบ");
+  EXPECT_EQ(t.value("table_label").toString(), "5");
+  EXPECT_EQ(t.value("order_id").toString(), "o-1");
+  EXPECT_TRUE(t.value("is_kitchen_ticket").toBool());
+  const QVariantList items = t.value("items").toList();
+  ASSERT_EQ(items.size(), 1);  // the cancelled line is not cooked
+  const QVariantMap first = items[0].toMap();
+  EXPECT_EQ(first.value("product_name").toString(), "ข้าวผัด");
+  EXPECT_EQ(first.value("toppings_snapshot").toList().size(), 1);  // falls back to "toppings"
+  EXPECT_TRUE(first.contains("variant"));
+  EXPECT_TRUE(first.contains("note"));
+  // The ticket's total is the order's bill total (the cancelled line left out).
+  EXPECT_DOUBLE_EQ(t.value("total_amount").toDouble(), PosScreenState::orderTotal(order));
+  EXPECT_GE(t.value("total_amount").toDouble(), 50.0);
+  EXPECT_LT(t.value("total_amount").toDouble(), 80.0);
+
+  // The same order seen again: no second alert (within 30 s), no second ticket.
+  f->clock.advance(10'000);
+  run(s->handleIncomingNewOrder(order));
+  EXPECT_EQ(f->alertSounds(), 1);
+  EXPECT_EQ(f->queue.tickets.size(), 1);
+}
+
+TEST_F(IncomingOrders, StaffOrdersAreSilentAndCancelledOrPrintingOffGiveNoTicket) {
+  setPrinting("brand-1", true);
+  struct Case {
+    const char* name;
+    QVariantMap order;
+    bool alert;
+  };
+  QVariantMap staff = qrOrder("s-1", "1", {item("กาแฟ", 40)});
+  staff["channel"] = "STAFF_POS";
+  QVariantMap pos = qrOrder("s-2", "1", {item("กาแฟ", 40)});
+  pos["channel"] = "pos";
+  QVariantMap local = qrOrder("s-3", "1", {item("กาแฟ", 40)});
+  local["is_local"] = true;
+  const std::vector<Case> cases{
+      {"staff_pos", staff, false},
+      {"pos", pos, false},
+      {"is_local", local, false},
+      {"all cancelled", qrOrder("c-1", "2", {item("กาแฟ", 40, "cancelled")}), true},
+      {"no items", qrOrder("c-2", "2", {}), true},
+  };
+  int sounds = 0;
+  for (const Case& c : cases) {
+    run(s->handleIncomingNewOrder(c.order));
+    if (c.alert) ++sounds;
+    EXPECT_EQ(f->alertSounds(), sounds) << c.name;
+    EXPECT_TRUE(f->queue.tickets.isEmpty()) << c.name;
+  }
+
+  setPrinting("brand-1", false);
+  run(s->handleIncomingNewOrder(qrOrder("off-1", "3", {item("กาแฟ", 40)})));
+  EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ 3");
+  EXPECT_TRUE(f->queue.tickets.isEmpty());
+}
+
+TEST_F(IncomingOrders, PrintingSwitchFallsBackToAConfiguredPrinter) {
+  auto& prefs = qv::PreferenceStore::instance();
+  using Values = qv::DatabaseHelper::PrinterSettingsValues;
+  struct Case {
+    const char* name;
+    std::optional<bool> pref;
+    std::optional<Values> row;
+    QString rememberedMac;
+    bool open;
+  };
+  Values mac, ip, windows, blank;
+  mac.mac = "AA:BB:CC:DD:EE:FF";
+  ip.ip = "127.0.0.1";
+  windows.windowsPrinter = "XP-80";
+  blank.ip = "   ";
+  const std::vector<Case> cases{
+      {"switch on", true, std::nullopt, {}, true},
+      {"switch off beats a printer", false, mac, {}, false},
+      {"no switch, bluetooth row", std::nullopt, mac, {}, true},
+      {"no switch, network row", std::nullopt, ip, {}, true},
+      {"no switch, windows row", std::nullopt, windows, {}, true},
+      {"no switch, blank row, remembered printer", std::nullopt, blank, " 11:22 ", true},
+      {"no switch, blank row", std::nullopt, blank, {}, false},
+      {"nothing at all", std::nullopt, std::nullopt, {}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString brand = "gate-" + QString::number(++n);
+    auto screen = std::make_unique<qv::PosScreen>(brand);
+    if (c.pref) prefs.setBool("auto_print_new_order_" + brand, *c.pref);
+    if (c.row) qvtest::await(qv::DatabaseHelper::instance().savePrinterSettings(brand, *c.row));
+    if (!c.rememberedMac.isEmpty()) prefs.setString("printer_mac_" + brand, c.rememberedMac);
+    EXPECT_EQ(qvtest::await(screen->state()->autoPrintGateOpen()), c.open) << c.name;
+  }
+}
+
+TEST_F(IncomingOrders, RealtimeRoadAlertsOncePerOrderAndPrintsTheListedOrderOnce) {
+  setPrinting("brand-1", true);
+  s->unpaidOrders = {qrOrder("old", "1", {item("น้ำ", 10)}, "2026-12-15T08:00:00Z")};
+  const QVariantMap message{{"type", "NEW_ORDER"}, {"order_id", "rt-1"}, {"table_label", "7"}};
+  s->onRealtimeNewOrder(message);
+  qvtest::processEvents();
+  EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ 7");
+  // The order turns up in the list while the sequence waits for it.
+  s->unpaidOrders << qrOrder("rt-1", "7", {item("ต้มยำ", 120)}, "2026-12-15T09:00:00Z");
+  f->clock.advance(80);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return f->queue.tickets.size() == 1; }));
+  EXPECT_EQ(f->queue.tickets[0].value("order_id").toString(), "rt-1");
+  EXPECT_DOUBLE_EQ(f->queue.tickets[0].value("total_amount").toDouble(), 120.0);
+
+  // The refresh road finds it too: no second alert for the same order, no
+  // second ticket.
+  const int sounds = f->alertSounds();
+  EXPECT_EQ(sounds, 1);
+  run(s->handleIncomingNewOrder(s->unpaidOrders.last()));
+  EXPECT_EQ(f->queue.tickets.size(), 1);
+  EXPECT_EQ(f->alertSounds(), sounds);
+
+  // An event without any order id cannot be matched: it alerts every time.
+  const QVariantMap anonymous{{"type", "NEW_ORDER"}, {"table_label", "8"}};
+  s->onRealtimeNewOrder(anonymous);
+  s->onRealtimeNewOrder(anonymous);
+  qvtest::processEvents();
+  EXPECT_EQ(f->alertSounds(), sounds + 2);
+  EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ 8");
+}
+
+TEST_F(IncomingOrders, AnOrderNeverListedIsPrintedFromTheMessageAfterFourRefreshes) {
+  setPrinting("brand-1", true);
+  const QJsonObject data{{"tableLabel", "VIP"},
+                         {"totalPrice", 95},
+                         {"items", QJsonArray{QJsonObject{{"productName", "ผัดไทย"}, {"qty", 2}, {"price", 45},
+                                                          {"status", "cancelled"}},
+                                              QJsonObject{{"name", "โค้ก"}, {"toppings", QJsonArray{}}}}}};
+  const QVariantMap message{{"type", "NEW_ORDER"},
+                            {"orderId", "m-9"},
+                            {"order_data", QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))}};
+  const qint64 startedAt = qv::nowMs();
+  s->onRealtimeNewOrder(message);
+  // Each refresh fails against the closed port for real; the clock moves in
+  // small steps in between so every wait of the sequence comes due.
+  for (int step = 0; step < 400 && f->queue.tickets.isEmpty(); ++step) {
+    qvtest::waitUntil([] { return false; }, 5);
+    f->clock.advance(20);
+  }
+  ASSERT_EQ(f->queue.tickets.size(), 1);
+  EXPECT_GE(qv::nowMs() - startedAt, 80 + 3 * 900);  // only after the fourth try
+  const QVariantMap t = f->queue.tickets[0];
+  EXPECT_EQ(t.value("order_id").toString(), "m-9");
+  EXPECT_EQ(t.value("table_label").toString(), "VIP");
+  EXPECT_DOUBLE_EQ(t.value("total_amount").toDouble(), 95.0);
+  const QVariantList items = t.value("items").toList();
+  ASSERT_EQ(items.size(), 2);  // message data keeps every line
+  EXPECT_EQ(items[0].toMap().value("product_name").toString(), "ผัดไทย");
+  EXPECT_EQ(items[0].toMap().value("quantity").toInt(), 2);
+  EXPECT_EQ(items[1].toMap().value("product_name").toString(), "โค้ก");
+  EXPECT_EQ(items[1].toMap().value("quantity").toInt(), 1);
+}
+
+TEST_F(IncomingOrders, ClosingTheScreenDuringTheWaitPrintsNothing) {
+  setPrinting("brand-1", true);
+  const QVariantMap message{{"type", "NEW_ORDER"}, {"id", "gone-1"}, {"order_data", QVariantMap{{"items", QVariantList{item("ข้าว", 10)}}}}};
+  s->onRealtimeNewOrder(message);
+  qvtest::processEvents();
+  f->closeScreen();
+  f->clock.advance(5000);
+  qvtest::processEvents(10);
+  EXPECT_TRUE(f->queue.tickets.isEmpty());
+  // And a closed screen ignores further events.
+  const int sounds = f->alertSounds();
+  s->onRealtimeNewOrder(message);
+  EXPECT_EQ(f->alertSounds(), sounds);
+}
+
+TEST(IncomingOrderLookups, MessageIdsDataAndTextRule) {
+  using S = PosScreenState;
+  EXPECT_FALSE(S::nonEmptyText(QVariant()));
+  EXPECT_FALSE(S::nonEmptyText(QVariant::fromValue(nullptr)));
+  EXPECT_FALSE(S::nonEmptyText("  "));
+  EXPECT_FALSE(S::nonEmptyText(" NuLL "));
+  EXPECT_EQ(S::nonEmptyText(" a1 ").value_or(""), "a1");
+  EXPECT_EQ(S::nonEmptyText(12).value_or(""), "12");
+
+  struct Case {
+    const char* name;
+    QVariantMap message;
+    std::optional<QString> id;
+  };
+  const std::vector<Case> cases{
+      {"order_id first", {{"order_id", "A"}, {"orderId", "B"}, {"id", "C"}}, "A"},
+      {"blank skipped", {{"order_id", " "}, {"orderId", "null"}, {"id", "C"}}, "C"},
+      {"from order data map", {{"orderData", QVariantMap{{"orderId", "D"}}}}, "D"},
+      {"from order data text", {{"order_data", R"({"id":"E"})"}}, "E"},
+      {"bad json", {{"order_data", "{not json"}}, std::nullopt},
+      {"nothing", {{"type", "NEW_ORDER"}}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(S::messageOrderId(c.message), c.id) << c.name;
+  EXPECT_FALSE(S::messageOrderData({{"orderData", 5}}));
+  EXPECT_FALSE(S::messageOrderData({{"orderData", "[1,2]"}}));
+}
+
+TEST_F(IncomingOrders, FindIncomingOrderPrefersTheIdThenTheNewestUnseen) {
+  s->unpaidOrders = {qrOrder("seen", "1", {}, "2026-12-15T10:00:00Z"),
+                     qrOrder("older", "2", {}, "2026-12-15T08:00:00Z"),
+                     qrOrder("newer", "3", {}, "2026-12-15T09:30:00.500Z"),
+                     qrOrder("undated", "4", {}, "yesterday")};
+  const QSet<QString> known{"seen"};
+  EXPECT_EQ(s->findIncomingOrder(QString("older"), known)->value("id").toString(), "older");
+  EXPECT_EQ(s->findIncomingOrder(QString("not-yet"), known)->value("id").toString(), "newer");
+  EXPECT_EQ(s->findIncomingOrder(std::nullopt, known)->value("id").toString(), "newer");
+  EXPECT_FALSE(s->findIncomingOrder(std::nullopt, {"seen", "older", "newer", "undated"}));
+
+  // Message data without an order id carries the time as its id.
+  const auto t = s->receiptDataFromMessageOrderData({{"table_label", "9"},
+                                                     {"orderData", QVariantMap{{"order_items", QVariantList{item("x", 1)}}}}});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->value("order_id").toString(), QString::number(qv::nowMs()));
+  EXPECT_EQ(t->value("table_label").toString(), "9");
+  EXPECT_EQ(t->value("total_amount").toInt(), 0);
+  EXPECT_FALSE(s->receiptDataFromMessageOrderData({{"orderData", QVariantMap{{"items", QVariantList{}}}}}));
+}
+
+}  // namespace

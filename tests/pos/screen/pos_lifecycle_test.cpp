@@ -1,0 +1,211 @@
+// The POS screen's own life: what it reads at start, the permission check,
+// the route, reactions to the network, and the inert state after it closes.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "account/login.h"
+#include "pos_fixture.h"
+#include "shell/quorvane_app.h"
+#include "shell/widgets/placeholder_screen.h"
+#include "session/preference_store.h"
+#include "account/profile_cache_service.h"
+#include "session/storage_service.h"
+
+using qv::PosScreenState;
+
+namespace {
+
+QStringList g_log;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& msg) { g_log << msg; }
+
+struct LogCapture {
+  QtMessageHandler previous = qInstallMessageHandler(captureLog);
+  LogCapture() { g_log.clear(); }
+  ~LogCapture() { qInstallMessageHandler(previous); }
+  int count(const QString& part) const {
+    int n = 0;
+    for (const QString& l : g_log)
+      if (l.contains(part)) ++n;
+    return n;
+  }
+};
+
+class PosLifecycle : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { postest::pointAwayFromAnyServer(); }
+  void SetUp() override { f = std::make_unique<postest::PosFixture>(); }
+  void TearDown() override { f.reset(); }
+  qv::PreferenceStore& prefs() { return qv::PreferenceStore::instance(); }
+  std::unique_ptr<postest::PosFixture> f;
+};
+
+TEST_F(PosLifecycle, DisplayFlagsComeFromThisDeviceThenTheStoreConfigThenDefaults) {
+  struct Case {
+    const char* name;
+    std::optional<bool> pref;
+    QVariant config;  // the cached config's value, invalid for none
+    bool expected;
+  };
+  const std::vector<Case> cases{
+      {"device false beats config true", false, true, false},
+      {"device true beats config false", true, false, true},
+      {"no device value, config false", std::nullopt, false, false},
+      {"config not a boolean", std::nullopt, "false", true},
+      {"nothing", std::nullopt, QVariant(), true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString brand = "flags-" + QString::number(++n);
+    QJsonObject config;
+    if (c.config.isValid()) {
+      config["pos_show_product_images"] = QJsonValue::fromVariant(c.config);
+      config["pos_show_product_names"] = QJsonValue::fromVariant(c.config);
+      config["pos_show_barcode_products"] = QJsonValue::fromVariant(c.config);
+    }
+    prefs().setString("cached_brand_settings_" + brand,
+                      QString::fromUtf8(QJsonDocument(QJsonObject{{"config", config}}).toJson()));
+    if (c.pref) {
+      prefs().setBool("pos_show_product_images_" + brand, *c.pref);
+      prefs().setBool("pos_show_product_names_" + brand, *c.pref);
+      prefs().setBool("pos_show_barcode_products_" + brand, *c.pref);
+    }
+    qv::PosScreen screen(brand);
+    EXPECT_EQ(screen.state()->showProductImages, c.expected) << c.name;
+    EXPECT_EQ(screen.state()->showProductNames, c.expected) << c.name;
+    EXPECT_EQ(screen.state()->showBarcodeProducts, c.expected) << c.name;
+  }
+
+  // Tile size: this store, then every store, then the config, then "normal";
+  // a corrupt record counts as none.
+  prefs().setString("cached_brand_settings_size", R"({"config":{"pos_product_size":"large"}})");
+  EXPECT_EQ(qv::PosScreen("size").state()->productTileSize, "large");
+  prefs().setString("pos_product_size", "small");
+  EXPECT_EQ(qv::PosScreen("size").state()->productTileSize, "small");
+  prefs().setString("pos_product_size_size", "normal");
+  EXPECT_EQ(qv::PosScreen("size").state()->productTileSize, "normal");
+  prefs().remove("pos_product_size");
+  prefs().setString("cached_brand_settings_broken", "{not json");
+  EXPECT_EQ(qv::PosScreen("broken").state()->productTileSize, "normal");
+  EXPECT_TRUE(qv::PosScreen("broken").state()->showProductImages);
+}
+
+TEST_F(PosLifecycle, CashierNameAndTaxIdComeFromTheCachedProfileAndStoreRecord) {
+  qvtest::await(qv::ProfileCacheService::save("b-name", {{"role", "cashier"}, {"permissions", QVariantList{"pos"}},
+                                                          {"full_name", "  สมศรี  "}, {"email", "a@b.c"}}));
+  prefs().setString("cached_brand_settings_b-name", R"({"config":{"tax_id":" 0105551234567 "}})");
+  f->open("b-name");
+  ASSERT_TRUE(qvtest::waitUntil([&] { return f->state->cashierDisplayName != "พนักงาน"; }));
+  EXPECT_EQ(f->state->cashierDisplayName, "สมศรี");
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !f->state->brandTaxId.isEmpty(); }));
+  EXPECT_EQ(f->state->brandTaxId, "0105551234567");
+}
+
+TEST_F(PosLifecycle, AUserWithoutPosRightsIsTakenToTheirFirstScreenAndNothingStarts) {
+  qv::Navigator nav;
+  nav.resize(1280, 720);
+  nav.show();
+  qv::Navigator::setGlobal(&nav);
+  qvtest::await(qv::ProfileCacheService::save("b-chef", {{"role", " Chef "}, {"permissions", QVariantList{"kitchen"}}}));
+  auto* screen = new qv::PosScreen("b-chef");
+  auto state = screen->sharedState();
+  bool finished = false;
+  QObject::connect(state.get(), &PosScreenState::startupFinished, [&] { finished = true; });
+  nav.push(screen, "/pos");
+  ASSERT_TRUE(qvtest::waitUntil([&] { return finished; }));
+  f->clock.advance(qv::Navigator::kPushMs + 40);
+  qvtest::processEvents();
+  auto* shown = dynamic_cast<qv::PlaceholderScreen*>(nav.currentScreen());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->screenName(), "KitchenScreen");
+  EXPECT_EQ(nav.depth(), 1);
+  EXPECT_EQ(state->refreshTimer, nullptr);
+  EXPECT_FALSE(qv::PosRealtimeService::instance().isRunning());
+  qv::Navigator::setGlobal(nullptr);
+}
+
+TEST_F(PosLifecycle, OnlyAChangeFromOfflineToOnlineStartsTheReconnectPass) {
+  f->open("b-net");
+  LogCapture log;
+  const QString pass = "Internet reconnected";
+  PosScreenState* s = f->state.get();
+  s->onConnectivityChanged({"wifi"});
+  EXPECT_EQ(log.count(pass), 0);
+  s->onConnectivityChanged({"none"});
+  EXPECT_TRUE(s->wasOffline);
+  s->onConnectivityChanged({"none"});
+  s->onConnectivityChanged({"ethernet", "none"});
+  EXPECT_EQ(log.count(pass), 1);
+  EXPECT_FALSE(s->wasOffline);
+  s->onConnectivityChanged({});
+  EXPECT_TRUE(s->wasOffline);
+  s->onConnectivityChanged({"mobile"});
+  EXPECT_EQ(log.count(pass), 2);
+}
+
+TEST_F(PosLifecycle, TheRouteShowsSignInWithoutAStoreAndThePosWithOne) {
+  {
+    qv::PosScreenRoute route;
+    ASSERT_TRUE(qvtest::waitUntil([&] { return route.content() && route.content()->objectName() == "LoginPage"; }));
+    auto* login = qobject_cast<qv::LoginPage*>(route.content());
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->state()->step, qv::AuthStep::login);
+  }
+  qvtest::await(qv::StorageService::saveBrandId(" brand-7 "));
+  qv::PosScreenRoute route;
+  ASSERT_TRUE(qvtest::waitUntil([&] { return route.content() && route.content()->objectName() == "PosScreen"; }));
+  EXPECT_EQ(static_cast<qv::PosScreen*>(route.content())->brandId(), "brand-7");
+}
+
+TEST_F(PosLifecycle, AfterCloseTheStateAndItsNotifiersAreInert) {
+  f->open("b-close");
+  auto state = f->state;
+  int calls = 0;
+  const int id = state->tableSelectorNotifier.addListener([&] { ++calls; });
+  state->tableList = {{{"id", "t1"}, {"label", "โต๊ะ 2"}}, {{"id", "t2"}, {"label", "โต๊ะ 10"}}};
+  state->publishTableSelectorData(false);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(state->tableSelectorNotifier.value().loading);
+  EXPECT_EQ(state->tableSelectorNotifier.value().tables.value(0).value("id").toString(), "t1");
+  state->publishTableSelectorData(false);  // same data: no notification
+  EXPECT_EQ(calls, 1);
+
+  f->closeScreen();
+  EXPECT_FALSE(state->mounted());
+  bool ran = false;
+  state->setState([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  state->tableList.clear();
+  state->publishTableSelectorData(true);
+  state->cartBounceActive.setValue(true);
+  EXPECT_FALSE(state->cartBounceActive.value());
+  EXPECT_EQ(state->tableSelectorNotifier.addListener([] {}), 0);
+  state->tableSelectorNotifier.removeListener(id);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(qv::PosRealtimeService::instance().isRunning());
+}
+
+TEST(SafeValueNotifier, ListenerErrorsAreSwallowedAndEqualValuesAreQuiet) {
+  qv::SafeValueNotifier<int> n(1);
+  int seen = 0;
+  n.addListener([] { throw std::runtime_error("broken listener"); });
+  n.addListener([&] { seen = n.value(); });
+  n.setValue(1);
+  EXPECT_EQ(seen, 0);
+  n.setValue(5);
+  EXPECT_EQ(seen, 5);
+}
+
+TEST(TableToken, SixCharactersFromTheThirtySixLetterAlphabet) {
+  const QRegularExpression shape("^[A-Z0-9]{6}$");
+  QSet<QString> distinct;
+  for (int i = 0; i < 500; ++i) {
+    const QString t = PosScreenState::generateTableToken();
+    EXPECT_TRUE(shape.match(t).hasMatch()) << t.toStdString();
+    distinct.insert(t);
+  }
+  EXPECT_GT(distinct.size(), 490);  // independent draws almost never repeat
+}
+
+}  // namespace

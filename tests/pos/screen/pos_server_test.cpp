@@ -1,0 +1,94 @@
+// The open POS screen against the local server: a customer order placed on a
+// demo table through the self-order path raises one alert on the screen, and
+// closing the screen ends the realtime feed.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "pos_fixture.h"
+#include "session/storage_service.h"
+#include "support/app_against_server.h"
+#include "support/local_server.h"
+
+using qvtest::LocalServer;
+
+namespace {
+
+class PosOnServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    alerts::useSecureStoragePlugin();
+    server = new LocalServer();
+    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
+    qvtest::pointAppAt(*server);
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    f = std::make_unique<postest::PosFixture>();
+    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
+    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+  }
+  void TearDown() override { f.reset(); }
+  // Lets real I/O run while the fake clock moves in small steps.
+  void advance(qint64 ms, qint64 step = 50) {
+    for (qint64 done = 0; done < ms; done += step) {
+      qvtest::waitUntil([] { return false; }, 5);
+      f->clock.advance(qMin(step, ms - done));
+      qvtest::processEvents(2);
+    }
+  }
+  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) {
+    for (qint64 t = 0; t < maxMs && !done(); t += 50) advance(50);
+    return done();
+  }
+  QString placeCustomerOrder(const QString& label) {
+    const QString product = server->scalar("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 "
+                                           "ORDER BY sort_order LIMIT 1",
+                                           {LocalServer::demoBrandId()})
+                                .toString();
+    const auto r = server->customerOrder(server->tableAccessToken(LocalServer::demoBrandId(), label),
+                                         QJsonArray{QJsonObject{{"product_id", product}, {"quantity", 2}}});
+    EXPECT_EQ(r.status, 201) << r.body.toStdString();
+    return r.json.value("order").toObject().value("id").toString();
+  }
+
+  static LocalServer* server;
+  std::unique_ptr<postest::PosFixture> f;
+};
+LocalServer* PosOnServer::server = nullptr;
+
+TEST_F(PosOnServer, ACustomerOrderOnADemoTableAlertsTheOpenPosOnce) {
+  qv::PosScreen* screen = f->open(LocalServer::demoBrandId());
+  auto state = screen->sharedState();
+  bool started = false;
+  QObject::connect(state.get(), &qv::PosScreenState::startupFinished, [&] { started = true; });
+  ASSERT_TRUE(advanceUntil([&] { return started; }));
+  auto& feed = qv::PosRealtimeService::instance();
+  ASSERT_TRUE(feed.isRunning());
+  ASSERT_TRUE(advanceUntil([&] { return feed.isConnected() && feed.nextRef() >= 3; }));
+  advance(200);
+
+  const QString label =
+      server->scalar("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order LIMIT 1", {LocalServer::demoBrandId()})
+          .toString();
+  placeCustomerOrder(label);
+  ASSERT_TRUE(advanceUntil([&] { return qv::AppNotificationService::currentBanner() != nullptr; }));
+  EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ " + label);
+  advance(1500);  // the refresh that follows the event finds the same order
+  EXPECT_EQ(f->alertSounds(), 1);
+  QStringList spoken;
+  for (const auto& c : f->tts.named("speak")) spoken << c.args.value("text").toString();
+  EXPECT_EQ(spoken, QStringList{"มีออเดอร์ใหม่ โต๊ะ " + label});
+  qvtest::grab(&f->window, "pos_customer_order_banner");
+
+  f->closeScreen();
+  EXPECT_FALSE(feed.isRunning());
+  EXPECT_FALSE(state->mounted());
+}
+
+}  // namespace

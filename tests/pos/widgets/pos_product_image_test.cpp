@@ -1,0 +1,185 @@
+// The product picture element against real files and a picture server on
+// loopback; retry delays run on the fake clock.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "support/fake_time_source.h"
+#include "support/test_support.h"
+#include "pos/widgets/pos_product_image.h"
+
+using qv::ui::PosProductImage;
+using Shown = PosProductImage::Shown;
+
+namespace {
+
+// Answers every GET on 127.0.0.1 with 404, or with a PNG when told to.
+class PictureServer : public QObject {
+ public:
+  PictureServer() {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          buffer[s] += s->readAll();
+          if (!buffer[s].contains("\r\n\r\n")) return;
+          const QByteArray line = buffer[s].left(buffer[s].indexOf("\r\n"));
+          paths << QString::fromLatin1(line.split(' ').value(1));
+          buffer.remove(s);
+          QByteArray body;
+          QByteArray status = "404 Not Found";
+          if (servePng) {
+            QImage img(40, 30, QImage::Format_RGB32);
+            img.fill(Qt::red);
+            QBuffer b(&body);
+            b.open(QIODevice::WriteOnly);
+            img.save(&b, "PNG");
+            status = "200 OK";
+          }
+          s->write("HTTP/1.1 " + status + "\r\nContent-Type: image/png\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+          s->disconnectFromHost();
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  QString url(const QString& name) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(server.serverPort()).arg(name);
+  }
+  QTcpServer server;
+  QHash<QTcpSocket*, QByteArray> buffer;
+  QStringList paths;
+  bool servePng = false;
+};
+
+PosProductImage::Options cardOptions() { return {}; }
+
+class PosProductImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PosProductImage::clearCache(); }
+  QString writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+  }
+  QString writePng(const QString& name, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    const QString path = dir.filePath(name);
+    img.save(path, "PNG");
+    return path;
+  }
+  QTemporaryDir dir;
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope{clock};
+};
+
+TEST_F(PosProductImageTest, LocalFileAndFallbacks) {
+  PictureServer server;
+  const QString good = writePng("p1.png", 900, 600);
+  const QString bad = writeFile("p2.png", "not a picture");
+  struct Case {
+    const char* what;
+    QString local;
+    QString url;
+    Shown first;
+    Shown settled;
+    int loads;
+  };
+  const Case cases[] = {
+      {"nothing at all", "", "", Shown::Placeholder, Shown::Placeholder, 0},
+      {"missing file, no URL", dir.filePath("gone.png"), "", Shown::Placeholder, Shown::Placeholder, 0},
+      {"good file", good, server.url("x.png"), Shown::LocalFile, Shown::LocalFile, 0},
+      {"bad file without URL ends on the placeholder", bad, "", Shown::ErrorIcon, Shown::Placeholder, 0},
+      {"bad file with URL goes to the network", bad, server.url("y.png"), Shown::Placeholder, Shown::Placeholder, 1},
+  };
+  for (const Case& c : cases) {
+    PosProductImage image(c.local, c.url, cardOptions());
+    image.resize(120, 120);
+    EXPECT_EQ(image.shown(), c.first) << c.what;
+    clock.advance(0);
+    EXPECT_EQ(image.shown(), c.settled) << c.what;
+    EXPECT_EQ(image.networkLoads(), c.loads) << c.what;
+    EXPECT_FALSE(image.retryPending()) << c.what;
+  }
+}
+
+TEST_F(PosProductImageTest, LocalPictureDecodedAtItsWidth) {
+  const QString good = writePng("wide.png", 1400, 700);
+  PosProductImage image(good, {}, cardOptions());
+  image.resize(140, 180);
+  ASSERT_EQ(image.shown(), Shown::LocalFile);
+  const QImage shot = image.grab().toImage();
+  // Drawn with cover: the picture fills the whole box.
+  EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(Qt::darkGreen));
+  EXPECT_EQ(QColor(shot.pixel(shot.width() - 3, shot.height() - 3)), QColor(Qt::darkGreen));
+}
+
+TEST_F(PosProductImageTest, FailingUrlRetriesThenGivesUp) {
+  PictureServer server;
+  const QString url = server.url("fail.png");
+  PosProductImage image({}, url, cardOptions());
+  image.resize(100, 100);
+  auto failedLoads = [&](int n) {
+    return qvtest::waitUntil([&] { return server.paths.size() >= n && image.retryPending(); }, 5000);
+  };
+  // First load, then retries 2 s, 5 s and 12 s after each failure.
+  const qint64 delays[] = {2000, 5000, 12000};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(failedLoads(i + 1)) << i;
+    EXPECT_EQ(image.retryCount(), i);
+    clock.advance(delays[i] - 1);
+    EXPECT_EQ(image.networkLoads(), i + 1) << "not before its delay";
+    clock.advance(1);
+    EXPECT_EQ(image.networkLoads(), i + 2);
+    EXPECT_EQ(image.shown(), Shown::Placeholder);
+  }
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    clock.advance(0);
+    return image.networkFailed();
+  }));
+  EXPECT_EQ(image.shown(), Shown::ErrorIcon);
+  EXPECT_EQ(server.paths.size(), 4);
+  // The same source again changes nothing; a new URL starts afresh.
+  image.setSource({}, url);
+  EXPECT_TRUE(image.networkFailed());
+  server.servePng = true;
+  image.setSource({}, server.url("ok.png"));
+  EXPECT_EQ(image.retryCount(), 0);
+  EXPECT_FALSE(image.networkFailed());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return image.shown() == Shown::NetworkPicture; }));
+  EXPECT_EQ(server.paths.last(), "/ok.png");
+}
+
+TEST_F(PosProductImageTest, RemovedWhileRetryPending) {
+  PictureServer server;
+  auto* image = new PosProductImage({}, server.url("gone.png"), cardOptions());
+  QPointer<PosProductImage> guard(image);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return image->retryPending(); }));
+  const int pending = clock.pendingCount();
+  delete image;
+  EXPECT_LT(clock.pendingCount(), pending);
+  clock.advance(20000);
+  EXPECT_EQ(server.paths.size(), 1);
+}
+
+TEST_F(PosProductImageTest, PathResolverIsUsed) {
+  const QString real = writePng("moved.png", 50, 50);
+  PosProductImage::setPathResolver([&](const QString& stored) { return stored.endsWith("old/moved.png") ? real : QString(); });
+  PosProductImage image("/somewhere/old/moved.png", {}, cardOptions());
+  EXPECT_EQ(image.shown(), Shown::LocalFile);
+  PosProductImage::setPathResolver({});
+  PosProductImage missing("/somewhere/old/moved.png", {}, cardOptions());
+  EXPECT_EQ(missing.shown(), Shown::Placeholder);
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+// The sales screen's page as a cashier sees it: arrangement by width, the
+// left section's chips, products and table bills, the bill summary and the
+// screen's own messages.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include "pos_ui_fixture.h"
+#include "session/error_logger_service.h"
+#include "session/preference_store.h"
+#include "pos/widgets/category_list.h"
+#include "pos/widgets/mobile_bottom_cart.h"
+#include "pos/widgets/pos_cart_summary.h"
+#include "pos/widgets/pos_product_image.h"
+#include "pos/widgets/pos_top_bar.h"
+#include "pos/widgets/pos_top_notification.h"
+#include "pos/widgets/product_grid.h"
+#include "pos/widgets/table_list.h"
+
+using posui::PosScreenFixture;
+using qv::ui::PosProductImage;
+using qv::ui::ProductCard;
+
+namespace {
+
+QVariantMap product(const QString& id, const QString& name, double price, const QString& category,
+                    const QString& extraJson = {}) {
+  QVariantMap m{{"id", id}, {"name", name}, {"price", price}, {"category_id", category}};
+  if (!extraJson.isEmpty()) m.insert(QJsonDocument::fromJson(extraJson.toUtf8()).object().toVariantMap());
+  return m;
+}
+
+QVariantMap bill(const QString& id, const QString& label, QVariant sortOrder, double price, int qty) {
+  QVariantMap m{{"id", id}, {"table_label", label},
+                {"order_items", QVariantList{QVariantMap{{"price", price}, {"qty", qty}}}}};
+  if (sortOrder.isValid()) m.insert("sort_order", sortOrder);
+  return m;
+}
+
+QStringList shownProductIds(qv::ui::ProductGrid* grid) {
+  QStringList out;
+  for (ProductCard* c : grid->builtCards()) out << c->product().value("id").toString();
+  return out;
+}
+
+QString pictureOf(QTemporaryDir& dir, const QString& name, QColor a, QColor b) {
+  QImage img(400, 300, QImage::Format_RGB32);
+  QPainter p(&img);
+  QLinearGradient g(0, 0, 400, 300);
+  g.setColorAt(0, a);
+  g.setColorAt(1, b);
+  p.fillRect(img.rect(), g);
+  p.setBrush(QColor(255, 255, 255, 150));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(200, 160), 110, 80);
+  p.end();
+  const QString path = dir.filePath(name);
+  img.save(path, "PNG");
+  return path;
+}
+
+void fillMenu(qv::PosScreenState* s, QTemporaryDir& dir) {
+  s->categoryList = {QVariantMap{{"id", "ALL"}, {"name", "ทั้งหมด"}},
+                     QVariantMap{{"id", "c1"}, {"name", "อาหารจานเดียว"}, {"sort_order", 1}},
+                     QVariantMap{{"id", "c2"}, {"name", "เครื่องดื่ม"}, {"sort_order", 2}},
+                     QVariantMap{{"id", "c3"}, {"name", "ของหวาน"}, {"sort_order", 3}}};
+  s->productList = {
+      product("p1", "ข้าวกะเพราหมูสับไข่ดาว", 60, "c1",
+              QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p1.png", QColor(0xD9480F), QColor(0xFAB005)))),
+      product("p2", "ผัดไทยกุ้งสด", 80, "c1",
+              QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p2.png", QColor(0xE8590C), QColor(0xFFD8A8)))),
+      product("p3", "ข้าวมันไก่", 50, "c1"),
+      product("p4", "ชาไทยเย็น", 45, "c2",
+              QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p4.png", QColor(0xF76707), QColor(0xFFF4E6)))),
+      product("p5", "กาแฟเย็น", 55, "c2", R"({"local_image_path":"/no/such/file.png"})"),
+      product("p6", "น้ำเปล่า", 10, "c2", R"({"barcode":"8851234567890"})"),
+      product("p7", "บัวลอยไข่หวาน", 35, "c3"),
+      product("p8", "ข้าวเหนียวมะม่วง", 90, "c3",
+              QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p8.png", QColor(0xFCC419), QColor(0x94D82D)))),
+  };
+  s->cartLines = {QVariantMap{{"product_id", "p1"}, {"name", "ข้าวกะเพราหมูสับไข่ดาว"}, {"price", 60}, {"qty", 2}},
+                  QVariantMap{{"product_id", "p4"}, {"name", "ชาไทยเย็น"}, {"price", 45.5}, {"qty", 1}}};
+}
+
+// ------------------------------------------------------------------ arrangement
+
+TEST_F(PosScreenFixture, ArrangementFollowsTheWindowWidth) {
+  open(1280, 720);
+  struct Case {
+    int width;
+    bool desktop;
+    int columnWidth;
+    int margin;
+  };
+  const Case cases[] = {
+      {1024, false, 1024, 8}, {1025, true, 1025, 24}, {1280, true, 1280, 24},
+      {1366, true, 1366, 24}, {1500, true, 1366, 24}, {800, false, 800, 8}, {420, false, 420, 8},
+  };
+  for (const Case& c : cases) {
+    resize(c.width, 760);
+    qv::PosScreenView* v = view();
+    EXPECT_EQ(v->isDesktopLayout(), c.desktop) << c.width;
+    EXPECT_EQ(v->contentColumn()->width(), c.columnWidth) << c.width;
+    EXPECT_EQ(v->contentColumn()->x(), (c.width - c.columnWidth) / 2) << c.width;
+    EXPECT_EQ(v->leftSection()->x(), c.margin) << c.width;
+    EXPECT_EQ(v->cartPanel()->isVisible(), c.desktop) << c.width;
+    EXPECT_EQ(v->bottomCart()->isVisible(), !c.desktop) << c.width;
+    if (c.desktop) {
+      // Left flex 7, cart flex 4, 24 between them.
+      const double share = double(v->leftSection()->width()) / (v->leftSection()->width() + v->cartPanel()->width());
+      EXPECT_NEAR(share, 7.0 / 11.0, 0.01) << c.width;
+      EXPECT_EQ(v->cartPanel()->x() - v->leftSection()->geometry().right() - 1, 24) << c.width;
+    } else {
+      EXPECT_EQ(v->bottomCart()->y(), v->leftSection()->geometry().bottom() + 1) << c.width;
+    }
+    // The top bar: 64 high when wide, 48 when narrow.
+    EXPECT_EQ(v->topBar()->height(), c.width >= 768 ? 64 : 48) << c.width;
+  }
+}
+
+TEST_F(PosScreenFixture, CategoryChipFiltersTheGrid) {
+  open(1280, 720);
+  QTemporaryDir dir;
+  fill([&] { fillMenu(state(), dir); });
+  qv::ui::ProductGrid* grid = view()->productGrid();
+  EXPECT_EQ(grid->categoryList()->shownIds(), QStringList({"ALL", "c1", "c2", "c3"}));
+  EXPECT_EQ(shownProductIds(grid), QStringList({"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8"}));
+  click(grid->categoryList()->chipFor("c2"));
+  EXPECT_EQ(state()->selectedCategoryId, "c2");
+  EXPECT_EQ(shownProductIds(grid), QStringList({"p4", "p5", "p6"}));
+  // Barcode products switched off, and the saved product order.
+  fill([&] {
+    state()->showBarcodeProducts = false;
+    state()->productOrder = {"p5", "p4"};
+  });
+  EXPECT_EQ(shownProductIds(grid), QStringList({"p5", "p4"}));
+  // Toppings only under their own chip.
+  view()->toppingProducts = [] { return QList<QVariantMap>{product("topping:t1", "ไข่ดาว", 10, "topping_cat")}; };
+  fill([&] { state()->selectedCategoryId = "ALL"; });
+  EXPECT_EQ(grid->categoryList()->shownIds().last(), "topping_cat");
+  EXPECT_FALSE(shownProductIds(grid).contains("topping:t1"));
+  click(grid->categoryList()->chipFor("topping_cat"));
+  EXPECT_EQ(shownProductIds(grid), QStringList({"topping:t1"}));
+  // A category with nothing in it: the search area stays as the products anchor.
+  click(grid->categoryList()->chipFor("c3"));
+  fill([&] { state()->productList.clear(); });
+  EXPECT_TRUE(grid->showsEmptyArea());
+  EXPECT_EQ(state()->tourTargets.products.data(), grid->emptyArea());
+}
+
+TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
+  open(1280, 720);
+  QTemporaryDir dir;
+  QStringList tapped;
+  view()->onProductTap = [&](const QVariantMap& p) { tapped << p.value("id").toString(); };
+  fill([&] { fillMenu(state(), dir); });
+  qv::ui::ProductGrid* grid = view()->productGrid();
+  ProductCard* first = grid->cardAt(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(state()->tourTargets.products.data(), first);
+  // Two taps within 120 ms count once.
+  click(first);
+  click(first);
+  EXPECT_EQ(tapped, QStringList({"p1"}));
+  clock.advance(ProductCard::kPressResetMs);
+  click(first);
+  EXPECT_EQ(tapped, QStringList({"p1", "p1"}));
+  // Pictures: a cached file, a file that is gone, no picture at all.
+  const std::pair<int, PosProductImage::Shown> cases[] = {
+      {0, PosProductImage::Shown::LocalFile},
+      {4, PosProductImage::Shown::Placeholder},
+      {2, PosProductImage::Shown::Placeholder},
+  };
+  for (const auto& [index, shown] : cases) {
+    ASSERT_NE(grid->cardAt(index), nullptr) << index;
+    ASSERT_NE(grid->cardAt(index)->image(), nullptr) << index;
+    EXPECT_EQ(grid->cardAt(index)->image()->shown(), shown) << index;
+  }
+  // The card keeps its state across a rebuild with the same product; without
+  // pictures the cards lose their picture area.
+  fill([&] { state()->searchText = "x"; });
+  EXPECT_EQ(grid->cardAt(0), first);
+  EXPECT_EQ(grid->searchField()->text(), "x");
+  fill([&] { state()->showProductImages = false; });
+  EXPECT_TRUE(grid->cardAt(0)->image() == nullptr || grid->cardAt(0)->image()->isHidden());
+  EXPECT_NEAR(double(grid->cardAt(0)->width()) / grid->cardAt(0)->height(), 1.75, 0.05);
+}
+
+TEST_F(PosScreenFixture, TableBillsListedAndSelected) {
+  open(1280, 720);
+  int openTable = 0;
+  fill([&] {
+    state()->posMode = "tables";
+    state()->unpaidOrders = {bill("o10", "โต๊ะ 10", {}, 100, 1), bill("o2", "โต๊ะ 2", {}, 50, 3),
+                             bill("vip", "VIP", 1, 200, 2)};
+  });
+  qv::ui::TableList* list = view()->tableList();
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_EQ(list->headerText(), "รายการค้างชำระ (3 โต๊ะ)");
+  QStringList order;
+  for (QWidget* c : list->cards()) order << c->property("bill_id").toString();
+  // A table with a sort order first, then natural order of the labels.
+  EXPECT_EQ(order, QStringList({"vip", "o2", "o10"}));
+  EXPECT_EQ(view()->topBar()->segmentBadge("tables"), 3);
+  EXPECT_TRUE(view()->topBar()->segmentActive("tables"));
+  EXPECT_EQ(list->findChild<QPushButton*>("open_new_table")->isVisible(), false);
+  // Tap selects, tapping the selected one clears.
+  click(list->cards()[1]);
+  ASSERT_TRUE(state()->selectedTableOrder.has_value());
+  EXPECT_EQ(state()->selectedTableOrder->value("id").toString(), "o2");
+  EXPECT_EQ(state()->posMode, "tables");
+  EXPECT_TRUE(list->cards()[1]->property("selected").toBool());
+  EXPECT_EQ(view()->cartPanel()->titleText(), "บิลโต๊ะ โต๊ะ 2");
+  EXPECT_EQ(view()->cartPanel()->countText(), "3 รายการ");
+  click(list->cards()[1]);
+  EXPECT_FALSE(state()->selectedTableOrder.has_value());
+  // With the table selector given, its buttons show and open it.
+  view()->onOpenTableSelector = [&] { ++openTable; };
+  fill([&] { state()->unpaidOrders.clear(); });
+  EXPECT_TRUE(list->showsEmptyState());
+  EXPECT_FALSE(view()->topBar()->segmentBadge("tables").has_value());
+  click(list->findChild<QPushButton*>("open_first_table"));
+  click(view()->topBar()->qrButton());
+  EXPECT_EQ(openTable, 2);
+}
+
+TEST_F(PosScreenFixture, ActiveTableBannerAndBill) {
+  open(1280, 720);
+  EXPECT_EQ(view()->cartPanel()->countText(), "0 รายการ");
+  EXPECT_TRUE(view()->cartPanel()->showsEmpty());
+  EXPECT_FALSE(view()->cartPanel()->payButton()->isVisibleTo(view()));
+  EXPECT_TRUE(view()->activeTableBannerText().isEmpty());
+  int paid = 0;
+  view()->onPay = [&] { ++paid; };
+  QTemporaryDir dir;
+  fill([&] { fillMenu(state(), dir); });
+  EXPECT_EQ(view()->cartPanel()->countText(), "3 รายการ");
+  EXPECT_EQ(view()->cartPanel()->amountText(), qv::PosScreenState::formatCurrency(165.5));
+  EXPECT_FALSE(view()->cartPanel()->showsEmpty());
+  click(view()->cartPanel()->payButton());
+  EXPECT_EQ(paid, 1);
+  fill([&] { state()->selectedTableOrder = bill("o5", "5", {}, 70, 2); });
+  EXPECT_EQ(view()->activeTableBannerText(), "สั่งอาหารให้: โต๊ะ 5");
+  EXPECT_FALSE(view()->findChild<QPushButton*>("pos_switch_to_walk_in")->isVisibleTo(view()));
+  // The narrow page: the bottom bar carries the same sums and the table chip.
+  resize(420, 860);
+  qv::ui::MobileBottomCart* bar = view()->bottomCart();
+  EXPECT_EQ(bar->countText(), "2");
+  EXPECT_EQ(bar->amountText(), qv::PosScreenState::formatCurrency(140));
+  EXPECT_EQ(bar->tableChipText(), "โต๊ะ 5");
+  fill([&] { state()->selectedTableOrder->insert("table_label", ""); });
+  EXPECT_EQ(bar->tableChipText(), "");
+  fill([&] {
+    state()->selectedTableOrder.reset();
+    state()->cartLines.clear();
+  });
+  EXPECT_EQ(bar->countText(), "0");
+  EXPECT_EQ(state()->tourTargets.cart.data(), bar);
+  // Tables segment label by width.
+  EXPECT_EQ(view()->topBar()->segmentLabel("tables"), "โต๊ะ");
+  resize(380, 860);
+  EXPECT_EQ(view()->topBar()->segmentLabel("tables"), "");
+}
+
+TEST_F(PosScreenFixture, ModeSwitchNeedsItsHandler) {
+  open(1280, 720);
+  QStringList modes;
+  click(view()->topBar()->segment("tables"));
+  EXPECT_TRUE(modes.isEmpty());
+  view()->onModeChanged = [&](const QString& m) { modes << m; };
+  state()->setState();
+  pump();
+  click(view()->topBar()->segment("pos"));
+  click(view()->topBar()->segment("tables"));
+  EXPECT_EQ(modes, QStringList({"pos", "tables"}));
+}
+
+// ------------------------------------------------------------------ feedback
+
+qv::ui::PosTopNotification* shownNotification(qv::PosScreenState* s) {
+  return qobject_cast<qv::ui::PosTopNotification*>(s->topNotificationEntry.data());
+}
+
+TEST_F(PosScreenFixture, TopNotificationReplacesAndTimesOut) {
+  open(1280, 720);
+  state()->showPosToast("เพิ่มสินค้าแล้ว");
+  auto* first = shownNotification(state());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->color(), QColor::fromRgba(0xFF15803D));
+  EXPECT_EQ(first->icon(), qv::ui::PosGlyph::CheckCircle);
+  clock.advance(1500);
+  state()->showPosToast("บันทึกไม่สำเร็จ", false);
+  auto* second = shownNotification(state());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->color(), QColor::fromRgba(0xFFDC2626));
+  EXPECT_EQ(second->icon(), qv::ui::PosGlyph::ErrorOutline);
+  // Its own 2,200 ms from now.
+  clock.advance(2199);
+  EXPECT_EQ(shownNotification(state()), second);
+  clock.advance(1);
+  EXPECT_EQ(state()->topNotificationEntry.data(), nullptr);
+  EXPECT_EQ(state()->topNotificationTimer, nullptr);
+  // Centred, 64 below the top, at most the width minus 36; a tap hides it.
+  state()->showTopNotification(QColor(Qt::blue), "table", QString(300, QChar(u'ก')));
+  auto* third = shownNotification(state());
+  ASSERT_NE(third, nullptr);
+  const QRect card = third->cardRect().translated(third->pos()).toAlignedRect();
+  EXPECT_NEAR(card.center().x(), 640, 2);
+  EXPECT_NEAR(card.top(), 64, 1);
+  EXPECT_LE(card.width(), 1280 - 36 + 1);
+  EXPECT_EQ(third->lines().size(), 2);
+  EXPECT_TRUE(third->lines().last().endsWith(QChar(0x2026)));
+  QTest::mouseClick(third, Qt::LeftButton, {}, third->cardRect().center().toPoint());
+  pump();
+  EXPECT_EQ(state()->topNotificationEntry.data(), nullptr);
+}
+
+TEST_F(PosScreenFixture, ToastWithErrorLogsRawTextAndShowsSanitised) {
+  open(1280, 720);
+  state()->showPosToast("Exception: ชำระเงินไม่สำเร็จ", false, "DatabaseException: disk I/O error", "pay");
+  auto* shown = shownNotification(state());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text(), "ชำระเงินไม่สำเร็จ");
+  QString record;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    clock.advance(0);
+    for (const QString& r : qv::PreferenceStore::instance()
+                                .getStringList(qv::ErrorLoggerService::kPendingLogsKey)
+                                .value_or(QStringList()))
+      if (r.contains("disk I/O error")) record = r;
+    return !record.isEmpty();
+  }));
+  const QVariantMap rec = QJsonDocument::fromJson(record.toUtf8()).object().toVariantMap();
+  EXPECT_EQ(rec.value("screen_name").toString(), "POS Screen");
+  EXPECT_TRUE(record.contains("Exception: ชำระเงินไม่สำเร็จ")) << record.toStdString();
+  EXPECT_TRUE(record.contains("\"pay\"")) << record.toStdString();
+}
+
+TEST_F(PosScreenFixture, NothingAfterDispose) {
+  open(1280, 720);
+  state()->dispose();
+  state()->showPosToast("ไม่ควรแสดง");
+  EXPECT_EQ(state()->topNotificationEntry.data(), nullptr);
+  view()->rebuild();
+  resize(800, 600);
+  EXPECT_FALSE(view()->isDesktopLayout());
+}
+
+// ------------------------------------------------------------------ pull to refresh
+
+TEST(ProductGridRefresh, PullDownRunsOnRefreshOnce) {
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+  qv::ui::ProductGrid grid;
+  int runs = 0;
+  qv::ui::ProductGrid::Params p;
+  p.onRefresh = [&]() -> QCoro::Task<> {
+    ++runs;
+    return qv::sleepFor(1000);
+  };
+  grid.setParams(p);
+  grid.resize(600, 500);
+  grid.show();
+  QWidget* area = grid.emptyArea();
+  ASSERT_TRUE(grid.showsEmptyArea());
+  QTest::mousePress(area, Qt::LeftButton, {}, QPoint(100, 20));
+  QTest::mouseMove(area, QPoint(100, 20 + qv::ui::ProductGrid::kPullToRefreshPx + 5));
+  QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(grid.refreshing());
+  grid.triggerRefresh();  // joins nothing: one at a time
+  EXPECT_EQ(runs, 1);
+  clock.advance(1000);
+  qvtest::processEvents();
+  EXPECT_FALSE(grid.refreshing());
+}
+
+// ------------------------------------------------------------------ pictures
+
+TEST_F(PosScreenFixture, Screenshots) {
+  QTemporaryDir dir;
+  open(1280, 720);
+  view()->onPay = [] {};
+  view()->onHoldMenu = [](int) {};
+  view()->onOpenTableSelector = [] {};
+  view()->onModeChanged = [](const QString&) {};
+  view()->onScanPressed = [] {};
+  view()->onBarcodeSubmitted = [](const QString&) {};
+  view()->onQuickAdd = [] {};
+  view()->onSwitchToWalkIn = [] {};
+  view()->onOpenCartSheet = [] {};
+  view()->priceOf = [](const QVariantMap& p, const QString&) {
+    const double price = p.value("price").toDouble();
+    const double fin = p.value("id") == "p2" ? price - 15 : price;
+    return QVariantMap{{"final", fin}, {"discount", price - fin}};
+  };
+  fill([&] {
+    fillMenu(state(), dir);
+    state()->unpaidOrders = {bill("o2", "โต๊ะ 2", {}, 50, 3), bill("o7", "โต๊ะ 7", {}, 120, 2)};
+  });
+  const QString desktop = qvtest::grab(screen.get(), "pos_desktop_1280x720");
+  EXPECT_FALSE(QImage(desktop).isNull());
+  fill([&] {
+    state()->selectedTableOrder = bill("o2", "โต๊ะ 2", {}, 50, 3);
+  });
+  qvtest::grab(screen.get(), "pos_desktop_table_banner");
+  fill([&] { state()->posMode = "tables"; });
+  qvtest::grab(screen.get(), "pos_desktop_tables");
+  fill([&] {
+    state()->posMode = "pos";
+    state()->selectedTableOrder.reset();
+  });
+  resize(420, 860);
+  const QString mobile = qvtest::grab(screen.get(), "pos_mobile_420x860");
+  const QImage shot(mobile);
+  ASSERT_EQ(shot.size(), QSize(420, 860));
+  // The bottom bar's dark fill is where the layout puts it.
+  const QRect bar = view()->bottomCart()->geometry().translated(view()->contentColumn()->pos());
+  EXPECT_EQ(QColor(shot.pixel(bar.center().x(), bar.center().y() + 20)).name(), QColor(0x292524).name());
+  state()->showPosToast("เพิ่ม ข้าวกะเพราหมูสับไข่ดาว ลงตะกร้าแล้ว");
+  clock.advance(300);
+  qvtest::grab(screen->window(), "pos_mobile_notification");
+}
+
+}  // namespace

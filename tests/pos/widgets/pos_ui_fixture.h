@@ -1,0 +1,62 @@
+// A real sales screen under the offscreen platform, on the fake clock, filled
+// by hand through setState.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "pos/pos_screen.h"
+#include "pos/pos_screen_ui.h"
+#include "support/app_against_server.h"
+#include "support/fake_time_source.h"
+#include "support/test_support.h"
+#include "ui/overlay_host.h"
+
+namespace posui {
+
+class PosScreenFixture : public ::testing::Test {
+ protected:
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope{clock};
+  std::unique_ptr<qv::PosScreen> screen;
+
+  void open(int width, int height) {
+    // The screen's start-up and the error log read the secure store.
+    qvtest::registerSecureStorageFileBackend();
+    screen = std::make_unique<qv::PosScreen>(QStringLiteral("brand-1"));
+    qv::ui::OverlayHost::install(screen.get());
+    screen->resize(width, height);
+    screen->show();
+    // The state is mounted from here; its start-up goes on in the background.
+    ASSERT_TRUE(state()->mounted());
+    pump();
+  }
+  void resize(int width, int height) {
+    screen->resize(width, height);
+    pump();
+  }
+  // Zero-delay work (the coalesced rebuild) runs on the fake clock.
+  void pump() {
+    for (int i = 0; i < 4; ++i) clock.advance(0);
+  }
+  void fill(const std::function<void()>& change) {
+    state()->setState(change);
+    pump();
+  }
+  void click(QWidget* w, QPoint at = {}) {
+    ASSERT_NE(w, nullptr);
+    if (at.isNull()) at = w->rect().center();
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    pump();
+  }
+  qv::PosScreenState* state() const { return screen->state(); }
+  qv::PosScreenView* view() const { return screen->view(); }
+  void TearDown() override {
+    screen.reset();
+    pump();
+  }
+};
+
+}  // namespace posui

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "quorvane/channel.h"
+#include "support/test_support.h"
+#include "net/cors_helper.h"
+#include "net/file_download_helper.h"
+#include "ui/cors_safe_network_image.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// True when the task ends with SaveOrShareError.
+QCoro::Task<bool> failsWithShareError(QCoro::Task<> task) {
+  try {
+    co_await std::move(task);
+  } catch (const qv::SaveOrShareError&) {
+    co_return true;
+  }
+  co_return false;
+}
+
+class SaveOrShareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.downloadsDir = [this] { return downloads.path(); };
+    env.tempDir = [this] { return temp.path(); };
+    env.run = [this](QString program, QStringList args) -> QCoro::Task<bool> {
+      calls << (QStringList{program} + args);
+      co_return revealWorks;
+    };
+    qv::setSaveOrShareEnvironment(&env);
+    quorvane::Messenger::instance().setMethodHandler(
+        "quorvane/share", [this](const QString& method, const QVariant& args, std::shared_ptr<quorvane::MethodResult> r) {
+          shared << method + ":" + args.toMap().value("paths").toStringList().join(",") + "|" +
+                        args.toMap().value("text").toString();
+          r->success(QVariantMap{{"status", shareStatus}, {"saved_paths", QStringList{}}});
+        });
+  }
+  void TearDown() override {
+    qv::setSaveOrShareEnvironment(nullptr);
+    quorvane::Messenger::instance().reset();
+  }
+  QTemporaryDir downloads, temp;
+  qv::SaveOrShareEnvironment env;
+  bool revealWorks = true;
+  QString shareStatus = "success";
+  QList<QStringList> calls;
+  QStringList shared;
+};
+
+TEST_F(SaveOrShareTest, OverwritesAndRevealsWithArgumentList) {
+  const QString target = QDir(downloads.path()).filePath("invoice.pdf");
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old contents that are longer");
+  old.close();
+  qvtest::await(qv::saveOrShareFile("%PDF-new", "invoice.pdf", "application/pdf", "ใบกำกับภาษี"));
+  EXPECT_EQ(readAll(target), QByteArray("%PDF-new"));
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0].first(), "dbus-send");
+  EXPECT_TRUE(calls[0].contains("array:string:" + QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)));
+  EXPECT_TRUE(shared.isEmpty());
+}
+
+TEST_F(SaveOrShareTest, FailedRevealWritesToTempAndShares) {
+  revealWorks = false;
+  qvtest::await(qv::saveOrShareFile("PNGDATA", "slip.png", "image/png", "ใบเสร็จ 2 หน้า"));
+  // Both the file manager call and the folder fallback were tried.
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_EQ(calls[1].first(), "xdg-open");
+  const QString tempCopy = QDir(temp.path()).filePath("slip.png");
+  EXPECT_EQ(readAll(tempCopy), QByteArray("PNGDATA"));
+  EXPECT_EQ(readAll(QDir(downloads.path()).filePath("slip.png")), QByteArray("PNGDATA"));
+  EXPECT_EQ(shared, QStringList{"shareFiles:" + tempCopy + "|ใบเสร็จ 2 หน้า"});
+}
+
+TEST_F(SaveOrShareTest, ShareFailureReachesCaller) {
+  revealWorks = false;
+  shareStatus = "unavailable";
+  EXPECT_TRUE(qvtest::await(failsWithShareError(qv::saveOrShareFile("x", "a.pdf", "application/pdf", ""))));
+  quorvane::Messenger::instance().reset();  // no handler at all
+  EXPECT_TRUE(qvtest::await(failsWithShareError(qv::saveOrShareFile("x", "a.pdf", "application/pdf", ""))));
+  shareStatus = "dismissed";
+  SetUp();
+  EXPECT_FALSE(qvtest::await(failsWithShareError(qv::saveOrShareFile("x", "a.pdf", "application/pdf", ""))));
+}
+
+TEST_F(SaveOrShareTest, NamesStayInsideTheFolder) {
+  struct Case {
+    QString in, out;
+  };
+  for (const Case& c : {Case{"../../evil.pdf", "evil.pdf"}, Case{"..\\..\\win.png", "win.png"},
+                        Case{"/etc/passwd", "passwd"}, Case{"a\nb\u0007.pdf", "ab.pdf"}, Case{"..", "file"},
+                        Case{"ใบเสร็จ..pdf", "ใบเสร็จpdf"}, Case{"", "file"}})
+    EXPECT_EQ(qv::safeFileName(c.in), c.out) << c.in.toStdString();
+  qvtest::await(qv::saveOrShareFile("data", "../outside.pdf", "application/pdf", ""));
+  EXPECT_TRUE(QFile::exists(QDir(downloads.path()).filePath("outside.pdf")));
+  EXPECT_FALSE(QFile::exists(QDir(downloads.path()).filePath("../outside.pdf")));
+}
+
+TEST(CorsHelper, Trims) {
+  EXPECT_EQ(qv::wrapWebCorsProxy("https://img.local/a.png\n"), "https://img.local/a.png");
+  EXPECT_EQ(qv::wrapWebCorsProxy(""), "");
+}
+
+// A loopback HTTP server answering each path with a fixed status and body.
+class TinyHttp : public QTcpServer {
+ public:
+  QMap<QString, std::pair<int, QByteArray>> routes;
+  TinyHttp() {
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          const QByteArray head = s->readAll();
+          const QString path = QString::fromLatin1(head.split(' ').value(1));
+          const auto [status, body] = routes.value(path, {404, "missing"});
+          s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " + QByteArray::number(body.size()) +
+                   "\r\nConnection: close\r\n\r\n" + body);
+          s->disconnectFromHost();
+        });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+    listen(QHostAddress::LocalHost, 0);
+  }
+  QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+};
+
+QByteArray pngOf(QSize size, QColor color) {
+  QImage img(size, QImage::Format_ARGB32);
+  img.fill(color);
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  return bytes;
+}
+
+quint32 crc32(const QByteArray& data) {
+  quint32 c = 0xFFFFFFFFu;
+  for (unsigned char byte : data) {
+    c ^= byte;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+// A real PNG whose header claims a picture of side × side.
+QByteArray hugePng(quint32 side) {
+  QByteArray png = pngOf({4, 4}, Qt::red);
+  auto put32 = [&](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+  };
+  put32(16, side);
+  put32(20, side);
+  put32(29, crc32(png.mid(12, 17)));
+  return png;
+}
+
+TEST(CorsSafeNetworkImage, FallbackOnErrorsAndNonPictures) {
+  TinyHttp http;
+  http.routes["/ok.png"] = {200, pngOf({40, 30}, QColor(0x16, 0xA3, 0x4A))};
+  http.routes["/gone.png"] = {500, pngOf({4, 4}, Qt::blue)};
+  http.routes["/text.png"] = {200, "<html>not a picture</html>"};
+  http.routes["/huge.png"] = {200, hugePng(40000)};
+  struct Case {
+    QString path;
+    bool ok;
+  };
+  for (const Case& c : {Case{"/ok.png", true}, Case{"/gone.png", false}, Case{"/missing.png", false},
+                        Case{"/text.png", false}, Case{"/huge.png", false}}) {
+    QWidget holder;
+    holder.resize(120, 90);
+    auto* fallback = new QLabel("ไม่มีรูป");
+    auto* image = qv::ui::corsSafeNetworkImage(fallback, http.url(c.path) + "\n", &holder);
+    image->resize(120, 90);
+    holder.show();
+    bool done = false, ok = false;
+    QObject::connect(image, &qv::ui::CorsSafeNetworkImage::finished, image, [&](bool r) { done = true; ok = r; });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return done; })) << c.path.toStdString();
+    EXPECT_EQ(ok, c.ok) << c.path.toStdString();
+    EXPECT_EQ(fallback->isVisible(), !c.ok) << c.path.toStdString();
+    if (c.ok) {
+      EXPECT_EQ(image->image().size(), QSize(40, 30));
+      EXPECT_EQ(image->grab().toImage().pixelColor(60, 45), QColor(0x16, 0xA3, 0x4A));
+    }
+  }
+  // The huge one is refused before decoding.
+  EXPECT_TRUE(qv::ui::CorsSafeNetworkImage::decodeLimited(hugePng(40000)).isNull());
+  EXPECT_FALSE(qv::ui::CorsSafeNetworkImage::decodeLimited(hugePng(4)).isNull());
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "ui/responsive_rules.h"
+
+using namespace qv::ui;
+
+namespace {
+
+TEST(ResponsiveRules, PageShellWidthAndPadding) {
+  struct Case {
+    double w;
+    PageShellOptions opt;
+    double width;
+    QMarginsF padding;
+  };
+  PageShellOptions maxFlag;
+  maxFlag.useMaxWidth = true;
+  PageShellOptions dash = maxFlag;
+  dash.narrowHorizontalPadding = 10;
+  PageShellOptions given;
+  given.padding = QMarginsF(1, 2, 3, 4);
+  const Case cases[] = {
+      {1000, {}, 1000, {16, 0, 16, 0}},
+      {1200, {}, 1020, {16, 0, 16, 0}},
+      {1440, {}, 1224, {16, 0, 16, 0}},
+      {1441, {}, 1441 * 0.85, {}},
+      {2000, {}, 1440, {}},
+      {999, {}, 999, {16, 0, 16, 0}},
+      {500, dash, 500, {10, 0, 10, 0}},
+      {1300, maxFlag, 1300, {24, 16, 24, 24}},
+      {1400, maxFlag, 1366, {24, 16, 24, 24}},
+      {700, dash, 700, {10, 0, 10, 0}},
+      {1200, given, 1020, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    const ResponsiveRules r = responsiveRules(c.w, c.opt);
+    EXPECT_DOUBLE_EQ(r.pageContentWidth, c.width) << c.w;
+    EXPECT_EQ(r.pagePadding, c.padding) << c.w;
+  }
+}
+
+TEST(ResponsiveRules, BreakpointsOfModalContentAndWide) {
+  EXPECT_TRUE(responsiveRules(700).modalAsDialog);
+  EXPECT_FALSE(responsiveRules(699.9).modalAsDialog);
+  EXPECT_DOUBLE_EQ(responsiveRules(999).contentShellFraction, 1.0);
+  EXPECT_DOUBLE_EQ(responsiveRules(1000).contentShellFraction, 0.7);
+  EXPECT_FALSE(responsiveRules(767).wide);
+  EXPECT_TRUE(responsiveRules(768).wide);
+  EXPECT_FALSE(responsiveRules(1024).desktop);
+  EXPECT_TRUE(responsiveRules(1025).desktop);
+}
+
+}  // namespace
+
+// ---- Frames and the modal as real widgets ----
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "support/test_support.h"
+#include "ui/app_icons.h"
+#include "ui/overlay_host.h"
+#include "ui/responsive_modal.h"
+#include "ui/responsive_page_shell.h"
+#include "ui/zarvopos_page_header.h"
+
+namespace {
+
+void setBackground(QWidget& w) {
+  QPalette pal = w.palette();
+  pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF8));
+  w.setPalette(pal);
+  w.setAutoFillBackground(true);
+}
+
+QWidget* makeBody(const QString& text) {
+  auto* body = new QLabel(text);
+  body->setTextFormat(Qt::PlainText);
+  body->setAlignment(Qt::AlignCenter);
+  body->setStyleSheet("background: #E2E8F0; border-radius: 12px; color: #334155;");
+  return body;
+}
+
+TEST(ResponsivePageShellWidget, FollowsTheWindowWidth) {
+  QWidget window;
+  setBackground(window);
+  auto* v = new QVBoxLayout(&window);
+  v->setContentsMargins(0, 0, 0, 0);
+  int taps = 0;
+  ResponsivePageShell::Config cfg;
+  cfg.title = "เมนูอาหาร";
+  cfg.subtitle = "จัดการสินค้า หมวดหมู่ และตัวเลือกเสริมของร้าน";
+  cfg.icon = glyphIcon(Glyph::Menu);
+  cfg.onIconTap = [&] { ++taps; };
+  cfg.trailing = new QPushButton("เพิ่มสินค้า");
+  cfg.body = makeBody("รายการสินค้า");
+  auto* shell = new ResponsivePageShell(cfg);
+  v->addWidget(shell);
+  struct Case {
+    int w;
+    int column;
+    int side;
+  };
+  for (const Case c : {Case{1200, 1020, 16}, Case{2000, 1440, 0}, Case{1000, 1000, 16}, Case{600, 600, 16}}) {
+    window.resize(c.w, 640);
+    window.show();
+    qvtest::processEvents();
+    EXPECT_EQ(shell->column()->width(), c.column) << c.w;
+    EXPECT_EQ(shell->column()->x(), (c.w - c.column) / 2) << c.w;
+    EXPECT_EQ(shell->column()->layout()->contentsMargins().left(), c.side) << c.w;
+    EXPECT_EQ(shell->header()->y(), 16);
+    if (c.w == 1200) qvtest::grab(&window, "responsive_page_shell_1200");
+  }
+  QTest::mouseClick(shell->header()->iconTile(), Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+}
+
+TEST(ResponsiveContentShellWidget, SeventyPercentFromThousand) {
+  for (const auto& [w, expected] : {std::pair{999, 999}, std::pair{1000, 700}}) {
+    QWidget window;
+    auto* v = new QVBoxLayout(&window);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* shell = new ResponsiveContentShell(makeBody("ตั้งค่าร้านค้า"));
+    v->addWidget(shell);
+    window.resize(w, 400);
+    window.show();
+    qvtest::processEvents();
+    EXPECT_EQ(shell->child()->width(), expected) << w;
+    EXPECT_EQ(shell->child()->x(), (w - expected) / 2) << w;
+  }
+}
+
+TEST(ZarvoPosPageHeaderWidget, LooksAndTaps) {
+  QWidget window;
+  setBackground(window);
+  auto* v = new QVBoxLayout(&window);
+  v->setContentsMargins(0, 0, 0, 0);
+  int taps = 0;
+  auto* header = new ZarvoPosPageHeader(glyphIcon(Glyph::Back), "ตั้งค่าใบเสร็จ",
+                                        "หัวกระดาษ ท้ายกระดาษ โลโก้ และขนาดกระดาษของใบเสร็จทุกใบในร้าน",
+                                        [&] { ++taps; });
+  v->addWidget(header);
+  v->addStretch(1);
+  window.resize(520, 160);
+  window.show();
+  qvtest::processEvents();
+  QTest::mouseClick(header->iconTile(), Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(header->iconTile()->size(), QSize(42, 42));
+  qvtest::grab(&window, "zarvopos_page_header");
+}
+
+QWidget* makeForm(int height, QPushButton** okOut) {
+  auto* form = new QWidget;
+  form->setObjectName("form");
+  form->setStyleSheet("QWidget#form { background: white; }");
+  auto* v = new QVBoxLayout(form);
+  v->setContentsMargins(24, 24, 24, 24);
+  auto* title = new QLabel("เพิ่มส่วนลด");
+  title->setTextFormat(Qt::PlainText);
+  v->addWidget(title);
+  v->addWidget(new QLineEdit);
+  v->addStretch(1);
+  auto* ok = new QPushButton("บันทึก");
+  v->addWidget(ok);
+  form->setMinimumHeight(height);
+  if (okOut) *okOut = ok;
+  return form;
+}
+
+TEST(ResponsiveModalWidget, DialogAtSevenHundredSheetBelow) {
+  struct Case {
+    int width;
+    bool dialog;
+  };
+  for (const Case c : {Case{700, true}, Case{699, false}}) {
+    QWidget window;
+    window.resize(c.width, 800);
+    window.show();
+    qvtest::processEvents();
+    QPushButton* ok = nullptr;
+    auto task = showResponsiveModal(&window, [&] { return makeForm(300, &ok); }, 460);
+    qvtest::processEvents();
+    auto* modal = window.findChild<ResponsiveModal*>();
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->isDialog(), c.dialog);
+    const QRect frame = modal->frame()->geometry();
+    if (c.dialog) {
+      EXPECT_EQ(frame.width(), 460);
+      EXPECT_EQ(frame.center().y(), 400 - 1 + (frame.height() % 2));
+      qvtest::grab(&window, "responsive_modal_dialog");
+    } else {
+      EXPECT_EQ(frame.width(), 699);
+      EXPECT_EQ(frame.bottom(), 799);
+      qvtest::grab(&window, "responsive_modal_sheet");
+    }
+    QObject::connect(ok, &QPushButton::clicked, ok, [ok] { ResponsiveModal::finish(ok, 42); });
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(qvtest::await(std::move(task)).toInt(), 42);
+  }
+}
+
+TEST(ResponsiveModalWidget, BarrierDismissesAndTallContentIsLimited) {
+  QWidget window;
+  window.resize(1000, 600);
+  window.show();
+  qvtest::processEvents();
+  auto task = showResponsiveModalAs<int>(&window, [] { return makeForm(2000, nullptr); }, 960);
+  qvtest::processEvents();
+  auto* modal = window.findChild<ResponsiveModal*>();
+  ASSERT_NE(modal, nullptr);
+  EXPECT_EQ(modal->frame()->height(), int(600 * 0.88));
+  EXPECT_EQ(modal->frame()->width(), 952);  // inset 24 from the window edges
+  // Where no entry lies the window is reachable again once the modal is gone.
+  QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(qvtest::await(std::move(task)), std::nullopt);
+  qvtest::processEvents();
+  EXPECT_EQ(window.findChild<ResponsiveModal*>(), nullptr);
+  EXPECT_FALSE(OverlayHost::of(&window)->isVisible());
+}
+
+TEST(ResponsiveModalWidget, ClosingTheWindowAnswersTheCaller) {
+  auto* window = new QWidget;
+  window->resize(800, 600);
+  window->show();
+  auto task = showResponsiveModal(window, [] { return makeForm(200, nullptr); }, 460);
+  qvtest::processEvents();
+  delete window;
+  EXPECT_FALSE(qvtest::await(std::move(task)).isValid());
+}
+
+}  // namespace

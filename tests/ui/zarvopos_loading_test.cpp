@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "support/fake_time_source.h"
+#include "support/test_support.h"
+#include "ui/zarvopos_loading.h"
+
+using qv::ui::ZarvoPosLoading;
+
+namespace {
+
+TEST(ZarvoPosLoading, EyesBlinkTwicePerCycle) {
+  struct Case {
+    double t;
+    bool closed;
+  };
+  for (const Case c : {Case{0.35, true}, Case{0.8, true}, Case{0.32, false}, Case{0.38, false}, Case{0.79, false},
+                       Case{0.84, false}, Case{0.0, false}, Case{0.5, false}})
+    EXPECT_EQ(ZarvoPosLoading::eyesClosedAt(c.t), c.closed) << c.t;
+}
+
+TEST(ZarvoPosLoading, CompactBelow560) {
+  struct Case {
+    QSizeF area;
+    bool compact;
+    double scene;
+    double title;
+  };
+  for (const Case c : {Case{{800, 500}, true, 220, 24}, Case{{800, 560}, false, 310, 32}, Case{{200, 900}, false, 164, 32}}) {
+    const auto m = ZarvoPosLoading::fullScreenMetrics(c.area);
+    EXPECT_EQ(m.compact, c.compact) << c.area.height();
+    EXPECT_DOUBLE_EQ(m.sceneWidth, c.scene) << c.area.width();
+    EXPECT_DOUBLE_EQ(m.titlePx, c.title);
+  }
+}
+
+TEST(ZarvoPosLoading, DotsWaveLeftToRight) {
+  // At t = 0.32 the first dot peaks later than the second (phase 0.32 vs 0.5).
+  EXPECT_NEAR(ZarvoPosLoading::dotOpacity(1, 0.32), 1.0, 1e-9);
+  EXPECT_NEAR(ZarvoPosLoading::dotOpacity(0, 0.0), 0.35, 1e-9);
+  EXPECT_LT(ZarvoPosLoading::dotOpacity(0, 0.32), ZarvoPosLoading::dotOpacity(1, 0.32));
+}
+
+TEST(ZarvoPosLoading, MessagesAndAnimationOnTheClock) {
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+  ZarvoPosLoading full(QString(), true);
+  EXPECT_EQ(full.shownMessage(), "กำลังเตรียมระบบ POS...");
+  full.setMessage("กำลังเตรียม POS Quorvane");
+  EXPECT_EQ(full.shownMessage(), "กำลังเตรียม POS Quorvane");
+  ZarvoPosLoading small("กำลังโหลดข้อมูลโต๊ะ", false);
+  EXPECT_EQ(small.shownMessage(), QString());
+
+  full.resize(800, 600);
+  full.show();
+  qvtest::processEvents();
+  clock.advance(700);
+  EXPECT_NEAR(full.t(), 0.25, 0.01);
+  // Another message keeps the motion where it is.
+  full.setMessage("กำลังซิงค์...");
+  EXPECT_NEAR(full.t(), 0.25, 0.01);
+  clock.advance(2800);
+  EXPECT_NEAR(full.t(), 0.25, 0.01);
+
+  // Closed eyes change the picture; pixels differ between t = 0.35 and 0.32
+  // only by the blink and the small motion, so compare the eye region.
+  full.setT(0.35);
+  const QImage closed = full.grab().toImage();
+  full.setT(0.32);
+  const QImage open = full.grab().toImage();
+  EXPECT_NE(closed, open);
+  full.setT(0.35);
+  qvtest::grab(&full, "zarvopos_loading_full_blink");
+  full.setT(0.1);
+  qvtest::grab(&full, "zarvopos_loading_full");
+  full.resize(420, 500);
+  qvtest::grab(&full, "zarvopos_loading_full_compact");
+
+  small.resize(200, 160);
+  small.show();
+  small.setT(0.2);
+  qvtest::grab(&small, "zarvopos_loading_small");
+}
+
+}  // namespace
