@@ -30,7 +30,10 @@ void awaitTask(QCoro::Task<>&& task) {
 
 void BM_SavePaymentThroughBinding(benchmark::State& state) {
   qv::PaymentRepository repo(qv::DatabaseHelper::instance());
-  awaitTask([]() -> QCoro::Task<> { auto t = qv::DatabaseHelper::instance().database(); co_await std::move(t); }());
+  awaitTask([]() -> QCoro::Task<> {
+    auto t = qv::DatabaseHelper::instance().database();
+    co_await std::move(t);
+  }());
   int n = 0;
   for (auto _ : state) {
     const dbtest::SamplePayment p = dbtest::samplePayment(QStringLiteral("bench-%1").arg(n++), 10);
@@ -89,7 +92,8 @@ void BM_SameRowsRawCApi(benchmark::State& state) {
       for (const char* k : {"id", "order_id", "product_id", "product_name"}) bindText(st, j++, it[k].toString());
       sqlite3_bind_int64(st, j++, it["quantity"].toLongLong());
       for (const char* k : {"price", "original_price", "discount"}) sqlite3_bind_double(st, j++, it[k].toDouble());
-      bindText(st, j++, QString::fromUtf8(QJsonDocument::fromVariant(it["toppings_snapshot"]).toJson(QJsonDocument::Compact)));
+      bindText(st, j++,
+               QString::fromUtf8(QJsonDocument::fromVariant(it["toppings_snapshot"]).toJson(QJsonDocument::Compact)));
       sqlite3_bind_null(st, j++);
       bindText(st, j++, it["status"].toString());
       bindText(st, j++, it["created_at"].toString());
@@ -114,11 +118,12 @@ void BM_SameRowsRawCApi(benchmark::State& state) {
     for (const char* k : {"payment_method", "cashier_id", "created_at"}) bindText(st, j++, p.payment[k].toString());
     sqlite3_step(st);
     sqlite3_finalize(st);
-    const QVariantMap payload{{"newOrderData", p.order}, {"itemsToSave", p.items}, {"paiOrderData", p.payment},
-                              {"syncPayload", p.sync}};
+    const QVariantMap payload{
+        {"newOrderData", p.order}, {"itemsToSave", p.items}, {"paiOrderData", p.payment}, {"syncPayload", p.sync}};
     sqlite3_prepare_v2(db, "INSERT INTO sync_queue (type, payload, status) VALUES ('PAYMENT', ?, 'pending')", -1, &st,
                        nullptr);
-    bindText(st, 1, QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact)));
+    bindText(st, 1,
+             QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact)));
     sqlite3_step(st);
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -158,9 +163,10 @@ int main(int argc, char** argv) {
   const double ours = reporter.medians["BM_SavePaymentThroughBinding"];
   const double raw = reporter.medians["BM_SameRowsRawCApi"];
   if (ours > 0 && raw > 0)
-    std::printf("\nmedian savePaymentToLocal (10 items): %.1f us\nmedian raw C API, same rows: %.1f us\n"
-                "ratio: %.2f (target <= 3)\n",
-                ours, raw, ours / raw);
+    std::printf(
+        "\nmedian savePaymentToLocal (10 items): %.1f us\nmedian raw C API, same rows: %.1f us\n"
+        "ratio: %.2f (target <= 3)\n",
+        ours, raw, ours / raw);
   benchmark::Shutdown();
   return 0;
 }

@@ -141,8 +141,8 @@ QCoro::Task<QVariantMap> readUser(QString accessToken) {
   }
 }
 
-QCoro::Task<> completeSubmission(QPointer<DesktopOAuthListener> listener, QPointer<QTcpSocket> socket,
-                                 QString access, QString refresh) {
+QCoro::Task<> completeSubmission(QPointer<DesktopOAuthListener> listener, QPointer<QTcpSocket> socket, QString access,
+                                 QString refresh) {
   auto job = readUser(access);
   const QVariantMap user = co_await std::move(job);
   answerJson(socket, 200, QJsonObject{{"success", true}});
@@ -169,8 +169,7 @@ bool DesktopOAuthListener::open(QString* error) {
   }
   // "localhost" may resolve to the IPv6 loopback; a machine without IPv6
   // simply has no second listener, but a taken port fails the attempt.
-  if (!v6_->listen(QHostAddress::LocalHostIPv6, port_) &&
-      v6_->serverError() == QAbstractSocket::AddressInUseError) {
+  if (!v6_->listen(QHostAddress::LocalHostIPv6, port_) && v6_->serverError() == QAbstractSocket::AddressInUseError) {
     *error = v6_->errorString();
     v4_->close();
     return false;
@@ -299,9 +298,7 @@ quint16 DesktopOAuthService::port() {
   return ok && p > 0 && p < 65536 ? quint16(p) : kDefaultPort;
 }
 
-QString DesktopOAuthService::callbackUrl() {
-  return QStringLiteral("http://localhost:%1/callback").arg(port());
-}
+QString DesktopOAuthService::callbackUrl() { return QStringLiteral("http://localhost:%1/callback").arg(port()); }
 
 bool DesktopOAuthService::isListening() { return !current().isNull(); }
 
@@ -331,9 +328,8 @@ QCoro::Task<std::optional<QVariantMap>> DesktopOAuthService::signInWithGoogle() 
   const QString url = AppConfig::backendBase() + QStringLiteral("/auth/v1/authorize?provider=google&redirect_to=") +
                       QString::fromLatin1(QUrl::toPercentEncoding(redirect));
   QVariantMap args{{"url", url}};
-  const quorvane::MethodReply launched =
-      co_await quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/url_launcher"),
-                                                            QStringLiteral("launch"), args);
+  const quorvane::MethodReply launched = co_await quorvane::Messenger::instance().invokeMethod(
+      QStringLiteral("quorvane/url_launcher"), QStringLiteral("launch"), args);
   if (!launched.ok() || !launched.value.toBool()) {
     if (current() == listener) closeListener();
     throw DesktopOAuthError(QStringLiteral("ไม่สามารถเปิดเบราว์เซอร์สำหรับล็อกอินได้"));

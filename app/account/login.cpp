@@ -529,8 +529,12 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
         co_await std::move(save);
         if (!self) co_return;
         const QString uid = userId.value_or(QString());
-        QVariantMap cached{{"id", uid},           {"brand_id", *brand},         {"own_brand_id", *brand},
-                           {"role", "owner"},     {"full_name", fullName.trimmed()}, {"phone", phone.trimmed()}};
+        QVariantMap cached{{"id", uid},
+                           {"brand_id", *brand},
+                           {"own_brand_id", *brand},
+                           {"role", "owner"},
+                           {"full_name", fullName.trimmed()},
+                           {"phone", phone.trimmed()}};
         auto cache = ProfileCacheService::save(*brand, cached, uid);
         co_await std::move(cache);
       }

@@ -99,9 +99,8 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
   profile["email"] = read::isEmpty(profile.value("email")) ? user.value("email") : profile.value("email");
   profile["full_name"] = read::first(profile, {"full_name"}).isValid() ? profile.value("full_name")
                                                                        : read::first(meta, {"full_name", "name"});
-  profile["avatar_url"] = read::first(profile, {"avatar_url"}).isValid()
-                              ? profile.value("avatar_url")
-                              : read::first(meta, {"avatar_url", "picture"});
+  profile["avatar_url"] = read::first(profile, {"avatar_url"}).isValid() ? profile.value("avatar_url")
+                                                                         : read::first(meta, {"avatar_url", "picture"});
 
   const QString brand = read::text(profile.value("brand_id"));
   const QVariantMap currentBrand = read::map(profile.value("current_brand"));
@@ -124,10 +123,9 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
   const QString typed = email.trimmed().toLower();
   const QString role = read::text(profile.value("role")).toLower().trimmed();
   const QString invited = read::text(profile.value("invited_brand_id"));
-  const bool staff = typed.endsWith(QLatin1Char('@') + staffEmailDomain()) ||
-                     role == QLatin1String("cashier") || role == QLatin1String("chef") ||
-                     role == QLatin1String("staff") || role == QStringLiteral("พนักงาน") ||
-                     !read::isEmpty(meta.value("created_by_owner_id")) ||
+  const bool staff = typed.endsWith(QLatin1Char('@') + staffEmailDomain()) || role == QLatin1String("cashier") ||
+                     role == QLatin1String("chef") || role == QLatin1String("staff") ||
+                     role == QStringLiteral("พนักงาน") || !read::isEmpty(meta.value("created_by_owner_id")) ||
                      (!invited.trimmed().isEmpty() && !isNullText(invited));
   if (!staff) {
     profile["role"] = QStringLiteral("owner");
@@ -150,7 +148,8 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
 
   if (completed) {
     const QVariant roleValue = profile.value("role");
-    const QString finalRole = read::isEmpty(roleValue) ? QStringLiteral("staff") : read::text(roleValue).toLower().trimmed();
+    const QString finalRole =
+        read::isEmpty(roleValue) ? QStringLiteral("staff") : read::text(roleValue).toLower().trimmed();
     const QStringList perms = textsOf(profile.value("permissions"));
     CurrentAccess::set(brand, AccessRule{read::text(profile.value("email")), finalRole, perms});
     auto finish = finishLogin(brand, token, perms, finalRole);
@@ -163,14 +162,13 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
   const QVariant shopPhoneValue =
       read::isEmpty(currentBrand.value("phone")) ? profile.value("phone") : currentBrand.value("phone");
   CurrentAccess::setFromProfile(brand, profile);
-  replaceRoute(buildScreen("InitialStoreSetupScreen",
-                                            {{"userId", uid},
-                                             {"fullName", read::text(profile.value("full_name"))},
-                                             {"phone", read::text(profile.value("phone"))},
-                                             {"shopName", shop},
-                                             {"shopPhone", read::text(shopPhoneValue)},
-                                             {"brandId", brand},
-                                             {"accessToken", token}}),
+  replaceRoute(buildScreen("InitialStoreSetupScreen", {{"userId", uid},
+                                                       {"fullName", read::text(profile.value("full_name"))},
+                                                       {"phone", read::text(profile.value("phone"))},
+                                                       {"shopName", shop},
+                                                       {"shopPhone", read::text(shopPhoneValue)},
+                                                       {"brandId", brand},
+                                                       {"accessToken", token}}),
                QStringLiteral("/initial_setup"));
 }
 
@@ -334,8 +332,9 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
           SavedAccount m = a;
           m.userId = rid.isEmpty() ? a.userId : rid;
           m.email = rmail.isEmpty() ? E : rmail;
-          m.refreshToken = read::isEmpty(S.value("refresh_token")) ? a.refreshToken
-                                                                   : std::optional<QString>(read::text(S.value("refresh_token")));
+          m.refreshToken = read::isEmpty(S.value("refresh_token"))
+                               ? a.refreshToken
+                               : std::optional<QString>(read::text(S.value("refresh_token")));
           m.lastUsedAt = localNow();
           auto save = SavedAccountsService::saveAccount(m);
           co_await std::move(save);
@@ -385,8 +384,9 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
           SavedAccount m = a;
           m.userId = rid.isEmpty() ? a.userId : rid;
           m.email = E;
-          m.refreshToken = read::isEmpty(S.value("refresh_token")) ? a.refreshToken
-                                                                   : std::optional<QString>(read::text(S.value("refresh_token")));
+          m.refreshToken = read::isEmpty(S.value("refresh_token"))
+                               ? a.refreshToken
+                               : std::optional<QString>(read::text(S.value("refresh_token")));
           m.lastUsedAt = localNow();
           auto save = SavedAccountsService::saveAccount(m);
           co_await std::move(save);

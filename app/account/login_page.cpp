@@ -149,8 +149,9 @@ QLineEdit* LoginPage::makeField(const QString& name, QString LoginPageState::*me
   e->setObjectName("field_" + name);
   e->setFont(ui::appFont(15));
   e->setMinimumHeight(46);
-  e->setStyleSheet("QLineEdit{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:14px;padding:0 14px}"
-                   "QLineEdit:focus{border:2px solid #16A34A}");
+  e->setStyleSheet(
+      "QLineEdit{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:14px;padding:0 14px}"
+      "QLineEdit:focus{border:2px solid #16A34A}");
   if (password) e->setEchoMode(QLineEdit::Password);
   e->hide();
   connect(e, &QLineEdit::textEdited, this, [this, member, name](const QString& t) {
@@ -172,7 +173,8 @@ void LoginPage::run(QCoro::Task<> task) { LoginPageState::startDetachedTask(std:
 void LoginPage::scheduleRebuild() {
   if (rebuildPending_) return;
   rebuildPending_ = true;
-  QMetaObject::invokeMethod(this, [this] { rebuildNow(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { rebuildNow(); }, Qt::QueuedConnection);
 }
 
 void LoginPage::rebuildNow() {
@@ -215,8 +217,9 @@ QWidget* LoginPage::header() {
   auto* logo = plain(QStringLiteral("Q"), 40, QFont::Black, 0xFF15803D, w);
   logo->setAlignment(Qt::AlignCenter);
   logo->setFixedSize(82, 82);
-  logo->setStyleSheet("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #DCFCE7,stop:1 #BBF7D0);"
-                      "border-radius:22px;color:#15803D");
+  logo->setStyleSheet(
+      "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #DCFCE7,stop:1 #BBF7D0);"
+      "border-radius:22px;color:#15803D");
   l->addWidget(logo, 0, Qt::AlignHCenter);
   auto* product = plain(QStringLiteral("POS Quorvane"), 13, QFont::DemiBold, 0xFF16A34A, w);
   product->setAlignment(Qt::AlignCenter);
@@ -235,8 +238,9 @@ QWidget* LoginPage::messageBox() {
   const QRgb c = state_->messageIsError ? 0xFFDC2626 : 0xFF059669;
   auto* box = new QFrame(content_);
   box->setObjectName("login_message");
-  box->setStyleSheet(QStringLiteral("QFrame#login_message{background:%1;border:1px solid %2;border-radius:14px}")
-                         .arg(ui::withAlpha(c, 0.08).name(QColor::HexArgb), ui::withAlpha(c, 0.18).name(QColor::HexArgb)));
+  box->setStyleSheet(
+      QStringLiteral("QFrame#login_message{background:%1;border:1px solid %2;border-radius:14px}")
+          .arg(ui::withAlpha(c, 0.08).name(QColor::HexArgb), ui::withAlpha(c, 0.18).name(QColor::HexArgb)));
   auto* l = new QVBoxLayout(box);
   auto* text = plain((state_->messageIsError ? QStringLiteral("⚠ ") : QStringLiteral("✓ ")) + *state_->message, 14,
                      QFont::DemiBold, c, box);
@@ -264,7 +268,9 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   b->setObjectName("saved_account_" + a.email);
   b->setEnabled(!state_->busy);
   b->setMinimumHeight(70);
-  const QString border = signing ? "2px solid #16A34A" : state_->manageSavedAccounts ? "1px solid #FCA5A5" : "1px solid #E2E8F0";
+  const QString border = signing                       ? "2px solid #16A34A"
+                         : state_->manageSavedAccounts ? "1px solid #FCA5A5"
+                                                       : "1px solid #E2E8F0";
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:%2;border-radius:16px;text-align:left}")
                        .arg(state_->manageSavedAccounts ? "#FEF2F2" : "#FFFFFF", border));
   auto* l = new QHBoxLayout(b);
@@ -280,9 +286,12 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   auto* badge = plain(a.formattedRole(), 11, QFont::DemiBold, 0xFF15803D, b);
   const QString r = a.role.toLower();
   QString bg = "#F0FDF4", fg = "#15803D";
-  if (r == "owner" || r == QStringLiteral("เจ้าของร้าน")) bg = "#FEF3C7", fg = "#B45309";
-  else if (r == "manager" || r == QStringLiteral("ผู้จัดการ")) bg = "#F3E8FF", fg = "#7E22CE";
-  else if (r == "cashier" || r == QStringLiteral("แคชเชียร์")) bg = "#DBEAFE", fg = "#1D4ED8";
+  if (r == "owner" || r == QStringLiteral("เจ้าของร้าน"))
+    bg = "#FEF3C7", fg = "#B45309";
+  else if (r == "manager" || r == QStringLiteral("ผู้จัดการ"))
+    bg = "#F3E8FF", fg = "#7E22CE";
+  else if (r == "cashier" || r == QStringLiteral("แคชเชียร์"))
+    bg = "#DBEAFE", fg = "#1D4ED8";
   badge->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:8px;padding:1px 6px").arg(bg, fg));
   badge->setWordWrap(false);
   top->addWidget(badge);
@@ -291,15 +300,16 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   mid->addWidget(plain((a.branchName.isEmpty() ? QString() : a.branchName + QStringLiteral(" • ")) + a.email, 12,
                        QFont::Normal, 0xFF64748B, b));
   l->addLayout(mid, 1);
-  l->addWidget(plain(signing ? QStringLiteral("…") : state_->manageSavedAccounts ? QStringLiteral("✕")
-                                                                                  : QStringLiteral("เข้าใช้งาน ➜"),
+  l->addWidget(plain(signing                       ? QStringLiteral("…")
+                     : state_->manageSavedAccounts ? QStringLiteral("✕")
+                                                   : QStringLiteral("เข้าใช้งาน ➜"),
                      12, QFont::Bold, state_->manageSavedAccounts ? 0xFFDC2626 : 0xFF15803D, b));
   connect(b, &QPushButton::clicked, this, [this, a] {
     if (!state_->manageSavedAccounts) return run(state_->quickLogin(a));
-    QMessageBox box(QMessageBox::Question, QStringLiteral("ลบบัญชีออกจากเครื่อง?"),
-                    QStringLiteral("คุณต้องการลบบัญชี \"") + a.fullName +
-                        QStringLiteral("\" ออกจากเครื่องนี้ใช่หรือไม่? (ข้อมูลร้านจะไม่สูญหาย)"),
-                    QMessageBox::NoButton, this);
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("ลบบัญชีออกจากเครื่อง?"),
+        QStringLiteral("คุณต้องการลบบัญชี \"") + a.fullName + QStringLiteral("\" ออกจากเครื่องนี้ใช่หรือไม่? (ข้อมูลร้านจะไม่สูญหาย)"),
+        QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     box.addButton(QStringLiteral("ยกเลิก"), QMessageBox::RejectRole);
     QPushButton* remove = box.addButton(QStringLiteral("ลบออก"), QMessageBox::DestructiveRole);
@@ -317,10 +327,10 @@ QWidget* LoginPage::savedAccountsView() {
   auto* head = new QHBoxLayout;
   head->addWidget(state_->manageSavedAccounts
                       ? plain(QStringLiteral("แตะที่บัญชีเพื่อลบออกจากเครื่อง"), 13, QFont::DemiBold, 0xFFDC2626, w)
-                      : plain(QStringLiteral("บัญชีที่บันทึกไว้ (%1)").arg(state_->savedAccounts.size()), 13,
-                              QFont::DemiBold, 0xFF334155, w));
-  auto* manage = textButton(state_->manageSavedAccounts ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดการ"),
-                            0xFF15803D, w);
+                      : plain(QStringLiteral("บัญชีที่บันทึกไว้ (%1)").arg(state_->savedAccounts.size()), 13, QFont::DemiBold,
+                              0xFF334155, w));
+  auto* manage =
+      textButton(state_->manageSavedAccounts ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดการ"), 0xFF15803D, w);
   manage->setEnabled(!state_->busy);
   connect(manage, &QPushButton::clicked, state_,
           [this] { state_->setState([&] { state_->manageSavedAccounts = !state_->manageSavedAccounts; }); });
@@ -349,7 +359,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
   const auto add = [&](const QString& name, const QString& label) {
     lay->addWidget(plain(label, 13, QFont::DemiBold, 0xFF334155, content_));
     QLineEdit* e = fields_.value(name);
-    const QString value = state_ ->* ([&]() -> QString LoginPageState::* {
+    const QString value = state_->*([&]() -> QString LoginPageState::* {
       if (name == "email") return &LoginPageState::email;
       if (name == "password") return &LoginPageState::password;
       if (name == "confirmPassword") return &LoginPageState::confirmPassword;
@@ -360,16 +370,16 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       return &LoginPageState::otp;
     }());
     if (e->text() != value) e->setText(value);
-    if (name.contains("assword"))
-      e->setEchoMode(state_->showPasswords ? QLineEdit::Normal : QLineEdit::Password);
+    if (name.contains("assword")) e->setEchoMode(state_->showPasswords ? QLineEdit::Normal : QLineEdit::Password);
     e->show();
     lay->addWidget(e);
   };
   const auto eye = [&] {
-    auto* b = textButton(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"),
-                         0xFF64748B, content_);
+    auto* b = textButton(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"), 0xFF64748B,
+                         content_);
     b->setObjectName("login_toggle_passwords");
-    connect(b, &QPushButton::clicked, state_, [this] { state_->setState([&] { state_->showPasswords = !state_->showPasswords; }); });
+    connect(b, &QPushButton::clicked, state_,
+            [this] { state_->setState([&] { state_->showPasswords = !state_->showPasswords; }); });
     lay->addWidget(b, 0, Qt::AlignRight);
   };
   switch (state_->step) {
@@ -379,7 +389,8 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       auto* row = new QHBoxLayout;
       auto* show = textButton(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"),
                               0xFF64748B, content_);
-      connect(show, &QPushButton::clicked, state_, [this] { state_->setState([&] { state_->showPasswords = !state_->showPasswords; }); });
+      connect(show, &QPushButton::clicked, state_,
+              [this] { state_->setState([&] { state_->showPasswords = !state_->showPasswords; }); });
       auto* forgot = textButton(QStringLiteral("ลืมรหัสผ่าน?"), 0xFF15803D, content_);
       forgot->setObjectName("login_forgot");
       connect(forgot, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::recovery); });
@@ -446,12 +457,14 @@ void LoginPage::addFields(QVBoxLayout* lay) {
         lay->addWidget(clear, 0, Qt::AlignRight);
       }
       if (state_->showOwnPhoneSuggestion()) {
-        auto* s = new QPushButton(QStringLiteral("▾ ") + state_->phone.trimmed() + QStringLiteral("   เบอร์ตัวเอง (แตะเพื่อใส่)"),
-                                  content_);
+        auto* s = new QPushButton(
+            QStringLiteral("▾ ") + state_->phone.trimmed() + QStringLiteral("   เบอร์ตัวเอง (แตะเพื่อใส่)"), content_);
         s->setObjectName("login_own_phone");
-        s->setStyleSheet("QPushButton{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:12px;padding:8px;"
-                         "color:#15803D;text-align:left}");
-        connect(s, &QPushButton::clicked, state_, [this] { state_->setState([&] { state_->shopPhone = state_->phone.trimmed(); }); });
+        s->setStyleSheet(
+            "QPushButton{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:12px;padding:8px;"
+            "color:#15803D;text-align:left}");
+        connect(s, &QPushButton::clicked, state_,
+                [this] { state_->setState([&] { state_->shopPhone = state_->phone.trimmed(); }); });
         lay->addWidget(s);
       }
       break;
@@ -536,8 +549,9 @@ void LoginPage::build() {
     primary->setEnabled(!state_->busy);
     primary->setMinimumHeight(52);
     primary->setFont(ui::appFont(16, QFont::Bold));
-    primary->setStyleSheet("QPushButton{background:#166534;color:white;border-radius:16px}"
-                           "QPushButton:disabled{background:#4B7F5E}");
+    primary->setStyleSheet(
+        "QPushButton{background:#166534;color:white;border-radius:16px}"
+        "QPushButton:disabled{background:#4B7F5E}");
     connect(primary, &QPushButton::clicked, this, [this] {
       if (QWidget* f = focusWidget()) f->clearFocus();
       run(state_->submit());
@@ -555,9 +569,9 @@ void LoginPage::build() {
       auto* gl = new QHBoxLayout(g);
       gl->addStretch(1);
       gl->addWidget(new GoogleMark(g));
-      gl->addWidget(plain(state_->step == AuthStep::reg ? QStringLiteral("สมัครสมาชิกด้วย Google")
-                                                        : QStringLiteral("เข้าสู่ระบบด้วย Google"),
-                          15, QFont::DemiBold, 0xFF0F172A, g));
+      gl->addWidget(plain(
+          state_->step == AuthStep::reg ? QStringLiteral("สมัครสมาชิกด้วย Google") : QStringLiteral("เข้าสู่ระบบด้วย Google"),
+          15, QFont::DemiBold, 0xFF0F172A, g));
       gl->addStretch(1);
       connect(g, &QPushButton::clicked, this, [this] { run(state_->googleAuth()); });
       put(g);

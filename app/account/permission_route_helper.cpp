@@ -128,9 +128,7 @@ void CurrentAccess::setFromProfile(const QString& brandId, const QVariantMap& pr
   set(brandId, r);
 }
 
-void CurrentAccess::set(const QString& brandId, const AccessRule& rule) {
-  access() = AccessState{true, brandId, rule};
-}
+void CurrentAccess::set(const QString& brandId, const AccessRule& rule) { access() = AccessState{true, brandId, rule}; }
 
 void CurrentAccess::clear() { access() = AccessState{}; }
 

@@ -20,11 +20,9 @@ struct InitialScreen {
 class PermissionRouteHelper {
  public:
   static bool hasPosPermission(const QStringList& permissions, const QString& role);
-  static InitialScreen chooseInitialScreen(const QString& brandId, const QStringList& permissions,
-                                           const QString& role);
+  static InitialScreen chooseInitialScreen(const QString& brandId, const QStringList& permissions, const QString& role);
   // A new screen widget for the first screen (the caller shows it).
-  static QWidget* getInitialScreenForUser(const QString& brandId, const QStringList& permissions,
-                                          const QString& role);
+  static QWidget* getInitialScreenForUser(const QString& brandId, const QStringList& permissions, const QString& role);
 };
 
 // The drawer's rule, which also guards every route.

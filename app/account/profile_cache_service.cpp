@@ -132,7 +132,8 @@ QCoro::Task<QVariantMap> ProfileCacheService::save(QString brandId, QVariantMap 
       if (isBlankOrNullText(rec.value(k)) && stored.contains(k)) rec[k] = stored.value(k);
   }
 
-  const QString avatar = isBlankOrNullText(rec.value("avatar_url")) ? QString() : read::text(rec.value("avatar_url")).trimmed();
+  const QString avatar =
+      isBlankOrNullText(rec.value("avatar_url")) ? QString() : read::text(rec.value("avatar_url")).trimmed();
   if (avatar.startsWith("http://") || avatar.startsWith("https://")) {
     const QString file = avatarFilePath(b, uid, avatar);
     if (QDir().mkpath(QFileInfo(file).absolutePath())) {

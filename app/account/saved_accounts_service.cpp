@@ -46,10 +46,10 @@ QDateTime localNow() { return nowUtc().toLocalTime(); }
 
 // What the secure store holds, as far as it can be read.
 struct Stored {
-  bool readable = true;            // false: the store itself failed
-  QList<SavedAccount> accounts;    // de-duplicated, newest first
-  QJsonArray unreadable;           // elements kept as they were
-  std::optional<QString> notAList; // a text that is not a JSON array
+  bool readable = true;             // false: the store itself failed
+  QList<SavedAccount> accounts;     // de-duplicated, newest first
+  QJsonArray unreadable;            // elements kept as they were
+  std::optional<QString> notAList;  // a text that is not a JSON array
 };
 
 QCoro::Task<Stored> readStored() {
@@ -144,7 +144,8 @@ QJsonObject SavedAccount::toJson() const {
   o.insert("avatarBase64", optJson(avatarBase64));
   o.insert("refreshToken", optJson(refreshToken));
   o.insert("password", optJson(password));
-  o.insert("permissions", permissions ? QJsonValue(QJsonArray::fromStringList(*permissions)) : QJsonValue(QJsonValue::Null));
+  o.insert("permissions",
+           permissions ? QJsonValue(QJsonArray::fromStringList(*permissions)) : QJsonValue(QJsonValue::Null));
   o.insert("lastUsedAt", lastUsedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
   return o;
 }
@@ -223,11 +224,10 @@ QCoro::Task<> SavedAccountsService::saveAccount(SavedAccount a) {
     m.avatarUrl = firstPresent(a.avatarUrl, S.avatarUrl);
     m.avatarBase64 = firstPresent(a.avatarBase64, S.avatarBase64);
     m.permissions = firstPresent(a.permissions, S.permissions);
-    if (!a.refreshToken)
-      m.refreshToken = (a.userId.isEmpty() || a.userId == S.userId) ? S.refreshToken : std::nullopt;
+    if (!a.refreshToken) m.refreshToken = (a.userId.isEmpty() || a.userId == S.userId) ? S.refreshToken : std::nullopt;
     if (!a.password)
-      m.password = (a.email.isEmpty() || a.email.compare(S.email, Qt::CaseInsensitive) == 0) ? S.password
-                                                                                              : std::nullopt;
+      m.password =
+          (a.email.isEmpty() || a.email.compare(S.email, Qt::CaseInsensitive) == 0) ? S.password : std::nullopt;
     list[at] = m;
   } else {
     if (m.fullName.isEmpty()) m.fullName = QStringLiteral("ผู้ใช้งาน");

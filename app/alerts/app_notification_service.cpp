@@ -143,13 +143,17 @@ QCoro::Task<bool> ttsCall(const QString& method, QVariantMap args = {}) {
 
 // Speaking is not awaited to its end: the call is sent and the alert goes on.
 void speak(const QString& text) {
-  quorvane::Messenger::instance().invokeMethod(
-      QString::fromLatin1(AppNotificationService::kTtsChannel), QStringLiteral("speak"),
-      QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("language"), QStringLiteral("th-TH")},
-                  {QStringLiteral("rate"), 0.45}, {QStringLiteral("pitch"), 1.0}, {QStringLiteral("volume"), 1.0}},
-      [](quorvane::MethodReply r) {
-        if (!r.ok()) qDebug().noquote() << "[TTS] speak failed:" << quorvane::describe(r);
-      });
+  quorvane::Messenger::instance().invokeMethod(QString::fromLatin1(AppNotificationService::kTtsChannel),
+                                               QStringLiteral("speak"),
+                                               QVariantMap{{QStringLiteral("text"), text},
+                                                           {QStringLiteral("language"), QStringLiteral("th-TH")},
+                                                           {QStringLiteral("rate"), 0.45},
+                                                           {QStringLiteral("pitch"), 1.0},
+                                                           {QStringLiteral("volume"), 1.0}},
+                                               [](quorvane::MethodReply r) {
+                                                 if (!r.ok())
+                                                   qDebug().noquote() << "[TTS] speak failed:" << quorvane::describe(r);
+                                               });
 }
 
 // The shared overlay host: the main window's, else the host of the window
@@ -203,7 +207,9 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString title, QString
   static const QStringList silent{QStringLiteral("SILENT_UPDATE"), QStringLiteral("ORDER_PAID"),
                                   QStringLiteral("ORDER_CANCELLED"), QStringLiteral("TABLE_UPDATE")};
   if (silent.contains(type)) {
-    qDebug().noquote() << "🤫 [Silent Sync] ข้ามการแจ้งเตือนเสียงสำหรับคำสั่ง " + type;
+    qDebug().noquote() << "🤫 [Silent Sync] "
+                          "ข้ามการแจ้งเตือนเสียงสำหรับคำสั่ง " +
+                              type;
     co_return;
   }
   const bool isNewOrder = type == kNewOrder;
@@ -262,8 +268,8 @@ QCoro::Task<> AppNotificationService::setupThaiVoice() {
   // only checks that the engine answers.
   QVariantMap args;
   args.insert(QString::fromUtf8("language"), QString::fromUtf8("th-TH"));
-  const auto r = co_await quorvane::Messenger::instance().invokeMethod(
-      QString::fromLatin1(kTtsChannel), QString::fromUtf8("isLanguageAvailable"), args);
+  const auto r = co_await quorvane::Messenger::instance().invokeMethod(QString::fromLatin1(kTtsChannel),
+                                                                       QString::fromUtf8("isLanguageAvailable"), args);
   if (r.ok()) st().voiceReady = true;
 }
 
@@ -324,8 +330,7 @@ QCoro::Task<> AppNotificationService::previewThaiVoice() {
 }
 
 void AppNotificationService::showInAppNotification() {
-  ui::OverlayHost* host =
-      scaffoldMessengerKey ? ui::OverlayHost::install(scaffoldMessengerKey) : resolveOverlay();
+  ui::OverlayHost* host = scaffoldMessengerKey ? ui::OverlayHost::install(scaffoldMessengerKey) : resolveOverlay();
   if (!host) return;
   if (st().snack) delete st().snack.data();
   if (st().snackTimer) timeSource().cancel(st().snackTimer);
@@ -417,7 +422,8 @@ QCoro::Task<> AppNotificationService::saveFcmTokenToServer(QString token) {
 
 QCoro::Task<bool> ensureCloudAppInitialized() {
   auto& m = quorvane::Messenger::instance();
-  const auto core = co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeCore"));
+  const auto core =
+      co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeCore"));
   if (!core.ok()) {
     qDebug().noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(core);
     co_return false;
@@ -426,8 +432,8 @@ QCoro::Task<bool> ensureCloudAppInitialized() {
   QVariantMap appArgs;
   appArgs.insert(QString::fromUtf8("name"), QString::fromUtf8("[DEFAULT]"));
   appArgs.insert(QString::fromUtf8("options"), QVariantMap());
-  const auto app = co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"),
-                                           QString::fromUtf8("initializeApp"), appArgs);
+  const auto app =
+      co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeApp"), appArgs);
   if (!app.ok()) qDebug().noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(app);
   co_return app.ok();
 }
@@ -436,14 +442,15 @@ QCoro::Task<> backgroundMessageHandler(QVariantMap message) {
   // The plug-ins of a background context are those of the running engine.
   co_await ensureCloudAppInitialized();
   const QVariantMap data = read::map(message.value(QString::fromUtf8("data")));
-  qDebug().noquote() << "[FCM Background]" << QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
+  qDebug().noquote() << "[FCM Background]"
+                     << QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
   const QString messageShop = read::firstText(data, {"brandId", "brand_id"}).trimmed();
   auto& h = AppNotificationService::hooks();
   auto sessionTask = sessionBrandId();
   const QString currentShop = co_await std::move(sessionTask);
   if (!messageShop.isEmpty() && !currentShop.isEmpty() && messageShop != currentShop) {
-    qDebug().noquote() << "[FCM Background Ignored] ข้อความจากร้านอื่น (" + messageShop +
-                              ") ไม่ตรงกับร้านปัจจุบัน (" + currentShop + ")";
+    qDebug().noquote() << "[FCM Background Ignored] ข้อความจากร้านอื่น (" + messageShop + ") ไม่ตรงกับร้านปัจจุบัน (" +
+                              currentShop + ")";
     co_return;
   }
   if (h.backgroundInbox) h.backgroundInbox(message);

@@ -13,7 +13,7 @@
 namespace qv {
 
 namespace {
-constexpr int kShadow = 14;      // room around the card for its soft shadow
+constexpr int kShadow = 14;  // room around the card for its soft shadow
 constexpr int kPadding = 14;
 constexpr int kTile = 34;
 constexpr int kIconSize = 20;
@@ -81,7 +81,11 @@ void paintIcon(QPainter& p, OrderAlertBanner::Icon icon, const QRectF& r, const 
 }  // namespace
 
 OrderAlertBanner::OrderAlertBanner(QWidget* layer, QColor accent, Icon icon, QString title, QString subtitle)
-    : QWidget(layer), layer_(layer), accent_(accent), icon_(icon), title_(std::move(title)),
+    : QWidget(layer),
+      layer_(layer),
+      accent_(accent),
+      icon_(icon),
+      title_(std::move(title)),
       subtitle_(std::move(subtitle)) {
   setObjectName(QStringLiteral("orderAlertBanner"));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -114,8 +118,8 @@ QRect OrderAlertBanner::restingGeometry() const {
   QFont subFont = font();
   const int textWidth = std::max(10, cardWidth - 2 * kPadding - kTile - 12);
   const int subLines = subtitle_.isEmpty() ? 0 : wrapLines(subtitle_, subFont, textWidth, 2).size();
-  const int textHeight = QFontMetrics(titleFont).height() + subLines * QFontMetrics(subFont).height() +
-                         (subLines ? 2 : 0);
+  const int textHeight =
+      QFontMetrics(titleFont).height() + subLines * QFontMetrics(subFont).height() + (subLines ? 2 : 0);
   const int cardHeight = std::max(kTile, textHeight) + 2 * kPadding;
   const int x = (layerWidth - cardWidth) / 2;
   return QRect(x, kTopOffset, cardWidth, cardHeight);
@@ -164,8 +168,9 @@ void OrderAlertBanner::paintEvent(QPaintEvent*) {
   tint.setAlphaF(0.15);
   p.setBrush(tint);
   p.drawRoundedRect(tile, 10, 10);
-  paintIcon(p, icon_, QRectF(tile.center().x() - kIconSize / 2.0, tile.center().y() - kIconSize / 2.0,
-                             kIconSize, kIconSize), accent_);
+  paintIcon(p, icon_,
+            QRectF(tile.center().x() - kIconSize / 2.0, tile.center().y() - kIconSize / 2.0, kIconSize, kIconSize),
+            accent_);
 
   QFont titleFont = font();
   titleFont.setBold(true);

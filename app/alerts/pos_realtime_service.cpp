@@ -51,7 +51,8 @@ QByteArray list(const std::vector<QByteArray>& items) {
 }
 
 QByteArray change(const char* table, const QString& filter = {}) {
-  Fields f{{"event", str(QStringLiteral("*"))}, {"schema", str(QStringLiteral("public"))},
+  Fields f{{"event", str(QStringLiteral("*"))},
+           {"schema", str(QStringLiteral("public"))},
            {"table", str(QString::fromLatin1(table))}};
   if (!filter.isEmpty()) f.push_back({"filter", str(filter)});
   return obj(f);
@@ -146,15 +147,16 @@ void PosRealtimeService::connectSocket() {
   opened_ = false;
   QObject::connect(socket, &QWebSocket::connected, this, [this, attempt] { onOpened(attempt); });
   QObject::connect(socket, &QWebSocket::disconnected, this, [this, attempt] { onClosed(attempt); });
-  QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, attempt, socket](QAbstractSocket::SocketError) {
-    if (attempt != attempt_) return;
-    if (!opened_) {
-      onFailed(attempt, socket->errorString());
-    } else {
-      qDebug().noquote() << "❌ [Realtime] WebSocket error: " + socket->errorString();
-      scheduleReconnect();
-    }
-  });
+  QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                   [this, attempt, socket](QAbstractSocket::SocketError) {
+                     if (attempt != attempt_) return;
+                     if (!opened_) {
+                       onFailed(attempt, socket->errorString());
+                     } else {
+                       qDebug().noquote() << "❌ [Realtime] WebSocket error: " + socket->errorString();
+                       scheduleReconnect();
+                     }
+                   });
   QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, attempt](const QString& text) {
     if (attempt != attempt_) return;
     if (observer_) observer_(false, text);
@@ -208,8 +210,10 @@ void PosRealtimeService::startHeartbeat() {
     heartbeat_ = new Timer(this);
     QObject::connect(heartbeat_, &Timer::timeout, this, [this] {
       if (!isConnected()) return;
-      sendJson(obj({{"topic", str(QStringLiteral("phoenix"))}, {"event", str(QStringLiteral("heartbeat"))},
-                    {"payload", "{}"}, {"ref", takeRef()}}));
+      sendJson(obj({{"topic", str(QStringLiteral("phoenix"))},
+                    {"event", str(QStringLiteral("heartbeat"))},
+                    {"payload", "{}"},
+                    {"ref", takeRef()}}));
     });
   }
   heartbeat_->stop();
@@ -307,8 +311,8 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
 
     if (event == QLatin1String("broadcast")) {
       const QString type = read::firstText(payload, {"event", "type"}).toUpper();
-      const QVariant inner = payload.contains(QStringLiteral("payload")) ? payload.value(QStringLiteral("payload"))
-                                                                          : payloadValue;
+      const QVariant inner =
+          payload.contains(QStringLiteral("payload")) ? payload.value(QStringLiteral("payload")) : payloadValue;
       QVariantMap record = inner.typeId() == QMetaType::QVariantMap ? inner.toMap() : QVariantMap();
       if (foreignRecord(record)) return;
       const QVariant own = record.value(QStringLiteral("type"));

@@ -132,7 +132,8 @@ void play(Sound& s) {
   const QString op = QString::fromLatin1(s.operation);
   quorvane::Messenger::instance().invokeMethod(
       QString::fromLatin1(PosSoundService::kAudioChannel), QStringLiteral("play"),
-      QVariantMap{{QStringLiteral("player_id"), player}, {QStringLiteral("source"), s.file},
+      QVariantMap{{QStringLiteral("player_id"), player},
+                  {QStringLiteral("source"), s.file},
                   {QStringLiteral("volume"), s.volume}},
       [op](quorvane::MethodReply r) {
         if (!r.ok()) qDebug().noquote() << "PosSoundService." + op + " error:" << quorvane::describe(r);
@@ -177,8 +178,7 @@ QByteArray PosSoundService::generateAddToCartSound() {
     if (m < 35) v = 0.7 * std::sin(M_PI * m / 35.0) * std::sin(2 * M_PI * 1174.0 * t);
     if (m >= 20) {
       const double s = (m - 20.0) / 1000.0;
-      v += 0.95 * std::exp(-30.0 * s) *
-           (std::sin(2 * M_PI * 2093.0 * s) + 0.3 * std::sin(2 * M_PI * 3135.0 * s));
+      v += 0.95 * std::exp(-30.0 * s) * (std::sin(2 * M_PI * 2093.0 * s) + 0.3 * std::sin(2 * M_PI * 3135.0 * s));
     }
     return v;
   });
@@ -197,8 +197,7 @@ QCoro::Task<> PosSoundService::initialize() {
   state.tap.clip = generateTapSound();
 
   // The clips go to the per-user cache folder, rewritten at each run.
-  const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/sounds");
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/sounds");
   QDir().mkpath(folder);
   for (Sound* s : {&state.cart, &state.scan, &state.tap}) {
     const QString path = folder + QLatin1Char('/') + QString::fromLatin1(s->fileName);

@@ -79,8 +79,7 @@ void MultimediaCommands::setDeviceFactory(DeviceFactory factory) {
 }
 
 unsigned MultimediaCommands::send(const QString& command) {
-  static const QRegularExpression openRe(
-      QStringLiteral("^open \"(.*)\" type (\\S+) alias (\\S+)$"));
+  static const QRegularExpression openRe(QStringLiteral("^open \"(.*)\" type (\\S+) alias (\\S+)$"));
   static const QRegularExpression simpleRe(QStringLiteral("^(close|stop|play) (\\S+)( from (\\d+))?$"));
   if (const auto m = openRe.match(command); m.hasMatch()) {
     if (!alias_.isEmpty()) return InvalidDevice;  // the alias is still taken

@@ -14,7 +14,11 @@ class RealTimeSource final : public TimeSource {
  public:
   qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
   qint64 monotonicMs() const override {
-    static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
+    static QElapsedTimer t = [] {
+      QElapsedTimer e;
+      e.start();
+      return e;
+    }();
     return t.elapsed();
   }
   quint64 schedule(qint64 delayMs, QObject* context, std::function<void()> fn) override {

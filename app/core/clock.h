@@ -58,7 +58,10 @@ class Timer : public QObject {
   qint64 interval() const { return interval_; }
   void setSingleShot(bool s) { singleShot_ = s; }
   bool isSingleShot() const { return singleShot_; }
-  void start(qint64 ms) { interval_ = ms; start(); }
+  void start(qint64 ms) {
+    interval_ = ms;
+    start();
+  }
   void start();
   void stop();
   bool isActive() const { return pending_ != 0; }

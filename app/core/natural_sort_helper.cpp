@@ -12,9 +12,7 @@ namespace {
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
-bool isAsciiDigitRun(QStringView run) {
-  return !run.isEmpty() && run.front() >= u'0' && run.front() <= u'9';
-}
+bool isAsciiDigitRun(QStringView run) { return !run.isEmpty() && run.front() >= u'0' && run.front() <= u'9'; }
 
 // Compares two runs of ASCII digits by value, whatever their length.
 int compareDigitRuns(QStringView a, QStringView b) {
@@ -38,8 +36,7 @@ QList<QStringView> runs(const QString& text) {
 
 std::optional<qint64> tableOrder(const QVariantMap& row) {
   auto it = row.constFind(QStringLiteral("sort_order"));
-  if (it != row.constEnd() && it->isValid() && !it->isNull())
-    return NaturalSortHelper::parseSortOrder(*it);
+  if (it != row.constEnd() && it->isValid() && !it->isNull()) return NaturalSortHelper::parseSortOrder(*it);
   return NaturalSortHelper::parseSortOrder(row.value(QStringLiteral("table_sort_order")));
 }
 
@@ -83,15 +80,20 @@ int NaturalSortHelper::compare(const QString& first, const QString& second) {
 std::optional<qint64> NaturalSortHelper::parseSortOrder(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return std::nullopt;
   switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Long:
-    case QMetaType::UInt: case QMetaType::UShort: case QMetaType::ULong:
-      return value.toLongLong();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong: return value.toLongLong();
     case QMetaType::ULongLong: {
       const quint64 u = value.toULongLong();
       if (u > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
       return qint64(u);
     }
-    case QMetaType::Double: case QMetaType::Float: {
+    case QMetaType::Double:
+    case QMetaType::Float: {
       const double d = value.toDouble();
       if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
       return static_cast<qint64>(std::trunc(d));

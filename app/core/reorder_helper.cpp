@@ -14,9 +14,7 @@ qsizetype indexOfId(const QList<QVariantMap>& rows, const QString& id) {
   return -1;
 }
 
-QVariantMap asMap(const QVariant& v) {
-  return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap{};
-}
+QVariantMap asMap(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap{}; }
 
 }  // namespace
 

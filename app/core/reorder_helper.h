@@ -22,8 +22,7 @@ class ReorderListHelper {
 
   static ReorderResult reindexAll(const QList<QVariantMap>& rows);
   // position is 1-based; 0 or less means first, past the end means last.
-  static ReorderResult applyExplicitDisplayPosition(const QList<QVariantMap>& rows, const QString& id,
-                                                    qint64 position);
+  static ReorderResult applyExplicitDisplayPosition(const QList<QVariantMap>& rows, const QString& id, qint64 position);
   // Not renumbered: a row dragged down lands after the target, up before it.
   static QList<QVariantMap> moveItemByDrag(const QList<QVariantMap>& rows, const QString& draggedId,
                                            const QString& targetId);

@@ -6,8 +6,7 @@
 
 namespace {
 
-const char16_t* const kDigit[] = {u"ศูนย์", u"หนึ่ง", u"สอง", u"สาม", u"สี่",
-                                  u"ห้า", u"หก", u"เจ็ด", u"แปด", u"เก้า"};
+const char16_t* const kDigit[] = {u"ศูนย์", u"หนึ่ง", u"สอง", u"สาม", u"สี่", u"ห้า", u"หก", u"เจ็ด", u"แปด", u"เก้า"};
 const char16_t* const kPlace[] = {u"", u"สิบ", u"ร้อย", u"พัน", u"หมื่น", u"แสน"};
 
 QString word(const char16_t* w) { return QString::fromUtf16(w); }
@@ -27,9 +26,12 @@ QString ThaiBahtTextHelper::convertBlock(const QString& digits) {
     if (place == 0) {
       out += (d == 1 && n >= 2 && higherNonZero) ? QStringLiteral("เอ็ด") : word(kDigit[d]);
     } else if (place == 1) {
-      if (d == 1) out += QStringLiteral("สิบ");
-      else if (d == 2) out += QStringLiteral("ยี่สิบ");
-      else out += word(kDigit[d]) + QStringLiteral("สิบ");
+      if (d == 1)
+        out += QStringLiteral("สิบ");
+      else if (d == 2)
+        out += QStringLiteral("ยี่สิบ");
+      else
+        out += word(kDigit[d]) + QStringLiteral("สิบ");
     } else {
       out += word(kDigit[d]) + word(kPlace[place]);
     }
@@ -61,11 +63,16 @@ QString ThaiBahtTextHelper::convertSatang(int satang) {
   if (satang < 1) return {};
   const int tens = satang / 10, units = satang % 10;
   QString out;
-  if (tens == 1) out += QStringLiteral("สิบ");
-  else if (tens == 2) out += QStringLiteral("ยี่สิบ");
-  else if (tens >= 3) out += word(kDigit[tens]) + QStringLiteral("สิบ");
-  if (units == 1) out += tens > 0 ? QStringLiteral("เอ็ด") : word(kDigit[1]);
-  else if (units > 1) out += word(kDigit[units]);
+  if (tens == 1)
+    out += QStringLiteral("สิบ");
+  else if (tens == 2)
+    out += QStringLiteral("ยี่สิบ");
+  else if (tens >= 3)
+    out += word(kDigit[tens]) + QStringLiteral("สิบ");
+  if (units == 1)
+    out += tens > 0 ? QStringLiteral("เอ็ด") : word(kDigit[1]);
+  else if (units > 1)
+    out += word(kDigit[units]);
   return out;
 }
 
@@ -77,8 +84,10 @@ QString ThaiBahtTextHelper::fromSatang(qint64 satang) {
   if (baht == 0 && rest == 0) return kZero;
   QString out = negative ? QStringLiteral("ลบ") : QString();
   if (baht > 0) out += convertIntegerSection(baht) + QStringLiteral("บาท");
-  if (rest < 1) out += QStringLiteral("ถ้วน");
-  else out += convertSatang(rest) + QStringLiteral("สตางค์");
+  if (rest < 1)
+    out += QStringLiteral("ถ้วน");
+  else
+    out += convertSatang(rest) + QStringLiteral("สตางค์");
   return out;
 }
 

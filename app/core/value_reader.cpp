@@ -10,18 +10,22 @@ namespace qv::read {
 namespace {
 bool isNumericType(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Short: case QMetaType::UShort:
-      return true;
-    default:
-      return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return true;
+    default: return false;
   }
 }
 
 QString numberText(double d) {
-  if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-    return QString::number(static_cast<qint64>(d));
+  if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return QString::number(static_cast<qint64>(d));
   return QString::number(d, 'g', 15);
 }
 }  // namespace
@@ -101,7 +105,8 @@ QVariantMap map(const QVariant& v) {
     }
     case QMetaType::QJsonObject: return v.toJsonObject().toVariantMap();
     case QMetaType::QJsonValue: return v.toJsonValue().toObject().toVariantMap();
-    case QMetaType::QString: case QMetaType::QByteArray: {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
       const QJsonDocument d = QJsonDocument::fromJson(v.toString().toUtf8());
       return d.isObject() ? d.object().toVariantMap() : QVariantMap{};
     }
@@ -119,7 +124,8 @@ QVariantList list(const QVariant& v) {
     }
     case QMetaType::QJsonArray: return v.toJsonArray().toVariantList();
     case QMetaType::QJsonValue: return v.toJsonValue().toArray().toVariantList();
-    case QMetaType::QString: case QMetaType::QByteArray: {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
       const QJsonDocument d = QJsonDocument::fromJson(v.toString().toUtf8());
       return d.isArray() ? d.array().toVariantList() : QVariantList{};
     }
@@ -135,9 +141,7 @@ QVariant first(const QVariantMap& m, std::initializer_list<const char*> keys) {
   return {};
 }
 
-QString firstText(const QVariantMap& m, std::initializer_list<const char*> keys) {
-  return text(first(m, keys));
-}
+QString firstText(const QVariantMap& m, std::initializer_list<const char*> keys) { return text(first(m, keys)); }
 
 QVariant fromJson(const QJsonValue& v) {
   switch (v.type()) {

@@ -193,16 +193,14 @@ void DatabaseHelper::upgradeDB(Connection& c, int oldVersion, int) {
           exec("ALTER TABLE orders ADD COLUMN cancel_reason TEXT;");
           return true;
         },
-        "✨ [SQLite Migration] อัปเกรด V10 -> V11: เติมคอลัมน์การยกเลิกใน orders สำเร็จ!",
-        "⚠️ [SQLite Migration Error]:");
+        "✨ [SQLite Migration] อัปเกรด V10 -> V11: เติมคอลัมน์การยกเลิกใน orders สำเร็จ!", "⚠️ [SQLite Migration Error]:");
   if (oldVersion < 12)
     loggedStep(
         [&] {
           ensurePaiOrderVatColumns(c);
           return true;
         },
-        "✨ [SQLite Migration] V11 -> V12: เพิ่มคอลัมน์ VAT ใน pai_orders สำเร็จ!",
-        "⚠️ [SQLite Migration VAT Error]:");
+        "✨ [SQLite Migration] V11 -> V12: เพิ่มคอลัมน์ VAT ใน pai_orders สำเร็จ!", "⚠️ [SQLite Migration VAT Error]:");
   if (oldVersion < 13)
     loggedStep(
         [&] {
@@ -243,13 +241,15 @@ void DatabaseHelper::upgradeDB(Connection& c, int oldVersion, int) {
         "✨ [SQLite Migration] V15 -> V16: เพิ่มคอลัมน์ feed_lines ใน printer_settings สำเร็จ!",
         "⚠️ [SQLite Migration Printer Settings feed_lines Error]:");
   if (oldVersion < 17)
-    loggedStep([&] { return addIfMissing("products", "created_at", "ALTER TABLE products ADD COLUMN created_at TEXT;"); },
-               "✨ [SQLite Migration] V16 -> V17: เพิ่มคอลัมน์ created_at ใน products สำเร็จ!",
-               "⚠️ [SQLite Migration products created_at Error]:");
+    loggedStep(
+        [&] { return addIfMissing("products", "created_at", "ALTER TABLE products ADD COLUMN created_at TEXT;"); },
+        "✨ [SQLite Migration] V16 -> V17: เพิ่มคอลัมน์ created_at ใน products สำเร็จ!",
+        "⚠️ [SQLite Migration products created_at Error]:");
   if (oldVersion < 18)
     loggedStep(
         [&] {
-          return addIfMissing("products", "sort_order", "ALTER TABLE products ADD COLUMN sort_order INTEGER DEFAULT 0;");
+          return addIfMissing("products", "sort_order",
+                              "ALTER TABLE products ADD COLUMN sort_order INTEGER DEFAULT 0;");
         },
         "✨ [SQLite Migration] V17 -> V18: เพิ่มคอลัมน์ sort_order ใน products สำเร็จ!",
         "⚠️ [SQLite Migration products sort_order Error]:");
@@ -336,20 +336,19 @@ void DatabaseHelper::ensureStockAdjustmentDraftsTable(Connection& c) { createSto
 void DatabaseHelper::ensurePrinterSettingsTable(Connection& c) {
   createPrinterSettingsTable(c);
   silentStep([&] {
-    addMissing(c, QStringLiteral("printer_settings"),
-               {{"font_scale", "ALTER TABLE printer_settings ADD COLUMN font_scale INTEGER DEFAULT 100;"},
-                {"windows_printer_name", "ALTER TABLE printer_settings ADD COLUMN windows_printer_name TEXT DEFAULT '';"},
-                {"order_copies", "ALTER TABLE printer_settings ADD COLUMN order_copies INTEGER DEFAULT 1;"},
-                {"kitchen_ip", "ALTER TABLE printer_settings ADD COLUMN kitchen_ip TEXT DEFAULT '';"},
-                {"kitchen_mac", "ALTER TABLE printer_settings ADD COLUMN kitchen_mac TEXT DEFAULT '';"},
-                {"kitchen_paper_size",
-                 "ALTER TABLE printer_settings ADD COLUMN kitchen_paper_size TEXT DEFAULT '58mm';"},
-                {"bar_ip", "ALTER TABLE printer_settings ADD COLUMN bar_ip TEXT DEFAULT '';"},
-                {"bar_paper_size", "ALTER TABLE printer_settings ADD COLUMN bar_paper_size TEXT DEFAULT '58mm';"},
-                {"bluetooth_paper_size",
-                 "ALTER TABLE printer_settings ADD COLUMN bluetooth_paper_size TEXT DEFAULT '';"},
-                {"cashier_print_channel",
-                 "ALTER TABLE printer_settings ADD COLUMN cashier_print_channel TEXT DEFAULT 'auto';"}});
+    addMissing(
+        c, QStringLiteral("printer_settings"),
+        {{"font_scale", "ALTER TABLE printer_settings ADD COLUMN font_scale INTEGER DEFAULT 100;"},
+         {"windows_printer_name", "ALTER TABLE printer_settings ADD COLUMN windows_printer_name TEXT DEFAULT '';"},
+         {"order_copies", "ALTER TABLE printer_settings ADD COLUMN order_copies INTEGER DEFAULT 1;"},
+         {"kitchen_ip", "ALTER TABLE printer_settings ADD COLUMN kitchen_ip TEXT DEFAULT '';"},
+         {"kitchen_mac", "ALTER TABLE printer_settings ADD COLUMN kitchen_mac TEXT DEFAULT '';"},
+         {"kitchen_paper_size", "ALTER TABLE printer_settings ADD COLUMN kitchen_paper_size TEXT DEFAULT '58mm';"},
+         {"bar_ip", "ALTER TABLE printer_settings ADD COLUMN bar_ip TEXT DEFAULT '';"},
+         {"bar_paper_size", "ALTER TABLE printer_settings ADD COLUMN bar_paper_size TEXT DEFAULT '58mm';"},
+         {"bluetooth_paper_size", "ALTER TABLE printer_settings ADD COLUMN bluetooth_paper_size TEXT DEFAULT '';"},
+         {"cashier_print_channel",
+          "ALTER TABLE printer_settings ADD COLUMN cashier_print_channel TEXT DEFAULT 'auto';"}});
   });
 }
 
@@ -370,9 +369,7 @@ QCoro::Task<> DatabaseHelper::ensureOrderItemToppingsColumn() {
   return runCheck(&DatabaseHelper::ensureOrderItemToppingsColumn);
 }
 QCoro::Task<> DatabaseHelper::ensureOrderTokenColumns() { return runCheck(&DatabaseHelper::ensureOrderTokenColumns); }
-QCoro::Task<> DatabaseHelper::ensurePaiOrderVatColumns() {
-  return runCheck(&DatabaseHelper::ensurePaiOrderVatColumns);
-}
+QCoro::Task<> DatabaseHelper::ensurePaiOrderVatColumns() { return runCheck(&DatabaseHelper::ensurePaiOrderVatColumns); }
 QCoro::Task<> DatabaseHelper::ensureStockAdjustmentDraftsTable() {
   return runCheck(&DatabaseHelper::ensureStockAdjustmentDraftsTable);
 }
@@ -468,7 +465,8 @@ QCoro::Task<> DatabaseHelper::savePrinterSettings(QString brandId, PrinterSettin
         c.query(QStringLiteral("SELECT * FROM printer_settings WHERE brand_id = ? LIMIT 1"), {brandId});
     std::optional<QVariantMap> stored;
     if (!rows.isEmpty()) stored = rows.first();
-    db::insertOrReplace(c, QStringLiteral("printer_settings"), mergePrinterSettings(brandId, stored, values, updatedAt));
+    db::insertOrReplace(c, QStringLiteral("printer_settings"),
+                        mergePrinterSettings(brandId, stored, values, updatedAt));
   });
   co_await std::move(job);
 }
@@ -498,9 +496,8 @@ QCoro::Task<db::Rows> DatabaseHelper::getPendingOcrAnalyticsQueue(int limit) {
   auto db = co_await database();
   auto job = db->run([limit](Connection& c) {
     createOcrAnalyticsQueueTable(c);
-    return c.query(
-        QStringLiteral("SELECT * FROM ocr_analytics_queue WHERE status = ? ORDER BY created_at ASC LIMIT ?"),
-        {QStringLiteral("pending"), limit});
+    return c.query(QStringLiteral("SELECT * FROM ocr_analytics_queue WHERE status = ? ORDER BY created_at ASC LIMIT ?"),
+                   {QStringLiteral("pending"), limit});
   });
   co_return co_await std::move(job);
 }

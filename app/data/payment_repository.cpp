@@ -37,13 +37,10 @@ void snapshotAsText(QVariantMap& item, const QString& key) {
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash:
     case QMetaType::QJsonArray:
-    case QMetaType::QJsonObject:
-      *it = db::toColumnText(v);
-      break;
+    case QMetaType::QJsonObject: *it = db::toColumnText(v); break;
     default: {
       // A lone number or flag: its JSON text, without the array around it.
-      const QByteArray one =
-          QJsonDocument(QJsonArray{QJsonValue::fromVariant(v)}).toJson(QJsonDocument::Compact);
+      const QByteArray one = QJsonDocument(QJsonArray{QJsonValue::fromVariant(v)}).toJson(QJsonDocument::Compact);
       *it = QString::fromUtf8(one.mid(1, one.size() - 2));
     }
   }

@@ -31,14 +31,11 @@ QString toColumnText(const QVariant& v) {
     case QMetaType::QVariantMap:
       return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(v.toMap())).toJson(QJsonDocument::Compact));
     case QMetaType::QVariantHash:
-      return QString::fromUtf8(
-          QJsonDocument(QJsonObject::fromVariantHash(v.toHash())).toJson(QJsonDocument::Compact));
-    case QMetaType::QJsonArray:
-      return QString::fromUtf8(QJsonDocument(v.toJsonArray()).toJson(QJsonDocument::Compact));
+      return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantHash(v.toHash())).toJson(QJsonDocument::Compact));
+    case QMetaType::QJsonArray: return QString::fromUtf8(QJsonDocument(v.toJsonArray()).toJson(QJsonDocument::Compact));
     case QMetaType::QJsonObject:
       return QString::fromUtf8(QJsonDocument(v.toJsonObject()).toJson(QJsonDocument::Compact));
-    default:
-      return v.toString();
+    default: return v.toString();
   }
 }
 

@@ -86,9 +86,7 @@ static void bindOne(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& 
     rc = sqlite3_bind_null(stmt, index);
   } else {
     switch (v.typeId()) {
-      case QMetaType::Bool:
-        rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
-        break;
+      case QMetaType::Bool: rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0); break;
       case QMetaType::Int:
       case QMetaType::UInt:
       case QMetaType::Long:
@@ -96,13 +94,9 @@ static void bindOne(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& 
       case QMetaType::Short:
       case QMetaType::UShort:
       case QMetaType::ULongLong:
-      case QMetaType::ULong:
-        rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
-        break;
+      case QMetaType::ULong: rc = sqlite3_bind_int64(stmt, index, v.toLongLong()); break;
       case QMetaType::Double:
-      case QMetaType::Float:
-        rc = sqlite3_bind_double(stmt, index, v.toDouble());
-        break;
+      case QMetaType::Float: rc = sqlite3_bind_double(stmt, index, v.toDouble()); break;
       case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         rc = sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
@@ -139,17 +133,15 @@ void Connection::bindAll(sqlite3_stmt* stmt, const QVariantList& args) {
 
 static QVariant columnValue(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-      return QVariant(qint64(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-      return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
     case SQLITE_TEXT:
       return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
                                         sqlite3_column_bytes(stmt, i)));
     case SQLITE_BLOB:
-      return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
-    default:
-      return QVariant();
+      return QVariant(
+          QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+    default: return QVariant();
   }
 }
 
@@ -237,9 +229,7 @@ bool Connection::hasColumn(const QString& table, const QString& column) { return
 
 void Connection::forgetColumns() { columns_.clear(); }
 
-void Connection::begin(const char* mode) {
-  executeScript(QStringLiteral("BEGIN %1").arg(QLatin1String(mode)));
-}
+void Connection::begin(const char* mode) { executeScript(QStringLiteral("BEGIN %1").arg(QLatin1String(mode))); }
 
 void Connection::commit() { executeScript(QStringLiteral("COMMIT")); }
 
@@ -273,7 +263,8 @@ void JobAwaiter::await_suspend(std::coroutine_handle<> h) {
   if (db->closed_) {
     state->error = std::make_exception_ptr(DbError("database is closed: " + db->path_));
     // Resume from the event loop, never inside await_suspend's caller.
-    QMetaObject::invokeMethod(db->home_, [h]() { h.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        db->home_, [h]() { h.resume(); }, Qt::QueuedConnection);
     return;
   }
   QObject* home = db->home_;
@@ -285,7 +276,8 @@ void JobAwaiter::await_suspend(std::coroutine_handle<> h) {
       state->error = std::current_exception();
     }
     state->fn = nullptr;  // captured values die on the worker, not later
-    QMetaObject::invokeMethod(home, [h]() { h.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        home, [h]() { h.resume(); }, Qt::QueuedConnection);
   });
 }
 

@@ -77,9 +77,7 @@ QString ApiService::recipes(const QString& productId) {
 
 void ApiService::setSessionHooks(SessionHooks hooks) { sessionHooks() = std::move(hooks); }
 
-void ApiService::setPrinterConfigBuilder(PrinterConfigBuilder builder) {
-  printerConfigBuilder() = std::move(builder);
-}
+void ApiService::setPrinterConfigBuilder(PrinterConfigBuilder builder) { printerConfigBuilder() = std::move(builder); }
 
 QString ApiService::decodeBody(const QByteArray& body, const QString& contentType) {
   QString charset;
@@ -116,12 +114,12 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
   QNetworkRequest request(target);
   for (const auto& h : headers) request.setRawHeader(h.first, h.second);
 
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-      network().sendCustomRequest(request, method, body), [](QNetworkReply* r) {
-        r->disconnect();
-        if (!r->isFinished()) r->abort();
-        r->deleteLater();
-      });
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network().sendCustomRequest(request, method, body),
+                                                                 [](QNetworkReply* r) {
+                                                                   r->disconnect();
+                                                                   if (!r->isFinished()) r->abort();
+                                                                   r->deleteLater();
+                                                                 });
 
   bool timedOut = false;
   Timer timer;
@@ -149,8 +147,8 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
   for (const auto& pair : reply->rawHeaderPairs()) {
     const QString name = QString::fromLatin1(pair.first).toLower();
     const QString value = QString::fromLatin1(pair.second);
-    out.headers.insert(name, out.headers.contains(name) ? out.headers.value(name) + QStringLiteral(", ") + value
-                                                        : value);
+    out.headers.insert(name,
+                       out.headers.contains(name) ? out.headers.value(name) + QStringLiteral(", ") + value : value);
   }
   out.body = decodeBody(out.rawBody, out.header(QStringLiteral("content-type")));
   co_return out;

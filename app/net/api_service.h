@@ -33,8 +33,7 @@ struct ApiResponse {
 class ApiException : public std::runtime_error {
  public:
   enum class Kind { Timeout, Network, InvalidUrl, Storage };
-  ApiException(Kind kind, const QString& message)
-      : std::runtime_error(message.toStdString()), kind_(kind) {}
+  ApiException(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind) {}
   Kind kind() const { return kind_; }
 
  private:
@@ -105,8 +104,7 @@ class ApiService {
   // A given brandId replaces the current store in "x-brand-id" (for work
   // that writes one particular store's data).
   static QCoro::Task<ApiResponse> getAuth(QString url, std::optional<QString> brandId = std::nullopt);
-  static QCoro::Task<ApiResponse> postAuth(QString url, QVariantMap body,
-                                           int timeoutMs = kDefaultPostTimeoutMs);
+  static QCoro::Task<ApiResponse> postAuth(QString url, QVariantMap body, int timeoutMs = kDefaultPostTimeoutMs);
 
   // Store configuration patches; true only when "/settings" answered 200.
   // Never throws, except a failure of the printer config builder.
@@ -138,15 +136,14 @@ class ApiService {
   // The transport under every request of the app: sends one request with
   // exactly the given headers and waits at most timeoutMs on the app clock.
   // Throws ApiException when no HTTP answer came in time.
-  static QCoro::Task<ApiResponse> send(QByteArray method, QString url, HttpHeaders headers,
-                                       QByteArray body, int timeoutMs);
+  static QCoro::Task<ApiResponse> send(QByteArray method, QString url, HttpHeaders headers, QByteArray body,
+                                       int timeoutMs);
   // Decodes a body by the charset its content type declares: a JSON answer
   // without charset is UTF-8, anything else without charset Latin-1.
   static QString decodeBody(const QByteArray& body, const QString& contentType);
 
  private:
-  static QCoro::Task<HttpHeaders> getHeaders(bool forceRefresh = false,
-                                             std::optional<QString> brandId = std::nullopt);
+  static QCoro::Task<HttpHeaders> getHeaders(bool forceRefresh = false, std::optional<QString> brandId = std::nullopt);
   static void logIfServerError(const QString& url, const ApiResponse& response, const QString& method,
                                const std::optional<QVariantMap>& body = std::nullopt);
   static QCoro::Task<bool> syncBrandConfigToCloud(QString brandId, QVariantMap patch);

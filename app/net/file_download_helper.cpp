@@ -29,7 +29,7 @@ QCoro::Task<bool> runProcess(QString program, QStringList arguments) {
     process.kill();
     co_return false;
   }
-  co_return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  co_return process.exitStatus() == QProcess::NormalExit&& process.exitCode() == 0;
 }
 
 const SaveOrShareEnvironment& env() {
@@ -51,10 +51,14 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 // initializer lists inside coroutine frames.
 QStringList showItemsArguments(const QString& path) {
   const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-  return {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-          QStringLiteral("--dest=org.freedesktop.FileManager1"), QStringLiteral("--type=method_call"),
-          QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-          QStringLiteral("array:string:") + uri, QStringLiteral("string:")};
+  return {QStringLiteral("--session"),
+          QStringLiteral("--print-reply"),
+          QStringLiteral("--dest=org.freedesktop.FileManager1"),
+          QStringLiteral("--type=method_call"),
+          QStringLiteral("/org/freedesktop/FileManager1"),
+          QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+          QStringLiteral("array:string:") + uri,
+          QStringLiteral("string:")};
 }
 
 QStringList openFolderArguments(const QString& path) {
@@ -84,8 +88,10 @@ SaveOrShareEnvironment defaultSaveOrShareEnvironment() {
 }
 
 void setSaveOrShareEnvironment(const SaveOrShareEnvironment* e) {
-  if (e) g_env = *e;
-  else g_env.reset();
+  if (e)
+    g_env = *e;
+  else
+    g_env.reset();
 }
 
 QString safeFileName(const QString& fileName) {
@@ -112,8 +118,8 @@ QCoro::Task<> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeTy
   const QString temp = QDir(env().tempDir()).filePath(name);
   if (!writeFile(temp, bytes)) throw SaveOrShareError("could not write " + temp.toStdString());
   const QVariantMap args = shareArguments(temp, shareText);
-  const quorvane::MethodReply reply =
-      co_await quorvane::Messenger::instance().invokeMethod(QString::fromUtf8("quorvane/share"), QString::fromUtf8("shareFiles"), args);
+  const quorvane::MethodReply reply = co_await quorvane::Messenger::instance().invokeMethod(
+      QString::fromUtf8("quorvane/share"), QString::fromUtf8("shareFiles"), args);
   if (!reply.ok()) throw SaveOrShareError(quorvane::describe(reply).toStdString());
   const QString status = qv::read::text(qv::read::map(reply.value).value(QString::fromUtf8("status")));
   if (status == QLatin1String("unavailable")) throw SaveOrShareError("sharing is unavailable");

@@ -51,9 +51,9 @@ std::optional<QVariantMap> decodeMap(const std::optional<QString>& text) {
 }  // namespace
 
 const std::array<const char*, 8>& PosTourTargets::labels() {
-  static const std::array<const char*, 8> l{"pos-tour-menu",       "pos-tour-tabs",     "pos-tour-qr",
-                                            "pos-tour-search",     "pos-tour-categories", "pos-tour-products",
-                                            "pos-tour-cart",       "pos-tour-payment"};
+  static const std::array<const char*, 8> l{"pos-tour-menu",   "pos-tour-tabs",       "pos-tour-qr",
+                                            "pos-tour-search", "pos-tour-categories", "pos-tour-products",
+                                            "pos-tour-cart",   "pos-tour-payment"};
   return l;
 }
 
@@ -348,7 +348,8 @@ QCoro::Task<> PosScreenRoute::resolve() {
   auto job = StorageService::getBrandId();
   const QString brand = (co_await std::move(job)).trimmed();
   if (!guard) co_return;
-  QWidget* next = brand.isEmpty() ? buildLoginPage(QStringLiteral("login")) : static_cast<QWidget*>(new PosScreen(brand));
+  QWidget* next =
+      brand.isEmpty() ? buildLoginPage(QStringLiteral("login")) : static_cast<QWidget*>(new PosScreen(brand));
   if (content_) content_->deleteLater();
   layout()->addWidget(next);
   content_ = next;

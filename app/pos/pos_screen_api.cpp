@@ -67,7 +67,8 @@ double realFromText(const QVariant& v, const char* what) {
   const QString t = absent(v) ? QStringLiteral("0") : read::text(v).trimmed();
   bool ok = false;
   const double d = (t.isEmpty() ? QStringLiteral("0") : t).toDouble(&ok);
-  if (!ok || !std::isfinite(d)) throw std::runtime_error(std::string("not a number in ") + what + ": " + t.toStdString());
+  if (!ok || !std::isfinite(d))
+    throw std::runtime_error(std::string("not a number in ") + what + ": " + t.toStdString());
   return d;
 }
 
@@ -101,38 +102,41 @@ void storeCatalogue(Connection& c, const QString& brand, const QVariantMap& data
   for (const QVariantMap& p : mapList(data.value("products"))) {
     const QString id = read::text(p.value("id"));
     const QVariant options = p.value("options");
-    c.execute(QStringLiteral("INSERT OR REPLACE INTO products (id, category_id, brand_id, barcode, sku, name, price, "
-                             "price_special, price_jumbo, image_url, local_image_path, options, is_available, "
-                             "is_recommended, item_type, sort_order, created_at) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {id, textOrNull(p.value("category_id")), brand, textOrNull(p.value("barcode")), textOrNull(p.value("sku")),
-               textOrNull(p.value("name")), realFromText(p.value("price"), "price"),
-               realFromText(p.value("price_special"), "price_special"), realFromText(p.value("price_jumbo"), "price_jumbo"),
-               textOrNull(absent(p.value("image_url")) ? p.value("image_name") : p.value("image_url")),
-               keptPaths.contains(id) ? QVariant(keptPaths.value(id)) : QVariant(),
-               absent(options) ? QStringLiteral("[]") : jsonText(options), flagColumn(p.value("is_available")),
-               read::isTrue(p.value("is_recommended")) ? 1 : 0, textOrNull(p.value("item_type")),
-               sortOrderColumn(p.value("sort_order")), textOrNull(p.value("created_at"))});
+    c.execute(
+        QStringLiteral("INSERT OR REPLACE INTO products (id, category_id, brand_id, barcode, sku, name, price, "
+                       "price_special, price_jumbo, image_url, local_image_path, options, is_available, "
+                       "is_recommended, item_type, sort_order, created_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, textOrNull(p.value("category_id")), brand, textOrNull(p.value("barcode")), textOrNull(p.value("sku")),
+         textOrNull(p.value("name")), realFromText(p.value("price"), "price"),
+         realFromText(p.value("price_special"), "price_special"), realFromText(p.value("price_jumbo"), "price_jumbo"),
+         textOrNull(absent(p.value("image_url")) ? p.value("image_name") : p.value("image_url")),
+         keptPaths.contains(id) ? QVariant(keptPaths.value(id)) : QVariant(),
+         absent(options) ? QStringLiteral("[]") : jsonText(options), flagColumn(p.value("is_available")),
+         read::isTrue(p.value("is_recommended")) ? 1 : 0, textOrNull(p.value("item_type")),
+         sortOrderColumn(p.value("sort_order")), textOrNull(p.value("created_at"))});
   }
   for (const QVariantMap& t : tables) {
     const QString id = read::text(t.value("id"));
     if (id.isEmpty()) continue;
     QString zone = read::trimmed(t.value("zone"));
     if (zone.isEmpty()) zone = QStringLiteral("ทั่วไป");
-    c.execute(QStringLiteral("INSERT OR REPLACE INTO tables (id, brand_id, label, zone, capacity, status, access_token, "
-                             "is_active, sort_order, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {id, brand, read::text(t.value("label")), zone, read::integerOr(t.value("capacity"), 4),
-               absent(t.value("status")) ? QStringLiteral("available") : read::text(t.value("status")),
-               read::text(t.value("access_token")), flagColumn(t.value("is_active")), sortOrderColumn(t.value("sort_order")),
-               textOrNull(t.value("created_at"))});
+    c.execute(
+        QStringLiteral("INSERT OR REPLACE INTO tables (id, brand_id, label, zone, capacity, status, access_token, "
+                       "is_active, sort_order, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, brand, read::text(t.value("label")), zone, read::integerOr(t.value("capacity"), 4),
+         absent(t.value("status")) ? QStringLiteral("available") : read::text(t.value("status")),
+         read::text(t.value("access_token")), flagColumn(t.value("is_active")), sortOrderColumn(t.value("sort_order")),
+         textOrNull(t.value("created_at"))});
   }
   for (const QVariantMap& d : mapList(data.value("discounts"))) {
     const QString id = read::text(d.value("id"));
-    c.execute(QStringLiteral("INSERT OR REPLACE INTO discounts (id, brand_id, type, value, start_date, end_date, "
-                             "apply_normal, apply_special, apply_jumbo, apply_to) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {id, brand, textOrNull(d.value("type")), realFromText(d.value("value"), "value"),
-               textOrNull(d.value("start_date")), textOrNull(d.value("end_date")), flagColumn(d.value("apply_normal")),
-               flagColumn(d.value("apply_special")), flagColumn(d.value("apply_jumbo")), textOrNull(d.value("apply_to"))});
+    c.execute(
+        QStringLiteral("INSERT OR REPLACE INTO discounts (id, brand_id, type, value, start_date, end_date, "
+                       "apply_normal, apply_special, apply_jumbo, apply_to) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, brand, textOrNull(d.value("type")), realFromText(d.value("value"), "value"),
+         textOrNull(d.value("start_date")), textOrNull(d.value("end_date")), flagColumn(d.value("apply_normal")),
+         flagColumn(d.value("apply_special")), flagColumn(d.value("apply_jumbo")), textOrNull(d.value("apply_to"))});
     for (const QVariantMap& link : mapList(d.value("discount_products")))
       c.execute(QStringLiteral("INSERT OR REPLACE INTO discount_products (discount_id, product_id) VALUES (?, ?)"),
                 {id, textOrNull(link.value("product_id"))});
@@ -267,7 +271,8 @@ QCoro::Task<bool> PosScreenState::refreshFromBackend() {
       QList<QVariantMap>& working = reconciled->working;
       c.execute(QStringLiteral("DELETE FROM orders WHERE id LIKE 'table-group-%'"));
       c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id LIKE 'table-group-%'"));
-      c.execute(QStringLiteral("DELETE FROM sync_queue WHERE type = 'CANCEL_ORDER_ITEM' AND payload LIKE '%table-group-%'"));
+      c.execute(
+          QStringLiteral("DELETE FROM sync_queue WHERE type = 'CANCEL_ORDER_ITEM' AND payload LIKE '%table-group-%'"));
       for (const QVariantMap& order : std::as_const(working))
         for (const QVariantMap& item : mapList(order.value("order_items")))
           if (read::text(item.value("status")).toLower() == QLatin1String("cancelled"))
@@ -300,11 +305,15 @@ QCoro::Task<bool> PosScreenState::refreshFromBackend() {
       for (const QVariantMap& row : locals) {
         const QString id = read::trimmed(row.value("id"));
         if (id.isEmpty() || listed.contains(id)) continue;
-        const bool waiting = !c.query(QStringLiteral("SELECT * FROM sync_queue WHERE payload LIKE ? AND status = 'pending'"),
-                                      {QStringLiteral("%") + id + QStringLiteral("%")})
-                                  .isEmpty();
+        const bool waiting =
+            !c.query(QStringLiteral("SELECT * FROM sync_queue WHERE payload LIKE ? AND status = 'pending'"),
+                     {QStringLiteral("%") + id + QStringLiteral("%")})
+                 .isEmpty();
         if (!waiting && !builtHere.contains(id)) {
-          qDebug().noquote() << QStringLiteral("🧹 [POS Auto-clean] ลบออเดอร์เก่า/ที่คิดเงินแล้ว #%1 ออกจาก SQLite").arg(id);
+          qDebug().noquote() << QStringLiteral(
+                                    "🧹 [POS Auto-clean] ลบออเดอร์เก่า/ที่คิดเงินแล้ว #%1 ออกจาก "
+                                    "SQLite")
+                                    .arg(id);
           c.execute(QStringLiteral("DELETE FROM orders WHERE id = ?"), {id});
           c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id = ?"), {id});
           continue;
@@ -543,7 +552,8 @@ QCoro::Task<> PosScreenState::fetchBrandSettings() {
     if (response.statusCode != 200) co_return;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) throw std::runtime_error("the reply is not a JSON object");
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+      throw std::runtime_error("the reply is not a JSON object");
     const QJsonObject body = doc.object();
     const QJsonValue brandValue = body.value(QStringLiteral("brand"));
     if (!brandValue.isUndefined() && !brandValue.isNull() && !brandValue.isObject())
@@ -807,7 +817,8 @@ QCoro::Task<bool> PosScreenState::checkIfOrderAlreadyPaid(QVariantMap order) {
     if (!doc.isObject()) co_return false;
     const QJsonValue paid = doc.object().value(QStringLiteral("is_paid"));
     if (paid.isBool() && paid.toBool()) {
-      qDebug().noquote() << "🛡️ [POS] ตรวจพบว่าออเดอร์/โต๊ะนี้ถูกชำระเงินแล้วจากเครื่องอื่น";
+      qDebug().noquote() << "🛡️ [POS] "
+                            "ตรวจพบว่าออเดอร์/โต๊ะนี้ถูกชำระเงินแล้วจากเครื่องอื่น";
       co_return true;
     }
   } catch (const std::exception& e) {

@@ -93,17 +93,20 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
     auto readJob = database->run([brand](Connection& c) {
       DatabaseHelper::ensureTablesTable(c);
       Snapshot s;
-      s.categories = c.query(QStringLiteral("SELECT * FROM categories WHERE brand_id = ? ORDER BY sort_order ASC"), {brand});
+      s.categories =
+          c.query(QStringLiteral("SELECT * FROM categories WHERE brand_id = ? ORDER BY sort_order ASC"), {brand});
       try {
-        s.masters = c.query(
-            QStringLiteral("SELECT * FROM master_categories WHERE brand_id = ? AND is_active = 1 ORDER BY sort_order ASC"),
-            {brand});
+        s.masters =
+            c.query(QStringLiteral(
+                        "SELECT * FROM master_categories WHERE brand_id = ? AND is_active = 1 ORDER BY sort_order ASC"),
+                    {brand});
       } catch (const std::exception&) {
         s.masters.clear();
       }
-      s.products = c.query(
-          QStringLiteral("SELECT * FROM products WHERE brand_id = ? ORDER BY sort_order ASC, created_at ASC, rowid ASC"),
-          {brand});
+      s.products =
+          c.query(QStringLiteral(
+                      "SELECT * FROM products WHERE brand_id = ? ORDER BY sort_order ASC, created_at ASC, rowid ASC"),
+                  {brand});
       s.tables = c.query(QStringLiteral("SELECT * FROM tables WHERE brand_id = ? AND is_active = 1"), {brand});
       if (s.products.isEmpty() && s.tables.isEmpty()) return s;
       for (QVariantMap d : c.query(QStringLiteral("SELECT * FROM discounts WHERE brand_id = ?"), {brand})) {
@@ -116,9 +119,10 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
       }
       c.execute(QStringLiteral("DELETE FROM orders WHERE id LIKE 'table-group-%'"));
       c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id LIKE 'table-group-%'"));
-      for (QVariantMap row : c.query(QStringLiteral("SELECT * FROM orders WHERE brand_id = ? AND status = ? AND type = ? "
-                                                    "AND id NOT LIKE 'table-group-%'"),
-                                     {brand, QStringLiteral("pending"), QStringLiteral("table")})) {
+      for (QVariantMap row :
+           c.query(QStringLiteral("SELECT * FROM orders WHERE brand_id = ? AND status = ? AND type = ? "
+                                  "AND id NOT LIKE 'table-group-%'"),
+                   {brand, QStringLiteral("pending"), QStringLiteral("table")})) {
         const QString id = read::trimmed(row.value("id"));
         if (id.isEmpty()) continue;
         row.insert("order_items", localLiveItems(c, id));
@@ -153,7 +157,8 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
     } catch (...) {
     }
     const std::optional<QString> toppingText = prefs.getString(QStringLiteral("cached_pos_topping_options_") + brand);
-    const QStringList zones = prefs.getStringList(QStringLiteral("cached_table_zone_order_") + brand).value_or(QStringList());
+    const QStringList zones =
+        prefs.getStringList(QStringLiteral("cached_table_zone_order_") + brand).value_or(QStringList());
     const QStringList catOrder =
         prefs.getStringList(QStringLiteral("cached_pos_category_order_") + brand).value_or(QStringList());
     const QStringList prodOrder =

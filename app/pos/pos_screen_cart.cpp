@@ -94,7 +94,8 @@ QString mergeKey(const QVariantMap& line) {
   QString variant = read::trimmed(line.value("variant"));
   if (absent(line.value("variant"))) variant = QStringLiteral("normal");
   return QStringList{staffAddition(line) ? QStringLiteral("1") : QStringLiteral("0"), product, variant,
-                     read::trimmed(line.value("note")), stringListKey(orderlines::decodeToppings(line.value("toppings_snapshot")))}
+                     read::trimmed(line.value("note")),
+                     stringListKey(orderlines::decodeToppings(line.value("toppings_snapshot")))}
       .join(QChar(0x1F));
 }
 

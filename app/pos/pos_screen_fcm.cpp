@@ -56,8 +56,8 @@ QVariantList liveTicketItems(const QVariantMap& order, bool toppingsFallback) {
     if (v.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap item = v.toMap();
     if (read::text(item.value("status")).toLower() == QLatin1String("cancelled")) continue;
-    const QVariant toppings = toppingsFallback ? present(item, {"toppings_snapshot", "toppings"})
-                                               : item.value("toppings_snapshot");
+    const QVariant toppings =
+        toppingsFallback ? present(item, {"toppings_snapshot", "toppings"}) : item.value("toppings_snapshot");
     items << ticketItem(item, present(item, {"product_name", "name"}), toppings);
   }
   return items;
@@ -227,8 +227,8 @@ void PosScreenState::onRealtimeNewOrder(const QVariantMap& message) {
   const QVariant label = orDefault(present(message, {"table_label", "tableName"}), QStringLiteral("Walk-in"));
   // With the order's id the alert service keeps the realtime event and the
   // refresh that finds the same order from sounding twice for one order.
-  startDetached(AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + read::text(label),
-                                                            kNewOrderBody, QStringLiteral("NEW_ORDER"), brandId_,
+  startDetached(AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + read::text(label), kNewOrderBody,
+                                                            QStringLiteral("NEW_ORDER"), brandId_,
                                                             messageOrderId(message)));
   startDetached(refreshAndMaybePrintIncomingOrder(message));
 }
@@ -292,8 +292,12 @@ QCoro::Task<> PosScreenState::handleIncomingNewOrder(QVariantMap order) {
     if (absent(order.value("table_label")))
       label = absent(order.value("tableName")) ? QStringLiteral("Walk-in") : read::trimmed(order.value("tableName"));
     const QString channel = read::text(order.value("channel")).toLower();
-    if (channel == QLatin1String("staff_pos") || channel == QLatin1String("pos") || read::isTrue(order.value("is_local"))) {
-      qDebug().noquote() << QStringLiteral("🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 (โต๊ะ %2) ซิงค์แบบเงียบสนิท").arg(id, label);
+    if (channel == QLatin1String("staff_pos") || channel == QLatin1String("pos") ||
+        read::isTrue(order.value("is_local"))) {
+      qDebug().noquote() << QStringLiteral(
+                                "🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 (โต๊ะ %2) "
+                                "ซิงค์แบบเงียบสนิท")
+                                .arg(id, label);
       co_return;
     }
     qDebug().noquote() << QStringLiteral("🔔 [POS Order Alert] ตรวจพบออเดอร์จากลูกค้า: #%1 (โต๊ะ %2)").arg(id, label);
@@ -312,21 +316,30 @@ QCoro::Task<> PosScreenState::autoPrintKitchenTicketForOrder(QVariantMap order) 
   try {
     auto gate = autoPrintGateOpen();
     if (!(co_await std::move(gate))) {
-      qDebug().noquote() << QStringLiteral("🖨️ [AutoPrint] ปิดการพิมพ์อัตโนมัติสำหรับร้าน %1").arg(brandId_);
+      qDebug().noquote() << QStringLiteral(
+                                "🖨️ [AutoPrint] ปิดการพิมพ์อัตโนมัติสำหรับร้าน "
+                                "%1")
+                                .arg(brandId_);
       co_return;
     }
     const QString id = read::trimmed(order.value("id"));
     if (id.isEmpty()) co_return;
     KitchenTicketQueue& queue = KitchenTicketQueue::instance();
     if (queue.isOrderHandled(brandId_, id)) {
-      qDebug().noquote() << QStringLiteral("🖨️ [AutoPrint] ออเดอร์ #%1 ถูกพิมพ์หรืออยู่ในคิวแล้ว").arg(id);
+      qDebug().noquote() << QStringLiteral(
+                                "🖨️ [AutoPrint] ออเดอร์ #%1 "
+                                "ถูกพิมพ์หรืออยู่ในคิวแล้ว")
+                                .arg(id);
       co_return;
     }
     const QVariantList items = liveTicketItems(order, true);
     if (items.isEmpty()) co_return;
     const IncomingOrderTicket ticket =
         makeTicket(ticketBrandName(), order.value("table_label"), id, items, orderTotal(order));
-    qDebug().noquote() << QStringLiteral("🖨️ [AutoPrint] ส่งพิมพ์ใบครัวสำหรับออเดอร์ #%1...").arg(id);
+    qDebug().noquote() << QStringLiteral(
+                              "🖨️ [AutoPrint] ส่งพิมพ์ใบครัวสำหรับออเดอร์ "
+                              "#%1...")
+                              .arg(id);
     auto enqueue = queue.enqueueReceipt(brandId_, ticket);
     co_await std::move(enqueue);
   } catch (const std::exception& e) {

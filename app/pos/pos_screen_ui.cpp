@@ -95,8 +95,8 @@ QList<QVariantMap> PosScreenView::categoryChips(const QList<QVariantMap>& catego
                                                 const QStringList& categoryOrder, bool hasToppingProducts) {
   auto idOf = [](const QVariantMap& m) { return read::text(m.value("id")); };
   QList<QVariantMap> chips;
-  const bool hasAll = std::any_of(categoryList.begin(), categoryList.end(),
-                                  [&](const QVariantMap& c) { return idOf(c) == kAll; });
+  const bool hasAll =
+      std::any_of(categoryList.begin(), categoryList.end(), [&](const QVariantMap& c) { return idOf(c) == kAll; });
   if (!hasAll) chips << QVariantMap{{"id", kAll}, {"name", QStringLiteral("ทั้งหมด")}};
   QSet<QString> ids;
   for (const QVariantMap& c : categoryList) ids.insert(idOf(c));
@@ -190,8 +190,9 @@ PosScreenView::PosScreenView(PosScreenState* state, QWidget* parent) : QWidget(p
   bannerSwitch_->setObjectName(QStringLiteral("pos_switch_to_walk_in"));
   bannerSwitch_->setCursor(Qt::PointingHandCursor);
   bannerSwitch_->setFont(ui::appFont(13.5, QFont::DemiBold, "Kanit"));
-  bannerSwitch_->setStyleSheet(QStringLiteral("QPushButton{background:white;color:#EA580C;border:1px solid #FDBA74;"
-                                              "border-radius:12px;padding:6px 14px;}"));
+  bannerSwitch_->setStyleSheet(
+      QStringLiteral("QPushButton{background:white;color:#EA580C;border:1px solid #FDBA74;"
+                     "border-radius:12px;padding:6px 14px;}"));
   bl->addWidget(bannerSwitch_);
   connect(bannerSwitch_, &QPushButton::clicked, this, [this] {
     if (onSwitchToWalkIn) onSwitchToWalkIn();
@@ -330,7 +331,8 @@ void PosScreenView::rebuild() {
   const bool showBanner = !tablesMode && s->selectedTableOrder.has_value();
   banner_->setVisible(showBanner);
   bannerGap_->setVisible(showBanner);
-  if (showBanner) bannerBadge_->setText(QStringLiteral("โต๊ะ ") + read::text(s->selectedTableOrder->value("table_label")));
+  if (showBanner)
+    bannerBadge_->setText(QStringLiteral("โต๊ะ ") + read::text(s->selectedTableOrder->value("table_label")));
   bannerSwitch_->setVisible(bool(onSwitchToWalkIn));
 
   // The card: table bills or products.
@@ -356,8 +358,9 @@ void PosScreenView::rebuild() {
       if (!guardState) return;
       guardState->setState([&] { guardState->selectedCategoryId = id; });
     };
-    gp.products = visibleProducts(s->productList, toppings, s->selectedCategoryId, s->showBarcodeProducts,
-                                  [s](const QVariantMap& a, const QVariantMap& b) { return s->comparePosProducts(a, b); });
+    gp.products =
+        visibleProducts(s->productList, toppings, s->selectedCategoryId, s->showBarcodeProducts,
+                        [s](const QVariantMap& a, const QVariantMap& b) { return s->comparePosProducts(a, b); });
     gp.onProductTap = onProductTap;
     gp.draggingProductId = s->draggingProductId;
     gp.onCategoriesReordered = onCategoriesReordered;
@@ -442,7 +445,9 @@ void PosScreenState::showPosToast(const QString& message, bool isSuccess, const 
     }
   }
   const QString shown = AppToast::sanitizeMessage(message, !isSuccess);
-  const QString iconName = !icon.isEmpty() ? icon : isSuccess ? QStringLiteral("check_circle") : QStringLiteral("error_outline");
+  const QString iconName = !icon.isEmpty() ? icon
+                           : isSuccess     ? QStringLiteral("check_circle")
+                                           : QStringLiteral("error_outline");
   showTopNotification(QColor::fromRgba(isSuccess ? ui::colors::kSuccess : ui::colors::kError), iconName, shown);
 }
 
@@ -452,11 +457,12 @@ void PosScreenState::showTopNotification(const QColor& color, const QString& ico
   if (!host) return;
   hideTopNotification();
   QPointer<PosScreenState> guard(this);
-  auto* card = new ui::PosTopNotification(color, ui::posGlyphNamed(icon), text,
-                                          [guard] {
-                                            if (guard) guard->hideTopNotification();
-                                          },
-                                          host);
+  auto* card = new ui::PosTopNotification(
+      color, ui::posGlyphNamed(icon), text,
+      [guard] {
+        if (guard) guard->hideTopNotification();
+      },
+      host);
   topNotificationEntry = card;
   topNotificationTimer = new Timer(this);
   topNotificationTimer->setSingleShot(true);

@@ -38,8 +38,10 @@ AppLifecycleState AppLifecycle::fromApplicationState(Qt::ApplicationState s) {
 void AppLifecycle::watchWindow(QWindow* window) {
   if (!window) return;
   connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState s) {
-    if (s == Qt::WindowMinimized) report(AppLifecycleState::hidden);
-    else if (state_ == AppLifecycleState::hidden) report(AppLifecycleState::resumed);
+    if (s == Qt::WindowMinimized)
+      report(AppLifecycleState::hidden);
+    else if (state_ == AppLifecycleState::hidden)
+      report(AppLifecycleState::resumed);
   });
 }
 
@@ -90,11 +92,8 @@ void AppPresenceService::didChangeAppLifecycleState(AppLifecycleState state) {
       break;
     case AppLifecycleState::paused:
     case AppLifecycleState::detached:
-    case AppLifecycleState::hidden:
-      cancelTimer();
-      break;
-    case AppLifecycleState::inactive:
-      break;
+    case AppLifecycleState::hidden: cancelTimer(); break;
+    case AppLifecycleState::inactive: break;
   }
 }
 

@@ -83,11 +83,10 @@ HttpHeaders jsonOnlyHeaders() { return {{QByteArrayLiteral("Content-Type"), QByt
 }  // namespace
 
 bool ErrorLoggerService::isSecretKey(const QString& key) {
-  static const QSet<QString> secretWords{QStringLiteral("password"), QStringLiteral("passwd"),
-                                         QStringLiteral("passcode"), QStringLiteral("pwd"),
-                                         QStringLiteral("token"),    QStringLiteral("secret"),
-                                         QStringLiteral("pin"),      QStringLiteral("otp"),
-                                         QStringLiteral("authorization"), QStringLiteral("apikey")};
+  static const QSet<QString> secretWords{
+      QStringLiteral("password"),      QStringLiteral("passwd"), QStringLiteral("passcode"), QStringLiteral("pwd"),
+      QStringLiteral("token"),         QStringLiteral("secret"), QStringLiteral("pin"),      QStringLiteral("otp"),
+      QStringLiteral("authorization"), QStringLiteral("apikey")};
   const QStringList words = keyWords(key);
   for (int i = 0; i < words.size(); ++i) {
     if (secretWords.contains(words[i])) return true;
@@ -167,16 +166,11 @@ QVariant ErrorLoggerService::redact(const QVariant& value) {
       for (QVariant& v : l) v = redact(v);
       return l;
     }
-    case QMetaType::QJsonObject:
-      return redact(value.toJsonObject().toVariantMap());
-    case QMetaType::QJsonArray:
-      return redact(value.toJsonArray().toVariantList());
-    case QMetaType::QJsonValue:
-      return redact(value.toJsonValue().toVariant());
-    case QMetaType::QString:
-      return redactText(value.toString());
-    default:
-      return value;
+    case QMetaType::QJsonObject: return redact(value.toJsonObject().toVariantMap());
+    case QMetaType::QJsonArray: return redact(value.toJsonArray().toVariantList());
+    case QMetaType::QJsonValue: return redact(value.toJsonValue().toVariant());
+    case QMetaType::QString: return redactText(value.toString());
+    default: return value;
   }
 }
 
@@ -217,8 +211,8 @@ void ErrorLoggerService::sendInBackground(QJsonObject record) {
   sendErrorPayload(std::move(record));
 }
 
-void ErrorLoggerService::logAppError(const QString& errorName, const QString& errorMessage,
-                                     const QString& stackTrace, const Context& context) {
+void ErrorLoggerService::logAppError(const QString& errorName, const QString& errorMessage, const QString& stackTrace,
+                                     const Context& context) {
   const QString key = QStringLiteral("APP_") + context.screenName.value_or(QString()) + QLatin1Char('_') +
                       context.action.value_or(QString()) + QLatin1Char('_') + errorMessage;
   if (shouldThrottle(key)) return;
@@ -248,8 +242,7 @@ void ErrorLoggerService::logAppError(const QString& errorName, const QString& er
   sendInBackground(record);
 }
 
-void ErrorLoggerService::logAppError(const std::exception& error, const QString& stackTrace,
-                                     const Context& context) {
+void ErrorLoggerService::logAppError(const std::exception& error, const QString& stackTrace, const Context& context) {
   logAppError(demangle(typeid(error).name()), QString::fromUtf8(error.what()), stackTrace, context);
 }
 
@@ -362,9 +355,9 @@ QCoro::Task<> ErrorLoggerService::flushPass(bool* leave) {
     }
     bool stop = false;
     try {
-      const ApiResponse r = co_await ApiService::send(QByteArrayLiteral("POST"), address, jsonOnlyHeaders(),
-                                                      QJsonDocument(*record).toJson(QJsonDocument::Compact),
-                                                      kSendTimeoutMs);
+      const ApiResponse r =
+          co_await ApiService::send(QByteArrayLiteral("POST"), address, jsonOnlyHeaders(),
+                                    QJsonDocument(*record).toJson(QJsonDocument::Compact), kSendTimeoutMs);
       if (r.statusCode >= 200 && r.statusCode <= 299) done.insert(text);
     } catch (...) {
       stop = true;
@@ -409,8 +402,8 @@ QCoro::Task<> ErrorLoggerService::startOperationBreadcrumb(QString operation, QS
                       {QStringLiteral("timestamp"), localTimestamp()}};
     if (extra) crumb.insert(QStringLiteral("extra"), redact(*extra));
     breadcrumbs_.append(crumb);
-    PreferenceStore::instance().apply({{kLastBreadcrumbKey, jsonText(QJsonObject::fromVariantMap(crumb))},
-                                       {kInRiskyOpKey, true}});
+    PreferenceStore::instance().apply(
+        {{kLastBreadcrumbKey, jsonText(QJsonObject::fromVariantMap(crumb))}, {kInRiskyOpKey, true}});
   } catch (...) {
   }
   co_return;
@@ -439,7 +432,8 @@ QCoro::Task<> ErrorLoggerService::initializeAndFlush() {
       const QString operation =
           crumb ? read::text(read::fromJson(crumb->value(QStringLiteral("operation")))) : QString();
       const QString op = operation.isEmpty() ? QStringLiteral("unknown_operation") : operation;
-      const QString screen = crumb ? read::text(read::fromJson(crumb->value(QStringLiteral("screen_name")))) : QString();
+      const QString screen =
+          crumb ? read::text(read::fromJson(crumb->value(QStringLiteral("screen_name")))) : QString();
       QJsonObject deviceInfo{
           {QStringLiteral("crash_detection"), QStringLiteral("dead_mans_switch")},
           {QStringLiteral("was_in_risky_operation"), true},
@@ -461,9 +455,8 @@ QCoro::Task<> ErrorLoggerService::initializeAndFlush() {
       QJsonObject record{
           {QStringLiteral("error_source"), QStringLiteral("APP")},
           {QStringLiteral("error_name"), QStringLiteral("NativeCrashDuringOperation")},
-          {QStringLiteral("error_message"),
-           QStringLiteral("แอปถูกตัดการทำงานกะทันหันระหว่างทำรายการ: ") + op +
-               QStringLiteral(" (อาจเกิดจาก Native Plugin Crash หรือ RAM/GPU เต็ม)")},
+          {QStringLiteral("error_message"), QStringLiteral("แอปถูกตัดการทำงานกะทันหันระหว่างทำรายการ: ") + op +
+                                                QStringLiteral(" (อาจเกิดจาก Native Plugin Crash หรือ RAM/GPU เต็ม)")},
           {QStringLiteral("stack_trace"), QStringLiteral("Last recorded breadcrumb before termination:\n") +
                                               (stored.isEmpty() ? QStringLiteral("none") : stored)},
           {QStringLiteral("screen_name"), screen.isEmpty() ? QStringLiteral("AppSession") : screen},
@@ -486,8 +479,7 @@ namespace {
 QtMessageHandler g_previousHandler = nullptr;
 std::terminate_handler g_previousTerminate = nullptr;
 
-QJsonObject fatalRecord(const QString& name, const QString& message, const QString& library,
-                        const QString& context) {
+QJsonObject fatalRecord(const QString& name, const QString& message, const QString& library, const QString& context) {
   // No await is possible on a dying process: the store comes from the
   // start-up cache, the user is left out.
   const QString brand = read::trimmed(PreferenceStore::instance().value(QStringLiteral("startup_brand_id")));
@@ -507,13 +499,17 @@ QJsonObject fatalRecord(const QString& name, const QString& message, const QStri
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-  if (g_previousHandler) g_previousHandler(type, ctx, msg);
-  else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, ctx, msg)));
+  if (g_previousHandler)
+    g_previousHandler(type, ctx, msg);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, ctx, msg)));
   if ((type != QtCriticalMsg && type != QtFatalMsg) || g_inHook) return;
   g_inHook = true;
   const QString library = ctx.category && *ctx.category ? QString::fromUtf8(ctx.category) : QStringLiteral("qt");
-  const QString where = ctx.file ? QStringLiteral("%1:%2 %3").arg(QString::fromUtf8(ctx.file)).arg(ctx.line).arg(
-                                       QString::fromUtf8(ctx.function ? ctx.function : ""))
+  const QString where = ctx.file ? QStringLiteral("%1:%2 %3")
+                                       .arg(QString::fromUtf8(ctx.file))
+                                       .arg(ctx.line)
+                                       .arg(QString::fromUtf8(ctx.function ? ctx.function : ""))
                                  : QString();
   const QString name = type == QtFatalMsg ? QStringLiteral("QtFatalMsg") : QStringLiteral("QtCriticalMsg");
   auto* app = QCoreApplication::instance();
@@ -523,9 +519,12 @@ void messageHandler(QtMsgType type, const QMessageLogContext& ctx, const QString
   } else if (app && QThread::currentThread() == app->thread()) {
     ErrorLoggerService::instance().logFrameworkError(name, msg, std::nullopt, library, where);
   } else if (app) {
-    QMetaObject::invokeMethod(app, [name, msg, library, where] {
-      ErrorLoggerService::instance().logFrameworkError(name, msg, std::nullopt, library, where);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [name, msg, library, where] {
+          ErrorLoggerService::instance().logFrameworkError(name, msg, std::nullopt, library, where);
+        },
+        Qt::QueuedConnection);
   }
   g_inHook = false;
 }

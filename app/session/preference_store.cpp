@@ -101,9 +101,7 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString& key) {
   return out;
 }
 
-bool PreferenceStore::setValue(const QString& key, const QVariant& value) {
-  return apply({{key, value}});
-}
+bool PreferenceStore::setValue(const QString& key, const QVariant& value) { return apply({{key, value}}); }
 
 bool PreferenceStore::removeMany(const QStringList& keys) {
   QVariantMap changes;

@@ -33,8 +33,7 @@ QVariant textOrNull(const QVariant& v) {
 
 // Any JSON value as JSON text, a bare string included.
 QString jsonText(const QVariant& v) {
-  const QByteArray wrapped =
-      QJsonDocument(QJsonArray{QJsonValue::fromVariant(v)}).toJson(QJsonDocument::Compact);
+  const QByteArray wrapped = QJsonDocument(QJsonArray{QJsonValue::fromVariant(v)}).toJson(QJsonDocument::Compact);
   return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
@@ -89,8 +88,7 @@ QVariantMap ProductSyncService::productRow(const QVariantMap& p, const QString& 
       {QStringLiteral("price_jumbo"), decimal(p, "price_jumbo")},
       {QStringLiteral("image_url"), textOrNull(read::first(p, {"image_url", "image_name"}))},
       {QStringLiteral("local_image_path"), localImagePath},
-      {QStringLiteral("options"),
-       !options.isValid() || options.isNull() ? QStringLiteral("[]") : jsonText(options)},
+      {QStringLiteral("options"), !options.isValid() || options.isNull() ? QStringLiteral("[]") : jsonText(options)},
       {QStringLiteral("is_available"), falseOnly(p.value(QStringLiteral("is_available"))) ? 0 : 1},
       {QStringLiteral("is_recommended"), read::isTrue(p.value(QStringLiteral("is_recommended"))) ? 1 : 0},
       {QStringLiteral("item_type"), textOrNull(p.value(QStringLiteral("item_type")))},
@@ -156,15 +154,16 @@ QCoro::Task<bool> ProductSyncService::syncProductsFromCloud(std::optional<QStrin
       // The cached picture paths are read in the same job, so nothing can
       // slip in between reading and replacing.
       QHash<QString, QString> localImages;
-      for (const auto& row : c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"),
-                                     {store})) {
+      for (const auto& row :
+           c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"), {store})) {
         const QString id = read::text(row.value(QStringLiteral("id")));
         const QString path = read::text(row.value(QStringLiteral("local_image_path")));
         if (!id.isEmpty() && !path.isEmpty()) localImages.insert(id, path);
       }
       if (writeCategories) {
         c.execute(QStringLiteral("DELETE FROM categories WHERE brand_id = ?"), {store});
-        for (const QVariant& item : categoryItems) db::insertOrReplace(c, QStringLiteral("categories"), categoryRow(item.toMap(), store));
+        for (const QVariant& item : categoryItems)
+          db::insertOrReplace(c, QStringLiteral("categories"), categoryRow(item.toMap(), store));
       }
       if (writeProducts) {
         c.execute(QStringLiteral("DELETE FROM products WHERE brand_id = ?"), {store});

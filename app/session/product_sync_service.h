@@ -25,8 +25,7 @@ class ProductSyncService {
   // The rows written for one answer element; they throw std::invalid_argument
   // on a value that cannot be stored (a price that is not a number, for one).
   static QVariantMap categoryRow(const QVariantMap& category, const QString& brandId);
-  static QVariantMap productRow(const QVariantMap& product, const QString& brandId,
-                                const QVariant& localImagePath);
+  static QVariantMap productRow(const QVariantMap& product, const QString& brandId, const QVariant& localImagePath);
   static QVariantMap tableRow(const QVariantMap& table, const QString& brandId);
 };
 

@@ -19,8 +19,7 @@ HttpHeaders jsonContentHeader() {
   return h;
 }
 
-QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders headers, qint64 timeoutMs,
-                                    QByteArray body) {
+QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders headers, qint64 timeoutMs, QByteArray body) {
   HttpResult result;
   try {
     auto job = ApiService::send(verb, url.toString(QUrl::FullyEncoded), headers, body, static_cast<int>(timeoutMs));

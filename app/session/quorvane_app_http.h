@@ -16,9 +16,9 @@
 namespace qv {
 
 struct HttpResult {
-  int status = 0;          // 0 when no answer arrived
+  int status = 0;  // 0 when no answer arrived
   QByteArray body;
-  QString error;           // transport error or time-out; empty on an answer
+  QString error;  // transport error or time-out; empty on an answer
   bool timedOut = false;
   bool answered() const { return status > 0; }
 };

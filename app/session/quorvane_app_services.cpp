@@ -76,12 +76,9 @@ QCoro::Task<> ShellServices::setOnboardingCompleted(QString brandId, bool done) 
 }
 QCoro::Task<> ShellServices::clearAll() { return StorageService::clearAll(); }
 
-QCoro::Task<QVariant> ShellServices::preference(QString key) {
-  co_return PreferenceStore::instance().value(key);
-}
+QCoro::Task<QVariant> ShellServices::preference(QString key) { co_return PreferenceStore::instance().value(key); }
 QCoro::Task<> ShellServices::setPreference(QString key, QVariant value) {
-  if (!PreferenceStore::instance().setValue(key, value))
-    throw std::runtime_error("preference store write failed");
+  if (!PreferenceStore::instance().setValue(key, value)) throw std::runtime_error("preference store write failed");
   co_return;
 }
 QCoro::Task<> ShellServices::removePreferences(QStringList keys) {
@@ -105,14 +102,18 @@ void ShellServices::logAppError(const QString& error, const QString& stack) {
 }
 void ShellServices::initializeDatabasePlatform() { db::initializeDatabasePlatform(); }
 void ShellServices::posSoundInitialize() {
-  if (const auto& f = featureStarters().posSoundInitialize) f();
-  else inert("PosSoundService::initialize");
+  if (const auto& f = featureStarters().posSoundInitialize)
+    f();
+  else
+    inert("PosSoundService::initialize");
 }
 void ShellServices::bleBarcodeInitialize() { inert("BleBarcodeService::initialize"); }
 void ShellServices::ocrAnalyticsInitializeAndFlush() { inert("OcrAnalyticsService::initializeAndFlush"); }
 QCoro::Task<> ShellServices::appNotificationInitialize() {
-  if (const auto& f = featureStarters().appNotificationInitialize) f();
-  else inert("AppNotificationService::initialize");
+  if (const auto& f = featureStarters().appNotificationInitialize)
+    f();
+  else
+    inert("AppNotificationService::initialize");
   co_return;
 }
 void ShellServices::autoPrintStart(const QString&) { inert("AutoPrintService::start"); }
@@ -120,8 +121,10 @@ void ShellServices::autoPrintStop() { inert("AutoPrintService::stop"); }
 void ShellServices::printerKeepAliveStart(const QString&) { inert("PrinterKeepAliveService::start"); }
 void ShellServices::presenceStart(const QString& brandId) { AppPresenceService::instance().start(brandId); }
 void ShellServices::startGlobalAutoSync() {
-  if (const auto& f = featureStarters().startGlobalAutoSync) f();
-  else inert("SyncManager::startGlobalAutoSync");
+  if (const auto& f = featureStarters().startGlobalAutoSync)
+    f();
+  else
+    inert("SyncManager::startGlobalAutoSync");
 }
 void ShellServices::stopGlobalAutoSync() {
   if (const auto& f = featureStarters().stopGlobalAutoSync) f();
@@ -184,8 +187,7 @@ QCoro::Task<> ensureCloudDefaultApp() {
                                                  {"messagingSenderId", "000000000000"}}}};
   const quorvane::MethodReply app = co_await quorvane::Messenger::instance().invokeMethod(
       QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeApp"), args);
-  if (!app.ok())
-    qDebug().noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(app);
+  if (!app.ok()) qDebug().noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(app);
 }
 
 }  // namespace qv

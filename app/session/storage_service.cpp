@@ -146,9 +146,7 @@ bool isJsonText(const QByteArray& bytes, QString* error) {
 
 }  // namespace
 
-QStringList StorageService::secureKeys() {
-  return {kAccessToken, kRefreshToken, kUserId, kBrandId, kEmail, kPassword};
-}
+QStringList StorageService::secureKeys() { return {kAccessToken, kRefreshToken, kUserId, kBrandId, kEmail, kPassword}; }
 
 QString StorageService::initialSetupKey(const QString& brandId) {
   return QStringLiteral("initial_store_setup_completed_") + brandId;
@@ -277,8 +275,8 @@ QCoro::Task<> StorageService::saveSession(QVariantMap session) {
   const QString access = read::text(session.value(kAccessToken));
   const QString refresh = read::text(session.value(kRefreshToken));
   const QVariant user = session.value(QStringLiteral("user"));
-  const QString userId = user.typeId() == QMetaType::QVariantMap ? read::text(user.toMap().value(QStringLiteral("id")))
-                                                                 : QString();
+  const QString userId =
+      user.typeId() == QMetaType::QVariantMap ? read::text(user.toMap().value(QStringLiteral("id"))) : QString();
   std::vector<QCoro::Task<>> writes;
   if (!access.isEmpty()) {
     writes.push_back(secureWrite(kAccessToken, access));
@@ -483,8 +481,7 @@ QCoro::Task<> StorageService::sanitizeStorage() {
   if (!prefs.open(&error)) {
     qDebug().noquote() << QStringLiteral("[STORAGE] Preference store was corrupt at start-up: ") + error;
     co_await forceResetPreferences();
-    if (!prefs.open(&error))
-      qDebug().noquote() << QStringLiteral("[STORAGE] Preference store retry failed: ") + error;
+    if (!prefs.open(&error)) qDebug().noquote() << QStringLiteral("[STORAGE] Preference store retry failed: ") + error;
   }
   co_await moveLegacyTokenToSecureStore();
 }

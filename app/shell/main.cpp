@@ -43,8 +43,7 @@ void installErrorHooks() {
 QCoro::Task<> appMain(quorvane::Engine* engine) {
   ShellServices& s = shellServices();
   // Every request of this run trusts the configured certificate authority.
-  if (!AppConfig::installTlsTrust())
-    qDebug().noquote() << "[main] the configured CA certificate could not be read";
+  if (!AppConfig::installTlsTrust()) qDebug().noquote() << "[main] the configured CA certificate could not be read";
   // Preferences are repaired before anything reads them.
   co_await s.sanitizeStorage();
   // Decoded pictures: 50 MiB at most (the count limit of 100 is kept by the
@@ -91,7 +90,7 @@ void runApp(quorvane::Engine* engine) { startDetached(appMain(engine)); }
 }  // namespace qv
 
 extern "C" __attribute__((visibility("default"))) int quorvane_app_main(QvEngineRef engineRef, int argc,
-                                                                       const char* const* argv) {
+                                                                        const char* const* argv) {
   qv::g_arguments.clear();
   for (int i = 0; i < argc; ++i) qv::g_arguments << QString::fromUtf8(argv[i] ? argv[i] : "");
   quorvane::Engine* engine = quorvane::Engine::fromRef(engineRef);

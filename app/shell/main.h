@@ -6,7 +6,9 @@
 
 #include "core/start_detached.h"
 
-namespace quorvane { class Engine; }
+namespace quorvane {
+class Engine;
+}
 
 namespace qv {
 

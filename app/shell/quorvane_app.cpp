@@ -75,13 +75,25 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/", [](const QVariant&) -> QWidget* { return new AppStatusGate; }},
       {"/login", [](const QVariant&) { return buildLoginPage("login"); }},
       {"/pos", [](const QVariant&) -> QWidget* { return new PosScreenRoute; }},
-      {"/kitchen", [](const QVariant&) { return placeholder("KitchenScreen", {{"route", "KitchenScreenRoute"}}); }},
+      {"/kitchen",
+       [](const QVariant&) {
+         return placeholder("KitchenScreen", {{"route", "KitchenScreenRoute"}});
+       }},
       {"/receipt_history", receiptHistory},
       {"/inventory", [](const QVariant&) { return placeholder("InventoryScreen"); }},
       {"/dashboard", [](const QVariant&) { return placeholder("DashboardScreen"); }},
-      {"/menu_management", [](const QVariant&) { return placeholder("MenuManagementScreen", {{"flag", false}}); }},
-      {"/master_product", [](const QVariant&) { return placeholder("MasterProductScreen", {{"flag", false}}); }},
-      {"/table", [](const QVariant&) { return placeholder("TableManagementScreen", {{"flag", false}}); }},
+      {"/menu_management",
+       [](const QVariant&) {
+         return placeholder("MenuManagementScreen", {{"flag", false}});
+       }},
+      {"/master_product",
+       [](const QVariant&) {
+         return placeholder("MasterProductScreen", {{"flag", false}});
+       }},
+      {"/table",
+       [](const QVariant&) {
+         return placeholder("TableManagementScreen", {{"flag", false}});
+       }},
       {"/banner", [](const QVariant&) { return placeholder("BannerManagementScreen"); }},
       {"/discount", [](const QVariant&) { return placeholder("DiscountScreen"); }},
       {"/settings",
@@ -148,7 +160,8 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
 }
 
 void installProgramHooks() {
-  setUncaughtErrorReporter([](const QString& error, const QString& stack) { shellServices().logAppError(error, stack); });
+  setUncaughtErrorReporter(
+      [](const QString& error, const QString& stack) { shellServices().logAppError(error, stack); });
   setRouteBuilder(guardedRoute);
   setScreenBuilder(screenByName);
   setDrawerOpener([](const QString& key, const QString& brand) { AppSidebar::open(key, brand); });

@@ -14,7 +14,9 @@
 
 namespace qv {
 
-namespace ui { class OverlayHost; }
+namespace ui {
+class OverlayHost;
+}
 
 // The route table: a new screen for a route name and its arguments. An
 // unknown or empty name gives the status gate. Never fails: a screen whose

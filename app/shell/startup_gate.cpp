@@ -127,8 +127,10 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap() {
   }
 
   BootstrapData d = fromProfile(signedIn, brandId, onboarding, profile);
-  if (profile) CurrentAccess::setFromProfile(brandId, *profile);
-  else CurrentAccess::clear();
+  if (profile)
+    CurrentAccess::setFromProfile(brandId, *profile);
+  else
+    CurrentAccess::clear();
   co_return d;
 }
 
@@ -319,13 +321,12 @@ QWidget* StartupGate::buildView(QString* key) {
     *key = "update_screen";
     return new UpdateScreen(
         d.forceUpdate, d.targetVersion, d.updateUrl,
-        d.forceUpdate ? std::function<void()>{}
-                      : std::function<void()>([self = QPointer<StartupGate>(this)] {
-                          if (self && self->data_) {
-                            self->data_ = self->data_->cleared();
-                            self->rebuild();
-                          }
-                        }),
+        d.forceUpdate ? std::function<void()>{} : std::function<void()>([self = QPointer<StartupGate>(this)] {
+          if (self && self->data_) {
+            self->data_ = self->data_->cleared();
+            self->rebuild();
+          }
+        }),
         QSize(200, 48));
   }
   if (!d.isSignedIn || d.brandId.isEmpty()) {
@@ -362,8 +363,7 @@ void StartupGate::rebuild() {
 
 // ----------------------------------------------------------- error screen
 
-StartupError::StartupError(const QString& message, std::function<void()> retry, QWidget* parent)
-    : QWidget(parent) {
+StartupError::StartupError(const QString& message, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
   setObjectName("startup_error");
   setAutoFillBackground(true);
   QPalette pal = palette();

@@ -16,8 +16,7 @@
 namespace qv {
 
 QString defaultMaintenanceMessage() {
-  return QString::fromUtf8(
-      "ระบบปิดปรับปรุงชั่วคราวเพื่อพัฒนาการบริการ คาดว่าจะเปิดให้บริการได้ปกติเร็วๆ นี้");
+  return QString::fromUtf8("ระบบปิดปรับปรุงชั่วคราวเพื่อพัฒนาการบริการ คาดว่าจะเปิดให้บริการได้ปกติเร็วๆ นี้");
 }
 
 SystemStatusService& SystemStatusService::instance() {
@@ -72,16 +71,16 @@ QString SystemStatusService::resolveTargetMinVersion(const QVariantMap& settings
 }
 
 QString SystemStatusService::resolveUpdateUrl(const QVariantMap& settings) {
-  const QString win =
-      absentOrNull(settings, "windows_update_url") ? QString() : read::text(settings.value("windows_update_url")).trimmed();
+  const QString win = absentOrNull(settings, "windows_update_url")
+                          ? QString()
+                          : read::text(settings.value("windows_update_url")).trimmed();
   if (!win.isEmpty()) return win;
   return absentOrNull(settings, "update_url") ? QString() : read::text(settings.value("update_url")).trimmed();
 }
 
 bool SystemStatusService::isOpenableUpdateUrl(const QString& url) {
   const QUrl u(url.trimmed(), QUrl::StrictMode);
-  return u.isValid() && !u.isRelative() && (u.scheme() == "https" || u.scheme() == "http") &&
-         !u.host().isEmpty();
+  return u.isValid() && !u.isRelative() && (u.scheme() == "https" || u.scheme() == "http") && !u.host().isEmpty();
 }
 
 void SystemStatusService::applySettings(const QVariantMap& settings) {

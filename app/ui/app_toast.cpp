@@ -32,7 +32,11 @@ constexpr double kPadH = 14, kPadV = 10, kBadge = 26, kGap = 10, kIcon = 16;
 class ToastCard final : public QWidget {
  public:
   ToastCard(const QString& text, const QColor& color, const QIcon& icon, OverlayHost* host)
-      : QWidget(nullptr), text_(text), color_(color), icon_(icon), entrance_(new Tween(220, QEasingCurve::OutCubic, this)) {
+      : QWidget(nullptr),
+        text_(text),
+        color_(color),
+        icon_(icon),
+        entrance_(new Tween(220, QEasingCurve::OutCubic, this)) {
     setObjectName(QStringLiteral("app_toast"));
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
@@ -164,11 +168,32 @@ bool holds(const QString& lower, const QString& keyword) {
 }
 
 const QStringList& technicalKeywords() {
-  static const QStringList k = {
-      "postgrest", "sqlite", "socketexception", "formatexception", "timeoutexception", "httpexception",
-      "platformexception", "clientexception", "relation ", "table ", "column ", "schema", "foreign key",
-      "duplicate key", "syntax error", "null value", "violates", "status code 500", "status code 502",
-      "status code 503", "r2", "cloudflare", "uuid", "sql", "stack trace", "database error"};
+  static const QStringList k = {"postgrest",
+                                "sqlite",
+                                "socketexception",
+                                "formatexception",
+                                "timeoutexception",
+                                "httpexception",
+                                "platformexception",
+                                "clientexception",
+                                "relation ",
+                                "table ",
+                                "column ",
+                                "schema",
+                                "foreign key",
+                                "duplicate key",
+                                "syntax error",
+                                "null value",
+                                "violates",
+                                "status code 500",
+                                "status code 502",
+                                "status code 503",
+                                "r2",
+                                "cloudflare",
+                                "uuid",
+                                "sql",
+                                "stack trace",
+                                "database error"};
   return k;
 }
 

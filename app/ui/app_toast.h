@@ -35,8 +35,8 @@ class AppToast {
   // Receives the technical texts that sanitizeMessage replaces; the error
   // logger plugs in here. Called with the raw message, a stack trace, the
   // screen name "AppToast_AutoCapture" and {"raw_toast_message": raw}.
-  using ErrorReporter = std::function<void(const QString& error, const QString& stackTrace,
-                                           const QString& screenName, const QVariantMap& extra)>;
+  using ErrorReporter = std::function<void(const QString& error, const QString& stackTrace, const QString& screenName,
+                                           const QVariantMap& extra)>;
   static void setErrorReporter(ErrorReporter reporter);
 
   // The card that is showing, or null.

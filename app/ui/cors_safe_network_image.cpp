@@ -65,15 +65,18 @@ QImage CorsSafeNetworkImage::decodeLimited(const QByteArray& bytes) {
 
 void CorsSafeNetworkImage::load() {
   const QUrl url(url_);
-  if (url_.isEmpty() || !url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+  if (url_.isEmpty() || !url.isValid() ||
+      (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
     // Deferred so that callers can connect to finished() first.
-    QMetaObject::invokeMethod(this, [this] { fail(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { fail(); }, Qt::QueuedConnection);
     return;
   }
   if (QImage* hit = cache().object(url_)) {
     image_ = *hit;
     state_ = State::Loaded;
-    QMetaObject::invokeMethod(this, [this] { emit finished(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(true); }, Qt::QueuedConnection);
     return;
   }
   QNetworkRequest request(url);

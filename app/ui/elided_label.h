@@ -11,7 +11,10 @@ class ElidedLabel : public QWidget {
   void setText(const QString& text);
   QString text() const { return text_; }
   void setColor(const QColor& color);
-  void setAlignment(Qt::Alignment a) { align_ = a; update(); }
+  void setAlignment(Qt::Alignment a) {
+    align_ = a;
+    update();
+  }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 

@@ -79,29 +79,29 @@ void OverlayHost::restack() {
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
     switch (event->type()) {
-      case QEvent::Resize:
-        setGeometry(window_->rect());
-        break;
+      case QEvent::Resize: setGeometry(window_->rect()); break;
       case QEvent::ChildAdded:
         // A screen added to the window later must not cover the overlay.
         if (!raisePending_) {
           raisePending_ = true;
-          QMetaObject::invokeMethod(this, [this] {
-            raisePending_ = false;
-            raise();
-          }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                raisePending_ = false;
+                raise();
+              },
+              Qt::QueuedConnection);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   } else {
     switch (event->type()) {
-      case QEvent::Move: case QEvent::Resize: case QEvent::Show: case QEvent::Hide:
-        scheduleUpdateMask();
-        break;
-      default:
-        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide: scheduleUpdateMask(); break;
+      default: break;
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -121,10 +121,13 @@ void OverlayHost::childEvent(QChildEvent* event) {
 void OverlayHost::scheduleUpdateMask() {
   if (maskPending_) return;
   maskPending_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    maskPending_ = false;
-    updateMask();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        maskPending_ = false;
+        updateMask();
+      },
+      Qt::QueuedConnection);
 }
 
 void OverlayHost::updateMask() {

@@ -85,8 +85,7 @@ bool ReorderDragController::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-      return handleMouse(qobject_cast<QWidget*>(watched), event);
+    case QEvent::MouseButtonRelease: return handleMouse(qobject_cast<QWidget*>(watched), event);
     case QEvent::KeyPress:
       if (dragging_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         cancelDrag();
@@ -95,12 +94,13 @@ bool ReorderDragController::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::Hide:
       if (watched == container_ && (dragging_ || isPressPending())) {
-        if (dragging_) cancelDrag();
-        else resetPending();
+        if (dragging_)
+          cancelDrag();
+        else
+          resetPending();
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -141,8 +141,7 @@ bool ReorderDragController::handleMouse(QWidget* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
       if (isPressPending() && me->button() == Qt::LeftButton) resetPending();
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -133,9 +133,7 @@ class ToolEntry : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("floating_tool_action"));
   }
-  QSize sizeHint() const override {
-    return {12 + 34 + 12 + QFontMetrics(font()).horizontalAdvance(text()) + 16, 46};
-  }
+  QSize sizeHint() const override { return {12 + 34 + 12 + QFontMetrics(font()).horizontalAdvance(text()) + 16, 46}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -155,8 +153,8 @@ class ToolEntry : public QAbstractButton {
     p.drawRoundedRect(square, 10, 10);
     if (!action_.icon.isNull()) paintTintedIcon(p, square.adjusted(8, 8, -8, -8), action_.icon, tint);
     p.setPen(color(colors::kSlate800));
-    p.drawText(QRectF(square.right() + 12, 0, width() - square.right() - 12, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               text());
+    p.drawText(QRectF(square.right() + 12, 0, width() - square.right() - 12, height()),
+               Qt::AlignVCenter | Qt::AlignLeft, text());
   }
 
  private:
@@ -201,8 +199,10 @@ class ReorderModeBanner::SaveButton : public QAbstractButton {
   void setSaving(bool saving) {
     saving_ = saving;
     setText(saving ? QStringLiteral("กำลังบันทึก...") : QStringLiteral("บันทึก"));
-    if (saving) spin_->start();
-    else spin_->stop();
+    if (saving)
+      spin_->start();
+    else
+      spin_->stop();
     updateGeometry();
     update();
   }

@@ -55,7 +55,8 @@ class ResponsiveModal::Frame : public QWidget {
   }
 };
 
-ResponsiveModal::ResponsiveModal(QWidget* content, double maxWidth, const ResponsiveModalOptions& options, bool asDialog)
+ResponsiveModal::ResponsiveModal(QWidget* content, double maxWidth, const ResponsiveModalOptions& options,
+                                 bool asDialog)
     : content_(content),
       frame_(new Frame(this)),
       maxWidth_(maxWidth),
@@ -149,7 +150,8 @@ void ResponsiveModal::place() {
     const int maxH = int(std::floor(std::min<double>(area.height() * options_.desktopMaxHeightFactor, room.height())));
     const int want = wantedHeight(content_, w);
     const int h = std::clamp(want, 0, std::max(0, maxH));
-    frame_->setGeometry(int(std::round(room.center().x() - w / 2.0)), int(std::round(room.center().y() - h / 2.0)), w, h);
+    frame_->setGeometry(int(std::round(room.center().x() - w / 2.0)), int(std::round(room.center().y() - h / 2.0)), w,
+                        h);
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, w, h), 24, 24);
     frame_->setMask(QRegion(path.toFillPolygon().toPolygon()));
@@ -205,7 +207,8 @@ QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidge
   modal->setWaker(&waker);
   host->attach(modal, OverlayHost::ModalLayer);
   modal->setGeometry(host->rect());
-  QObject::connect(host, &OverlayHost::resized, modal, [modal](const QSize& s) { modal->setGeometry(QRect(QPoint(), s)); });
+  QObject::connect(host, &OverlayHost::resized, modal,
+                   [modal](const QSize& s) { modal->setGeometry(QRect(QPoint(), s)); });
   modal->setFocus();
   if (modal->content()) modal->content()->setFocus();
   co_await qCoro(&waker, &detail::ModalWaker::done);

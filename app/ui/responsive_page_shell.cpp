@@ -35,8 +35,10 @@ ResponsivePageShell::ResponsivePageShell(Config config, QWidget* parent)
   v->addSpacing(16);
   v->addWidget(header_);
   v->addSpacing(16);
-  if (body_) v->addWidget(body_, 1);
-  else v->addStretch(1);
+  if (body_)
+    v->addWidget(body_, 1);
+  else
+    v->addStretch(1);
 }
 
 void ResponsivePageShell::showEvent(QShowEvent* e) {

@@ -18,9 +18,9 @@ struct PageShellOptions {
 };
 
 struct ResponsiveRules {
-  bool wide = false;          // at least 768
-  bool desktop = false;       // above 1024
-  bool modalAsDialog = false; // at least 700: dialog; else bottom sheet
+  bool wide = false;           // at least 768
+  bool desktop = false;        // above 1024
+  bool modalAsDialog = false;  // at least 700: dialog; else bottom sheet
   // ResponsivePageShell: content width and padding.
   double pageContentWidth = 0;
   QMarginsF pagePadding;

@@ -12,7 +12,10 @@ constexpr qint64 kFrameMs = 16;
 }
 
 Tween::Tween(qint64 durationMs, QEasingCurve curve, QObject* parent)
-    : QObject(parent), duration_(std::max<qint64>(1, durationMs)), curve_(std::move(curve)), ticker_(new qv::Timer(this)) {
+    : QObject(parent),
+      duration_(std::max<qint64>(1, durationMs)),
+      curve_(std::move(curve)),
+      ticker_(new qv::Timer(this)) {
   ticker_->setInterval(kFrameMs);
   connect(ticker_, &qv::Timer::timeout, this, &Tween::tick);
 }

@@ -6,7 +6,9 @@
 #include <QEasingCurve>
 #include <QObject>
 
-namespace qv { class Timer; }
+namespace qv {
+class Timer;
+}
 
 namespace qv::ui {
 

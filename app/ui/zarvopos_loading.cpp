@@ -74,9 +74,11 @@ void drawCashier(QPainter& p, double w, double h) {
   p.drawEllipse(QPointF(0.53 * w, 0.135 * h), 0.028 * w, 0.028 * w);
   // Open eyes, where the blinking patches go.
   p.setBrush(QColor(0x1E, 0x29, 0x3B));
-  for (double x : {kEyeLeftX, kEyeRightX}) p.drawEllipse(QPointF((x + 0.032) * w, kEyeTop * h + 0.0525 * w), 0.026 * w, 0.036 * w);
+  for (double x : {kEyeLeftX, kEyeRightX})
+    p.drawEllipse(QPointF((x + 0.032) * w, kEyeTop * h + 0.0525 * w), 0.026 * w, 0.036 * w);
   p.setBrush(Qt::white);
-  for (double x : {kEyeLeftX, kEyeRightX}) p.drawEllipse(QPointF((x + 0.040) * w, kEyeTop * h + 0.040 * w), 0.008 * w, 0.008 * w);
+  for (double x : {kEyeLeftX, kEyeRightX})
+    p.drawEllipse(QPointF((x + 0.040) * w, kEyeTop * h + 0.040 * w), 0.008 * w, 0.008 * w);
   // Cheeks and smile.
   p.setBrush(QColor(0xFF, 0x9E, 0x9E, 120));
   p.drawEllipse(QPointF(0.37 * w, 0.375 * h), 0.035 * w, 0.022 * w);
@@ -156,7 +158,9 @@ QPixmap renderPicture(const QSizeF& size, qreal dpr, void (*draw)(QPainter&, dou
 }  // namespace
 
 ZarvoPosLoading::ZarvoPosLoading(const QString& message, bool fullScreen, QWidget* parent)
-    : QWidget(parent), message_(message), fullScreen_(fullScreen),
+    : QWidget(parent),
+      message_(message),
+      fullScreen_(fullScreen),
       motion_(new Tween(kCycleMs, QEasingCurve::Linear, this)) {
   setObjectName(QStringLiteral("zarvopos_loading"));
   setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -304,12 +308,14 @@ void ZarvoPosLoading::relayout() {
 }
 
 const QPixmap& ZarvoPosLoading::cashierPicture(const QSizeF& size, qreal dpr) {
-  if (cashier_.deviceIndependentSize() != size || cashier_.devicePixelRatio() != dpr) cashier_ = renderPicture(size, dpr, drawCashier);
+  if (cashier_.deviceIndependentSize() != size || cashier_.devicePixelRatio() != dpr)
+    cashier_ = renderPicture(size, dpr, drawCashier);
   return cashier_;
 }
 
 const QPixmap& ZarvoPosLoading::phonePicture(const QSizeF& size, qreal dpr) {
-  if (phone_.deviceIndependentSize() != size || phone_.devicePixelRatio() != dpr) phone_ = renderPicture(size, dpr, drawPhone);
+  if (phone_.deviceIndependentSize() != size || phone_.devicePixelRatio() != dpr)
+    phone_ = renderPicture(size, dpr, drawPhone);
   return phone_;
 }
 

@@ -134,8 +134,10 @@ void ZarvoPosPageHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(rect()).adjusted(margin_, margin_, -margin_, -margin_);
-  if (margin_ > 0 || style_ == TileStyle::Dark) paintCardShadow(p, card, 20, 8, style_ == TileStyle::Dark ? 16 : 10);
-  else paintCardShadow(p, card.adjusted(2, 0, -2, -3), 20, 3, 10);
+  if (margin_ > 0 || style_ == TileStyle::Dark)
+    paintCardShadow(p, card, 20, 8, style_ == TileStyle::Dark ? 16 : 10);
+  else
+    paintCardShadow(p, card.adjusted(2, 0, -2, -3), 20, 3, 10);
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
   p.drawRoundedRect(card, 20, 20);

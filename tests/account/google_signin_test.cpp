@@ -49,8 +49,9 @@ Http rawHttp(const QByteArray& request, const QHostAddress& host = QHostAddress(
   QByteArray got;
   QObject::connect(&s, &QTcpSocket::readyRead, [&] { got += s.readAll(); });
   s.connectToHost(host, DesktopOAuthService::port());
-  waitUntil([&] { return s.state() == QAbstractSocket::ConnectedState || s.state() == QAbstractSocket::UnconnectedState; },
-            5000);
+  waitUntil(
+      [&] { return s.state() == QAbstractSocket::ConnectedState || s.state() == QAbstractSocket::UnconnectedState; },
+      5000);
   if (s.state() != QAbstractSocket::ConnectedState) return {};
   s.write(request);
   waitUntil([&] { return s.state() == QAbstractSocket::UnconnectedState; }, 15000);
@@ -85,8 +86,9 @@ QByteArray tokenBody(const QString& access, const QString& refresh, const std::o
 bool portRefuses() {
   QTcpSocket s;
   s.connectToHost(QHostAddress::LocalHost, DesktopOAuthService::port());
-  waitUntil([&] { return s.state() == QAbstractSocket::ConnectedState || s.state() == QAbstractSocket::UnconnectedState; },
-            5000);
+  waitUntil(
+      [&] { return s.state() == QAbstractSocket::ConnectedState || s.state() == QAbstractSocket::UnconnectedState; },
+      5000);
   return s.state() == QAbstractSocket::UnconnectedState && s.error() == QAbstractSocket::ConnectionRefusedError;
 }
 
@@ -114,7 +116,8 @@ class GoogleSigninTest : public ::testing::Test {
     server = nullptr;
   }
   void SetUp() override {
-    quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/secure_storage"), QStringLiteral("deleteAll"));
+    quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/secure_storage"),
+                                                 QStringLiteral("deleteAll"));
     processEvents();
     qv::PreferenceStore::instance().close();
     for (const QString& f : qv::StorageService::preferenceFileCandidates()) QFile::remove(f);
@@ -204,7 +207,8 @@ TEST_F(GoogleSigninTest, PostedTokensWithTheRightStateSignIn) {
 
     // The bridge page, on both loopback addresses "localhost" may mean.
     const QByteArray target = back.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment).toUtf8();
-    for (const QHostAddress& host : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+    for (const QHostAddress& host :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
       if (host == QHostAddress(QHostAddress::LocalHostIPv6) && !ipv6Loopback()) continue;
       const Http page = rawHttp(getRequest(target), host);
       EXPECT_EQ(page.status, 200) << host.toString().toStdString();
@@ -266,10 +270,10 @@ TEST_F(GoogleSigninTest, RefusedSubmissionsLeaveTheWaitRunning) {
       {"malformed UTF-8", postRequest("{\"access_token\": \"\xff\xfe\", \"state\": \"" + state.toUtf8() + "\"}"), 400},
       {"form content type", postRequest(tokenBody(access, refresh, state), "application/x-www-form-urlencoded"), 400},
       {"plain text content type", postRequest(tokenBody(access, refresh, state), "text/plain"), 400},
-      {"foreign origin", postRequest(tokenBody(access, refresh, state), "application/json",
-                                     "Origin: https://evil.invalid\r\n"), 400},
-      {"origin on another port", postRequest(tokenBody(access, refresh, state), "application/json",
-                                             "Origin: http://localhost:1\r\n"), 400},
+      {"foreign origin",
+       postRequest(tokenBody(access, refresh, state), "application/json", "Origin: https://evil.invalid\r\n"), 400},
+      {"origin on another port",
+       postRequest(tokenBody(access, refresh, state), "application/json", "Origin: http://localhost:1\r\n"), 400},
       {"GET submit-token", getRequest("/submit-token"), 404},
       {"other path", getRequest("/favicon.ico"), 404},
   };

@@ -80,11 +80,11 @@ enum class Lands { profileStep, storeSetUp, firstScreen };
 struct HandOverCase {
   const char* name;
   int status;
-  QJsonObject profile;    // the "profile" of a 200 answer
-  QVariantMap metadata;   // the user's metadata in the session
+  QJsonObject profile;   // the "profile" of a 200 answer
+  QVariantMap metadata;  // the user's metadata in the session
   Lands lands;
-  QString role;           // given to finishLogin (firstScreen)
-  QString fullName;       // left in the fields (profileStep)
+  QString role;      // given to finishLogin (firstScreen)
+  QString fullName;  // left in the fields (profileStep)
   QString phone;
 };
 
@@ -144,32 +144,68 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HandOverCase{"NotFound", 404, {}, {}, Lands::profileStep, {}, {}, {}},
         HandOverCase{"NotFoundKeepsTheGoogleName", 404, {}, {{"name", "คุณเอ"}}, Lands::profileStep, {}, "คุณเอ", {}},
-        HandOverCase{"BrandNullText", 200,
-                     QJsonObject{{"brand_id", "NULL"}, {"full_name", "คุณบี"}, {"phone", "0810000000"},
-                                 {"onboarding_completed", true}},
-                     {}, Lands::profileStep, {}, "คุณบี", "0810000000"},
-        HandOverCase{"BrandNullTextPadded", 200, QJsonObject{{"brand_id", " null "}}, {}, Lands::profileStep, {}, {}, {}},
+        HandOverCase{
+            "BrandNullText",
+            200,
+            QJsonObject{
+                {"brand_id", "NULL"}, {"full_name", "คุณบี"}, {"phone", "0810000000"}, {"onboarding_completed", true}},
+            {},
+            Lands::profileStep,
+            {},
+            "คุณบี",
+            "0810000000"},
+        HandOverCase{
+            "BrandNullTextPadded", 200, QJsonObject{{"brand_id", " null "}}, {}, Lands::profileStep, {}, {}, {}},
         HandOverCase{"BrandMissing", 200, QJsonObject{{"full_name", "คุณซี"}}, {}, Lands::profileStep, {}, "คุณซี", {}},
-        HandOverCase{"NoOnboardingFlags", 200,
-                     QJsonObject{{"brand_id", "brand-1"}, {"current_brand", QJsonObject{{"name", "ร้านบี"}}}}, {},
-                     Lands::storeSetUp, {}, {}, {}},
-        HandOverCase{"OnboardingFlagFalse", 200,
-                     QJsonObject{{"brand_id", "brand-1"}, {"onboarding_completed", false},
-                                 {"current_brand", QJsonObject{{"name", "ร้านบี"}, {"config", QJsonObject{}}}}},
-                     {}, Lands::storeSetUp, {}, {}, {}},
-        HandOverCase{"CompletedInBrandConfig", 200,
+        HandOverCase{"NoOnboardingFlags",
+                     200,
+                     QJsonObject{{"brand_id", "brand-1"}, {"current_brand", QJsonObject{{"name", "ร้านบี"}}}},
+                     {},
+                     Lands::storeSetUp,
+                     {},
+                     {},
+                     {}},
+        HandOverCase{"OnboardingFlagFalse",
+                     200,
                      QJsonObject{{"brand_id", "brand-1"},
-                                 {"current_brand", QJsonObject{{"config", QJsonObject{{"onboarding_completed", true}}}}}},
-                     {}, Lands::firstScreen, "owner", {}, {}},
+                                 {"onboarding_completed", false},
+                                 {"current_brand", QJsonObject{{"name", "ร้านบี"}, {"config", QJsonObject{}}}}},
+                     {},
+                     Lands::storeSetUp,
+                     {},
+                     {},
+                     {}},
+        HandOverCase{
+            "CompletedInBrandConfig",
+            200,
+            QJsonObject{{"brand_id", "brand-1"},
+                        {"current_brand", QJsonObject{{"config", QJsonObject{{"onboarding_completed", true}}}}}},
+            {},
+            Lands::firstScreen,
+            "owner",
+            {},
+            {}},
         HandOverCase{"NoSignOfStaffIsOwner", 200, kDone, {}, Lands::firstScreen, "owner", {}, {}},
-        HandOverCase{"CreatedByOwnerIsStaff", 200, kDone, {{"created_by_owner_id", "owner-9"}}, Lands::firstScreen,
-                     "staff", {}, {}},
-        HandOverCase{"InvitedIsStaff", 200, with(kDone, "invited_brand_id", "brand-1"), {}, Lands::firstScreen,
-                     "staff", {}, {}},
-        HandOverCase{"InvitedNullTextIsOwner", 200, with(kDone, "invited_brand_id", "NULL"), {}, Lands::firstScreen,
-                     "owner", {}, {}},
-        HandOverCase{"PaddedCashier", 200, with(kDone, "role", " Cashier "), {}, Lands::firstScreen, "cashier", {},
-                     {}}),
+        HandOverCase{"CreatedByOwnerIsStaff",
+                     200,
+                     kDone,
+                     {{"created_by_owner_id", "owner-9"}},
+                     Lands::firstScreen,
+                     "staff",
+                     {},
+                     {}},
+        HandOverCase{
+            "InvitedIsStaff", 200, with(kDone, "invited_brand_id", "brand-1"), {}, Lands::firstScreen, "staff", {}, {}},
+        HandOverCase{"InvitedNullTextIsOwner",
+                     200,
+                     with(kDone, "invited_brand_id", "NULL"),
+                     {},
+                     Lands::firstScreen,
+                     "owner",
+                     {},
+                     {}},
+        HandOverCase{
+            "PaddedCashier", 200, with(kDone, "role", " Cashier "), {}, Lands::firstScreen, "cashier", {}, {}}),
     [](const ::testing::TestParamInfo<HandOverCase>& i) { return std::string(i.param.name); });
 
 // A server error on the profile read is not "no profile": the page stays
@@ -240,8 +276,8 @@ TEST_P(PageGoneCases, AnswerAfterThePageIsGoneHandsNothingOver) {
   s.reset();
   QJsonObject user{{"id", "user-1"}, {"email", "someone@shop.th"}};
   server->releaseHeld(ScriptedReply::json(
-      200, QJsonObject{{"session", QJsonObject{{"access_token", "access-1"}, {"refresh_token", "refresh-1"},
-                                                {"user", user}}}}));
+      200, QJsonObject{{"session",
+                        QJsonObject{{"access_token", "access-1"}, {"refresh_token", "refresh-1"}, {"user", user}}}}));
   ASSERT_TRUE(waitUntil([&] { return ended; }));
   processEvents();
   EXPECT_EQ(server->count("/api/profile"), 0);

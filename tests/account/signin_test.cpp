@@ -99,8 +99,7 @@ TEST(FriendlyError, KeywordTableInOrderAndCaseInsensitive) {
       {"timeout and connection refused", net},  // the first row wins
       {"Invalid Login Credentials", QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง")},
       {"Email not confirmed", QStringLiteral("กรุณายืนยันอีเมลก่อนเข้าสู่ระบบ")},
-      {"User already registered",
-       QStringLiteral("อีเมลนี้มีบัญชีในระบบแล้ว หากลืมรหัสผ่าน กรุณากด \"ลืมรหัสผ่าน\" เพื่อตั้งรหัสใหม่")},
+      {"User already registered", QStringLiteral("อีเมลนี้มีบัญชีในระบบแล้ว หากลืมรหัสผ่าน กรุณากด \"ลืมรหัสผ่าน\" เพื่อตั้งรหัสใหม่")},
       {"weak_password", QStringLiteral("รหัสผ่านต้องมีอย่างน้อย 6 ตัวอักษรและคาดเดายาก")},
       {"Password should be at least 6", QStringLiteral("รหัสผ่านต้องมีอย่างน้อย 6 ตัวอักษรและคาดเดายาก")},
       {"invalid_email", QStringLiteral("รูปแบบอีเมลไม่ถูกต้อง")},
@@ -116,7 +115,8 @@ TEST(FriendlyError, KeywordTableInOrderAndCaseInsensitive) {
 TEST_F(SigninTest, PasswordLengthCountsSpaces) {
   auto s = makeState();
   s->email = "owner@zarvo.local";
-  for (const auto& [pw, ok] : {std::pair<QString, bool>{"12345", false}, {"123456", true}, {" 1234", false}, {" 1234 ", true}}) {
+  for (const auto& [pw, ok] :
+       {std::pair<QString, bool>{"12345", false}, {"123456", true}, {" 1234", false}, {" 1234 ", true}}) {
     s->password = pw;
     EXPECT_EQ(s->validateEmailPassword(), ok) << pw.toStdString();
     if (!ok) {
@@ -262,7 +262,9 @@ TEST_F(SigninTest, SavedAccountMerges) {
 
 TEST_F(SigninTest, QuickSignInDropsAForeignTokenAndUsesThePassword) {
   const QVariantMap other = server->loginReply(server->otherOwnerEmail(), server->passwords().other)
-                                .json.value("session").toObject().toVariantMap();
+                                .json.value("session")
+                                .toObject()
+                                .toVariantMap();
   SavedAccount a;
   a.userId = LocalServer::ownerId();
   a.email = server->ownerEmail();

@@ -23,8 +23,8 @@ namespace alerts {
 
 struct DeviceLog {
   struct Entry {
-    int device;     // which device (creation order)
-    QString what;   // "open <path>", "play <pos>", "stop", "destroyed"
+    int device;    // which device (creation order)
+    QString what;  // "open <path>", "play <pos>", "stop", "destroyed"
   };
   std::vector<Entry> entries;
   int created = 0;

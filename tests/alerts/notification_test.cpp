@@ -34,7 +34,9 @@ class OrderAlerts : public ::testing::Test {
     AppNotificationService::resetForTest();
     OverlayHost::setGlobal(nullptr);
   }
-  static void pref(const QString& key, const QVariant& value) { ASSERT_TRUE(PreferenceStore::instance().setValue(key, value)); }
+  static void pref(const QString& key, const QVariant& value) {
+    ASSERT_TRUE(PreferenceStore::instance().setValue(key, value));
+  }
 
   // Raises one alert and lets its 700 ms pause pass on the fake clock.
   void alert(const QString& title, const QString& type, std::optional<QString> orderId = std::nullopt,

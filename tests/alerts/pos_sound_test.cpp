@@ -32,8 +32,7 @@ TEST(PosSoundClips, HeadersSizesAndSamplesFollowTheFormulas) {
          const double p = 1000.0 / 1544;
          return 0.9 * ((1 - p) / 0.4) * std::sin(2 * M_PI * 1400 * (1 - 0.5 * p) * t1000);
        }()},
-      {"beep", PosSoundService::generateScanBeepSound(), 7100, 3528, 1000,
-       0.95 * std::sin(2 * M_PI * 2400 * t1000)},
+      {"beep", PosSoundService::generateScanBeepSound(), 7100, 3528, 1000, 0.95 * std::sin(2 * M_PI * 2400 * t1000)},
       {"pop", PosSoundService::generateAddToCartSound(), 10628, 5292, 1000,
        [&] {
          const double m = 1000 * t1000, s = (m - 20) / 1000;

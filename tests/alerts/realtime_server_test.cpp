@@ -90,11 +90,13 @@ class RealtimeOnServer : public ::testing::Test {
     return out;
   }
   QString productOf(const QString& brand) const {
-    return server->scalar("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY id LIMIT 1", {brand})
+    return server
+        ->scalar("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY id LIMIT 1", {brand})
         .toString();
   }
   QString tableOf(const QString& brand) const {
-    return server->scalar("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order LIMIT 1", {brand}).toString();
+    return server->scalar("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order LIMIT 1", {brand})
+        .toString();
   }
   QString order(const QString& brand, const QString& label) {
     const auto r = server->customerOrder(server->tableAccessToken(brand, label),
@@ -237,8 +239,8 @@ TEST_F(RealtimeOnServer, DeviceRegistrationUploadsThePushTokenWithTheSessionsTok
   };
   alerts::ChannelRecorder core{"quorvane/cloud_core"};
   EXPECT_TRUE(qvtest::await(AppNotificationService::enableForCurrentDevice()));
-  const auto rows = server->rows("SELECT user_id, platform, device_label FROM fcm_tokens WHERE fcm_token = ?",
-                                 {"push-token-1"});
+  const auto rows =
+      server->rows("SELECT user_id, platform, device_label FROM fcm_tokens WHERE fcm_token = ?", {"push-token-1"});
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].value("user_id").toString(), LocalServer::ownerId());
   EXPECT_EQ(rows[0].value("platform").toString(), "windows");

@@ -47,8 +47,12 @@ class Realtime : public ::testing::Test {
   }
   void TearDown() override { svc.stop(); }
   void startFor(const QString& brand) {
-    svc.start(brand, [this] { events << "any"; },
-              [this](const QVariantMap& r) { events << "new:" + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(r)).toJson(QJsonDocument::Compact)); });
+    svc.start(
+        brand, [this] { events << "any"; },
+        [this](const QVariantMap& r) {
+          events << "new:" +
+                        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(r)).toJson(QJsonDocument::Compact));
+        });
   }
   bool framesOn(size_t conn, int n) {
     return qvtest::waitUntil([&] { return server.frames.size() > conn && server.frames[conn].size() >= n; });
@@ -72,18 +76,20 @@ TEST_F(Realtime, JoinsAndHeartbeatNumberTheirRefsAcrossReconnects) {
             R"({"topic":"realtime:brand-b1","event":"phx_join","payload":{"config":{"broadcast":{"self":true},)"
             R"("postgres_changes":[{"event":"*","schema":"public","table":"orders","filter":"brand_id=eq.b1"},)"
             R"({"event":"*","schema":"public","table":"tables","filter":"brand_id=eq.b1"},)"
-            R"({"event":"*","schema":"public","table":"order_items"}]}},"ref":")" + r1 + "\"}");
+            R"({"event":"*","schema":"public","table":"order_items"}]}},"ref":")" +
+                r1 + "\"}");
   EXPECT_EQ(server.frames[0][1],
             R"({"topic":"realtime:public:orders","event":"phx_join","payload":{"config":{"broadcast":{"self":true},)"
             R"("postgres_changes":[{"event":"*","schema":"public","table":"orders"},)"
-            R"({"event":"*","schema":"public","table":"order_items"}]}},"ref":")" + r2 + "\"}");
+            R"({"event":"*","schema":"public","table":"order_items"}]}},"ref":")" +
+                r2 + "\"}");
   clock.advance(24'999);
   qvtest::processEvents();
   EXPECT_EQ(server.frames[0].size(), 2);
   clock.advance(1);
   ASSERT_TRUE(framesOn(0, 3));
-  EXPECT_EQ(server.frames[0][2], R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":")" +
-                                     QString::number(first + 2) + "\"}");
+  EXPECT_EQ(server.frames[0][2],
+            R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":")" + QString::number(first + 2) + "\"}");
 
   // The server drops the connection: 5 s later the service joins again and
   // the numbering goes on.
@@ -112,8 +118,10 @@ TEST_F(Realtime, MessagesAreRoutedToTheCallbacks) {
       {R"({"event":"broadcast","payload":{"event":"ORDER_PAID","payload":{"id":"o1"}}})", {"any"}},
       {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o3","brand_id":"b1","type":"DINE_IN"}}}})",
        {"any", R"(new:{"brand_id":"b1","id":"o3","type":"NEW_ORDER"})"}},
-      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"UPDATE","record":{"id":"o3"}}}})", {"any"}},
-      {R"({"event":"postgres_changes","payload":{"data":{"table":"tables","type":"INSERT","record":{"id":"t1"}}}})", {"any"}},
+      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"UPDATE","record":{"id":"o3"}}}})",
+       {"any"}},
+      {R"({"event":"postgres_changes","payload":{"data":{"table":"tables","type":"INSERT","record":{"id":"t1"}}}})",
+       {"any"}},
       {R"({"event":"postgres_changes","payload":{"table":"orders","eventType":"insert","new":{"id":"o4"}}})",
        {"any", R"(new:{"id":"o4","type":"NEW_ORDER"})"}},
       {R"({"event":"anything","payload":{}})", {"any"}},
@@ -121,7 +129,8 @@ TEST_F(Realtime, MessagesAreRoutedToTheCallbacks) {
       {R"([1,2,3])", {}},
       {R"(not json {)", {}},
       // Records of another shop are dropped before any callback.
-      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o5","brand_id":"b2"}}}})", {}},
+      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o5","brand_id":"b2"}}}})",
+       {}},
       {R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":"o6","brand_id":"b2"}}})", {}},
   };
   for (const auto& [frame, expected] : cases) {
@@ -141,8 +150,10 @@ TEST_F(Realtime, MessagesAreRoutedToTheCallbacks) {
   for (const auto& [at, expected] : repeats) {
     clock.advance(t0 + at - clock.nowMs());
     events.clear();
-    svc.handleRawMessage(at == 1'000 ? R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"order_id":" o9 ","brand_id":"b1","type":"NEW_ORDER"}}})"
-                                     : R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o9","brand_id":"b1"}}}})");
+    svc.handleRawMessage(
+        at == 1'000
+            ? R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"order_id":" o9 ","brand_id":"b1","type":"NEW_ORDER"}}})"
+            : R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o9","brand_id":"b1"}}}})");
     EXPECT_EQ(events, expected) << at;
   }
   // Over the socket too: text that is not JSON leaves the connection open.

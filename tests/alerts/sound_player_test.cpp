@@ -23,10 +23,10 @@ TEST(AlertSoundPlayer, SecondPlayClosesTheFirstAndStartsItsOwnFromTheStart) {
   WindowsAudioPlayer::playFile(b);
 
   auto win = [](QString p) { return p.replace('/', '\\'); };
-  EXPECT_EQ(scope.commands, (QStringList{"close pos_alert", "open \"" + win(a) + "\" type mpegvideo alias pos_alert",
-                                         "play pos_alert from 0", "close pos_alert",
-                                         "open \"" + win(b) + "\" type mpegvideo alias pos_alert",
-                                         "play pos_alert from 0"}));
+  EXPECT_EQ(scope.commands,
+            (QStringList{"close pos_alert", "open \"" + win(a) + "\" type mpegvideo alias pos_alert",
+                         "play pos_alert from 0", "close pos_alert",
+                         "open \"" + win(b) + "\" type mpegvideo alias pos_alert", "play pos_alert from 0"}));
   // The first close finds nothing open; the rest succeed.
   EXPECT_EQ(scope.results, (std::vector<int>{263, 0, 0, 0, 0, 0}));
   // The interpreter opened the native path and the first device was closed
@@ -74,8 +74,8 @@ TEST(AlertSoundPlayer, AssetsAreFoundOnDiskFirstThenInTheBundle) {
 
   // Reduced to its file name and looked up; not on disk here, so the bundled
   // copy is written to the per-user cache folder and played from there.
-  for (const QString& name : {QString("lib/assets/notify-6.mp3"), QString("C:\\sounds\\notify-6.mp3"),
-                              QString("notify-6.mp3")}) {
+  for (const QString& name :
+       {QString("lib/assets/notify-6.mp3"), QString("C:\\sounds\\notify-6.mp3"), QString("notify-6.mp3")}) {
     WindowsAudioPlayer::playAsset(name);
     const QString expected = WindowsAudioPlayer::cacheFolder() + "/quorvane_notify-6.mp3";
     EXPECT_TRUE(scope.log->of("open").last().endsWith("open " + expected)) << name.toStdString();
@@ -108,10 +108,13 @@ TEST(AlertSoundPlayer, OwnSoundsDecodeAndPlayThroughQtMultimedia) {
     QAudioOutput out;
     player.setAudioOutput(&out);
     player.setSource(QUrl::fromLocalFile(soundSource(name)));
-    ASSERT_TRUE(qvtest::waitUntil([&] {
-      return (player.mediaStatus() == QMediaPlayer::LoadedMedia && player.duration() > 0) ||
-             player.error() != QMediaPlayer::NoError;
-    }, 5000)) << name.toStdString();
+    ASSERT_TRUE(qvtest::waitUntil(
+        [&] {
+          return (player.mediaStatus() == QMediaPlayer::LoadedMedia && player.duration() > 0) ||
+                 player.error() != QMediaPlayer::NoError;
+        },
+        5000))
+        << name.toStdString();
     EXPECT_EQ(player.error(), QMediaPlayer::NoError) << name.toStdString() << player.errorString().toStdString();
     EXPECT_GT(player.duration(), 300) << name.toStdString();
   }

@@ -67,15 +67,13 @@ TEST(CrashSafetyTest, KilledWriterLeavesOnlyWholePayments) {
       queued[doc["newOrderData"]["id"].toString()] += 1;
     }
     for (const QString& id : stored) {
-      EXPECT_EQ(rawQuery(dbPath, "SELECT COUNT(*) AS n FROM order_items WHERE order_id = '" + id + "'")
-                    .value(0)["n"]
-                    .toInt(),
-                10)
+      EXPECT_EQ(
+          rawQuery(dbPath, "SELECT COUNT(*) AS n FROM order_items WHERE order_id = '" + id + "'").value(0)["n"].toInt(),
+          10)
           << id.toStdString();
-      EXPECT_EQ(rawQuery(dbPath, "SELECT COUNT(*) AS n FROM pai_orders WHERE order_id = '" + id + "'")
-                    .value(0)["n"]
-                    .toInt(),
-                1)
+      EXPECT_EQ(
+          rawQuery(dbPath, "SELECT COUNT(*) AS n FROM pai_orders WHERE order_id = '" + id + "'").value(0)["n"].toInt(),
+          1)
           << id.toStdString();
       EXPECT_EQ(queued.value(id), 1) << id.toStdString();
     }

@@ -30,10 +30,10 @@ TEST_F(HelperOpsTest, MissingPrinterRowIsNullAndTableHasAllColumns) {
   EXPECT_FALSE(qvtest::await(h().getPrinterSettings("brand-1")).has_value());
   QStringList names;
   for (const QString& c : tableInfo(path(), "printer_settings")) names << c.section('|', 0, 0);
-  EXPECT_EQ(names, (QStringList{"brand_id", "ip", "mac", "kitchen_ip", "kitchen_mac", "kitchen_paper_size", "bar_ip",
-                                "bar_paper_size", "bluetooth_paper_size", "cashier_print_channel", "copies",
-                                "order_copies", "paper_size", "feed_lines", "font_scale", "updated_at",
-                                "windows_printer_name"}));
+  EXPECT_EQ(names,
+            (QStringList{"brand_id", "ip", "mac", "kitchen_ip", "kitchen_mac", "kitchen_paper_size", "bar_ip",
+                         "bar_paper_size", "bluetooth_paper_size", "cashier_print_channel", "copies", "order_copies",
+                         "paper_size", "feed_lines", "font_scale", "updated_at", "windows_printer_name"}));
 }
 
 TEST_F(HelperOpsTest, FirstSaveFillsDefaults) {
@@ -43,24 +43,24 @@ TEST_F(HelperOpsTest, FirstSaveFillsDefaults) {
   v.fontScale = 50;
   qvtest::await(h().savePrinterSettings("brand-1", v));
   const QVariantMap r = stored("brand-1");
-  const QVariantMap want{{"brand_id", "brand-1"},
-                         {"ip", ""},
-                         {"mac", ""},
-                         {"kitchen_ip", ""},
-                         {"kitchen_mac", ""},
-                         {"kitchen_paper_size", "58mm"},
-                         {"bar_ip", ""},
-                         {"bar_paper_size", "58mm"},
-                         {"bluetooth_paper_size", ""},
-                         {"cashier_print_channel", "auto"},
-                         {"copies", qint64(1)},
-                         {"order_copies", qint64(1)},
-                         {"paper_size", "58mm"},
-                         {"feed_lines", qint64(2)},
-                         {"font_scale", qint64(70)},
-                         {"updated_at", QDateTime::fromMSecsSinceEpoch(1'750'000'000'000, Qt::UTC)
-                                            .toString(Qt::ISODateWithMs)},
-                         {"windows_printer_name", ""}};
+  const QVariantMap want{
+      {"brand_id", "brand-1"},
+      {"ip", ""},
+      {"mac", ""},
+      {"kitchen_ip", ""},
+      {"kitchen_mac", ""},
+      {"kitchen_paper_size", "58mm"},
+      {"bar_ip", ""},
+      {"bar_paper_size", "58mm"},
+      {"bluetooth_paper_size", ""},
+      {"cashier_print_channel", "auto"},
+      {"copies", qint64(1)},
+      {"order_copies", qint64(1)},
+      {"paper_size", "58mm"},
+      {"feed_lines", qint64(2)},
+      {"font_scale", qint64(70)},
+      {"updated_at", QDateTime::fromMSecsSinceEpoch(1'750'000'000'000, Qt::UTC).toString(Qt::ISODateWithMs)},
+      {"windows_printer_name", ""}};
   EXPECT_EQ(r, want);
 }
 

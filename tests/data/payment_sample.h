@@ -35,9 +35,14 @@ inline SamplePayment samplePayment(const QString& orderId, int itemCount, const 
                            {"status", "served"},
                            {"created_at", "2025-01-01T10:00:00.000Z"}};
   }
-  p.order = QVariantMap{{"id", orderId},          {"brand_id", brandId},       {"table_label", "Walk-in"},
-                        {"status", "paid"},       {"total_price", total},      {"type", "dine_in"},
-                        {"payment_id", payId},    {"created_at", "2025-01-01T10:00:00.000Z"}};
+  p.order = QVariantMap{{"id", orderId},
+                        {"brand_id", brandId},
+                        {"table_label", "Walk-in"},
+                        {"status", "paid"},
+                        {"total_price", total},
+                        {"type", "dine_in"},
+                        {"payment_id", payId},
+                        {"created_at", "2025-01-01T10:00:00.000Z"}};
   p.payment = QVariantMap{{"id", payId},
                           {"order_id", orderId},
                           {"brand_id", brandId},

@@ -46,7 +46,10 @@ TEST_F(PaymentTest, WalkInWritesOneOfEachAndHandsOff) {
     openHelperDb();
     rawExec(path(), "INSERT INTO orders (id, brand_id, status) VALUES ('other', 'brand-1', 'pending')");
     SamplePayment p = samplePayment(QStringLiteral("walk-%1").arg(n++), 3);
-    if (src.isValid()) p.sync["source_order_ids"] = src; else p.sync.remove("source_order_ids");
+    if (src.isValid())
+      p.sync["source_order_ids"] = src;
+    else
+      p.sync.remove("source_order_ids");
     ASSERT_EQ(save(p), "");
     EXPECT_EQ(count("orders"), 2);
     EXPECT_EQ(count("orders", "status = 'paid'"), 1);
@@ -105,11 +108,9 @@ TEST_F(PaymentTest, ListSnapshotsStoredAsJsonTextPayloadKeepsLists) {
   second["toppings_snapshot"] = QStringLiteral("[{\"name\":\"already text\"}]");
   p.items[1] = second;
   ASSERT_EQ(save(p), "");
-  const auto items =
-      rawQuery(path(), "SELECT id, toppings_snapshot, promotion_snapshot FROM order_items ORDER BY id");
+  const auto items = rawQuery(path(), "SELECT id, toppings_snapshot, promotion_snapshot FROM order_items ORDER BY id");
   ASSERT_EQ(items.size(), 2);
-  EXPECT_EQ(items[0]["toppings_snapshot"].toString(),
-            QString::fromUtf8(R"([{"name":"ไข่มุก","price":10}])"));
+  EXPECT_EQ(items[0]["toppings_snapshot"].toString(), QString::fromUtf8(R"([{"name":"ไข่มุก","price":10}])"));
   EXPECT_EQ(QJsonDocument::fromJson(items[0]["promotion_snapshot"].toString().toUtf8()).toVariant(),
             QVariant(QVariantMap{{"name", "ลด 10%"}, {"percent", 10}}));
   EXPECT_EQ(items[1]["toppings_snapshot"], "[{\"name\":\"already text\"}]");
@@ -133,7 +134,8 @@ TEST_F(PaymentTest, RefusedRowLeavesNoTrace) {
     std::function<void(SamplePayment&)> spoil;
   };
   const std::vector<Case> cases{
-      {"item without order_id", [](SamplePayment& p) {
+      {"item without order_id",
+       [](SamplePayment& p) {
          QVariantMap it = p.items[2].toMap();
          it.remove("order_id");
          p.items[2] = it;
@@ -176,7 +178,9 @@ TEST_F(PaymentTest, AddsLateColumnsToAnOlderCurrentFile) {
   ASSERT_EQ(save(samplePayment("late-1", 1)), "");
   const auto pay = rawQuery(path(), "SELECT vat_mode FROM pai_orders WHERE id = 'pay-late-1'");
   EXPECT_EQ(pay.value(0)["vat_mode"], "exclude");
-  EXPECT_NE(rawQuery(path(), "SELECT toppings_snapshot FROM order_items WHERE order_id = 'late-1'").value(0)["toppings_snapshot"], QVariant());
+  EXPECT_NE(rawQuery(path(), "SELECT toppings_snapshot FROM order_items WHERE order_id = 'late-1'")
+                .value(0)["toppings_snapshot"],
+            QVariant());
 }
 
 }  // namespace

@@ -72,8 +72,9 @@ TEST_F(RowWriterTest, ValuesOfEveryKindAreBound) {
                         {"options", QVariantList{QVariantMap{{"group", "ขนาด"}}}},
                         {"image_url", QVariant()}};
   qvtest::await(db->insertOrReplace("products", row));
-  const auto r = rawQuery(path(), "SELECT price, sort_order, is_available, options, image_url, "
-                                  "typeof(price) AS tp, typeof(sort_order) AS ts FROM products");
+  const auto r = rawQuery(path(),
+                          "SELECT price, sort_order, is_available, options, image_url, "
+                          "typeof(price) AS tp, typeof(sort_order) AS ts FROM products");
   ASSERT_EQ(r.size(), 1);
   EXPECT_EQ(r[0]["price"].toDouble(), 12.5);
   EXPECT_EQ(r[0]["tp"], "real");

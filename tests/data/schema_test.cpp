@@ -19,9 +19,9 @@ const QMap<QString, QStringList>& expectedSchema() {
       {"categories", {"id|TEXT|0||1", "brand_id|TEXT|1||0", "name|TEXT|0||0", "sort_order|INTEGER|0||0"}},
       {"products",
        {"id|TEXT|0||1", "category_id|TEXT|0||0", "brand_id|TEXT|1||0", "barcode|TEXT|0||0", "sku|TEXT|0||0",
-        "name|TEXT|0||0", "price|REAL|0||0", "price_special|REAL|0||0", "price_jumbo|REAL|0||0",
-        "image_url|TEXT|0||0", "local_image_path|TEXT|0||0", "options|TEXT|0||0", "is_available|INTEGER|0|1|0",
-        "is_recommended|INTEGER|0|0|0", "item_type|TEXT|0||0", "sort_order|INTEGER|0|0|0", "created_at|TEXT|0||0"}},
+        "name|TEXT|0||0", "price|REAL|0||0", "price_special|REAL|0||0", "price_jumbo|REAL|0||0", "image_url|TEXT|0||0",
+        "local_image_path|TEXT|0||0", "options|TEXT|0||0", "is_available|INTEGER|0|1|0", "is_recommended|INTEGER|0|0|0",
+        "item_type|TEXT|0||0", "sort_order|INTEGER|0|0|0", "created_at|TEXT|0||0"}},
       {"discounts",
        {"id|TEXT|0||1", "brand_id|TEXT|1||0", "type|TEXT|0||0", "value|REAL|0||0", "start_date|TEXT|0||0",
         "end_date|TEXT|0||0", "apply_normal|INTEGER|0||0", "apply_special|INTEGER|0||0", "apply_jumbo|INTEGER|0||0",
@@ -33,17 +33,16 @@ const QMap<QString, QStringList>& expectedSchema() {
         "type|TEXT|0||0", "payment_id|TEXT|0||0", "cancelled_at|TEXT|0||0", "cancelled_by|TEXT|0||0",
         "cancel_reason|TEXT|0||0", "staff_id|TEXT|0||0", "created_at|TEXT|0||0", "updated_at|TEXT|0||0"}},
       {"order_items",
-       {"id|TEXT|0||1", "order_id|TEXT|1||0", "product_id|TEXT|0||0", "product_name|TEXT|0||0",
-        "quantity|INTEGER|0||0", "price|REAL|0||0", "original_price|REAL|0||0", "discount|REAL|0||0",
-        "variant|TEXT|0||0", "note|TEXT|0||0", "toppings_snapshot|TEXT|0||0", "promotion_snapshot|TEXT|0||0",
-        "status|TEXT|0||0", "cancelled_at|TEXT|0||0", "cancelled_by|TEXT|0||0", "cancel_reason|TEXT|0||0",
-        "staff_id|TEXT|0||0", "created_at|TEXT|0||0", "updated_at|TEXT|0||0"}},
+       {"id|TEXT|0||1", "order_id|TEXT|1||0", "product_id|TEXT|0||0", "product_name|TEXT|0||0", "quantity|INTEGER|0||0",
+        "price|REAL|0||0", "original_price|REAL|0||0", "discount|REAL|0||0", "variant|TEXT|0||0", "note|TEXT|0||0",
+        "toppings_snapshot|TEXT|0||0", "promotion_snapshot|TEXT|0||0", "status|TEXT|0||0", "cancelled_at|TEXT|0||0",
+        "cancelled_by|TEXT|0||0", "cancel_reason|TEXT|0||0", "staff_id|TEXT|0||0", "created_at|TEXT|0||0",
+        "updated_at|TEXT|0||0"}},
       {"pai_orders",
        {"id|TEXT|0||1", "order_id|TEXT|1||0", "brand_id|TEXT|1||0", "total_amount|REAL|0||0",
-        "subtotal_before_vat|REAL|0|0|0", "vat_rate|REAL|0|0|0", "vat_mode|TEXT|0|'none'|0",
-        "vat_amount|REAL|0|0|0", "total_with_vat|REAL|0|0|0", "vat_snapshot|TEXT|0||0",
-        "received_amount|REAL|0||0", "change_amount|REAL|0||0", "payment_method|TEXT|0||0",
-        "cashier_id|TEXT|0||0", "created_at|TEXT|0||0"}},
+        "subtotal_before_vat|REAL|0|0|0", "vat_rate|REAL|0|0|0", "vat_mode|TEXT|0|'none'|0", "vat_amount|REAL|0|0|0",
+        "total_with_vat|REAL|0|0|0", "vat_snapshot|TEXT|0||0", "received_amount|REAL|0||0", "change_amount|REAL|0||0",
+        "payment_method|TEXT|0||0", "cashier_id|TEXT|0||0", "created_at|TEXT|0||0"}},
       {"sync_queue", {"id|INTEGER|0||1", "type|TEXT|1||0", "payload|TEXT|0||0", "status|TEXT|0|'pending'|0"}},
       {"stock_drafts",
        {"id|TEXT|0||1", "product_id|TEXT|0||0", "barcode|TEXT|0||0", "name|TEXT|0||0", "qty|INTEGER|0||0"}},
@@ -57,12 +56,11 @@ const QMap<QString, QStringList>& expectedSchema() {
         "order_copies|INTEGER|0|1|0", "paper_size|TEXT|0|'58mm'|0", "feed_lines|INTEGER|0|2|0",
         "font_scale|INTEGER|0|100|0", "updated_at|TEXT|0||0"}},
       {"tables",
-       {"id|TEXT|0||1", "brand_id|TEXT|1||0", "label|TEXT|0||0", "zone|TEXT|0|'ทั่วไป'|0",
-        "capacity|INTEGER|0|4|0", "status|TEXT|0|'available'|0", "access_token|TEXT|0||0",
-        "is_active|INTEGER|0|1|0", "sort_order|INTEGER|0||0", "created_at|TEXT|0||0"}},
+       {"id|TEXT|0||1", "brand_id|TEXT|1||0", "label|TEXT|0||0", "zone|TEXT|0|'ทั่วไป'|0", "capacity|INTEGER|0|4|0",
+        "status|TEXT|0|'available'|0", "access_token|TEXT|0||0", "is_active|INTEGER|0|1|0", "sort_order|INTEGER|0||0",
+        "created_at|TEXT|0||0"}},
       {"master_categories",
-       {"id|TEXT|0||1", "brand_id|TEXT|1||0", "name|TEXT|1||0", "sort_order|INTEGER|0|0|0",
-        "is_active|INTEGER|0|1|0"}},
+       {"id|TEXT|0||1", "brand_id|TEXT|1||0", "name|TEXT|1||0", "sort_order|INTEGER|0|0|0", "is_active|INTEGER|0|1|0"}},
       {"ocr_analytics_queue",
        {"id|TEXT|0||1", "payload_json|TEXT|1||0", "image_path|TEXT|0||0", "status|TEXT|0|'pending'|0",
         "retry_count|INTEGER|0|0|0", "created_at|TEXT|1||0"}},
@@ -152,8 +150,8 @@ TEST_F(SchemaTest, Version5PrintsEachLoggedStepAndKeepsRowValues) {
   buildFixture("schema_v5.sql", path(), 5);
   MessageCapture capture;
   openHelperDb();
-  for (const char* line : {"V5 -> V6", "V10 -> V11", "V11 -> V12", "V12 -> V13", "V13 -> V14", "V16 -> V17",
-                           "V17 -> V18"})
+  for (const char* line :
+       {"V5 -> V6", "V10 -> V11", "V11 -> V12", "V12 -> V13", "V13 -> V14", "V16 -> V17", "V17 -> V18"})
     EXPECT_TRUE(capture.contains(QString::fromUtf8(line))) << line;
   // printer_settings was made with paper_size and feed_lines: nothing added, nothing said.
   EXPECT_FALSE(capture.contains("V14 -> V15"));
@@ -203,7 +201,8 @@ TEST_F(SchemaTest, NewerFileKeepsItsTablesAndIsMarkedCurrent) {
 TEST_F(SchemaTest, ExistingColumnMakesLoggedStepReportAndGoOn) {
   buildFixture("schema_v5.sql", path(), 5);
   // Both already there: the first logged step and the cancel step fail on them.
-  rawExec(path(), "ALTER TABLE order_items ADD COLUMN updated_at TEXT; ALTER TABLE orders ADD COLUMN cancelled_at TEXT;");
+  rawExec(path(),
+          "ALTER TABLE order_items ADD COLUMN updated_at TEXT; ALTER TABLE orders ADD COLUMN cancelled_at TEXT;");
   MessageCapture capture;
   openHelperDb();
   EXPECT_TRUE(capture.contains("⚠️ [SQLite Migration Error]:"));
@@ -226,10 +225,11 @@ TEST_F(SchemaTest, FailedUnguardedStepRollsBackAndNextOpenRetries) {
   EXPECT_FALSE(err.isEmpty());
   EXPECT_EQ(rawUserVersion(path()), 5);
   EXPECT_FALSE(tableInfo(path(), "order_items").join(",").contains("updated_at"));  // step 6 rolled back
-  EXPECT_FALSE(tableNames(path()).contains("stock_adjustment_drafts"));  // step 7 rolled back
-  rawExec(path(), "DROP VIEW orders; CREATE TABLE orders (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
-                  "table_label TEXT, status TEXT, total_price REAL, type TEXT, payment_id TEXT, staff_id TEXT, "
-                  "created_at TEXT, updated_at TEXT);");
+  EXPECT_FALSE(tableNames(path()).contains("stock_adjustment_drafts"));             // step 7 rolled back
+  rawExec(path(),
+          "DROP VIEW orders; CREATE TABLE orders (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
+          "table_label TEXT, status TEXT, total_price REAL, type TEXT, payment_id TEXT, staff_id TEXT, "
+          "created_at TEXT, updated_at TEXT);");
   openHelperDb();
   EXPECT_EQ(rawUserVersion(path()), 20);
   expectAllColumns(path());
@@ -238,11 +238,14 @@ TEST_F(SchemaTest, FailedUnguardedStepRollsBackAndNextOpenRetries) {
 TEST_F(SchemaTest, ColumnChecksAreIdempotent) {
   buildFixture("schema_v5.sql", path(), 20);  // old tables, marked current: no upgrade
   auto& h = DatabaseHelper::instance();
-  const std::vector<std::function<QCoro::Task<>()>> checks{
-      [&] { return h.ensureTablesTable(); },          [&] { return h.ensureProductOptionsColumn(); },
-      [&] { return h.ensureOrderItemStaffIdColumn(); }, [&] { return h.ensureOrderItemToppingsColumn(); },
-      [&] { return h.ensureOrderTokenColumns(); },    [&] { return h.ensurePaiOrderVatColumns(); },
-      [&] { return h.ensureStockAdjustmentDraftsTable(); }, [&] { return h.ensurePrinterSettingsTable(); }};
+  const std::vector<std::function<QCoro::Task<>()>> checks{[&] { return h.ensureTablesTable(); },
+                                                           [&] { return h.ensureProductOptionsColumn(); },
+                                                           [&] { return h.ensureOrderItemStaffIdColumn(); },
+                                                           [&] { return h.ensureOrderItemToppingsColumn(); },
+                                                           [&] { return h.ensureOrderTokenColumns(); },
+                                                           [&] { return h.ensurePaiOrderVatColumns(); },
+                                                           [&] { return h.ensureStockAdjustmentDraftsTable(); },
+                                                           [&] { return h.ensurePrinterSettingsTable(); }};
   for (const auto& check : checks) qvtest::await(check());
   QMap<QString, QStringList> once;
   for (const QString& t : tableNames(path())) once.insert(t, tableInfo(path(), t));

@@ -7,8 +7,8 @@
 #include "quorvane_engine.h"
 #include "support/test_support.h"
 
-using quorvane::MethodReply;
 using quorvane::Messenger;
+using quorvane::MethodReply;
 
 namespace {
 
@@ -47,16 +47,16 @@ TEST(Channels, CallWithoutHandlerFailsAtCallSite) {
 
 TEST(Channels, HandlerAnswersLaterAndOnlyOnce) {
   std::shared_ptr<quorvane::MethodResult> pending;
-  Messenger::instance().setMethodHandler("test/echo", [&](const QString& method, const QVariant& args,
-                                                          std::shared_ptr<quorvane::MethodResult> r) {
-    EXPECT_EQ(method, "echo");
-    EXPECT_EQ(args.toString(), "hi");
-    pending = r;
-    QTimer::singleShot(5, [&] {
-      pending->success("hi back");
-      pending->error("late", "ignored");
-    });
-  });
+  Messenger::instance().setMethodHandler(
+      "test/echo", [&](const QString& method, const QVariant& args, std::shared_ptr<quorvane::MethodResult> r) {
+        EXPECT_EQ(method, "echo");
+        EXPECT_EQ(args.toString(), "hi");
+        pending = r;
+        QTimer::singleShot(5, [&] {
+          pending->success("hi back");
+          pending->error("late", "ignored");
+        });
+      });
   MethodReply reply = qvtest::await(Messenger::instance().invokeMethod("test/echo", "echo", "hi"));
   EXPECT_TRUE(reply.ok());
   EXPECT_EQ(reply.value.toString(), "hi back");
@@ -98,7 +98,8 @@ TEST(EngineStart, EntryGetsArgumentsAndFirstFrameIsReported) {
   ASSERT_NE(QvViewControllerGetView(c), nullptr);
 
   int frames = 0;
-  QvEngineSetNextFrameCallback(engine, [](void* d) { ++*static_cast<int*>(d); }, &frames);
+  QvEngineSetNextFrameCallback(
+      engine, [](void* d) { ++*static_cast<int*>(d); }, &frames);
   QvViewControllerForceRedraw(c);
   ASSERT_TRUE(qvtest::waitUntil([&] { return frames > 0; }));
   QvViewControllerForceRedraw(c);

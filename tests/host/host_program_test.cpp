@@ -49,11 +49,19 @@ std::vector<const char*> pointers(const std::vector<std::string>& args) {
 }
 
 const std::vector<std::string> kArguments = {
-    "plain",      "with space", "",          "quote\"inside", "trailing\\",
-    "back\\\\slashes\\\"quote", "\t tab", "\u0E44\u0E17\u0E22", "--flag=1", "\xED\xA0\x80", "\xFF"};
-const std::vector<std::string> kExpected = {
-    "plain",      "with space", "",          "quote\"inside", "trailing\\",
-    "back\\\\slashes\\\"quote", "\t tab", "\u0E44\u0E17\u0E22", "--flag=1", "", ""};
+    "plain",  "with space",         "",         "quote\"inside", "trailing\\", "back\\\\slashes\\\"quote",
+    "\t tab", "\u0E44\u0E17\u0E22", "--flag=1", "\xED\xA0\x80",  "\xFF"};
+const std::vector<std::string> kExpected = {"plain",
+                                            "with space",
+                                            "",
+                                            "quote\"inside",
+                                            "trailing\\",
+                                            "back\\\\slashes\\\"quote",
+                                            "\t tab",
+                                            "\u0E44\u0E17\u0E22",
+                                            "--flag=1",
+                                            "",
+                                            ""};
 
 TEST(CommandLine, ArgumentsComeBackUnchangedWithoutTheProgramName) {
   std::vector<std::string> argv = {"/opt/quorvane/quorvaneapp"};
@@ -73,8 +81,8 @@ TEST(WinMain, ArgumentsReachTheApplicationEntryAndClosingReturnsZero) {
   auto p = pointers(argv);
   qvstandin::recordCommandLine(static_cast<int>(p.size()), p.data());
   qvstandin::setCloseWhenShown(true);
-  const int code = wWinMain(GetModuleHandleW(nullptr), nullptr,
-                            qvstandin::commandLineAfterProgramName(), SW_SHOWNORMAL);
+  const int code =
+      wWinMain(GetModuleHandleW(nullptr), nullptr, qvstandin::commandLineAfterProgramName(), SW_SHOWNORMAL);
   qvstandin::setCloseWhenShown(false);
   EXPECT_EQ(code, 0);
   QStringList expected;
@@ -161,9 +169,9 @@ TEST(Program, UnderADebuggerWithoutConsoleANewConsoleCarriesTheLog) {
   for (bool debugger : {true, false}) {
     const QString console = dir.filePath(debugger ? "console-debugger.txt" : "console-none.txt");
     const ProgramRun run = runProgram(broken, {},
-                               {{"QV_STANDIN_NO_PARENT_CONSOLE", "1"},
-                                {"QV_STANDIN_DEBUGGER_PRESENT", debugger ? "1" : "0"},
-                                {"QV_STANDIN_CONSOLE_FILE", console}});
+                                      {{"QV_STANDIN_NO_PARENT_CONSOLE", "1"},
+                                       {"QV_STANDIN_DEBUGGER_PRESENT", debugger ? "1" : "0"},
+                                       {"QV_STANDIN_CONSOLE_FILE", console}});
     EXPECT_EQ(run.exitCode, 1);
     QFile f(console);
     if (debugger) {

@@ -61,8 +61,7 @@ TEST_P(WindowGeometry, OpensScaledToTheMonitorDpi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, WindowGeometry,
-                         ::testing::Values(Geometry{96, {10, 10, 1280, 720}},
-                                           Geometry{120, {12, 12, 1600, 900}},
+                         ::testing::Values(Geometry{96, {10, 10, 1280, 720}}, Geometry{120, {12, 12, 1600, 900}},
                                            Geometry{144, {15, 15, 1920, 1080}}));
 
 TEST_F(HostWindowTest, DpiChangeMovesAndSizesToTheSuggestedRectangle) {
@@ -73,9 +72,7 @@ TEST_F(HostWindowTest, DpiChangeMovesAndSizesToTheSuggestedRectangle) {
 
   const RECT suggestions[] = {{100, 50, 900, 650}, {0, 0, 1920, 1080}, {-300, 20, 500, 620}};
   for (RECT s : suggestions) {
-    EXPECT_EQ(qvstandin::sendMessage(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144),
-                                     reinterpret_cast<LPARAM>(&s)),
-              0);
+    EXPECT_EQ(qvstandin::sendMessage(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&s)), 0);
     const RECT r = qvstandin::windowRect(hwnd);
     EXPECT_EQ(r.left, s.left);
     EXPECT_EQ(r.top, s.top);
@@ -109,8 +106,7 @@ TEST_P(WindowTheme, FrameFollowsTheAppMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, WindowTheme,
-                         ::testing::Values(Theme{0u, true}, Theme{1u, false},
-                                           Theme{std::nullopt, std::nullopt}));
+                         ::testing::Values(Theme{0u, true}, Theme{1u, false}, Theme{std::nullopt, std::nullopt}));
 
 TEST_F(HostWindowTest, ColourisationChangeAppliesTheThemeAgain) {
   qvstandin::setRegistryDword(kThemeKey, kThemeValue, 1u);
@@ -155,10 +151,10 @@ TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithPluginsRegisteredOnceBefor
 
   // Every registered channel answers; one without a native side fails cleanly.
   auto& messenger = quorvane::Messenger::instance();
-  for (const char* channel : {"quorvane/audio", "quorvane/connectivity", "quorvane/secure_storage",
-                              "quorvane/tts", "quorvane/url_launcher", "quorvane/file_selector",
-                              "quorvane/share", "quorvane/cloud_core", "quorvane/charset",
-                              "quorvane/permissions", "quorvane/thermal_printer"}) {
+  for (const char* channel :
+       {"quorvane/audio", "quorvane/connectivity", "quorvane/secure_storage", "quorvane/tts", "quorvane/url_launcher",
+        "quorvane/file_selector", "quorvane/share", "quorvane/cloud_core", "quorvane/charset", "quorvane/permissions",
+        "quorvane/thermal_printer"}) {
     EXPECT_TRUE(messenger.hasMethodHandler(QString::fromUtf8(channel))) << channel;
   }
   const quorvane::MethodReply none = qvtest::await(messenger.invokeMethod("zarvopos/screen", "enable"));

@@ -43,8 +43,8 @@ TEST(Connectivity, CheckAnswersTheConnectionsAndChangesAreStreamedOnce) {
   qvconnectivity::setSourceForTesting(&fake);
   ConnectivityPluginRegisterWithRegistrar(plugintest::registrar("ConnectivityPlugin"));
   QVariantList events;
-  const int token = quorvane::Messenger::instance().listen(
-      "quorvane/connectivity/changes", [&](const QVariant& e) { events << e; });
+  const int token =
+      quorvane::Messenger::instance().listen("quorvane/connectivity/changes", [&](const QVariant& e) { events << e; });
 
   EXPECT_EQ(call("quorvane/connectivity", "check").value.toStringList(), QStringList{"wifi"});
   const QList<QStringList> steps = {{"none"}, {"none"}, {"ethernet", "vpn"}, {"mobile"}};
@@ -81,13 +81,20 @@ TEST(UrlLauncher, OnlyWebAndMailAddressesAreOpened) {
     const char* url;
     bool allowed;
   };
-  const Case cases[] = {{"https://127.0.0.1/update", true}, {"http://localhost/x", true},
-                        {"mailto:support@zarvopos.test", true}, {"HTTPS://127.0.0.1/", true},
-                        {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-                        {"ftp://127.0.0.1/f", false}, {"quorvane://open", false},
-                        {"https://", false}, {"not a url", false}, {"", false}};
+  const Case cases[] = {{"https://127.0.0.1/update", true},
+                        {"http://localhost/x", true},
+                        {"mailto:support@zarvopos.test", true},
+                        {"HTTPS://127.0.0.1/", true},
+                        {"file:///etc/passwd", false},
+                        {"javascript:alert(1)", false},
+                        {"ftp://127.0.0.1/f", false},
+                        {"quorvane://open", false},
+                        {"https://", false},
+                        {"not a url", false},
+                        {"", false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(call("quorvane/url_launcher", "canLaunch", QVariantMap{{"url", c.url}}).value.toBool(), c.allowed) << c.url;
+    EXPECT_EQ(call("quorvane/url_launcher", "canLaunch", QVariantMap{{"url", c.url}}).value.toBool(), c.allowed)
+        << c.url;
     catcher.opened.clear();
     EXPECT_EQ(call("quorvane/url_launcher", "launch", QVariantMap{{"url", c.url}}).value.toBool(), c.allowed) << c.url;
     EXPECT_EQ(catcher.opened.size(), c.allowed ? 1 : 0) << c.url;
@@ -112,9 +119,10 @@ TEST(FileSelector, ChosenFileIsAnsweredAndCancelAnswersNothing) {
       static_cast<QDialog*>(d)->done(QDialog::Accepted);
     });
   });
-  const QVariantMap args{{"acceptedTypes", QVariantList{QVariantMap{{"label", "Images"},
-                                                                    {"extensions", QVariantList{"png", ".jpg", "*;rm"}}}}},
-                         {"initialDirectory", dir.path()}};
+  const QVariantMap args{
+      {"acceptedTypes",
+       QVariantList{QVariantMap{{"label", "Images"}, {"extensions", QVariantList{"png", ".jpg", "*;rm"}}}}},
+      {"initialDirectory", dir.path()}};
   EXPECT_EQ(call("quorvane/file_selector", "openFile", args).value.toString(), image);
   EXPECT_EQ(filters, QStringList{"Images (*.png *.jpg)"});
   accept = false;
@@ -193,15 +201,23 @@ TEST(NoCallerPlugins, AnswerHonestlyOnTheirChannels) {
   const auto bytes = call("quorvane/charset", "encode", QVariantMap{{"charset", "UTF-8"}, {"text", thai}});
   ASSERT_TRUE(bytes.ok());
   EXPECT_EQ(bytes.value.toByteArray(), thai.toUtf8());
-  EXPECT_EQ(call("quorvane/charset", "decode", QVariantMap{{"charset", "UTF-8"}, {"data", thai.toUtf8()}}).value.toString(), thai);
-  EXPECT_EQ(call("quorvane/charset", "encode", QVariantMap{{"charset", "no-such"}, {"text", "x"}}).errorCode, "unsupported_charset");
+  EXPECT_EQ(
+      call("quorvane/charset", "decode", QVariantMap{{"charset", "UTF-8"}, {"data", thai.toUtf8()}}).value.toString(),
+      thai);
+  EXPECT_EQ(call("quorvane/charset", "encode", QVariantMap{{"charset", "no-such"}, {"text", "x"}}).errorCode,
+            "unsupported_charset");
 
-  EXPECT_EQ(call("quorvane/permissions", "checkPermissionStatus", QVariantMap{{"permission", "storage"}}).value.toString(), "granted");
-  EXPECT_EQ(call("quorvane/permissions", "checkPermissionStatus", QVariantMap{{"permission", "bluetooth"}}).value.toString(), "restricted");
+  EXPECT_EQ(
+      call("quorvane/permissions", "checkPermissionStatus", QVariantMap{{"permission", "storage"}}).value.toString(),
+      "granted");
+  EXPECT_EQ(
+      call("quorvane/permissions", "checkPermissionStatus", QVariantMap{{"permission", "bluetooth"}}).value.toString(),
+      "restricted");
 
   EXPECT_FALSE(call("quorvane/thermal_printer", "isAvailable").value.toBool());
   EXPECT_TRUE(call("quorvane/thermal_printer", "getBondedDevices").value.toList().isEmpty());
-  EXPECT_EQ(call("quorvane/thermal_printer", "writeBytes", QVariantMap{{"bytes", QByteArray("x")}}).errorCode, "unavailable");
+  EXPECT_EQ(call("quorvane/thermal_printer", "writeBytes", QVariantMap{{"bytes", QByteArray("x")}}).errorCode,
+            "unavailable");
 }
 
 }  // namespace

@@ -18,8 +18,7 @@ namespace {
 const QString kChannel = "quorvane/secure_storage";
 
 QString folder() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         "/quorvane/secure_storage";
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/quorvane/secure_storage";
 }
 
 mode_t modeOf(const QString& path) {
@@ -45,8 +44,7 @@ TEST_F(SecureStorageFile, ValuesRoundTripInOwnerOnlyFilesWithoutClearText) {
   EXPECT_EQ(call(kChannel, "read", QVariantMap{{"key", "access_token"}}).value.toString(), secret);
   EXPECT_TRUE(call(kChannel, "containsKey", QVariantMap{{"key", "refresh_token"}}).value.toBool());
   EXPECT_FALSE(call(kChannel, "read", QVariantMap{{"key", "missing"}}).value.isValid());
-  EXPECT_EQ(call(kChannel, "readAll").value.toMap(),
-            (QVariantMap{{"access_token", secret}, {"refresh_token", other}}));
+  EXPECT_EQ(call(kChannel, "readAll").value.toMap(), (QVariantMap{{"access_token", secret}, {"refresh_token", other}}));
 
   // A new instance (the next start of the program) reads the same values.
   SecureStoragePluginRegisterWithRegistrar(plugintest::registrar("SecureStoragePlugin"));
@@ -63,8 +61,7 @@ TEST_F(SecureStorageFile, ValuesRoundTripInOwnerOnlyFilesWithoutClearText) {
     const QByteArray bytes = f.readAll();
     for (const QString& clear : {secret, other, QString("access_token"), QString("รหัสลับ")}) {
       EXPECT_FALSE(bytes.contains(clear.toUtf8())) << path.toStdString();
-      EXPECT_FALSE(bytes.contains(QByteArray(reinterpret_cast<const char*>(clear.utf16()),
-                                             clear.size() * 2)));
+      EXPECT_FALSE(bytes.contains(QByteArray(reinterpret_cast<const char*>(clear.utf16()), clear.size() * 2)));
     }
   }
   EXPECT_EQ(files, 2);  // the key and the data, no leftovers

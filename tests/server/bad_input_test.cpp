@@ -6,8 +6,8 @@ namespace {
 // Everything a request could have written.
 QString fingerprint(const qvtest::LocalServer& s) {
   QStringList parts;
-  for (const char* t : {"orders", "order_items", "pai_orders", "error_logs", "heartbeats", "fcm_tokens", "sessions",
-                        "refresh_tokens"})
+  for (const char* t :
+       {"orders", "order_items", "pai_orders", "error_logs", "heartbeats", "fcm_tokens", "sessions", "refresh_tokens"})
     parts << QString::number(s.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toLongLong());
   parts << s.scalar("SELECT group_concat(config, '|') FROM brands").toString();
   parts << s.scalar("SELECT group_concat(status, '|') FROM tables").toString();
@@ -43,7 +43,8 @@ TEST_F(ServerTest, MalformedBodiesGet400AndChangeNothing) {
       {"unknown action", "/api/pos/sync", R"({"action":"drop_tables"})"},
       {"payment without order", "/api/pos/sync", R"({"paiOrderData":{"id":"p1"}})"},
       {"order without id", "/api/pos/sync", QJsonDocument(noOrderId).toJson()},
-      {"items not a list", "/api/pos/sync", R"({"action":"save_table_order","orderData":{"id":"o1"},"itemsToSave":"x"})"},
+      {"items not a list", "/api/pos/sync",
+       R"({"action":"save_table_order","orderData":{"id":"o1"},"itemsToSave":"x"})"},
       {"second item broken", "/api/pos/sync", QJsonDocument(badSecondItem).toJson()},
       {"amount not a number", "/api/pos/sync", QJsonDocument(textTotal).toJson()},
       {"cancel without ids", "/api/pos/sync", R"({"action":"cancel_order","orderIds":[]})"},
@@ -94,10 +95,12 @@ TEST_F(ServerTest, UnknownPathsAndMethods) {
 }
 
 TEST_F(ServerTest, ServerLogCarriesNoSecrets) {
-  const QJsonObject s = server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
+  const QJsonObject s =
+      server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   server.post("/api/auth/refresh", {{"refreshToken", s.value("refresh_token").toString()}});
   server.get("/api/profile", s.value("access_token").toString());
-  server.post("/api/log-error", {{"error_source", "APP"}, {"error_message", "boom"},
+  server.post("/api/log-error", {{"error_source", "APP"},
+                                 {"error_message", "boom"},
                                  {"request_payload", QJsonObject{{"password", "hunter2-secret"}}}});
   const QString log = server.serverLog();
   ASSERT_TRUE(log.contains("POST /api/login 200")) << log.toStdString();

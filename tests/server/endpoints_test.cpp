@@ -17,7 +17,9 @@ TEST_F(ServerTest, AppVersionKeysAreSetByTheAdminCommand) {
   EXPECT_EQ(s.value("maintenance_mode"), QJsonValue(true));
   EXPECT_EQ(s.value("maintenance_message").toString(), "ปิดปรับปรุง");
 
-  ASSERT_TRUE(server.setAppVersion({{"maintenance_mode", false}, {"windows_min_version", "2.3.0"}, {"force_update", true},
+  ASSERT_TRUE(server.setAppVersion({{"maintenance_mode", false},
+                                    {"windows_min_version", "2.3.0"},
+                                    {"force_update", true},
                                     {"windows_update_url", "https://127.0.0.1/download"}}));
   s = server.get("/api/app-version").json.value("settings").toObject();
   EXPECT_EQ(s.value("maintenance_mode"), QJsonValue(false));
@@ -54,16 +56,18 @@ TEST_F(ServerTest, PosInitListsTheStoreCatalogue) {
 }
 
 TEST_F(ServerTest, LogsHeartbeatsAndPushTokensAreStored) {
-  const QJsonObject record{{"error_source", "API"}, {"error_name", "HttpException_503"},
-                           {"error_message", "API Call Failed [503]"}, {"status_code", 503},
-                           {"brand_id", LocalServer::demoBrandId()}, {"app_version", "2.2.25"}, {"platform", "windows"}};
+  const QJsonObject record{
+      {"error_source", "API"}, {"error_name", "HttpException_503"},      {"error_message", "API Call Failed [503]"},
+      {"status_code", 503},    {"brand_id", LocalServer::demoBrandId()}, {"app_version", "2.2.25"},
+      {"platform", "windows"}};
   const auto logged = server.post("/api/log-error", record);
   EXPECT_GE(logged.status, 200);
   EXPECT_LT(logged.status, 300);
-  EXPECT_EQ(QJsonDocument::fromJson(server.scalar("SELECT record FROM error_logs").toString().toUtf8()).object(), record);
+  EXPECT_EQ(QJsonDocument::fromJson(server.scalar("SELECT record FROM error_logs").toString().toUtf8()).object(),
+            record);
 
   const QJsonObject beat{{"brand_id", LocalServer::demoBrandId()}, {"platform", "windows"}, {"os_version", "Debian"},
-                         {"device_model", "Windows PC"}, {"is_tablet", false}, {"app_version", "2.2.25"},
+                         {"device_model", "Windows PC"},           {"is_tablet", false},    {"app_version", "2.2.25"},
                          {"timestamp", "2026-01-05T03:00:00.000Z"}};
   EXPECT_EQ(server.post("/heartbeat", beat).status, 200);
   EXPECT_EQ(server.scalar("SELECT brand_id FROM heartbeats").toString(), LocalServer::demoBrandId());
@@ -72,11 +76,14 @@ TEST_F(ServerTest, LogsHeartbeatsAndPushTokensAreStored) {
   EXPECT_EQ(server.post("/api/update-fcm", fcm).status, 401);  // a token is required
   EXPECT_EQ(server.post("/api/update-fcm", fcm, ownerToken()).status, 200);
   EXPECT_EQ(server.post("/api/update-fcm", fcm, ownerToken()).status, 200);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM fcm_tokens WHERE user_id = ? AND device_label = 'counter-1'", {LocalServer::ownerId()}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM fcm_tokens WHERE user_id = ? AND device_label = 'counter-1'",
+                  {LocalServer::ownerId()}),
+            1);
 }
 
 TEST_F(ServerTest, RestartKeepsDataPortAndSessions) {
-  const QJsonObject s = server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
+  const QJsonObject s =
+      server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   const QString id = uuid();
   ASSERT_EQ(sync(forms::payment(LocalServer::demoBrandId(), id, uuid(), {})).status, 200);
   const int port = server.port();
@@ -97,8 +104,9 @@ TEST_F(ServerTest, AuthorizePageSendsTheSessionBackToTheLoopbackListener) {
   EXPECT_TRUE(page.headers.value("content-type").startsWith("text/html"));
   EXPECT_TRUE(page.body.contains("<form"));
   // Tokens are only ever sent to a loopback listener.
-  for (const QString& bad : {QString("https://localhost:7357/callback"), QString("http://attacker.invalid:7357/callback"),
-                             QString("http://localhost/callback"), QString("javascript:alert(1)")})
+  for (const QString& bad :
+       {QString("https://localhost:7357/callback"), QString("http://attacker.invalid:7357/callback"),
+        QString("http://localhost/callback"), QString("javascript:alert(1)")})
     EXPECT_EQ(server.get("/auth/v1/authorize?provider=google&redirect_to=" + QUrl::toPercentEncoding(bad)).status, 400)
         << bad.toStdString();
 
@@ -134,8 +142,8 @@ TEST_F(ServerTest, ImagesAreServedFromTheDataFolder) {
   img.fill(QColor(0xFF16A34A));
   QDir().mkpath(server.dataDir() + "/images/products");
   ASSERT_TRUE(img.save(server.dataDir() + "/images/products/latte.png"));
-  for (const QString& path : {QString("/images/products/latte.png"),
-                              QString("/storage/v1/object/public/images/products/latte.png")}) {
+  for (const QString& path :
+       {QString("/images/products/latte.png"), QString("/storage/v1/object/public/images/products/latte.png")}) {
     const auto r = server.get(path);
     ASSERT_EQ(r.status, 200) << path.toStdString();
     EXPECT_EQ(r.headers.value("content-type"), "image/png");

@@ -17,10 +17,10 @@ struct Client {
 
   explicit Client(const LocalServer& server, const QString& url = {}) {
     ws.setSslConfiguration(server.sslConfiguration());
-    QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& t) {
-      received.append(QJsonDocument::fromJson(t.toUtf8()).object());
-    });
-    QObject::connect(&ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [this](QAbstractSocket::SocketError) { failed = true; });
+    QObject::connect(&ws, &QWebSocket::textMessageReceived,
+                     [this](const QString& t) { received.append(QJsonDocument::fromJson(t.toUtf8()).object()); });
+    QObject::connect(&ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                     [this](QAbstractSocket::SocketError) { failed = true; });
     ws.open(QUrl(url.isEmpty() ? server.realtimeUrl() : url));
   }
   bool waitOpen() {
@@ -29,18 +29,19 @@ struct Client {
   }
   QString send(const QString& topic, const QString& event, const QJsonObject& payload) {
     const QString r = QString::number(ref++);
-    ws.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"topic", topic}, {"event", event},
-                                                                  {"payload", payload}, {"ref", r}})
-                                             .toJson(QJsonDocument::Compact)));
+    ws.sendTextMessage(QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", r}})
+            .toJson(QJsonDocument::Compact)));
     return r;
   }
   QString joinStore(const QString& brand) {
     const QJsonObject config{
         {"broadcast", QJsonObject{{"self", true}}},
         {"postgres_changes",
-         QJsonArray{QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "orders"}, {"filter", "brand_id=eq." + brand}},
-                    QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "tables"}, {"filter", "brand_id=eq." + brand}},
-                    QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "order_items"}}}}};
+         QJsonArray{
+             QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "orders"}, {"filter", "brand_id=eq." + brand}},
+             QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "tables"}, {"filter", "brand_id=eq." + brand}},
+             QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "order_items"}}}}};
     return send("realtime:brand-" + brand, "phx_join", QJsonObject{{"config", config}});
   }
   QList<QJsonObject> withEvent(const QString& event) const {
@@ -76,8 +77,14 @@ TEST_F(ServerTest, JoinAndHeartbeatAreAnswered) {
   for (const QString& r : {joinRef, publicRef, beatRef})
     EXPECT_EQ(c.replyTo(r).value("payload").toObject().value("status").toString(), "ok") << r.toStdString();
   EXPECT_EQ(c.replyTo(joinRef).value("topic").toString(), "realtime:brand-" + LocalServer::demoBrandId());
-  EXPECT_EQ(c.replyTo(joinRef).value("payload").toObject().value("response").toObject().value("postgres_changes")
-                .toArray().size(),
+  EXPECT_EQ(c.replyTo(joinRef)
+                .value("payload")
+                .toObject()
+                .value("response")
+                .toObject()
+                .value("postgres_changes")
+                .toArray()
+                .size(),
             3);
   EXPECT_EQ(c.replyTo(beatRef).value("topic").toString(), "phoenix");
 }
@@ -96,9 +103,10 @@ TEST_F(ServerTest, CustomerOrderReachesOnlyTheChannelOfItsStore) {
   const QString r2 = other.joinStore(LocalServer::otherBrandId());
   ASSERT_TRUE(qvtest::waitUntil([&] { return !demo.replyTo(r1).isEmpty() && !other.replyTo(r2).isEmpty(); }));
 
-  const auto r = server.customerOrder(server.tableAccessToken(LocalServer::demoBrandId(), "A4"),
-                                      QJsonArray{QJsonObject{{"product_id", productId(0)}, {"quantity", 2}},
-                                                 QJsonObject{{"product_id", productId(1)}, {"quantity", 1}, {"variant", "special"}}});
+  const auto r = server.customerOrder(
+      server.tableAccessToken(LocalServer::demoBrandId(), "A4"),
+      QJsonArray{QJsonObject{{"product_id", productId(0)}, {"quantity", 2}},
+                 QJsonObject{{"product_id", productId(1)}, {"quantity", 1}, {"variant", "special"}}});
   ASSERT_EQ(r.status, 201) << r.body.toStdString();
   const QString orderId = r.json.value("order").toObject().value("id").toString();
   ASSERT_TRUE(qvtest::waitUntil([&] { return !demo.withEvent("broadcast").isEmpty(); }));
@@ -114,8 +122,7 @@ TEST_F(ServerTest, CustomerOrderReachesOnlyTheChannelOfItsStore) {
   ASSERT_EQ(demo.changesOf("tables").size(), 1);
   // The table's ordering token never travels on the socket.
   const QString tableToken = server.tableAccessToken(LocalServer::demoBrandId(), "A4");
-  for (const auto& m : demo.received)
-    EXPECT_FALSE(QJsonDocument(m).toJson().contains(tableToken.toUtf8()));
+  for (const auto& m : demo.received) EXPECT_FALSE(QJsonDocument(m).toJson().contains(tableToken.toUtf8()));
   const QJsonObject b = demo.withEvent("broadcast").first().value("payload").toObject();
   EXPECT_EQ(b.value("event").toString(), "NEW_ORDER");
   EXPECT_EQ(b.value("payload").toObject().value("id").toString(), orderId);
@@ -131,9 +138,11 @@ TEST_F(ServerTest, CustomerOrderReachesOnlyTheChannelOfItsStore) {
   EXPECT_TRUE(other.withEvent("postgres_changes").isEmpty());
   EXPECT_TRUE(other.withEvent("broadcast").isEmpty());
   const int demoSeen = int(demo.received.size());
-  const QString otherProduct = server.scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
-  ASSERT_EQ(server.customerOrder(server.tableAccessToken(LocalServer::otherBrandId(), "1"),
-                                 QJsonArray{QJsonObject{{"product_id", otherProduct}, {"quantity", 1}}})
+  const QString otherProduct =
+      server.scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
+  ASSERT_EQ(server
+                .customerOrder(server.tableAccessToken(LocalServer::otherBrandId(), "1"),
+                               QJsonArray{QJsonObject{{"product_id", otherProduct}, {"quantity", 1}}})
                 .status,
             201);
   ASSERT_TRUE(qvtest::waitUntil([&] { return !other.withEvent("broadcast").isEmpty(); }));
@@ -163,11 +172,13 @@ TEST_F(ServerTest, SyncedChangesReachTheStoreChannel) {
 }
 
 TEST_F(ServerTest, CustomerOrderRefusesUnknownTablesAndForeignProducts) {
-  const QString otherProduct = server.scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
+  const QString otherProduct =
+      server.scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
   const QString token = server.tableAccessToken(LocalServer::demoBrandId(), "A1");
   EXPECT_EQ(server.customerOrder("no-such-token", QJsonArray{QJsonObject{{"product_id", productId()}}}).status, 404);
   EXPECT_EQ(server.customerOrder(token, QJsonArray{QJsonObject{{"product_id", otherProduct}}}).status, 400);
-  EXPECT_EQ(server.customerOrder(token, QJsonArray{QJsonObject{{"product_id", productId()}, {"quantity", 0}}}).status, 400);
+  EXPECT_EQ(server.customerOrder(token, QJsonArray{QJsonObject{{"product_id", productId()}, {"quantity", 0}}}).status,
+            400);
   EXPECT_EQ(server.customerOrder(token, QJsonArray{}).status, 400);
   EXPECT_EQ(count("SELECT COUNT(*) FROM orders"), 0);
 }

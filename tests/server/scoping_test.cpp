@@ -41,14 +41,15 @@ TEST_F(ServerTest, OrderIdsOfAnotherStoreCannotBeOverwritten) {
   // The other owner's store books a payment; the demo owner re-uses its ids.
   const QString other = server.login(server.otherOwnerEmail(), server.passwords().other);
   const QString orderId = uuid(), payId = uuid();
-  ASSERT_EQ(server.post("/api/pos/sync", forms::payment(LocalServer::otherBrandId(), orderId, payId, {}), other,
-                        LocalServer::otherBrandId())
+  ASSERT_EQ(server
+                .post("/api/pos/sync", forms::payment(LocalServer::otherBrandId(), orderId, payId, {}), other,
+                      LocalServer::otherBrandId())
                 .status,
             200);
   const auto r = sync(forms::payment(LocalServer::demoBrandId(), orderId, uuid(), {}));
   EXPECT_EQ(r.status, 403);
-  const auto c = sync(QJsonObject{{"action", "cancel_order"}, {"orderId", orderId},
-                                  {"brandId", LocalServer::demoBrandId()}});
+  const auto c =
+      sync(QJsonObject{{"action", "cancel_order"}, {"orderId", orderId}, {"brandId", LocalServer::demoBrandId()}});
   EXPECT_EQ(c.status, 403);
   EXPECT_EQ(server.scalar("SELECT brand_id || ':' || status FROM orders WHERE id = ?", {orderId}).toString(),
             LocalServer::otherBrandId() + ":paid");
@@ -64,7 +65,10 @@ TEST_F(ServerTest, SettingsChangesAreForOwnersOnly) {
   const auto ok = server.post("/api/settings", patch, ownerToken(), LocalServer::demoBrandId());
   ASSERT_EQ(ok.status, 200) << ok.body.toStdString();
   const QJsonObject config = server.get("/api/settings", ownerToken(), LocalServer::demoBrandId())
-                                 .json.value("settings").toObject().value("config").toObject();
+                                 .json.value("settings")
+                                 .toObject()
+                                 .value("config")
+                                 .toObject();
   EXPECT_EQ(config.value("printer_ip").toString(), "127.0.0.1");
   EXPECT_EQ(config.value("receipt_copies").toInt(), 2);
   EXPECT_TRUE(config.value("onboarding_completed").toBool());  // merged, not replaced

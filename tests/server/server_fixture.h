@@ -19,7 +19,8 @@ class ServerTest : public ::testing::Test {
     if (owner.isEmpty()) owner = server.login(server.ownerEmail(), server.passwords().owner);
     return owner;
   }
-  qvtest::LocalServer::Reply sync(const QJsonObject& payload, const QString& brand = qvtest::LocalServer::demoBrandId()) {
+  qvtest::LocalServer::Reply sync(const QJsonObject& payload,
+                                  const QString& brand = qvtest::LocalServer::demoBrandId()) {
     return server.post("/api/pos/sync", payload, ownerToken(), brand);
   }
   qlonglong count(const QString& sql, const QVariantList& binds = {}) const {
@@ -32,8 +33,8 @@ class ServerTest : public ::testing::Test {
         .toString();
   }
   QString tableId(const QString& label) const {
-    return server.scalar("SELECT id FROM tables WHERE brand_id = ? AND label = ?",
-                         {qvtest::LocalServer::demoBrandId(), label})
+    return server
+        .scalar("SELECT id FROM tables WHERE brand_id = ? AND label = ?", {qvtest::LocalServer::demoBrandId(), label})
         .toString();
   }
 
@@ -45,25 +46,42 @@ class ServerTest : public ::testing::Test {
 namespace forms {
 
 inline QJsonObject item(const QString& id, const QString& orderId, const QString& productId, int qty, double price) {
-  return {{"id", id},          {"order_id", orderId}, {"product_id", productId}, {"product_name", "ลาเต้"},
-          {"quantity", qty},   {"price", price},      {"status", "served"},      {"updated_at", "2026-01-05T03:00:00Z"},
+  return {{"id", id},
+          {"order_id", orderId},
+          {"product_id", productId},
+          {"product_name", "ลาเต้"},
+          {"quantity", qty},
+          {"price", price},
+          {"status", "served"},
+          {"updated_at", "2026-01-05T03:00:00Z"},
           {"toppings_snapshot", QJsonArray{QJsonObject{{"name", "ช็อตพิเศษ"}, {"price", 10}, {"group_name", "เพิ่มเติม"}}}}};
 }
 
 inline QJsonObject payment(const QString& brand, const QString& orderId, const QString& payId, const QJsonArray& items,
                            const QJsonArray& sources = {}, const QString& tableId = {}) {
   double total = 0;
-  for (const auto& i : items) total += i.toObject().value("price").toDouble() * i.toObject().value("quantity").toDouble();
-  QJsonObject order{{"id", orderId},        {"brand_id", brand},   {"table_label", tableId.isEmpty() ? "Walk-in" : "A1"},
-                    {"payment_id", payId},  {"status", "paid"},    {"total_price", total},
-                    {"type", tableId.isEmpty() ? "walk_in" : "table"}, {"channel", "pos"},
-                    {"created_at", "2026-01-05T03:00:00Z"}, {"updated_at", "2026-01-05T03:05:00Z"}};
+  for (const auto& i : items)
+    total += i.toObject().value("price").toDouble() * i.toObject().value("quantity").toDouble();
+  QJsonObject order{{"id", orderId},
+                    {"brand_id", brand},
+                    {"table_label", tableId.isEmpty() ? "Walk-in" : "A1"},
+                    {"payment_id", payId},
+                    {"status", "paid"},
+                    {"total_price", total},
+                    {"type", tableId.isEmpty() ? "walk_in" : "table"},
+                    {"channel", "pos"},
+                    {"created_at", "2026-01-05T03:00:00Z"},
+                    {"updated_at", "2026-01-05T03:05:00Z"}};
   if (!tableId.isEmpty()) order.insert("table_id", tableId);
   return {{"newOrderData", order},
           {"itemsToSave", items},
-          {"paiOrderData", QJsonObject{{"id", payId}, {"order_id", orderId}, {"brand_id", brand},
-                                       {"total_amount", total}, {"payment_method", "CASH"},
-                                       {"vat_snapshot", "{\"mode\":\"none\"}"}, {"received_amount", 500},
+          {"paiOrderData", QJsonObject{{"id", payId},
+                                       {"order_id", orderId},
+                                       {"brand_id", brand},
+                                       {"total_amount", total},
+                                       {"payment_method", "CASH"},
+                                       {"vat_snapshot", "{\"mode\":\"none\"}"},
+                                       {"received_amount", 500},
                                        {"created_at", "2026-01-05T03:05:00Z"}}},
           {"syncPayload", QJsonObject{{"brandId", brand}, {"source_order_ids", sources}, {"cartItems", QJsonArray{}}}}};
 }
@@ -72,9 +90,16 @@ inline QJsonObject saveTableOrder(const QString& brand, const QString& orderId, 
                                   const QJsonArray& items) {
   return {{"action", "save_table_order"},
           {"fcm_token", QJsonValue::Null},
-          {"orderData", QJsonObject{{"id", orderId}, {"brand_id", brand}, {"table_id", tableId}, {"table_label", "A1"},
-                                    {"channel", "pos"}, {"status", "pending"}, {"total_price", 110}, {"type", "table"},
-                                    {"created_at", "2026-01-05T03:00:00Z"}, {"updated_at", "2026-01-05T03:00:00Z"}}},
+          {"orderData", QJsonObject{{"id", orderId},
+                                    {"brand_id", brand},
+                                    {"table_id", tableId},
+                                    {"table_label", "A1"},
+                                    {"channel", "pos"},
+                                    {"status", "pending"},
+                                    {"total_price", 110},
+                                    {"type", "table"},
+                                    {"created_at", "2026-01-05T03:00:00Z"},
+                                    {"updated_at", "2026-01-05T03:00:00Z"}}},
           {"itemsToSave", items}};
 }
 

@@ -25,11 +25,15 @@ TEST_F(ServerTest, LoginGivesSignedSessionWithSubAndExp) {
   EXPECT_GT(exp, now + 3000);
   EXPECT_LE(exp, now + 3700);
   // The refresh token is stored only as a hash, and no password in clear.
-  EXPECT_EQ(server.scalar("SELECT COUNT(*) FROM refresh_tokens WHERE token_hash = ?", {s.value("refresh_token").toString()})
-                .toInt(),
-            0);
+  EXPECT_EQ(
+      server.scalar("SELECT COUNT(*) FROM refresh_tokens WHERE token_hash = ?", {s.value("refresh_token").toString()})
+          .toInt(),
+      0);
   EXPECT_EQ(server.scalar("SELECT COUNT(*) FROM users WHERE password_hash LIKE '$argon2id$%'").toInt(), 4);
-  EXPECT_EQ(server.scalar("SELECT COUNT(*) FROM users WHERE password_hash LIKE ?", {"%" + server.passwords().owner + "%"}).toInt(), 0);
+  EXPECT_EQ(
+      server.scalar("SELECT COUNT(*) FROM users WHERE password_hash LIKE ?", {"%" + server.passwords().owner + "%"})
+          .toInt(),
+      0);
 }
 
 TEST_F(ServerTest, LoginRefusesWrongCredentials) {
@@ -47,7 +51,8 @@ TEST_F(ServerTest, LoginRefusesWrongCredentials) {
 }
 
 TEST_F(ServerTest, RefreshRotatesAndRefusesReuse) {
-  const QJsonObject s1 = server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
+  const QJsonObject s1 =
+      server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   const QString rt1 = s1.value("refresh_token").toString();
   const auto r2 = server.post("/api/auth/refresh", {{"refreshToken", rt1}});
   ASSERT_EQ(r2.status, 200) << r2.body.toStdString();
@@ -67,7 +72,8 @@ TEST_F(ServerTest, RefreshRotatesAndRefusesReuse) {
 
 TEST_F(ServerTest, ExpiredOrForgedAccessTokenGets401) {
   ASSERT_TRUE(server.setTokenLifetime(0));
-  const QJsonObject s = server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
+  const QJsonObject s =
+      server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   const QString expired = s.value("access_token").toString();
   ASSERT_FALSE(expired.isEmpty());
   EXPECT_EQ(server.get("/api/profile", expired).status, 401);
@@ -75,20 +81,25 @@ TEST_F(ServerTest, ExpiredOrForgedAccessTokenGets401) {
 
   ASSERT_TRUE(server.setTokenLifetime(600));
   const QString good = server.post("/api/auth/refresh", {{"refreshToken", s.value("refresh_token").toString()}})
-                           .json.value("session").toObject().value("access_token").toString();
+                           .json.value("session")
+                           .toObject()
+                           .value("access_token")
+                           .toString();
   EXPECT_EQ(server.get("/api/profile", good).status, 200);
   // A token whose claims were changed, or signed with another key, is refused.
   QStringList parts = good.split('.');
   QJsonObject claims = jwtClaims(good);
   claims.insert("sub", LocalServer::otherOwnerId());
-  parts[1] = QString::fromLatin1(QJsonDocument(claims).toJson(QJsonDocument::Compact)
+  parts[1] = QString::fromLatin1(QJsonDocument(claims)
+                                     .toJson(QJsonDocument::Compact)
                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
   for (const QString& bad : {parts.join('.'), QString("abc.def.ghi"), QString()})
     EXPECT_EQ(server.get("/api/profile", bad).status, 401) << bad.toStdString();
 }
 
 TEST_F(ServerTest, LogoutEndsTheSession) {
-  const QJsonObject s = server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
+  const QJsonObject s =
+      server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   const QString token = s.value("access_token").toString();
   EXPECT_EQ(server.request("POST", "/api/auth/logout", {}, token).status, 200);
   EXPECT_EQ(server.get("/api/profile", token).status, 401);

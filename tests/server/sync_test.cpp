@@ -34,10 +34,12 @@ TEST_F(ServerTest, TableBillClosesItsSourceOrdersAndFreesTheTable) {
     ASSERT_EQ(sync(forms::saveTableOrder(brand, id, table, {forms::item(uuid(), id, pid, 1, 55)})).status, 200);
   EXPECT_EQ(server.scalar("SELECT status FROM tables WHERE id = ?", {table}).toString(), "occupied");
   const QString bill = uuid(), payId = uuid();
-  const auto r = sync(forms::payment(brand, bill, payId, {forms::item(uuid(), bill, pid, 2, 55)}, {t1, t2, "local-only"}, table));
+  const auto r =
+      sync(forms::payment(brand, bill, payId, {forms::item(uuid(), bill, pid, 2, 55)}, {t1, t2, "local-only"}, table));
   ASSERT_EQ(r.status, 200) << r.body.toStdString();
   for (const QString& id : {t1, t2, bill})
-    EXPECT_EQ(server.scalar("SELECT status || '/' || payment_id FROM orders WHERE id = ?", {id}).toString(), "paid/" + payId);
+    EXPECT_EQ(server.scalar("SELECT status || '/' || payment_id FROM orders WHERE id = ?", {id}).toString(),
+              "paid/" + payId);
   EXPECT_EQ(server.scalar("SELECT status FROM tables WHERE id = ?", {table}).toString(), "available");
 }
 
@@ -57,7 +59,9 @@ TEST_F(ServerTest, SaveTableOrderWritesOrderAndItemsOnceByTheirIds) {
   EXPECT_EQ(o.value("status").toString(), "pending");
   EXPECT_EQ(o.value("table_id").toString(), table);
   EXPECT_EQ(o.value("type").toString(), "table");
-  EXPECT_EQ(server.scalar("SELECT toppings_snapshot FROM order_items WHERE id = ?", {itemA}).toString().contains("เพิ่มเติม"), true);
+  EXPECT_EQ(
+      server.scalar("SELECT toppings_snapshot FROM order_items WHERE id = ?", {itemA}).toString().contains("เพิ่มเติม"),
+      true);
 }
 
 TEST_F(ServerTest, CancelOrderItemCancelsTheItemAndUpdatesTheTotal) {
@@ -67,7 +71,10 @@ TEST_F(ServerTest, CancelOrderItemCancelsTheItemAndUpdatesTheTotal) {
                                        {forms::item(keep, id, pid, 2, 50), forms::item(drop, id, pid, 1, 65)}))
                 .status,
             200);
-  const QJsonObject cancel{{"action", "cancel_order_item"}, {"itemId", drop}, {"orderId", id}, {"brandId", brand},
+  const QJsonObject cancel{{"action", "cancel_order_item"},
+                           {"itemId", drop},
+                           {"orderId", id},
+                           {"brandId", brand},
                            {"cancelledAt", "2026-01-05T04:00:00Z"}};
   for (int i = 0; i < 2; ++i) ASSERT_EQ(sync(cancel).status, 200);
   const QVariantMap row = server.rows("SELECT status, cancelled_at FROM order_items WHERE id = ?", {drop}).value(0);
@@ -77,7 +84,8 @@ TEST_F(ServerTest, CancelOrderItemCancelsTheItemAndUpdatesTheTotal) {
   EXPECT_DOUBLE_EQ(server.scalar("SELECT total_price FROM orders WHERE id = ?", {id}).toDouble(), 100.0);
   // An unknown item, or one named under another order, is refused.
   EXPECT_EQ(sync({{"action", "cancel_order_item"}, {"itemId", uuid()}, {"brandId", brand}}).status, 404);
-  EXPECT_EQ(sync({{"action", "cancel_order_item"}, {"itemId", keep}, {"orderId", uuid()}, {"brandId", brand}}).status, 400);
+  EXPECT_EQ(sync({{"action", "cancel_order_item"}, {"itemId", keep}, {"orderId", uuid()}, {"brandId", brand}}).status,
+            400);
 }
 
 TEST_F(ServerTest, CancelOrderForms) {
@@ -86,8 +94,12 @@ TEST_F(ServerTest, CancelOrderForms) {
   // A parked table order, cancelled by its ids.
   const QString parked = uuid();
   ASSERT_EQ(sync(forms::saveTableOrder(brand, parked, table, {forms::item(uuid(), parked, pid, 1, 55)})).status, 200);
-  const QJsonObject byIds{{"action", "cancel_order"}, {"orderId", parked}, {"orderIds", QJsonArray{parked}},
-                          {"brandId", brand}, {"cancelledBy", LocalServer::ownerId()}, {"cancelledAt", "2026-01-05T05:00:00Z"}};
+  const QJsonObject byIds{{"action", "cancel_order"},
+                          {"orderId", parked},
+                          {"orderIds", QJsonArray{parked}},
+                          {"brandId", brand},
+                          {"cancelledBy", LocalServer::ownerId()},
+                          {"cancelledAt", "2026-01-05T05:00:00Z"}};
   ASSERT_EQ(sync(byIds).status, 200);
   EXPECT_EQ(sync(byIds).json.value("success"), QJsonValue(true));  // again: still success
   const QVariantMap o = server.rows("SELECT * FROM orders WHERE id = ?", {parked}).value(0);
@@ -98,8 +110,13 @@ TEST_F(ServerTest, CancelOrderForms) {
   // A paid bill cancelled from the receipt history, with its payment.
   const QString bill = uuid(), payId = uuid();
   ASSERT_EQ(sync(forms::payment(brand, bill, payId, {forms::item(uuid(), bill, pid, 1, 55)})).status, 200);
-  ASSERT_EQ(sync({{"action", "cancel_order"}, {"orderId", bill}, {"orderIds", QJsonArray{bill}}, {"paymentId", payId},
-                  {"brandId", brand}, {"cancelledBy", LocalServer::ownerId()}, {"cancelledAt", "2026-01-05T06:00:00Z"},
+  ASSERT_EQ(sync({{"action", "cancel_order"},
+                  {"orderId", bill},
+                  {"orderIds", QJsonArray{bill}},
+                  {"paymentId", payId},
+                  {"brandId", brand},
+                  {"cancelledBy", LocalServer::ownerId()},
+                  {"cancelledAt", "2026-01-05T06:00:00Z"},
                   {"cancelReason", "ลูกค้าเปลี่ยนใจ"}})
                 .status,
             200);
@@ -109,13 +126,19 @@ TEST_F(ServerTest, CancelOrderForms) {
 
   // A walk-in draft never sent: written as a cancelled order with its items.
   const QString draft = uuid();
-  ASSERT_EQ(sync({{"action", "cancel_order"}, {"orderId", draft}, {"brandId", brand}, {"isNewOffline", true},
-                  {"newOrderData", QJsonObject{{"id", draft}, {"brand_id", brand}, {"status", "cancelled"}, {"type", "walk_in"},
-                                               {"total_price", 55}}},
-                  {"itemsToSave", QJsonArray{forms::item(uuid(), draft, pid, 1, 55)}},
-                  {"cancelledAt", "2026-01-05T07:00:00Z"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      sync(
+          {{"action", "cancel_order"},
+           {"orderId", draft},
+           {"brandId", brand},
+           {"isNewOffline", true},
+           {"newOrderData",
+            QJsonObject{
+                {"id", draft}, {"brand_id", brand}, {"status", "cancelled"}, {"type", "walk_in"}, {"total_price", 55}}},
+           {"itemsToSave", QJsonArray{forms::item(uuid(), draft, pid, 1, 55)}},
+           {"cancelledAt", "2026-01-05T07:00:00Z"}})
+          .status,
+      200);
   EXPECT_EQ(server.scalar("SELECT status FROM orders WHERE id = ?", {draft}).toString(), "cancelled");
   EXPECT_EQ(count("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {draft}), 1);
 

@@ -27,7 +27,10 @@ struct EnvGuard {
 TEST(ApiAddress, BaseOverrideRule) {
   EnvGuard g("QV_API_BASE");
   const QString def = QStringLiteral(QV_DEFAULT_API_BASE);
-  const struct { const char* override; QString expected; } cases[] = {
+  const struct {
+    const char* override;
+    QString expected;
+  } cases[] = {
       {"", def},
       {"   ", def},
       {"https://h/api/", "https://h/api"},
@@ -45,7 +48,10 @@ TEST(ApiAddress, BaseOverrideRule) {
 
 TEST(ApiAddress, HeartbeatRule) {
   EnvGuard g("QV_PULSE_BASE");
-  const struct { const char* override; QString expected; } cases[] = {
+  const struct {
+    const char* override;
+    QString expected;
+  } cases[] = {
       {"", QStringLiteral(QV_DEFAULT_PULSE_BASE) + "/heartbeat"},
       {"http://h/", "http://h/heartbeat"},
       {" https://p ", "https://p/heartbeat"},
@@ -107,7 +113,11 @@ TEST(ApiAddress, EveryEndpointIsBasePlusPath) {
 
 TEST(ApiBody, DecodedByCharsetRule) {
   const QByteArray thai = QStringLiteral("ไทย").toUtf8();
-  const struct { const char* type; QByteArray bytes; QString expected; } cases[] = {
+  const struct {
+    const char* type;
+    QByteArray bytes;
+    QString expected;
+  } cases[] = {
       {"application/json", thai, QStringLiteral("ไทย")},
       {"Application/JSON", thai, QStringLiteral("ไทย")},
       {"text/plain", "\xE9", QStringLiteral("é")},
@@ -193,8 +203,7 @@ TEST_F(ApiServiceTest, SecondUnauthorizedIsFinalAfterExactlyTwoRequests) {
 
   // The same for a POST, with the same body both times.
   server.clearRequests();
-  const ApiResponse post =
-      qvtest::await(ApiService::postAuth(ApiService::baseUrl() + "/orders", {{"n", 1}}, 15000));
+  const ApiResponse post = qvtest::await(ApiService::postAuth(ApiService::baseUrl() + "/orders", {{"n", 1}}, 15000));
   EXPECT_EQ(post.statusCode, 401);
   const auto posts = server.requests("/api/orders");
   ASSERT_EQ(posts.size(), 2);
@@ -207,7 +216,7 @@ TEST_F(ApiServiceTest, ConcurrentUnauthorizedRequestsShareOneRefresh) {
   secure.values.insert("refresh_token", "r1");
   server.on("/api/orders", [fresh](const SeenRequest& r) {
     return r.headers.value("authorization") == "Bearer " + fresh.toLatin1() ? ScriptedReply::json(200, {})
-                                                                             : ScriptedReply::json(401, {});
+                                                                            : ScriptedReply::json(401, {});
   });
   // The refresh is held until every request has met its 401.
   server.reply("/api/auth/refresh", ScriptedReply::noAnswer());
@@ -228,7 +237,10 @@ TEST_F(ApiServiceTest, ConcurrentUnauthorizedRequestsShareOneRefresh) {
 
 TEST_F(ApiServiceTest, TimeOutsRunOnTheAppClock) {
   server.reply("/api/slow", ScriptedReply::noAnswer());
-  struct Case { bool post; int timeoutMs; };
+  struct Case {
+    bool post;
+    int timeoutMs;
+  };
   for (const Case c : {Case{false, ApiService::kGetTimeoutMs}, Case{true, 3000}}) {
     server.clearRequests();
     bool done = false;
@@ -256,7 +268,10 @@ TEST_F(ApiServiceTest, TimeOutsRunOnTheAppClock) {
 }
 
 TEST_F(ApiServiceTest, NoConnectionAndBadUrlThrow) {
-  const struct { QString url; qv::ApiException::Kind kind; } cases[] = {
+  const struct {
+    QString url;
+    qv::ApiException::Kind kind;
+  } cases[] = {
       {"https://127.0.0.1:1/api/x", qv::ApiException::Kind::Network},
       {"not a url", qv::ApiException::Kind::InvalidUrl},
       {"file:///etc/passwd", qv::ApiException::Kind::InvalidUrl},
@@ -277,8 +292,8 @@ TEST_F(ApiServiceTest, NoConnectionAndBadUrlThrow) {
 TEST_F(ApiServiceTest, ServerErrorOnPostLogsOneRedactedRecord) {
   signIn(tokenExpiringIn(3600), "b1");
   server.reply("/api/pay", ScriptedReply::json(503, {{"error", "down"}, {"access_token", "LEAKED-TOKEN"}}));
-  const ApiResponse r = qvtest::await(
-      ApiService::postAuth(ApiService::baseUrl() + "/pay", {{"amount", 120}, {"pin", "4321"}, {"note", "Bearer abc.def"}}));
+  const ApiResponse r = qvtest::await(ApiService::postAuth(
+      ApiService::baseUrl() + "/pay", {{"amount", 120}, {"pin", "4321"}, {"note", "Bearer abc.def"}}));
   EXPECT_EQ(r.statusCode, 503);
   ASSERT_TRUE(waitUntil([&] { return server.count("/api/log-error") == 1; }));
   const QJsonObject rec = server.requests("/api/log-error")[0].json();

@@ -137,7 +137,10 @@ TEST_F(ErrorLoggerTest, RecordsQueuedDuringAFlushGetAnotherPass) {
 }
 
 TEST_F(ErrorLoggerTest, DatabaseEngineIsClassified) {
-  const struct { const char* message; QJsonValue engine; } cases[] = {
+  const struct {
+    const char* message;
+    QJsonValue engine;
+  } cases[] = {
       {"SqliteException: database is locked", "SQLITE_LOCAL"},
       {"no such column: foo", "SQLITE_LOCAL"},
       {"no such table: bar", "SQLITE_LOCAL"},
@@ -178,9 +181,8 @@ TEST_F(ErrorLoggerTest, OpenOperationBecomesOneCrashRecordAtNextStart) {
   ASSERT_EQ(seen.size(), 1);
   const QJsonObject rec = seen[0].json();
   EXPECT_EQ(rec.value("error_name").toString(), "NativeCrashDuringOperation");
-  EXPECT_EQ(rec.value("error_message").toString(),
-            QStringLiteral("แอปถูกตัดการทำงานกะทันหันระหว่างทำรายการ: print_receipt "
-                           "(อาจเกิดจาก Native Plugin Crash หรือ RAM/GPU เต็ม)"));
+  EXPECT_EQ(rec.value("error_message").toString(), QStringLiteral("แอปถูกตัดการทำงานกะทันหันระหว่างทำรายการ: print_receipt "
+                                                                  "(อาจเกิดจาก Native Plugin Crash หรือ RAM/GPU เต็ม)"));
   EXPECT_EQ(rec.value("stack_trace").toString(), "Last recorded breadcrumb before termination:\n" + stored);
   EXPECT_EQ(rec.value("screen_name").toString(), "PosScreen");
   const QJsonObject info = rec.value("device_info").toObject();
@@ -205,12 +207,19 @@ TEST_F(ErrorLoggerTest, ClosedOperationsLeaveNoCrashRecord) {
 }
 
 TEST(Redaction, SecretKeys) {
-  const struct { const char* key; bool secret; } cases[] = {
-      {"password", true},     {"vault_auth_password", true}, {"access_token", true}, {"refreshToken", true},
-      {"fcm_token", true},    {"client_secret", true},       {"pin", true},          {"staff_pin", true},
-      {"otp", true},          {"otp_code", true},            {"Authorization", true}, {"api_key", true},
-      {"shipping_fee", false}, {"mapping", false},           {"name", false},        {"brand_id", false},
-      {"opinion", false},     {"spinner", false},
+  const struct {
+    const char* key;
+    bool secret;
+  } cases[] = {
+      {"password", true},      {"vault_auth_password", true},
+      {"access_token", true},  {"refreshToken", true},
+      {"fcm_token", true},     {"client_secret", true},
+      {"pin", true},           {"staff_pin", true},
+      {"otp", true},           {"otp_code", true},
+      {"Authorization", true}, {"api_key", true},
+      {"shipping_fee", false}, {"mapping", false},
+      {"name", false},         {"brand_id", false},
+      {"opinion", false},      {"spinner", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorLoggerService::isSecretKey(c.key), c.secret) << c.key;
 }

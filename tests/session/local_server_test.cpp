@@ -87,7 +87,8 @@ TEST_F(LocalServerSessionTest, SignedInRequestsAndProductSync) {
   auto db = qvtest::await(qv::DatabaseHelper::instance().database());
   const QString brand = LocalServer::demoBrandId();
   for (const auto& [table, expected] : {std::pair{"categories", 5}, {"products", 40}, {"tables", 10}}) {
-    const auto rows = qvtest::await(db->query(QString("SELECT COUNT(*) AS n FROM %1 WHERE brand_id = ?").arg(table), {brand}));
+    const auto rows =
+        qvtest::await(db->query(QString("SELECT COUNT(*) AS n FROM %1 WHERE brand_id = ?").arg(table), {brand}));
     EXPECT_EQ(rows.value(0).value("n").toInt(), expected) << table;
   }
 }
@@ -122,7 +123,8 @@ TEST_F(LocalServerSessionTest, RefusedRefreshFallsBackToSilentReLogin) {
   server->post("/api/auth/refresh", {{"refreshToken", stored("refresh_token")}});
   qvtest::await(StorageService::saveCredentials(LocalServer::ownerEmail(), "wrong-password"));
   EXPECT_EQ(qvtest::await(StorageService::forceRefreshToken()), std::nullopt);
-  for (const QString& k : StorageService::secureKeys()) EXPECT_FALSE(secure("containsKey", {{"key", k}}).value.toBool()) << k.toStdString();
+  for (const QString& k : StorageService::secureKeys())
+    EXPECT_FALSE(secure("containsKey", {{"key", k}}).value.toBool()) << k.toStdString();
   EXPECT_EQ(PreferenceStore::instance().getBool("startup_signed_in"), false);
   EXPECT_EQ(qvtest::await(StorageService::getToken()), std::nullopt);
 }
@@ -145,7 +147,8 @@ TEST_F(LocalServerSessionTest, ConfigurationPatchReachesTheStore) {
   signIn(LocalServer::ownerEmail(), server->passwords().owner);
   EXPECT_TRUE(qvtest::await(ApiService::syncScannerConfigToCloud(brand, {{"scanner_mode", "camera"}})));
   const QJsonObject config =
-      QJsonDocument::fromJson(server->scalar("SELECT config FROM brands WHERE id = ?", {brand}).toString().toUtf8()).object();
+      QJsonDocument::fromJson(server->scalar("SELECT config FROM brands WHERE id = ?", {brand}).toString().toUtf8())
+          .object();
   EXPECT_EQ(config.value("scanner_mode").toString(), "camera");
   const QJsonObject local = QJsonDocument::fromJson(PreferenceStore::instance().getString(key)->toUtf8()).object();
   EXPECT_EQ(local.value("config").toObject(), QJsonObject({{"paper", 80}, {"scanner_mode", "camera"}}));
@@ -160,10 +163,14 @@ TEST_F(LocalServerSessionTest, HeartbeatAndErrorLogReachTheServer) {
   signIn(LocalServer::ownerEmail(), server->passwords().owner);
   const qint64 beats = count("SELECT COUNT(*) FROM heartbeats WHERE brand_id = ?", {brand});
   qv::AppPresenceService::instance().start(brand);
-  EXPECT_TRUE(waitUntil([&] { return count("SELECT COUNT(*) FROM heartbeats WHERE brand_id = ?", {brand}) == beats + 1; }));
-  const QJsonObject beat = QJsonDocument::fromJson(
-      server->scalar("SELECT body FROM heartbeats WHERE brand_id = ? ORDER BY rowid DESC LIMIT 1", {brand})
-          .toString().toUtf8()).object();
+  EXPECT_TRUE(
+      waitUntil([&] { return count("SELECT COUNT(*) FROM heartbeats WHERE brand_id = ?", {brand}) == beats + 1; }));
+  const QJsonObject beat =
+      QJsonDocument::fromJson(
+          server->scalar("SELECT body FROM heartbeats WHERE brand_id = ? ORDER BY rowid DESC LIMIT 1", {brand})
+              .toString()
+              .toUtf8())
+          .object();
   EXPECT_EQ(beat.value("app_version").toString(), "2.2.25");
   EXPECT_EQ(beat.value("device_model").toString(), "Windows PC");
 
@@ -178,7 +185,10 @@ TEST_F(LocalServerSessionTest, HeartbeatAndErrorLogReachTheServer) {
   EXPECT_EQ(rec.value("user_id").toString(), LocalServer::ownerId());
   EXPECT_FALSE(record.contains("1234"));
   EXPECT_TRUE(waitUntil([] { return qv::ErrorLoggerService::instance().isIdle(); }));
-  EXPECT_TRUE(PreferenceStore::instance().getStringList(qv::ErrorLoggerService::kPendingLogsKey).value_or(QStringList()).isEmpty())
+  EXPECT_TRUE(PreferenceStore::instance()
+                  .getStringList(qv::ErrorLoggerService::kPendingLogsKey)
+                  .value_or(QStringList())
+                  .isEmpty())
       << "a 201 counts as stored";
 }
 

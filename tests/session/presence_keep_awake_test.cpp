@@ -129,7 +129,10 @@ TEST_F(PresenceTest, SlowServiceSkipsTicksUntilTimeOut) {
 }
 
 TEST_F(PresenceTest, LifecycleFollowsQtStates) {
-  const struct { Qt::ApplicationState qt; AppLifecycleState app; } cases[] = {
+  const struct {
+    Qt::ApplicationState qt;
+    AppLifecycleState app;
+  } cases[] = {
       {Qt::ApplicationActive, AppLifecycleState::resumed},
       {Qt::ApplicationInactive, AppLifecycleState::inactive},
       {Qt::ApplicationHidden, AppLifecycleState::hidden},

@@ -20,11 +20,13 @@ class ProductSyncTest : public SessionTest {
     qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
     signIn(tokenExpiringIn(3600), "b1");
     // Local rows of the store before the sync, and of another store.
-    exec("INSERT INTO categories (id, brand_id, name, sort_order) VALUES ('c-old', 'b1', 'เก่า', 1), "
-         "('c-other', 'b2', 'อื่น', 1)");
-    exec("INSERT INTO products (id, brand_id, name, price, local_image_path) VALUES "
-         "('p1', 'b1', 'old name', 10, '/cache/p1.jpg'), ('p-gone', 'b1', 'gone', 5, '/cache/gone.jpg'), "
-         "('p-other', 'b2', 'other', 7, NULL)");
+    exec(
+        "INSERT INTO categories (id, brand_id, name, sort_order) VALUES ('c-old', 'b1', 'เก่า', 1), "
+        "('c-other', 'b2', 'อื่น', 1)");
+    exec(
+        "INSERT INTO products (id, brand_id, name, price, local_image_path) VALUES "
+        "('p1', 'b1', 'old name', 10, '/cache/p1.jpg'), ('p-gone', 'b1', 'gone', 5, '/cache/gone.jpg'), "
+        "('p-other', 'b2', 'other', 7, NULL)");
     exec("INSERT INTO tables (id, brand_id, label) VALUES ('t-old', 'b1', 'A0'), ('t-other', 'b2', 'B0')");
   }
   void exec(const QString& sql) {
@@ -41,7 +43,9 @@ class ProductSyncTest : public SessionTest {
       out << r.value("id").toString();
     return out;
   }
-  void answer(const QJsonObject& body, int status = 200) { server.reply("/api/pos/init", ScriptedReply::json(status, body)); }
+  void answer(const QJsonObject& body, int status = 200) {
+    server.reply("/api/pos/init", ScriptedReply::json(status, body));
+  }
   bool sync(std::optional<QString> brand = std::nullopt) {
     return qvtest::await(ProductSyncService::syncProductsFromCloud(brand));
   }
@@ -49,16 +53,26 @@ class ProductSyncTest : public SessionTest {
 
 TEST_F(ProductSyncTest, ReplacesTheStoreRowsAndKeepsCachedPictures) {
   answer({{"categories", QJsonArray{}},
-          {"products", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "ข้าวผัด"}, {"price", "55.50"},
-                                              {"category_id", "c1"}, {"image_name", "p1.png"},
-                                              {"sort_order", "3"}, {"options", QJsonArray{QJsonObject{{"n", 1}}}},
+          {"products", QJsonArray{QJsonObject{{"id", "p1"},
+                                              {"name", "ข้าวผัด"},
+                                              {"price", "55.50"},
+                                              {"category_id", "c1"},
+                                              {"image_name", "p1.png"},
+                                              {"sort_order", "3"},
+                                              {"options", QJsonArray{QJsonObject{{"n", 1}}}},
                                               {"is_recommended", true}},
-                                  QJsonObject{{"id", "p-new"}, {"price", 20}, {"is_available", false},
-                                              {"image_url", "https://img/p.png"}, {"image_name", "x.png"}},
+                                  QJsonObject{{"id", "p-new"},
+                                              {"price", 20},
+                                              {"is_available", false},
+                                              {"image_url", "https://img/p.png"},
+                                              {"image_name", "x.png"}},
                                   QJsonObject{{"id", ""}, {"price", 1}}, "not an object"}},
           {"tables", QJsonArray{QJsonObject{{"id", 7}, {"label", "A1"}, {"capacity", "6"}},
-                                QJsonObject{{"id", "t2"}, {"zone", "  ระเบียง "}, {"is_active", false},
-                                            {"status", "occupied"}, {"access_token", "tok"}}}},
+                                QJsonObject{{"id", "t2"},
+                                            {"zone", "  ระเบียง "},
+                                            {"is_active", false},
+                                            {"status", "occupied"},
+                                            {"access_token", "tok"}}}},
           {"other_key", "ignored"}});
   EXPECT_TRUE(sync());
 
@@ -120,11 +134,16 @@ TEST_F(ProductSyncTest, ListsDecideWhatIsReplaced) {
 }
 
 TEST_F(ProductSyncTest, BadValueRollsBackAllThreeTables) {
-  const struct { const char* name; QJsonObject product; QJsonObject table; } cases[] = {
+  const struct {
+    const char* name;
+    QJsonObject product;
+    QJsonObject table;
+  } cases[] = {
       {"price not a number", QJsonObject{{"id", "p9"}, {"price", "ห้าสิบ"}}, QJsonObject{{"id", "t9"}}},
       {"sort order not a number", QJsonObject{{"id", "p9"}, {"price", 1}, {"sort_order", "first"}},
        QJsonObject{{"id", "t9"}}},
-      {"capacity not a number", QJsonObject{{"id", "p9"}, {"price", 1}}, QJsonObject{{"id", "t9"}, {"capacity", "big"}}},
+      {"capacity not a number", QJsonObject{{"id", "p9"}, {"price", 1}},
+       QJsonObject{{"id", "t9"}, {"capacity", "big"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

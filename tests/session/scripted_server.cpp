@@ -161,9 +161,8 @@ void ScriptedServer::onReadyRead(QSslSocket* socket) {
     seen_ << req;
 
     const auto handler = handlers_.constFind(req.path);
-    const ScriptedReply r = handler != handlers_.constEnd()
-                                ? (*handler)(req)
-                                : ScriptedReply::json(404, {{"error", "not scripted"}});
+    const ScriptedReply r =
+        handler != handlers_.constEnd() ? (*handler)(req) : ScriptedReply::json(404, {{"error", "not scripted"}});
     if (r.hold) {
       held_ << socket;
       return;

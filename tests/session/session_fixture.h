@@ -25,8 +25,8 @@ class MemorySecureStore {
  public:
   MemorySecureStore() {
     quorvane::Messenger::instance().setMethodHandler(
-        "quorvane/secure_storage", [this](const QString& method, const QVariant& args,
-                                          std::shared_ptr<quorvane::MethodResult> result) {
+        "quorvane/secure_storage",
+        [this](const QString& method, const QVariant& args, std::shared_ptr<quorvane::MethodResult> result) {
           const QString key = args.toMap().value("key").toString();
           if (failAll) return result->error("io", "secure store unavailable");
           if (method == "read") {
@@ -63,9 +63,8 @@ inline QString makeJwt(const QJsonObject& payload) {
 }
 
 inline QJsonObject sessionBody(const QString& access, const QString& refresh, const QString& userId) {
-  return {{"session", QJsonObject{{"access_token", access},
-                                  {"refresh_token", refresh},
-                                  {"user", QJsonObject{{"id", userId}}}}}};
+  return {{"session",
+           QJsonObject{{"access_token", access}, {"refresh_token", refresh}, {"user", QJsonObject{{"id", userId}}}}}};
 }
 
 class SessionTest : public ::testing::Test {

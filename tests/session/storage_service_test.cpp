@@ -22,7 +22,11 @@ TEST_F(StorageTest, ExpiryTest) {
   const auto b64 = [](const QByteArray& b) {
     return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
   };
-  const struct { const char* name; QString token; bool expiring; } cases[] = {
+  const struct {
+    const char* name;
+    QString token;
+    bool expiring;
+  } cases[] = {
       {"exp exactly 120 s ahead", makeJwt({{"exp", double(now + 120)}}), true},
       {"exp 121 s ahead", makeJwt({{"exp", double(now + 121)}}), false},
       {"fractional exp is truncated", makeJwt({{"exp", double(now) + 120.9}}), true},
@@ -42,7 +46,10 @@ TEST_F(StorageTest, ExpiryTest) {
 TEST_F(StorageTest, GetTokenRefreshesOnlyWithinTheMargin) {
   const QString fresh = tokenExpiringIn(7200);
   server.reply("/api/auth/refresh", ScriptedReply::json(200, sessionBody(fresh, "r2", "u1")));
-  const struct { qint64 ahead; bool refresh; } cases[] = {{120, true}, {121, false}};
+  const struct {
+    qint64 ahead;
+    bool refresh;
+  } cases[] = {{120, true}, {121, false}};
   for (const auto& c : cases) {
     server.clearRequests();
     const QString token = tokenExpiringIn(c.ahead);
@@ -104,8 +111,8 @@ TEST_F(StorageTest, RefreshOutcomes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.clearRequests();
-    secure.values = {{"access_token", stale},        {"refresh_token", "r1"},        {"saved_user_id", "u1"},
-                     {"saved_brand_id", "b1"}};
+    secure.values = {
+        {"access_token", stale}, {"refresh_token", "r1"}, {"saved_user_id", "u1"}, {"saved_brand_id", "b1"}};
     if (c.credentials) {
       secure.values.insert("vault_auth_email", "a@example.test");
       secure.values.insert("vault_auth_password", "pw");
@@ -320,25 +327,24 @@ class PreferenceRepairTest : public SessionTest {
 
 TEST_F(PreferenceRepairTest, CandidatesInOrder) {
   const QString n = PreferenceStore::fileName();
-  const QStringList expected{PreferenceStore::defaultFilePath(),
-                             appData.filePath("POS Quorvane/POS Quorvane/" + n),
-                             appData.filePath("POS Quorvane/" + n),
-                             appData.filePath("quorvaneapp/quorvaneapp/" + n),
-                             appData.filePath("quorvaneapp/" + n),
-                             localAppData.filePath("POS Quorvane/" + n),
-                             localAppData.filePath("quorvaneapp/" + n)};
+  const QStringList expected{
+      PreferenceStore::defaultFilePath(),       appData.filePath("POS Quorvane/POS Quorvane/" + n),
+      appData.filePath("POS Quorvane/" + n),    appData.filePath("quorvaneapp/quorvaneapp/" + n),
+      appData.filePath("quorvaneapp/" + n),     localAppData.filePath("POS Quorvane/" + n),
+      localAppData.filePath("quorvaneapp/" + n)};
   EXPECT_EQ(StorageService::preferenceFileCandidates(), expected);
 }
 
 TEST_F(PreferenceRepairTest, DamagedFilesGoValidJsonStays) {
   const QStringList c = StorageService::preferenceFileCandidates();
-  const struct { int index; QByteArray bytes; bool kept; } cases[] = {
-      {1, "", false},
-      {2, QByteArray("{\"a\":1}\0", 8), false},
-      {3, "42", true},
-      {4, "{not json", false},
-      {5, "\xff\xfe{}", false},
-      {6, "[\"x\"]", true},
+  const struct {
+    int index;
+    QByteArray bytes;
+    bool kept;
+  } cases[] = {
+      {1, "", false},           {2, QByteArray("{\"a\":1}\0", 8), false},
+      {3, "42", true},          {4, "{not json", false},
+      {5, "\xff\xfe{}", false}, {6, "[\"x\"]", true},
   };
   put(c[0], R"({"startup_signed_in":true})");
   for (const auto& k : cases) put(c[k.index], k.bytes);
@@ -353,8 +359,10 @@ TEST_F(PreferenceRepairTest, StoreThatCannotOpenIsReset) {
   // JSON that is not an object passes the repair but cannot be opened: the
   // reset takes every candidate. A NUL file goes in the repair, and the store
   // then opens without a reset.
-  const struct { QByteArray bytes; bool reset; } cases[] = {
-      {"42", true}, {QByteArray("\0\0\0", 3), false}, {"[1,2]", true}};
+  const struct {
+    QByteArray bytes;
+    bool reset;
+  } cases[] = {{"42", true}, {QByteArray("\0\0\0", 3), false}, {"[1,2]", true}};
   for (const auto& k : cases) {
     put(c[0], k.bytes);
     put(c[3], "{}");

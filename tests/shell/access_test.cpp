@@ -57,7 +57,8 @@ TEST(Permissions, FirstScreenTable) {
   for (const Case& c : cases) {
     const InitialScreen s = PermissionRouteHelper::chooseInitialScreen("b1", c.perms, QString::fromUtf8(c.role));
     EXPECT_EQ(s.screen, c.screen) << c.role << " " << c.perms.join(",").toStdString();
-    std::unique_ptr<QWidget> w(PermissionRouteHelper::getInitialScreenForUser("b1", c.perms, QString::fromUtf8(c.role)));
+    std::unique_ptr<QWidget> w(
+        PermissionRouteHelper::getInitialScreenForUser("b1", c.perms, QString::fromUtf8(c.role)));
     EXPECT_EQ(screenName(w.get()), c.screen);
   }
   const InitialScreen settings = PermissionRouteHelper::chooseInitialScreen("b1", {"theme"}, "staff");
@@ -79,8 +80,8 @@ class DrawerTest : public ShellTest {
 
 TEST_F(DrawerTest, PermissionFilter) {
   const QString staffMail = "anna@" + staffEmailDomain();
-  const QStringList all{"pos", "kitchen", "receipt_history", "dashboard", "inventory", "menu_management",
-                        "main_product", "table", "discount", "banner", "settings", "theme"};
+  const QStringList all{"pos",          "kitchen", "receipt_history", "dashboard", "inventory", "menu_management",
+                        "main_product", "table",   "discount",        "banner",    "settings",  "theme"};
   struct Case {
     QString email;
     QString role;
@@ -137,13 +138,15 @@ TEST(DrawerAvatar, ResolveAvatarUrl) {
 TEST_F(DrawerTest, LoadsCacheThenServerAndDropsLateAnswers) {
   services.token = "tok";
   services.userId = "u1";
-  services.prefs[ProfileCacheService::key("b1", "u1")] =
-      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(
-                                          {{"id", "u1"}, {"full_name", "แคช"}, {"role", "staff"},
-                                           {"permissions", QVariantList{"pos"}}}))
-                            .toJson());
-  server.setJson("/api/profile", {{"profile", QVariantMap{{"id", "u1"}, {"full_name", "สมชาย"}, {"email", "s@shop.test"},
-                                                          {"role", "owner"}, {"invited_brand", QVariantMap{{"id", 1}}}}}});
+  services.prefs[ProfileCacheService::key("b1", "u1")] = QString::fromUtf8(
+      QJsonDocument(QJsonObject::fromVariantMap(
+                        {{"id", "u1"}, {"full_name", "แคช"}, {"role", "staff"}, {"permissions", QVariantList{"pos"}}}))
+          .toJson());
+  server.setJson("/api/profile", {{"profile", QVariantMap{{"id", "u1"},
+                                                          {"full_name", "สมชาย"},
+                                                          {"email", "s@shop.test"},
+                                                          {"role", "owner"},
+                                                          {"invited_brand", QVariantMap{{"id", 1}}}}}});
   auto d = drawer();
   ASSERT_TRUE(qvtest::waitUntil([&] { return d->displayName() == "สมชาย"; }));
   EXPECT_EQ(d->email(), "s@shop.test");
@@ -196,14 +199,27 @@ class AppTest : public ShellTest {
 TEST_F(AppTest, EveryRouteOpensItsScreenAndUnknownOpensStatusGate) {
   owner();
   const QHash<QString, QString> expected{
-      {"/adjustment", "StockAdjustmentScreen"}, {"/receive", "ReceiveStockScreen"}, {"/setup", "LoginPage"},
-      {"/initial_setup", "InitialStoreSetupScreen"}, {"/onboarding", "OnboardingWizardScreen"},
-      {"/", "AppStatusGate"}, {"/login", "LoginPage"}, {"/pos", "PosScreenRoute"}, {"/kitchen", "KitchenScreen"},
-      {"/receipt_history", "ReceiptHistoryScreen"}, {"/inventory", "InventoryScreen"},
-      {"/dashboard", "DashboardScreen"}, {"/menu_management", "MenuManagementScreen"},
-      {"/master_product", "MasterProductScreen"}, {"/table", "TableManagementScreen"},
-      {"/banner", "BannerManagementScreen"}, {"/discount", "DiscountScreen"}, {"/settings", "StoreSettingsScreen"},
-      {"/theme", "ThemeSelectionScreen"}, {"/profile", "ProfileScreen"}, {"/splash_preview", "SplashPreviewScreen"},
+      {"/adjustment", "StockAdjustmentScreen"},
+      {"/receive", "ReceiveStockScreen"},
+      {"/setup", "LoginPage"},
+      {"/initial_setup", "InitialStoreSetupScreen"},
+      {"/onboarding", "OnboardingWizardScreen"},
+      {"/", "AppStatusGate"},
+      {"/login", "LoginPage"},
+      {"/pos", "PosScreenRoute"},
+      {"/kitchen", "KitchenScreen"},
+      {"/receipt_history", "ReceiptHistoryScreen"},
+      {"/inventory", "InventoryScreen"},
+      {"/dashboard", "DashboardScreen"},
+      {"/menu_management", "MenuManagementScreen"},
+      {"/master_product", "MasterProductScreen"},
+      {"/table", "TableManagementScreen"},
+      {"/banner", "BannerManagementScreen"},
+      {"/discount", "DiscountScreen"},
+      {"/settings", "StoreSettingsScreen"},
+      {"/theme", "ThemeSelectionScreen"},
+      {"/profile", "ProfileScreen"},
+      {"/splash_preview", "SplashPreviewScreen"},
   };
   ASSERT_EQ(routeNames().size(), 21);
   for (const QString& name : routeNames()) {
@@ -385,7 +401,8 @@ TEST_F(AppTest, NoPermissionScreenSignsOut) {
 class ProfileCacheTest : public ShellTest {};
 
 TEST_F(ProfileCacheTest, MergeRulesAndUsers) {
-  qvtest::await(ProfileCacheService::save("b1", {{"id", "u1"}, {"full_name", "สมชาย"}, {"email", "a@x"}, {"role", "owner"}}));
+  qvtest::await(
+      ProfileCacheService::save("b1", {{"id", "u1"}, {"full_name", "สมชาย"}, {"email", "a@x"}, {"role", "owner"}}));
   // Same user with an empty (or "null") name keeps the stored name.
   for (const QVariant& empty : {QVariant(""), QVariant("null"), QVariant::fromValue(nullptr)}) {
     const QVariantMap saved =

@@ -219,7 +219,8 @@ TEST_F(ShellLocalServerTest, KnownOwnerSessionPassesTheGatesAndSignOutEndsIt) {
   const StartupSessionState after = qvtest::await(StorageService::getStartupSessionState());
   EXPECT_TRUE(after.sessionKnown);
   EXPECT_FALSE(after.signedIn);
-  EXPECT_FALSE(qvtest::await(ProfileCacheService::load(LocalServer::demoBrandId(), LocalServer::ownerId())).has_value());
+  EXPECT_FALSE(
+      qvtest::await(ProfileCacheService::load(LocalServer::demoBrandId(), LocalServer::ownerId())).has_value());
   // …and on the server: the remote log-out revoked the token.
   ASSERT_TRUE(qvtest::waitUntil([&] { return server->get("/api/profile", token).status == 401; }, 10000));
 }

@@ -80,8 +80,10 @@ class StubServer : public QObject {
       return;
     }
     const Answer a = answers_.value(path);
-    if (a.hold) held_[path] << s;
-    else reply(s, a);
+    if (a.hold)
+      held_[path] << s;
+    else
+      reply(s, a);
   }
   void reply(QTcpSocket* s, const Answer& a) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: application/json\r\n" +

@@ -15,7 +15,7 @@ TEST(VersionRule, AgainstOwnVersion) {
     const char* target;
     bool update;
   };
-  const Case cases[] = {{"2.2.26", true},  {"2.3", true},     {"v3", true},     {"2.2.26-beta", true},
+  const Case cases[] = {{"2.2.26", true},  {"2.3", true},        {"v3", true},      {"2.2.26-beta", true},
                         {"2.2.25", false}, {"2.2.25+99", false}, {"2.2.24", false}, {"1.9.9", false},
                         {"V9.0.0", false}, {"abc", false}};
   for (const Case& c : cases)
@@ -38,8 +38,9 @@ TEST(VersionKeys, TargetAndUrl) {
             "9.1");
   EXPECT_EQ(SystemStatusService::resolveUpdateUrl({{"windows_update_url", "   "}, {"update_url", "  https://u/x  "}}),
             "https://u/x");
-  EXPECT_EQ(SystemStatusService::resolveUpdateUrl({{"windows_update_url", " https://w/ "}, {"update_url", "https://u"}}),
-            "https://w/");
+  EXPECT_EQ(
+      SystemStatusService::resolveUpdateUrl({{"windows_update_url", " https://w/ "}, {"update_url", "https://u"}}),
+      "https://w/");
 
   SystemStatusService& s = SystemStatusService::instance();
   s.resetForTests();
@@ -71,9 +72,14 @@ TEST(UpdateUrl, OnlyAbsoluteHttpLinks) {
     const char* url;
     bool ok;
   };
-  const Case cases[] = {{"https://127.0.0.1/dl", true}, {"http://127.0.0.1/dl", true}, {"file:///etc/passwd", false},
-                        {"javascript:alert(1)", false}, {"/relative/path", false},    {"", false},
-                        {"https://", false},           {"ftp://127.0.0.1/x", false}};
+  const Case cases[] = {{"https://127.0.0.1/dl", true},
+                        {"http://127.0.0.1/dl", true},
+                        {"file:///etc/passwd", false},
+                        {"javascript:alert(1)", false},
+                        {"/relative/path", false},
+                        {"", false},
+                        {"https://", false},
+                        {"ftp://127.0.0.1/x", false}};
   for (const Case& c : cases) EXPECT_EQ(SystemStatusService::isOpenableUpdateUrl(c.url), c.ok) << c.url;
 }
 
@@ -113,8 +119,8 @@ TEST_F(ShellTest, PostponedVersionShowsAgainForNewTargetAndForcedCannotBePostpon
 }
 
 TEST_F(ShellTest, MaintenanceScreenAndRecheck) {
-  server.setJson("/api/app-version", shelltest::versionAnswer({{"maintenance_mode", true},
-                                                               {"maintenance_message", "ปิดปรับปรุงถึง 18:00"}}));
+  server.setJson("/api/app-version",
+                 shelltest::versionAnswer({{"maintenance_mode", true}, {"maintenance_message", "ปิดปรับปรุงถึง 18:00"}}));
   AppStatusGate gate;
   gate.resize(900, 640);
   qvtest::await(SystemStatusService::instance().refresh());

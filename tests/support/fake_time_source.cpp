@@ -26,8 +26,7 @@ void FakeTimeSource::advance(qint64 ms) {
     // The earliest due entry; ties go to the one scheduled first.
     auto best = entries_.end();
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->second.due <= target && (best == entries_.end() || it->second.due < best->second.due))
-        best = it;
+      if (it->second.due <= target && (best == entries_.end() || it->second.due < best->second.due)) best = it;
     if (best == entries_.end()) break;
     Entry e = std::move(best->second);
     entries_.erase(best);

@@ -94,9 +94,10 @@ bool LocalServer::start() {
   d->proc->setProcessEnvironment(env);
   d->proc->setStandardOutputFile(d->outPath());
   d->proc->setStandardErrorFile(d->logPath(), QIODevice::Append);
-  QStringList args{QStringLiteral("--data-dir"), d->dataPath(), QStringLiteral("--cert-dir"), certs,
-                   QStringLiteral("--bind"),     QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                   QString::number(d->port)};
+  QStringList args{QStringLiteral("--data-dir"), d->dataPath(),
+                   QStringLiteral("--cert-dir"), certs,
+                   QStringLiteral("--bind"),     QStringLiteral("127.0.0.1"),
+                   QStringLiteral("--port"),     QString::number(d->port)};
   if (!d->seeded) args << QStringLiteral("--seed");
   d->proc->start(QStringLiteral(QV_SERVER_PROGRAM), args);
   if (!d->proc->waitForStarted(10000)) return false;
@@ -177,7 +178,8 @@ bool LocalServer::setTokenLifetime(int seconds) {
 }
 
 bool LocalServer::setSignupAutoConfirm(bool on) {
-  return d->runAdmin({QStringLiteral("admin"), QStringLiteral("signup-confirm"), on ? QStringLiteral("on") : QStringLiteral("off")});
+  return d->runAdmin(
+      {QStringLiteral("admin"), QStringLiteral("signup-confirm"), on ? QStringLiteral("on") : QStringLiteral("off")});
 }
 
 QString LocalServer::outboxDir() const { return d->dataPath() + QStringLiteral("/outbox"); }
@@ -231,8 +233,7 @@ QList<QVariantMap> LocalServer::rows(const QString& sql, const QVariantList& bin
           case SQLITE_INTEGER: row.insert(name, qlonglong(sqlite3_column_int64(st, c))); break;
           case SQLITE_FLOAT: row.insert(name, sqlite3_column_double(st, c)); break;
           case SQLITE_NULL: row.insert(name, QVariant()); break;
-          default:
-            row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+          default: row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
         }
       }
       out.append(row);

@@ -39,10 +39,10 @@ class LocalServer {
     QString other = QStringLiteral("other-pass-1234");  // owner of the second store
   };
   struct Reply {
-    int status = 0;        // 0: no HTTP answer (connection or TLS failure)
+    int status = 0;  // 0: no HTTP answer (connection or TLS failure)
     QByteArray body;
-    QJsonObject json;      // the body when it is a JSON object
-    QString networkError;  // Qt's error text, empty on success
+    QJsonObject json;                       // the body when it is a JSON object
+    QString networkError;                   // Qt's error text, empty on success
     QHash<QByteArray, QByteArray> headers;  // response headers, names lower-cased
   };
 
@@ -80,7 +80,7 @@ class LocalServer {
   QString caFile() const;       // the CA certificate to trust
   QString anonKey() const;      // the hosted backend's anonymous key
   QString dataDir() const;
-  QString serverLog() const;    // what the server wrote to its log so far
+  QString serverLog() const;  // what the server wrote to its log so far
   const Passwords& passwords() const;
   QSslConfiguration sslConfiguration() const;  // the default one plus the CA
 
@@ -106,9 +106,8 @@ class LocalServer {
 
   // HTTPS requests to baseUrl() + path. A token adds "Authorization: Bearer",
   // a brand id adds "x-brand-id". Redirects are not followed.
-  Reply request(const QByteArray& method, const QString& path, const QByteArray& body = {},
-                const QString& token = {}, const QString& brandId = {},
-                const QList<QPair<QByteArray, QByteArray>>& headers = {}) const;
+  Reply request(const QByteArray& method, const QString& path, const QByteArray& body = {}, const QString& token = {},
+                const QString& brandId = {}, const QList<QPair<QByteArray, QByteArray>>& headers = {}) const;
   Reply get(const QString& path, const QString& token = {}, const QString& brandId = {}) const;
   Reply post(const QString& path, const QJsonObject& body, const QString& token = {},
              const QString& brandId = {}) const;

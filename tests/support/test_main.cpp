@@ -82,7 +82,6 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("quorvane-tests");
   // Thai text in screenshots needs the bundled fonts.
   const QString fonts = qvtest::sourceDir() + "/app/assets/fonts";
-  for (const QString& f : QDir(fonts).entryList({"*.ttf"}))
-    QFontDatabase::addApplicationFont(fonts + "/" + f);
+  for (const QString& f : QDir(fonts).entryList({"*.ttf"})) QFontDatabase::addApplicationFont(fonts + "/" + f);
   return RUN_ALL_TESTS();
 }

@@ -20,13 +20,13 @@ const QString kGeneric = QStringLiteral("เกิดข้อผิดพลา
 struct Reports {
   QStringList raw;
   Reports() {
-    AppToast::setErrorReporter([this](const QString& error, const QString& trace, const QString& screen,
-                                      const QVariantMap& extra) {
-      EXPECT_EQ(screen, "AppToast_AutoCapture");
-      EXPECT_EQ(extra.value("raw_toast_message").toString(), error);
-      EXPECT_FALSE(trace.isEmpty());
-      raw << error;
-    });
+    AppToast::setErrorReporter(
+        [this](const QString& error, const QString& trace, const QString& screen, const QVariantMap& extra) {
+          EXPECT_EQ(screen, "AppToast_AutoCapture");
+          EXPECT_EQ(extra.value("raw_toast_message").toString(), error);
+          EXPECT_FALSE(trace.isEmpty());
+          raw << error;
+        });
   }
   ~Reports() { AppToast::setErrorReporter({}); }
 };
@@ -150,8 +150,9 @@ TEST_F(AppToastTest, NullContextUsesGlobalHostAndClicksPassBesideIt) {
   EXPECT_EQ(window.childAt(QPoint(20, 500)), nullptr);
   EXPECT_EQ(window.childAt(AppToast::current()->geometry().center()), AppToast::current());
   qvtest::grab(&window, "app_toast_warning");
-  AppToast::success(nullptr, "บันทึกสินค้า \"ชาเย็นพิเศษ\" เรียบร้อยแล้ว ราคาใหม่มีผลทันทีที่หน้าขาย "
-                             "และจะซิงค์ไปยังเครื่องอื่นในร้านเมื่อเชื่อมต่ออินเทอร์เน็ต ข้อความยาวเกินสองบรรทัด");
+  AppToast::success(nullptr,
+                    "บันทึกสินค้า \"ชาเย็นพิเศษ\" เรียบร้อยแล้ว ราคาใหม่มีผลทันทีที่หน้าขาย "
+                    "และจะซิงค์ไปยังเครื่องอื่นในร้านเมื่อเชื่อมต่ออินเทอร์เน็ต ข้อความยาวเกินสองบรรทัด");
   clock.advance(300);
   qvtest::grab(&window, "app_toast_success_long");
   EXPECT_LE(AppToast::current()->width(), 800 - 36 + 28);

@@ -42,7 +42,8 @@ class SaveOrShareTest : public ::testing::Test {
     };
     qv::setSaveOrShareEnvironment(&env);
     quorvane::Messenger::instance().setMethodHandler(
-        "quorvane/share", [this](const QString& method, const QVariant& args, std::shared_ptr<quorvane::MethodResult> r) {
+        "quorvane/share",
+        [this](const QString& method, const QVariant& args, std::shared_ptr<quorvane::MethodResult> r) {
           shared << method + ":" + args.toMap().value("paths").toStringList().join(",") + "|" +
                         args.toMap().value("text").toString();
           r->success(QVariantMap{{"status", shareStatus}, {"saved_paths", QStringList{}}});
@@ -101,9 +102,9 @@ TEST_F(SaveOrShareTest, NamesStayInsideTheFolder) {
   struct Case {
     QString in, out;
   };
-  for (const Case& c : {Case{"../../evil.pdf", "evil.pdf"}, Case{"..\\..\\win.png", "win.png"},
-                        Case{"/etc/passwd", "passwd"}, Case{"a\nb\u0007.pdf", "ab.pdf"}, Case{"..", "file"},
-                        Case{"ใบเสร็จ..pdf", "ใบเสร็จpdf"}, Case{"", "file"}})
+  for (const Case& c :
+       {Case{"../../evil.pdf", "evil.pdf"}, Case{"..\\..\\win.png", "win.png"}, Case{"/etc/passwd", "passwd"},
+        Case{"a\nb\u0007.pdf", "ab.pdf"}, Case{"..", "file"}, Case{"ใบเสร็จ..pdf", "ใบเสร็จpdf"}, Case{"", "file"}})
     EXPECT_EQ(qv::safeFileName(c.in), c.out) << c.in.toStdString();
   qvtest::await(qv::saveOrShareFile("data", "../outside.pdf", "application/pdf", ""));
   EXPECT_TRUE(QFile::exists(QDir(downloads.path()).filePath("outside.pdf")));
@@ -126,8 +127,8 @@ class TinyHttp : public QTcpServer {
           const QByteArray head = s->readAll();
           const QString path = QString::fromLatin1(head.split(' ').value(1));
           const auto [status, body] = routes.value(path, {404, "missing"});
-          s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " + QByteArray::number(body.size()) +
-                   "\r\nConnection: close\r\n\r\n" + body);
+          s->write("HTTP/1.1 " + QByteArray::number(status) +
+                   " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
           s->disconnectFromHost();
         });
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -188,7 +189,10 @@ TEST(CorsSafeNetworkImage, FallbackOnErrorsAndNonPictures) {
     image->resize(120, 90);
     holder.show();
     bool done = false, ok = false;
-    QObject::connect(image, &qv::ui::CorsSafeNetworkImage::finished, image, [&](bool r) { done = true; ok = r; });
+    QObject::connect(image, &qv::ui::CorsSafeNetworkImage::finished, image, [&](bool r) {
+      done = true;
+      ok = r;
+    });
     ASSERT_TRUE(qvtest::waitUntil([&] { return done; })) << c.path.toStdString();
     EXPECT_EQ(ok, c.ok) << c.path.toStdString();
     EXPECT_EQ(fallback->isVisible(), !c.ok) << c.path.toStdString();

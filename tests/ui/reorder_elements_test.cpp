@@ -73,7 +73,8 @@ struct ListFixture {
   }
   void place(bool animate) {
     int i = 0;
-    for (const QVariantMap& r : drag->rows()) items[r.value("id").toString()]->setLayoutOffset({0, double(i++ * kRowH)}, animate);
+    for (const QVariantMap& r : drag->rows())
+      items[r.value("id").toString()]->setLayoutOffset({0, double(i++ * kRowH)}, animate);
   }
   // A point in the middle of the row at index in list coordinates.
   QPoint rowCentre(int index) const { return {160, index * kRowH + kRowH / 2}; }
@@ -227,7 +228,8 @@ TEST(ReorderDragController, TapsStillReachTheItemAndALiftCancelsTheTap) {
   QWidget list;
   list.resize(200, 200);
   int taps = 0;
-  auto* card = new BouncingCard(tile("โต๊ะ 1", "#0F172A"), [&] { ++taps; }, QColor(0xF9, 0x73, 0x16), &list);
+  auto* card = new BouncingCard(
+      tile("โต๊ะ 1", "#0F172A"), [&] { ++taps; }, QColor(0xF9, 0x73, 0x16), &list);
   card->setGeometry(10, 10, 120, 80);
   ReorderDragController drag(&list);
   drag.attach(card, "t1");
@@ -281,7 +283,8 @@ TEST(BouncingCard, PressShrinksAndGlowsReleaseTapsDragAwayCancels) {
   host.resize(400, 180);
   host.setStyleSheet("background:white");
   int taps = 0;
-  auto* card = new BouncingCard(tile("โปรโมชั่น", "#16A34A"), [&] { ++taps; }, QColor(0x16, 0xA3, 0x4A), &host);
+  auto* card = new BouncingCard(
+      tile("โปรโมชั่น", "#16A34A"), [&] { ++taps; }, QColor(0x16, 0xA3, 0x4A), &host);
   card->setGeometry(40, 40, 160, 100);
   host.show();
   qvtest::processEvents();
@@ -326,8 +329,8 @@ TEST(ReorderModeBanner, SaveAndCancelAndTheSavingState) {
   int saves = 0;
   int cancels = 0;
   const QString title = QStringLiteral("จัดเรียงลำดับสินค้าหลัก (") + QString::number(12) + QStringLiteral(" รายการ)");
-  ReorderModeBanner banner(title, QStringLiteral("ลากปุ่ม ≡ เพื่อสลับตำแหน่ง แล้วกดบันทึก"), false, [&] { ++cancels; },
-                           [&] { ++saves; });
+  ReorderModeBanner banner(
+      title, QStringLiteral("ลากปุ่ม ≡ เพื่อสลับตำแหน่ง แล้วกดบันทึก"), false, [&] { ++cancels; }, [&] { ++saves; });
   banner.resize(640, banner.sizeHint().height());
   banner.show();
   qvtest::processEvents();

@@ -22,12 +22,8 @@ TEST(ReorderListHelper, MoveItemByDrag) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"A", "C", {"B", "C", "A", "D"}},
-      {"D", "B", {"A", "D", "B", "C"}},
-      {"X", "B", {"A", "B", "C", "D"}},
-      {"A", "", {"A", "B", "C", "D"}},
-      {"B", "B", {"A", "B", "C", "D"}},
-      {"B", "X", {"A", "B", "C", "D"}},
+      {"A", "C", {"B", "C", "A", "D"}}, {"D", "B", {"A", "D", "B", "C"}}, {"X", "B", {"A", "B", "C", "D"}},
+      {"A", "", {"A", "B", "C", "D"}},  {"B", "B", {"A", "B", "C", "D"}}, {"B", "X", {"A", "B", "C", "D"}},
   };
   const auto rows = rowsOf({"A", "B", "C", "D"});
   for (const Case& c : cases) {
@@ -77,12 +73,8 @@ TEST(ReorderListHelper, ApplyExplicitDisplayPosition) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"C", 1, {"C", "A", "B", "D"}},
-      {"C", 0, {"C", "A", "B", "D"}},
-      {"C", -1, {"C", "A", "B", "D"}},
-      {"A", 99, {"B", "C", "D", "A"}},
-      {"A", 3, {"B", "C", "A", "D"}},
-      {"X", 1, {"A", "B", "C", "D"}},
+      {"C", 1, {"C", "A", "B", "D"}},  {"C", 0, {"C", "A", "B", "D"}}, {"C", -1, {"C", "A", "B", "D"}},
+      {"A", 99, {"B", "C", "D", "A"}}, {"A", 3, {"B", "C", "A", "D"}}, {"X", 1, {"A", "B", "C", "D"}},
   };
   const auto rows = rowsOf({"A", "B", "C", "D"});
   for (const Case& c : cases) {

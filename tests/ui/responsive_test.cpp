@@ -139,8 +139,7 @@ TEST(ZarvoPosPageHeaderWidget, LooksAndTaps) {
   v->setContentsMargins(0, 0, 0, 0);
   int taps = 0;
   auto* header = new ZarvoPosPageHeader(glyphIcon(Glyph::Back), "ตั้งค่าใบเสร็จ",
-                                        "หัวกระดาษ ท้ายกระดาษ โลโก้ และขนาดกระดาษของใบเสร็จทุกใบในร้าน",
-                                        [&] { ++taps; });
+                                        "หัวกระดาษ ท้ายกระดาษ โลโก้ และขนาดกระดาษของใบเสร็จทุกใบในร้าน", [&] { ++taps; });
   v->addWidget(header);
   v->addStretch(1);
   window.resize(520, 160);
@@ -181,7 +180,8 @@ TEST(ResponsiveModalWidget, DialogAtSevenHundredSheetBelow) {
     window.show();
     qvtest::processEvents();
     QPushButton* ok = nullptr;
-    auto task = showResponsiveModal(&window, [&] { return makeForm(300, &ok); }, 460);
+    auto task = showResponsiveModal(
+        &window, [&] { return makeForm(300, &ok); }, 460);
     qvtest::processEvents();
     auto* modal = window.findChild<ResponsiveModal*>();
     ASSERT_NE(modal, nullptr);
@@ -207,7 +207,8 @@ TEST(ResponsiveModalWidget, BarrierDismissesAndTallContentIsLimited) {
   window.resize(1000, 600);
   window.show();
   qvtest::processEvents();
-  auto task = showResponsiveModalAs<int>(&window, [] { return makeForm(2000, nullptr); }, 960);
+  auto task = showResponsiveModalAs<int>(
+      &window, [] { return makeForm(2000, nullptr); }, 960);
   qvtest::processEvents();
   auto* modal = window.findChild<ResponsiveModal*>();
   ASSERT_NE(modal, nullptr);
@@ -225,7 +226,8 @@ TEST(ResponsiveModalWidget, ClosingTheWindowAnswersTheCaller) {
   auto* window = new QWidget;
   window->resize(800, 600);
   window->show();
-  auto task = showResponsiveModal(window, [] { return makeForm(200, nullptr); }, 460);
+  auto task = showResponsiveModal(
+      window, [] { return makeForm(200, nullptr); }, 460);
   qvtest::processEvents();
   delete window;
   EXPECT_FALSE(qvtest::await(std::move(task)).isValid());

@@ -16,7 +16,7 @@ TEST(NaturalSortHelper, CompareTable) {
     QString a, b;
     int expected;
   };
-  const QString long1 = QString(25, u'9');             // 25 nines
+  const QString long1 = QString(25, u'9');                        // 25 nines
   const QString long2 = QStringLiteral("1") + QString(24, u'0');  // 10^24, fewer than 25 nines
   const Case cases[] = {
       {QStringLiteral("โต๊ะ 2"), QStringLiteral("โต๊ะ 10"), -1},
@@ -31,12 +31,14 @@ TEST(NaturalSortHelper, CompareTable) {
       {QStringLiteral("T") + long2, QStringLiteral("T") + long1, -1},
       {QStringLiteral("T") + long1 + QStringLiteral("1"), QStringLiteral("T") + long1, 1},
       {QStringLiteral("โต๊ะ 1"), QStringLiteral("โต๊ะ 1A"), -1},
-      {QStringLiteral("1"), QStringLiteral("-"), 1},       // punctuation below the digit codes sorts first
-      {QStringLiteral("1"), QStringLiteral("a"), -1},      // digits before letters
+      {QStringLiteral("1"), QStringLiteral("-"), 1},   // punctuation below the digit codes sorts first
+      {QStringLiteral("1"), QStringLiteral("a"), -1},  // digits before letters
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(sgn(NaturalSortHelper::compare(c.a, c.b)), c.expected) << c.a.toStdString() << " vs " << c.b.toStdString();
-    EXPECT_EQ(sgn(NaturalSortHelper::compare(c.b, c.a)), -c.expected) << c.b.toStdString() << " vs " << c.a.toStdString();
+    EXPECT_EQ(sgn(NaturalSortHelper::compare(c.a, c.b)), c.expected)
+        << c.a.toStdString() << " vs " << c.b.toStdString();
+    EXPECT_EQ(sgn(NaturalSortHelper::compare(c.b, c.a)), -c.expected)
+        << c.b.toStdString() << " vs " << c.a.toStdString();
   }
 }
 
@@ -57,7 +59,8 @@ TEST(NaturalSortHelper, ParseSortOrder) {
       {QVariant(QStringLiteral("abc")), std::nullopt},
       {QVariant(std::nan("")), std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(NaturalSortHelper::parseSortOrder(c.in), c.out) << c.in.toString().toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(NaturalSortHelper::parseSortOrder(c.in), c.out) << c.in.toString().toStdString();
 }
 
 QStringList labels(const QList<QVariantMap>& rows) {
@@ -112,7 +115,8 @@ TEST(CurrencyHelper, Format) {
       {1234567.05, "฿1,234,567.05"},
       {QStringLiteral("nan"), "฿0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CurrencyHelper::format(c.in), QString::fromUtf8(c.out)) << c.in.toString().toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(CurrencyHelper::format(c.in), QString::fromUtf8(c.out)) << c.in.toString().toStdString();
   EXPECT_EQ(CurrencyHelper::formatSatang(-123456), QStringLiteral("-฿1,234.56"));
 }
 

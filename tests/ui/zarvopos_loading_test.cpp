@@ -27,7 +27,8 @@ TEST(ZarvoPosLoading, CompactBelow560) {
     double scene;
     double title;
   };
-  for (const Case c : {Case{{800, 500}, true, 220, 24}, Case{{800, 560}, false, 310, 32}, Case{{200, 900}, false, 164, 32}}) {
+  for (const Case c :
+       {Case{{800, 500}, true, 220, 24}, Case{{800, 560}, false, 310, 32}, Case{{200, 900}, false, 164, 32}}) {
     const auto m = ZarvoPosLoading::fullScreenMetrics(c.area);
     EXPECT_EQ(m.compact, c.compact) << c.area.height();
     EXPECT_DOUBLE_EQ(m.sceneWidth, c.scene) << c.area.width();

@@ -174,9 +174,9 @@ QString SyncManager::shopOfPayload(const QJsonObject& p) {
   const QJsonObject pay = p.value(QStringLiteral("paiOrderData")).toObject();
   // A parked table order names its shop only inside "orderData".
   const QJsonObject tableOrder = p.value(QStringLiteral("orderData")).toObject();
-  const QJsonValue candidates[] = {p.value(QStringLiteral("brandId")),       p.value(QStringLiteral("brand_id")),
-                                   order.value(QStringLiteral("brand_id")),  sync.value(QStringLiteral("brand_id")),
-                                   sync.value(QStringLiteral("brandId")),    pay.value(QStringLiteral("brand_id")),
+  const QJsonValue candidates[] = {p.value(QStringLiteral("brandId")),          p.value(QStringLiteral("brand_id")),
+                                   order.value(QStringLiteral("brand_id")),     sync.value(QStringLiteral("brand_id")),
+                                   sync.value(QStringLiteral("brandId")),       pay.value(QStringLiteral("brand_id")),
                                    tableOrder.value(QStringLiteral("brand_id"))};
   for (const QJsonValue& v : candidates)
     if (present(v)) return valueText(v).trimmed();
@@ -297,7 +297,8 @@ QStringList SyncManager::orderIdsFromPayload(const QJsonObject& p) {
     for (const QJsonValue& v : many.toArray()) add(v);
   add(p.value(QStringLiteral("newOrderData")).toObject().value(QStringLiteral("id")));
   add(p.value(QStringLiteral("paiOrderData")).toObject().value(QStringLiteral("order_id")));
-  const QJsonValue sources = p.value(QStringLiteral("syncPayload")).toObject().value(QStringLiteral("source_order_ids"));
+  const QJsonValue sources =
+      p.value(QStringLiteral("syncPayload")).toObject().value(QStringLiteral("source_order_ids"));
   if (sources.isArray())
     for (const QJsonValue& v : sources.toArray()) add(v);
   const QJsonValue items = p.value(QStringLiteral("itemsToSave"));
@@ -319,7 +320,8 @@ void SyncManager::removeSyncedLocalData(Connection& c, qint64 queueId, const QJs
       QVariantList args;
       for (const QString& id : ids) args << id;
       const int n = int(ids.size());
-      c.execute(QStringLiteral("DELETE FROM order_items WHERE ") + db::inCondition(QStringLiteral("order_id"), n), args);
+      c.execute(QStringLiteral("DELETE FROM order_items WHERE ") + db::inCondition(QStringLiteral("order_id"), n),
+                args);
       c.execute(QStringLiteral("DELETE FROM pai_orders WHERE ") + db::inCondition(QStringLiteral("order_id"), n), args);
       c.execute(QStringLiteral("DELETE FROM orders WHERE ") + db::inCondition(QStringLiteral("id"), n), args);
     }
@@ -490,14 +492,10 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           try {
             const QString type = read::text(row.value(QStringLiteral("type")));
             switch (decodePayload(row.value(QStringLiteral("payload")), &payload)) {
-              case Decode::NotJson:
-                throw FormatError("Queue payload is not valid JSON");
-              case Decode::NotObject:
-                throw std::runtime_error("Queue payload is not a JSON object");
-              case Decode::Missing:
-                throw std::runtime_error("Queue payload is missing");
-              case Decode::Object:
-                break;
+              case Decode::NotJson: throw FormatError("Queue payload is not valid JSON");
+              case Decode::NotObject: throw std::runtime_error("Queue payload is not a JSON object");
+              case Decode::Missing: throw std::runtime_error("Queue payload is missing");
+              case Decode::Object: break;
             }
             repairPayload(payload);
             if (type != QLatin1String("PAYMENT") && type != QLatin1String("SAVE_TABLE_ORDER") &&
@@ -522,7 +520,8 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
                 ErrorLoggerService::instance().logApiError(url, response.statusCode, response.body,
                                                            QStringLiteral("POST"), payload.toVariantMap());
               throw std::runtime_error(
-                  QStringLiteral("Server rejected queue %1 (HTTP %2, error: %3). The local sale was preserved for retry.")
+                  QStringLiteral(
+                      "Server rejected queue %1 (HTTP %2, error: %3). The local sale was preserved for retry.")
                       .arg(id)
                       .arg(response.statusCode)
                       .arg(errorText)
@@ -553,7 +552,11 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
               // The server has the row: it must never be sent again. Marked
               // "done", the clean-up of completed rows removes it later.
               const QString why = message(cleanupError);
-              qDebug().noquote() << QStringLiteral("⚠️ [SYNC] ล้างข้อมูลคิว %1 ไม่สำเร็จ: %2 (ทำเครื่องหมาย done)").arg(id).arg(why);
+              qDebug().noquote() << QStringLiteral(
+                                        "⚠️ [SYNC] ล้างข้อมูลคิว %1 ไม่สำเร็จ: %2 (ทำเครื่องหมาย "
+                                        "done)")
+                                        .arg(id)
+                                        .arg(why);
               ErrorLoggerService::instance().logAppError(
                   QStringLiteral("SyncCleanupError"), why, {},
                   {QStringLiteral("SyncManager"), QStringLiteral("SYNC_LOCAL_CLEANUP:%1").arg(id), {}});
@@ -579,7 +582,11 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           failedAttemptsByQueueId.insert(id, attempts);
           const QString why = message(rowError);
           if (corrupt) {
-            qDebug().noquote() << QStringLiteral("🗑️ [SYNC] คิว %1 เสียหาย ทำเครื่องหมาย failed: %2").arg(id).arg(why);
+            qDebug().noquote() << QStringLiteral(
+                                      "🗑️ [SYNC] คิว %1 เสียหาย ทำเครื่องหมาย failed: "
+                                      "%2")
+                                      .arg(id)
+                                      .arg(why);
             ErrorLoggerService::instance().logAppError(
                 corrupt ? QStringLiteral("SyncCorruptedQueueItem") : QString(), why, {},
                 {QStringLiteral("SyncManager"), QStringLiteral("SYNC_CORRUPTED_QUEUE_ITEM:%1").arg(id), {}});
@@ -598,15 +605,14 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           }
           ++processed;
           progress(processed, total);
-          qDebug().noquote() << QStringLiteral("❌ [SYNC] ส่งคิว %1 ไม่ผ่าน (ครั้งที่ %2): %3 (เก็บไว้ส่งรอบหน้า)")
-                                    .arg(id)
-                                    .arg(attempts)
-                                    .arg(why);
+          qDebug().noquote()
+              << QStringLiteral("❌ [SYNC] ส่งคิว %1 ไม่ผ่าน (ครั้งที่ %2): %3 (เก็บไว้ส่งรอบหน้า)").arg(id).arg(attempts).arg(why);
           ++failures;
         }
       }
     }
-    if (failures > 0) throw std::runtime_error(QStringLiteral("Sync failed for %1 item(s)").arg(failures).toStdString());
+    if (failures > 0)
+      throw std::runtime_error(QStringLiteral("Sync failed for %1 item(s)").arg(failures).toStdString());
   } catch (...) {
     runError = std::current_exception();
   }
@@ -719,7 +725,8 @@ QCoro::Task<> SyncManager::cleanupCompletedQueue() {
     const qint64 id = r.value(QStringLiteral("id")).toLongLong();
     QJsonObject payload;
     const Decode d = decodePayload(r.value(QStringLiteral("payload")), &payload);
-    if (d == Decode::NotJson) throw FormatError(("Completed queue " + QString::number(id) + " is not JSON").toStdString());
+    if (d == Decode::NotJson)
+      throw FormatError(("Completed queue " + QString::number(id) + " is not JSON").toStdString());
     if (d == Decode::Object) {
       auto remove = database->run([id, payload](Connection& c) { removeSyncedLocalData(c, id, payload); });
       co_await std::move(remove);
@@ -734,8 +741,8 @@ QCoro::Task<QList<PendingSyncInfo>> SyncManager::getPendingSyncDetails() {
   QList<PendingSyncInfo> out;
   try {
     auto database = co_await DatabaseHelper::instance().database();
-    auto select =
-        database->query(QStringLiteral("SELECT id, payload FROM sync_queue WHERE status = ? ORDER BY id ASC"), {kPending});
+    auto select = database->query(QStringLiteral("SELECT id, payload FROM sync_queue WHERE status = ? ORDER BY id ASC"),
+                                  {kPending});
     const db::Rows rows = co_await std::move(select);
     if (rows.isEmpty()) co_return out;
     const QString brandId = co_await StorageService::getBrandId();

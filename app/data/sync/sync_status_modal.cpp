@@ -27,8 +27,8 @@ SyncStatusPresenter::~SyncStatusPresenter() { dispose(); }
 void SyncStatusPresenter::initState() {
   open_ = true;
   auto load = loadData();
-  syncingConnection_ = connect(&SyncManager::isSyncingNotifier(), &SyncNotifier::changed, this,
-                               [this](int) { onSyncingChanged(); });
+  syncingConnection_ =
+      connect(&SyncManager::isSyncingNotifier(), &SyncNotifier::changed, this, [this](int) { onSyncingChanged(); });
   successConnection_ = connect(&SyncManager::syncSuccessEventNotifier(), &SyncNotifier::changed, this,
                                [this](int) { onGlobalSyncSuccess(); });
 }
@@ -160,9 +160,7 @@ QString SyncStatusPresenter::idLine(const PendingSyncInfo& info) {
          QStringLiteral(" น. (%1 รายการ)").arg(info.itemCount);
 }
 
-QString SyncStatusPresenter::amountText(double amount) {
-  return QStringLiteral("฿") + QString::number(amount, 'f', 2);
-}
+QString SyncStatusPresenter::amountText(double amount) { return QStringLiteral("฿") + QString::number(amount, 'f', 2); }
 
 // ---- Dialog ----------------------------------------------------------------------
 
@@ -262,12 +260,9 @@ SyncStatusModal::SyncStatusModal(std::function<void()> onSuccess, QWidget* paren
   presenter_->setToaster([guard](SyncStatusPresenter::ToastKind kind, const QString& text) {
     QWidget* context = guard ? guard->window() : nullptr;
     switch (kind) {
-      case SyncStatusPresenter::ToastKind::Success:
-        return AppToast::success(context, text);
-      case SyncStatusPresenter::ToastKind::Warning:
-        return AppToast::warning(context, text);
-      case SyncStatusPresenter::ToastKind::Error:
-        return AppToast::error(context, text);
+      case SyncStatusPresenter::ToastKind::Success: return AppToast::success(context, text);
+      case SyncStatusPresenter::ToastKind::Warning: return AppToast::warning(context, text);
+      case SyncStatusPresenter::ToastKind::Error: return AppToast::error(context, text);
     }
   });
   connect(presenter_, &SyncStatusPresenter::changed, this, &SyncStatusModal::scheduleRebuild);
@@ -283,7 +278,8 @@ void SyncStatusModal::close() {
 void SyncStatusModal::scheduleRebuild() {
   if (rebuildPending_) return;
   rebuildPending_ = true;
-  QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
 
 void SyncStatusModal::rebuild() {
@@ -297,14 +293,16 @@ void SyncStatusModal::rebuild() {
   if (s.syncing())
     head->addWidget(new Spinner(44, QColor::fromRgba(0xFF2563EB), header_));
   else
-    head->addWidget(new StatusTile(s.items().isEmpty() ? StatusTile::Kind::Synced : StatusTile::Kind::Pending, header_));
+    head->addWidget(
+        new StatusTile(s.items().isEmpty() ? StatusTile::Kind::Synced : StatusTile::Kind::Pending, header_));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   titles->addWidget(label(QStringLiteral("สถานะการซิงค์ข้อมูล Cloud"),
                           QStringLiteral("font-size: 17px; font-weight: 700; color: #0F172A;"), header_));
-  const QString statusStyle = s.syncing()            ? QStringLiteral("font-size: 13px; color: #2563EB;")
-                              : !s.items().isEmpty() ? QStringLiteral("font-size: 13px; font-weight: 600; color: #D97706;")
-                                                     : QStringLiteral("font-size: 13px; color: #64748B;");
+  const QString statusStyle = s.syncing() ? QStringLiteral("font-size: 13px; color: #2563EB;")
+                              : !s.items().isEmpty()
+                                  ? QStringLiteral("font-size: 13px; font-weight: 600; color: #D97706;")
+                                  : QStringLiteral("font-size: 13px; color: #64748B;");
   auto* status = label(s.statusText(), statusStyle, header_);
   status->setObjectName(QStringLiteral("statusLine"));
   titles->addWidget(status);
@@ -388,7 +386,8 @@ void SyncStatusModal::rebuild() {
         top->addWidget(chip);
         top->addStretch();
         texts->addLayout(top);
-        auto* idLine = label(SyncStatusPresenter::idLine(info), QStringLiteral("font-size: 11px; color: #64748B;"), row);
+        auto* idLine =
+            label(SyncStatusPresenter::idLine(info), QStringLiteral("font-size: 11px; color: #64748B;"), row);
         idLine->setObjectName(QStringLiteral("idLine"));
         texts->addWidget(idLine);
         line->addLayout(texts, 1);
@@ -425,14 +424,15 @@ void SyncStatusModal::rebuild() {
   auto* closeButton = new QPushButton(QStringLiteral("ปิด"), buttons_);
   closeButton->setObjectName(QStringLiteral("closeButton"));
   closeButton->setEnabled(s.closeButtonEnabled());
-  closeButton->setStyleSheet(
-      QStringLiteral("QPushButton { border: 1px solid #CBD5E1; border-radius: 12px; padding: 10px; background: white; }"));
+  closeButton->setStyleSheet(QStringLiteral(
+      "QPushButton { border: 1px solid #CBD5E1; border-radius: 12px; padding: 10px; background: white; }"));
   connect(closeButton, &QPushButton::clicked, this, &SyncStatusModal::close);
   auto* main = new QPushButton(s.mainButtonText(), buttons_);
   main->setObjectName(QStringLiteral("mainButton"));
   main->setEnabled(s.mainButtonEnabled());
-  main->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 10px; background: #0F172A; color: white;"
-                                     " font-weight: 700; } QPushButton:disabled { background: #64748B; }"));
+  main->setStyleSheet(
+      QStringLiteral("QPushButton { border-radius: 12px; padding: 10px; background: #0F172A; color: white;"
+                     " font-weight: 700; } QPushButton:disabled { background: #64748B; }"));
   const bool hasItems = !s.items().isEmpty() && !s.syncing();
   QPointer<SyncStatusPresenter> presenter(presenter_);
   connect(main, &QPushButton::clicked, this, [presenter, hasItems] {
@@ -445,7 +445,6 @@ void SyncStatusModal::rebuild() {
   });
   row->addWidget(closeButton, 1);
   row->addWidget(main, hasItems ? 2 : 1);
-
 }
 
 QCoro::Task<> SyncStatusModal::show(QWidget* context, std::function<void()> onSuccess) {

@@ -164,7 +164,8 @@ QWidget* CategoryList::chipFor(const QString& id) const {
 void CategoryList::rebuildChips() {
   bool same = chips_.size() == live_.size();
   for (int i = 0; same && i < live_.size(); ++i)
-    same = chips_[i]->id() == read::text(live_[i].value("id")) && chips_[i]->label() == read::text(live_[i].value("name"));
+    same =
+        chips_[i]->id() == read::text(live_[i].value("id")) && chips_[i]->label() == read::text(live_[i].value("name"));
   if (!same) {
     for (CategoryChip* c : chips_) {
       if (c == pressed_) pressed_ = nullptr;
@@ -298,8 +299,7 @@ bool CategoryList::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

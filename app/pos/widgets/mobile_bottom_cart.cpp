@@ -49,9 +49,7 @@ QString MobileBottomCart::tableChipText() const {
   return QStringLiteral("โต๊ะ ") + *params_.tableLabel;
 }
 
-QRectF MobileBottomCart::barRect() const {
-  return QRectF(kStripPad, kStripPad, width() - 2 * kStripPad, kBarHeight);
-}
+QRectF MobileBottomCart::barRect() const { return QRectF(kStripPad, kStripPad, width() - 2 * kStripPad, kBarHeight); }
 
 QSize MobileBottomCart::sizeHint() const { return {360, int(kBarHeight + 2 * kStripPad)}; }
 

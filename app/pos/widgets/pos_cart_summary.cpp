@@ -55,8 +55,8 @@ PosCartSummaryPanel::PosCartSummaryPanel(QWidget* parent) : QWidget(parent) {
   auto* mark = new CartMark(this);
   mark->setObjectName(QStringLiteral("cart_mark"));
   lay->addWidget(mark, 0, Qt::AlignHCenter);
-  empty_ = plainLabel(QStringLiteral("cart_empty"), appFont(16, QFont::Medium, "Kanit"), QStringLiteral("color:#A8A29E;"),
-                      this);
+  empty_ = plainLabel(QStringLiteral("cart_empty"), appFont(16, QFont::Medium, "Kanit"),
+                      QStringLiteral("color:#A8A29E;"), this);
   empty_->setText(QStringLiteral("ยังไม่มีรายการ"));
   empty_->setAlignment(Qt::AlignCenter);
   lay->addWidget(empty_);
@@ -70,8 +70,8 @@ PosCartSummaryPanel::PosCartSummaryPanel(QWidget* parent) : QWidget(parent) {
                               QStringLiteral("color:#57534E;"), this);
   amountCaption_->setText(QStringLiteral("ยอดชำระ"));
   totals->addWidget(amountCaption_, 1);
-  amount_ = plainLabel(QStringLiteral("cart_amount"), appFont(28, QFont::Bold, "Kanit"), QStringLiteral("color:#292524;"),
-                       this);
+  amount_ = plainLabel(QStringLiteral("cart_amount"), appFont(28, QFont::Bold, "Kanit"),
+                       QStringLiteral("color:#292524;"), this);
   totals->addWidget(amount_);
   lay->addLayout(totals);
   auto* buttons = new QHBoxLayout;
@@ -81,15 +81,17 @@ PosCartSummaryPanel::PosCartSummaryPanel(QWidget* parent) : QWidget(parent) {
   hold_->setFont(appFont(15, QFont::DemiBold, "Kanit"));
   hold_->setMinimumHeight(52);
   hold_->setCursor(Qt::PointingHandCursor);
-  hold_->setStyleSheet(QStringLiteral("QPushButton{background:white;color:#292524;border:1.5px solid #D6D3D1;"
-                                      "border-radius:16px;padding:0 18px;}"));
+  hold_->setStyleSheet(
+      QStringLiteral("QPushButton{background:white;color:#292524;border:1.5px solid #D6D3D1;"
+                     "border-radius:16px;padding:0 18px;}"));
   pay_ = new QPushButton(QStringLiteral("ชำระเงิน"), this);
   pay_->setObjectName(QStringLiteral("cart_pay"));
   pay_->setFont(appFont(17, QFont::DemiBold, "Kanit"));
   pay_->setMinimumHeight(52);
   pay_->setCursor(Qt::PointingHandCursor);
-  pay_->setStyleSheet(QStringLiteral("QPushButton{background:#16A34A;color:white;border:none;border-radius:16px;}"
-                                     "QPushButton:disabled{background:#D6D3D1;color:#F5F5F4;}"));
+  pay_->setStyleSheet(
+      QStringLiteral("QPushButton{background:#16A34A;color:white;border:none;border-radius:16px;}"
+                     "QPushButton:disabled{background:#D6D3D1;color:#F5F5F4;}"));
   buttons->addWidget(hold_);
   buttons->addWidget(pay_, 1);
   lay->addLayout(buttons);
@@ -118,9 +120,12 @@ QString PosCartSummaryPanel::titleText() const {
   if (params_.tableLabel) return QStringLiteral("บิลโต๊ะ ") + *params_.tableLabel;
   return QStringLiteral("บิลหน้าร้าน");
 }
-QString PosCartSummaryPanel::countText() const { return QString::number(params_.itemCount) + QStringLiteral(" รายการ"); }
+QString PosCartSummaryPanel::countText() const {
+  return QString::number(params_.itemCount) + QStringLiteral(" รายการ");
+}
 QString PosCartSummaryPanel::amountText() const {
-  return params_.formatMoney ? params_.formatMoney(params_.payableAmount) : QString::number(params_.payableAmount, 'f', 2);
+  return params_.formatMoney ? params_.formatMoney(params_.payableAmount)
+                             : QString::number(params_.payableAmount, 'f', 2);
 }
 bool PosCartSummaryPanel::showsEmpty() const { return params_.itemCount <= 0; }
 

@@ -108,7 +108,8 @@ void PosProductImage::refresh() {
       } else {
         QFile f(file);
         if (f.open(QIODevice::ReadOnly)) img = decodeAtWidth(&f, options_.decodeWidth);
-        if (!img.isNull()) pictureCache().insert(key, new QImage(img), int(std::max<qsizetype>(1, img.sizeInBytes() / 1024)));
+        if (!img.isNull())
+          pictureCache().insert(key, new QImage(img), int(std::max<qsizetype>(1, img.sizeInBytes() / 1024)));
       }
       if (!img.isNull()) {
         image_ = img;
@@ -157,8 +158,7 @@ void PosProductImage::startNetworkLoad() {
   const QString identity = loadingIdentity_;
   const QUrl parsed(url);
   QPointer<PosProductImage> guard(this);
-  if (!parsed.isValid() ||
-      (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))) {
+  if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))) {
     qv::singleShot(0, this, [guard, url] {
       if (guard) guard->onNetworkError(url);
     });

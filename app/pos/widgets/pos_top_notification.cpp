@@ -56,8 +56,8 @@ void PosTopNotification::place(const QSize& area) {
   const double cardW = std::min(maxCard, 2 * kPadH + kBadge + (textW > 0 ? kGap + std::ceil(textW) : 0));
   const double cardH = std::max(kBadge, std::ceil(textHeight_)) + 2 * kPadV;
   card_ = QRectF(kRoom, kRoom, cardW, cardH);
-  setGeometry(int(std::round((area.width() - cardW) / 2.0)) - kRoom, int(kTop) - kRoom, int(std::ceil(cardW)) + 2 * kRoom,
-              int(std::ceil(cardH)) + 2 * kRoom);
+  setGeometry(int(std::round((area.width() - cardW) / 2.0)) - kRoom, int(kTop) - kRoom,
+              int(std::ceil(cardW)) + 2 * kRoom, int(std::ceil(cardH)) + 2 * kRoom);
   update();
 }
 

@@ -45,7 +45,6 @@ QPixmap glyphPixmap(PosGlyph g, const QColor& c, int size) {
   return pm;
 }
 
-
 }  // namespace
 
 // ------------------------------------------------------------------ card
@@ -330,7 +329,8 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   camera_->setCursor(Qt::PointingHandCursor);
   camera_->setStyleSheet(QStringLiteral("QToolButton{background:#292524;border:none;border-radius:12px;}"));
   sl->addWidget(camera_);
-  searchBar_->setStyleSheet(QStringLiteral("#pos_search_bar{background:#F5F5F4;border:1px solid #E7E5E4;border-radius:16px;}"));
+  searchBar_->setStyleSheet(
+      QStringLiteral("#pos_search_bar{background:#F5F5F4;border:1px solid #E7E5E4;border-radius:16px;}"));
   connect(search_, &QLineEdit::returnPressed, this, [this] {
     if (params_.onSearchSubmitted) params_.onSearchSubmitted(search_->text());
   });
@@ -477,7 +477,8 @@ void ProductGrid::relayout() {
   }
   identities_ = ids;
 
-  const int rows = params_.products.isEmpty() ? 0 : (int(params_.products.size()) + geometry_.columns - 1) / geometry_.columns;
+  const int rows =
+      params_.products.isEmpty() ? 0 : (int(params_.products.size()) + geometry_.columns - 1) / geometry_.columns;
   const int vw = scroll_->viewport()->width();
   if (rows == 0) {
     canvas_->resize(vw, std::max(300 + 1, scroll_->viewport()->height() + 1));
@@ -485,7 +486,8 @@ void ProductGrid::relayout() {
     empty_->show();
   } else {
     empty_->hide();
-    const double h = geometry_.inset + rows * geometry_.tileHeight + (rows - 1) * geometry_.rowGap + geometry_.bottomInset;
+    const double h =
+        geometry_.inset + rows * geometry_.tileHeight + (rows - 1) * geometry_.rowGap + geometry_.bottomInset;
     canvas_->resize(vw, int(std::ceil(h)));
   }
   layoutTiles();

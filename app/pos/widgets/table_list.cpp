@@ -106,8 +106,9 @@ class BillCard : public QWidget {
     items->setObjectName(QStringLiteral("bill_items"));
     items->setTextFormat(Qt::PlainText);
     items->setFont(appFont(11, QFont::DemiBold));
-    items->setStyleSheet(selected ? QStringLiteral("color:#EA580C;background:#FFEDD5;border-radius:8px;padding:2px 8px;")
-                                  : QStringLiteral("color:#57534E;background:#F5F5F4;border-radius:8px;padding:2px 8px;"));
+    items->setStyleSheet(selected
+                             ? QStringLiteral("color:#EA580C;background:#FFEDD5;border-radius:8px;padding:2px 8px;")
+                             : QStringLiteral("color:#57534E;background:#F5F5F4;border-radius:8px;padding:2px 8px;"));
     chipRow->addWidget(items);
     auto* dot = new QLabel(QStringLiteral("•"), this);
     dot->setStyleSheet(QStringLiteral("color:#A8A29E;"));
@@ -157,10 +158,11 @@ QPushButton* makeButton(const QString& text, bool filled, QWidget* parent) {
     paintPosGlyph(p, QRectF(0, 0, 18, 18), PosGlyph::Plus, filled ? QColor(Qt::white) : color(kOrangeDark));
   }
   b->setIcon(QIcon(pm));
-  b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:#F97316;color:white;border:none;border-radius:14px;"
-                                           "padding:10px 22px;}QPushButton:hover{background:#EA580C;}")
-                          : QStringLiteral("QPushButton{background:white;color:#EA580C;border:1.5px solid #FDBA74;"
-                                           "border-radius:12px;padding:7px 14px;}QPushButton:hover{background:#FFF7ED;}"));
+  b->setStyleSheet(filled
+                       ? QStringLiteral("QPushButton{background:#F97316;color:white;border:none;border-radius:14px;"
+                                        "padding:10px 22px;}QPushButton:hover{background:#EA580C;}")
+                       : QStringLiteral("QPushButton{background:white;color:#EA580C;border:1.5px solid #FDBA74;"
+                                        "border-radius:12px;padding:7px 14px;}QPushButton:hover{background:#FFF7ED;}"));
   return b;
 }
 
@@ -177,7 +179,8 @@ double TableList::orderTotal(const QVariantMap& bill) {
       double toppings = 0;
       QVariant tv = item.value("toppings_snapshot");
       if (read::isEmpty(tv)) tv = item.value("toppings");
-      for (const QVariantMap& t : orderlines::decodeToppings(tv)) toppings += lenient(t.value("price"), 0) * lenient(quantityOf(t), 1);
+      for (const QVariantMap& t : orderlines::decodeToppings(tv))
+        toppings += lenient(t.value("price"), 0) * lenient(quantityOf(t), 1);
       sum += (lenient(item.value("price"), 0) + toppings) * lenient(quantityOf(item), 1);
     }
     return sum;

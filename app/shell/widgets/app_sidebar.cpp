@@ -145,8 +145,9 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   signOut_->setObjectName("sign_out");
   signOut_->setFlat(true);
   signOut_->setCursor(Qt::PointingHandCursor);
-  signOut_->setStyleSheet("QPushButton{color:#DC2626;border:none;text-align:left;padding:2px 0;font-size:12px;}"
-                          "QPushButton:disabled{color:#CBD5E1;}");
+  signOut_->setStyleSheet(
+      "QPushButton{color:#DC2626;border:none;text-align:left;padding:2px 0;font-size:12px;}"
+      "QPushButton:disabled{color:#CBD5E1;}");
   connect(signOut_, &QPushButton::clicked, this, [this] { startDetached(logout()); });
   info->addWidget(signOut_, 0, Qt::AlignLeft);
   row->addLayout(info, 1);
@@ -212,8 +213,10 @@ AppSidebar* AppSidebar::open(const QString& currentKey, const QString& brandId) 
 void AppSidebar::closeDrawer() {
   emit closed();
   hide();
-  if (scrim_) scrim_->deleteLater();
-  else deleteLater();
+  if (scrim_)
+    scrim_->deleteLater();
+  else
+    deleteLater();
 }
 
 bool AppSidebar::isStaffAccount() const { return AccessRule{email_, role_, permissions_}.isStaffAccount(); }
@@ -224,9 +227,9 @@ bool AppSidebar::hasPermission(const QString& key) const {
 
 QString AppSidebar::resolveAvatarUrl(const QVariantMap& m, const QString& apiBaseUrl) {
   bool found = false;
-  QString v = firstNonNullText(m, {"avatar_url", "avatarUrl", "avatar", "picture", "photo_url", "photoUrl", "photo",
-                                   "image_url", "image"},
-                               &found);
+  QString v = firstNonNullText(
+      m, {"avatar_url", "avatarUrl", "avatar", "picture", "photo_url", "photoUrl", "photo", "image_url", "image"},
+      &found);
   if (!found && m.value("user_metadata").typeId() == QMetaType::QVariantMap)
     v = firstNonNullText(m.value("user_metadata").toMap(), {"avatar_url", "picture", "avatar", "photo_url"}, &found);
   if (!found && m.value("user").typeId() == QMetaType::QVariantMap) {
@@ -310,7 +313,7 @@ QWidget* AppSidebar::buildMenuItem(const QString& entryKey, const QString& label
   const QString colour = current ? "#15803D" : "#64748B";
   const QString bg = current ? "background:#E8F8EC;border:1px solid #B7E7C3;" : "background:transparent;border:none;";
   b->setStyleSheet(QString::fromUtf8("QPushButton{%1color:%2;border-radius:10px;text-align:left;padding-left:%3px;"
-                                  "font-size:%4px;font-weight:%5;}")
+                                     "font-size:%4px;font-weight:%5;}")
                        .arg(bg, colour)
                        .arg(isSubItem ? 28 : 12)
                        .arg(isSubItem ? 12 : 13.5)
@@ -320,8 +323,10 @@ QWidget* AppSidebar::buildMenuItem(const QString& entryKey, const QString& label
   if (!tourKey.isEmpty()) tourKeys_[tourKey] = b;
   entries_ << entryKey;
   connect(b, &QPushButton::clicked, this, [this, current, routeName] {
-    if (current) closeDrawer();
-    else if (!routeName.isEmpty()) replaceFromDrawer(routeName);
+    if (current)
+      closeDrawer();
+    else if (!routeName.isEmpty())
+      replaceFromDrawer(routeName);
   });
   return b;
 }
@@ -340,11 +345,13 @@ void AppSidebar::rebuildMenu() {
   if (hasPermission("kitchen")) add(buildMenuItem("kitchen", "ออเดอร์ (ครัว)", {}, false, "/kitchen", "kitchen", "🛎"));
   if (hasPermission("receipt_history"))
     add(buildMenuItem("receipt_history", "ใบเสร็จย้อนหลัง", {"receipt"}, false, "/receipt_history", "receipt", "🧾"));
-  const QStringList manageKeys{"dashboard", "inventory", "menu", "main_product", "table", "discount", "banner", "settings"};
+  const QStringList manageKeys{"dashboard", "inventory", "menu",   "main_product",
+                               "table",     "discount",  "banner", "settings"};
   bool manage = canManageStore();
   for (const QString& k : manageKeys) manage = manage || hasPermission(k);
   if (manage) add(buildSectionDivider("จัดการร้าน & คลัง"));
-  if (hasPermission("dashboard")) add(buildMenuItem("dashboard", "Dashboard", {}, false, "/dashboard", "dashboard", "📊"));
+  if (hasPermission("dashboard"))
+    add(buildMenuItem("dashboard", "Dashboard", {}, false, "/dashboard", "dashboard", "📊"));
   if (hasPermission("inventory"))
     add(buildMenuItem("inventory", "ระบบคลังสินค้า", {}, false, "/inventory", "inventory", "📦"));
   bool products = canManageStore();
@@ -356,11 +363,12 @@ void AppSidebar::rebuildMenu() {
     auto* gl = new QVBoxLayout(group);
     gl->setContentsMargins(0, 0, 0, 0);
     gl->setSpacing(2);
-    auto* title = new QPushButton(QString::fromUtf8("🍽  เมนูและสินค้า") + (productsOpen_ ? "  ▾" : "  ▸"), group);
+    auto* title = new QPushButton(
+        QString::fromUtf8("🍽  เมนูและสินค้า") + (productsOpen_ ? "  ▾" : "  ▸"), group);
     title->setObjectName("products_toggle");
     title->setFixedHeight(42);
     title->setStyleSheet(QString::fromUtf8("QPushButton{border:none;text-align:left;padding-left:12px;font-weight:700;"
-                                        "font-size:13.5px;color:%1;}")
+                                           "font-size:13.5px;color:%1;}")
                              .arg(kProductKeys.contains(currentKey_) ? "#15803D" : "#64748B"));
     gl->addWidget(title);
     tourKeys_["products"] = group;
@@ -386,19 +394,21 @@ void AppSidebar::rebuildMenu() {
     });
     add(group);
   }
-  if (hasPermission("settings"))
-    add(buildMenuItem("settings", "ตั้งค่าร้าน", {}, false, "/settings", "settings", "🏪"));
+  if (hasPermission("settings")) add(buildMenuItem("settings", "ตั้งค่าร้าน", {}, false, "/settings", "settings", "🏪"));
   if (hasPermission("theme")) {
     add(buildSectionDivider("ธีม & ส่วนเสริม"));
     auto* theme = new QPushButton(QString::fromUtf8("🎨  ธีมร้าน"), menu_);
     theme->setObjectName("entry_theme");
     theme->setFixedHeight(42);
-    theme->setStyleSheet("QPushButton{border:none;border-radius:10px;color:white;font-weight:700;"
-                         "background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #16A34A,stop:1 #22C55E);}");
+    theme->setStyleSheet(
+        "QPushButton{border:none;border-radius:10px;color:white;font-weight:700;"
+        "background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #16A34A,stop:1 #22C55E);}");
     entries_ << "theme";
     connect(theme, &QPushButton::clicked, this, [this] {
-      if (currentKey_ == QLatin1String("themes")) closeDrawer();
-      else replaceFromDrawer("/theme");
+      if (currentKey_ == QLatin1String("themes"))
+        closeDrawer();
+      else
+        replaceFromDrawer("/theme");
     });
     add(theme);
   }
@@ -492,7 +502,8 @@ QCoro::Task<> AppSidebar::loadProfile() {
     QVariantMap shown = saved;
     for (auto it = profile.cbegin(); it != profile.cend(); ++it)
       if (!read::isEmpty(it.value())) shown.insert(it.key(), it.value());
-    if (!profile.contains("permissions") && saved.contains("permissions")) shown["permissions"] = saved.value("permissions");
+    if (!profile.contains("permissions") && saved.contains("permissions"))
+      shown["permissions"] = saved.value("permissions");
     shown["invited_brand"] = profile.value("invited_brand");
     showProfile(shown);
     CurrentAccess::setFromProfile(shop, shown);

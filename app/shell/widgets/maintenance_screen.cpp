@@ -27,9 +27,9 @@ MaintenanceScreen::MaintenanceScreen(const QString& message, std::function<void(
   col->setContentsMargins(32, 32, 32, 32);
   col->setSpacing(14);
   col->addStretch(1);
-  col->addWidget(new NoticeIcon(NoticeGlyph::Construction, 58, QColor::fromRgba(0xFFD97706),
-                                QColor::fromRgba(0xFFFEF3C7), this),
-                 0, Qt::AlignHCenter);
+  col->addWidget(
+      new NoticeIcon(NoticeGlyph::Construction, 58, QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), this),
+      0, Qt::AlignHCenter);
   auto* title = plainLabel(QString::fromUtf8("ปิดปรับปรุงระบบชั่วคราว"), 22, true, QColor::fromRgba(0xFF0F172A), this);
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
@@ -44,8 +44,10 @@ MaintenanceScreen::MaintenanceScreen(const QString& message, std::function<void(
   col->addWidget(retry_, 0, Qt::AlignHCenter);
   col->addStretch(1);
   connect(retry_, &QPushButton::clicked, this, [onRetry] {
-    if (onRetry) onRetry();
-    else startRefresh();
+    if (onRetry)
+      onRetry();
+    else
+      startRefresh();
   });
 }
 

@@ -32,8 +32,9 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
     menu->setFlat(true);
     menu->setCursor(Qt::PointingHandCursor);
     menu->setFixedSize(40, 40);
-    menu->setStyleSheet("QPushButton{font-size:22px;color:#0F172A;border:none;border-radius:10px;}"
-                        "QPushButton:hover{background:#E2E8F0;}");
+    menu->setStyleSheet(
+        "QPushButton{font-size:22px;color:#0F172A;border:none;border-radius:10px;}"
+        "QPushButton:hover{background:#E2E8F0;}");
     connect(menu, &QPushButton::clicked, this, [] { AppSidebar::open(QString()); });
     top->addWidget(menu);
   }

@@ -102,9 +102,9 @@ QLabel* plainLabel(const QString& text, int pixelSize, bool bold, QColor color, 
 QPushButton* greenButton(const QString& text, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#15803D;color:white;border:none;border-radius:14px;padding:12px 22px;"
-      "font-size:15px;font-weight:600;}QPushButton:pressed{background:#116A32;}"));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{background:#15803D;color:white;border:none;border-radius:14px;padding:12px 22px;"
+                     "font-size:15px;font-weight:600;}QPushButton:pressed{background:#116A32;}"));
   return b;
 }
 

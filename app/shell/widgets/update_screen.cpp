@@ -20,9 +20,9 @@ UpdateScreen::UpdateScreen(bool forced, const QString& targetVersion, const QStr
   col->setContentsMargins(32, 32, 32, 32);
   col->setSpacing(14);
   col->addStretch(1);
-  col->addWidget(new NoticeIcon(NoticeGlyph::SystemUpdate, 58, QColor::fromRgba(kAccentGreen),
-                                QColor::fromRgba(0xFFE8F8EC), this),
-                 0, Qt::AlignHCenter);
+  col->addWidget(
+      new NoticeIcon(NoticeGlyph::SystemUpdate, 58, QColor::fromRgba(kAccentGreen), QColor::fromRgba(0xFFE8F8EC), this),
+      0, Qt::AlignHCenter);
   auto* title = plainLabel(forced ? QStringLiteral("จำเป็นต้องอัปเดตแอป") : QStringLiteral("มีแอปเวอร์ชันใหม่"), 22, true,
                            QColor::fromRgba(0xFF0F172A), this);
   title->setObjectName("title");
@@ -40,9 +40,8 @@ UpdateScreen::UpdateScreen(bool forced, const QString& targetVersion, const QStr
   update_->setObjectName("update_now");
   update_->setMinimumSize(minButton);
   col->addWidget(update_, 0, Qt::AlignHCenter);
-  connect(update_, &QPushButton::clicked, this, [this, updateUrl] {
-    lastOpened_ = openUpdateUrl(updateUrl) ? updateUrl.trimmed() : QString();
-  });
+  connect(update_, &QPushButton::clicked, this,
+          [this, updateUrl] { lastOpened_ = openUpdateUrl(updateUrl) ? updateUrl.trimmed() : QString(); });
   if (!forced) {
     later_ = new QPushButton(QStringLiteral("ไว้ทีหลัง"), this);
     later_->setObjectName("later");

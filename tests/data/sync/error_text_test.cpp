@@ -75,10 +75,11 @@ TEST_P(SyncAnswerTest, RefusalTextAndAcceptance) {
   EXPECT_EQ(result, "Sync failed for 1 item(s)");
   ASSERT_EQ(left.size(), 1);
   const qint64 id = left.first().value("id").toLongLong();
-  const QString refusal = QStringLiteral("Server rejected queue %1 (HTTP %2, error: %3). The local sale was preserved for retry.")
-                              .arg(id)
-                              .arg(a.reply.status)
-                              .arg(a.errorText);
+  const QString refusal =
+      QStringLiteral("Server rejected queue %1 (HTTP %2, error: %3). The local sale was preserved for retry.")
+          .arg(id)
+          .arg(a.reply.status)
+          .arg(a.errorText);
   EXPECT_TRUE(g_log.join('\n').contains(refusal)) << g_log.join('\n').toStdString();
   EXPECT_EQ(SyncManager::errorTextOf(QString::fromUtf8(a.reply.body)), a.errorText);
   // A first refusal from 400 is reported (below 500 by the worker, above by
@@ -91,9 +92,14 @@ TEST_P(SyncAnswerTest, RefusalTextAndAcceptance) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, SyncAnswerTest,
     ::testing::Values(
-        Answer{"SuccessFalseWithCodeOnly", ScriptedReply::json(200, {{"success", false}, {"error", QJsonObject{{"code", "E_LOCKED"}}}}), false, "E_LOCKED"},
-        Answer{"ServerErrorWithRawBody", ScriptedReply::text(500, "upstream exploded <html>", "text/plain"), false, "upstream exploded <html>"},
-        Answer{"MessageBeforeCode", ScriptedReply::json(409, {{"error", QJsonObject{{"code", "c"}, {"message", "ชำระแล้ว"}}}}), false, "ชำระแล้ว"},
+        Answer{"SuccessFalseWithCodeOnly",
+               ScriptedReply::json(200, {{"success", false}, {"error", QJsonObject{{"code", "E_LOCKED"}}}}), false,
+               "E_LOCKED"},
+        Answer{"ServerErrorWithRawBody", ScriptedReply::text(500, "upstream exploded <html>", "text/plain"), false,
+               "upstream exploded <html>"},
+        Answer{"MessageBeforeCode",
+               ScriptedReply::json(409, {{"error", QJsonObject{{"code", "c"}, {"message", "ชำระแล้ว"}}}}), false,
+               "ชำระแล้ว"},
         Answer{"ErrorAsText", ScriptedReply::json(400, {{"error", "bad input"}}), false, "bad input"},
         Answer{"NoErrorKeyGivesBody", ScriptedReply::json(200, {{"ok", true}}), false, R"({"ok":true})"},
         Answer{"SuccessTextIsNotTrue", ScriptedReply::json(200, {{"success", "true"}}), false, R"({"success":"true"})"},

@@ -31,7 +31,8 @@ QCoro::Task<> drain() {
   for (int round = 0; round < 20; ++round) {
     try {
       qv::SyncManager manager(qv::DatabaseHelper::instance());
-      auto run = manager.runSyncWorker([](int done, int total) { say(QStringLiteral("progress %1/%2").arg(done).arg(total)); });
+      auto run = manager.runSyncWorker(
+          [](int done, int total) { say(QStringLiteral("progress %1/%2").arg(done).arg(total)); });
       co_await std::move(run);
     } catch (const std::exception& e) {
       say(QStringLiteral("run failed: %1").arg(QString::fromUtf8(e.what())));

@@ -78,7 +78,9 @@ class SyncTest : public ::testing::Test {
 
   // ---- Local database.
   std::shared_ptr<qv::db::Database> db() { return qvtest::await(qv::DatabaseHelper::instance().database()); }
-  qv::db::Rows local(const QString& sql, const QVariantList& args = {}) { return qvtest::await(db()->query(sql, args)); }
+  qv::db::Rows local(const QString& sql, const QVariantList& args = {}) {
+    return qvtest::await(db()->query(sql, args));
+  }
   qint64 localCount(const QString& sql, const QVariantList& args = {}) {
     return local(sql, args).value(0).first().toLongLong();
   }
@@ -88,8 +90,8 @@ class SyncTest : public ::testing::Test {
       qvtest::await(db()->execute("INSERT INTO sync_queue (id, type, payload, status) VALUES (?, ?, ?, 'pending')",
                                   {*id, type, payloadText}));
     else
-      qvtest::await(
-          db()->execute("INSERT INTO sync_queue (type, payload, status) VALUES (?, ?, 'pending')", {type, payloadText}));
+      qvtest::await(db()->execute("INSERT INTO sync_queue (type, payload, status) VALUES (?, ?, 'pending')",
+                                  {type, payloadText}));
     return local("SELECT MAX(id) AS id FROM sync_queue").value(0).value("id").toLongLong();
   }
   void savePayment(const Payment& p) {

@@ -43,13 +43,24 @@ inline Payment payment(const QString& shop = brand(), const QStringList& sources
                            {"created_at", "2026-01-05T03:00:00.000Z"},
                            {"updated_at", "2026-01-05T03:00:00.000Z"}};
   }
-  p.order = {{"id", p.orderId},     {"brand_id", shop},   {"table_label", sources.isEmpty() ? "Walk-in" : "A1"},
-             {"payment_id", p.payId}, {"status", "paid"}, {"total_price", total},
-             {"type", sources.isEmpty() ? "walk_in" : "table"}, {"channel", "pos"},
-             {"created_at", "2026-01-05T03:00:00.000Z"}, {"updated_at", "2026-01-05T03:05:00.000Z"}};
-  p.payment = {{"id", p.payId},          {"order_id", p.orderId},      {"brand_id", shop},
-               {"total_amount", total},  {"payment_method", "CASH"},   {"vat_snapshot", "{\"mode\":\"none\"}"},
-               {"received_amount", 500}, {"created_at", "2026-01-05T03:05:00.000Z"}};
+  p.order = {{"id", p.orderId},
+             {"brand_id", shop},
+             {"table_label", sources.isEmpty() ? "Walk-in" : "A1"},
+             {"payment_id", p.payId},
+             {"status", "paid"},
+             {"total_price", total},
+             {"type", sources.isEmpty() ? "walk_in" : "table"},
+             {"channel", "pos"},
+             {"created_at", "2026-01-05T03:00:00.000Z"},
+             {"updated_at", "2026-01-05T03:05:00.000Z"}};
+  p.payment = {{"id", p.payId},
+               {"order_id", p.orderId},
+               {"brand_id", shop},
+               {"total_amount", total},
+               {"payment_method", "CASH"},
+               {"vat_snapshot", "{\"mode\":\"none\"}"},
+               {"received_amount", 500},
+               {"created_at", "2026-01-05T03:05:00.000Z"}};
   QVariantList ids;
   for (const QString& s : sources) ids << s;
   p.sync = {{"brandId", shop}, {"source_order_ids", ids}, {"cartItems", QVariantList{}}};

@@ -22,7 +22,8 @@ QString refusedPayment() {
 }
 
 QJsonObject retryState() {
-  return QJsonDocument::fromJson(qv::PreferenceStore::instance().getString(SyncManager::kRetryStateKey).value_or("").toUtf8())
+  return QJsonDocument::fromJson(
+             qv::PreferenceStore::instance().getString(SyncManager::kRetryStateKey).value_or("").toUtf8())
       .object();
 }
 
@@ -30,7 +31,8 @@ QJsonObject retryState() {
 
 TEST_F(SyncTest, EmptyQueueClearsStaleRetryStateAndReportsZero) {
   qv::PreferenceStore::instance().setString(
-      SyncManager::kRetryStateKey, R"({"5":{"attempts":2,"next_retry_at":"2030-01-01T00:00:00.000Z"},"6":{"attempts":1}})");
+      SyncManager::kRetryStateKey,
+      R"({"5":{"attempts":2,"next_retry_at":"2030-01-01T00:00:00.000Z"},"6":{"attempts":1}})");
   Progress seen;
   EXPECT_EQ(run([&](int d, int t) { seen.append({d, t}); }), "");
   EXPECT_EQ(seen, (Progress{{0, 0}}));
@@ -140,8 +142,9 @@ TEST_F(SyncTest, AcceptedTableBillRemovesThePaidOrderItsSourceOrdersItemsAndPaym
   for (int i = 0; i < 2; ++i) {
     const QString id = uuid();
     sources << id;
-    qvtest::await(db()->insertOrReplace("orders", {{"id", id}, {"brand_id", brand()}, {"status", "pending"},
-                                                   {"type", "table"}, {"table_label", "A1"}}));
+    qvtest::await(db()->insertOrReplace(
+        "orders",
+        {{"id", id}, {"brand_id", brand()}, {"status", "pending"}, {"type", "table"}, {"table_label", "A1"}}));
     qvtest::await(db()->insertOrReplace("order_items", {{"id", uuid()}, {"order_id", id}, {"product_id", "p"}}));
   }
   const QString other = uuid();  // another table's order stays
@@ -164,17 +167,26 @@ TEST_F(SyncTest, AcceptedTableBillRemovesThePaidOrderItsSourceOrdersItemsAndPaym
 }
 
 TEST_F(SyncTest, AcceptedSaveTableOrderRemovesOnlyItsQueueRow) {
-  const QString table = server->scalar("SELECT id FROM tables WHERE brand_id = ? AND label = 'A1'", {brand()}).toString();
+  const QString table =
+      server->scalar("SELECT id FROM tables WHERE brand_id = ? AND label = 'A1'", {brand()}).toString();
   const QString orderId = uuid(), itemId = uuid();
-  const QVariantMap order{{"id", orderId},       {"brand_id", brand()}, {"table_id", table},  {"table_label", "A1"},
-                          {"channel", "pos"},    {"status", "pending"}, {"total_price", 55}, {"type", "table"},
-                          {"created_at", "2026-01-05T03:00:00.000Z"}, {"updated_at", "2026-01-05T03:00:00.000Z"}};
+  const QVariantMap order{{"id", orderId},
+                          {"brand_id", brand()},
+                          {"table_id", table},
+                          {"table_label", "A1"},
+                          {"channel", "pos"},
+                          {"status", "pending"},
+                          {"total_price", 55},
+                          {"type", "table"},
+                          {"created_at", "2026-01-05T03:00:00.000Z"},
+                          {"updated_at", "2026-01-05T03:00:00.000Z"}};
   const QVariantMap item{{"id", itemId}, {"order_id", orderId}, {"product_id", "p1"}, {"quantity", 1}, {"price", 55}};
   qvtest::await(db()->insertOrReplace("orders", order));
   qvtest::await(db()->insertOrReplace("order_items", item));
-  qvtest::await(SyncManager::addToQueue(
-      "SAVE_TABLE_ORDER",
-      {{"action", "save_table_order"}, {"fcm_token", QVariant()}, {"orderData", order}, {"itemsToSave", QVariantList{item}}}));
+  qvtest::await(SyncManager::addToQueue("SAVE_TABLE_ORDER", {{"action", "save_table_order"},
+                                                             {"fcm_token", QVariant()},
+                                                             {"orderData", order},
+                                                             {"itemsToSave", QVariantList{item}}}));
   // addToQueue started a run; wait for it.
   ASSERT_TRUE(qvtest::waitUntil([&] { return localCount("SELECT COUNT(*) FROM sync_queue") == 0; }, 30000));
   EXPECT_EQ(localCount("SELECT COUNT(*) FROM orders WHERE id = ?", {orderId}), 1);
@@ -288,20 +300,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"id", "topping:abc"}, {"updated_at", "x"}},
                    {QJsonObject{{"id", "topping:abc"}}},
                    "abc"},
-        RepairCase{"ByOrderItemId",
-                   {{"id", "i1"}, {"product_id", "  "}, {"toppings_snapshot", QJsonArray{QJsonObject{{"name", "ไข่มุก"}}}}},
-                   {QJsonObject{{"id", "x"}}, QJsonObject{{"id", "prod-9"}, {"order_item_id", "i1"}}},
-                   "prod-9"},
+        RepairCase{
+            "ByOrderItemId",
+            {{"id", "i1"}, {"product_id", "  "}, {"toppings_snapshot", QJsonArray{QJsonObject{{"name", "ไข่มุก"}}}}},
+            {QJsonObject{{"id", "x"}}, QJsonObject{{"id", "prod-9"}, {"order_item_id", "i1"}}},
+            "prod-9"},
         RepairCase{"NoLineTakesOwnId", {{"id", "i2"}}, {QJsonObject{{"id", "other"}}}, "i2"},
         RepairCase{"KeptWhenPresent", {{"id", "i3"}, {"product_id", "p3"}}, {QJsonObject{{"id", "i3"}}}, "p3"}),
     [](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.name); });
 
 TEST(SyncRepairTest, ItemsAndCartLinesGetTheirToppingGroupAndShopComesFromTheFirstKey) {
-  QJsonObject p{{"items", QJsonArray{QJsonObject{{"id", "a"}, {"updated_at", "t"}}}},
-                {"syncPayload", QJsonObject{{"cartItems", QJsonArray{QJsonObject{
-                                                              {"toppings_snapshot",
-                                                               QJsonArray{QJsonObject{{"name", "x"}},
-                                                                          QJsonObject{{"group_name", "ขนาด"}}}}}}}}}};
+  QJsonObject p{
+      {"items", QJsonArray{QJsonObject{{"id", "a"}, {"updated_at", "t"}}}},
+      {"syncPayload",
+       QJsonObject{{"cartItems",
+                    QJsonArray{QJsonObject{{"toppings_snapshot", QJsonArray{QJsonObject{{"name", "x"}},
+                                                                            QJsonObject{{"group_name", "ขนาด"}}}}}}}}}};
   SyncManager::repairPayload(p);
   EXPECT_FALSE(p["items"].toArray()[0].toObject().contains("updated_at"));
   const QJsonArray t = p["syncPayload"].toObject()["cartItems"].toArray()[0].toObject()["toppings_snapshot"].toArray();
@@ -312,8 +326,8 @@ TEST(SyncRepairTest, ItemsAndCartLinesGetTheirToppingGroupAndShopComesFromTheFir
   EXPECT_EQ(SyncManager::shopOfPayload({{"paiOrderData", QJsonObject{{"brand_id", 12}}}}), "12");
   EXPECT_EQ(SyncManager::shopOfPayload({{"brandId", ""}, {"brand_id", "b2"}}), "");
   EXPECT_EQ(SyncManager::shopOfPayload({{"orderData", QJsonObject{{"brand_id", "b3"}}}}), "b3");
-  EXPECT_EQ(SyncManager::shopOfPayload({{"syncPayload", QJsonObject{{"brandId", "b4"}}},
-                                        {"orderData", QJsonObject{{"brand_id", "b3"}}}}),
+  EXPECT_EQ(SyncManager::shopOfPayload(
+                {{"syncPayload", QJsonObject{{"brandId", "b4"}}}, {"orderData", QJsonObject{{"brand_id", "b3"}}}}),
             "b4");
 }
 

@@ -31,8 +31,9 @@ class SyncStatusTest : public SessionTest {
     QVariantList list;
     for (int i = 0; i < items; ++i) list << QVariantMap{{"id", QString::number(i)}};
     const QVariantMap payload{
-        {"newOrderData", QVariantMap{{"id", orderId}, {"brand_id", "b1"}, {"table_label", "A1"},
-                                     {"created_at", "2026-01-05T03:07:00.000Z"}}},
+        {"newOrderData",
+         QVariantMap{
+             {"id", orderId}, {"brand_id", "b1"}, {"table_label", "A1"}, {"created_at", "2026-01-05T03:07:00.000Z"}}},
         {"paiOrderData", QVariantMap{{"order_id", orderId}, {"total_amount", amount}, {"payment_method", "CASH"}}},
         {"itemsToSave", list}};
     qvtest::await(db->execute("INSERT INTO sync_queue (type, payload, status) VALUES ('PAYMENT', ?, 'pending')",
@@ -56,13 +57,15 @@ TEST_F(SyncStatusTest, ThreeBillsOfOneHundredFiftyPointFiveAndZero) {
   EXPECT_EQ(p.mainButtonText(), "ซิงค์ทันที (3 บิล)");
   EXPECT_EQ(p.statusText(), "มี 3 รายการที่ยังไม่ได้ซิงค์");
   EXPECT_EQ(SyncStatusPresenter::amountText(p.items()[1].amount), "฿50.50");
-  const QString time = QDateTime::fromString("2026-01-05T03:07:00.000Z", Qt::ISODateWithMs).toLocalTime().toString("HH:mm");
+  const QString time =
+      QDateTime::fromString("2026-01-05T03:07:00.000Z", Qt::ISODateWithMs).toLocalTime().toString("HH:mm");
   EXPECT_EQ(SyncStatusPresenter::idLine(p.items()[2]), "#order-00 • " + time + " น. (3 รายการ)");
 }
 
 TEST(SyncStatusTexts, ShortIdsAreShownWholeAndTheEmptyStateHasItsTexts) {
   const QDateTime at(QDate(2026, 1, 5), QTime(9, 5), Qt::LocalTime);
-  EXPECT_EQ(SyncStatusPresenter::idLine(PendingSyncInfo("ab12", 1, "A1", "CASH", 2, at)), "#ab12 • 09:05 น. (2 รายการ)");
+  EXPECT_EQ(SyncStatusPresenter::idLine(PendingSyncInfo("ab12", 1, "A1", "CASH", 2, at)),
+            "#ab12 • 09:05 น. (2 รายการ)");
   EXPECT_EQ(SyncStatusPresenter::idLine(PendingSyncInfo("-", 1, "A1", "CASH", 1, at)), "#- • 09:05 น. (1 รายการ)");
   EXPECT_EQ(SyncStatusPresenter::idLine(PendingSyncInfo("12345678", 1, "A1", "CASH", 1, at)).left(9), "#12345678");
   SyncStatusPresenter p({});

@@ -105,21 +105,29 @@ class PosDataOnServer : public ::testing::Test {
     const QList<QVariantMap> table =
         server->rows("SELECT id FROM tables WHERE brand_id = ? AND label = ?", {brand(), label});
     const QString tableId = table.isEmpty() ? QString() : table.first().value("id").toString();
-    const QVariantMap product = server->rows("SELECT id, name, price FROM products WHERE brand_id = ? LIMIT 1", {brand()}).first();
+    const QVariantMap product =
+        server->rows("SELECT id, name, price FROM products WHERE brand_id = ? LIMIT 1", {brand()}).first();
     const QJsonObject body{{"action", "save_table_order"},
                            {"brandId", brand()},
-                           {"orderData", QJsonObject{{"id", id}, {"table_label", label}, {"table_id", tableId}, {"channel", channel},
-                                                     {"status", status}, {"type", "table"}}},
-                           {"itemsToSave", QJsonArray{QJsonObject{{"id", uuid()}, {"order_id", id},
+                           {"orderData", QJsonObject{{"id", id},
+                                                     {"table_label", label},
+                                                     {"table_id", tableId},
+                                                     {"channel", channel},
+                                                     {"status", status},
+                                                     {"type", "table"}}},
+                           {"itemsToSave", QJsonArray{QJsonObject{{"id", uuid()},
+                                                                  {"order_id", id},
                                                                   {"product_id", product.value("id").toString()},
                                                                   {"product_name", product.value("name").toString()},
-                                                                  {"quantity", 1}, {"price", product.value("price").toDouble()}}}}};
+                                                                  {"quantity", 1},
+                                                                  {"price", product.value("price").toDouble()}}}}};
     EXPECT_EQ(server->post("/api/pos/sync", body, token, brand()).status, 200);
     return id;
   }
   static QString customerOrder() {
     const QString tok = server->tableAccessToken(brand(), "A3");
-    const QString product = server->rows("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {brand()}).first().value("id").toString();
+    const QString product =
+        server->rows("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {brand()}).first().value("id").toString();
     const auto r = server->customerOrder(tok, QJsonArray{QJsonObject{{"product_id", product}, {"quantity", 1}}});
     EXPECT_EQ(r.status, 201) << r.body.toStdString();
     return r.json.value("order").toObject().value("id").toString();
@@ -175,8 +183,8 @@ TEST_F(PosDataOnServer, FirstRefreshHandsNothingOnLaterQrOrderOnceStaffNever) {
 TEST_F(PosDataOnServer, OnlyPendingPreparingAndDoneOrdersAreListed) {
   QMap<QString, bool> expected;
   for (const char* st : {"pending", "preparing", "done", "served", "Pending", "paid"})
-    expected.insert(staffOrder(QString::fromLatin1(st), "pos"), QByteArray(st) == "pending" || QByteArray(st) == "preparing" ||
-                                                                  QByteArray(st) == "done");
+    expected.insert(staffOrder(QString::fromLatin1(st), "pos"),
+                    QByteArray(st) == "pending" || QByteArray(st) == "preparing" || QByteArray(st) == "done");
   PosScreenState* s = open();
   for (auto it = expected.cbegin(); it != expected.cend(); ++it)
     EXPECT_EQ(unpaidIds(s).contains(it.key()), it.value()) << it.key().toStdString();
@@ -186,7 +194,8 @@ TEST_F(PosDataOnServer, StaleLocalTableOrdersGoWaitingOnesStayAndBuiltHereOneSta
   const QString stale = uuid(), waiting = uuid(), waitingCancelled = uuid(), building = uuid();
   PosScreenState* s = open();
   for (const QString& id : {stale, waiting, waitingCancelled, building}) {
-    sql("INSERT INTO orders (id, brand_id, table_label, status, type) VALUES (?, ?, 'A5', 'pending', 'table')", {id, brand()});
+    sql("INSERT INTO orders (id, brand_id, table_label, status, type) VALUES (?, ?, 'A5', 'pending', 'table')",
+        {id, brand()});
     sql("INSERT INTO order_items (id, order_id, product_id, quantity, price, status) VALUES (?, ?, 'p', 1, 10, ?)",
         {uuid(), id, id == waitingCancelled ? "cancelled" : "pending"});
   }
@@ -194,8 +203,10 @@ TEST_F(PosDataOnServer, StaleLocalTableOrdersGoWaitingOnesStayAndBuiltHereOneSta
     sql("INSERT INTO sync_queue (type, payload, status) VALUES ('SAVE_TABLE_ORDER', ?, 'pending')",
         {QStringLiteral("{\"orderId\":\"%1\"}").arg(id)});
   // The cashier opens a table order on this device and adds a line.
-  s->selectedTableOrder = QVariantMap{{"id", building}, {"table_label", "A6"},
-                                      {"order_items", QVariantList{QVariantMap{{"id", uuid()}, {"is_local", true}, {"price", 10}}}}};
+  s->selectedTableOrder =
+      QVariantMap{{"id", building},
+                  {"table_label", "A6"},
+                  {"order_items", QVariantList{QVariantMap{{"id", uuid()}, {"is_local", true}, {"price", 10}}}}};
   refresh(s);
   const auto exists = [](const QString& id) { return !sql("SELECT id FROM orders WHERE id = ?", {id}).isEmpty(); };
   EXPECT_FALSE(exists(stale));
@@ -242,7 +253,8 @@ TEST_F(PosDataOnServer, OneForcedFollowUpForCallsDuringARefresh) {
 
 TEST_F(PosDataOnServer, FailedCatalogueTransactionKeepsThePreviousCatalogue) {
   PosScreenState* s = open();
-  const QVariantMap product = server->rows("SELECT id, price FROM products WHERE brand_id = ? LIMIT 1", {brand()}).first();
+  const QVariantMap product =
+      server->rows("SELECT id, price FROM products WHERE brand_id = ? LIMIT 1", {brand()}).first();
   const QString id = product.value("id").toString();
   admin({"product-field", id, "price", "not-a-number"});
   refresh(s);
@@ -268,7 +280,8 @@ TEST_F(PosDataOnServer, ChangedPictureReferenceReplacesTheOldFile) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("picture ") + name);
   }
-  const QList<QVariantMap> two = server->rows("SELECT id FROM products WHERE brand_id = ? ORDER BY id LIMIT 2", {brand()});
+  const QList<QVariantMap> two =
+      server->rows("SELECT id FROM products WHERE brand_id = ? ORDER BY id LIMIT 2", {brand()});
   const QString id = two[0].value("id").toString();
   admin({"product-field", id, "image_url", "pos/a.png"});
   PosScreenState* s = open();
@@ -290,7 +303,8 @@ TEST_F(PosDataOnServer, ChangedPictureReferenceReplacesTheOldFile) {
   EXPECT_EQ(f.readAll(), "picture a.png");
   admin({"product-field", id, "image_url", "pos/b.png"});
   refresh(s);
-  ASSERT_TRUE(qvtest::waitUntil([&] { return !localPath().isEmpty() && localPath() != oldFile && !s->isCachingImages; }, 15000));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !localPath().isEmpty() && localPath() != oldFile && !s->isCachingImages; },
+                                15000));
   EXPECT_FALSE(QFile::exists(oldFile));
   EXPECT_TRUE(QFile::exists(localPath()));
   EXPECT_TRUE(QFile::exists(other.fileName()));
@@ -299,8 +313,8 @@ TEST_F(PosDataOnServer, ChangedPictureReferenceReplacesTheOldFile) {
 }
 
 TEST_F(PosDataOnServer, StoreRecordIsCachedAndDisplayFlagsFollowOnlyTheBooleanTrue) {
-  const QJsonObject patch{{"pos_show_product_images", "true"}, {"pos_show_barcode_products", true},
-                          {"pos_product_size", "large"}};
+  const QJsonObject patch{
+      {"pos_show_product_images", "true"}, {"pos_show_barcode_products", true}, {"pos_product_size", "large"}};
   ASSERT_EQ(server->post("/api/settings", patch, token, brand()).status, 200);
   PreferenceStore::instance().setBool("pos_show_product_names_" + brand(), false);
   PosScreenState* s = open();
@@ -313,7 +327,8 @@ TEST_F(PosDataOnServer, StoreRecordIsCachedAndDisplayFlagsFollowOnlyTheBooleanTr
   EXPECT_EQ(prefs.getString("brand_tax_id_" + brand()), "0105500000000");
   EXPECT_EQ(s->brandRecord.value("name").toString(), QStringLiteral("ร้านกาแฟซาร์โว (สาธิต)"));
   EXPECT_TRUE(prefs.getString("cached_brand_settings_" + brand())->contains("pos_product_size"));
-  const QJsonObject back{{"pos_show_product_images", QJsonValue()}, {"pos_show_barcode_products", QJsonValue()},
+  const QJsonObject back{{"pos_show_product_images", QJsonValue()},
+                         {"pos_show_barcode_products", QJsonValue()},
                          {"pos_product_size", QJsonValue()}};
   server->post("/api/settings", back, token, brand());
 }
@@ -338,7 +353,8 @@ TEST_F(PosDataOnServer, PaidCheckAsksOnlyWithSomethingToAskAndReadsOnlyBooleanTr
   EXPECT_FALSE(qvtest::await(s->checkIfOrderAlreadyPaid({{"id", "walk"}, {"table_label", "Walk-in"}})));
   EXPECT_FALSE(qvtest::await(s->checkIfOrderAlreadyPaid({{"id", open}})));
   EXPECT_TRUE(qvtest::await(s->checkIfOrderAlreadyPaid({{"_source_order_ids", QVariantList{paid}}})));
-  EXPECT_TRUE(qvtest::await(s->checkIfOrderAlreadyPaid({{"id", "x"}, {"table_id", "not-a-uuid"}, {"table_label", "G3x"}})));
+  EXPECT_TRUE(
+      qvtest::await(s->checkIfOrderAlreadyPaid({{"id", "x"}, {"table_id", "not-a-uuid"}, {"table_label", "G3x"}})));
   EXPECT_FALSE(qvtest::await(s->checkIfOrderAlreadyPaid({{"id", "x"}, {"table_label", "G3"}})));
 }
 

@@ -30,7 +30,9 @@ TEST(PosBillRules, OrderTotalReadsLinesToppingsAndFallsBackToStoredTotal) {
   };
   const Case cases[] = {
       {"topping x2, line x2", {{"order_items", QVariantList{line(45, 2, {}, topping)}}}, 130},
-      {"toppings as JSON text", {{"order_items", QVariantList{line(45, 1, {}, "[{\"price\":5,\"qty\":\"2.0\"}]")}}}, 50},
+      {"toppings as JSON text",
+       {{"order_items", QVariantList{line(45, 1, {}, "[{\"price\":5,\"qty\":\"2.0\"}]")}}},
+       50},
       {"cancelled lines only", {{"order_items", QVariantList{line(45, 1, "Cancelled")}}, {"total_price", 99}}, 0},
       {"no items", {{"total_price", "120.5"}}, 120.5},
       {"quantity when qty missing", {{"order_items", QVariantList{QVariantMap{{"price", 20}, {"quantity", 3}}}}}, 60},
@@ -56,8 +58,9 @@ TEST(PosBillRules, PayableRoundsCashUpToTheQuarterAndAddsExcludedVat) {
   s.posMode = QStringLiteral("tables");
   EXPECT_EQ(s.totalItems(), 0);
   EXPECT_DOUBLE_EQ(s.rawTotal(), 0);
-  s.selectedTableOrder = QVariantMap{{"order_items", QVariantList{QVariantMap{{"price", 10}, {"quantity", "2.9"}, {"qty", 1}},
-                                                                  line(5, 4, "cancelled")}}};
+  s.selectedTableOrder =
+      QVariantMap{{"order_items",
+                   QVariantList{QVariantMap{{"price", 10}, {"quantity", "2.9"}, {"qty", 1}}, line(5, 4, "cancelled")}}};
   EXPECT_EQ(s.totalItems(), 2);
   EXPECT_DOUBLE_EQ(s.rawTotal(), 10);  // the total prefers qty
 }
@@ -94,9 +97,12 @@ TEST(PosTableRules, GroupsByTableIdThenTokenAndKeepsStaffLinesApart) {
   EXPECT_EQ(PosScreenState::sourceOrderIdsFor({{"_source_order_ids", QVariantList{"", "null", " x1 "}}}),
             QStringList{"x1"});
   EXPECT_TRUE(PosScreenState::sourceOrderIdsFor({{"id", "Null"}}).isEmpty());
-  for (const auto& [text, uuid] : std::initializer_list<std::pair<const char*, bool>>{
-           {"11111111-2222-3333-4444-55555555555A", true}, {" 11111111-2222-3333-4444-555555555555 ", true},
-           {"table-group-table:x", false}, {"", false}, {"11111111-2222-3333-4444-5555555555", false}})
+  for (const auto& [text, uuid] :
+       std::initializer_list<std::pair<const char*, bool>>{{"11111111-2222-3333-4444-55555555555A", true},
+                                                           {" 11111111-2222-3333-4444-555555555555 ", true},
+                                                           {"table-group-table:x", false},
+                                                           {"", false},
+                                                           {"11111111-2222-3333-4444-5555555555", false}})
     EXPECT_EQ(PosScreenState::isUuid(QString::fromLatin1(text)), uuid) << text;
 }
 
@@ -129,7 +135,8 @@ TEST(PosPictures, UrlsHashesAndFileNames) {
   };
   const Case cases[] = {
       {{{"image_url", "folder/name.png"}}, "https://127.0.0.1:9/images/folder/name.png"},
-      {{{"image_url", QVariant()}, {"image_name", "name.png"}}, "https://127.0.0.1:9/storage/v1/object/public/images/name.png"},
+      {{{"image_url", QVariant()}, {"image_name", "name.png"}},
+       "https://127.0.0.1:9/storage/v1/object/public/images/name.png"},
       {{{"image_url", "https://127.0.0.1:9/x.jpg"}}, "https://127.0.0.1:9/x.jpg"},
       {{{"image_url", " NULL "}}, ""},
   };

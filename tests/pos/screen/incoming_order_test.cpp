@@ -47,10 +47,10 @@ class IncomingOrders : public ::testing::Test {
 
 TEST_F(IncomingOrders, RefreshRoadAlertsOncePerOrderAndQueuesItsLiveItems) {
   setPrinting("brand-1", true);
-  const QVariantMap order = qrOrder(
-      "o-1", "5",
-      {item("ข้าวผัด", 50, {}, {{"toppings", QVariantList{QVariantMap{{"name", "ไข่ดาว"}, {"price", 10}}}}}),
-       item("ชาเย็น", 30, "Cancelled")});
+  const QVariantMap order =
+      qrOrder("o-1", "5",
+              {item("ข้าวผัด", 50, {}, {{"toppings", QVariantList{QVariantMap{{"name", "ไข่ดาว"}, {"price", 10}}}}}),
+               item("ชาเย็น", 30, "Cancelled")});
   run(s->handleIncomingNewOrder(order));
   EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ 5");
   EXPECT_EQ(f->alertSounds(), 1);
@@ -182,11 +182,11 @@ TEST_F(IncomingOrders, RealtimeRoadAlertsOncePerOrderAndPrintsTheListedOrderOnce
 
 TEST_F(IncomingOrders, AnOrderNeverListedIsPrintedFromTheMessageAfterFourRefreshes) {
   setPrinting("brand-1", true);
-  const QJsonObject data{{"tableLabel", "VIP"},
-                         {"totalPrice", 95},
-                         {"items", QJsonArray{QJsonObject{{"productName", "ผัดไทย"}, {"qty", 2}, {"price", 45},
-                                                          {"status", "cancelled"}},
-                                              QJsonObject{{"name", "โค้ก"}, {"toppings", QJsonArray{}}}}}};
+  const QJsonObject data{
+      {"tableLabel", "VIP"},
+      {"totalPrice", 95},
+      {"items", QJsonArray{QJsonObject{{"productName", "ผัดไทย"}, {"qty", 2}, {"price", 45}, {"status", "cancelled"}},
+                           QJsonObject{{"name", "โค้ก"}, {"toppings", QJsonArray{}}}}}};
   const QVariantMap message{{"type", "NEW_ORDER"},
                             {"orderId", "m-9"},
                             {"order_data", QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))}};
@@ -214,7 +214,8 @@ TEST_F(IncomingOrders, AnOrderNeverListedIsPrintedFromTheMessageAfterFourRefresh
 
 TEST_F(IncomingOrders, ClosingTheScreenDuringTheWaitPrintsNothing) {
   setPrinting("brand-1", true);
-  const QVariantMap message{{"type", "NEW_ORDER"}, {"id", "gone-1"}, {"order_data", QVariantMap{{"items", QVariantList{item("ข้าว", 10)}}}}};
+  const QVariantMap message{
+      {"type", "NEW_ORDER"}, {"id", "gone-1"}, {"order_data", QVariantMap{{"items", QVariantList{item("ข้าว", 10)}}}}};
   s->onRealtimeNewOrder(message);
   qvtest::processEvents();
   f->closeScreen();
@@ -257,8 +258,7 @@ TEST(IncomingOrderLookups, MessageIdsDataAndTextRule) {
 TEST_F(IncomingOrders, FindIncomingOrderPrefersTheIdThenTheNewestUnseen) {
   s->unpaidOrders = {qrOrder("seen", "1", {}, "2026-12-15T10:00:00Z"),
                      qrOrder("older", "2", {}, "2026-12-15T08:00:00Z"),
-                     qrOrder("newer", "3", {}, "2026-12-15T09:30:00.500Z"),
-                     qrOrder("undated", "4", {}, "yesterday")};
+                     qrOrder("newer", "3", {}, "2026-12-15T09:30:00.500Z"), qrOrder("undated", "4", {}, "yesterday")};
   const QSet<QString> known{"seen"};
   EXPECT_EQ(s->findIncomingOrder(QString("older"), known)->value("id").toString(), "older");
   EXPECT_EQ(s->findIncomingOrder(QString("not-yet"), known)->value("id").toString(), "newer");
@@ -266,8 +266,8 @@ TEST_F(IncomingOrders, FindIncomingOrderPrefersTheIdThenTheNewestUnseen) {
   EXPECT_FALSE(s->findIncomingOrder(std::nullopt, {"seen", "older", "newer", "undated"}));
 
   // Message data without an order id carries the time as its id.
-  const auto t = s->receiptDataFromMessageOrderData({{"table_label", "9"},
-                                                     {"orderData", QVariantMap{{"order_items", QVariantList{item("x", 1)}}}}});
+  const auto t = s->receiptDataFromMessageOrderData(
+      {{"table_label", "9"}, {"orderData", QVariantMap{{"order_items", QVariantList{item("x", 1)}}}}});
   ASSERT_TRUE(t);
   EXPECT_EQ(t->value("order_id").toString(), QString::number(qv::nowMs()));
   EXPECT_EQ(t->value("table_label").toString(), "9");

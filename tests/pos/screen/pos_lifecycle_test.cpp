@@ -92,8 +92,9 @@ TEST_F(PosLifecycle, DisplayFlagsComeFromThisDeviceThenTheStoreConfigThenDefault
 }
 
 TEST_F(PosLifecycle, CashierNameAndTaxIdComeFromTheCachedProfileAndStoreRecord) {
-  qvtest::await(qv::ProfileCacheService::save("b-name", {{"role", "cashier"}, {"permissions", QVariantList{"pos"}},
-                                                          {"full_name", "  สมศรี  "}, {"email", "a@b.c"}}));
+  qvtest::await(qv::ProfileCacheService::save(
+      "b-name",
+      {{"role", "cashier"}, {"permissions", QVariantList{"pos"}}, {"full_name", "  สมศรี  "}, {"email", "a@b.c"}}));
   prefs().setString("cached_brand_settings_b-name", R"({"config":{"tax_id":" 0105551234567 "}})");
   f->open("b-name");
   ASSERT_TRUE(qvtest::waitUntil([&] { return f->state->cashierDisplayName != "พนักงาน"; }));
@@ -107,7 +108,8 @@ TEST_F(PosLifecycle, AUserWithoutPosRightsIsTakenToTheirFirstScreenAndNothingSta
   nav.resize(1280, 720);
   nav.show();
   qv::Navigator::setGlobal(&nav);
-  qvtest::await(qv::ProfileCacheService::save("b-chef", {{"role", " Chef "}, {"permissions", QVariantList{"kitchen"}}}));
+  qvtest::await(
+      qv::ProfileCacheService::save("b-chef", {{"role", " Chef "}, {"permissions", QVariantList{"kitchen"}}}));
   auto* screen = new qv::PosScreen("b-chef");
   auto state = screen->sharedState();
   bool finished = false;

@@ -47,9 +47,11 @@ class PosOnServer : public ::testing::Test {
     return done();
   }
   QString placeCustomerOrder(const QString& label) {
-    const QString product = server->scalar("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 "
-                                           "ORDER BY sort_order LIMIT 1",
-                                           {LocalServer::demoBrandId()})
+    const QString product = server
+                                ->scalar(
+                                    "SELECT id FROM products WHERE brand_id = ? AND is_available = 1 "
+                                    "ORDER BY sort_order LIMIT 1",
+                                    {LocalServer::demoBrandId()})
                                 .toString();
     const auto r = server->customerOrder(server->tableAccessToken(LocalServer::demoBrandId(), label),
                                          QJsonArray{QJsonObject{{"product_id", product}, {"quantity", 2}}});
@@ -73,9 +75,10 @@ TEST_F(PosOnServer, ACustomerOrderOnADemoTableAlertsTheOpenPosOnce) {
   ASSERT_TRUE(advanceUntil([&] { return feed.isConnected() && feed.nextRef() >= 3; }));
   advance(200);
 
-  const QString label =
-      server->scalar("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order LIMIT 1", {LocalServer::demoBrandId()})
-          .toString();
+  const QString label = server
+                            ->scalar("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order LIMIT 1",
+                                     {LocalServer::demoBrandId()})
+                            .toString();
   placeCustomerOrder(label);
   ASSERT_TRUE(advanceUntil([&] { return qv::AppNotificationService::currentBanner() != nullptr; }));
   EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ " + label);

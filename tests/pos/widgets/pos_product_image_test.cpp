@@ -174,7 +174,8 @@ TEST_F(PosProductImageTest, RemovedWhileRetryPending) {
 
 TEST_F(PosProductImageTest, PathResolverIsUsed) {
   const QString real = writePng("moved.png", 50, 50);
-  PosProductImage::setPathResolver([&](const QString& stored) { return stored.endsWith("old/moved.png") ? real : QString(); });
+  PosProductImage::setPathResolver(
+      [&](const QString& stored) { return stored.endsWith("old/moved.png") ? real : QString(); });
   PosProductImage image("/somewhere/old/moved.png", {}, cardOptions());
   EXPECT_EQ(image.shown(), Shown::LocalFile);
   PosProductImage::setPathResolver({});

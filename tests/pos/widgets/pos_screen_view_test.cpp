@@ -36,8 +36,8 @@ QVariantMap product(const QString& id, const QString& name, double price, const 
 }
 
 QVariantMap bill(const QString& id, const QString& label, QVariant sortOrder, double price, int qty) {
-  QVariantMap m{{"id", id}, {"table_label", label},
-                {"order_items", QVariantList{QVariantMap{{"price", price}, {"qty", qty}}}}};
+  QVariantMap m{
+      {"id", id}, {"table_label", label}, {"order_items", QVariantList{QVariantMap{{"price", price}, {"qty", qty}}}}};
   if (sortOrder.isValid()) m.insert("sort_order", sortOrder);
   return m;
 }
@@ -70,18 +70,22 @@ void fillMenu(qv::PosScreenState* s, QTemporaryDir& dir) {
                      QVariantMap{{"id", "c2"}, {"name", "เครื่องดื่ม"}, {"sort_order", 2}},
                      QVariantMap{{"id", "c3"}, {"name", "ของหวาน"}, {"sort_order", 3}}};
   s->productList = {
-      product("p1", "ข้าวกะเพราหมูสับไข่ดาว", 60, "c1",
-              QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p1.png", QColor(0xD9480F), QColor(0xFAB005)))),
-      product("p2", "ผัดไทยกุ้งสด", 80, "c1",
-              QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p2.png", QColor(0xE8590C), QColor(0xFFD8A8)))),
+      product(
+          "p1", "ข้าวกะเพราหมูสับไข่ดาว", 60, "c1",
+          QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p1.png", QColor(0xD9480F), QColor(0xFAB005)))),
+      product(
+          "p2", "ผัดไทยกุ้งสด", 80, "c1",
+          QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p2.png", QColor(0xE8590C), QColor(0xFFD8A8)))),
       product("p3", "ข้าวมันไก่", 50, "c1"),
-      product("p4", "ชาไทยเย็น", 45, "c2",
-              QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p4.png", QColor(0xF76707), QColor(0xFFF4E6)))),
+      product(
+          "p4", "ชาไทยเย็น", 45, "c2",
+          QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p4.png", QColor(0xF76707), QColor(0xFFF4E6)))),
       product("p5", "กาแฟเย็น", 55, "c2", R"({"local_image_path":"/no/such/file.png"})"),
       product("p6", "น้ำเปล่า", 10, "c2", R"({"barcode":"8851234567890"})"),
       product("p7", "บัวลอยไข่หวาน", 35, "c3"),
-      product("p8", "ข้าวเหนียวมะม่วง", 90, "c3",
-              QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p8.png", QColor(0xFCC419), QColor(0x94D82D)))),
+      product(
+          "p8", "ข้าวเหนียวมะม่วง", 90, "c3",
+          QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p8.png", QColor(0xFCC419), QColor(0x94D82D)))),
   };
   s->cartLines = {QVariantMap{{"product_id", "p1"}, {"name", "ข้าวกะเพราหมูสับไข่ดาว"}, {"price", 60}, {"qty", 2}},
                   QVariantMap{{"product_id", "p4"}, {"name", "ชาไทยเย็น"}, {"price", 45.5}, {"qty", 1}}};
@@ -98,8 +102,8 @@ TEST_F(PosScreenFixture, ArrangementFollowsTheWindowWidth) {
     int margin;
   };
   const Case cases[] = {
-      {1024, false, 1024, 8}, {1025, true, 1025, 24}, {1280, true, 1280, 24},
-      {1366, true, 1366, 24}, {1500, true, 1366, 24}, {800, false, 800, 8}, {420, false, 420, 8},
+      {1024, false, 1024, 8}, {1025, true, 1025, 24}, {1280, true, 1280, 24}, {1366, true, 1366, 24},
+      {1500, true, 1366, 24}, {800, false, 800, 8},   {420, false, 420, 8},
   };
   for (const Case& c : cases) {
     resize(c.width, 760);
@@ -330,9 +334,8 @@ TEST_F(PosScreenFixture, ToastWithErrorLogsRawTextAndShowsSanitised) {
   QString record;
   ASSERT_TRUE(qvtest::waitUntil([&] {
     clock.advance(0);
-    for (const QString& r : qv::PreferenceStore::instance()
-                                .getStringList(qv::ErrorLoggerService::kPendingLogsKey)
-                                .value_or(QStringList()))
+    for (const QString& r :
+         qv::PreferenceStore::instance().getStringList(qv::ErrorLoggerService::kPendingLogsKey).value_or(QStringList()))
       if (r.contains("disk I/O error")) record = r;
     return !record.isEmpty();
   }));
@@ -406,9 +409,7 @@ TEST_F(PosScreenFixture, Screenshots) {
   });
   const QString desktop = qvtest::grab(screen.get(), "pos_desktop_1280x720");
   EXPECT_FALSE(QImage(desktop).isNull());
-  fill([&] {
-    state()->selectedTableOrder = bill("o2", "โต๊ะ 2", {}, 50, 3);
-  });
+  fill([&] { state()->selectedTableOrder = bill("o2", "โต๊ะ 2", {}, 50, 3); });
   qvtest::grab(screen.get(), "pos_desktop_table_banner");
   fill([&] { state()->posMode = "tables"; });
   qvtest::grab(screen.get(), "pos_desktop_tables");

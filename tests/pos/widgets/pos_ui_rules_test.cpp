@@ -50,19 +50,42 @@ TEST(PosCategoryChips, OrderAndDedup) {
       {"all chip added first", {chip("c1", "ข้าว"), chip("c2", "เส้น")}, {}, {}, false, {"ALL", "c1", "c2"}},
       {"existing ALL is kept once", {chip("ALL", "ทั้งหมด"), chip("c1", "ข้าว")}, {}, {}, false, {"ALL", "c1"}},
       {"master with a known id shows once",
-       {chip("c1", "ข้าว")}, {chip("c1", "ข้าว (หลัก)"), chip("m9", "เครื่องดื่ม")}, {}, false, {"ALL", "c1", "m9"}},
+       {chip("c1", "ข้าว")},
+       {chip("c1", "ข้าว (หลัก)"), chip("m9", "เครื่องดื่ม")},
+       {},
+       false,
+       {"ALL", "c1", "m9"}},
       {"empty ids dropped, duplicates keep the first",
-       {chip("", "ไม่มี"), chip("c1", "ข้าว"), chip("c1", "ซ้ำ")}, {}, {}, false, {"ALL", "c1"}},
+       {chip("", "ไม่มี"), chip("c1", "ข้าว"), chip("c1", "ซ้ำ")},
+       {},
+       {},
+       false,
+       {"ALL", "c1"}},
       {"topping chip only with toppings", {chip("c1", "ข้าว")}, {}, {}, true, {"ALL", "c1", "topping_cat"}},
       {"no topping chip twice",
-       {chip("c1", "ข้าว"), chip("topping_cat", "ท็อปปิ้ง")}, {}, {}, true, {"ALL", "c1", "topping_cat"}},
+       {chip("c1", "ข้าว"), chip("topping_cat", "ท็อปปิ้ง")},
+       {},
+       {},
+       true,
+       {"ALL", "c1", "topping_cat"}},
       {"no saved order keeps natural order",
-       {chip("c3", "c", 1), chip("c1", "a", 3), chip("c2", "b", 2)}, {}, {}, false, {"ALL", "c3", "c1", "c2"}},
+       {chip("c3", "c", 1), chip("c1", "a", 3), chip("c2", "b", 2)},
+       {},
+       {},
+       false,
+       {"ALL", "c3", "c1", "c2"}},
       {"saved order first, then sort_order with missing last",
-       {chip("c3", "c", 5), chip("c1", "a"), chip("c2", "b", "2"), chip("c4", "d", 1)}, {}, {"c1", "c3"}, false,
+       {chip("c3", "c", 5), chip("c1", "a"), chip("c2", "b", "2"), chip("c4", "d", 1)},
+       {},
+       {"c1", "c3"},
+       false,
        {"ALL", "c1", "c3", "c4", "c2"}},
       {"ALL leads even when the order lists it late",
-       {chip("c1", "a"), chip("c2", "b")}, {}, {"c2", "ALL", "c1"}, false, {"ALL", "c2", "c1"}},
+       {chip("c1", "a"), chip("c2", "b")},
+       {},
+       {"c2", "ALL", "c1"},
+       false,
+       {"ALL", "c2", "c1"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ids(PosScreenView::categoryChips(c.categories, c.masters, c.order, c.toppings)), c.expected) << c.what;
@@ -105,10 +128,14 @@ TEST(PosVisibleProducts, FilterBarcodeAndOrder) {
 
 TEST(PosHasBarcode, Values) {
   const std::pair<QVariant, bool> cases[] = {
-      {QVariant(), false}, {QVariant::fromValue(nullptr), false}, {"", false}, {"   ", false}, {"null", false},
-      {" NuLL ", false},   {"0", true},                             {885123, true}, {" 12ab ", true},
+      {QVariant(), false}, {QVariant::fromValue(nullptr), false},
+      {"", false},         {"   ", false},
+      {"null", false},     {" NuLL ", false},
+      {"0", true},         {885123, true},
+      {" 12ab ", true},
   };
-  for (const auto& [v, expected] : cases) EXPECT_EQ(PosScreenView::hasBarcode(v), expected) << v.toString().toStdString();
+  for (const auto& [v, expected] : cases)
+    EXPECT_EQ(PosScreenView::hasBarcode(v), expected) << v.toString().toStdString();
 }
 
 TEST(PosTableBill, TotalsAndCounts) {
@@ -124,7 +151,8 @@ TEST(PosTableBill, TotalsAndCounts) {
       {R"({"order_items":[{"price":50,"qty":2,"status":"Cancelled"},{"price":10,"status":"CANCELLED"}],"total_price":99})",
        0, 0},
       {R"({"order_items":[{"price":"40","quantity":"1.5"},{"price":20,"qty":"abc"}]})", 80, 2},
-      {R"({"order_items":[{"price":45,"qty":2,"toppings_snapshot":[{"price":10,"quantity":2},{"price":"5"}]}]})", 140, 2},
+      {R"({"order_items":[{"price":45,"qty":2,"toppings_snapshot":[{"price":10,"quantity":2},{"price":"5"}]}]})", 140,
+       2},
       {R"({"order_items":[{"price":30,"toppings":"[{\"price\":5,\"qty\":2}]"}]})", 40, 1},
       {R"({"order_items":[{"price":30,"toppings":"not json"},{"price":12,"status":"served"}]})", 42, 2},
       {R"({"order_items":[7,{"price":10}]})", 10, 1},
@@ -137,8 +165,9 @@ TEST(PosTableBill, TotalsAndCounts) {
 }
 
 TEST(PosTableBill, LabelsAndToppings) {
-  const std::pair<QVariant, QString> labels[] = {
-      {"โต๊ะ 5", "5"}, {"  โต๊ะ   A1 ", "A1"}, {"โต๊ะโต๊ะ 2", "โต๊ะ 2"}, {"VIP โต๊ะ 3", "VIP โต๊ะ 3"}, {QVariant(), ""}, {7, "7"}};
+  const std::pair<QVariant, QString> labels[] = {{"โต๊ะ 5", "5"},        {"  โต๊ะ   A1 ", "A1"},
+                                                 {"โต๊ะโต๊ะ 2", "โต๊ะ 2"}, {"VIP โต๊ะ 3", "VIP โต๊ะ 3"},
+                                                 {QVariant(), ""},      {7, "7"}};
   for (const auto& [in, out] : labels) EXPECT_EQ(TableList::shortTableLabel(in), out) << in.toString().toStdString();
   EXPECT_TRUE(qv::orderlines::decodeToppings(QVariant()).isEmpty());
   EXPECT_TRUE(qv::orderlines::decodeToppings("  ").isEmpty());
@@ -208,8 +237,8 @@ TEST(PosProductCard, PictureUrlAndTextSizes) {
     bool image;
     double name, price;
   };
-  const Size sizes[] = {{60, true, 6.5, 7.8}, {81.9, false, 8.5, 9.5}, {82, true, 7, 8.5},
-                        {103, false, 9.5, 10.8}, {104, true, 8, 9.5}, {200, false, 10.5, 11.8}};
+  const Size sizes[] = {{60, true, 6.5, 7.8},    {81.9, false, 8.5, 9.5}, {82, true, 7, 8.5},
+                        {103, false, 9.5, 10.8}, {104, true, 8, 9.5},     {200, false, 10.5, 11.8}};
   for (const Size& s : sizes) {
     const auto [n, p] = ProductCard::textSizes(s.width, s.image);
     EXPECT_DOUBLE_EQ(n, s.name) << s.width;
