@@ -1,0 +1,87 @@
+#include "api_fields.h"
+
+#include <QJsonDocument>
+
+#include "api_errors.h"
+
+namespace qvs {
+
+QString jsonText(const QJsonValue& v) {
+  return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                       : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parseObject(const QByteArray& body) {
+  QJsonParseError err{};
+  const QJsonDocument d = QJsonDocument::fromJson(body, &err);
+  if (err.error != QJsonParseError::NoError || !d.isObject())
+    fail(400, QStringLiteral("invalid_json"), QStringLiteral("The body must be a JSON object"));
+  return d.object();
+}
+
+QString text(const QJsonObject& o, const QString& key, bool required) {
+  const QJsonValue v = o.value(key);
+  QString t;
+  if (v.isString()) {
+    t = v.toString().trimmed();
+  } else if (v.isDouble()) {
+    const double d = v.toDouble();
+    t = (d == qint64(d)) ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
+  } else if (!v.isUndefined() && !v.isNull()) {
+    fail(400, QStringLiteral("invalid_type"), QStringLiteral("Field \"%1\" must be text").arg(key));
+  }
+  if (required && t.isEmpty())
+    fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"%1\" is required").arg(key));
+  return t;
+}
+
+QVariant number(const QJsonObject& o, const QString& key, const QVariant& fallback) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull()) return fallback;
+  if (v.isDouble()) return v.toDouble();
+  if (v.isString()) {
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty()) return fallback;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    if (ok) return d;
+  }
+  fail(400, QStringLiteral("invalid_type"), QStringLiteral("Field \"%1\" must be a number").arg(key));
+}
+
+QJsonObject object(const QJsonObject& o, const QString& key, bool required) {
+  const QJsonValue v = o.value(key);
+  if (v.isObject()) return v.toObject();
+  if ((v.isUndefined() || v.isNull()) && !required) return {};
+  if (v.isUndefined() || v.isNull())
+    fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"%1\" is required").arg(key));
+  fail(400, QStringLiteral("invalid_type"), QStringLiteral("Field \"%1\" must be an object").arg(key));
+}
+
+QJsonArray array(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (v.isArray()) return v.toArray();
+  if (v.isUndefined() || v.isNull()) return {};
+  fail(400, QStringLiteral("invalid_type"), QStringLiteral("Field \"%1\" must be a list").arg(key));
+}
+
+QVariant snapshot(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (v.isArray() || v.isObject()) return jsonText(v);
+  if (v.isString()) return v.toString();
+  if (v.isUndefined() || v.isNull()) return QVariant();
+  fail(400, QStringLiteral("invalid_type"), QStringLiteral("Field \"%1\" must be a list or a map").arg(key));
+}
+
+QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+QString bearer(const HttpRequest& req) {
+  const QByteArray h = req.header("authorization");
+  if (h.size() > 7 && h.left(7).toLower() == "bearer ") return QString::fromLatin1(h.mid(7).trimmed());
+  return {};
+}
+
+QJsonArray parseArray(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).array(); }
+QJsonObject parseObjectText(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+}  // namespace qvs

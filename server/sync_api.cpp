@@ -1,0 +1,229 @@
+// "/pos/sync": the queue entries the app sends, each booked in one
+// transaction and idempotent on its order and payment ids.
+#include "api.h"
+
+#include <QJsonArray>
+
+#include "api_errors.h"
+#include "api_fields.h"
+#include "store.h"
+
+namespace qvs {
+
+namespace {
+
+bool isFinished(const QString& status) {
+  return status == QLatin1String("paid") || status == QLatin1String("cancelled");
+}
+
+}  // namespace
+
+HttpResponse Api::posSync(const HttpRequest& req) {
+  const User u = requireUser(req);
+  const QJsonObject p = parseObject(req.body);
+  const QString action = text(p, QStringLiteral("action"));
+  QStringList bodyBrands{text(p, QStringLiteral("brandId")), text(p, QStringLiteral("brand_id")),
+                         text(object(p, QStringLiteral("newOrderData")), QStringLiteral("brand_id")),
+                         text(object(p, QStringLiteral("paiOrderData")), QStringLiteral("brand_id")),
+                         text(object(p, QStringLiteral("orderData")), QStringLiteral("brand_id"))};
+  const QJsonObject sp = object(p, QStringLiteral("syncPayload"));
+  bodyBrands << text(sp, QStringLiteral("brand_id")) << text(sp, QStringLiteral("brandId"));
+  const QString brand = scopeBrand(req, u, bodyBrands, true);
+  bool duplicate = false;
+  Transaction tx(store_.db());
+  if (action == QLatin1String("cancel_order"))
+    syncCancelOrder(brand, p, duplicate);
+  else if (action == QLatin1String("save_table_order"))
+    syncSaveTableOrder(brand, p);
+  else if (action == QLatin1String("cancel_order_item"))
+    syncCancelOrderItem(brand, p, duplicate);
+  else if (action.isEmpty() || action == QLatin1String("payment"))
+    syncPayment(brand, p, duplicate);
+  else
+    fail(400, QStringLiteral("unknown_action"), QStringLiteral("Unknown sync action"));
+  tx.commit();
+  QJsonObject out{{"success", true}};
+  if (duplicate) out.insert("duplicate", true);
+  HttpResponse resp = HttpResponse::json(200, out);
+  // Admin switch "sync-drop-answers N": the next N stored syncs lose their answer.
+  const int drops = store_.setting(QStringLiteral("sync_drop_answers"), QStringLiteral("0")).toInt();
+  if (drops > 0) {
+    store_.setSetting(QStringLiteral("sync_drop_answers"), QString::number(drops - 1));
+    resp.dropConnection = true;
+  }
+  return resp;
+}
+
+void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicate) {
+  const QJsonObject order = object(p, QStringLiteral("newOrderData"), true);
+  const QJsonObject pay = object(p, QStringLiteral("paiOrderData"), true);
+  const QJsonArray items = array(p, QStringLiteral("itemsToSave"));
+  const QJsonObject sp = object(p, QStringLiteral("syncPayload"));
+  const QString orderId = text(order, QStringLiteral("id"), true);
+  const QString payId = text(pay, QStringLiteral("id"), true);
+  QString payOrder = text(pay, QStringLiteral("order_id"));
+  if (payOrder.isEmpty()) payOrder = orderId;
+  for (const QJsonValue& v : items)
+    if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Items must be objects"));
+  const QJsonArray sources = array(sp, QStringLiteral("source_order_ids"));
+
+  const QVariantMap known = store_.db().one(QStringLiteral("SELECT brand_id FROM pai_orders WHERE id = ?"), {payId});
+  if (!known.isEmpty()) {
+    if (known.value("brand_id").toString() != brand)
+      fail(403, QStringLiteral("forbidden"), QStringLiteral("Payment belongs to another store"));
+    duplicate = true;  // booked before: answer success, change nothing
+    return;
+  }
+  const QVariantMap prev =
+      store_.db().one(QStringLiteral("SELECT brand_id, status, payment_id FROM orders WHERE id = ?"), {orderId});
+  if (!prev.isEmpty() && prev.value("brand_id").toString() != brand)
+    fail(403, QStringLiteral("forbidden"), QStringLiteral("Order belongs to another store"));
+  if (!prev.isEmpty() && prev.value("status").toString() == QLatin1String("paid") &&
+      !prev.value("payment_id").toString().isEmpty() && prev.value("payment_id").toString() != payId)
+    fail(409, QStringLiteral("order_already_paid"), QStringLiteral("The order was paid by another payment"));
+
+  QJsonObject o = order;
+  if (!o.contains("payment_id")) o.insert("payment_id", payId);
+  const QString type = upsertOrder(brand, o);
+  for (const QJsonValue& v : items) {
+    const QString t = upsertItem(brand, orderId, v.toObject());
+    emitItem(brand, text(v.toObject(), QStringLiteral("id")), t);
+  }
+  store_.db().run(QStringLiteral("INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
+                                 "vat_snapshot, data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
+                  {payId, payOrder, brand, number(pay, QStringLiteral("total_amount"), 0.0),
+                   orNull(text(pay, QStringLiteral("payment_method"))), QStringLiteral("paid"),
+                   snapshot(pay, QStringLiteral("vat_snapshot")), jsonText(pay),
+                   text(pay, QStringLiteral("created_at")).isEmpty() ? nowIso() : text(pay, QStringLiteral("created_at")),
+                   nowIso()});
+  emitOrder(brand, orderId, type);
+  QStringList tables{text(order, QStringLiteral("table_id"))};
+  for (const QJsonValue& v : sources) {
+    const QString sid = v.isString() ? v.toString().trimmed() : v.isDouble() ? QString::number(qint64(v.toDouble())) : QString();
+    if (sid.isEmpty() || sid == orderId) continue;
+    const QVariantMap src = store_.db().one(QStringLiteral("SELECT brand_id, table_id FROM orders WHERE id = ?"), {sid});
+    if (src.isEmpty()) continue;  // a local order that never reached the server
+    if (src.value("brand_id").toString() != brand)
+      fail(403, QStringLiteral("forbidden"), QStringLiteral("Source order belongs to another store"));
+    store_.db().run(QStringLiteral("UPDATE orders SET status = 'paid', payment_id = ?, updated_at = ? WHERE id = ?"),
+                    {payId, nowIso(), sid});
+    emitOrder(brand, sid, QStringLiteral("UPDATE"));
+    tables << src.value("table_id").toString();
+  }
+  tables.removeDuplicates();
+  for (const QString& t : tables) releaseTableIfFree(brand, t);
+}
+
+void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& duplicate) {
+  QStringList ids;
+  const QString first = text(p, QStringLiteral("orderId"));
+  if (!first.isEmpty()) ids << first;
+  for (const QJsonValue& v : array(p, QStringLiteral("orderIds"))) {
+    if (!v.isString() && !v.isDouble())
+      fail(400, QStringLiteral("invalid_type"), QStringLiteral("\"orderIds\" must hold texts"));
+    const QString s = v.isString() ? v.toString().trimmed() : QString::number(qint64(v.toDouble()));
+    if (!s.isEmpty() && !ids.contains(s)) ids << s;
+  }
+  const bool newOffline = p.value("isNewOffline").toBool();
+  const QJsonObject newOrder = object(p, QStringLiteral("newOrderData"));
+  if (newOffline && !newOrder.isEmpty()) {
+    QJsonObject o = newOrder;
+    o.insert("status", "cancelled");
+    const QString id = text(o, QStringLiteral("id"), true);
+    const QVariantMap prev = store_.db().one(QStringLiteral("SELECT status FROM orders WHERE id = ?"), {id});
+    if (prev.isEmpty() || prev.value("status").toString() != QLatin1String("cancelled")) {
+      const QString t = upsertOrder(brand, o);
+      for (const QJsonValue& v : array(p, QStringLiteral("itemsToSave"))) {
+        if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Items must be objects"));
+        emitItem(brand, text(v.toObject(), QStringLiteral("id")), upsertItem(brand, id, v.toObject()));
+      }
+      emitOrder(brand, id, t);
+    }
+    if (!ids.contains(id)) ids << id;
+  }
+  if (ids.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"orderId\" is required"));
+  const QString by = text(p, QStringLiteral("cancelledBy"));
+  QString at = text(p, QStringLiteral("cancelledAt"));
+  if (at.isEmpty()) at = nowIso();
+  const QString reason = text(p, QStringLiteral("cancelReason"));
+  int changed = 0;
+  for (const QString& id : ids) {
+    const QVariantMap r = store_.db().one(QStringLiteral("SELECT brand_id, status, table_id FROM orders WHERE id = ?"), {id});
+    if (r.isEmpty()) fail(404, QStringLiteral("order_not_found"), QStringLiteral("Unknown order %1").arg(id));
+    if (r.value("brand_id").toString() != brand)
+      fail(403, QStringLiteral("forbidden"), QStringLiteral("Order belongs to another store"));
+    if (r.value("status").toString() == QLatin1String("cancelled")) continue;
+    store_.db().run(QStringLiteral("UPDATE orders SET status = 'cancelled', cancelled_at = ?, cancelled_by = ?, "
+                                   "cancel_reason = ?, updated_at = ? WHERE id = ?"),
+                    {at, orNull(by), orNull(reason), nowIso(), id});
+    ++changed;
+    emitOrder(brand, id, QStringLiteral("UPDATE"));
+    releaseTableIfFree(brand, r.value("table_id").toString());
+  }
+  const QString payId = text(p, QStringLiteral("paymentId"));
+  if (!payId.isEmpty()) {
+    const QVariantMap pr = store_.db().one(QStringLiteral("SELECT brand_id, status FROM pai_orders WHERE id = ?"), {payId});
+    if (!pr.isEmpty()) {
+      if (pr.value("brand_id").toString() != brand)
+        fail(403, QStringLiteral("forbidden"), QStringLiteral("Payment belongs to another store"));
+      if (pr.value("status").toString() != QLatin1String("cancelled")) {
+        store_.db().run(QStringLiteral("UPDATE pai_orders SET status = 'cancelled' WHERE id = ?"), {payId});
+        ++changed;
+      }
+    }
+  }
+  duplicate = changed == 0;
+}
+
+void Api::syncSaveTableOrder(const QString& brand, const QJsonObject& p) {
+  const QJsonObject order = object(p, QStringLiteral("orderData"), true);
+  const QString id = text(order, QStringLiteral("id"), true);
+  const QJsonArray items = array(p, QStringLiteral("itemsToSave"));
+  for (const QJsonValue& v : items)
+    if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Items must be objects"));
+  const QString tableId = text(order, QStringLiteral("table_id"));
+  if (!tableId.isEmpty() &&
+      store_.db().one(QStringLiteral("SELECT id FROM tables WHERE id = ? AND brand_id = ?"), {tableId, brand}).isEmpty())
+    fail(400, QStringLiteral("unknown_table"), QStringLiteral("Unknown table"));
+  const QVariantMap prev = store_.db().one(QStringLiteral("SELECT status FROM orders WHERE id = ?"), {id});
+  if (!prev.isEmpty() && isFinished(prev.value("status").toString()))
+    fail(409, QStringLiteral("order_closed"), QStringLiteral("The order is already paid or cancelled"));
+  QJsonObject o = order;
+  if (text(o, QStringLiteral("status")).isEmpty()) o.insert("status", "pending");
+  const QString type = upsertOrder(brand, o);
+  for (const QJsonValue& v : items) {
+    const QJsonObject item = v.toObject();
+    const QString itemOrder = text(item, QStringLiteral("order_id"));
+    if (!itemOrder.isEmpty() && itemOrder != id)
+      fail(400, QStringLiteral("order_mismatch"), QStringLiteral("Item of another order"));
+    emitItem(brand, text(item, QStringLiteral("id")), upsertItem(brand, id, item));
+  }
+  emitOrder(brand, id, type);
+  setTableStatus(brand, tableId, QStringLiteral("occupied"));
+}
+
+void Api::syncCancelOrderItem(const QString& brand, const QJsonObject& p, bool& duplicate) {
+  const QString itemId = text(p, QStringLiteral("itemId"), true);
+  const QString orderId = text(p, QStringLiteral("orderId"));
+  const QVariantMap it =
+      store_.db().one(QStringLiteral("SELECT brand_id, order_id, status FROM order_items WHERE id = ?"), {itemId});
+  if (it.isEmpty()) fail(404, QStringLiteral("item_not_found"), QStringLiteral("Unknown order item"));
+  if (it.value("brand_id").toString() != brand)
+    fail(403, QStringLiteral("forbidden"), QStringLiteral("Item belongs to another store"));
+  if (!orderId.isEmpty() && orderId != it.value("order_id").toString())
+    fail(400, QStringLiteral("order_mismatch"), QStringLiteral("The item is not of that order"));
+  if (it.value("status").toString() == QLatin1String("cancelled")) {
+    duplicate = true;
+    return;
+  }
+  QString at = text(p, QStringLiteral("cancelledAt"));
+  if (at.isEmpty()) at = nowIso();
+  store_.db().run(QStringLiteral("UPDATE order_items SET status = 'cancelled', cancelled_at = ?, updated_at = ? WHERE id = ?"),
+                  {at, nowIso(), itemId});
+  const QString order = it.value("order_id").toString();
+  recomputeOrderTotal(brand, order);
+  emitItem(brand, itemId, QStringLiteral("UPDATE"));
+  emitOrder(brand, order, QStringLiteral("UPDATE"));
+}
+
+}  // namespace qvs
