@@ -18,15 +18,6 @@
 #include "support/local_server.h"
 #include "sync_forms.h"
 
-// The local server's support finds its certificate script through this; the
-// test programs define it in their main, this tool here.
-namespace qvtest {
-QString sourceDir() {
-  const QString d = qEnvironmentVariable("QV_SOURCE_DIR");
-  return d.isEmpty() ? QStringLiteral(QV_SOURCE_DIR_DEFAULT) : d;
-}
-}  // namespace qvtest
-
 namespace {
 
 qvtest::LocalServer* server = nullptr;

@@ -9,9 +9,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
+#include <algorithm>
 
 #include "api.h"
 #include "api_errors.h"
+#include "api_fields.h"
 #include "auth.h"
 #include "store.h"
 
@@ -24,22 +26,7 @@ constexpr qint64 kTicketLifetimeSecs = 15 * 60;
 constexpr int kMaxCodeTries = 5;
 constexpr int kMaxMailsPerWindow = 5;
 constexpr qint64 kMailWindowSecs = 10 * 60;
-
-QJsonObject bodyObject(const QByteArray& body) {
-  QJsonParseError err{};
-  const QJsonDocument d = QJsonDocument::fromJson(body, &err);
-  if (err.error != QJsonParseError::NoError || !d.isObject())
-    fail(400, QStringLiteral("invalid_json"), QStringLiteral("The body must be a JSON object"));
-  return d.object();
-}
-
-QString field(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (v.isString()) return v.toString().trimmed();
-  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
-  if (v.isUndefined() || v.isNull()) return {};
-  fail(400, QStringLiteral("invalid_type"), QStringLiteral("Field \"%1\" must be text").arg(key));
-}
+constexpr qsizetype kMaxEmailLength = 254;
 
 // Passwords are taken exactly as sent.
 QString passwordField(const QJsonObject& o) {
@@ -49,23 +36,27 @@ QString passwordField(const QJsonObject& o) {
   return v.toString();
 }
 
+// An address: one "@" and a dotted domain, at most 254 characters, and no
+// control, format, separator or space characters anywhere (they would
+// break log lines and mail headers, or hide in a look-alike address).
 QString emailField(const QJsonObject& o) {
-  const QString e = field(o, QStringLiteral("email")).toLower();
+  const QString e = text(o, QStringLiteral("email")).toLower();
   static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-  if (!shape.match(e).hasMatch()) fail(400, QStringLiteral("invalid_email"), QStringLiteral("Invalid email address"));
+  const QList<uint> points = e.toUcs4();
+  const bool clean = std::none_of(points.begin(), points.end(), [](uint u) {
+    const QChar::Category c = QChar::category(char32_t(u));
+    return QChar::isSpace(char32_t(u)) || c == QChar::Other_Control || c == QChar::Other_Format ||
+           c == QChar::Separator_Line || c == QChar::Separator_Paragraph;
+  });
+  if (e.size() > kMaxEmailLength || !clean || !shape.match(e).hasMatch())
+    fail(400, QStringLiteral("invalid_email"), QStringLiteral("Invalid email address"));
   return e;
 }
 
 QString purposeField(const QJsonObject& o) {
-  const QString t = field(o, QStringLiteral("type"));
+  const QString t = text(o, QStringLiteral("type"));
   if (t == QLatin1String("signup") || t == QLatin1String("recovery")) return t;
   fail(400, QStringLiteral("invalid_type"), QStringLiteral("type must be signup or recovery"));
-}
-
-QString bearerOf(const HttpRequest& req) {
-  const QByteArray h = req.header("authorization");
-  if (h.size() > 7 && h.left(7).toLower() == "bearer ") return QString::fromLatin1(h.mid(7).trimmed());
-  return {};
 }
 
 QString sixDigits() {
@@ -116,10 +107,17 @@ void Api::mailCode(const QString& email, const QString& purpose) {
   if (!f.commit()) fail(500, QStringLiteral("mail_failed"), QStringLiteral("Cannot write the mail"));
 }
 
-HttpResponse Api::registerUser(const HttpRequest& req) {
-  const QJsonObject body = bodyObject(req.body);
+void Api::registerUser(const HttpRequest& req, Respond respond) {
+  const QJsonObject body = parseObject(req.body);
   const QString email = emailField(body);
   const QString password = passwordField(body);
+  offThread(
+      req, [password] { return QVariant(auth::hashPassword(password)); },
+      [this, email](const QVariant& hash) { return registered(email, hash.toString()); }, std::move(respond));
+}
+
+HttpResponse Api::registered(const QString& email, const QString& hash) {
+  if (hash.isEmpty()) fail(500, QStringLiteral("hash_failed"), QStringLiteral("Cannot store the password"));
   Transaction tx(store_.db());
   const QVariantMap existing =
       store_.db().one(QStringLiteral("SELECT id, email_confirmed_at FROM users WHERE email = ?"), {email});
@@ -127,7 +125,6 @@ HttpResponse Api::registerUser(const HttpRequest& req) {
     fail(400, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
   const bool autoConfirm = store_.setting(QStringLiteral("signup_auto_confirm")) == QLatin1String("1");
   QString id = existing.value("id").toString();
-  const QString hash = auth::hashPassword(password);
   if (id.isEmpty()) {
     id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     store_.db().run(QStringLiteral("INSERT INTO users(id, email, password_hash, full_name, created_at, "
@@ -140,9 +137,7 @@ HttpResponse Api::registerUser(const HttpRequest& req) {
   }
   QJsonObject reply{{"success", true}, {"user", QJsonObject{{"id", id}, {"email", email}}}};
   if (autoConfirm) {
-    const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"), {sid, id, nowIso()});
-    reply.insert("session", issueSession(id, sid));
+    reply.insert("session", startSession(id));
   } else {
     mailCode(email, QStringLiteral("signup"));
     reply.insert("session", QJsonValue::Null);
@@ -152,9 +147,9 @@ HttpResponse Api::registerUser(const HttpRequest& req) {
 }
 
 HttpResponse Api::verifyOtp(const HttpRequest& req) {
-  const QJsonObject body = bodyObject(req.body);
+  const QJsonObject body = parseObject(req.body);
   const QString email = emailField(body);
-  const QString code = field(body, QStringLiteral("token"));
+  const QString code = text(body, QStringLiteral("token"));
   const QString purpose = purposeField(body);
   Transaction tx(store_.db());
   const QVariantMap row = store_.db().one(
@@ -180,9 +175,7 @@ HttpResponse Api::verifyOtp(const HttpRequest& req) {
   if (purpose == QLatin1String("signup")) {
     store_.db().run(QStringLiteral("UPDATE users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?"),
                     {nowIso(), uid});
-    const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"), {sid, uid, nowIso()});
-    reply.insert("session", issueSession(uid, sid));
+    reply.insert("session", startSession(uid));
   } else {
     const QString ticket = auth::randomToken(32);
     store_.db().run(QStringLiteral("INSERT INTO recovery_tickets(ticket_hash, user_id, expires_at) VALUES(?,?,?)"),
@@ -194,7 +187,7 @@ HttpResponse Api::verifyOtp(const HttpRequest& req) {
 }
 
 HttpResponse Api::resendOtp(const HttpRequest& req) {
-  const QJsonObject body = bodyObject(req.body);
+  const QJsonObject body = parseObject(req.body);
   const QString email = emailField(body);
   const QString purpose = purposeField(body);
   Transaction tx(store_.db());
@@ -209,7 +202,7 @@ HttpResponse Api::resendOtp(const HttpRequest& req) {
 }
 
 HttpResponse Api::recovery(const HttpRequest& req) {
-  const QJsonObject body = bodyObject(req.body);
+  const QJsonObject body = parseObject(req.body);
   const QString email = emailField(body);
   Transaction tx(store_.db());
   if (!store_.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email}).isEmpty())
@@ -218,58 +211,71 @@ HttpResponse Api::recovery(const HttpRequest& req) {
   return HttpResponse::json(200, QJsonObject{{"success", true}});
 }
 
-HttpResponse Api::updatePassword(const HttpRequest& req) {
-  const QJsonObject body = bodyObject(req.body);
-  const QString password = passwordField(body);
-  const QString ticket = field(body, QStringLiteral("ticket"));
-  Transaction tx(store_.db());
-  QString uid;
+// The account whose password a request may change: the one of a valid
+// recovery ticket (spent when `spend`), else the signed-in user's.
+QString Api::passwordOwner(const HttpRequest& req, const QString& ticket, bool spend) {
   if (!ticket.isEmpty()) {
     const QVariantMap t = store_.db().one(
         QStringLiteral("SELECT user_id, expires_at, used_at FROM recovery_tickets WHERE ticket_hash = ?"),
         {auth::sha256Hex(ticket)});
     if (t.isEmpty() || !t.value("used_at").isNull() || t.value("expires_at").toLongLong() <= nowSecs())
       fail(400, QStringLiteral("otp_expired"), QStringLiteral("Recovery ticket is invalid or has expired"));
-    store_.db().run(QStringLiteral("UPDATE recovery_tickets SET used_at = ? WHERE ticket_hash = ?"),
-                    {nowIso(), auth::sha256Hex(ticket)});
-    uid = t.value("user_id").toString();
-  } else if (!bearerOf(req).isEmpty()) {
-    uid = requireUser(req).id;
-  } else {
-    fail(401, QStringLiteral("invalid_token"), QStringLiteral("Access token or recovery ticket required"));
+    if (spend)
+      store_.db().run(QStringLiteral("UPDATE recovery_tickets SET used_at = ? WHERE ticket_hash = ?"),
+                      {nowIso(), auth::sha256Hex(ticket)});
+    return t.value("user_id").toString();
   }
-  store_.db().run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), {auth::hashPassword(password), uid});
-  // Every session of the account ends with the old password.
-  store_.db().run(QStringLiteral("UPDATE sessions SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL"),
-                  {nowIso(), uid});
-  tx.commit();
-  return HttpResponse::json(200, QJsonObject{{"success", true}});
+  if (!bearer(req).isEmpty()) return requireUser(req).id;
+  fail(401, QStringLiteral("invalid_token"), QStringLiteral("Access token or recovery ticket required"));
+}
+
+void Api::updatePassword(const HttpRequest& req, Respond respond) {
+  const QJsonObject body = parseObject(req.body);
+  const QString password = passwordField(body);
+  const QString ticket = text(body, QStringLiteral("ticket"));
+  // Refused before the costly hash, and checked again once it is made.
+  passwordOwner(req, ticket, false);
+  offThread(
+      req, [password] { return QVariant(auth::hashPassword(password)); },
+      [this, req, ticket](const QVariant& hash) {
+        if (hash.toString().isEmpty())
+          fail(500, QStringLiteral("hash_failed"), QStringLiteral("Cannot store the password"));
+        Transaction tx(store_.db());
+        const QString uid = passwordOwner(req, ticket, true);
+        store_.db().run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), {hash.toString(), uid});
+        // Every session of the account ends with the old password.
+        store_.db().run(QStringLiteral("UPDATE sessions SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL"),
+                        {nowIso(), uid});
+        tx.commit();
+        return HttpResponse::json(200, QJsonObject{{"success", true}});
+      },
+      std::move(respond));
 }
 
 HttpResponse Api::setupProfile(const HttpRequest& req) {
   const User u = requireUser(req);
-  const QJsonObject body = bodyObject(req.body);
-  const QString given = field(body, QStringLiteral("userId"));
+  const QJsonObject body = parseObject(req.body);
+  const QString given = text(body, QStringLiteral("userId"));
   if (!given.isEmpty() && given != u.id) fail(403, QStringLiteral("forbidden"), QStringLiteral("Not this user"));
-  const QString name = field(body, QStringLiteral("fullName"));
+  const QString name = text(body, QStringLiteral("fullName"));
   if (name.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"fullName\" is required"));
-  const QString avatar = field(body, QStringLiteral("avatarUrl"));
+  const QString avatar = text(body, QStringLiteral("avatarUrl"));
   Transaction tx(store_.db());
   store_.db().run(QStringLiteral("UPDATE users SET full_name = ?, phone = ?, avatar_url = COALESCE(?, avatar_url) "
                                  "WHERE id = ?"),
-                  {name, field(body, QStringLiteral("phone")), avatar.isEmpty() ? QVariant() : QVariant(avatar), u.id});
+                  {name, text(body, QStringLiteral("phone")), avatar.isEmpty() ? QVariant() : QVariant(avatar), u.id});
   tx.commit();
   return HttpResponse::json(200, QJsonObject{{"success", true}});
 }
 
 HttpResponse Api::setupBrand(const HttpRequest& req) {
   const User u = requireUser(req);
-  const QJsonObject body = bodyObject(req.body);
-  const QString given = field(body, QStringLiteral("userId"));
+  const QJsonObject body = parseObject(req.body);
+  const QString given = text(body, QStringLiteral("userId"));
   if (!given.isEmpty() && given != u.id) fail(403, QStringLiteral("forbidden"), QStringLiteral("Not this user"));
-  const QString shopName = field(body, QStringLiteral("shopName"));
+  const QString shopName = text(body, QStringLiteral("shopName"));
   if (shopName.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"shopName\" is required"));
-  const QString shopPhone = field(body, QStringLiteral("shopPhone"));
+  const QString shopPhone = text(body, QStringLiteral("shopPhone"));
   const int tables = qBound(0, int(body.value("tableCount").toDouble(10)), 100);
   Transaction tx(store_.db());
   // One own shop per owner: a repeated set-up updates it.

@@ -1,5 +1,7 @@
 #include "api.h"
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
 
 #include "api_errors.h"
@@ -15,17 +17,42 @@ bool Api::validApiKey(const QString& key) const {
   return !a.isEmpty() && a.size() == b.size() && QByteArray(a) == b;
 }
 
-HttpResponse Api::handle(const HttpRequest& req) {
+Api::Api(Store& store, Realtime& realtime, const Limits& limits)
+    : store_(store),
+      realtime_(realtime),
+      limits_(limits),
+      signIns_(int(limits.signInFailures), limits.signInWindowSecs * 1000) {
+  clock_.start();
+  const int threads = limits.hashThreads > 0 ? int(limits.hashThreads) : qMax(1, QThread::idealThreadCount() / 2);
+  hashPool_.setMaxThreadCount(threads);
+}
+
+Api::~Api() { hashPool_.waitForDone(); }
+
+void Api::handle(const HttpRequest& req, Respond respond) {
+  bool handedOn = false;
+  HttpResponse resp = guarded(req, [&] {
+    const Route& r = route(req);
+    if (r.handler) return (this->*r.handler)(req);
+    // It answers itself; until it returns it may still fail with an error.
+    (this->*r.later)(req, respond);
+    handedOn = true;
+    return HttpResponse();
+  });
+  if (!handedOn) respond(std::move(resp));
+}
+
+HttpResponse Api::guarded(const HttpRequest& req, const std::function<HttpResponse()>& step) {
   pending_.clear();
   HttpResponse resp;
   try {
-    resp = route(req);
+    resp = step();
   } catch (const ApiError& e) {
     pending_.clear();
     return HttpResponse::error(e.status, e.code, e.message);
   } catch (const std::exception& e) {
     pending_.clear();
-    std::fprintf(stderr, "[server] internal error on %s: %s\n", qPrintable(req.path), e.what());
+    std::fprintf(stderr, "[server] internal error on %s: %s\n", logText(req.path).constData(), e.what());
     return HttpResponse::error(500, QStringLiteral("internal_error"), QStringLiteral("Internal server error"));
   }
   // Only committed changes are announced.
@@ -41,9 +68,10 @@ HttpResponse Api::handle(const HttpRequest& req) {
 
 // The paths the server answers, each with the methods it takes. A path that
 // ends in "/" is a prefix: the handler reads the rest of the path itself.
+// Handlers that hash or check a password answer later.
 const QList<Api::Route>& Api::routes() {
   static const QList<Route> table{
-      {kPost, QStringLiteral("/api/login"), &Api::login},
+      {kPost, QStringLiteral("/api/login"), nullptr, &Api::login},
       {kPost, QStringLiteral("/api/auth/refresh"), &Api::refresh},
       {kPost, QStringLiteral("/api/auth/logout"), &Api::logout},
       {kGet, QStringLiteral("/api/profile"), &Api::profile},
@@ -55,32 +83,117 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/api/pos/check-order-status"), &Api::checkOrderStatus},
       {kPost, QStringLiteral("/api/pos/sync"), &Api::posSync},
       {kPost, QStringLiteral("/api/update-fcm"), &Api::updateFcm},
-      {kPost, QStringLiteral("/api/register"), &Api::registerUser},
+      {kPost, QStringLiteral("/api/register"), nullptr, &Api::registerUser},
       {kPost, QStringLiteral("/api/auth/verify-otp"), &Api::verifyOtp},
       {kPost, QStringLiteral("/api/auth/resend-otp"), &Api::resendOtp},
       {kPost, QStringLiteral("/api/auth/recovery"), &Api::recovery},
-      {kPost, QStringLiteral("/api/auth/password"), &Api::updatePassword},
+      {kPost, QStringLiteral("/api/auth/password"), nullptr, &Api::updatePassword},
       {kPost, QStringLiteral("/api/setup/profile"), &Api::setupProfile},
       {kPost, QStringLiteral("/api/setup/brand"), &Api::setupBrand},
       {kPost, QStringLiteral("/heartbeat"), &Api::heartbeat},
       {kPost, QStringLiteral("/customer/orders"), &Api::customerOrder},
       {kGet, QStringLiteral("/auth/v1/user"), &Api::backendUser},
-      {kGet | kPost, QStringLiteral("/auth/v1/authorize"), &Api::authorize},
+      {kGet | kPost, QStringLiteral("/auth/v1/authorize"), nullptr, &Api::authorize},
       {kGet, QString::fromLatin1(kPublicImagePrefix), &Api::publicImage},
       {kGet, QString::fromLatin1(kImageHostPrefix), &Api::hostImage},
   };
   return table;
 }
 
-HttpResponse Api::route(const HttpRequest& req) {
+const Api::Route& Api::route(const HttpRequest& req) {
   const int method = req.method == "GET" ? kGet : req.method == "POST" ? kPost : 0;
   for (const Route& r : routes()) {
     const bool match = r.path.endsWith(QLatin1Char('/')) ? req.path.startsWith(r.path) : req.path == r.path;
     if (!match) continue;
     if (!(r.methods & method)) fail(405, QStringLiteral("method_not_allowed"), QStringLiteral("Method not allowed"));
-    return (this->*r.handler)(req);
+    return r;
   }
   fail(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
+}
+
+// --- password work off the event thread ----------------------------------
+
+bool Api::hashQueueFull() const { return hashJobs_ >= limits_.hashQueue; }
+
+HttpResponse Api::busy() {
+  HttpResponse r = HttpResponse::error(503, QStringLiteral("busy"), QStringLiteral("Too many sign-ins at once, try again"));
+  r.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("1")});
+  return r;
+}
+
+void Api::offThread(const HttpRequest& req, std::function<QVariant()> job,
+                    std::function<HttpResponse(const QVariant&)> then, Respond respond) {
+  if (hashQueueFull()) {
+    respond(busy());
+    return;
+  }
+  ++hashJobs_;
+  QtConcurrent::run(&hashPool_, std::move(job))
+      .then(&context_, [this, req, then = std::move(then), respond = std::move(respond)](const QVariant& result) {
+        --hashJobs_;
+        respond(guarded(req, [&] { return then(result); }));
+      });
+}
+
+HttpResponse Api::tooManyAttempts(int retryAfterSecs) {
+  HttpResponse r = HttpResponse::error(429, QStringLiteral("over_request_rate_limit"),
+                                       QStringLiteral("Too many requests, try again later"));
+  r.headers.append({QByteArrayLiteral("Retry-After"), QByteArray::number(retryAfterSecs)});
+  return r;
+}
+
+namespace {
+
+// The address a client is counted under: an IPv4 address also when it
+// arrives mapped into IPv6.
+QString clientKey(const QHostAddress& peer) {
+  bool v4 = false;
+  const quint32 a = peer.toIPv4Address(&v4);
+  return v4 ? QHostAddress(a).toString() : peer.toString();
+}
+
+// A hash to check against when the e-mail is unknown, so the answer takes
+// as long as for a known one and tells nobody who has an account.
+const QString& unknownUserHash() {
+  static const QString hash = auth::hashPassword(auth::randomToken(12));
+  return hash;
+}
+
+}  // namespace
+
+void Api::signIn(const HttpRequest& req, const QString& email, const QString& password, Respond respond,
+                 std::function<HttpResponse(const SignIn&)> then) {
+  if (hashQueueFull()) {
+    respond(busy());
+    return;
+  }
+  const QString address = clientKey(req.peer);
+  const QString account = email.toLower();
+  const int wait = signIns_.admit(address, account, clock_.elapsed());
+  if (wait > 0) {
+    respond(then(SignIn{{}, wait}));
+    return;
+  }
+  const QVariantMap u = store_.db().one(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
+  const QString userId = u.value("id").toString();
+  const QString hash = u.value("password_hash").toString();
+  offThread(
+      req,
+      [hash, password] {
+        if (!hash.isEmpty()) return QVariant(auth::verifyPassword(hash, password));
+        auth::verifyPassword(unknownUserHash(), password);
+        return QVariant(false);
+      },
+      [this, address, account, userId, hash, then = std::move(then)](const QVariant& ok) {
+        // The password may have changed while it was being checked.
+        const bool match = ok.toBool() &&
+                           store_.db().one(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), {userId})
+                                   .value("password_hash")
+                                   .toString() == hash;
+        signIns_.finish(address, account, match, clock_.elapsed());
+        return then(SignIn{match ? userId : QString(), 0});
+      },
+      std::move(respond));
 }
 
 // --- identity -----------------------------------------------------------

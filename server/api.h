@@ -4,13 +4,24 @@
 // table (api.cpp) maps method and path to a handler; the handlers live in a
 // file per resource: session_api, account_api, status_api, settings_api,
 // pos_api, sync_api, orders_api, images_api.
+//
+// Password hashing and checks run on a small pool of worker threads and
+// answer back on the event thread, so a sign-in never holds up the other
+// requests; failed sign-ins are limited per address and per account.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <QVariant>
+#include <functional>
 
 #include "http_server.h"
+#include "server_limits.h"
+#include "signin_limiter.h"
 
 namespace qvs {
 
@@ -19,9 +30,13 @@ class Realtime;
 
 class Api {
  public:
-  Api(Store& store, Realtime& realtime) : store_(store), realtime_(realtime) {}
+  using Respond = HttpServer::Respond;
 
-  HttpResponse handle(const HttpRequest& req);
+  Api(Store& store, Realtime& realtime, const Limits& limits = Limits());
+  ~Api();
+
+  // Answers through `respond`, at once or (after a password check) later.
+  void handle(const HttpRequest& req, Respond respond);
   // Whether an access token is valid and its user belongs to the store.
   bool tokenAllowsBrand(const QString& token, const QString& brandId);
   // Whether an upgrade request carries the backend's anonymous key.
@@ -38,30 +53,64 @@ class Api {
 
  private:
   enum Method { kGet = 1, kPost = 2 };
+  using Handler = HttpResponse (Api::*)(const HttpRequest&);
+  // Takes the request and answers it itself, now or later.
+  using LaterHandler = void (Api::*)(const HttpRequest&, Respond);
   struct Route {
     int methods;   // Method bits
     QString path;  // exact, or a prefix when it ends in "/"
-    HttpResponse (Api::*handler)(const HttpRequest&);
+    Handler handler = nullptr;
+    LaterHandler later = nullptr;
   };
   static constexpr char kPublicImagePrefix[] = "/storage/v1/object/public/images/";
   static constexpr char kImageHostPrefix[] = "/images/";
   static const QList<Route>& routes();
-  HttpResponse route(const HttpRequest& req);
+  const Route& route(const HttpRequest& req);
+  // Runs one step of a request: an ApiError or any other exception becomes
+  // the error answer; the realtime events of a step that succeeded are
+  // published after it.
+  HttpResponse guarded(const HttpRequest& req, const std::function<HttpResponse()>& step);
+
+  // Runs `job` on the password workers and then `then` on the event thread
+  // with its result, guarded, and answers with what it returns. With too
+  // many checks already waiting, answers 503 at once.
+  void offThread(const HttpRequest& req, std::function<QVariant()> job,
+                 std::function<HttpResponse(const QVariant&)> then, Respond respond);
+  bool hashQueueFull() const;
+  static HttpResponse busy();
+  // The password check of a sign-in. While the address or the account has
+  // used up its failed attempts, `then` gets retryAfterSecs > 0 and no check
+  // is made; otherwise userId is the user's when e-mail and password match,
+  // else empty.
+  struct SignIn {
+    QString userId;
+    int retryAfterSecs = 0;
+  };
+  void signIn(const HttpRequest& req, const QString& email, const QString& password, Respond respond,
+              std::function<HttpResponse(const SignIn&)> then);
+  static HttpResponse tooManyAttempts(int retryAfterSecs);
 
   // Sessions and the hosted backend's sign-in (session_api.cpp).
-  HttpResponse login(const HttpRequest& req);
+  void login(const HttpRequest& req, Respond respond);
+  HttpResponse loggedIn(const QString& userId);
   HttpResponse refresh(const HttpRequest& req);
   HttpResponse logout(const HttpRequest& req);
   HttpResponse profile(const HttpRequest& req);
   HttpResponse backendUser(const HttpRequest& req);
-  HttpResponse authorize(const HttpRequest& req);
+  void authorize(const HttpRequest& req, Respond respond);
+  HttpResponse authorized(const QString& userId, const QString& provider, const QString& redirect);
+  // Tokens of a session; startSession also creates it (inside the caller's
+  // transaction).
   QJsonObject issueSession(const QString& userId, const QString& sessionId);
+  QJsonObject startSession(const QString& userId);
   // Sign-up, one-time codes, recovery and the first shop (account_api.cpp).
-  HttpResponse registerUser(const HttpRequest& req);
+  void registerUser(const HttpRequest& req, Respond respond);
+  HttpResponse registered(const QString& email, const QString& passwordHash);
   HttpResponse verifyOtp(const HttpRequest& req);
   HttpResponse resendOtp(const HttpRequest& req);
   HttpResponse recovery(const HttpRequest& req);
-  HttpResponse updatePassword(const HttpRequest& req);
+  void updatePassword(const HttpRequest& req, Respond respond);
+  QString passwordOwner(const HttpRequest& req, const QString& ticket, bool spend);
   HttpResponse setupProfile(const HttpRequest& req);
   HttpResponse setupBrand(const HttpRequest& req);
   // Makes a code for the address, stores its hash and writes the mail to the
@@ -103,6 +152,9 @@ class Api {
   void releaseTableIfFree(const QString& brand, const QString& tableId);
   void setTableStatus(const QString& brand, const QString& tableId, const QString& status);
   void recomputeOrderTotal(const QString& brand, const QString& orderId);
+  // A stored row as the API shows it (the raw "data" copy left out).
+  static QJsonObject orderRecord(QVariantMap row);
+  static QJsonObject itemRecord(QVariantMap row);
   QJsonObject orderJson(const QString& id);
   QJsonObject itemJson(const QString& id);
   void emitOrder(const QString& brand, const QString& id, const QString& type);
@@ -110,7 +162,13 @@ class Api {
 
   Store& store_;
   Realtime& realtime_;
+  Limits limits_;
   QList<Event> pending_;  // published after the request's transaction commits
+  SignInLimiter signIns_;
+  QElapsedTimer clock_;  // the limiter's time
+  int hashJobs_ = 0;     // password jobs waiting or running
+  QThreadPool hashPool_;
+  QObject context_;  // answers of the workers come back on its thread; destroyed first
 };
 
 }  // namespace qvs

@@ -1,6 +1,8 @@
 #include "api_fields.h"
 
 #include <QJsonDocument>
+#include <cmath>
+#include <optional>
 
 #include "api_errors.h"
 
@@ -35,18 +37,59 @@ QString text(const QJsonObject& o, const QString& key, bool required) {
   return t;
 }
 
-QVariant number(const QJsonObject& o, const QString& key, const QVariant& fallback) {
+namespace {
+
+// A number, or a number written as text; nothing when absent, null or blank.
+std::optional<double> number(const QJsonObject& o, const QString& key) {
   const QJsonValue v = o.value(key);
-  if (v.isUndefined() || v.isNull()) return fallback;
-  if (v.isDouble()) return v.toDouble();
-  if (v.isString()) {
+  if (v.isUndefined() || v.isNull()) return std::nullopt;
+  std::optional<double> d;
+  if (v.isDouble()) {
+    d = v.toDouble();
+  } else if (v.isString()) {
     const QString s = v.toString().trimmed();
-    if (s.isEmpty()) return fallback;
+    if (s.isEmpty()) return std::nullopt;
     bool ok = false;
-    const double d = s.toDouble(&ok);
-    if (ok) return d;
+    const double parsed = s.toDouble(&ok);
+    if (ok) d = parsed;
   }
-  fail(400, QStringLiteral("invalid_type"), QStringLiteral("Field \"%1\" must be a number").arg(key));
+  if (!d) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Field \"%1\" must be a number").arg(key));
+  if (!std::isfinite(*d))
+    fail(400, QStringLiteral("invalid_number"), QStringLiteral("Field \"%1\" must be a finite number").arg(key));
+  return d;
+}
+
+}  // namespace
+
+QString idText(const QJsonValue& v, const QString& name) {
+  if (v.isString()) return v.toString().trimmed();
+  if (v.isUndefined() || v.isNull()) return {};
+  fail(400, QStringLiteral("invalid_id"), QStringLiteral("Field \"%1\" must be an id in text").arg(name));
+}
+
+QString idText(const QJsonObject& o, const QString& key, bool required) {
+  const QString t = idText(o.value(key), key);
+  if (required && t.isEmpty())
+    fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"%1\" is required").arg(key));
+  return t;
+}
+
+double amount(const QJsonObject& o, const QString& key, double fallback) {
+  const std::optional<double> d = number(o, key);
+  if (!d) return fallback;
+  if (std::abs(*d) > kMaxAmount)
+    fail(400, QStringLiteral("invalid_amount"),
+         QStringLiteral("Field \"%1\" must lie within %2 and %3").arg(key).arg(-kMaxAmount, 0, 'f', 0).arg(kMaxAmount, 0, 'f', 0));
+  return *d;
+}
+
+qint64 quantity(const QJsonObject& o, const QString& key, qint64 max) {
+  const std::optional<double> d = number(o, key);
+  if (!d) return 1;
+  if (*d < 1 || *d > double(max) || std::floor(*d) != *d)
+    fail(400, QStringLiteral("invalid_quantity"),
+         QStringLiteral("Field \"%1\" must be a whole number from 1 to %2").arg(key).arg(max));
+  return qint64(*d);
 }
 
 QJsonObject object(const QJsonObject& o, const QString& key, bool required) {

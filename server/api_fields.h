@@ -20,7 +20,17 @@ QJsonObject parseObject(const QByteArray& body);
 // A text field: a string, or a number written as text. Absent or null give
 // an empty text; any other type is refused.
 QString text(const QJsonObject& o, const QString& key, bool required = false);
-QVariant number(const QJsonObject& o, const QString& key, const QVariant& fallback = QVariant());
+// An id: text only. A number is refused, as JSON numbers lose digits past
+// 2^53 and two different ids would become one.
+QString idText(const QJsonObject& o, const QString& key, bool required = false);
+QString idText(const QJsonValue& v, const QString& name);  // a list entry
+// Money: a finite number (or numeric text) within plus or minus kMaxAmount;
+// absent or null give the fallback.
+inline constexpr double kMaxAmount = 1e9;
+double amount(const QJsonObject& o, const QString& key, double fallback = 0);
+// A count of units: a whole number from 1 to max; absent or null give 1.
+inline constexpr qint64 kMaxQuantity = 1000000;
+qint64 quantity(const QJsonObject& o, const QString& key, qint64 max = kMaxQuantity);
 QJsonObject object(const QJsonObject& o, const QString& key, bool required = false);
 QJsonArray array(const QJsonObject& o, const QString& key);
 // A snapshot column: lists and maps are kept as JSON text, text as it is.

@@ -6,13 +6,19 @@
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
+#include <climits>
 #include <cstdio>
 
 namespace qvs {
 
 namespace {
 constexpr qsizetype kMaxHeaderBytes = 32 * 1024;
-constexpr int kIdleMs = 30000;
+// What Qt may read from a connection ahead of the parser: a whole head and a
+// little more. A client that sends faster than it takes its answers then
+// fills its own buffers, not the server's.
+constexpr qint64 kReadAhead = 64 * 1024;
+// How long a connection closed after a deadline may still flush its answer.
+constexpr int kCloseGraceMs = 1000;
 
 QByteArray reason(int status) {
   switch (status) {
@@ -25,9 +31,11 @@ QByteArray reason(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 409: return "Conflict";
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -59,17 +67,49 @@ bool parseHead(const QByteArray& head, HttpRequest& req) {
   return true;
 }
 
-// Per-connection parse state, a child of its socket so it dies with it.
-struct ConnState : QObject {
-  using QObject::QObject;
+}  // namespace
+
+QByteArray logText(const QString& s) {
+  QString out;
+  out.reserve(s.size());
+  for (const QChar ch : s) {
+    const char16_t u = ch.unicode();
+    if (u == u'\\')
+      out += QLatin1String("\\\\");
+    else if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
+      out += QStringLiteral("\\x{%1}").arg(uint(u), 2, 16, QLatin1Char('0'));
+    else
+      out += ch;
+  }
+  return out.toUtf8();
+}
+
+QByteArray logText(const QByteArray& raw) { return logText(QString::fromLatin1(raw)); }
+
+// Per-connection state, a child of its socket so it dies with it.
+struct HttpServer::Conn : QObject {
+  explicit Conn(QSslSocket* socket) : QObject(socket), s(socket), timer(this) {}
+
+  struct Pending {
+    quint64 seq;
+    bool ready = false;
+    bool close = false;  // the answer says "Connection: close"
+    HttpResponse resp;
+  };
+
+  QSslSocket* s;
+  QTimer timer;  // the deadline of the current phase
+  Phase phase = Phase::Idle;
   HttpRequest req;
   bool haveHead = false;
-  qint64 bodyLen = 0;
+  qint64 bodyLen = 0;  // -1: dropping a refused body
   qint64 discard = 0;  // bytes of a refused body still to drop before closing
-  QTimer* idle = nullptr;
+  QList<Pending> queue;  // requests read, in order, until their answers are written
+  quint64 nextSeq = 0;
+  bool closing = false;  // no further request is read; closed once the queue is out
+  bool closed = false;
+  bool processing = false;
 };
-
-}  // namespace
 
 HttpResponse HttpResponse::json(int status, const QJsonObject& obj) {
   HttpResponse r;
@@ -85,11 +125,18 @@ HttpResponse HttpResponse::error(int status, const QString& code, const QString&
 
 HttpServer::HttpServer(QObject* parent) : QObject(parent), server_(new QSslServer(this)) {
   connect(server_, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::onConnection);
+  setLimits(Limits());
 }
 
 HttpServer::~HttpServer() = default;
 
 void HttpServer::setSslConfiguration(const QSslConfiguration& conf) { server_->setSslConfiguration(conf); }
+
+void HttpServer::setLimits(const Limits& limits) {
+  limits_ = limits;
+  // The handshake is the first part of the first request's head.
+  server_->setHandshakeTimeout(int(limits_.headDeadlineMs));
+}
 
 void HttpServer::setUpgrade(const QString& path, UpgradeCheck check, UpgradeHandler handler) {
   upgradePath_ = path;
@@ -105,25 +152,82 @@ void HttpServer::onConnection() {
   while (server_->hasPendingConnections()) {
     auto* s = qobject_cast<QSslSocket*>(server_->nextPendingConnection());
     if (!s) continue;
-    auto* st = new ConnState(s);
-    st->idle = new QTimer(st);
-    st->idle->setSingleShot(true);
-    st->idle->setInterval(kIdleMs);
-    connect(st->idle, &QTimer::timeout, s, &QSslSocket::disconnectFromHost);
-    st->idle->start();
-    s->setProperty("qvs_state", QVariant::fromValue<void*>(st));
-    connect(s, &QSslSocket::readyRead, this, [this, s] { onReadyRead(s); });
+    auto* c = new Conn(s);
+    s->setReadBufferSize(kReadAhead);
+    c->timer.setSingleShot(true);
+    connect(&c->timer, &QTimer::timeout, this, [this, c] { onDeadline(c); });
+    connect(s, &QSslSocket::readyRead, this, [this, c] { process(c); });
+    connect(s, &QSslSocket::encryptedBytesWritten, this, [this, c] { onWritten(c); });
     // Context `this`, so a hand-over to the WebSocket side drops it too.
     connect(s, &QSslSocket::disconnected, this, [s] { s->deleteLater(); });
-    if (s->bytesAvailable()) onReadyRead(s);
+    startPhase(c, Phase::Idle);
+    if (s->bytesAvailable()) process(c);
   }
 }
 
-void HttpServer::send(QSslSocket* s, const HttpResponse& r, bool close) {
-  if (r.dropConnection) {
-    s->abort();
-    return;
+qint64 HttpServer::unsent(const Conn* c) const { return c->s->bytesToWrite() + c->s->encryptedBytesToWrite(); }
+
+void HttpServer::setPhase(Conn* c, Phase p, qint64 bodyLen) {
+  // A phase's deadline runs from its start: bytes trickling in do not move it.
+  if (c->phase != p) startPhase(c, p, bodyLen);
+}
+
+void HttpServer::startPhase(Conn* c, Phase p, qint64 bodyLen) {
+  c->phase = p;
+  switch (p) {
+    case Phase::Idle:
+    case Phase::Paused: c->timer.start(int(limits_.idleMs)); break;
+    case Phase::Head: c->timer.start(int(limits_.headDeadlineMs)); break;
+    case Phase::Body:
+      c->timer.start(int(qMin<qint64>(limits_.headDeadlineMs + bodyLen * 1000 / limits_.bodyBytesPerSec, INT_MAX)));
+      break;
   }
+}
+
+void HttpServer::onWritten(Conn* c) {
+  // The client takes its answers: that is activity, and may free room.
+  if (c->phase == Phase::Idle || c->phase == Phase::Paused) c->timer.start(int(limits_.idleMs));
+  if (c->phase == Phase::Paused && unsent(c) <= limits_.maxUnsentBytes / 2) process(c);
+}
+
+void HttpServer::onDeadline(Conn* c) {
+  QSslSocket* s = c->s;
+  switch (c->phase) {
+    case Phase::Idle:
+    case Phase::Paused:
+      // Waiting for our own answers is not the client's idling.
+      if (!c->queue.isEmpty() && unsent(c) == 0) {
+        c->timer.start(int(limits_.idleMs));
+        return;
+      }
+      if (unsent(c) > 0) {
+        std::fprintf(stderr, "[server] %s takes no answers, closed\n", logText(s->peerAddress().toString()).constData());
+        s->abort();
+        return;
+      }
+      c->closing = true;
+      flush(c);
+      return;
+    case Phase::Head:
+    case Phase::Body: {
+      std::fprintf(stderr, "[server] %s request %s too slow, closed\n", logText(s->peerAddress().toString()).constData(),
+                   c->phase == Phase::Head ? "head" : "body");
+      if (!c->queue.isEmpty()) {
+        s->abort();
+        return;
+      }
+      c->closing = true;
+      c->closed = true;
+      c->timer.stop();
+      write(c, HttpResponse::error(408, QStringLiteral("request_timeout"), QStringLiteral("Request took too long")), true);
+      s->disconnectFromHost();
+      QTimer::singleShot(kCloseGraceMs, s, &QSslSocket::abort);
+      return;
+    }
+  }
+}
+
+void HttpServer::write(Conn* c, const HttpResponse& r, bool close) {
   QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason(r.status) + "\r\n";
   out += "Content-Type: " + r.contentType + "\r\n";
   out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
@@ -132,103 +236,189 @@ void HttpServer::send(QSslSocket* s, const HttpResponse& r, bool close) {
   if (close) out += "Connection: close\r\n";
   out += "\r\n";
   out += r.body;
-  s->write(out);
-  if (close) s->disconnectFromHost();
+  c->s->write(out);
 }
 
-void HttpServer::onReadyRead(QSslSocket* s) {
-  auto* st = static_cast<ConnState*>(s->property("qvs_state").value<void*>());
-  if (!st) return;
-  st->idle->start();
+void HttpServer::flush(Conn* c) {
+  while (!c->closed && !c->queue.isEmpty() && c->queue.first().ready) {
+    const Conn::Pending p = c->queue.takeFirst();
+    if (p.resp.dropConnection) {
+      c->closing = c->closed = true;
+      c->queue.clear();
+      c->s->abort();
+      return;
+    }
+    write(c, p.resp, p.close);
+    if (p.close) {
+      c->closing = true;
+      c->queue.clear();
+    }
+  }
+  if (c->closing && !c->closed && c->queue.isEmpty() && c->bodyLen >= 0) {
+    c->closed = true;
+    c->timer.stop();
+    c->s->disconnectFromHost();
+    // A client that takes nothing cannot hold the connection open.
+    QTimer::singleShot(int(limits_.idleMs), c->s, &QSslSocket::abort);
+  }
+}
+
+void HttpServer::refuse(Conn* c, const HttpResponse& r) {
+  c->queue.append(Conn::Pending{c->nextSeq++, true, true, r});
+  c->closing = true;
+  flush(c);
+}
+
+void HttpServer::answer(Conn* c, quint64 seq, HttpResponse r) {
+  for (Conn::Pending& p : c->queue) {
+    if (p.seq != seq) continue;
+    p.ready = true;
+    p.resp = std::move(r);
+    break;
+  }
+  flush(c);
+  // An answer out frees a place in flight: reading may go on.
+  if (!c->processing && !c->closed) process(c);
+}
+
+void HttpServer::dispatch(Conn* c, HttpRequest req) {
+  const quint64 seq = c->nextSeq++;
+  const bool close = req.header("connection").toLower() == "close";
+  c->queue.append(Conn::Pending{seq, false, close, {}});
+  if (close) c->closing = true;
+  // The next request's head has a deadline of its own.
+  startPhase(c, Phase::Idle);
+  QElapsedTimer timer;
+  timer.start();
+  Respond respond = [this, conn = QPointer<Conn>(c), seq, method = req.method, path = req.path,
+                     timer](HttpResponse r) {
+    // The log line names method, path and status only: bodies, headers and
+    // queries can carry passwords and tokens.
+    std::fprintf(stderr, "[server] %s %s %d %lldms\n", logText(method).constData(), logText(path).constData(),
+                 r.status, qint64(timer.elapsed()));
+    if (conn) answer(conn, seq, std::move(r));
+  };
+  if (handler_)
+    handler_(req, std::move(respond));
+  else
+    respond(HttpResponse::error(404, QStringLiteral("not_found"), QStringLiteral("Not found")));
+}
+
+void HttpServer::process(Conn* c) {
+  if (c->processing || c->closed) return;
+  c->processing = true;
+  QSslSocket* s = c->s;
   for (;;) {
-    if (!st->haveHead) {
+    if (c->bodyLen < 0) {
+      // Dropping a refused body, then closing.
+      while (c->discard > 0 && s->bytesAvailable() > 0) c->discard -= s->read(qMin<qint64>(c->discard, 65536)).size();
+      if (c->discard > 0) break;
+      c->bodyLen = 0;
+      c->haveHead = false;
+      c->closing = true;
+      flush(c);
+      break;
+    }
+    if (c->closed || (c->closing && !c->haveHead)) break;
+    if (!c->haveHead) {
+      // Back-pressure: no new request while the client leaves its answers
+      // unread or too many are still being worked on.
+      if (c->queue.size() >= limits_.maxInFlight || unsent(c) > limits_.maxUnsentBytes) {
+        setPhase(c, Phase::Paused);
+        break;
+      }
+      if (s->bytesAvailable() == 0) {
+        setPhase(c, Phase::Idle);
+        break;
+      }
+      setPhase(c, Phase::Head);
       // Peek first: a WebSocket upgrade must reach the WebSocket server unread.
       const QByteArray peeked = s->peek(kMaxHeaderBytes + 4);
       const qsizetype end = peeked.indexOf("\r\n\r\n");
       if (end < 0) {
         if (peeked.size() > kMaxHeaderBytes) {
           s->readAll();
-          send(s, HttpResponse::error(431, "headers_too_large", "Request headers too large"), true);
+          refuse(c, HttpResponse::error(431, "headers_too_large", "Request headers too large"));
         }
-        return;
+        break;
       }
       HttpRequest req;
+      req.peer = s->peerAddress();
       if (!parseHead(peeked.left(end), req)) {
         s->readAll();
-        send(s, HttpResponse::error(400, "bad_request", "Malformed request"), true);
-        return;
+        refuse(c, HttpResponse::error(400, "bad_request", "Malformed request"));
+        break;
       }
-      if (!upgradePath_.isEmpty() && req.path == upgradePath_ &&
-          req.header("upgrade").toLower() == "websocket") {
-        const int refuse = upgradeCheck_ ? upgradeCheck_(req) : 0;
-        if (refuse != 0) {
+      if (!upgradePath_.isEmpty() && req.path == upgradePath_ && req.header("upgrade").toLower() == "websocket") {
+        // After the answers of the requests before it.
+        if (!c->queue.isEmpty()) break;
+        const int refusal = upgradeCheck_ ? upgradeCheck_(req) : 0;
+        if (refusal != 0) {
           s->readAll();
-          std::fprintf(stderr, "[server] GET %s upgrade refused %d\n", qPrintable(req.path), refuse);
-          send(s, HttpResponse::error(refuse, "unauthorized", "Invalid API key"), true);
-          return;
+          std::fprintf(stderr, "[server] GET %s upgrade refused %d\n", logText(req.path).constData(), refusal);
+          refuse(c, HttpResponse::error(refusal, "unauthorized", "Invalid API key"));
+          break;
         }
-        std::fprintf(stderr, "[server] GET %s upgrade\n", qPrintable(req.path));
+        std::fprintf(stderr, "[server] GET %s upgrade\n", logText(req.path).constData());
         s->disconnect(this);
-        st->idle->stop();
-        s->setProperty("qvs_state", QVariant());
+        s->setReadBufferSize(0);
+        c->timer.stop();
+        c->closed = true;
+        c->deleteLater();
         upgradeHandler_(s);
         return;
       }
       s->read(end + 4);
       if (req.headers.contains("transfer-encoding")) {
-        send(s, HttpResponse::error(411, "length_required", "Chunked bodies are not accepted"), true);
-        return;
+        refuse(c, HttpResponse::error(411, "length_required", "Chunked bodies are not accepted"));
+        break;
       }
       qint64 len = 0;
       if (req.headers.contains("content-length")) {
         bool ok = false;
         len = req.header("content-length").toLongLong(&ok);
         if (!ok || len < 0) {
-          send(s, HttpResponse::error(400, "bad_request", "Invalid Content-Length"), true);
-          return;
+          refuse(c, HttpResponse::error(400, "bad_request", "Invalid Content-Length"));
+          break;
         }
       }
       if (len > maxBody_) {
-        std::fprintf(stderr, "[server] %s %s 413\n", req.method.constData(), qPrintable(req.path));
+        std::fprintf(stderr, "[server] %s %s 413\n", logText(req.method).constData(), logText(req.path).constData());
         // Answer at once, then drop (never keep) the body so the client can
-        // read the answer; a huge body just gets the connection closed.
+        // read the answer, and close; a huge body just gets the connection
+        // closed.
         constexpr qint64 kMaxDiscard = 64LL << 20;
-        const bool drain = len <= kMaxDiscard;
-        send(s, HttpResponse::error(413, "payload_too_large", "Request body too large"), !drain);
-        if (drain) {
-          st->discard = len;
-          st->haveHead = true;
-          st->bodyLen = -1;
-          onReadyRead(s);
+        const HttpResponse tooLarge = HttpResponse::error(413, "payload_too_large", "Request body too large");
+        if (len > kMaxDiscard) {
+          refuse(c, tooLarge);
+          break;
         }
-        return;
+        // "Connection: close", so the client does not send its next request
+        // on a connection that closes once the body is dropped.
+        c->queue.append(Conn::Pending{c->nextSeq++, true, true, tooLarge});
+        c->discard = len;
+        c->bodyLen = -1;
+        c->haveHead = true;
+        setPhase(c, Phase::Body, len);
+        flush(c);
+        continue;
       }
-      st->req = std::move(req);
-      st->bodyLen = len;
-      st->haveHead = true;
+      c->req = std::move(req);
+      c->bodyLen = len;
+      c->haveHead = true;
+      if (len > 0) setPhase(c, Phase::Body, len);
     }
-    if (st->bodyLen < 0) {
-      while (st->discard > 0 && s->bytesAvailable() > 0) st->discard -= s->read(qMin<qint64>(st->discard, 65536)).size();
-      if (st->discard <= 0) s->disconnectFromHost();
-      return;
+    const qint64 need = c->bodyLen - c->req.body.size();
+    if (need > 0) {
+      c->req.body += s->read(need);
+      if (c->req.body.size() < c->bodyLen) break;
     }
-    if (s->bytesAvailable() < st->bodyLen) return;
-    st->req.body = s->read(st->bodyLen);
-    st->haveHead = false;
-    HttpRequest req = std::move(st->req);
-    st->req = HttpRequest();
-    QElapsedTimer timer;
-    timer.start();
-    HttpResponse resp = handler_ ? handler_(req) : HttpResponse::error(404, "not_found", "Not found");
-    // The log line names method, path and status only: bodies, headers and
-    // queries can carry passwords and tokens.
-    std::fprintf(stderr, "[server] %s %s %d %lldms\n", req.method.constData(), qPrintable(req.path),
-                 resp.status, qint64(timer.elapsed()));
-    const bool close = req.header("connection").toLower() == "close";
-    QPointer<QSslSocket> guard(s);
-    send(s, resp, close);
-    if (close || !guard || !s->bytesAvailable()) return;
+    c->haveHead = false;
+    HttpRequest req = std::move(c->req);
+    c->req = HttpRequest();
+    dispatch(c, std::move(req));
   }
+  c->processing = false;
 }
 
 }  // namespace qvs

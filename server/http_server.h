@@ -3,6 +3,12 @@
 // WebSocket server, so the server parses requests itself: headers are capped,
 // a body over the limit is refused with 413 before it is read, and the
 // realtime path is upgraded through QWebSocketServer on the same port.
+//
+// What one connection may cost is bounded (Limits): the TLS handshake and a
+// request head have a deadline from their start, a body one by its size; a
+// connection whose client does not take its answers is no longer read, and
+// only so many requests are read ahead of their answers. Handlers may answer
+// later (a password check on a worker); answers go out in request order.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +20,8 @@
 #include <QSslConfiguration>
 #include <QUrlQuery>
 #include <functional>
+
+#include "server_limits.h"
 
 class QSslServer;
 class QSslSocket;
@@ -28,6 +36,7 @@ struct HttpRequest {
   QUrlQuery query;
   QHash<QByteArray, QByteArray> headers;  // names lower-cased
   QByteArray body;
+  QHostAddress peer;  // the client's address
   QByteArray header(const QByteArray& lowerName) const { return headers.value(lowerName); }
 };
 
@@ -45,10 +54,17 @@ struct HttpResponse {
   static HttpResponse error(int status, const QString& code, const QString& message);
 };
 
+// Text for a log line: control characters, line separators and backslashes
+// escaped, so a request cannot write lines of its own into the log.
+QByteArray logText(const QString& s);
+QByteArray logText(const QByteArray& raw);
+
 class HttpServer : public QObject {
   Q_OBJECT
  public:
-  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+  // Takes the answer of one request; call it once, on the server's thread.
+  using Respond = std::function<void(HttpResponse)>;
+  using Handler = std::function<void(const HttpRequest&, Respond)>;
   // Decides on an upgrade request: returns 0 to hand the socket to the
   // WebSocket side, else the HTTP status to refuse it with.
   using UpgradeCheck = std::function<int(const HttpRequest&)>;
@@ -61,15 +77,30 @@ class HttpServer : public QObject {
   void setHandler(Handler h) { handler_ = std::move(h); }
   void setUpgrade(const QString& path, UpgradeCheck check, UpgradeHandler handler);
   void setMaxBodyBytes(qint64 n) { maxBody_ = n; }
+  void setLimits(const Limits& limits);
 
   bool listen(const QHostAddress& address, quint16 port);
   quint16 serverPort() const;
   QString errorString() const;
 
  private:
+  struct Conn;
+  enum class Phase { Idle, Head, Body, Paused };
+
   void onConnection();
-  void onReadyRead(QSslSocket* s);
-  void send(QSslSocket* s, const HttpResponse& r, bool close);
+  void process(Conn* c);
+  void dispatch(Conn* c, HttpRequest req);
+  // Queues a refusal of the parser, answered in order; then the connection
+  // closes.
+  void refuse(Conn* c, const HttpResponse& r);
+  void answer(Conn* c, quint64 seq, HttpResponse r);
+  void flush(Conn* c);
+  void write(Conn* c, const HttpResponse& r, bool close);
+  void setPhase(Conn* c, Phase p, qint64 bodyLen = 0);    // starts p's deadline unless already in p
+  void startPhase(Conn* c, Phase p, qint64 bodyLen = 0);  // starts p's deadline afresh
+  void onDeadline(Conn* c);
+  void onWritten(Conn* c);
+  qint64 unsent(const Conn* c) const;
 
   QSslServer* server_;
   Handler handler_;
@@ -77,6 +108,7 @@ class HttpServer : public QObject {
   UpgradeCheck upgradeCheck_;
   UpgradeHandler upgradeHandler_;
   qint64 maxBody_ = 1 << 20;
+  Limits limits_;
 };
 
 }  // namespace qvs

@@ -10,6 +10,7 @@
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
 //   quorvane_server --data-dir DIR admin product-field PRODUCT_ID FIELD VALUE   (FIELD: image_url, price, name,
 //                                                                             sort_order, item_type; VALUE null clears)
+//   quorvane_server --data-dir DIR admin limits [KEY=VALUE...]   (what one client may cost; read at the next start)
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include "auth.h"
 #include "http_server.h"
 #include "realtime.h"
+#include "server_limits.h"
 #include "store.h"
 
 using namespace qvs;
@@ -112,6 +114,17 @@ int admin(Store& store, const QStringList& args) {
                            {"items", QJsonArray{QJsonObject{{"product_id", product.value("id").toString()},
                                                             {"quantity", 1}}}}};
     std::printf("%s\n", QJsonDocument(body).toJson(QJsonDocument::Compact).constData());
+    return 0;
+  }
+  if (cmd == QLatin1String("limits")) {
+    // Merged into the stored keys and printed in full; the server reads
+    // them when it starts.
+    const QJsonObject stored = QJsonDocument::fromJson(store.setting(QStringLiteral("limits")).toUtf8()).object();
+    QString error;
+    const auto merged = Limits::merge(stored, args.mid(1), &error);
+    if (!merged) return die(QStringLiteral("limits: %1").arg(error));
+    store.setSetting(QStringLiteral("limits"), QString::fromUtf8(QJsonDocument(*merged).toJson(QJsonDocument::Compact)));
+    std::printf("%s\n", QJsonDocument(Limits::fromJson(*merged).toJson()).toJson(QJsonDocument::Compact).constData());
     return 0;
   }
   if (cmd == QLatin1String("product-field") && args.size() == 4) {
@@ -218,14 +231,18 @@ int main(int argc, char** argv) {
   const qint64 maxBody = cli.value(bodyOpt).toLongLong(&ok);
   if (!ok || maxBody < 0) return die(QStringLiteral("--max-body-bytes: expected a number"));
 
+  const Limits limits =
+      Limits::fromJson(QJsonDocument::fromJson(store.setting(QStringLiteral("limits")).toUtf8()).object());
   Api* api = nullptr;
   Realtime realtime([&api](const QString& token, const QString& brand) { return api->tokenAllowsBrand(token, brand); });
-  Api apiObj(store, realtime);
+  realtime.setMaxMessageBytes(limits.wsMaxMessageBytes);
+  Api apiObj(store, realtime, limits);
   api = &apiObj;
   HttpServer http;
   http.setSslConfiguration(ssl);
   http.setMaxBodyBytes(maxBody);
-  http.setHandler([&apiObj](const HttpRequest& r) { return apiObj.handle(r); });
+  http.setLimits(limits);
+  http.setHandler([&apiObj](const HttpRequest& r, HttpServer::Respond respond) { apiObj.handle(r, std::move(respond)); });
   http.setUpgrade(
       QStringLiteral("/realtime/v1/websocket"),
       [&apiObj](const HttpRequest& r) { return apiObj.validApiKey(r.query.queryItemValue(QStringLiteral("apikey"))) ? 0 : 401; },

@@ -11,16 +11,30 @@
 
 namespace qvs {
 
+namespace {
+
+// What one customer order may hold: a phone orders for one table.
+constexpr qsizetype kMaxCustomerLines = 200;
+constexpr qint64 kMaxCustomerQuantity = 99;
+
+}  // namespace
+
+QJsonObject Api::orderRecord(QVariantMap row) {
+  row.remove(QStringLiteral("data"));
+  return rowToJson(row);
+}
+
+QJsonObject Api::itemRecord(QVariantMap row) {
+  row.remove(QStringLiteral("data"));
+  return rowToJson(row, {QStringLiteral("toppings_snapshot"), QStringLiteral("promotion_snapshot")});
+}
+
 QJsonObject Api::orderJson(const QString& id) {
-  QVariantMap r = store_.db().one(QStringLiteral("SELECT * FROM orders WHERE id = ?"), {id});
-  r.remove(QStringLiteral("data"));
-  return rowToJson(r);
+  return orderRecord(store_.db().one(QStringLiteral("SELECT * FROM orders WHERE id = ?"), {id}));
 }
 
 QJsonObject Api::itemJson(const QString& id) {
-  QVariantMap r = store_.db().one(QStringLiteral("SELECT * FROM order_items WHERE id = ?"), {id});
-  r.remove(QStringLiteral("data"));
-  return rowToJson(r, {QStringLiteral("toppings_snapshot"), QStringLiteral("promotion_snapshot")});
+  return itemRecord(store_.db().one(QStringLiteral("SELECT * FROM order_items WHERE id = ?"), {id}));
 }
 
 void Api::emitOrder(const QString& brand, const QString& id, const QString& type) {
@@ -34,7 +48,7 @@ void Api::emitItem(const QString& brand, const QString& id, const QString& type)
 // Writes an order row of the store. An id that belongs to another store is
 // refused; returns "INSERT" or "UPDATE".
 QString Api::upsertOrder(const QString& brand, const QJsonObject& o) {
-  const QString id = text(o, QStringLiteral("id"), true);
+  const QString id = idText(o, QStringLiteral("id"), true);
   const QVariantMap existing = store_.db().one(QStringLiteral("SELECT brand_id FROM orders WHERE id = ?"), {id});
   if (!existing.isEmpty() && existing.value("brand_id").toString() != brand)
     fail(403, QStringLiteral("forbidden"), QStringLiteral("Order belongs to another store"));
@@ -54,19 +68,19 @@ QString Api::upsertOrder(const QString& brand, const QJsonObject& o) {
                      "cancelled_at = excluded.cancelled_at, cancelled_by = excluded.cancelled_by, "
                      "cancel_reason = excluded.cancel_reason, staff_id = excluded.staff_id, data = excluded.data, "
                      "updated_at = excluded.updated_at"),
-      {id, brand, orNull(text(o, QStringLiteral("table_id"))), orNull(text(o, QStringLiteral("table_label"))),
+      {id, brand, orNull(idText(o, QStringLiteral("table_id"))), orNull(text(o, QStringLiteral("table_label"))),
        orNull(text(o, QStringLiteral("table_access_token"))), orNull(text(o, QStringLiteral("channel"))),
-       orNull(text(o, QStringLiteral("status"))), number(o, QStringLiteral("total_price"), 0.0),
-       orNull(text(o, QStringLiteral("type"))), orNull(text(o, QStringLiteral("payment_id"))),
+       orNull(text(o, QStringLiteral("status"))), amount(o, QStringLiteral("total_price")),
+       orNull(text(o, QStringLiteral("type"))), orNull(idText(o, QStringLiteral("payment_id"))),
        orNull(text(o, QStringLiteral("cancelled_at"))), orNull(text(o, QStringLiteral("cancelled_by"))),
-       orNull(text(o, QStringLiteral("cancel_reason"))), orNull(text(o, QStringLiteral("staff_id"))), jsonText(o),
+       orNull(text(o, QStringLiteral("cancel_reason"))), orNull(idText(o, QStringLiteral("staff_id"))), jsonText(o),
        created.isEmpty() ? now : created, updated.isEmpty() ? now : updated});
   return existing.isEmpty() ? QStringLiteral("INSERT") : QStringLiteral("UPDATE");
 }
 
 QString Api::upsertItem(const QString& brand, const QString& orderId, const QJsonObject& item) {
-  const QString id = text(item, QStringLiteral("id"), true);
-  QString order = text(item, QStringLiteral("order_id"));
+  const QString id = idText(item, QStringLiteral("id"), true);
+  QString order = idText(item, QStringLiteral("order_id"));
   if (order.isEmpty()) order = orderId;
   if (order.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Item without \"order_id\""));
   const QVariantMap existing =
@@ -77,7 +91,8 @@ QString Api::upsertItem(const QString& brand, const QString& orderId, const QJso
   if (ord.isEmpty()) fail(400, QStringLiteral("unknown_order"), QStringLiteral("Item of an unknown order"));
   if (ord.value("brand_id").toString() != brand)
     fail(403, QStringLiteral("forbidden"), QStringLiteral("Order belongs to another store"));
-  const QVariant qty = number(item, QStringLiteral("quantity"), 1);
+  const qint64 qty = quantity(item, QStringLiteral("quantity"));
+  const double price = amount(item, QStringLiteral("price"));
   const QString now = nowIso();
   const QString created = text(item, QStringLiteral("created_at"));
   const QString updated = text(item, QStringLiteral("updated_at"));
@@ -91,9 +106,9 @@ QString Api::upsertItem(const QString& brand, const QString& orderId, const QJso
                      "promotion_snapshot = excluded.promotion_snapshot, status = excluded.status, "
                      "cancelled_at = excluded.cancelled_at, cancelled_by = excluded.cancelled_by, "
                      "data = excluded.data, updated_at = excluded.updated_at"),
-      {id, order, brand, orNull(text(item, QStringLiteral("product_id"))),
-       orNull(text(item, QStringLiteral("product_name"))), qint64(qty.toDouble()),
-       number(item, QStringLiteral("price"), 0.0), orNull(text(item, QStringLiteral("variant"))),
+      {id, order, brand, orNull(idText(item, QStringLiteral("product_id"))),
+       orNull(text(item, QStringLiteral("product_name"))), qty,
+       price, orNull(text(item, QStringLiteral("variant"))),
        orNull(text(item, QStringLiteral("note"))), snapshot(item, QStringLiteral("toppings_snapshot")),
        snapshot(item, QStringLiteral("promotion_snapshot")), orNull(text(item, QStringLiteral("status"))),
        orNull(text(item, QStringLiteral("cancelled_at"))), orNull(text(item, QStringLiteral("cancelled_by"))),
@@ -135,6 +150,8 @@ HttpResponse Api::customerOrder(const HttpRequest& req) {
   const QString token = text(body, QStringLiteral("access_token"), true);
   const QJsonArray items = array(body, QStringLiteral("items"));
   if (items.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"items\" is required"));
+  if (items.size() > kMaxCustomerLines)
+    fail(400, QStringLiteral("too_many_items"), QStringLiteral("An order holds at most %1 lines").arg(kMaxCustomerLines));
   const QVariantMap table = store_.db().one(
       QStringLiteral("SELECT id, brand_id, label, access_token FROM tables WHERE access_token = ? AND is_active = 1"),
       {token});
@@ -152,8 +169,7 @@ HttpResponse Api::customerOrder(const HttpRequest& req) {
     if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Items must be objects"));
     const QJsonObject i = v.toObject();
     const QString pid = text(i, QStringLiteral("product_id"), true);
-    const qint64 qty = qint64(number(i, QStringLiteral("quantity"), 1).toDouble());
-    if (qty < 1 || qty > 99) fail(400, QStringLiteral("invalid_quantity"), QStringLiteral("Quantity must be 1 to 99"));
+    const qint64 qty = quantity(i, QStringLiteral("quantity"), kMaxCustomerQuantity);
     const QVariantMap prod = store_.db().one(
         QStringLiteral("SELECT name, price, price_special, price_jumbo FROM products "
                        "WHERE id = ? AND brand_id = ? AND is_available = 1"),

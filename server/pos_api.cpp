@@ -1,6 +1,7 @@
 // The POS screen's start data and the paid check of a bill.
 #include "api.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include "api_errors.h"
@@ -52,19 +53,20 @@ HttpResponse Api::posInit(const HttpRequest& req) {
   QJsonArray zoneOrder = configList("table_zone_order");
   if (zoneOrder.isEmpty()) zoneOrder = zones;
   // Unpaid orders: every order of the store not yet paid or cancelled, with
-  // its items, oldest first.
+  // its items, oldest first. The condition is the one of the partial index
+  // of open orders, so the paid history is never read.
+  static const QString kOpen = QStringLiteral(
+      "FROM orders WHERE brand_id = ? AND (status IS NULL OR status NOT IN ('paid', 'cancelled'))");
+  QHash<QString, QJsonArray> itemsOf;
+  for (const QVariantMap& i :
+       db.query(QStringLiteral("SELECT * FROM order_items WHERE order_id IN (SELECT id %1) ORDER BY created_at, id")
+                    .arg(kOpen),
+                {brand}))
+    itemsOf[i.value("order_id").toString()].append(itemRecord(i));
   QJsonArray unpaid;
-  for (const QVariantMap& r : db.query(QStringLiteral("SELECT id FROM orders WHERE brand_id = ? AND "
-                                                      "(status IS NULL OR status NOT IN ('paid', 'cancelled')) "
-                                                      "ORDER BY created_at, id"),
-                                       {brand})) {
-    const QString id = r.value("id").toString();
-    QJsonObject o = orderJson(id);
-    QJsonArray items;
-    for (const QVariantMap& i :
-         db.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ? ORDER BY created_at, id"), {id}))
-      items.append(itemJson(i.value("id").toString()));
-    o.insert("order_items", items);
+  for (const QVariantMap& r : db.query(QStringLiteral("SELECT * %1 ORDER BY created_at, id").arg(kOpen), {brand})) {
+    QJsonObject o = orderRecord(r);
+    o.insert("order_items", itemsOf.value(r.value("id").toString()));
     unpaid.append(o);
   }
   return HttpResponse::json(200, QJsonObject{{"success", true},

@@ -19,6 +19,8 @@ Realtime::Realtime(TokenCheck check, QObject* parent)
   connect(server_, &QWebSocketServer::newConnection, this, [this] {
     while (server_->hasPendingConnections()) {
       QWebSocket* ws = server_->nextPendingConnection();
+      ws->setMaxAllowedIncomingFrameSize(quint64(maxMessage_));
+      ws->setMaxAllowedIncomingMessageSize(quint64(maxMessage_));
       clients_.insert(ws, Client{});
       connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& t) { onMessage(ws, t); });
       connect(ws, &QWebSocket::disconnected, this, [this, ws] {

@@ -27,6 +27,9 @@ class Realtime : public QObject {
   ~Realtime() override;
 
   void accept(QTcpSocket* socket);  // an upgrade request, still unread
+  // The largest frame and message a client may send; a larger one closes
+  // its socket (close code 1009) before it is read into memory.
+  void setMaxMessageBytes(qint64 bytes) { maxMessage_ = bytes; }
 
   // A postgres change of a store's row ("INSERT", "UPDATE", "DELETE").
   void publishChange(const QString& brandId, const QString& table, const QString& type, const QJsonObject& record,
@@ -56,6 +59,7 @@ class Realtime : public QObject {
   TokenCheck check_;
   QHash<QWebSocket*, Client> clients_;
   int nextChangeId_ = 1;
+  qint64 maxMessage_ = 64 * 1024;
 };
 
 }  // namespace qvs

@@ -19,6 +19,12 @@ constexpr qint64 kRefreshLifetimeSecs = 30LL * 86400;
 
 }  // namespace
 
+QJsonObject Api::startSession(const QString& userId) {
+  const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"), {sid, userId, nowIso()});
+  return issueSession(userId, sid);
+}
+
 QJsonObject Api::issueSession(const QString& userId, const QString& sessionId) {
   const qint64 now = nowSecs();
   const qint64 exp = now + store_.tokenLifetimeSecs();
@@ -42,30 +48,26 @@ QJsonObject Api::issueSession(const QString& userId, const QString& sessionId) {
                      {"user", QJsonObject{{"id", userId}, {"email", u.value("email").toString()}}}};
 }
 
-HttpResponse Api::login(const HttpRequest& req) {
+void Api::login(const HttpRequest& req, Respond respond) {
   const QJsonObject body = parseObject(req.body);
   const QString email = text(body, QStringLiteral("email"), true);
   if (!body.value("password").isString() || body.value("password").toString().isEmpty())
     fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"password\" is required"));
-  const QVariantMap u = store_.db().one(
-      QStringLiteral("SELECT id, password_hash, email_confirmed_at FROM users WHERE email = ?"), {email});
-  bool ok = false;
-  if (u.isEmpty()) {
-    // A missing user still costs one hash check, so timing does not tell.
-    static const QString kDummy = auth::hashPassword(auth::randomToken(12));
-    auth::verifyPassword(kDummy, body.value("password").toString());
-  } else {
-    ok = auth::verifyPassword(u.value("password_hash").toString(), body.value("password").toString());
-  }
-  if (u.isEmpty() || !ok)
-    fail(401, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
-  if (u.value("email_confirmed_at").isNull())
+  signIn(req, email, body.value("password").toString(), std::move(respond), [this](const SignIn& s) {
+    if (s.retryAfterSecs > 0) return tooManyAttempts(s.retryAfterSecs);
+    if (s.userId.isEmpty())
+      fail(401, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
+    return loggedIn(s.userId);
+  });
+}
+
+HttpResponse Api::loggedIn(const QString& userId) {
+  if (store_.db().one(QStringLiteral("SELECT email_confirmed_at FROM users WHERE id = ?"), {userId})
+          .value("email_confirmed_at")
+          .isNull())
     fail(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"));
   Transaction tx(store_.db());
-  const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"),
-                  {sid, u.value("id"), nowIso()});
-  const QJsonObject session = issueSession(u.value("id").toString(), sid);
+  const QJsonObject session = startSession(userId);
   tx.commit();
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"session", session}, {"user", session.value("user")}});
 }
@@ -205,7 +207,7 @@ HttpResponse authorizePage(int status, const QString& provider, const QString& r
 // screens become a sign-in form for the server's users; on success the
 // browser goes back to the loopback listener with the session in the
 // fragment, as the hosted backend does.
-HttpResponse Api::authorize(const HttpRequest& req) {
+void Api::authorize(const HttpRequest& req, Respond respond) {
   const QUrlQuery q = req.method == "POST" ? QUrlQuery(QString::fromUtf8(req.body).replace(QLatin1Char('+'), QLatin1Char(' ')))
                                            : req.query;
   const QString provider = q.queryItemValue(QStringLiteral("provider"), QUrl::FullyDecoded);
@@ -213,25 +215,33 @@ HttpResponse Api::authorize(const HttpRequest& req) {
   if (provider.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("provider is required"));
   if (!allowedRedirect(QUrl(redirect)))
     fail(400, QStringLiteral("invalid_redirect"), QStringLiteral("redirect_to must be a loopback http address"));
-  if (req.method == "GET") return authorizePage(200, provider, redirect, {});
+  if (req.method == "GET") return respond(authorizePage(200, provider, redirect, {}));
   const QString identity = q.queryItemValue(QStringLiteral("identity"), QUrl::FullyDecoded).trimmed();
-  const QString email = q.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded).trimmed();
-  const QString password = q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
-  QVariantMap u;
   if (!identity.isEmpty()) {
     // Only the listed demo identities sign in without a password.
+    QVariantMap u;
     if (identity == QLatin1String(seed::kOwnerEmail) || identity == QLatin1String(seed::kOtherOwnerEmail))
       u = store_.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {identity});
-    if (u.isEmpty()) return authorizePage(401, provider, redirect, QStringLiteral("ไม่พบบัญชีนี้"));
-  } else {
-    u = store_.db().one(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
-    if (u.isEmpty() || !auth::verifyPassword(u.value("password_hash").toString(), password))
-      return authorizePage(401, provider, redirect, QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง"));
+    if (u.isEmpty()) return respond(authorizePage(401, provider, redirect, QStringLiteral("ไม่พบบัญชีนี้")));
+    return respond(authorized(u.value("id").toString(), provider, redirect));
   }
+  const QString email = q.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded).trimmed();
+  const QString password = q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+  signIn(req, email, password, std::move(respond), [this, provider, redirect](const SignIn& s) {
+    if (s.retryAfterSecs > 0) {
+      HttpResponse r = authorizePage(429, provider, redirect, QStringLiteral("คุณทำรายการบ่อยเกินไป กรุณารอสักครู่แล้วลองใหม่"));
+      r.headers.append({QByteArrayLiteral("Retry-After"), QByteArray::number(s.retryAfterSecs)});
+      return r;
+    }
+    if (s.userId.isEmpty()) return authorizePage(401, provider, redirect, QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง"));
+    return authorized(s.userId, provider, redirect);
+  });
+}
+
+// The browser goes back to the loopback listener with a new session.
+HttpResponse Api::authorized(const QString& userId, const QString& provider, const QString& redirect) {
   Transaction tx(store_.db());
-  const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"), {sid, u.value("id"), nowIso()});
-  const QJsonObject session = issueSession(u.value("id").toString(), sid);
+  const QJsonObject session = startSession(userId);
   tx.commit();
   QUrlQuery frag;
   frag.addQueryItem(QStringLiteral("access_token"), session.value("access_token").toString());

@@ -116,6 +116,12 @@ CREATE TABLE recovery_tickets (
   ticket_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users(id), expires_at INTEGER NOT NULL,
   used_at TEXT);
 )SQL",
+      // The open orders of a store, in their order, without reading its paid
+      // history (the POS start lists them).
+      R"SQL(
+CREATE INDEX orders_open ON orders(brand_id, created_at, id)
+  WHERE status IS NULL OR status NOT IN ('paid', 'cancelled');
+)SQL",
   };
   constexpr int kVersion = int(sizeof(kSteps) / sizeof(kSteps[0]));
   int v = db_.userVersion();

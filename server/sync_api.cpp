@@ -59,9 +59,9 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
   const QJsonObject pay = object(p, QStringLiteral("paiOrderData"), true);
   const QJsonArray items = array(p, QStringLiteral("itemsToSave"));
   const QJsonObject sp = object(p, QStringLiteral("syncPayload"));
-  const QString orderId = text(order, QStringLiteral("id"), true);
-  const QString payId = text(pay, QStringLiteral("id"), true);
-  QString payOrder = text(pay, QStringLiteral("order_id"));
+  const QString orderId = idText(order, QStringLiteral("id"), true);
+  const QString payId = idText(pay, QStringLiteral("id"), true);
+  QString payOrder = idText(pay, QStringLiteral("order_id"));
   if (payOrder.isEmpty()) payOrder = orderId;
   for (const QJsonValue& v : items)
     if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Items must be objects"));
@@ -87,19 +87,19 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
   const QString type = upsertOrder(brand, o);
   for (const QJsonValue& v : items) {
     const QString t = upsertItem(brand, orderId, v.toObject());
-    emitItem(brand, text(v.toObject(), QStringLiteral("id")), t);
+    emitItem(brand, idText(v.toObject(), QStringLiteral("id")), t);
   }
   store_.db().run(QStringLiteral("INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
                                  "vat_snapshot, data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
-                  {payId, payOrder, brand, number(pay, QStringLiteral("total_amount"), 0.0),
+                  {payId, payOrder, brand, amount(pay, QStringLiteral("total_amount")),
                    orNull(text(pay, QStringLiteral("payment_method"))), QStringLiteral("paid"),
                    snapshot(pay, QStringLiteral("vat_snapshot")), jsonText(pay),
                    text(pay, QStringLiteral("created_at")).isEmpty() ? nowIso() : text(pay, QStringLiteral("created_at")),
                    nowIso()});
   emitOrder(brand, orderId, type);
-  QStringList tables{text(order, QStringLiteral("table_id"))};
+  QStringList tables{idText(order, QStringLiteral("table_id"))};
   for (const QJsonValue& v : sources) {
-    const QString sid = v.isString() ? v.toString().trimmed() : v.isDouble() ? QString::number(qint64(v.toDouble())) : QString();
+    const QString sid = idText(v, QStringLiteral("source_order_ids"));
     if (sid.isEmpty() || sid == orderId) continue;
     const QVariantMap src = store_.db().one(QStringLiteral("SELECT brand_id, table_id FROM orders WHERE id = ?"), {sid});
     if (src.isEmpty()) continue;  // a local order that never reached the server
@@ -116,12 +116,10 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
 
 void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& duplicate) {
   QStringList ids;
-  const QString first = text(p, QStringLiteral("orderId"));
+  const QString first = idText(p, QStringLiteral("orderId"));
   if (!first.isEmpty()) ids << first;
   for (const QJsonValue& v : array(p, QStringLiteral("orderIds"))) {
-    if (!v.isString() && !v.isDouble())
-      fail(400, QStringLiteral("invalid_type"), QStringLiteral("\"orderIds\" must hold texts"));
-    const QString s = v.isString() ? v.toString().trimmed() : QString::number(qint64(v.toDouble()));
+    const QString s = idText(v, QStringLiteral("orderIds"));
     if (!s.isEmpty() && !ids.contains(s)) ids << s;
   }
   const bool newOffline = p.value("isNewOffline").toBool();
@@ -129,13 +127,13 @@ void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& dupl
   if (newOffline && !newOrder.isEmpty()) {
     QJsonObject o = newOrder;
     o.insert("status", "cancelled");
-    const QString id = text(o, QStringLiteral("id"), true);
+    const QString id = idText(o, QStringLiteral("id"), true);
     const QVariantMap prev = store_.db().one(QStringLiteral("SELECT status FROM orders WHERE id = ?"), {id});
     if (prev.isEmpty() || prev.value("status").toString() != QLatin1String("cancelled")) {
       const QString t = upsertOrder(brand, o);
       for (const QJsonValue& v : array(p, QStringLiteral("itemsToSave"))) {
         if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Items must be objects"));
-        emitItem(brand, text(v.toObject(), QStringLiteral("id")), upsertItem(brand, id, v.toObject()));
+        emitItem(brand, idText(v.toObject(), QStringLiteral("id")), upsertItem(brand, id, v.toObject()));
       }
       emitOrder(brand, id, t);
     }
@@ -160,7 +158,7 @@ void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& dupl
     emitOrder(brand, id, QStringLiteral("UPDATE"));
     releaseTableIfFree(brand, r.value("table_id").toString());
   }
-  const QString payId = text(p, QStringLiteral("paymentId"));
+  const QString payId = idText(p, QStringLiteral("paymentId"));
   if (!payId.isEmpty()) {
     const QVariantMap pr = store_.db().one(QStringLiteral("SELECT brand_id, status FROM pai_orders WHERE id = ?"), {payId});
     if (!pr.isEmpty()) {
@@ -177,11 +175,11 @@ void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& dupl
 
 void Api::syncSaveTableOrder(const QString& brand, const QJsonObject& p) {
   const QJsonObject order = object(p, QStringLiteral("orderData"), true);
-  const QString id = text(order, QStringLiteral("id"), true);
+  const QString id = idText(order, QStringLiteral("id"), true);
   const QJsonArray items = array(p, QStringLiteral("itemsToSave"));
   for (const QJsonValue& v : items)
     if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Items must be objects"));
-  const QString tableId = text(order, QStringLiteral("table_id"));
+  const QString tableId = idText(order, QStringLiteral("table_id"));
   if (!tableId.isEmpty() &&
       store_.db().one(QStringLiteral("SELECT id FROM tables WHERE id = ? AND brand_id = ?"), {tableId, brand}).isEmpty())
     fail(400, QStringLiteral("unknown_table"), QStringLiteral("Unknown table"));
@@ -193,18 +191,18 @@ void Api::syncSaveTableOrder(const QString& brand, const QJsonObject& p) {
   const QString type = upsertOrder(brand, o);
   for (const QJsonValue& v : items) {
     const QJsonObject item = v.toObject();
-    const QString itemOrder = text(item, QStringLiteral("order_id"));
+    const QString itemOrder = idText(item, QStringLiteral("order_id"));
     if (!itemOrder.isEmpty() && itemOrder != id)
       fail(400, QStringLiteral("order_mismatch"), QStringLiteral("Item of another order"));
-    emitItem(brand, text(item, QStringLiteral("id")), upsertItem(brand, id, item));
+    emitItem(brand, idText(item, QStringLiteral("id")), upsertItem(brand, id, item));
   }
   emitOrder(brand, id, type);
   setTableStatus(brand, tableId, QStringLiteral("occupied"));
 }
 
 void Api::syncCancelOrderItem(const QString& brand, const QJsonObject& p, bool& duplicate) {
-  const QString itemId = text(p, QStringLiteral("itemId"), true);
-  const QString orderId = text(p, QStringLiteral("orderId"));
+  const QString itemId = idText(p, QStringLiteral("itemId"), true);
+  const QString orderId = idText(p, QStringLiteral("orderId"));
   const QVariantMap it =
       store_.db().one(QStringLiteral("SELECT brand_id, order_id, status FROM order_items WHERE id = ?"), {itemId});
   if (it.isEmpty()) fail(404, QStringLiteral("item_not_found"), QStringLiteral("Unknown order item"));

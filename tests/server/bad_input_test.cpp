@@ -1,3 +1,7 @@
+#include <QDir>
+#include <QRegularExpression>
+#include <functional>
+
 #include "server_fixture.h"
 
 using qvtest::LocalServer;
@@ -107,4 +111,96 @@ TEST_F(ServerTest, ServerLogCarriesNoSecrets) {
   for (const QString& secret : {server.passwords().owner, s.value("refresh_token").toString(),
                                 s.value("access_token").toString(), server.anonKey(), QString("hunter2-secret")})
     EXPECT_FALSE(log.contains(secret)) << "log holds a secret";
+}
+
+TEST_F(ServerTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString pid = productId();
+  // A valid payment with one field replaced.
+  const auto payment = [&](const std::function<void(QJsonObject& order, QJsonObject& item, QJsonObject& pay, QJsonObject& sync)>& change) {
+    const QString orderId = uuid();
+    QJsonObject p = forms::payment(brand, orderId, uuid(), {forms::item(uuid(), orderId, pid, 2, 55)});
+    QJsonObject order = p["newOrderData"].toObject(), pay = p["paiOrderData"].toObject(), sync = p["syncPayload"].toObject();
+    QJsonObject item = p["itemsToSave"].toArray().first().toObject();
+    change(order, item, pay, sync);
+    p["newOrderData"] = order;
+    p["paiOrderData"] = pay;
+    p["syncPayload"] = sync;
+    p["itemsToSave"] = QJsonArray{item};
+    return p;
+  };
+  using J = QJsonObject;
+  struct Case {
+    const char* name;
+    QJsonObject payload;
+    QString field;
+  } cases[] = {
+      {"total as NaN text", payment([](J& o, J&, J&, J&) { o["total_price"] = "NaN"; }), "total_price"},
+      {"price as -inf text", payment([](J&, J& i, J&, J&) { i["price"] = "-inf"; }), "price"},
+      {"amount past the range", payment([](J&, J&, J& p, J&) { p["total_amount"] = 1e12; }), "total_amount"},
+      {"quantity 1e20", payment([](J&, J& i, J&, J&) { i["quantity"] = 1e20; }), "quantity"},
+      {"half a unit", payment([](J&, J& i, J&, J&) { i["quantity"] = 0.5; }), "quantity"},
+      {"no units", payment([](J&, J& i, J&, J&) { i["quantity"] = 0; }), "quantity"},
+      {"minus one unit", payment([](J&, J& i, J&, J&) { i["quantity"] = -1; }), "quantity"},
+      {"payment id a number", payment([](J&, J&, J& p, J&) { p["id"] = 9007199254740993.0; }), "id"},
+      {"order id a number", payment([](J& o, J&, J&, J&) { o["id"] = 12345; }), "id"},
+      {"item id a number", payment([](J&, J& i, J&, J&) { i["id"] = 7; }), "id"},
+      {"source order id a number", payment([](J&, J&, J&, J& s) { s["source_order_ids"] = QJsonArray{42}; }),
+       "source_order_ids"},
+      {"cancel with a number id", {{"action", "cancel_order"}, {"orderIds", QJsonArray{42}}, {"brandId", brand}}, "orderIds"},
+      {"cancel item with a number id", {{"action", "cancel_order_item"}, {"itemId", 5}, {"brandId", brand}}, "itemId"},
+  };
+  ownerToken();  // its session is made before the count
+  const QString before = fingerprint(server);
+  for (const Case& c : cases) {
+    const auto r = sync(c.payload);
+    EXPECT_EQ(r.status, 400) << c.name << ": " << r.body.toStdString();
+    EXPECT_TRUE(r.json.value("error").toObject().value("message").toString().contains('"' + c.field + '"'))
+        << c.name << ": " << r.body.toStdString();
+  }
+  EXPECT_EQ(fingerprint(server), before);
+
+  // What the app sends passes: numbers as text, a negative price (the
+  // product editor allows one), and ids past 2^53 as text stay apart.
+  const auto ok = sync(payment([](J&, J& i, J&, J& s) {
+    i["quantity"] = "3";
+    i["price"] = -20;
+    s["source_order_ids"] = QJsonArray{};
+  }));
+  EXPECT_EQ(ok.status, 200) << ok.body.toStdString();
+  for (const char* id : {"9007199254740993", "9007199254740992"}) {
+    const auto r = sync(payment([&](J&, J&, J& p, J&) { p["id"] = id; }));
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_FALSE(r.json.contains("duplicate")) << id;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders WHERE id IN ('9007199254740993', '9007199254740992')"), 2);
+}
+
+TEST_F(ServerTest, SignUpRefusesControlCharactersInAddresses) {
+  ASSERT_TRUE(server.setSignupAutoConfirm(true));
+  const QString bad[] = {QString("new%1user@zarvo.local").arg(QChar(0)), "new\x1b[31muser@zarvo.local",
+                         "new\x07user@zarvo.local", QString("new%1user@zarvo.local").arg(QChar(0x200B)),
+                         QString("new%1user@zarvo.local").arg(QChar(0x2028)),
+                         QString("newuser@zarvo%1.local").arg(QChar(0x85)), QString("new%1user@zarvo.local").arg(QChar(0xA0)),
+                         "new\nuser@zarvo.local", QString(250, 'a') + "@zarvo.local"};
+  for (const QString& email : bad) {
+    const auto r = server.post("/api/register", {{"email", email}, {"password", "secret-1234"}});
+    EXPECT_EQ(r.status, 400) << email.toStdString();
+    EXPECT_EQ(r.json.value("error").toObject().value("code").toString(), "invalid_email") << email.toStdString();
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE email LIKE 'new%'"), 0);
+  EXPECT_FALSE(QDir(server.outboxDir()).exists() && !QDir(server.outboxDir()).isEmpty());
+  const auto ok = server.post("/api/register", {{"email", "new.user@zarvo.local"}, {"password", "secret-1234"}});
+  EXPECT_EQ(ok.status, 200) << ok.body.toStdString();
+  EXPECT_EQ(server.login("new.user@zarvo.local", "secret-1234").isEmpty(), false);
+}
+
+TEST_F(ServerTest, ControlCharactersInPathsCannotForgeLogLines) {
+  const QString forged = "[server] POST /api/login 200 1ms";
+  for (const QString& sep : {QString("%0A"), QString("%0D%0A"), QString("%E2%80%A8"), QString("%C2%85")})
+    EXPECT_EQ(server.get("/api/x" + sep + QString(QUrl::toPercentEncoding(forged))).status, 404);
+  const QStringList lines = server.serverLog().split(QRegularExpression("[\\n\\r\\x{2028}\\x{85}]"));
+  for (const QString& line : lines) EXPECT_FALSE(line.startsWith(forged)) << line.toStdString();
+  EXPECT_TRUE(server.serverLog().contains("GET /api/x\\x{0a}[server] POST /api/login 200 1ms 404"))
+      << server.serverLog().toStdString();
 }

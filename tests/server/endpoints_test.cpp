@@ -153,3 +153,71 @@ TEST_F(ServerTest, ImagesAreServedFromTheDataFolder) {
   }
   EXPECT_EQ(server.get("/images/products/missing.png").status, 404);
 }
+
+TEST_F(ServerTest, PosInitListsOnlyTheOpenOrdersOfTheStoreWithTheirItems) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString pid = productId();
+  // Paid and cancelled history, which the list leaves out.
+  for (int i = 0; i < 30; ++i) {
+    const QString id = uuid();
+    ASSERT_EQ(sync(forms::payment(brand, id, uuid(), {forms::item(uuid(), id, pid, 1, 55)})).status, 200);
+  }
+  const QString cancelled = uuid();
+  ASSERT_EQ(sync(forms::saveTableOrder(brand, cancelled, tableId("A6"), {forms::item(uuid(), cancelled, pid, 1, 55)})).status, 200);
+  ASSERT_EQ(sync({{"action", "cancel_order"}, {"orderId", cancelled}, {"brandId", brand}}).status, 200);
+  // Open orders: two parked on tables (one with two items), one from a
+  // customer's phone; and one of the other store.
+  QStringList open;
+  QHash<QString, QStringList> items;
+  for (const QString& label : {QString("A1"), QString("A2")}) {
+    const QString id = uuid();
+    QJsonArray lines;
+    for (int i = 0; i < (label == "A1" ? 2 : 1); ++i) {
+      const QString itemId = uuid();
+      items[id] << itemId;
+      lines.append(forms::item(itemId, id, pid, 1, 55));
+    }
+    QJsonObject p = forms::saveTableOrder(brand, id, tableId(label), lines);
+    QJsonObject order = p["orderData"].toObject();
+    order["created_at"] = QStringLiteral("2020-01-05T0%1:00:00Z").arg(label == "A1" ? 4 : 5);
+    p["orderData"] = order;
+    ASSERT_EQ(sync(p).status, 200);
+    open << id;
+  }
+  const auto phone = server.customerOrder(server.tableAccessToken(brand, "G1"),
+                                          QJsonArray{QJsonObject{{"product_id", pid}, {"quantity", 3}}});
+  ASSERT_EQ(phone.status, 201);
+  open << phone.json.value("order").toObject().value("id").toString();
+  const QString otherProduct =
+      server.scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
+  ASSERT_EQ(server.customerOrder(server.tableAccessToken(LocalServer::otherBrandId(), "1"),
+                                 QJsonArray{QJsonObject{{"product_id", otherProduct}}})
+                .status,
+            201);
+
+  const auto r = server.get("/api/pos/init", ownerToken(), brand);
+  ASSERT_EQ(r.status, 200);
+  const QJsonArray unpaid = r.json.value("unpaid_orders").toArray();
+  QStringList ids;
+  for (const auto& v : unpaid) ids << v.toObject().value("id").toString();
+  EXPECT_EQ(ids, open);  // oldest first
+  for (const auto& v : unpaid) {
+    const QJsonObject o = v.toObject();
+    EXPECT_FALSE(o.contains("data"));
+    EXPECT_EQ(o.value("status").toString(), "pending");
+    const QJsonArray lines = o.value("order_items").toArray();
+    QStringList lineIds;
+    for (const auto& l : lines) {
+      const QJsonObject item = l.toObject();
+      lineIds << item.value("id").toString();
+      EXPECT_EQ(item.value("order_id").toString(), o.value("id").toString());
+      EXPECT_TRUE(item.value("toppings_snapshot").isArray());
+      EXPECT_FALSE(item.contains("data"));
+    }
+    if (items.contains(o.value("id").toString()))
+      EXPECT_EQ(QSet<QString>(lineIds.begin(), lineIds.end()),
+                QSet<QString>(items[o.value("id").toString()].begin(), items[o.value("id").toString()].end()));
+    else
+      EXPECT_EQ(lines.size(), 1);
+  }
+}

@@ -182,3 +182,49 @@ TEST_F(ServerTest, CustomerOrderRefusesUnknownTablesAndForeignProducts) {
   EXPECT_EQ(server.customerOrder(token, QJsonArray{}).status, 400);
   EXPECT_EQ(count("SELECT COUNT(*) FROM orders"), 0);
 }
+
+TEST_F(ServerTest, OversizeSocketMessageClosesTheSocketUnread) {
+  Client big(server);
+  ASSERT_TRUE(big.waitOpen());
+  QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal;
+  QObject::connect(&big.ws, &QWebSocket::disconnected, [&] { code = big.ws.closeCode(); });
+  // Only the public key is needed to open a socket: a message past 64 KiB
+  // ends it instead of being gathered in memory.
+  big.ws.sendTextMessage(QString(200 * 1024, QLatin1Char('x')));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return big.ws.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_EQ(code, QWebSocketProtocol::CloseCodeTooMuchData);
+  EXPECT_TRUE(big.replyTo("1").isEmpty());
+  // A message within the size is served as before.
+  Client c(server);
+  ASSERT_TRUE(c.waitOpen());
+  const QString r = c.send("phoenix", "heartbeat", QJsonObject{{"pad", QString(60 * 1024, QLatin1Char('y'))}});
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !c.replyTo(r).isEmpty(); }));
+}
+
+TEST_F(ServerTest, CustomerOrderLinesAndQuantitiesAreBounded) {
+  const QString token = server.tableAccessToken(LocalServer::demoBrandId(), "A1");
+  const auto lines = [&](int n, const QJsonValue& quantity) {
+    QJsonArray items;
+    for (int i = 0; i < n; ++i) items.append(QJsonObject{{"product_id", productId(i % 40)}, {"quantity", quantity}});
+    return items;
+  };
+  struct Case {
+    const char* name;
+    QJsonArray items;
+    QString code;
+  } refused[] = {{"201 lines", lines(201, 1), "too_many_items"},
+                 {"half a unit", lines(1, 1.5), "invalid_quantity"},
+                 {"100 units", lines(1, 100), "invalid_quantity"},
+                 {"a huge quantity", lines(1, 1e20), "invalid_quantity"},
+                 {"quantity as NaN text", lines(1, "NaN"), "invalid_number"}};
+  for (const Case& c : refused) {
+    const auto r = server.customerOrder(token, c.items);
+    EXPECT_EQ(r.status, 400) << c.name;
+    EXPECT_EQ(r.json.value("error").toObject().value("code").toString(), c.code) << c.name;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM orders"), 0);
+  const auto ok = server.customerOrder(token, lines(200, 2));
+  ASSERT_EQ(ok.status, 201) << ok.body.toStdString();
+  const QString id = ok.json.value("order").toObject().value("id").toString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM order_items WHERE order_id = ? AND quantity = 2", {id}), 200);
+}

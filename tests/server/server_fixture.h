@@ -1,9 +1,12 @@
 // One local server per test, started fresh with the demo store.
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -36,6 +39,32 @@ class ServerTest : public ::testing::Test {
     return server
         .scalar("SELECT id FROM tables WHERE brand_id = ? AND label = ?", {qvtest::LocalServer::demoBrandId(), label})
         .toString();
+  }
+
+  // Stores "KEY=VALUE" limits ("admin limits") and restarts the server so
+  // it reads them (same port and data).
+  bool setLimits(const QStringList& pairs) {
+    QProcess p;
+    p.start(QStringLiteral(QV_SERVER_PROGRAM),
+            QStringList{"--data-dir", server.dataDir(), "admin", "limits"} + pairs);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return false;
+    server.stop();
+    owner.clear();
+    return server.start();
+  }
+  // The resident memory of the running server, in KiB (0 when not found).
+  qint64 serverRssKiB() const {
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile cmd("/proc/" + pid + "/cmdline");
+      if (!cmd.open(QIODevice::ReadOnly)) continue;
+      const QByteArray line = cmd.readAll();
+      if (!line.contains(server.dataDir().toUtf8()) || !line.contains("--cert-dir")) continue;
+      QFile status("/proc/" + pid + "/status");
+      if (!status.open(QIODevice::ReadOnly)) continue;
+      for (const QByteArray& l : status.readAll().split('\n'))
+        if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
   }
 
   qvtest::LocalServer server;

@@ -1,0 +1,65 @@
+#include "server_limits.h"
+
+namespace qvs {
+
+namespace {
+
+struct Key {
+  const char* name;
+  qint64 Limits::*field;
+  qint64 min, max;
+};
+
+const Key kKeys[] = {
+    {"head-deadline-ms", &Limits::headDeadlineMs, 100, 3600000},
+    {"body-bytes-per-sec", &Limits::bodyBytesPerSec, 1, qint64(1) << 40},
+    {"idle-ms", &Limits::idleMs, 100, 3600000},
+    {"max-in-flight", &Limits::maxInFlight, 1, 1024},
+    {"max-unsent-bytes", &Limits::maxUnsentBytes, 4096, qint64(1) << 32},
+    {"signin-failures", &Limits::signInFailures, 1, 1000000000},
+    {"signin-window-secs", &Limits::signInWindowSecs, 1, 86400},
+    {"hash-threads", &Limits::hashThreads, 0, 64},
+    {"hash-queue", &Limits::hashQueue, 1, 100000},
+    {"ws-max-message-bytes", &Limits::wsMaxMessageBytes, 1024, qint64(1) << 30},
+};
+
+}  // namespace
+
+Limits Limits::fromJson(const QJsonObject& stored) {
+  Limits l;
+  for (const Key& k : kKeys) {
+    const QJsonValue v = stored.value(QLatin1String(k.name));
+    if (v.isDouble()) l.*k.field = qBound(k.min, qint64(v.toDouble()), k.max);
+  }
+  return l;
+}
+
+std::optional<QJsonObject> Limits::merge(const QJsonObject& stored, const QStringList& pairs, QString* error) {
+  QJsonObject out = stored;
+  for (const QString& pair : pairs) {
+    const qsizetype eq = pair.indexOf(QLatin1Char('='));
+    const QString name = pair.left(eq);
+    const Key* key = nullptr;
+    for (const Key& k : kKeys)
+      if (name == QLatin1String(k.name)) key = &k;
+    bool ok = false;
+    const qint64 value = eq > 0 ? pair.mid(eq + 1).toLongLong(&ok) : 0;
+    if (!key || !ok || value < key->min || value > key->max) {
+      QStringList names;
+      for (const Key& k : kKeys) names << QString::fromLatin1(k.name);
+      *error = key ? QStringLiteral("%1: expected a whole number from %2 to %3").arg(name).arg(key->min).arg(key->max)
+                   : QStringLiteral("expected KEY=VALUE with KEY one of %1, got %2").arg(names.join(QLatin1String(", ")), pair);
+      return std::nullopt;
+    }
+    out.insert(name, double(value));
+  }
+  return out;
+}
+
+QJsonObject Limits::toJson() const {
+  QJsonObject o;
+  for (const Key& k : kKeys) o.insert(QLatin1String(k.name), double(this->*k.field));
+  return o;
+}
+
+}  // namespace qvs

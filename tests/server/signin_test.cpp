@@ -1,0 +1,178 @@
+// Sign-in under attack: password checks off the event thread, failed
+// attempts limited per address and per account, checks queued at once
+// bounded.
+#include <QCoreApplication>
+#include <QUrlQuery>
+#include <memory>
+
+#include "raw_client.h"
+#include "server_fixture.h"
+#include "signin_limiter.h"
+
+using qvtest::LocalServer;
+using qvtest::RawClient;
+using qvtest::RawAnswer;
+
+namespace {
+
+QByteArray loginRequest(const QString& email, const QString& password) {
+  return RawClient::request(
+      "POST", "/api/login",
+      QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson(QJsonDocument::Compact),
+      {{"Content-Type", "application/json"}});
+}
+
+// One sign-in from a loopback source address of its own.
+RawAnswer loginFrom(const LocalServer& server, const QString& from, const QString& email, const QString& password) {
+  RawClient c;
+  if (!c.connectTo(server.port(), server.sslConfiguration(), QHostAddress(from))) return {};
+  c.send(loginRequest(email, password));
+  if (!c.waitForAnswers(1)) return {};
+  return c.answers.first();
+}
+
+}  // namespace
+
+TEST(SignInLimiter, CountsFailuresPerAddressAndPerAccountOverTheWindow) {
+  constexpr qint64 kWindow = 60000;
+  struct Step {
+    const char* what;
+    QString address, account;
+    qint64 atMs;
+    int wait;  // what admit() says; an admitted attempt then fails unless `ok`
+    bool ok = false;
+  };
+  // Five failures from one address against five accounts, then five
+  // against one account from five other addresses.
+  QList<Step> steps;
+  for (int i = 0; i < 5; ++i) steps.append({"address fails", "10.0.0.1", QStringLiteral("u%1").arg(i), 1000 + i, 0});
+  steps.append({"address used up", "10.0.0.1", "fresh", 2000, 59});
+  steps.append({"other address", "10.0.0.2", "fresh", 2000, 0, true});
+  for (int i = 0; i < 5; ++i) steps.append({"account fails", QStringLiteral("10.1.0.%1").arg(i), "victim", 3000, 0});
+  steps.append({"account used up", "10.2.0.1", "victim", 3000, 60});
+  steps.append({"other account", "10.2.0.1", "bystander", 3000, 0, true});
+  steps.append({"oldest failure gone", "10.0.0.1", "fresh", 1000 + kWindow, 0, true});
+  steps.append({"account free again", "10.2.0.2", "victim", 3000 + kWindow, 0, true});
+
+  qvs::SignInLimiter limiter(5, kWindow);
+  for (const Step& s : steps) {
+    const int wait = limiter.admit(s.address, s.account, s.atMs);
+    EXPECT_EQ(wait, s.wait) << s.what;
+    if (wait == 0) limiter.finish(s.address, s.account, s.ok, s.atMs);
+  }
+}
+
+TEST(SignInLimiter, AttemptsStillBeingCheckedCount) {
+  qvs::SignInLimiter limiter(3, 60000);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(limiter.admit("10.0.0.1", QStringLiteral("u%1").arg(i), 0), 0);
+  EXPECT_EQ(limiter.admit("10.0.0.1", "u9", 0), 1);  // the outcomes decide: ask again soon
+  for (int i = 0; i < 3; ++i) limiter.finish("10.0.0.1", QStringLiteral("u%1").arg(i), true, 10);
+  EXPECT_EQ(limiter.admit("10.0.0.1", "u9", 20), 0);
+}
+
+TEST(SignInLimiter, SuccessClearsTheAccountNotTheAddress) {
+  qvs::SignInLimiter limiter(2, 60000);
+  ASSERT_EQ(limiter.admit("10.0.0.1", "owner", 0), 0);
+  limiter.finish("10.0.0.1", "owner", false, 0);
+  ASSERT_EQ(limiter.admit("10.0.0.1", "owner", 0), 0);
+  limiter.finish("10.0.0.1", "owner", true, 0);
+  // The account starts afresh: one more failure leaves room for another try.
+  ASSERT_EQ(limiter.admit("10.0.0.2", "owner", 0), 0);
+  limiter.finish("10.0.0.2", "owner", false, 0);
+  EXPECT_EQ(limiter.admit("10.0.0.3", "owner", 0), 0);
+  limiter.finish("10.0.0.3", "owner", true, 0);
+  // The address keeps its failure: one more and it is used up.
+  ASSERT_EQ(limiter.admit("10.0.0.1", "someone", 0), 0);
+  limiter.finish("10.0.0.1", "someone", false, 0);
+  EXPECT_GT(limiter.admit("10.0.0.1", "anyone", 0), 0);
+}
+
+TEST_F(ServerTest, FailedSignInsAreLimitedPerAddress) {
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(loginFrom(server, "127.0.0.2", QStringLiteral("guess%1@zarvo.local").arg(i), "wrong-password").status, 401);
+  // Used up: even the right password waits, and no check is made.
+  const RawAnswer refused = loginFrom(server, "127.0.0.2", server.ownerEmail(), server.passwords().owner);
+  EXPECT_EQ(refused.status, 429);
+  const int retry = refused.headers.value("retry-after").toInt();
+  EXPECT_GE(retry, 1);
+  EXPECT_LE(retry, 60);
+  const QJsonObject error = QJsonDocument::fromJson(refused.body).object().value("error").toObject();
+  EXPECT_EQ(error.value("code").toString(), "over_request_rate_limit");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sessions"), 0);
+  // Another address is not held up.
+  EXPECT_EQ(loginFrom(server, "127.0.0.3", server.ownerEmail(), server.passwords().owner).status, 200);
+}
+
+TEST_F(ServerTest, FailedSignInsAreLimitedPerAccount) {
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(loginFrom(server, QStringLiteral("127.0.0.%1").arg(11 + i), server.ownerEmail(), "wrong-password").status,
+              401);
+  EXPECT_EQ(loginFrom(server, "127.0.0.16", server.ownerEmail(), server.passwords().owner).status, 429);
+  // The account's address in other case counts as the same account.
+  EXPECT_EQ(loginFrom(server, "127.0.0.16", server.ownerEmail().toUpper(), server.passwords().owner).status, 429);
+  // The authorize page's sign-in form shares the count.
+  QUrlQuery f;
+  f.addQueryItem("provider", "google");
+  f.addQueryItem("redirect_to", QUrl::toPercentEncoding("http://localhost:7357/callback"));
+  f.addQueryItem("email", server.ownerEmail());
+  f.addQueryItem("password", QUrl::toPercentEncoding(server.passwords().owner));
+  const auto page = server.request("POST", "/auth/v1/authorize", f.toString(QUrl::FullyEncoded).toUtf8(), {}, {},
+                                   {{"Content-Type", "application/x-www-form-urlencoded"}});
+  EXPECT_EQ(page.status, 429);
+  EXPECT_FALSE(page.headers.value("retry-after").isEmpty());
+  EXPECT_TRUE(page.headers.value("location").isEmpty());
+  // Other accounts sign in from the same address.
+  EXPECT_EQ(loginFrom(server, "127.0.0.16", server.cashierEmail(), server.passwords().cashier).status, 200);
+}
+
+TEST_F(ServerTest, PasswordChecksDoNotHoldUpOtherRequests) {
+  // Sign-ins from four addresses, then a plain request: it is answered
+  // while the checks still run.
+  QStringList order;
+  std::vector<std::unique_ptr<RawClient>> logins;
+  for (int i = 0; i < 4; ++i) {
+    auto c = std::make_unique<RawClient>();
+    ASSERT_TRUE(c->connectTo(server.port(), server.sslConfiguration(), QHostAddress(QStringLiteral("127.0.0.%1").arg(21 + i))));
+    c->onAnswer = [&order](const RawAnswer&) { order << "login"; };
+    logins.push_back(std::move(c));
+  }
+  RawClient plain;
+  ASSERT_TRUE(plain.connectTo(server.port(), server.sslConfiguration()));
+  plain.onAnswer = [&order](const RawAnswer&) { order << "plain"; };
+  for (auto& c : logins) c->send(loginRequest(server.ownerEmail(), "wrong-password"));
+  plain.send(RawClient::request("GET", "/api/app-version"));
+  ASSERT_TRUE(plain.waitForAnswers(1));
+  for (auto& c : logins) ASSERT_TRUE(c->waitForAnswers(1));
+  ASSERT_EQ(order.size(), 5);
+  EXPECT_NE(order.last(), "plain") << order.join(' ').toStdString();
+  for (auto& c : logins) EXPECT_EQ(c->answers[0].status, 401);
+}
+
+TEST_F(ServerTest, TooManyPasswordChecksAtOnceGet503) {
+  ASSERT_TRUE(setLimits({"signin-failures=1000", "hash-queue=2"}));
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < 3; ++i) {
+    auto c = std::make_unique<RawClient>();
+    ASSERT_TRUE(c->connectTo(server.port(), server.sslConfiguration()));
+    clients.push_back(std::move(c));
+  }
+  for (auto& c : clients)
+    for (int i = 0; i < 4; ++i) c->send(loginRequest(server.ownerEmail(), "wrong-password"));
+  int busy = 0, checked = 0;
+  for (auto& c : clients) {
+    ASSERT_TRUE(c->waitForAnswers(4, 60000));
+    for (const auto& a : c->answers) {
+      if (a.status == 503) {
+        ++busy;
+        EXPECT_EQ(a.headers.value("retry-after"), "1");
+      } else {
+        EXPECT_EQ(a.status, 401);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(busy, 0);
+  EXPECT_GE(checked, 2);
+  // Once the queue is through, a sign-in is checked again.
+  EXPECT_EQ(server.loginReply(server.ownerEmail(), server.passwords().owner).status, 200);
+}
