@@ -83,7 +83,8 @@ QCoro::Task<std::optional<QImage>> PrinterService::renderPreviewStrip(bool isFir
   const int wPx = clampSide(widthPx);
   const int hPx = clampSide(H * r);
 
-  QVariantMap extra{{QStringLiteral("width"), wPx}, {QStringLiteral("height"), hPx}};
+  QVariantMap extra{{QStringLiteral("width"), int(std::ceil(widthPx))},
+                    {QStringLiteral("height"), int(std::ceil(H * r))}};
   auto& logger = ErrorLoggerService::instance();
   auto starting = logger.startOperationBreadcrumb(QStringLiteral("PrinterService._renderPreviewStrip"),
                                                   QStringLiteral("PrinterService"), extra);
