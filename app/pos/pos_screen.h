@@ -22,6 +22,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "cart/bill_totals.h"
 #include "core/safe_value_notifier.h"
 
 namespace qv {
@@ -141,6 +142,8 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   static QStringList sourceOrderIdsFor(const QVariantMap& order);
   static bool isUuid(const QString& text);
   void triggerCartBounce(std::optional<int> lineIndex = std::nullopt);
+  // The bill's figures, from the bill feature's arithmetic.
+  cart::BillTotals billTotals() const;
   int totalItems() const;
   double rawTotal() const;
   double payableAmount() const;

@@ -13,7 +13,8 @@
 #include "pos/pos_screen.h"
 #include "core/clock.h"
 #include "core/currency_helper.h"
-#include "pos/order_lines.h"
+#include "cart/bill_lines.h"
+#include "cart/bill_totals.h"
 #include "core/value_reader.h"
 
 namespace qv {
@@ -27,43 +28,6 @@ qint64 wholeOr(const QVariant& v, qint64 fallback) {
   bool ok = false;
   const qint64 n = read::trimmed(v).toLongLong(&ok);
   return ok ? n : fallback;
-}
-
-double lineTotal(const QVariantMap& line, bool orderLine) {
-  double unit = read::numberOr(line.value("price"), 0.0);
-  for (const QVariantMap& top : orderlines::decodeToppings(line.value("toppings_snapshot"))) {
-    unit += read::numberOr(top.value("price"), 0.0) * double(wholeOr(top.value("qty"), 1));
-  }
-  QVariant q = line.value("qty");
-  if (orderLine && absent(q)) q = line.value("quantity");
-  return unit * read::numberOr(q, 1.0);
-}
-
-QVariantMap brandConfigOf(const QVariantMap& record) {
-  const QVariant c = record.value("config");
-  if (c.typeId() == QMetaType::QVariantMap) return c.toMap();
-  if (c.typeId() == QMetaType::QString && !c.toString().isEmpty()) {
-    const QJsonDocument doc = QJsonDocument::fromJson(c.toString().toUtf8());
-    if (doc.isObject()) return doc.object().toVariantMap();
-  }
-  return {};
-}
-
-double vatRateOf(const QVariantMap& record, const QString& fallbackTaxId) {
-  const QVariantMap config = brandConfigOf(record);
-  if (const auto v = read::number(config.value("vat")); v && *v > 0) return std::clamp(*v, 0.0, 100.0);
-  QVariant tax;
-  if (config.contains("tax_id") && !absent(config.value("tax_id")))
-    tax = config.value("tax_id");
-  else if (record.contains("tax_id") && !absent(record.value("tax_id")))
-    tax = record.value("tax_id");
-  else
-    tax = fallbackTaxId;
-  return read::text(tax).trimmed().isEmpty() ? 0.0 : 7.0;
-}
-
-bool vatExcluded(const QVariantMap& record) {
-  return read::text(brandConfigOf(record).value("vat_mode")) == QLatin1String("excluded");
 }
 
 // "Usable": present, not blank and not the text null.
@@ -95,7 +59,7 @@ QString mergeKey(const QVariantMap& line) {
   if (absent(line.value("variant"))) variant = QStringLiteral("normal");
   return QStringList{staffAddition(line) ? QStringLiteral("1") : QStringLiteral("0"), product, variant,
                      read::trimmed(line.value("note")),
-                     stringListKey(orderlines::decodeToppings(line.value("toppings_snapshot")))}
+                     stringListKey(cart::decodeToppingsList(line.value("toppings_snapshot")))}
       .join(QChar(0x1F));
 }
 
@@ -111,7 +75,7 @@ QVariantList consolidateLines(const QVariantList& lines) {
       continue;
     }
     const QVariantMap line = v.toMap();
-    if (orderlines::isCancelled(line)) {
+    if (cart::isCancelledItem(line)) {
       out << line;
       continue;
     }
@@ -143,54 +107,24 @@ QVariantList itemsOf(const QVariantMap& order) {
 
 }  // namespace
 
-double PosScreenState::orderTotal(const QVariantMap& order) {
-  const QVariant raw = order.value("order_items");
-  const QVariantList items = raw.typeId() == QMetaType::QVariantList ? raw.toList() : QVariantList();
-  if (items.isEmpty()) return read::numberOr(order.value("total_price"), 0.0);
-  double sum = 0;
-  for (const QVariant& v : items) {
-    if (v.typeId() != QMetaType::QVariantMap) continue;
-    const QVariantMap item = v.toMap();
-    if (orderlines::isCancelled(item)) continue;
-    sum += lineTotal(item, true);
-  }
-  return sum;
+double PosScreenState::orderTotal(const QVariantMap& order) { return cart::orderTotal(order); }
+
+cart::BillTotals PosScreenState::billTotals() const {
+  cart::BillInput in;
+  in.cartLines = &cartLines;
+  in.selectedTableOrder = &selectedTableOrder;
+  in.posMode = posMode;
+  in.paymentMethod = selectedPaymentMethod;
+  in.brandRecord = brandRecord;
+  in.brandTaxId = brandTaxId;
+  return cart::computeBillTotals(in);
 }
 
-double PosScreenState::rawTotal() const {
-  if (selectedTableOrder) return orderTotal(*selectedTableOrder);
-  if (posMode == QLatin1String("tables")) return 0;
-  double sum = 0;
-  for (const QVariantMap& line : cartLines) sum += lineTotal(line, false);
-  return sum;
-}
+double PosScreenState::rawTotal() const { return billTotals().rawTotal; }
 
-int PosScreenState::totalItems() const {
-  if (selectedTableOrder) {
-    qint64 n = 0;
-    for (const QVariant& v : itemsOf(*selectedTableOrder)) {
-      if (v.typeId() != QMetaType::QVariantMap) continue;
-      const QVariantMap item = v.toMap();
-      if (orderlines::isCancelled(item)) continue;
-      QVariant q = item.value("quantity");
-      if (absent(q)) q = item.value("qty");
-      n += qint64(std::trunc(read::numberOr(q, 1.0)));
-    }
-    return int(n);
-  }
-  if (posMode == QLatin1String("tables")) return 0;
-  qint64 n = 0;
-  for (const QVariantMap& line : cartLines) n += absent(line.value("qty")) ? 1 : read::integerOr(line.value("qty"), 1);
-  return int(n);
-}
+int PosScreenState::totalItems() const { return billTotals().totalItems; }
 
-double PosScreenState::payableAmount() const {
-  const double raw = rawTotal();
-  const double rate = vatRateOf(brandRecord, brandTaxId);
-  const double total = (rate > 0 && vatExcluded(brandRecord)) ? raw + raw * (rate / 100.0) : raw;
-  if (selectedPaymentMethod == QLatin1String("cash")) return std::ceil(total * 4.0) / 4.0;
-  return total;
-}
+double PosScreenState::payableAmount() const { return billTotals().payableAmount; }
 
 QString PosScreenState::formatCurrency(double amount) { return CurrencyHelper::format(amount); }
 

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "core/natural_sort_helper.h"
-#include "pos/order_lines.h"
+#include "cart/bill_lines.h"
 #include "core/value_reader.h"
 #include "pos/widgets/pos_glyphs.h"
 #include "ui/theme_tokens.h"
@@ -175,11 +175,11 @@ double TableList::orderTotal(const QVariantMap& bill) {
     for (const QVariant& v : itemsValue.toList()) {
       if (v.typeId() != QMetaType::QVariantMap) continue;
       const QVariantMap item = v.toMap();
-      if (orderlines::isCancelled(item)) continue;
+      if (cart::isCancelledItem(item)) continue;
       double toppings = 0;
       QVariant tv = item.value("toppings_snapshot");
       if (read::isEmpty(tv)) tv = item.value("toppings");
-      for (const QVariantMap& t : orderlines::decodeToppings(tv))
+      for (const QVariantMap& t : cart::decodeToppingsList(tv))
         toppings += lenient(t.value("price"), 0) * lenient(quantityOf(t), 1);
       sum += (lenient(item.value("price"), 0) + toppings) * lenient(quantityOf(item), 1);
     }
@@ -195,7 +195,7 @@ int TableList::itemsCount(const QVariantMap& bill) {
   for (const QVariant& v : itemsValue.toList()) {
     if (v.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap item = v.toMap();
-    if (orderlines::isCancelled(item)) continue;
+    if (cart::isCancelledItem(item)) continue;
     count += int(std::trunc(lenient(quantityOf(item), 1)));
   }
   return count;

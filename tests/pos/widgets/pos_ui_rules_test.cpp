@@ -2,7 +2,7 @@
 // table bill sums, grid geometry, picture URLs and the chip reorder.
 #include <gtest/gtest.h>
 
-#include "pos/order_lines.h"
+#include "cart/bill_lines.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -169,12 +169,12 @@ TEST(PosTableBill, LabelsAndToppings) {
                                                  {"โต๊ะโต๊ะ 2", "โต๊ะ 2"}, {"VIP โต๊ะ 3", "VIP โต๊ะ 3"},
                                                  {QVariant(), ""},      {7, "7"}};
   for (const auto& [in, out] : labels) EXPECT_EQ(TableList::shortTableLabel(in), out) << in.toString().toStdString();
-  EXPECT_TRUE(qv::orderlines::decodeToppings(QVariant()).isEmpty());
-  EXPECT_TRUE(qv::orderlines::decodeToppings("  ").isEmpty());
-  EXPECT_TRUE(qv::orderlines::decodeToppings("{\"price\":1}").isEmpty());
-  EXPECT_EQ(qv::orderlines::decodeToppings("[{\"price\":1},3]").size(), 1);
-  EXPECT_EQ(qv::orderlines::decodeToppings(QVariantList{QVariantMap{{"price", 2}}, 5}).size(), 1);
-  EXPECT_TRUE(qv::orderlines::decodeToppings(12).isEmpty());
+  EXPECT_TRUE(qv::cart::decodeToppingsList(QVariant()).isEmpty());
+  EXPECT_TRUE(qv::cart::decodeToppingsList("  ").isEmpty());
+  EXPECT_TRUE(qv::cart::decodeToppingsList("{\"price\":1}").isEmpty());
+  EXPECT_EQ(qv::cart::decodeToppingsList("[{\"price\":1},3]").size(), 1);
+  EXPECT_EQ(qv::cart::decodeToppingsList(QVariantList{QVariantMap{{"price", 2}}, 5}).size(), 1);
+  EXPECT_TRUE(qv::cart::decodeToppingsList(12).isEmpty());
 }
 
 TEST(PosGridGeometry, ColumnsAndTiles) {

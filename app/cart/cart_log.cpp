@@ -1,0 +1,5 @@
+#include "cart/cart_log.h"
+
+namespace qv::cart {
+Q_LOGGING_CATEGORY(lcCart, "qv.cart")
+}

@@ -1,0 +1,225 @@
+#include "cart/line_pricing.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+#include "cart/cart_log.h"
+#include "core/value_reader.h"
+
+namespace qv::cart {
+
+namespace {
+bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// ISO-8601 text; without a zone designator it is local time, a date alone
+// is the first instant of that day.
+std::optional<QDateTime> instantOf(const QVariant& v) {
+  const QString s = read::trimmed(v);
+  if (s.isEmpty()) return std::nullopt;
+  QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+  if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
+  if (!dt.isValid()) {
+    const QDate d = QDate::fromString(s, Qt::ISODate);
+    if (d.isValid()) dt = d.startOfDay();
+  }
+  if (!dt.isValid()) return std::nullopt;
+  return dt;
+}
+
+// Only a numeric 0 switches a size off.
+bool sizeAllowed(const QVariantMap& d, const QString& variant) {
+  const char* key = variant == QLatin1String("special") ? "apply_special"
+                    : variant == QLatin1String("jumbo") ? "apply_jumbo"
+                                                        : "apply_normal";
+  const QVariant f = d.value(QLatin1String(key));
+  if (absent(f) || f.typeId() == QMetaType::Bool || f.typeId() == QMetaType::QString) return true;
+  return f.toDouble() != 0.0;
+}
+
+bool productMatches(const QVariantMap& d, const QVariant& productId) {
+  const QString applyTo = read::text(d.value("apply_to"));
+  if (applyTo == QLatin1String("all")) return true;
+  if (applyTo != QLatin1String("specific")) return false;
+  const QVariant list = d.value("discount_products");
+  if (list.typeId() != QMetaType::QVariantList) return false;
+  for (const QVariant& e : list.toList()) {
+    const QVariant id = e.toMap().value("product_id");
+    if (id.typeId() == productId.typeId() && id == productId) return true;
+  }
+  return false;
+}
+
+QVariant decodedIfText(const QVariant& v, bool onlyWhenBracket) {
+  if (v.typeId() != QMetaType::QString) return v;
+  const QString t = v.toString().trimmed();
+  if (onlyWhenBracket && !t.startsWith('[')) return v;
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(t.toUtf8(), &err);
+  if (err.error != QJsonParseError::NoError) return v;
+  return doc.toVariant();
+}
+
+bool isToppingRef(const QVariantMap& m) {
+  const QString s = read::text(m.value("source"));
+  return s == QLatin1String("topping_group") || s == QLatin1String("pos_topping_group");
+}
+}  // namespace
+
+QVariantMap calculatePrice(const QVariantMap& product, const QString& variant, const QList<QVariantMap>& discounts,
+                           const QDateTime& now) {
+  double price = read::numberOr(product.value("price"), 0.0);
+  if (variant == QLatin1String("special") && !absent(product.value("price_special")))
+    price = read::numberOr(product.value("price_special"), 0.0);
+  if (variant == QLatin1String("jumbo") && !absent(product.value("price_jumbo")))
+    price = read::numberOr(product.value("price_jumbo"), 0.0);
+
+  double best = 0;
+  QVariant snapshot;
+  for (const QVariantMap& d : discounts) {
+    if (!absent(d.value("start_date"))) {
+      const auto start = instantOf(d.value("start_date"));
+      if (!start || *start > now) continue;
+    }
+    if (!absent(d.value("end_date"))) {
+      const auto end = instantOf(d.value("end_date"));
+      if (!end || *end < now) continue;
+    }
+    if (!sizeAllowed(d, variant) || !productMatches(d, product.value("id"))) continue;
+    const double value = read::numberOr(d.value("value"), 0.0);
+    const QString type = read::text(d.value("type"));
+    const double amount = type == QLatin1String("percentage") ? value / 100.0 * price
+                          : type == QLatin1String("fixed")    ? value
+                                                              : 0.0;
+    if (amount > best) {
+      best = amount;
+      snapshot = d;
+    }
+  }
+  const double net = std::max(0.0, price - best);
+  // Quarters, halves away from zero; the net is taken to the satang first so
+  // that 53.1 x 4 does not land just below a half.
+  const double finalPrice = std::round(std::round(net * 100.0) / 25.0) * 25.0 / 100.0;
+  return {
+      {"original", price}, {"final", finalPrice}, {"discount", price - finalPrice}, {"promotion_snapshot", snapshot}};
+}
+
+bool isValidPrice(const QVariant& value) {
+  if (absent(value)) return false;
+  const auto n = read::number(value);
+  return n && *n > 0;
+}
+
+QString toppingsKey(const QList<QVariantMap>& toppings) {
+  QStringList parts;
+  for (const QVariantMap& t : toppings) {
+    QVariant id = t.value("topping_id");
+    if (absent(id)) id = t.value("id");
+    QVariant qty = t.value("qty");
+    if (absent(qty)) qty = t.value("quantity");
+    parts << read::text(id) + QLatin1Char(':') + (absent(qty) ? QStringLiteral("1") : read::text(qty));
+  }
+  parts.sort();
+  return parts.join(QLatin1Char(','));
+}
+
+QVariant resolveToppingImageUrl(const QVariant& value, const QString& imageHostBase) {
+  if (absent(value)) return {};
+  const QString t = read::text(value).trimmed();
+  if (t.isEmpty() || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {};
+  if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) return t;
+  return (imageHostBase + t).trimmed();
+}
+
+QList<QVariantMap> standaloneToppingProducts(const QList<QVariantMap>& toppingGroups, const QString& imageHostBase) {
+  QList<QVariantMap> out;
+  for (const QVariantMap& g : toppingGroups) {
+    for (const QVariant& c : g.value("choices").toList()) {
+      if (c.typeId() != QMetaType::QVariantMap) continue;
+      const QVariantMap choice = c.toMap();
+      const QString name = read::text(choice.value("name"));
+      if (name.isEmpty()) continue;
+      QVariant ref = choice.value("image_name");
+      if (absent(ref)) ref = choice.value("image_url");
+      if (absent(ref)) ref = choice.value("image");
+      const QString id = absent(choice.value("id")) ? QString() : read::text(choice.value("id"));
+      out << QVariantMap{{"id", QStringLiteral("topping:") + id},
+                         {"topping_id", id},
+                         {"name", name},
+                         {"price", read::numberOr(choice.value("price"), 0.0)},
+                         {"price_special", QVariant()},
+                         {"price_jumbo", QVariant()},
+                         {"category_id", QStringLiteral("topping_cat")},
+                         {"is_pos_topping_standalone", true},
+                         {"image_url", resolveToppingImageUrl(ref, imageHostBase)},
+                         {"image_name", absent(ref) ? QVariant() : QVariant(read::text(ref))},
+                         {"group_name", read::text(g.value("name"))},
+                         {"is_active", true},
+                         {"options", QVariantList()},
+                         {"barcode", QString()}};
+    }
+  }
+  return out;
+}
+
+QList<QVariantMap> getToppingGroupsForProduct(const QVariantMap& product, const QList<QVariantMap>& toppingGroups) {
+  QSet<QString> ids;
+  QSet<QString> names;
+  const QVariant groupIds = decodedIfText(product.value("topping_group_ids"), true);
+  if (groupIds.typeId() == QMetaType::QVariantList)
+    for (const QVariant& v : groupIds.toList())
+      if (!absent(v) && !read::text(v).isEmpty()) ids << read::text(v);
+  const QVariant options = decodedIfText(product.value("options"), true);
+  if (options.typeId() == QMetaType::QVariantList) {
+    for (const QVariant& v : options.toList()) {
+      if (v.typeId() != QMetaType::QVariantMap || !isToppingRef(v.toMap())) continue;
+      const QVariantMap m = v.toMap();
+      if (const QString id = read::text(m.value("id")); !id.isEmpty()) ids << id;
+      if (const QString n = read::text(m.value("name")).trimmed(); !n.isEmpty()) names << n;
+    }
+  }
+  QList<QVariantMap> out;
+  for (const QVariantMap& g : toppingGroups)
+    if (ids.contains(read::text(g.value("id"))) || names.contains(read::text(g.value("name")).trimmed())) out << g;
+  return out;
+}
+
+QList<QVariantMap> getProductOptions(const QVariantMap& product) {
+  QVariant options = product.value("options");
+  if (absent(options)) return {};
+  if (options.typeId() == QMetaType::QString) {
+    if (options.toString().isEmpty()) return {};
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(options.toString().toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray()) {
+      qCDebug(lcCart).noquote() << "Error decoding product options: "
+                                << (err.error != QJsonParseError::NoError ? err.errorString()
+                                                                          : QStringLiteral("not a list"));
+      return {};
+    }
+    options = doc.toVariant();
+  }
+  if (options.typeId() != QMetaType::QVariantList) return {};
+  QList<QVariantMap> out;
+  for (const QVariant& v : options.toList())
+    if (v.typeId() == QMetaType::QVariantMap && !isToppingRef(v.toMap())) out << v.toMap();
+  return out;
+}
+
+bool hasItemOptions(const QVariantMap& line, const QList<QVariantMap>& productList,
+                    const QList<QVariantMap>& toppingGroups) {
+  QVariant key = line.value("product_id");
+  if (absent(key)) key = line.value("id");
+  const QString k = read::text(key);
+  for (const QVariantMap& p : productList) {
+    if (read::text(p.value("id")) != k) continue;
+    return isValidPrice(p.value("price_special")) || isValidPrice(p.value("price_jumbo")) ||
+           !getProductOptions(p).isEmpty() || !getToppingGroupsForProduct(p, toppingGroups).isEmpty();
+  }
+  return false;
+}
+
+}  // namespace qv::cart

@@ -1,0 +1,205 @@
+// Line prices after discounts, and the product's toppings and options.
+#include <gtest/gtest.h>
+
+#include "cart/line_pricing.h"
+
+using namespace qv::cart;
+
+namespace {
+
+const QDateTime kNow = QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0), Qt::UTC);
+
+QVariantMap pct(double v, QVariantMap extra = {}) {
+  QVariantMap d{{"id", "d-pct"}, {"type", "percentage"}, {"value", v}, {"apply_to", "all"}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) d.insert(it.key(), it.value());
+  return d;
+}
+QVariantMap fixed(double v, QVariantMap extra = {}) {
+  QVariantMap d = pct(v);
+  d.insert("type", "fixed");
+  d.insert("id", "d-fixed");
+  for (auto it = extra.begin(); it != extra.end(); ++it) d.insert(it.key(), it.value());
+  return d;
+}
+
+struct PriceCase {
+  const char* name;
+  QVariantMap product;
+  QString variant;
+  QList<QVariantMap> discounts;
+  double original, finalPrice, discount;
+  const char* winner;  // id of the snapshot, "" for none
+};
+
+class DiscountTable : public ::testing::TestWithParam<PriceCase> {};
+
+TEST_P(DiscountTable, Price) {
+  const PriceCase& c = GetParam();
+  const QVariantMap p = calculatePrice(c.product, c.variant, c.discounts, kNow);
+  EXPECT_DOUBLE_EQ(p["original"].toDouble(), c.original);
+  EXPECT_DOUBLE_EQ(p["final"].toDouble(), c.finalPrice);
+  EXPECT_NEAR(p["discount"].toDouble(), c.discount, 1e-9);
+  EXPECT_EQ(p["promotion_snapshot"].toMap().value("id").toString(), QString::fromUtf8(c.winner));
+}
+
+const QVariantMap kTea{{"id", "p1"}, {"price", 45}, {"price_special", 55}, {"price_jumbo", QVariant()}};
+const QVariantMap kSpecific{{"id", "d-spec"},
+                            {"type", "fixed"},
+                            {"value", 5},
+                            {"apply_to", "specific"},
+                            {"discount_products", QVariantList{QVariantMap{{"product_id", "p1"}}}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiscountTable,
+    ::testing::Values(
+        PriceCase{"none_10_20_rounds_up", {{"id", "x"}, {"price", 10.20}}, "normal", {}, 10.20, 10.25, -0.05, ""},
+        PriceCase{"none_10_10_rounds_down", {{"id", "x"}, {"price", 10.10}}, "normal", {}, 10.10, 10.00, 0.10, ""},
+        PriceCase{
+            "half_quarter_away_from_zero", {{"id", "x"}, {"price", 10.125}}, "normal", {}, 10.125, 10.25, -0.125, ""},
+        PriceCase{"ten_percent_of_59", {{"id", "x"}, {"price", 59}}, "normal", {pct(10)}, 59, 53.00, 6.00, "d-pct"},
+        PriceCase{"ten_percent_of_45", kTea, "normal", {pct(10)}, 45, 40.50, 4.50, "d-pct"},
+        PriceCase{"fixed_over_price_is_zero", kTea, "normal", {fixed(50)}, 45, 0, 45, "d-fixed"},
+        PriceCase{"percentage_beats_smaller_fixed", kTea, "normal", {fixed(4), pct(10)}, 45, 40.50, 4.50, "d-pct"},
+        PriceCase{"tie_first_wins", kTea, "normal", {fixed(4.5), pct(10)}, 45, 40.50, 4.50, "d-fixed"},
+        PriceCase{"unknown_type_never_applies", kTea, "normal", {fixed(5, {{"type", "bogo"}})}, 45, 45, 0, ""},
+        PriceCase{"special_size_price", kTea, "special", {}, 55, 55, 0, ""},
+        PriceCase{"jumbo_null_keeps_base", kTea, "jumbo", {}, 45, 45, 0, ""},
+        PriceCase{"present_zero_replaces", {{"id", "x"}, {"price", 45}, {"price_jumbo", 0}}, "jumbo", {}, 0, 0, 0, ""},
+        PriceCase{"apply_normal_0_skips_normal", kTea, "normal", {pct(10, {{"apply_normal", 0}})}, 45, 45, 0, ""},
+        PriceCase{"apply_normal_0_still_special",
+                  kTea,
+                  "special",
+                  {pct(10, {{"apply_normal", 0}})},
+                  55,
+                  49.50,
+                  5.50,
+                  "d-pct"},
+        PriceCase{"apply_special_false_allows",
+                  kTea,
+                  "special",
+                  {pct(10, {{"apply_special", false}})},
+                  55,
+                  49.50,
+                  5.50,
+                  "d-pct"},
+        PriceCase{"apply_special_text_0_allows",
+                  kTea,
+                  "special",
+                  {pct(10, {{"apply_special", "0"}})},
+                  55,
+                  49.50,
+                  5.50,
+                  "d-pct"},
+        PriceCase{"specific_product", kTea, "normal", {kSpecific}, 45, 40, 5, "d-spec"},
+        PriceCase{"specific_other_product", {{"id", "p2"}, {"price", 45}}, "normal", {kSpecific}, 45, 45, 0, ""},
+        PriceCase{"specific_id_type_must_match",
+                  {{"id", 1}, {"price", 45}},
+                  "normal",
+                  {fixed(5, {{"apply_to", "specific"},
+                             {"discount_products", QVariantList{QVariantMap{{"product_id", "1"}}}}})},
+                  45,
+                  45,
+                  0,
+                  ""},
+        PriceCase{"window_with_zone_open",
+                  kTea,
+                  "normal",
+                  {pct(10, {{"start_date", "2026-12-15T13:59:59Z"}, {"end_date", "2026-12-15T14:00:00Z"}})},
+                  45,
+                  40.50,
+                  4.50,
+                  "d-pct"},
+        PriceCase{"starts_one_second_later",
+                  kTea,
+                  "normal",
+                  {pct(10, {{"start_date", "2026-12-15T14:00:01Z"}})},
+                  45,
+                  45,
+                  0,
+                  ""},
+        PriceCase{"ended_one_second_ago",
+                  kTea,
+                  "normal",
+                  {pct(10, {{"end_date", "2026-12-15T13:59:59+00:00"}})},
+                  45,
+                  45,
+                  0,
+                  ""},
+        PriceCase{"date_only_start_today",
+                  kTea,
+                  "normal",
+                  {pct(10, {{"start_date", "2026-12-15"}})},
+                  45,
+                  40.50,
+                  4.50,
+                  "d-pct"},
+        PriceCase{"date_only_end_yesterday", kTea, "normal", {pct(10, {{"end_date", "2026-12-14"}})}, 45, 45, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinePricing, LocalWindowWithoutZone) {
+  const QDateTime local = QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0));
+  const QVariantMap open = pct(10, {{"start_date", local.addSecs(-1).toString("yyyy-MM-ddTHH:mm:ss")}});
+  const QVariantMap later = pct(10, {{"start_date", local.addSecs(1).toString("yyyy-MM-ddTHH:mm:ss")}});
+  EXPECT_DOUBLE_EQ(calculatePrice(kTea, "normal", {open}, local)["final"].toDouble(), 40.50);
+  EXPECT_DOUBLE_EQ(calculatePrice(kTea, "normal", {later}, local)["final"].toDouble(), 45);
+}
+
+TEST(LinePricing, ToppingsKeyIgnoresOrder) {
+  const QList<QVariantMap> a{{{"topping_id", "B"}, {"qty", 1}}, {{"topping_id", "A"}, {"qty", 2}}};
+  const QList<QVariantMap> b{{{"topping_id", "A"}, {"qty", 2}}, {{"id", "B"}}};
+  EXPECT_EQ(toppingsKey(a), toppingsKey(b));
+  EXPECT_EQ(toppingsKey(a), "A:2,B:1");
+  EXPECT_EQ(toppingsKey({}), "");
+}
+
+TEST(LinePricing, ValidPrice) {
+  EXPECT_FALSE(isValidPrice(QVariant()));
+  EXPECT_FALSE(isValidPrice(0));
+  EXPECT_FALSE(isValidPrice("abc"));
+  EXPECT_TRUE(isValidPrice(" 12.5 "));
+  EXPECT_TRUE(isValidPrice(1));
+}
+
+TEST(LinePricing, StandaloneToppingsAndPictures) {
+  const QList<QVariantMap> groups{
+      {{"id", "g1"},
+       {"name", "ท็อปปิ้ง"},
+       {"choices", QVariantList{QVariantMap{{"id", 7}, {"name", "ไข่มุก"}, {"price", "10"}, {"image_name", "a.png"}},
+                                QVariantMap{{"id", 8}, {"price", 5}},
+                                QVariantMap{{"id", 9}, {"name", "วุ้น"}, {"image_url", "NULL"}}}}}};
+  const auto products = standaloneToppingProducts(groups, "https://img.test/");
+  ASSERT_EQ(products.size(), 2);
+  EXPECT_EQ(products[0]["id"], "topping:7");
+  EXPECT_EQ(products[0]["price"].toDouble(), 10.0);
+  EXPECT_EQ(products[0]["image_url"], "https://img.test/a.png");
+  EXPECT_EQ(products[0]["group_name"], "ท็อปปิ้ง");
+  EXPECT_TRUE(products[0]["is_pos_topping_standalone"].toBool());
+  EXPECT_FALSE(products[1]["image_url"].isValid());
+  EXPECT_EQ(resolveToppingImageUrl(" http://x/y.png ", "https://img.test/"), "http://x/y.png");
+}
+
+TEST(LinePricing, GroupsAndOptionsOfAProduct) {
+  const QList<QVariantMap> groups{
+      {{"id", "g1"}, {"name", "Sweet"}}, {{"id", "g2"}, {"name", " Extra "}}, {{"id", "g3"}, {"name", "Other"}}};
+  const QVariantMap product{
+      {"id", "p1"},
+      {"topping_group_ids", R"(["g1"])"},
+      {"options", R"([{"source":"pos_topping_group","name":"Extra"},{"name":"Size","choices":[]}])"}};
+  const auto found = getToppingGroupsForProduct(product, groups);
+  ASSERT_EQ(found.size(), 2);
+  EXPECT_EQ(found[0]["id"], "g1");
+  EXPECT_EQ(found[1]["id"], "g2");
+  const auto options = getProductOptions(product);
+  ASSERT_EQ(options.size(), 1);
+  EXPECT_EQ(options[0]["name"], "Size");
+  EXPECT_TRUE(getProductOptions({{"options", "{not json"}}).isEmpty());
+
+  const QList<QVariantMap> productList{
+      product, {{"id", "plain"}, {"price", 10}}, {{"id", "sized"}, {"price_special", "12"}}};
+  EXPECT_TRUE(hasItemOptions({{"id", "p1"}}, productList, groups));
+  EXPECT_FALSE(hasItemOptions({{"id", "plain"}}, productList, groups));
+  EXPECT_TRUE(hasItemOptions({{"product_id", "sized"}, {"id", "x"}}, productList, groups));
+  EXPECT_FALSE(hasItemOptions({{"id", "topping:7"}}, productList, groups));
+}
+
+}  // namespace
