@@ -337,6 +337,8 @@ ReceiptTotals PrinterService::totals(const QVariantMap& record, const QList<Rece
 
   t.vatRate = firstDouble(record, {"vat_rate", "vatRate"});
   if (t.vatRate <= 0.001 && (storeHasTaxId || !firstText(record, {"tax_id", "taxId"}).isEmpty())) t.vatRate = 7;
+  // A negative rate is no rate: it must never take VAT off an excluded total.
+  if (t.vatRate < 0) t.vatRate = 0;
   t.vatAmount = firstDouble(record, {"vat_amount", "vatAmount"});
   t.subtotalBeforeVat = firstDouble(record, {"subtotal_before_vat", "subtotalBeforeVat"});
   t.vatMode = firstText(record, {"vat_mode", "vatMode"}).toLower();

@@ -257,6 +257,8 @@ TEST(SlipTotals, VatIsDerivedFromRateAndMode) {
        "excluded", 100, 7, 107},
       {R"({"total_amount":100})", false, 0, "none", 0, 0, 100},
       {R"({"total_amount":100,"vat_rate":7,"vat_mode":"other"})", false, 7, "other", 0, 0, 100},
+      {R"({"total_amount":100,"vat_rate":-7,"vat_mode":"excluded"})", false, 0, "excluded", 100, 0, 100},
+      {R"({"total_amount":107,"vat_rate":-7})", true, 7, "included", 100, 7, 107},
   };
   for (const auto& c : cases) {
     const QVariantMap r = record(c.json);
