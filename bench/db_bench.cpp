@@ -13,20 +13,9 @@
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
 #include "payment_sample.h"
+#include "bench_await.h"
 
 namespace {
-
-void awaitTask(QCoro::Task<>&& task) {
-  bool done = false;
-  QEventLoop loop;
-  auto runner = [](QCoro::Task<> t, bool* flag, QEventLoop* l) -> QCoro::Task<> {
-    co_await std::move(t);
-    *flag = true;
-    l->quit();
-  };
-  auto r = runner(std::move(task), &done, &loop);
-  if (!done) loop.exec();
-}
 
 void BM_SavePaymentThroughBinding(benchmark::State& state) {
   qv::PaymentRepository repo(qv::DatabaseHelper::instance());

@@ -77,10 +77,11 @@ void measureProfile(const LocalServer& server, const QString& token, bool attack
   std::vector<Loop> loops(kProfileClients + (attack ? 2 : 0));
   const QByteArray profile =
       RawClient::request("GET", "/api/profile", {}, {{"Authorization", "Bearer " + token.toLatin1()}});
-  const QByteArray wrong = RawClient::request(
-      "POST", "/api/login",
-      QJsonDocument(QJsonObject{{"email", server.ownerEmail()}, {"password", "wrong-password"}}).toJson(QJsonDocument::Compact),
-      {{"Content-Type", "application/json"}});
+  const QByteArray wrong =
+      RawClient::request("POST", "/api/login",
+                         QJsonDocument(QJsonObject{{"email", server.ownerEmail()}, {"password", "wrong-password"}})
+                             .toJson(QJsonDocument::Compact),
+                         {{"Content-Type", "application/json"}});
   for (size_t i = 0; i < loops.size(); ++i) {
     const bool attacker = i >= size_t(kProfileClients);
     loops[i].request = attacker ? wrong : profile;

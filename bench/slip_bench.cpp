@@ -11,22 +11,11 @@
 
 #include "printing/printer_service.h"
 #include "printing/slip_font.h"
+#include "ui/bundled_fonts.h"
 #include "session/preference_store.h"
+#include "bench_await.h"
 
 namespace {
-
-template <typename T>
-T awaitTask(QCoro::Task<T>&& task) {
-  std::optional<T> out;
-  QEventLoop loop;
-  auto runner = [](QCoro::Task<T> t, std::optional<T>* o, QEventLoop* l) -> QCoro::Task<> {
-    o->emplace(co_await std::move(t));
-    l->quit();
-  };
-  auto r = runner(std::move(task), &out, &loop);
-  if (!out) loop.exec();
-  return std::move(*out);
-}
 
 QVariantMap paymentRequest() {
   QVariantList items;
@@ -100,7 +89,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QCoreApplication::setOrganizationName("Quorvane");
   QCoreApplication::setApplicationName("quorvane-bench");
-  qv::printing::registerSlipFonts(QStringLiteral(QV_SOURCE_DIR "/app/assets/fonts"));
+  qv::registerBundledFonts(QStringLiteral(QV_SOURCE_DIR "/app/assets/fonts"));
   if (!qv::printing::ensureSlipFonts()) std::fprintf(stderr, "the Sarabun font files were not found\n");
 
   // The store's cached record: its name and the logo switch left unset, so

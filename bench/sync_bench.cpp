@@ -17,24 +17,12 @@
 #include "data/sync/sync_manager.h"
 #include "support/local_server.h"
 #include "sync_forms.h"
+#include "bench_await.h"
 
 namespace {
 
 qvtest::LocalServer* server = nullptr;
 QString token;
-
-template <typename T>
-T awaitTask(QCoro::Task<T>&& task) {
-  std::optional<T> out;
-  QEventLoop loop;
-  auto runner = [](QCoro::Task<T> t, std::optional<T>* slot, QEventLoop* l) -> QCoro::Task<> {
-    slot->emplace(co_await std::move(t));
-    l->quit();
-  };
-  auto r = runner(std::move(task), &out, &loop);
-  if (!out) loop.exec();
-  return std::move(*out);
-}
 
 QCoro::Task<bool> queuePayments(int n) {
   qv::PaymentRepository repo(qv::DatabaseHelper::instance());

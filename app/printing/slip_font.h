@@ -18,10 +18,8 @@ const QStringList& slipFontFamilies();
 QFont slipFont(double pixelSize, bool bold, double logicalDpi);
 QFont slipFont(double pixelSize, bool bold, const QPaintDevice* device);
 
-// Registers the bundled Sarabun files once per process, from the program's
-// asset folder, unless the family is known already. True when it is there.
+// Registers the bundled fonts once per process unless they are known
+// already. True when Sarabun is there.
 bool ensureSlipFonts();
-// Registers the Sarabun files of one folder; returns how many were added.
-int registerSlipFonts(const QString& folder);
 
 }  // namespace qv::printing

@@ -41,6 +41,8 @@ void installErrorHooks() {
 }
 
 QCoro::Task<> appMain(quorvane::Engine* engine) {
+  // The services below start features through the hooks the shell installs.
+  installProgramHooks();
   ShellServices& s = shellServices();
   // Every request of this run trusts the configured certificate authority.
   if (!AppConfig::installTlsTrust()) qDebug().noquote() << "[main] the configured CA certificate could not be read";

@@ -20,6 +20,7 @@
 #include "shell/widgets/app_sidebar.h"
 #include "pos/pos_screen.h"
 #include "shell/widgets/shell_visuals.h"
+#include "ui/bundled_fonts.h"
 #include "ui/overlay_host.h"
 #include "ui/zarvopos_loading.h"
 #include "alerts/app_notification_service.h"
@@ -178,37 +179,7 @@ void installProgramHooks() {
   starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };
 }
 
-namespace {
-[[maybe_unused]] const bool kRoutesInstalled = (installProgramHooks(), true);
-}  // namespace
-
 // -------------------------------------------------------------- QuorvaneApp
-
-int registerBundledFonts(const QString& folder) {
-  int added = 0;
-  const QDir dir(folder);
-  for (const QString& f : dir.entryList({"*.ttf", "*.otf"}, QDir::Files))
-    if (QFontDatabase::addApplicationFont(dir.filePath(f)) >= 0) ++added;
-  return added;
-}
-
-bool registerBundledFontsOnce() {
-  static bool done = false;
-  static bool present = false;
-  if (done) return present;
-  done = true;
-  const QStringList known = QFontDatabase::families();
-  if (known.contains("Kanit") && known.contains("Sarabun")) return present = true;
-  QStringList folders;
-  if (quorvane::Engine* engine = quorvane::Engine::current()) {
-    const QDir assets(engine->assetsPath());
-    folders << assets.filePath("app/assets/fonts") << assets.filePath("assets/fonts") << assets.filePath("fonts");
-  }
-  for (const QString& f : folders)
-    if (registerBundledFonts(f) > 0) return present = true;
-  qDebug().noquote() << "[QuorvaneApp] the bundled fonts were not found among the assets";
-  return present = false;
-}
 
 void applyTheme() {
   registerBundledFontsOnce();

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "ui/bundled_fonts.h"
 #include "ui/navigator.h"
 
 namespace qv {
@@ -54,16 +55,10 @@ class QuorvaneApp : public QWidget {
 };
 
 // Installs the route table, screen builder and drawer into the UI kit's
-// hooks and the feature starters into the shell services (done at load and
-// by the application root; idempotent).
+// hooks and the feature starters into the shell services (done by the entry
+// and the application root; idempotent).
 void installProgramHooks();
 
-// Registers the bundled Kanit and Sarabun fonts from a folder; returns how
-// many font files were added.
-int registerBundledFonts(const QString& folder);
-// Registers the bundled fonts from the program's assets once per process
-// (nothing when the families are known already); true when they are there.
-bool registerBundledFontsOnce();
 // The theme: fonts, the screen background, standard controls.
 void applyTheme();
 

@@ -37,6 +37,7 @@ QVariantMap decoded(const QVariant& v) {
 }  // namespace
 
 TEST(Permissions, FirstScreenTable) {
+  qv::installProgramHooks();  // the first screens are built by the shell
   struct Case {
     const char* role;
     QStringList perms;

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
+#include "shell/quorvane_app.h"
 #include "session/quorvane_app_services.h"
 #include "account/permission_route_helper.h"
 #include "shell/system_status_service.h"
@@ -186,6 +187,7 @@ class TestServices : public qv::ShellServices {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    qv::installProgramHooks();  // as the program's entry does
     services.apiBase = server.base();
     qv::setShellServices(&services);
     qv::SystemStatusService::instance().resetForTests();

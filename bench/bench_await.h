@@ -1,0 +1,33 @@
+// Runs a task to its end on a local event loop: the benchmarks measure
+// asynchronous calls from plain loops.
+#pragma once
+
+#include <QEventLoop>
+#include <optional>
+#include <type_traits>
+
+#include <qcoro/qcorotask.h>
+
+template <typename T>
+T awaitTask(QCoro::Task<T>&& task) {
+  QEventLoop loop;
+  if constexpr (std::is_void_v<T>) {
+    bool done = false;
+    auto runner = [](QCoro::Task<> t, bool* flag, QEventLoop* l) -> QCoro::Task<> {
+      co_await std::move(t);
+      *flag = true;
+      l->quit();
+    };
+    auto r = runner(std::move(task), &done, &loop);
+    if (!done) loop.exec();
+  } else {
+    std::optional<T> out;
+    auto runner = [](QCoro::Task<T> t, std::optional<T>* slot, QEventLoop* l) -> QCoro::Task<> {
+      slot->emplace(co_await std::move(t));
+      l->quit();
+    };
+    auto r = runner(std::move(task), &out, &loop);
+    if (!out) loop.exec();
+    return std::move(*out);
+  }
+}
