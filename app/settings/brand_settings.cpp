@@ -72,10 +72,13 @@ double BrandSettings::clampVatRate(double rate) { return std::clamp(rate, 0.0, 1
 double BrandSettings::vatRate(const QVariantMap& record, const QString& storedTaxId) {
   const QVariantMap config = configOf(record);
   if (const auto v = configNumber(config, QStringLiteral("vat")); v && *v > 0) return clampVatRate(*v);
-  QString tax = read::trimmed(config.value(QStringLiteral("tax_id")));
-  if (tax.isEmpty()) tax = read::trimmed(record.value(QStringLiteral("tax_id")));
-  if (tax.isEmpty()) tax = storedTaxId.trimmed();
-  return tax.isEmpty() ? 0.0 : kDefaultVatRate;
+  // The first place that holds a tax id decides, also when it holds "".
+  QString tax = storedTaxId;
+  if (const auto v = placed(config, QStringLiteral("tax_id")))
+    tax = read::text(*v);
+  else if (const auto t = placed(record, QStringLiteral("tax_id")))
+    tax = read::text(*t);
+  return tax.trimmed().isEmpty() ? 0.0 : kDefaultVatRate;
 }
 
 QString BrandSettings::vatMode(const QVariant& value) {

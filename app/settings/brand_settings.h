@@ -49,8 +49,9 @@ class BrandSettings {
   static QString branchNumberToSave(const QString& branchType, const QString& field);
 
   // VAT rule: the config's "vat" (a number or numeric text) when above 0,
-  // clamped to 0..100; else 7 when a tax id is known (config, top level or
-  // the POS's own stored one), else 0.
+  // clamped to 0..100; else 7 when a tax id is known, else 0. The tax id is
+  // the config's, else the top level's, else the POS's own stored one; the
+  // first place that holds the key decides, even with an empty text.
   static constexpr double kDefaultVatRate = 7.0;
   static double vatRate(const QVariantMap& record, const QString& storedTaxId = {});
   static double clampVatRate(double rate);

@@ -28,7 +28,9 @@ TEST(BrandSettingsReading, VatRule) {
       {"negative counts as not set", R"({"config":{"vat":-3}})", "", 0},
       {"absent without tax id", R"({"config":{}})", "", 0},
       {"not a number without tax id", R"({"config":{"vat":"seven"}})", "", 0},
-      {"blank tax id is no tax id", R"({"tax_id":"  ","config":{"vat":null}})", " ", 0},
+      {"blank tax id is no tax id", R"({"tax_id":"  ","config":{"vat":null}})", "123", 0},
+      {"an empty config tax id ends the search", R"({"tax_id":"123","config":{"tax_id":""}})", "456", 0},
+      {"a null config tax id does not", R"({"tax_id":"123","config":{"tax_id":null}})", "", 7},
       {"config not a map", R"({"tax_id":"1","config":"x"})", "", 7},
   };
   for (const auto& c : cases)
