@@ -32,13 +32,7 @@ HttpResponse Api::settings(const HttpRequest& req) {
   const QJsonObject patch = parseObject(req.body);
   if (roleIn(u.id, brand) != QLatin1String("owner"))
     fail(403, QStringLiteral("owner_only"), QStringLiteral("Only the store owner may change settings"));
-  Transaction tx(store_.db());
-  QJsonObject config =
-      parseObjectText(store_.db().one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
-  for (auto it = patch.begin(); it != patch.end(); ++it) config.insert(it.key(), it.value());
-  store_.db().run(QStringLiteral("UPDATE brands SET config = ?, updated_at = ? WHERE id = ?"),
-                  {jsonText(config), nowIso(), brand});
-  tx.commit();
+  store_.mergeBrandConfig(brand, patch);
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"settings", record()}});
 }
 

@@ -208,6 +208,36 @@ void Store::mergeAppVersionSettings(const QJsonObject& keys) {
   setSetting(QStringLiteral("app_version"), QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
 }
 
+void Store::mergeBrandConfig(const QString& brandId, const QJsonObject& patch) {
+  static const QStringList kTopLevel{"name",     "phone",  "promptpay_number", "address",
+                                     "company_name", "tax_id", "logo_url",         "table_qr_mode"};
+  Transaction tx(db_);
+  const QVariantMap row = db_.one(QStringLiteral("SELECT record, config FROM brands WHERE id = ?"), {brandId});
+  QJsonObject record = QJsonDocument::fromJson(row.value("record").toString().toUtf8()).object();
+  QJsonObject config = QJsonDocument::fromJson(row.value("config").toString().toUtf8()).object();
+  for (auto it = patch.begin(); it != patch.end(); ++it) {
+    const QJsonValue stored = config.value(it.key());
+    if (it.key() == QLatin1String("tutorial_progress") && it.value().isObject() && stored.isObject()) {
+      QJsonObject progress = stored.toObject();
+      const QJsonObject over = it.value().toObject();
+      for (auto m = over.begin(); m != over.end(); ++m) progress.insert(m.key(), m.value());
+      config.insert(it.key(), progress);
+    } else {
+      config.insert(it.key(), it.value());
+    }
+    if (kTopLevel.contains(it.key()) && it.key() != QLatin1String("name")) record.insert(it.key(), it.value());
+  }
+  const auto text = [](const QJsonObject& o) {
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  };
+  db_.run(QStringLiteral("UPDATE brands SET record = ?, config = ?, updated_at = ? WHERE id = ?"),
+          {text(record), text(config), nowIso(), brandId});
+  const QJsonValue name = patch.value(QStringLiteral("name"));
+  if (name.isString() && !name.toString().trimmed().isEmpty())
+    db_.run(QStringLiteral("UPDATE brands SET name = ? WHERE id = ?"), {name.toString().trimmed(), brandId});
+  tx.commit();
+}
+
 bool Store::isSeeded() {
   return !db_.one(QStringLiteral("SELECT id FROM brands WHERE id = ?"), {QString::fromLatin1(seed::kDemoBrandId)})
               .isEmpty();

@@ -51,6 +51,13 @@ class Store {
   QJsonObject appVersionSettings();  // defaults merged with the stored keys
   void mergeAppVersionSettings(const QJsonObject& keys);
 
+  // Merges a configuration patch into a store's record in one transaction:
+  // each key replaces the config's value, except "tutorial_progress", whose
+  // modules merge one by one. A store detail (name, phone, address, tax id
+  // and the like, and the table QR mode) is written to the record's top
+  // level too, so the two places a reader may look never disagree.
+  void mergeBrandConfig(const QString& brandId, const QJsonObject& patch);
+
   // Seeds the demo store once. Returns the lines to print (generated
   // passwords); empty when the store was already there.
   QStringList seedDemo(const SeedPasswords& pw);

@@ -1,7 +1,6 @@
 #include "pos/pos_screen.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QPixmapCache>
 #include <QRandomGenerator>
 #include <QVBoxLayout>
@@ -21,6 +20,9 @@
 #include "account/permission_route_helper.h"
 #include "account/profile_cache_service.h"
 #include "session/storage_service.h"
+#include "settings/ble_barcode_service.h"
+#include "settings/brand_settings.h"
+#include "settings/brand_settings_store.h"
 #include "core/clock.h"
 #include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
@@ -37,16 +39,7 @@ QString errorText(const std::exception& e) { return QString::fromUtf8(e.what());
 // and true.
 bool displayFlag(PreferenceStore& prefs, const QString& key, const QVariantMap& config, const QString& configKey) {
   if (const auto v = prefs.getBool(key)) return *v;
-  const QVariant c = config.value(configKey);
-  if (c.typeId() == QMetaType::Bool) return c.toBool();
-  return true;
-}
-
-std::optional<QVariantMap> decodeMap(const std::optional<QString>& text) {
-  if (!text || text->isEmpty()) return std::nullopt;
-  const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-  if (!doc.isObject()) return std::nullopt;
-  return doc.object().toVariantMap();
+  return BrandSettings::configBoolean(config, configKey).value_or(true);
 }
 }  // namespace
 
@@ -69,6 +62,8 @@ void PosScreenState::initState(PosScreen* screen) {
                                [this](AppLifecycleState s) { didChangeAppLifecycleState(s); });
   versionListener_ = PosDataNotifier::versionNotifier().addListener(this, [this](int) { onPosDataNotified(); });
 
+  // The scanner service starts once per run; a later screen finds it running.
+  startDetached(BleBarcodeService::instance().initialize());
   startDetached(loadSessionAndInit());
 
   QPointer<PosScreenState> guard(this);
@@ -196,11 +191,8 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
 
   // 1-3: display flags and tile size, from this device first, then the
   // store's cached config.
-  const std::optional<QVariantMap> cachedRecord =
-      decodeMap(prefs.getString(QStringLiteral("cached_brand_settings_") + brand));
-  QVariantMap config;
-  if (cachedRecord && cachedRecord->value("config").typeId() == QMetaType::QVariantMap)
-    config = cachedRecord->value("config").toMap();
+  const std::optional<QVariantMap> cachedRecord = BrandSettingsStore::cachedRecord(brand);
+  const QVariantMap config = cachedRecord ? BrandSettings::configOf(*cachedRecord) : QVariantMap();
   showProductImages = displayFlag(prefs, QStringLiteral("pos_show_product_images_") + brand, config,
                                   QStringLiteral("pos_show_product_images"));
   showProductNames = displayFlag(prefs, QStringLiteral("pos_show_product_names_") + brand, config,
@@ -256,9 +248,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
     if (!own.isEmpty()) {
       brandTaxId = own;
     } else if (cachedRecord) {
-      QString tax = read::trimmed(cachedRecord->value("tax_id"));
-      if (tax.isEmpty()) tax = read::trimmed(read::map(cachedRecord->value("config")).value("tax_id"));
-      brandTaxId = tax;
+      brandTaxId = BrandSettings::posTaxId(*cachedRecord);
     }
   } catch (...) {
   }

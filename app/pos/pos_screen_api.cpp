@@ -23,6 +23,10 @@
 #include "pos/pos_image_path_resolver.h"
 #include "pos/pos_screen.h"
 #include "session/preference_store.h"
+#include "settings/ble_barcode_service.h"
+#include "settings/brand_settings.h"
+#include "settings/brand_settings_store.h"
+#include "settings/brand_tutorial_service.h"
 #include "core/app_config.h"
 #include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
@@ -311,7 +315,8 @@ QCoro::Task<bool> PosScreenState::refreshFromBackend() {
                  .isEmpty();
         if (!waiting && !builtHere.contains(id)) {
           qDebug().noquote() << QStringLiteral(
-                                    "🧹 [POS Auto-clean] ลบออเดอร์เก่า/ที่คิดเงินแล้ว #%1 ออกจาก "
+                                    "🧹 [POS Auto-clean] ลบออเดอร์เก่า/ที่คิดเงินแล้ว #%1 "
+                                    "ออกจาก "
                                     "SQLite")
                                     .arg(id);
           c.execute(QStringLiteral("DELETE FROM orders WHERE id = ?"), {id});
@@ -547,33 +552,32 @@ QCoro::Task<> PosScreenState::fetchBrandSettings() {
   auto self = shared_from_this();
   const QString brand = brandId();
   try {
-    auto request = ApiService::getAuth(ApiService::settings());
+    // Asked for this screen's store, and an answer for any other is dropped.
+    auto request = ApiService::getAuth(ApiService::settings(), brand);
     const ApiResponse response = co_await std::move(request);
     if (response.statusCode != 200) co_return;
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-      throw std::runtime_error("the reply is not a JSON object");
-    const QJsonObject body = doc.object();
-    const QJsonValue brandValue = body.value(QStringLiteral("brand"));
-    if (!brandValue.isUndefined() && !brandValue.isNull() && !brandValue.isObject())
-      throw std::runtime_error("the store record is not a map");
-    const QJsonObject recordJson = brandValue.isObject() ? brandValue.toObject() : body;
-    const QJsonValue configValue = recordJson.value(QStringLiteral("config"));
+    QString error;
+    const std::optional<QJsonObject> recordJson = BrandSettingsStore::recordOfAnswer(response.rawBody, &error);
+    if (!recordJson) throw std::runtime_error(error.toStdString());
+    const QJsonValue configValue = recordJson->value(QStringLiteral("config"));
     if (!configValue.isUndefined() && !configValue.isNull() && !configValue.isObject())
       throw std::runtime_error("the store config is not a map");
-    const QVariantMap record = recordJson.toVariantMap();
+    const QVariantMap record = recordJson->toVariantMap();
+    if (!BrandSettings::belongsTo(record, brand)) throw std::runtime_error("the answer is another store's record");
+    const QVariantMap config = BrandSettings::configOf(record);
+
+    // The tutorial flags are taken before the record is cached.
+    auto tutorials = BrandTutorialService::syncFromServerConfig(
+        configValue.isObject() ? std::optional<QVariantMap>(config) : std::nullopt, brand);
+    co_await std::move(tutorials);
+    if (!BrandSettingsStore::replaceRecord(brand, *recordJson))
+      throw std::runtime_error("the preference store could not be written");
 
     PreferenceStore& prefs = PreferenceStore::instance();
     const auto store = [&](const QString& key, const QVariant& value) {
       if (!prefs.setValue(key, value)) throw std::runtime_error("the preference store could not be written");
     };
-    store(QStringLiteral("cached_brand_settings_") + brand,
-          QString::fromUtf8(QJsonDocument(recordJson).toJson(QJsonDocument::Compact)));
-    const QVariantMap config = configValue.isObject() ? configValue.toObject().toVariantMap() : QVariantMap();
-
-    QString tax = read::trimmed(record.value("tax_id"));
-    if (tax.isEmpty()) tax = read::trimmed(config.value("tax_id"));
+    const QString tax = BrandSettings::posTaxId(record);
     if (!tax.isEmpty()) {
       brandTaxId = tax;
       store(QStringLiteral("brand_tax_id_") + brand, tax);
@@ -590,13 +594,16 @@ QCoro::Task<> PosScreenState::fetchBrandSettings() {
          {"pos_show_barcode_products", &PosScreenState::showBarcodeProducts}}};
     for (const auto& [key, field] : flags) {
       const QString k = QString::fromLatin1(key);
-      if (!config.contains(k)) continue;
-      const bool on = read::isTrue(config.value(k));
-      store(k + QStringLiteral("_") + brand, on);
-      if (mounted()) setState([&, field = field] { this->*field = on; });
+      const std::optional<bool> on = BrandSettings::configSwitch(config, k);
+      if (!on) continue;
+      store(k + QStringLiteral("_") + brand, *on);
+      if (mounted()) setState([&, field = field] { this->*field = *on; });
     }
     if (config.contains("table_qr_mode"))
       store(QStringLiteral("table_qr_mode_") + brand, read::text(config.value("table_qr_mode")));
+    // (The printer configuration's apply comes with the printer settings.)
+    auto scanner = BleBarcodeService::instance().applyRemoteConfig(config, brand);
+    co_await std::move(scanner);
     if (mounted()) setState([&] { brandRecord = record; });
   } catch (const std::exception& e) {
     qDebug().noquote() << QStringLiteral("โหลดข้อมูลร้านค้าล้มเหลว: ") + errorText(e);

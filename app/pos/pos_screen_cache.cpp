@@ -12,6 +12,8 @@
 #include "pos/pos_image_path_resolver.h"
 #include "pos/pos_screen.h"
 #include "session/preference_store.h"
+#include "settings/ble_barcode_service.h"
+#include "settings/brand_settings_store.h"
 #include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
 
@@ -145,14 +147,17 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
     QList<QVariantMap> categories{QVariantMap{{"id", "ALL"}, {"name", QStringLiteral("ทั้งหมด")}}};
     categories << snap.categories;
 
-    // The store record; the printer and scanner re-apply belong to their
-    // services, which read the same cached record.
+    // The store record, and its scanner configuration for a device that has
+    // no mode of its own yet. (The printer configuration's re-apply comes
+    // with the printer settings.)
     PreferenceStore& prefs = PreferenceStore::instance();
     std::optional<QVariantMap> record;
     try {
-      if (const auto text = prefs.getString(QStringLiteral("cached_brand_settings_") + brand)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-        if (doc.isObject()) record = doc.object().toVariantMap();
+      record = BrandSettingsStore::cachedRecord(brand);
+      const QVariant config = record ? record->value("config") : QVariant();
+      if (config.typeId() == QMetaType::QVariantMap) {
+        auto scanner = BleBarcodeService::instance().applyRemoteConfig(config.toMap(), brand, true);
+        co_await std::move(scanner);
       }
     } catch (...) {
     }

@@ -107,7 +107,12 @@ void ShellServices::posSoundInitialize() {
   else
     inert("PosSoundService::initialize");
 }
-void ShellServices::bleBarcodeInitialize() { inert("BleBarcodeService::initialize"); }
+void ShellServices::bleBarcodeInitialize() {
+  if (const auto& f = featureStarters().bleBarcodeInitialize)
+    f();
+  else
+    inert("BleBarcodeService::initialize");
+}
 void ShellServices::ocrAnalyticsInitializeAndFlush() { inert("OcrAnalyticsService::initializeAndFlush"); }
 QCoro::Task<> ShellServices::appNotificationInitialize() {
   if (const auto& f = featureStarters().appNotificationInitialize)

@@ -73,6 +73,7 @@ class ShellServices {
 // stays inert.
 struct FeatureStarters {
   std::function<void()> posSoundInitialize;
+  std::function<void()> bleBarcodeInitialize;
   std::function<void()> appNotificationInitialize;
   std::function<void()> startGlobalAutoSync;
   std::function<void()> stopGlobalAutoSync;

@@ -503,29 +503,18 @@ QCoro::Task<> StorageService::moveLegacyTokenToSecureStore() {
 
 namespace {
 
+StorageService::ConfigPatchCache& configPatchCache() {
+  static StorageService::ConfigPatchCache cache;
+  return cache;
+}
+
 // The cached store record takes a configuration patch before it is sent, so
 // the program reads its own change while the request is on its way.
 QCoro::Task<> cacheConfigPatch(QString brandId, QVariantMap patch) {
-  auto& prefs = PreferenceStore::instance();
-  QString store = brandId.trimmed();
-  if (store.isEmpty()) store = read::trimmed(prefs.value(QStringLiteral("startup_brand_id")));
-  if (store.isEmpty()) {
-    const QString stored = co_await StorageService::getBrandId();
-    store = stored.trimmed();
+  if (const auto& merge = configPatchCache()) {
+    auto job = merge(brandId, patch);
+    co_await std::move(job);
   }
-  if (store.isEmpty()) co_return;
-  const QString key = QStringLiteral("cached_brand_settings_") + store;
-  const auto cached = prefs.getString(key);
-  if (!cached) co_return;
-  QJsonParseError pe{};
-  const QJsonDocument doc = QJsonDocument::fromJson(cached->toUtf8(), &pe);
-  if (pe.error != QJsonParseError::NoError || !doc.isObject()) co_return;
-  QJsonObject record = doc.object();
-  QJsonObject config = record.value(QStringLiteral("config")).toObject();
-  const QJsonObject over = QJsonObject::fromVariantMap(patch);
-  for (auto it = over.begin(); it != over.end(); ++it) config.insert(it.key(), it.value());
-  record.insert(QStringLiteral("config"), config);
-  prefs.setString(key, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<std::optional<QString>> sessionToken(bool forceRefresh) {
@@ -549,5 +538,7 @@ ApiService::SessionHooks apiSessionHooks() {
 [[maybe_unused]] const bool kApiHooksInstalled = (ApiService::setSessionHooks(apiSessionHooks()), true);
 
 }  // namespace
+
+void StorageService::setConfigPatchCache(ConfigPatchCache cache) { configPatchCache() = std::move(cache); }
 
 }  // namespace qv

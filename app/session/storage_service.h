@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -82,6 +83,12 @@ class StorageService {
   static QCoro::Task<> setInitialSetupCompleted(QString brandId);
   static QCoro::Task<bool> setString(QString key, QString value);
   static QCoro::Task<std::optional<QString>> getString(QString key);
+
+  // How a configuration patch enters the cached store record before the
+  // maker API client sends it (empty brand id: the current store). The
+  // record's owner installs it; without one the patch is only sent.
+  using ConfigPatchCache = std::function<QCoro::Task<>(QString brandId, QVariantMap patch)>;
+  static void setConfigPatchCache(ConfigPatchCache cache);
 
   // Preference repair: the start-up guard (also moves a legacy clear-text
   // token out of the preferences into the secure store), and the reset.

@@ -25,6 +25,7 @@
 #include "ui/zarvopos_loading.h"
 #include "alerts/app_notification_service.h"
 #include "alerts/pos_sound_service.h"
+#include "settings/ble_barcode_service.h"
 #include "data/sync/sync_manager.h"
 #include "session/preference_store.h"
 #include "core/start_detached.h"
@@ -174,6 +175,8 @@ void installProgramHooks() {
         [](const QString& key, const QVariant& value) { PreferenceStore::instance().setValue(key, value); });
     startDetached(PosSoundService::initialize());
   };
+  // Started without a store: it falls back to the last known one.
+  starters.bleBarcodeInitialize = [] { startDetached(BleBarcodeService::instance().initialize()); };
   starters.appNotificationInitialize = [] { AppNotificationService::initialize(); };
   starters.startGlobalAutoSync = [] { SyncManager::startGlobalAutoSync(); };
   starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };

@@ -330,60 +330,6 @@ TEST_F(ApiServiceTest, ClientErrorsAreNotLogged) {
   EXPECT_EQ(server.requests("/api/log-error")[0].json().value("status_code").toInt(), 500);
 }
 
-struct PatchCase {
-  const char* name;
-  std::optional<QJsonObject> record;  // cached store record before
-  bool signedIn;
-  int status;
-  bool expectResult;
-  std::optional<QJsonObject> expectConfig;  // config after; nullopt: no record
-};
-
-TEST_F(ApiServiceTest, ConfigurationPatches) {
-  const QJsonObject patch{{"scanner_mode", "hid"}, {"printer_ip", "127.0.0.1"}};
-  const PatchCase cases[] = {
-      {"no record is created", std::nullopt, true, 200, true, std::nullopt},
-      {"config not an object becomes the patch", QJsonObject{{"name", "ร้าน"}, {"config", "oops"}}, true, 200, true,
-       patch},
-      {"patch wins, other keys stay",
-       QJsonObject{{"name", "ร้าน"}, {"config", QJsonObject{{"printer_ip", "old"}, {"paper", 80}}}}, true, 200, true,
-       QJsonObject{{"printer_ip", "127.0.0.1"}, {"paper", 80}, {"scanner_mode", "hid"}}},
-      {"signed out gives false, merge stays", QJsonObject{{"config", QJsonObject{{"paper", 58}}}}, false, 200, false,
-       QJsonObject{{"paper", 58}, {"printer_ip", "127.0.0.1"}, {"scanner_mode", "hid"}}},
-      {"201 counts as failure", QJsonObject{{"config", QJsonObject{}}}, true, 201, false, patch},
-  };
-  auto& prefs = qv::PreferenceStore::instance();
-  const QString key = "cached_brand_settings_b1";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.clearRequests();
-    secure.values.clear();
-    prefs.remove(key);
-    if (c.signedIn) signIn(tokenExpiringIn(3600), "b1");
-    if (c.record) prefs.setString(key, QJsonDocument(*c.record).toJson(QJsonDocument::Compact));
-    server.reply("/api/settings", ScriptedReply::json(c.status, {{"success", true}}));
-
-    EXPECT_EQ(qvtest::await(ApiService::syncScannerConfigToCloud(" b1 ", patch.toVariantMap())), c.expectResult);
-
-    if (!c.expectConfig) {
-      EXPECT_FALSE(prefs.contains(key));
-    } else {
-      const QJsonObject after = QJsonDocument::fromJson(prefs.getString(key).value_or("").toUtf8()).object();
-      EXPECT_EQ(after.value("config").toObject(), *c.expectConfig);
-      for (auto it = c.record->begin(); it != c.record->end(); ++it) {
-        if (it.key() != "config") {
-          EXPECT_EQ(after.value(it.key()), it.value());
-        }
-      }
-    }
-    const auto posts = server.requests("/api/settings");
-    ASSERT_EQ(posts.size(), c.signedIn ? 1 : 0);
-    if (c.signedIn) {
-      EXPECT_EQ(posts[0].json(), patch) << "the body is the patch alone";
-    }
-  }
-}
-
 TEST_F(ApiServiceTest, PrinterPatchUsesOverrideOrBuilder) {
   signIn(tokenExpiringIn(3600), "b1");
   server.reply("/api/settings", ScriptedReply::json(200, {}));

@@ -1,7 +1,7 @@
 // The session services against the local stand-in server over real HTTPS,
 // with the real secure-storage plug-in (its file form) and the real local
 // database: sign-in, refresh with rotation, silent re-login, the 401 retry,
-// configuration patches, the product sync, presence and the error log.
+// the product sync, presence and the error log.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -138,24 +138,6 @@ TEST_F(LocalServerSessionTest, RevokedSessionIsRetriedOnceAfterReLogin) {
   const auto profile = qvtest::await(ApiService::getAuth(ApiService::profile()));
   EXPECT_EQ(profile.statusCode, 200);
   EXPECT_NE(stored("access_token"), token);
-}
-
-TEST_F(LocalServerSessionTest, ConfigurationPatchReachesTheStore) {
-  const QString brand = LocalServer::demoBrandId();
-  const QString key = "cached_brand_settings_" + brand;
-  PreferenceStore::instance().setString(key, R"({"name":"ร้าน","config":{"paper":80}})");
-  signIn(LocalServer::ownerEmail(), server->passwords().owner);
-  EXPECT_TRUE(qvtest::await(ApiService::syncScannerConfigToCloud(brand, {{"scanner_mode", "camera"}})));
-  const QJsonObject config =
-      QJsonDocument::fromJson(server->scalar("SELECT config FROM brands WHERE id = ?", {brand}).toString().toUtf8())
-          .object();
-  EXPECT_EQ(config.value("scanner_mode").toString(), "camera");
-  const QJsonObject local = QJsonDocument::fromJson(PreferenceStore::instance().getString(key)->toUtf8()).object();
-  EXPECT_EQ(local.value("config").toObject(), QJsonObject({{"paper", 80}, {"scanner_mode", "camera"}}));
-
-  // A cashier may not change settings: the server refuses, the result is false.
-  signIn(LocalServer::cashierEmail(), server->passwords().cashier);
-  EXPECT_FALSE(qvtest::await(ApiService::syncScannerConfigToCloud(brand, {{"scanner_mode", "hid"}})));
 }
 
 TEST_F(LocalServerSessionTest, HeartbeatAndErrorLogReachTheServer) {

@@ -1,0 +1,475 @@
+#include "settings/pos_options_settings_screen_state.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <stdexcept>
+
+#include "alerts/pos_sound_service.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "data/database_helper.h"
+#include "net/api_service.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "settings/ble_barcode_service.h"
+#include "settings/brand_settings.h"
+#include "settings/brand_settings_store.h"
+#include "settings/settings_log.h"
+
+namespace qv {
+
+namespace {
+
+using Self = PosOptionsSettingsScreenState;
+
+QByteArray jsonValueText(const QJsonValue& v) {
+  const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+  return a.mid(1, a.size() - 2);
+}
+
+// The two requests of the options go to "/settings" for this one store,
+// without the client's retry; the answer of another store is never taken.
+QCoro::Task<ApiResponse> settingsRequest(QByteArray method, QString token, QString brand, QByteArray body) {
+  HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
+  if (!brand.trimmed().isEmpty()) headers.append({"x-brand-id", brand.trimmed().toUtf8()});
+  auto send = ApiService::send(method, ApiService::settings(), headers, body, Self::kRequestTimeoutMs);
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<std::optional<QString>> accessToken() {
+  auto job = StorageService::getToken();
+  std::optional<QString> token = co_await std::move(job);
+  if (token && token->isEmpty()) token.reset();
+  co_return token;
+}
+
+void writeOrThrow(bool ok) {
+  if (!ok) throw std::runtime_error("preference store write failed");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ payload
+
+QByteArray PosOptionsPayload::toJson() const {
+  const std::pair<const char*, QJsonValue> members[] = {
+      {"pos_show_product_images", posShowProductImages},
+      {"pos_show_product_names", posShowProductNames},
+      {"pos_show_barcode_products", posShowBarcodeProducts},
+      {"auto_print_new_order", autoPrintNewOrder},
+      {"auto_print_on_checkout", autoPrintOnCheckout},
+      {"receipt_copies", receiptCopies},
+      {"order_copies", orderCopies},
+      {"show_receipt_logo", showReceiptLogo},
+      {"notification_voice_enabled", notificationVoiceEnabled},
+      {"notification_sound_enabled", notificationSoundEnabled},
+      {"notification_sound", notificationSound},
+      {"pos_product_size", posProductSize},
+      {"table_qr_mode", tableQrMode},
+      {"vat", vat},
+      {"vat_mode", vatMode},
+      {"scanner_input_mode", scannerInputMode},
+      {"scanner_device_name", scannerDeviceName},
+  };
+  QByteArray out = "{";
+  for (const auto& [name, value] : members) {
+    if (out.size() > 1) out += ',';
+    out += jsonValueText(QString::fromLatin1(name)) + ':' + jsonValueText(value);
+  }
+  return out + '}';
+}
+
+QVariantMap PosOptionsPayload::toMap() const { return QJsonDocument::fromJson(toJson()).object().toVariantMap(); }
+
+// ------------------------------------------------------------------ rules
+
+QString Self::getIosSoundName(const std::optional<QString>& path) {
+  static const QHash<QString, QString> names{
+      {QStringLiteral("level-up-07.mp3"), QStringLiteral("level_up.caf")},
+      {QStringLiteral("notification-piano.mp3"), QStringLiteral("piano.caf")},
+      {QStringLiteral("notify-6.mp3"), QStringLiteral("notify_message.caf")},
+      {QStringLiteral("ringtone.mp3"), QStringLiteral("ringtone.caf")},
+      {QStringLiteral("notification-bell-sound-1.mp3"), QStringLiteral("bell.caf")},
+      {QStringLiteral("notification-alt.mp3"), QStringLiteral("velmora.caf")},
+      {QStringLiteral("new-notification-066.mp3"), QStringLiteral("tonevale_066.caf")},
+      {QStringLiteral("new-notification-09.mp3"), QStringLiteral("tonevale_09.caf")},
+      {QStringLiteral("new-notification-022.mp3"), QStringLiteral("tonevale_022.caf")},
+      {QStringLiteral("new-notification-062.mp3"), QStringLiteral("tonevale_062.caf")},
+      {QStringLiteral("notification.mp3"), QStringLiteral("notification.caf")},
+  };
+  const QString fallback = QStringLiteral("level_up.caf");
+  if (!path || path->isEmpty()) return fallback;
+  QString last = *path;
+  last = last.mid(qMax(last.lastIndexOf(QLatin1Char('/')), last.lastIndexOf(QLatin1Char('\\'))) + 1);
+  return names.value(last, fallback);
+}
+
+bool Self::printerConfigured(const std::optional<QVariantMap>& row, const QString& brandId) {
+  if (row)
+    for (const char* column : {"mac", "ip", "windows_printer_name"})
+      if (!read::trimmed(row->value(QLatin1String(column))).isEmpty()) return true;
+  return !read::trimmed(PreferenceStore::instance().value(QStringLiteral("printer_mac_") + brandId)).isEmpty();
+}
+
+int Self::copiesChoice(qint64 count) { return count > 1 ? 2 : 1; }
+
+Self::PosOptionsSettingsScreenState(QString brandId, QObject* parent) : QObject(parent), brandId_(std::move(brandId)) {}
+
+void Self::open() {
+  mounted_ = true;
+  startDetached(BleBarcodeService::instance().initialize());
+  startDetached(loadSettings());
+}
+
+void Self::close() { mounted_ = false; }
+
+void Self::setState(const std::function<void()>& change) {
+  if (!mounted_) return;
+  if (change) change();
+  emit changed();
+}
+
+PosOptionsPayload Self::payload() const {
+  PosOptionsPayload p;
+  p.posShowProductImages = showProductImages;
+  p.posShowProductNames = showProductNames;
+  p.posShowBarcodeProducts = showBarcodeProducts;
+  p.autoPrintNewOrder = autoPrintNewOrder;
+  p.autoPrintOnCheckout = autoPrintOnCheckout;
+  p.receiptCopies = receiptCopies;
+  p.orderCopies = orderCopies;
+  p.showReceiptLogo = showReceiptLogo;
+  p.notificationVoiceEnabled = notificationVoiceEnabled;
+  p.notificationSoundEnabled = notificationSoundEnabled;
+  p.notificationSound = getIosSoundName(notificationSoundPath);
+  p.posProductSize = productSize;
+  p.tableQrMode = tableQrMode;
+  p.vat = vatRate;
+  p.vatMode = vatMode;
+  const QVariantMap scanner = BleBarcodeService::instance().buildCloudConfigPayload();
+  p.scannerInputMode = read::text(scanner.value(QStringLiteral("scanner_input_mode")));
+  p.scannerDeviceName = read::text(scanner.value(QStringLiteral("scanner_device_name")));
+  return p;
+}
+
+// ------------------------------------------------------------------ loading
+
+QCoro::Task<> Self::loadSettings() {
+  QPointer<Self> self(this);
+  const QString brand = brandId_;
+  try {
+    PreferenceStore& prefs = PreferenceStore::instance();
+    prefs.open();
+    if (!mounted_) co_return;
+
+    QString tax = read::trimmed(prefs.value(key(QStringLiteral("brand_tax_id"))));
+    if (tax.isEmpty())
+      if (const auto record = BrandSettingsStore::cachedRecord(brand)) tax = BrandSettings::posTaxId(*record);
+
+    const QString vatKey = key(QStringLiteral("pos_vat_rate"));
+    double rate = read::numberOr(prefs.value(vatKey), 0);
+    if (!tax.isEmpty() && rate <= 0) {
+      rate = BrandSettings::kDefaultVatRate;
+      writeOrThrow(prefs.setValue(vatKey, rate));
+    }
+
+    auto rowJob = DatabaseHelper::instance().getPrinterSettings(brand);
+    const std::optional<QVariantMap> row = co_await std::move(rowJob);
+    if (!self) co_return;
+    const bool printer = printerConfigured(row, brand);
+    const auto flag = [&](const char* option, bool fallback) {
+      return prefs.getBool(key(QLatin1String(option))).value_or(fallback);
+    };
+    const auto text = [&](const QString& k) -> std::optional<QString> {
+      const QVariant v = prefs.value(k);
+      if (!v.isValid() || v.isNull()) return std::nullopt;
+      return read::text(v);
+    };
+    setState([&] {
+      taxId = tax;
+      hasTaxId = !tax.isEmpty();
+      showProductImages = flag("pos_show_product_images", true);
+      showProductNames = flag("pos_show_product_names", true);
+      showBarcodeProducts = flag("pos_show_barcode_products", true);
+      autoPrintNewOrder = flag("auto_print_new_order", printer);
+      autoPrintOnCheckout = flag("auto_print_on_checkout", printer);
+      showReceiptLogo = flag("show_receipt_logo", true);
+      notificationVoiceEnabled = flag("notification_voice_enabled", true);
+      notificationSoundEnabled = flag("notification_sound_enabled", true);
+      posSoundFeedbackEnabled = prefs.getBool(QString::fromLatin1(PosSoundService::kPreferenceKey)).value_or(false);
+      notificationSoundPath = text(key(QStringLiteral("notification_sound_path")));
+      notificationSoundName = text(key(QStringLiteral("notification_sound_name")));
+      receiptCopies = 1;
+      orderCopies = 1;
+      tableQrMode = text(key(QStringLiteral("table_qr_mode"))).value_or(QStringLiteral("static"));
+      productSize = text(key(QStringLiteral("pos_product_size"))).value_or(QStringLiteral("normal"));
+      vatRate = rate;
+      vatMode = prefs.value(key(QStringLiteral("pos_vat_mode"))).toString() == QLatin1String("excluded")
+                    ? QStringLiteral("excluded")
+                    : QStringLiteral("included");
+    });
+
+    // The printer settings row wins over the per-store copies key.
+    const auto copies = [&](const char* column, const char* option) {
+      if (row)
+        if (const auto n = read::integer(row->value(QLatin1String(column)))) return *n;
+      return read::integer(prefs.value(key(QLatin1String(option)))).value_or(1);
+    };
+    const qint64 receipts = copies("copies", "receipt_copies");
+    const qint64 tickets = copies("order_copies", "order_copies");
+    if (!mounted_) co_return;
+    setState([&] {
+      receiptCopies = copiesChoice(receipts);
+      orderCopies = copiesChoice(tickets);
+    });
+  } catch (const std::exception& e) {
+    qCDebug(lcSettings).noquote() << "[POS options] local options not loaded:" << e.what();
+    co_return;
+  }
+  auto fetch = fetchRemoteSettings();
+  co_await std::move(fetch);
+}
+
+QCoro::Task<> Self::fetchRemoteSettings() {
+  QPointer<Self> self(this);
+  const QString brand = brandId_;
+  // The state may be gone after any wait: keys come from the copy of the id.
+  const auto key = [&brand](const QString& option) { return option + QLatin1Char('_') + brand; };
+  try {
+    auto tokenJob = accessToken();
+    const std::optional<QString> token = co_await std::move(tokenJob);
+    if (!token) co_return;
+    auto get = settingsRequest("GET", *token, brand, {});
+    const ApiResponse response = co_await std::move(get);
+    if (response.statusCode != 200) co_return;
+    QString error;
+    const auto recordJson = BrandSettingsStore::recordOfAnswer(response.rawBody, &error);
+    if (!recordJson) throw std::runtime_error(error.toStdString());
+    const QVariantMap record = recordJson->toVariantMap();
+    if (!BrandSettings::belongsTo(record, brand)) throw std::runtime_error("the answer is the record of another store");
+    const QVariantMap config = BrandSettings::configOf(record);
+    PreferenceStore& prefs = PreferenceStore::instance();
+
+    const QString qr =
+        BrandSettings::qrModeCandidate(record).value_or(self ? self->tableQrMode : QStringLiteral("static"));
+
+    const QString tax = BrandSettings::posTaxId(record);
+    bool taxKnown = self ? self->hasTaxId : !read::trimmed(prefs.value(key(QStringLiteral("brand_tax_id")))).isEmpty();
+    if (!tax.isEmpty()) {
+      taxKnown = true;
+      if (self) {
+        self->taxId = tax;
+        self->hasTaxId = true;
+      }
+      writeOrThrow(prefs.setString(key(QStringLiteral("brand_tax_id")), tax));
+    }
+
+    // VAT is adopted only from an answer that carries it; without one the
+    // device keeps its own rate (at least 7 with a tax id) and mode.
+    const double current = self ? self->vatRate : read::numberOr(prefs.value(key(QStringLiteral("pos_vat_rate"))), 0);
+    std::optional<double> rate;
+    if (config.contains(QStringLiteral("vat")))
+      rate = BrandSettings::clampVatRate(BrandSettings::configNumber(config, QStringLiteral("vat")).value_or(0));
+    else if (taxKnown && current <= 0)
+      rate = current;
+    if (rate && taxKnown && *rate <= 0) rate = BrandSettings::kDefaultVatRate;
+    std::optional<QString> mode;
+    if (config.contains(QStringLiteral("vat_mode"))) mode = BrandSettings::vatMode(config.value("vat_mode"));
+
+    if (BrandSettings::isQrMode(qr)) writeOrThrow(prefs.setString(key(QStringLiteral("table_qr_mode")), qr));
+    if (rate) writeOrThrow(prefs.setValue(key(QStringLiteral("pos_vat_rate")), *rate));
+    if (mode) writeOrThrow(prefs.setString(key(QStringLiteral("pos_vat_mode")), *mode));
+    std::optional<QString> size;
+    if (config.contains(QStringLiteral("pos_product_size"))) {
+      size = read::text(config.value(QStringLiteral("pos_product_size")));
+      writeOrThrow(prefs.setString(key(QStringLiteral("pos_product_size")), *size));
+    }
+
+    if (self && self->mounted_) {
+      self->setState([&] {
+        if (BrandSettings::isQrMode(qr)) self->tableQrMode = qr;
+        if (rate) self->vatRate = *rate;
+        if (mode) self->vatMode = *mode;
+        if (size) self->productSize = *size;
+      });
+      const std::pair<const char*, bool Self::*> switches[] = {
+          {"pos_show_product_images", &Self::showProductImages},
+          {"pos_show_product_names", &Self::showProductNames},
+          {"pos_show_barcode_products", &Self::showBarcodeProducts},
+          {"auto_print_new_order", &Self::autoPrintNewOrder},
+          {"auto_print_on_checkout", &Self::autoPrintOnCheckout},
+          {"show_receipt_logo", &Self::showReceiptLogo},
+          {"notification_voice_enabled", &Self::notificationVoiceEnabled},
+          {"notification_sound_enabled", &Self::notificationSoundEnabled},
+      };
+      for (const auto& [option, field] : switches) {
+        const auto on = BrandSettings::configSwitch(config, QLatin1String(option));
+        if (!on) continue;
+        prefs.setBool(key(QLatin1String(option)), *on);
+        self->setState([&, field = field] { self.data()->*field = *on; });
+      }
+    }
+
+    auto scanner = BleBarcodeService::instance().applyRemoteConfig(config, brand);
+    co_await std::move(scanner);
+  } catch (const std::exception& e) {
+    qCDebug(lcSettings).noquote() << "[POS options] the store's copy was not adopted:" << e.what();
+  }
+}
+
+// ------------------------------------------------------------------ pushing
+
+QCoro::Task<> Self::syncAllSettingsToCloud() {
+  QPointer<Self> self(this);
+  const QString brand = brandId_;
+  emit progressShown(kSyncingMessage);
+  // The set as it stands when the push starts.
+  const PosOptionsPayload sent = payload();
+  bool ok = false;
+  try {
+    auto tokenJob = accessToken();
+    const std::optional<QString> token = co_await std::move(tokenJob);
+    if (!token) {
+      if (self && self->mounted_) emit self->progressClosed();
+      co_return;
+    }
+    auto post = settingsRequest("POST", *token, brand, sent.toJson());
+    const ApiResponse response = co_await std::move(post);
+    ok = response.statusCode == 200;
+    if (ok)
+      BrandSettingsStore::configPatchMerge(brand, sent.toMap());
+    else
+      qCDebug(lcSettings).noquote() << "[POS options] push refused:" << response.statusCode << response.body;
+  } catch (const std::exception& e) {
+    qCDebug(lcSettings).noquote() << "[POS options] push failed:" << e.what();
+  }
+  if (!self || !self->mounted_) co_return;
+  if (!ok) emit self->errorToast(kSaveFailedMessage);
+  emit self->progressClosed();
+}
+
+// ------------------------------------------------------------------ setters
+
+QCoro::Task<> Self::setSwitch(bool Self::*field, QString option, bool on) {
+  setState([&] { this->*field = on; });
+  if (!PreferenceStore::instance().setBool(key(option), on)) co_return;
+  auto push = syncAllSettingsToCloud();
+  co_await std::move(push);
+}
+
+QCoro::Task<> Self::setShowBarcodeProducts(bool on) {
+  return setSwitch(&Self::showBarcodeProducts, QStringLiteral("pos_show_barcode_products"), on);
+}
+QCoro::Task<> Self::setAutoPrintIncomingOrders(bool on) {
+  return setSwitch(&Self::autoPrintNewOrder, QStringLiteral("auto_print_new_order"), on);
+}
+QCoro::Task<> Self::setAutoPrintOnCheckout(bool on) {
+  return setSwitch(&Self::autoPrintOnCheckout, QStringLiteral("auto_print_on_checkout"), on);
+}
+QCoro::Task<> Self::setShowReceiptLogo(bool on) {
+  return setSwitch(&Self::showReceiptLogo, QStringLiteral("show_receipt_logo"), on);
+}
+QCoro::Task<> Self::setNotificationVoiceEnabled(bool on) {
+  return setSwitch(&Self::notificationVoiceEnabled, QStringLiteral("notification_voice_enabled"), on);
+}
+QCoro::Task<> Self::setNotificationSoundEnabled(bool on) {
+  return setSwitch(&Self::notificationSoundEnabled, QStringLiteral("notification_sound_enabled"), on);
+}
+
+QCoro::Task<> Self::setShowProductImages(bool on) {
+  PreferenceStore& prefs = PreferenceStore::instance();
+  if (!prefs.setBool(key(QStringLiteral("pos_show_product_images")), on)) co_return;
+  // Without pictures the names are the only label a tile has.
+  if (!on && !prefs.setBool(key(QStringLiteral("pos_show_product_names")), true)) co_return;
+  if (!mounted_) co_return;
+  setState([&] {
+    showProductImages = on;
+    if (!on) showProductNames = true;
+  });
+  auto push = syncAllSettingsToCloud();
+  co_await std::move(push);
+}
+
+QCoro::Task<> Self::setShowProductNames(bool on) {
+  if (!on && !showProductImages) co_return;
+  if (!PreferenceStore::instance().setBool(key(QStringLiteral("pos_show_product_names")), on)) co_return;
+  if (!mounted_) co_return;
+  setState([&] { showProductNames = on; });
+  auto push = syncAllSettingsToCloud();
+  co_await std::move(push);
+}
+
+QCoro::Task<> Self::setPosSoundFeedbackEnabled(bool on) {
+  setState([&] { posSoundFeedbackEnabled = on; });
+  PosSoundService::setEnabled(on);
+  co_return;
+}
+
+QCoro::Task<> Self::setProductSize(QString size) {
+  setState([&] { productSize = size; });
+  PreferenceStore& prefs = PreferenceStore::instance();
+  if (!prefs.setString(key(QStringLiteral("pos_product_size")), size)) co_return;
+  if (!prefs.setString(QStringLiteral("pos_product_size"), size)) co_return;
+  auto push = syncAllSettingsToCloud();
+  co_await std::move(push);
+}
+
+QCoro::Task<> Self::setReceiptCopies(int copies) { return setCopies(true, copies); }
+QCoro::Task<> Self::setOrderCopies(int copies) { return setCopies(false, copies); }
+
+QCoro::Task<> Self::setCopies(bool receipt, int copies) {
+  QPointer<Self> self(this);
+  const QString brand = brandId_;
+  const int n = copiesChoice(copies);
+  setState([&] { (receipt ? receiptCopies : orderCopies) = n; });
+  const int receipts = receipt ? n : receiptCopies;
+  const int tickets = receipt ? orderCopies : n;
+  try {
+    writeOrThrow(PreferenceStore::instance().setValue(
+        key(receipt ? QStringLiteral("receipt_copies") : QStringLiteral("order_copies")), n));
+    // Only the counts are given: the save keeps the row's addresses (a new
+    // row gets empty ones), so a printer change made meanwhile stays.
+    DatabaseHelper::PrinterSettingsValues values;
+    values.copies = receipts;
+    values.orderCopies = tickets;
+    auto save = DatabaseHelper::instance().savePrinterSettings(brand, values);
+    co_await std::move(save);
+  } catch (const std::exception& e) {
+    qCDebug(lcSettings).noquote() << "[POS options] copies not stored:" << e.what();
+    co_return;
+  }
+  if (!self) co_return;
+  auto push = self->syncAllSettingsToCloud();
+  co_await std::move(push);
+}
+
+QCoro::Task<> Self::saveVatSettings(std::optional<QString> mode, std::optional<double> rate) {
+  double r = BrandSettings::clampVatRate(rate.value_or(vatRate));
+  if (hasTaxId && r <= 0) {
+    if (mounted_) emit warningToast(kVatForcedMessage);
+    r = BrandSettings::kDefaultVatRate;
+  }
+  const QString m = BrandSettings::vatMode(mode.value_or(QString()));
+  setState([&] {
+    vatRate = r;
+    vatMode = m;
+  });
+  PreferenceStore& prefs = PreferenceStore::instance();
+  if (!prefs.setValue(key(QStringLiteral("pos_vat_rate")), r)) co_return;
+  if (!prefs.setString(key(QStringLiteral("pos_vat_mode")), m)) co_return;
+  auto push = syncAllSettingsToCloud();
+  co_await std::move(push);
+}
+
+QCoro::Task<> Self::setTableQrMode(QString mode) {
+  if (!BrandSettings::isQrMode(mode)) co_return;
+  setState([&] { tableQrMode = mode; });
+  if (!PreferenceStore::instance().setString(key(QStringLiteral("table_qr_mode")), mode)) co_return;
+  auto push = syncAllSettingsToCloud();
+  co_await std::move(push);
+}
+
+}  // namespace qv

@@ -1,0 +1,140 @@
+// The data behind the POS options of one store: where each option is stored
+// (per-store preferences, copies also in the printer settings row), how the
+// options load, how the backend's copy is adopted from "/settings", what each
+// change writes, and how the whole set is pushed back and merged into the
+// cached store record. Local storage is what the rest of the program reads;
+// every change is stored locally before it is pushed, so a failed push or a
+// closed screen never loses it.
+//
+// The screen draws the working copy below and follows the signals: changed
+// (redraw), progressShown/progressClosed (the modal progress while a push
+// runs) and the two toast signals.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+// The option set a push sends, as one flat JSON object of 17 members.
+struct PosOptionsPayload {
+  bool posShowProductImages = true;
+  bool posShowProductNames = true;
+  bool posShowBarcodeProducts = true;
+  bool autoPrintNewOrder = false;
+  bool autoPrintOnCheckout = false;
+  int receiptCopies = 1;
+  int orderCopies = 1;
+  bool showReceiptLogo = false;
+  bool notificationVoiceEnabled = true;
+  bool notificationSoundEnabled = true;
+  QString notificationSound;
+  QString posProductSize;
+  QString tableQrMode;
+  double vat = 0;
+  QString vatMode;
+  QString scannerInputMode;
+  QString scannerDeviceName;
+
+  // The JSON text with the members in their fixed order.
+  QByteArray toJson() const;
+  QVariantMap toMap() const;
+};
+
+class PosOptionsSettingsScreenState : public QObject {
+  Q_OBJECT
+ public:
+  explicit PosOptionsSettingsScreenState(QString brandId, QObject* parent = nullptr);
+
+  const QString& brandId() const { return brandId_; }
+  bool mounted() const { return mounted_; }
+  // Opening: the scanner service starts (once per run), then the options
+  // load without being waited for.
+  void open();
+  // From here on late steps of a load or push change nothing on the screen.
+  void close();
+
+  QCoro::Task<> loadSettings();
+  QCoro::Task<> fetchRemoteSettings();
+  QCoro::Task<> syncAllSettingsToCloud();
+
+  // The setters store locally first and then push (except the sound
+  // effects switch, which is this device's own).
+  QCoro::Task<> setShowProductImages(bool on);
+  QCoro::Task<> setShowProductNames(bool on);
+  QCoro::Task<> setShowBarcodeProducts(bool on);
+  QCoro::Task<> setAutoPrintIncomingOrders(bool on);
+  QCoro::Task<> setAutoPrintOnCheckout(bool on);
+  QCoro::Task<> setShowReceiptLogo(bool on);
+  QCoro::Task<> setNotificationVoiceEnabled(bool on);
+  QCoro::Task<> setNotificationSoundEnabled(bool on);
+  QCoro::Task<> setPosSoundFeedbackEnabled(bool on);
+  QCoro::Task<> setProductSize(QString size);
+  QCoro::Task<> setReceiptCopies(int copies);
+  QCoro::Task<> setOrderCopies(int copies);
+  QCoro::Task<> saveVatSettings(std::optional<QString> mode, std::optional<double> rate);
+  QCoro::Task<> setTableQrMode(QString mode);
+
+  // The name of the ".caf" sound that the store's iOS devices play for the
+  // same alert; "level_up.caf" for no choice or an unknown one.
+  static QString getIosSoundName(const std::optional<QString>& path);
+  // A printer is configured when the row has a non-empty mac, ip or
+  // windows_printer_name, or else printer_mac_<brand> is non-empty.
+  static bool printerConfigured(const std::optional<QVariantMap>& row, const QString& brandId);
+  // Copies offered here: 2 for a count above 1, else 1.
+  static int copiesChoice(qint64 count);
+
+  // The push payload of the working copy, scanner members included.
+  PosOptionsPayload payload() const;
+
+  static constexpr int kRequestTimeoutMs = 60000;
+  static inline const QString kSyncingMessage = QStringLiteral("กำลังซิงค์...");
+  static inline const QString kSaveFailedMessage = QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kVatForcedMessage = QStringLiteral("ร้านค้าลงทะเบียนเลขประจำตัวผู้เสียภาษีไว้ ระบบบังคับคิด VAT 7%");
+
+  // The working copy.
+  bool showProductImages = true;
+  bool showProductNames = true;
+  bool showBarcodeProducts = true;
+  bool autoPrintNewOrder = false;
+  bool autoPrintOnCheckout = false;
+  bool showReceiptLogo = false;
+  bool notificationVoiceEnabled = true;
+  bool notificationSoundEnabled = true;
+  bool posSoundFeedbackEnabled = false;
+  std::optional<QString> notificationSoundPath;
+  std::optional<QString> notificationSoundName;
+  std::optional<QString> previewingSound;
+  int receiptCopies = 1;
+  int orderCopies = 1;
+  QString tableQrMode = QStringLiteral("static");
+  QString productSize = QStringLiteral("normal");
+  double vatRate = 0;
+  QString vatMode = QStringLiteral("included");
+  bool hasTaxId = false;
+  QString taxId;
+
+ signals:
+  void changed();
+  void progressShown(const QString& message);
+  void progressClosed();
+  void errorToast(const QString& message);
+  void warningToast(const QString& message);
+
+ private:
+  void setState(const std::function<void()>& change);
+  QCoro::Task<> setSwitch(bool PosOptionsSettingsScreenState::*field, QString key, bool on);
+  QCoro::Task<> setCopies(bool receipt, int copies);
+  QString key(const QString& option) const { return option + QLatin1Char('_') + brandId_; }
+
+  QString brandId_;
+  bool mounted_ = true;
+};
+
+}  // namespace qv
