@@ -50,13 +50,6 @@ std::optional<QVariantMap> decodeMap(const std::optional<QString>& text) {
 }
 }  // namespace
 
-const std::array<const char*, 8>& PosTourTargets::labels() {
-  static const std::array<const char*, 8> l{"pos-tour-menu",   "pos-tour-tabs",       "pos-tour-qr",
-                                            "pos-tour-search", "pos-tour-categories", "pos-tour-products",
-                                            "pos-tour-cart",   "pos-tour-payment"};
-  return l;
-}
-
 // ------------------------------------------------------------------ state
 
 PosScreenState::PosScreenState(QString brandId) : brandId_(std::move(brandId)) {}
@@ -68,6 +61,8 @@ void PosScreenState::initState(PosScreen* screen) {
   lifecycleListener_ = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
                                [this](AppLifecycleState s) { didChangeAppLifecycleState(s); });
   versionListener_ = PosDataNotifier::versionNotifier().addListener(this, [this](int) { onPosDataNotified(); });
+  // Features that work on an open screen attach here.
+  for (const PosHooks::ScreenHook& hook : std::vector(hooks().screenStarted)) hook(*this);
 
   startDetached(loadSessionAndInit());
 
@@ -105,6 +100,7 @@ void PosScreenState::dispose() {
   if (disposed_) return;
   disconnect(lifecycleListener_);
   PosDataNotifier::versionNotifier().removeListener(versionListener_);
+  for (const PosHooks::ScreenHook& hook : std::vector(hooks().screenDisposed)) hook(*this);
   if (refreshTimer) refreshTimer->stop();
   hideTopNotification();
   if (connectivitySubscription) {

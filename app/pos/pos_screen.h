@@ -24,6 +24,7 @@
 
 #include "cart/bill_totals.h"
 #include "core/safe_value_notifier.h"
+#include "pos/pos_hooks.h"
 
 namespace qv {
 
@@ -43,35 +44,19 @@ struct TableSelectorData {
   }
 };
 
-// The anchors the POS guided tour points at, by label.
-struct PosTourTargets {
-  static const std::array<const char*, 8>& labels();
-  // The widget marked for a label, or null while it is not built.
-  QPointer<QWidget> menu, tabs, qr, search, categories, products, cart, payment;
-};
-
 // The kitchen ticket of an incoming customer order: a six-key slip record
 // (brand_name, table_label, order_id, items, total_amount, is_kitchen_ticket).
 using IncomingOrderTicket = QVariantMap;
-
-// Where incoming kitchen tickets go. The printing side installs the real
-// queue; until then nothing claims orders and tickets are only logged.
-class KitchenTicketQueue {
- public:
-  virtual ~KitchenTicketQueue() = default;
-  virtual bool isOrderHandled(const QString& brandId, const QString& orderId) = 0;
-  virtual QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket) = 0;
-
-  static KitchenTicketQueue& instance();
-  // Tests and the printing side replace the queue; null restores the default.
-  static void install(KitchenTicketQueue* queue);
-};
 
 class PosScreenState : public QObject, public std::enable_shared_from_this<PosScreenState> {
   Q_OBJECT
  public:
   explicit PosScreenState(QString brandId);
   ~PosScreenState() override;
+
+  // What later features registered with the POS (printing's ticket queue,
+  // the hooks told of each screen's start and end).
+  static PosHooks& hooks();
 
   // ---- lifecycle (pos_screen.cpp) ----------------------------------------
   // Attaches the state to its screen widget and starts it.

@@ -69,7 +69,7 @@ class PosDataOnServer : public ::testing::Test {
   static QString brand() { return LocalServer::demoBrandId(); }
 
   void SetUp() override {
-    KitchenTicketQueue::install(&queue);
+    PosScreenState::hooks().kitchenTicketQueue = &queue;
     PreferenceStore& prefs = PreferenceStore::instance();
     for (const QString& k : prefs.keys())
       if (k.endsWith(brand())) prefs.remove(k);
@@ -84,7 +84,7 @@ class PosDataOnServer : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     qvtest::processEvents();
-    KitchenTicketQueue::install(nullptr);
+    PosScreenState::hooks().kitchenTicketQueue = nullptr;
   }
 
   static db::Rows sql(const QString& statement, const QVariantList& args = {}) {

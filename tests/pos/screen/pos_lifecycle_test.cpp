@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include "account/login.h"
@@ -186,6 +187,51 @@ TEST_F(PosLifecycle, AfterCloseTheStateAndItsNotifiersAreInert) {
   state->tableSelectorNotifier.removeListener(id);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(qv::PosRealtimeService::instance().isRunning());
+}
+
+TEST_F(PosLifecycle, RegisteredFeaturesAreToldOfEachScreenStartAndEnd) {
+  struct Seen {
+    QString brand;
+    bool mounted = false;
+    bool notifiersLive = false;
+  };
+  QList<Seen> started, disposed;
+  const auto record = [](QList<Seen>& into) {
+    return [&into](PosScreenState& s) {
+      into << Seen{s.brandId(), s.mounted(), !s.tableSelectorNotifier.isDisposed()};
+    };
+  };
+  PosScreenState::hooks().screenStarted.push_back(record(started));
+  PosScreenState::hooks().screenDisposed.push_back(record(disposed));
+  struct Unregister {
+    ~Unregister() {
+      PosScreenState::hooks().screenStarted.clear();
+      PosScreenState::hooks().screenDisposed.clear();
+    }
+  } unregister;
+  f->open("b-hooks");
+  ASSERT_EQ(started.size(), 1);
+  EXPECT_EQ(started.first().brand, "b-hooks");
+  EXPECT_TRUE(started.first().mounted);
+  EXPECT_TRUE(disposed.isEmpty());
+  f->closeScreen();
+  ASSERT_EQ(disposed.size(), 1);
+  // Still attached, so a feature can take back what it gave the screen.
+  EXPECT_TRUE(disposed.first().mounted);
+  EXPECT_TRUE(disposed.first().notifiersLive);
+}
+
+TEST(PosHooks, WithoutAPrintingQueueEachOrderIsClaimedOnceInMemory) {
+  qv::PosHooks hooks;
+  qv::KitchenTicketQueue& queue = hooks.kitchenTickets();
+  const QString order = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  EXPECT_FALSE(queue.isOrderHandled("b-fallback", order));
+  qvtest::await(queue.enqueueReceipt("b-fallback", {{"order_id", " " + order + " "}}));
+  EXPECT_TRUE(queue.isOrderHandled("b-fallback", order));
+  EXPECT_FALSE(queue.isOrderHandled("b-other", order));
+  postest::RecordingQueue registered;
+  hooks.kitchenTicketQueue = &registered;
+  EXPECT_EQ(&hooks.kitchenTickets(), &registered);
 }
 
 TEST(SafeValueNotifier, ListenerErrorsAreSwallowedAndEqualValuesAreQuiet) {
