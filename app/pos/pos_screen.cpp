@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QPixmapCache>
-#include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -22,7 +21,6 @@
 #include "account/profile_cache_service.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
-#include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
 #include "ui/zarvopos_loading.h"
 
@@ -32,15 +30,6 @@ namespace {
 const QString kConnectivityChannel = QStringLiteral("quorvane/connectivity/changes");
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-// The first present of a per-store preference, the cached config's boolean,
-// and true.
-bool displayFlag(PreferenceStore& prefs, const QString& key, const QVariantMap& config, const QString& configKey) {
-  if (const auto v = prefs.getBool(key)) return *v;
-  const QVariant c = config.value(configKey);
-  if (c.typeId() == QMetaType::Bool) return c.toBool();
-  return true;
-}
 
 std::optional<QVariantMap> decodeMap(const std::optional<QString>& text) {
   if (!text || text->isEmpty()) return std::nullopt;
@@ -52,7 +41,7 @@ std::optional<QVariantMap> decodeMap(const std::optional<QString>& text) {
 
 // ------------------------------------------------------------------ state
 
-PosScreenState::PosScreenState(QString brandId) : brandId_(std::move(brandId)) {}
+PosScreenState::PosScreenState(QString brandId) : brandId_(std::move(brandId)), store_(DatabaseHelper::instance()) {}
 
 PosScreenState::~PosScreenState() = default;
 
@@ -107,9 +96,9 @@ void PosScreenState::dispose() {
     quorvane::Messenger::instance().stopListening(connectivitySubscription);
     connectivitySubscription = 0;
   }
-  tableSelectorNotifier.dispose();
-  cartBounceActive.dispose();
-  bouncedCartLineIndex.dispose();
+  tables.tableSelectorNotifier.dispose();
+  bill.cartBounceActive.dispose();
+  bill.bouncedCartLineIndex.dispose();
   PosRealtimeService::instance().stop();
   disposed_ = true;
   screen_ = nullptr;
@@ -152,27 +141,6 @@ void PosScreenState::didHaveMemoryPressure() {
   QPixmapCache::clear();
 }
 
-void PosScreenState::publishTableSelectorData(bool loading) {
-  if (!mounted() || tableSelectorNotifier.isDisposed()) return;
-  try {
-    TableSelectorData data;
-    data.tables = NaturalSortHelper::sortTables(tableList);
-    data.orders = unpaidOrders;
-    data.loading = loading;
-    data.zoneOrder = tableZoneOrder;
-    tableSelectorNotifier.setValue(std::move(data));
-  } catch (...) {
-  }
-}
-
-QString PosScreenState::generateTableToken() {
-  static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-  QString token;
-  token.reserve(6);
-  for (int i = 0; i < 6; ++i) token += alphabet.at(QRandomGenerator::system()->bounded(alphabet.size()));
-  return token;
-}
-
 QCoro::Task<std::optional<QString>> PosScreenState::getValidToken() {
   auto self = shared_from_this();
   auto job = StorageService::getToken();
@@ -197,20 +165,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
   QVariantMap config;
   if (cachedRecord && cachedRecord->value("config").typeId() == QMetaType::QVariantMap)
     config = cachedRecord->value("config").toMap();
-  showProductImages = displayFlag(prefs, QStringLiteral("pos_show_product_images_") + brand, config,
-                                  QStringLiteral("pos_show_product_images"));
-  showProductNames = displayFlag(prefs, QStringLiteral("pos_show_product_names_") + brand, config,
-                                 QStringLiteral("pos_show_product_names"));
-  showBarcodeProducts = displayFlag(prefs, QStringLiteral("pos_show_barcode_products_") + brand, config,
-                                    QStringLiteral("pos_show_barcode_products"));
-  if (const auto v = prefs.getString(QStringLiteral("pos_product_size_") + brand))
-    productTileSize = *v;
-  else if (const auto g = prefs.getString(QStringLiteral("pos_product_size")))
-    productTileSize = *g;
-  else if (config.value("pos_product_size").typeId() == QMetaType::QString)
-    productTileSize = config.value("pos_product_size").toString();
-  else
-    productTileSize = QStringLiteral("normal");
+  display.loadAtStart(prefs, brand, config);
 
   // 4: the cached profile may not allow the POS at all.
   try {

@@ -143,7 +143,7 @@ std::optional<IncomingOrderTicket> PosScreenState::receiptDataFromMessageOrderDa
 }
 
 std::optional<QVariantMap> PosScreenState::findOrderById(const QString& orderId) const {
-  for (const QVariantMap& o : unpaidOrders)
+  for (const QVariantMap& o : tables.unpaidOrders)
     if (nonEmptyText(o.value("id")) == orderId) return o;
   return std::nullopt;
 }
@@ -153,7 +153,7 @@ std::optional<QVariantMap> PosScreenState::findIncomingOrder(const std::optional
   if (orderId)
     if (auto found = findOrderById(*orderId)) return found;
   QList<QVariantMap> candidates;
-  for (const QVariantMap& o : unpaidOrders) {
+  for (const QVariantMap& o : tables.unpaidOrders) {
     const auto id = nonEmptyText(o.value("id"));
     if (id && !knownIds.contains(*id)) candidates << o;
   }
@@ -213,7 +213,7 @@ QCoro::Task<> PosScreenState::refreshAndMaybePrintIncomingOrder(QVariantMap mess
   KitchenTicketQueue& queue = hooks().kitchenTickets();
 
   QSet<QString> known;
-  for (const QVariantMap& o : unpaidOrders)
+  for (const QVariantMap& o : tables.unpaidOrders)
     if (const auto id = nonEmptyText(o.value("id"))) known.insert(*id);
 
   const std::optional<QString> messageId = messageOrderId(message);
@@ -243,7 +243,7 @@ QCoro::Task<> PosScreenState::refreshAndMaybePrintIncomingOrder(QVariantMap mess
     if (queue.isOrderHandled(brandId_, *id)) co_return;
     const QVariantList items = liveTicketItems(*found, false);
     if (items.isEmpty()) co_return;
-    ticket = makeTicket(ticketBrandName(), found->value("table_label"), *id, items, orderTotal(*found));
+    ticket = makeTicket(ticketBrandName(), found->value("table_label"), *id, items, PosBillState::orderTotal(*found));
   } else {
     const auto fromMessage = receiptDataFromMessageOrderData(message);
     if (!fromMessage) co_return;
@@ -310,7 +310,7 @@ QCoro::Task<> PosScreenState::autoPrintKitchenTicketForOrder(QVariantMap order) 
     const QVariantList items = liveTicketItems(order, true);
     if (items.isEmpty()) co_return;
     const IncomingOrderTicket ticket =
-        makeTicket(ticketBrandName(), order.value("table_label"), id, items, orderTotal(order));
+        makeTicket(ticketBrandName(), order.value("table_label"), id, items, PosBillState::orderTotal(order));
     qDebug().noquote()
         << QStringLiteral(
                "🖨️ [AutoPrint] ส่งพิมพ์ใบครัวสำหรับออเดอร์ "
