@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QPixmapCache>
-#include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -24,7 +23,6 @@
 #include "settings/brand_settings.h"
 #include "settings/brand_settings_store.h"
 #include "core/clock.h"
-#include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
 #include "ui/zarvopos_loading.h"
 
@@ -35,24 +33,11 @@ const QString kConnectivityChannel = QStringLiteral("quorvane/connectivity/chang
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-// The first present of a per-store preference, the cached config's boolean,
-// and true.
-bool displayFlag(PreferenceStore& prefs, const QString& key, const QVariantMap& config, const QString& configKey) {
-  if (const auto v = prefs.getBool(key)) return *v;
-  return BrandSettings::configBoolean(config, configKey).value_or(true);
-}
 }  // namespace
-
-const std::array<const char*, 8>& PosTourTargets::labels() {
-  static const std::array<const char*, 8> l{"pos-tour-menu",   "pos-tour-tabs",       "pos-tour-qr",
-                                            "pos-tour-search", "pos-tour-categories", "pos-tour-products",
-                                            "pos-tour-cart",   "pos-tour-payment"};
-  return l;
-}
 
 // ------------------------------------------------------------------ state
 
-PosScreenState::PosScreenState(QString brandId) : brandId_(std::move(brandId)) {}
+PosScreenState::PosScreenState(QString brandId) : brandId_(std::move(brandId)), store_(DatabaseHelper::instance()) {}
 
 PosScreenState::~PosScreenState() = default;
 
@@ -61,6 +46,8 @@ void PosScreenState::initState(PosScreen* screen) {
   lifecycleListener_ = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
                                [this](AppLifecycleState s) { didChangeAppLifecycleState(s); });
   versionListener_ = PosDataNotifier::versionNotifier().addListener(this, [this](int) { onPosDataNotified(); });
+  // Features that work on an open screen attach here.
+  for (const PosHooks::ScreenHook& hook : std::vector(hooks().screenStarted)) hook(*this);
 
   // The scanner service starts once per run; a later screen finds it running.
   startDetached(BleBarcodeService::instance().initialize());
@@ -100,15 +87,16 @@ void PosScreenState::dispose() {
   if (disposed_) return;
   disconnect(lifecycleListener_);
   PosDataNotifier::versionNotifier().removeListener(versionListener_);
+  for (const PosHooks::ScreenHook& hook : std::vector(hooks().screenDisposed)) hook(*this);
   if (refreshTimer) refreshTimer->stop();
   hideTopNotification();
   if (connectivitySubscription) {
     quorvane::Messenger::instance().stopListening(connectivitySubscription);
     connectivitySubscription = 0;
   }
-  tableSelectorNotifier.dispose();
-  cartBounceActive.dispose();
-  bouncedCartLineIndex.dispose();
+  tables.tableSelectorNotifier.dispose();
+  bill.cartBounceActive.dispose();
+  bill.bouncedCartLineIndex.dispose();
   PosRealtimeService::instance().stop();
   disposed_ = true;
   screen_ = nullptr;
@@ -151,27 +139,6 @@ void PosScreenState::didHaveMemoryPressure() {
   QPixmapCache::clear();
 }
 
-void PosScreenState::publishTableSelectorData(bool loading) {
-  if (!mounted() || tableSelectorNotifier.isDisposed()) return;
-  try {
-    TableSelectorData data;
-    data.tables = NaturalSortHelper::sortTables(tableList);
-    data.orders = unpaidOrders;
-    data.loading = loading;
-    data.zoneOrder = tableZoneOrder;
-    tableSelectorNotifier.setValue(std::move(data));
-  } catch (...) {
-  }
-}
-
-QString PosScreenState::generateTableToken() {
-  static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-  QString token;
-  token.reserve(6);
-  for (int i = 0; i < 6; ++i) token += alphabet.at(QRandomGenerator::system()->bounded(alphabet.size()));
-  return token;
-}
-
 QCoro::Task<std::optional<QString>> PosScreenState::getValidToken() {
   auto self = shared_from_this();
   auto job = StorageService::getToken();
@@ -193,20 +160,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
   // store's cached config.
   const std::optional<QVariantMap> cachedRecord = BrandSettingsStore::cachedRecord(brand);
   const QVariantMap config = cachedRecord ? BrandSettings::configOf(*cachedRecord) : QVariantMap();
-  showProductImages = displayFlag(prefs, QStringLiteral("pos_show_product_images_") + brand, config,
-                                  QStringLiteral("pos_show_product_images"));
-  showProductNames = displayFlag(prefs, QStringLiteral("pos_show_product_names_") + brand, config,
-                                 QStringLiteral("pos_show_product_names"));
-  showBarcodeProducts = displayFlag(prefs, QStringLiteral("pos_show_barcode_products_") + brand, config,
-                                    QStringLiteral("pos_show_barcode_products"));
-  if (const auto v = prefs.getString(QStringLiteral("pos_product_size_") + brand))
-    productTileSize = *v;
-  else if (const auto g = prefs.getString(QStringLiteral("pos_product_size")))
-    productTileSize = *g;
-  else if (config.value("pos_product_size").typeId() == QMetaType::QString)
-    productTileSize = config.value("pos_product_size").toString();
-  else
-    productTileSize = QStringLiteral("normal");
+  display.loadAtStart(prefs, brand, config);
 
   // 4: the cached profile may not allow the POS at all.
   try {

@@ -1,12 +1,13 @@
-// The cashier's sales screen for one store. All of its state lives in one
-// object, PosScreenState, shared by the data refresh, the incoming-order
-// handling, the layouts and the bill; each group of its operations lives in
-// its own source file (pos_screen_api, pos_screen_cache, pos_screen_fcm,
-// pos_screen_cart, pos_screen_ui).
+// The cashier's sales screen for one store. Its state object,
+// PosScreenState, keeps the screen's lifecycle and owns the parts that the
+// features work on: the catalogue, the bill, the table orders, the display
+// options and the scanner input (each a plain object of its own). Its
+// operations live in their own source files: pos_screen_api (refresh, store
+// record, pictures, table checks), pos_screen_cache (offline load),
+// pos_screen_fcm (incoming orders) and pos_screen_ui (feedback).
 #pragma once
 
 #include <QColor>
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,15 +16,19 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
-#include "cart/bill_totals.h"
-#include "core/safe_value_notifier.h"
+#include "data/pos_store.h"
+#include "pos/pos_bill_state.h"
+#include "pos/pos_catalogue_state.h"
+#include "pos/pos_display_state.h"
+#include "pos/pos_hooks.h"
+#include "pos/pos_scanner_state.h"
+#include "pos/pos_tables_state.h"
 
 namespace qv {
 
@@ -32,39 +37,19 @@ class PosScreen;
 class PosScreenView;
 enum class AppLifecycleState;
 
-// What the table selector shows: fixed copies taken when published.
-struct TableSelectorData {
-  QList<QVariantMap> tables;
-  QList<QVariantMap> orders;
-  bool loading = true;
-  QStringList zoneOrder;
-  bool operator==(const TableSelectorData& o) const {
-    return loading == o.loading && tables == o.tables && orders == o.orders && zoneOrder == o.zoneOrder;
-  }
-};
-
-// The anchors the POS guided tour points at, by label.
-struct PosTourTargets {
-  static const std::array<const char*, 8>& labels();
-  // The widget marked for a label, or null while it is not built.
-  QPointer<QWidget> menu, tabs, qr, search, categories, products, cart, payment;
-};
-
 // The kitchen ticket of an incoming customer order: a six-key slip record
 // (brand_name, table_label, order_id, items, total_amount, is_kitchen_ticket).
 using IncomingOrderTicket = QVariantMap;
 
-// Where incoming kitchen tickets go. The printing side installs the real
-// queue; until then nothing claims orders and tickets are only logged.
-class KitchenTicketQueue {
- public:
-  virtual ~KitchenTicketQueue() = default;
-  virtual bool isOrderHandled(const QString& brandId, const QString& orderId) = 0;
-  virtual QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket) = 0;
-
-  static KitchenTicketQueue& instance();
-  // Tests and the printing side replace the queue; null restores the default.
-  static void install(KitchenTicketQueue* queue);
+// The /pos/init reply of one refresh, read once: its lists of maps (a
+// missing list is empty) and the whole reply for the offline store.
+struct PosInitReply {
+  QVariantMap data;
+  // "unpaid_orders" as the backend listed them.
+  QList<QVariantMap> backendOrders;
+  QList<QVariantMap> categories, masterCategories, products, toppingGroups, tables, discounts;
+  // "table_zone_order": trimmed texts, the empty ones left out.
+  QStringList zoneOrder;
 };
 
 class PosScreenState : public QObject, public std::enable_shared_from_this<PosScreenState> {
@@ -72,6 +57,10 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
  public:
   explicit PosScreenState(QString brandId);
   ~PosScreenState() override;
+
+  // What later features registered with the POS (printing's ticket queue,
+  // the hooks told of each screen's start and end).
+  static PosHooks& hooks();
 
   // ---- lifecycle (pos_screen.cpp) ----------------------------------------
   // Attaches the state to its screen widget and starts it.
@@ -90,15 +79,12 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   void onPosDataNotified();
   void didChangeAppLifecycleState(AppLifecycleState state);
   void didHaveMemoryPressure();
-  void publishTableSelectorData(bool loading);
-  static QString generateTableToken();
   QCoro::Task<std::optional<QString>> getValidToken();
   // Connectivity notification (list of connection kinds).
   void onConnectivityChanged(const QStringList& kinds);
 
   // ---- cache (pos_screen_cache.cpp) --------------------------------------
   QCoro::Task<> loadCachedPosData();
-  int comparePosProducts(const QVariantMap& a, const QVariantMap& b) const;
 
   // ---- data refresh, brand settings, pictures, table checks (pos_screen_api.cpp)
   QCoro::Task<> fetchPosData(bool forceRefreshIfRunning = false);
@@ -106,14 +92,14 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   QCoro::Task<> fetchBrandSettings();
   QCoro::Task<> ensurePosImageDirectory();
   QCoro::Task<> cacheProductImages(QList<QVariantMap> products);
+  // Bill lines and unpaid order lines take their product's picture.
   void syncCartImagesFromProducts();
-  QString productImageUrl(const QVariantMap& product) const;
-  static QString deterministicUrlHash(const QString& url);
   QCoro::Task<> restoreActiveTableOrderIfAny();
   // True only when the backend says this table order was paid elsewhere.
   QCoro::Task<bool> checkIfOrderAlreadyPaid(QVariantMap order);
-  // Steps of one refresh that may fail into the cache fallback; true when the
-  // screen was found unmounted and the refresh ended early.
+  // The steps of one refresh that may fail into the cache fallback (fetch,
+  // reconcile, one state change, cache); true when the screen was found
+  // unmounted and the refresh ended early.
   QCoro::Task<bool> refreshFromBackend();
   static constexpr int kPaidCheckTimeoutMs = 3000;
   static constexpr int kImageDownloadTimeoutMs = 15000;
@@ -135,20 +121,6 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   std::optional<QVariantMap> findOrderById(const QString& orderId) const;
   QString ticketBrandName() const;
 
-  // ---- bill and table orders (pos_screen_cart.cpp) -----------------------
-  static double orderTotal(const QVariantMap& order);
-  QList<QVariantMap> unpaidTableOrders() const;
-  static QString tableIdentityForOrder(const QVariantMap& order);
-  static QStringList sourceOrderIdsFor(const QVariantMap& order);
-  static bool isUuid(const QString& text);
-  void triggerCartBounce(std::optional<int> lineIndex = std::nullopt);
-  // The bill's figures, from the bill feature's arithmetic.
-  cart::BillTotals billTotals() const;
-  int totalItems() const;
-  double rawTotal() const;
-  double payableAmount() const;
-  static QString formatCurrency(double amount);
-
   // ---- feedback (pos_screen_ui.cpp) --------------------------------------
   // The screen's own message at the top. With an error, the error is logged
   // with the text as given; the text shown is sanitised. icon names a glyph
@@ -158,55 +130,23 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   void showTopNotification(const QColor& color, const QString& icon, const QString& text);
   void hideTopNotification();
 
-  // ---- state (every field starts as the screen's first view needs it) ----
+  // ---- the parts, each owned by its feature -------------------------------
+  PosCatalogueState catalogue;
+  PosBillState bill;
+  PosTablesState tables;
+  PosDisplayState display;
+  PosScannerState scanner;
+
+  // ---- the screen's own state --------------------------------------------
   PosTourTargets tourTargets;
   std::function<void(const std::function<void()>&)> mobileCartSheetRefresh;
-  SafeValueNotifier<bool> cartBounceActive{false};
-  SafeValueNotifier<std::optional<int>> bouncedCartLineIndex{std::nullopt};
-  bool printInProgress = false;
-  bool isProcessingPayment = false;
-  bool hasPausedBills = false;
-  QString posMode = QStringLiteral("pos");
-  QString selectedCategoryId = QStringLiteral("ALL");
-  QString selectedPaymentMethod = QStringLiteral("cash");
-  bool showProductImages = true;
-  bool showProductNames = true;
-  bool showBarcodeProducts = true;
-  QString productTileSize = QStringLiteral("normal");
-  int splitPeopleCount = 1;
   QString cashierDisplayName = QStringLiteral("พนักงาน");
-  QList<QVariantMap> categoryList;
-  QList<QVariantMap> masterCategoryList;
-  QStringList categoryOrder;
-  QStringList productOrder;
-  QStringList tableZoneOrder;
-  QList<QVariantMap> productList;
-  std::optional<QString> draggingProductId;
-  std::optional<QString> lastReorderTargetId;
-  QDateTime lastReorderAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-  bool reorderChanged = false;
-  QList<QVariantMap> tableList;
-  QList<QVariantMap> discountList;
-  QList<QVariantMap> toppingGroups;
-  QList<QVariantMap> cartLines;
-  QList<QVariantMap> cancelledCartLines;
-  std::optional<QString> walkInDraftOrderId;
-  QList<QVariantMap> unpaidOrders;
-  QSet<QString> seenUnpaidOrderIds;
-  bool unpaidBaselineReady = false;
+  // The store record (from the settings endpoint or its cache) and tax id.
+  QVariantMap brandRecord;
+  QString brandTaxId;
   // A refresh is in flight; joiners of fetchPosData wait for fetchFinished.
   bool isFetchingPosData = false;
   bool refetchPending = false;
-  bool isCachingImages = false;
-  SafeValueNotifier<TableSelectorData> tableSelectorNotifier{TableSelectorData{}};
-  QVariantMap brandRecord;
-  QString brandTaxId;
-  std::optional<QVariantMap> selectedTableOrder;
-  QString searchText;
-  QString wedgeBuffer;
-  QDateTime lastWedgeKeyAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-  QString lastScannedCode;
-  QDateTime lastScannedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
   QPointer<QWidget> topNotificationEntry;
   Timer* topNotificationTimer = nullptr;
   Timer* refreshTimer = nullptr;
@@ -215,8 +155,6 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   std::optional<QString> authToken;
   // The last connectivity list delivered (equal lists in a row count once).
   std::optional<QStringList> lastConnectivityKinds;
-  // Ids the backend itself listed as unpaid at some refresh (not local merges).
-  QSet<QString> backendListedOrderIds;
 
  signals:
   // One coalesced request to rebuild after setState.
@@ -227,12 +165,27 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   void startupFinished();
 
  private:
+  // The four steps of refreshFromBackend (pos_screen_api.cpp).
+  // 1. Fetch: everything at once from /pos/init.
+  QCoro::Task<PosInitReply> fetchPosInit();
+  // 2. Reconcile: the backend's unpaid orders with this device's pending
+  //    table orders (builtHere: the selected order still being built here).
+  QCoro::Task<QList<QVariantMap>> reconcileUnpaidOrders(PosInitReply reply, QSet<QString> builtHere);
+  // 3. One state change: catalogue, tables and unpaid orders replaced, the
+  //    selected table order kept in step. Returns the new customer orders.
+  QList<QVariantMap> applyPosInit(const PosInitReply& reply, const QList<QVariantMap>& unpaid,
+                                  const QSet<QString>& builtHere);
+  // 4. Cache: topping groups, picture files carried over, the catalogue
+  //    stored for offline use, then the picture pass.
+  QCoro::Task<> cachePosInit(PosInitReply reply);
+
   QString brandId_;
   QPointer<PosScreen> screen_;
   bool disposed_ = false;
   bool rebuildQueued_ = false;
   QMetaObject::Connection versionListener_;
   QMetaObject::Connection lifecycleListener_;
+  PosStore store_;
 };
 
 // The screen element: owns its state and its view.

@@ -84,34 +84,7 @@ qint64 createdAtMs(const QVariantMap& order) {
   return t.isValid() ? t.toMSecsSinceEpoch() : 0;
 }
 
-// Until the printing side installs its queue, orders are claimed in memory
-// (so each one is still handed on once) and their tickets only logged.
-class LoggingTicketQueue : public KitchenTicketQueue {
- public:
-  bool isOrderHandled(const QString& brandId, const QString& orderId) override {
-    return claimed_.contains(brandId + QStringLiteral("::") + orderId);
-  }
-  QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket) override {
-    const QString id = read::trimmed(ticket.value("order_id"));
-    if (!id.isEmpty()) claimed_.insert(brandId + QStringLiteral("::") + id);
-    qDebug().noquote() << "🖨️ [AutoPrint] kitchen ticket (no printer queue on this build):" << id;
-    co_return;
-  }
-
- private:
-  QSet<QString> claimed_;
-};
-
-KitchenTicketQueue* g_queue = nullptr;
-
 }  // namespace
-
-KitchenTicketQueue& KitchenTicketQueue::instance() {
-  static LoggingTicketQueue fallback;
-  return g_queue ? *g_queue : fallback;
-}
-
-void KitchenTicketQueue::install(KitchenTicketQueue* queue) { g_queue = queue; }
 
 // ---------------------------------------------------------------- lookups
 
@@ -170,7 +143,7 @@ std::optional<IncomingOrderTicket> PosScreenState::receiptDataFromMessageOrderDa
 }
 
 std::optional<QVariantMap> PosScreenState::findOrderById(const QString& orderId) const {
-  for (const QVariantMap& o : unpaidOrders)
+  for (const QVariantMap& o : tables.unpaidOrders)
     if (nonEmptyText(o.value("id")) == orderId) return o;
   return std::nullopt;
 }
@@ -180,7 +153,7 @@ std::optional<QVariantMap> PosScreenState::findIncomingOrder(const std::optional
   if (orderId)
     if (auto found = findOrderById(*orderId)) return found;
   QList<QVariantMap> candidates;
-  for (const QVariantMap& o : unpaidOrders) {
+  for (const QVariantMap& o : tables.unpaidOrders) {
     const auto id = nonEmptyText(o.value("id"));
     if (id && !knownIds.contains(*id)) candidates << o;
   }
@@ -237,10 +210,10 @@ QCoro::Task<> PosScreenState::refreshAndMaybePrintIncomingOrder(QVariantMap mess
   auto self = shared_from_this();
   auto gate = autoPrintGateOpen();
   if (!(co_await std::move(gate))) co_return;
-  KitchenTicketQueue& queue = KitchenTicketQueue::instance();
+  KitchenTicketQueue& queue = hooks().kitchenTickets();
 
   QSet<QString> known;
-  for (const QVariantMap& o : unpaidOrders)
+  for (const QVariantMap& o : tables.unpaidOrders)
     if (const auto id = nonEmptyText(o.value("id"))) known.insert(*id);
 
   const std::optional<QString> messageId = messageOrderId(message);
@@ -270,7 +243,7 @@ QCoro::Task<> PosScreenState::refreshAndMaybePrintIncomingOrder(QVariantMap mess
     if (queue.isOrderHandled(brandId_, *id)) co_return;
     const QVariantList items = liveTicketItems(*found, false);
     if (items.isEmpty()) co_return;
-    ticket = makeTicket(ticketBrandName(), found->value("table_label"), *id, items, orderTotal(*found));
+    ticket = makeTicket(ticketBrandName(), found->value("table_label"), *id, items, PosBillState::orderTotal(*found));
   } else {
     const auto fromMessage = receiptDataFromMessageOrderData(message);
     if (!fromMessage) co_return;
@@ -294,10 +267,11 @@ QCoro::Task<> PosScreenState::handleIncomingNewOrder(QVariantMap order) {
     const QString channel = read::text(order.value("channel")).toLower();
     if (channel == QLatin1String("staff_pos") || channel == QLatin1String("pos") ||
         read::isTrue(order.value("is_local"))) {
-      qDebug().noquote() << QStringLiteral(
-                                "🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 (โต๊ะ %2) "
-                                "ซิงค์แบบเงียบสนิท")
-                                .arg(id, label);
+      qDebug().noquote()
+          << QStringLiteral(
+                 "🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 (โต๊ะ %2) "
+                 "ซิงค์แบบเงียบสนิท")
+                 .arg(id, label);
       co_return;
     }
     qDebug().noquote() << QStringLiteral("🔔 [POS Order Alert] ตรวจพบออเดอร์จากลูกค้า: #%1 (โต๊ะ %2)").arg(id, label);
@@ -317,14 +291,15 @@ QCoro::Task<> PosScreenState::autoPrintKitchenTicketForOrder(QVariantMap order) 
     auto gate = autoPrintGateOpen();
     if (!(co_await std::move(gate))) {
       qDebug().noquote() << QStringLiteral(
-                                "🖨️ [AutoPrint] ปิดการพิมพ์อัตโนมัติสำหรับร้าน "
+                                "🖨️ [AutoPrint] "
+                                "ปิดการพิมพ์อัตโนมัติสำหรับร้าน "
                                 "%1")
                                 .arg(brandId_);
       co_return;
     }
     const QString id = read::trimmed(order.value("id"));
     if (id.isEmpty()) co_return;
-    KitchenTicketQueue& queue = KitchenTicketQueue::instance();
+    KitchenTicketQueue& queue = hooks().kitchenTickets();
     if (queue.isOrderHandled(brandId_, id)) {
       qDebug().noquote() << QStringLiteral(
                                 "🖨️ [AutoPrint] ออเดอร์ #%1 "
@@ -335,11 +310,12 @@ QCoro::Task<> PosScreenState::autoPrintKitchenTicketForOrder(QVariantMap order) 
     const QVariantList items = liveTicketItems(order, true);
     if (items.isEmpty()) co_return;
     const IncomingOrderTicket ticket =
-        makeTicket(ticketBrandName(), order.value("table_label"), id, items, orderTotal(order));
-    qDebug().noquote() << QStringLiteral(
-                              "🖨️ [AutoPrint] ส่งพิมพ์ใบครัวสำหรับออเดอร์ "
-                              "#%1...")
-                              .arg(id);
+        makeTicket(ticketBrandName(), order.value("table_label"), id, items, PosBillState::orderTotal(order));
+    qDebug().noquote()
+        << QStringLiteral(
+               "🖨️ [AutoPrint] ส่งพิมพ์ใบครัวสำหรับออเดอร์ "
+               "#%1...")
+               .arg(id);
     auto enqueue = queue.enqueueReceipt(brandId_, ticket);
     co_await std::move(enqueue);
   } catch (const std::exception& e) {

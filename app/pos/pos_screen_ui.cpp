@@ -222,8 +222,8 @@ PosScreenView::PosScreenView(PosScreenState* state, QWidget* parent) : QWidget(p
     connect(state_, &PosScreenState::rebuildRequested, this, &PosScreenView::rebuild);
     QPointer<PosScreenView> guard(this);
     PosScreenState* s = state_;
-    bounceListener_ = s->cartBounceActive.addListener([guard, s] {
-      if (guard && guard->state_ && s->mounted()) guard->bottomCart_->setBounced(s->cartBounceActive.value());
+    bounceListener_ = s->bill.cartBounceActive.addListener([guard, s] {
+      if (guard && guard->state_ && s->mounted()) guard->bottomCart_->setBounced(s->bill.cartBounceActive.value());
     });
   }
   applyArrangement();
@@ -305,15 +305,15 @@ void PosScreenView::rebuild() {
   PosScreenState* s = state_;
   const double sw = screenWidth();
   const bool wide = sw >= ui::kWideBreakpoint;
-  auto money = [](double amount) { return PosScreenState::formatCurrency(amount); };
+  auto money = [](double amount) { return PosBillState::formatCurrency(amount); };
   QPointer<PosScreenState> guardState(s);
   QPointer<PosScreenView> guard(this);
-  const bool tablesMode = s->posMode == QLatin1String("tables");
-  const QList<QVariantMap> tableOrders = s->unpaidTableOrders();
+  const bool tablesMode = s->bill.posMode == QLatin1String("tables");
+  const QList<QVariantMap> tableOrders = s->tables.unpaidTableOrders();
 
   // Top bar.
   ui::PosTopBar::Params tp;
-  tp.posMode = s->posMode;
+  tp.posMode = s->bill.posMode;
   tp.unpaidTableCount = int(tableOrders.size());
   const QString brand = s->brandId();
   tp.onMenuPressed = [guardState, brand] {
@@ -328,21 +328,21 @@ void PosScreenView::rebuild() {
   topBar_->setParams(tp);
 
   // Active-table banner.
-  const bool showBanner = !tablesMode && s->selectedTableOrder.has_value();
+  const bool showBanner = !tablesMode && s->bill.selectedTableOrder.has_value();
   banner_->setVisible(showBanner);
   bannerGap_->setVisible(showBanner);
   if (showBanner)
-    bannerBadge_->setText(QStringLiteral("โต๊ะ ") + read::text(s->selectedTableOrder->value("table_label")));
+    bannerBadge_->setText(QStringLiteral("โต๊ะ ") + read::text(s->bill.selectedTableOrder->value("table_label")));
   bannerSwitch_->setVisible(bool(onSwitchToWalkIn));
 
   // The card: table bills or products.
   if (tablesMode) {
     ui::TableList::Params lp;
     for (const QVariantMap& o : tableOrders) lp.tableOrders << o;
-    lp.selectedTableOrder = s->selectedTableOrder;
+    lp.selectedTableOrder = s->bill.selectedTableOrder;
     lp.onTableOrderSelected = [guardState](const std::optional<QVariantMap>& bill) {
       if (!guardState) return;
-      guardState->setState([&] { guardState->selectedTableOrder = bill; });
+      guardState->setState([&] { guardState->bill.selectedTableOrder = bill; });
     };
     lp.formatMoney = money;
     lp.onOpenTable = onOpenTableSelector;
@@ -352,17 +352,18 @@ void PosScreenView::rebuild() {
   } else {
     const QList<QVariantMap> toppings = toppingProducts ? toppingProducts() : QList<QVariantMap>{};
     ui::ProductGrid::Params gp;
-    gp.categories = categoryChips(s->categoryList, s->masterCategoryList, s->categoryOrder, !toppings.isEmpty());
-    gp.selectedCategoryId = s->selectedCategoryId;
+    gp.categories = categoryChips(s->catalogue.categoryList, s->catalogue.masterCategoryList,
+                                  s->catalogue.categoryOrder, !toppings.isEmpty());
+    gp.selectedCategoryId = s->catalogue.selectedCategoryId;
     gp.onCategorySelected = [guardState](const QString& id) {
       if (!guardState) return;
-      guardState->setState([&] { guardState->selectedCategoryId = id; });
+      guardState->setState([&] { guardState->catalogue.selectedCategoryId = id; });
     };
-    gp.products =
-        visibleProducts(s->productList, toppings, s->selectedCategoryId, s->showBarcodeProducts,
-                        [s](const QVariantMap& a, const QVariantMap& b) { return s->comparePosProducts(a, b); });
+    gp.products = visibleProducts(
+        s->catalogue.productList, toppings, s->catalogue.selectedCategoryId, s->display.showBarcodeProducts,
+        [s](const QVariantMap& a, const QVariantMap& b) { return s->catalogue.comparePosProducts(a, b); });
     gp.onProductTap = onProductTap;
-    gp.draggingProductId = s->draggingProductId;
+    gp.draggingProductId = s->catalogue.draggingProductId;
     gp.onCategoriesReordered = onCategoriesReordered;
     if (priceOf) {
       gp.priceOf = priceOf;
@@ -372,21 +373,21 @@ void PosScreenView::rebuild() {
       };
     }
     gp.formatMoney = money;
-    gp.showImages = s->showProductImages;
-    gp.showNames = s->showProductNames;
+    gp.showImages = s->display.showProductImages;
+    gp.showNames = s->display.showProductNames;
     gp.onScanPressed = onScanPressed;
     gp.onSearchSubmitted = onBarcodeSubmitted;
-    gp.searchText = s->searchText;
+    gp.searchText = s->scanner.searchText;
     gp.onSearchEdited = [guardState](const QString& text) {
       // The field's text is state the bill side reads and clears; no rebuild needed.
-      if (guardState && guardState->mounted()) guardState->searchText = text;
+      if (guardState && guardState->mounted()) guardState->scanner.searchText = text;
     };
     gp.onRefresh = [guardState]() -> QCoro::Task<> {
       if (!guardState || !guardState->mounted()) return []() -> QCoro::Task<> { co_return; }();
       return guardState->fetchPosData(false);
     };
     gp.onQuickAdd = onQuickAdd;
-    gp.productSize = s->productTileSize;
+    gp.productSize = s->display.productTileSize;
     gp.screenWidth = sw;
     grid_->setParams(gp);
     leftStack_->setCurrentWidget(grid_);
@@ -394,18 +395,18 @@ void PosScreenView::rebuild() {
 
   // The bill: the panel beside on desktop, the bottom bar on narrow screens.
   const std::optional<QString> tableLabel =
-      s->selectedTableOrder && !read::isEmpty(s->selectedTableOrder->value("table_label"))
-          ? std::optional<QString>(read::text(s->selectedTableOrder->value("table_label")))
+      s->bill.selectedTableOrder && !read::isEmpty(s->bill.selectedTableOrder->value("table_label"))
+          ? std::optional<QString>(read::text(s->bill.selectedTableOrder->value("table_label")))
           : std::nullopt;
-  const int items = s->totalItems();
-  const double payable = s->payableAmount();
+  const int items = s->bill.totalItems();
+  const double payable = s->bill.payableAmount(s->brandRecord, s->brandTaxId);
   ui::PosCartSummaryPanel::Params cp;
   cp.itemCount = items;
   cp.payableAmount = payable;
   cp.formatMoney = money;
-  cp.tableLabel = s->selectedTableOrder ? std::optional<QString>(tableLabel.value_or(QString())) : std::nullopt;
+  cp.tableLabel = s->bill.selectedTableOrder ? std::optional<QString>(tableLabel.value_or(QString())) : std::nullopt;
   cp.onPay = onPay;
-  if (onHoldMenu && s->posMode == QLatin1String("pos") && !s->selectedTableOrder) {
+  if (onHoldMenu && s->bill.posMode == QLatin1String("pos") && !s->bill.selectedTableOrder) {
     auto hook = onHoldMenu;
     cp.onHold = [hook] { hook(0); };
   }
@@ -417,7 +418,7 @@ void PosScreenView::rebuild() {
   bp.onTap = onOpenCartSheet;
   bp.tableLabel = tableLabel;
   bottomCart_->setParams(bp);
-  bottomCart_->setBounced(s->cartBounceActive.value());
+  bottomCart_->setBounced(s->bill.cartBounceActive.value());
 
   // Tour anchors.
   s->tourTargets.menu = topBar_->menuButton();

@@ -88,8 +88,8 @@ TEST_F(PosSettingsOnServer, PushedOptionsReachThePosAtStartAndOnItsNextSettingsR
   forgetThisDevice();
 
   qv::PosScreenState* s = open();
-  EXPECT_FALSE(s->showProductImages);
-  EXPECT_EQ(s->productTileSize, "large");
+  EXPECT_FALSE(s->display.showProductImages);
+  EXPECT_EQ(s->display.productTileSize, "large");
   EXPECT_DOUBLE_EQ(BrandSettings::vatRate(s->brandRecord, s->brandTaxId), 10.0);
   EXPECT_TRUE(BrandSettings::vatExcluded(s->brandRecord));
   EXPECT_EQ(BleBarcodeService::instance().state().mode, ScannerInputMode::hidKeyboard);
@@ -107,7 +107,7 @@ TEST_F(PosSettingsOnServer, PushedOptionsReachThePosAtStartAndOnItsNextSettingsR
           .status,
       200);
   qvtest::await(s->fetchBrandSettings());
-  EXPECT_TRUE(s->showProductImages);
+  EXPECT_TRUE(s->display.showProductImages);
   EXPECT_EQ(PreferenceStore::instance().getBool("pos_show_product_images_" + brand()), true);
   EXPECT_DOUBLE_EQ(BrandSettings::vatRate(s->brandRecord, s->brandTaxId), 5.0);
   EXPECT_EQ(BleBarcodeService::instance().state().mode, ScannerInputMode::bleDirect);

@@ -69,7 +69,7 @@ class PosDataOnServer : public ::testing::Test {
   static QString brand() { return LocalServer::demoBrandId(); }
 
   void SetUp() override {
-    KitchenTicketQueue::install(&queue);
+    PosScreenState::hooks().kitchenTicketQueue = &queue;
     PreferenceStore& prefs = PreferenceStore::instance();
     for (const QString& k : prefs.keys())
       if (k.endsWith(brand())) prefs.remove(k);
@@ -84,7 +84,7 @@ class PosDataOnServer : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     qvtest::processEvents();
-    KitchenTicketQueue::install(nullptr);
+    PosScreenState::hooks().kitchenTicketQueue = nullptr;
   }
 
   static db::Rows sql(const QString& statement, const QVariantList& args = {}) {
@@ -144,7 +144,7 @@ class PosDataOnServer : public ::testing::Test {
   void refresh(PosScreenState* s, bool force = false) { qvtest::await(s->fetchPosData(force)); }
   QStringList unpaidIds(PosScreenState* s) {
     QStringList ids;
-    for (const QVariantMap& o : s->unpaidOrders) ids << o.value("id").toString();
+    for (const QVariantMap& o : s->tables.unpaidOrders) ids << o.value("id").toString();
     return ids;
   }
 
@@ -162,10 +162,10 @@ QString PosDataOnServer::token;
 TEST_F(PosDataOnServer, FirstRefreshHandsNothingOnLaterQrOrderOnceStaffNever) {
   const QString early = customerOrder();
   PosScreenState* s = open();
-  EXPECT_TRUE(s->unpaidBaselineReady);
+  EXPECT_TRUE(s->tables.unpaidBaselineReady);
   EXPECT_TRUE(unpaidIds(s).contains(early));
-  EXPECT_EQ(s->categoryList.first().value("id").toString(), "ALL");
-  EXPECT_EQ(s->productList.size(), 40);
+  EXPECT_EQ(s->catalogue.categoryList.first().value("id").toString(), "ALL");
+  EXPECT_EQ(s->catalogue.productList.size(), 40);
   EXPECT_EQ(sql("SELECT COUNT(*) AS n FROM products WHERE brand_id = ?", {brand()}).first().value("n").toInt(), 40);
   const QString qr = customerOrder();
   const QString staff = staffOrder("pending", "staff_pos");
@@ -203,7 +203,7 @@ TEST_F(PosDataOnServer, StaleLocalTableOrdersGoWaitingOnesStayAndBuiltHereOneSta
     sql("INSERT INTO sync_queue (type, payload, status) VALUES ('SAVE_TABLE_ORDER', ?, 'pending')",
         {QStringLiteral("{\"orderId\":\"%1\"}").arg(id)});
   // The cashier opens a table order on this device and adds a line.
-  s->selectedTableOrder =
+  s->bill.selectedTableOrder =
       QVariantMap{{"id", building},
                   {"table_label", "A6"},
                   {"order_items", QVariantList{QVariantMap{{"id", uuid()}, {"is_local", true}, {"price", 10}}}}};
@@ -216,23 +216,23 @@ TEST_F(PosDataOnServer, StaleLocalTableOrdersGoWaitingOnesStayAndBuiltHereOneSta
   EXPECT_TRUE(exists(building));
   EXPECT_TRUE(unpaidIds(s).contains(waiting));
   EXPECT_FALSE(unpaidIds(s).contains(waitingCancelled));
-  ASSERT_TRUE(s->selectedTableOrder.has_value());
+  ASSERT_TRUE(s->bill.selectedTableOrder.has_value());
 }
 
 TEST_F(PosDataOnServer, SelectedOrderPaidElsewhereIsClearedWithItsPreference) {
   const QString id = staffOrder("pending", "pos", "G1");
   PosScreenState* s = open();
   std::optional<QVariantMap> group;
-  for (const QVariantMap& g : s->unpaidTableOrders())
-    if (PosScreenState::sourceOrderIdsFor(g).contains(id)) group = g;
+  for (const QVariantMap& g : s->tables.unpaidTableOrders())
+    if (PosTablesState::sourceOrderIdsFor(g).contains(id)) group = g;
   ASSERT_TRUE(group);
-  s->selectedTableOrder = group;
+  s->bill.selectedTableOrder = group;
   PreferenceStore::instance().setString("active_table_order_id_" + brand(), id);
   // Paid on another device.
   staffOrder("paid", "pos", "G1", id);
   refresh(s);
   EXPECT_FALSE(unpaidIds(s).contains(id));
-  EXPECT_FALSE(s->selectedTableOrder.has_value());
+  EXPECT_FALSE(s->bill.selectedTableOrder.has_value());
   EXPECT_FALSE(PreferenceStore::instance().getString("active_table_order_id_" + brand()).has_value());
 }
 
@@ -265,7 +265,7 @@ TEST_F(PosDataOnServer, FailedCatalogueTransactionKeepsThePreviousCatalogue) {
   EXPECT_EQ(sql("SELECT COUNT(*) AS n FROM products WHERE brand_id = ?", {brand()}).first().value("n").toInt(), 40);
   // The screen shows the cached catalogue again (numbers, not the bad text).
   bool shown = false;
-  for (const QVariantMap& p : s->productList) {
+  for (const QVariantMap& p : s->catalogue.productList) {
     if (p.value("id").toString() != id) continue;
     shown = true;
     EXPECT_EQ(p.value("price").typeId(), QMetaType::Double);
@@ -296,19 +296,19 @@ TEST_F(PosDataOnServer, ChangedPictureReferenceReplacesTheOldFile) {
     const db::Rows r = sql("SELECT local_image_path FROM products WHERE id = ?", {id});
     return r.isEmpty() ? QString() : r.first().value("local_image_path").toString();
   };
-  ASSERT_TRUE(qvtest::waitUntil([&] { return !localPath().isEmpty() && !s->isCachingImages; }, 15000));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !localPath().isEmpty() && !s->catalogue.isCachingImages; }, 15000));
   const QString oldFile = localPath();
   QFile f(oldFile);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "picture a.png");
   admin({"product-field", id, "image_url", "pos/b.png"});
   refresh(s);
-  ASSERT_TRUE(qvtest::waitUntil([&] { return !localPath().isEmpty() && localPath() != oldFile && !s->isCachingImages; },
-                                15000));
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] { return !localPath().isEmpty() && localPath() != oldFile && !s->catalogue.isCachingImages; }, 15000));
   EXPECT_FALSE(QFile::exists(oldFile));
   EXPECT_TRUE(QFile::exists(localPath()));
   EXPECT_TRUE(QFile::exists(other.fileName()));
-  EXPECT_TRUE(localPath().contains(PosScreenState::deterministicUrlHash(server->imageBase() + "/pos/b.png")));
+  EXPECT_TRUE(localPath().contains(PosCatalogueState::deterministicUrlHash(server->imageBase() + "/pos/b.png")));
   admin({"product-field", id, "image_url", "null"});
 }
 
@@ -320,10 +320,10 @@ TEST_F(PosDataOnServer, StoreRecordIsCachedAndDisplayFlagsFollowOnlyTheBooleanTr
   PosScreenState* s = open();
   PreferenceStore& prefs = PreferenceStore::instance();
   EXPECT_EQ(prefs.getBool("pos_show_product_images_" + brand()), false);
-  EXPECT_FALSE(s->showProductImages);
-  EXPECT_TRUE(s->showBarcodeProducts);
+  EXPECT_FALSE(s->display.showProductImages);
+  EXPECT_TRUE(s->display.showBarcodeProducts);
   EXPECT_EQ(prefs.getBool("pos_show_product_names_" + brand()), false);  // absent in the config: unchanged
-  EXPECT_EQ(s->productTileSize, "large");
+  EXPECT_EQ(s->display.productTileSize, "large");
   EXPECT_EQ(prefs.getString("brand_tax_id_" + brand()), "0105500000000");
   EXPECT_EQ(s->brandRecord.value("name").toString(), QStringLiteral("ร้านกาแฟซาร์โว (สาธิต)"));
   EXPECT_TRUE(prefs.getString("cached_brand_settings_" + brand())->contains("pos_product_size"));
@@ -337,13 +337,13 @@ TEST_F(PosDataOnServer, RestoreMatchesASourceOrderIdUnlessTheWalkInBillHasLines)
   const QString id = staffOrder("pending", "pos", "A4");
   PreferenceStore::instance().setString("active_table_order_id_" + brand(), id);
   PosScreenState* s = open();
-  ASSERT_TRUE(s->selectedTableOrder.has_value());
-  EXPECT_TRUE(s->selectedTableOrder->value("id").toString().startsWith("table-group-"));
-  EXPECT_TRUE(PosScreenState::sourceOrderIdsFor(*s->selectedTableOrder).contains(id));
-  s->selectedTableOrder.reset();
-  s->cartLines = {QVariantMap{{"id", "p"}, {"qty", 1}, {"price", 10}}};
+  ASSERT_TRUE(s->bill.selectedTableOrder.has_value());
+  EXPECT_TRUE(s->bill.selectedTableOrder->value("id").toString().startsWith("table-group-"));
+  EXPECT_TRUE(PosTablesState::sourceOrderIdsFor(*s->bill.selectedTableOrder).contains(id));
+  s->bill.selectedTableOrder.reset();
+  s->bill.cartLines = {QVariantMap{{"id", "p"}, {"qty", 1}, {"price", 10}}};
   qvtest::await(s->restoreActiveTableOrderIfAny());
-  EXPECT_FALSE(s->selectedTableOrder.has_value());
+  EXPECT_FALSE(s->bill.selectedTableOrder.has_value());
 }
 
 TEST_F(PosDataOnServer, PaidCheckAsksOnlyWithSomethingToAskAndReadsOnlyBooleanTrue) {

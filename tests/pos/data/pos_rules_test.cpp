@@ -1,16 +1,22 @@
-// The POS screen's pure rules: bill totals, table grouping and ids, product
-// order, picture URLs and file names, and the stored-path repair.
+// The POS parts' pure rules, each part on its own: bill totals, table
+// grouping and ids, the refresh's new-order detection and selection
+// re-match, product order, picture URLs and file names, and the stored-path
+// repair.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "pos/pos_image_path_resolver.h"
-#include "pos/pos_screen.h"
 #include "core/app_config.h"
+#include "pos/pos_bill_state.h"
+#include "pos/pos_catalogue_state.h"
+#include "pos/pos_image_path_resolver.h"
+#include "pos/pos_tables_state.h"
 
+using qv::PosBillState;
+using qv::PosCatalogueState;
 using qv::PosImagePathResolver;
-using qv::PosScreenState;
+using qv::PosTablesState;
 
 namespace {
 
@@ -38,22 +44,22 @@ TEST(PosBillRules, OrderTotalReadsLinesToppingsAndFallsBackToStoredTotal) {
       {"quantity when qty missing", {{"order_items", QVariantList{QVariantMap{{"price", 20}, {"quantity", 3}}}}}, 60},
       {"not a map skipped", {{"order_items", QVariantList{QVariant(5), line(10, "2.0")}}}, 20},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(PosScreenState::orderTotal(c.order), c.total) << c.name;
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(PosBillState::orderTotal(c.order), c.total) << c.name;
 }
 
 TEST(PosBillRules, PayableRoundsCashUpToTheQuarterAndAddsExcludedVat) {
-  PosScreenState s(QStringLiteral("b1"));
+  PosBillState s;
   s.cartLines = {line(35, 1)};
-  s.brandRecord = {{"config", QVariantMap{{"vat", 7}, {"vat_mode", "excluded"}}}};
+  QVariantMap record{{"config", QVariantMap{{"vat", 7}, {"vat_mode", "excluded"}}}};
   EXPECT_DOUBLE_EQ(s.rawTotal(), 35);
-  EXPECT_DOUBLE_EQ(s.payableAmount(), 37.5);
+  EXPECT_DOUBLE_EQ(s.payableAmount(record, {}), 37.5);
   s.selectedPaymentMethod = QStringLiteral("promptpay");
-  EXPECT_NEAR(s.payableAmount(), 37.45, 1e-9);
-  s.brandRecord = {{"config", QVariantMap{{"vat_mode", "Excluded"}, {"tax_id", "123"}}}};
-  EXPECT_DOUBLE_EQ(s.payableAmount(), 35);  // included: the price holds the VAT
+  EXPECT_NEAR(s.payableAmount(record, {}), 37.45, 1e-9);
+  record = {{"config", QVariantMap{{"vat_mode", "Excluded"}, {"tax_id", "123"}}}};
+  EXPECT_DOUBLE_EQ(s.payableAmount(record, {}), 35);  // included: the price holds the VAT
   s.cartLines = {line(37.5, 1)};
   s.selectedPaymentMethod = QStringLiteral("cash");
-  EXPECT_DOUBLE_EQ(s.payableAmount(), 37.5);
+  EXPECT_DOUBLE_EQ(s.payableAmount(record, {}), 37.5);
   EXPECT_EQ(s.totalItems(), 1);
   s.posMode = QStringLiteral("tables");
   EXPECT_EQ(s.totalItems(), 0);
@@ -66,7 +72,7 @@ TEST(PosBillRules, PayableRoundsCashUpToTheQuarterAndAddsExcludedVat) {
 }
 
 TEST(PosTableRules, GroupsByTableIdThenTokenAndKeepsStaffLinesApart) {
-  PosScreenState s(QStringLiteral("b1"));
+  PosTablesState s;
   const QString t1 = QStringLiteral("11111111-2222-3333-4444-555555555555");
   s.tableList = {QVariantMap{{"id", t1}, {"label", "A1"}, {"sort_order", "3"}}};
   QVariantMap customer{{"product_id", "p1"}, {"quantity", 1}, {"price", 50}};
@@ -82,7 +88,7 @@ TEST(PosTableRules, GroupsByTableIdThenTokenAndKeepsStaffLinesApart) {
   ASSERT_EQ(groups.size(), 3);
   EXPECT_EQ(groups[0].value("id").toString(), "table-group-table:" + t1);
   EXPECT_EQ(groups[0].value("_order_count").toInt(), 2);
-  EXPECT_EQ(PosScreenState::sourceOrderIdsFor(groups[0]), (QStringList{"o3", "o1"}));
+  EXPECT_EQ(PosTablesState::sourceOrderIdsFor(groups[0]), (QStringList{"o3", "o1"}));
   const QVariantList items = groups[0].value("order_items").toList();
   ASSERT_EQ(items.size(), 2);  // customer lines merged, the two staff lines merged apart
   EXPECT_EQ(items[0].toMap().value("qty").toInt(), 2);
@@ -94,20 +100,147 @@ TEST(PosTableRules, GroupsByTableIdThenTokenAndKeepsStaffLinesApart) {
   EXPECT_EQ(groups[2].value("id").toString(), "o4");
   EXPECT_DOUBLE_EQ(groups[2].value("total_price").toDouble(), 12);
 
-  EXPECT_EQ(PosScreenState::sourceOrderIdsFor({{"_source_order_ids", QVariantList{"", "null", " x1 "}}}),
+  EXPECT_EQ(PosTablesState::sourceOrderIdsFor({{"_source_order_ids", QVariantList{"", "null", " x1 "}}}),
             QStringList{"x1"});
-  EXPECT_TRUE(PosScreenState::sourceOrderIdsFor({{"id", "Null"}}).isEmpty());
+  EXPECT_TRUE(PosTablesState::sourceOrderIdsFor({{"id", "Null"}}).isEmpty());
   for (const auto& [text, uuid] :
        std::initializer_list<std::pair<const char*, bool>>{{"11111111-2222-3333-4444-55555555555A", true},
                                                            {" 11111111-2222-3333-4444-555555555555 ", true},
                                                            {"table-group-table:x", false},
                                                            {"", false},
                                                            {"11111111-2222-3333-4444-5555555555", false}})
-    EXPECT_EQ(PosScreenState::isUuid(QString::fromLatin1(text)), uuid) << text;
+    EXPECT_EQ(PosTablesState::isUuid(QString::fromLatin1(text)), uuid) << text;
+}
+
+QVariantMap order(const QString& id, const QString& status, const QString& channel = "qr",
+                  const QVariantList& items = {}) {
+  return {{"id", id}, {"status", status}, {"channel", channel}, {"order_items", items}};
+}
+
+QStringList idsOf(const QList<QVariantMap>& orders) {
+  QStringList ids;
+  for (const QVariantMap& o : orders) ids << o.value("id").toString();
+  return ids;
+}
+
+TEST(PosTableRules, NewOrdersAreCustomerOrdersSeenAfterTheFirstRefreshOnce) {
+  PosTablesState s;
+  const QList<QVariantMap> products{{{"id", "p1"}, {"image_url", "p1.png"}, {"local_image_path", "/pics/p1.png"}}};
+  // The first refresh records what is there and reports nothing.
+  const QList<QVariantMap> first{order("early", "pending")};
+  EXPECT_TRUE(s.replaceUnpaidOrders(first, first, products).isEmpty());
+  EXPECT_TRUE(s.unpaidBaselineReady);
+
+  const QVariantList lines{QVariantMap{{"product_id", "p1"}}, QVariantMap{{"product_id", "p1"}, {"image_url", "own"}},
+                           QVariantMap{{"product_id", "gone"}}};
+  const QList<QVariantMap> backend{order("early", "pending"),
+                                   order("qr-1", "preparing", "Table_QR", lines),
+                                   order("staff", "pending", "staff_pos"),
+                                   order("served", "served"),
+                                   order("capital", "Pending"),
+                                   order("done", "done", "customer_qr")};
+  const QList<QVariantMap> local{order("mine", "pending", "pos")};
+  const QList<QVariantMap> newOrders = s.replaceUnpaidOrders(backend + local, backend, products);
+  EXPECT_EQ(idsOf(newOrders), QStringList{"qr-1"});
+  EXPECT_EQ(idsOf(s.unpaidOrders), (QStringList{"early", "qr-1", "staff", "done", "mine"}));
+  const QVariantList shown = s.unpaidOrders[1].value("order_items").toList();
+  EXPECT_EQ(shown[0].toMap().value("image_url").toString(), "p1.png");
+  EXPECT_EQ(shown[0].toMap().value("local_image_path").toString(), "/pics/p1.png");
+  EXPECT_EQ(shown[1].toMap().value("image_url").toString(), "own");
+  EXPECT_FALSE(shown[2].toMap().contains("image_url"));
+  // Only the backend's own list counts as listed by the backend.
+  EXPECT_TRUE(s.backendListedOrderIds.contains("qr-1"));
+  EXPECT_FALSE(s.backendListedOrderIds.contains("mine"));
+  // Seen once: the next refresh reports it no more.
+  EXPECT_TRUE(s.replaceUnpaidOrders(backend, backend, products).isEmpty());
+}
+
+TEST(PosTableRules, TheSelectedTableOrderFollowsTheFreshOrders) {
+  const QString uuid = QStringLiteral("11111111-2222-3333-4444-555555555555");
+  const QVariantMap localLine{{"id", "l1"}, {"is_local", true}, {"price", 10}};
+  const QVariantMap backendLine{{"id", "b1"}, {"price", 20}};
+  struct Case {
+    const char* name;
+    QList<QVariantMap> unpaid;
+    QVariantMap selected;
+    QSet<QString> builtHere;
+    std::optional<QStringList> lineIds;  // none: the selection is cleared
+    bool changed;
+    bool goneElsewhere;
+  };
+  const std::vector<Case> cases{
+      {"same table: fresh lines plus the ones still added here",
+       {QVariantMap{{"id", uuid}, {"table_id", "t1"}, {"order_items", QVariantList{backendLine}}}},
+       {{"id", "table-group-table:t1"}, {"table_id", "t1"}, {"order_items", QVariantList{backendLine, localLine}}},
+       {},
+       QStringList{"b1", "l1"},
+       false,
+       false},
+      {"a line cancelled elsewhere changes the bill",
+       {QVariantMap{{"id", uuid},
+                    {"table_label", "A1"},
+                    {"order_items", QVariantList{QVariantMap{{"id", "b1"}, {"status", "cancelled"}}}}}},
+       {{"id", uuid}, {"table_label", "A1"}, {"order_items", QVariantList{backendLine}}},
+       {},
+       QStringList{"b1"},
+       true,
+       false},
+      {"paid elsewhere", {}, {{"id", uuid}, {"order_items", QVariantList{backendLine}}}, {}, std::nullopt, false, true},
+      {"gone, also without a UUID",
+       {},
+       {{"id", "o7"}, {"order_items", QVariantList{backendLine}}},
+       {},
+       std::nullopt,
+       false,
+       true},
+      {"opened here and still being built",
+       {},
+       {{"id", uuid}, {"order_items", QVariantList{localLine}}},
+       {uuid},
+       QStringList{"l1"},
+       false,
+       false},
+      {"without an id, live lines stay",
+       {},
+       {{"table_label", "Z9"}, {"order_items", QVariantList{localLine}}},
+       {},
+       QStringList{"l1"},
+       false,
+       false},
+      {"without an id and live lines, it goes",
+       {},
+       {{"table_label", "Z9"}, {"order_items", QVariantList{QVariantMap{{"id", "x"}, {"status", "Cancelled"}}}}},
+       {},
+       std::nullopt,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    PosTablesState s;
+    s.unpaidOrders = c.unpaid;
+    const PosTablesState::SelectionInStep step = s.keepInStep(c.selected, c.builtHere);
+    ASSERT_EQ(step.order.has_value(), c.lineIds.has_value()) << c.name;
+    if (c.lineIds) {
+      QStringList ids;
+      for (const QVariant& v : step.order->value("order_items").toList()) ids << v.toMap().value("id").toString();
+      EXPECT_EQ(ids, *c.lineIds) << c.name;
+    }
+    EXPECT_EQ(step.changed, c.changed) << c.name;
+    EXPECT_EQ(step.goneElsewhere, c.goneElsewhere) << c.name;
+  }
+}
+
+TEST(PosTableRules, OrdersBuiltHereAreTheSelectedIdsTheBackendNeverListed) {
+  PosTablesState s;
+  s.backendListedOrderIds = {"o1"};
+  EXPECT_TRUE(s.ordersBuiltHere(std::nullopt).isEmpty());
+  EXPECT_EQ(s.ordersBuiltHere(QVariantMap{{"id", "table-group-x"}, {"_source_order_ids", QVariantList{"o1", "o2"}}}),
+            (QSet<QString>{"table-group-x", "o2"}));
+  EXPECT_EQ(s.ordersBuiltHere(QVariantMap{{"id", " o3 "}}), QSet<QString>{"o3"});
 }
 
 TEST(PosProductOrder, CashierOrderThenRetailLastThenSortOrderCreatedAtAndId) {
-  PosScreenState s(QStringLiteral("b1"));
+  PosCatalogueState s;
   s.productOrder = {"p3", "p1"};
   QList<QVariantMap> products{
       {{"id", "r1"}, {"item_type", "retail"}, {"sort_order", 0}},
@@ -118,8 +251,7 @@ TEST(PosProductOrder, CashierOrderThenRetailLastThenSortOrderCreatedAtAndId) {
       {{"id", "f7"}, {"sort_order", " 2 "}},
       {{"id", "p3"}},
   };
-  std::stable_sort(products.begin(), products.end(),
-                   [&](const QVariantMap& a, const QVariantMap& b) { return s.comparePosProducts(a, b) < 0; });
+  s.sortProducts(products);
   QStringList ids;
   for (const QVariantMap& p : products) ids << p.value("id").toString();
   EXPECT_EQ(ids, (QStringList{"p3", "p1", "f7", "f2", "f8", "f9", "r1"}));
@@ -128,7 +260,6 @@ TEST(PosProductOrder, CashierOrderThenRetailLastThenSortOrderCreatedAtAndId) {
 TEST(PosPictures, UrlsHashesAndFileNames) {
   qputenv("QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images");
   qputenv("QV_BACKEND_BASE", "https://127.0.0.1:9");
-  PosScreenState s(QStringLiteral("b1"));
   struct Case {
     QVariantMap product;
     QString url;
@@ -140,9 +271,9 @@ TEST(PosPictures, UrlsHashesAndFileNames) {
       {{{"image_url", "https://127.0.0.1:9/x.jpg"}}, "https://127.0.0.1:9/x.jpg"},
       {{{"image_url", " NULL "}}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(s.productImageUrl(c.product), c.url);
-  EXPECT_EQ(PosScreenState::deterministicUrlHash("abc"), "1a47e90b");
-  EXPECT_EQ(PosScreenState::deterministicUrlHash(""), "811c9dc5");
+  for (const Case& c : cases) EXPECT_EQ(PosCatalogueState::productImageUrl(c.product), c.url);
+  EXPECT_EQ(PosCatalogueState::deterministicUrlHash("abc"), "1a47e90b");
+  EXPECT_EQ(PosCatalogueState::deterministicUrlHash(""), "811c9dc5");
   EXPECT_EQ(PosImagePathResolver::safeNamePart("../p/1"), "___p_1");
   qunsetenv("QV_IMAGE_HOST_BASE");
   qunsetenv("QV_BACKEND_BASE");

@@ -68,7 +68,7 @@ TEST_F(IncomingOrders, RefreshRoadAlertsOncePerOrderAndQueuesItsLiveItems) {
   EXPECT_TRUE(first.contains("variant"));
   EXPECT_TRUE(first.contains("note"));
   // The ticket's total is the order's bill total (the cancelled line left out).
-  EXPECT_DOUBLE_EQ(t.value("total_amount").toDouble(), PosScreenState::orderTotal(order));
+  EXPECT_DOUBLE_EQ(t.value("total_amount").toDouble(), qv::PosBillState::orderTotal(order));
   EXPECT_GE(t.value("total_amount").toDouble(), 50.0);
   EXPECT_LT(t.value("total_amount").toDouble(), 80.0);
 
@@ -151,13 +151,13 @@ TEST_F(IncomingOrders, PrintingSwitchFallsBackToAConfiguredPrinter) {
 
 TEST_F(IncomingOrders, RealtimeRoadAlertsOncePerOrderAndPrintsTheListedOrderOnce) {
   setPrinting("brand-1", true);
-  s->unpaidOrders = {qrOrder("old", "1", {item("น้ำ", 10)}, "2026-12-15T08:00:00Z")};
+  s->tables.unpaidOrders = {qrOrder("old", "1", {item("น้ำ", 10)}, "2026-12-15T08:00:00Z")};
   const QVariantMap message{{"type", "NEW_ORDER"}, {"order_id", "rt-1"}, {"table_label", "7"}};
   s->onRealtimeNewOrder(message);
   qvtest::processEvents();
   EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ 7");
   // The order turns up in the list while the sequence waits for it.
-  s->unpaidOrders << qrOrder("rt-1", "7", {item("ต้มยำ", 120)}, "2026-12-15T09:00:00Z");
+  s->tables.unpaidOrders << qrOrder("rt-1", "7", {item("ต้มยำ", 120)}, "2026-12-15T09:00:00Z");
   f->clock.advance(80);
   ASSERT_TRUE(qvtest::waitUntil([&] { return f->queue.tickets.size() == 1; }));
   EXPECT_EQ(f->queue.tickets[0].value("order_id").toString(), "rt-1");
@@ -167,7 +167,7 @@ TEST_F(IncomingOrders, RealtimeRoadAlertsOncePerOrderAndPrintsTheListedOrderOnce
   // second ticket.
   const int sounds = f->alertSounds();
   EXPECT_EQ(sounds, 1);
-  run(s->handleIncomingNewOrder(s->unpaidOrders.last()));
+  run(s->handleIncomingNewOrder(s->tables.unpaidOrders.last()));
   EXPECT_EQ(f->queue.tickets.size(), 1);
   EXPECT_EQ(f->alertSounds(), sounds);
 
@@ -256,9 +256,9 @@ TEST(IncomingOrderLookups, MessageIdsDataAndTextRule) {
 }
 
 TEST_F(IncomingOrders, FindIncomingOrderPrefersTheIdThenTheNewestUnseen) {
-  s->unpaidOrders = {qrOrder("seen", "1", {}, "2026-12-15T10:00:00Z"),
-                     qrOrder("older", "2", {}, "2026-12-15T08:00:00Z"),
-                     qrOrder("newer", "3", {}, "2026-12-15T09:30:00.500Z"), qrOrder("undated", "4", {}, "yesterday")};
+  s->tables.unpaidOrders = {
+      qrOrder("seen", "1", {}, "2026-12-15T10:00:00Z"), qrOrder("older", "2", {}, "2026-12-15T08:00:00Z"),
+      qrOrder("newer", "3", {}, "2026-12-15T09:30:00.500Z"), qrOrder("undated", "4", {}, "yesterday")};
   const QSet<QString> known{"seen"};
   EXPECT_EQ(s->findIncomingOrder(QString("older"), known)->value("id").toString(), "older");
   EXPECT_EQ(s->findIncomingOrder(QString("not-yet"), known)->value("id").toString(), "newer");

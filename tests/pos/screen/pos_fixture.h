@@ -51,7 +51,7 @@ class PosFixture {
     alerts::freshStores();
     qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
     qv::AppNotificationService::resetForTest();
-    qv::KitchenTicketQueue::install(&queue);
+    qv::PosScreenState::hooks().kitchenTicketQueue = &queue;
     window.resize(1280, 720);
     window.show();
     qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
@@ -59,7 +59,7 @@ class PosFixture {
   ~PosFixture() {
     closeScreen();
     qv::PosRealtimeService::instance().stop();
-    qv::KitchenTicketQueue::install(nullptr);
+    qv::PosScreenState::hooks().kitchenTicketQueue = nullptr;
     qv::AppNotificationService::resetForTest();
     qv::ui::OverlayHost::setGlobal(nullptr);
   }

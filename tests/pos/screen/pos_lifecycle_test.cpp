@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include "account/login.h"
@@ -72,23 +73,23 @@ TEST_F(PosLifecycle, DisplayFlagsComeFromThisDeviceThenTheStoreConfigThenDefault
       prefs().setBool("pos_show_barcode_products_" + brand, *c.pref);
     }
     qv::PosScreen screen(brand);
-    EXPECT_EQ(screen.state()->showProductImages, c.expected) << c.name;
-    EXPECT_EQ(screen.state()->showProductNames, c.expected) << c.name;
-    EXPECT_EQ(screen.state()->showBarcodeProducts, c.expected) << c.name;
+    EXPECT_EQ(screen.state()->display.showProductImages, c.expected) << c.name;
+    EXPECT_EQ(screen.state()->display.showProductNames, c.expected) << c.name;
+    EXPECT_EQ(screen.state()->display.showBarcodeProducts, c.expected) << c.name;
   }
 
   // Tile size: this store, then every store, then the config, then "normal";
   // a corrupt record counts as none.
   prefs().setString("cached_brand_settings_size", R"({"config":{"pos_product_size":"large"}})");
-  EXPECT_EQ(qv::PosScreen("size").state()->productTileSize, "large");
+  EXPECT_EQ(qv::PosScreen("size").state()->display.productTileSize, "large");
   prefs().setString("pos_product_size", "small");
-  EXPECT_EQ(qv::PosScreen("size").state()->productTileSize, "small");
+  EXPECT_EQ(qv::PosScreen("size").state()->display.productTileSize, "small");
   prefs().setString("pos_product_size_size", "normal");
-  EXPECT_EQ(qv::PosScreen("size").state()->productTileSize, "normal");
+  EXPECT_EQ(qv::PosScreen("size").state()->display.productTileSize, "normal");
   prefs().remove("pos_product_size");
   prefs().setString("cached_brand_settings_broken", "{not json");
-  EXPECT_EQ(qv::PosScreen("broken").state()->productTileSize, "normal");
-  EXPECT_TRUE(qv::PosScreen("broken").state()->showProductImages);
+  EXPECT_EQ(qv::PosScreen("broken").state()->display.productTileSize, "normal");
+  EXPECT_TRUE(qv::PosScreen("broken").state()->display.showProductImages);
 }
 
 TEST_F(PosLifecycle, CashierNameAndTaxIdComeFromTheCachedProfileAndStoreRecord) {
@@ -164,13 +165,13 @@ TEST_F(PosLifecycle, AfterCloseTheStateAndItsNotifiersAreInert) {
   f->open("b-close");
   auto state = f->state;
   int calls = 0;
-  const int id = state->tableSelectorNotifier.addListener([&] { ++calls; });
-  state->tableList = {{{"id", "t1"}, {"label", "โต๊ะ 2"}}, {{"id", "t2"}, {"label", "โต๊ะ 10"}}};
-  state->publishTableSelectorData(false);
+  const int id = state->tables.tableSelectorNotifier.addListener([&] { ++calls; });
+  state->tables.tableList = {{{"id", "t1"}, {"label", "โต๊ะ 2"}}, {{"id", "t2"}, {"label", "โต๊ะ 10"}}};
+  state->tables.publishTableSelectorData(false);
   EXPECT_EQ(calls, 1);
-  EXPECT_FALSE(state->tableSelectorNotifier.value().loading);
-  EXPECT_EQ(state->tableSelectorNotifier.value().tables.value(0).value("id").toString(), "t1");
-  state->publishTableSelectorData(false);  // same data: no notification
+  EXPECT_FALSE(state->tables.tableSelectorNotifier.value().loading);
+  EXPECT_EQ(state->tables.tableSelectorNotifier.value().tables.value(0).value("id").toString(), "t1");
+  state->tables.publishTableSelectorData(false);  // same data: no notification
   EXPECT_EQ(calls, 1);
 
   f->closeScreen();
@@ -178,14 +179,59 @@ TEST_F(PosLifecycle, AfterCloseTheStateAndItsNotifiersAreInert) {
   bool ran = false;
   state->setState([&] { ran = true; });
   EXPECT_FALSE(ran);
-  state->tableList.clear();
-  state->publishTableSelectorData(true);
-  state->cartBounceActive.setValue(true);
-  EXPECT_FALSE(state->cartBounceActive.value());
-  EXPECT_EQ(state->tableSelectorNotifier.addListener([] {}), 0);
-  state->tableSelectorNotifier.removeListener(id);
+  state->tables.tableList.clear();
+  state->tables.publishTableSelectorData(true);
+  state->bill.cartBounceActive.setValue(true);
+  EXPECT_FALSE(state->bill.cartBounceActive.value());
+  EXPECT_EQ(state->tables.tableSelectorNotifier.addListener([] {}), 0);
+  state->tables.tableSelectorNotifier.removeListener(id);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(qv::PosRealtimeService::instance().isRunning());
+}
+
+TEST_F(PosLifecycle, RegisteredFeaturesAreToldOfEachScreenStartAndEnd) {
+  struct Seen {
+    QString brand;
+    bool mounted = false;
+    bool notifiersLive = false;
+  };
+  QList<Seen> started, disposed;
+  const auto record = [](QList<Seen>& into) {
+    return [&into](PosScreenState& s) {
+      into << Seen{s.brandId(), s.mounted(), !s.tables.tableSelectorNotifier.isDisposed()};
+    };
+  };
+  PosScreenState::hooks().screenStarted.push_back(record(started));
+  PosScreenState::hooks().screenDisposed.push_back(record(disposed));
+  struct Unregister {
+    ~Unregister() {
+      PosScreenState::hooks().screenStarted.clear();
+      PosScreenState::hooks().screenDisposed.clear();
+    }
+  } unregister;
+  f->open("b-hooks");
+  ASSERT_EQ(started.size(), 1);
+  EXPECT_EQ(started.first().brand, "b-hooks");
+  EXPECT_TRUE(started.first().mounted);
+  EXPECT_TRUE(disposed.isEmpty());
+  f->closeScreen();
+  ASSERT_EQ(disposed.size(), 1);
+  // Still attached, so a feature can take back what it gave the screen.
+  EXPECT_TRUE(disposed.first().mounted);
+  EXPECT_TRUE(disposed.first().notifiersLive);
+}
+
+TEST(PosHooks, WithoutAPrintingQueueEachOrderIsClaimedOnceInMemory) {
+  qv::PosHooks hooks;
+  qv::KitchenTicketQueue& queue = hooks.kitchenTickets();
+  const QString order = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  EXPECT_FALSE(queue.isOrderHandled("b-fallback", order));
+  qvtest::await(queue.enqueueReceipt("b-fallback", {{"order_id", " " + order + " "}}));
+  EXPECT_TRUE(queue.isOrderHandled("b-fallback", order));
+  EXPECT_FALSE(queue.isOrderHandled("b-other", order));
+  postest::RecordingQueue registered;
+  hooks.kitchenTicketQueue = &registered;
+  EXPECT_EQ(&hooks.kitchenTickets(), &registered);
 }
 
 TEST(SafeValueNotifier, ListenerErrorsAreSwallowedAndEqualValuesAreQuiet) {
@@ -203,7 +249,7 @@ TEST(TableToken, SixCharactersFromTheThirtySixLetterAlphabet) {
   const QRegularExpression shape("^[A-Z0-9]{6}$");
   QSet<QString> distinct;
   for (int i = 0; i < 500; ++i) {
-    const QString t = PosScreenState::generateTableToken();
+    const QString t = qv::PosTablesState::generateTableToken();
     EXPECT_TRUE(shape.match(t).hasMatch()) << t.toStdString();
     distinct.insert(t);
   }

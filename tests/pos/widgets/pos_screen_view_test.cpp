@@ -65,11 +65,11 @@ QString pictureOf(QTemporaryDir& dir, const QString& name, QColor a, QColor b) {
 }
 
 void fillMenu(qv::PosScreenState* s, QTemporaryDir& dir) {
-  s->categoryList = {QVariantMap{{"id", "ALL"}, {"name", "ทั้งหมด"}},
-                     QVariantMap{{"id", "c1"}, {"name", "อาหารจานเดียว"}, {"sort_order", 1}},
-                     QVariantMap{{"id", "c2"}, {"name", "เครื่องดื่ม"}, {"sort_order", 2}},
-                     QVariantMap{{"id", "c3"}, {"name", "ของหวาน"}, {"sort_order", 3}}};
-  s->productList = {
+  s->catalogue.categoryList = {QVariantMap{{"id", "ALL"}, {"name", "ทั้งหมด"}},
+                               QVariantMap{{"id", "c1"}, {"name", "อาหารจานเดียว"}, {"sort_order", 1}},
+                               QVariantMap{{"id", "c2"}, {"name", "เครื่องดื่ม"}, {"sort_order", 2}},
+                               QVariantMap{{"id", "c3"}, {"name", "ของหวาน"}, {"sort_order", 3}}};
+  s->catalogue.productList = {
       product(
           "p1", "ข้าวกะเพราหมูสับไข่ดาว", 60, "c1",
           QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p1.png", QColor(0xD9480F), QColor(0xFAB005)))),
@@ -87,8 +87,8 @@ void fillMenu(qv::PosScreenState* s, QTemporaryDir& dir) {
           "p8", "ข้าวเหนียวมะม่วง", 90, "c3",
           QString(R"({"local_image_path":"%1"})").arg(pictureOf(dir, "p8.png", QColor(0xFCC419), QColor(0x94D82D)))),
   };
-  s->cartLines = {QVariantMap{{"product_id", "p1"}, {"name", "ข้าวกะเพราหมูสับไข่ดาว"}, {"price", 60}, {"qty", 2}},
-                  QVariantMap{{"product_id", "p4"}, {"name", "ชาไทยเย็น"}, {"price", 45.5}, {"qty", 1}}};
+  s->bill.cartLines = {QVariantMap{{"product_id", "p1"}, {"name", "ข้าวกะเพราหมูสับไข่ดาว"}, {"price", 60}, {"qty", 2}},
+                       QVariantMap{{"product_id", "p4"}, {"name", "ชาไทยเย็น"}, {"price", 45.5}, {"qty", 1}}};
 }
 
 // ------------------------------------------------------------------ arrangement
@@ -135,24 +135,24 @@ TEST_F(PosScreenFixture, CategoryChipFiltersTheGrid) {
   EXPECT_EQ(grid->categoryList()->shownIds(), QStringList({"ALL", "c1", "c2", "c3"}));
   EXPECT_EQ(shownProductIds(grid), QStringList({"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8"}));
   click(grid->categoryList()->chipFor("c2"));
-  EXPECT_EQ(state()->selectedCategoryId, "c2");
+  EXPECT_EQ(state()->catalogue.selectedCategoryId, "c2");
   EXPECT_EQ(shownProductIds(grid), QStringList({"p4", "p5", "p6"}));
   // Barcode products switched off, and the saved product order.
   fill([&] {
-    state()->showBarcodeProducts = false;
-    state()->productOrder = {"p5", "p4"};
+    state()->display.showBarcodeProducts = false;
+    state()->catalogue.productOrder = {"p5", "p4"};
   });
   EXPECT_EQ(shownProductIds(grid), QStringList({"p5", "p4"}));
   // Toppings only under their own chip.
   view()->toppingProducts = [] { return QList<QVariantMap>{product("topping:t1", "ไข่ดาว", 10, "topping_cat")}; };
-  fill([&] { state()->selectedCategoryId = "ALL"; });
+  fill([&] { state()->catalogue.selectedCategoryId = "ALL"; });
   EXPECT_EQ(grid->categoryList()->shownIds().last(), "topping_cat");
   EXPECT_FALSE(shownProductIds(grid).contains("topping:t1"));
   click(grid->categoryList()->chipFor("topping_cat"));
   EXPECT_EQ(shownProductIds(grid), QStringList({"topping:t1"}));
   // A category with nothing in it: the search area stays as the products anchor.
   click(grid->categoryList()->chipFor("c3"));
-  fill([&] { state()->productList.clear(); });
+  fill([&] { state()->catalogue.productList.clear(); });
   EXPECT_TRUE(grid->showsEmptyArea());
   EXPECT_EQ(state()->tourTargets.products.data(), grid->emptyArea());
 }
@@ -187,10 +187,10 @@ TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
   }
   // The card keeps its state across a rebuild with the same product; without
   // pictures the cards lose their picture area.
-  fill([&] { state()->searchText = "x"; });
+  fill([&] { state()->scanner.searchText = "x"; });
   EXPECT_EQ(grid->cardAt(0), first);
   EXPECT_EQ(grid->searchField()->text(), "x");
-  fill([&] { state()->showProductImages = false; });
+  fill([&] { state()->display.showProductImages = false; });
   EXPECT_TRUE(grid->cardAt(0)->image() == nullptr || grid->cardAt(0)->image()->isHidden());
   EXPECT_NEAR(double(grid->cardAt(0)->width()) / grid->cardAt(0)->height(), 1.75, 0.05);
 }
@@ -199,9 +199,9 @@ TEST_F(PosScreenFixture, TableBillsListedAndSelected) {
   open(1280, 720);
   int openTable = 0;
   fill([&] {
-    state()->posMode = "tables";
-    state()->unpaidOrders = {bill("o10", "โต๊ะ 10", {}, 100, 1), bill("o2", "โต๊ะ 2", {}, 50, 3),
-                             bill("vip", "VIP", 1, 200, 2)};
+    state()->bill.posMode = "tables";
+    state()->tables.unpaidOrders = {bill("o10", "โต๊ะ 10", {}, 100, 1), bill("o2", "โต๊ะ 2", {}, 50, 3),
+                                    bill("vip", "VIP", 1, 200, 2)};
   });
   qv::ui::TableList* list = view()->tableList();
   ASSERT_TRUE(list->isVisible());
@@ -215,17 +215,17 @@ TEST_F(PosScreenFixture, TableBillsListedAndSelected) {
   EXPECT_EQ(list->findChild<QPushButton*>("open_new_table")->isVisible(), false);
   // Tap selects, tapping the selected one clears.
   click(list->cards()[1]);
-  ASSERT_TRUE(state()->selectedTableOrder.has_value());
-  EXPECT_EQ(state()->selectedTableOrder->value("id").toString(), "o2");
-  EXPECT_EQ(state()->posMode, "tables");
+  ASSERT_TRUE(state()->bill.selectedTableOrder.has_value());
+  EXPECT_EQ(state()->bill.selectedTableOrder->value("id").toString(), "o2");
+  EXPECT_EQ(state()->bill.posMode, "tables");
   EXPECT_TRUE(list->cards()[1]->property("selected").toBool());
   EXPECT_EQ(view()->cartPanel()->titleText(), "บิลโต๊ะ โต๊ะ 2");
   EXPECT_EQ(view()->cartPanel()->countText(), "3 รายการ");
   click(list->cards()[1]);
-  EXPECT_FALSE(state()->selectedTableOrder.has_value());
+  EXPECT_FALSE(state()->bill.selectedTableOrder.has_value());
   // With the table selector given, its buttons show and open it.
   view()->onOpenTableSelector = [&] { ++openTable; };
-  fill([&] { state()->unpaidOrders.clear(); });
+  fill([&] { state()->tables.unpaidOrders.clear(); });
   EXPECT_TRUE(list->showsEmptyState());
   EXPECT_FALSE(view()->topBar()->segmentBadge("tables").has_value());
   click(list->findChild<QPushButton*>("open_first_table"));
@@ -244,24 +244,24 @@ TEST_F(PosScreenFixture, ActiveTableBannerAndBill) {
   QTemporaryDir dir;
   fill([&] { fillMenu(state(), dir); });
   EXPECT_EQ(view()->cartPanel()->countText(), "3 รายการ");
-  EXPECT_EQ(view()->cartPanel()->amountText(), qv::PosScreenState::formatCurrency(165.5));
+  EXPECT_EQ(view()->cartPanel()->amountText(), qv::PosBillState::formatCurrency(165.5));
   EXPECT_FALSE(view()->cartPanel()->showsEmpty());
   click(view()->cartPanel()->payButton());
   EXPECT_EQ(paid, 1);
-  fill([&] { state()->selectedTableOrder = bill("o5", "5", {}, 70, 2); });
+  fill([&] { state()->bill.selectedTableOrder = bill("o5", "5", {}, 70, 2); });
   EXPECT_EQ(view()->activeTableBannerText(), "สั่งอาหารให้: โต๊ะ 5");
   EXPECT_FALSE(view()->findChild<QPushButton*>("pos_switch_to_walk_in")->isVisibleTo(view()));
   // The narrow page: the bottom bar carries the same sums and the table chip.
   resize(420, 860);
   qv::ui::MobileBottomCart* bar = view()->bottomCart();
   EXPECT_EQ(bar->countText(), "2");
-  EXPECT_EQ(bar->amountText(), qv::PosScreenState::formatCurrency(140));
+  EXPECT_EQ(bar->amountText(), qv::PosBillState::formatCurrency(140));
   EXPECT_EQ(bar->tableChipText(), "โต๊ะ 5");
-  fill([&] { state()->selectedTableOrder->insert("table_label", ""); });
+  fill([&] { state()->bill.selectedTableOrder->insert("table_label", ""); });
   EXPECT_EQ(bar->tableChipText(), "");
   fill([&] {
-    state()->selectedTableOrder.reset();
-    state()->cartLines.clear();
+    state()->bill.selectedTableOrder.reset();
+    state()->bill.cartLines.clear();
   });
   EXPECT_EQ(bar->countText(), "0");
   EXPECT_EQ(state()->tourTargets.cart.data(), bar);
@@ -405,17 +405,17 @@ TEST_F(PosScreenFixture, Screenshots) {
   };
   fill([&] {
     fillMenu(state(), dir);
-    state()->unpaidOrders = {bill("o2", "โต๊ะ 2", {}, 50, 3), bill("o7", "โต๊ะ 7", {}, 120, 2)};
+    state()->tables.unpaidOrders = {bill("o2", "โต๊ะ 2", {}, 50, 3), bill("o7", "โต๊ะ 7", {}, 120, 2)};
   });
   const QString desktop = qvtest::grab(screen.get(), "pos_desktop_1280x720");
   EXPECT_FALSE(QImage(desktop).isNull());
-  fill([&] { state()->selectedTableOrder = bill("o2", "โต๊ะ 2", {}, 50, 3); });
+  fill([&] { state()->bill.selectedTableOrder = bill("o2", "โต๊ะ 2", {}, 50, 3); });
   qvtest::grab(screen.get(), "pos_desktop_table_banner");
-  fill([&] { state()->posMode = "tables"; });
+  fill([&] { state()->bill.posMode = "tables"; });
   qvtest::grab(screen.get(), "pos_desktop_tables");
   fill([&] {
-    state()->posMode = "pos";
-    state()->selectedTableOrder.reset();
+    state()->bill.posMode = "pos";
+    state()->bill.selectedTableOrder.reset();
   });
   resize(420, 860);
   const QString mobile = qvtest::grab(screen.get(), "pos_mobile_420x860");

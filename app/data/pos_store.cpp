@@ -1,0 +1,347 @@
+#include "data/pos_store.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "core/natural_sort_helper.h"
+#include "core/value_reader.h"
+#include "data/database_helper.h"
+#include "data/row_writer.h"
+
+namespace qv {
+
+using db::Connection;
+
+namespace {
+
+// Ids of in-memory table groups; their rows never belong in the database.
+const QString kTableGroupPattern = QStringLiteral("table-group-%");
+const QString kCancelled = QStringLiteral("cancelled");
+
+bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isFalse(const QVariant& v) { return v.typeId() == QMetaType::Bool && !v.toBool(); }
+
+QList<QVariantMap> mapList(const QVariant& v) {
+  QList<QVariantMap> out;
+  if (v.typeId() != QMetaType::QVariantList) return out;
+  for (const QVariant& e : v.toList())
+    if (e.typeId() == QMetaType::QVariantMap) out << e.toMap();
+  return out;
+}
+
+// A real number read from the value's text; a text that is not a number is
+// an error that rolls the catalogue back.
+double realFromText(const QVariant& v, const char* what) {
+  const QString t = absent(v) ? QStringLiteral("0") : read::text(v).trimmed();
+  bool ok = false;
+  const double d = (t.isEmpty() ? QStringLiteral("0") : t).toDouble(&ok);
+  if (!ok || !std::isfinite(d))
+    throw std::runtime_error(std::string("not a number in ") + what + ": " + t.toStdString());
+  return d;
+}
+
+QVariant sortOrderColumn(const QVariant& v) {
+  const auto n = NaturalSortHelper::parseSortOrder(v);
+  return n ? QVariant(*n) : QVariant();
+}
+
+QVariant textOrNull(const QVariant& v) { return absent(v) ? QVariant() : QVariant(read::text(v)); }
+
+int flagColumn(const QVariant& v) { return isFalse(v) ? 0 : 1; }
+
+QString jsonText(const QVariant& v) {
+  return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
+}
+
+// Ids an item is known by: its id, else its order_item_id.
+QString itemId(const QVariantMap& item) {
+  QString id = read::trimmed(item.value("id"));
+  if (id.isEmpty()) id = read::trimmed(item.value("order_item_id"));
+  return id;
+}
+
+// A snapshot column stored as JSON text comes back decoded; text that does
+// not decode stays text.
+void decodeSnapshot(QVariantMap& item, const char* key) {
+  const QVariant v = item.value(QString::fromLatin1(key));
+  if (v.typeId() != QMetaType::QString || v.toString().isEmpty()) return;
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8(), &err);
+  if (err.error != QJsonParseError::NoError) return;
+  if (doc.isArray())
+    item.insert(QString::fromLatin1(key), doc.array().toVariantList());
+  else if (doc.isObject())
+    item.insert(QString::fromLatin1(key), doc.object().toVariantMap());
+}
+
+// The live items of one local order, marked local.
+QVariantList liveItems(Connection& c, const QString& orderId) {
+  QVariantList items;
+  for (QVariantMap item : c.query(QStringLiteral("SELECT * FROM order_items WHERE order_id = ? AND "
+                                                 "(status IS NULL OR status != ?)"),
+                                  {orderId, kCancelled})) {
+    decodeSnapshot(item, "promotion_snapshot");
+    decodeSnapshot(item, "toppings_snapshot");
+    item.insert("is_local", true);
+    items << item;
+  }
+  return items;
+}
+
+void deleteTableGroupRows(Connection& c) {
+  c.execute(QStringLiteral("DELETE FROM orders WHERE id LIKE ?"), {kTableGroupPattern});
+  c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id LIKE ?"), {kTableGroupPattern});
+}
+
+db::Rows pendingTableOrderRows(Connection& c, const QString& brand) {
+  return c.query(
+      QStringLiteral("SELECT * FROM orders WHERE brand_id = ? AND status = ? AND type = ? AND id NOT LIKE ?"),
+      {brand, QStringLiteral("pending"), QStringLiteral("table"), kTableGroupPattern});
+}
+
+void deleteOrder(Connection& c, const QString& id) {
+  c.execute(QStringLiteral("DELETE FROM orders WHERE id = ?"), {id});
+  c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id = ?"), {id});
+}
+
+bool waitsInSyncQueue(Connection& c, const QString& orderId) {
+  return !c.query(QStringLiteral("SELECT * FROM sync_queue WHERE payload LIKE ? AND status = ?"),
+                  {QStringLiteral("%") + orderId + QStringLiteral("%"), QStringLiteral("pending")})
+              .isEmpty();
+}
+
+// Items of the backend's orders whose id is in ids get status "cancelled".
+void showCancelled(QList<QVariantMap>& orders, const QSet<QString>& ids) {
+  for (QVariantMap& order : orders) {
+    const QVariant raw = order.value("order_items");
+    if (raw.typeId() != QMetaType::QVariantList) continue;
+    QVariantList items = raw.toList();
+    for (QVariant& v : items) {
+      if (v.typeId() != QMetaType::QVariantMap) continue;
+      QVariantMap item = v.toMap();
+      if (!ids.contains(itemId(item))) continue;
+      item.insert("status", kCancelled);
+      v = item;
+    }
+    order.insert("order_items", items);
+  }
+}
+
+void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds, QList<QVariantMap>& working) {
+  deleteTableGroupRows(c);
+  c.execute(QStringLiteral("DELETE FROM sync_queue WHERE type = ? AND payload LIKE ?"),
+            {QStringLiteral("CANCEL_ORDER_ITEM"), QStringLiteral("%table-group-%")});
+  for (const QVariantMap& order : std::as_const(working))
+    for (const QVariantMap& item : mapList(order.value("order_items")))
+      if (read::text(item.value("status")).toLower() == kCancelled)
+        if (const QString id = itemId(item); !id.isEmpty())
+          c.execute(QStringLiteral("UPDATE order_items SET status = ? WHERE id = ?"), {kCancelled, id});
+  QSet<QString> cancelledHere;
+  for (const QVariantMap& r : c.query(QStringLiteral("SELECT id FROM order_items WHERE status = ?"), {kCancelled}))
+    if (const QString id = read::trimmed(r.value("id")); !id.isEmpty()) cancelledHere.insert(id);
+  if (!cancelledHere.isEmpty()) showCancelled(working, cancelledHere);
+
+  QSet<QString> listed;
+  for (const QVariantMap& o : std::as_const(working)) listed.insert(read::trimmed(o.value("id")));
+  for (const QVariantMap& row : pendingTableOrderRows(c, brand)) {
+    const QString id = read::trimmed(row.value("id"));
+    if (id.isEmpty() || listed.contains(id)) continue;
+    if (!waitsInSyncQueue(c, id) && !keepIds.contains(id)) {
+      qDebug().noquote() << QStringLiteral(
+                                "🧹 [POS Auto-clean] ลบออเดอร์เก่า/ที่คิดเงินแล้ว #%1 "
+                                "ออกจาก "
+                                "SQLite")
+                                .arg(id);
+      deleteOrder(c, id);
+      continue;
+    }
+    const QVariantList items = liveItems(c, id);
+    if (items.isEmpty()) continue;
+    QVariantMap order = row;
+    order.insert("order_items", items);
+    order.insert("is_local", true);
+    working << order;
+  }
+}
+
+void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data, const QList<QVariantMap>& tables,
+                    const QHash<QString, QString>& keptPaths) {
+  for (const char* table : {"categories", "master_categories", "products", "tables", "discounts"})
+    c.execute(QStringLiteral("DELETE FROM %1 WHERE brand_id = ?").arg(db::quoteIdentifier(QLatin1String(table))),
+              {brand});
+  for (const QVariantMap& cat : mapList(data.value("categories")))
+    db::insertOrReplace(c, QStringLiteral("categories"),
+                        {{"id", read::text(cat.value("id"))},
+                         {"brand_id", brand},
+                         {"name", textOrNull(cat.value("name"))},
+                         {"sort_order", absent(cat.value("sort_order")) ? QVariant(0) : cat.value("sort_order")}});
+  for (const QVariantMap& m : mapList(data.value("master_categories")))
+    db::insertOrReplace(c, QStringLiteral("master_categories"),
+                        {{"id", read::text(m.value("id"))},
+                         {"brand_id", brand},
+                         {"name", read::text(m.value("name"))},
+                         {"sort_order", read::integerOr(m.value("sort_order"), 0)},
+                         {"is_active", flagColumn(m.value("is_active"))}});
+  for (const QVariantMap& p : mapList(data.value("products"))) {
+    const QString id = read::text(p.value("id"));
+    const QVariant options = p.value("options");
+    db::insertOrReplace(
+        c, QStringLiteral("products"),
+        {{"id", id},
+         {"category_id", textOrNull(p.value("category_id"))},
+         {"brand_id", brand},
+         {"barcode", textOrNull(p.value("barcode"))},
+         {"sku", textOrNull(p.value("sku"))},
+         {"name", textOrNull(p.value("name"))},
+         {"price", realFromText(p.value("price"), "price")},
+         {"price_special", realFromText(p.value("price_special"), "price_special")},
+         {"price_jumbo", realFromText(p.value("price_jumbo"), "price_jumbo")},
+         {"image_url", textOrNull(absent(p.value("image_url")) ? p.value("image_name") : p.value("image_url"))},
+         {"local_image_path", keptPaths.contains(id) ? QVariant(keptPaths.value(id)) : QVariant()},
+         {"options", absent(options) ? QStringLiteral("[]") : jsonText(options)},
+         {"is_available", flagColumn(p.value("is_available"))},
+         {"is_recommended", read::isTrue(p.value("is_recommended")) ? 1 : 0},
+         {"item_type", textOrNull(p.value("item_type"))},
+         {"sort_order", sortOrderColumn(p.value("sort_order"))},
+         {"created_at", textOrNull(p.value("created_at"))}});
+  }
+  for (const QVariantMap& t : tables) {
+    const QString id = read::text(t.value("id"));
+    if (id.isEmpty()) continue;
+    QString zone = read::trimmed(t.value("zone"));
+    if (zone.isEmpty()) zone = QStringLiteral("ทั่วไป");
+    db::insertOrReplace(
+        c, QStringLiteral("tables"),
+        {{"id", id},
+         {"brand_id", brand},
+         {"label", read::text(t.value("label"))},
+         {"zone", zone},
+         {"capacity", read::integerOr(t.value("capacity"), 4)},
+         {"status", absent(t.value("status")) ? QStringLiteral("available") : read::text(t.value("status"))},
+         {"access_token", read::text(t.value("access_token"))},
+         {"is_active", flagColumn(t.value("is_active"))},
+         {"sort_order", sortOrderColumn(t.value("sort_order"))},
+         {"created_at", textOrNull(t.value("created_at"))}});
+  }
+  for (const QVariantMap& d : mapList(data.value("discounts"))) {
+    const QString id = read::text(d.value("id"));
+    db::insertOrReplace(c, QStringLiteral("discounts"),
+                        {{"id", id},
+                         {"brand_id", brand},
+                         {"type", textOrNull(d.value("type"))},
+                         {"value", realFromText(d.value("value"), "value")},
+                         {"start_date", textOrNull(d.value("start_date"))},
+                         {"end_date", textOrNull(d.value("end_date"))},
+                         {"apply_normal", flagColumn(d.value("apply_normal"))},
+                         {"apply_special", flagColumn(d.value("apply_special"))},
+                         {"apply_jumbo", flagColumn(d.value("apply_jumbo"))},
+                         {"apply_to", textOrNull(d.value("apply_to"))}});
+    for (const QVariantMap& link : mapList(d.value("discount_products")))
+      db::insertOrReplace(c, QStringLiteral("discount_products"),
+                          {{"discount_id", id}, {"product_id", textOrNull(link.value("product_id"))}});
+  }
+}
+
+}  // namespace
+
+PosStore::PosStore(DatabaseHelper& helper) : helper_(helper) {}
+
+QCoro::Task<PosStore::CachedCatalogue> PosStore::readCachedCatalogue(QString brandId) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto readJob = database->run([brand = brandId](Connection& c) {
+    DatabaseHelper::ensureTablesTable(c);
+    CachedCatalogue s;
+    s.categories =
+        c.query(QStringLiteral("SELECT * FROM categories WHERE brand_id = ? ORDER BY sort_order ASC"), {brand});
+    try {
+      s.masterCategories =
+          c.query(QStringLiteral(
+                      "SELECT * FROM master_categories WHERE brand_id = ? AND is_active = ? ORDER BY sort_order ASC"),
+                  {brand, 1});
+    } catch (const std::exception&) {
+      s.masterCategories.clear();
+    }
+    s.products = c.query(
+        QStringLiteral("SELECT * FROM products WHERE brand_id = ? ORDER BY sort_order ASC, created_at ASC, rowid ASC"),
+        {brand});
+    s.tables = c.query(QStringLiteral("SELECT * FROM tables WHERE brand_id = ? AND is_active = ?"), {brand, 1});
+    if (s.empty()) return s;
+    for (QVariantMap d : c.query(QStringLiteral("SELECT * FROM discounts WHERE brand_id = ?"), {brand})) {
+      QVariantList links;
+      for (const QVariantMap& l :
+           c.query(QStringLiteral("SELECT * FROM discount_products WHERE discount_id = ?"), {d.value("id")}))
+        links << l;
+      d.insert("discount_products", links);
+      s.discounts << d;
+    }
+    deleteTableGroupRows(c);
+    for (QVariantMap row : pendingTableOrderRows(c, brand)) {
+      const QString id = read::trimmed(row.value("id"));
+      if (id.isEmpty()) continue;
+      row.insert("order_items", liveItems(c, id));
+      row.insert("is_local", true);
+      s.pendingTableOrders << row;
+    }
+    return s;
+  });
+  co_return co_await std::move(readJob);
+}
+
+QCoro::Task<PosStore::MergedOrders> PosStore::mergePendingTableOrders(QString brandId, QList<QVariantMap> backendOrders,
+                                                                      QSet<QString> keepIds) {
+  // The job edits the list in place, so a failure leaves what it did so far.
+  auto merged = std::make_shared<MergedOrders>();
+  merged->orders = std::move(backendOrders);
+  try {
+    auto dbJob = helper_.database();
+    std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+    auto job = database->run(
+        [merged, brand = brandId, keep = keepIds](Connection& c) { mergeInto(c, brand, keep, merged->orders); });
+    co_await std::move(job);
+  } catch (const std::exception& e) {
+    merged->error = QString::fromUtf8(e.what());
+  }
+  co_return *merged;
+}
+
+QCoro::Task<db::Rows> PosStore::storedProductPictures(QString brandId) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->run([brand = brandId](Connection& c) {
+    DatabaseHelper::ensureProductOptionsColumn(c);
+    return c.query(QStringLiteral("SELECT id, image_url, local_image_path FROM products WHERE brand_id = ?"), {brand});
+  });
+  co_return co_await std::move(job);
+}
+
+QCoro::Task<> PosStore::replaceCatalogue(QString brandId, QVariantMap reply, QList<QVariantMap> tables,
+                                         QHash<QString, QString> localImagePaths) {
+  auto tablesJob = helper_.ensureTablesTable();
+  co_await std::move(tablesJob);
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction(
+      [brand = brandId, data = std::move(reply), active = std::move(tables),
+       kept = std::move(localImagePaths)](Connection& c) { writeCatalogue(c, brand, data, active, kept); });
+  co_await std::move(job);
+}
+
+QCoro::Task<> PosStore::saveLocalImagePaths(QString brandId, QHash<QString, QString> pathsById) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction([brand = brandId, paths = std::move(pathsById)](Connection& c) {
+    for (auto it = paths.constBegin(); it != paths.constEnd(); ++it)
+      c.execute(QStringLiteral("UPDATE products SET local_image_path = ? WHERE id = ? AND brand_id = ?"),
+                {it.value(), it.key(), brand});
+  });
+  co_await std::move(job);
+}
+
+}  // namespace qv

@@ -1,0 +1,77 @@
+// The POS screen's rows on this device: the catalogue of the last refresh,
+// kept so the screen can sell offline, the picture files of its products,
+// and this device's pending table orders merged with the backend's list.
+// Every value is bound; catalogue rows are written through the row writer.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include "data/sqlite_database.h"
+
+namespace qv {
+
+class DatabaseHelper;
+
+class PosStore {
+ public:
+  explicit PosStore(DatabaseHelper& helper);
+
+  // What earlier refreshes stored for a store, read in one job so that it is
+  // one consistent picture. Discounts carry their "discount_products" rows.
+  // Pending table orders (status "pending", type "table") carry their live
+  // items, snapshots decoded, and both are marked is_local; stored rows of
+  // in-memory table groups ("table-group-…") are deleted first. When neither
+  // products nor tables are stored, nothing else is read.
+  struct CachedCatalogue {
+    db::Rows categories, masterCategories, products, tables, discounts;
+    QList<QVariantMap> pendingTableOrders;
+    bool empty() const { return products.isEmpty() && tables.isEmpty(); }
+  };
+  QCoro::Task<CachedCatalogue> readCachedCatalogue(QString brandId);
+
+  // The backend's unpaid orders merged with this device's table orders, in
+  // one job:
+  // - stored rows of in-memory table groups go, with the item-cancel queue
+  //   entries that name one;
+  // - a line the backend reports cancelled is marked so in order_items, and a
+  //   line cancelled here shows as cancelled in the backend's order;
+  // - a pending table order the backend does not list is deleted with its
+  //   items unless a pending sync-queue entry still names it or its id is in
+  //   keepIds; a kept one with live items is appended (is_local).
+  // Never throws: a failure is given in error, and orders then holds the list
+  // as far as the merge got.
+  struct MergedOrders {
+    QList<QVariantMap> orders;
+    QString error;
+  };
+  QCoro::Task<MergedOrders> mergePendingTableOrders(QString brandId, QList<QVariantMap> backendOrders,
+                                                    QSet<QString> keepIds);
+
+  // Id, picture reference and local picture file of each stored product of
+  // the store (what the previous refresh stored).
+  QCoro::Task<db::Rows> storedProductPictures(QString brandId);
+
+  // Replaces the store's categories, master categories, products, tables and
+  // discounts with those of a /pos/init reply and the given active tables, in
+  // one transaction; links of discounts to products are added, never removed.
+  // localImagePaths: product id -> its picture file kept from before. A value
+  // that cannot be stored (a price that is not a number) rolls everything
+  // back and is thrown.
+  QCoro::Task<> replaceCatalogue(QString brandId, QVariantMap reply, QList<QVariantMap> tables,
+                                 QHash<QString, QString> localImagePaths);
+
+  // Points products of the store at their downloaded picture files, in one
+  // transaction (product id -> file).
+  QCoro::Task<> saveLocalImagePaths(QString brandId, QHash<QString, QString> pathsById);
+
+ private:
+  DatabaseHelper& helper_;
+};
+
+}  // namespace qv

@@ -1,0 +1,52 @@
+// What later features hand to the POS screen. The POS names none of them:
+// printing registers its kitchen-ticket queue here, and features that work on
+// an open screen (the bill's keys and scanner, the table picker, the guided
+// tour) register to be told when a screen starts and ends.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+class PosScreenState;
+
+// Where the kitchen tickets of incoming orders go.
+class KitchenTicketQueue {
+ public:
+  virtual ~KitchenTicketQueue() = default;
+  virtual bool isOrderHandled(const QString& brandId, const QString& orderId) = 0;
+  virtual QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket) = 0;
+};
+
+// The anchors a guided tour of the POS points at, by label; the layouts mark
+// them on every rebuild.
+struct PosTourTargets {
+  static const std::array<const char*, 8>& labels();
+  // The widget marked for a label, or null while it is not built.
+  QPointer<QWidget> menu, tabs, qr, search, categories, products, cart, payment;
+};
+
+struct PosHooks {
+  // The printing side's queue. Left empty, orders are claimed in memory (so
+  // each is still handed on once) and their tickets only logged.
+  KitchenTicketQueue* kitchenTicketQueue = nullptr;
+  // The queue in use: the registered one, else the in-memory one.
+  KitchenTicketQueue& kitchenTickets() const;
+
+  using ScreenHook = std::function<void(PosScreenState&)>;
+  // Each is called once a screen's state is attached to its screen (before
+  // its start-up load), and once when the state is disposed (before its
+  // notifiers turn inert).
+  std::vector<ScreenHook> screenStarted;
+  std::vector<ScreenHook> screenDisposed;
+};
+
+}  // namespace qv
