@@ -27,28 +27,12 @@ using qv::SavedAccountsService;
 
 namespace {
 
-class SigninTest : public ::testing::Test {
+class SigninTest : public AppAgainstServerTest {
  protected:
   static void SetUpTestSuite() {
     qv::installProgramHooks();  // the landing screens are the shell's
-    qvtest::registerSecureStorageFileBackend();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qvtest::pointAppAt(*server);
+    AppAgainstServerTest::SetUpTestSuite();
   }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_EQ(secure("deleteAll").kind, quorvane::MethodReply::Kind::Success);
-    qv::PreferenceStore::instance().close();
-    for (const QString& f : qv::StorageService::preferenceFileCandidates()) QFile::remove(f);
-  }
-  static quorvane::MethodReply secure(const QString& method, QVariantMap args = {}) {
-    return qvtest::await(quorvane::Messenger::instance().invokeMethod("quorvane/secure_storage", method, args));
-  }
-  static QString stored(const QString& key) { return secure("read", {{"key", key}}).value.toString(); }
 
   // A state whose navigation is recorded instead of shown.
   std::unique_ptr<LoginPageState> makeState(AuthStep step = AuthStep::login) {
@@ -77,9 +61,7 @@ class SigninTest : public ::testing::Test {
   QStringList shown;
   QVariantMap shownParams;
   std::optional<Finished> finished;
-  static LocalServer* server;
 };
-LocalServer* SigninTest::server = nullptr;
 
 TEST(FriendlyError, KeywordTableInOrderAndCaseInsensitive) {
   struct Row {

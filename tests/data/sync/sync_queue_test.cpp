@@ -9,9 +9,6 @@
 using namespace synctest;
 using qv::SyncManager;
 
-qvtest::LocalServer* SyncTest::server = nullptr;
-QString SyncTest::token;
-
 namespace {
 
 using Progress = QList<QPair<int, int>>;
