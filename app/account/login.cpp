@@ -57,8 +57,7 @@ QCoro::Task<ApiResponse> sendBounded(QByteArray method, QString url, HttpHeaders
     ApiResponse r = co_await std::move(job);
     co_return r;
   } catch (const ApiException& e) {
-    if (e.kind() == ApiException::Kind::Timeout) raise(QStringLiteral("Request timeout: no answer within 20 s"));
-    raise(describe(e));
+    raise(LoginPageState::transportErrorText(e.kind(), e.networkError(), describe(e)));
   }
 }
 
@@ -217,6 +216,27 @@ QString LoginPageState::friendlyError(const QString& description) {
     for (const QString& k : r.keys)
       if (low.contains(k)) return r.shown;
   return text;
+}
+
+QString LoginPageState::transportErrorText(ApiException::Kind kind, QNetworkReply::NetworkError error,
+                                           const QString& technical) {
+  const QString unreachable = QStringLiteral("ไม่สามารถเชื่อมต่อเซิร์ฟเวอร์ได้ กรุณาตรวจสอบอินเทอร์เน็ต");
+  const QString slow = QStringLiteral("การเชื่อมต่อใช้เวลานานเกินไป กรุณาลองใหม่อีกครั้ง");
+  switch (kind) {
+    case ApiException::Kind::Timeout: return slow;
+    case ApiException::Kind::Network:
+      switch (error) {
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::ProxyTimeoutError: return slow;
+        default: return unreachable;  // refused, host not found, TLS, closed, proxy, offline, ...
+      }
+    // An answer that cannot be used is a server that cannot be reached.
+    case ApiException::Kind::InvalidUrl:
+    case ApiException::Kind::Redirect:
+    case ApiException::Kind::TooLarge: return unreachable;
+    case ApiException::Kind::Storage: break;
+  }
+  return technical;
 }
 
 QCoro::Task<QVariantMap> LoginPageState::postJson(QString url, QVariantMap body, std::optional<QString> token) {

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "account/saved_accounts_service.h"
+#include "net/api_service.h"
 
 class QLineEdit;
 class QVBoxLayout;
@@ -93,6 +94,11 @@ class LoginPageState : public QObject {
   static bool validEmail(const QString& text);
   bool validateEmailPassword(bool requireConfirm = false);
   static QString friendlyError(const QString& description);
+  // The text for a request that got no usable answer. Qt's own texts
+  // ("Host ... not found", "Connection refused", ...) are English and match
+  // none of the keywords above, so the transport's error code decides.
+  static QString transportErrorText(ApiException::Kind kind, QNetworkReply::NetworkError error,
+                                    const QString& technical = {});
   // POSTs JSON; throws std::runtime_error with the reply's error text.
   QCoro::Task<QVariantMap> postJson(QString url, QVariantMap body, std::optional<QString> token = std::nullopt);
 

@@ -41,8 +41,7 @@ QCoro::Task<ApiResponse> bounded(QByteArray method, QString url, HttpHeaders hea
     ApiResponse r = co_await std::move(job);
     co_return r;
   } catch (const ApiException& e) {
-    if (e.kind() == ApiException::Kind::Timeout) raise(QStringLiteral("Request timeout: no answer in time"));
-    raise(QString::fromUtf8(e.what()));
+    raise(LoginPageState::transportErrorText(e.kind(), e.networkError(), QString::fromUtf8(e.what())));
   }
 }
 

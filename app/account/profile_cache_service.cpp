@@ -11,6 +11,7 @@
 
 #include "session/quorvane_app_http.h"
 #include "session/quorvane_app_services.h"
+#include "session/storage_service.h"
 #include "core/value_reader.h"
 
 namespace qv {
@@ -137,7 +138,9 @@ QCoro::Task<QVariantMap> ProfileCacheService::save(QString brandId, QVariantMap 
   if (avatar.startsWith("http://") || avatar.startsWith("https://")) {
     const QString file = avatarFilePath(b, uid, avatar);
     if (QDir().mkpath(QFileInfo(file).absolutePath())) {
-      const HttpResult r = co_await httpRequest(QByteArray("GET"), QUrl(avatar), HttpHeaders{}, 12000);
+      auto download = httpRequest(QByteArray("GET"), QUrl(avatar), HttpHeaders(), 12000, QByteArray(),
+                                  ApiService::kMaxPictureAnswerBytes);
+      const HttpResult r = co_await std::move(download);
       if (r.status == 200 && !r.body.isEmpty()) {
         QSaveFile out(file);
         if (out.open(QIODevice::WriteOnly) && out.write(r.body) == r.body.size() && out.commit())
@@ -167,5 +170,11 @@ QCoro::Task<> ProfileCacheService::clear() {
   QDir images(imagesRoot());
   if (images.exists()) images.removeRecursively();
 }
+
+namespace {
+// Every sign-out of the session clears the cache through this one place.
+[[maybe_unused]] const bool kClearerInstalled =
+    (StorageService::setProfileCacheClearer([] { return ProfileCacheService::clear(); }), true);
+}  // namespace
 
 }  // namespace qv

@@ -134,7 +134,7 @@ QString soundChoice(const std::optional<QString>& shop) {
   return QString::fromLatin1(AppNotificationService::kDefaultSound);
 }
 
-QCoro::Task<bool> ttsCall(const QString& method, QVariantMap args = {}) {
+QCoro::Task<bool> ttsCall(QString method, QVariantMap args = {}) {
   const auto r = co_await quorvane::Messenger::instance().invokeMethod(
       QString::fromLatin1(AppNotificationService::kTtsChannel), method, args);
   if (!r.ok()) qDebug().noquote() << "[TTS] speak failed:" << quorvane::describe(r);

@@ -67,10 +67,24 @@ void singleShot(qint64 delayMs, QObject* context, std::function<void()> fn) {
 }
 
 QCoro::Task<> sleepFor(qint64 delayMs) {
-  // The waker lives as long as the wait; a wait that is abandoned cancels the
-  // wake-up with it.
+  // The timer lives as long as the wait; a wait that is abandoned cancels the
+  // wake-up with it, on the clock it was set on.
+  Timer timer;
+  timer.setSingleShot(true);
+  timer.start(delayMs);
+  co_await qCoro(&timer, &Timer::timeout);
+}
+
+QCoro::Task<> sleepFor(qint64 delayMs, QPointer<QObject> owner) {
+  if (!owner) co_return;
   detail::Waker waker;
-  timeSource().schedule(delayMs, &waker, [&waker] { emit waker.fired(); });
+  Timer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &Timer::timeout, &waker, &detail::Waker::fired);
+  // Queued: the owner is in the middle of its destruction when it signals.
+  QObject::connect(
+      owner.data(), &QObject::destroyed, &waker, [&waker] { emit waker.fired(); }, Qt::QueuedConnection);
+  timer.start(delayMs);
   co_await qCoro(&waker, &detail::Waker::fired);
 }
 
@@ -81,13 +95,19 @@ void Timer::start() {
 
 void Timer::stop() {
   if (pending_) {
-    timeSource().cancel(pending_);
+    // Only the source that handed out the id knows it; another one may have
+    // handed out the same number to someone else.
+    if (!armedOnAlive_.expired()) armedOn_->cancel(pending_);
     pending_ = 0;
   }
+  armedOn_ = nullptr;
+  armedOnAlive_.reset();
 }
 
 void Timer::arm() {
-  pending_ = timeSource().schedule(interval_, this, [this] {
+  armedOn_ = &timeSource();
+  armedOnAlive_ = armedOn_->lifetime();
+  pending_ = armedOn_->schedule(interval_, this, [this] {
     pending_ = 0;
     if (!singleShot_) arm();
     emit timeout();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +15,10 @@ namespace qv {
 
 class TimeSource {
  public:
+  TimeSource() = default;
+  // A copy is another clock: its timer ids are its own.
+  TimeSource(const TimeSource&) : alive_(std::make_shared<int>(0)) {}
+  TimeSource& operator=(const TimeSource&) { return *this; }
   virtual ~TimeSource() = default;
   // Wall clock, milliseconds since the epoch (UTC).
   virtual qint64 nowMs() const = 0;
@@ -22,6 +27,13 @@ class TimeSource {
   // Runs fn once after delayMs unless cancelled or context is destroyed first.
   virtual quint64 schedule(qint64 delayMs, QObject* context, std::function<void()> fn) = 0;
   virtual void cancel(quint64 id) = 0;
+
+  // Expires with the source, so a timer armed on it can tell later whether
+  // its id still means anything there.
+  std::weak_ptr<int> lifetime() const { return alive_; }
+
+ private:
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The time source in use: the real one unless a test installed another.
@@ -39,6 +51,10 @@ void singleShot(qint64 delayMs, QObject* context, std::function<void()> fn);
 // Resumes after delayMs on the time source. The caller checks that whatever it
 // touches afterwards still exists.
 QCoro::Task<> sleepFor(qint64 delayMs);
+// The same, but resumes at once (on the next turn of the event loop) when
+// owner is destroyed first, so the work of a screen that went does not stay
+// suspended on a clock.
+QCoro::Task<> sleepFor(qint64 delayMs, QPointer<QObject> owner);
 
 namespace detail {
 class Waker : public QObject {
@@ -48,7 +64,9 @@ class Waker : public QObject {
 };
 }  // namespace detail
 
-// A QTimer-like timer on the time source.
+// A QTimer-like timer on the time source. It stays with the source it was
+// started on: stop() (and the destructor) cancel there, never on a source
+// installed since.
 class Timer : public QObject {
   Q_OBJECT
  public:
@@ -74,6 +92,8 @@ class Timer : public QObject {
   qint64 interval_ = 0;
   bool singleShot_ = false;
   quint64 pending_ = 0;
+  TimeSource* armedOn_ = nullptr;
+  std::weak_ptr<int> armedOnAlive_;
 };
 
 }  // namespace qv

@@ -20,8 +20,8 @@ PaymentRepository::SyncHandOff& syncHandOff() {
   static PaymentRepository::SyncHandOff handOff;
   return handOff;
 }
-PaymentRepository::SyncHandOff& defaultSyncHandOff() {
-  static PaymentRepository::SyncHandOff handOff;
+PaymentRepository::QueuedPaymentHandOff& defaultSyncHandOff() {
+  static PaymentRepository::QueuedPaymentHandOff handOff;
   return handOff;
 }
 
@@ -51,20 +51,13 @@ void snapshotAsText(QVariantMap& item, const QString& key) {
 PaymentRepository::PaymentRepository(DatabaseHelper& helper) : helper_(helper) {}
 
 void PaymentRepository::setSyncHandOff(SyncHandOff handOff) { syncHandOff() = std::move(handOff); }
-void PaymentRepository::setDefaultSyncHandOff(SyncHandOff handOff) { defaultSyncHandOff() = std::move(handOff); }
+void PaymentRepository::setDefaultSyncHandOff(QueuedPaymentHandOff handOff) {
+  defaultSyncHandOff() = std::move(handOff);
+}
 
 QCoro::Task<> PaymentRepository::savePaymentToLocal(QVariantList itemsToSave, QVariantMap newOrderData,
                                                     QVariantMap paiOrderData, QVariantMap syncPayload) {
   auto db = co_await helper_.database();
-
-  // The late columns first, in one job; an error here stops before any write.
-  auto columnsJob = db->run([](Connection& c) {
-    DatabaseHelper::ensureOrderTokenColumns(c);
-    DatabaseHelper::ensurePaiOrderVatColumns(c);
-    DatabaseHelper::ensureProductOptionsColumn(c);
-    DatabaseHelper::ensureOrderItemToppingsColumn(c);
-  });
-  co_await std::move(columnsJob);
 
   QStringList sourceIds;
   for (const QVariant& v : qv::read::list(syncPayload.value(QStringLiteral("source_order_ids")))) {
@@ -83,15 +76,15 @@ QCoro::Task<> PaymentRepository::savePaymentToLocal(QVariantList itemsToSave, QV
                                  {QStringLiteral("itemsToSave"), itemsToSave},
                                  {QStringLiteral("paiOrderData"), paiOrderData},
                                  {QStringLiteral("syncPayload"), syncPayload}};
+  const QJsonObject queueJson = QJsonObject::fromVariantMap(queuePayload);
   const QVariantMap queueRow{
       {QStringLiteral("type"), QStringLiteral("PAYMENT")},
-      {QStringLiteral("payload"),
-       QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(queuePayload)).toJson(QJsonDocument::Compact))},
+      {QStringLiteral("payload"), QString::fromUtf8(QJsonDocument(queueJson).toJson(QJsonDocument::Compact))},
       {QStringLiteral("status"), QStringLiteral("pending")}};
   const QString paymentId = qv::read::text(paiOrderData.value(QStringLiteral("id")));
   const QString now = qv::nowUtc().toString(Qt::ISODateWithMs);
 
-  auto writeJob = db->transaction([&](Connection& c) {
+  const auto writePayment = [&](Connection& c) {
     db::insertOrReplace(c, QStringLiteral("orders"), newOrderData);
     if (!sourceIds.isEmpty()) {
       QVariantList args{QStringLiteral("paid"), paymentId, now};
@@ -104,6 +97,22 @@ QCoro::Task<> PaymentRepository::savePaymentToLocal(QVariantList itemsToSave, QV
       db::insertOrReplace(c, QStringLiteral("order_items"), item.toMap());
     db::insertOrReplace(c, QStringLiteral("pai_orders"), paiOrderData);
     db::insertRow(c, QStringLiteral("sync_queue"), queueRow);
+  };
+  // One job on the worker: the late columns first (an error there stops
+  // before any write), then the five writes in one transaction.
+  auto writeJob = db->run([&](Connection& c) {
+    DatabaseHelper::ensureOrderTokenColumns(c);
+    DatabaseHelper::ensurePaiOrderVatColumns(c);
+    DatabaseHelper::ensureProductOptionsColumn(c);
+    DatabaseHelper::ensureOrderItemToppingsColumn(c);
+    c.begin();
+    try {
+      writePayment(c);
+      c.commit();
+    } catch (...) {
+      c.rollback();
+      throw;
+    }
   });
   co_await std::move(writeJob);
 
@@ -113,7 +122,7 @@ QCoro::Task<> PaymentRepository::savePaymentToLocal(QVariantList itemsToSave, QV
   if (const auto& handOff = syncHandOff()) {
     handOff();
   } else if (const auto& fallback = defaultSyncHandOff()) {
-    fallback();
+    fallback(queueJson);
   }
 }
 

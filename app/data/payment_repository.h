@@ -3,6 +3,7 @@
 // transaction, then hands the queue to the sync worker.
 #pragma once
 
+#include <QJsonObject>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
@@ -23,13 +24,16 @@ class PaymentRepository {
   QCoro::Task<> savePaymentToLocal(QVariantList itemsToSave, QVariantMap newOrderData, QVariantMap paiOrderData,
                                    QVariantMap syncPayload);
 
-  // After every committed payment, on the UI loop, the pending count is
-  // refreshed and a sync run is started in the background. A hand-off set
-  // here replaces that (tests that look at the stored rows alone).
+  // After every committed payment, on the UI loop, the sync worker is told
+  // of the new queue row: it counts it and starts a run in the background.
+  // A hand-off set here replaces that (tests that look at the stored rows
+  // alone).
   using SyncHandOff = std::function<void()>;
   static void setSyncHandOff(SyncHandOff handOff);
-  // What runs when no hand-off is installed: the sync worker installs it.
-  static void setDefaultSyncHandOff(SyncHandOff handOff);
+  // What runs when no hand-off is installed, with the payload just queued:
+  // the sync worker installs it.
+  using QueuedPaymentHandOff = std::function<void(const QJsonObject& queuedPayload)>;
+  static void setDefaultSyncHandOff(QueuedPaymentHandOff handOff);
 
  private:
   DatabaseHelper& helper_;

@@ -229,9 +229,20 @@ bool Connection::hasColumn(const QString& table, const QString& column) { return
 
 void Connection::forgetColumns() { columns_.clear(); }
 
-void Connection::begin(const char* mode) { executeScript(QStringLiteral("BEGIN %1").arg(QLatin1String(mode))); }
+// Opening and closing a transaction changes no table, so the cached column
+// lists stay (a script may change the schema and forgets them).
+void Connection::begin(const char* mode) {
+  if (!db_) throw DbError("database is closed");
+  const QByteArray sql = QByteArrayLiteral("BEGIN ") + mode;
+  const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), rc);
+}
 
-void Connection::commit() { executeScript(QStringLiteral("COMMIT")); }
+void Connection::commit() {
+  if (!db_) throw DbError("database is closed");
+  const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), rc);
+}
 
 void Connection::rollback() noexcept {
   if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -102,17 +102,25 @@ QString ApiService::decodeBody(const QByteArray& body, const QString& contentTyp
 }
 
 QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHeaders headers, QByteArray body,
-                                          int timeoutMs) {
+                                          int timeoutMs, qint64 maxAnswerBytes,
+                                          std::optional<QPointer<QObject>> owner) {
   const QUrl target(url, QUrl::StrictMode);
   const QString scheme = target.scheme().toLower();
   if (!target.isValid() || target.host().isEmpty() ||
       (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
     throw ApiException(ApiException::Kind::InvalidUrl, QStringLiteral("invalid URL: ") + url);
   }
+  if (owner && !*owner) {
+    throw ApiException(ApiException::Kind::Network, QStringLiteral("request abandoned: ") + url,
+                       QNetworkReply::OperationCanceledError);
+  }
   AppConfig::installTlsTrust();
 
   QNetworkRequest request(target);
   for (const auto& h : headers) request.setRawHeader(h.first, h.second);
+  // A redirect is answered to us, never followed: the token, the store id
+  // and the body stay with the host they were meant for.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network().sendCustomRequest(request, method, body),
                                                                  [](QNetworkReply* r) {
@@ -121,28 +129,77 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
                                                                    r->deleteLater();
                                                                  });
 
-  bool timedOut = false;
+  // Shared with the handlers below, which may still be running when this
+  // frame has ended; they abort on the next turn of the event loop, never
+  // from inside the reply's own signals.
+  struct Watch {
+    bool timedOut = false;
+    bool tooLarge = false;
+  };
+  const auto watch = std::make_shared<Watch>();
+  QPointer<QNetworkReply> guard(reply.get());
+  const auto abortSoon = [guard] {
+    if (!guard) return;
+    QMetaObject::invokeMethod(
+        guard.data(),
+        [guard] {
+          if (guard) guard->abort();
+        },
+        Qt::QueuedConnection);
+  };
   Timer timer;
   timer.setSingleShot(true);
-  QPointer<QNetworkReply> guard(reply.get());
-  QObject::connect(&timer, &Timer::timeout, reply.get(), [&timedOut, guard] {
-    timedOut = true;
-    if (guard) guard->abort();
+  QObject::connect(&timer, &Timer::timeout, reply.get(), [watch, abortSoon] {
+    watch->timedOut = true;
+    abortSoon();
   });
+  // The cap holds for what the answer announces and for what it brings, so a
+  // huge or endless body is cut off at the cap instead of filling memory.
+  const auto overCap = [watch, abortSoon, maxAnswerBytes](qint64 bytes) {
+    if (watch->tooLarge || watch->timedOut || bytes <= maxAnswerBytes) return;
+    watch->tooLarge = true;
+    abortSoon();
+  };
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [guard, overCap] {
+    if (!guard) return;
+    const QVariant length = guard->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid()) overCap(length.toLongLong());
+  });
+  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                   [overCap](qint64 received, qint64 total) {
+                     overCap(received);
+                     overCap(total);
+                   });
+  if (owner) {
+    // The owner signals in the middle of its own destruction; the abort
+    // comes after.
+    QObject::connect(owner->data(), &QObject::destroyed, reply.get(), abortSoon);
+  }
   timer.start(timeoutMs);
   if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
   timer.stop();
 
-  if (timedOut) {
+  if (watch->timedOut) {
     throw ApiException(ApiException::Kind::Timeout,
-                       QStringLiteral("no answer within %1 ms: %2").arg(timeoutMs).arg(url));
+                       QStringLiteral("no answer within %1 ms: %2").arg(timeoutMs).arg(url),
+                       QNetworkReply::TimeoutError);
+  }
+  if (watch->tooLarge) {
+    throw ApiException(
+        ApiException::Kind::TooLarge,
+        QStringLiteral("answer larger than %1 bytes, transfer stopped: %2").arg(maxAnswerBytes).arg(url));
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
-    throw ApiException(ApiException::Kind::Network, reply->errorString());
+    throw ApiException(ApiException::Kind::Network, reply->errorString(), reply->error());
+  }
+  const int code = status.toInt();
+  if (code >= 300 && code < 400 && reply->hasRawHeader("Location")) {
+    throw ApiException(ApiException::Kind::Redirect,
+                       QStringLiteral("redirect not followed (HTTP %1): %2").arg(code).arg(url));
   }
   ApiResponse out;
-  out.statusCode = status.toInt();
+  out.statusCode = code;
   out.rawBody = reply->readAll();
   for (const auto& pair : reply->rawHeaderPairs()) {
     const QString name = QString::fromLatin1(pair.first).toLower();

@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QNetworkReply>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -28,16 +30,21 @@ struct ApiResponse {
   QString header(const QString& name) const { return headers.value(name.toLower()); }
 };
 
-// A request that got no HTTP answer: it timed out, the connection or TLS
-// failed, the URL was unusable, or the token could not be read.
+// A request that got no usable HTTP answer: it timed out, the connection or
+// TLS failed, the URL was unusable, the token could not be read, the server
+// answered with a redirect (never followed), or the answer grew past its cap.
+// Transport failures carry Qt's error code, since Qt's texts are English.
 class ApiException : public std::runtime_error {
  public:
-  enum class Kind { Timeout, Network, InvalidUrl, Storage };
-  ApiException(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind) {}
+  enum class Kind { Timeout, Network, InvalidUrl, Storage, Redirect, TooLarge };
+  ApiException(Kind kind, const QString& message, QNetworkReply::NetworkError error = QNetworkReply::NoError)
+      : std::runtime_error(message.toStdString()), kind_(kind), error_(error) {}
   Kind kind() const { return kind_; }
+  QNetworkReply::NetworkError networkError() const { return error_; }
 
  private:
   Kind kind_;
+  QNetworkReply::NetworkError error_;
 };
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -48,6 +55,10 @@ class ApiService {
 
   static constexpr int kGetTimeoutMs = 15000;
   static constexpr int kDefaultPostTimeoutMs = 20000;
+  // The most one answer may bring, by kind: JSON of the maker API and the
+  // other services, and pictures.
+  static constexpr qint64 kMaxJsonAnswerBytes = 32 * 1024 * 1024;
+  static constexpr qint64 kMaxPictureAnswerBytes = 20 * 1024 * 1024;
 
   // The maker API base ("https://…/api", no trailing slash).
   static QString baseUrl();
@@ -135,9 +146,15 @@ class ApiService {
 
   // The transport under every request of the app: sends one request with
   // exactly the given headers and waits at most timeoutMs on the app clock.
-  // Throws ApiException when no HTTP answer came in time.
+  // It follows no redirect: a 3xx answer throws (Kind::Redirect), so no
+  // header, token or body ever reaches the place it names. An answer that
+  // announces or brings more than maxAnswerBytes is aborted there and throws
+  // (Kind::TooLarge). A request tied to an owner is abandoned when the owner
+  // is destroyed (Kind::Network, OperationCanceledError); an owner already
+  // gone sends nothing. Throws ApiException when no usable answer came.
   static QCoro::Task<ApiResponse> send(QByteArray method, QString url, HttpHeaders headers, QByteArray body,
-                                       int timeoutMs);
+                                       int timeoutMs, qint64 maxAnswerBytes = kMaxJsonAnswerBytes,
+                                       std::optional<QPointer<QObject>> owner = std::nullopt);
   // Decodes a body by the charset its content type declares: a JSON answer
   // without charset is UTF-8, anything else without charset Latin-1.
   static QString decodeBody(const QByteArray& body, const QString& contentType);

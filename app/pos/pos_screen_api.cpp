@@ -344,7 +344,8 @@ QCoro::Task<> PosScreenState::cacheProductImages(QList<QVariantMap> products) {
           if (read::text(product.value("local_image_path")) != target) updates->insert(id, target);
           co_return;
         }
-        auto get = ApiService::send(QByteArrayLiteral("GET"), url, {}, {}, kImageDownloadTimeoutMs);
+        auto get = ApiService::send(QByteArrayLiteral("GET"), url, {}, {}, kImageDownloadTimeoutMs,
+                                    ApiService::kMaxPictureAnswerBytes);
         const ApiResponse r = co_await std::move(get);
         if (r.statusCode != 200 || r.rawBody.isEmpty()) co_return;
         QFile out(target);

@@ -149,8 +149,9 @@ QCoro::Task<> AppPresenceService::sendHeartbeat() {
   isSending_ = true;
   try {
     const QByteArray body = QJsonDocument(buildHeartbeat()).toJson(QJsonDocument::Compact);
-    co_await ApiService::send(QByteArrayLiteral("POST"), ApiService::pulseHeartbeatUrl(), heartbeatHeaders(), body,
-                              kTimeoutMs);
+    auto post = ApiService::send(QByteArrayLiteral("POST"), ApiService::pulseHeartbeatUrl(), heartbeatHeaders(), body,
+                                 kTimeoutMs);
+    co_await std::move(post);
   } catch (...) {
   }
   isSending_ = false;

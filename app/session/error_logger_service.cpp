@@ -355,9 +355,9 @@ QCoro::Task<> ErrorLoggerService::flushPass(bool* leave) {
     }
     bool stop = false;
     try {
-      const ApiResponse r =
-          co_await ApiService::send(QByteArrayLiteral("POST"), address, jsonOnlyHeaders(),
-                                    QJsonDocument(*record).toJson(QJsonDocument::Compact), kSendTimeoutMs);
+      const QByteArray body = QJsonDocument(*record).toJson(QJsonDocument::Compact);
+      auto post = ApiService::send(QByteArrayLiteral("POST"), address, jsonOnlyHeaders(), body, kSendTimeoutMs);
+      const ApiResponse r = co_await std::move(post);
       if (r.statusCode >= 200 && r.statusCode <= 299) done.insert(text);
     } catch (...) {
       stop = true;

@@ -19,10 +19,12 @@ HttpHeaders jsonContentHeader() {
   return h;
 }
 
-QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders headers, qint64 timeoutMs, QByteArray body) {
+QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders headers, qint64 timeoutMs, QByteArray body,
+                                    qint64 maxAnswerBytes, std::optional<QPointer<QObject>> owner) {
   HttpResult result;
   try {
-    auto job = ApiService::send(verb, url.toString(QUrl::FullyEncoded), headers, body, static_cast<int>(timeoutMs));
+    auto job = ApiService::send(verb, url.toString(QUrl::FullyEncoded), headers, body, static_cast<int>(timeoutMs),
+                                maxAnswerBytes, owner);
     const ApiResponse r = co_await std::move(job);
     result.status = r.statusCode;
     result.body = r.rawBody;
@@ -35,10 +37,14 @@ QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders heade
   co_return result;
 }
 
-QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString token, qint64 timeoutMs) {
+QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString token, qint64 timeoutMs,
+                                                     std::optional<QPointer<QObject>> owner) {
   if (token.isEmpty()) co_return std::nullopt;
   const QUrl url(shellServices().apiBaseUrl() + QString::fromUtf8("/profile"));
-  const HttpResult r = co_await httpRequest(QByteArray("GET"), url, bearerHeader(token), timeoutMs);
+  const HttpHeaders headers = bearerHeader(token);
+  auto request =
+      httpRequest(QByteArray("GET"), url, headers, timeoutMs, QByteArray(), ApiService::kMaxJsonAnswerBytes, owner);
+  const HttpResult r = co_await std::move(request);
   if (r.status != 200) co_return std::nullopt;
   const QJsonDocument doc = QJsonDocument::fromJson(r.body);
   if (!doc.isObject()) co_return std::nullopt;

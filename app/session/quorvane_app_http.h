@@ -28,12 +28,16 @@ HttpHeaders bearerHeader(const QString& token);
 HttpHeaders jsonContentHeader();
 
 // Sends the request and resolves with its answer, or with timedOut after
-// timeoutMs on the clock seam (the request is then aborted). Never throws.
+// timeoutMs on the clock seam (the request is then aborted). An answer past
+// maxAnswerBytes, a redirect, and an owner that goes away resolve without an
+// answer too. Never throws.
 QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders headers, qint64 timeoutMs,
-                                    QByteArray body = {});
+                                    QByteArray body = {}, qint64 maxAnswerBytes = ApiService::kMaxJsonAnswerBytes,
+                                    std::optional<QPointer<QObject>> owner = std::nullopt);
 
 // GET "/profile" with the Bearer token alone: the answer's "profile" object
 // when the status is 200 and the body holds one; nothing otherwise.
-QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString token, qint64 timeoutMs);
+QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString token, qint64 timeoutMs,
+                                                     std::optional<QPointer<QObject>> owner = std::nullopt);
 
 }  // namespace qv

@@ -33,6 +33,11 @@ namespace {
 
 const QString kSecureChannel = QStringLiteral("quorvane/secure_storage");
 
+StorageService::ProfileCacheClearer& profileCacheClearer() {
+  static StorageService::ProfileCacheClearer clearer;
+  return clearer;
+}
+
 // GCC 12 cannot compile QStringLiteral inside a co_await expression, so the
 // texts of each call are made before it.
 QCoro::Task<quorvane::MethodReply> secureCall(QString method, QVariantMap args) {
@@ -215,8 +220,9 @@ QCoro::Task<std::optional<QString>> StorageService::refreshAccessToken() {
     std::optional<QString> result;
     try {
       const QByteArray body = jsonBody({{QStringLiteral("refreshToken"), *refresh}});
-      const ApiResponse response =
-          co_await ApiService::send("POST", ApiService::refreshSession(), kJsonOnly, body, kRequestTimeoutMs);
+      auto post =
+          ApiService::send(QByteArrayLiteral("POST"), ApiService::refreshSession(), kJsonOnly, body, kRequestTimeoutMs);
+      const ApiResponse response = co_await std::move(post);
       if (response.statusCode >= 200 && response.statusCode <= 299) {
         if (const auto session = sessionOf(response)) {
           const QVariantMap map = session->toVariantMap();
@@ -257,8 +263,8 @@ QCoro::Task<std::optional<QString>> StorageService::attemptSilentReAuth() {
     if (!creds) co_return std::nullopt;
     const QByteArray body = jsonBody({{QStringLiteral("email"), creds->value(QStringLiteral("email"))},
                                       {QStringLiteral("password"), creds->value(QStringLiteral("password"))}});
-    const ApiResponse response =
-        co_await ApiService::send("POST", ApiService::login(), kJsonOnly, body, kRequestTimeoutMs);
+    auto post = ApiService::send(QByteArrayLiteral("POST"), ApiService::login(), kJsonOnly, body, kRequestTimeoutMs);
+    const ApiResponse response = co_await std::move(post);
     const auto session = sessionOf(response);
     if (!session) co_return std::nullopt;
     const QVariantMap map = session->toVariantMap();
@@ -346,30 +352,18 @@ QCoro::Task<> StorageService::clearAll() {
                               {kStartupBrandId, QVariant()},
                               {kUserAvatar, QVariant()}}));
   co_await awaitAll(std::move(steps));
-  co_await clearProfileCache();
+  // The profile cache is the account's; it says how to clear it.
+  if (const ProfileCacheClearer clear = profileCacheClearer()) {
+    auto job = clear();
+    co_await std::move(job);
+  }
   try {
     AppPresenceService::instance().stop();
   } catch (...) {
   }
 }
 
-QCoro::Task<> StorageService::clearProfileCache() {
-  // The cached profiles of every shop and user, and their avatar files.
-  QStringList doomed;
-  for (const QString& key : PreferenceStore::instance().keys()) {
-    if (key == QLatin1String("cached_profile") || key.startsWith(QLatin1String("cached_profile_")) ||
-        key == kUserAvatar || key.startsWith(kUserAvatar + QLatin1Char('_')))
-      doomed << key;
-  }
-  if (!doomed.isEmpty() && !PreferenceStore::instance().removeMany(doomed))
-    throw std::runtime_error("preference store write failed");
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-  if (!base.isEmpty()) {
-    QDir images(QDir(base).filePath(QStringLiteral("profile_images")));
-    if (images.exists()) images.removeRecursively();
-  }
-  co_return;
-}
+void StorageService::setProfileCacheClearer(ProfileCacheClearer clearer) { profileCacheClearer() = std::move(clearer); }
 
 QCoro::Task<> StorageService::cacheStartupSession(QString brandId, bool signedIn) {
   QVariantMap changes{{kStartupSessionKnown, true}, {kStartupSignedIn, signedIn}};

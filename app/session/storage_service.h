@@ -66,7 +66,11 @@ class StorageService {
   static QCoro::Task<std::optional<QString>> getUserId();
   static QCoro::Task<> saveCredentials(QString email, QString password);
   static QCoro::Task<std::optional<QVariantMap>> getCredentials();
+  // Ends the session: the secure keys, the start-up cache, the profile cache
+  // (through the clearer the account installs) and the presence heartbeat.
   static QCoro::Task<> clearAll();
+  using ProfileCacheClearer = std::function<QCoro::Task<>()>;
+  static void setProfileCacheClearer(ProfileCacheClearer clearer);
 
   // True when the token must be refreshed before use: not a three-part JSON
   // web token with a numeric "exp" more than 120 s ahead. The token is
@@ -104,7 +108,6 @@ class StorageService {
   static QCoro::Task<std::optional<QString>> storedTokenOrNone();
   static QCoro::Task<> cleanIfCorrupted();
   static QCoro::Task<> moveLegacyTokenToSecureStore();
-  static QCoro::Task<> clearProfileCache();
 };
 
 }  // namespace qv

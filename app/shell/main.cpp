@@ -43,36 +43,45 @@ void installErrorHooks() {
 QCoro::Task<> appMain(quorvane::Engine* engine) {
   // The services below start features through the hooks the shell installs.
   installProgramHooks();
-  ShellServices& s = shellServices();
+  // The engine is not an object one can watch, its view is: while the view
+  // lives, the engine that made it does. The raw pointer is used again only
+  // when the view is still there.
+  const QPointer<QWidget> engineView = engine ? engine->viewWidget() : nullptr;
   // Every request of this run trusts the configured certificate authority.
   if (!AppConfig::installTlsTrust()) qDebug().noquote() << "[main] the configured CA certificate could not be read";
   // Preferences are repaired before anything reads them.
-  co_await s.sanitizeStorage();
+  auto repair = shellServices().sanitizeStorage();
+  co_await std::move(repair);
   // Decoded pictures: 50 MiB at most (the count limit of 100 is kept by the
   // image helpers that cache by key).
   QPixmapCache::setCacheLimit(50 * 1024);
-  try {
-    s.initializeDatabasePlatform();
-  } catch (const std::exception& e) {
-    // Without SQLite the offline features fail where they are used; the
-    // program still comes up and the failure is on record.
-    qDebug().noquote() << "[main] database platform unavailable:" << e.what();
-    reportUncaughtError(QString::fromUtf8(e.what()));
+  {
+    // The services are looked up again after every wait, never held across one.
+    ShellServices& s = shellServices();
+    try {
+      s.initializeDatabasePlatform();
+    } catch (const std::exception& e) {
+      // Without SQLite the offline features fail where they are used; the
+      // program still comes up and the failure is on record.
+      qDebug().noquote() << "[main] database platform unavailable:" << e.what();
+      reportUncaughtError(QString::fromUtf8(e.what()));
+    }
+    s.posSoundInitialize();
+    s.bleBarcodeInitialize();
   }
-  s.posSoundInitialize();
-  s.bleBarcodeInitialize();
   try {
-    co_await ensureCloudDefaultApp();
+    auto cloud = ensureCloudDefaultApp();
+    co_await std::move(cloud);
   } catch (const std::exception& e) {
     qDebug().noquote() << "[main] cloud app platform start failed:" << e.what();
   }
-  s.errorLoggerInitializeAndFlush();
-  s.ocrAnalyticsInitializeAndFlush();
+  shellServices().errorLoggerInitializeAndFlush();
+  shellServices().ocrAnalyticsInitializeAndFlush();
   installErrorHooks();
   loadEnvironmentFile();
   // The window may have closed, and the engine gone with it, while start-up
   // waited above.
-  if (!engine || quorvane::Engine::current() != engine) co_return;
+  if (!engineView || quorvane::Engine::current() != engine) co_return;
   QPointer<QWidget> view = engine->viewWidget();
   if (!view) co_return;
   auto* root = new QuorvaneApp;

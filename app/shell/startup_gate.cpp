@@ -66,9 +66,13 @@ BootstrapData StartupBootstrapper::fromProfile(bool signedIn, const QString& bra
   return d;
 }
 
-QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap() {
-  ShellServices& s = shellServices();
-  const StartupSessionState cache = co_await s.getStartupSessionState();
+QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer<QObject>> owner) {
+  // The services are looked up after every wait, never held across one: a
+  // test may install others meanwhile.
+  const auto gone = [&owner] { return owner && !*owner; };
+  auto readCache = shellServices().getStartupSessionState();
+  const StartupSessionState cache = co_await std::move(readCache);
+  if (gone()) co_return BootstrapData{};
   std::optional<QVariantMap> profile;
   bool onboarding = false;
   bool signedIn = false;
@@ -78,26 +82,35 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap() {
   // storing it fails.
   auto applyProfile = [&](QVariantMap p) -> QCoro::Task<> {
     profile = p;
-    co_await ProfileCacheService::save(brandId, p);
+    auto save = ProfileCacheService::save(brandId, p);
+    co_await std::move(save);
     onboarding = onboardingFrom(p);
-    co_await s.setOnboardingCompleted(brandId, onboarding);
+    auto flag = shellServices().setOnboardingCompleted(brandId, onboarding);
+    co_await std::move(flag);
   };
 
   if (cache.sessionKnown) {
     brandId = cache.brandId.trimmed();
     startDetached(startBackgroundServices(brandId));
     onboarding = cache.initialSetupCompleted;
-    profile = co_await ProfileCacheService::load(brandId);
+    auto load = ProfileCacheService::load(brandId);
+    profile = co_await std::move(load);
+    if (gone()) co_return BootstrapData{};
     if (cache.signedIn && !brandId.isEmpty()) {
       try {
         QString token;
         try {
-          token = co_await s.getToken();
+          auto read = shellServices().getToken();
+          token = co_await std::move(read);
         } catch (...) {
           token.clear();
         }
-        if (!token.isEmpty()) {
-          if (auto answer = co_await fetchProfile(token, kCachedProfileMs)) co_await applyProfile(*answer);
+        if (!token.isEmpty() && !gone()) {
+          auto fetch = fetchProfile(token, kCachedProfileMs, owner);
+          if (auto answer = co_await std::move(fetch); answer && !gone()) {
+            auto apply = applyProfile(*answer);
+            co_await std::move(apply);
+          }
         }
       } catch (const std::exception& e) {
         qDebug().noquote() << "[StartupGate] profile refresh skipped:" << e.what();
@@ -107,24 +120,37 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap() {
   } else {
     QString token;
     try {
-      token = co_await s.getToken();
+      auto read = shellServices().getToken();
+      token = co_await std::move(read);
     } catch (...) {
       token.clear();
     }
-    brandId = (co_await s.getBrandId()).trimmed();
+    if (gone()) co_return BootstrapData{};
+    auto readBrand = shellServices().getBrandId();
+    brandId = (co_await std::move(readBrand)).trimmed();
     signedIn = !token.isEmpty() && !brandId.isEmpty();
-    onboarding = co_await s.isOnboardingCompleted(brandId);
-    profile = co_await ProfileCacheService::load(brandId);
+    auto readOnboarding = shellServices().isOnboardingCompleted(brandId);
+    onboarding = co_await std::move(readOnboarding);
+    auto load = ProfileCacheService::load(brandId);
+    profile = co_await std::move(load);
+    if (gone()) co_return BootstrapData{};
     if (signedIn) {
       try {
-        if (auto answer = co_await fetchProfile(token, kFirstProfileMs)) co_await applyProfile(*answer);
+        auto fetch = fetchProfile(token, kFirstProfileMs, owner);
+        if (auto answer = co_await std::move(fetch); answer && !gone()) {
+          auto apply = applyProfile(*answer);
+          co_await std::move(apply);
+        }
       } catch (const std::exception& e) {
         qDebug().noquote() << "[StartupGate] profile refresh skipped:" << e.what();
       }
     }
-    co_await s.cacheStartupSession(brandId, signedIn);
+    if (gone()) co_return BootstrapData{};
+    auto remember = shellServices().cacheStartupSession(brandId, signedIn);
+    co_await std::move(remember);
     startDetached(startBackgroundServices(brandId));
   }
+  if (gone()) co_return BootstrapData{};
 
   BootstrapData d = fromProfile(signedIn, brandId, onboarding, profile);
   if (profile)
@@ -141,12 +167,12 @@ QCoro::Task<> StartupBootstrapper::startBackgroundServices(QString brandId) {
   // Started services ignore a second start of the same store; so do we.
   if ((b.done || b.running) && b.brandId == brandId) co_return;
   b = BackgroundStart{brandId, false, true};
-  ShellServices& s = shellServices();
   try {
     if (!environmentLoaded()) loadEnvironmentFile();
     co_await ensureCloudDefaultApp();
-    co_await s.appNotificationInitialize();
+    co_await shellServices().appNotificationInitialize();
     if (!brandId.isEmpty()) {
+      ShellServices& s = shellServices();  // no wait from here on
       s.autoPrintStart(brandId);
       s.printerKeepAliveStart(brandId);
       s.presenceStart(brandId);
@@ -159,9 +185,14 @@ QCoro::Task<> StartupBootstrapper::startBackgroundServices(QString brandId) {
   }
 }
 
-QCoro::Task<std::optional<BootstrapData>> StartupBootstrapper::checkVersionAndMaintenance(BootstrapData data) {
+QCoro::Task<std::optional<BootstrapData>> StartupBootstrapper::checkVersionAndMaintenance(
+    BootstrapData data, std::optional<QPointer<QObject>> owner) {
   const QUrl url(shellServices().apiBaseUrl() + QString::fromUtf8("/app-version"));
-  const HttpResult r = co_await httpRequest(QByteArray("GET"), url, jsonContentHeader(), 4000);
+  const HttpHeaders headers = jsonContentHeader();
+  auto request =
+      httpRequest(QByteArray("GET"), url, headers, 4000, QByteArray(), ApiService::kMaxJsonAnswerBytes, owner);
+  const HttpResult r = co_await std::move(request);
+  if (owner && !*owner) co_return std::nullopt;
   if (!r.answered()) {
     qDebug().noquote() << "Failed to check app version/status: " + r.error;
     co_return std::nullopt;
@@ -241,11 +272,14 @@ QCoro::Task<> StartupGate::resolveStartup() {
   std::optional<QString> firstError;
   bool repair = false;
   try {
-    BootstrapData data = co_await StartupBootstrapper::bootstrap();
+    auto boot = StartupBootstrapper::bootstrap(QPointer<QObject>(this));
+    BootstrapData data = co_await std::move(boot);
     if (!self) co_return;
     const qint64 elapsed = monotonicMs() - started;
     if (elapsed < kMinimumSplashMs) {
-      co_await sleepFor(kMinimumSplashMs - elapsed);
+      // Ends early when the gate goes, so nothing is left waiting on a clock.
+      auto wait = sleepFor(kMinimumSplashMs - elapsed, QPointer<QObject>(this));
+      co_await std::move(wait);
       if (!self) co_return;
     }
     handOver(data);
@@ -261,7 +295,9 @@ QCoro::Task<> StartupGate::resolveStartup() {
     // A damaged preference file: reset it once and try again, silently.
     try {
       co_await shellServices().forceResetPreferences();
-      BootstrapData data = co_await StartupBootstrapper::bootstrap();
+      if (!self) co_return;
+      auto boot = StartupBootstrapper::bootstrap(QPointer<QObject>(this));
+      BootstrapData data = co_await std::move(boot);
       if (!self) co_return;
       handOver(data);
       co_return;
@@ -280,8 +316,9 @@ void StartupGate::handOver(const BootstrapData& data) {
 }
 
 QCoro::Task<> StartupGate::recheckVersion(QPointer<StartupGate> gate, BootstrapData data) {
-  // Holds only a guard: the gate may be gone when the answer comes.
-  auto check = StartupBootstrapper::checkVersionAndMaintenance(data);
+  // Holds only a guard: the gate may be gone when the answer comes, and the
+  // request is abandoned when it goes.
+  auto check = StartupBootstrapper::checkVersionAndMaintenance(data, QPointer<QObject>(gate.data()));
   const std::optional<BootstrapData> next = co_await std::move(check);
   if (!next || !gate) co_return;
   gate->data_ = *next;

@@ -50,15 +50,19 @@ class StartupBootstrapper {
   static constexpr qint64 kCachedProfileMs = 2000;
   static constexpr qint64 kFirstProfileMs = 3000;
 
-  // One start-up read; may raise (the gate handles it).
-  static QCoro::Task<BootstrapData> bootstrap();
+  // One start-up read; may raise (the gate handles it). Tied to an owner, it
+  // stops when the owner goes: its requests are abandoned and what is left
+  // is not done.
+  static QCoro::Task<BootstrapData> bootstrap(std::optional<QPointer<QObject>> owner = std::nullopt);
   // Starts the store's background services once per store; never raises.
   static QCoro::Task<> startBackgroundServices(QString brandId);
   // Forgets which store's services were started (after a sign-out).
   static void resetBackgroundServices();
   // Asks "/app-version" (4 s); resolves with the data to show, or nothing
-  // when nothing changes. Never raises.
-  static QCoro::Task<std::optional<BootstrapData>> checkVersionAndMaintenance(BootstrapData data);
+  // when nothing changes. Never raises. Tied to an owner, the request is
+  // abandoned when the owner goes.
+  static QCoro::Task<std::optional<BootstrapData>> checkVersionAndMaintenance(
+      BootstrapData data, std::optional<QPointer<QObject>> owner = std::nullopt);
   // Builds the data from a profile (or none).
   static BootstrapData fromProfile(bool signedIn, const QString& brandId, bool onboarding,
                                    const std::optional<QVariantMap>& profile);

@@ -80,7 +80,8 @@ void CorsSafeNetworkImage::load() {
     return;
   }
   QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // A picture may move within its host, never to another one.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   QNetworkReply* reply = network().get(request);
   connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
     if (received > kMaxDownloadBytes || total > kMaxDownloadBytes) reply->abort();

@@ -97,30 +97,21 @@ bool ipv6Loopback() {
   return probe.listen(QHostAddress::LocalHostIPv6, 0);
 }
 
-class GoogleSigninTest : public ::testing::Test {
+class GoogleSigninTest : public AppAgainstServerTest {
  protected:
   static void SetUpTestSuite() {
     qv::installProgramHooks();  // the landing screens are the shell's
-    qvtest::registerSecureStorageFileBackend();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qvtest::pointAppAt(*server);
+    AppAgainstServerTest::SetUpTestSuite();
+    if (HasFatalFailure()) return;
     // A free port of our own, so the attempt never meets another program's
     // listener on the usual one.
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     qputenv("QV_OAUTH_PORT", QByteArray::number(probe.serverPort()));
   }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/secure_storage"),
-                                                 QStringLiteral("deleteAll"));
-    processEvents();
-    qv::PreferenceStore::instance().close();
-    for (const QString& f : qv::StorageService::preferenceFileCandidates()) QFile::remove(f);
+    AppAgainstServerTest::SetUp();
+    if (HasFatalFailure()) return;
     launched.clear();
     quorvane::Messenger::instance().setMethodHandler(
         QStringLiteral("quorvane/url_launcher"),
@@ -170,9 +161,7 @@ class GoogleSigninTest : public ::testing::Test {
   bool browserStarts = true;
   QStringList shown;
   std::optional<std::pair<QString, QString>> finished;
-  static LocalServer* server;
 };
-LocalServer* GoogleSigninTest::server = nullptr;
 
 // The whole road: the authorize page, the bridge page, the post with the
 // attempt's state, the user read, the hand-over to the first screen; with

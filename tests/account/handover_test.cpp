@@ -2,6 +2,8 @@
 // scripted HTTPS server on loopback: it gives the profile answers (a 404, a
 // "NULL" brand, flags left out) and the ticketless code answer that the
 // local server never gives. The secure store is the real plug-in.
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +11,7 @@
 
 #include "shell/quorvane_app.h"
 #include "account/login.h"
+#include "account/profile_cache_service.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "scripted_server.h"
@@ -284,6 +287,33 @@ TEST_P(PageGoneCases, AnswerAfterThePageIsGoneHandsNothingOver) {
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_FALSE(finished);
   EXPECT_FALSE(await(qv::StorageService::getCredentials()));
+}
+
+TEST_F(HandOverTest, SignOutClearsTheProfileCacheOfTheAccount) {
+  auto& prefs = qv::PreferenceStore::instance();
+  const QVariantMap profile{{"id", "user-1"}, {"full_name", QStringLiteral("สมชาย")}, {"role", "owner"}};
+  await(qv::ProfileCacheService::save("brand-1", profile, "user-1"));
+  ASSERT_TRUE(prefs.contains(qv::ProfileCacheService::key("brand-1", "user-1")));
+  prefs.setString("user_avatar_base64_brand-1_user-1", "AAAA");
+  prefs.setString("unrelated_key", "stays");
+  // A downloaded avatar in the cache's own folder.
+  const QString avatar = qv::ProfileCacheService::avatarFilePath("brand-1", "user-1", "https://127.0.0.1/a.png");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(avatar).absolutePath()));
+  QFile file(avatar);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("png");
+  file.close();
+
+  await(qv::StorageService::clearAll());
+
+  for (const QString& k : prefs.keys()) {
+    EXPECT_FALSE(k.startsWith("cached_profile")) << k.toStdString();
+    EXPECT_FALSE(k.startsWith("user_avatar_base64")) << k.toStdString();
+  }
+  EXPECT_EQ(prefs.getString("unrelated_key"), QStringLiteral("stays"));
+  EXPECT_FALSE(QFileInfo::exists(avatar));
+  EXPECT_FALSE(QFileInfo::exists(qv::ProfileCacheService::imagesRoot()));
+  EXPECT_FALSE(await(qv::ProfileCacheService::load("brand-1", "user-1")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PageGoneCases,

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 #include "shell/quorvane_app.h"
@@ -27,28 +28,12 @@ using qv::SavedAccountsService;
 
 namespace {
 
-class SigninTest : public ::testing::Test {
+class SigninTest : public AppAgainstServerTest {
  protected:
   static void SetUpTestSuite() {
     qv::installProgramHooks();  // the landing screens are the shell's
-    qvtest::registerSecureStorageFileBackend();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qvtest::pointAppAt(*server);
+    AppAgainstServerTest::SetUpTestSuite();
   }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_EQ(secure("deleteAll").kind, quorvane::MethodReply::Kind::Success);
-    qv::PreferenceStore::instance().close();
-    for (const QString& f : qv::StorageService::preferenceFileCandidates()) QFile::remove(f);
-  }
-  static quorvane::MethodReply secure(const QString& method, QVariantMap args = {}) {
-    return qvtest::await(quorvane::Messenger::instance().invokeMethod("quorvane/secure_storage", method, args));
-  }
-  static QString stored(const QString& key) { return secure("read", {{"key", key}}).value.toString(); }
 
   // A state whose navigation is recorded instead of shown.
   std::unique_ptr<LoginPageState> makeState(AuthStep step = AuthStep::login) {
@@ -77,9 +62,7 @@ class SigninTest : public ::testing::Test {
   QStringList shown;
   QVariantMap shownParams;
   std::optional<Finished> finished;
-  static LocalServer* server;
 };
-LocalServer* SigninTest::server = nullptr;
 
 TEST(FriendlyError, KeywordTableInOrderAndCaseInsensitive) {
   struct Row {
@@ -110,6 +93,63 @@ TEST(FriendlyError, KeywordTableInOrderAndCaseInsensitive) {
       {"Exception: Something Else", QStringLiteral("Something Else")},
   };
   for (const Row& r : rows) EXPECT_EQ(LoginPageState::friendlyError(QString::fromUtf8(r.error)), r.shown) << r.error;
+}
+
+TEST(FriendlyError, TransportFailuresByTheirCode) {
+  using Kind = qv::ApiException::Kind;
+  const QString net = QStringLiteral("ไม่สามารถเชื่อมต่อเซิร์ฟเวอร์ได้ กรุณาตรวจสอบอินเทอร์เน็ต");
+  const QString slow = QStringLiteral("การเชื่อมต่อใช้เวลานานเกินไป กรุณาลองใหม่อีกครั้ง");
+  struct Row {
+    Kind kind;
+    QNetworkReply::NetworkError error;
+    const char* qtText;  // what Qt says, which no keyword matches
+    QString shown;
+  };
+  const Row rows[] = {
+      {Kind::Network, QNetworkReply::HostNotFoundError, "Host api.example not found", net},
+      {Kind::Network, QNetworkReply::ConnectionRefusedError, "Connection refused", net},
+      {Kind::Network, QNetworkReply::RemoteHostClosedError, "Remote host closed the connection", net},
+      {Kind::Network, QNetworkReply::SslHandshakeFailedError, "SSL handshake failed: certificate expired", net},
+      {Kind::Network, QNetworkReply::TemporaryNetworkFailureError, "Temporary network failure", net},
+      {Kind::Network, QNetworkReply::NetworkSessionFailedError, "Network session error", net},
+      {Kind::Network, QNetworkReply::UnknownNetworkError, "Network unreachable", net},
+      {Kind::Network, QNetworkReply::ProxyConnectionRefusedError, "Proxy refused", net},
+      {Kind::Network, QNetworkReply::OperationCanceledError, "Operation canceled", net},
+      {Kind::Network, QNetworkReply::TimeoutError, "Socket operation timed out", slow},
+      {Kind::Network, QNetworkReply::ProxyTimeoutError, "Proxy timed out", slow},
+      {Kind::Timeout, QNetworkReply::TimeoutError, "no answer within 20000 ms", slow},
+      {Kind::Redirect, QNetworkReply::NoError, "redirect not followed (HTTP 302)", net},
+      {Kind::TooLarge, QNetworkReply::NoError, "answer larger than 33554432 bytes", net},
+      {Kind::InvalidUrl, QNetworkReply::NoError, "invalid URL: x", net},
+      {Kind::Storage, QNetworkReply::NoError, "secure store read failed", "secure store read failed"},
+  };
+  for (const Row& r : rows) {
+    const QString text = LoginPageState::transportErrorText(r.kind, r.error, QString::fromUtf8(r.qtText));
+    EXPECT_EQ(text, r.shown) << r.qtText;
+    // The sign-in page shows it through the keyword table unchanged.
+    EXPECT_EQ(LoginPageState::friendlyError(text), r.shown) << r.qtText;
+  }
+}
+
+TEST_F(SigninTest, UnreachableServerShowsTheThaiNetworkText) {
+  // A loopback port nobody listens on: Qt says "Connection refused" in
+  // English, the page says it in Thai.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const QByteArray closed = QStringLiteral("https://127.0.0.1:%1/api").arg(probe.serverPort()).toUtf8();
+  probe.close();
+  const QByteArray before = qgetenv("QV_API_BASE");
+  qputenv("QV_API_BASE", closed);
+  auto s = makeState();
+  s->email = server->ownerEmail();
+  s->password = server->passwords().owner;
+  run(s->login());
+  qputenv("QV_API_BASE", before);
+  ASSERT_TRUE(s->message.has_value());
+  EXPECT_EQ(*s->message, QStringLiteral("ไม่สามารถเชื่อมต่อเซิร์ฟเวอร์ได้ กรุณาตรวจสอบอินเทอร์เน็ต"));
+  EXPECT_TRUE(s->messageIsError);
+  EXPECT_FALSE(s->busy);
+  EXPECT_FALSE(finished);
 }
 
 TEST_F(SigninTest, PasswordLengthCountsSpaces) {

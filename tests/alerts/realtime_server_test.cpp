@@ -11,6 +11,7 @@
 #include "alerts/pos_realtime_service.h"
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
+#include "support/local_server_test.h"
 #include "support/test_support.h"
 #include "ui/overlay_host.h"
 
@@ -22,20 +23,11 @@ namespace {
 
 QJsonObject parse(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
 
-class RealtimeOnServer : public ::testing::Test {
+class RealtimeOnServer : public qvtest::LocalServerTest {
  protected:
   static void SetUpTestSuite() {
     alerts::useSecureStoragePlugin();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qputenv("QV_BACKEND_BASE", server->baseUrl().toUtf8());
-    qputenv("QV_BACKEND_ANON_KEY", server->anonKey().toUtf8());
-    qputenv("QV_API_BASE", server->apiBase().toUtf8());
-    qputenv("QV_CA_FILE", server->caFile().toUtf8());
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
+    LocalServerTest::SetUpTestSuite();
   }
   void SetUp() override {
     alerts::freshStores();
@@ -105,7 +97,6 @@ class RealtimeOnServer : public ::testing::Test {
     return r.json.value("order").toObject().value("id").toString();
   }
 
-  static LocalServer* server;
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope{clock};
   PosRealtimeService& svc = PosRealtimeService::instance();
@@ -113,7 +104,6 @@ class RealtimeOnServer : public ::testing::Test {
   QList<QVariantMap> newOrders;
   std::function<void(const QVariantMap&)> onNew;
 };
-LocalServer* RealtimeOnServer::server = nullptr;
 
 TEST_F(RealtimeOnServer, JoinsAndHeartbeatCarryRefsOneToThreeAndGoOnAfterAReconnect) {
   const QString demo = LocalServer::demoBrandId();

@@ -1,5 +1,6 @@
 // The maker API client against a scripted HTTPS server on loopback.
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -328,6 +329,180 @@ TEST_F(ApiServiceTest, ClientErrorsAreNotLogged) {
   processEvents();
   EXPECT_EQ(server.count("/api/log-error"), 1);
   EXPECT_EQ(server.requests("/api/log-error")[0].json().value("status_code").toInt(), 500);
+}
+
+// What a request ended in: its status, or the kind of its failure.
+struct Outcome {
+  int status = 0;
+  std::optional<qv::ApiException::Kind> failure;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  qsizetype bodyBytes = 0;
+};
+
+Outcome sendAndWait(QByteArray method, QString url, qv::HttpHeaders headers, QByteArray body,
+                    qint64 cap = ApiService::kMaxJsonAnswerBytes) {
+  return qvtest::await(
+      [](QByteArray m, QString u, qv::HttpHeaders h, QByteArray b, qint64 c) -> QCoro::Task<Outcome> {
+        Outcome out;
+        try {
+          auto job = ApiService::send(m, u, h, b, 15000, c);
+          const ApiResponse r = co_await std::move(job);
+          out.status = r.statusCode;
+          out.bodyBytes = r.rawBody.size();
+        } catch (const qv::ApiException& e) {
+          out.failure = e.kind();
+          out.error = e.networkError();
+        }
+        co_return out;
+      }(method, url, headers, body, cap),
+      60000);
+}
+
+TEST_F(ApiServiceTest, RedirectsAreNeverFollowedNorGivenCredentials) {
+  // The second host records whatever reaches it.
+  ScriptedServer elsewhere;
+  elsewhere.reply("/api/landing", ScriptedReply::json(200, {{"success", true}}));
+  server.reply("/api/landing", ScriptedReply::json(200, {{"success", true}}));
+  signIn(tokenExpiringIn(3600), "b1");
+  struct Case {
+    QByteArray method;
+    int status;
+    bool sameHost;
+  };
+  const Case cases[] = {{"GET", 302, false},  {"POST", 302, false}, {"POST", 307, false},
+                        {"POST", 308, false}, {"GET", 301, true},   {"POST", 307, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method.toStdString() + " " + std::to_string(c.status) + (c.sameHost ? " same host" : " other"));
+    server.clearRequests();
+    elsewhere.clearRequests();
+    const QString target = (c.sameHost ? server.origin() : elsewhere.origin()) + "/api/landing";
+    server.reply("/api/moved", ScriptedReply::redirect(c.status, target));
+
+    const Outcome direct = sendAndWait(c.method, ApiService::baseUrl() + "/moved",
+                                       {{"Authorization", "Bearer secret"}, {"x-brand-id", "b1"}}, R"({"amount":5})");
+    EXPECT_EQ(direct.failure, qv::ApiException::Kind::Redirect);
+    // The client of the maker API: the same, with its own headers.
+    std::optional<qv::ApiException::Kind> viaClient;
+    const QVariantMap body{{"amount", 5}};
+    qvtest::await([&]() -> QCoro::Task<> {
+      try {
+        if (c.method == "GET") {
+          auto get = ApiService::getAuth(ApiService::baseUrl() + "/moved");
+          co_await std::move(get);
+        } else {
+          auto post = ApiService::postAuth(ApiService::baseUrl() + "/moved", body);
+          co_await std::move(post);
+        }
+      } catch (const qv::ApiException& e) {
+        viaClient = e.kind();
+      }
+    }());
+    EXPECT_EQ(viaClient, qv::ApiException::Kind::Redirect);
+    processEvents();
+    EXPECT_EQ(server.count("/api/moved"), 2);
+    EXPECT_EQ(elsewhere.count("/api/landing"), 0);
+    EXPECT_EQ(server.count("/api/landing"), 0);
+  }
+}
+
+TEST_F(ApiServiceTest, AnswersAreCutOffAtTheCapOfTheirKind) {
+  constexpr qint64 MiB = 1024 * 1024;
+  struct Case {
+    const char* name;
+    qint64 cap;
+    qint64 bodyBytes;
+    bool announced;
+    bool tooLarge;
+  };
+  const Case cases[] = {
+      {"JSON announced far past the cap", ApiService::kMaxJsonAnswerBytes, 1000 * MiB, true, true},
+      {"JSON streamed far past the cap", ApiService::kMaxJsonAnswerBytes, 1000 * MiB, false, true},
+      {"picture just past its cap", ApiService::kMaxPictureAnswerBytes, 21 * MiB, false, true},
+      {"picture within its cap", ApiService::kMaxPictureAnswerBytes, 19 * MiB, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer big;
+    big.reply("/big", ScriptedReply::stream(c.bodyBytes, c.announced));
+    const Outcome o = sendAndWait("GET", big.origin() + "/big", {}, {}, c.cap);
+    if (c.tooLarge) {
+      EXPECT_EQ(o.failure, qv::ApiException::Kind::TooLarge);
+      // Stopped at the cap: the server never got to hand over much more.
+      EXPECT_TRUE(waitUntil([&] { return big.streamsEnded(); }, 20000));
+      EXPECT_LT(big.streamedBytes(), c.cap + 16 * MiB);
+    } else {
+      EXPECT_EQ(o.failure, std::nullopt);
+      EXPECT_EQ(o.status, 200);
+      EXPECT_EQ(o.bodyBytes, c.bodyBytes);
+    }
+  }
+}
+
+TEST_F(ApiServiceTest, RequestOfAnOwnerThatGoesIsAbandoned) {
+  server.reply("/api/slow", ScriptedReply::noAnswer());
+  auto owner = std::make_unique<QObject>();
+  std::optional<qv::ApiException::Kind> kind;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  auto task = [&]() -> QCoro::Task<> {
+    try {
+      auto job = ApiService::send("GET", ApiService::baseUrl() + "/slow", {}, {}, 15000,
+                                  ApiService::kMaxJsonAnswerBytes, QPointer<QObject>(owner.get()));
+      co_await std::move(job);
+    } catch (const qv::ApiException& e) {
+      kind = e.kind();
+      error = e.networkError();
+    }
+  }();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+  owner.reset();
+  qvtest::await(std::move(task), 5000);
+  EXPECT_EQ(kind, qv::ApiException::Kind::Network);
+  EXPECT_EQ(error, QNetworkReply::OperationCanceledError);
+  // Abandoned without waiting for the time-out: nothing is left on the clock.
+  EXPECT_EQ(clock.pendingCount(), 0);
+
+  // An owner that is already gone sends nothing at all.
+  server.clearRequests();
+  QPointer<QObject> gone;
+  {
+    QObject shortLived;
+    gone = &shortLived;
+  }
+  const auto late = [&]() -> QCoro::Task<> {
+    try {
+      auto job = ApiService::send("GET", ApiService::baseUrl() + "/slow", {}, {}, 15000,
+                                  ApiService::kMaxJsonAnswerBytes, gone);
+      co_await std::move(job);
+    } catch (const qv::ApiException& e) {
+      kind = e.kind();
+    }
+  };
+  kind.reset();
+  qvtest::await(late());
+  EXPECT_EQ(kind, qv::ApiException::Kind::Network);
+  processEvents();
+  EXPECT_EQ(server.count("/api/slow"), 0);
+}
+
+TEST_F(ApiServiceTest, TransportFailuresCarryQtErrorCode) {
+  // A port that refuses, and an untrusted certificate.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 closed = probe.serverPort();
+  probe.close();
+  ScriptedServer stranger(false);
+  const struct {
+    QString url;
+    QNetworkReply::NetworkError error;
+  } cases[] = {
+      {QStringLiteral("https://127.0.0.1:%1/api/x").arg(closed), QNetworkReply::ConnectionRefusedError},
+      {stranger.origin() + "/api/x", QNetworkReply::SslHandshakeFailedError},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = sendAndWait("GET", c.url, {}, {});
+    EXPECT_EQ(o.failure, qv::ApiException::Kind::Network) << c.url.toStdString();
+    EXPECT_EQ(o.error, c.error) << c.url.toStdString();
+  }
 }
 
 TEST_F(ApiServiceTest, PrinterPatchUsesOverrideOrBuilder) {

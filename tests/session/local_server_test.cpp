@@ -26,22 +26,11 @@ using qv::StorageService;
 
 namespace {
 
-class LocalServerSessionTest : public ::testing::Test {
+class LocalServerSessionTest : public AppAgainstServerTest {
  protected:
-  static void SetUpTestSuite() {
-    qvtest::registerSecureStorageFileBackend();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qvtest::pointAppAt(*server);
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    ASSERT_EQ(secure("deleteAll").kind, quorvane::MethodReply::Kind::Success);
-    PreferenceStore::instance().close();
-    for (const QString& f : StorageService::preferenceFileCandidates()) QFile::remove(f);
+    AppAgainstServerTest::SetUp();
+    if (HasFatalFailure()) return;
     qv::ErrorLoggerService::instance().resetForTests();
     server->setTokenLifetime(3600);
   }
@@ -49,11 +38,6 @@ class LocalServerSessionTest : public ::testing::Test {
     qv::AppPresenceService::instance().stop();
     waitUntil([] { return qv::ErrorLoggerService::instance().isIdle(); }, 10000);
   }
-
-  static quorvane::MethodReply secure(const QString& method, QVariantMap args = {}) {
-    return qvtest::await(quorvane::Messenger::instance().invokeMethod("quorvane/secure_storage", method, args));
-  }
-  static QString stored(const QString& key) { return secure("read", {{"key", key}}).value.toString(); }
 
   // Signs in as the sign-in page does: session, store and credentials.
   QVariantMap signIn(const QString& email, const QString& password) {
@@ -68,10 +52,7 @@ class LocalServerSessionTest : public ::testing::Test {
   static qint64 count(const QString& sql, const QVariantList& binds = {}) {
     return server->scalar(sql, binds).toLongLong();
   }
-
-  static LocalServer* server;
 };
-LocalServer* LocalServerSessionTest::server = nullptr;
 
 TEST_F(LocalServerSessionTest, SignedInRequestsAndProductSync) {
   const QVariantMap session = signIn(LocalServer::ownerEmail(), server->passwords().owner);

@@ -109,8 +109,32 @@ TEST_F(PresenceTest, SignOutStopsThePresence) {
   settle(1);
   qvtest::await(qv::StorageService::clearAll());
   EXPECT_FALSE(presence().isRunning());
-  clock.advance(AppPresenceService::kIntervalMs);
+  EXPECT_FALSE(presence().hasTimer());
+  EXPECT_EQ(clock.pendingCount(), 0) << "no tick is left to send one";
+  // Neither the ticks nor a return to the foreground send a heartbeat: a
+  // sending one would show at once, before any answer.
+  for (int tick = 0; tick < 3; ++tick) {
+    clock.advance(AppPresenceService::kIntervalMs);
+    EXPECT_FALSE(presence().isSending());
+  }
+  qv::AppLifecycle::instance().report(AppLifecycleState::hidden);
+  qv::AppLifecycle::instance().report(AppLifecycleState::resumed);
+  EXPECT_FALSE(presence().isSending());
+  // And none arrives later either.
+  EXPECT_FALSE(waitUntil([&] { return beats() > 1; }, 1500));
+  EXPECT_EQ(beats(), 1);
+}
+
+TEST_F(PresenceTest, RedirectedHeartbeatGoesNowhereElse) {
+  ScriptedServer elsewhere;
+  elsewhere.reply("/heartbeat", ScriptedReply::json(200, {}));
+  server.reply("/heartbeat", ScriptedReply::redirect(307, elsewhere.origin() + "/heartbeat"));
+  presence().start("b1");
   settle(1);
+  clock.advance(AppPresenceService::kIntervalMs);
+  settle(2);
+  EXPECT_FALSE(waitUntil([&] { return elsewhere.count("/heartbeat") > 0; }, 1000));
+  EXPECT_TRUE(presence().isRunning());
 }
 
 TEST_F(PresenceTest, SlowServiceSkipsTicksUntilTimeOut) {

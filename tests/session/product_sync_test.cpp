@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/database_helper.h"
+#include "net/api_service.h"
 #include "session/pos_data_notifier.h"
 #include "session/product_sync_service.h"
 #include "session_fixture.h"
@@ -167,6 +168,33 @@ TEST_F(ProductSyncTest, FailuresGiveFalse) {
   EXPECT_FALSE(sync());
   EXPECT_EQ(ids("products"), (QStringList{"p-gone", "p1"}));
   EXPECT_FALSE(ProductSyncService::isSyncing());
+}
+
+TEST_F(ProductSyncTest, RedirectedOrOversizedAnswerLeavesTheCacheAsItWas) {
+  // What the other host says would empty the catalogue if it were taken.
+  ScriptedServer elsewhere;
+  elsewhere.reply("/api/pos/init", ScriptedReply::json(200, {{"success", true}, {"products", QJsonArray{}}}));
+  const struct {
+    const char* name;
+    ScriptedReply reply;
+  } cases[] = {
+      {"302 to another host", ScriptedReply::redirect(302, elsewhere.origin() + "/api/pos/init")},
+      {"307 to another host", ScriptedReply::redirect(307, elsewhere.origin() + "/api/pos/init")},
+      {"1000 MB announced", ScriptedReply::stream(1000LL * 1024 * 1024, true)},
+      {"endless body", ScriptedReply::stream(1000LL * 1024 * 1024, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.reply("/api/pos/init", c.reply);
+    EXPECT_FALSE(sync());
+    EXPECT_EQ(ids("categories"), QStringList{"c-old"});
+    EXPECT_EQ(ids("products"), (QStringList{"p-gone", "p1"}));
+    EXPECT_EQ(ids("tables"), QStringList{"t-old"});
+    EXPECT_FALSE(ProductSyncService::isSyncing());
+  }
+  EXPECT_EQ(elsewhere.count("/api/pos/init"), 0);
+  EXPECT_TRUE(waitUntil([&] { return server.streamsEnded(); }, 20000));
+  EXPECT_LT(server.streamedBytes(), 2 * (qv::ApiService::kMaxJsonAnswerBytes + 16 * 1024 * 1024));
 }
 
 TEST_F(ProductSyncTest, ExplicitStoreIsTheOneRequestedAndWritten) {

@@ -11,6 +11,7 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <memory>
 #include <stdexcept>
 
 namespace qvtest {
@@ -46,6 +47,11 @@ QByteArray reasonFor(int status) {
   switch (status) {
     case 200: return "OK";
     case 201: return "Created";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
@@ -77,6 +83,22 @@ ScriptedReply ScriptedReply::text(int status, const QByteArray& body, const QByt
 ScriptedReply ScriptedReply::noAnswer() {
   ScriptedReply r;
   r.hold = true;
+  return r;
+}
+
+ScriptedReply ScriptedReply::redirect(int status, const QString& location) {
+  // The body looks like an accepted answer, so a client that took it would
+  // be seen to.
+  ScriptedReply r = json(status, {{"success", true}});
+  r.headers.append({"Location", location.toUtf8()});
+  return r;
+}
+
+ScriptedReply ScriptedReply::stream(qint64 bytes, bool announceLength, const QByteArray& contentType) {
+  ScriptedReply r;
+  r.streamBytes = bytes;
+  r.announceLength = announceLength;
+  r.contentType = contentType;
   return r;
 }
 
@@ -173,13 +195,54 @@ void ScriptedServer::onReadyRead(QSslSocket* socket) {
 }
 
 void ScriptedServer::answer(QSslSocket* socket, const ScriptedReply& r) {
+  const qint64 length = r.streamBytes >= 0 ? r.streamBytes : r.body.size();
   QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + " " + reasonFor(r.status) + "\r\n";
   out += "Content-Type: " + r.contentType + "\r\n";
-  out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+  if (r.streamBytes < 0 || r.announceLength) out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+  for (const auto& h : r.headers) out += h.first + ": " + h.second + "\r\n";
   out += "Connection: close\r\n\r\n";
+  if (r.streamBytes >= 0) {
+    socket->write(out);
+    startStream(socket, r.streamBytes);
+    return;
+  }
   out += r.body;
   socket->write(out);
   socket->disconnectFromHost();
+}
+
+void ScriptedServer::startStream(QSslSocket* socket, qint64 bytes) {
+  // Written in pieces as the client drains them, never more than a few
+  // pieces ahead, so what was handed over tracks what the client took.
+  static constexpr qint64 kPiece = 256 * 1024;
+  static const QByteArray piece(kPiece, 'x');
+  ++openStreams_;
+  auto left = std::make_shared<qint64>(bytes);
+  auto ended = std::make_shared<bool>(false);
+  QPointer<QSslSocket> guard(socket);
+  const auto end = [this, ended] {
+    if (*ended) return;
+    *ended = true;
+    --openStreams_;
+  };
+  const auto pump = [this, guard, left, end] {
+    if (!guard) return end();
+    if (guard->state() != QAbstractSocket::ConnectedState) return end();
+    while (*left > 0 && guard->bytesToWrite() + guard->encryptedBytesToWrite() < 4 * kPiece) {
+      const qint64 n = qMin(*left, kPiece);
+      guard->write(piece.constData(), n);
+      *left -= n;
+      streamed_ += n;
+    }
+    if (*left == 0) {
+      end();
+      guard->disconnectFromHost();
+    }
+  };
+  connect(socket, &QSslSocket::bytesWritten, this, pump);
+  connect(socket, &QSslSocket::encryptedBytesWritten, this, pump);
+  connect(socket, &QSslSocket::disconnected, this, end);
+  pump();
 }
 
 void ScriptedServer::releaseHeld(const ScriptedReply& r) {
@@ -187,6 +250,13 @@ void ScriptedServer::releaseHeld(const ScriptedReply& r) {
   held_.clear();
   for (const auto& s : held)
     if (s && s->state() == QAbstractSocket::ConnectedState) answer(s, r);
+}
+
+void ScriptedServer::dropHeld() {
+  const auto held = held_;
+  held_.clear();
+  for (const auto& s : held)
+    if (s) s->abort();
 }
 
 }  // namespace qvtest

@@ -32,10 +32,18 @@ struct ScriptedReply {
   int status = 200;
   QByteArray body = "{}";
   QByteArray contentType = "application/json";
-  bool hold = false;  // never answer
+  bool hold = false;                             // never answer
+  QList<QPair<QByteArray, QByteArray>> headers;  // further response headers
+  // A body of streamBytes filler bytes instead of `body`, written as fast as
+  // the client takes it; with or without a Content-Length announcing it.
+  qint64 streamBytes = -1;
+  bool announceLength = true;
   static ScriptedReply json(int status, const QJsonObject& body);
   static ScriptedReply text(int status, const QByteArray& body, const QByteArray& contentType);
   static ScriptedReply noAnswer();
+  // A 3xx with a Location and a JSON body a client must not take as the answer.
+  static ScriptedReply redirect(int status, const QString& location);
+  static ScriptedReply stream(qint64 bytes, bool announceLength, const QByteArray& contentType = "application/json");
 };
 
 class ScriptedServer : public QObject {
@@ -67,17 +75,27 @@ class ScriptedServer : public QObject {
   int heldCount() const;
   // Answers every held request with r.
   void releaseHeld(const ScriptedReply& r);
+  // Closes every held connection without an answer.
+  void dropHeld();
+  // Body bytes handed to the sockets of streamed answers so far, and whether
+  // every streamed answer has ended (written in full, or cut off by the
+  // client).
+  qint64 streamedBytes() const { return streamed_; }
+  bool streamsEnded() const { return openStreams_ == 0; }
 
   static QString caFile();
 
  private:
   void onReadyRead(QSslSocket* socket);
-  static void answer(QSslSocket* socket, const ScriptedReply& r);
+  void answer(QSslSocket* socket, const ScriptedReply& r);
+  void startStream(QSslSocket* socket, qint64 bytes);
   QSslServer* server_;
   QHash<QString, Handler> handlers_;
   QList<SeenRequest> seen_;
   QHash<QSslSocket*, QByteArray> buffers_;
   QList<QPointer<QSslSocket>> held_;
+  qint64 streamed_ = 0;
+  int openStreams_ = 0;
 };
 
 }  // namespace qvtest

@@ -108,9 +108,16 @@ TEST_F(StorageTest, RefreshOutcomes) {
       {"401, no credentials: session ends", ScriptedReply::json(401, {}), false, ScriptedReply::json(200, {}),
        std::nullopt, 0, true},
   };
+  // The profile cache is the account's: the session asks its clearer.
+  int profileClears = 0;
+  StorageService::setProfileCacheClearer([&profileClears]() -> QCoro::Task<> {
+    ++profileClears;
+    co_return;
+  });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.clearRequests();
+    profileClears = 0;
     secure.values = {
         {"access_token", stale}, {"refresh_token", "r1"}, {"saved_user_id", "u1"}, {"saved_brand_id", "b1"}};
     if (c.credentials) {
@@ -120,9 +127,7 @@ TEST_F(StorageTest, RefreshOutcomes) {
     PreferenceStore::instance().apply({{"startup_session_known", true},
                                        {"startup_signed_in", true},
                                        {"startup_brand_id", "b1"},
-                                       {"user_avatar_base64", "AAAA"},
-                                       {"cached_profile_b1_u1", "{}"},
-                                       {"cached_profile_b1", "{}"}});
+                                       {"user_avatar_base64", "AAAA"}});
     server.reply("/api/auth/refresh", c.refresh);
     server.reply("/api/login", c.login);
 
@@ -140,13 +145,14 @@ TEST_F(StorageTest, RefreshOutcomes) {
       EXPECT_EQ(prefs.getBool("startup_signed_in"), false);
       EXPECT_FALSE(prefs.contains("startup_brand_id"));
       EXPECT_FALSE(prefs.contains("user_avatar_base64"));
-      EXPECT_FALSE(prefs.contains("cached_profile_b1_u1"));
-      EXPECT_FALSE(prefs.contains("cached_profile_b1"));
+      EXPECT_EQ(profileClears, 1);
       EXPECT_EQ(qvtest::await(StorageService::getToken()), std::nullopt);
     } else {
       EXPECT_EQ(secure.values.value("saved_brand_id"), "b1");
+      EXPECT_EQ(profileClears, 0);
     }
   }
+  StorageService::setProfileCacheClearer(nullptr);
 }
 
 TEST_F(StorageTest, RefreshTimeOutKeepsTheStoredToken) {

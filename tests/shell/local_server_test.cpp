@@ -57,23 +57,12 @@ QString screenName(QWidget* w) {
   return w ? w->objectName() : QString();
 }
 
-class ShellLocalServerTest : public ::testing::Test {
+class ShellLocalServerTest : public qvtest::AppAgainstServerTest {
  protected:
-  static void SetUpTestSuite() {
-    qvtest::registerSecureStorageFileBackend();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qvtest::pointAppAt(*server);
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->setAppVersion(QJsonObject{{"maintenance_mode", false}, {"maintenance_message", QJsonValue()}}));
-    ASSERT_EQ(secure("deleteAll").kind, quorvane::MethodReply::Kind::Success);
-    PreferenceStore::instance().close();
-    for (const QString& f : StorageService::preferenceFileCandidates()) QFile::remove(f);
+    AppAgainstServerTest::SetUp();
+    if (HasFatalFailure()) return;
     ErrorLoggerService::instance().resetForTests();
     SystemStatusService::instance().resetForTests();
     StartupBootstrapper::resetBackgroundServices();
@@ -86,10 +75,6 @@ class ShellLocalServerTest : public ::testing::Test {
     AppPresenceService::instance().stop();
     setShellServices(nullptr);
     CurrentAccess::clear();
-  }
-
-  static quorvane::MethodReply secure(const QString& method, QVariantMap args = {}) {
-    return qvtest::await(quorvane::Messenger::instance().invokeMethod("quorvane/secure_storage", method, args));
   }
 
   // Advances the fake clock in small steps while real I/O gets its turn.
@@ -126,13 +111,11 @@ class ShellLocalServerTest : public ::testing::Test {
     return session.value("access_token").toString();
   }
 
-  static LocalServer* server;
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope{clock};
   CountingServices services;
   std::unique_ptr<QuorvaneApp> app;
 };
-LocalServer* ShellLocalServerTest::server = nullptr;
 
 TEST_F(ShellLocalServerTest, MaintenanceOnTheServerShowsMaintenanceAndRecheckLeavesIt) {
   const QString notice = QStringLiteral("ปิดปรับปรุงถึง 18:00");

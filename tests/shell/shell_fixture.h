@@ -55,6 +55,13 @@ class StubServer : public QObject {
       if (s) reply(s, a);
   }
   int hits(const QString& path) const { return hits_.value(path); }
+  // Held requests of the path whose client still keeps the connection open.
+  int openHeld(const QString& path) const {
+    int n = 0;
+    for (const QPointer<QTcpSocket>& s : held_.value(path))
+      if (s && s->state() == QAbstractSocket::ConnectedState) ++n;
+    return n;
+  }
   QByteArray lastHeader(const QString& path, const QByteArray& name) const {
     return headers_.value(path).value(name.toLower());
   }

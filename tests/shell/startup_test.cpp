@@ -167,6 +167,37 @@ TEST_F(StartupTest, GateDestroyedMeanwhileChangesNothing) {
   EXPECT_TRUE(services.appErrors.isEmpty());
 }
 
+TEST_F(StartupTest, GateThatGoesLeavesNothingWaitingOnTheClock) {
+  // Gone during the splash's minimum time: the wait ends with the gate.
+  services.prefs = {{"startup_session_known", true}, {"startup_signed_in", false}};
+  int changes = 0;
+  {
+    auto gate = start();
+    QObject::connect(gate.get(), &StartupGate::viewChanged, [&changes] { ++changes; });
+    advance(100);
+    EXPECT_EQ(gate->currentKey(), "startup_splash");
+  }
+  qvtest::processEvents();
+  EXPECT_EQ(clock.pendingCount(), 0);
+  EXPECT_EQ(changes, 0);
+
+  // Gone while its version check waits for the server: the request is
+  // abandoned, its time limit with it.
+  server.set("/api/app-version", {200, R"({"success":true,"settings":{"maintenance_mode":true}})", true});
+  {
+    auto gate = start();
+    advance(1200);
+    EXPECT_EQ(gate->currentKey(), "login_screen");
+    settle([&] { return server.openHeld("/api/app-version") == 1; });
+  }
+  settle([&] { return server.openHeld("/api/app-version") == 0; });
+  qvtest::processEvents();
+  EXPECT_EQ(clock.pendingCount(), 0);
+  advance(5000);
+  EXPECT_TRUE(services.appErrors.isEmpty());
+  EXPECT_FALSE(SystemStatusService::instance().status().maintenance);
+}
+
 TEST_F(StartupTest, VersionCheckAfterHandOver) {
   services.prefs = {{"startup_session_known", true}, {"startup_signed_in", false}};
   server.setJson("/api/app-version", shelltest::versionAnswer({{"maintenance_mode", "true"}}));

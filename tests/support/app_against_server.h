@@ -4,9 +4,16 @@
 // Tests that include this link secure_storage_plugin.
 #pragma once
 
+#include <QFile>
+#include <QVariantMap>
+
+#include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "secure_storage/secure_storage_plugin.h"
-#include "support/local_server.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "support/local_server_test.h"
+#include "support/test_support.h"
 
 namespace qvtest {
 
@@ -16,12 +23,26 @@ inline void registerSecureStorageFileBackend() {
   SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
 }
 
-inline void pointAppAt(const LocalServer& server) {
-  qputenv("QV_API_BASE", server.apiBase().toUtf8());
-  qputenv("QV_PULSE_BASE", server.baseUrl().toUtf8());
-  qputenv("QV_BACKEND_BASE", server.baseUrl().toUtf8());
-  qputenv("QV_BACKEND_ANON_KEY", server.anonKey().toUtf8());
-  qputenv("QV_CA_FILE", server.caFile().toUtf8());
-}
+// A local-server suite whose tests each start signed out: the secure store
+// (the real plug-in) emptied and no preference file.
+class AppAgainstServerTest : public LocalServerTest {
+ public:
+  static void SetUpTestSuite() {
+    registerSecureStorageFileBackend();
+    LocalServerTest::SetUpTestSuite();
+  }
+
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(secure("deleteAll").kind, quorvane::MethodReply::Kind::Success);
+    qv::PreferenceStore::instance().close();
+    for (const QString& f : qv::StorageService::preferenceFileCandidates()) QFile::remove(f);
+  }
+
+  static quorvane::MethodReply secure(const QString& method, QVariantMap args = {}) {
+    return await(quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/secure_storage"), method, args));
+  }
+  static QString stored(const QString& key) { return secure("read", {{"key", key}}).value.toString(); }
+};
 
 }  // namespace qvtest

@@ -4,8 +4,12 @@
 
 namespace qvtest {
 
+namespace {
+quint64 g_nextId = 1;
+}  // namespace
+
 quint64 FakeTimeSource::schedule(qint64 delayMs, QObject* context, std::function<void()> fn) {
-  const quint64 id = next_++;
+  const quint64 id = g_nextId++;
   entries_.emplace(id, Entry{now_ + qMax<qint64>(0, delayMs), id, context, context != nullptr, std::move(fn)});
   return id;
 }

@@ -1,5 +1,6 @@
 // A clock that only moves when a test says so. Install it for a test with
-// FakeTimeScope; advance() fires due callbacks in time order.
+// FakeTimeScope; advance() fires due callbacks in time order. Ids are never
+// reused within a test program, not even by the next test's clock.
 #pragma once
 
 #include <QPointer>
@@ -36,7 +37,6 @@ class FakeTimeSource final : public qv::TimeSource {
   };
   qint64 now_;
   qint64 start_ = now_;
-  quint64 next_ = 1;
   std::map<quint64, Entry> entries_;
 };
 

@@ -25,11 +25,11 @@
 namespace qv {
 
 namespace {
-// After every committed payment, on the UI loop: the pending count is
-// refreshed and a sync run is started in the background. Neither is awaited:
-// the sale is stored, the upload is the worker's.
-void handOffAfterPayment() {
-  [[maybe_unused]] auto count = SyncManager::updatePendingCount();
+// After every committed payment, on the UI loop: the new row is counted and
+// a sync run is started in the background. Neither reads the queue here nor
+// is awaited: the sale is stored, the upload is the worker's.
+void handOffAfterPayment(const QJsonObject& queuedPayload) {
+  SyncManager::countQueuedRow(SyncManager::shopOfPayload(queuedPayload));
   [](SyncManager manager) -> QCoro::Task<> {
     try {
       auto run = manager.runSyncWorker();
@@ -136,6 +136,7 @@ QMap<qint64, int> SyncManager::failedAttemptsByQueueId;
 QMap<qint64, QDateTime> SyncManager::nextRetryAtByQueueId;
 bool SyncManager::retryStateLoad = false;
 std::shared_ptr<SyncManager::RunFlight> SyncManager::activeRun;
+std::optional<QString> SyncManager::countedShop;
 bool SyncManager::autoSyncStarted = false;
 Timer* SyncManager::autoSyncTimer = nullptr;
 int SyncManager::connectivitySubscription = 0;
@@ -630,22 +631,46 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
 
 QCoro::Task<int> SyncManager::updatePendingCount() {
   try {
+    // The shop is read before the rows, so that nothing waits between reading
+    // the rows and publishing their number: a row counted on its own meanwhile
+    // (countQueuedRow) is then either in the rows or added after them.
+    std::optional<QString> brandId;
+    try {
+      auto readBrand = StorageService::getBrandId();
+      brandId = co_await std::move(readBrand);
+    } catch (...) {
+      brandId.reset();
+    }
     auto database = co_await DatabaseHelper::instance().database();
     auto select =
         database->query(QStringLiteral("SELECT payload FROM sync_queue WHERE status = ? ORDER BY id ASC"), {kPending});
     const db::Rows rows = co_await std::move(select);
     if (rows.isEmpty()) {
       pendingCountNotifier().setValue(0);
+      countedShop = brandId;
       co_return 0;
     }
-    const QString brandId = co_await StorageService::getBrandId();
+    if (!brandId) co_return pendingCountNotifier().value();
     int n = 0;
     for (const db::Row& r : rows)
-      if (belongsTo(r.value(QStringLiteral("payload")), brandId)) ++n;
+      if (belongsTo(r.value(QStringLiteral("payload")), *brandId)) ++n;
     pendingCountNotifier().setValue(n);
+    countedShop = brandId;
     co_return n;
   } catch (...) {
     co_return pendingCountNotifier().value();
+  }
+}
+
+void SyncManager::countQueuedRow(const QString& shop) {
+  if (!countedShop) {
+    // Nothing counted yet in this process: one full count, in the background.
+    [[maybe_unused]] auto count = updatePendingCount();
+    return;
+  }
+  if (shop.isEmpty() || shop == *countedShop) {
+    auto& n = pendingCountNotifier();
+    n.setValue(n.value() + 1);
   }
 }
 
@@ -708,6 +733,7 @@ bool SyncManager::hasAutoSyncTimer() { return autoSyncTimer != nullptr; }
 
 void SyncManager::resetForTests() {
   stopGlobalAutoSync();
+  countedShop.reset();
   failedAttemptsByQueueId.clear();
   nextRetryAtByQueueId.clear();
   retryStateLoad = false;

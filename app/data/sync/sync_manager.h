@@ -15,6 +15,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -85,8 +86,13 @@ class SyncManager {
   QCoro::Task<> runSyncWorker(ProgressCallback onProgress = {});
 
   // Pending rows of the current shop, published in pendingCountNotifier.
-  // Never throws: on an error the notifier's value is returned.
+  // Never throws: on an error the notifier's value is returned. Reads the
+  // whole queue: it runs off the checkout path.
   static QCoro::Task<int> updatePendingCount();
+  // A new pending row of the given shop (empty: whichever is current), as
+  // the checkout queues it: added to the published count without reading the
+  // queue. Before the first count of the process, that count is started.
+  static void countQueuedRow(const QString& shop);
   static void notifySyncSuccess();
 
   static void startGlobalAutoSync();
@@ -148,6 +154,8 @@ class SyncManager {
   static QMap<qint64, QDateTime> nextRetryAtByQueueId;
   static bool retryStateLoad;
   static std::shared_ptr<RunFlight> activeRun;
+  // The shop whose rows pendingCountNotifier holds; none before a count.
+  static std::optional<QString> countedShop;
   static bool autoSyncStarted;
   static Timer* autoSyncTimer;
   static int connectivitySubscription;  // 0: none

@@ -116,6 +116,8 @@ QCoro::Task<> SyncStatusPresenter::triggerSync() {
     self->toast(ToastKind::Success, QStringLiteral("ซิงค์ข้อมูลขึ้น Cloud สำเร็จครบถ้วนแล้ว!"));
   else
     self->toast(ToastKind::Warning, QStringLiteral("ซิงค์สำเร็จบางส่วน เหลือค้าง %1 รายการ").arg(left.size()));
+  // The toast is the caller's code: the dialog may have been closed by it.
+  if (!self) co_return;
   if (self->onSuccess_) self->onSuccess_();
 }
 

@@ -165,7 +165,8 @@ void PosProductImage::startNetworkLoad() {
     return;
   }
   QNetworkRequest request(parsed);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // A picture may move within its host, never to another one.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   request.setTransferTimeout(kTransferTimeoutMs);
   QNetworkReply* reply = network().get(request);
   reply_ = reply;

@@ -445,16 +445,17 @@ void AppSidebar::showProfile(const QVariantMap& p) {
 
 QCoro::Task<> AppSidebar::loadProfile() {
   QPointer<AppSidebar> self(this);
-  ShellServices& s = shellServices();
+  // The services are looked up at each use, never held across a wait: they
+  // may be replaced meanwhile.
   try {
     QString shop = brandId_.trimmed();
-    if (shop.isEmpty()) shop = (co_await s.getBrandId()).trimmed();
+    if (shop.isEmpty()) shop = (co_await shellServices().getBrandId()).trimmed();
     if (!self) co_return;
-    const QString user = (co_await s.getUserId()).trimmed();
+    const QString user = (co_await shellServices().getUserId()).trimmed();
     if (!self) co_return;
     QString picKey = "user_avatar_base64_" + shop;
     if (!user.isEmpty()) picKey += "_" + user;
-    const QString b64 = read::text(co_await s.preference(picKey));
+    const QString b64 = read::text(co_await shellServices().preference(picKey));
     if (!self) co_return;
     if (!b64.isEmpty()) {
       const auto decoded = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -474,21 +475,21 @@ QCoro::Task<> AppSidebar::loadProfile() {
         showProfile(shown);
       }
     }
-    const QString token = co_await s.getToken();
+    const QString token = co_await shellServices().getToken();
     if (!self || token.isEmpty()) co_return;
     std::optional<QVariantMap> answer = co_await fetchProfile(token, kProfileTimeoutMs);
     // An answer for a drawer that is gone, or that is signing out, is dropped:
     // it would put the profile back after the sign-out removed it.
     if (!self || signingOut_ || !answer) co_return;
     QVariantMap profile = *answer;
-    QString url = resolveAvatarUrl(profile, s.apiBaseUrl());
+    QString url = resolveAvatarUrl(profile, shellServices().apiBaseUrl());
     if (url.isEmpty() && avatar_.isNull()) {
       avatarUrl_.clear();
       localAvatarPath_.clear();
       profile["avatar_url"] = QVariant::fromValue(nullptr);
       profile["avatar_base64"] = QVariant::fromValue(nullptr);
       profile["local_avatar_path"] = QVariant::fromValue(nullptr);
-      co_await s.removePreferences(QStringList(picKey));
+      co_await shellServices().removePreferences(QStringList(picKey));
       if (!self) co_return;
     } else if (!url.isEmpty() && !avatar_.isNull() && !profile.contains("avatar_base64")) {
       QByteArray png;
@@ -517,7 +518,6 @@ QCoro::Task<> AppSidebar::logout() {
   signingOut_ = true;
   rebuildHeader();
   QPointer<AppSidebar> self(this);
-  ShellServices& s = shellServices();
 
   // The stored token, waited for at most 2 s.
   auto read = std::make_shared<TokenRead>();
@@ -534,15 +534,15 @@ QCoro::Task<> AppSidebar::logout() {
   const QString token = read->token;
 
   try {
-    co_await s.removePreferences(legacySessionKeys());
-    co_await s.clearAll();
+    co_await shellServices().removePreferences(legacySessionKeys());
+    co_await shellServices().clearAll();
     co_await ProfileCacheService::clear();
   } catch (const std::exception& e) {
     qDebug().noquote() << "[AppSidebar] local sign-out clean-up:" << e.what();
   }
   startDetached(finishRemoteLogout(token));
-  s.stopGlobalAutoSync();
-  s.autoPrintStop();
+  shellServices().stopGlobalAutoSync();
+  shellServices().autoPrintStop();
   StartupBootstrapper::resetBackgroundServices();
   CurrentAccess::clear();
   // Always the sign-in page, through the application's navigator, even when

@@ -89,6 +89,30 @@ TEST_P(SyncAnswerTest, RefusalTextAndAcceptance) {
   }
 }
 
+TEST_F(SyncAnswerTest, RedirectedUploadKeepsTheRowQueued) {
+  // The other host would accept anything; nothing may reach it.
+  ScriptedServer elsewhere;
+  elsewhere.reply("/api/pos/sync", ScriptedReply::json(200, {{"success", true}}));
+  const QString payload = R"({"action":"cancel_order_item","itemId":"i1","brandId":"b1"})";
+  auto db = qvtest::await(qv::DatabaseHelper::instance().database());
+  for (const int status : {302, 307}) {
+    SCOPED_TRACE(status);
+    qvtest::await(db->execute("DELETE FROM sync_queue"));
+    SyncManager::resetForTests();
+    server.clearRequests();
+    server.reply("/api/pos/sync", ScriptedReply::redirect(status, elsewhere.origin() + "/api/pos/sync"));
+    qvtest::await(db->execute(
+        "INSERT INTO sync_queue (type, payload, status) VALUES ('CANCEL_ORDER_ITEM', ?, 'pending')", {payload}));
+    EXPECT_EQ(qvtest::await(runWorker()), "Sync failed for 1 item(s)");
+    const auto left = qvtest::await(db->query("SELECT id, status FROM sync_queue"));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().value("status").toString(), "pending");
+    EXPECT_EQ(SyncManager::failedAttempts(left.first().value("id").toLongLong()), 1);
+    EXPECT_EQ(server.count("/api/pos/sync"), 1);
+    EXPECT_EQ(elsewhere.count("/api/pos/sync"), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, SyncAnswerTest,
     ::testing::Values(

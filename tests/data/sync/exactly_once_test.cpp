@@ -12,9 +12,6 @@
 using namespace synctest;
 using qv::SyncManager;
 
-qvtest::LocalServer* SyncTest::server = nullptr;
-QString SyncTest::token;
-
 namespace {
 
 constexpr int kRepeats = 20;

@@ -22,6 +22,7 @@
 #include "session/storage_service.h"
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
+#include "support/local_server_test.h"
 #include "support/test_support.h"
 
 namespace synctest {
@@ -30,20 +31,8 @@ inline QString json(const QVariantMap& m) {
   return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(QJsonDocument::Compact));
 }
 
-class SyncTest : public ::testing::Test {
+class SyncTest : public qvtest::LocalServerTest {
  protected:
-  static void SetUpTestSuite() {
-    server = new qvtest::LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qputenv("QV_API_BASE", server->apiBase().toUtf8());
-    qputenv("QV_PULSE_BASE", server->baseUrl().toUtf8());
-    qputenv("QV_CA_FILE", server->caFile().toUtf8());
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
   void SetUp() override {
     qv::PreferenceStore::instance().close();
     for (const QString& f : qv::StorageService::preferenceFileCandidates()) QFile::remove(f);
@@ -122,8 +111,7 @@ class SyncTest : public ::testing::Test {
     return server->scalar(sql, args).toLongLong();
   }
 
-  static qvtest::LocalServer* server;
-  static QString token;
+  static inline QString token;
   qvtest::FakeTimeSource clock{QDateTime::currentMSecsSinceEpoch()};
   qvtest::FakeTimeScope scope{clock};
   MemorySecureStore secure;

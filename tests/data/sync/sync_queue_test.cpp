@@ -9,9 +9,6 @@
 using namespace synctest;
 using qv::SyncManager;
 
-qvtest::LocalServer* SyncTest::server = nullptr;
-QString SyncTest::token;
-
 namespace {
 
 using Progress = QList<QPair<int, int>>;
@@ -390,3 +387,39 @@ TEST_F(SyncTest, SavedPaymentStartsTheWorker) {
   EXPECT_EQ(serverCount("SELECT COUNT(*) FROM pai_orders WHERE id = ?", {p.payId}), 1);
   EXPECT_EQ(localCount("SELECT COUNT(*) FROM orders"), 0);
 }
+
+namespace {
+
+TEST_F(SyncTest, SavedPaymentIsCountedWithoutReadingTheQueue) {
+  qv::PaymentRepository::setSyncHandOff(nullptr);  // the real hand-off
+  // Rows of another shop: never sent, never counted.
+  for (int i = 0; i < 3; ++i) queueRow("PAYMENT", json({{"brandId", "another-shop"}}));
+  EXPECT_EQ(qvtest::await(SyncManager::updatePendingCount()), 0);
+  QList<int> published;
+  QObject watcher;
+  QObject::connect(&SyncManager::pendingCountNotifier(), &qv::SyncNotifier::changed, &watcher,
+                   [&published](int v) { published << v; });
+
+  const Payment p = payment();
+  savePayment(p);
+  // Counted as the save returned, before the worker has read anything.
+  ASSERT_FALSE(published.isEmpty());
+  EXPECT_EQ(published.first(), 1);
+  // The worker then sends it and counts again.
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] { return localCount("SELECT COUNT(*) FROM orders WHERE id = ?", {p.orderId}) == 0; }, 30000));
+  ASSERT_TRUE(qvtest::waitUntil([] { return !SyncManager::isRunActive(); }, 30000));
+  EXPECT_EQ(serverCount("SELECT COUNT(*) FROM pai_orders WHERE id = ?", {p.payId}), 1);
+  EXPECT_EQ(SyncManager::pendingCountNotifier().value(), 0);
+
+  // A payment of another shop is not the current shop's to count.
+  published.clear();
+  savePayment(payment("another-shop"));
+  ASSERT_TRUE(qvtest::waitUntil([] { return !SyncManager::isRunActive(); }, 30000));
+  EXPECT_TRUE(published.isEmpty()) << published.first();
+  EXPECT_EQ(SyncManager::pendingCountNotifier().value(), 0);
+  EXPECT_EQ(qvtest::await(SyncManager::updatePendingCount()), 0);
+  EXPECT_EQ(localCount("SELECT COUNT(*) FROM sync_queue"), 4);
+}
+
+}  // namespace

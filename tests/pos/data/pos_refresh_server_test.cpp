@@ -47,13 +47,12 @@ class RecordingQueue : public KitchenTicketQueue {
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-class PosDataOnServer : public ::testing::Test {
+class PosDataOnServer : public qvtest::LocalServerTest {
  protected:
   static void SetUpTestSuite() {
     qvtest::registerSecureStorageFileBackend();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qvtest::pointAppAt(*server);
+    LocalServerTest::SetUpTestSuite();
+    if (HasFatalFailure()) return;
     qputenv("QV_IMAGE_HOST_BASE", server->imageBase().toUtf8());
     const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
     ASSERT_EQ(reply.status, 200);
@@ -61,10 +60,6 @@ class PosDataOnServer : public ::testing::Test {
     token = session.value("access_token").toString();
     qvtest::await(StorageService::saveSession(session));
     qvtest::await(StorageService::saveBrandId(brand()));
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
   }
   static QString brand() { return LocalServer::demoBrandId(); }
 
@@ -148,7 +143,6 @@ class PosDataOnServer : public ::testing::Test {
     return ids;
   }
 
-  static LocalServer* server;
   static QString token;
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope{clock};
@@ -156,7 +150,6 @@ class PosDataOnServer : public ::testing::Test {
   std::unique_ptr<PosScreen> screen;
 };
 
-LocalServer* PosDataOnServer::server = nullptr;
 QString PosDataOnServer::token;
 
 TEST_F(PosDataOnServer, FirstRefreshHandsNothingOnLaterQrOrderOnceStaffNever) {

@@ -14,17 +14,11 @@ using qvtest::LocalServer;
 
 namespace {
 
-class PosOnServer : public ::testing::Test {
+class PosOnServer : public qvtest::LocalServerTest {
  protected:
   static void SetUpTestSuite() {
     alerts::useSecureStoragePlugin();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    qvtest::pointAppAt(*server);
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
+    LocalServerTest::SetUpTestSuite();
   }
   void SetUp() override {
     f = std::make_unique<postest::PosFixture>();
@@ -59,10 +53,8 @@ class PosOnServer : public ::testing::Test {
     return r.json.value("order").toObject().value("id").toString();
   }
 
-  static LocalServer* server;
   std::unique_ptr<postest::PosFixture> f;
 };
-LocalServer* PosOnServer::server = nullptr;
 
 TEST_F(PosOnServer, ACustomerOrderOnADemoTableAlertsTheOpenPosOnce) {
   qv::PosScreen* screen = f->open(LocalServer::demoBrandId());
