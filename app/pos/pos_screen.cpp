@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QPixmapCache>
 #include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <exception>
@@ -24,6 +23,7 @@
 #include "core/clock.h"
 #include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
+#include "ui/image_cache.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv {
@@ -153,7 +153,7 @@ void PosScreenState::didChangeAppLifecycleState(AppLifecycleState state) {
 
 void PosScreenState::didHaveMemoryPressure() {
   qDebug().noquote() << "[POS] ⚠️ System memory pressure warning! Clearing image caches...";
-  QPixmapCache::clear();
+  ui::ImageCache::instance().clear();
 }
 
 void PosScreenState::publishTableSelectorData(bool loading) {

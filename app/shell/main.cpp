@@ -3,7 +3,6 @@
 // kept but change nothing.
 #include <QApplication>
 #include <QDebug>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QStringList>
 #include <exception>
@@ -16,6 +15,7 @@
 #include "session/error_logger_service.h"
 #include "core/app_config.h"
 #include "ui/app_toast.h"
+#include "ui/image_cache.h"
 #include <QWindow>
 
 namespace qv {
@@ -46,9 +46,8 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
   if (!AppConfig::installTlsTrust()) qDebug().noquote() << "[main] the configured CA certificate could not be read";
   // Preferences are repaired before anything reads them.
   co_await s.sanitizeStorage();
-  // Decoded pictures: 50 MiB at most (the count limit of 100 is kept by the
-  // image helpers that cache by key).
-  QPixmapCache::setCacheLimit(50 * 1024);
+  // Decoded pictures: 100 at most, 50 MiB in all.
+  ui::ImageCache::instance().setLimits(100, 52'428'800);
   try {
     s.initializeDatabasePlatform();
   } catch (const std::exception& e) {

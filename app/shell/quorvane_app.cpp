@@ -23,6 +23,7 @@
 #include "ui/overlay_host.h"
 #include "ui/zarvopos_loading.h"
 #include "alerts/app_notification_service.h"
+#include "alerts/order_alert_banner.h"
 #include "alerts/pos_sound_service.h"
 #include "data/sync/sync_manager.h"
 #include "session/preference_store.h"
@@ -165,6 +166,7 @@ void installProgramHooks() {
   setRouteBuilder(guardedRoute);
   setScreenBuilder(screenByName);
   setDrawerOpener([](const QString& key, const QString& brand) { AppSidebar::open(key, brand); });
+  OrderAlertBanner::subscribe();
   FeatureStarters& starters = featureStarters();
   starters.posSoundInitialize = [] {
     // The sound switch lives in the one preference file.

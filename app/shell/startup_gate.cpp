@@ -373,7 +373,7 @@ StartupError::StartupError(const QString& message, std::function<void()> retry, 
   col->setContentsMargins(32, 32, 32, 32);
   col->setSpacing(12);
   col->addStretch(1);
-  col->addWidget(new NoticeIcon(NoticeGlyph::CloudOff, 52, Qt::white, Qt::transparent, this), 0, Qt::AlignHCenter);
+  col->addWidget(new NoticeIcon(ui::Glyph::CloudOff, 52, Qt::white, Qt::transparent, this), 0, Qt::AlignHCenter);
   auto* title = plainLabel(QString::fromUtf8("เปิด POS Quorvane ไม่สำเร็จ"), 20, true, Qt::white, this);
   QFont tf = title->font();
   tf.setWeight(QFont::Black);

@@ -13,6 +13,12 @@
 #include "net/cors_helper.h"
 #include "net/file_download_helper.h"
 #include "ui/cors_safe_network_image.h"
+#include "ui/image_cache.h"
+#include "ui/image_loader.h"
+
+using qv::ui::CorsSafeNetworkImage;
+using qv::ui::ImageCache;
+using qv::ui::ImageLoader;
 
 namespace {
 
@@ -120,12 +126,14 @@ TEST(CorsHelper, Trims) {
 class TinyHttp : public QTcpServer {
  public:
   QMap<QString, std::pair<int, QByteArray>> routes;
+  QStringList hits;
   TinyHttp() {
     connect(this, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* s = nextPendingConnection()) {
         connect(s, &QTcpSocket::readyRead, s, [this, s] {
           const QByteArray head = s->readAll();
           const QString path = QString::fromLatin1(head.split(' ').value(1));
+          hits << path;
           const auto [status, body] = routes.value(path, {404, "missing"});
           s->write("HTTP/1.1 " + QByteArray::number(status) +
                    " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -202,8 +210,57 @@ TEST(CorsSafeNetworkImage, FallbackOnErrorsAndNonPictures) {
     }
   }
   // The huge one is refused before decoding.
-  EXPECT_TRUE(qv::ui::CorsSafeNetworkImage::decodeLimited(hugePng(40000)).isNull());
-  EXPECT_FALSE(qv::ui::CorsSafeNetworkImage::decodeLimited(hugePng(4)).isNull());
+  EXPECT_TRUE(ImageLoader::decode(hugePng(40000)).isNull());
+  EXPECT_FALSE(ImageLoader::decode(hugePng(4)).isNull());
+}
+
+// One loader and one cache under every network picture: a second element
+// for the same URL draws the cached picture without a second request, and
+// a failure is not cached.
+TEST(ImageLoader, NetworkPicturesComeOnceThroughTheSharedCache) {
+  ImageCache::instance().clear();
+  TinyHttp http;
+  http.routes["/a.png"] = {200, pngOf({400, 200}, QColor(0xEA, 0x58, 0x0C))};
+  const auto fetch = [&](const QString& path, int width) {
+    std::optional<QImage> got;
+    QObject context;
+    ImageLoader::fetch(http.url(path), width, 5000, &context, [&](const QImage& img) { got = img; });
+    EXPECT_TRUE(qvtest::waitUntil([&] { return got.has_value(); })) << path.toStdString();
+    return got.value_or(QImage());
+  };
+  // Decoded no wider than asked, and kept at that width.
+  const QImage small = fetch("/a.png", 100);
+  EXPECT_EQ(small.size(), QSize(100, 50));
+  EXPECT_EQ(ImageLoader::cached(http.url("/a.png"), 100).size(), QSize(100, 50));
+  EXPECT_TRUE(ImageLoader::cached(http.url("/a.png"), 0).isNull());
+  EXPECT_TRUE(fetch("/missing.png", 0).isNull());
+  EXPECT_TRUE(ImageLoader::cached(http.url("/missing.png"), 0).isNull());
+  // Not http(s): no request at all, and still one answer, later.
+  EXPECT_TRUE(fetch("", 0).isNull());
+  std::optional<QImage> local;
+  QObject context;
+  ImageLoader::fetch("file:///etc/passwd", 0, 5000, &context, [&](const QImage& img) { local = img; });
+  EXPECT_FALSE(local.has_value());
+  qvtest::processEvents();
+  ASSERT_TRUE(local.has_value());
+  EXPECT_TRUE(local->isNull());
+
+  http.hits.clear();
+  QWidget holder;
+  auto* first = qv::ui::corsSafeNetworkImage(new QLabel("x"), http.url("/a.png"), &holder);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return first->state() == CorsSafeNetworkImage::State::Loaded; }));
+  auto* second = qv::ui::corsSafeNetworkImage(new QLabel("x"), http.url("/a.png"), &holder);
+  qvtest::processEvents();
+  EXPECT_EQ(second->state(), CorsSafeNetworkImage::State::Loaded);
+  EXPECT_EQ(http.hits, QStringList{"/a.png"});
+  // A context that goes first cancels its load: its answer never runs.
+  bool ran = false;
+  {
+    QObject gone;
+    ImageLoader::fetch(http.url("/a.png"), 7, 5000, &gone, [&](const QImage&) { ran = true; });
+  }
+  qvtest::waitUntil([] { return false; }, 300);
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ void AppSidebar::rebuildHeader() {
       p.drawImage(QRectF(0, 0, 42, 42), pic);
       p.setClipping(false);
     } else {
-      paintGlyph(p, NoticeGlyph::Person, QRectF(9, 9, 24, 24), QColor::fromRgba(kAccentGreen));
+      ui::paintGlyph(p, QRectF(9, 9, 24, 24), ui::Glyph::Person, QColor::fromRgba(kAccentGreen));
     }
     if (invited_) {
       p.setPen(QPen(Qt::white, 2));

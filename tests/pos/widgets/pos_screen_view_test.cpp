@@ -21,6 +21,7 @@
 #include "pos/widgets/pos_top_notification.h"
 #include "pos/widgets/product_grid.h"
 #include "pos/widgets/table_list.h"
+#include "ui/image_cache.h"
 
 using posui::PosScreenFixture;
 using qv::ui::PosProductImage;
@@ -296,14 +297,14 @@ TEST_F(PosScreenFixture, TopNotificationReplacesAndTimesOut) {
   auto* first = shownNotification(state());
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->color(), QColor::fromRgba(0xFF15803D));
-  EXPECT_EQ(first->icon(), qv::ui::PosGlyph::CheckCircle);
+  EXPECT_EQ(first->icon(), qv::ui::Glyph::CheckCircle);
   clock.advance(1500);
   state()->showPosToast("บันทึกไม่สำเร็จ", false);
   auto* second = shownNotification(state());
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
   EXPECT_EQ(second->color(), QColor::fromRgba(0xFFDC2626));
-  EXPECT_EQ(second->icon(), qv::ui::PosGlyph::ErrorOutline);
+  EXPECT_EQ(second->icon(), qv::ui::Glyph::Exclamation);
   // Its own 2,200 ms from now.
   clock.advance(2199);
   EXPECT_EQ(shownNotification(state()), second);
@@ -343,6 +344,18 @@ TEST_F(PosScreenFixture, ToastWithErrorLogsRawTextAndShowsSanitised) {
   EXPECT_EQ(rec.value("screen_name").toString(), "POS Screen");
   EXPECT_TRUE(record.contains("Exception: ชำระเงินไม่สำเร็จ")) << record.toStdString();
   EXPECT_TRUE(record.contains("\"pay\"")) << record.toStdString();
+}
+
+// A memory warning empties the shared picture cache the product cards fill.
+TEST_F(PosScreenFixture, MemoryPressureClearsTheSharedPictureCache) {
+  QTemporaryDir dir;
+  qv::ui::ImageCache::instance().clear();
+  open(1280, 720);
+  fill([&] { fillMenu(state(), dir); });
+  ASSERT_GE(qv::ui::ImageCache::instance().count(), 4);  // the four picture files
+  state()->didHaveMemoryPressure();
+  EXPECT_EQ(qv::ui::ImageCache::instance().count(), 0);
+  EXPECT_EQ(qv::ui::ImageCache::instance().bytes(), 0);
 }
 
 TEST_F(PosScreenFixture, NothingAfterDispose) {
