@@ -41,6 +41,9 @@ struct State {
   QPointer<Timer> bannerTimer;
   std::optional<OrderNotice> snack;
   quint64 snackTimer = 0;
+  // The platform audio player: created at its first use, only stopped.
+  QString audioPlayer;
+  bool creatingPlayer = false;
 };
 
 State& st() {
@@ -175,6 +178,8 @@ void AppNotificationService::resetForTest() {
     st().snack.reset();
     emit events().snackBarHidden();
   }
+  st().audioPlayer.clear();
+  st().creatingPlayer = false;
   recentOrderAlertTimes.clear();
   st().voiceReady = false;
   hooks() = defaultHooks();
@@ -304,6 +309,7 @@ void AppNotificationService::hideTopNotification() {
 
 const OrderNotice* AppNotificationService::currentBanner() { return st().banner ? &*st().banner : nullptr; }
 const OrderNotice* AppNotificationService::currentSnackBar() { return st().snack ? &*st().snack : nullptr; }
+QString AppNotificationService::audioPlayerId() { return st().audioPlayer; }
 
 QCoro::Task<> AppNotificationService::previewNotificationSound(QString choice) {
   auto shopTask = currentBrandId();
@@ -311,7 +317,26 @@ QCoro::Task<> AppNotificationService::previewNotificationSound(QString choice) {
   playChoice(choice, shop, "[Notification Sound] preview failed:");
 }
 
-void AppNotificationService::stopNotificationSound() { WindowsAudioPlayer::stop(); }
+void AppNotificationService::stopNotificationSound() {
+  WindowsAudioPlayer::stop();
+  // Then the platform audio player, created at its first use; errors are
+  // ignored.
+  auto& messenger = quorvane::Messenger::instance();
+  const QString channel = QString::fromLatin1(kAudioChannel);
+  const auto stopPlayer = [channel](const QString& id) {
+    quorvane::Messenger::instance().invokeMethod(
+        channel, QStringLiteral("stop"), QVariantMap{{QStringLiteral("player_id"), id}}, [](quorvane::MethodReply) {});
+  };
+  if (!st().audioPlayer.isEmpty()) return stopPlayer(st().audioPlayer);
+  if (st().creatingPlayer) return;  // stopped once it exists
+  st().creatingPlayer = true;
+  messenger.invokeMethod(channel, QStringLiteral("create"), QVariant(), [stopPlayer](quorvane::MethodReply r) {
+    st().creatingPlayer = false;
+    if (!r.ok()) return;
+    st().audioPlayer = read::text(read::map(r.value).value(QStringLiteral("player_id")));
+    if (!st().audioPlayer.isEmpty()) stopPlayer(st().audioPlayer);
+  });
+}
 
 QCoro::Task<> AppNotificationService::previewThaiVoice() {
   co_await setupThaiVoice();

@@ -75,6 +75,7 @@ class AppNotificationService {
   static void hideTopNotification();
   // Completes once the sound has been started.
   static QCoro::Task<> previewNotificationSound(QString choice);
+  // Stops the alert sound and the service's platform audio player.
   static void stopNotificationSound();
   static QCoro::Task<> previewThaiVoice();
   static QCoro::Task<> previewNotification();
@@ -102,6 +103,11 @@ class AppNotificationService {
   // The banner and snack bar announced and not yet hidden, or null.
   static const OrderNotice* currentBanner();
   static const OrderNotice* currentSnackBar();
+  // The channel and the player id of the service's platform audio player
+  // (empty until its first use).
+  static constexpr const char* kAudioChannel = "quorvane/audio";
+  static QString audioPlayerId();
+
   static constexpr int kFcmTimeoutMs = 15'000;
 
   // The platform's push messaging, which the desktop does not have, and the

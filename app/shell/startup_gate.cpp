@@ -1,7 +1,6 @@
 #include "shell/startup_gate.h"
 
 #include <QDebug>
-#include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -17,6 +16,7 @@
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/widgets/shell_visuals.h"
 #include "shell/widgets/splash_preview_screen.h"
+#include "ui/cross_fade.h"
 #include "shell/widgets/update_screen.h"
 #include "account/permission_route_helper.h"
 #include "account/profile_cache_service.h"
@@ -209,18 +209,10 @@ QCoro::Task<std::optional<BootstrapData>> StartupBootstrapper::checkVersionAndMa
 
 // ------------------------------------------------------------------ gate
 
-StartupGate::StartupGate(QWidget* parent) : QWidget(parent), fade_(new Timer(this)) {
+StartupGate::StartupGate(QWidget* parent) : QWidget(parent), fade_(new ui::CrossFade(kFadeMs, this)) {
   setObjectName("StartupGate");
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  connect(fade_, &Timer::timeout, this, [this] {
-    const double t = qBound(0.0, (monotonicMs() - fadeStart_) / double(kFadeMs), 1.0);
-    if (view_) {
-      if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(view_->graphicsEffect())) e->setOpacity(t);
-      if (t >= 1.0) view_->setGraphicsEffect(nullptr);
-    }
-    if (t >= 1.0) fade_->stop();
-  });
   rebuild();
 }
 
@@ -345,19 +337,20 @@ QWidget* StartupGate::buildView(QString* key) {
 void StartupGate::rebuild() {
   QString key;
   QWidget* next = buildView(&key);
-  if (view_) view_->deleteLater();
+  // Every change of view cross-fades from the old one to the new.
+  QPointer<QWidget> previous = view_;
+  if (previous) {
+    fade_->capture(previous);
+    layout()->removeWidget(previous);
+    previous->hide();
+    previous->deleteLater();
+  }
   view_ = next;
   key_ = key;
   next->setParent(this);
   layout()->addWidget(next);
-  if (key != QLatin1String("startup_splash") || fade_->isActive()) {
-    auto* effect = new QGraphicsOpacityEffect(next);
-    effect->setOpacity(0.0);
-    next->setGraphicsEffect(effect);
-    fadeStart_ = monotonicMs();
-    fade_->start(16);
-  }
   next->show();
+  if (previous) fade_->start(next);
   emit viewChanged(key);
 }
 

@@ -274,6 +274,29 @@ TEST_F(OrderAlerts, FullTestShowsSnackBarBannerSoundAndSpeaksAfter800Ms) {
   EXPECT_TRUE(qv::MultimediaCommands::instance().openAlias().isEmpty());
 }
 
+// Stop ends the alert sound and then stops the service's platform audio
+// player, which is created at its first use.
+TEST_F(OrderAlerts, StopEndsTheAlertSoundAndStopsThePlatformPlayer) {
+  alerts::ChannelRecorder audio{"quorvane/audio"};
+  alert("โต๊ะ 1", "NEW_ORDER");
+  ASSERT_FALSE(qv::MultimediaCommands::instance().openAlias().isEmpty());
+  player.commands.clear();
+  AppNotificationService::stopNotificationSound();
+  qvtest::processEvents();
+  EXPECT_EQ(player.commands, (QStringList{"stop pos_alert", "close pos_alert"}));
+  EXPECT_TRUE(qv::MultimediaCommands::instance().openAlias().isEmpty());
+  ASSERT_EQ(audio.named("create").size(), 1u);
+  ASSERT_EQ(audio.named("stop").size(), 1u);
+  EXPECT_EQ(audio.named("stop")[0].args.value("player_id").toString(), "p1");
+  EXPECT_EQ(AppNotificationService::audioPlayerId(), "p1");
+  // Later stops stop the same player.
+  AppNotificationService::stopNotificationSound();
+  qvtest::processEvents();
+  EXPECT_EQ(audio.named("create").size(), 1u);
+  ASSERT_EQ(audio.named("stop").size(), 2u);
+  EXPECT_EQ(audio.named("stop")[1].args.value("player_id").toString(), "p1");
+}
+
 TEST_F(OrderAlerts, DeviceRegistrationFailsWithoutATokenAndUploadsOneWhenGiven) {
   alerts::ChannelRecorder core{"quorvane/cloud_core"};
   auto task = AppNotificationService::enableForCurrentDevice();

@@ -12,15 +12,23 @@
 #include "support/test_support.h"
 #include "net/cors_helper.h"
 #include "net/file_download_helper.h"
+#include "ui/avatar_tile.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/image_cache.h"
 #include "ui/image_loader.h"
 
+using qv::ui::AvatarTile;
 using qv::ui::CorsSafeNetworkImage;
 using qv::ui::ImageCache;
 using qv::ui::ImageLoader;
 
 namespace {
+
+QImage pngImage(QSize size, QColor color) {
+  QImage img(size, QImage::Format_ARGB32);
+  img.fill(color);
+  return img;
+}
 
 QByteArray readAll(const QString& path) {
   QFile f(path);
@@ -261,6 +269,59 @@ TEST(ImageLoader, NetworkPicturesComeOnceThroughTheSharedCache) {
   }
   qvtest::waitUntil([] { return false; }, 300);
   EXPECT_FALSE(ran);
+}
+
+// The avatar tile: a picture in memory, a picture at a URL (cropped to fill),
+// the person glyph when the URL fails, an initial, else the person glyph.
+TEST(AvatarTile, ShowsPictureUrlInitialOrPerson) {
+  ImageCache::instance().clear();
+  TinyHttp http;
+  http.routes["/me.png"] = {200, pngOf({80, 40}, QColor(0x25, 0x63, 0xEB))};
+  const QColor ground = QColor::fromRgba(0xFFDCFCE7), ink = QColor::fromRgba(0xFF15803D);
+  QWidget holder;
+  holder.resize(100, 100);
+  auto* tile = new AvatarTile(42, 10, ground, ink, &holder);
+  holder.show();
+  const auto centre = [&] { return tile->grab().toImage().pixelColor(21, 21); };
+  const auto inkPixels = [&] {
+    const QImage img = tile->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.green() < 170 && c.green() > c.red() + 40) ++n;
+      }
+    return n;
+  };
+
+  tile->showAvatar(pngImage({10, 10}, Qt::red));
+  EXPECT_EQ(tile->shown(), AvatarTile::Shown::Picture);
+  EXPECT_EQ(centre(), QColor(Qt::red));
+
+  tile->showAvatar({}, http.url("/me.png"));
+  EXPECT_EQ(tile->shown(), AvatarTile::Shown::Network);
+  ASSERT_NE(tile->networkImage(), nullptr);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return tile->networkImage()->state() == CorsSafeNetworkImage::State::Loaded; }));
+  // Cropped to fill: the wide picture covers the whole square, corners rounded.
+  EXPECT_EQ(centre(), QColor(0x25, 0x63, 0xEB));
+  EXPECT_EQ(tile->grab().toImage().pixelColor(3, 21), QColor(0x25, 0x63, 0xEB));
+  EXPECT_NE(tile->grab().toImage().pixelColor(0, 0), QColor(0x25, 0x63, 0xEB));
+
+  tile->showAvatar({}, http.url("/gone.png"));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return tile->networkImage()->state() == CorsSafeNetworkImage::State::Failed; }));
+  qvtest::grab(tile, "avatar_tile_failed_url");
+  EXPECT_GT(inkPixels(), 20);  // the person glyph
+
+  tile->showAvatar({}, {}, QStringLiteral("คุ"));
+  EXPECT_EQ(tile->shown(), AvatarTile::Shown::Initial);
+  EXPECT_EQ(tile->networkImage(), nullptr);
+  EXPECT_EQ(tile->initial(), QStringLiteral("คุ"));
+  EXPECT_GT(inkPixels(), 20);
+
+  tile->showAvatar({});
+  EXPECT_EQ(tile->shown(), AvatarTile::Shown::Person);
+  EXPECT_GT(inkPixels(), 20);
+  EXPECT_EQ(tile->grab().toImage().pixelColor(6, 36), ground);  // the ground around the glyph
 }
 
 }  // namespace

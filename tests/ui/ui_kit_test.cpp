@@ -1,6 +1,6 @@
 // The shared pieces every screen draws with: the one icon set, the soft
-// shadow, the decoded-picture cache and the overlay card of toasts and
-// notifications.
+// shadow, the decoded-picture cache, the cross-fade, the progress ring, the
+// overlay card of toasts and notifications, and first letters.
 #include <gtest/gtest.h>
 
 #include <QGraphicsOpacityEffect>
@@ -11,10 +11,13 @@
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 #include "ui/app_icons.h"
+#include "ui/cross_fade.h"
 #include "ui/image_cache.h"
 #include "ui/overlay_card.h"
 #include "ui/overlay_host.h"
+#include "ui/progress_ring.h"
 #include "ui/soft_shadow.h"
+#include "ui/text_lines.h"
 
 using namespace qv::ui;
 
@@ -167,6 +170,115 @@ TEST(ImageCache, EvictionForgetsEveryWidthOfOneSource) {
   EXPECT_EQ(cache.bytes(), 0);
 }
 
+// ------------------------------------------------------------------ cross-fade
+
+class Filled : public QWidget {
+ public:
+  Filled(QColor c, QWidget* parent) : QWidget(parent), c_(c) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), c_); }
+
+ private:
+  QColor c_;
+};
+
+TEST(CrossFade, TheOldLookFadesOutWhileTheNewFadesIn) {
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+  QWidget stage;
+  stage.resize(100, 100);
+  auto* before = new Filled(Qt::red, &stage);
+  before->setGeometry(stage.rect());
+  stage.show();
+  qvtest::processEvents();
+  CrossFade fade(350);
+  fade.capture(before);
+  delete before;  // the old one may go at once
+  auto* after = new Filled(Qt::blue, &stage);
+  after->setGeometry(stage.rect());
+  after->show();
+  fade.start(after);
+  ASSERT_TRUE(fade.isRunning());
+  ASSERT_NE(fade.picture(), nullptr);
+  EXPECT_TRUE(fade.picture()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  const auto middle = [&] { return stage.grab().toImage().pixelColor(50, 50); };
+  EXPECT_EQ(middle(), QColor(Qt::red));
+  clock.advance(176);
+  EXPECT_NEAR(fade.progress(), 0.5, 0.05);
+  // Half way both show: red over a half-shown blue.
+  const QColor half = middle();
+  EXPECT_GT(half.red(), 60);
+  EXPECT_GT(half.blue(), 20);
+  qvtest::grab(&stage, "cross_fade_half_way");
+  clock.advance(180);
+  EXPECT_FALSE(fade.isRunning());
+  EXPECT_EQ(fade.picture(), nullptr);
+  EXPECT_EQ(after->graphicsEffect(), nullptr);
+  EXPECT_EQ(middle(), QColor(Qt::blue));
+}
+
+TEST(CrossFade, ANewChangeEndsTheRunningFadeFirst) {
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+  QWidget stage;
+  stage.resize(60, 60);
+  auto* one = new Filled(Qt::red, &stage);
+  one->setGeometry(stage.rect());
+  stage.show();
+  CrossFade fade(220);
+  int finished = 0;
+  QObject::connect(&fade, &CrossFade::finished, [&] { ++finished; });
+  fade.capture(one);
+  fade.start(one);
+  clock.advance(100);
+  fade.capture(one);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(one->graphicsEffect(), nullptr);
+  fade.start(one);
+  clock.advance(240);
+  EXPECT_EQ(finished, 2);
+  // A widget never shown leaves nothing to fade from: only the fade in.
+  QWidget hidden(&stage);
+  fade.capture(&hidden);
+  fade.start(one);
+  EXPECT_EQ(fade.picture(), nullptr);
+  EXPECT_NE(one->graphicsEffect(), nullptr);
+  fade.finish();
+  EXPECT_EQ(one->graphicsEffect(), nullptr);
+}
+
+// ------------------------------------------------------------------ progress ring
+
+TEST(ProgressRing, TurnsOnTheClockWhileShown) {
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+  QWidget holder;
+  auto* ring = new ProgressRing(32, QColor(0x25, 0x63, 0xEB), &holder);
+  EXPECT_FALSE(ring->isTurning());
+  holder.show();
+  EXPECT_TRUE(ring->isTurning());
+  const QImage at0 = ring->grab().toImage();
+  clock.advance(250);
+  EXPECT_NEAR(ring->angle(), 90, 10);
+  const QImage at250 = ring->grab().toImage();
+  EXPECT_NE(at0, at250);
+  clock.advance(750);
+  const double turned = std::fmod(ring->angle(), 360.0);
+  EXPECT_TRUE(turned < 10 || turned > 350) << turned;  // once round
+  // The arc is drawn in the ring's colour.
+  bool blue = false;
+  for (int y = 0; y < at0.height() && !blue; ++y)
+    for (int x = 0; x < at0.width() && !blue; ++x)
+      blue = at0.pixelColor(x, y).blue() > 200 && at0.pixelColor(x, y).red() < 80;
+  EXPECT_TRUE(blue);
+  holder.hide();
+  EXPECT_FALSE(ring->isTurning());
+  const double stopped = ring->angle();
+  clock.advance(300);
+  EXPECT_DOUBLE_EQ(ring->angle(), stopped);
+}
+
 // ------------------------------------------------------------------ overlay card
 
 class OverlayCardTest : public ::testing::Test {
@@ -216,6 +328,23 @@ TEST_F(OverlayCardTest, StylesSetSizeAndOutlineTapAndLifeReachTheOwner) {
   clock.advance(2000);
   EXPECT_EQ(expired, 1);
   qvtest::grab(&window, "overlay_cards");
+}
+
+// ------------------------------------------------------------------ first letters
+
+TEST(FirstGrapheme, TakesWhatTheReaderSeesAsOneCharacter) {
+  const std::pair<QString, QString> cases[] = {
+      {QStringLiteral("คุณสมชาย"), QStringLiteral("คุ")},  // a consonant with its vowel
+      {QStringLiteral("ผู้ใช้"), QStringLiteral("ผู้")},      // and a tone mark
+      {QStringLiteral("somchai"), QStringLiteral("s")},
+      {QStringLiteral("👩🏽‍🍳 Chef"), QStringLiteral("👩🏽‍🍳")},
+      {QStringLiteral("👩🏽‍🍳 เชฟ"), QStringLiteral("👩🏽‍🍳")},  // with Thai after it
+      {QStringLiteral("𝒜เชฟ"), QStringLiteral("𝒜")},
+      {QStringLiteral("กA"), QStringLiteral("ก")},
+      {QStringLiteral("𝒜lice"), QStringLiteral("𝒜")},  // beyond the first 16-bit unit
+      {QString(), QString()},
+  };
+  for (const auto& [text, first] : cases) EXPECT_EQ(firstGrapheme(text), first) << text.toStdString();
 }
 
 }  // namespace
