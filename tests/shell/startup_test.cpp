@@ -123,7 +123,9 @@ TEST_F(StartupTest, ViewsCrossFadeOver350Milliseconds) {
     const int a = (splash.*channel)(), b = (page.*channel)(), m = (half.*channel)();
     EXPECT_GE(m, std::min(a, b) - 2);
     EXPECT_LE(m, std::max(a, b) + 2);
-    if (std::abs(a - b) > 30) EXPECT_NEAR(m, (a + b) / 2.0, std::abs(a - b) * 0.25);
+    if (std::abs(a - b) > 30) {
+      EXPECT_NEAR(m, (a + b) / 2.0, std::abs(a - b) * 0.25);
+    }
   }
 }
 

@@ -3,7 +3,6 @@
 // overlay card of toasts and notifications, and first letters.
 #include <gtest/gtest.h>
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
