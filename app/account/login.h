@@ -18,8 +18,13 @@
 #include "account/saved_accounts_service.h"
 #include "net/api_service.h"
 
+class QAction;
 class QLineEdit;
 class QVBoxLayout;
+
+namespace qv::ui {
+class CrossFade;
+}
 
 namespace qv {
 
@@ -134,12 +139,21 @@ QCoro::Task<> startServicesAfterLogin(QString brandId);
 class LoginPage : public QWidget {
   Q_OBJECT
  public:
+  static constexpr qint64 kStepFadeMs = 220;
+  static constexpr int kSavedListMaxHeight = 330;
+
   explicit LoginPage(AuthStep initialStep = AuthStep::login, QWidget* parent = nullptr);
   ~LoginPage() override;
 
   LoginPageState* state() const { return state_; }
   // Rebuilds at once (normally one rebuild is scheduled per change).
   void rebuildNow();
+  // The cross-fade between the card's steps.
+  ui::CrossFade* stepFade() const { return fade_; }
+  // Answers the removal question instead of the dialog (tests).
+  void setConfirmRemoveOverride(std::function<bool(const SavedAccount&)> answer) {
+    confirmOverride_ = std::move(answer);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -153,6 +167,8 @@ class LoginPage : public QWidget {
   QWidget* messageBox();
   QWidget* savedAccountsView();
   QWidget* accountCard(const SavedAccount& a);
+  QWidget* accountAvatar(const SavedAccount& a, QWidget* parent);
+  void confirmRemoveAccount(const SavedAccount& a);
   void addFields(QVBoxLayout* lay);
   QWidget* footer();
   void run(QCoro::Task<> task);
@@ -164,6 +180,10 @@ class LoginPage : public QWidget {
   QWidget* loading_;
   QList<QPointer<QWidget>> built_;
   QHash<QString, QLineEdit*> fields_;
+  QHash<QString, QAction*> eyes_;
+  ui::CrossFade* fade_ = nullptr;
+  std::optional<AuthStep> builtStep_;
+  std::function<bool(const SavedAccount&)> confirmOverride_;
   bool rebuildPending_ = false;
 };
 

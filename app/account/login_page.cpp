@@ -3,7 +3,7 @@
 // button, the Google button and the footer, and the shared loading scene.
 #include <algorithm>
 
-#include <QCheckBox>
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,9 +13,19 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "account/login.h"
+#include "ui/app_icons.h"
+#include "ui/avatar_tile.h"
+#include "ui/cross_fade.h"
+#include "ui/elided_label.h"
+#include "ui/glyph_tile.h"
+#include "ui/image_loader.h"
+#include "ui/progress_ring.h"
+#include "ui/soft_shadow.h"
+#include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
 #include "ui/zarvopos_loading.h"
 
@@ -75,15 +85,40 @@ class Card : public QFrame {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    for (int i = 6; i > 0; --i) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, 4));
-      p.drawRoundedRect(QRectF(rect()).adjusted(6 - i, 8 - i, i - 6, i - 2), 28, 28);
-    }
+    const QRectF card = QRectF(rect()).adjusted(4, 4, -4, -8);
+    ui::paintSoftShadow(p, card, 28, ui::SoftShadow{QColor(0, 0, 0, 20), 4, 1, 3});
+    p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 245));
-    p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -8), 28, 28);
+    p.drawRoundedRect(card, 28, 28);
   }
 };
+
+// A bare glyph.
+ui::GlyphTile* glyphLabel(ui::Glyph glyph, QRgb color, int size, QWidget* parent) {
+  return new ui::GlyphTile(glyph, size, ui::color(color), Qt::transparent, 0, size, parent);
+}
+
+// The icon of each field, at its start.
+ui::Glyph fieldGlyph(const QString& name) {
+  if (name == QLatin1String("email")) return ui::Glyph::Mail;
+  if (name == QLatin1String("password") || name == QLatin1String("confirmPassword")) return ui::Glyph::Lock;
+  if (name == QLatin1String("fullName")) return ui::Glyph::Person;
+  if (name == QLatin1String("shopName")) return ui::Glyph::Store;
+  if (name == QLatin1String("otp")) return ui::Glyph::Lock;
+  return ui::Glyph::Phone;  // phone, shopPhone
+}
+
+// A small green icon badge followed by the bold title.
+QWidget* sectionTitle(ui::Glyph glyph, const QString& text, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("login_section_title"));
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 4, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(new ui::GlyphTile(glyph, 28, ui::color(0xFF15803D), ui::color(0xFFDCFCE7), 9, 16, w));
+  row->addWidget(plain(text, 15, QFont::Bold, 0xFF0F172A, w), 1);
+  return w;
+}
 
 }  // namespace
 
@@ -133,6 +168,7 @@ LoginPage::LoginPage(AuthStep initialStep, QWidget* parent)
   fields_["fullName"]->setPlaceholderText(QStringLiteral("เช่น นายสมชาย ใจดี"));
   fields_["shopName"]->setPlaceholderText(QStringLiteral("เช่น ร้านข้าวมันไก่เจ๊หมวย สาขา 1"));
 
+  fade_ = new ui::CrossFade(kStepFadeMs, this);
   loading_ = new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), true, this);
   loading_->setAttribute(Qt::WA_TransparentForMouseEvents);
   loading_->hide();
@@ -152,7 +188,17 @@ QLineEdit* LoginPage::makeField(const QString& name, QString LoginPageState::*me
   e->setStyleSheet(
       "QLineEdit{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:14px;padding:0 14px}"
       "QLineEdit:focus{border:2px solid #16A34A}");
-  if (password) e->setEchoMode(QLineEdit::Password);
+  e->addAction(ui::glyphIcon(fieldGlyph(name), ui::color(0xFF64748B)), QLineEdit::LeadingPosition);
+  if (password) {
+    e->setEchoMode(QLineEdit::Password);
+    // One eye shows or hides every password field at once.
+    QAction* eye = e->addAction(ui::glyphIcon(ui::Glyph::Eye, ui::color(0xFF64748B)), QLineEdit::TrailingPosition);
+    eye->setObjectName("login_eye_" + name);
+    eye->setToolTip(QStringLiteral("แสดงรหัสผ่าน"));
+    connect(eye, &QAction::triggered, state_,
+            [this] { state_->setState([&] { state_->showPasswords = !state_->showPasswords; }); });
+    eyes_.insert(name, eye);
+  }
   e->hide();
   connect(e, &QLineEdit::textEdited, this, [this, member, name](const QString& t) {
     state_->*member = t;
@@ -242,10 +288,15 @@ QWidget* LoginPage::messageBox() {
       QStringLiteral("QFrame#login_message{background:%1;border:1px solid %2;border-radius:14px}")
           .arg(ui::withAlpha(c, 0.08).name(QColor::HexArgb), ui::withAlpha(c, 0.18).name(QColor::HexArgb)));
   auto* l = new QVBoxLayout(box);
-  auto* text = plain((state_->messageIsError ? QStringLiteral("⚠ ") : QStringLiteral("✓ ")) + *state_->message, 14,
-                     QFont::DemiBold, c, box);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  auto* icon = glyphLabel(state_->messageIsError ? ui::Glyph::Exclamation : ui::Glyph::CheckCircle, c, 20, box);
+  icon->setObjectName("login_message_icon");
+  line->addWidget(icon, 0, Qt::AlignTop);
+  auto* text = plain(*state_->message, 14, QFont::DemiBold, c, box);
   text->setObjectName("login_message_text");
-  l->addWidget(text);
+  line->addWidget(text, 1);
+  l->addLayout(line);
   if (state_->message->contains(QStringLiteral("อีเมลนี้มีบัญชีในระบบแล้ว"))) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -261,62 +312,132 @@ QWidget* LoginPage::messageBox() {
   return box;
 }
 
+QWidget* LoginPage::accountAvatar(const SavedAccount& a, QWidget* parent) {
+  auto* tile = new ui::AvatarTile(42, 12, QColor::fromRgba(0xFFDCFCE7), QColor::fromRgba(0xFF15803D), parent);
+  tile->setObjectName("saved_account_avatar");
+  tile->setInitialFont(ui::appFont(18, QFont::Bold));
+  // The stored picture when it decodes, else the picture at the URL, else
+  // the first letter of the name as the reader sees it.
+  QImage picture;
+  if (a.avatarBase64 && !a.avatarBase64->trimmed().isEmpty()) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(a.avatarBase64->trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded) picture = ui::ImageLoader::decode(*decoded);
+  }
+  const QString initial =
+      a.fullName.trimmed().isEmpty() ? QStringLiteral("U") : ui::firstGrapheme(a.fullName.trimmed()).toUpper();
+  tile->showAvatar(picture, a.avatarUrl.value_or(QString()).trimmed(), initial);
+  return tile;
+}
+
 QWidget* LoginPage::accountCard(const SavedAccount& a) {
   const bool signing = state_->busy && state_->quickLoginAccountKey &&
                        (*state_->quickLoginAccountKey == a.userId || *state_->quickLoginAccountKey == a.email);
+  const bool removing = state_->manageSavedAccounts;
   auto* b = new QPushButton(content_);
   b->setObjectName("saved_account_" + a.email);
   b->setEnabled(!state_->busy);
   b->setMinimumHeight(70);
-  const QString border = signing                       ? "2px solid #16A34A"
-                         : state_->manageSavedAccounts ? "1px solid #FCA5A5"
-                                                       : "1px solid #E2E8F0";
+  const QString border = signing ? "2px solid #16A34A" : removing ? "1px solid #FCA5A5" : "1px solid #E2E8F0";
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:%2;border-radius:16px;text-align:left}")
-                       .arg(state_->manageSavedAccounts ? "#FEF2F2" : "#FFFFFF", border));
+                       .arg(removing ? "#FEF2F2" : "#FFFFFF", border));
   auto* l = new QHBoxLayout(b);
-  const QString initial = a.fullName.isEmpty() ? QStringLiteral("U") : a.fullName.left(1).toUpper();
-  auto* avatar = plain(initial, 18, QFont::Bold, 0xFF15803D, b);
-  avatar->setFixedSize(42, 42);
-  avatar->setAlignment(Qt::AlignCenter);
-  avatar->setStyleSheet("background:#DCFCE7;border-radius:12px;color:#15803D");
-  l->addWidget(avatar);
+  l->setContentsMargins(12, 10, 12, 10);
+  l->setSpacing(12);
+  l->addWidget(accountAvatar(a, b));
   auto* mid = new QVBoxLayout;
+  mid->setSpacing(3);
   auto* top = new QHBoxLayout;
-  top->addWidget(plain(a.fullName, 15, QFont::Bold, 0xFF0F172A, b));
+  top->setSpacing(6);
+  auto* name = new ui::ElidedLabel(a.fullName, b);
+  name->setObjectName("saved_account_name");
+  name->setFont(ui::appFont(15, QFont::Bold));
+  name->setColor(ui::color(0xFF0F172A));
+  name->setAttribute(Qt::WA_TransparentForMouseEvents);
+  name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // its own width, less when short of room
+  top->addWidget(name);
   auto* badge = plain(a.formattedRole(), 11, QFont::DemiBold, 0xFF15803D, b);
   const QString r = a.role.toLower();
-  QString bg = "#F0FDF4", fg = "#15803D";
+  QString bg = "#F0FDF4", bd = "#BBF7D0", fg = "#15803D";
   if (r == "owner" || r == QStringLiteral("เจ้าของร้าน"))
-    bg = "#FEF3C7", fg = "#B45309";
+    bg = "#FEF3C7", bd = "#FDE68A", fg = "#B45309";
   else if (r == "manager" || r == QStringLiteral("ผู้จัดการ"))
-    bg = "#F3E8FF", fg = "#7E22CE";
+    bg = "#F3E8FF", bd = "#E9D5FF", fg = "#7E22CE";
   else if (r == "cashier" || r == QStringLiteral("แคชเชียร์"))
-    bg = "#DBEAFE", fg = "#1D4ED8";
-  badge->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:8px;padding:1px 6px").arg(bg, fg));
+    bg = "#DBEAFE", bd = "#BFDBFE", fg = "#1D4ED8";
+  badge->setObjectName("saved_account_role");
+  badge->setStyleSheet(
+      QStringLiteral("background:%1;border:1px solid %2;color:%3;border-radius:8px;padding:1px 6px").arg(bg, bd, fg));
   badge->setWordWrap(false);
   top->addWidget(badge);
   top->addStretch(1);
   mid->addLayout(top);
-  mid->addWidget(plain((a.branchName.isEmpty() ? QString() : a.branchName + QStringLiteral(" • ")) + a.email, 12,
-                       QFont::Normal, 0xFF64748B, b));
+  auto* second = new QHBoxLayout;
+  second->setSpacing(4);
+  if (!a.branchName.isEmpty()) {
+    second->addWidget(glyphLabel(ui::Glyph::Store, 0xFF64748B, 14, b));
+    auto* branch = plain(a.branchName + QStringLiteral(" • "), 12, QFont::Normal, 0xFF64748B, b);
+    branch->setWordWrap(false);
+    second->addWidget(branch);
+  }
+  auto* mail = new ui::ElidedLabel(a.email, b);
+  mail->setFont(ui::appFont(12));
+  mail->setColor(ui::color(0xFF64748B));
+  mail->setAttribute(Qt::WA_TransparentForMouseEvents);
+  second->addWidget(mail, 1);
+  mid->addLayout(second);
   l->addLayout(mid, 1);
-  l->addWidget(plain(signing                       ? QStringLiteral("…")
-                     : state_->manageSavedAccounts ? QStringLiteral("✕")
-                                                   : QStringLiteral("เข้าใช้งาน ➜"),
-                     12, QFont::Bold, state_->manageSavedAccounts ? 0xFFDC2626 : 0xFF15803D, b));
+  if (signing) {
+    auto* ring = new ui::ProgressRing(22, QColor::fromRgba(0xFF16A34A), b);
+    ring->setObjectName("saved_account_progress");
+    l->addWidget(ring);
+  } else if (removing) {
+    auto* remove = new QToolButton(b);
+    remove->setObjectName("saved_account_remove");
+    remove->setFixedSize(30, 30);
+    remove->setIcon(ui::glyphIcon(ui::Glyph::Close, Qt::white));
+    remove->setIconSize(QSize(14, 14));
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setStyleSheet(QStringLiteral("QToolButton{background:#EF4444;border:none;border-radius:15px}"));
+    connect(remove, &QToolButton::clicked, this, [this, a] { confirmRemoveAccount(a); });
+    l->addWidget(remove);
+  } else {
+    // A chip that is part of the card, not a button of its own.
+    auto* chip = new QWidget(b);
+    chip->setObjectName("saved_account_enter");
+    chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chip->setStyleSheet(QStringLiteral("background:#DCFCE7;border-radius:11px"));
+    auto* cl = new QHBoxLayout(chip);
+    cl->setContentsMargins(10, 4, 8, 4);
+    cl->setSpacing(4);
+    auto* enter = plain(QStringLiteral("เข้าใช้งาน"), 12, QFont::Bold, 0xFF15803D, chip);
+    enter->setWordWrap(false);
+    cl->addWidget(enter);
+    cl->addWidget(glyphLabel(ui::Glyph::ArrowForward, 0xFF15803D, 14, chip));
+    l->addWidget(chip);
+  }
   connect(b, &QPushButton::clicked, this, [this, a] {
-    if (!state_->manageSavedAccounts) return run(state_->quickLogin(a));
-    QMessageBox box(
-        QMessageBox::Question, QStringLiteral("ลบบัญชีออกจากเครื่อง?"),
-        QStringLiteral("คุณต้องการลบบัญชี \"") + a.fullName + QStringLiteral("\" ออกจากเครื่องนี้ใช่หรือไม่? (ข้อมูลร้านจะไม่สูญหาย)"),
-        QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText);
-    box.addButton(QStringLiteral("ยกเลิก"), QMessageBox::RejectRole);
-    QPushButton* remove = box.addButton(QStringLiteral("ลบออก"), QMessageBox::DestructiveRole);
-    box.exec();
-    if (box.clickedButton() == remove) run(state_->removeSavedAccount(a));
+    if (state_->manageSavedAccounts) return confirmRemoveAccount(a);
+    run(state_->quickLogin(a));
   });
   return b;
+}
+
+void LoginPage::confirmRemoveAccount(const SavedAccount& a) {
+  if (confirmOverride_) {
+    if (confirmOverride_(a)) run(state_->removeSavedAccount(a));
+    return;
+  }
+  QMessageBox box(
+      QMessageBox::Question, QStringLiteral("ลบบัญชีออกจากเครื่อง?"),
+      QStringLiteral("คุณต้องการลบบัญชี \"") + a.fullName + QStringLiteral("\" ออกจากเครื่องนี้ใช่หรือไม่? (ข้อมูลร้านจะไม่สูญหาย)"),
+      QMessageBox::NoButton, this);
+  box.setTextFormat(Qt::PlainText);
+  box.addButton(QStringLiteral("ยกเลิก"), QMessageBox::RejectRole);
+  QPushButton* remove = box.addButton(QStringLiteral("ลบออก"), QMessageBox::DestructiveRole);
+  remove->setStyleSheet(QStringLiteral("color:#DC2626"));
+  box.exec();
+  if (box.clickedButton() == remove) run(state_->removeSavedAccount(a));
 }
 
 QWidget* LoginPage::savedAccountsView() {
@@ -325,25 +446,49 @@ QWidget* LoginPage::savedAccountsView() {
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(9);
   auto* head = new QHBoxLayout;
-  head->addWidget(state_->manageSavedAccounts
-                      ? plain(QStringLiteral("แตะที่บัญชีเพื่อลบออกจากเครื่อง"), 13, QFont::DemiBold, 0xFFDC2626, w)
-                      : plain(QStringLiteral("บัญชีที่บันทึกไว้ (%1)").arg(state_->savedAccounts.size()), 13, QFont::DemiBold,
-                              0xFF334155, w));
+  const bool removing = state_->manageSavedAccounts;
+  head->addWidget(removing ? plain(QStringLiteral("แตะที่บัญชีเพื่อลบออกจากเครื่อง"), 13, QFont::DemiBold, 0xFFDC2626, w)
+                           : plain(QStringLiteral("บัญชีที่บันทึกไว้ (%1)").arg(state_->savedAccounts.size()), 13,
+                                   QFont::DemiBold, 0xFF334155, w));
   auto* manage =
-      textButton(state_->manageSavedAccounts ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดการ"), 0xFF15803D, w);
+      textButton(removing ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดการ"), removing ? 0xFF16A34A : 0xFF15803D, w);
+  manage->setObjectName("login_manage_accounts");
+  manage->setIcon(ui::glyphIcon(removing ? ui::Glyph::CheckCircle : ui::Glyph::ManageAccounts,
+                                ui::color(removing ? 0xFF16A34A : 0xFF15803D)));
+  manage->setIconSize(QSize(16, 16));
   manage->setEnabled(!state_->busy);
   connect(manage, &QPushButton::clicked, state_,
           [this] { state_->setState([&] { state_->manageSavedAccounts = !state_->manageSavedAccounts; }); });
   head->addWidget(manage, 0, Qt::AlignRight);
   l->addLayout(head);
+  // The cards, 9 apart, in a list at most 330 high that scrolls beyond.
+  auto* scroll = new QScrollArea(w);
+  scroll->setObjectName("login_saved_accounts_list");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* list = new QWidget(scroll);
+  list->setAttribute(Qt::WA_TranslucentBackground);
+  auto* cards = new QVBoxLayout(list);
+  cards->setContentsMargins(0, 0, 0, 0);
+  cards->setSpacing(9);
   for (const SavedAccount& a : state_->savedAccounts) {
     QWidget* card = accountCard(a);
-    card->setParent(w);
-    l->addWidget(card);
+    card->setParent(list);
+    cards->addWidget(card);
   }
-  auto* other = new QPushButton(QStringLiteral("＋ เข้าสู่ระบบด้วยบัญชีอื่น"), w);
+  scroll->setWidget(list);
+  list->setAutoFillBackground(false);
+  list->adjustSize();
+  scroll->setFixedHeight(std::min(kSavedListMaxHeight, list->sizeHint().height()));
+  l->addWidget(scroll);
+  auto* other = new QPushButton(QStringLiteral("เข้าสู่ระบบด้วยบัญชีอื่น"), w);
   other->setObjectName("login_other_account");
-  other->setMinimumHeight(48);
+  other->setIcon(ui::glyphIcon(ui::Glyph::PersonAdd, ui::color(0xFF15803D)));
+  other->setIconSize(QSize(18, 18));
+  other->setFixedHeight(48);
   other->setEnabled(!state_->busy);
   other->setStyleSheet("QPushButton{background:white;border:1px solid #CBD5E1;border-radius:14px;color:#15803D}");
   connect(other, &QPushButton::clicked, state_, [this] {
@@ -370,53 +515,43 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       return &LoginPageState::otp;
     }());
     if (e->text() != value) e->setText(value);
-    if (name.contains("assword")) e->setEchoMode(state_->showPasswords ? QLineEdit::Normal : QLineEdit::Password);
+    if (QAction* eye = eyes_.value(name)) {
+      e->setEchoMode(state_->showPasswords ? QLineEdit::Normal : QLineEdit::Password);
+      eye->setIcon(ui::glyphIcon(state_->showPasswords ? ui::Glyph::EyeOff : ui::Glyph::Eye, ui::color(0xFF64748B)));
+      eye->setToolTip(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"));
+    }
     e->show();
     lay->addWidget(e);
-  };
-  const auto eye = [&] {
-    auto* b = textButton(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"), 0xFF64748B,
-                         content_);
-    b->setObjectName("login_toggle_passwords");
-    connect(b, &QPushButton::clicked, state_,
-            [this] { state_->setState([&] { state_->showPasswords = !state_->showPasswords; }); });
-    lay->addWidget(b, 0, Qt::AlignRight);
   };
   switch (state_->step) {
     case AuthStep::login: {
       add("email", QStringLiteral("อีเมล"));
       add("password", QStringLiteral("รหัสผ่าน"));
-      auto* row = new QHBoxLayout;
-      auto* show = textButton(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"),
-                              0xFF64748B, content_);
-      connect(show, &QPushButton::clicked, state_,
-              [this] { state_->setState([&] { state_->showPasswords = !state_->showPasswords; }); });
       auto* forgot = textButton(QStringLiteral("ลืมรหัสผ่าน?"), 0xFF15803D, content_);
       forgot->setObjectName("login_forgot");
       connect(forgot, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::recovery); });
-      row->addWidget(show);
-      row->addStretch(1);
-      row->addWidget(forgot);
-      lay->addLayout(row);
+      lay->addWidget(forgot, 0, Qt::AlignRight);
       break;
     }
     case AuthStep::reg:
       add("email", QStringLiteral("อีเมล"));
       add("password", QStringLiteral("รหัสผ่าน"));
       add("confirmPassword", QStringLiteral("ยืนยันรหัสผ่าน"));
-      eye();
       break;
     case AuthStep::recovery: add("email", QStringLiteral("อีเมลที่ใช้สมัคร")); break;
     case AuthStep::resetPassword:
       add("password", QStringLiteral("รหัสผ่านใหม่"));
       add("confirmPassword", QStringLiteral("ยืนยันรหัสผ่านใหม่"));
-      eye();
       break;
     case AuthStep::checkEmail: {
       auto* box = new QFrame(content_);
       box->setStyleSheet("QFrame{background:#F1F5F9;border-radius:12px}");
       auto* bl = new QHBoxLayout(box);
-      bl->addWidget(plain(QStringLiteral("✉ ") + state_->email.trimmed(), 14, QFont::DemiBold, 0xFF334155, box), 1);
+      bl->addWidget(glyphLabel(ui::Glyph::Mail, 0xFF64748B, 18, box));
+      auto* address = new ui::ElidedLabel(state_->email.trimmed(), box);
+      address->setFont(ui::appFont(14, QFont::DemiBold));
+      address->setColor(ui::color(0xFF334155));
+      bl->addWidget(address, 1);
       const bool recovery = state_->otpType == QLatin1String("recovery");
       auto* edit = textButton(QStringLiteral("แก้ไขอีเมล"), 0xFF15803D, box);
       connect(edit, &QPushButton::clicked, state_,
@@ -431,7 +566,9 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       auto* row = new QHBoxLayout;
       row->addWidget(plain(recovery ? QStringLiteral("รหัสมีอายุ 10 นาที") : QStringLiteral("เช็คกล่องจดหมาย/สแปม"), 12,
                            QFont::Normal, 0xFF64748B, content_));
-      auto* resend = textButton(QStringLiteral("⟳ ส่งรหัสใหม่อีกครั้ง"), 0xFF15803D, content_);
+      auto* resend = textButton(QStringLiteral("ส่งรหัสใหม่อีกครั้ง"), 0xFF15803D, content_);
+      resend->setIcon(ui::glyphIcon(ui::Glyph::Refresh, ui::color(0xFF15803D)));
+      resend->setIconSize(QSize(16, 16));
       resend->setObjectName("login_resend");
       resend->setEnabled(!state_->busy);
       connect(resend, &QPushButton::clicked, this, [this] { run(state_->resendOtp()); });
@@ -441,10 +578,10 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       break;
     }
     case AuthStep::profile: {
-      lay->addWidget(plain(QStringLiteral("👤 ข้อมูลผู้ดูแลระบบ"), 15, QFont::Bold, 0xFF0F172A, content_));
+      lay->addWidget(sectionTitle(ui::Glyph::Person, QStringLiteral("ข้อมูลผู้ดูแลระบบ"), content_));
       add("fullName", QStringLiteral("ชื่อ-นามสกุล"));
       add("phone", QStringLiteral("เบอร์โทรศัพท์ส่วนตัว"));
-      lay->addWidget(plain(QStringLiteral("🏪 ข้อมูลร้านของคุณ (สำหรับหัวใบเสร็จ)"), 15, QFont::Bold, 0xFF0F172A, content_));
+      lay->addWidget(sectionTitle(ui::Glyph::Store, QStringLiteral("ข้อมูลร้านของคุณ (สำหรับหัวใบเสร็จ)"), content_));
       add("shopName", QStringLiteral("ชื่อร้าน"));
       fields_["shopPhone"]->setPlaceholderText(state_->phone.trimmed().isEmpty()
                                                    ? QStringLiteral("กรอกเบอร์โทรร้าน")
@@ -491,7 +628,9 @@ QWidget* LoginPage::footer() {
     row->addStretch(1);
     l->addLayout(row);
   } else if (s == AuthStep::reg || s == AuthStep::recovery || s == AuthStep::checkEmail) {
-    auto* back = textButton(QStringLiteral("← กลับหน้าเข้าสู่ระบบ"), 0xFF15803D, w);
+    auto* back = textButton(QStringLiteral("กลับหน้าเข้าสู่ระบบ"), 0xFF15803D, w);
+    back->setIcon(ui::glyphIcon(ui::Glyph::Back, ui::color(0xFF15803D)));
+    back->setIconSize(QSize(16, 16));
     back->setObjectName("login_back");
     connect(back, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::login); });
     l->addWidget(back, 0, Qt::AlignHCenter);
@@ -503,8 +642,15 @@ QWidget* LoginPage::footer() {
 }
 
 void LoginPage::build() {
+  // A change of step cross-fades the card's content.
+  const bool stepChanged = builtStep_ && *builtStep_ != state_->step;
+  builtStep_ = state_->step;
+  if (stepChanged) fade_->capture(content_);
   for (const QPointer<QWidget>& w : built_)
-    if (w) w->deleteLater();
+    if (w) {
+      w->hide();
+      w->deleteLater();
+    }
   built_.clear();
   delete content_->layout();
   auto* lay = new QVBoxLayout(content_);
@@ -515,10 +661,17 @@ void LoginPage::build() {
     lay->addWidget(w);
   };
   if (state_->step == AuthStep::login && !state_->savedAccounts.isEmpty()) {
-    auto* chip = new QPushButton(QStringLiteral("👥 เลือกบัญชี (%1) ›").arg(state_->savedAccounts.size()), content_);
+    auto* chip = new QPushButton(QStringLiteral("เลือกบัญชี (%1)").arg(state_->savedAccounts.size()), content_);
     chip->setObjectName("login_saved_badge");
+    chip->setIcon(ui::glyphIcon(ui::Glyph::People, ui::color(0xFF15803D)));
+    chip->setIconSize(QSize(16, 16));
+    auto* arrow = glyphLabel(ui::Glyph::ArrowForward, 0xFF15803D, 12, chip);
+    auto* chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(0, 0, 8, 0);
+    chipRow->addStretch(1);
+    chipRow->addWidget(arrow);
     chip->setEnabled(!state_->busy);
-    chip->setStyleSheet("QPushButton{background:#DCFCE7;color:#15803D;border-radius:14px;padding:6px 12px}");
+    chip->setStyleSheet("QPushButton{background:#DCFCE7;color:#15803D;border-radius:14px;padding:6px 26px 6px 12px}");
     connect(chip, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::savedAccounts); });
     built_.append(chip);
     lay->addWidget(chip, 0, Qt::AlignRight);
@@ -544,10 +697,18 @@ void LoginPage::build() {
       if (QLayout* row = item->layout())
         for (int j = 0; j < row->count(); ++j) keep(row->itemAt(j)->widget());
     }
-    auto* primary = new QPushButton(state_->busy ? QStringLiteral("…") : state_->buttonLabel(), content_);
+    // While busy: a small white progress ring instead of the label.
+    auto* primary = new QPushButton(state_->busy ? QString() : state_->buttonLabel(), content_);
     primary->setObjectName("login_primary");
     primary->setEnabled(!state_->busy);
-    primary->setMinimumHeight(52);
+    primary->setFixedHeight(52);
+    if (state_->busy) {
+      auto* ringRow = new QHBoxLayout(primary);
+      ringRow->setContentsMargins(0, 0, 0, 0);
+      auto* ring = new ui::ProgressRing(24, Qt::white, primary);
+      ring->setObjectName("login_primary_progress");
+      ringRow->addWidget(ring, 0, Qt::AlignCenter);
+    }
     primary->setFont(ui::appFont(16, QFont::Bold));
     primary->setStyleSheet(
         "QPushButton{background:#166534;color:white;border-radius:16px}"
@@ -583,6 +744,7 @@ void LoginPage::build() {
   if (cover) loading_->raise();
   resizeEvent(nullptr);
   card_->adjustSize();
+  if (stepChanged) fade_->start(content_);
 }
 
 QWidget* buildLoginPage(const QString& step) { return new LoginPage(authStepFromName(step)); }

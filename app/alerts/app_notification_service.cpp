@@ -1,6 +1,5 @@
 #include "alerts/app_notification_service.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QDebug>
 #include <QDir>
@@ -16,14 +15,13 @@
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "alerts/windows_alert_sound_player.h"
-#include "ui/overlay_host.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
 
 namespace qv {
 
-QPointer<QWidget> AppNotificationService::navigatorKey;
-QPointer<QWidget> AppNotificationService::scaffoldMessengerKey;
+QPointer<QObject> AppNotificationService::navigatorKey;
+QPointer<QObject> AppNotificationService::scaffoldMessengerKey;
 QHash<QString, qint64> AppNotificationService::recentOrderAlertTimes;
 
 namespace {
@@ -39,10 +37,13 @@ const QString kTestSubtitle = QStringLiteral("ระบบแจ้งเตื�
 
 struct State {
   bool voiceReady = false;
-  QPointer<OrderAlertBanner> banner;
+  std::optional<OrderNotice> banner;
   QPointer<Timer> bannerTimer;
-  QPointer<OrderAlertSnackBar> snack;
+  std::optional<OrderNotice> snack;
   quint64 snackTimer = 0;
+  // The platform audio player: created at its first use, only stopped.
+  QString audioPlayer;
+  bool creatingPlayer = false;
 };
 
 State& st() {
@@ -156,16 +157,6 @@ void speak(const QString& text) {
                                                });
 }
 
-// The shared overlay host: the main window's, else the host of the window
-// holding the navigator's layer, else that of the root message area.
-ui::OverlayHost* resolveOverlay() {
-  if (ui::OverlayHost* host = ui::OverlayHost::global()) return host;
-  if (AppNotificationService::navigatorKey) return ui::OverlayHost::install(AppNotificationService::navigatorKey);
-  if (AppNotificationService::scaffoldMessengerKey)
-    return ui::OverlayHost::install(AppNotificationService::scaffoldMessengerKey);
-  return nullptr;
-}
-
 }  // namespace
 
 AppNotificationService::Hooks& AppNotificationService::hooks() {
@@ -173,9 +164,22 @@ AppNotificationService::Hooks& AppNotificationService::hooks() {
   return h;
 }
 
+OrderAlertEvents& AppNotificationService::events() {
+  // Lives for the run; never destroyed after the application object.
+  static auto* e = new OrderAlertEvents;
+  return *e;
+}
+
 void AppNotificationService::resetForTest() {
   hideTopNotification();
-  if (st().snack) delete st().snack.data();
+  if (st().snackTimer) timeSource().cancel(st().snackTimer);
+  st().snackTimer = 0;
+  if (st().snack) {
+    st().snack.reset();
+    emit events().snackBarHidden();
+  }
+  st().audioPlayer.clear();
+  st().creatingPlayer = false;
   recentOrderAlertTimes.clear();
   st().voiceReady = false;
   hooks() = defaultHooks();
@@ -227,10 +231,10 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString title, QString
   }
 
   if (isNewOrder) {
-    showTopNotification(QColor::fromRgba(0xFF10B981), OrderAlertBanner::Icon::RestaurantMenu, title,
+    showTopNotification(QColor::fromRgba(0xFF10B981), ui::Glyph::Restaurant, title,
                         QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!"));
   } else {
-    showTopNotification(QColor::fromRgba(0xFF6366F1), OrderAlertBanner::Icon::ActiveBell, title, body);
+    showTopNotification(QColor::fromRgba(0xFF6366F1), ui::Glyph::ActiveBell, title, body);
   }
   if (!isNewOrder) co_return;
 
@@ -282,38 +286,30 @@ QCoro::Task<> AppNotificationService::speakThaiNotification(QString title, std::
   speak(spokenText(title));
 }
 
-void AppNotificationService::showTopNotification(QColor color, OrderAlertBanner::Icon icon, QString subtitle,
-                                                 QString title) {
-  ui::OverlayHost* host = resolveOverlay();
-  if (!host) {
-    qDebug().noquote() << "❌ [FCM Global Overlay] Overlay state is null via all resolution attempts!";
-    return;
+void AppNotificationService::showTopNotification(QColor color, ui::Glyph icon, QString subtitle, QString title) {
+  // A new banner replaces the one shown and restarts the time.
+  if (st().bannerTimer) st().bannerTimer->stop();
+  st().banner.emplace(color, icon, std::move(title), std::move(subtitle));
+  if (!st().bannerTimer) {
+    auto* timer = new Timer(&events());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &Timer::timeout, timer, [] { hideTopNotification(); });
+    st().bannerTimer = timer;
   }
-  qDebug().noquote() << "✅ [FCM Global Overlay] Overlay resolved successfully. Showing overlay...";
-  hideTopNotification();
-  auto* banner = new OrderAlertBanner(host, color, icon, std::move(title), std::move(subtitle));
-  host->attach(banner, ui::OverlayHost::BannerLayer);
-  QObject::connect(banner, &OrderAlertBanner::tapped, banner, [] { hideTopNotification(); });
-  st().banner = banner;
-  auto* timer = new Timer(banner);
-  timer->setSingleShot(true);
-  QObject::connect(timer, &Timer::timeout, banner, [] { hideTopNotification(); });
-  timer->start(kBannerLifeMs);
-  st().bannerTimer = timer;
+  st().bannerTimer->start(kBannerLifeMs);
+  emit events().bannerShown(*st().banner);
 }
 
 void AppNotificationService::hideTopNotification() {
   if (st().bannerTimer) st().bannerTimer->stop();
-  st().bannerTimer = nullptr;
-  if (OrderAlertBanner* b = st().banner) {
-    st().banner = nullptr;
-    b->hide();
-    b->deleteLater();
-  }
+  if (!st().banner) return;
+  st().banner.reset();
+  emit events().bannerHidden();
 }
 
-OrderAlertBanner* AppNotificationService::currentBanner() { return st().banner; }
-OrderAlertSnackBar* AppNotificationService::currentSnackBar() { return st().snack; }
+const OrderNotice* AppNotificationService::currentBanner() { return st().banner ? &*st().banner : nullptr; }
+const OrderNotice* AppNotificationService::currentSnackBar() { return st().snack ? &*st().snack : nullptr; }
+QString AppNotificationService::audioPlayerId() { return st().audioPlayer; }
 
 QCoro::Task<> AppNotificationService::previewNotificationSound(QString choice) {
   auto shopTask = currentBrandId();
@@ -321,7 +317,26 @@ QCoro::Task<> AppNotificationService::previewNotificationSound(QString choice) {
   playChoice(choice, shop, "[Notification Sound] preview failed:");
 }
 
-void AppNotificationService::stopNotificationSound() { WindowsAudioPlayer::stop(); }
+void AppNotificationService::stopNotificationSound() {
+  WindowsAudioPlayer::stop();
+  // Then the platform audio player, created at its first use; errors are
+  // ignored.
+  auto& messenger = quorvane::Messenger::instance();
+  const QString channel = QString::fromLatin1(kAudioChannel);
+  const auto stopPlayer = [channel](const QString& id) {
+    quorvane::Messenger::instance().invokeMethod(
+        channel, QStringLiteral("stop"), QVariantMap{{QStringLiteral("player_id"), id}}, [](quorvane::MethodReply) {});
+  };
+  if (!st().audioPlayer.isEmpty()) return stopPlayer(st().audioPlayer);
+  if (st().creatingPlayer) return;  // stopped once it exists
+  st().creatingPlayer = true;
+  messenger.invokeMethod(channel, QStringLiteral("create"), QVariant(), [stopPlayer](quorvane::MethodReply r) {
+    st().creatingPlayer = false;
+    if (!r.ok()) return;
+    st().audioPlayer = read::text(read::map(r.value).value(QStringLiteral("player_id")));
+    if (!st().audioPlayer.isEmpty()) stopPlayer(st().audioPlayer);
+  });
+}
 
 QCoro::Task<> AppNotificationService::previewThaiVoice() {
   co_await setupThaiVoice();
@@ -330,23 +345,19 @@ QCoro::Task<> AppNotificationService::previewThaiVoice() {
 }
 
 void AppNotificationService::showInAppNotification() {
-  ui::OverlayHost* host = scaffoldMessengerKey ? ui::OverlayHost::install(scaffoldMessengerKey) : resolveOverlay();
-  if (!host) return;
-  if (st().snack) delete st().snack.data();
   if (st().snackTimer) timeSource().cancel(st().snackTimer);
-  auto* snack = new OrderAlertSnackBar(host, kTestTitle, kTestSubtitle);
-  host->attach(snack, ui::OverlayHost::ToastLayer);
-  st().snack = snack;
-  QPointer<OrderAlertSnackBar> guard(snack);
-  st().snackTimer = timeSource().schedule(kSnackLifeMs, snack, [guard] {
+  st().snack.emplace(QColor::fromRgba(0xFF10B981), ui::Glyph::ActiveBell, kTestTitle, kTestSubtitle);
+  st().snackTimer = timeSource().schedule(kSnackLifeMs, &events(), [] {
     st().snackTimer = 0;
-    if (guard) guard->deleteLater();
+    st().snack.reset();
+    emit events().snackBarHidden();
   });
+  emit events().snackBarShown(*st().snack);
 }
 
 QCoro::Task<> AppNotificationService::previewNotification() {
   showInAppNotification();
-  showTopNotification(QColor::fromRgba(0xFF6366F1), OrderAlertBanner::Icon::ActiveBell, kTestSubtitle, kTestTitle);
+  showTopNotification(QColor::fromRgba(0xFF6366F1), ui::Glyph::ActiveBell, kTestSubtitle, kTestTitle);
   auto shopTask = currentBrandId();
   const std::optional<QString> shop = co_await std::move(shopTask);
   auto sound = previewNotificationSound(soundChoice(shop));

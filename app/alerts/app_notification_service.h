@@ -2,32 +2,65 @@
 // a banner at the top of the window, the shop's alert sound and a Thai voice
 // naming where the order comes from. Also the previews of the POS options
 // screen and the desktop forms of push-message registration.
+//
+// The service draws nothing: it publishes what the banner and the snack bar
+// show (and when they go) through events(); the widgets in
+// order_alert_banner subscribe and put them on the window's overlay.
 #pragma once
 
 #include <QColor>
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
-#include "alerts/order_alert_banner.h"
+#include "ui/app_icons.h"
 
 namespace qv {
 
 class Timer;
 
+// What a banner or the snack bar shows.
+class OrderNotice {
+ public:
+  OrderNotice(QColor accent, ui::Glyph icon, QString title, QString subtitle)
+      : accent_(accent), icon_(icon), title_(std::move(title)), subtitle_(std::move(subtitle)) {}
+  QColor accent() const { return accent_; }
+  ui::Glyph icon() const { return icon_; }
+  QString title() const { return title_; }
+  QString subtitle() const { return subtitle_; }
+
+ private:
+  QColor accent_;
+  ui::Glyph icon_;
+  QString title_;
+  QString subtitle_;
+};
+
+// The service's announcements. A new banner replaces the one shown; hidden
+// means the one shown goes (its time ended, a tap, or hideTopNotification).
+class OrderAlertEvents : public QObject {
+  Q_OBJECT
+ signals:
+  void bannerShown(const qv::OrderNotice& notice);
+  void bannerHidden();
+  void snackBarShown(const qv::OrderNotice& notice);
+  void snackBarHidden();
+};
+
 class AppNotificationService {
  public:
   // The root window's content (the navigator's layer) and the root message
-  // area; the root application sets them. Used to find the banner's layer.
-  static QPointer<QWidget> navigatorKey;
-  static QPointer<QWidget> scaffoldMessengerKey;
+  // area; the root application sets them. The banner finds its window
+  // through them.
+  static QPointer<QObject> navigatorKey;
+  static QPointer<QObject> scaffoldMessengerKey;
   // When order ids last raised a NEW_ORDER alert (milliseconds since epoch).
   static QHash<QString, qint64> recentOrderAlertTimes;
 
@@ -38,10 +71,11 @@ class AppNotificationService {
   static QCoro::Task<> showLocalOrderAlert(QString title, QString body, QString type,
                                            std::optional<QString> brandId = std::nullopt,
                                            std::optional<QString> orderId = std::nullopt);
-  static void showTopNotification(QColor color, OrderAlertBanner::Icon icon, QString subtitle, QString title);
+  static void showTopNotification(QColor color, ui::Glyph icon, QString subtitle, QString title);
   static void hideTopNotification();
   // Completes once the sound has been started.
   static QCoro::Task<> previewNotificationSound(QString choice);
+  // Stops the alert sound and the service's platform audio player.
   static void stopNotificationSound();
   static QCoro::Task<> previewThaiVoice();
   static QCoro::Task<> previewNotification();
@@ -64,9 +98,15 @@ class AppNotificationService {
   // The sentence the voice reads for an order title.
   static QString spokenText(const QString& title);
 
-  // The banner and snack bar now shown, or null.
-  static OrderAlertBanner* currentBanner();
-  static OrderAlertSnackBar* currentSnackBar();
+  // Where the service announces its banner and snack bar.
+  static OrderAlertEvents& events();
+  // The banner and snack bar announced and not yet hidden, or null.
+  static const OrderNotice* currentBanner();
+  static const OrderNotice* currentSnackBar();
+  // The channel and the player id of the service's platform audio player
+  // (empty until its first use).
+  static constexpr const char* kAudioChannel = "quorvane/audio";
+  static QString audioPlayerId();
 
   static constexpr int kFcmTimeoutMs = 15'000;
 

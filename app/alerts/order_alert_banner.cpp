@@ -1,13 +1,16 @@
 #include "alerts/order_alert_banner.h"
 
+#include <QDebug>
+#include <QEasingCurve>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QTextLayout>
-#include <QEasingCurve>
 
+#include "ui/app_icons.h"
+#include "ui/overlay_host.h"
+#include "ui/soft_shadow.h"
+#include "ui/text_lines.h"
 #include "core/clock.h"
 
 namespace qv {
@@ -20,73 +23,78 @@ constexpr int kIconSize = 20;
 constexpr int kRadius = 16;
 constexpr int kFrameMs = 16;
 
-// Up to maxLines lines of text in width, the last one cut with an ellipsis.
-QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines) {
-  QStringList lines;
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  QFontMetrics fm(font);
-  for (;;) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    if (lines.size() == maxLines - 1) {
-      lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-      break;
-    }
-    lines << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  return lines;
+QPointer<OrderAlertBanner> g_banner;
+QPointer<OrderAlertSnackBar> g_snack;
+
+QWidget* widgetOf(const QPointer<QObject>& key) { return qobject_cast<QWidget*>(key.data()); }
+
+// The shared overlay host: the main window's, else the host of the window
+// holding the navigator's layer, else that of the root message area.
+ui::OverlayHost* resolveOverlay() {
+  if (ui::OverlayHost* host = ui::OverlayHost::global()) return host;
+  if (QWidget* w = widgetOf(AppNotificationService::navigatorKey)) return ui::OverlayHost::install(w);
+  if (QWidget* w = widgetOf(AppNotificationService::scaffoldMessengerKey)) return ui::OverlayHost::install(w);
+  return nullptr;
 }
 
-void paintIcon(QPainter& p, OrderAlertBanner::Icon icon, const QRectF& r, const QColor& c) {
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  QPen pen(c, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
-  if (icon == OrderAlertBanner::Icon::ActiveBell) {
-    QPainterPath bell;
-    bell.moveTo(x + w * 0.2, y + h * 0.72);
-    bell.lineTo(x + w * 0.8, y + h * 0.72);
-    bell.cubicTo(x + w * 0.7, y + h * 0.6, x + w * 0.72, y + h * 0.5, x + w * 0.72, y + h * 0.42);
-    bell.cubicTo(x + w * 0.72, y + h * 0.25, x + w * 0.62, y + h * 0.16, x + w * 0.5, y + h * 0.16);
-    bell.cubicTo(x + w * 0.38, y + h * 0.16, x + w * 0.28, y + h * 0.25, x + w * 0.28, y + h * 0.42);
-    bell.cubicTo(x + w * 0.28, y + h * 0.5, x + w * 0.3, y + h * 0.6, x + w * 0.2, y + h * 0.72);
-    p.setBrush(c);
-    p.drawPath(bell);
-    p.drawEllipse(QPointF(x + w * 0.5, y + h * 0.82), w * 0.07, w * 0.07);
-    p.setBrush(Qt::NoBrush);
-    // The two ringing strokes of an active bell.
-    p.drawArc(QRectF(x + w * 0.02, y + h * 0.18, w * 0.3, h * 0.4), 110 * 16, 70 * 16);
-    p.drawArc(QRectF(x + w * 0.68, y + h * 0.18, w * 0.3, h * 0.4), 0, 70 * 16);
-  } else {
-    // Fork and knife.
-    const double fx = x + w * 0.32;
-    p.drawLine(QPointF(fx, y + h * 0.12), QPointF(fx, y + h * 0.88));
-    p.drawLine(QPointF(fx - w * 0.12, y + h * 0.12), QPointF(fx - w * 0.12, y + h * 0.36));
-    p.drawLine(QPointF(fx + w * 0.12, y + h * 0.12), QPointF(fx + w * 0.12, y + h * 0.36));
-    p.drawArc(QRectF(fx - w * 0.12, y + h * 0.2, w * 0.24, h * 0.24), 180 * 16, 180 * 16);
-    QPainterPath knife;
-    const double kx = x + w * 0.7;
-    knife.moveTo(kx, y + h * 0.88);
-    knife.lineTo(kx, y + h * 0.12);
-    knife.cubicTo(kx + w * 0.16, y + h * 0.2, kx + w * 0.16, y + h * 0.45, kx, y + h * 0.55);
-    p.setBrush(c);
-    p.drawPath(knife);
+void removeBanner() {
+  if (OrderAlertBanner* b = g_banner) {
+    g_banner = nullptr;
+    b->hide();
+    b->deleteLater();
   }
-  p.restore();
 }
+
+void removeSnackBar() {
+  if (OrderAlertSnackBar* s = g_snack) {
+    g_snack = nullptr;
+    s->hide();
+    s->deleteLater();
+  }
+}
+
+void showBanner(const OrderNotice& notice) {
+  ui::OverlayHost* host = resolveOverlay();
+  if (!host) {
+    qDebug().noquote() << "❌ [FCM Global Overlay] Overlay state is null via all resolution attempts!";
+    return;
+  }
+  qDebug().noquote() << "✅ [FCM Global Overlay] Overlay resolved successfully. Showing overlay...";
+  removeBanner();
+  auto* banner = new OrderAlertBanner(host, notice);
+  host->attach(banner, ui::OverlayHost::BannerLayer);
+  QObject::connect(banner, &OrderAlertBanner::tapped, banner, [] { AppNotificationService::hideTopNotification(); });
+  g_banner = banner;
+}
+
+void showSnackBar(const OrderNotice& notice) {
+  QWidget* messenger = widgetOf(AppNotificationService::scaffoldMessengerKey);
+  ui::OverlayHost* host = messenger ? ui::OverlayHost::install(messenger) : resolveOverlay();
+  if (!host) return;
+  removeSnackBar();
+  auto* snack = new OrderAlertSnackBar(host, notice);
+  host->attach(snack, ui::OverlayHost::ToastLayer);
+  g_snack = snack;
+}
+
 }  // namespace
 
-OrderAlertBanner::OrderAlertBanner(QWidget* layer, QColor accent, Icon icon, QString title, QString subtitle)
-    : QWidget(layer),
-      layer_(layer),
-      accent_(accent),
-      icon_(icon),
-      title_(std::move(title)),
-      subtitle_(std::move(subtitle)) {
+void OrderAlertBanner::subscribe() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  OrderAlertEvents& events = AppNotificationService::events();
+  QObject::connect(&events, &OrderAlertEvents::bannerShown, &events, &showBanner);
+  QObject::connect(&events, &OrderAlertEvents::bannerHidden, &events, &removeBanner);
+  QObject::connect(&events, &OrderAlertEvents::snackBarShown, &events, &showSnackBar);
+  QObject::connect(&events, &OrderAlertEvents::snackBarHidden, &events, &removeSnackBar);
+}
+
+OrderAlertBanner* OrderAlertBanner::current() { return g_banner; }
+OrderAlertSnackBar* OrderAlertSnackBar::current() { return g_snack; }
+
+OrderAlertBanner::OrderAlertBanner(QWidget* layer, const OrderNotice& notice)
+    : QWidget(layer), layer_(layer), notice_(notice) {
   setObjectName(QStringLiteral("orderAlertBanner"));
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
@@ -104,9 +112,16 @@ OrderAlertBanner::~OrderAlertBanner() {
   if (layer_) layer_->removeEventFilter(this);
 }
 
+// Read from the clock, so that it is exact at any moment.
 double OrderAlertBanner::entrance() const {
   const double t = std::clamp(double(monotonicMs() - startedMs_) / kEntranceMs, 0.0, 1.0);
   return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+}
+
+void OrderAlertBanner::tick() {
+  place();
+  update();
+  if (entrance() >= 1.0) frames_->stop();
 }
 
 QRect OrderAlertBanner::restingGeometry() const {
@@ -115,9 +130,9 @@ QRect OrderAlertBanner::restingGeometry() const {
   // Card height: padding, the title line and up to two subtitle lines.
   QFont titleFont = font();
   titleFont.setBold(true);
-  QFont subFont = font();
+  const QFont subFont = font();
   const int textWidth = std::max(10, cardWidth - 2 * kPadding - kTile - 12);
-  const int subLines = subtitle_.isEmpty() ? 0 : wrapLines(subtitle_, subFont, textWidth, 2).size();
+  const int subLines = subtitle().isEmpty() ? 0 : ui::wrapTextLines(subtitle(), subFont, textWidth, 2).size();
   const int textHeight =
       QFontMetrics(titleFont).height() + subLines * QFontMetrics(subFont).height() + (subLines ? 2 : 0);
   const int cardHeight = std::max(kTile, textHeight) + 2 * kPadding;
@@ -129,12 +144,6 @@ void OrderAlertBanner::place() {
   const QRect card = restingGeometry();
   const int slide = static_cast<int>(std::lround((1.0 - entrance()) * kSlideDistance));
   setGeometry(card.adjusted(-kShadow, -kShadow - slide, kShadow, kShadow - slide));
-}
-
-void OrderAlertBanner::tick() {
-  place();
-  update();
-  if (entrance() >= 1.0) frames_->stop();
 }
 
 bool OrderAlertBanner::eventFilter(QObject* watched, QEvent* event) {
@@ -152,39 +161,37 @@ void OrderAlertBanner::paintEvent(QPaintEvent*) {
   p.setOpacity(entrance());
   const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
 
-  // Soft shadow in the accent colour: a few widening, fading rounded rects.
-  for (int i = kShadow; i > 0; i -= 2) {
-    QColor c = accent_;
-    c.setAlphaF(0.018 * (kShadow - i + 2) / 2.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), kRadius + i, kRadius + i);
-  }
+  // Soft shadow in the accent colour.
+  QColor shadow = accent();
+  shadow.setAlphaF(0.126f);
+  ui::paintSoftShadow(p, card, kRadius, ui::SoftShadow{shadow, 7, 2, 4});
+  p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
   p.drawRoundedRect(card, kRadius, kRadius);
 
   const QRectF tile(card.left() + kPadding, card.center().y() - kTile / 2.0, kTile, kTile);
-  QColor tint = accent_;
-  tint.setAlphaF(0.15);
+  QColor tint = accent();
+  tint.setAlphaF(0.15f);
   p.setBrush(tint);
   p.drawRoundedRect(tile, 10, 10);
-  paintIcon(p, icon_,
-            QRectF(tile.center().x() - kIconSize / 2.0, tile.center().y() - kIconSize / 2.0, kIconSize, kIconSize),
-            accent_);
+  ui::paintGlyph(p,
+                 QRectF(tile.center().x() - kIconSize / 2.0, tile.center().y() - kIconSize / 2.0, kIconSize, kIconSize),
+                 icon(), accent());
 
   QFont titleFont = font();
   titleFont.setBold(true);
   const QFont subFont = font();
   const int textX = static_cast<int>(tile.right()) + 12;
   const int textWidth = static_cast<int>(card.right()) - kPadding - textX;
-  const QStringList subLines = subtitle_.isEmpty() ? QStringList() : wrapLines(subtitle_, subFont, textWidth, 2);
+  const QStringList subLines =
+      subtitle().isEmpty() ? QStringList() : ui::wrapTextLines(subtitle(), subFont, textWidth, 2);
   const QFontMetrics tfm(titleFont), sfm(subFont);
   const int textHeight = tfm.height() + subLines.size() * sfm.height() + (subLines.isEmpty() ? 0 : 2);
   int y = static_cast<int>(card.center().y() - textHeight / 2.0);
   p.setFont(titleFont);
   p.setPen(QColor::fromRgba(0xFF111827));
   p.drawText(QRect(textX, y, textWidth, tfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             tfm.elidedText(title_, Qt::ElideRight, textWidth));
+             tfm.elidedText(title(), Qt::ElideRight, textWidth));
   y += tfm.height() + 2;
   p.setFont(subFont);
   p.setPen(QColor::fromRgba(0xFF4B5563));
@@ -194,18 +201,14 @@ void OrderAlertBanner::paintEvent(QPaintEvent*) {
   }
 }
 
-}  // namespace qv
-
-namespace qv {
-
 namespace {
 constexpr int kSnackMaxWidth = 560;
 constexpr int kSnackHeight = 76;
 constexpr int kSnackBottom = 24;
 }  // namespace
 
-OrderAlertSnackBar::OrderAlertSnackBar(QWidget* layer, QString title, QString subtitle)
-    : QWidget(layer), layer_(layer), title_(std::move(title)), subtitle_(std::move(subtitle)) {
+OrderAlertSnackBar::OrderAlertSnackBar(QWidget* layer, const OrderNotice& notice)
+    : QWidget(layer), layer_(layer), notice_(notice) {
   setObjectName(QStringLiteral("orderAlertSnackBar"));
   setAttribute(Qt::WA_TranslucentBackground);
   if (layer_) layer_->installEventFilter(this);
@@ -232,22 +235,23 @@ void OrderAlertSnackBar::paintEvent(QPaintEvent*) {
   p.setBrush(QColor::fromRgba(0xFF1F2937));
   p.drawRoundedRect(QRectF(rect()), 12, 12);
   const QRectF tile(14, (height() - 34) / 2.0, 34, 34);
-  QColor green = QColor::fromRgba(0xFF10B981);
+  const QColor green = notice_.accent();
   QColor tint = green;
-  tint.setAlphaF(0.2);
+  tint.setAlphaF(0.2f);
   p.setBrush(tint);
   p.drawRoundedRect(tile, 10, 10);
-  paintIcon(p, OrderAlertBanner::Icon::ActiveBell, tile.adjusted(7, 7, -7, -7), green);
+  ui::paintGlyph(p, tile.adjusted(7, 7, -7, -7), notice_.icon(), green);
   QFont tf = font();
   tf.setBold(true);
   const int x = static_cast<int>(tile.right()) + 12;
   const int w = width() - x - 14;
   const QFontMetrics tfm(tf), sfm(font());
-  const QStringList lines = wrapLines(subtitle_, font(), w, 2);
+  const QStringList lines = ui::wrapTextLines(subtitle(), font(), w, 2);
   int y = (height() - tfm.height() - int(lines.size()) * sfm.height()) / 2;
   p.setFont(tf);
   p.setPen(Qt::white);
-  p.drawText(QRect(x, y, w, tfm.height()), Qt::AlignLeft | Qt::AlignVCenter, tfm.elidedText(title_, Qt::ElideRight, w));
+  p.drawText(QRect(x, y, w, tfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+             tfm.elidedText(title(), Qt::ElideRight, w));
   y += tfm.height();
   p.setFont(font());
   p.setPen(QColor::fromRgba(0xFFD1D5DB));

@@ -1,12 +1,17 @@
-// The top banner of order alerts: a white card that slides down into the top
-// of a layer widget, with an icon tile in the accent colour, a bold title and
-// a subtitle of up to two lines. It hides itself on a tap or when its life
-// ends; the owner decides what replaces it.
+// The widgets of the order alerts: the top banner, a white card that slides
+// down into the top of the window's overlay with an icon tile in the accent
+// colour, a bold title and a subtitle of up to two lines; and the dark snack
+// bar of the notification test. They follow what AppNotificationService
+// announces: subscribe() (the program's hooks call it) puts each announced
+// banner on the overlay and removes it when the service hides it; a tap on
+// the banner asks the service to hide it.
 #pragma once
 
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+
+#include "alerts/app_notification_service.h"
 
 namespace qv {
 
@@ -15,22 +20,25 @@ class Timer;
 class OrderAlertBanner : public QWidget {
   Q_OBJECT
  public:
-  enum class Icon { RestaurantMenu, ActiveBell };
-
   static constexpr int kTopOffset = 64;
   static constexpr int kSideMargin = 12;
   static constexpr int kMaxWidth = 560;
   static constexpr int kEntranceMs = 260;
   static constexpr int kSlideDistance = 18;
 
+  // Starts following the service's announcements; later calls do nothing.
+  static void subscribe();
+  // The banner on screen, or null.
+  static OrderAlertBanner* current();
+
   // Shown on layer, above its other children; follows the layer's size.
-  OrderAlertBanner(QWidget* layer, QColor accent, Icon icon, QString title, QString subtitle);
+  OrderAlertBanner(QWidget* layer, const OrderNotice& notice);
   ~OrderAlertBanner() override;
 
-  QString title() const { return title_; }
-  QString subtitle() const { return subtitle_; }
-  QColor accent() const { return accent_; }
-  Icon icon() const { return icon_; }
+  QString title() const { return notice_.title(); }
+  QString subtitle() const { return notice_.subtitle(); }
+  QColor accent() const { return notice_.accent(); }
+  ui::Glyph icon() const { return notice_.icon(); }
   // Entrance progress after the ease-out curve, 0 to 1.
   double entrance() const;
   // Where the card rests once it has slid in (layer coordinates).
@@ -48,17 +56,10 @@ class OrderAlertBanner : public QWidget {
   void place();
   void tick();
   QPointer<QWidget> layer_;
-  QColor accent_;
-  Icon icon_;
-  QString title_;
-  QString subtitle_;
+  OrderNotice notice_;
   qint64 startedMs_ = 0;
   Timer* frames_ = nullptr;
 };
-
-}  // namespace qv
-
-namespace qv {
 
 // The floating dark snack bar of the notification test: a green-tinted bell
 // tile, a bold white title and a subtitle of up to two lines, near the bottom
@@ -66,9 +67,12 @@ namespace qv {
 class OrderAlertSnackBar : public QWidget {
   Q_OBJECT
  public:
-  OrderAlertSnackBar(QWidget* layer, QString title, QString subtitle);
-  QString title() const { return title_; }
-  QString subtitle() const { return subtitle_; }
+  // The snack bar on screen, or null.
+  static OrderAlertSnackBar* current();
+
+  OrderAlertSnackBar(QWidget* layer, const OrderNotice& notice);
+  QString title() const { return notice_.title(); }
+  QString subtitle() const { return notice_.subtitle(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -77,8 +81,7 @@ class OrderAlertSnackBar : public QWidget {
  private:
   void place();
   QPointer<QWidget> layer_;
-  QString title_;
-  QString subtitle_;
+  OrderNotice notice_;
 };
 
 }  // namespace qv

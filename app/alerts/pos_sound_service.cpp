@@ -124,18 +124,21 @@ void play(Sound& s) {
   if (s.players.isEmpty()) return;  // preparation still running
   const QString player = s.players.at(s.counter % s.players.size());
   ++s.counter;
-  if (s.file.isEmpty()) {
-    // The audio plug-in plays files only; without the cached file the sound
-    // stays silent this time.
+  // The cached file when it was written, else the clip from memory.
+  QVariantMap args{{QStringLiteral("player_id"), player}, {QStringLiteral("volume"), s.volume}};
+  QString method;
+  if (!s.file.isEmpty()) {
+    method = QStringLiteral("play");
+    args.insert(QStringLiteral("source"), s.file);
+  } else if (!s.clip.isEmpty()) {
+    method = QStringLiteral("playBytes");
+    args.insert(QStringLiteral("bytes"), s.clip);
+  } else {
     return;
   }
   const QString op = QString::fromLatin1(s.operation);
   quorvane::Messenger::instance().invokeMethod(
-      QString::fromLatin1(PosSoundService::kAudioChannel), QStringLiteral("play"),
-      QVariantMap{{QStringLiteral("player_id"), player},
-                  {QStringLiteral("source"), s.file},
-                  {QStringLiteral("volume"), s.volume}},
-      [op](quorvane::MethodReply r) {
+      QString::fromLatin1(PosSoundService::kAudioChannel), method, args, [op](quorvane::MethodReply r) {
         if (!r.ok()) qDebug().noquote() << "PosSoundService." + op + " error:" << quorvane::describe(r);
       });
 }

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPixmapCache>
 #include <QSet>
 #include <QStandardPaths>
 
 #include "core/value_reader.h"
+#include "ui/image_cache.h"
 
 namespace qv {
 
@@ -63,9 +63,7 @@ QString PosImagePathResolver::imageFolderFor(const QString& brandId) {
   return QDir(QDir(base).filePath(QStringLiteral("pos_images"))).filePath(safeNamePart(brandId));
 }
 
-void PosImagePathResolver::evictDecoded(const QString& path) {
-  if (!path.isEmpty()) QPixmapCache::remove(path);
-}
+void PosImagePathResolver::evictDecoded(const QString& path) { ui::ImageCache::instance().evictFile(path); }
 
 bool PosImagePathResolver::takeRerun(const QString& brandId) { return rerunBrands().remove(brandId); }
 void PosImagePathResolver::askRerun(const QString& brandId) { rerunBrands().insert(brandId); }

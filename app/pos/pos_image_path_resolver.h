@@ -26,8 +26,8 @@ class PosImagePathResolver {
   // "-" and "_" turns into "_", so no id can point outside the folder.
   static QString safeNamePart(const QString& text);
 
-  // Forgets the decoded picture of a file, so the next paint reads it anew.
-  // Picture elements cache decoded files in QPixmapCache under their path.
+  // Forgets the decoded picture of a file, so the next paint reads it anew
+  // (picture elements keep decoded files in the shared image cache).
   static void evictDecoded(const QString& path);
 
   // Stores asked for another caching pass while one was running.

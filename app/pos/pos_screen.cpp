@@ -1,7 +1,6 @@
 #include "pos/pos_screen.h"
 
 #include <QDebug>
-#include <QPixmapCache>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -24,6 +23,7 @@
 #include "settings/brand_settings_store.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "ui/image_cache.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv {
@@ -136,7 +136,7 @@ void PosScreenState::didChangeAppLifecycleState(AppLifecycleState state) {
 
 void PosScreenState::didHaveMemoryPressure() {
   qDebug().noquote() << "[POS] ⚠️ System memory pressure warning! Clearing image caches...";
-  QPixmapCache::clear();
+  ui::ImageCache::instance().clear();
 }
 
 QCoro::Task<std::optional<QString>> PosScreenState::getValidToken() {

@@ -3,7 +3,6 @@
 // kept but change nothing.
 #include <QApplication>
 #include <QDebug>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QStringList>
 #include <exception>
@@ -16,6 +15,7 @@
 #include "session/error_logger_service.h"
 #include "core/app_config.h"
 #include "ui/app_toast.h"
+#include "ui/image_cache.h"
 #include <QWindow>
 
 namespace qv {
@@ -52,9 +52,8 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
   // Preferences are repaired before anything reads them.
   auto repair = shellServices().sanitizeStorage();
   co_await std::move(repair);
-  // Decoded pictures: 50 MiB at most (the count limit of 100 is kept by the
-  // image helpers that cache by key).
-  QPixmapCache::setCacheLimit(50 * 1024);
+  // Decoded pictures: 100 at most, 50 MiB in all.
+  ui::ImageCache::instance().setLimits(100, 52'428'800);
   {
     // The services are looked up again after every wait, never held across one.
     ShellServices& s = shellServices();

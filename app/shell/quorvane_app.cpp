@@ -24,6 +24,7 @@
 #include "ui/overlay_host.h"
 #include "ui/zarvopos_loading.h"
 #include "alerts/app_notification_service.h"
+#include "alerts/order_alert_banner.h"
 #include "alerts/pos_sound_service.h"
 #include "settings/ble_barcode_service.h"
 #include "data/sync/sync_manager.h"
@@ -167,6 +168,7 @@ void installProgramHooks() {
   setRouteBuilder(guardedRoute);
   setScreenBuilder(screenByName);
   setDrawerOpener([](const QString& key, const QString& brand) { AppSidebar::open(key, brand); });
+  OrderAlertBanner::subscribe();
   FeatureStarters& starters = featureStarters();
   starters.posSoundInitialize = [] {
     // The sound switch lives in the one preference file.

@@ -1,7 +1,6 @@
 #include "shell/startup_gate.h"
 
 #include <QDebug>
-#include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -17,6 +16,7 @@
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/widgets/shell_visuals.h"
 #include "shell/widgets/splash_preview_screen.h"
+#include "ui/cross_fade.h"
 #include "shell/widgets/update_screen.h"
 #include "account/permission_route_helper.h"
 #include "account/profile_cache_service.h"
@@ -240,18 +240,10 @@ QCoro::Task<std::optional<BootstrapData>> StartupBootstrapper::checkVersionAndMa
 
 // ------------------------------------------------------------------ gate
 
-StartupGate::StartupGate(QWidget* parent) : QWidget(parent), fade_(new Timer(this)) {
+StartupGate::StartupGate(QWidget* parent) : QWidget(parent), fade_(new ui::CrossFade(kFadeMs, this)) {
   setObjectName("StartupGate");
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  connect(fade_, &Timer::timeout, this, [this] {
-    const double t = qBound(0.0, (monotonicMs() - fadeStart_) / double(kFadeMs), 1.0);
-    if (view_) {
-      if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(view_->graphicsEffect())) e->setOpacity(t);
-      if (t >= 1.0) view_->setGraphicsEffect(nullptr);
-    }
-    if (t >= 1.0) fade_->stop();
-  });
   rebuild();
 }
 
@@ -382,19 +374,20 @@ QWidget* StartupGate::buildView(QString* key) {
 void StartupGate::rebuild() {
   QString key;
   QWidget* next = buildView(&key);
-  if (view_) view_->deleteLater();
+  // Every change of view cross-fades from the old one to the new.
+  QPointer<QWidget> previous = view_;
+  if (previous) {
+    fade_->capture(previous);
+    layout()->removeWidget(previous);
+    previous->hide();
+    previous->deleteLater();
+  }
   view_ = next;
   key_ = key;
   next->setParent(this);
   layout()->addWidget(next);
-  if (key != QLatin1String("startup_splash") || fade_->isActive()) {
-    auto* effect = new QGraphicsOpacityEffect(next);
-    effect->setOpacity(0.0);
-    next->setGraphicsEffect(effect);
-    fadeStart_ = monotonicMs();
-    fade_->start(16);
-  }
   next->show();
+  if (previous) fade_->start(next);
   emit viewChanged(key);
 }
 
@@ -410,7 +403,7 @@ StartupError::StartupError(const QString& message, std::function<void()> retry, 
   col->setContentsMargins(32, 32, 32, 32);
   col->setSpacing(12);
   col->addStretch(1);
-  col->addWidget(new NoticeIcon(NoticeGlyph::CloudOff, 52, Qt::white, Qt::transparent, this), 0, Qt::AlignHCenter);
+  col->addWidget(new NoticeIcon(ui::Glyph::CloudOff, 52, Qt::white, Qt::transparent, this), 0, Qt::AlignHCenter);
   auto* title = plainLabel(QString::fromUtf8("เปิด POS Quorvane ไม่สำเร็จ"), 20, true, Qt::white, this);
   QFont tf = title->font();
   tf.setWeight(QFont::Black);

@@ -13,9 +13,11 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace qv {
+namespace qv::ui {
+class CrossFade;
+}
 
-class Timer;
+namespace qv {
 
 struct BootstrapData {
   bool isSignedIn = false;
@@ -80,6 +82,8 @@ class StartupGate : public QWidget {
   // The key of the view shown ("startup_splash", "login_screen", ...).
   QString currentKey() const;
   QWidget* currentView() const { return view_; }
+  // The cross-fade between the views.
+  ui::CrossFade* fade() const { return fade_; }
   const std::optional<BootstrapData>& data() const { return data_; }
   const std::optional<QString>& error() const { return error_; }
 
@@ -106,8 +110,7 @@ class StartupGate : public QWidget {
   QPointer<QWidget> view_;
   QString key_;
   bool started_ = false;
-  Timer* fade_;
-  qint64 fadeStart_ = 0;
+  ui::CrossFade* fade_;
 };
 
 // The start-up error screen.

@@ -1,5 +1,6 @@
 #include "ui/app_icons.h"
 
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,9 +11,24 @@ namespace qv::ui {
 
 namespace {
 
+// A head and shoulders, the base of the person glyphs.
+void person(QPainter& p, double cx, double top, double scale) {
+  p.drawEllipse(QPointF(cx, top + 4.1 * scale), 4.1 * scale, 4.1 * scale);
+  p.drawArc(QRectF(cx - 8.4 * scale, top + 10.3 * scale, 16.8 * scale, 14.4 * scale), 0, 180 * 16);
+}
+
+QPainterPath cloudOutline() {
+  QPainterPath cloud;
+  cloud.addEllipse(QRectF(2.4, 9.6, 9.6, 8.4));
+  cloud.addEllipse(QRectF(7.2, 5.3, 10.8, 10.8));
+  cloud.addEllipse(QRectF(13.2, 10.1, 8.4, 7.9));
+  cloud.addRect(QRectF(6.5, 13.5, 11, 4.5));
+  return cloud.simplified();
+}
+
 // Glyphs are drawn on a 24 by 24 grid.
 void drawGlyph(QPainter& p, Glyph g, const QColor& c) {
-  QPen pen(c, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  QPen pen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
   auto dot = [&](QPointF at, double r) {
@@ -22,88 +38,87 @@ void drawGlyph(QPainter& p, Glyph g, const QColor& c) {
     p.drawEllipse(at, r, r);
     p.restore();
   };
+  auto line = [&](double x1, double y1, double x2, double y2) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); };
+  auto poly = [&](std::initializer_list<QPointF> pts) { p.drawPolyline(QPolygonF(QList<QPointF>(pts))); };
   switch (g) {
     case Glyph::Check: {
       p.setPen(Qt::NoPen);
       p.setBrush(c);
       p.drawEllipse(QPointF(12, 12), 10, 10);
-      QPen white(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-      p.setPen(white);
+      p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       p.setBrush(Qt::NoBrush);
       // Knocked out so the check shows whatever lies beneath, as in a cut-out.
       p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-      QPainterPath tick;
-      tick.moveTo(7.5, 12.3);
-      tick.lineTo(10.6, 15.3);
-      tick.lineTo(16.6, 9.2);
-      p.drawPath(tick);
+      poly({{7.5, 12.3}, {10.6, 15.3}, {16.6, 9.2}});
       p.setCompositionMode(QPainter::CompositionMode_SourceOver);
       break;
     }
+    case Glyph::CheckCircle:
+      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+      poly({{7.8, 12.3}, {10.7, 15.1}, {16.3, 9.4}});
+      break;
     case Glyph::Exclamation:
       p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-      p.drawLine(QPointF(12, 7.3), QPointF(12, 12.8));
-      dot(QPointF(12, 16.4), 1.35);
+      line(12, 7.3, 12, 12.8);
+      dot(QPointF(12, 16.4), 1.3);
       break;
     case Glyph::Info:
       p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-      p.drawLine(QPointF(12, 11), QPointF(12, 16.7));
-      dot(QPointF(12, 7.6), 1.35);
+      line(12, 11, 12, 16.7);
+      dot(QPointF(12, 7.6), 1.3);
       break;
     case Glyph::Close:
-      p.drawLine(QPointF(6, 6), QPointF(18, 18));
-      p.drawLine(QPointF(18, 6), QPointF(6, 18));
+      line(6, 6, 18, 18);
+      line(18, 6, 6, 18);
       break;
     case Glyph::Tune:
       for (int i = 0; i < 3; ++i) {
         const double y = 6 + i * 6;
-        p.drawLine(QPointF(4, y), QPointF(20, y));
-        const double x = i == 1 ? 15 : 9;
+        line(4, y, 20, y);
         p.save();
         p.setBrush(c);
-        p.drawEllipse(QPointF(x, y), 2.1, 2.1);
+        p.drawEllipse(QPointF(i == 1 ? 15 : 9, y), 2.1, 2.1);
         p.restore();
       }
       break;
     case Glyph::Plus:
-      p.drawLine(QPointF(12, 5), QPointF(12, 19));
-      p.drawLine(QPointF(5, 12), QPointF(19, 12));
+      line(12, 5, 12, 19);
+      line(5, 12, 19, 12);
       break;
-    case Glyph::Delete: {
-      p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
-      p.drawLine(QPointF(9.5, 6.5), QPointF(10, 4));
-      p.drawLine(QPointF(10, 4), QPointF(14, 4));
-      p.drawLine(QPointF(14, 4), QPointF(14.5, 6.5));
-      QPainterPath bin;
-      bin.moveTo(6.5, 6.5);
-      bin.lineTo(7.5, 19.5);
-      bin.lineTo(16.5, 19.5);
-      bin.lineTo(17.5, 6.5);
-      p.drawPath(bin);
-      p.drawLine(QPointF(10.3, 10), QPointF(10.5, 16));
-      p.drawLine(QPointF(13.7, 10), QPointF(13.5, 16));
+    case Glyph::Delete:
+      line(4.5, 6.5, 19.5, 6.5);
+      poly({{9.5, 6.5}, {10, 4}, {14, 4}, {14.5, 6.5}});
+      poly({{6.5, 6.5}, {7.5, 19.5}, {16.5, 19.5}, {17.5, 6.5}});
+      line(10.3, 10, 10.5, 16);
+      line(13.7, 10, 13.5, 16);
       break;
-    }
     case Glyph::Swap:
-      p.drawLine(QPointF(8, 4), QPointF(8, 19));
-      p.drawLine(QPointF(4, 8), QPointF(8, 4));
-      p.drawLine(QPointF(12, 8), QPointF(8, 4));
-      p.drawLine(QPointF(16, 5), QPointF(16, 20));
-      p.drawLine(QPointF(12, 16), QPointF(16, 20));
-      p.drawLine(QPointF(20, 16), QPointF(16, 20));
+      line(8, 4, 8, 19);
+      poly({{4, 8}, {8, 4}, {12, 8}});
+      line(16, 5, 16, 20);
+      poly({{12, 16}, {16, 20}, {20, 16}});
+      break;
+    case Glyph::SwapHoriz:
+      line(4, 8, 19, 8);
+      poly({{15, 4}, {19, 8}, {15, 12}});
+      line(20, 16, 5, 16);
+      poly({{9, 12}, {5, 16}, {9, 20}});
       break;
     case Glyph::DragHandle:
     case Glyph::Menu:
-      for (int i = 0; i < 3; ++i) p.drawLine(QPointF(4.5, 7 + i * 5), QPointF(19.5, 7 + i * 5));
+      for (double y : {7.0, 12.0, 17.0}) line(4.5, y, 19.5, y);
       break;
     case Glyph::Back:
-      p.drawLine(QPointF(19, 12), QPointF(5, 12));
-      p.drawLine(QPointF(11, 6), QPointF(5, 12));
-      p.drawLine(QPointF(11, 18), QPointF(5, 12));
+      line(19, 12, 5, 12);
+      poly({{11, 6}, {5, 12}, {11, 18}});
+      break;
+    case Glyph::ArrowForward:
+      line(5, 12, 19, 12);
+      poly({{13, 6}, {19, 12}, {13, 18}});
       break;
     case Glyph::Hourglass: {
-      p.drawLine(QPointF(6, 3.5), QPointF(18, 3.5));
-      p.drawLine(QPointF(6, 20.5), QPointF(18, 20.5));
+      line(6, 3.5, 18, 3.5);
+      line(6, 20.5, 18, 20.5);
       QPainterPath glass;
       glass.moveTo(7.5, 3.5);
       glass.cubicTo(7.5, 9, 12, 10, 12, 12);
@@ -116,46 +131,188 @@ void drawGlyph(QPainter& p, Glyph g, const QColor& c) {
     }
     case Glyph::Copy:
       p.drawRoundedRect(QRectF(8.5, 8.5, 11, 12), 2, 2);
-      p.drawLine(QPointF(5, 16), QPointF(5, 5.5));
-      p.drawLine(QPointF(5, 5.5), QPointF(6.5, 4));
-      p.drawLine(QPointF(6.5, 4), QPointF(15, 4));
+      poly({{5, 16}, {5, 5.5}, {6.5, 4}, {15, 4}});
       break;
-    case Glyph::Image: {
+    case Glyph::Image:
       p.drawRoundedRect(QRectF(3.5, 5, 17, 14), 2.5, 2.5);
-      QPainterPath hill;
-      hill.moveTo(4, 17);
-      hill.lineTo(9.5, 11.5);
-      hill.lineTo(13, 15);
-      hill.lineTo(15.5, 12.5);
-      hill.lineTo(20, 17);
-      p.drawPath(hill);
+      poly({{4, 17}, {9.5, 11.5}, {13, 15}, {15.5, 12.5}, {20, 17}});
       dot(QPointF(15.5, 8.8), 1.5);
       break;
-    }
-    case Glyph::Store: {
-      QPainterPath roof;
-      roof.moveTo(3.5, 9);
-      roof.lineTo(5.5, 4);
-      roof.lineTo(18.5, 4);
-      roof.lineTo(20.5, 9);
-      roof.closeSubpath();
-      p.drawPath(roof);
-      p.drawLine(QPointF(5, 9), QPointF(5, 20));
-      p.drawLine(QPointF(19, 9), QPointF(19, 20));
-      p.drawLine(QPointF(4, 20), QPointF(20, 20));
+    case Glyph::ImageOutline:
+    case Glyph::BrokenImage:
+      p.drawRoundedRect(QRectF(3, 4, 18, 16), 2.5, 2.5);
+      dot(QPointF(8.5, 9), 1.6);
+      poly({{4, 18}, {9.5, 12.5}, {13, 16}, {16, 13}, {20, 17}});
+      if (g == Glyph::BrokenImage) line(3, 21, 21, 3);
+      break;
+    case Glyph::Store:
+      p.drawPolygon(QPolygonF{QPointF(3.5, 9), QPointF(5.5, 4), QPointF(18.5, 4), QPointF(20.5, 9)});
+      line(5, 9, 5, 20);
+      line(19, 9, 19, 20);
+      line(4, 20, 20, 20);
       p.drawRect(QRectF(9.5, 13.5, 5, 6.5));
       break;
+    case Glyph::Receipt:
+      p.drawPolygon(QPolygonF{QPointF(6, 3), QPointF(18, 3), QPointF(18, 21), QPointF(15.5, 19.5), QPointF(13, 21),
+                              QPointF(10.5, 19.5), QPointF(8, 21), QPointF(6, 19.5)});
+      line(9, 8, 15, 8);
+      line(9, 12, 15, 12);
+      line(9, 16, 13, 16);
+      break;
+    case Glyph::Grid:
+      for (int i = 0; i < 4; ++i) p.drawRoundedRect(QRectF(4 + (i % 2) * 9, 4 + (i / 2) * 9, 7, 7), 1.6, 1.6);
+      break;
+    case Glyph::Table:
+      line(3, 9, 21, 9);
+      line(5, 9, 5, 19);
+      line(19, 9, 19, 19);
+      line(8, 5, 16, 5);
+      line(12, 5, 12, 9);
+      break;
+    case Glyph::Qr:
+      p.drawRect(QRectF(4, 4, 6, 6));
+      p.drawRect(QRectF(14, 4, 6, 6));
+      p.drawRect(QRectF(4, 14, 6, 6));
+      for (QPointF at : {QPointF(15, 15), QPointF(19, 15), QPointF(15, 19), QPointF(19, 19)}) dot(at, 1.3);
+      break;
+    case Glyph::Barcode:
+      poly({{3, 7}, {3, 4}, {6, 4}});
+      poly({{21, 7}, {21, 4}, {18, 4}});
+      poly({{3, 17}, {3, 20}, {6, 20}});
+      poly({{21, 17}, {21, 20}, {18, 20}});
+      for (double x : {7.5, 10.5, 13.0, 16.5}) line(x, 8, x, 16);
+      break;
+    case Glyph::Camera:
+      p.drawRoundedRect(QRectF(3, 7, 18, 13), 2.5, 2.5);
+      poly({{8.5, 7}, {10, 4.5}, {14, 4.5}, {15.5, 7}});
+      p.drawEllipse(QPointF(12, 13.5), 3.6, 3.6);
+      break;
+    case Glyph::Keyboard:
+      p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
+      for (int i = 0; i < 5; ++i) dot(QPointF(6 + i * 3, 10), 0.9);
+      line(8, 14.5, 16, 14.5);
+      break;
+    case Glyph::Bluetooth: poly({{7, 8}, {16, 16}, {12, 20}, {12, 4}, {16, 8}, {7, 16}}); break;
+    case Glyph::Restaurant:
+      line(7, 3, 7, 21);
+      line(4.5, 3, 4.5, 8);
+      line(9.5, 3, 9.5, 8);
+      p.drawArc(QRectF(4.5, 4, 5, 6), 180 * 16, 180 * 16);
+      line(17, 13, 17, 21);
+      p.drawRoundedRect(QRectF(14.5, 3, 5, 10), 2.5, 2.5);
+      break;
+    case Glyph::Cart:
+      poly({{2.5, 4}, {5.5, 4}, {8, 15}, {18.5, 15}, {20.5, 7.5}, {6.5, 7.5}});
+      dot(QPointF(9, 19), 1.6);
+      dot(QPointF(17, 19), 1.6);
+      break;
+    case Glyph::Refresh:
+      p.drawArc(QRectF(4.5, 4.5, 15, 15), 30 * 16, 290 * 16);
+      poly({{19.5, 4}, {19.5, 9}, {14.5, 9}});
+      break;
+    case Glyph::Sync:
+      // Two half circles chasing each other.
+      p.drawArc(QRectF(4.5, 4.5, 15, 15), 20 * 16, 160 * 16);
+      p.drawArc(QRectF(4.5, 4.5, 15, 15), 200 * 16, 160 * 16);
+      poly({{3.2, 7.6}, {4.9, 10.6}, {7.9, 8.9}});
+      poly({{20.8, 16.4}, {19.1, 13.4}, {16.1, 15.1}});
+      break;
+    case Glyph::Construction:
+      p.drawPolygon(QPolygonF{QPointF(12, 1.9), QPointF(22.8, 21.6), QPointF(1.2, 21.6)});
+      line(12, 9.1, 12, 14.9);
+      dot(QPointF(12, 18.2), 1.3);
+      break;
+    case Glyph::SystemUpdate:
+      p.drawRoundedRect(QRectF(4.3, 1.2, 15.4, 21.6), 1.9, 1.9);
+      line(12, 6, 12, 15.6);
+      poly({{8.4, 12}, {12, 15.6}, {15.6, 12}});
+      break;
+    case Glyph::Lock:
+      p.drawRoundedRect(QRectF(4.8, 10.8, 14.4, 10.8), 1.5, 1.5);
+      p.drawArc(QRectF(7.7, 2.9, 8.6, 14.4), 0, 180 * 16);
+      line(7.7, 10.1, 7.7, 10.8);
+      line(16.3, 10.1, 16.3, 10.8);
+      break;
+    case Glyph::CloudOff:
+      p.drawPath(cloudOutline());
+      line(2.4, 2.4, 21.6, 21.6);
+      break;
+    case Glyph::CloudDone:
+      p.drawPath(cloudOutline());
+      poly({{9, 13}, {11.2, 15.2}, {15.2, 11.2}});
+      break;
+    case Glyph::Person: person(p, 12, 2.9, 1.0); break;
+    case Glyph::PersonAdd:
+      person(p, 9.5, 2.9, 0.95);
+      line(19.5, 6, 19.5, 12);
+      line(16.5, 9, 22.5, 9);
+      break;
+    case Glyph::People:
+      person(p, 8.5, 4, 0.8);
+      p.drawArc(QRectF(13.5, 3.5, 6.5, 6.5), 300 * 16, 240 * 16);
+      p.drawArc(QRectF(14, 12.5, 8.5, 11), 0, 100 * 16);
+      break;
+    case Glyph::ManageAccounts:
+      person(p, 9.5, 2.9, 0.95);
+      p.drawEllipse(QPointF(18.5, 16.5), 2.3, 2.3);
+      for (int i = 0; i < 4; ++i) {
+        const double a = i * M_PI / 4;
+        line(18.5 + 3.3 * std::cos(a), 16.5 + 3.3 * std::sin(a), 18.5 + 4.3 * std::cos(a), 16.5 + 4.3 * std::sin(a));
+        line(18.5 - 3.3 * std::cos(a), 16.5 - 3.3 * std::sin(a), 18.5 - 4.3 * std::cos(a), 16.5 - 4.3 * std::sin(a));
+      }
+      break;
+    case Glyph::ActiveBell: {
+      QPainterPath bell;
+      bell.moveTo(4.8, 17.3);
+      bell.lineTo(19.2, 17.3);
+      bell.cubicTo(16.8, 14.4, 17.3, 12, 17.3, 10.1);
+      bell.cubicTo(17.3, 6, 14.9, 3.8, 12, 3.8);
+      bell.cubicTo(9.1, 3.8, 6.7, 6, 6.7, 10.1);
+      bell.cubicTo(6.7, 12, 7.2, 14.4, 4.8, 17.3);
+      p.save();
+      p.setBrush(c);
+      p.drawPath(bell);
+      p.restore();
+      dot(QPointF(12, 19.7), 1.7);
+      // The two ringing strokes of an active bell.
+      p.drawArc(QRectF(0.5, 4.3, 7.2, 9.6), 110 * 16, 70 * 16);
+      p.drawArc(QRectF(16.3, 4.3, 7.2, 9.6), 0, 70 * 16);
+      break;
     }
+    case Glyph::Mail:
+      p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+      poly({{3.8, 7}, {12, 13}, {20.2, 7}});
+      break;
+    case Glyph::Phone:
+      p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.2, 2.2);
+      line(10.5, 18.3, 13.5, 18.3);
+      break;
+    case Glyph::Eye:
+    case Glyph::EyeOff: {
+      QPainterPath eye;
+      eye.moveTo(2, 12);
+      eye.cubicTo(5, 6.5, 19, 6.5, 22, 12);
+      eye.cubicTo(19, 17.5, 5, 17.5, 2, 12);
+      p.drawPath(eye);
+      p.drawEllipse(QPointF(12, 12), 3, 3);
+      if (g == Glyph::EyeOff) line(4, 4, 20, 20);
+      break;
+    }
+    case Glyph::Logout:
+      poly({{10, 4}, {4.5, 4}, {4.5, 20}, {10, 20}});
+      line(9.5, 12, 20.5, 12);
+      poly({{16.5, 8}, {20.5, 12}, {16.5, 16}});
+      break;
   }
 }
 
 class GlyphEngine final : public QIconEngine {
  public:
-  explicit GlyphEngine(Glyph g) : glyph_(g) {}
+  GlyphEngine(Glyph g, QColor color) : glyph_(g), color_(color) {}
   void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-    paintGlyph(*p, rect, glyph_, mode == QIcon::Disabled ? QColor(0x94, 0xA3, 0xB8) : QColor(Qt::black));
+    paintGlyph(*p, rect, glyph_, mode == QIcon::Disabled ? QColor(0x94, 0xA3, 0xB8) : color_);
   }
-  QIconEngine* clone() const override { return new GlyphEngine(glyph_); }
+  QIconEngine* clone() const override { return new GlyphEngine(glyph_, color_); }
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     QPixmap pm(size);
     pm.fill(Qt::transparent);
@@ -166,17 +323,27 @@ class GlyphEngine final : public QIconEngine {
 
  private:
   Glyph glyph_;
+  QColor color_;
 };
 
 }  // namespace
 
-QIcon glyphIcon(Glyph glyph) { return QIcon(new GlyphEngine(glyph)); }
+QIcon glyphIcon(Glyph glyph, const QColor& color) { return QIcon(new GlyphEngine(glyph, color)); }
 
 void paintGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& color) {
-  // Drawn on its own layer so that cut-outs only affect the glyph.
+  if (box.isEmpty()) return;
+  if (glyph != Glyph::Check) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    drawGlyph(p, glyph, color);
+    p.restore();
+    return;
+  }
+  // A cut-out is drawn on its own layer so that it only affects the glyph.
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QSize px(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
-  if (px.isEmpty()) return;
   QImage layer(px, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
@@ -205,6 +372,33 @@ void paintTintedIcon(QPainter& p, const QRectF& box, const QIcon& icon, const QC
   }
   layer.setDevicePixelRatio(dpr);
   p.drawImage(box.topLeft(), layer);
+}
+
+Glyph glyphNamed(const QString& name) {
+  static const QHash<QString, Glyph> names = {
+      {QStringLiteral("check_circle"), Glyph::CheckCircle},
+      {QStringLiteral("check"), Glyph::CheckCircle},
+      {QStringLiteral("success"), Glyph::CheckCircle},
+      {QStringLiteral("error_outline"), Glyph::Exclamation},
+      {QStringLiteral("error"), Glyph::Exclamation},
+      {QStringLiteral("warning"), Glyph::Exclamation},
+      {QStringLiteral("info"), Glyph::Info},
+      {QStringLiteral("restaurant"), Glyph::Restaurant},
+      {QStringLiteral("restaurant_menu"), Glyph::Restaurant},
+      {QStringLiteral("table"), Glyph::Table},
+      {QStringLiteral("table_restaurant"), Glyph::Table},
+      {QStringLiteral("receipt"), Glyph::Receipt},
+      {QStringLiteral("print"), Glyph::Receipt},
+      {QStringLiteral("cart"), Glyph::Cart},
+      {QStringLiteral("shopping_cart"), Glyph::Cart},
+      {QStringLiteral("qr"), Glyph::Qr},
+      {QStringLiteral("qr_code"), Glyph::Qr},
+      {QStringLiteral("barcode"), Glyph::Barcode},
+      {QStringLiteral("hourglass"), Glyph::Hourglass},
+      {QStringLiteral("copy"), Glyph::Copy},
+      {QStringLiteral("notifications_active"), Glyph::ActiveBell},
+  };
+  return names.value(name.trimmed().toLower(), Glyph::Info);
 }
 
 }  // namespace qv::ui

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ui/soft_shadow.h"
 #include "ui/tween.h"
 
 namespace qv::ui {
@@ -52,17 +53,9 @@ class BouncingCard::Effect : public QGraphicsEffect {
     if (owner_->isPressed()) {
       // Glow at 20 %: blur 15, spread 2, no offset.
       QColor g = owner_->glowColor();
-      const double alpha = g.alphaF() * 0.2;
+      g.setAlphaF(float(g.alphaF() * 0.2));
       const QRectF spread = box.adjusted(-kGlowSpread, -kGlowSpread, kGlowSpread, kGlowSpread);
-      painter->setPen(Qt::NoPen);
-      const int layers = 8;
-      for (int i = layers; i >= 1; --i) {
-        const double grow = kGlowBlur * i / layers;
-        g.setAlphaF(float(alpha * 2.0 / (layers + 1) * (layers + 1 - i) / layers));
-        painter->setBrush(g);
-        painter->drawRoundedRect(spread.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), kRadius + grow / 2,
-                                 kRadius + grow / 2);
-      }
+      paintSoftShadow(*painter, spread, kRadius, SoftShadow::blurred(g, kGlowBlur, 0));
     }
     QPainterPath clip;
     clip.addRoundedRect(box, kRadius, kRadius);

@@ -1,36 +1,12 @@
 #include "ui/cors_safe_network_image.h"
 
-#include <QBuffer>
-#include <QCache>
-#include <QCoreApplication>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
-#include <QUrl>
+#include <QPainterPath>
 
 #include "net/cors_helper.h"
+#include "ui/image_loader.h"
 
 namespace qv::ui {
-
-namespace {
-
-QNetworkAccessManager& network() {
-  static QNetworkAccessManager* nam = [] {
-    auto* m = new QNetworkAccessManager(QCoreApplication::instance());
-    m->setTransferTimeout(60000);
-    return m;
-  }();
-  return *nam;
-}
-
-// Decoded pictures by URL, weighed in kilobytes (about 48 MB in all).
-QCache<QString, QImage>& cache() {
-  static QCache<QString, QImage> c(48 * 1024);
-  return c;
-}
-
-}  // namespace
 
 CorsSafeNetworkImage::CorsSafeNetworkImage(QWidget* fallback, const QString& url, QWidget* parent)
     : QWidget(parent), fallback_(fallback), url_(wrapWebCorsProxy(url)) {
@@ -48,65 +24,34 @@ QSize CorsSafeNetworkImage::sizeHint() const {
   return {0, 0};
 }
 
-void CorsSafeNetworkImage::clearCache() { cache().clear(); }
+void CorsSafeNetworkImage::setFit(Fit fit) {
+  fit_ = fit;
+  update();
+}
 
-QImage CorsSafeNetworkImage::decodeLimited(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAllocationLimit(kDecodeAllocationLimitMb);
-  reader.setAutoTransform(true);
-  const QSize declared = reader.size();
-  if (!declared.isValid() || declared.width() > kMaxSide || declared.height() > kMaxSide) return {};
-  QImage img = reader.read();
-  return img;
+void CorsSafeNetworkImage::setCornerRadius(double radius) {
+  radius_ = std::max(0.0, radius);
+  update();
 }
 
 void CorsSafeNetworkImage::load() {
-  const QUrl url(url_);
-  if (url_.isEmpty() || !url.isValid() ||
-      (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-    // Deferred so that callers can connect to finished() first.
-    QMetaObject::invokeMethod(
-        this, [this] { fail(); }, Qt::QueuedConnection);
-    return;
-  }
-  if (QImage* hit = cache().object(url_)) {
-    image_ = *hit;
+  const QImage hit = ImageLoader::cached(url_);
+  if (!hit.isNull()) {
+    image_ = hit;
     state_ = State::Loaded;
+    // Deferred so that callers can connect to finished() first.
     QMetaObject::invokeMethod(
         this, [this] { emit finished(true); }, Qt::QueuedConnection);
     return;
   }
-  QNetworkRequest request(url);
-  // A picture may move within its host, never to another one.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-  QNetworkReply* reply = network().get(request);
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-    if (received > kMaxDownloadBytes || total > kMaxDownloadBytes) reply->abort();
-  });
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-      fail();
-      return;
-    }
-    QImage img = decodeLimited(reply->readAll());
-    if (img.isNull()) {
-      fail();
-      return;
-    }
+  ImageLoader::fetch(url_, 0, ImageLoader::kDefaultTimeoutMs, this, [this](const QImage& img) {
+    if (img.isNull()) return fail();
     image_ = img;
     state_ = State::Loaded;
-    cache().insert(url_, new QImage(img), int(std::max<qsizetype>(1, img.sizeInBytes() / 1024)));
     updateGeometry();
     update();
     emit finished(true);
   });
-  // A reply outliving this element is cancelled with it.
-  connect(this, &QObject::destroyed, reply, [reply] { reply->abort(); });
 }
 
 void CorsSafeNetworkImage::fail() {
@@ -127,10 +72,21 @@ void CorsSafeNetworkImage::resizeEvent(QResizeEvent*) {
 void CorsSafeNetworkImage::paintEvent(QPaintEvent*) {
   if (state_ != State::Loaded || image_.isNull()) return;
   QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF area = rect();
+  if (radius_ > 0) {
+    QPainterPath clip;
+    clip.addRoundedRect(area, radius_, radius_);
+    p.setClipPath(clip);
+  }
   QSizeF s = image_.deviceIndependentSize();
-  s.scale(QSizeF(size()), Qt::KeepAspectRatio);
-  if (s.width() > image_.width() && s.height() > image_.height()) s = image_.deviceIndependentSize();
+  if (fit_ == Fit::Cover) {
+    s.scale(area.size(), Qt::KeepAspectRatioByExpanding);
+  } else {
+    s.scale(area.size(), Qt::KeepAspectRatio);
+    if (s.width() > image_.width() && s.height() > image_.height()) s = image_.deviceIndependentSize();
+  }
   const QRectF target((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
   p.drawImage(target, image_);
 }

@@ -1,6 +1,7 @@
 // A picture from a URL that shows a fallback element when it cannot be
 // loaded: an error status, bytes that are not a picture, or a picture too
-// large to decode safely. Nothing is shown while it loads.
+// large to decode safely. Nothing is shown while it loads. Pictures come
+// through the shared ImageLoader and its cache.
 #pragma once
 
 #include <QImage>
@@ -13,23 +14,21 @@ class CorsSafeNetworkImage : public QWidget {
   Q_OBJECT
  public:
   enum class State { Loading, Loaded, Failed };
-
-  // Limits for outside pictures: bytes downloaded, and the decoder's memory.
-  static constexpr qint64 kMaxDownloadBytes = 20 * 1024 * 1024;
-  static constexpr int kDecodeAllocationLimitMb = 64;
-  static constexpr int kMaxSide = 8192;
+  // Contain: the whole picture, never enlarged (the default sizing).
+  // Cover: fills the element, cropped, as avatars are drawn.
+  enum class Fit { Contain, Cover };
 
   CorsSafeNetworkImage(QWidget* fallback, const QString& url, QWidget* parent = nullptr);
 
   State state() const { return state_; }
   QImage image() const { return image_; }
   QWidget* fallback() const { return fallback_; }
+  QString url() const { return url_; }
   QSize sizeHint() const override;
 
-  // Decodes bytes within the limits; a null image when they do not hold one.
-  static QImage decodeLimited(const QByteArray& bytes);
-  // Forget the shared in-memory picture cache.
-  static void clearCache();
+  void setFit(Fit fit);
+  // Rounds the picture's corners (0: square).
+  void setCornerRadius(double radius);
 
  signals:
   void finished(bool ok);
@@ -45,6 +44,8 @@ class CorsSafeNetworkImage : public QWidget {
   QString url_;
   State state_ = State::Loading;
   QImage image_;
+  Fit fit_ = Fit::Contain;
+  double radius_ = 0;
 };
 
 // The shorthand the screens use.

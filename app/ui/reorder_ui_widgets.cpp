@@ -9,6 +9,7 @@
 
 #include "ui/app_icons.h"
 #include "ui/theme_tokens.h"
+#include "ui/soft_shadow.h"
 #include "ui/tween.h"
 
 namespace qv::ui {
@@ -19,23 +20,6 @@ constexpr QRgb kBannerFill = 0xFFF0FDF4;
 constexpr QRgb kBannerBorder = 0xFFBBF7D0;
 constexpr QRgb kDeleteRed = 0xFFDC2626;
 constexpr int kFabShadow = 6;  // room around a floating button for its shadow
-
-// A soft shadow: widening, fading rounded outlines around box, offset down.
-void paintSoftShadow(QPainter& p, const QRectF& box, double radius, double blur, double dy, QColor c) {
-  p.save();
-  p.setPen(Qt::NoPen);
-  const int layers = std::max(1, int(std::ceil(blur / 2)));
-  const double alpha = c.alphaF();
-  for (int i = layers; i >= 1; --i) {
-    const double grow = blur * i / layers;
-    QColor layer = c;
-    layer.setAlphaF(float(alpha * 2.0 / (layers + 1) * (layers + 1 - i) / layers));
-    p.setBrush(layer);
-    p.drawRoundedRect(box.adjusted(-grow / 2, -grow / 2 + dy, grow / 2, grow / 2 + dy), radius + grow / 2,
-                      radius + grow / 2);
-  }
-  p.restore();
-}
 
 void paintTick(QPainter& p, const QRectF& box, const QColor& c) {
   p.save();
@@ -102,7 +86,7 @@ class FabButton : public QAbstractButton {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(kFabShadow, kFabShadow - 2, -kFabShadow, -kFabShadow - 2);
     const double r = text().isEmpty() ? body.height() / 2 : 16;
-    paintSoftShadow(p, body, r, 8, 3, QColor(15, 23, 42, 60));
+    paintSoftShadow(p, body, r, SoftShadow::blurred(QColor(15, 23, 42, 60), 8, 3));
     p.setPen(Qt::NoPen);
     p.setBrush(isDown() ? color(fill_).darker(115) : color(fill_));
     p.drawRoundedRect(body, r, r);
@@ -176,7 +160,7 @@ class ToolsCard : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(kFabShadow, kFabShadow - 2, -kFabShadow, -kFabShadow - 2);
-    paintSoftShadow(p, body, 18, 10, 3, QColor(15, 23, 42, 45));
+    paintSoftShadow(p, body, 18, SoftShadow::blurred(QColor(15, 23, 42, 45), 10, 3));
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawRoundedRect(body, 18, 18);
@@ -428,8 +412,8 @@ void IosDragFeedbackCard::paintEvent(QPaintEvent*) {
   p.scale(kScale, kScale);
   p.translate(-c);
   // A wide soft shadow 8 below and a tight one 2 below.
-  paintSoftShadow(p, box, kRadius, 24, 8, QColor(15, 23, 42, 46));
-  paintSoftShadow(p, box, kRadius, 6, 2, QColor(15, 23, 42, 30));
+  paintSoftShadow(p, box, kRadius, SoftShadow::blurred(QColor(15, 23, 42, 46), 24, 8));
+  paintSoftShadow(p, box, kRadius, SoftShadow::blurred(QColor(15, 23, 42, 30), 6, 2));
   QPainterPath clip;
   clip.addRoundedRect(box, kRadius, kRadius);
   p.setClipPath(clip);

@@ -1,6 +1,7 @@
 #include "ui/text_lines.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <utility>
 
@@ -30,6 +31,24 @@ QStringList wrapTextLines(const QString& text, const QFont& font, double width, 
     out << t.trimmed();
   }
   return out;
+}
+
+QString firstGrapheme(const QString& text) {
+  if (text.isEmpty()) return {};
+  // The finder reads only the leading run of Thai or of other letters: on a
+  // text that mixes Thai with characters beyond 16 bits, Qt's grapheme
+  // boundaries cut those characters after their first 16-bit unit.
+  const auto thai = [](QChar c) { return c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F; };
+  const bool leadingThai = thai(text.front());
+  qsizetype run = 1;
+  while (run < text.size() && thai(text[run]) == leadingThai) ++run;
+  const QString head = text.left(run);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
+  qsizetype end = finder.toNextBoundary();
+  if (end <= 0) end = head.size();
+  // Never half a surrogate pair.
+  if (end < text.size() && text[end - 1].isHighSurrogate() && text[end].isLowSurrogate()) ++end;
+  return text.left(end);
 }
 
 }  // namespace qv::ui

@@ -1,5 +1,6 @@
 // Text broken into the lines of a given width, as toasts, banners and
-// product cards draw it themselves.
+// product cards draw it themselves; the first character of a text for
+// initials.
 #pragma once
 
 #include <QFont>
@@ -12,5 +13,10 @@ namespace qv::ui {
 // Thai runs without spaces) into width; the last line kept is cut with an
 // ellipsis when text remains. Lines are trimmed.
 QStringList wrapTextLines(const QString& text, const QFont& font, double width, int maxLines);
+
+// The first character of a text as a reader sees it (a whole grapheme: a
+// Thai consonant with its vowel and tone marks, an emoji with its
+// modifiers), or "" for an empty text.
+QString firstGrapheme(const QString& text);
 
 }  // namespace qv::ui

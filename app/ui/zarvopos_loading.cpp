@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/theme_tokens.h"
+#include "ui/soft_shadow.h"
 #include "ui/tween.h"
 
 namespace qv::ui {
@@ -19,16 +20,6 @@ constexpr double kEyeLeftX = 0.418, kEyeRightX = 0.638, kEyeTop = 0.278;
 const QColor kEyeColor = QColor::fromRgba(0xFF257556);
 const QColor kDarkGreen = QColor::fromRgba(0xFF1F5E3B);
 const QColor kRay = QColor::fromRgba(0xFFFFDF6D);
-
-void softShadow(QPainter& p, const QRectF& r, double radius, QColor c, int layers) {
-  p.setPen(Qt::NoPen);
-  for (int i = layers; i >= 1; --i) {
-    QColor s = c;
-    s.setAlphaF(float(c.alphaF() * (layers + 1 - i) / (layers * 2.0)));
-    p.setBrush(s);
-    p.drawRoundedRect(r.adjusted(-i, -i + 4, i, i + 4), radius + i, radius + i);
-  }
-}
 
 // Our own cashier: a round face with a leafy green cap, a green shirt and a
 // POS terminal on the counter in front, drawn into a box of 867:1063.
@@ -297,7 +288,8 @@ void ZarvoPosLoading::relayout() {
     QPainter p(&background_);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card((area.width() - 132) / 2, (area.height() - 118) / 2, 132, 118);
-    softShadow(p, card, 28, QColor(0x16, 0xA3, 0x4A, 60), 8);
+    paintSoftShadow(p, card, 28, SoftShadow{QColor(0x16, 0xA3, 0x4A, 30), 8, 1, 4});
+    p.setPen(Qt::NoPen);
     QLinearGradient g(card.topLeft(), card.bottomRight());
     g.setColorAt(0, QColor(0xF0, 0xFD, 0xF4));
     g.setColorAt(1, QColor(0xD7, 0xF5, 0xDC));

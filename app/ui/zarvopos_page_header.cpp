@@ -7,19 +7,10 @@
 
 #include "ui/app_icons.h"
 #include "ui/elided_label.h"
+#include "ui/soft_shadow.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::ui {
-
-namespace {
-void paintCardShadow(QPainter& p, const QRectF& card, double radius, int depth, int strength) {
-  p.setPen(Qt::NoPen);
-  for (int i = depth; i >= 1; --i) {
-    p.setBrush(QColor(15, 23, 42, strength * (depth + 1 - i) / depth));
-    p.drawRoundedRect(card.adjusted(-i * 0.5, -i * 0.5 + 2, i * 0.5, i * 0.5 + 2), radius + i * 0.5, radius + i * 0.5);
-  }
-}
-}  // namespace
 
 class ZarvoPosPageHeader::Tile : public QWidget {
  public:
@@ -135,9 +126,9 @@ void ZarvoPosPageHeader::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(rect()).adjusted(margin_, margin_, -margin_, -margin_);
   if (margin_ > 0 || style_ == TileStyle::Dark)
-    paintCardShadow(p, card, 20, 8, style_ == TileStyle::Dark ? 16 : 10);
+    paintSoftShadow(p, card, 20, SoftShadow{QColor(15, 23, 42, style_ == TileStyle::Dark ? 16 : 10), 8, 0.5, 2});
   else
-    paintCardShadow(p, card.adjusted(2, 0, -2, -3), 20, 3, 10);
+    paintSoftShadow(p, card.adjusted(2, 0, -2, -3), 20, SoftShadow{QColor(15, 23, 42, 10), 3, 0.5, 2});
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
   p.drawRoundedRect(card, 20, 20);

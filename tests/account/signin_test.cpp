@@ -2,10 +2,18 @@
 // the real secure-storage plug-in (file form): friendly errors, validation,
 // registration and recovery through the outbox, saved accounts, the
 // hand-over, and screenshots of every step.
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "shell/quorvane_app.h"
@@ -18,7 +26,12 @@
 #include "account/saved_accounts_service.h"
 #include "session/storage_service.h"
 #include "support/local_server.h"
+#include "support/fake_time_source.h"
 #include "support/test_support.h"
+#include "ui/avatar_tile.h"
+#include "ui/cors_safe_network_image.h"
+#include "ui/cross_fade.h"
+#include "ui/progress_ring.h"
 
 using namespace qvtest;
 using qv::AuthStep;
@@ -337,32 +350,279 @@ TEST_F(SigninTest, CashierRoleIsPassedLowerCased) {
   EXPECT_EQ(finished->role, "cashier");
 }
 
-TEST_F(SigninTest, EveryStepIsGrabbed) {
+QByteArray pngOf(QColor c, QSize size = QSize(40, 40)) {
+  QImage img(size, QImage::Format_ARGB32);
+  img.fill(c);
+  QByteArray out;
+  QBuffer b(&out);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  return out;
+}
+
+// Pixels of a widget's picture that match a test.
+int countPixels(QWidget* w, const std::function<bool(const QColor&)>& match, QRect area = {}) {
+  const QImage img = w->grab().toImage();
+  if (area.isNull()) area = img.rect();
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (match(img.pixelColor(x, y))) ++n;
+  return n;
+}
+bool isGreen(const QColor& c) { return c.green() < 180 && c.green() > c.red() + 40 && c.green() > c.blue() + 20; }
+bool isGreyInk(const QColor& c) { return c.alpha() > 100 && c.lightness() < 190; }
+
+// Every step as the page shows it, reached as the page's own controls reach
+// it (the saved-accounts step from accounts in the secure store), read back:
+// the light-green ground, the white card, and the step's primary button.
+TEST_F(SigninTest, EveryStepIsGrabbedAsThePageShowsIt) {
+  SavedAccount saved;
+  saved.userId = "u1";
+  saved.email = "owner@zarvo.local";
+  saved.fullName = "คุณสมชาย";
+  saved.role = "owner";
+  saved.branchName = "สาขาหลัก";
+  saved.lastUsedAt = QDateTime::currentDateTime();
   for (const QSize size : {QSize(1280, 800), QSize(390, 720)}) {
     for (AuthStep step : {AuthStep::savedAccounts, AuthStep::login, AuthStep::reg, AuthStep::recovery,
                           AuthStep::resetPassword, AuthStep::checkEmail, AuthStep::profile}) {
-      qv::LoginPage page(step);
+      SCOPED_TRACE(qv::authStepName(step).toStdString() + " " + std::to_string(size.width()));
+      if (step == AuthStep::savedAccounts)
+        qvtest::await(SavedAccountsService::saveAccount(saved));
+      else
+        qvtest::await(SavedAccountsService::removeAccount("u1"));
+      qv::LoginPage page(AuthStep::login);
       page.resize(size);
       page.show();
-      processEvents();
-      page.state()->step = step;
       if (step == AuthStep::savedAccounts) {
-        SavedAccount a;
-        a.userId = "u1";
-        a.email = "owner@zarvo.local";
-        a.fullName = "คุณสมชาย";
-        a.role = "owner";
-        a.branchName = "สาขาหลัก";
-        page.state()->savedAccounts = {a};
+        ASSERT_TRUE(waitUntil([&] { return page.state()->step == AuthStep::savedAccounts; }));
+      } else {
+        processEvents();
+        if (step != AuthStep::login) page.state()->setStep(step);
       }
-      page.rebuildNow();
+      // The step's rebuild and its cross-fade run to their end.
+      ASSERT_TRUE(waitUntil([&] {
+        processEvents();
+        return !page.stepFade()->isRunning();
+      }));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       processEvents();
       const QString path = grab(&page, QStringLiteral("login_%1_%2").arg(qv::authStepName(step)).arg(size.width()));
-      QImage img(path);
-      ASSERT_FALSE(img.isNull()) << path.toStdString();
-      EXPECT_EQ(img.width(), size.width() * img.devicePixelRatio());
+      const QImage img(path);
+      ASSERT_EQ(img.size(), size);
+      EXPECT_EQ(img.pixelColor(3, size.height() / 2), QColor::fromRgba(0xFFF0FDF4));
+      QWidget* card = page.findChild<QWidget*>("login_card");
+      ASSERT_NE(card, nullptr);
+      const QPoint top = card->mapTo(&page, QPoint(card->width() / 2, 14));
+      EXPECT_GT(img.pixelColor(top).lightness(), 245);
+      auto* primary = page.findChild<QPushButton*>("login_primary");
+      if (step == AuthStep::savedAccounts) {
+        EXPECT_TRUE(primary == nullptr || !primary->isVisible());
+        EXPECT_EQ(page.findChildren<qv::ui::AvatarTile*>("saved_account_avatar").size(), 1);
+      } else {
+        ASSERT_NE(primary, nullptr);
+        EXPECT_EQ(primary->text(), page.state()->buttonLabel());
+        const QColor fill = img.pixelColor(primary->mapTo(&page, QPoint(10, primary->height() / 2)));
+        EXPECT_EQ(fill, QColor::fromRgba(0xFF166534));
+      }
     }
   }
+}
+
+// Saved accounts: the picture from base64 or from its URL (the person icon
+// when that fails), else the first letter as the reader sees it; the cards
+// in a list at most 330 high that scrolls; remove mode; the card's progress
+// ring while it signs in.
+TEST_F(SigninTest, SavedAccountsShowPicturesInitialsAndScroll) {
+  QDir().mkpath(server->dataDir() + "/images/avatars");
+  {
+    QFile f(server->dataDir() + "/images/avatars/a2.png");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pngOf(QColor(0xDC, 0x26, 0x26), QSize(60, 30)));
+  }
+  struct Seed {
+    const char* id;
+    QString name;
+    std::optional<QString> base64, url;
+  };
+  const QList<Seed> seeds{
+      {"a1", "คุณสมชาย", QString::fromLatin1(pngOf(QColor(0x25, 0x63, 0xEB)).toBase64()), {}},
+      {"a2", "Manee", {}, server->imageBase() + "/avatars/a2.png"},
+      {"a3", "Somsak", {}, server->imageBase() + "/avatars/gone.png"},
+      {"a4", "ผู้ใช้ ทดสอบ", QStringLiteral("not base64 !!"), {}},
+      {"a5", "   ", {}, {}},
+      {"a6", "👩🏽‍🍳 เชฟ", {}, {}},
+  };
+  QDateTime when = QDateTime::currentDateTime();
+  for (const Seed& seed : seeds) {
+    SavedAccount a;
+    a.userId = seed.id;
+    a.email = QString::fromLatin1(seed.id) + "@zarvo.local";
+    a.fullName = seed.name;
+    a.avatarBase64 = seed.base64;
+    a.avatarUrl = seed.url;
+    a.lastUsedAt = when;
+    when = when.addSecs(-60);
+    qvtest::await(SavedAccountsService::saveAccount(a));
+  }
+  qv::LoginPage page(AuthStep::login);
+  page.resize(1280, 800);
+  page.show();
+  ASSERT_TRUE(waitUntil([&] { return page.state()->step == AuthStep::savedAccounts; }));
+  ASSERT_TRUE(waitUntil([&] {
+    processEvents();
+    return !page.stepFade()->isRunning();
+  }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto tileOf = [&](const char* id) -> qv::ui::AvatarTile* {
+    QWidget* card = page.findChild<QWidget*>("saved_account_" + QString::fromLatin1(id) + "@zarvo.local");
+    return card ? card->findChild<qv::ui::AvatarTile*>("saved_account_avatar") : nullptr;
+  };
+  for (const Seed& seed : seeds) ASSERT_NE(tileOf(seed.id), nullptr) << seed.id;
+  using Shown = qv::ui::AvatarTile::Shown;
+  EXPECT_EQ(tileOf("a1")->shown(), Shown::Picture);
+  EXPECT_EQ(tileOf("a1")->grab().toImage().pixelColor(21, 21), QColor(0x25, 0x63, 0xEB));
+  ASSERT_EQ(tileOf("a2")->shown(), Shown::Network);
+  ASSERT_TRUE(
+      waitUntil([&] { return tileOf("a2")->networkImage()->state() == qv::ui::CorsSafeNetworkImage::State::Loaded; }));
+  processEvents();
+  EXPECT_EQ(tileOf("a2")->grab().toImage().pixelColor(4, 21), QColor(0xDC, 0x26, 0x26));  // cropped to fill
+  ASSERT_TRUE(
+      waitUntil([&] { return tileOf("a3")->networkImage()->state() == qv::ui::CorsSafeNetworkImage::State::Failed; }));
+  processEvents();
+  EXPECT_GT(countPixels(tileOf("a3"), isGreen), 20);  // the person icon
+  EXPECT_EQ(tileOf("a4")->shown(), Shown::Initial);   // its base64 does not decode
+  EXPECT_EQ(tileOf("a4")->initial(), QStringLiteral("ผู้"));
+  EXPECT_GT(countPixels(tileOf("a4"), isGreen), 10);
+  EXPECT_EQ(tileOf("a5")->initial(), "U");
+  EXPECT_EQ(tileOf("a6")->initial(), QStringLiteral("👩🏽‍🍳"));
+
+  auto* list = page.findChild<QScrollArea*>("login_saved_accounts_list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->height(), 330);
+  EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+  // The name stands right before its role badge.
+  QWidget* firstCard = page.findChild<QWidget*>("saved_account_a1@zarvo.local");
+  QWidget* name = firstCard->findChild<QWidget*>("saved_account_name");
+  QWidget* role = firstCard->findChild<QWidget*>("saved_account_role");
+  ASSERT_TRUE(name && role);
+  EXPECT_GE(name->width(), name->sizeHint().width());
+  EXPECT_LT(role->x() - name->geometry().right(), 20);
+  // On the page itself: the first card's picture, and its green entry chip.
+  const QImage shot(grab(&page, "login_saved_accounts_many"));
+  EXPECT_EQ(shot.pixelColor(tileOf("a1")->mapTo(&page, QPoint(21, 21))), QColor(0x25, 0x63, 0xEB));
+  QWidget* enter = page.findChild<QWidget*>("saved_account_a1@zarvo.local")->findChild<QWidget*>("saved_account_enter");
+  ASSERT_NE(enter, nullptr);
+  EXPECT_EQ(shot.pixelColor(enter->mapTo(&page, QPoint(4, enter->height() / 2))), QColor::fromRgba(0xFFDCFCE7));
+
+  // Remove mode: a round red button on every card; one tap and a yes removes it.
+  page.setConfirmRemoveOverride([](const SavedAccount&) { return true; });
+  page.findChild<QPushButton*>("login_manage_accounts")->click();
+  processEvents();
+  const auto removers = page.findChildren<QToolButton*>("saved_account_remove");
+  ASSERT_EQ(removers.size(), 6);
+  QWidget* a6Card = page.findChild<QWidget*>("saved_account_a6@zarvo.local");
+  ASSERT_NE(a6Card, nullptr);
+  auto* remove = a6Card->findChild<QToolButton*>("saved_account_remove");
+  ASSERT_NE(remove, nullptr);
+  EXPECT_GT(countPixels(remove, [](const QColor& c) { return c.red() > 200 && c.green() < 100; }), 50);
+  remove->click();
+  ASSERT_TRUE(waitUntil([&] { return page.state()->savedAccounts.size() == 5; }));
+
+  // Signing in: the ring on that card only, every card disabled.
+  page.state()->setState([&] {
+    page.state()->manageSavedAccounts = false;
+    page.state()->busy = true;
+    page.state()->quickLoginAccountKey = QStringLiteral("a2");
+  });
+  processEvents();
+  const auto rings = page.findChildren<qv::ui::ProgressRing*>("saved_account_progress");
+  ASSERT_EQ(rings.size(), 1);
+  EXPECT_EQ(rings[0]->parentWidget()->objectName(), "saved_account_a2@zarvo.local");
+  EXPECT_TRUE(rings[0]->isTurning());
+  for (auto* card : page.findChildren<QPushButton*>(QRegularExpression("^saved_account_a")))
+    EXPECT_FALSE(card->isEnabled());
+  page.state()->setState([&] { page.state()->busy = false; });
+}
+
+// The fields carry their icons; one eye shows every password field; the
+// primary button turns into a progress ring while the page is busy.
+TEST_F(SigninTest, FieldIconsEyeButtonsAndTheBusyButton) {
+  qv::LoginPage page(AuthStep::login);
+  page.resize(1280, 800);
+  page.show();
+  processEvents();
+  auto* email = page.findChild<QLineEdit*>("field_email");
+  auto* password = page.findChild<QLineEdit*>("field_password");
+  ASSERT_TRUE(email && password);
+  ASSERT_TRUE(email->isVisible() && password->isVisible());
+  EXPECT_GT(countPixels(email, isGreyInk, QRect(4, 6, 36, email->height() - 12)), 15);
+  EXPECT_GT(countPixels(password, isGreyInk, QRect(4, 6, 36, password->height() - 12)), 15);
+  EXPECT_GT(countPixels(password, isGreyInk, QRect(password->width() - 40, 6, 36, password->height() - 12)), 15);
+  EXPECT_EQ(countPixels(email, isGreyInk, QRect(email->width() - 40, 6, 36, email->height() - 12)), 0);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(page.findChild<QPushButton*>("login_toggle_passwords"), nullptr);
+
+  page.findChild<QPushButton*>("login_to_register")->click();
+  processEvents();
+  ASSERT_EQ(page.state()->step, AuthStep::reg);
+  auto* confirm = page.findChild<QLineEdit*>("field_confirmPassword");
+  ASSERT_TRUE(confirm->isVisible());
+  page.findChild<QAction*>("login_eye_confirmPassword")->trigger();
+  processEvents();
+  EXPECT_TRUE(page.state()->showPasswords);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(confirm->echoMode(), QLineEdit::Normal);
+  page.findChild<QAction*>("login_eye_password")->trigger();
+  processEvents();
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(confirm->echoMode(), QLineEdit::Password);
+
+  page.state()->setState([&] { page.state()->busy = true; });
+  processEvents();
+  auto* primary = page.findChild<QPushButton*>("login_primary");
+  ASSERT_NE(primary, nullptr);
+  EXPECT_FALSE(primary->isEnabled());
+  EXPECT_TRUE(primary->text().isEmpty());
+  auto* ring = primary->findChild<qv::ui::ProgressRing*>("login_primary_progress");
+  ASSERT_NE(ring, nullptr);
+  EXPECT_TRUE(ring->isTurning());
+  EXPECT_EQ(ring->color(), QColor(Qt::white));
+  const QRect middle(primary->width() / 2 - 14, primary->height() / 2 - 14, 28, 28);
+  EXPECT_GT(countPixels(
+                primary, [](const QColor& c) { return c.lightness() > 230; }, middle),
+            10);
+  page.state()->setState([&] { page.state()->busy = false; });
+}
+
+// A change of step cross-fades the card's content over 220 ms; a rebuild
+// within one step does not.
+TEST_F(SigninTest, StepChangesCrossFadeTheCardIn220Milliseconds) {
+  FakeTimeSource clock;
+  FakeTimeScope scope(clock);
+  qv::LoginPage page(AuthStep::login);
+  page.resize(1280, 800);
+  page.show();
+  processEvents();
+  qv::ui::CrossFade* fade = page.stepFade();
+  EXPECT_FALSE(fade->isRunning());
+  page.findChild<QPushButton*>("login_forgot")->click();
+  processEvents();
+  ASSERT_EQ(page.state()->step, AuthStep::recovery);
+  ASSERT_TRUE(fade->isRunning());
+  EXPECT_EQ(fade->duration(), 220);
+  ASSERT_NE(fade->picture(), nullptr);
+  EXPECT_EQ(fade->picture()->parentWidget(), page.findChild<QWidget*>("login_card"));
+  clock.advance(112);
+  EXPECT_NEAR(fade->progress(), 0.5, 0.1);
+  grab(&page, "login_step_cross_fade");
+  clock.advance(120);
+  EXPECT_FALSE(fade->isRunning());
+  EXPECT_EQ(fade->picture(), nullptr);
+  page.state()->showMessage(QStringLiteral("ส่งลิงก์แล้ว"));
+  processEvents();
+  EXPECT_FALSE(fade->isRunning());
 }
 
 }  // namespace

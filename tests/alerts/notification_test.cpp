@@ -4,12 +4,16 @@
 
 #include "alert_fakes.h"
 #include "alerts/app_notification_service.h"
+#include "alerts/order_alert_banner.h"
 #include "support/fake_time_source.h"
 #include "ui/overlay_host.h"
 #include "support/test_support.h"
 
 using qv::AppNotificationService;
+using qv::OrderAlertBanner;
+using qv::OrderAlertSnackBar;
 using qv::PreferenceStore;
+using qv::ui::Glyph;
 using qv::ui::OverlayHost;
 
 namespace {
@@ -23,6 +27,7 @@ void flush() {
 class OrderAlerts : public ::testing::Test {
  protected:
   void SetUp() override {
+    OrderAlertBanner::subscribe();
     alerts::useSecureStoragePlugin();
     alerts::freshStores();
     AppNotificationService::resetForTest();
@@ -81,15 +86,16 @@ TEST_F(OrderAlerts, SilentTypesShowNothingOtherTypesTheBannerOnly) {
   for (const char* type : {"ORDER_PAID", "SILENT_UPDATE", "ORDER_CANCELLED", "TABLE_UPDATE"}) {
     alert("โต๊ะ 3", type, "o1");
     EXPECT_EQ(AppNotificationService::currentBanner(), nullptr) << type;
+    EXPECT_EQ(OrderAlertBanner::current(), nullptr) << type;
   }
   EXPECT_TRUE(player.commands.isEmpty());
   EXPECT_TRUE(tts.calls.empty());
 
   alert("โต๊ะ 3", "STAFF_CALL");
-  auto* banner = AppNotificationService::currentBanner();
+  auto* banner = OrderAlertBanner::current();
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->accent(), QColor::fromRgba(0xFF6366F1));
-  EXPECT_EQ(banner->icon(), qv::OrderAlertBanner::Icon::ActiveBell);
+  EXPECT_EQ(banner->icon(), Glyph::ActiveBell);
   EXPECT_EQ(banner->title(), "🔔 ออเดอร์ใหม่เข้ามาแล้ว!");  // the body
   EXPECT_EQ(banner->subtitle(), "โต๊ะ 3");
   EXPECT_TRUE(player.commands.isEmpty());
@@ -188,9 +194,9 @@ TEST_F(OrderAlerts, SoundChoiceChainAssetsFilesAndUploads) {
 }
 
 TEST_F(OrderAlerts, BannerSlidesInAndANewOneReplacesItAndRestartsItsLife) {
-  AppNotificationService::showTopNotification(QColor::fromRgba(0xFF10B981), qv::OrderAlertBanner::Icon::RestaurantMenu,
-                                              "โต๊ะ 12", "🔔 ออเดอร์ใหม่เข้ามาแล้ว!");
-  QPointer<qv::OrderAlertBanner> first = AppNotificationService::currentBanner();
+  AppNotificationService::showTopNotification(QColor::fromRgba(0xFF10B981), Glyph::Restaurant, "โต๊ะ 12",
+                                              "🔔 ออเดอร์ใหม่เข้ามาแล้ว!");
+  QPointer<OrderAlertBanner> first = OrderAlertBanner::current();
   ASSERT_TRUE(first);
   const QRect rest = first->restingGeometry();
   EXPECT_EQ(rest.top(), 64);
@@ -210,33 +216,35 @@ TEST_F(OrderAlerts, BannerSlidesInAndANewOneReplacesItAndRestartsItsLife) {
   EXPECT_GT(tile.green(), tile.red());  // green tint of the icon tile
 
   clock.advance(3000);
-  AppNotificationService::showTopNotification(QColor::fromRgba(0xFF10B981), qv::OrderAlertBanner::Icon::RestaurantMenu,
-                                              "โต๊ะ 13", "🔔 ออเดอร์ใหม่เข้ามาแล้ว!");
+  AppNotificationService::showTopNotification(QColor::fromRgba(0xFF10B981), Glyph::Restaurant, "โต๊ะ 13",
+                                              "🔔 ออเดอร์ใหม่เข้ามาแล้ว!");
   flush();
   EXPECT_FALSE(first);
-  QPointer<qv::OrderAlertBanner> second = AppNotificationService::currentBanner();
+  QPointer<OrderAlertBanner> second = OrderAlertBanner::current();
   ASSERT_TRUE(second);
   EXPECT_EQ(second->subtitle(), "โต๊ะ 13");
   clock.advance(3999);
   EXPECT_TRUE(second);
-  EXPECT_EQ(AppNotificationService::currentBanner(), second.data());
+  EXPECT_EQ(OrderAlertBanner::current(), second.data());
   clock.advance(1);
   flush();
   EXPECT_FALSE(second);
+  EXPECT_EQ(OrderAlertBanner::current(), nullptr);
   EXPECT_EQ(AppNotificationService::currentBanner(), nullptr);
 }
 
 TEST_F(OrderAlerts, TapHidesTheBannerAndNoOverlayStillPlaysSoundAndVoice) {
-  AppNotificationService::showTopNotification(Qt::green, qv::OrderAlertBanner::Icon::ActiveBell, "s", "t");
-  QPointer<qv::OrderAlertBanner> b = AppNotificationService::currentBanner();
+  AppNotificationService::showTopNotification(Qt::green, Glyph::ActiveBell, "s", "t");
+  QPointer<OrderAlertBanner> b = OrderAlertBanner::current();
   ASSERT_TRUE(b);
   emit b->tapped();
   flush();
   EXPECT_FALSE(b);
+  EXPECT_EQ(AppNotificationService::currentBanner(), nullptr);
 
   OverlayHost::setGlobal(nullptr);  // and no root keys: nowhere to show a banner
   alert("โต๊ะ 4", "NEW_ORDER");
-  EXPECT_EQ(AppNotificationService::currentBanner(), nullptr);
+  EXPECT_EQ(OrderAlertBanner::current(), nullptr);
   EXPECT_EQ(soundsOpened(), 1);
   EXPECT_EQ(spoken().size(), 1);
 }
@@ -246,9 +254,9 @@ TEST_F(OrderAlerts, FullTestShowsSnackBarBannerSoundAndSpeaksAfter800Ms) {
   pref("startup_brand_id", "b1");
   auto task = AppNotificationService::previewNotification();
   qvtest::processEvents();
-  ASSERT_NE(AppNotificationService::currentSnackBar(), nullptr);
-  ASSERT_NE(AppNotificationService::currentBanner(), nullptr);
-  EXPECT_EQ(AppNotificationService::currentBanner()->title(), "ทดสอบการแจ้งเตือน");
+  ASSERT_NE(OrderAlertSnackBar::current(), nullptr);
+  ASSERT_NE(OrderAlertBanner::current(), nullptr);
+  EXPECT_EQ(OrderAlertBanner::current()->title(), "ทดสอบการแจ้งเตือน");
   EXPECT_EQ(soundsOpened(), 1);
   clock.advance(799);
   EXPECT_TRUE(spoken().isEmpty());
@@ -259,10 +267,34 @@ TEST_F(OrderAlerts, FullTestShowsSnackBarBannerSoundAndSpeaksAfter800Ms) {
   qvtest::grab(&layer, "order_alert_full_test");
   clock.advance(7000);
   flush();
+  EXPECT_EQ(OrderAlertSnackBar::current(), nullptr);
   EXPECT_EQ(AppNotificationService::currentSnackBar(), nullptr);
 
   AppNotificationService::stopNotificationSound();
   EXPECT_TRUE(qv::MultimediaCommands::instance().openAlias().isEmpty());
+}
+
+// Stop ends the alert sound and then stops the service's platform audio
+// player, which is created at its first use.
+TEST_F(OrderAlerts, StopEndsTheAlertSoundAndStopsThePlatformPlayer) {
+  alerts::ChannelRecorder audio{"quorvane/audio"};
+  alert("โต๊ะ 1", "NEW_ORDER");
+  ASSERT_FALSE(qv::MultimediaCommands::instance().openAlias().isEmpty());
+  player.commands.clear();
+  AppNotificationService::stopNotificationSound();
+  qvtest::processEvents();
+  EXPECT_EQ(player.commands, (QStringList{"stop pos_alert", "close pos_alert"}));
+  EXPECT_TRUE(qv::MultimediaCommands::instance().openAlias().isEmpty());
+  ASSERT_EQ(audio.named("create").size(), 1u);
+  ASSERT_EQ(audio.named("stop").size(), 1u);
+  EXPECT_EQ(audio.named("stop")[0].args.value("player_id").toString(), "p1");
+  EXPECT_EQ(AppNotificationService::audioPlayerId(), "p1");
+  // Later stops stop the same player.
+  AppNotificationService::stopNotificationSound();
+  qvtest::processEvents();
+  EXPECT_EQ(audio.named("create").size(), 1u);
+  ASSERT_EQ(audio.named("stop").size(), 2u);
+  EXPECT_EQ(audio.named("stop")[1].args.value("player_id").toString(), "p1");
 }
 
 TEST_F(OrderAlerts, DeviceRegistrationFailsWithoutATokenAndUploadsOneWhenGiven) {

@@ -1,4 +1,7 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -170,6 +173,38 @@ TEST_F(PosSoundPlay, SwitchedOffPlaysNothingAndRequestsNoHaptic) {
   clock.advance(100);
   PosSoundService::playTapSound();
   EXPECT_EQ(played().size(), 1);
+}
+
+// A clip whose file cannot be written plays from its bytes in memory.
+TEST_F(PosSoundPlay, ClipsThatCannotBeWrittenPlayFromMemory) {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/sounds";
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+  {
+    QFile blocker(folder);  // a file where the folder would be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  enableAndPrepare();
+  ASSERT_TRUE(PosSoundService::isInitialized());
+  EXPECT_TRUE(PosSoundService::cartFile().isEmpty());
+  EXPECT_TRUE(PosSoundService::scanFile().isEmpty());
+  EXPECT_TRUE(PosSoundService::tapFile().isEmpty());
+
+  PosSoundService::playTapSound();
+  clock.advance(1000);
+  PosSoundService::playScanBeep();
+  clock.advance(1000);
+  PosSoundService::playAddToCartSound();
+  qvtest::processEvents();
+  const auto plays = audio.named("playBytes");
+  ASSERT_EQ(plays.size(), 3u);
+  EXPECT_EQ(plays[0].args.value("bytes").toByteArray(), PosSoundService::generateTapSound());
+  EXPECT_DOUBLE_EQ(plays[0].args.value("volume").toDouble(), 0.9);
+  EXPECT_EQ(plays[1].args.value("bytes").toByteArray(), PosSoundService::generateScanBeepSound());
+  EXPECT_EQ(plays[2].args.value("bytes").toByteArray(), PosSoundService::generateAddToCartSound());
+  EXPECT_TRUE(PosSoundService::tapPlayers().contains(plays[0].args.value("player_id").toString()));
+  EXPECT_TRUE(audio.named("play").empty());
+  QFile::remove(folder);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "alert_fakes.h"
 #include "alerts/app_notification_service.h"
+#include "alerts/order_alert_banner.h"
 #include "alerts/pos_realtime_service.h"
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
@@ -178,6 +179,7 @@ TEST_F(RealtimeOnServer, ACustomerOrderShowsOneBannerPlaysTheAlertAndSpeaks) {
   alerts::PlayerScope player;
   alerts::ChannelRecorder tts{"quorvane/tts"};
   AppNotificationService::resetForTest();
+  qv::OrderAlertBanner::subscribe();
   QWidget window;
   window.resize(1024, 680);
   window.setStyleSheet("background: #eef1f5;");
@@ -196,7 +198,7 @@ TEST_F(RealtimeOnServer, ACustomerOrderShowsOneBannerPlaysTheAlertAndSpeaks) {
   qvtest::processEvents(20);
   clock.advance(260);
   qvtest::processEvents();
-  auto* banner = AppNotificationService::currentBanner();
+  qv::OrderAlertBanner* banner = qv::OrderAlertBanner::current();
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->title(), "🔔 ออเดอร์ใหม่เข้ามาแล้ว!");
   EXPECT_EQ(banner->subtitle(), "โต๊ะ " + label);

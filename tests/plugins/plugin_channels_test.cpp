@@ -188,6 +188,20 @@ TEST(Audio, PlayersAreCreatedAndBadCallsAreRefused) {
       {"stop", {{"player_id", "unknown"}}, "unknown_player"},
   };
   for (const Case& c : cases) EXPECT_EQ(call("quorvane/audio", c.method, c.args).errorCode, c.error) << c.method;
+  // A sound from memory: refused without bytes, accepted with them, again.
+  EXPECT_EQ(call("quorvane/audio", "playBytes", QVariantMap{{"player_id", id}, {"volume", 1}}).errorCode,
+            "invalid_source");
+  EXPECT_EQ(call("quorvane/audio", "playBytes", QVariantMap{{"player_id", "unknown"}, {"bytes", QByteArray("RIFF")}})
+                .errorCode,
+            "unknown_player");
+  QByteArray wav(
+      "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00"
+      "\x02\x00\x10\x00data\x00\x00\x00\x00",
+      44);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(
+        call("quorvane/audio", "playBytes", QVariantMap{{"player_id", id}, {"bytes", wav}, {"volume", 0.5}}).ok());
+  EXPECT_TRUE(call("quorvane/audio", "stop", QVariantMap{{"player_id", id}}).ok());
   EXPECT_TRUE(call("quorvane/audio", "dispose", QVariantMap{{"player_id", id}}).ok());
   EXPECT_EQ(call("quorvane/audio", "stop", QVariantMap{{"player_id", id}}).errorCode, "unknown_player");
 }

@@ -21,6 +21,8 @@
 #include "account/profile_cache_service.h"
 #include "shell_fixture.h"
 #include "shell/widgets/app_sidebar.h"
+#include "ui/avatar_tile.h"
+#include "ui/cors_safe_network_image.h"
 #include "ui/zarvopos_loading.h"
 
 using namespace qv;
@@ -175,6 +177,72 @@ TEST_F(DrawerTest, LoadsCacheThenServerAndDropsLateAnswers) {
   server.release("/api/profile");
   qvtest::processEvents(10);
   EXPECT_EQ(slow->displayName(), "สมชาย");  // the cache; the aborted answer is not used
+}
+
+QByteArray pngBytes(QColor c) {
+  QImage img(60, 60, QImage::Format_ARGB32);
+  img.fill(c);
+  QByteArray out;
+  QBuffer b(&out);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  return out;
+}
+
+// The header's avatar: the profile's picture URL drawn through the network
+// image helper; the person icon when it cannot be loaded; the invitation dot.
+TEST_F(DrawerTest, AvatarComesFromTheProfileUrlThroughTheNetworkImage) {
+  services.token = "tok";
+  services.userId = "u1";
+  server.set("/pics/me.png", {200, pngBytes(QColor(0x25, 0x63, 0xEB)), false});
+  const auto cache = [&](const QVariantMap& profile) {
+    services.prefs[ProfileCacheService::key("b1", "u1")] =
+        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(profile)).toJson());
+  };
+  // The API answers 404: the drawer keeps what the cache gave it.
+  cache({{"id", "u1"},
+         {"full_name", "สมชาย"},
+         {"role", "owner"},
+         {"avatar_url", "/pics/me.png"},
+         {"invited_brand", QVariantMap{{"id", 2}}}});
+  auto d = drawer();
+  d->resize(270, 640);
+  d->show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return d->avatarUrl() == server.origin() + "/pics/me.png"; }));
+  ui::AvatarTile* tile = d->avatar();
+  ASSERT_EQ(tile->shown(), ui::AvatarTile::Shown::Network);
+  ASSERT_NE(tile->networkImage(), nullptr);
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return tile->networkImage()->state() == ui::CorsSafeNetworkImage::State::Loaded; }));
+  qvtest::processEvents();
+  const QImage shot = tile->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(15, 25), QColor(0x25, 0x63, 0xEB));
+  // The red invitation dot on the top right corner, over the picture.
+  const QColor dot = shot.pixelColor(tile->width() - 8, 3);
+  EXPECT_GT(dot.red(), 200);
+  EXPECT_LT(dot.blue(), 120);
+  qvtest::grab(d.get(), "shell_drawer_avatar_url");
+
+  cache({{"id", "u1"}, {"full_name", "สมชาย"}, {"role", "owner"}, {"avatar_url", "/pics/gone.png"}});
+  auto broken = drawer();
+  broken->resize(270, 640);
+  broken->show();
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    auto* image = broken->avatar()->networkImage();
+    return image && image->state() == ui::CorsSafeNetworkImage::State::Failed;
+  }));
+  qvtest::processEvents();
+  // The person icon in the accent green on the light green ground.
+  const QImage person = broken->avatar()->grab().toImage();
+  int green = 0;
+  for (int y = 0; y < person.height(); ++y)
+    for (int x = 0; x < person.width(); ++x) {
+      const QColor c = person.pixelColor(x, y);
+      if (c.green() < 160 && c.green() > c.red() + 40) ++green;
+    }
+  EXPECT_GT(green, 20);
+  EXPECT_EQ(person.pixelColor(6, 36), QColor::fromRgba(0xFFDCFCE7));
+  EXPECT_EQ(server.hits("/pics/gone.png"), 1);
 }
 
 class AppTest : public ShellTest {

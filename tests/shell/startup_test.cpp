@@ -9,6 +9,7 @@
 #include "account/login.h"
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/startup_gate.h"
+#include "ui/cross_fade.h"
 #include "account/profile_cache_service.h"
 #include "shell_fixture.h"
 
@@ -85,6 +86,47 @@ TEST_F(StartupTest, FirstStartWithoutTokenOpensSignInAndCachesSignedOut) {
   auto* page = dynamic_cast<qv::LoginPage*>(gate->currentView());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->state()->initialStep, qv::AuthStep::login);
+}
+
+// The views cross-fade over 350 ms, linearly: the splash's look lies over
+// the sign-in page and fades out while the page fades in.
+TEST_F(StartupTest, ViewsCrossFadeOver350Milliseconds) {
+  services.prefs = {{"startup_session_known", true}, {"startup_signed_in", false}};
+  // Shown as the status gate shows it: the first frame starts the run.
+  auto gate = std::make_unique<StartupGate>();
+  gate->resize(900, 640);
+  gate->show();
+  qvtest::processEvents();
+  const QPoint probe(5, 320);
+  const QColor splash = gate->grab().toImage().pixelColor(probe);
+  advance(1200, 10);
+  ASSERT_EQ(gate->currentKey(), "login_screen");
+  ui::CrossFade* fade = gate->fade();
+  ASSERT_TRUE(fade->isRunning());
+  EXPECT_EQ(fade->duration(), 350);
+  ASSERT_NE(fade->picture(), nullptr);
+  EXPECT_EQ(fade->picture()->parentWidget(), gate.get());
+  const QColor atStart = gate->grab().toImage().pixelColor(probe);
+  EXPECT_NEAR(atStart.green(), splash.green(), 12);
+  advance(175, 5);
+  EXPECT_NEAR(fade->progress(), 0.5, 0.1);
+  const QColor half = gate->grab().toImage().pixelColor(probe);
+  qvtest::grab(gate.get(), "startup_cross_fade_half_way");
+  advance(200, 5);
+  EXPECT_FALSE(fade->isRunning());
+  EXPECT_EQ(fade->picture(), nullptr);
+  EXPECT_EQ(gate->currentView()->graphicsEffect(), nullptr);
+  const QColor page = gate->grab().toImage().pixelColor(probe);
+  EXPECT_EQ(page, QColor::fromRgba(0xFFF0FDF4));  // the sign-in page's ground
+  // Half way lies between the two, channel by channel.
+  for (auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+    const int a = (splash.*channel)(), b = (page.*channel)(), m = (half.*channel)();
+    EXPECT_GE(m, std::min(a, b) - 2);
+    EXPECT_LE(m, std::max(a, b) + 2);
+    if (std::abs(a - b) > 30) {
+      EXPECT_NEAR(m, (a + b) / 2.0, std::abs(a - b) * 0.25);
+    }
+  }
 }
 
 TEST_F(StartupTest, ProfileAnswerDecidesSetUpAndFirstScreen) {

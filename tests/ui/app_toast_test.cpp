@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -131,13 +132,43 @@ TEST_F(AppToastTest, TapHidesAndNoTimerFiresAfter) {
   EXPECT_EQ(shownText(), "next");
 }
 
+// The debug lines written while it lives.
+class DebugLines {
+ public:
+  DebugLines() {
+    active() = this;
+    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      if (active()) active()->lines << text;
+    });
+  }
+  ~DebugLines() {
+    qInstallMessageHandler(previous_);
+    active() = nullptr;
+  }
+  QStringList lines;
+
+ private:
+  static DebugLines*& active() {
+    static DebugLines* a = nullptr;
+    return a;
+  }
+  QtMessageHandler previous_;
+};
+
 TEST_F(AppToastTest, WithoutHostWritesDebugLineAndShowsNothing) {
   QWidget lonely;
   // Neither this widget's window nor any global or active window has a host.
   delete host;
   host = nullptr;
-  AppToast::success(&lonely, "nowhere");
+  DebugLines debug;
+  AppToast::warning(&lonely, "SocketException: nowhere");
+  // The raw message, not its sanitised form, and no card anywhere.
+  EXPECT_EQ(
+      debug.lines,
+      QStringList{QStringLiteral("[AppToast] Unable to resolve OverlayState to show toast: SocketException: nowhere")});
   EXPECT_EQ(AppToast::current(), nullptr);
+  const QWidgetList all = QApplication::allWidgets();
+  EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](QWidget* w) { return w->objectName() == "app_toast"; }));
 }
 
 TEST_F(AppToastTest, NullContextUsesGlobalHostAndClicksPassBesideIt) {

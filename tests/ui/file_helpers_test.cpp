@@ -12,9 +12,23 @@
 #include "support/test_support.h"
 #include "net/cors_helper.h"
 #include "net/file_download_helper.h"
+#include "ui/avatar_tile.h"
 #include "ui/cors_safe_network_image.h"
+#include "ui/image_cache.h"
+#include "ui/image_loader.h"
+
+using qv::ui::AvatarTile;
+using qv::ui::CorsSafeNetworkImage;
+using qv::ui::ImageCache;
+using qv::ui::ImageLoader;
 
 namespace {
+
+QImage pngImage(QSize size, QColor color) {
+  QImage img(size, QImage::Format_ARGB32);
+  img.fill(color);
+  return img;
+}
 
 QByteArray readAll(const QString& path) {
   QFile f(path);
@@ -120,12 +134,14 @@ TEST(CorsHelper, Trims) {
 class TinyHttp : public QTcpServer {
  public:
   QMap<QString, std::pair<int, QByteArray>> routes;
+  QStringList hits;
   TinyHttp() {
     connect(this, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* s = nextPendingConnection()) {
         connect(s, &QTcpSocket::readyRead, s, [this, s] {
           const QByteArray head = s->readAll();
           const QString path = QString::fromLatin1(head.split(' ').value(1));
+          hits << path;
           const auto [status, body] = routes.value(path, {404, "missing"});
           s->write("HTTP/1.1 " + QByteArray::number(status) +
                    " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -202,8 +218,110 @@ TEST(CorsSafeNetworkImage, FallbackOnErrorsAndNonPictures) {
     }
   }
   // The huge one is refused before decoding.
-  EXPECT_TRUE(qv::ui::CorsSafeNetworkImage::decodeLimited(hugePng(40000)).isNull());
-  EXPECT_FALSE(qv::ui::CorsSafeNetworkImage::decodeLimited(hugePng(4)).isNull());
+  EXPECT_TRUE(ImageLoader::decode(hugePng(40000)).isNull());
+  EXPECT_FALSE(ImageLoader::decode(hugePng(4)).isNull());
+}
+
+// One loader and one cache under every network picture: a second element
+// for the same URL draws the cached picture without a second request, and
+// a failure is not cached.
+TEST(ImageLoader, NetworkPicturesComeOnceThroughTheSharedCache) {
+  ImageCache::instance().clear();
+  TinyHttp http;
+  http.routes["/a.png"] = {200, pngOf({400, 200}, QColor(0xEA, 0x58, 0x0C))};
+  const auto fetch = [&](const QString& path, int width) {
+    std::optional<QImage> got;
+    QObject context;
+    ImageLoader::fetch(http.url(path), width, 5000, &context, [&](const QImage& img) { got = img; });
+    EXPECT_TRUE(qvtest::waitUntil([&] { return got.has_value(); })) << path.toStdString();
+    return got.value_or(QImage());
+  };
+  // Decoded no wider than asked, and kept at that width.
+  const QImage small = fetch("/a.png", 100);
+  EXPECT_EQ(small.size(), QSize(100, 50));
+  EXPECT_EQ(ImageLoader::cached(http.url("/a.png"), 100).size(), QSize(100, 50));
+  EXPECT_TRUE(ImageLoader::cached(http.url("/a.png"), 0).isNull());
+  EXPECT_TRUE(fetch("/missing.png", 0).isNull());
+  EXPECT_TRUE(ImageLoader::cached(http.url("/missing.png"), 0).isNull());
+  // Not http(s): no request at all, and still one answer, later.
+  EXPECT_TRUE(fetch("", 0).isNull());
+  std::optional<QImage> local;
+  QObject context;
+  ImageLoader::fetch("file:///etc/passwd", 0, 5000, &context, [&](const QImage& img) { local = img; });
+  EXPECT_FALSE(local.has_value());
+  qvtest::processEvents();
+  ASSERT_TRUE(local.has_value());
+  EXPECT_TRUE(local->isNull());
+
+  http.hits.clear();
+  QWidget holder;
+  auto* first = qv::ui::corsSafeNetworkImage(new QLabel("x"), http.url("/a.png"), &holder);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return first->state() == CorsSafeNetworkImage::State::Loaded; }));
+  auto* second = qv::ui::corsSafeNetworkImage(new QLabel("x"), http.url("/a.png"), &holder);
+  qvtest::processEvents();
+  EXPECT_EQ(second->state(), CorsSafeNetworkImage::State::Loaded);
+  EXPECT_EQ(http.hits, QStringList{"/a.png"});
+  // A context that goes first cancels its load: its answer never runs.
+  bool ran = false;
+  {
+    QObject gone;
+    ImageLoader::fetch(http.url("/a.png"), 7, 5000, &gone, [&](const QImage&) { ran = true; });
+  }
+  qvtest::waitUntil([] { return false; }, 300);
+  EXPECT_FALSE(ran);
+}
+
+// The avatar tile: a picture in memory, a picture at a URL (cropped to fill),
+// the person glyph when the URL fails, an initial, else the person glyph.
+TEST(AvatarTile, ShowsPictureUrlInitialOrPerson) {
+  ImageCache::instance().clear();
+  TinyHttp http;
+  http.routes["/me.png"] = {200, pngOf({80, 40}, QColor(0x25, 0x63, 0xEB))};
+  const QColor ground = QColor::fromRgba(0xFFDCFCE7), ink = QColor::fromRgba(0xFF15803D);
+  QWidget holder;
+  holder.resize(100, 100);
+  auto* tile = new AvatarTile(42, 10, ground, ink, &holder);
+  holder.show();
+  const auto centre = [&] { return tile->grab().toImage().pixelColor(21, 21); };
+  const auto inkPixels = [&] {
+    const QImage img = tile->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.green() < 170 && c.green() > c.red() + 40) ++n;
+      }
+    return n;
+  };
+
+  tile->showAvatar(pngImage({10, 10}, Qt::red));
+  EXPECT_EQ(tile->shown(), AvatarTile::Shown::Picture);
+  EXPECT_EQ(centre(), QColor(Qt::red));
+
+  tile->showAvatar({}, http.url("/me.png"));
+  EXPECT_EQ(tile->shown(), AvatarTile::Shown::Network);
+  ASSERT_NE(tile->networkImage(), nullptr);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return tile->networkImage()->state() == CorsSafeNetworkImage::State::Loaded; }));
+  // Cropped to fill: the wide picture covers the whole square, corners rounded.
+  EXPECT_EQ(centre(), QColor(0x25, 0x63, 0xEB));
+  EXPECT_EQ(tile->grab().toImage().pixelColor(3, 21), QColor(0x25, 0x63, 0xEB));
+  EXPECT_NE(tile->grab().toImage().pixelColor(0, 0), QColor(0x25, 0x63, 0xEB));
+
+  tile->showAvatar({}, http.url("/gone.png"));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return tile->networkImage()->state() == CorsSafeNetworkImage::State::Failed; }));
+  qvtest::grab(tile, "avatar_tile_failed_url");
+  EXPECT_GT(inkPixels(), 20);  // the person glyph
+
+  tile->showAvatar({}, {}, QStringLiteral("คุ"));
+  EXPECT_EQ(tile->shown(), AvatarTile::Shown::Initial);
+  EXPECT_EQ(tile->networkImage(), nullptr);
+  EXPECT_EQ(tile->initial(), QStringLiteral("คุ"));
+  EXPECT_GT(inkPixels(), 20);
+
+  tile->showAvatar({});
+  EXPECT_EQ(tile->shown(), AvatarTile::Shown::Person);
+  EXPECT_GT(inkPixels(), 20);
+  EXPECT_EQ(tile->grab().toImage().pixelColor(6, 36), ground);  // the ground around the glyph
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,6 +15,8 @@
 #include "core/clock.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
+#include "ui/glyph_tile.h"
+#include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 
 namespace qv {
@@ -168,62 +172,16 @@ QString SyncStatusPresenter::amountText(double amount) { return QStringLiteral("
 
 namespace {
 
-// A ring with a gap, as a small still spinner.
-class Spinner : public QWidget {
- public:
-  Spinner(int size, QColor color, QWidget* parent = nullptr) : QWidget(parent), color_(color) {
-    setFixedSize(size, size);
-  }
+using ui::GlyphTile;
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color_, std::max(2.0, width() / 10.0));
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
-    p.drawArc(r, 90 * 16, 270 * 16);
-  }
-
- private:
-  QColor color_;
-};
-
-// The header tile: a cloud, crossed out or with a check.
-class StatusTile : public QWidget {
- public:
-  enum class Kind { Pending, Synced };
-  StatusTile(Kind kind, QWidget* parent = nullptr) : QWidget(parent), kind_(kind) { setFixedSize(44, 44); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool pending = kind_ == Kind::Pending;
-    const QColor fg = QColor::fromRgba(pending ? 0xFFD97706 : 0xFF16A34A);
-    const QColor bg = QColor::fromRgba(pending ? 0xFFFEF3C7 : 0xFFDCFCE7);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bg);
-    p.drawRoundedRect(rect(), 12, 12);
-    QPainterPath cloud;
-    cloud.addEllipse(QRectF(11, 17, 12, 12));
-    cloud.addEllipse(QRectF(17, 12, 14, 14));
-    cloud.addEllipse(QRectF(23, 18, 11, 11));
-    cloud.addRect(QRectF(17, 23, 12, 6));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(fg, 2));
-    p.drawPath(cloud.simplified());
-    if (pending) {
-      p.drawLine(QPointF(11, 11), QPointF(34, 34));
-    } else {
-      p.drawPolyline(QPolygonF{QPointF(18, 22), QPointF(21, 25), QPointF(27, 19)});
-    }
-  }
-
- private:
-  Kind kind_;
-};
+// The header tile: a cloud, crossed out (amber) or with a check (green).
+GlyphTile* statusTile(bool pending, QWidget* parent) {
+  auto* tile = new GlyphTile(pending ? ui::Glyph::CloudOff : ui::Glyph::CloudDone, 44,
+                             QColor::fromRgba(pending ? 0xFFD97706 : 0xFF16A34A),
+                             QColor::fromRgba(pending ? 0xFFFEF3C7 : 0xFFDCFCE7), 12, 26, parent);
+  tile->setObjectName(QStringLiteral("statusTile"));
+  return tile;
+}
 
 QLabel* label(const QString& text, const QString& style, QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -292,11 +250,18 @@ void SyncStatusModal::rebuild() {
   auto* head = new QHBoxLayout(header_);
   head->setContentsMargins(0, 0, 0, 0);
   head->setSpacing(12);
-  if (s.syncing())
-    head->addWidget(new Spinner(44, QColor::fromRgba(0xFF2563EB), header_));
-  else
-    head->addWidget(
-        new StatusTile(s.items().isEmpty() ? StatusTile::Kind::Synced : StatusTile::Kind::Pending, header_));
+  if (s.syncing()) {
+    // The tile's place, holding a small blue spinner.
+    auto* tile = new QWidget(header_);
+    tile->setObjectName(QStringLiteral("statusTile"));
+    tile->setFixedSize(44, 44);
+    auto* ring = new ui::ProgressRing(24, QColor::fromRgba(0xFF2563EB), tile);
+    ring->setObjectName(QStringLiteral("headerSpinner"));
+    ring->move(10, 10);
+    head->addWidget(tile);
+  } else {
+    head->addWidget(statusTile(!s.items().isEmpty(), header_));
+  }
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   titles->addWidget(label(QStringLiteral("สถานะการซิงค์ข้อมูล Cloud"),
@@ -323,7 +288,7 @@ void SyncStatusModal::rebuild() {
   body->setSpacing(12);
   switch (s.body()) {
     case SyncStatusPresenter::Body::Loading:
-      body->addWidget(new Spinner(32, QColor::fromRgba(0xFF2563EB), body_), 0, Qt::AlignCenter);
+      body->addWidget(new ui::ProgressRing(32, QColor::fromRgba(0xFF2563EB), body_), 0, Qt::AlignCenter);
       break;
     case SyncStatusPresenter::Body::Syncing: {
       auto* panel = new QWidget(body_);
@@ -346,11 +311,18 @@ void SyncStatusModal::rebuild() {
       break;
     }
     case SyncStatusPresenter::Body::Pending: {
-      auto* note = label(QStringLiteral("ⓘ ออเดอร์เหล่านี้ถูกบันทึกในเครื่องปลอดภัยแล้ว แต่ยังไม่ได้ส่งขึ้น Cloud "
-                                        "เมื่อกดซิงค์ ยอดขายในประวัติและแดชบอร์ดจะอัปเดตตรงกันทันที"),
-                         QStringLiteral("background: #FFFBEB; color: #92400E; border-radius: 12px; padding: 10px;"
-                                        " font-size: 12px;"),
-                         body_);
+      auto* note = new QWidget(body_);
+      note->setObjectName(QStringLiteral("pendingNote"));
+      note->setAttribute(Qt::WA_StyledBackground);
+      note->setStyleSheet(QStringLiteral("#pendingNote { background: #FFFBEB; border-radius: 12px; }"));
+      auto* noteRow = new QHBoxLayout(note);
+      noteRow->setContentsMargins(10, 10, 10, 10);
+      noteRow->addWidget(new GlyphTile(ui::Glyph::Info, 18, QColor::fromRgba(0xFFD97706), Qt::transparent, 0, 18, note),
+                         0, Qt::AlignTop);
+      noteRow->addWidget(label(QStringLiteral("ออเดอร์เหล่านี้ถูกบันทึกในเครื่องปลอดภัยแล้ว แต่ยังไม่ได้ส่งขึ้น Cloud "
+                                              "เมื่อกดซิงค์ ยอดขายในประวัติและแดชบอร์ดจะอัปเดตตรงกันทันที"),
+                               QStringLiteral("color: #92400E; font-size: 12px;"), note),
+                         1);
       body->addWidget(note);
       auto* summary = new QHBoxLayout;
       auto* count = label(s.summaryCountText(), QStringLiteral("font-weight: 700; color: #0F172A;"), body_);
@@ -376,7 +348,8 @@ void SyncStatusModal::rebuild() {
         row->setStyleSheet(QStringLiteral("#billRow { background: #F8FAFC; border-radius: 10px; }"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 8, 10, 8);
-        line->addWidget(label(QStringLiteral("🧾"), {}, row));
+        line->addWidget(
+            new GlyphTile(ui::Glyph::Receipt, 20, QColor::fromRgba(0xFF64748B), Qt::transparent, 0, 20, row));
         auto* texts = new QVBoxLayout;
         auto* top = new QHBoxLayout;
         top->addWidget(label(info.tableLabel, QStringLiteral("font-weight: 700;"), row));
@@ -402,10 +375,8 @@ void SyncStatusModal::rebuild() {
       break;
     }
     case SyncStatusPresenter::Body::Empty: {
-      body->addWidget(label(QStringLiteral("✔"),
-                            QStringLiteral("font-size: 28px; color: #16A34A; background: #DCFCE7; border-radius: 28px;"
-                                           " min-width: 56px; min-height: 56px; qproperty-alignment: AlignCenter;"),
-                            body_),
+      body->addWidget(new GlyphTile(ui::Glyph::CheckCircle, 56, QColor::fromRgba(0xFF16A34A),
+                                    QColor::fromRgba(0xFFDCFCE7), 28, 30, body_),
                       0, Qt::AlignCenter);
       auto* done = label(QStringLiteral("ข้อมูลตรงกับ Cloud 100% แล้ว"), QStringLiteral("font-weight: 700;"), body_);
       done->setAlignment(Qt::AlignCenter);
@@ -432,6 +403,18 @@ void SyncStatusModal::rebuild() {
   auto* main = new QPushButton(s.mainButtonText(), buttons_);
   main->setObjectName(QStringLiteral("mainButton"));
   main->setEnabled(s.mainButtonEnabled());
+  // With pending bills a sync icon, without them a refresh icon; none while syncing.
+  if (!s.syncing()) {
+    QPixmap icon(36, 36);
+    icon.setDevicePixelRatio(2);
+    icon.fill(Qt::transparent);
+    QPainter ip(&icon);
+    ui::paintGlyph(ip, QRectF(0, 0, 18, 18), s.items().isEmpty() ? ui::Glyph::Refresh : ui::Glyph::Sync, Qt::white);
+    ip.end();
+    main->setIcon(QIcon(icon));
+    main->setIconSize(QSize(18, 18));
+    main->setProperty("glyph", int(s.items().isEmpty() ? ui::Glyph::Refresh : ui::Glyph::Sync));
+  }
   main->setStyleSheet(
       QStringLiteral("QPushButton { border-radius: 12px; padding: 10px; background: #0F172A; color: white;"
                      " font-weight: 700; } QPushButton:disabled { background: #64748B; }"));

@@ -9,7 +9,8 @@
 
 #include "core/clock.h"
 #include "core/value_reader.h"
-#include "pos/widgets/pos_glyphs.h"
+#include "ui/app_icons.h"
+#include "ui/soft_shadow.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::ui {
@@ -76,18 +77,14 @@ class CategoryChip : public QWidget {
       const QFontMetrics fm(chipFont());
       const double total = is + 4 + fm.horizontalAdvance(label_);
       const double x = r.center().x() - total / 2;
-      paintPosGlyph(p, QRectF(x, r.center().y() - is / 2, is, is), PosGlyph::Plus, color(0xFFEA580C));
+      paintGlyph(p, QRectF(x, r.center().y() - is / 2, is, is), Glyph::Plus, color(0xFFEA580C));
       p.setFont(chipFont());
       p.setPen(color(0xFFEA580C));
       p.drawText(QRectF(x + is + 4, r.top(), total, r.height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
       return;
     }
     if (selected_) {
-      for (int i = 4; i >= 1; --i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(41, 37, 36, 10 * (5 - i)));
-        p.drawRoundedRect(r.adjusted(-i / 2.0, i / 2.0, i / 2.0, i), radius, radius);
-      }
+      paintSoftShadow(p, r, radius, SoftShadow{QColor(41, 37, 36, 40), 4, 0.5, 0, 0.5, false});
       p.setBrush(color(kSelectedFill));
       p.setPen(Qt::NoPen);
     } else {

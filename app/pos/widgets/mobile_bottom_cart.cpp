@@ -3,7 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "pos/widgets/pos_glyphs.h"
+#include "ui/app_icons.h"
+#include "ui/soft_shadow.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
 
@@ -62,11 +63,8 @@ void MobileBottomCart::paintEvent(QPaintEvent*) {
   p.translate(c);
   p.scale(scale_, scale_);
   p.translate(-c);
-  for (int i = 4; i >= 1; --i) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(41, 37, 36, 9 * (5 - i)));
-    p.drawRoundedRect(bar.adjusted(-i / 2.0, i / 2.0, i / 2.0, i), 20, 20);
-  }
+  paintSoftShadow(p, bar, 20, SoftShadow{QColor(41, 37, 36, 36), 4, 0.5, 0, 0.5, false});
+  p.setPen(Qt::NoPen);
   p.setBrush(color(kBar));
   p.drawRoundedRect(bar, 20, 20);
 

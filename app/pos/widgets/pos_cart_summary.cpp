@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "pos/widgets/pos_glyphs.h"
+#include "ui/app_icons.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::ui {
@@ -33,7 +33,7 @@ class CartMark : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(0xFFF5F5F4));
     p.drawEllipse(rect());
-    paintPosGlyph(p, QRectF(24, 24, 40, 40), PosGlyph::Cart, QColor::fromRgba(0xFFA8A29E));
+    paintGlyph(p, QRectF(24, 24, 40, 40), Glyph::Cart, QColor::fromRgba(0xFFA8A29E));
   }
 };
 }  // namespace

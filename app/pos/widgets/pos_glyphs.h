@@ -1,41 +1,16 @@
-// The line icons of the sales screen that the shared icon set lacks, drawn
-// with the painter so that they take any colour and size.
+// The sales screen's older names for the shared line icons of ui/app_icons.h;
+// the page code still uses them.
 #pragma once
 
-#include <QColor>
-#include <QRectF>
-#include <QString>
-
-class QPainter;
+#include "ui/app_icons.h"
 
 namespace qv::ui {
 
-enum class PosGlyph {
-  Receipt,
-  Grid,
-  Table,
-  Qr,
-  Barcode,
-  Camera,
-  ImageOutline,
-  BrokenImage,
-  Keyboard,
-  Bluetooth,
-  Restaurant,
-  Cart,
-  Swap,
-  Plus,
-  Menu,
-  CheckCircle,
-  ErrorOutline,
-  Info,
-  Refresh,
-};
+using PosGlyph = Glyph;
 
-void paintPosGlyph(QPainter& p, const QRectF& box, PosGlyph glyph, const QColor& color);
-
-// The glyph a notification names ("check_circle", "error_outline", "info",
-// "restaurant", "table", "receipt", ...); unknown names give the info glyph.
-PosGlyph posGlyphNamed(const QString& name);
+inline void paintPosGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& color) {
+  paintGlyph(p, box, glyph, color);
+}
+inline Glyph posGlyphNamed(const QString& name) { return glyphNamed(name); }
 
 }  // namespace qv::ui

@@ -1,35 +1,17 @@
 #include "pos/widgets/pos_product_image.h"
 
-#include <QBuffer>
-#include <QCache>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "core/clock.h"
-#include "ui/cors_safe_network_image.h"
+#include "ui/image_cache.h"
+#include "ui/image_loader.h"
 
 namespace qv::ui {
 
 namespace {
-
-QCache<QString, QImage>& pictureCache() {
-  // Cost in KiB: about 40 MiB of decoded pictures.
-  static QCache<QString, QImage> c(40 * 1024);
-  return c;
-}
-
-QString cacheKey(const QString& url, int width) { return url + QLatin1Char('@') + QString::number(width); }
-
-QNetworkAccessManager& network() {
-  static QNetworkAccessManager* nam = new QNetworkAccessManager();
-  return *nam;
-}
 
 PosProductImage::PathResolver& resolverSlot() {
   static PosProductImage::PathResolver r;
@@ -47,10 +29,8 @@ PosProductImage::PosProductImage(const QString& localImagePath, const QString& i
   refresh();
 }
 
-PosProductImage::~PosProductImage() {
-  retryTimer_->stop();
-  if (reply_) reply_->abort();
-}
+// A load still running is cancelled by the loader when this element goes.
+PosProductImage::~PosProductImage() { retryTimer_->stop(); }
 
 void PosProductImage::setPathResolver(PathResolver resolver) { resolverSlot() = std::move(resolver); }
 
@@ -61,9 +41,6 @@ QString PosProductImage::resolvePath(const QString& storedPath) {
   const QFileInfo info(path);
   return info.isFile() ? info.absoluteFilePath() : QString();
 }
-
-void PosProductImage::evict(const QString& url, int decodeWidth) { pictureCache().remove(cacheKey(url, decodeWidth)); }
-void PosProductImage::clearCache() { pictureCache().clear(); }
 
 bool PosProductImage::retryPending() const { return retryTimer_->isActive(); }
 
@@ -78,19 +55,6 @@ void PosProductImage::setSource(const QString& localImagePath, const QString& im
   refresh();
 }
 
-QImage PosProductImage::decodeAtWidth(QIODevice* device, int width) {
-  QImageReader reader(device);
-  reader.setAllocationLimit(CorsSafeNetworkImage::kDecodeAllocationLimitMb);
-  const QSize declared = reader.size();
-  if (!declared.isValid() || declared.width() > CorsSafeNetworkImage::kMaxSide ||
-      declared.height() > CorsSafeNetworkImage::kMaxSide)
-    return {};
-  // Decoded no wider than needed, to bound the memory of the cache.
-  if (width > 0 && declared.width() > width)
-    reader.setScaledSize(QSize(width, std::max(1, int(double(declared.height()) * width / declared.width()))));
-  return reader.read();
-}
-
 void PosProductImage::refresh() {
   // 1-2: the local file, unless it failed before.
   if (!localFailed_) {
@@ -101,16 +65,7 @@ void PosProductImage::refresh() {
         setShown(Shown::LocalFile);
         return;
       }
-      const QString key = cacheKey(identity, options_.decodeWidth);
-      QImage img;
-      if (QImage* hit = pictureCache().object(key)) {
-        img = *hit;
-      } else {
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly)) img = decodeAtWidth(&f, options_.decodeWidth);
-        if (!img.isNull())
-          pictureCache().insert(key, new QImage(img), int(std::max<qsizetype>(1, img.sizeInBytes() / 1024)));
-      }
+      const QImage img = ImageLoader::loadFile(file, options_.decodeWidth);
       if (!img.isNull()) {
         image_ = img;
         loadedIdentity_ = identity;
@@ -138,8 +93,8 @@ void PosProductImage::refresh() {
     setShown(Shown::NetworkPicture);
     return;
   }
-  if (QImage* hit = pictureCache().object(cacheKey(url_, options_.decodeWidth))) {
-    image_ = *hit;
+  if (const QImage hit = ImageLoader::cached(url_, options_.decodeWidth); !hit.isNull()) {
+    image_ = hit;
     loadedIdentity_ = identity;
     setShown(Shown::NetworkPicture);
     return;
@@ -156,47 +111,15 @@ void PosProductImage::startNetworkLoad() {
   ++networkLoads_;
   const QString url = url_;
   const QString identity = loadingIdentity_;
-  const QUrl parsed(url);
-  QPointer<PosProductImage> guard(this);
-  if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))) {
-    qv::singleShot(0, this, [guard, url] {
-      if (guard) guard->onNetworkError(url);
-    });
-    return;
-  }
-  QNetworkRequest request(parsed);
-  // A picture may move within its host, never to another one.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-  request.setTransferTimeout(kTransferTimeoutMs);
-  QNetworkReply* reply = network().get(request);
-  reply_ = reply;
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-    if (received > CorsSafeNetworkImage::kMaxDownloadBytes || total > CorsSafeNetworkImage::kMaxDownloadBytes)
-      reply->abort();
-  });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, url, identity] {
-    reply->deleteLater();
-    if (identity != loadingIdentity_ || url != url_) return;  // a newer source took over
-    loadingIdentity_.clear();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QImage img;
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-      const QByteArray bytes = reply->readAll();
-      QBuffer buffer;
-      buffer.setData(bytes);
-      buffer.open(QIODevice::ReadOnly);
-      img = decodeAtWidth(&buffer, options_.decodeWidth);
-    }
-    if (img.isNull()) {
-      onNetworkError(url);
-      return;
-    }
-    pictureCache().insert(cacheKey(url, options_.decodeWidth), new QImage(img),
-                          int(std::max<qsizetype>(1, img.sizeInBytes() / 1024)));
-    image_ = img;
-    loadedIdentity_ = identity;
-    setShown(Shown::NetworkPicture);
-  });
+  reply_ =
+      ImageLoader::fetch(url, options_.decodeWidth, kTransferTimeoutMs, this, [this, url, identity](const QImage& img) {
+        if (identity != loadingIdentity_ || url != url_) return;  // a newer source took over
+        loadingIdentity_.clear();
+        if (img.isNull()) return onNetworkError(url);
+        image_ = img;
+        loadedIdentity_ = identity;
+        setShown(Shown::NetworkPicture);
+      });
 }
 
 void PosProductImage::onNetworkError(const QString& url) {
@@ -207,7 +130,7 @@ void PosProductImage::onNetworkError(const QString& url) {
     retryTimer_->disconnect();
     connect(retryTimer_, &qv::Timer::timeout, this, [this, url] {
       if (url_ != url) return;
-      evict(url, options_.decodeWidth);
+      ImageCache::instance().evict(url);
       ++retryCount_;
       refresh();
     });
@@ -266,8 +189,8 @@ void PosProductImage::paintEvent(QPaintEvent*) {
   }
   const double is = options_.iconSize;
   const QRectF box(r.center().x() - is / 2, r.center().y() - is / 2, is, is);
-  paintPosGlyph(p, box, shown_ == Shown::ErrorIcon ? options_.errorIcon : options_.placeholderIcon,
-                QColor::fromRgba(kIconColor));
+  paintGlyph(p, box, shown_ == Shown::ErrorIcon ? options_.errorIcon : options_.placeholderIcon,
+             QColor::fromRgba(kIconColor));
 }
 
 }  // namespace qv::ui

@@ -1,6 +1,7 @@
 // One product picture of the sales screen: the picture file cached on disk
 // when there is a usable one, else the picture at its URL with three timed
-// retries, else a fallback icon.
+// retries, else a fallback icon. Pictures load through the shared
+// ImageLoader, so they share its cache with every other picture.
 #pragma once
 
 #include <QColor>
@@ -10,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "pos/widgets/pos_glyphs.h"
+#include "ui/app_icons.h"
 
 class QNetworkReply;
 
@@ -32,8 +33,8 @@ class PosProductImage : public QWidget {
     double iconSize = 22;
     Fit fit = Fit::Cover;
     Qt::TransformationMode filter = Qt::SmoothTransformation;
-    PosGlyph placeholderIcon = PosGlyph::ImageOutline;
-    PosGlyph errorIcon = PosGlyph::BrokenImage;
+    Glyph placeholderIcon = Glyph::ImageOutline;
+    Glyph errorIcon = Glyph::BrokenImage;
     QColor ground = QColor::fromRgba(0xFFF5F5F4);
     double topRadius = 0;
     double bottomRadius = 0;
@@ -69,11 +70,6 @@ class PosProductImage : public QWidget {
   static void setPathResolver(PathResolver resolver);
   static QString resolvePath(const QString& storedPath);
 
-  // Drops the decoded picture of url at one decode width from the shared
-  // cache, so that the next load goes to the network.
-  static void evict(const QString& url, int decodeWidth);
-  static void clearCache();
-
  signals:
   void shownChanged(Shown shown);
 
@@ -86,7 +82,6 @@ class PosProductImage : public QWidget {
   void startNetworkLoad();
   void onNetworkError(const QString& url);
   void onLocalError();
-  static QImage decodeAtWidth(QIODevice* device, int width);
 
   QString localPath_;
   QString url_;

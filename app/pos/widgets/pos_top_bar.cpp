@@ -4,7 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "pos/widgets/pos_glyphs.h"
+#include "ui/app_icons.h"
+#include "ui/soft_shadow.h"
 #include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
 
@@ -21,7 +22,7 @@ constexpr QRgb kBorder = 0xFFE7E5E4;
 class PosTopBarButton : public QWidget {
  public:
   enum class Kind { Square, Segment };
-  PosTopBarButton(Kind kind, PosGlyph glyph, QWidget* parent) : QWidget(parent), kind_(kind), glyph_(glyph) {
+  PosTopBarButton(Kind kind, Glyph glyph, QWidget* parent) : QWidget(parent), kind_(kind), glyph_(glyph) {
     setCursor(Qt::PointingHandCursor);
   }
   std::function<void()> onTap;
@@ -42,8 +43,8 @@ class PosTopBarButton : public QWidget {
       if (qrStyle) p.setPen(QPen(color(0xFFFED7AA), 1));
       p.drawRoundedRect(r, radius, radius);
       const double is = std::min(r.width(), r.height()) * 0.42;
-      paintPosGlyph(p, QRectF(r.center().x() - is / 2, r.center().y() - is / 2, is, is), glyph_,
-                    qrStyle ? color(0xFFEA580C) : color(kActiveFill));
+      paintGlyph(p, QRectF(r.center().x() - is / 2, r.center().y() - is / 2, is, is), glyph_,
+                 qrStyle ? color(0xFFEA580C) : color(kActiveFill));
       return;
     }
     if (active) {
@@ -52,11 +53,7 @@ class PosTopBarButton : public QWidget {
       p.translate(c);
       p.scale(1.02, 1.02);
       p.translate(-c);
-      for (int i = 3; i >= 1; --i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(41, 37, 36, 14 * (4 - i)));
-        p.drawRoundedRect(r.adjusted(-i / 2.0, i / 2.0, i / 2.0, i), radius, radius);
-      }
+      paintSoftShadow(p, r, radius, SoftShadow{QColor(41, 37, 36, 42), 3, 0.5, 0, 0.5, false});
       p.setPen(Qt::NoPen);
       p.setBrush(color(kActiveFill));
       p.drawRoundedRect(r, radius, radius);
@@ -73,7 +70,7 @@ class PosTopBarButton : public QWidget {
     const double labelW = label.isEmpty() ? 0 : fm.horizontalAdvance(label);
     const double total = is + (labelW > 0 ? 8 + labelW : 0) + (showBadge ? 6 + badgeW : 0);
     double x = r.center().x() - total / 2;
-    paintPosGlyph(p, QRectF(x, r.center().y() - is / 2, is, is), glyph_, ink);
+    paintGlyph(p, QRectF(x, r.center().y() - is / 2, is, is), glyph_, ink);
     x += is;
     if (labelW > 0) {
       x += 8;
@@ -100,7 +97,7 @@ class PosTopBarButton : public QWidget {
 
  private:
   Kind kind_;
-  PosGlyph glyph_;
+  Glyph glyph_;
 };
 
 namespace {
@@ -125,7 +122,7 @@ PosTopBar::PosTopBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("pos_top_bar"));
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  menu_ = new PosTopBarButton(PosTopBarButton::Kind::Square, PosGlyph::Menu, this);
+  menu_ = new PosTopBarButton(PosTopBarButton::Kind::Square, Glyph::Menu, this);
   menu_->setObjectName(QStringLiteral("pos_menu_button"));
   menu_->setAccessibleName(QStringLiteral("เมนู"));
   lay->addWidget(menu_);
@@ -135,15 +132,15 @@ PosTopBar::PosTopBar(QWidget* parent) : QWidget(parent) {
   auto* sl = new QHBoxLayout(switch_);
   sl->setContentsMargins(4, 4, 4, 4);
   sl->setSpacing(4);
-  tables_ = new PosTopBarButton(PosTopBarButton::Kind::Segment, PosGlyph::Receipt, switch_);
+  tables_ = new PosTopBarButton(PosTopBarButton::Kind::Segment, Glyph::Receipt, switch_);
   tables_->setObjectName(QStringLiteral("pos_mode_tables"));
-  sell_ = new PosTopBarButton(PosTopBarButton::Kind::Segment, PosGlyph::Grid, switch_);
+  sell_ = new PosTopBarButton(PosTopBarButton::Kind::Segment, Glyph::Grid, switch_);
   sell_->setObjectName(QStringLiteral("pos_mode_pos"));
   sell_->label = QStringLiteral("POS");
   sl->addWidget(tables_, 1);
   sl->addWidget(sell_, 1);
   lay->addWidget(switch_, 1);
-  qr_ = new PosTopBarButton(PosTopBarButton::Kind::Square, PosGlyph::Qr, this);
+  qr_ = new PosTopBarButton(PosTopBarButton::Kind::Square, Glyph::Qr, this);
   qr_->setObjectName(QStringLiteral("pos_table_qr_button"));
   qr_->setAccessibleName(QStringLiteral("QR โต๊ะ"));
   qr_->qrStyle = true;

@@ -19,7 +19,8 @@
 #include "net/cors_helper.h"
 #include "core/value_reader.h"
 #include "pos/widgets/category_list.h"
-#include "pos/widgets/pos_glyphs.h"
+#include "ui/app_icons.h"
+#include "ui/soft_shadow.h"
 #include "pos/widgets/pos_product_image.h"
 #include "ui/responsive_rules.h"
 #include "ui/text_lines.h"
@@ -36,12 +37,12 @@ constexpr QRgb kPressBorder = 0xFFF97316;
 constexpr double kCardRadius = 16;
 constexpr double kTextPad = 8;
 
-QPixmap glyphPixmap(PosGlyph g, const QColor& c, int size) {
+QPixmap glyphPixmap(Glyph g, const QColor& c, int size) {
   QPixmap pm(size * 2, size * 2);
   pm.setDevicePixelRatio(2);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
-  paintPosGlyph(p, QRectF(0, 0, size, size), g, c);
+  paintGlyph(p, QRectF(0, 0, size, size), g, c);
   return pm;
 }
 
@@ -134,8 +135,8 @@ void ProductCard::setParams(Params params) {
       o.iconSize = 22;
       o.fit = PosProductImage::Fit::Cover;
       o.filter = Qt::SmoothTransformation;
-      o.placeholderIcon = PosGlyph::ImageOutline;
-      o.errorIcon = PosGlyph::BrokenImage;
+      o.placeholderIcon = Glyph::ImageOutline;
+      o.errorIcon = Glyph::BrokenImage;
       o.topRadius = kCardRadius - 1;
       image_ = new PosProductImage(local, url, o, this);
     } else {
@@ -201,13 +202,7 @@ void ProductCard::paintEvent(QPaintEvent*) {
   const double rad = kCardRadius * (pressed_ ? 0.96 : 1.0);
   // Shadow: orange-tinted for a discount.
   const QColor sh = params_.hasDiscount ? QColor(249, 115, 22, 22) : QColor(15, 23, 42, 12);
-  for (int i = 3; i >= 1; --i) {
-    QColor c = sh;
-    c.setAlpha(sh.alpha() * (4 - i) / 3);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawRoundedRect(r.adjusted(-i / 2.0, i / 2.0, i / 2.0, i), rad + i / 2.0, rad + i / 2.0);
-  }
+  paintSoftShadow(p, r, rad, SoftShadow{sh, 3, 0.5, 0, 0.5});
   const QColor border = pressed_ ? color(kPressBorder) : params_.hasDiscount ? color(kSaleBorder) : color(kBorder);
   p.setPen(QPen(border, pressed_ ? 1.6 : 1.0));
   p.setBrush(Qt::white);
@@ -314,7 +309,7 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   sl->setContentsMargins(12, 5, 5, 5);
   sl->setSpacing(8);
   auto* scanIcon = new QLabel(searchBar_);
-  scanIcon->setPixmap(glyphPixmap(PosGlyph::Barcode, color(0xFF78716C), 20));
+  scanIcon->setPixmap(glyphPixmap(Glyph::Barcode, color(0xFF78716C), 20));
   sl->addWidget(scanIcon);
   search_ = new QLineEdit(searchBar_);
   search_->setObjectName(QStringLiteral("pos_search_field"));
@@ -325,7 +320,7 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   sl->addWidget(search_, 1);
   camera_ = new QToolButton(searchBar_);
   camera_->setObjectName(QStringLiteral("pos_camera_button"));
-  camera_->setIcon(QIcon(glyphPixmap(PosGlyph::Camera, Qt::white, 18)));
+  camera_->setIcon(QIcon(glyphPixmap(Glyph::Camera, Qt::white, 18)));
   camera_->setCursor(Qt::PointingHandCursor);
   camera_->setStyleSheet(QStringLiteral("QToolButton{background:#292524;border:none;border-radius:12px;}"));
   sl->addWidget(camera_);

@@ -14,7 +14,8 @@
 #include "core/natural_sort_helper.h"
 #include "cart/bill_lines.h"
 #include "core/value_reader.h"
-#include "pos/widgets/pos_glyphs.h"
+#include "ui/app_icons.h"
+#include "ui/glyph_tile.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::ui {
@@ -42,35 +43,11 @@ QVariant quantityOf(const QVariantMap& m) {
   return q;
 }
 
-// A painted icon tile.
-class GlyphTile : public QWidget {
- public:
-  GlyphTile(PosGlyph g, QColor fill, QColor ink, int size, QWidget* parent)
-      : QWidget(parent), g_(g), fill_(fill), ink_(ink) {
-    setFixedSize(size, size);
-  }
-  void setColors(QColor fill, QColor ink) {
-    fill_ = fill;
-    ink_ = ink;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill_);
-    const QRectF r = rect();
-    p.drawRoundedRect(r, r.width() * 0.3, r.width() * 0.3);
-    const double is = r.width() * 0.5;
-    paintPosGlyph(p, QRectF(r.center().x() - is / 2, r.center().y() - is / 2, is, is), g_, ink_);
-  }
-
- private:
-  PosGlyph g_;
-  QColor fill_, ink_;
-};
+// A tile of the list's orange family: corners at 30 % of its side, the
+// glyph half as wide.
+GlyphTile* tile(Glyph g, QColor fill, QColor ink, int size, QWidget* parent) {
+  return new GlyphTile(g, size, ink, fill, size * 0.3, 0, parent);
+}
 
 // One bill card: painted frame, children for the texts.
 class BillCard : public QWidget {
@@ -85,8 +62,8 @@ class BillCard : public QWidget {
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(14, 12, 16, 12);
     lay->setSpacing(12);
-    lay->addWidget(new GlyphTile(PosGlyph::Table, selected ? color(kOrange) : color(0xFFF5F5F4),
-                                 selected ? QColor(Qt::white) : color(kStone500), 48, this));
+    lay->addWidget(tile(Glyph::Table, selected ? color(kOrange) : color(0xFFF5F5F4),
+                        selected ? QColor(Qt::white) : color(kStone500), 48, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     QString shortLabel = TableList::shortTableLabel(bill.value("table_label"));
@@ -155,7 +132,7 @@ QPushButton* makeButton(const QString& text, bool filled, QWidget* parent) {
   pm.fill(Qt::transparent);
   {
     QPainter p(&pm);
-    paintPosGlyph(p, QRectF(0, 0, 18, 18), PosGlyph::Plus, filled ? QColor(Qt::white) : color(kOrangeDark));
+    paintGlyph(p, QRectF(0, 0, 18, 18), Glyph::Plus, filled ? QColor(Qt::white) : color(kOrangeDark));
   }
   b->setIcon(QIcon(pm));
   b->setStyleSheet(filled
@@ -225,7 +202,7 @@ TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidg
   lay->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
-  auto* icon = new GlyphTile(PosGlyph::Receipt, color(0xFFFFEDD5), color(kOrangeDark), 34, listPage_);
+  auto* icon = tile(Glyph::Receipt, color(0xFFFFEDD5), color(kOrangeDark), 34, listPage_);
   head->addWidget(icon);
   header_ = new QLabel(listPage_);
   header_->setObjectName(QStringLiteral("table_list_header"));
@@ -262,7 +239,7 @@ TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidg
   el->setContentsMargins(24, 24, 24, 24);
   el->setSpacing(10);
   el->addStretch(1);
-  auto* round = new GlyphTile(PosGlyph::Table, color(0xFFFFEDD5), color(kOrange), 88, emptyPage_);
+  auto* round = tile(Glyph::Table, color(0xFFFFEDD5), color(kOrange), 88, emptyPage_);
   el->addWidget(round, 0, Qt::AlignHCenter);
   auto* title = new QLabel(QStringLiteral("ไม่มีรายการค้างชำระ"), emptyPage_);
   title->setObjectName(QStringLiteral("table_empty_title"));

@@ -27,6 +27,8 @@
 #include "account/profile_cache_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "ui/avatar_tile.h"
+#include "ui/image_loader.h"
 
 namespace qv {
 
@@ -63,6 +65,28 @@ class ClickLabel : public QLabel {
     if (onTap && e->button() == Qt::LeftButton) onTap();
   }
 };
+
+// The header's avatar, which opens the profile when tapped.
+class AvatarButton : public ui::AvatarTile {
+ public:
+  explicit AvatarButton(QWidget* parent)
+      : ui::AvatarTile(42, 10, QColor::fromRgba(0xFFDCFCE7), QColor::fromRgba(kAccentGreen), parent) {
+    setCursor(Qt::PointingHandCursor);
+  }
+  std::function<void()> onTap;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (onTap && e->button() == Qt::LeftButton) onTap();
+  }
+};
+
+// A picture from stored base64 text, decoded within the image limits; null
+// when the text does not decode.
+QImage pictureFromBase64(const QString& text) {
+  const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  return decoded ? ui::ImageLoader::decode(*decoded) : QImage();
+}
 
 QString firstNonNullText(const QVariantMap& m, std::initializer_list<const char*> keys, bool* found) {
   for (const char* k : keys) {
@@ -118,11 +142,10 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(14, 16, 10, 12);
   row->setSpacing(10);
-  auto* avatar = new ClickLabel(header);
+  auto* avatar = new AvatarButton(header);
   avatar->setObjectName("avatar");
-  avatar->setFixedSize(42, 42);
   avatar->onTap = [this] { replaceFromDrawer("/profile"); };
-  avatarLabel_ = avatar;
+  avatar_ = avatar;
   row->addWidget(avatar, 0, Qt::AlignTop);
   auto* info = new QVBoxLayout;
   info->setSpacing(2);
@@ -254,31 +277,18 @@ void AppSidebar::rebuildHeader() {
   emailLabel_->setText(email_);
   emailLabel_->setVisible(!email_.isEmpty());
   signOut_->setEnabled(!signingOut_);
-  QPixmap pm(42 * devicePixelRatioF(), 42 * devicePixelRatioF());
-  pm.setDevicePixelRatio(devicePixelRatioF());
-  pm.fill(Qt::transparent);
-  {
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, 42, 42), 10, 10);
-    p.fillPath(clip, QColor::fromRgba(0xFFDCFCE7));
-    QImage pic = avatar_;
-    if (pic.isNull() && !localAvatarPath_.isEmpty() && QFileInfo::exists(localAvatarPath_)) pic.load(localAvatarPath_);
-    if (!pic.isNull()) {
-      p.setClipPath(clip);
-      p.drawImage(QRectF(0, 0, 42, 42), pic);
-      p.setClipping(false);
-    } else {
-      paintGlyph(p, NoticeGlyph::Person, QRectF(9, 9, 24, 24), QColor::fromRgba(kAccentGreen));
-    }
-    if (invited_) {
-      p.setPen(QPen(Qt::white, 2));
-      p.setBrush(QColor::fromRgba(0xFFEF4444));
-      p.drawEllipse(QRectF(26, 0, 16, 16));
-    }
+  // The picture in memory, else the cached file (one that cannot be drawn
+  // shows the person), else the picture at the URL, else the person.
+  QImage picture = avatarPicture_;
+  QString url;
+  if (picture.isNull() && !localAvatarPath_.isEmpty() && QFileInfo(localAvatarPath_).isFile()) {
+    QFile file(localAvatarPath_);
+    if (file.open(QIODevice::ReadOnly)) picture = ui::ImageLoader::decode(&file);
+  } else if (picture.isNull()) {
+    url = avatarUrl_;
   }
-  avatarLabel_->setPixmap(pm);
+  avatar_->showAvatar(picture, url);
+  avatar_->setCornerDot(invited_ ? QColor::fromRgba(0xFFEF4444) : QColor());
 }
 
 QWidget* AppSidebar::buildSectionDivider(const QString& label) {
@@ -449,56 +459,63 @@ QCoro::Task<> AppSidebar::loadProfile() {
   // may be replaced meanwhile.
   try {
     QString shop = brandId_.trimmed();
-    if (shop.isEmpty()) shop = (co_await shellServices().getBrandId()).trimmed();
+    if (shop.isEmpty()) {
+      auto brandTask = shellServices().getBrandId();
+      const QString stored = co_await std::move(brandTask);
+      shop = stored.trimmed();
+    }
     if (!self) co_return;
-    const QString user = (co_await shellServices().getUserId()).trimmed();
+    auto userTask = shellServices().getUserId();
+    const QString storedUser = co_await std::move(userTask);
+    const QString user = storedUser.trimmed();
     if (!self) co_return;
     QString picKey = "user_avatar_base64_" + shop;
     if (!user.isEmpty()) picKey += "_" + user;
-    const QString b64 = read::text(co_await shellServices().preference(picKey));
+    auto pictureTask = shellServices().preference(picKey);
+    const QVariant storedPicture = co_await std::move(pictureTask);
+    const QString b64 = read::text(storedPicture);
     if (!self) co_return;
-    if (!b64.isEmpty()) {
-      const auto decoded = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-      if (decoded) self->avatar_ = QImage::fromData(*decoded);
-    }
-    const std::optional<QVariantMap> cached = co_await ProfileCacheService::load(shop, user);
+    if (!b64.isEmpty()) avatarPicture_ = pictureFromBase64(b64);
+    auto cacheTask = ProfileCacheService::load(shop, user);
+    const std::optional<QVariantMap> cached = co_await std::move(cacheTask);
     if (!self) co_return;
     if (cached) {
       const QString cachedId = read::trimmed(cached->value("id"));
       if (user.isEmpty() || cachedId.isEmpty() || cachedId == user) {
-        if (avatar_.isNull() && !read::isEmpty(cached->value("avatar_base64"))) {
-          const auto d = QByteArray::fromBase64Encoding(read::text(cached->value("avatar_base64")).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-          if (d) avatar_ = QImage::fromData(*d);
-        }
+        if (avatarPicture_.isNull() && !read::isEmpty(cached->value("avatar_base64")))
+          avatarPicture_ = pictureFromBase64(read::text(cached->value("avatar_base64")));
         QVariantMap shown = *cached;
         showProfile(shown);
       }
     }
-    const QString token = co_await shellServices().getToken();
+    auto tokenTask = shellServices().getToken();
+    const QString token = co_await std::move(tokenTask);
     if (!self || token.isEmpty()) co_return;
-    std::optional<QVariantMap> answer = co_await fetchProfile(token, kProfileTimeoutMs);
+    auto fetchTask = fetchProfile(token, kProfileTimeoutMs);
+    std::optional<QVariantMap> answer = co_await std::move(fetchTask);
     // An answer for a drawer that is gone, or that is signing out, is dropped:
     // it would put the profile back after the sign-out removed it.
     if (!self || signingOut_ || !answer) co_return;
     QVariantMap profile = *answer;
     QString url = resolveAvatarUrl(profile, shellServices().apiBaseUrl());
-    if (url.isEmpty() && avatar_.isNull()) {
+    if (url.isEmpty() && avatarPicture_.isNull()) {
       avatarUrl_.clear();
       localAvatarPath_.clear();
       profile["avatar_url"] = QVariant::fromValue(nullptr);
       profile["avatar_base64"] = QVariant::fromValue(nullptr);
       profile["local_avatar_path"] = QVariant::fromValue(nullptr);
-      co_await shellServices().removePreferences(QStringList(picKey));
+      auto removeTask = shellServices().removePreferences(QStringList(picKey));
+      co_await std::move(removeTask);
       if (!self) co_return;
-    } else if (!url.isEmpty() && !avatar_.isNull() && !profile.contains("avatar_base64")) {
+    } else if (!url.isEmpty() && !avatarPicture_.isNull() && !profile.contains("avatar_base64")) {
       QByteArray png;
       QBuffer buf(&png);
-      avatar_.save(&buf, "PNG");
+      avatarPicture_.save(&buf, "PNG");
       profile["avatar_base64"] = QString::fromLatin1(png.toBase64());
     }
     if (signingOut_) co_return;
-    const QVariantMap saved = co_await ProfileCacheService::save(shop, profile, user);
+    auto saveTask = ProfileCacheService::save(shop, profile, user);
+    const QVariantMap saved = co_await std::move(saveTask);
     if (!self || signingOut_) co_return;
     QVariantMap shown = saved;
     for (auto it = profile.cbegin(); it != profile.cend(); ++it)

@@ -17,6 +17,10 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace qv::ui {
+class AvatarTile;
+}
+
 namespace qv {
 
 class AppSidebar : public QWidget {
@@ -60,6 +64,9 @@ class AppSidebar : public QWidget {
   bool invited() const { return invited_; }
   bool signingOut() const { return signingOut_; }
   bool productsExpanded() const;
+  // The header's avatar.
+  ui::AvatarTile* avatar() const { return avatar_; }
+  QImage avatarPicture() const { return avatarPicture_; }
   QString currentKey() const { return currentKey_; }
   // Tour-step id -> the entry that bears its key.
   QMap<QString, QPointer<QWidget>> drawerTutorialKeys() const { return tourKeys_; }
@@ -83,7 +90,7 @@ class AppSidebar : public QWidget {
   QString email_;
   QString role_ = QStringLiteral("unknown");
   QStringList permissions_;
-  QImage avatar_;
+  QImage avatarPicture_;
   QString avatarUrl_;
   QString localAvatarPath_;
   bool invited_ = false;
@@ -91,7 +98,7 @@ class AppSidebar : public QWidget {
   bool signingOut_ = false;
   bool productsOpen_ = false;
 
-  QLabel* avatarLabel_ = nullptr;
+  ui::AvatarTile* avatar_ = nullptr;
   QLabel* nameLabel_ = nullptr;
   QLabel* emailLabel_ = nullptr;
   QPushButton* signOut_ = nullptr;

@@ -28,8 +28,8 @@ MaintenanceScreen::MaintenanceScreen(const QString& message, std::function<void(
   col->setSpacing(14);
   col->addStretch(1);
   col->addWidget(
-      new NoticeIcon(NoticeGlyph::Construction, 58, QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), this),
-      0, Qt::AlignHCenter);
+      new NoticeIcon(ui::Glyph::Construction, 58, QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), this), 0,
+      Qt::AlignHCenter);
   auto* title = plainLabel(QString::fromUtf8("ปิดปรับปรุงระบบชั่วคราว"), 22, true, QColor::fromRgba(0xFF0F172A), this);
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);

@@ -46,9 +46,8 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   body->setContentsMargins(32, 24, 32, 32);
   body->setSpacing(12);
   body->addStretch(1);
-  body->addWidget(
-      new NoticeIcon(NoticeGlyph::Lock, 48, QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), this), 0,
-      Qt::AlignHCenter);
+  body->addWidget(new NoticeIcon(ui::Glyph::Lock, 48, QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), this),
+                  0, Qt::AlignHCenter);
   auto* heading = plainLabel(QString::fromUtf8("ยังไม่ได้รับสิทธิ์การใช้งาน"), 20, true, QColor::fromRgba(0xFF0F172A), this);
   heading->setAlignment(Qt::AlignCenter);
   body->addWidget(heading);

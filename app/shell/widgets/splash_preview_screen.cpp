@@ -28,7 +28,7 @@ class CloseGlyphButton : public QToolButton {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 90));
     p.drawEllipse(rect());
-    paintGlyph(p, NoticeGlyph::Close, QRectF((width() - 24) / 2.0, (height() - 24) / 2.0, 24, 24), Qt::white);
+    ui::paintGlyph(p, QRectF((width() - 24) / 2.0, (height() - 24) / 2.0, 24, 24), ui::Glyph::Close, Qt::white);
   }
 };
 }  // namespace

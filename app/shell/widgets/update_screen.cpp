@@ -21,7 +21,7 @@ UpdateScreen::UpdateScreen(bool forced, const QString& targetVersion, const QStr
   col->setSpacing(14);
   col->addStretch(1);
   col->addWidget(
-      new NoticeIcon(NoticeGlyph::SystemUpdate, 58, QColor::fromRgba(kAccentGreen), QColor::fromRgba(0xFFE8F8EC), this),
+      new NoticeIcon(ui::Glyph::SystemUpdate, 58, QColor::fromRgba(kAccentGreen), QColor::fromRgba(0xFFE8F8EC), this),
       0, Qt::AlignHCenter);
   auto* title = plainLabel(forced ? QStringLiteral("จำเป็นต้องอัปเดตแอป") : QStringLiteral("มีแอปเวอร์ชันใหม่"), 22, true,
                            QColor::fromRgba(0xFF0F172A), this);

@@ -9,6 +9,8 @@
 #include "data/database_helper.h"
 #include "session_fixture.h"
 #include "data/sync/sync_status_modal.h"
+#include "ui/app_icons.h"
+#include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 
 using namespace qvtest;
@@ -181,6 +183,59 @@ TEST_F(SyncStatusTest, ClosingTheDialogDuringASyncGivesNoToastAndNoCallback) {
   EXPECT_TRUE(toasts.isEmpty());
   EXPECT_EQ(callbacks, 0);
   EXPECT_EQ(qvtest::await(SyncManager::updatePendingCount()), 0);  // the upload itself finished
+}
+
+// The main button's icon: a sync mark with bills, a refresh mark without,
+// none while an upload runs; the spinner of an upload turns.
+TEST_F(SyncStatusTest, SpinnersTurnAndTheMainButtonCarriesItsIcon) {
+  bill("o1", 10);
+  server.reply("/api/pos/sync", ScriptedReply::noAnswer());
+  QWidget window;
+  window.resize(1000, 800);
+  window.show();
+  auto shown = qv::SyncStatusModal::show(&window, {});
+  qv::SyncStatusModal* modal = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    modal = window.findChild<qv::SyncStatusModal*>();
+    return modal && !modal->presenter()->loading();
+  }));
+  const auto mainButton = [&]() -> QPushButton* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto buttons = modal->findChildren<QPushButton*>("mainButton");
+    return buttons.size() == 1 ? buttons.first() : nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] { return mainButton() && mainButton()->text() == "ซิงค์ทันที (1 บิล)"; }));
+  EXPECT_EQ(mainButton()->property("glyph").toInt(), int(qv::ui::Glyph::Sync));
+  ASSERT_FALSE(mainButton()->icon().isNull());
+  // The icon is drawn: white strokes at the left of the label on the dark fill.
+  const QImage face = mainButton()->grab().toImage();
+  int white = 0;
+  for (int y = 0; y < face.height(); ++y)
+    for (int x = 0; x < face.width() / 2; ++x)
+      if (face.pixelColor(x, y).lightness() > 200 && face.pixelColor(x, y).alpha() == 255) ++white;
+  EXPECT_GT(white, 10);
+
+  mainButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+  processEvents();
+  ASSERT_TRUE(waitUntil([&] { return mainButton() && mainButton()->text() == "กำลังซิงค์..."; }));
+  EXPECT_TRUE(mainButton()->icon().isNull());
+  auto* spinner = modal->findChild<qv::ui::ProgressRing*>("headerSpinner");
+  ASSERT_NE(spinner, nullptr);
+  ASSERT_TRUE(spinner->isTurning());
+  const double before = spinner->angle();
+  const QImage first = spinner->grab().toImage();
+  clock.advance(250);
+  EXPECT_NEAR(std::fmod(spinner->angle() - before + 360.0, 360.0), 90, 20);
+  EXPECT_NE(spinner->grab().toImage(), first);
+  grab(&window, "sync_status_modal_syncing_spinner");
+
+  server.releaseHeld(ScriptedReply::json(200, {{"success", true}}));
+  ASSERT_TRUE(waitUntil([&] { return mainButton() && mainButton()->text() == "ตรวจสอบอีกครั้ง"; }));
+  EXPECT_EQ(mainButton()->property("glyph").toInt(), int(qv::ui::Glyph::Refresh));
+  EXPECT_FALSE(mainButton()->icon().isNull());
+  modal->findChild<QPushButton*>("closeButton")->click();
+  qvtest::await(std::move(shown));
 }
 
 // The dialog's frame is as high as its content asks for (the window is

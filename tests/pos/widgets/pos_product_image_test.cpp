@@ -13,6 +13,8 @@
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 #include "pos/widgets/pos_product_image.h"
+#include "pos/pos_image_path_resolver.h"
+#include "ui/image_cache.h"
 
 using qv::ui::PosProductImage;
 using Shown = PosProductImage::Shown;
@@ -63,7 +65,7 @@ PosProductImage::Options cardOptions() { return {}; }
 
 class PosProductImageTest : public ::testing::Test {
  protected:
-  void SetUp() override { PosProductImage::clearCache(); }
+  void SetUp() override { qv::ui::ImageCache::instance().clear(); }
   QString writeFile(const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile f(path);
@@ -181,6 +183,49 @@ TEST_F(PosProductImageTest, PathResolverIsUsed) {
   PosProductImage::setPathResolver({});
   PosProductImage missing("/somewhere/old/moved.png", {}, cardOptions());
   EXPECT_EQ(missing.shown(), Shown::Placeholder);
+}
+
+// Product pictures live in the one shared cache: the POS's eviction of a
+// replaced picture file really forgets it, so the next element reads the new
+// file; a network picture shown once comes from the cache the next time.
+TEST_F(PosProductImageTest, TheSharedCacheHoldsPicturesAndEvictionClearsThem) {
+  const QString path = dir.filePath("same.png");
+  const auto writeColour = [&](QColor c) {
+    QImage img(60, 40, QImage::Format_RGB32);
+    img.fill(c);
+    ASSERT_TRUE(img.save(path, "PNG"));
+  };
+  writeColour(Qt::red);
+  const int width = cardOptions().decodeWidth;
+  const auto pictureColour = [](PosProductImage& image) {
+    image.resize(60, 40);
+    return image.grab().toImage().pixelColor(30, 20);
+  };
+  {
+    PosProductImage first(path, {}, cardOptions());
+    ASSERT_EQ(first.shown(), Shown::LocalFile);
+    EXPECT_EQ(pictureColour(first), QColor(Qt::red));
+  }
+  EXPECT_TRUE(qv::ui::ImageCache::instance().find(qv::ui::ImageCache::fileSource(path), width));
+  // A new picture in the same file: until the POS evicts it the cache shows the old one.
+  writeColour(Qt::blue);
+  {
+    PosProductImage stale(path, {}, cardOptions());
+    EXPECT_EQ(pictureColour(stale), QColor(Qt::red));
+  }
+  qv::PosImagePathResolver::evictDecoded(path);
+  EXPECT_FALSE(qv::ui::ImageCache::instance().find(qv::ui::ImageCache::fileSource(path), width));
+  PosProductImage fresh(path, {}, cardOptions());
+  EXPECT_EQ(pictureColour(fresh), QColor(Qt::blue));
+
+  PictureServer server;
+  server.servePng = true;
+  PosProductImage net({}, server.url("n.png"), cardOptions());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return net.shown() == Shown::NetworkPicture; }));
+  PosProductImage again({}, server.url("n.png"), cardOptions());
+  EXPECT_EQ(again.shown(), Shown::NetworkPicture);
+  EXPECT_EQ(again.networkLoads(), 0);
+  EXPECT_EQ(server.paths.size(), 1);
 }
 
 }  // namespace

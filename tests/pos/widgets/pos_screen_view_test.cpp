@@ -21,6 +21,7 @@
 #include "pos/widgets/pos_top_notification.h"
 #include "pos/widgets/product_grid.h"
 #include "pos/widgets/table_list.h"
+#include "ui/image_cache.h"
 
 using posui::PosScreenFixture;
 using qv::ui::PosProductImage;
@@ -296,14 +297,14 @@ TEST_F(PosScreenFixture, TopNotificationReplacesAndTimesOut) {
   auto* first = shownNotification(state());
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->color(), QColor::fromRgba(0xFF15803D));
-  EXPECT_EQ(first->icon(), qv::ui::PosGlyph::CheckCircle);
+  EXPECT_EQ(first->icon(), qv::ui::Glyph::CheckCircle);
   clock.advance(1500);
   state()->showPosToast("บันทึกไม่สำเร็จ", false);
   auto* second = shownNotification(state());
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
   EXPECT_EQ(second->color(), QColor::fromRgba(0xFFDC2626));
-  EXPECT_EQ(second->icon(), qv::ui::PosGlyph::ErrorOutline);
+  EXPECT_EQ(second->icon(), qv::ui::Glyph::Exclamation);
   // Its own 2,200 ms from now.
   clock.advance(2199);
   EXPECT_EQ(shownNotification(state()), second);
@@ -343,6 +344,18 @@ TEST_F(PosScreenFixture, ToastWithErrorLogsRawTextAndShowsSanitised) {
   EXPECT_EQ(rec.value("screen_name").toString(), "POS Screen");
   EXPECT_TRUE(record.contains("Exception: ชำระเงินไม่สำเร็จ")) << record.toStdString();
   EXPECT_TRUE(record.contains("\"pay\"")) << record.toStdString();
+}
+
+// A memory warning empties the shared picture cache the product cards fill.
+TEST_F(PosScreenFixture, MemoryPressureClearsTheSharedPictureCache) {
+  QTemporaryDir dir;
+  qv::ui::ImageCache::instance().clear();
+  open(1280, 720);
+  fill([&] { fillMenu(state(), dir); });
+  ASSERT_GE(qv::ui::ImageCache::instance().count(), 4);  // the four picture files
+  state()->didHaveMemoryPressure();
+  EXPECT_EQ(qv::ui::ImageCache::instance().count(), 0);
+  EXPECT_EQ(qv::ui::ImageCache::instance().bytes(), 0);
 }
 
 TEST_F(PosScreenFixture, NothingAfterDispose) {
@@ -386,47 +399,112 @@ TEST(ProductGridRefresh, PullDownRunsOnRefreshOnce) {
 
 // ------------------------------------------------------------------ pictures
 
-TEST_F(PosScreenFixture, Screenshots) {
+bool near(QColor a, QColor b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The screen as the program shows it: no hook set, so the bill, payment and
+// table actions that are not built yet show no button. The pictures are
+// read back for what they must show.
+TEST_F(PosScreenFixture, ScreenshotsOfTheScreenAsTheProgramShowsIt) {
   QTemporaryDir dir;
   open(1280, 720);
-  view()->onPay = [] {};
-  view()->onHoldMenu = [](int) {};
-  view()->onOpenTableSelector = [] {};
-  view()->onModeChanged = [](const QString&) {};
-  view()->onScanPressed = [] {};
-  view()->onBarcodeSubmitted = [](const QString&) {};
-  view()->onQuickAdd = [] {};
-  view()->onSwitchToWalkIn = [] {};
-  view()->onOpenCartSheet = [] {};
-  view()->priceOf = [](const QVariantMap& p, const QString&) {
-    const double price = p.value("price").toDouble();
-    const double fin = p.value("id") == "p2" ? price - 15 : price;
-    return QVariantMap{{"final", fin}, {"discount", price - fin}};
-  };
   fill([&] {
     fillMenu(state(), dir);
     state()->tables.unpaidOrders = {bill("o2", "โต๊ะ 2", {}, 50, 3), bill("o7", "โต๊ะ 7", {}, 120, 2)};
   });
-  const QString desktop = qvtest::grab(screen.get(), "pos_desktop_1280x720");
-  EXPECT_FALSE(QImage(desktop).isNull());
+  const QImage desktop(qvtest::grab(screen.get(), "pos_desktop_1280x720"));
+  ASSERT_EQ(desktop.size(), QSize(1280, 720));
+  const auto at = [&](const QImage& shot, QWidget* w, QPoint p) { return shot.pixelColor(w->mapTo(screen.get(), p)); };
+  // Each product with a picture file shows that picture; the others show the
+  // picture element's light ground with its icon.
+  const QHash<QString, QColor> pictureStart{
+      {"p1", QColor(0xD9480F)}, {"p2", QColor(0xE8590C)}, {"p4", QColor(0xF76707)}, {"p8", QColor(0xFCC419)}};
+  const auto cards = view()->productGrid()->builtCards();
+  ASSERT_EQ(cards.size(), 8);
+  for (ProductCard* card : cards) {
+    const QString id = card->product().value("id").toString();
+    SCOPED_TRACE(id.toStdString());
+    PosProductImage* image = card->image();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->isVisible());
+    const QColor corner = at(desktop, image, QPoint(12, 12));
+    if (pictureStart.contains(id)) {
+      EXPECT_EQ(image->shown(), PosProductImage::Shown::LocalFile);
+      EXPECT_TRUE(near(corner, pictureStart.value(id), 40)) << corner.name().toStdString();
+    } else {
+      EXPECT_TRUE(near(corner, QColor::fromRgba(0xFFF5F5F4), 3)) << corner.name().toStdString();
+      // The icon in the middle is darker than that ground.
+      int icon = 0;
+      const QPoint c = image->rect().center();
+      for (int dy = -11; dy <= 11; ++dy)
+        for (int dx = -11; dx <= 11; ++dx)
+          if (at(desktop, image, c + QPoint(dx, dy)).lightness() < 225) ++icon;
+      EXPECT_GT(icon, 5);
+    }
+  }
+  // The bill panel on the right, without a pay button while paying is not built.
+  ASSERT_TRUE(view()->cartPanel()->isVisible());
+  EXPECT_FALSE(view()->cartPanel()->payButton()->isVisible());
+  EXPECT_EQ(at(desktop, view()->cartPanel(), QPoint(view()->cartPanel()->width() / 2, 8)).lightness(), 255);
+  // The active mode's segment of the top bar is filled dark.
+  QWidget* sell = view()->topBar()->segment("pos");
+  ASSERT_NE(sell, nullptr);
+  EXPECT_LT(at(desktop, sell, QPoint(6, sell->height() / 2)).lightness(), 80);
+
   fill([&] { state()->bill.selectedTableOrder = bill("o2", "โต๊ะ 2", {}, 50, 3); });
-  qvtest::grab(screen.get(), "pos_desktop_table_banner");
+  const QImage banner(qvtest::grab(screen.get(), "pos_desktop_table_banner"));
+  ASSERT_TRUE(view()->activeTableBanner()->isVisible());
+  // Its orange table icon at the left.
+  int orange = 0;
+  for (int y = 0; y < view()->activeTableBanner()->height(); ++y)
+    for (int x = 10; x < 44; ++x) {
+      const QColor c = at(banner, view()->activeTableBanner(), QPoint(x, y));
+      if (c.red() > 200 && c.green() < 130 && c.blue() < 60) ++orange;
+    }
+  EXPECT_GT(orange, 10);
+
   fill([&] { state()->bill.posMode = "tables"; });
-  qvtest::grab(screen.get(), "pos_desktop_tables");
+  const QImage tables(qvtest::grab(screen.get(), "pos_desktop_tables"));
+  ASSERT_TRUE(view()->tableList()->isVisible());
+  const auto bills = view()->tableList()->findChildren<QWidget*>("table_bill_card");
+  ASSERT_EQ(bills.size(), 2);
+  // The selected table's bill on a pale orange ground, the other on white.
+  for (QWidget* b : bills) {
+    const auto labels = b->findChildren<QLabel*>();
+    const bool selected =
+        std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == QStringLiteral("โต๊ะ 2"); });
+    const QColor ground = at(tables, b, QPoint(6, b->height() / 2));
+    if (selected)
+      EXPECT_GT(ground.red(), ground.blue() + 10) << ground.name().toStdString();
+    else
+      EXPECT_EQ(ground, QColor(Qt::white));
+  }
+
   fill([&] {
     state()->bill.posMode = "pos";
     state()->bill.selectedTableOrder.reset();
   });
   resize(420, 860);
-  const QString mobile = qvtest::grab(screen.get(), "pos_mobile_420x860");
-  const QImage shot(mobile);
-  ASSERT_EQ(shot.size(), QSize(420, 860));
+  const QImage mobile(qvtest::grab(screen.get(), "pos_mobile_420x860"));
+  ASSERT_EQ(mobile.size(), QSize(420, 860));
   // The bottom bar's dark fill is where the layout puts it.
   const QRect bar = view()->bottomCart()->geometry().translated(view()->contentColumn()->pos());
-  EXPECT_EQ(QColor(shot.pixel(bar.center().x(), bar.center().y() + 20)).name(), QColor(0x292524).name());
+  EXPECT_EQ(QColor(mobile.pixel(bar.center().x(), bar.center().y() + 20)).name(), QColor(0x292524).name());
+
   state()->showPosToast("เพิ่ม ข้าวกะเพราหมูสับไข่ดาว ลงตะกร้าแล้ว");
   clock.advance(300);
-  qvtest::grab(screen->window(), "pos_mobile_notification");
+  const QImage note(qvtest::grab(screen->window(), "pos_mobile_notification"));
+  auto* card = shownNotification(state());
+  ASSERT_NE(card, nullptr);
+  const QPoint origin = card->mapTo(screen->window(), QPoint(0, 0));
+  const QRectF r = card->cardRect().translated(origin);
+  // A white card with a green-tinted badge at its left.
+  EXPECT_EQ(note.pixelColor(QPointF(r.right() - 12, r.center().y()).toPoint()), QColor(Qt::white));
+  const QColor badge = note.pixelColor(QPointF(r.left() + 16 + 3, r.center().y()).toPoint());
+  EXPECT_GT(badge.green(), badge.red());
+  EXPECT_GT(badge.green(), badge.blue());
 }
 
 }  // namespace
