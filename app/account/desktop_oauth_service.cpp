@@ -18,6 +18,7 @@
 #include "core/app_config.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "account/account_log.h"
 
 namespace qv {
 
@@ -136,7 +137,7 @@ QCoro::Task<QVariantMap> readUser(QString accessToken) {
     if (!d.isObject()) co_return QVariantMap();
     co_return read::map(read::fromJson(d.object()));
   } catch (const std::exception& e) {
-    qDebug() << "[DesktopOAuth] user read failed:" << e.what();
+    qCDebug(qv::lcAccount) << "[DesktopOAuth] user read failed:" << e.what();
     co_return QVariantMap();
   }
 }
@@ -260,7 +261,7 @@ void DesktopOAuthListener::handle(QTcpSocket* s, const QByteArray& method, const
     return;
   }
   const auto refuse = [s](const QString& why) {
-    qDebug().noquote() << "[DesktopOAuth] submit-token error: " + why;
+    qCDebug(qv::lcAccount).noquote() << "[DesktopOAuth] submit-token error: " + why;
     answerJson(s, 400, QJsonObject{{"error", "Invalid token"}});
   };
   // Only the bridge page of this listener may post: a JSON request (which a

@@ -15,6 +15,7 @@
 #include "session/storage_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "account/account_log.h"
 
 namespace qv {
 
@@ -134,7 +135,7 @@ void LoginPageState::startDetachedTask(QCoro::Task<> task) {
     try {
       co_await std::move(t);
     } catch (const std::exception& e) {
-      qDebug() << "[Login] background task failed:" << e.what();
+      qCDebug(qv::lcAccount) << "[Login] background task failed:" << e.what();
     }
   }(std::move(task));
 }
@@ -495,7 +496,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
       const std::optional<QString> got = co_await std::move(stored);
       token = got.value_or(QString());
     } catch (const std::exception& e) {
-      qDebug() << "Check existing brand error: " << e.what();
+      qCDebug(qv::lcAccount) << "Check existing brand error: " << e.what();
     }
     if (!self) co_return;
   }
@@ -518,7 +519,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
           }
         }
       } catch (const std::exception& e) {
-        qDebug() << "Check existing brand error: " << e.what();
+        qCDebug(qv::lcAccount) << "Check existing brand error: " << e.what();
       }
       if (!self) co_return;
     }
@@ -530,7 +531,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
       auto post = postJson(ApiService::setupProfile(), body, token);
       co_await std::move(post);
     } catch (const std::exception& e) {
-      qDebug() << "Setup profile error: " << e.what();
+      qCDebug(qv::lcAccount) << "Setup profile error: " << e.what();
     }
     if (!self) co_return;
     try {
@@ -559,7 +560,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
         co_await std::move(cache);
       }
     } catch (const std::exception& e) {
-      qDebug() << "Setup brand error: " << e.what();
+      qCDebug(qv::lcAccount) << "Setup brand error: " << e.what();
     }
   });
   co_await std::move(job);
@@ -610,7 +611,7 @@ QCoro::Task<> LoginPageState::loadExistingStoreInfo() {
     }
     if (mounted_) emit changed();
   } catch (const std::exception& e) {
-    qDebug() << "Error loading existing store info: " << e.what();
+    qCDebug(qv::lcAccount) << "Error loading existing store info: " << e.what();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "session/storage_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "account/account_log.h"
 
 namespace qv {
 
@@ -291,7 +292,7 @@ QCoro::Task<> LoginPageState::saveCurrentAccountToSavedList(QString brand, QVari
     auto load = loadSavedAccounts();
     co_await std::move(load);
   } catch (const std::exception& e) {
-    qDebug() << "Error saving account to saved list: " << e.what();
+    qCDebug(qv::lcAccount) << "Error saving account to saved list: " << e.what();
   }
 }
 
@@ -345,8 +346,9 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
           co_await std::move(hand);
           signedIn = true;
         } else {
-          qDebug().noquote() << "[QuickLogin] Token mismatch! Returned " + rid + " / " + rmail + " vs expected " +
-                                    a.userId + " / " + E + ". Removing corrupted token.";
+          qCDebug(qv::lcAccount).noquote() << "[QuickLogin] Token mismatch! Returned " + rid + " / " + rmail +
+                                                  " vs expected " + a.userId + " / " + E +
+                                                  ". Removing corrupted token.";
           SavedAccount copy = a;
           copy.refreshToken.reset();
           auto remove = SavedAccountsService::removeAccount(a.userId.isEmpty() ? E : a.userId);
@@ -357,7 +359,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
         }
       }
     } catch (const std::exception& ex) {
-      qDebug() << "[QuickLogin] refresh attempt failed:" << ex.what();
+      qCDebug(qv::lcAccount) << "[QuickLogin] refresh attempt failed:" << ex.what();
     }
     if (!self) co_return;
   }

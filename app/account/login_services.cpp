@@ -2,6 +2,7 @@
 
 #include "account/login.h"
 #include "session/quorvane_app_services.h"
+#include "account/account_log.h"
 
 namespace qv {
 
@@ -10,13 +11,13 @@ QCoro::Task<> startServicesAfterLogin(QString brand) {
     auto notify = shellServices().appNotificationInitialize();
     co_await std::move(notify);
   } catch (const std::exception& e) {
-    qDebug() << "Notification service restart failed after login: " << e.what();
+    qCDebug(qv::lcAccount) << "Notification service restart failed after login: " << e.what();
   }
   shellServices().autoPrintStart(brand);
   try {
     shellServices().printerKeepAliveStart(brand);
   } catch (const std::exception& e) {
-    qDebug() << "Printer keep-alive start failed after login: " << e.what();
+    qCDebug(qv::lcAccount) << "Printer keep-alive start failed after login: " << e.what();
   }
   shellServices().presenceStart(brand);
   shellServices().startGlobalAutoSync();

@@ -9,6 +9,7 @@
 
 #include "quorvane/channel.h"
 #include "core/clock.h"
+#include "account/account_log.h"
 
 namespace qv {
 
@@ -58,7 +59,7 @@ QCoro::Task<Stored> readStored() {
   const quorvane::MethodReply reply =
       co_await quorvane::Messenger::instance().invokeMethod(kSecureChannel, QStringLiteral("read"), args);
   if (!reply.ok()) {
-    qDebug() << "[SavedAccounts] secure store read failed:" << quorvane::describe(reply);
+    qCDebug(qv::lcAccount) << "[SavedAccounts] secure store read failed:" << quorvane::describe(reply);
     s.readable = false;
     co_return s;
   }
@@ -67,21 +68,21 @@ QCoro::Task<Stored> readStored() {
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
   if (err.error != QJsonParseError::NoError || !doc.isArray()) {
-    qDebug() << "[SavedAccounts] stored list is not a JSON array; it is kept aside";
+    qCDebug(qv::lcAccount) << "[SavedAccounts] stored list is not a JSON array; it is kept aside";
     s.notAList = text;
     co_return s;
   }
   QList<SavedAccount> all;
   for (const QJsonValue& v : doc.array()) {
     if (!v.isObject()) {
-      qDebug() << "[SavedAccounts] skipped a stored element that is not an object";
+      qCDebug(qv::lcAccount) << "[SavedAccounts] skipped a stored element that is not an object";
       s.unreadable.append(v);
       continue;
     }
     try {
       all.append(SavedAccount::fromJson(v.toObject()));
     } catch (const std::exception& e) {
-      qDebug() << "[SavedAccounts] skipped an unreadable record:" << e.what();
+      qCDebug(qv::lcAccount) << "[SavedAccounts] skipped an unreadable record:" << e.what();
       s.unreadable.append(v);
     }
   }
@@ -118,7 +119,7 @@ QCoro::Task<> writeStored(Stored s, QList<SavedAccount> accounts) {
   for (const QJsonValue& v : s.unreadable) out.append(v);
   const QString text = QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
   auto write = secureWrite(SavedAccountsService::kKey, text);
-  if (!co_await std::move(write)) qDebug() << "[SavedAccounts] secure store write failed";
+  if (!co_await std::move(write)) qCDebug(qv::lcAccount) << "[SavedAccounts] secure store write failed";
 }
 
 template <typename T>

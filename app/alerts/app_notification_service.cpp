@@ -17,6 +17,7 @@
 #include "alerts/windows_alert_sound_player.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "alerts/alerts_log.h"
 
 namespace qv {
 
@@ -73,7 +74,7 @@ QCoro::Task<QString> sessionBrandId() {
     const QString id = co_await std::move(idTask);
     co_return id.trimmed();
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[Notification] store id unavailable:" << e.what();
+    qCDebug(qv::lcAlerts).noquote() << "[Notification] store id unavailable:" << e.what();
   }
   co_return QString();
 }
@@ -103,7 +104,7 @@ void playChoice(const QString& choice, const std::optional<QString>& shop, const
     if (b64.trimmed().isEmpty()) return;
     const auto decoded = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
-      qDebug().noquote() << failure << "stored sound is not base64";
+      qCDebug(qv::lcAlerts).noquote() << failure << "stored sound is not base64";
       return;
     }
     const QString folder = WindowsAudioPlayer::cacheFolder();
@@ -111,7 +112,7 @@ void playChoice(const QString& choice, const std::optional<QString>& shop, const
     const QString path = folder + QStringLiteral("/quorvane_custom.mp3");
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(*decoded) != decoded.decoded.size() || !f.commit()) {
-      qDebug().noquote() << failure << "cannot write" << path;
+      qCDebug(qv::lcAlerts).noquote() << failure << "cannot write" << path;
       return;
     }
     WindowsAudioPlayer::playFile(path);
@@ -138,23 +139,22 @@ QString soundChoice(const std::optional<QString>& shop) {
 QCoro::Task<bool> ttsCall(QString method, QVariantMap args = {}) {
   const auto r = co_await quorvane::Messenger::instance().invokeMethod(
       QString::fromLatin1(AppNotificationService::kTtsChannel), method, args);
-  if (!r.ok()) qDebug().noquote() << "[TTS] speak failed:" << quorvane::describe(r);
+  if (!r.ok()) qCDebug(qv::lcAlerts).noquote() << "[TTS] speak failed:" << quorvane::describe(r);
   co_return r.ok();
 }
 
 // Speaking is not awaited to its end: the call is sent and the alert goes on.
 void speak(const QString& text) {
-  quorvane::Messenger::instance().invokeMethod(QString::fromLatin1(AppNotificationService::kTtsChannel),
-                                               QStringLiteral("speak"),
-                                               QVariantMap{{QStringLiteral("text"), text},
-                                                           {QStringLiteral("language"), QStringLiteral("th-TH")},
-                                                           {QStringLiteral("rate"), 0.45},
-                                                           {QStringLiteral("pitch"), 1.0},
-                                                           {QStringLiteral("volume"), 1.0}},
-                                               [](quorvane::MethodReply r) {
-                                                 if (!r.ok())
-                                                   qDebug().noquote() << "[TTS] speak failed:" << quorvane::describe(r);
-                                               });
+  quorvane::Messenger::instance().invokeMethod(
+      QString::fromLatin1(AppNotificationService::kTtsChannel), QStringLiteral("speak"),
+      QVariantMap{{QStringLiteral("text"), text},
+                  {QStringLiteral("language"), QStringLiteral("th-TH")},
+                  {QStringLiteral("rate"), 0.45},
+                  {QStringLiteral("pitch"), 1.0},
+                  {QStringLiteral("volume"), 1.0}},
+      [](quorvane::MethodReply r) {
+        if (!r.ok()) qCDebug(qv::lcAlerts).noquote() << "[TTS] speak failed:" << quorvane::describe(r);
+      });
 }
 
 }  // namespace
@@ -211,9 +211,9 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString title, QString
   static const QStringList silent{QStringLiteral("SILENT_UPDATE"), QStringLiteral("ORDER_PAID"),
                                   QStringLiteral("ORDER_CANCELLED"), QStringLiteral("TABLE_UPDATE")};
   if (silent.contains(type)) {
-    qDebug().noquote() << "🤫 [Silent Sync] "
-                          "ข้ามการแจ้งเตือนเสียงสำหรับคำสั่ง " +
-                              type;
+    qCDebug(qv::lcAlerts).noquote() << "🤫 [Silent Sync] "
+                                       "ข้ามการแจ้งเตือนเสียงสำหรับคำสั่ง " +
+                                           type;
     co_return;
   }
   const bool isNewOrder = type == kNewOrder;
@@ -224,7 +224,7 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString title, QString
       it = now - it.value() > kDedupWindowMs ? recentOrderAlertTimes.erase(it) : std::next(it);
     }
     if (recentOrderAlertTimes.contains(id)) {
-      qDebug().noquote() << "🔕 [Order Alert Deduplicated] แจ้งเตือนออเดอร์ #" + id + " ไปแล้ว ข้ามการเตือนซ้ำ";
+      qCDebug(qv::lcAlerts).noquote() << "🔕 [Order Alert Deduplicated] แจ้งเตือนออเดอร์ #" + id + " ไปแล้ว ข้ามการเตือนซ้ำ";
       co_return;
     }
     recentOrderAlertTimes.insert(id, now);
@@ -369,7 +369,7 @@ QCoro::Task<> AppNotificationService::previewNotification() {
 }
 
 void AppNotificationService::initialize() {
-  qDebug().noquote() << "[FCM] Cloud messaging is skipped on Windows and the desktop";
+  qCDebug(qv::lcAlerts).noquote() << "[FCM] Cloud messaging is skipped on Windows and the desktop";
 }
 
 QCoro::Task<bool> AppNotificationService::enableForCurrentDevice() {
@@ -378,7 +378,7 @@ QCoro::Task<bool> AppNotificationService::enableForCurrentDevice() {
   if (!co_await h.messagingSupported()) co_return false;
   const QString permission = co_await h.requestPermission();
   if (permission != QLatin1String("authorized") && permission != QLatin1String("provisional")) {
-    qDebug().noquote() << "[FCM] Notification permission not granted";
+    qCDebug(qv::lcAlerts).noquote() << "[FCM] Notification permission not granted";
     co_return false;
   }
   // Foreground presentation: alert, badge and sound; the desktop has no such
@@ -388,14 +388,14 @@ QCoro::Task<bool> AppNotificationService::enableForCurrentDevice() {
     const auto [value, error] = co_await hooks().pushToken();
     if (!value.trimmed().isEmpty()) {
       token = value;
-      qDebug().noquote() << "[FCM] Push token is ready";
+      qCDebug(qv::lcAlerts).noquote() << "[FCM] Push token is ready";
       break;
     }
-    qDebug().noquote() << "[FCM] Attempt " + QString::number(attempt) + " to get token failed: " + error;
+    qCDebug(qv::lcAlerts).noquote() << "[FCM] Attempt " + QString::number(attempt) + " to get token failed: " + error;
     if (attempt < 5) co_await sleepFor(1000);
   }
   if (token.isEmpty()) {
-    qDebug().noquote() << "[FCM] Token is unavailable";
+    qCDebug(qv::lcAlerts).noquote() << "[FCM] Token is unavailable";
     co_return false;
   }
   co_await saveFcmTokenToServer(token);
@@ -422,12 +422,12 @@ QCoro::Task<> AppNotificationService::saveFcmTokenToServer(QString token) {
                                  QJsonDocument(body).toJson(QJsonDocument::Compact), kFcmTimeoutMs);
     const ApiResponse r = co_await std::move(post);
     if (r.statusCode == 200) {
-      qDebug().noquote() << "[FCM] Token saved";
+      qCDebug(qv::lcAlerts).noquote() << "[FCM] Token saved";
     } else {
-      qDebug().noquote() << "[FCM] Token save failed: HTTP" << r.statusCode;
+      qCDebug(qv::lcAlerts).noquote() << "[FCM] Token save failed: HTTP" << r.statusCode;
     }
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[FCM] Token save failed:" << e.what();
+    qCDebug(qv::lcAlerts).noquote() << "[FCM] Token save failed:" << e.what();
   }
 }
 
@@ -436,7 +436,7 @@ QCoro::Task<bool> ensureCloudAppInitialized() {
   const auto core =
       co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeCore"));
   if (!core.ok()) {
-    qDebug().noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(core);
+    qCDebug(qv::lcAlerts).noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(core);
     co_return false;
   }
   if (!read::list(core.value).isEmpty()) co_return true;
@@ -445,7 +445,8 @@ QCoro::Task<bool> ensureCloudAppInitialized() {
   appArgs.insert(QString::fromUtf8("options"), QVariantMap());
   const auto app =
       co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeApp"), appArgs);
-  if (!app.ok()) qDebug().noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(app);
+  if (!app.ok())
+    qCDebug(qv::lcAlerts).noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(app);
   co_return app.ok();
 }
 
@@ -453,15 +454,15 @@ QCoro::Task<> backgroundMessageHandler(QVariantMap message) {
   // The plug-ins of a background context are those of the running engine.
   co_await ensureCloudAppInitialized();
   const QVariantMap data = read::map(message.value(QString::fromUtf8("data")));
-  qDebug().noquote() << "[FCM Background]"
-                     << QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
+  qCDebug(qv::lcAlerts).noquote() << "[FCM Background]"
+                                  << QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
   const QString messageShop = read::firstText(data, {"brandId", "brand_id"}).trimmed();
   auto& h = AppNotificationService::hooks();
   auto sessionTask = sessionBrandId();
   const QString currentShop = co_await std::move(sessionTask);
   if (!messageShop.isEmpty() && !currentShop.isEmpty() && messageShop != currentShop) {
-    qDebug().noquote() << "[FCM Background Ignored] ข้อความจากร้านอื่น (" + messageShop + ") ไม่ตรงกับร้านปัจจุบัน (" +
-                              currentShop + ")";
+    qCDebug(qv::lcAlerts).noquote() << "[FCM Background Ignored] ข้อความจากร้านอื่น (" + messageShop +
+                                           ") ไม่ตรงกับร้านปัจจุบัน (" + currentShop + ")";
     co_return;
   }
   if (h.backgroundInbox) h.backgroundInbox(message);

@@ -12,6 +12,7 @@
 #include "ui/soft_shadow.h"
 #include "ui/text_lines.h"
 #include "core/clock.h"
+#include "alerts/alerts_log.h"
 
 namespace qv {
 
@@ -56,10 +57,10 @@ void removeSnackBar() {
 void showBanner(const OrderNotice& notice) {
   ui::OverlayHost* host = resolveOverlay();
   if (!host) {
-    qDebug().noquote() << "❌ [FCM Global Overlay] Overlay state is null via all resolution attempts!";
+    qCDebug(qv::lcAlerts).noquote() << "❌ [FCM Global Overlay] Overlay state is null via all resolution attempts!";
     return;
   }
-  qDebug().noquote() << "✅ [FCM Global Overlay] Overlay resolved successfully. Showing overlay...";
+  qCDebug(qv::lcAlerts).noquote() << "✅ [FCM Global Overlay] Overlay resolved successfully. Showing overlay...";
   removeBanner();
   auto* banner = new OrderAlertBanner(host, notice);
   host->attach(banner, ui::OverlayHost::BannerLayer);

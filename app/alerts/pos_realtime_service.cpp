@@ -15,6 +15,7 @@
 #include "core/app_config.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "alerts/alerts_log.h"
 
 namespace qv {
 
@@ -138,7 +139,7 @@ void PosRealtimeService::dropSocket() {
 void PosRealtimeService::connectSocket() {
   if (!running_ || connecting_ || isConnected() || shopId_.isEmpty()) return;
   connecting_ = true;
-  qDebug().noquote() << "🔌 [Realtime] Connecting for brand" << shopId_ << "...";
+  qCDebug(qv::lcAlerts).noquote() << "🔌 [Realtime] Connecting for brand" << shopId_ << "...";
   const quint64 attempt = ++attempt_;
   auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
   AppConfig::installTlsTrust();
@@ -153,7 +154,7 @@ void PosRealtimeService::connectSocket() {
                      if (!opened_) {
                        onFailed(attempt, socket->errorString());
                      } else {
-                       qDebug().noquote() << "❌ [Realtime] WebSocket error: " + socket->errorString();
+                       qCDebug(qv::lcAlerts).noquote() << "❌ [Realtime] WebSocket error: " + socket->errorString();
                        scheduleReconnect();
                      }
                    });
@@ -183,14 +184,14 @@ void PosRealtimeService::onOpened(quint64 attempt) {
   openTimeout_ = 0;
   opened_ = true;
   connecting_ = false;
-  qDebug().noquote() << "✅ [Realtime] Connected";
+  qCDebug(qv::lcAlerts).noquote() << "✅ [Realtime] Connected";
   startHeartbeat();
   subscribeChannels(shopId_);
 }
 
 void PosRealtimeService::onFailed(quint64 attempt, const QString& error) {
   if (attempt != attempt_) return;
-  qDebug().noquote() << "❌ [Realtime] Connect failed: " + error;
+  qCDebug(qv::lcAlerts).noquote() << "❌ [Realtime] Connect failed: " + error;
   connecting_ = false;
   scheduleReconnect();
 }
@@ -201,7 +202,7 @@ void PosRealtimeService::onClosed(quint64 attempt) {
     onFailed(attempt, socket_ ? socket_->errorString() : QStringLiteral("closed"));
     return;
   }
-  qDebug().noquote() << "⚠️ [Realtime] WebSocket closed. Scheduling reconnect...";
+  qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] WebSocket closed. Scheduling reconnect...";
   scheduleReconnect();
 }
 
@@ -241,7 +242,7 @@ void PosRealtimeService::sendJson(const QByteArray& json) {
   const QString text = QString::fromUtf8(json);
   if (observer_) observer_(true, text);
   const qint64 sent = socket_->sendTextMessage(text);
-  if (sent < 0) qDebug().noquote() << "❌ [Realtime] Send error: " + socket_->errorString();
+  if (sent < 0) qCDebug(qv::lcAlerts).noquote() << "❌ [Realtime] Send error: " + socket_->errorString();
 }
 
 void PosRealtimeService::scheduleReconnect() {
@@ -274,7 +275,7 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError) {
-      qDebug().noquote() << "⚠️ [Realtime] Parse message error: " + err.errorString();
+      qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] Parse message error: " + err.errorString();
       return;
     }
     if (!doc.isObject()) return;
@@ -283,7 +284,7 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
     const QString event = eventValue.isValid() && !eventValue.isNull() ? read::text(eventValue) : QString();
     if (event == QLatin1String("phx_reply") || event == QLatin1String("system")) return;
     const QVariant payloadValue = msg.value(QStringLiteral("payload"));
-    qDebug().noquote() << "📩 [Realtime Event] " + event + ": " + compact(payloadValue);
+    qCDebug(qv::lcAlerts).noquote() << "📩 [Realtime Event] " + event + ": " + compact(payloadValue);
     const bool payloadIsObject = payloadValue.typeId() == QMetaType::QVariantMap;
     if (!payloadIsObject) return;
     const QVariantMap payload = payloadValue.toMap();
@@ -336,9 +337,9 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
       newOrder(record);
     }
   } catch (const std::exception& e) {
-    qDebug().noquote() << "⚠️ [Realtime] Parse message error: " + QString::fromUtf8(e.what());
+    qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] Parse message error: " + QString::fromUtf8(e.what());
   } catch (...) {
-    qDebug().noquote() << "⚠️ [Realtime] Parse message error: unknown";
+    qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] Parse message error: unknown";
   }
 }
 

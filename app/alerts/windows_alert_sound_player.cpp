@@ -1,4 +1,5 @@
 #include "alerts/windows_alert_sound_player.h"
+#include "alerts/alerts_log.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -163,18 +164,18 @@ void WindowsAudioPlayer::playAsset(const QString& name) {
   const QString key = QStringLiteral(":/sounds/") + file;
   QFile bundled(key);
   if (file.isEmpty() || !bundled.open(QIODevice::ReadOnly)) {
-    qDebug().noquote() << "[WindowsAudioPlayer] playAsset error: no asset" << name;
+    qCDebug(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: no asset" << name;
     return;
   }
   const QByteArray bytes = bundled.readAll();
   if (!QDir().mkpath(cacheFolder())) {
-    qDebug().noquote() << "[WindowsAudioPlayer] playAsset error: cannot create" << cacheFolder();
+    qCDebug(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: cannot create" << cacheFolder();
     return;
   }
   const QString target = cacheFolder() + QStringLiteral("/quorvane_") + file;
   QSaveFile out(target);
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-    qDebug().noquote() << "[WindowsAudioPlayer] playAsset error: cannot write" << target;
+    qCDebug(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: cannot write" << target;
     return;
   }
   playFile(target);

@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 
 #include "build_config.h"
+#include "core/core_log.h"
 
 #ifndef QV_DEFAULT_BACKEND_ANON_KEY
 #define QV_DEFAULT_BACKEND_ANON_KEY ""
@@ -40,14 +41,14 @@ bool installTlsTrust() {
   if (path.isEmpty() || path == g_installedCa) return true;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    qDebug() << "[CONFIG] CA file cannot be read:" << path;
+    qCDebug(qv::lcCore) << "[CONFIG] CA file cannot be read:" << path;
     return false;
   }
   const QByteArray data = f.readAll();
   QList<QSslCertificate> certs = QSslCertificate::fromData(data, QSsl::Pem);
   if (certs.isEmpty()) certs = QSslCertificate::fromData(data, QSsl::Der);
   if (certs.isEmpty()) {
-    qDebug() << "[CONFIG] CA file holds no certificate:" << path;
+    qCDebug(qv::lcCore) << "[CONFIG] CA file holds no certificate:" << path;
     return false;
   }
   QSslConfiguration conf = QSslConfiguration::defaultConfiguration();

@@ -1,4 +1,5 @@
 #include "core/start_detached.h"
+#include "core/core_log.h"
 
 #include <QDebug>
 #include <exception>
@@ -19,7 +20,7 @@ void reportUncaughtError(const QString& error, const QString& stack) {
     r(error, stack);
     return;
   }
-  qWarning().noquote() << "[uncaught]" << error << stack;
+  qCWarning(qv::lcCore).noquote() << "[uncaught]" << error << stack;
 }
 
 void startDetached(QCoro::Task<> task) {

@@ -9,6 +9,7 @@
 #include "data/row_writer.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "data/data_log.h"
 
 namespace qv {
 
@@ -89,7 +90,7 @@ void addMissing(Connection& c, const QString& table, std::initializer_list<std::
     if (!have.contains(QLatin1String(column))) c.execute(QString::fromUtf8(sql));
 }
 
-void debugLine(const QString& line) { qDebug().noquote() << line; }
+void debugLine(const QString& line) { qCDebug(qv::lcData).noquote() << line; }
 
 QString errorText(const std::exception_ptr& e) {
   try {

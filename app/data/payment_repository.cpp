@@ -9,6 +9,7 @@
 #include "data/row_writer.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "data/data_log.h"
 
 namespace qv {
 
@@ -116,7 +117,7 @@ QCoro::Task<> PaymentRepository::savePaymentToLocal(QVariantList itemsToSave, QV
   });
   co_await std::move(writeJob);
 
-  qDebug().noquote() << "✅ [SQLITE] บันทึกข้อมูลการชำระเงินออฟไลน์ลงเครื่องเสร็จสมบูรณ์!";
+  qCDebug(qv::lcData).noquote() << "✅ [SQLITE] บันทึกข้อมูลการชำระเงินออฟไลน์ลงเครื่องเสร็จสมบูรณ์!";
   // The sale is stored; the upload is the sync worker's, which registers the
   // default hand-off (tests install their own).
   if (const auto& handOff = syncHandOff()) {

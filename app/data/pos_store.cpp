@@ -13,6 +13,7 @@
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "data/row_writer.h"
+#include "data/data_log.h"
 
 namespace qv {
 
@@ -153,11 +154,12 @@ void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds
     const QString id = read::trimmed(row.value("id"));
     if (id.isEmpty() || listed.contains(id)) continue;
     if (!waitsInSyncQueue(c, id) && !keepIds.contains(id)) {
-      qDebug().noquote() << QStringLiteral(
-                                "🧹 [POS Auto-clean] ลบออเดอร์เก่า/ที่คิดเงินแล้ว #%1 "
-                                "ออกจาก "
-                                "SQLite")
-                                .arg(id);
+      qCDebug(qv::lcData).noquote() << QStringLiteral(
+                                           "🧹 [POS Auto-clean] ลบออเดอร์เก่า/ที่คิดเงินแล้ว "
+                                           "#%1 "
+                                           "ออกจาก "
+                                           "SQLite")
+                                           .arg(id);
       deleteOrder(c, id);
       continue;
     }

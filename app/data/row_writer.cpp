@@ -7,6 +7,7 @@
 #include <QJsonValue>
 
 #include "data/sqlite_database.h"
+#include "data/data_log.h"
 
 namespace qv::db {
 
@@ -60,8 +61,8 @@ RowStatement buildInsert(Connection& c, const QString& table, const QVariantMap&
   else
     st.sql = verb + quoteIdentifier(table) + " (" + cols + ") VALUES (" + placeholders(int(st.values.size())) + ")";
   if (!st.keys.dropped.isEmpty())
-    qDebug().noquote() << "[DB] keys that are not columns of" << table
-                       << "were left out:" << st.keys.dropped.join(QStringLiteral(", "));
+    qCDebug(qv::lcData).noquote() << "[DB] keys that are not columns of" << table
+                                  << "were left out:" << st.keys.dropped.join(QStringLiteral(", "));
   return st;
 }
 

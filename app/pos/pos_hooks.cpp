@@ -5,6 +5,7 @@
 
 #include "core/value_reader.h"
 #include "pos/pos_screen.h"
+#include "pos/pos_log.h"
 
 namespace qv {
 
@@ -20,7 +21,7 @@ class LoggingTicketQueue : public KitchenTicketQueue {
   QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket) override {
     const QString id = read::trimmed(ticket.value("order_id"));
     if (!id.isEmpty()) claimed_.insert(brandId + QStringLiteral("::") + id);
-    qDebug().noquote() << "🖨️ [AutoPrint] kitchen ticket (no printer queue on this build):" << id;
+    qCDebug(qv::lcPos).noquote() << "🖨️ [AutoPrint] kitchen ticket (no printer queue on this build):" << id;
     co_return;
   }
 

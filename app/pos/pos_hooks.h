@@ -1,6 +1,6 @@
 // What later features hand to the POS screen. The POS names none of them:
-// printing registers its kitchen-ticket queue here, and features that work on
-// an open screen (the bill's keys and scanner, the table picker, the guided
+// printing registers its kitchen-ticket queue here, checkout its pay flow, and
+// features that work on an open screen (the bill's keys and scanner, the table picker, the guided
 // tour) register to be told when a screen starts and ends.
 #pragma once
 
@@ -42,6 +42,9 @@ struct PosHooks {
   KitchenTicketQueue& kitchenTickets() const;
 
   using ScreenHook = std::function<void(PosScreenState&)>;
+  // The pay flow, started by the bill's pay button. While it is empty the
+  // bill shows no pay button.
+  ScreenHook paymentRequested;
   // Each is called once a screen's state is attached to its screen (before
   // its start-up load), and once when the state is disposed (before its
   // notifiers turn inert).

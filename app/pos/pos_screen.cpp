@@ -25,6 +25,7 @@
 #include "core/value_reader.h"
 #include "ui/image_cache.h"
 #include "ui/zarvopos_loading.h"
+#include "pos/pos_log.h"
 
 namespace qv {
 
@@ -135,7 +136,7 @@ void PosScreenState::didChangeAppLifecycleState(AppLifecycleState state) {
 }
 
 void PosScreenState::didHaveMemoryPressure() {
-  qDebug().noquote() << "[POS] ⚠️ System memory pressure warning! Clearing image caches...";
+  qCDebug(qv::lcPos).noquote() << "[POS] ⚠️ System memory pressure warning! Clearing image caches...";
   ui::ImageCache::instance().clear();
 }
 
@@ -192,7 +193,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
         cashierDisplayName = email;
     }
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[POS] Failed to load cashier profile name:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] Failed to load cashier profile name:" << errorText(e);
   }
   if (disposed_) co_return;
 
@@ -239,7 +240,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
 QCoro::Task<> PosScreenState::handleNetworkReconnected() {
   auto self = shared_from_this();
   try {
-    qDebug().noquote() << "[POS] 🌐 Internet reconnected: Refreshing session & live POS data...";
+    qCDebug(qv::lcPos).noquote() << "[POS] 🌐 Internet reconnected: Refreshing session & live POS data...";
     auto tokenJob = StorageService::getToken();
     const std::optional<QString> token = co_await std::move(tokenJob);
     if (mounted() && token && !token->isEmpty()) setState([&] { authToken = token; });
@@ -248,7 +249,7 @@ QCoro::Task<> PosScreenState::handleNetworkReconnected() {
       auto job = sync.runSyncWorker();
       co_await std::move(job);
     } catch (const std::exception& e) {
-      qDebug().noquote() << "[SYNC] Background sync on reconnect error:" << errorText(e);
+      qCDebug(qv::lcPos).noquote() << "[SYNC] Background sync on reconnect error:" << errorText(e);
     }
     if (mounted()) {
       auto fetch = fetchPosData();
@@ -257,7 +258,7 @@ QCoro::Task<> PosScreenState::handleNetworkReconnected() {
       co_await std::move(settings);
     }
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[POS] Reconnect handler error:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] Reconnect handler error:" << errorText(e);
   }
 }
 

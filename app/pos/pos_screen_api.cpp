@@ -26,6 +26,7 @@
 #include "settings/brand_settings.h"
 #include "settings/brand_settings_store.h"
 #include "settings/brand_tutorial_service.h"
+#include "pos/pos_log.h"
 
 namespace qv {
 
@@ -109,7 +110,7 @@ QCoro::Task<> PosScreenState::performFetchPosData() {
         setState();
         tables.publishTableSelectorData(false);
       }
-      qDebug().noquote() << QStringLiteral("โหลดข้อมูลล้มเหลว: ") + reason;
+      qCDebug(qv::lcPos).noquote() << QStringLiteral("โหลดข้อมูลล้มเหลว: ") + reason;
     }
   } catch (...) {
     failure = std::current_exception();
@@ -176,7 +177,8 @@ QCoro::Task<QList<QVariantMap>> PosScreenState::reconcileUnpaidOrders(PosInitRep
   auto job = store_.mergePendingTableOrders(brandId(), reply.backendOrders, builtHere);
   const PosStore::MergedOrders merged = co_await std::move(job);
   // The refresh goes on with the list as far as the merge got.
-  if (!merged.error.isEmpty()) qDebug().noquote() << "[POS] Error merging local pending orders:" << merged.error;
+  if (!merged.error.isEmpty())
+    qCDebug(qv::lcPos).noquote() << "[POS] Error merging local pending orders:" << merged.error;
   co_return merged.orders;
 }
 
@@ -237,7 +239,7 @@ QCoro::Task<> PosScreenState::cachePosInit(PosInitReply reply) {
   auto storeJob = store_.replaceCatalogue(brand, reply.data, tables.tableList, keptPaths);
   co_await std::move(storeJob);
   startDetached(cacheProductImages(catalogue.productList));
-  qDebug().noquote() << "✅ [SQLITE] แคช Master Data สำเร็จ";
+  qCDebug(qv::lcPos).noquote() << "✅ [SQLITE] แคช Master Data สำเร็จ";
 }
 
 // ------------------------------------------------------------------ store record
@@ -296,7 +298,7 @@ QCoro::Task<> PosScreenState::fetchBrandSettings() {
     co_await std::move(scanner);
     if (mounted()) setState([&] { brandRecord = record; });
   } catch (const std::exception& e) {
-    qDebug().noquote() << QStringLiteral("โหลดข้อมูลร้านค้าล้มเหลว: ") + errorText(e);
+    qCDebug(qv::lcPos).noquote() << QStringLiteral("โหลดข้อมูลร้านค้าล้มเหลว: ") + errorText(e);
   }
 }
 
@@ -394,7 +396,7 @@ QCoro::Task<> PosScreenState::cacheProductImages(QList<QVariantMap> products) {
     }
     if (mounted() && (*downloaded || !updates->isEmpty())) setState([this] { syncCartImagesFromProducts(); });
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[POS] picture caching pass failed:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] picture caching pass failed:" << errorText(e);
   }
   catalogue.isCachingImages = false;
   if (PosImagePathResolver::takeRerun(brand) && mounted()) startDetached(cacheProductImages(catalogue.productList));
@@ -458,7 +460,7 @@ QCoro::Task<> PosScreenState::restoreActiveTableOrderIfAny() {
       break;
     }
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[POS] _restoreActiveTableOrderIfAny error:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] _restoreActiveTableOrderIfAny error:" << errorText(e);
   }
 }
 
@@ -485,12 +487,12 @@ QCoro::Task<bool> PosScreenState::checkIfOrderAlreadyPaid(QVariantMap order) {
     if (!doc.isObject()) co_return false;
     const QJsonValue paid = doc.object().value(QStringLiteral("is_paid"));
     if (paid.isBool() && paid.toBool()) {
-      qDebug().noquote() << "🛡️ [POS] "
-                            "ตรวจพบว่าออเดอร์/โต๊ะนี้ถูกชำระเงินแล้วจากเครื่องอื่น";
+      qCDebug(qv::lcPos).noquote() << "🛡️ [POS] "
+                                      "ตรวจพบว่าออเดอร์/โต๊ะนี้ถูกชำระเงินแล้วจากเครื่องอื่น";
       co_return true;
     }
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[POS] _checkIfOrderAlreadyPaid check error/timeout:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] _checkIfOrderAlreadyPaid check error/timeout:" << errorText(e);
   }
   co_return false;
 }

@@ -10,6 +10,7 @@
 #include "session/preference_store.h"
 #include "settings/ble_barcode_service.h"
 #include "settings/brand_settings_store.h"
+#include "pos/pos_log.h"
 
 namespace qv {
 
@@ -53,9 +54,9 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
     });
     tables.publishTableSelectorData(false);
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[OFFLINE POS] Cannot read local cache:" << QString::fromUtf8(e.what());
+    qCDebug(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache:" << QString::fromUtf8(e.what());
   } catch (...) {
-    qDebug().noquote() << "[OFFLINE POS] Cannot read local cache: unknown error";
+    qCDebug(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache: unknown error";
   }
 }
 

@@ -17,6 +17,7 @@
 #include "session/preference_store.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "pos/pos_log.h"
 
 namespace qv {
 
@@ -267,21 +268,22 @@ QCoro::Task<> PosScreenState::handleIncomingNewOrder(QVariantMap order) {
     const QString channel = read::text(order.value("channel")).toLower();
     if (channel == QLatin1String("staff_pos") || channel == QLatin1String("pos") ||
         read::isTrue(order.value("is_local"))) {
-      qDebug().noquote()
+      qCDebug(qv::lcPos).noquote()
           << QStringLiteral(
                  "🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 (โต๊ะ %2) "
                  "ซิงค์แบบเงียบสนิท")
                  .arg(id, label);
       co_return;
     }
-    qDebug().noquote() << QStringLiteral("🔔 [POS Order Alert] ตรวจพบออเดอร์จากลูกค้า: #%1 (โต๊ะ %2)").arg(id, label);
+    qCDebug(qv::lcPos).noquote()
+        << QStringLiteral("🔔 [POS Order Alert] ตรวจพบออเดอร์จากลูกค้า: #%1 (โต๊ะ %2)").arg(id, label);
     // The ticket does not wait for the alert's sound and voice.
     startDetached(AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + label, kNewOrderBody,
                                                               QStringLiteral("NEW_ORDER"), brandId_, id));
     auto print = autoPrintKitchenTicketForOrder(order);
     co_await std::move(print);
   } catch (const std::exception& e) {
-    qDebug().noquote() << "❌ [POS Order Alert] Error handling incoming order:" << QString::fromUtf8(e.what());
+    qCDebug(qv::lcPos).noquote() << "❌ [POS Order Alert] Error handling incoming order:" << QString::fromUtf8(e.what());
   }
 }
 
@@ -290,28 +292,28 @@ QCoro::Task<> PosScreenState::autoPrintKitchenTicketForOrder(QVariantMap order) 
   try {
     auto gate = autoPrintGateOpen();
     if (!(co_await std::move(gate))) {
-      qDebug().noquote() << QStringLiteral(
-                                "🖨️ [AutoPrint] "
-                                "ปิดการพิมพ์อัตโนมัติสำหรับร้าน "
-                                "%1")
-                                .arg(brandId_);
+      qCDebug(qv::lcPos).noquote() << QStringLiteral(
+                                          "🖨️ [AutoPrint] "
+                                          "ปิดการพิมพ์อัตโนมัติสำหรับร้าน "
+                                          "%1")
+                                          .arg(brandId_);
       co_return;
     }
     const QString id = read::trimmed(order.value("id"));
     if (id.isEmpty()) co_return;
     KitchenTicketQueue& queue = hooks().kitchenTickets();
     if (queue.isOrderHandled(brandId_, id)) {
-      qDebug().noquote() << QStringLiteral(
-                                "🖨️ [AutoPrint] ออเดอร์ #%1 "
-                                "ถูกพิมพ์หรืออยู่ในคิวแล้ว")
-                                .arg(id);
+      qCDebug(qv::lcPos).noquote() << QStringLiteral(
+                                          "🖨️ [AutoPrint] ออเดอร์ #%1 "
+                                          "ถูกพิมพ์หรืออยู่ในคิวแล้ว")
+                                          .arg(id);
       co_return;
     }
     const QVariantList items = liveTicketItems(order, true);
     if (items.isEmpty()) co_return;
     const IncomingOrderTicket ticket =
         makeTicket(ticketBrandName(), order.value("table_label"), id, items, PosBillState::orderTotal(order));
-    qDebug().noquote()
+    qCDebug(qv::lcPos).noquote()
         << QStringLiteral(
                "🖨️ [AutoPrint] ส่งพิมพ์ใบครัวสำหรับออเดอร์ "
                "#%1...")
@@ -319,7 +321,7 @@ QCoro::Task<> PosScreenState::autoPrintKitchenTicketForOrder(QVariantMap order) 
     auto enqueue = queue.enqueueReceipt(brandId_, ticket);
     co_await std::move(enqueue);
   } catch (const std::exception& e) {
-    qDebug().noquote() << "❌ [_autoPrintKitchenTicketForOrder] failed:" << QString::fromUtf8(e.what());
+    qCDebug(qv::lcPos).noquote() << "❌ [_autoPrintKitchenTicketForOrder] failed:" << QString::fromUtf8(e.what());
   }
 }
 

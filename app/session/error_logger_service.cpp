@@ -22,6 +22,7 @@
 #include "session/storage_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "session/session_log.h"
 
 namespace qv {
 
@@ -292,9 +293,10 @@ QCoro::Task<> ErrorLoggerService::sendErrorPayload(QJsonObject record) {
     co_await saveOfflinePayload(record);
     co_await flushPendingLogs();
   } catch (const std::exception& e) {
-    qDebug().noquote() << QStringLiteral("[ErrorLoggerService] Send failed silently: ") + QString::fromUtf8(e.what());
+    qCDebug(qv::lcSession).noquote() << QStringLiteral("[ErrorLoggerService] Send failed silently: ") +
+                                            QString::fromUtf8(e.what());
   } catch (...) {
-    qDebug().noquote() << "[ErrorLoggerService] Send failed silently: unknown error";
+    qCDebug(qv::lcSession).noquote() << "[ErrorLoggerService] Send failed silently: unknown error";
   }
   --sendsInFlight_;
 }
@@ -349,7 +351,7 @@ QCoro::Task<> ErrorLoggerService::flushPass(bool* leave) {
     const auto record = parseObject(text);
     if (!record) {
       // A broken entry would otherwise block every later one for good.
-      qDebug().noquote() << "[ErrorLoggerService] Dropped a queued log entry that does not parse";
+      qCDebug(qv::lcSession).noquote() << "[ErrorLoggerService] Dropped a queued log entry that does not parse";
       done.insert(text);
       continue;
     }

@@ -13,6 +13,7 @@
 #include "data/sqlite_database.h"
 #include "session/storage_service.h"
 #include "core/value_reader.h"
+#include "session/session_log.h"
 
 namespace qv {
 
@@ -189,7 +190,7 @@ QCoro::Task<bool> ProductSyncService::syncProductsFromCloud(std::optional<QStrin
     co_await std::move(job);
     co_return true;
   } catch (const std::exception& e) {
-    qDebug().noquote() << QStringLiteral("[ProductSync] sync failed: ") + QString::fromUtf8(e.what());
+    qCDebug(qv::lcSession).noquote() << QStringLiteral("[ProductSync] sync failed: ") + QString::fromUtf8(e.what());
     co_return false;
   } catch (...) {
     co_return false;

@@ -19,6 +19,7 @@
 #include "session/error_logger_service.h"
 #include "session/preference_store.h"
 #include "core/value_reader.h"
+#include "session/session_log.h"
 
 namespace qv {
 
@@ -28,7 +29,7 @@ void inert(const char* name) {
   static QSet<QByteArray> said;
   if (said.contains(name)) return;
   said.insert(name);
-  qDebug().noquote() << "[Shell]" << name << "is not available in this build yet; skipped";
+  qCDebug(qv::lcSession).noquote() << "[Shell]" << name << "is not available in this build yet; skipped";
 }
 
 ShellServices* g_installed = nullptr;
@@ -181,7 +182,7 @@ QCoro::Task<> ensureCloudDefaultApp() {
   const quorvane::MethodReply reply = co_await quorvane::Messenger::instance().invokeMethod(
       QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeCore"));
   if (!reply.ok()) {
-    qDebug().noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(reply);
+    qCDebug(qv::lcSession).noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(reply);
     co_return;
   }
   if (!read::list(reply.value).isEmpty()) co_return;
@@ -192,7 +193,8 @@ QCoro::Task<> ensureCloudDefaultApp() {
                                                  {"messagingSenderId", "000000000000"}}}};
   const quorvane::MethodReply app = co_await quorvane::Messenger::instance().invokeMethod(
       QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeApp"), args);
-  if (!app.ok()) qDebug().noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(app);
+  if (!app.ok())
+    qCDebug(qv::lcSession).noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(app);
 }
 
 }  // namespace qv

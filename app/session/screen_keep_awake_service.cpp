@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "quorvane/channel.h"
+#include "session/session_log.h"
 
 namespace qv {
 
@@ -26,7 +27,7 @@ QCoro::Task<> ScreenKeepAwakeService::enable() {
   // native state on until the last one ends.
   if (g_refCount++ != 0) co_return;
   const quorvane::MethodReply reply = co_await keepAwake(true);
-  if (!reply.ok()) qDebug().noquote() << "[ScreenKeepAwake] enable failed: " + quorvane::describe(reply);
+  if (!reply.ok()) qCDebug(qv::lcSession).noquote() << "[ScreenKeepAwake] enable failed: " + quorvane::describe(reply);
 }
 
 QCoro::Task<> ScreenKeepAwakeService::disable() {
@@ -34,7 +35,7 @@ QCoro::Task<> ScreenKeepAwakeService::disable() {
   if (g_refCount > 0) co_return;
   g_refCount = 0;
   const quorvane::MethodReply reply = co_await keepAwake(false);
-  if (!reply.ok()) qDebug().noquote() << "[ScreenKeepAwake] disable failed: " + quorvane::describe(reply);
+  if (!reply.ok()) qCDebug(qv::lcSession).noquote() << "[ScreenKeepAwake] disable failed: " + quorvane::describe(reply);
 }
 
 }  // namespace qv

@@ -26,6 +26,7 @@
 #include "session/preference_store.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "session/session_log.h"
 
 namespace qv {
 
@@ -440,7 +441,7 @@ QCoro::Task<> StorageService::cleanIfCorrupted() {
       f.close();
       if (bytes.isEmpty() || bytes.contains('\0')) {
         QFile::remove(path);
-        qDebug().noquote() << "[STORAGE] Deleted corrupted null-byte file: " + path;
+        qCDebug(qv::lcSession).noquote() << "[STORAGE] Deleted corrupted null-byte file: " + path;
         continue;
       }
       ok = isJsonText(bytes, &error);
@@ -449,7 +450,8 @@ QCoro::Task<> StorageService::cleanIfCorrupted() {
     }
     if (!ok) {
       if (QFile::exists(path)) QFile::remove(path);
-      qDebug().noquote() << QStringLiteral("[STORAGE] Deleted invalid JSON file: %1 (%2)").arg(path, error);
+      qCDebug(qv::lcSession).noquote()
+          << QStringLiteral("[STORAGE] Deleted invalid JSON file: %1 (%2)").arg(path, error);
     }
   }
   co_return;
@@ -467,15 +469,16 @@ QCoro::Task<> StorageService::sanitizeStorage() {
   try {
     co_await cleanIfCorrupted();
   } catch (const std::exception& e) {
-    qDebug().noquote() << QStringLiteral("[STORAGE] Pre-check error: ") + QString::fromUtf8(e.what());
+    qCDebug(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Pre-check error: ") + QString::fromUtf8(e.what());
   }
   auto& prefs = PreferenceStore::instance();
   prefs.close();
   QString error;
   if (!prefs.open(&error)) {
-    qDebug().noquote() << QStringLiteral("[STORAGE] Preference store was corrupt at start-up: ") + error;
+    qCDebug(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Preference store was corrupt at start-up: ") + error;
     co_await forceResetPreferences();
-    if (!prefs.open(&error)) qDebug().noquote() << QStringLiteral("[STORAGE] Preference store retry failed: ") + error;
+    if (!prefs.open(&error))
+      qCDebug(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Preference store retry failed: ") + error;
   }
   co_await moveLegacyTokenToSecureStore();
 }
@@ -490,7 +493,8 @@ QCoro::Task<> StorageService::moveLegacyTokenToSecureStore() {
     const auto current = co_await secureRead(kAccessToken);
     if (!legacy.isEmpty() && (!current || current->isEmpty())) co_await secureWrite(kAccessToken, legacy);
   } catch (const std::exception& e) {
-    qDebug().noquote() << QStringLiteral("[STORAGE] Legacy token could not be moved: ") + QString::fromUtf8(e.what());
+    qCDebug(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Legacy token could not be moved: ") +
+                                            QString::fromUtf8(e.what());
   }
   prefs.remove(kAccessToken);
 }

@@ -16,6 +16,7 @@
 #include "core/app_config.h"
 #include "ui/app_toast.h"
 #include "ui/image_cache.h"
+#include "shell/shell_log.h"
 #include <QWindow>
 
 namespace qv {
@@ -48,7 +49,8 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
   // when the view is still there.
   const QPointer<QWidget> engineView = engine ? engine->viewWidget() : nullptr;
   // Every request of this run trusts the configured certificate authority.
-  if (!AppConfig::installTlsTrust()) qDebug().noquote() << "[main] the configured CA certificate could not be read";
+  if (!AppConfig::installTlsTrust())
+    qCDebug(qv::lcShell).noquote() << "[main] the configured CA certificate could not be read";
   // Preferences are repaired before anything reads them.
   auto repair = shellServices().sanitizeStorage();
   co_await std::move(repair);
@@ -62,7 +64,7 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
     } catch (const std::exception& e) {
       // Without SQLite the offline features fail where they are used; the
       // program still comes up and the failure is on record.
-      qDebug().noquote() << "[main] database platform unavailable:" << e.what();
+      qCDebug(qv::lcShell).noquote() << "[main] database platform unavailable:" << e.what();
       reportUncaughtError(QString::fromUtf8(e.what()));
     }
     s.posSoundInitialize();
@@ -72,7 +74,7 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
     auto cloud = ensureCloudDefaultApp();
     co_await std::move(cloud);
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[main] cloud app platform start failed:" << e.what();
+    qCDebug(qv::lcShell).noquote() << "[main] cloud app platform start failed:" << e.what();
   }
   shellServices().errorLoggerInitializeAndFlush();
   shellServices().ocrAnalyticsInitializeAndFlush();

@@ -23,6 +23,7 @@
 #include "shell/system_status_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "shell/shell_log.h"
 
 namespace qv {
 
@@ -113,7 +114,7 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
           }
         }
       } catch (const std::exception& e) {
-        qDebug().noquote() << "[StartupGate] profile refresh skipped:" << e.what();
+        qCDebug(qv::lcShell).noquote() << "[StartupGate] profile refresh skipped:" << e.what();
       }
     }
     signedIn = cache.signedIn && !brandId.isEmpty();
@@ -142,7 +143,7 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
           co_await std::move(apply);
         }
       } catch (const std::exception& e) {
-        qDebug().noquote() << "[StartupGate] profile refresh skipped:" << e.what();
+        qCDebug(qv::lcShell).noquote() << "[StartupGate] profile refresh skipped:" << e.what();
       }
     }
     if (gone()) co_return BootstrapData{};
@@ -180,7 +181,7 @@ QCoro::Task<> StartupBootstrapper::startBackgroundServices(QString brandId) {
     }
     if (background().brandId == brandId) background() = BackgroundStart{brandId, true, false};
   } catch (const std::exception& e) {
-    qDebug().noquote() << "Background startup service failed: " + QString::fromUtf8(e.what());
+    qCDebug(qv::lcShell).noquote() << "Background startup service failed: " + QString::fromUtf8(e.what());
     if (background().brandId == brandId) background() = BackgroundStart{};
   }
 }
@@ -194,14 +195,14 @@ QCoro::Task<std::optional<BootstrapData>> StartupBootstrapper::checkVersionAndMa
   const HttpResult r = co_await std::move(request);
   if (owner && !*owner) co_return std::nullopt;
   if (!r.answered()) {
-    qDebug().noquote() << "Failed to check app version/status: " + r.error;
+    qCDebug(qv::lcShell).noquote() << "Failed to check app version/status: " + r.error;
     co_return std::nullopt;
   }
   if (r.status != 200) co_return std::nullopt;
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
   if (!doc.isObject()) {
-    qDebug().noquote() << "Failed to check app version/status: " + err.errorString();
+    qCDebug(qv::lcShell).noquote() << "Failed to check app version/status: " + err.errorString();
     co_return std::nullopt;
   }
   const QJsonObject o = doc.object();
@@ -426,7 +427,7 @@ StartupError::StartupError(const QString& message, std::function<void()> retry, 
       try {
         co_await shellServices().forceResetPreferences();
       } catch (const std::exception& e) {
-        qDebug().noquote() << "[StartupGate] preference reset failed:" << e.what();
+        qCDebug(qv::lcShell).noquote() << "[StartupGate] preference reset failed:" << e.what();
       }
       if (screen && again) again();
     }(retry, self));

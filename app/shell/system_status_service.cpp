@@ -12,6 +12,7 @@
 #include "session/quorvane_app_services.h"
 #include "build_config.h"
 #include "core/value_reader.h"
+#include "shell/shell_log.h"
 
 namespace qv {
 
@@ -121,7 +122,7 @@ QCoro::Task<> SystemStatusService::refresh() {
       }
     }
   }
-  if (!problem.isEmpty()) qDebug().noquote() << "[SystemStatusService] no network, skip: " + problem;
+  if (!problem.isEmpty()) qCDebug(qv::lcShell).noquote() << "[SystemStatusService] no network, skip: " + problem;
 }
 
 bool openUpdateUrl(const QString& url) {

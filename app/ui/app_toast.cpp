@@ -10,6 +10,7 @@
 #include "ui/overlay_host.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
+#include "ui/ui_log.h"
 
 using namespace qv::ui;
 
@@ -135,7 +136,8 @@ void AppToast::show(QWidget* context, const QString& message, bool isSuccess, co
   const QString text = sanitizeMessage(message, !isSuccess);
   OverlayHost* host = OverlayHost::resolve(context);
   if (!host) {
-    qDebug().noquote() << QStringLiteral("[AppToast] Unable to resolve OverlayState to show toast: ") + message;
+    qCDebug(qv::lcUi).noquote() << QStringLiteral("[AppToast] Unable to resolve OverlayState to show toast: ") +
+                                       message;
     return;
   }
   hide();

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 
 #include "quorvane/engine.h"
+#include "ui/ui_log.h"
 
 namespace qv {
 
@@ -37,7 +38,7 @@ bool registerBundledFontsOnce() {
   if (known.contains("Kanit") && known.contains("Sarabun")) return present = true;
   for (const QString& f : bundledFontFolders())
     if (registerBundledFonts(f) > 0) return present = true;
-  qDebug().noquote() << "[fonts] the bundled fonts were not found among the assets";
+  qCDebug(qv::lcUi).noquote() << "[fonts] the bundled fonts were not found among the assets";
   return present = false;
 }
 

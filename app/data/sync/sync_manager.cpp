@@ -21,6 +21,7 @@
 #include "session/storage_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "data/sync/sync_log.h"
 
 namespace qv {
 
@@ -35,7 +36,7 @@ void handOffAfterPayment(const QJsonObject& queuedPayload) {
       auto run = manager.runSyncWorker();
       co_await std::move(run);
     } catch (const std::exception& e) {
-      qDebug().noquote() << "[SYNC] Background auto-sync after payment error:" << e.what();
+      qCDebug(qv::lcSync).noquote() << "[SYNC] Background auto-sync after payment error:" << e.what();
     }
   }(SyncManager(DatabaseHelper::instance()));
 }
@@ -250,7 +251,7 @@ void SyncManager::repairPayload(QJsonObject& p) {
       p.insert(QStringLiteral("syncPayload"), sync);
     }
   } catch (const std::exception& e) {
-    qDebug().noquote() << "Patch offline data error:" << e.what();
+    qCDebug(qv::lcSync).noquote() << "Patch offline data error:" << e.what();
   }
 }
 
@@ -410,7 +411,8 @@ void SyncManager::startInBackground(const QString& errorPrefix) {
       auto run = manager.runSyncWorker();
       co_await std::move(run);
     } catch (const std::exception& e) {
-      if (!prefix.isEmpty()) qDebug().noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
+      if (!prefix.isEmpty())
+        qCDebug(qv::lcSync).noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
   }(errorPrefix);
 }
@@ -477,7 +479,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
         progress(0, 0);
       } else {
         const int total = int(kept.size());
-        qDebug().noquote() << QStringLiteral("🔄 [SYNC] พบข้อมูลค้าง %1 รายการ กำลังเริ่มส่งขึ้น Cloud...").arg(total);
+        qCDebug(qv::lcSync).noquote() << QStringLiteral("🔄 [SYNC] พบข้อมูลค้าง %1 รายการ กำลังเริ่มส่งขึ้น Cloud...").arg(total);
         progress(0, total);
         const bool honourBackoff = !onProgress;
         const QDateTime runTime = nowUtc();
@@ -503,14 +505,15 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
                 type != QLatin1String("CANCEL_ORDER_ITEM"))
               throw StateError(("Unsupported sync queue type: " + type).toStdString());
 
-            qDebug().noquote() << QStringLiteral("📡 [SYNC] กำลังยิงคิว (%1) ID %2 ขึ้นเซิร์ฟเวอร์...").arg(type).arg(id);
+            qCDebug(qv::lcSync).noquote()
+                << QStringLiteral("📡 [SYNC] กำลังยิงคิว (%1) ID %2 ขึ้นเซิร์ฟเวอร์...").arg(type).arg(id);
             const QString url = ApiService::baseUrl() + QStringLiteral("/pos/sync");
             auto post = ApiService::postAuth(url, payload.toVariantMap(), kSyncTimeoutMs);
             const ApiResponse response = co_await std::move(post);
-            qDebug().noquote() << QStringLiteral("📥 [SYNC DEBUG] Queue %1 status: %2, body: %3")
-                                      .arg(id)
-                                      .arg(response.statusCode)
-                                      .arg(ErrorLoggerService::redactText(response.body));
+            qCDebug(qv::lcSync).noquote() << QStringLiteral("📥 [SYNC DEBUG] Queue %1 status: %2, body: %3")
+                                                 .arg(id)
+                                                 .arg(response.statusCode)
+                                                 .arg(ErrorLoggerService::redactText(response.body));
 
             const QJsonDocument answer = QJsonDocument::fromJson(response.body.toUtf8());
             accepted = (response.statusCode == 200 || response.statusCode == 201) && answer.isObject() &&
@@ -539,7 +542,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           }
 
           if (accepted) {
-            qDebug().noquote() << QStringLiteral("✅ [SYNC] ส่งข้อมูลคิว ID %1 ขึ้น Cloud สำเร็จ!").arg(id);
+            qCDebug(qv::lcSync).noquote() << QStringLiteral("✅ [SYNC] ส่งข้อมูลคิว ID %1 ขึ้น Cloud สำเร็จ!").arg(id);
             ++successes;
             if (forgetRetryState(id)) persistRetryState();
             std::exception_ptr cleanupError;
@@ -553,11 +556,12 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
               // The server has the row: it must never be sent again. Marked
               // "done", the clean-up of completed rows removes it later.
               const QString why = message(cleanupError);
-              qDebug().noquote() << QStringLiteral(
-                                        "⚠️ [SYNC] ล้างข้อมูลคิว %1 ไม่สำเร็จ: %2 (ทำเครื่องหมาย "
-                                        "done)")
-                                        .arg(id)
-                                        .arg(why);
+              qCDebug(qv::lcSync).noquote() << QStringLiteral(
+                                                   "⚠️ [SYNC] ล้างข้อมูลคิว %1 ไม่สำเร็จ: %2 "
+                                                   "(ทำเครื่องหมาย "
+                                                   "done)")
+                                                   .arg(id)
+                                                   .arg(why);
               ErrorLoggerService::instance().logAppError(
                   QStringLiteral("SyncCleanupError"), why, {},
                   {QStringLiteral("SyncManager"), QStringLiteral("SYNC_LOCAL_CLEANUP:%1").arg(id), {}});
@@ -583,11 +587,12 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           failedAttemptsByQueueId.insert(id, attempts);
           const QString why = message(rowError);
           if (corrupt) {
-            qDebug().noquote() << QStringLiteral(
-                                      "🗑️ [SYNC] คิว %1 เสียหาย ทำเครื่องหมาย failed: "
-                                      "%2")
-                                      .arg(id)
-                                      .arg(why);
+            qCDebug(qv::lcSync).noquote() << QStringLiteral(
+                                                 "🗑️ [SYNC] คิว %1 เสียหาย ทำเครื่องหมาย "
+                                                 "failed: "
+                                                 "%2")
+                                                 .arg(id)
+                                                 .arg(why);
             ErrorLoggerService::instance().logAppError(
                 corrupt ? QStringLiteral("SyncCorruptedQueueItem") : QString(), why, {},
                 {QStringLiteral("SyncManager"), QStringLiteral("SYNC_CORRUPTED_QUEUE_ITEM:%1").arg(id), {}});
@@ -596,7 +601,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
                                             {QStringLiteral("failed"), id});
               co_await std::move(mark);
             } catch (const std::exception& e) {
-              qDebug().noquote() << "[SYNC] Cannot mark queue" << id << "failed:" << e.what();
+              qCDebug(qv::lcSync).noquote() << "[SYNC] Cannot mark queue" << id << "failed:" << e.what();
             }
             forgetRetryState(id);
             persistRetryState();
@@ -606,7 +611,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           }
           ++processed;
           progress(processed, total);
-          qDebug().noquote()
+          qCDebug(qv::lcSync).noquote()
               << QStringLiteral("❌ [SYNC] ส่งคิว %1 ไม่ผ่าน (ครั้งที่ %2): %3 (เก็บไว้ส่งรอบหน้า)").arg(id).arg(attempts).arg(why);
           ++failures;
         }
@@ -622,7 +627,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
   auto count = updatePendingCount();
   co_await std::move(count);
   if (successes > 0) {
-    qDebug().noquote()
+    qCDebug(qv::lcSync).noquote()
         << QStringLiteral("🎉 [SYNC] ซิงค์ข้อมูลสำเร็จ %1 รายการ -> แจ้งเตือนทุกหน้าจอให้รีเฟรชข้อมูลตัวเลข!").arg(successes);
     notifySyncSuccess();
   }
@@ -684,7 +689,7 @@ void SyncManager::startWifiFlush(const QString& errorPrefix) {
       auto flush = h();
       co_await std::move(flush);
     } catch (const std::exception& e) {
-      qDebug().noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
+      qCDebug(qv::lcSync).noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
   }(hook, errorPrefix);
 }

@@ -29,6 +29,7 @@
 #include "core/value_reader.h"
 #include "ui/avatar_tile.h"
 #include "ui/image_loader.h"
+#include "shell/shell_log.h"
 
 namespace qv {
 
@@ -526,7 +527,7 @@ QCoro::Task<> AppSidebar::loadProfile() {
     showProfile(shown);
     CurrentAccess::setFromProfile(shop, shown);
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[AppSidebar] profile load ended:" << e.what();
+    qCDebug(qv::lcShell).noquote() << "[AppSidebar] profile load ended:" << e.what();
   }
 }
 
@@ -555,7 +556,7 @@ QCoro::Task<> AppSidebar::logout() {
     co_await shellServices().clearAll();
     co_await ProfileCacheService::clear();
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[AppSidebar] local sign-out clean-up:" << e.what();
+    qCDebug(qv::lcShell).noquote() << "[AppSidebar] local sign-out clean-up:" << e.what();
   }
   startDetached(finishRemoteLogout(token));
   shellServices().stopGlobalAutoSync();
@@ -572,7 +573,7 @@ QCoro::Task<> AppSidebar::finishRemoteLogout(QString token) {
   if (!token.isEmpty()) {
     const QUrl url(shellServices().apiBaseUrl() + QString::fromUtf8("/auth/logout"));
     const HttpResult r = co_await httpRequest(QByteArray("POST"), url, bearerHeader(token), kLogoutCallMs);
-    if (!r.answered()) qDebug().noquote() << "[AppSidebar] remote sign-out skipped:" << r.error;
+    if (!r.answered()) qCDebug(qv::lcShell).noquote() << "[AppSidebar] remote sign-out skipped:" << r.error;
   }
   // The Google account sign-out has no desktop side; nothing to call here.
 }

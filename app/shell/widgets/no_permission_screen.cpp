@@ -11,6 +11,7 @@
 #include "session/quorvane_app_services.h"
 #include "shell/widgets/shell_visuals.h"
 #include "account/permission_route_helper.h"
+#include "shell/shell_log.h"
 
 namespace qv {
 
@@ -76,7 +77,7 @@ QCoro::Task<> NoPermissionScreen::signOut() {
     co_await shellServices().clearAll();
   } catch (const std::exception& e) {
     // The user stays here and can press again.
-    qDebug().noquote() << "[NoPermissionScreen] sign-out failed:" << e.what();
+    qCDebug(qv::lcShell).noquote() << "[NoPermissionScreen] sign-out failed:" << e.what();
     if (self) self->running_ = false;
     co_return;
   }

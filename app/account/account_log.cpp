@@ -1,0 +1,5 @@
+#include "account/account_log.h"
+
+namespace qv {
+Q_LOGGING_CATEGORY(lcAccount, "qv.account")
+}

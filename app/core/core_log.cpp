@@ -1,0 +1,5 @@
+#include "core/core_log.h"
+
+namespace qv {
+Q_LOGGING_CATEGORY(lcCore, "qv.core")
+}

@@ -1,0 +1,5 @@
+#include "session/session_log.h"
+
+namespace qv {
+Q_LOGGING_CATEGORY(lcSession, "qv.session")
+}

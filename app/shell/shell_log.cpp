@@ -1,0 +1,5 @@
+#include "shell/shell_log.h"
+
+namespace qv {
+Q_LOGGING_CATEGORY(lcShell, "qv.shell")
+}

@@ -1,0 +1,5 @@
+#include "ui/ui_log.h"
+
+namespace qv {
+Q_LOGGING_CATEGORY(lcUi, "qv.ui")
+}
