@@ -35,4 +35,14 @@ void startDetached(QCoro::Task<> task) {
   }(std::move(task));
 }
 
+QString exceptionText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 #include <qcoro/qcorotask.h>
@@ -16,5 +17,7 @@ void startDetached(QCoro::Task<> task);
 void reportUncaughtError(const QString& error, const QString& stack = {});
 using UncaughtErrorReporter = std::function<void(const QString& error, const QString& stack)>;
 void setUncaughtErrorReporter(UncaughtErrorReporter reporter);
+// The message of a caught error, for the log.
+QString exceptionText(const std::exception_ptr& error);
 
 }  // namespace qv

@@ -114,6 +114,14 @@ QVariantMap map(const QVariant& v) {
   }
 }
 
+QList<QVariantMap> maps(const QVariant& v) {
+  QList<QVariantMap> out;
+  if (v.typeId() != QMetaType::QVariantList) return out;
+  for (const QVariant& e : v.toList())
+    if (e.typeId() == QMetaType::QVariantMap) out << e.toMap();
+  return out;
+}
+
 QVariantList list(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::QVariantList: return v.toList();

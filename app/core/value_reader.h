@@ -42,6 +42,9 @@ QVariantMap map(const QVariant& v);
 // A list from a list, a JSON array or JSON text of an array; else empty.
 QVariantList list(const QVariant& v);
 
+// The map elements of a list value, others skipped; empty for a non-list.
+QList<QVariantMap> maps(const QVariant& v);
+
 // The first of the keys whose value is not empty, or an invalid QVariant.
 QVariant first(const QVariantMap& m, std::initializer_list<const char*> keys);
 QString firstText(const QVariantMap& m, std::initializer_list<const char*> keys);

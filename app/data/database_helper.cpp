@@ -1,3 +1,4 @@
+#include "core/start_detached.h"
 #include "data/database_helper.h"
 
 #include <QDebug>
@@ -92,16 +93,6 @@ void addMissing(Connection& c, const QString& table, std::initializer_list<std::
 
 void debugLine(const QString& line) { qCDebug(qv::lcData).noquote() << line; }
 
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 // A step that prints its success line and, on an error, its error line and
 // lets the upgrade go on.
 template <typename F>
@@ -109,7 +100,7 @@ void loggedStep(F step, const char* okLine, const char* errorLine) {
   try {
     if (step()) debugLine(QString::fromUtf8(okLine));
   } catch (...) {
-    debugLine(QString::fromUtf8(errorLine) + QLatin1Char(' ') + errorText(std::current_exception()));
+    debugLine(QString::fromUtf8(errorLine) + QLatin1Char(' ') + exceptionText(std::current_exception()));
   }
 }
 

@@ -28,14 +28,6 @@ const QString kCancelled = QStringLiteral("cancelled");
 bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
 bool isFalse(const QVariant& v) { return v.typeId() == QMetaType::Bool && !v.toBool(); }
 
-QList<QVariantMap> mapList(const QVariant& v) {
-  QList<QVariantMap> out;
-  if (v.typeId() != QMetaType::QVariantList) return out;
-  for (const QVariant& e : v.toList())
-    if (e.typeId() == QMetaType::QVariantMap) out << e.toMap();
-  return out;
-}
-
 // A real number read from the value's text; a text that is not a number is
 // an error that rolls the catalogue back.
 double realFromText(const QVariant& v, const char* what) {
@@ -139,7 +131,7 @@ void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds
   c.execute(QStringLiteral("DELETE FROM sync_queue WHERE type = ? AND payload LIKE ?"),
             {QStringLiteral("CANCEL_ORDER_ITEM"), QStringLiteral("%table-group-%")});
   for (const QVariantMap& order : std::as_const(working))
-    for (const QVariantMap& item : mapList(order.value("order_items")))
+    for (const QVariantMap& item : read::maps(order.value("order_items")))
       if (read::text(item.value("status")).toLower() == kCancelled)
         if (const QString id = itemId(item); !id.isEmpty())
           c.execute(QStringLiteral("UPDATE order_items SET status = ? WHERE id = ?"), {kCancelled, id});
@@ -155,7 +147,8 @@ void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds
     if (id.isEmpty() || listed.contains(id)) continue;
     if (!waitsInSyncQueue(c, id) && !keepIds.contains(id)) {
       qCDebug(qv::lcData).noquote() << QStringLiteral(
-                                           "🧹 [POS Auto-clean] ลบออเดอร์เก่า/ที่คิดเงินแล้ว "
+                                           "🧹 [POS Auto-clean] "
+                                           "ลบออเดอร์เก่า/ที่คิดเงินแล้ว "
                                            "#%1 "
                                            "ออกจาก "
                                            "SQLite")
@@ -177,20 +170,20 @@ void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data
   for (const char* table : {"categories", "master_categories", "products", "tables", "discounts"})
     c.execute(QStringLiteral("DELETE FROM %1 WHERE brand_id = ?").arg(db::quoteIdentifier(QLatin1String(table))),
               {brand});
-  for (const QVariantMap& cat : mapList(data.value("categories")))
+  for (const QVariantMap& cat : read::maps(data.value("categories")))
     db::insertOrReplace(c, QStringLiteral("categories"),
                         {{"id", read::text(cat.value("id"))},
                          {"brand_id", brand},
                          {"name", textOrNull(cat.value("name"))},
                          {"sort_order", absent(cat.value("sort_order")) ? QVariant(0) : cat.value("sort_order")}});
-  for (const QVariantMap& m : mapList(data.value("master_categories")))
+  for (const QVariantMap& m : read::maps(data.value("master_categories")))
     db::insertOrReplace(c, QStringLiteral("master_categories"),
                         {{"id", read::text(m.value("id"))},
                          {"brand_id", brand},
                          {"name", read::text(m.value("name"))},
                          {"sort_order", read::integerOr(m.value("sort_order"), 0)},
                          {"is_active", flagColumn(m.value("is_active"))}});
-  for (const QVariantMap& p : mapList(data.value("products"))) {
+  for (const QVariantMap& p : read::maps(data.value("products"))) {
     const QString id = read::text(p.value("id"));
     const QVariant options = p.value("options");
     db::insertOrReplace(
@@ -231,7 +224,7 @@ void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data
          {"sort_order", sortOrderColumn(t.value("sort_order"))},
          {"created_at", textOrNull(t.value("created_at"))}});
   }
-  for (const QVariantMap& d : mapList(data.value("discounts"))) {
+  for (const QVariantMap& d : read::maps(data.value("discounts"))) {
     const QString id = read::text(d.value("id"));
     db::insertOrReplace(c, QStringLiteral("discounts"),
                         {{"id", id},
@@ -244,7 +237,7 @@ void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data
                          {"apply_special", flagColumn(d.value("apply_special"))},
                          {"apply_jumbo", flagColumn(d.value("apply_jumbo"))},
                          {"apply_to", textOrNull(d.value("apply_to"))}});
-    for (const QVariantMap& link : mapList(d.value("discount_products")))
+    for (const QVariantMap& link : read::maps(d.value("discount_products")))
       db::insertOrReplace(c, QStringLiteral("discount_products"),
                           {{"discount_id", id}, {"product_id", textOrNull(link.value("product_id"))}});
   }

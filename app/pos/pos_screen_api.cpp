@@ -36,14 +36,6 @@ QString errorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-QList<QVariantMap> mapList(const QVariant& v) {
-  QList<QVariantMap> out;
-  if (v.typeId() != QMetaType::QVariantList) return out;
-  for (const QVariant& e : v.toList())
-    if (e.typeId() == QMetaType::QVariantMap) out << e.toMap();
-  return out;
-}
-
 QString jsonText(const QVariant& v) {
   return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
 }
@@ -159,13 +151,13 @@ QCoro::Task<PosInitReply> PosScreenState::fetchPosInit() {
     throw std::runtime_error("the /pos/init reply is not a JSON object");
   PosInitReply reply;
   reply.data = doc.object().toVariantMap();
-  reply.backendOrders = mapList(reply.data.value("unpaid_orders"));
-  reply.categories = mapList(reply.data.value("categories"));
-  reply.masterCategories = mapList(reply.data.value("master_categories"));
-  reply.products = mapList(reply.data.value("products"));
-  reply.toppingGroups = mapList(reply.data.value("topping_options"));
-  reply.tables = mapList(reply.data.value("tables"));
-  reply.discounts = mapList(reply.data.value("discounts"));
+  reply.backendOrders = read::maps(reply.data.value("unpaid_orders"));
+  reply.categories = read::maps(reply.data.value("categories"));
+  reply.masterCategories = read::maps(reply.data.value("master_categories"));
+  reply.products = read::maps(reply.data.value("products"));
+  reply.toppingGroups = read::maps(reply.data.value("topping_options"));
+  reply.tables = read::maps(reply.data.value("tables"));
+  reply.discounts = read::maps(reply.data.value("discounts"));
   if (reply.data.value("table_zone_order").typeId() == QMetaType::QVariantList)
     for (const QVariant& z : reply.data.value("table_zone_order").toList())
       if (const QString t = read::text(z).trimmed(); !t.isEmpty()) reply.zoneOrder << t;

@@ -1,3 +1,4 @@
+#include "core/start_detached.h"
 #include "data/sync/sync_manager.h"
 
 #include <QDebug>
@@ -64,16 +65,6 @@ const QString kToppingGroupDefault = QStringLiteral("เพิ่มเติม
 SyncManager::WifiFlushHook& wifiFlushHook() {
   static SyncManager::WifiFlushHook hook;
   return hook;
-}
-
-QString message(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 // The text of a JSON value; nothing for a missing or null value.
@@ -555,13 +546,14 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
             if (cleanupError) {
               // The server has the row: it must never be sent again. Marked
               // "done", the clean-up of completed rows removes it later.
-              const QString why = message(cleanupError);
-              qCDebug(qv::lcSync).noquote() << QStringLiteral(
-                                                   "⚠️ [SYNC] ล้างข้อมูลคิว %1 ไม่สำเร็จ: %2 "
-                                                   "(ทำเครื่องหมาย "
-                                                   "done)")
-                                                   .arg(id)
-                                                   .arg(why);
+              const QString why = exceptionText(cleanupError);
+              qCDebug(qv::lcSync).noquote()
+                  << QStringLiteral(
+                         "⚠️ [SYNC] ล้างข้อมูลคิว %1 ไม่สำเร็จ: %2 "
+                         "(ทำเครื่องหมาย "
+                         "done)")
+                         .arg(id)
+                         .arg(why);
               ErrorLoggerService::instance().logAppError(
                   QStringLiteral("SyncCleanupError"), why, {},
                   {QStringLiteral("SyncManager"), QStringLiteral("SYNC_LOCAL_CLEANUP:%1").arg(id), {}});
@@ -585,14 +577,15 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           // A failed row.
           const int attempts = failedAttemptsByQueueId.value(id, 0) + 1;
           failedAttemptsByQueueId.insert(id, attempts);
-          const QString why = message(rowError);
+          const QString why = exceptionText(rowError);
           if (corrupt) {
-            qCDebug(qv::lcSync).noquote() << QStringLiteral(
-                                                 "🗑️ [SYNC] คิว %1 เสียหาย ทำเครื่องหมาย "
-                                                 "failed: "
-                                                 "%2")
-                                                 .arg(id)
-                                                 .arg(why);
+            qCDebug(qv::lcSync).noquote()
+                << QStringLiteral(
+                       "🗑️ [SYNC] คิว %1 เสียหาย ทำเครื่องหมาย "
+                       "failed: "
+                       "%2")
+                       .arg(id)
+                       .arg(why);
             ErrorLoggerService::instance().logAppError(
                 corrupt ? QStringLiteral("SyncCorruptedQueueItem") : QString(), why, {},
                 {QStringLiteral("SyncManager"), QStringLiteral("SYNC_CORRUPTED_QUEUE_ITEM:%1").arg(id), {}});
