@@ -12,11 +12,12 @@ jobs=$(nproc)
 # miss its moment, so a failed test gets one more run (and still fails the
 # suite if it fails again; ctest names every such test in its log).
 ctest --test-dir build/dev --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
-# The shell and sign-in programs once more, each in one process with its cases
+# The shell, sign-in and realtime programs once more, each in one process with its cases
 # shuffled and repeated: work one case leaves running (timers, requests,
 # coroutines) must not reach the next, which separate ctest runs would hide.
 shuffled_failed=0
-for program in build/dev/tests-bin/shell_*_tests build/dev/tests-bin/signin_*_tests build/dev/tests-bin/signin_tests; do
+for program in build/dev/tests-bin/shell_*_tests build/dev/tests-bin/signin_*_tests build/dev/tests-bin/signin_tests \
+  build/dev/tests-bin/alerts_server_tests; do
   [ -x "$program" ] || continue
   if ! "$program" --gtest_repeat=3 --gtest_shuffle --gtest_brief=1; then
     echo "FAILED in one shuffled process: $program" >&2

@@ -117,6 +117,9 @@ void PosRealtimeService::stop() {
   if (reconnect_) reconnect_->stop();
   ++attempt_;  // an attempt still under way is retired
   dropSocket();
+  // A stopped service has no socket left to answer old refs: the next start
+  // is a new session, numbered from 1 again.
+  ref_ = 1;
 }
 
 bool PosRealtimeService::isConnected() const {

@@ -87,8 +87,11 @@ class RealtimeOnServer : public qvtest::LocalServerTest {
         ->scalar("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY id LIMIT 1", {brand})
         .toString();
   }
+  // A table no earlier case has ordered on: an order on it changes its status.
   QString tableOf(const QString& brand) const {
-    return server->scalar("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order LIMIT 1", {brand})
+    return server
+        ->scalar("SELECT label FROM tables WHERE brand_id = ? AND status = 'available' ORDER BY sort_order LIMIT 1",
+                 {brand})
         .toString();
   }
   QString order(const QString& brand, const QString& label) {
@@ -148,6 +151,8 @@ TEST_F(RealtimeOnServer, ACustomerOrderIsToldOnceAndAnotherStoresOrderIsDropped)
   const QString label = tableOf(demo);
   const QString orderId = order(demo, label);
   ASSERT_TRUE(qvtest::waitUntil([&] { return !callsFor({}, "NEW_ORDER").isEmpty(); }));
+  // The line's insert may come in a later frame than the broadcast.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !callsFor("order_items", "INSERT", "realtime:brand-").isEmpty(); }));
   qvtest::processEvents(20);
 
   ASSERT_EQ(newOrders.size(), 1);
