@@ -311,6 +311,16 @@ namespace {
 QCoro::Task<> nothingToDo() { co_return; }
 }  // namespace
 
+bool PosScreenView::GridInputs::sameAs(const GridInputs& o) const {
+  return products.isSharedWith(o.products) && categories.isSharedWith(o.categories) &&
+         masterCategories.isSharedWith(o.masterCategories) && toppingGroups.isSharedWith(o.toppingGroups) &&
+         discounts.isSharedWith(o.discounts) && categoryOrder == o.categoryOrder && productOrder == o.productOrder &&
+         selectedCategoryId == o.selectedCategoryId && productSize == o.productSize && searchText == o.searchText &&
+         draggingProductId == o.draggingProductId && showImages == o.showImages && showNames == o.showNames &&
+         showBarcodeProducts == o.showBarcodeProducts && scannerMode == o.scannerMode &&
+         scannerStatus == o.scannerStatus && screenWidth == o.screenWidth;
+}
+
 void PosScreenView::rebuild() {
   if (!state_ || !state_->mounted()) return;
   ++rebuilds_;
@@ -361,54 +371,76 @@ void PosScreenView::rebuild() {
     tables_->setParams(lp);
     leftStack_->setCurrentWidget(tables_);
   } else {
-    const QList<QVariantMap> toppings = s->standaloneToppingProducts();
-    ui::ProductGrid::Params gp;
-    gp.categories = categoryChips(s->catalogue.categoryList, s->catalogue.masterCategoryList,
-                                  s->catalogue.categoryOrder, !toppings.isEmpty());
-    gp.selectedCategoryId = s->catalogue.selectedCategoryId;
-    gp.onCategorySelected = [guardState](const QString& id) {
-      if (!guardState) return;
-      guardState->setState([&] { guardState->catalogue.selectedCategoryId = id; });
-    };
-    gp.products = visibleProducts(
-        s->catalogue.productList, toppings, s->catalogue.selectedCategoryId, s->display.showBarcodeProducts,
-        [s](const QVariantMap& a, const QVariantMap& b) { return s->catalogue.comparePosProducts(a, b); });
-    gp.onProductTap = [guardState](const QVariantMap& product) {
-      if (guardState && guardState->mounted()) startDetached(guardState->handleProductClick(product));
-    };
-    gp.draggingProductId = s->catalogue.draggingProductId;
-    gp.onCategoriesReordered = onCategoriesReordered;
-    gp.priceOf = [guardState](const QVariantMap& product, const QString& variant) {
-      return guardState ? guardState->calculatePrice(product, variant) : QVariantMap();
-    };
-    gp.formatMoney = money;
-    gp.showImages = s->display.showProductImages;
-    gp.showNames = s->display.showProductNames;
-    gp.onScanPressed = [guardState] {
-      if (guardState && guardState->mounted()) guardState->openBarcodeSheet();
-    };
-    gp.onSearchSubmitted = [guardState](const QString& text) {
-      if (guardState && guardState->mounted()) guardState->handleBarcodeScan(text);
-    };
-    gp.searchText = s->scanner.searchText;
-    gp.onSearchEdited = [guardState](const QString& text) {
-      // The field's text is state the bill side reads and clears; no rebuild needed.
-      if (guardState && guardState->mounted()) guardState->scanner.searchText = text;
-    };
-    gp.onRefresh = [guardState]() -> QCoro::Task<> {
-      if (!guardState || !guardState->mounted()) return nothingToDo();
-      return guardState->fetchPosData(false);
-    };
-    const BleScannerState& scannerState = BleBarcodeService::instance().state();
-    gp.scannerChip.shown = true;
-    gp.scannerChip.keyboardMode = scannerState.mode == ScannerInputMode::hidKeyboard;
-    gp.scannerChip.connected = scannerState.connectionStatus == BleScannerConnectionStatus::connected;
-    gp.scannerChip.deviceName = scannerState.connectedDevice ? scannerState.connectedDevice->name : QString();
-    gp.onQuickAdd = onQuickAdd;
-    gp.productSize = s->display.productTileSize;
-    gp.screenWidth = sw;
-    grid_->setParams(gp);
-    leftStack_->setCurrentWidget(grid_);
+    GridInputs in;
+    in.products = s->catalogue.productList;
+    in.categories = s->catalogue.categoryList;
+    in.masterCategories = s->catalogue.masterCategoryList;
+    in.toppingGroups = s->catalogue.toppingGroups;
+    in.discounts = s->catalogue.discountList;
+    in.categoryOrder = s->catalogue.categoryOrder;
+    in.productOrder = s->catalogue.productOrder;
+    in.selectedCategoryId = s->catalogue.selectedCategoryId;
+    in.productSize = s->display.productTileSize;
+    in.searchText = s->scanner.searchText;
+    in.draggingProductId = s->catalogue.draggingProductId;
+    in.showImages = s->display.showProductImages;
+    in.showNames = s->display.showProductNames;
+    in.showBarcodeProducts = s->display.showBarcodeProducts;
+    in.scannerMode = int(BleBarcodeService::instance().state().mode);
+    in.scannerStatus = int(BleBarcodeService::instance().state().connectionStatus);
+    in.screenWidth = sw;
+    const bool gridCurrent = gridBuiltFrom_ && gridBuiltFrom_->sameAs(in) && leftStack_->currentWidget() == grid_;
+    gridBuiltFrom_ = in;
+    if (!gridCurrent) {
+      const QList<QVariantMap> toppings = s->standaloneToppingProducts();
+      ui::ProductGrid::Params gp;
+      gp.categories = categoryChips(s->catalogue.categoryList, s->catalogue.masterCategoryList,
+                                    s->catalogue.categoryOrder, !toppings.isEmpty());
+      gp.selectedCategoryId = s->catalogue.selectedCategoryId;
+      gp.onCategorySelected = [guardState](const QString& id) {
+        if (!guardState) return;
+        guardState->setState([&] { guardState->catalogue.selectedCategoryId = id; });
+      };
+      gp.products = visibleProducts(
+          s->catalogue.productList, toppings, s->catalogue.selectedCategoryId, s->display.showBarcodeProducts,
+          [s](const QVariantMap& a, const QVariantMap& b) { return s->catalogue.comparePosProducts(a, b); });
+      gp.onProductTap = [guardState](const QVariantMap& product) {
+        if (guardState && guardState->mounted()) startDetached(guardState->handleProductClick(product));
+      };
+      gp.draggingProductId = s->catalogue.draggingProductId;
+      gp.onCategoriesReordered = onCategoriesReordered;
+      gp.priceOf = [guardState](const QVariantMap& product, const QString& variant) {
+        return guardState ? guardState->calculatePrice(product, variant) : QVariantMap();
+      };
+      gp.formatMoney = money;
+      gp.showImages = s->display.showProductImages;
+      gp.showNames = s->display.showProductNames;
+      gp.onScanPressed = [guardState] {
+        if (guardState && guardState->mounted()) guardState->openBarcodeSheet();
+      };
+      gp.onSearchSubmitted = [guardState](const QString& text) {
+        if (guardState && guardState->mounted()) guardState->handleBarcodeScan(text);
+      };
+      gp.searchText = s->scanner.searchText;
+      gp.onSearchEdited = [guardState](const QString& text) {
+        // The field's text is state the bill side reads and clears; no rebuild needed.
+        if (guardState && guardState->mounted()) guardState->scanner.searchText = text;
+      };
+      gp.onRefresh = [guardState]() -> QCoro::Task<> {
+        if (!guardState || !guardState->mounted()) return nothingToDo();
+        return guardState->fetchPosData(false);
+      };
+      const BleScannerState& scannerState = BleBarcodeService::instance().state();
+      gp.scannerChip.shown = true;
+      gp.scannerChip.keyboardMode = scannerState.mode == ScannerInputMode::hidKeyboard;
+      gp.scannerChip.connected = scannerState.connectionStatus == BleScannerConnectionStatus::connected;
+      gp.scannerChip.deviceName = scannerState.connectedDevice ? scannerState.connectedDevice->name : QString();
+      gp.onQuickAdd = onQuickAdd;
+      gp.productSize = s->display.productTileSize;
+      gp.screenWidth = sw;
+      grid_->setParams(gp);
+      leftStack_->setCurrentWidget(grid_);
+    }
   }
 
   // The bill: the panel beside on desktop, the bottom bar on narrow screens.

@@ -104,6 +104,20 @@ class PosScreenView : public QWidget {
   ui::TableList* tables_;
   ui::CartPanel* cartPanel_;
   int rebuilds_ = 0;
+  // What the product grid was last built from; a rebuild that changes only
+  // the bill leaves the grid as it is (the lists are compared by their
+  // shared data, so any change of them counts).
+  struct GridInputs {
+    QList<QVariantMap> products, categories, masterCategories, toppingGroups, discounts;
+    QStringList categoryOrder, productOrder;
+    QString selectedCategoryId, productSize, searchText;
+    std::optional<QString> draggingProductId;
+    bool showImages = true, showNames = true, showBarcodeProducts = true;
+    int scannerMode = -1, scannerStatus = -1;
+    double screenWidth = -1;
+    bool sameAs(const GridInputs& o) const;
+  };
+  std::optional<GridInputs> gridBuiltFrom_;
   ui::MobileBottomCart* bottomCart_;
   int bounceListener_ = 0;
 };
