@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 #include <optional>
 
@@ -24,6 +25,12 @@ struct AddResult {
 
 QString newUuid();
 QString isoNowUtc();
+
+// The signed-in user: the "sub" claim of the access token (the signature is
+// not checked), "unknown" without a readable one.
+QString currentUserIdFromToken(const std::optional<QString>& token);
+// The id itself when it is a UUID, else null.
+QVariant uuidOrNull(const QString& id);
 
 // One unit of the product in the "normal" size: a matching plain line gets
 // one more unit (its price stays), otherwise a new line priced by linePrice

@@ -153,6 +153,36 @@ QCoro::Task<std::optional<RestoredDraft>> WalkInDraftStore::loadNewestDraft(QLis
   co_return draft;
 }
 
+QCoro::Task<> WalkInDraftStore::updateCustomisedItem(QString lineId, QVariantMap line) {
+  if (lineId.isEmpty()) co_return;
+  auto opening = open();
+  std::shared_ptr<db::Database> db = co_await std::move(opening);
+  const QVariant snapshot = line.value("promotion_snapshot");
+  const QVariantList args{line.value("variant"),
+                          line.value("price"),
+                          line.value("original_price"),
+                          line.value("discount"),
+                          absent(snapshot) ? QStringLiteral("{}") : jsonText(snapshot),
+                          line.value("note"),
+                          jsonText(line.value("toppings_snapshot")),
+                          isoNowUtc(),
+                          lineId};
+  auto update = db->execute(QStringLiteral("UPDATE order_items SET variant = ?, price = ?, original_price = ?, "
+                                           "discount = ?, promotion_snapshot = ?, note = ?, toppings_snapshot = ?, "
+                                           "updated_at = ? WHERE id = ?"),
+                            args);
+  co_await std::move(update);
+}
+
+QCoro::Task<int> WalkInDraftStore::countPausedBills() {
+  auto opening = open();
+  std::shared_ptr<db::Database> db = co_await std::move(opening);
+  const QVariantList args{brandId_, QStringLiteral("pos"), QStringLiteral("paused")};
+  auto read = db->query(QStringLiteral("SELECT id FROM orders WHERE brand_id = ? AND type = ? AND status = ?"), args);
+  const db::Rows rows = co_await std::move(read);
+  co_return int(rows.size());
+}
+
 QCoro::Task<> WalkInDraftStore::markItemsCancelled(QList<QVariantMap> cancelledCopies, QVariant cancelledBy,
                                                    QString cancelledAt) {
   auto opening = open();

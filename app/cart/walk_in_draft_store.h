@@ -39,6 +39,10 @@ class WalkInDraftStore {
   QCoro::Task<std::optional<RestoredDraft>> loadNewestDraft(QList<QVariantMap> productList);
   // Marks the rows of the cancelled copies; a failed row is skipped.
   QCoro::Task<> markItemsCancelled(QList<QVariantMap> cancelledCopies, QVariant cancelledBy, QString cancelledAt);
+  // A customised line's row: size, price fields, promotion, note, toppings.
+  QCoro::Task<> updateCustomisedItem(QString lineId, QVariantMap line);
+  // The store's held walk-in bills (type "pos", status "paused").
+  QCoro::Task<int> countPausedBills();
   // Cancels the emptied draft and queues its "cancel_order" entry, together.
   QCoro::Task<> cancelEmptyWalkInDraftOrder(QString cancelledAt, QVariant cancelledBy, QString draftOrderId);
 

@@ -45,6 +45,10 @@ struct PosHooks {
   // The pay flow, started by the bill's pay button. While it is empty the
   // bill shows no pay button.
   ScreenHook paymentRequested;
+  // Adds one unit of a product to the selected table bill (the table-order
+  // feature, which also auto-saves the order). Left empty, a tap while a
+  // table bill is selected adds nothing.
+  std::function<void(PosScreenState&, const QVariantMap& product, const QVariantMap& linePrice)> addToTableBill;
   // Each is called once a screen's state is attached to its screen (before
   // its start-up load), and once when the state is disposed (before its
   // notifiers turn inert).

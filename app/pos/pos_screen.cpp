@@ -38,7 +38,8 @@ QString errorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 // ------------------------------------------------------------------ state
 
-PosScreenState::PosScreenState(QString brandId) : brandId_(std::move(brandId)), store_(DatabaseHelper::instance()) {}
+PosScreenState::PosScreenState(QString brandId)
+    : brandId_(std::move(brandId)), store_(DatabaseHelper::instance()), draftStore_(brandId_) {}
 
 PosScreenState::~PosScreenState() = default;
 
@@ -50,6 +51,8 @@ void PosScreenState::initState(PosScreen* screen) {
   // Features that work on an open screen attach here.
   for (const PosHooks::ScreenHook& hook : std::vector(hooks().screenStarted)) hook(*this);
 
+  // Keyboard-wedge keys and the scanner service's codes, while the screen lives.
+  attachBarcodeInput();
   // The scanner service starts once per run; a later screen finds it running.
   startDetached(BleBarcodeService::instance().initialize());
   startDetached(loadSessionAndInit());
@@ -89,6 +92,7 @@ void PosScreenState::dispose() {
   disconnect(lifecycleListener_);
   PosDataNotifier::versionNotifier().removeListener(versionListener_);
   for (const PosHooks::ScreenHook& hook : std::vector(hooks().screenDisposed)) hook(*this);
+  detachBarcodeInput();
   if (refreshTimer) refreshTimer->stop();
   hideTopNotification();
   if (connectivitySubscription) {
@@ -211,6 +215,14 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
   // 6: what this device stored shows at once.
   auto cacheJob = loadCachedPosData();
   co_await std::move(cacheJob);
+  if (disposed_) co_return;
+
+  // 7: the walk-in bill left open before a restart, then the held bills.
+  auto restoreJob = restoreWalkInDraftOrder();
+  co_await std::move(restoreJob);
+  if (disposed_) co_return;
+  auto pausedJob = checkPausedBillsCount();
+  co_await std::move(pausedJob);
   if (disposed_) co_return;
 
   // 8-9: then the backend's fresh data and the store record together.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "cart/walk_in_draft_store.h"
 #include "data/pos_store.h"
 #include "pos/pos_bill_state.h"
 #include "pos/pos_catalogue_state.h"
@@ -121,6 +123,59 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   std::optional<QVariantMap> findOrderById(const QString& orderId) const;
   QString ticketBrandName() const;
 
+  // ---- the bill (pos_cart_actions.cpp) -------------------------------------
+  // A product's price in one size after the best active discount.
+  QVariantMap calculatePrice(const QVariantMap& product, const QString& variant) const;
+  QList<QVariantMap> standaloneToppingProducts() const;
+  QList<QVariantMap> getToppingGroupsForProduct(const QVariantMap& product) const;
+  QList<QVariantMap> getProductOptions(const QVariantMap& product) const;
+  // Whether the shown bill line offers the customise action.
+  bool hasItemOptions(int lineIndex) const;
+  // The "sub" of the access token ("unknown" without one) and that id when
+  // it is a UUID.
+  QString currentUserId() const;
+  QVariant currentUserUuidOrNull() const;
+  // A product tap or a found barcode: one more unit on the bill.
+  QCoro::Task<> handleProductClick(QVariantMap product);
+  QCoro::Task<> addToCart(QVariantMap product);
+  // Start-up: the newest pending walk-in draft back into the bill, then
+  // whether the store has held bills.
+  QCoro::Task<> restoreWalkInDraftOrder();
+  QCoro::Task<> checkPausedBillsCount();
+  // The bill's chosen lines off the bill (walk-in: after one confirmation).
+  QCoro::Task<> handleMultipleCartItemsRemove(QList<int> indexes);
+  QCoro::Task<> onCancelWalkInMultipleCartItemsClick(QList<int> indexes);
+  // The customisation dialog for one bill line, and its write-back.
+  QCoro::Task<> onCustomizeCartItem(int lineIndex);
+  // The top bar's mode buttons.
+  QCoro::Task<> handleTabChange(QString mode);
+  cart::WalkInDraftStore& draftStore() { return draftStore_; }
+  // The draft writes an add started (each add starts its own, in order).
+  int pendingDraftWrites() const { return pendingDraftWrites_; }
+
+  // ---- barcode input (pos_barcode_actions.cpp) ----------------------------
+  // The key filter and the scanner service's codes, while the screen lives.
+  void attachBarcodeInput();
+  void detachBarcodeInput();
+  // True when the key was taken (the Enter that ends a wedge code).
+  bool handleGlobalHardwareKey(QKeyEvent* event);
+  void handleBleBarcodeScan(const QString& code);
+  void handleBarcodeScan(const QString& code);
+  // The POS page is the one in front (no dialog, sheet or other page on top).
+  bool isPosPageCurrent() const;
+  // The barcode sheet; its code goes to handleBarcodeScan.
+  void openBarcodeSheet();
+
+  // ---- the bill's questions (pos_screen_ui.cpp) ---------------------------
+  // "ยืนยันลบสินค้า": yes, no, or none when dismissed.
+  QCoro::Task<std::optional<bool>> askCancelLines(QString message);
+  // "เพิ่มสินค้าเข้าโต๊ะ?": yes keeps the table, no goes to the walk-in bill.
+  QCoro::Task<std::optional<bool>> askKeepTableOrder(QString tableLabel);
+  // The customisation dialog; the ProductCustomisation map or none.
+  QCoro::Task<std::optional<QVariantMap>> askCustomisation(QVariant note, QList<QVariantMap> toppings, QString variant,
+                                                           QList<QVariantMap> optionGroups,
+                                                           QList<QVariantMap> toppingGroups, QVariantMap product);
+
   // ---- feedback (pos_screen_ui.cpp) --------------------------------------
   // The screen's own message at the top. With an error, the error is logged
   // with the text as given; the text shown is sanitised. icon names a glyph
@@ -186,6 +241,10 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   QMetaObject::Connection versionListener_;
   QMetaObject::Connection lifecycleListener_;
   PosStore store_;
+  cart::WalkInDraftStore draftStore_;
+  int pendingDraftWrites_ = 0;
+  QCoro::Task<> persistAdd(QString addTime, QString draftId, QString lineId, QVariantMap price, QVariantMap product,
+                           qint64 quantity);
 };
 
 // The screen element: owns its state and its view.

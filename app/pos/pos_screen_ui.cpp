@@ -1,5 +1,6 @@
 #include "pos/pos_screen_ui.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
@@ -8,7 +9,13 @@
 #include <QStackedWidget>
 #include <algorithm>
 
+#include "alerts/pos_sound_service.h"
+#include "cart/widgets/barcode_scanner_modal.h"
+#include "cart/widgets/cart_confirm_dialog.h"
+#include "cart/widgets/product_customisation_dialog.h"
 #include "core/start_detached.h"
+#include "settings/ble_barcode_service.h"
+#include "ui/responsive_modal.h"
 #include "pos/pos_image_path_resolver.h"
 #include "pos/pos_screen.h"
 #include "session/error_logger_service.h"
@@ -20,7 +27,7 @@
 #include "ui/overlay_host.h"
 #include "pos/widgets/category_list.h"
 #include "pos/widgets/mobile_bottom_cart.h"
-#include "pos/widgets/pos_cart_summary.h"
+#include "pos/widgets/cart_panel.h"
 #include "pos/widgets/pos_glyphs.h"
 #include "pos/widgets/pos_product_image.h"
 #include "pos/widgets/pos_top_bar.h"
@@ -212,7 +219,7 @@ PosScreenView::PosScreenView(PosScreenState* state, QWidget* parent) : QWidget(p
   cl->addWidget(leftStack_);
   ll->addWidget(leftCard_, 1);
 
-  cartPanel_ = new ui::PosCartSummaryPanel(column_);
+  cartPanel_ = new ui::CartPanel(column_);
   bottomCart_ = new ui::MobileBottomCart(column_);
   body_->addWidget(left_, 7);
   body_->addWidget(cartPanel_, 4);
@@ -300,8 +307,23 @@ QString PosScreenView::activeTableBannerText() const {
   return banner_->isHidden() ? QString() : QStringLiteral("สั่งอาหารให้: ") + bannerBadge_->text();
 }
 
+namespace {
+QCoro::Task<> nothingToDo() { co_return; }
+}  // namespace
+
+bool PosScreenView::GridInputs::sameAs(const GridInputs& o) const {
+  return products.isSharedWith(o.products) && categories.isSharedWith(o.categories) &&
+         masterCategories.isSharedWith(o.masterCategories) && toppingGroups.isSharedWith(o.toppingGroups) &&
+         discounts.isSharedWith(o.discounts) && categoryOrder == o.categoryOrder && productOrder == o.productOrder &&
+         selectedCategoryId == o.selectedCategoryId && productSize == o.productSize && searchText == o.searchText &&
+         draggingProductId == o.draggingProductId && showImages == o.showImages && showNames == o.showNames &&
+         showBarcodeProducts == o.showBarcodeProducts && scannerMode == o.scannerMode &&
+         scannerStatus == o.scannerStatus && screenWidth == o.screenWidth;
+}
+
 void PosScreenView::rebuild() {
   if (!state_ || !state_->mounted()) return;
+  ++rebuilds_;
   PosScreenState* s = state_;
   const double sw = screenWidth();
   const bool wide = sw >= ui::kWideBreakpoint;
@@ -319,10 +341,9 @@ void PosScreenView::rebuild() {
   tp.onMenuPressed = [guardState, brand] {
     if (guardState && guardState->mounted()) openAppDrawer(QStringLiteral("pos"), brand);
   };
-  if (onModeChanged) {
-    auto hook = onModeChanged;
-    tp.onModeChanged = [hook](const QString& mode) { hook(mode); };
-  }
+  tp.onModeChanged = [guardState](const QString& mode) {
+    if (guardState && guardState->mounted()) startDetached(guardState->handleTabChange(mode));
+  };
   if (onOpenTableSelector) tp.onTableQrPressed = onOpenTableSelector;
   tp.screenWidth = sw;
   topBar_->setParams(tp);
@@ -350,47 +371,76 @@ void PosScreenView::rebuild() {
     tables_->setParams(lp);
     leftStack_->setCurrentWidget(tables_);
   } else {
-    const QList<QVariantMap> toppings = toppingProducts ? toppingProducts() : QList<QVariantMap>{};
-    ui::ProductGrid::Params gp;
-    gp.categories = categoryChips(s->catalogue.categoryList, s->catalogue.masterCategoryList,
-                                  s->catalogue.categoryOrder, !toppings.isEmpty());
-    gp.selectedCategoryId = s->catalogue.selectedCategoryId;
-    gp.onCategorySelected = [guardState](const QString& id) {
-      if (!guardState) return;
-      guardState->setState([&] { guardState->catalogue.selectedCategoryId = id; });
-    };
-    gp.products = visibleProducts(
-        s->catalogue.productList, toppings, s->catalogue.selectedCategoryId, s->display.showBarcodeProducts,
-        [s](const QVariantMap& a, const QVariantMap& b) { return s->catalogue.comparePosProducts(a, b); });
-    gp.onProductTap = onProductTap;
-    gp.draggingProductId = s->catalogue.draggingProductId;
-    gp.onCategoriesReordered = onCategoriesReordered;
-    if (priceOf) {
-      gp.priceOf = priceOf;
-    } else {
-      gp.priceOf = [](const QVariantMap& product, const QString&) {
-        return QVariantMap{{"final", read::numberOr(product.value("price"), 0.0)}, {"discount", 0.0}};
+    GridInputs in;
+    in.products = s->catalogue.productList;
+    in.categories = s->catalogue.categoryList;
+    in.masterCategories = s->catalogue.masterCategoryList;
+    in.toppingGroups = s->catalogue.toppingGroups;
+    in.discounts = s->catalogue.discountList;
+    in.categoryOrder = s->catalogue.categoryOrder;
+    in.productOrder = s->catalogue.productOrder;
+    in.selectedCategoryId = s->catalogue.selectedCategoryId;
+    in.productSize = s->display.productTileSize;
+    in.searchText = s->scanner.searchText;
+    in.draggingProductId = s->catalogue.draggingProductId;
+    in.showImages = s->display.showProductImages;
+    in.showNames = s->display.showProductNames;
+    in.showBarcodeProducts = s->display.showBarcodeProducts;
+    in.scannerMode = int(BleBarcodeService::instance().state().mode);
+    in.scannerStatus = int(BleBarcodeService::instance().state().connectionStatus);
+    in.screenWidth = sw;
+    const bool gridCurrent = gridBuiltFrom_ && gridBuiltFrom_->sameAs(in) && leftStack_->currentWidget() == grid_;
+    gridBuiltFrom_ = in;
+    if (!gridCurrent) {
+      const QList<QVariantMap> toppings = s->standaloneToppingProducts();
+      ui::ProductGrid::Params gp;
+      gp.categories = categoryChips(s->catalogue.categoryList, s->catalogue.masterCategoryList,
+                                    s->catalogue.categoryOrder, !toppings.isEmpty());
+      gp.selectedCategoryId = s->catalogue.selectedCategoryId;
+      gp.onCategorySelected = [guardState](const QString& id) {
+        if (!guardState) return;
+        guardState->setState([&] { guardState->catalogue.selectedCategoryId = id; });
       };
+      gp.products = visibleProducts(
+          s->catalogue.productList, toppings, s->catalogue.selectedCategoryId, s->display.showBarcodeProducts,
+          [s](const QVariantMap& a, const QVariantMap& b) { return s->catalogue.comparePosProducts(a, b); });
+      gp.onProductTap = [guardState](const QVariantMap& product) {
+        if (guardState && guardState->mounted()) startDetached(guardState->handleProductClick(product));
+      };
+      gp.draggingProductId = s->catalogue.draggingProductId;
+      gp.onCategoriesReordered = onCategoriesReordered;
+      gp.priceOf = [guardState](const QVariantMap& product, const QString& variant) {
+        return guardState ? guardState->calculatePrice(product, variant) : QVariantMap();
+      };
+      gp.formatMoney = money;
+      gp.showImages = s->display.showProductImages;
+      gp.showNames = s->display.showProductNames;
+      gp.onScanPressed = [guardState] {
+        if (guardState && guardState->mounted()) guardState->openBarcodeSheet();
+      };
+      gp.onSearchSubmitted = [guardState](const QString& text) {
+        if (guardState && guardState->mounted()) guardState->handleBarcodeScan(text);
+      };
+      gp.searchText = s->scanner.searchText;
+      gp.onSearchEdited = [guardState](const QString& text) {
+        // The field's text is state the bill side reads and clears; no rebuild needed.
+        if (guardState && guardState->mounted()) guardState->scanner.searchText = text;
+      };
+      gp.onRefresh = [guardState]() -> QCoro::Task<> {
+        if (!guardState || !guardState->mounted()) return nothingToDo();
+        return guardState->fetchPosData(false);
+      };
+      const BleScannerState& scannerState = BleBarcodeService::instance().state();
+      gp.scannerChip.shown = true;
+      gp.scannerChip.keyboardMode = scannerState.mode == ScannerInputMode::hidKeyboard;
+      gp.scannerChip.connected = scannerState.connectionStatus == BleScannerConnectionStatus::connected;
+      gp.scannerChip.deviceName = scannerState.connectedDevice ? scannerState.connectedDevice->name : QString();
+      gp.onQuickAdd = onQuickAdd;
+      gp.productSize = s->display.productTileSize;
+      gp.screenWidth = sw;
+      grid_->setParams(gp);
+      leftStack_->setCurrentWidget(grid_);
     }
-    gp.formatMoney = money;
-    gp.showImages = s->display.showProductImages;
-    gp.showNames = s->display.showProductNames;
-    gp.onScanPressed = onScanPressed;
-    gp.onSearchSubmitted = onBarcodeSubmitted;
-    gp.searchText = s->scanner.searchText;
-    gp.onSearchEdited = [guardState](const QString& text) {
-      // The field's text is state the bill side reads and clears; no rebuild needed.
-      if (guardState && guardState->mounted()) guardState->scanner.searchText = text;
-    };
-    gp.onRefresh = [guardState]() -> QCoro::Task<> {
-      if (!guardState || !guardState->mounted()) return []() -> QCoro::Task<> { co_return; }();
-      return guardState->fetchPosData(false);
-    };
-    gp.onQuickAdd = onQuickAdd;
-    gp.productSize = s->display.productTileSize;
-    gp.screenWidth = sw;
-    grid_->setParams(gp);
-    leftStack_->setCurrentWidget(grid_);
   }
 
   // The bill: the panel beside on desktop, the bottom bar on narrow screens.
@@ -398,22 +448,49 @@ void PosScreenView::rebuild() {
       s->bill.selectedTableOrder && !read::isEmpty(s->bill.selectedTableOrder->value("table_label"))
           ? std::optional<QString>(read::text(s->bill.selectedTableOrder->value("table_label")))
           : std::nullopt;
-  const int items = s->bill.totalItems();
-  const double payable = s->bill.payableAmount(s->brandRecord, s->brandTaxId);
-  ui::PosCartSummaryPanel::Params cp;
-  cp.itemCount = items;
-  cp.payableAmount = payable;
-  cp.formatMoney = money;
-  cp.tableLabel = s->bill.selectedTableOrder ? std::optional<QString>(tableLabel.value_or(QString())) : std::nullopt;
-  cp.onPay = onPay;
-  if (onHoldMenu && s->bill.posMode == QLatin1String("pos") && !s->bill.selectedTableOrder) {
-    auto hook = onHoldMenu;
-    cp.onHold = [hook] { hook(0); };
+  const cart::BillTotals totals = s->bill.billTotals(s->brandRecord, s->brandTaxId);
+  ui::CartPanel::Params cp;
+  cp.posMode = s->bill.posMode;
+  cp.selectedTableOrder = s->bill.selectedTableOrder;
+  cp.cartLines = s->bill.cartLines;
+  cp.selectedPaymentMethod = s->bill.selectedPaymentMethod;
+  cp.rawTotal = totals.rawTotal;
+  cp.payableAmount = totals.payableAmount;
+  cp.vatRate = totals.vatRate;
+  cp.vatMode = totals.vatMode;
+  cp.subtotalBeforeVat = totals.subtotalBeforeVat;
+  cp.vatAmount = totals.vatAmount;
+  cp.totalWithVat = totals.totalWithVat;
+  cp.splitPeopleCount = s->bill.splitPeopleCount;
+  cp.showProductImages = s->display.showProductImages;
+  cp.inBottomSheet = false;
+  cp.onRemoveSelectedLines = [guardState](QList<int> indexes) -> QCoro::Task<> {
+    if (!guardState || !guardState->mounted()) return nothingToDo();
+    return guardState->handleMultipleCartItemsRemove(std::move(indexes));
+  };
+  cp.onPaymentMethodChanged = [guardState](const QString& method) {
+    if (guardState) guardState->setState([&] { guardState->bill.selectedPaymentMethod = method; });
+  };
+  // The pay flow is the checkout feature's; without it there is no pay button.
+  if (PosScreenState::hooks().paymentRequested) {
+    cp.onPay = [guardState] {
+      if (guardState && guardState->mounted() && PosScreenState::hooks().paymentRequested)
+        PosScreenState::hooks().paymentRequested(*guardState);
+    };
   }
-  cartPanel_->setParams(cp);
+  cp.onEditLineOptions = [guardState](int index) {
+    if (guardState && guardState->mounted()) startDetached(guardState->onCustomizeCartItem(index));
+  };
+  cp.lineHasOptions = [guardState](int index) { return guardState && guardState->hasItemOptions(index); };
+  cp.formatCurrency = money;
+  cp.hasPausedBills = s->bill.hasPausedBills;
+  if (s->bill.selectedTableOrder && onSwitchToWalkIn) cp.onSwitchToWalkIn = onSwitchToWalkIn;
+  cp.bouncedLineIndex = &s->bill.bouncedCartLineIndex;
+  cp.screenWidth = sw;
+  if (desktop_) cartPanel_->setParams(std::move(cp));
   ui::MobileBottomCart::Params bp;
-  bp.itemCount = items;
-  bp.totalAmount = payable;
+  bp.itemCount = totals.totalItems;
+  bp.totalAmount = totals.payableAmount;
   bp.formatMoney = money;
   bp.onTap = onOpenCartSheet;
   bp.tableLabel = tableLabel;
@@ -429,6 +506,88 @@ void PosScreenView::rebuild() {
   s->tourTargets.products = grid_->productsAnchor();
   s->tourTargets.cart = bottomCart_;
   s->tourTargets.payment = cartPanel_->payButton();
+}
+
+// ------------------------------------------------------------------ the bill's questions
+
+bool PosScreenState::isPosPageCurrent() const {
+  PosScreen* s = screen();
+  if (!s || !s->isVisible()) return false;
+  if (QApplication::activeModalWidget()) return false;
+  // A dialog or sheet of the overlay host lies over the page.
+  if (QWidget* w = s->window())
+    for (const ui::ResponsiveModal* m : w->findChildren<ui::ResponsiveModal*>())
+      if (m->isVisible()) return false;
+  if (Navigator* nav = Navigator::global()) {
+    QWidget* top = nav->currentScreen();
+    if (top && top != s && !top->isAncestorOf(s)) return false;
+  }
+  return true;
+}
+
+void PosScreenState::openBarcodeSheet() {
+  if (!mounted()) return;
+  QPointer<PosScreenState> guard(this);
+  cart::BarcodeScannerModal::show(
+      screen(),
+      [guard](const QString& code) {
+        if (guard && guard->mounted()) guard->handleBarcodeScan(code);
+      },
+      [] { PosSoundService::playScanBeep(); });
+}
+
+QCoro::Task<std::optional<bool>> PosScreenState::askCancelLines(QString message) {
+  if (!mounted()) co_return std::nullopt;
+  cart::CartConfirmSpec spec;
+  spec.glyph = ui::Glyph::Delete;
+  spec.accent = QColor::fromRgba(ui::colors::kWarning);
+  spec.title = QStringLiteral("ยืนยันลบสินค้า");
+  spec.message = message;
+  spec.noText = QStringLiteral("ยกเลิก");
+  spec.yesText = QStringLiteral("ลบสินค้า");
+  auto asking = cart::askCartConfirm(screen(), spec);
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<bool>> PosScreenState::askKeepTableOrder(QString tableLabel) {
+  if (!mounted()) co_return std::nullopt;
+  cart::CartConfirmSpec spec;
+  spec.glyph = ui::Glyph::Table;
+  spec.accent = QColor::fromRgba(0xFFEA580C);
+  spec.title = QStringLiteral("เพิ่มสินค้าเข้าโต๊ะ?");
+  spec.message = QStringLiteral("โต๊ะ ") + tableLabel + QStringLiteral("\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?");
+  spec.fullMessage = true;
+  spec.noText = QStringLiteral("หน้าร้าน");
+  spec.yesText = QStringLiteral("โต๊ะเดิม");
+  spec.yesInAccent = false;
+  auto asking = cart::askCartConfirm(screen(), spec);
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<QVariantMap>> PosScreenState::askCustomisation(QVariant note, QList<QVariantMap> toppings,
+                                                                         QString variant,
+                                                                         QList<QVariantMap> optionGroups,
+                                                                         QList<QVariantMap> toppingGroups,
+                                                                         QVariantMap product) {
+  if (!mounted()) co_return std::nullopt;
+  QPointer<PosScreenState> guard(this);
+  cart::ProductCustomisationDialog::Params p;
+  p.note = note;
+  p.toppings = toppings;
+  p.variant = variant;
+  p.optionGroups = optionGroups;
+  p.toppingGroups = toppingGroups;
+  p.product = product;
+  p.priceOf = [guard](const QVariantMap& prod, const QString& size) {
+    return guard ? guard->calculatePrice(prod, size) : QVariantMap();
+  };
+  p.money = [](double amount) { return PosBillState::formatCurrency(amount); };
+  p.onTap = [] { PosSoundService::playTapSound(); };
+  p.onRefused = [guard](const QString& message) {
+    if (guard) guard->showPosToast(message, false);
+  };
+  auto asking = cart::showOneStopProductModal(screen(), p);
+  co_return co_await std::move(asking);
 }
 
 // ------------------------------------------------------------------ feedback

@@ -1,8 +1,9 @@
 // The sales screen's page: the desktop or mobile arrangement built from the
 // screen state and brought up to date whenever the state asks for a rebuild.
-// The actions that belong to the bill, the payment and the table selector
-// are hooks that their owners set; a hook left empty hides or disables its
-// button.
+// The bill's actions (product taps, barcodes, the cart panel, the mode
+// switch) are bound to the state's operations; the payment comes from the
+// POS hooks; the table selector's and the other sides' actions are hooks
+// that their owners set, and a hook left empty hides its button.
 #pragma once
 
 #include <QList>
@@ -19,7 +20,7 @@ namespace qv {
 namespace ui {
 class CategoryList;
 class MobileBottomCart;
-class PosCartSummaryPanel;
+class CartPanel;
 class PosTopBar;
 class ProductGrid;
 class TableList;
@@ -39,23 +40,12 @@ class PosScreenView : public QWidget {
   // is unmounted).
   void rebuild();
 
-  // ---- hooks of the bill, payment and table sides (empty by default) -----
-  std::function<void(const QVariantMap& product)> onProductTap;
-  std::function<void()> onPay;
-  std::function<void(int mode)> onHoldMenu;
+  // ---- hooks of the table and menu sides (empty by default) --------------
   std::function<void()> onOpenTableSelector;
-  std::function<void(const QString& mode)> onModeChanged;
   std::function<void()> onSwitchToWalkIn;
   std::function<void()> onOpenCartSheet;
-  std::function<void(const QString& code)> onBarcodeSubmitted;
-  std::function<void()> onScanPressed;
   std::function<void()> onQuickAdd;
   std::function<void(const QList<QVariantMap>& categories)> onCategoriesReordered;
-  // The price map of a product variant ("final", "discount"); without it the
-  // product's "price" is shown with no discount.
-  std::function<QVariantMap(const QVariantMap& product, const QString& variant)> priceOf;
-  // The topping choices as pseudo-products ("category_id" "topping_cat").
-  std::function<QList<QVariantMap>()> toppingProducts;
 
   // ---- what the left section shows (pure, for the layouts and tests) -----
   static bool hasBarcode(const QVariant& value);
@@ -79,7 +69,9 @@ class PosScreenView : public QWidget {
   QString activeTableBannerText() const;
   ui::ProductGrid* productGrid() const { return grid_; }
   ui::TableList* tableList() const { return tables_; }
-  ui::PosCartSummaryPanel* cartPanel() const { return cartPanel_; }
+  ui::CartPanel* cartPanel() const { return cartPanel_; }
+  // Rebuilds of the page so far (each coalesced state change is one).
+  int rebuildCount() const { return rebuilds_; }
   ui::MobileBottomCart* bottomCart() const { return bottomCart_; }
 
  protected:
@@ -110,7 +102,22 @@ class PosScreenView : public QWidget {
   class QStackedWidget* leftStack_;
   ui::ProductGrid* grid_;
   ui::TableList* tables_;
-  ui::PosCartSummaryPanel* cartPanel_;
+  ui::CartPanel* cartPanel_;
+  int rebuilds_ = 0;
+  // What the product grid was last built from; a rebuild that changes only
+  // the bill leaves the grid as it is (the lists are compared by their
+  // shared data, so any change of them counts).
+  struct GridInputs {
+    QList<QVariantMap> products, categories, masterCategories, toppingGroups, discounts;
+    QStringList categoryOrder, productOrder;
+    QString selectedCategoryId, productSize, searchText;
+    std::optional<QString> draggingProductId;
+    bool showImages = true, showNames = true, showBarcodeProducts = true;
+    int scannerMode = -1, scannerStatus = -1;
+    double screenWidth = -1;
+    bool sameAs(const GridInputs& o) const;
+  };
+  std::optional<GridInputs> gridBuiltFrom_;
   ui::MobileBottomCart* bottomCart_;
   int bounceListener_ = 0;
 };

@@ -318,6 +318,14 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   search_->setFont(appFont(14.5));
   search_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;color:#292524;}"));
   sl->addWidget(search_, 1);
+  chip_ = new QToolButton(searchBar_);
+  chip_->setObjectName(QStringLiteral("pos_scanner_chip"));
+  chip_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  chip_->setFont(appFont(12, QFont::Bold));
+  sl->addWidget(chip_);
+  connect(chip_, &QToolButton::clicked, this, [this] {
+    if (params_.scannerChip.onTap) params_.scannerChip.onTap();
+  });
   camera_ = new QToolButton(searchBar_);
   camera_->setObjectName(QStringLiteral("pos_camera_button"));
   camera_->setIcon(QIcon(glyphPixmap(Glyph::Camera, Qt::white, 18)));
@@ -385,6 +393,20 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
 
 ProductGrid::~ProductGrid() = default;
 
+QString ProductGrid::scannerChipLabel(const Params::ScannerChip& chip, bool wide) {
+  if (!wide && !chip.connected) return {};
+  return chip.keyboardMode ? QStringLiteral("HID") : QStringLiteral("BLE");
+}
+
+QString ProductGrid::scannerChipTooltip(const Params::ScannerChip& chip) {
+  // The "tap to set up" hint only while a tap opens the settings.
+  const bool tappable = bool(chip.onTap);
+  if (chip.keyboardMode)
+    return tappable ? QStringLiteral("โหมด Keyboard HID (แตะเพื่อตั้งค่าสแกนเนอร์)") : QStringLiteral("โหมด Keyboard HID");
+  if (chip.connected) return QStringLiteral("เชื่อมต่อเครื่องสแกน BLE: ") + chip.deviceName;
+  return tappable ? QStringLiteral("BLE Scanner ยังไม่เชื่อมต่อ (แตะเพื่อตั้งค่า)") : QStringLiteral("BLE Scanner ยังไม่เชื่อมต่อ");
+}
+
 QWidget* ProductGrid::cameraButton() const { return camera_->isHidden() ? nullptr : camera_; }
 
 bool ProductGrid::showsEmptyArea() const { return !empty_->isHidden(); }
@@ -438,6 +460,26 @@ void ProductGrid::relayout() {
   camera_->setIconSize(QSize(wide ? 18 : 15, wide ? 18 : 15));
   camera_->setVisible(bool(params_.onScanPressed));
   search_->setEnabled(bool(params_.onSearchSubmitted));
+  const Params::ScannerChip& sc = params_.scannerChip;
+  chip_->setVisible(sc.shown);
+  if (sc.shown) {
+    QRgb fg = 0xFF78716C, bg = 0xFFF5F5F4;
+    if (sc.keyboardMode) {
+      fg = 0xFF7C3AED;
+      bg = 0xFFF5F3FF;
+    } else if (sc.connected) {
+      fg = 0xFF16A34A;
+      bg = 0xFFDCFCE7;
+    }
+    chip_->setIcon(QIcon(glyphPixmap(sc.keyboardMode ? Glyph::Keyboard : Glyph::Bluetooth, color(fg), 14)));
+    chip_->setText(scannerChipLabel(sc, wide));
+    chip_->setToolButtonStyle(chip_->text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    chip_->setToolTip(scannerChipTooltip(sc));
+    chip_->setCursor(sc.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    chip_->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:%2;border:none;border-radius:10px;"
+                                        "padding:3px 8px;}")
+                             .arg(color(fg).name(), color(bg).name()));
+  }
   if (search_->text() != params_.searchText) search_->setText(params_.searchText);
 
   CategoryList::Params cp;

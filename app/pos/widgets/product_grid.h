@@ -99,6 +99,16 @@ class ProductGrid : public QWidget {
     QString searchText;
     std::function<void(const QString&)> onSearchEdited;
     std::function<QCoro::Task<>()> onRefresh;
+    // The barcode scanner's status chip beside the field.
+    struct ScannerChip {
+      bool shown = false;
+      // The keyboard-type mode ("HID"); else the Bluetooth LE mode ("BLE").
+      bool keyboardMode = false;
+      bool connected = false;
+      QString deviceName;
+      // Empty: the chip only shows the status (no settings page to open).
+      std::function<void()> onTap;
+    } scannerChip;
     std::function<void()> onQuickAdd;
     QString productSize = QStringLiteral("normal");
     double screenWidth = 1280;
@@ -131,6 +141,10 @@ class ProductGrid : public QWidget {
 
   CategoryList* categoryList() const { return categories_; }
   QLineEdit* searchField() const { return search_; }
+  QToolButton* scannerChip() const { return chip_; }
+  // The chip's label and tooltip for a state and screen width.
+  static QString scannerChipLabel(const Params::ScannerChip& chip, bool wide);
+  static QString scannerChipTooltip(const Params::ScannerChip& chip);
   QWidget* searchBar() const { return searchBar_; }
   QWidget* cameraButton() const;
   // The products anchor: the first card, or the empty area.
@@ -158,6 +172,7 @@ class ProductGrid : public QWidget {
   QWidget* searchBar_;
   QLineEdit* search_;
   QToolButton* camera_;
+  QToolButton* chip_;
   CategoryList* categories_;
   QScrollArea* scroll_;
   QWidget* canvas_;

@@ -15,7 +15,7 @@
 #include "session/preference_store.h"
 #include "pos/widgets/category_list.h"
 #include "pos/widgets/mobile_bottom_cart.h"
-#include "pos/widgets/pos_cart_summary.h"
+#include "pos/widgets/cart_panel.h"
 #include "pos/widgets/pos_product_image.h"
 #include "pos/widgets/pos_top_bar.h"
 #include "pos/widgets/pos_top_notification.h"
@@ -145,8 +145,13 @@ TEST_F(PosScreenFixture, CategoryChipFiltersTheGrid) {
   });
   EXPECT_EQ(shownProductIds(grid), QStringList({"p5", "p4"}));
   // Toppings only under their own chip.
-  view()->toppingProducts = [] { return QList<QVariantMap>{product("topping:t1", "ไข่ดาว", 10, "topping_cat")}; };
-  fill([&] { state()->catalogue.selectedCategoryId = "ALL"; });
+  fill([&] {
+    state()->catalogue.toppingGroups = {
+        QVariantMap{{"id", "g1"},
+                    {"name", "เพิ่ม"},
+                    {"choices", QVariantList{QVariantMap{{"id", "t1"}, {"name", "ไข่ดาว"}, {"price", 10}}}}}};
+    state()->catalogue.selectedCategoryId = "ALL";
+  });
   EXPECT_EQ(grid->categoryList()->shownIds().last(), "topping_cat");
   EXPECT_FALSE(shownProductIds(grid).contains("topping:t1"));
   click(grid->categoryList()->chipFor("topping_cat"));
@@ -161,9 +166,17 @@ TEST_F(PosScreenFixture, CategoryChipFiltersTheGrid) {
 TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
   open(1280, 720);
   QTemporaryDir dir;
-  QStringList tapped;
-  view()->onProductTap = [&](const QVariantMap& p) { tapped << p.value("id").toString(); };
-  fill([&] { fillMenu(state(), dir); });
+  fill([&] {
+    fillMenu(state(), dir);
+    state()->bill.cartLines.clear();
+  });
+  // What a tap added: the product of each line, once per unit.
+  auto tapped = [&] {
+    QStringList ids;
+    for (const QVariantMap& l : state()->bill.cartLines)
+      for (qint64 i = 0; i < l.value("qty").toLongLong(); ++i) ids << l.value("id").toString();
+    return ids;
+  };
   qv::ui::ProductGrid* grid = view()->productGrid();
   ProductCard* first = grid->cardAt(0);
   ASSERT_NE(first, nullptr);
@@ -171,10 +184,10 @@ TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
   // Two taps within 120 ms count once.
   click(first);
   click(first);
-  EXPECT_EQ(tapped, QStringList({"p1"}));
+  EXPECT_EQ(tapped(), QStringList({"p1"}));
   clock.advance(ProductCard::kPressResetMs);
   click(first);
-  EXPECT_EQ(tapped, QStringList({"p1", "p1"}));
+  EXPECT_EQ(tapped(), QStringList({"p1", "p1"}));
   // Pictures: a cached file, a file that is gone, no picture at all.
   const std::pair<int, PosProductImage::Shown> cases[] = {
       {0, PosProductImage::Shown::LocalFile},
@@ -220,8 +233,9 @@ TEST_F(PosScreenFixture, TableBillsListedAndSelected) {
   EXPECT_EQ(state()->bill.selectedTableOrder->value("id").toString(), "o2");
   EXPECT_EQ(state()->bill.posMode, "tables");
   EXPECT_TRUE(list->cards()[1]->property("selected").toBool());
-  EXPECT_EQ(view()->cartPanel()->titleText(), "บิลโต๊ะ โต๊ะ 2");
-  EXPECT_EQ(view()->cartPanel()->countText(), "3 รายการ");
+  EXPECT_EQ(view()->cartPanel()->chipText(), "โต๊ะ โต๊ะ 2");
+  EXPECT_EQ(view()->cartPanel()->cardCount(), 1);
+  EXPECT_EQ(view()->cartPanel()->card(0)->view().qtyPill, "x3");
   click(list->cards()[1]);
   EXPECT_FALSE(state()->bill.selectedTableOrder.has_value());
   // With the table selector given, its buttons show and open it.
@@ -236,19 +250,14 @@ TEST_F(PosScreenFixture, TableBillsListedAndSelected) {
 
 TEST_F(PosScreenFixture, ActiveTableBannerAndBill) {
   open(1280, 720);
-  EXPECT_EQ(view()->cartPanel()->countText(), "0 รายการ");
   EXPECT_TRUE(view()->cartPanel()->showsEmpty());
-  EXPECT_FALSE(view()->cartPanel()->payButton()->isVisibleTo(view()));
+  EXPECT_FALSE(view()->cartPanel()->footerShown());
   EXPECT_TRUE(view()->activeTableBannerText().isEmpty());
-  int paid = 0;
-  view()->onPay = [&] { ++paid; };
   QTemporaryDir dir;
   fill([&] { fillMenu(state(), dir); });
-  EXPECT_EQ(view()->cartPanel()->countText(), "3 รายการ");
-  EXPECT_EQ(view()->cartPanel()->amountText(), qv::PosBillState::formatCurrency(165.5));
+  EXPECT_EQ(view()->cartPanel()->cardCount(), 2);
+  EXPECT_EQ(view()->cartPanel()->payableText(), qv::PosBillState::formatCurrency(165.5));
   EXPECT_FALSE(view()->cartPanel()->showsEmpty());
-  click(view()->cartPanel()->payButton());
-  EXPECT_EQ(paid, 1);
   fill([&] { state()->bill.selectedTableOrder = bill("o5", "5", {}, 70, 2); });
   EXPECT_EQ(view()->activeTableBannerText(), "สั่งอาหารให้: โต๊ะ 5");
   EXPECT_FALSE(view()->findChild<QPushButton*>("pos_switch_to_walk_in")->isVisibleTo(view()));
@@ -272,17 +281,16 @@ TEST_F(PosScreenFixture, ActiveTableBannerAndBill) {
   EXPECT_EQ(view()->topBar()->segmentLabel("tables"), "");
 }
 
-TEST_F(PosScreenFixture, ModeSwitchNeedsItsHandler) {
+TEST_F(PosScreenFixture, ModeSegmentsSwitchTheMode) {
   open(1280, 720);
-  QStringList modes;
   click(view()->topBar()->segment("tables"));
-  EXPECT_TRUE(modes.isEmpty());
-  view()->onModeChanged = [&](const QString& m) { modes << m; };
-  state()->setState();
-  pump();
+  EXPECT_EQ(state()->bill.posMode, "tables");
+  EXPECT_TRUE(view()->topBar()->segmentActive("tables"));
   click(view()->topBar()->segment("pos"));
-  click(view()->topBar()->segment("tables"));
-  EXPECT_EQ(modes, QStringList({"pos", "tables"}));
+  EXPECT_EQ(state()->bill.posMode, "pos");
+  // Tapping the active one again keeps it.
+  click(view()->topBar()->segment("pos"));
+  EXPECT_EQ(state()->bill.posMode, "pos");
 }
 
 // ------------------------------------------------------------------ feedback

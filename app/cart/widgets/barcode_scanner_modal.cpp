@@ -1,0 +1,130 @@
+#include "cart/widgets/barcode_scanner_modal.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/start_detached.h"
+#include "ui/app_icons.h"
+#include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
+
+namespace qv::cart {
+
+namespace {
+QLabel* text(const QString& t, double px, int weight, const QString& color, QWidget* parent) {
+  auto* l = new QLabel(t, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  l->setFont(ui::appFont(px, weight));
+  l->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(color));
+  return l;
+}
+}  // namespace
+
+BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, std::function<void()> beep, QWidget* parent)
+    : QWidget(parent), onCode_(std::move(onCode)), beep_(std::move(beep)) {
+  setObjectName(QStringLiteral("barcode_scanner_modal"));
+  setFixedHeight(kHeight);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(22, 12, 22, 18);
+  lay->setSpacing(10);
+  auto* handle = new QWidget(this);
+  handle->setFixedSize(44, 5);
+  handle->setStyleSheet(QStringLiteral("background:#D6D3D1;border-radius:2px;"));
+  lay->addWidget(handle, 0, Qt::AlignHCenter);
+  auto* head = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setPixmap(ui::glyphIcon(ui::Glyph::Barcode, QColor::fromRgba(0xFF292524)).pixmap(28, 28));
+  head->addWidget(icon);
+  auto* titles = new QVBoxLayout;
+  titles->addWidget(text(QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"), 17, QFont::DemiBold, QStringLiteral("#1C1917"), this));
+  titles->addWidget(
+      text(QStringLiteral("ยิงด้วยปืนบาร์โค้ด USB หรือพิมพ์รหัสสินค้า"), 13, QFont::Normal, QStringLiteral("#78716C"), this));
+  head->addLayout(titles, 1);
+  auto* close = new QPushButton(this);
+  close->setObjectName(QStringLiteral("barcode_sheet_close"));
+  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(0xFF57534E)));
+  close->setFixedSize(34, 34);
+  close->setStyleSheet(QStringLiteral("QPushButton{background:#F5F5F4;border:none;border-radius:17px;}"));
+  head->addWidget(close, 0, Qt::AlignTop);
+  lay->addLayout(head);
+  auto* card = new QWidget(this);
+  card->setObjectName(QStringLiteral("barcode_input_card"));
+  card->setAttribute(Qt::WA_StyledBackground, true);
+  card->setStyleSheet(
+      QStringLiteral("#barcode_input_card{background:#FAFAF9;border:1px solid #E7E5E4;border-radius:16px;}"));
+  auto* cl = new QVBoxLayout(card);
+  cl->setContentsMargins(14, 12, 14, 12);
+  cl->addWidget(
+      text(QStringLiteral("รองรับเครื่องสแกนบาร์โค้ด USB / แป้นพิมพ์"), 13, QFont::Medium, QStringLiteral("#57534E"), card));
+  auto* fieldRow = new QHBoxLayout;
+  field_ = new QLineEdit(card);
+  field_->setObjectName(QStringLiteral("barcode_sheet_field"));
+  field_->setPlaceholderText(QStringLiteral("ยิงหรือพิมพ์รหัสบาร์โค้ดที่นี่..."));
+  field_->setFont(ui::appFont(15));
+  field_->setMinimumHeight(42);
+  field_->addAction(ui::glyphIcon(ui::Glyph::Qr, QColor::fromRgba(0xFF78716C)), QLineEdit::LeadingPosition);
+  fieldRow->addWidget(field_, 1);
+  submit_ = new QPushButton(card);
+  submit_->setObjectName(QStringLiteral("barcode_sheet_submit"));
+  submit_->setIcon(ui::glyphIcon(ui::Glyph::ArrowForward, Qt::white));
+  submit_->setFixedSize(42, 42);
+  submit_->setStyleSheet(QStringLiteral("QPushButton{background:#292524;border:none;border-radius:12px;}"));
+  fieldRow->addWidget(submit_);
+  cl->addLayout(fieldRow);
+  lay->addWidget(card);
+  lay->addWidget(text(QStringLiteral("💡 สามารถใช้เครื่องสแกนบาร์โค้ดยิงเข้าหน้านี้ หรือพิมพ์แล้วกด Enter ได้ทันที"), 12.5, QFont::Normal,
+                      QStringLiteral("#78716C"), this));
+  lay->addStretch(1);
+  cancel_ = new QPushButton(QStringLiteral("ยกเลิก"), this);
+  cancel_->setObjectName(QStringLiteral("barcode_sheet_cancel"));
+  cancel_->setMinimumHeight(46);
+  cancel_->setFont(ui::appFont(15, QFont::DemiBold));
+  cancel_->setStyleSheet(
+      QStringLiteral("QPushButton{background:#F5F5F4;color:#44403C;border:none;border-radius:14px;}"));
+  lay->addWidget(cancel_);
+  for (QPushButton* b : {close, cancel_})
+    connect(b, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  connect(field_, &QLineEdit::returnPressed, this, [this] { submit(); });
+  connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+  setFocusProxy(field_);
+}
+
+void BarcodeScannerModal::submit() {
+  const QString code = field_->text().trimmed();
+  if (code.isEmpty() || handled_) return;
+  handled_ = true;
+  if (beep_) beep_();
+  if (onCode_) onCode_(code);
+  ui::ResponsiveModal::finish(this);
+}
+
+namespace {
+QCoro::Task<> openSheet(QPointer<QWidget> context, BarcodeScannerModal::OnCode onCode, std::function<void()> beep) {
+  if (!context) co_return;
+  ui::ResponsiveModalOptions options;
+  options.mobileTopRadius = 24;
+  auto shown = ui::showResponsiveModal(
+      context, [onCode, beep] { return new BarcodeScannerModal(onCode, beep); }, 460, options);
+  co_await std::move(shown);
+}
+}  // namespace
+
+void BarcodeScannerModal::show(QWidget* context, OnCode onCode, std::function<void()> beep) {
+  startDetached(openSheet(context, std::move(onCode), std::move(beep)));
+}
+
+void BarcodeScannerModal::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(rect()), 24, 24);
+}
+
+}  // namespace qv::cart

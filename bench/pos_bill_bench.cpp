@@ -1,0 +1,121 @@
+// From a product tap (and from a scanned code) to the bill state and the
+// bill column brought up to date, on the real sales screen under the
+// offscreen platform: 5,000 products in the catalogue, 30 lines on the bill.
+// Each sample starts the add and runs the event loop until the screen's
+// coalesced rebuild has run and the bill column has painted. Printed next to
+// a bare Qt widget update (a label's text set and painted) in the same run.
+// Target: p99 at most 16 ms in a Release build.
+// Run: build/release/bench/pos_bill_bench [samples]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/start_detached.h"
+#include "data/database_helper.h"
+#include "pos/pos_screen.h"
+#include "pos/pos_screen_ui.h"
+#include "pos/widgets/cart_panel.h"
+#include "bench_await.h"
+
+namespace {
+
+struct Figures {
+  double median = 0, p99 = 0, max = 0;
+};
+
+Figures figuresOf(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  Figures f;
+  f.median = ms[ms.size() / 2];
+  f.p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+  f.max = ms.back();
+  return f;
+}
+
+void print(const char* what, const Figures& f) {
+  std::printf("%-34s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", what, f.median, f.p99, f.max);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Nowhere to reach: the screen's refresh fails at once on loopback port 9.
+  qputenv("QV_API_BASE", "https://127.0.0.1:9/api");
+  qputenv("QV_BACKEND_BASE", "https://127.0.0.1:9");
+  qputenv("QV_PULSE_BASE", "https://127.0.0.1:9");
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+  const int samples = argc > 1 ? std::max(10, atoi(argv[1])) : 400;
+  awaitTask(qv::DatabaseHelper::instance().deleteLocalDatabase());
+
+  qv::PosScreen screen(QStringLiteral("bench-brand"));
+  screen.resize(1366, 800);
+  screen.show();
+  qv::PosScreenState* s = screen.state();
+  qv::PosScreenView* view = screen.view();
+  // Let the start-up's cache load and failed refresh settle.
+  for (int i = 0; i < 50; ++i) app.processEvents();
+
+  QList<QVariantMap> products;
+  for (int i = 0; i < 5000; ++i)
+    products << QVariantMap{{"id", QStringLiteral("p%1").arg(i)},
+                            {"name", QStringLiteral("สินค้าทดสอบหมายเลข %1").arg(i)},
+                            {"price", 20 + i % 180},
+                            {"barcode", QStringLiteral("885%1").arg(i, 6, 10, QLatin1Char('0'))},
+                            {"category_id", QStringLiteral("c%1").arg(i % 12)},
+                            {"sort_order", i}};
+  s->setState([&] {
+    s->catalogue.categoryList = {QVariantMap{{"id", "ALL"}, {"name", "ทั้งหมด"}}};
+    s->catalogue.productList = products;
+  });
+  for (int i = 0; i < 10; ++i) app.processEvents();
+  for (int i = 0; i < 30; ++i) awaitTask(s->handleProductClick(products[i]));
+  for (int i = 0; i < 50; ++i) app.processEvents();
+  std::printf("bill lines %lld, products %lld, panel cards %d\n", qlonglong(s->bill.cartLines.size()),
+              qlonglong(s->catalogue.productList.size()), view->cartPanel()->cardCount());
+
+  auto untilRebuilt = [&](int before) {
+    while (view->rebuildCount() == before) app.processEvents(QEventLoop::AllEvents);
+    view->cartPanel()->repaint();
+  };
+  QElapsedTimer t;
+  std::vector<double> tap, scan, bare;
+  for (int i = 0; i < samples; ++i) {
+    const int before = view->rebuildCount();
+    t.start();
+    qv::startDetached(s->handleProductClick(products[i % 30]));
+    untilRebuilt(before);
+    tap.push_back(double(t.nsecsElapsed()) / 1e6);
+    // The draft writes go on between samples, as between a cashier's taps.
+    app.processEvents();
+  }
+  for (int i = 0; i < samples; ++i) {
+    const int before = view->rebuildCount();
+    t.start();
+    s->handleBarcodeScan(products[i % 30].value("barcode").toString());
+    untilRebuilt(before);
+    scan.push_back(double(t.nsecsElapsed()) / 1e6);
+    app.processEvents();
+  }
+  QLabel label;
+  label.resize(300, 40);
+  label.show();
+  app.processEvents();
+  for (int i = 0; i < samples; ++i) {
+    t.start();
+    label.setText(QStringLiteral("฿%1").arg(i));
+    label.repaint();
+    bare.push_back(double(t.nsecsElapsed()) / 1e6);
+  }
+  std::printf("samples %d, lines on the bill %lld\n", samples, qlonglong(s->bill.cartLines.size()));
+  print("product tap -> bill + panel", figuresOf(tap));
+  print("scanned code -> bill + panel", figuresOf(scan));
+  print("bare QLabel setText + repaint", figuresOf(bare));
+  while (s->pendingDraftWrites() > 0) app.processEvents();
+  return 0;
+}
