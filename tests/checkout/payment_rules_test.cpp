@@ -19,7 +19,9 @@ struct PayloadCase {
 TEST(PromptPayPayload, KnownPayloads) {
   const PayloadCase cases[] = {
       {"0812345678", 150, "00020101021129370016A000000677010111011300668123456785802TH5406150.0053037646304515A"},
-      {"0812345678", 0, "00020101021129370016A000000677010111011300668123456785802TH53037646304" "5D82"},
+      {"0812345678", 0,
+       "00020101021129370016A000000677010111011300668123456785802TH53037646304"
+       "5D82"},
       {"1234567890123", 0, nullptr},
   };
   for (const PayloadCase& c : cases) {
@@ -52,8 +54,8 @@ TEST(PromptPayPayload, AmountField) {
     double amount;
     const char* field;  // empty: no amount field
   };
-  const Case cases[] = {{1234.5, "54071234.50"}, {0.004, "54040.00"}, {150, "5406150.00"}, {33.33, "540533.33"},
-                        {0, ""},              {-5, ""}};
+  const Case cases[] = {
+      {1234.5, "54071234.50"}, {0.004, "54040.00"}, {150, "5406150.00"}, {33.33, "540533.33"}, {0, ""}, {-5, ""}};
   for (const Case& c : cases) {
     const QString p = PromptPayPayload::generatePromptPayQrData("0812345678", c.amount);
     const QString afterCountry = p.mid(p.indexOf("5802TH") + 6);
