@@ -40,8 +40,8 @@ QStringList tokenList(const QJsonObject& o, const QString& key) {
 void Api::rotateTableToken(const QString& brand, const QString& tableId, const QStringList& used,
                            const QStringList& next) {
   if (tableId.isEmpty() || used.isEmpty()) return;
-  const QVariantMap table =
-      store_.db().one(QStringLiteral("SELECT access_token FROM tables WHERE id = ? AND brand_id = ?"), {tableId, brand});
+  const QVariantMap table = store_.db().one(
+      QStringLiteral("SELECT access_token FROM tables WHERE id = ? AND brand_id = ?"), {tableId, brand});
   if (table.isEmpty() || !used.contains(table.value("access_token").toString())) return;
   const auto taken = [&](const QString& t) {
     return !store_.db().one(QStringLiteral("SELECT id FROM tables WHERE access_token = ?"), {t}).isEmpty();
@@ -62,7 +62,8 @@ void Api::rotateTableToken(const QString& brand, const QString& tableId, const Q
   QVariantMap r = store_.db().one(QStringLiteral("SELECT * FROM tables WHERE id = ?"), {tableId});
   QJsonObject rec = rowToJson(r);
   rec.insert("is_active", r.value("is_active").toInt() != 0);
-  pending_.append(Event{brand, QStringLiteral("tables"), QStringLiteral("UPDATE"), rec, QJsonObject{{"id", tableId}}, {}});
+  pending_.append(
+      Event{brand, QStringLiteral("tables"), QStringLiteral("UPDATE"), rec, QJsonObject{{"id", tableId}}, {}});
 }
 
 HttpResponse Api::posCheckout(const HttpRequest& req) {
@@ -75,7 +76,8 @@ HttpResponse Api::posCheckout(const HttpRequest& req) {
   if (!first.isEmpty()) ids << first;
   const QJsonArray listed = array(body, QStringLiteral("order_ids"));
   if (listed.size() > kMaxCheckoutOrders)
-    fail(400, QStringLiteral("too_many_orders"), QStringLiteral("A bill names at most %1 orders").arg(kMaxCheckoutOrders));
+    fail(400, QStringLiteral("too_many_orders"),
+         QStringLiteral("A bill names at most %1 orders").arg(kMaxCheckoutOrders));
   for (const QJsonValue& v : listed) {
     const QString id = idText(v, QStringLiteral("order_ids"));
     if (!id.isEmpty() && !ids.contains(id)) ids << id;
@@ -84,14 +86,17 @@ HttpResponse Api::posCheckout(const HttpRequest& req) {
   const QStringList used = tokenList(body, QStringLiteral("used_tokens"));
   const QString tableId = idText(body, QStringLiteral("table_id"));
   if (!tableId.isEmpty() &&
-      store_.db().one(QStringLiteral("SELECT id FROM tables WHERE id = ? AND brand_id = ?"), {tableId, brand}).isEmpty())
+      store_.db()
+          .one(QStringLiteral("SELECT id FROM tables WHERE id = ? AND brand_id = ?"), {tableId, brand})
+          .isEmpty())
     fail(400, QStringLiteral("unknown_table"), QStringLiteral("Unknown table"));
 
   Transaction tx(store_.db());
   QStringList open, tables;
   bool alreadyPaid = false;
   for (const QString& id : ids) {
-    const QVariantMap r = store_.db().one(QStringLiteral("SELECT brand_id, status, table_id FROM orders WHERE id = ?"), {id});
+    const QVariantMap r =
+        store_.db().one(QStringLiteral("SELECT brand_id, status, table_id FROM orders WHERE id = ?"), {id});
     if (r.isEmpty()) continue;  // built on the device and never sent: its payment brings it
     if (r.value("brand_id").toString() != brand)
       fail(403, QStringLiteral("forbidden"), QStringLiteral("Order belongs to another store"));
@@ -104,7 +109,8 @@ HttpResponse Api::posCheckout(const HttpRequest& req) {
     open << id;
     tables << r.value("table_id").toString();
   }
-  if (open.isEmpty() && alreadyPaid) fail(409, QStringLiteral("ALREADY_PAID"), QStringLiteral("The bill was already paid"));
+  if (open.isEmpty() && alreadyPaid)
+    fail(409, QStringLiteral("ALREADY_PAID"), QStringLiteral("The bill was already paid"));
   const QString now = nowIso();
   for (const QString& id : open) {
     store_.db().run(QStringLiteral("UPDATE orders SET status = 'paid', updated_at = ? WHERE id = ?"), {now, id});
