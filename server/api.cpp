@@ -82,6 +82,7 @@ const QList<Api::Route>& Api::routes() {
       // The app calls this one under the API base with "/api" once more.
       {kPost, QStringLiteral("/api/api/pos/check-order-status"), &Api::checkOrderStatus},
       {kPost, QStringLiteral("/api/pos/sync"), &Api::posSync},
+      {kPost, QStringLiteral("/api/pos/checkout"), &Api::posCheckout},
       {kPost, QStringLiteral("/api/update-fcm"), &Api::updateFcm},
       {kPost, QStringLiteral("/api/register"), nullptr, &Api::registerUser},
       {kPost, QStringLiteral("/api/auth/verify-otp"), &Api::verifyOtp},

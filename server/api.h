@@ -127,6 +127,13 @@ class Api {
   // POS start data and bill checks (pos_api.cpp).
   HttpResponse posInit(const HttpRequest& req);
   HttpResponse checkOrderStatus(const HttpRequest& req);
+  // A table bill paid on a device (checkout_api.cpp): its orders closed and
+  // the table's used QR token replaced; no payment is booked here.
+  HttpResponse posCheckout(const HttpRequest& req);
+  // The table's access token, when it is one of the used ones, becomes the
+  // first of next (or a fresh one when next is empty or taken).
+  void rotateTableToken(const QString& brand, const QString& tableId, const QStringList& used,
+                        const QStringList& next);
   // Pictures (images_api.cpp).
   HttpResponse publicImage(const HttpRequest& req);
   HttpResponse hostImage(const HttpRequest& req);

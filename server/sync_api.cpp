@@ -111,7 +111,17 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
     tables << src.value("table_id").toString();
   }
   tables.removeDuplicates();
-  for (const QString& t : tables) releaseTableIfFree(brand, t);
+  // A table paid while its checkout call never arrived still gets the
+  // device's next token in place of the one its customers used.
+  QStringList used, next;
+  for (const QJsonValue& v : array(sp, QStringLiteral("used_tokens")))
+    if (v.isString() && !v.toString().trimmed().isEmpty()) used << v.toString().trimmed();
+  for (const QJsonValue& v : array(sp, QStringLiteral("next_tokens")))
+    if (v.isString() && !v.toString().trimmed().isEmpty()) next << v.toString().trimmed();
+  for (const QString& t : tables) {
+    rotateTableToken(brand, t, used, next);
+    releaseTableIfFree(brand, t);
+  }
 }
 
 void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& duplicate) {

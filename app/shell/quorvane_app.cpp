@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "account/login.h"
+#include "checkout/checkout_install.h"
 #include "quorvane/engine.h"
 #include "session/quorvane_app_services.h"
 #include "shell/app_status_gate.h"
@@ -182,6 +183,7 @@ void installProgramHooks() {
   starters.appNotificationInitialize = [] { AppNotificationService::initialize(); };
   starters.startGlobalAutoSync = [] { SyncManager::startGlobalAutoSync(); };
   starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };
+  installCheckout();
 }
 
 // -------------------------------------------------------------- QuorvaneApp

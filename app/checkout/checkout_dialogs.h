@@ -1,0 +1,56 @@
+// What the pay flow asks of its dialogs, as plain requests: the cash keypad,
+// the PromptPay QR and the completed receipt. The install wires the real
+// dialogs; tests may put their own in their place.
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace qv {
+
+// The slip record a receipt dialog shows and writes its print choices into:
+// the caller's map itself, shared.
+using ReceiptSlip = std::shared_ptr<QVariantMap>;
+
+struct PromptPayRequest {
+  std::function<QString(double)> formatter;
+  // Run after the dialog has closed.
+  std::function<void()> confirm;
+  // Empty: not offered (no print path on this build).
+  std::function<QCoro::Task<>()> printQrOnly;
+  std::function<QCoro::Task<>()> printWithItems;
+  QString promptPayNumber;  // as stored
+  double amount = 0;        // per person when split
+  int people = 1;
+};
+
+struct ReceiptRequest {
+  ReceiptSlip slip;
+  // After the dialog has closed by its close or done button (or a cancel).
+  std::function<void()> onClose;
+  // Empty: the dialog offers no printing.
+  std::function<QCoro::Task<>()> onPrint;
+  // Empty: no cancel button.
+  std::function<QCoro::Task<bool>(QString reason)> onCancelReceipt;
+  // Told of a print or cancel hook that failed (after the dialog has put
+  // itself right); the dialog reports nothing itself.
+  std::function<void(const QString& error)> onHookFailed;
+};
+
+struct CheckoutDialogs {
+  // The amount received, or none when dismissed.
+  std::function<QCoro::Task<std::optional<double>>(QWidget* context, int people, double payable)> cash;
+  // Ends when the dialog closes.
+  std::function<QCoro::Task<>(QWidget* context, PromptPayRequest request)> promptPay;
+  // Opens the dialog and returns at once.
+  std::function<void(QWidget* context, ReceiptRequest request)> receipt;
+};
+
+}  // namespace qv

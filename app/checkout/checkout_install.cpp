@@ -1,0 +1,28 @@
+#include "checkout/checkout_install.h"
+
+#include "checkout/pos_payment_extension.h"
+#include "checkout/widgets/cash_modal.h"
+#include "checkout/widgets/completed_receipt_modal.h"
+#include "checkout/widgets/prompt_pay_modal.h"
+#include "core/start_detached.h"
+#include "pos/pos_screen.h"
+
+namespace qv {
+
+void installCheckout() {
+  PosPaymentExtension::Seams& seams = PosPaymentExtension::seams();
+  seams.dialogs.cash = [](QWidget* context, int people, double payable) {
+    return CashModal::show(context, people, payable);
+  };
+  seams.dialogs.promptPay = [](QWidget* context, PromptPayRequest request) {
+    return PromptPayModal::show(context, std::move(request));
+  };
+  seams.dialogs.receipt = [](QWidget* context, ReceiptRequest request) {
+    CompletedReceiptModal::show(context, std::move(request));
+  };
+  PosScreenState::hooks().paymentRequested = [](PosScreenState& state) {
+    startDetached(PosPaymentExtension::onMainPaymentClick(state.shared_from_this()));
+  };
+}
+
+}  // namespace qv

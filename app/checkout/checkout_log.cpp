@@ -1,0 +1,5 @@
+#include "checkout/checkout_log.h"
+
+namespace qv {
+Q_LOGGING_CATEGORY(lcCheckout, "qv.checkout")
+}

@@ -1,0 +1,513 @@
+#include "checkout/pos_payment_extension.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+#include <cmath>
+
+#include "checkout/checkout_log.h"
+#include "checkout/promptpay_payload.h"
+#include "core/clock.h"
+#include "core/currency_helper.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "data/database_helper.h"
+#include "data/payment_repository.h"
+#include "data/row_writer.h"
+#include "net/api_service.h"
+#include "pos/pos_screen.h"
+#include "pos/pos_tables_state.h"
+#include "printing/printer_service.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+
+namespace qv {
+
+namespace {
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString isoNow() { return nowUtc().toString(Qt::ISODateWithMs); }
+
+bool isPromptPay(const QString& method) { return method.compare(QLatin1String("promptpay"), Qt::CaseInsensitive) == 0; }
+
+// The screens with a pay attempt between the button and the end of its
+// dialog: a second press meanwhile (the paid check alone may take 3 s)
+// opens nothing, so one bill never gets two cash dialogs.
+QSet<const PosScreenState*>& payAttempts() {
+  static QSet<const PosScreenState*> open;
+  return open;
+}
+
+struct PayAttempt {
+  explicit PayAttempt(const PosScreenState* s) : state(s) { payAttempts().insert(s); }
+  ~PayAttempt() { payAttempts().remove(state); }
+  PayAttempt(const PayAttempt&) = delete;
+  PayAttempt& operator=(const PayAttempt&) = delete;
+  const PosScreenState* state;
+};
+
+cart::BillTotals totalsOf(const PosScreenState& s) { return s.bill.billTotals(s.brandRecord, s.brandTaxId); }
+
+void setProcessing(PosScreenState& s, bool on) {
+  s.bill.isProcessingPayment = on;
+  s.setState();
+}
+
+QString promptPayNumberOf(const QVariantMap& brandRecord) {
+  const QVariant v = brandRecord.value("promptpay_number");
+  return read::isEmpty(v) ? QString() : read::text(v);
+}
+
+QCoro::Task<> discardResult(QCoro::Task<bool> task) { co_await std::move(task); }
+
+QCoro::Task<> printFromReceiptDialog(std::weak_ptr<PosScreenState> weak, ReceiptSlip receipt) {
+  auto s = weak.lock();
+  if (!s) co_return;
+  auto job = PosPaymentExtension::seams().printReceiptFromPos(s, receipt, true);
+  co_await std::move(job);
+}
+
+QCoro::Task<> printPaymentRequestSlip(std::weak_ptr<PosScreenState> weak, ReceiptSlip slip, QString promptPayId,
+                                      double perPerson, bool withItems) {
+  auto s = weak.lock();
+  if (!s) co_return;
+  const int n = s->bill.splitPeopleCount;
+  const std::optional<double> total = n >= 2 ? std::optional<double>(totalsOf(*s).payableAmount) : std::nullopt;
+  const std::optional<int> people = n >= 2 ? std::optional<int>(n) : std::nullopt;
+  auto job = PosPaymentExtension::seams().printPaymentRequest(s, slip, total, promptPayId, people, perPerson);
+  const bool ok = co_await std::move(job);
+  if (ok && s->mounted())
+    s->showPosToast(withItems ? QStringLiteral("พิมพ์ใบพร้อมรายการสำเร็จ") : QStringLiteral("พิมพ์แค่ QR สำเร็จ"));
+}
+
+// A payment-request slip made from the base and shown as a preview over the
+// PromptPay dialog, with printing from there.
+QCoro::Task<> previewPaymentRequest(std::weak_ptr<PosScreenState> weak, QVariantMap base, QString promptPayId,
+                                    double perPerson, bool withItems) {
+  auto s = weak.lock();
+  if (!s || !s->mounted()) co_return;
+  auto slip = std::make_shared<QVariantMap>(base);
+  if (!withItems) slip->insert("items", QVariantList());
+  const int people = s->bill.splitPeopleCount;
+  slip->insert("receipt_type", QStringLiteral("payment_request"));
+  slip->insert("payment_method", QStringLiteral("PROMPTPAY"));
+  slip->insert("promptpay_id", promptPayId);
+  slip->insert("promptpay_qr_data", PromptPayPayload::generatePromptPayQrData(promptPayId, perPerson));
+  slip->insert("payable_amount", perPerson);
+  slip->insert("total_amount", perPerson);
+  if (people > 1) {
+    slip->insert("split_people", people);
+    slip->insert("bill_total_amount", totalsOf(*s).payableAmount);
+    slip->insert("split_amount_per_person", perPerson);
+  }
+  const auto& showReceipt = PosPaymentExtension::seams().dialogs.receipt;
+  if (!showReceipt) co_return;
+  ReceiptRequest preview;
+  preview.slip = slip;
+  preview.onClose = [] {};
+  preview.onPrint = [weak, slip, promptPayId, perPerson, withItems] {
+    return printPaymentRequestSlip(weak, slip, promptPayId, perPerson, withItems);
+  };
+  preview.onHookFailed = [weak](const QString& error) {
+    if (auto st = weak.lock(); st && st->mounted())
+      st->showPosToast(QStringLiteral("พิมพ์ไม่สำเร็จ"), false, error, QStringLiteral("PROMPTPAY_PRINT"));
+  };
+  showReceipt(s->screen(), preview);
+}
+
+}  // namespace
+
+PosPaymentExtension::Seams& PosPaymentExtension::seams() {
+  static Seams s = [] {
+    Seams d;
+    d.paperSize = [](QString brandId) { return PrinterService::resolveEffectivePaperSize(std::move(brandId), false); };
+    return d;
+  }();
+  return s;
+}
+
+double PosPaymentExtension::amountPerPerson(double payable, int split) {
+  if (split < 2) return payable;
+  return QString::number(payable / split, 'f', 2).toDouble();
+}
+
+// ------------------------------------------------------------------ pay button
+
+QCoro::Task<> PosPaymentExtension::onMainPaymentClick(std::shared_ptr<PosScreenState> state) {
+  if (!state || !state->mounted()) co_return;
+  const double payable = totalsOf(*state).payableAmount;
+  if (!(payable > 0) || state->bill.isProcessingPayment || payAttempts().contains(state.get())) co_return;
+  PayAttempt attempt(state.get());
+  if (state->bill.selectedTableOrder) {
+    auto check = state->checkIfOrderAlreadyPaid(*state->bill.selectedTableOrder);
+    const bool paid = co_await std::move(check);
+    if (!state->mounted()) co_return;
+    if (paid) {
+      dropPaidElsewhere(*state);
+      co_return;
+    }
+  }
+  if (isPromptPay(state->bill.selectedPaymentMethod)) {
+    auto route = payByPromptPay(state);
+    co_await std::move(route);
+  } else {
+    auto route = payByCash(state);
+    co_await std::move(route);
+  }
+}
+
+void PosPaymentExtension::dropPaidElsewhere(PosScreenState& state) {
+  state.showPosToast(kPaidElsewhere, true, {}, {}, QStringLiteral("check_circle"));
+  // Only the table selection goes: walk-in lines kept under it stay.
+  state.setState([&state] { state.bill.selectedTableOrder.reset(); });
+  startDetached(state.fetchPosData());
+}
+
+QCoro::Task<> PosPaymentExtension::payByCash(std::shared_ptr<PosScreenState> state) {
+  const auto& open = seams().dialogs.cash;
+  if (!open) co_return;
+  const double payable = totalsOf(*state).payableAmount;
+  auto dialog = open(state->screen(), state->bill.splitPeopleCount, payable);
+  const std::optional<double> received = co_await std::move(dialog);
+  if (!received || !state->mounted()) co_return;
+  auto checkout = processPayment(state, *received);
+  co_await std::move(checkout);
+}
+
+QVariantMap PosPaymentExtension::paymentRequestSlip(const PosScreenState& s, double perPerson,
+                                                    const QString& paperSize) {
+  const cart::BillTotals t = totalsOf(s);
+  const int split = s.bill.splitPeopleCount;
+  const QString name = read::text(s.brandRecord.value("name"));
+  const bool table = s.bill.selectedTableOrder.has_value();
+  const QVariantMap order = s.bill.selectedTableOrder.value_or(QVariantMap());
+  QVariantList items;
+  if (table) {
+    items = order.value("order_items").toList();
+  } else {
+    for (const QVariantMap& line : s.bill.cartLines) items << line;
+  }
+  const QVariant label = order.value("table_label");
+  const QString vatMode = t.vatRate > 0 ? t.vatMode : QStringLiteral("none");
+  QVariantMap slip{
+      {"brand_id", s.brandId()},
+      {"brand_name", name.trimmed().isEmpty() ? QStringLiteral("ร้านของคุณ") : name},
+      {"table_label", !table                 ? QStringLiteral("Walk-in")
+                      : read::isEmpty(label) ? QStringLiteral("?")
+                                             : read::text(label)},
+      {"order_id", table ? read::text(order.value("id")) : QString()},
+      {"items", items},
+      {"total_amount", perPerson},
+      {"payable_amount", perPerson},
+      {"payment_method", QStringLiteral("PROMPTPAY")},
+      {"subtotal_before_vat", t.subtotalBeforeVat},
+      {"vat_rate", t.vatRate},
+      {"vat_mode", vatMode},
+      {"vat_amount", t.vatAmount},
+      {"total_with_vat", t.totalWithVat},
+      {"vat_snapshot", QVariantMap{{"subtotal_before_vat", t.subtotalBeforeVat},
+                                   {"vat_rate", t.vatRate},
+                                   {"vat_mode", vatMode},
+                                   {"vat_amount", t.vatAmount},
+                                   {"total_with_vat", t.totalWithVat}}},
+      {"paper_size", paperSize},
+  };
+  if (split > 1) {
+    slip.insert("split_people", split);
+    slip.insert("bill_total_amount", t.payableAmount);
+    slip.insert("split_amount_per_person", perPerson);
+  }
+  return slip;
+}
+
+QCoro::Task<> PosPaymentExtension::payByPromptPay(std::shared_ptr<PosScreenState> state) {
+  const QString number = promptPayNumberOf(state->brandRecord);
+  if (number.trimmed().isEmpty() || number == QLatin1String("ยังไม่ได้ตั้งค่า")) {
+    state->showPosToast(kPromptPayUnset, false);
+    co_return;
+  }
+  const int split = state->bill.splitPeopleCount;
+  const double perPerson = amountPerPerson(totalsOf(*state).payableAmount, split);
+  QString paper = QStringLiteral("58mm");
+  try {
+    auto resolving = seams().paperSize(state->brandId());
+    paper = co_await std::move(resolving);
+  } catch (const std::exception& e) {
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << errorText(e);
+  }
+  if (!state->mounted()) co_return;
+  const QVariantMap base = paymentRequestSlip(*state, perPerson, paper);
+  const QString promptPayId = PromptPayPayload::digitsOnly(number);
+
+  PromptPayRequest request;
+  request.formatter = [](double amount) { return CurrencyHelper::format(amount); };
+  request.promptPayNumber = number;
+  request.amount = perPerson;
+  request.people = split;
+  std::weak_ptr<PosScreenState> weak = state;
+  request.confirm = [weak] {
+    auto s = weak.lock();
+    if (!s || !s->mounted()) return;
+    // The whole bill is paid; the split only shaped the QR of each person.
+    startDetached(processPayment(s, totalsOf(*s).payableAmount));
+  };
+  if (seams().printPaymentRequest) {
+    request.printQrOnly = [weak, base, promptPayId, perPerson] {
+      return previewPaymentRequest(weak, base, promptPayId, perPerson, false);
+    };
+    request.printWithItems = [weak, base, promptPayId, perPerson] {
+      return previewPaymentRequest(weak, base, promptPayId, perPerson, true);
+    };
+  }
+  const auto& open = seams().dialogs.promptPay;
+  if (!open) co_return;
+  auto dialog = open(state->screen(), request);
+  co_await std::move(dialog);
+}
+
+// ------------------------------------------------------------------ checkout
+
+QCoro::Task<QString> PosPaymentExtension::ensureWalkInDraftOrder(std::shared_ptr<PosScreenState> state) {
+  if (state->bill.walkInDraftOrderId && !state->bill.walkInDraftOrderId->isEmpty())
+    co_return *state->bill.walkInDraftOrderId;
+  const QString id = newUuid();
+  const QString now = isoNow();
+  const QVariantMap row{{"id", id},
+                        {"brand_id", state->brandId()},
+                        {"table_label", QStringLiteral("Walk-in")},
+                        {"status", QStringLiteral("pending")},
+                        {"total_price", 0.0},
+                        {"type", QStringLiteral("pos")},
+                        {"created_at", now},
+                        {"updated_at", now}};
+  auto opening = DatabaseHelper::instance().database();
+  std::shared_ptr<db::Database> db = co_await std::move(opening);
+  auto write = db->insertOrReplace(QStringLiteral("orders"), row);
+  co_await std::move(write);
+  state->bill.walkInDraftOrderId = id;
+  co_return id;
+}
+
+QCoro::Task<bool> PosPaymentExtension::shouldAutoPrint(QString brandId) {
+  PreferenceStore& prefs = PreferenceStore::instance();
+  const QString autoKey = QStringLiteral("auto_print_on_checkout_") + brandId;
+  if (prefs.contains(autoKey)) co_return prefs.getBool(autoKey).value_or(false);
+  auto reading = DatabaseHelper::instance().getPrinterSettings(brandId);
+  const std::optional<QVariantMap> row = co_await std::move(reading);
+  if (row) {
+    for (const char* k : {"mac", "ip", "windows_printer_name"}) {
+      const QVariant v = row->value(QLatin1String(k));
+      if (!read::isEmpty(v) && !read::trimmed(v).isEmpty()) co_return true;
+    }
+  }
+  const QString mac = prefs.getString(QStringLiteral("printer_mac_") + brandId).value_or(QString());
+  co_return !mac.trimmed().isEmpty();
+}
+
+QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState> state, double amountReceived) {
+  if (!state || state->bill.isProcessingPayment) co_return;
+  if (state->bill.selectedTableOrder) {
+    auto check = state->checkIfOrderAlreadyPaid(*state->bill.selectedTableOrder);
+    const bool paid = co_await std::move(check);
+    if (paid) {
+      if (state->mounted()) dropPaidElsewhere(*state);
+      co_return;
+    }
+    if (state->bill.isProcessingPayment) co_return;
+  }
+  const QString method = state->bill.selectedPaymentMethod;
+  const cart::BillTotals totals = totalsOf(*state);
+  if (!isPromptPay(method) && !(amountReceived + 1e-9 >= totals.payableAmount)) {
+    // Never store a cash sale that the drawer did not take in full.
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] cash below payable refused:" << amountReceived << "<"
+                                  << totals.payableAmount;
+    if (state->mounted()) state->showPosToast(kCashShort, false);
+    co_return;
+  }
+  setProcessing(*state, true);
+  qCDebug(lcCheckout).noquote() << "[CHECKOUT] 1 start: payable" << totals.payableAmount << "handed" << amountReceived
+                                << "method" << method;
+
+  checkout::CheckoutInput in;
+  checkout::CheckoutRecords records;
+  try {
+    in.brandId = state->brandId();
+    in.now = isoNow();
+    in.paymentId = newUuid();
+    in.paymentMethod = method;
+    in.amountHanded = amountReceived;
+    in.totals = totals;
+    in.split = qMax(1, state->bill.splitPeopleCount);
+    auto readingUser = StorageService::getUserId();
+    const std::optional<QString> userId = co_await std::move(readingUser);
+    if (userId && !userId->isEmpty())
+      in.cashierId = *userId;
+    else if (auto uuid = checkout::currentUserUuidOrNull(state->authToken))
+      in.cashierId = *uuid;
+    in.tableOrder = state->bill.selectedTableOrder;
+    in.cartLines = state->bill.cartLines;
+    in.cancelledCartLines = state->bill.cancelledCartLines;
+    in.tableList = state->tables.tableList;
+    in.newUuid = newUuid;
+    in.generateToken = [] { return PosTablesState::generateTableToken(); };
+    if (!in.tableOrder) {
+      auto ensuring = ensureWalkInDraftOrder(state);
+      in.walkInOrderId = co_await std::move(ensuring);
+    }
+    records = checkout::buildCheckoutRecords(in);
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] 2 change:" << records.change;
+    qCDebug(lcCheckout).noquote()
+        << "[CHECKOUT] 3" << records.billType << records.tableLabel << records.orderId
+        << (records.isTable
+                ? QStringLiteral("used %1 next %2").arg(records.usedTokens.join(','), records.nextTokens.join(','))
+                : QString());
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] 4 item rows:" << records.items.size();
+    qCDebug(lcCheckout).noquote() << "[SQLITE] 5 saving the payment on this device";
+    PaymentRepository repo(DatabaseHelper::instance());
+    auto saving = repo.savePaymentToLocal(records.items, records.orderRow, records.paymentRow, records.syncPayload);
+    co_await std::move(saving);
+    qCDebug(lcCheckout).noquote() << "[SQLITE] payment" << in.paymentId << "stored with its sync entry";
+  } catch (const std::exception& e) {
+    const QString error = errorText(e);
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] payment not stored:" << error;
+    setProcessing(*state, false);
+    if (state->mounted()) state->showPosToast(kSaveFailed, false, error, QStringLiteral("PAYMENT_PROCESS"));
+    co_return;
+  }
+
+  // The payment is stored: from here on nothing asks for another payment.
+  QString paper = QStringLiteral("58mm");
+  try {
+    auto resolving = seams().paperSize(in.brandId);
+    const QString resolved = co_await std::move(resolving);
+    if (resolved == QLatin1String("80mm")) paper = resolved;
+  } catch (const std::exception& e) {
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << errorText(e);
+  }
+  qCDebug(lcCheckout).noquote() << "[PRINTER] building the receipt";
+  checkout::ReceiptStore store{state->brandRecord, state->brandTaxId, state->cashierDisplayName};
+  auto receipt = std::make_shared<QVariantMap>(checkout::buildPaymentReceipt(in, records, store, paper));
+
+  std::weak_ptr<PosScreenState> weak = state;
+  const auto& print = seams().printReceiptFromPos;
+  if (print) {
+    try {
+      auto deciding = shouldAutoPrint(in.brandId);
+      const bool autoPrint = co_await std::move(deciding);
+      if (autoPrint && state->mounted()) {
+        auto copy = std::make_shared<QVariantMap>(*receipt);
+        startDetached(discardResult(print(state, copy, false)));
+      }
+    } catch (const std::exception& e) {
+      qCDebug(lcCheckout).noquote() << "[CHECKOUT] automatic print skipped:" << errorText(e);
+    }
+  }
+
+  bool shown = false;
+  if (state->mounted()) {
+    try {
+      qCDebug(lcCheckout).noquote() << "[UI] 6 opening the receipt";
+      const auto& showReceipt = seams().dialogs.receipt;
+      if (!showReceipt) throw std::runtime_error("no receipt dialog installed");
+      ReceiptRequest request;
+      request.slip = receipt;
+      request.onClose = [weak, records] {
+        if (auto s = weak.lock()) closePaidBill(s, records);
+      };
+      if (print) {
+        request.onPrint = [weak, receipt] { return printFromReceiptDialog(weak, receipt); };
+      }
+      request.onHookFailed = [weak](const QString& error) {
+        if (auto s = weak.lock(); s && s->mounted())
+          s->showPosToast(QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), false, error, QStringLiteral("RECEIPT_PRINT"));
+      };
+      showReceipt(state->screen(), request);
+      shown = true;
+    } catch (const std::exception& e) {
+      qCDebug(lcCheckout).noquote() << "[UI] receipt dialog not shown, the paid bill is cleared:" << errorText(e);
+    }
+  }
+  if (!shown) closePaidBill(state, records);
+
+  if (records.isTable && !in.brandId.isEmpty()) {
+    qCDebug(lcCheckout).noquote() << "[BACKGROUND] 7 telling the backend of the paid table";
+    const QVariantMap body = checkout::buildCheckoutRequest(records, std::nullopt);
+    QTimer::singleShot(0, QCoreApplication::instance(), [body] { startDetached(backgroundCheckout(body)); });
+  }
+  setProcessing(*state, false);
+}
+
+void PosPaymentExtension::closePaidBill(std::shared_ptr<PosScreenState> state, checkout::CheckoutRecords records) {
+  const QString brand = state->brandId();
+  state->setState([&] {
+    PosBillState& bill = state->bill;
+    if (!records.isTable) {
+      bill.cartLines.clear();
+      bill.cancelledCartLines.clear();
+      bill.walkInDraftOrderId.reset();
+    } else {
+      bill.selectedTableOrder.reset();
+      if (!records.tableId.isNull() && records.tableId.isValid() && !records.nextTokens.isEmpty()) {
+        const QString tid = read::text(records.tableId);
+        QVariantList next;
+        for (const QString& t : records.nextTokens) next << t;
+        for (QVariantMap& table : state->tables.tableList) {
+          if (read::text(table.value("id")) != tid) continue;
+          table.insert("access_token", records.nextTokens.first());
+          table.insert("access_tokens", next);
+          table.insert("status", QStringLiteral("available"));
+        }
+      }
+    }
+    bill.splitPeopleCount = 1;
+  });
+  if (records.isTable) {
+    PreferenceStore::instance().remove(QStringLiteral("active_table_order_id_") + brand);
+    const QString own = checkout::isUuid(records.orderId) ? records.orderId : QString();
+    startDetached(deleteClosedTableRows(own, records.uuidSourceIds));
+  }
+  startDetached(state->fetchPosData());
+}
+
+QCoro::Task<> PosPaymentExtension::deleteClosedTableRows(QString orderId, QStringList uuidSourceIds) {
+  try {
+    QStringList ids = uuidSourceIds;
+    if (!orderId.isEmpty() && !ids.contains(orderId)) ids.prepend(orderId);
+    auto opening = DatabaseHelper::instance().database();
+    std::shared_ptr<db::Database> db = co_await std::move(opening);
+    auto job = db->run([ids](db::Connection& c) {
+      c.execute(QStringLiteral("DELETE FROM orders WHERE id LIKE 'table-group-%'"));
+      c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id LIKE 'table-group-%'"));
+      for (const QString& id : ids) {
+        c.execute(QStringLiteral("DELETE FROM orders WHERE id = ?"), {id});
+        c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id = ?"), {id});
+      }
+    });
+    co_await std::move(job);
+  } catch (const std::exception& e) {
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] local rows of the paid table left:" << errorText(e);
+  }
+}
+
+QCoro::Task<> PosPaymentExtension::backgroundCheckout(QVariantMap request) {
+  try {
+    auto posting =
+        ApiService::postAuth(ApiService::baseUrl() + QStringLiteral("/pos/checkout"), request, kCheckoutTimeoutMs);
+    const ApiResponse r = co_await std::move(posting);
+    if (r.statusCode == 200)
+      qCDebug(lcCheckout).noquote() << "[BACKGROUND] table checkout accepted";
+    else if (r.statusCode == 409 || r.body.contains(QLatin1String("ALREADY_PAID")))
+      qCDebug(lcCheckout).noquote() << "[BACKGROUND] the bill was already paid on another device";
+    else
+      qCDebug(lcCheckout).noquote() << "[BACKGROUND] table checkout failed:" << r.statusCode << r.body;
+  } catch (const std::exception& e) {
+    qCDebug(lcCheckout).noquote() << "[BACKGROUND] table checkout not sent:" << errorText(e);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,84 @@
+// The pay flow of the POS screen and its checkout: the pay button's checks
+// (payable, a checkout running, a table bill paid on another device), the
+// cash and PromptPay routes, and the checkout that stores the paid order,
+// its items, the payment and its "PAYMENT" sync entry in one local
+// transaction before anything goes to the network. After that save the
+// payment is final: what follows (paper size, automatic print, the receipt
+// dialog, the background "/pos/checkout" of a table bill) fails on its own
+// and never asks the cashier to pay again.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "checkout/checkout_dialogs.h"
+#include "checkout/payment_records.h"
+
+namespace qv {
+
+class PosScreenState;
+
+class PosPaymentExtension {
+ public:
+  PosPaymentExtension() = delete;
+
+  static constexpr int kCheckoutTimeoutMs = 15000;
+
+  // The pay button.
+  static QCoro::Task<> onMainPaymentClick(std::shared_ptr<PosScreenState> state);
+  // The checkout, with the cash handed over (PromptPay: ignored, the
+  // payable is recorded as received).
+  static QCoro::Task<> processPayment(std::shared_ptr<PosScreenState> state, double amountReceived);
+
+  // What the checkout works with; the install sets the dialogs, the print
+  // path sets its hooks when it exists.
+  struct Seams {
+    CheckoutDialogs dialogs;
+    // The receipt printer's paper ("58mm" or "80mm").
+    std::function<QCoro::Task<QString>(QString brandId)> paperSize;
+    // Prints a receipt record from the POS; empty: no print path, so no
+    // automatic print and no print action in the receipt dialog.
+    std::function<QCoro::Task<bool>(std::shared_ptr<PosScreenState> state, ReceiptSlip receipt, bool showSuccess)>
+        printReceiptFromPos;
+    // Prints a PromptPay payment-request slip (bill total and split only for
+    // a split bill); empty: the PromptPay dialog offers no print.
+    std::function<QCoro::Task<bool>(std::shared_ptr<PosScreenState> state, ReceiptSlip slip,
+                                    std::optional<double> billTotal, QString promptPayId, std::optional<int> people,
+                                    double amount)>
+        printPaymentRequest;
+  };
+  static Seams& seams();
+
+  // The texts the flow shows.
+  static inline const QString kPaidElsewhere = QStringLiteral("โต๊ะนี้ชำระเงินเรียบร้อยแล้วโดยเครื่องอื่น");
+  static inline const QString kSaveFailed = QStringLiteral("บันทึกการชำระเงินไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kPromptPayUnset = QStringLiteral("ยังไม่ได้ตั้งค่าเบอร์พร้อมเพย์");
+  static inline const QString kCashShort = QStringLiteral("รับเงินสดไม่ครบยอดชำระ");
+
+  // The walk-in draft order id, its row written when the bill has none.
+  static QCoro::Task<QString> ensureWalkInDraftOrder(std::shared_ptr<PosScreenState> state);
+  // Whether a receipt is printed at once after checkout (preference, then
+  // the printer settings row, then the stored Bluetooth printer).
+  static QCoro::Task<bool> shouldAutoPrint(QString brandId);
+  // What the pay flow's PromptPay slip base holds.
+  static QVariantMap paymentRequestSlip(const PosScreenState& state, double perPerson, const QString& paperSize);
+  // The amount each person pays: two decimals, read back as a number.
+  static double amountPerPerson(double payable, int split);
+
+ private:
+  static QCoro::Task<> payByCash(std::shared_ptr<PosScreenState> state);
+  static QCoro::Task<> payByPromptPay(std::shared_ptr<PosScreenState> state);
+  static void dropPaidElsewhere(PosScreenState& state);
+  // Clears the paid bill once the receipt dialog closes.
+  static void closePaidBill(std::shared_ptr<PosScreenState> state, checkout::CheckoutRecords records);
+  static QCoro::Task<> deleteClosedTableRows(QString orderId, QStringList uuidSourceIds);
+  static QCoro::Task<> backgroundCheckout(QVariantMap request);
+};
+
+}  // namespace qv

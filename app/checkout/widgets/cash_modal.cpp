@@ -1,0 +1,203 @@
+#include "checkout/widgets/cash_modal.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/currency_helper.h"
+#include "ui/app_icons.h"
+#include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
+
+namespace qv {
+
+namespace {
+
+constexpr QRgb kGreen = 0xFF16A34A;
+constexpr QRgb kOrange = 0xFFEA580C;
+constexpr QRgb kRed = 0xFFDC2626;
+constexpr QRgb kGrey = 0xFF94A3B8;
+
+QString colourName(QRgb c) { return QColor::fromRgba(c).name(); }
+
+QLabel* text(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
+  auto* l = new QLabel(t, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(ui::appFont(px, weight, QStringLiteral("Kanit")));
+  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colourName(colour)));
+  return l;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<double>> CashModal::show(QWidget* context, int people, double payable) {
+  const int n = qMax(1, people);
+  auto shown = ui::showResponsiveModalAs<double>(
+      context, [n, payable] { return new CashModal(n, payable); }, kWidth);
+  co_return co_await std::move(shown);
+}
+
+CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("CashModal"));
+  keypad_.payable = payable;
+  keypad_.people = qMax(1, people);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#CashModal { background: white; border-radius: 20px; }"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(20, 20, 20, 20);
+  col->setSpacing(12);
+
+  // Header.
+  auto* header = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setPixmap(ui::glyphIcon(ui::Glyph::Receipt, QColor::fromRgba(kGreen)).pixmap(28, 28));
+  header->addWidget(icon);
+  auto* titles = new QVBoxLayout;
+  const QString title =
+      keypad_.people < 2 ? QStringLiteral("รับเงินสด") : QStringLiteral("รับเงินสด · หาร %1 คน").arg(keypad_.people);
+  auto* titleLabel = text(title, 20, QFont::Bold, ui::colors::kSlate900, this);
+  titleLabel->setObjectName(QStringLiteral("cash-title"));
+  titles->addWidget(titleLabel);
+  titles->addWidget(text(QStringLiteral("ระบุจำนวนเงินสดที่ได้รับจากลูกค้า"), 13, QFont::Normal, ui::colors::kSlate500, this));
+  header->addLayout(titles, 1);
+  auto* close = new QPushButton(this);
+  close->setObjectName(QStringLiteral("cash-close"));
+  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)));
+  close->setFixedSize(36, 36);
+  close->setStyleSheet(QStringLiteral("QPushButton { border-radius: 18px; background: #F1F5F9; border: none; }"));
+  connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  header->addWidget(close, 0, Qt::AlignTop);
+  col->addLayout(header);
+
+  // Summary.
+  auto* summary = new QWidget(this);
+  summary->setObjectName(QStringLiteral("cash-summary"));
+  summary->setAttribute(Qt::WA_StyledBackground);
+  summary->setStyleSheet(QStringLiteral("#cash-summary { background: #F8FAFC; border-radius: 14px; }"));
+  auto* grid = new QGridLayout(summary);
+  grid->setContentsMargins(16, 12, 16, 12);
+  int row = 0;
+  grid->addWidget(text(QStringLiteral("ยอดรวม"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  auto* total = text(CurrencyHelper::format(payable), 22, QFont::Bold, ui::colors::kSlate900, summary);
+  total->setObjectName(QStringLiteral("cash-total"));
+  grid->addWidget(total, row++, 1, Qt::AlignRight);
+  if (keypad_.people > 1) {
+    grid->addWidget(
+        text(QStringLiteral("หาร %1 คน · คนละ").arg(keypad_.people), 14, QFont::Normal, ui::colors::kSlate500, summary),
+        row, 0);
+    auto* per = text(CurrencyHelper::format(keypad_.perPerson()), 15, QFont::DemiBold, ui::colors::kSlate800, summary);
+    per->setObjectName(QStringLiteral("cash-per-person"));
+    grid->addWidget(per, row++, 1, Qt::AlignRight);
+  }
+  grid->addWidget(text(QStringLiteral("รับเงิน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  receivedLine_ = new QWidget(summary);
+  receivedLine_->setObjectName(QStringLiteral("cash-received-line"));
+  auto* rl = new QHBoxLayout(receivedLine_);
+  rl->setContentsMargins(0, 0, 0, 4);
+  received_ = text(QStringLiteral("0"), 26, QFont::Bold, ui::colors::kSlate900, receivedLine_);
+  received_->setObjectName(QStringLiteral("cash-received"));
+  received_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  rl->addWidget(received_);
+  grid->addWidget(receivedLine_, row++, 1);
+  grid->addWidget(text(QStringLiteral("เงินทอน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  change_ = text(QStringLiteral("-"), 20, QFont::Bold, kGrey, summary);
+  change_->setObjectName(QStringLiteral("cash-change"));
+  grid->addWidget(change_, row++, 1, Qt::AlignRight);
+  warning_ = text(QStringLiteral("เงินทอนเกินกำหนด (สูงสุด 999.75 ฿)"), 13, QFont::DemiBold, kRed, summary);
+  warning_->setObjectName(QStringLiteral("cash-warning"));
+  grid->addWidget(warning_, row++, 0, 1, 2);
+  col->addWidget(summary);
+
+  // Quick amounts.
+  auto* quick = new QHBoxLayout;
+  quick->setSpacing(8);
+  for (const int amount : {20, 50, 100, 500, 1000}) {
+    auto* b = new QPushButton(QStringLiteral("+%1").arg(amount), this);
+    b->setObjectName(QStringLiteral("cash-quick-%1").arg(amount));
+    b->setMinimumHeight(40);
+    b->setFont(ui::appFont(15, QFont::DemiBold, QStringLiteral("Kanit")));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: #ECFDF5; color: #166534; border: 1px solid #BBF7D0; "
+                       "border-radius: 10px; }"));
+    connect(b, &QPushButton::clicked, this, [this, amount] {
+      keypad_.addQuickAmount(amount);
+      rebuild();
+    });
+    quick->addWidget(b);
+  }
+  col->addLayout(quick);
+
+  // Keypad.
+  auto* pad = new QGridLayout;
+  pad->setSpacing(8);
+  const QStringList keys{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  for (int i = 0; i < keys.size(); ++i) pad->addWidget(buildNumpadBtn(keys[i], keys[i]), i / 3, i % 3);
+  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("#FEE2E2"), colourName(kRed)),
+                 3, 0);
+  pad->addWidget(buildNumpadBtn(QStringLiteral("0"), QStringLiteral("0")), 3, 1);
+  pad->addWidget(buildNumpadBtn(QStringLiteral("DEL"), QStringLiteral("⌫")), 3, 2);
+  col->addLayout(pad);
+
+  // Results.
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(10);
+  auto* exact = new QPushButton(QStringLiteral("จ่ายพอดี"), this);
+  exact->setObjectName(QStringLiteral("cash-exact"));
+  exact->setMinimumHeight(52);
+  exact->setFont(ui::appFont(17, QFont::DemiBold, QStringLiteral("Kanit")));
+  exact->setStyleSheet(
+      QStringLiteral("QPushButton { background: white; color: #166534; border: 2px solid #16A34A; "
+                     "border-radius: 14px; }"));
+  connect(exact, &QPushButton::clicked, this, [this] { finishWith(keypad_.payable); });
+  actions->addWidget(exact, 1);
+  confirm_ = new QPushButton(QStringLiteral("ยืนยัน"), this);
+  confirm_->setObjectName(QStringLiteral("cash-confirm"));
+  confirm_->setMinimumHeight(52);
+  confirm_->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
+  confirm_->setStyleSheet(
+      QStringLiteral("QPushButton { background: #16A34A; color: white; border: none; "
+                     "border-radius: 14px; } QPushButton:disabled { background: #CBD5E1; }"));
+  connect(confirm_, &QPushButton::clicked, this, [this] {
+    if (keypad_.canConfirm()) finishWith(double(keypad_.received));
+  });
+  actions->addWidget(confirm_, 1);
+  col->addLayout(actions);
+  rebuild();
+}
+
+QPushButton* CashModal::buildNumpadBtn(const QString& key, const QString& label, const QString& fill,
+                                       const QString& textColour) {
+  auto* b = new QPushButton(label, this);
+  b->setObjectName(QStringLiteral("cash-key-") + key);
+  b->setMinimumHeight(54);
+  b->setFont(ui::appFont(22, QFont::DemiBold, QStringLiteral("Kanit")));
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid #E2E8F0; "
+                                  "border-radius: 12px; }")
+                       .arg(fill.isEmpty() ? QStringLiteral("white") : fill,
+                            textColour.isEmpty() ? QStringLiteral("#0F172A") : textColour));
+  connect(b, &QPushButton::clicked, this, [this, key] { onNumPadPress(key); });
+  return b;
+}
+
+void CashModal::onNumPadPress(const QString& key) {
+  keypad_.onNumPadPress(key);
+  rebuild();
+}
+
+void CashModal::rebuild() {
+  received_->setText(QString::number(keypad_.received));
+  const bool enough = keypad_.enough();
+  receivedLine_->setStyleSheet(QStringLiteral("#cash-received-line { border-bottom: 2px solid %1; }")
+                                   .arg(colourName(enough ? kGreen : kOrange)));
+  change_->setText(enough ? CurrencyHelper::format(keypad_.change()) : QStringLiteral("-"));
+  const QRgb c = !enough ? kGrey : keypad_.overLimit() ? kRed : kGreen;
+  change_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colourName(c)));
+  warning_->setVisible(keypad_.overLimit());
+  confirm_->setEnabled(keypad_.canConfirm());
+}
+
+void CashModal::finishWith(double amount) { ui::ResponsiveModal::finish(this, amount); }
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+// The completed receipt dialog: the slip as it prints (the printing
+// engine's own preview on a sheet of receipt paper), paper width and font
+// scale for this print, print (button or pulling the paper up), cancel when
+// the caller offers it, and done. It never prints, cancels or stores
+// anything itself: the caller's hooks do. A tap outside does not close it.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "checkout/checkout_dialogs.h"
+
+class QLabel;
+class QPushButton;
+class QHBoxLayout;
+
+namespace qv {
+
+class CompletedReceiptDialogState;
+class ReceiptPreviewArea;
+
+class CompletedReceiptDialog : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CompletedReceiptDialog(ReceiptRequest request, QWidget* parent = nullptr);
+  ~CompletedReceiptDialog() override;
+  CompletedReceiptDialogState* state() const { return state_; }
+  ReceiptPreviewArea* previewArea() const { return preview_; }
+  double bodyWidth() const;
+  double paperWidthFor(double bodyWidth) const;
+  // Opens the cancel confirmation (only when the caller gave a cancel).
+  void showCancelConfirmationDialog();
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void rebuild();
+  void layoutParts();
+
+  CompletedReceiptDialogState* state_;
+  QWidget* header_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* caption_ = nullptr;
+  QHBoxLayout* badges_ = nullptr;
+  QPushButton* size58_ = nullptr;
+  QPushButton* size80_ = nullptr;
+  QList<QPushButton*> chips_;
+  QWidget* cancelledBanner_ = nullptr;
+  QLabel* cancelReason_ = nullptr;
+  ReceiptPreviewArea* preview_ = nullptr;
+  QWidget* footer_ = nullptr;
+  QWidget* actionRow_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QPushButton* printButton_ = nullptr;
+  QPushButton* doneButton_ = nullptr;
+};
+
+class CompletedReceiptModal {
+ public:
+  CompletedReceiptModal() = delete;
+  // Lays the dialog over the context's window and returns at once; the
+  // caller hears of its end through onClose.
+  static CompletedReceiptDialog* show(QWidget* context, ReceiptRequest request);
+  // The dialog that is open over the window of the context, or null.
+  static CompletedReceiptDialog* current(QWidget* context);
+};
+
+}  // namespace qv

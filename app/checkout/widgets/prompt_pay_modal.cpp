@@ -1,0 +1,210 @@
+#include "checkout/widgets/prompt_pay_modal.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "checkout/checkout_log.h"
+#include "checkout/promptpay_payload.h"
+#include "core/start_detached.h"
+#include "printing/printer_service.h"
+#include "ui/app_icons.h"
+#include "ui/app_toast.h"
+#include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
+
+namespace qv {
+
+namespace {
+
+constexpr QRgb kQrBlue = 0xFF0E3A6B;
+
+QLabel* text(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
+  auto* l = new QLabel(t, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(ui::appFont(px, weight, QStringLiteral("Kanit")));
+  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(colour).name()));
+  return l;
+}
+
+QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
+  auto* b = new QPushButton(ui::glyphIcon(glyph, QColor::fromRgba(ui::colors::kSlate800)), label, parent);
+  b->setMinimumHeight(44);
+  b->setFont(ui::appFont(14, QFont::DemiBold, QStringLiteral("Kanit")));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { background: white; color: #1E293B; border: 1px solid #CBD5E1; "
+                     "border-radius: 12px; } QPushButton:disabled { color: #94A3B8; }"));
+  return b;
+}
+
+bool unset(const QString& number) { return number.trimmed().isEmpty() || number == QLatin1String("ยังไม่ได้ตั้งค่า"); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ QR card
+
+PromptPayQrCard::PromptPayQrCard(QString payload, QWidget* parent) : QWidget(parent), payload_(std::move(payload)) {
+  setObjectName(QStringLiteral("promptpay-qr-card"));
+  setFixedSize(kWidth, kStripHeight + 12 + kQrSide + 12);
+}
+
+QRect PromptPayQrCard::qrRect() const { return QRect((kWidth - kQrSide) / 2, kStripHeight + 12, kQrSide, kQrSide); }
+
+void PromptPayQrCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath outline;
+  outline.addRoundedRect(card, 12, 12);
+  p.fillPath(outline, Qt::white);
+  p.save();
+  p.setClipPath(outline);
+  p.fillRect(QRectF(0, 0, width(), kStripHeight), QColor::fromRgba(kQrBlue));
+  // The Thai QR Payment mark: a small QR glyph and the words.
+  ui::paintGlyph(p, QRectF(12, 8, 20, 20), ui::Glyph::Qr, Qt::white);
+  p.setPen(Qt::white);
+  p.setFont(ui::appFont(12, QFont::Bold, QStringLiteral("Kanit")));
+  p.drawText(QRectF(38, 0, width() - 46, kStripHeight), Qt::AlignVCenter | Qt::AlignLeft,
+             QStringLiteral("THAI QR PAYMENT"));
+  p.restore();
+  p.setPen(QPen(QColor::fromRgba(0xFFE2E8F0), 1));
+  p.drawPath(outline);
+  if (payload_.isEmpty()) {
+    p.setPen(QColor::fromRgba(ui::colors::kError));
+    p.setFont(ui::appFont(14, QFont::DemiBold, QStringLiteral("Kanit")));
+    p.drawText(qrRect(), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("หมายเลขพร้อมเพย์ไม่ถูกต้อง"));
+    return;
+  }
+  p.setRenderHint(QPainter::Antialiasing, false);
+  PrinterService::paintQrCode(p, payload_, QRectF(qrRect()));
+}
+
+// ------------------------------------------------------------------ dialog
+
+QCoro::Task<> PromptPayModal::show(QWidget* context, PromptPayRequest request) {
+  if (unset(request.promptPayNumber)) {
+    AppToast::error(context, QStringLiteral("ยังไม่ได้ตั้งค่าเบอร์พร้อมเพย์"));
+    co_return;
+  }
+  auto shown = ui::showResponsiveModal(
+      context, [request] { return new PromptPayModal(request); }, kMaxWidth);
+  co_await std::move(shown);
+}
+
+PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
+    : QWidget(parent), request_(std::move(request)) {
+  setObjectName(QStringLiteral("PromptPayModal"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#PromptPayModal { background: white; border-radius: 20px; }"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(20, 20, 20, 20);
+  col->setSpacing(12);
+
+  auto* header = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setPixmap(ui::glyphIcon(ui::Glyph::Qr, QColor::fromRgba(kQrBlue)).pixmap(28, 28));
+  header->addWidget(icon);
+  auto* titles = new QVBoxLayout;
+  titles->addWidget(text(QStringLiteral("PromptPay"), 20, QFont::Bold, ui::colors::kSlate900, this));
+  auto* number =
+      text(QStringLiteral("พร้อมเพย์: ") + request_.promptPayNumber, 13, QFont::Normal, ui::colors::kSlate500, this);
+  number->setObjectName(QStringLiteral("promptpay-number"));
+  titles->addWidget(number);
+  header->addLayout(titles, 1);
+  auto* close = new QPushButton(this);
+  close->setObjectName(QStringLiteral("promptpay-close"));
+  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)));
+  close->setFixedSize(36, 36);
+  close->setStyleSheet(QStringLiteral("QPushButton { border-radius: 18px; background: #F1F5F9; border: none; }"));
+  connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  header->addWidget(close, 0, Qt::AlignTop);
+  col->addLayout(header);
+
+  const QString amountText =
+      request_.formatter ? request_.formatter(request_.amount) : QString::number(request_.amount);
+  auto* amount = text(amountText, 34, QFont::Bold, ui::colors::kSlate900, this);
+  amount->setObjectName(QStringLiteral("promptpay-amount"));
+  amount->setAlignment(Qt::AlignCenter);
+  col->addWidget(amount);
+  if (request_.people > 1) {
+    auto* per = text(QStringLiteral("ยอดต่อคน · หาร %1 คน").arg(request_.people), 13, QFont::Normal,
+                     ui::colors::kSlate500, this);
+    per->setObjectName(QStringLiteral("promptpay-per-person"));
+    per->setAlignment(Qt::AlignCenter);
+    col->addWidget(per);
+  }
+  auto* card = new PromptPayQrCard(payload(), this);
+  col->addWidget(card, 0, Qt::AlignHCenter);
+
+  if (request_.printQrOnly || request_.printWithItems) {
+    auto* prints = new QHBoxLayout;
+    prints->setSpacing(10);
+    const auto addPrint = [&](const QString& label, ui::Glyph glyph, const char* name,
+                              const std::function<QCoro::Task<>()>& action) {
+      if (!action) return;
+      auto* b = outlined(label, glyph, this);
+      b->setObjectName(QLatin1String(name));
+      connect(b, &QPushButton::clicked, this, [this, action] { startDetached(runPrint(action)); });
+      prints->addWidget(b, 1);
+      buttons_ << b;
+    };
+    addPrint(QStringLiteral("พิมพ์แค่ QR"), ui::Glyph::Qr, "promptpay-print-qr", request_.printQrOnly);
+    addPrint(QStringLiteral("พิมพ์รายการ"), ui::Glyph::Receipt, "promptpay-print-items", request_.printWithItems);
+    col->addLayout(prints);
+  }
+
+  auto* confirm =
+      new QPushButton(ui::glyphIcon(ui::Glyph::CheckCircle, Qt::white), QStringLiteral("ยืนยันรับเงินแล้ว"), this);
+  confirm->setObjectName(QStringLiteral("promptpay-confirm"));
+  confirm->setMinimumHeight(52);
+  confirm->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
+  confirm->setStyleSheet(
+      QStringLiteral("QPushButton { background: #16A34A; color: white; border: none; "
+                     "border-radius: 14px; } QPushButton:disabled { background: #CBD5E1; }"));
+  connect(confirm, &QPushButton::clicked, this, [this] {
+    const auto action = request_.confirm;
+    ui::ResponsiveModal::finish(this);
+    // Started after the dialog has gone, not waited for.
+    if (action) QTimer::singleShot(0, QCoreApplication::instance(), action);
+  });
+  buttons_ << confirm;
+  col->addWidget(confirm);
+  rebuild();
+}
+
+QString PromptPayModal::payload() const {
+  return PromptPayPayload::generatePromptPayQrData(PromptPayPayload::digitsOnly(request_.promptPayNumber),
+                                                   request_.amount);
+}
+
+void PromptPayModal::rebuild() {
+  for (QPushButton* b : std::as_const(buttons_)) b->setEnabled(!printing_);
+}
+
+QCoro::Task<> PromptPayModal::runPrint(std::function<QCoro::Task<>()> action) {
+  if (printing_ || !action) co_return;
+  printing_ = true;
+  rebuild();
+  QPointer<PromptPayModal> self(this);
+  try {
+    auto job = action();
+    co_await std::move(job);
+  } catch (...) {
+    if (self) {
+      self->printing_ = false;
+      self->rebuild();
+    }
+    throw;
+  }
+  if (self) {
+    self->printing_ = false;
+    self->rebuild();
+  }
+}
+
+}  // namespace qv

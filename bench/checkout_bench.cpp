@@ -1,0 +1,245 @@
+// From "ยืนยัน" in the cash dialog to the completed receipt on the screen:
+// the cash dialog's result, the checkout's records, the local save of the
+// paid order, its items, the payment and its queue entry, the paper size and
+// the receipt dialog opening; the network is left out (no server, the sync
+// worker's hand-off held). Beside it, the same rows written with the raw
+// SQLite C API in one transaction. Prints median and p99 of each.
+// Target: p99 of the checkout within 50 ms in a Release build
+// (cmake --preset release, then build checkout_bench).
+//
+// Run: build/release/bench/checkout_bench [iterations] [lines per bill]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+#include <vector>
+
+#include "bench_await.h"
+#include "cart/walk_in_bill.h"
+#include "cart/walk_in_draft_store.h"
+#include "core/start_detached.h"
+#include "checkout/payment_records.h"
+#include "checkout/completed_receipt_dialog_state.h"
+#include "checkout/pos_payment_extension.h"
+#include "checkout/widgets/cash_modal.h"
+#include "checkout/widgets/completed_receipt_modal.h"
+#include "data/database_helper.h"
+#include "data/payment_repository.h"
+#include "pos/pos_screen.h"
+#include "shell/quorvane_app.h"
+#include "ui/overlay_host.h"
+
+namespace {
+
+struct Figures {
+  double median = 0, p99 = 0;
+};
+
+Figures figures(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  Figures f;
+  f.median = ms[ms.size() / 2];
+  f.p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+  return f;
+}
+
+void spin(int rounds = 3) {
+  for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QVariantMap product(int i) {
+  return {{"id", QStringLiteral("bench-product-%1").arg(i)},
+          {"name", QStringLiteral("เมนูทดสอบ %1").arg(i)},
+          {"price", 45.0 + i * 5}};
+}
+
+// The bill as a product tap leaves it: lines in memory and draft rows stored.
+void fillBill(qv::PosScreenState& s, int lines) {
+  qv::cart::WalkInBill bill;
+  qv::cart::WalkInDraftStore store(s.brandId());
+  for (int i = 0; i < lines; ++i) {
+    const QVariantMap p = product(i);
+    const QVariantMap price{{"final", p.value("price")}, {"original", p.value("price")}, {"discount", 0.0}};
+    const qv::cart::AddResult r = qv::cart::addProductToWalkIn(bill, p, price);
+    awaitTask(store.persistWalkInCartItem(qv::cart::isoNowUtc(), r.draftOrderId, r.orderItemId, price, p, r.quantity,
+                                          {}, 0.0));
+  }
+  s.bill.cartLines = bill.cartLines;
+  s.bill.walkInDraftOrderId = bill.walkInDraftOrderId;
+}
+
+const char* const kSchema[] = {
+    "CREATE TABLE orders (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, table_label TEXT, table_id TEXT, "
+    "table_access_token TEXT, channel TEXT, status TEXT, total_price REAL, type TEXT, payment_id TEXT, "
+    "cancelled_at TEXT, cancelled_by TEXT, cancel_reason TEXT, staff_id TEXT, created_at TEXT, updated_at TEXT)",
+    "CREATE TABLE order_items (id TEXT PRIMARY KEY, order_id TEXT NOT NULL, product_id TEXT, product_name TEXT, "
+    "quantity INTEGER, price REAL, original_price REAL, discount REAL, variant TEXT, note TEXT, "
+    "toppings_snapshot TEXT, promotion_snapshot TEXT, status TEXT, cancelled_at TEXT, cancelled_by TEXT, "
+    "cancel_reason TEXT, staff_id TEXT, created_at TEXT, updated_at TEXT)",
+    "CREATE TABLE pai_orders (id TEXT PRIMARY KEY, order_id TEXT NOT NULL, brand_id TEXT NOT NULL, "
+    "total_amount REAL, subtotal_before_vat REAL, vat_rate REAL, vat_mode TEXT, vat_amount REAL, "
+    "total_with_vat REAL, vat_snapshot TEXT, received_amount REAL, change_amount REAL, payment_method TEXT, "
+    "cashier_id TEXT, created_at TEXT)",
+    "CREATE TABLE sync_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, type TEXT NOT NULL, payload TEXT, "
+    "status TEXT DEFAULT 'pending')",
+};
+
+void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void bindAll(sqlite3_stmt* st, const QVariantList& values) {
+  for (int i = 0; i < values.size(); ++i) {
+    const QVariant& v = values[i];
+    if (!v.isValid() || v.isNull())
+      sqlite3_bind_null(st, i + 1);
+    else if (v.typeId() == QMetaType::Double)
+      sqlite3_bind_double(st, i + 1, v.toDouble());
+    else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+      sqlite3_bind_int64(st, i + 1, v.toLongLong());
+    else {
+      const QByteArray t = v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QVariantMap
+                               ? QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact)
+                               : v.toString().toUtf8();
+      sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+void insertMap(sqlite3* db, const char* table, const QVariantMap& row) {
+  QStringList cols, marks;
+  QVariantList values;
+  for (auto it = row.begin(); it != row.end(); ++it) {
+    cols << it.key();
+    marks << QStringLiteral("?");
+    values << it.value();
+  }
+  const QByteArray sql = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                             .arg(QLatin1String(table), cols.join(','), marks.join(','))
+                             .toUtf8();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+  bindAll(st, values);
+  sqlite3_step(st);
+  sqlite3_finalize(st);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Nothing listens on port 9: every request of the screen fails at once.
+  qputenv("QV_API_BASE", "https://127.0.0.1:9/api");
+  qputenv("QV_BACKEND_BASE", "https://127.0.0.1:9");
+  qputenv("QV_PULSE_BASE", "https://127.0.0.1:9");
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+  qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+  QApplication app(argc, argv);
+  const int iterations = argc > 1 ? std::max(10, atoi(argv[1])) : 200;
+  const int lines = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+
+  qv::installProgramHooks();
+  qv::PaymentRepository::setSyncHandOff([] {});  // the network is not measured
+  QWidget window;
+  window.resize(1280, 800);
+  window.show();
+  qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
+  auto* screen = new qv::PosScreen(QStringLiteral("bench-brand"), &window);
+  screen->resize(window.size());
+  screen->show();
+  auto state = screen->sharedState();
+  for (int i = 0; i < 50; ++i) spin();
+
+  // The receipt shown is the end of the measured path.
+  QElapsedTimer clock;
+  std::vector<double> checkout;
+  auto& seams = qv::PosPaymentExtension::seams();
+  const auto realReceipt = seams.dialogs.receipt;
+  bool shown = false;
+  seams.dialogs.receipt = [&](QWidget* context, qv::ReceiptRequest r) {
+    realReceipt(context, std::move(r));
+    checkout.push_back(double(clock.nsecsElapsed()) / 1e6);
+    shown = true;
+  };
+
+  for (int i = 0; i < iterations + 5; ++i) {
+    fillBill(*state, lines);
+    shown = false;
+    qv::startDetached(qv::PosPaymentExtension::onMainPaymentClick(state));
+    qv::CashModal* cash = nullptr;
+    while (!cash) {
+      spin(1);
+      cash = window.findChild<qv::CashModal*>();
+    }
+    auto* exact = cash->findChild<QPushButton*>(QStringLiteral("cash-exact"));
+    clock.start();
+    exact->click();
+    while (!shown) spin(1);
+    if (i < 5) checkout.pop_back();  // warm-up
+    // The cashier closes the receipt: the bill is cleared.
+    qv::CompletedReceiptDialog* d = qv::CompletedReceiptModal::current(screen);
+    while (d && d->state()->previewLoading) spin(1);
+    if (d) d->findChild<QPushButton*>(QStringLiteral("receipt-done"))->click();
+    spin();
+  }
+
+  // The same rows with the raw C API in one transaction.
+  std::vector<double> raw;
+  {
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    sqlite3_open(dir.filePath("raw.db").toUtf8().constData(), &db);
+    exec(db, "PRAGMA journal_mode=WAL");
+    exec(db, "PRAGMA synchronous=NORMAL");
+    for (const char* s : kSchema) exec(db, s);
+    for (int i = 0; i < iterations + 5; ++i) {
+      qv::checkout::CheckoutInput in;
+      in.brandId = "bench-brand";
+      in.now = qv::cart::isoNowUtc();
+      in.paymentId = qv::cart::newUuid();
+      in.paymentMethod = "cash";
+      in.amountHanded = 1000;
+      in.totals.payableAmount = 300;
+      in.walkInOrderId = qv::cart::newUuid();
+      in.newUuid = [] { return qv::cart::newUuid(); };
+      in.generateToken = [] { return QStringLiteral("TOKEN1"); };
+      qv::cart::WalkInBill bill;
+      for (int k = 0; k < lines; ++k)
+        qv::cart::addProductToWalkIn(bill, product(k), {{"final", 50.0}, {"original", 50.0}, {"discount", 0.0}});
+      in.cartLines = bill.cartLines;
+      const qv::checkout::CheckoutRecords r = qv::checkout::buildCheckoutRecords(in);
+      const QVariantMap queue{{"newOrderData", r.orderRow},
+                              {"itemsToSave", r.items},
+                              {"paiOrderData", r.paymentRow},
+                              {"syncPayload", r.syncPayload}};
+      QElapsedTimer t;
+      t.start();
+      exec(db, "BEGIN");
+      insertMap(db, "orders", r.orderRow);
+      for (const QVariant& item : r.items) insertMap(db, "order_items", item.toMap());
+      insertMap(db, "pai_orders", r.paymentRow);
+      insertMap(db, "sync_queue",
+                {{"type", "PAYMENT"},
+                 {"payload",
+                  QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(queue)).toJson(QJsonDocument::Compact))},
+                 {"status", "pending"}});
+      exec(db, "COMMIT");
+      if (i >= 5) raw.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    sqlite3_close(db);
+  }
+
+  const Figures c = figures(checkout), w = figures(raw);
+  std::printf("checkout_bench: %d checkouts of %d lines\n", int(checkout.size()), lines);
+  std::printf("  confirm -> receipt shown : median %7.3f ms   p99 %7.3f ms   (target p99 <= 50 ms)\n", c.median, c.p99);
+  std::printf("  raw SQLite write, 1 tx   : median %7.3f ms   p99 %7.3f ms\n", w.median, w.p99);
+  std::printf("  %s\n", c.p99 <= 50.0 ? "within target" : "ABOVE TARGET");
+  delete screen;
+  qv::ui::OverlayHost::setGlobal(nullptr);
+  return 0;
+}
