@@ -236,21 +236,8 @@ void AppCropDialog::build() {
   zoomRow->addWidget(zoomLabel_);
   v->addLayout(zoomRow);
 
-  auto* tools = new QHBoxLayout;
-  tools->setSpacing(8);
-  auto* left = cropparts::toolButton(Glyph::RotateLeft, QStringLiteral("หมุนซ้าย"));
-  auto* right = cropparts::toolButton(Glyph::RotateRight, QStringLiteral("หมุนขวา"));
-  auto* resetButton = cropparts::toolButton(Glyph::Refresh, QStringLiteral("รีเซ็ต"));
-  left->setObjectName(QStringLiteral("crop_rotate_left"));
-  right->setObjectName(QStringLiteral("crop_rotate_right"));
-  resetButton->setObjectName(QStringLiteral("crop_reset"));
-  connect(left, &QPushButton::clicked, this, [this] { rotateLeft(); });
-  connect(right, &QPushButton::clicked, this, [this] { rotateRight(); });
-  connect(resetButton, &QPushButton::clicked, this, [this] { reset(); });
-  tools->addWidget(left);
-  tools->addWidget(right);
-  tools->addWidget(resetButton);
-  v->addLayout(tools);
+  v->addLayout(cropparts::toolRow(
+      this, QStringLiteral("crop"), [this] { rotateLeft(); }, [this] { rotateRight(); }, [this] { reset(); }));
 
   cropparts::ActionRow actions = cropparts::actionRow(color(colors::kSlate900));
   confirm_ = actions.confirm;

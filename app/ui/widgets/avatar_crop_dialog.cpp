@@ -116,20 +116,8 @@ AvatarCropDialog::AvatarCropDialog(QByteArray imageBytes, QWidget* parent) : QWi
   view_ = new View(this);
   v->addWidget(view_, 0, Qt::AlignHCenter);
 
-  auto* tools = new QHBoxLayout;
-  auto* left = cropparts::toolButton(Glyph::RotateLeft, QStringLiteral("หมุนซ้าย"));
-  auto* right = cropparts::toolButton(Glyph::RotateRight, QStringLiteral("หมุนขวา"));
-  auto* resetButton = cropparts::toolButton(Glyph::Refresh, QStringLiteral("รีเซ็ต"));
-  left->setObjectName(QStringLiteral("avatar_rotate_left"));
-  right->setObjectName(QStringLiteral("avatar_rotate_right"));
-  resetButton->setObjectName(QStringLiteral("avatar_reset"));
-  connect(left, &QPushButton::clicked, this, [this] { rotateLeft(); });
-  connect(right, &QPushButton::clicked, this, [this] { rotateRight(); });
-  connect(resetButton, &QPushButton::clicked, this, [this] { reset(); });
-  tools->addWidget(left);
-  tools->addWidget(right);
-  tools->addWidget(resetButton);
-  v->addLayout(tools);
+  v->addLayout(cropparts::toolRow(
+      this, QStringLiteral("avatar"), [this] { rotateLeft(); }, [this] { rotateRight(); }, [this] { reset(); }));
 
   auto* zoomRow = new QHBoxLayout;
   auto* out = new QLabel;

@@ -57,6 +57,27 @@ QPushButton* toolButton(Glyph icon, const QString& label) {
   return b;
 }
 
+QHBoxLayout* toolRow(QObject* owner, const QString& prefix, std::function<void()> rotateLeft,
+                     std::function<void()> rotateRight, std::function<void()> reset) {
+  auto* tools = new QHBoxLayout;
+  tools->setSpacing(8);
+  const struct {
+    Glyph icon;
+    const char* label;
+    const char* name;
+    std::function<void()> action;
+  } buttons[] = {{Glyph::RotateLeft, "หมุนซ้าย", "_rotate_left", std::move(rotateLeft)},
+                 {Glyph::RotateRight, "หมุนขวา", "_rotate_right", std::move(rotateRight)},
+                 {Glyph::Refresh, "รีเซ็ต", "_reset", std::move(reset)}};
+  for (const auto& b : buttons) {
+    QPushButton* button = toolButton(b.icon, QString::fromUtf8(b.label));
+    button->setObjectName(prefix + QLatin1String(b.name));
+    QObject::connect(button, &QPushButton::clicked, owner, b.action);
+    tools->addWidget(button);
+  }
+  return tools;
+}
+
 QPushButton* iconButton(Glyph icon, const QString& tooltip) {
   auto* b = new QPushButton(glyphIcon(icon, color(colors::kSlate800)), QString());
   b->setIconSize(QSize(18, 18));

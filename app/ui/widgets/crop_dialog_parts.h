@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QString>
+#include <functional>
 
 #include "ui/app_icons.h"
 
@@ -27,6 +28,10 @@ QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, 
                 const QString& subtitle, QPushButton** closeButton);
 // An icon over a label, for the tool rows.
 QPushButton* toolButton(Glyph icon, const QString& label);
+// "หมุนซ้าย", "หมุนขวา" and "รีเซ็ต" in a row; the buttons are named
+// <prefix>_rotate_left, <prefix>_rotate_right and <prefix>_reset.
+QHBoxLayout* toolRow(QObject* owner, const QString& prefix, std::function<void()> rotateLeft,
+                     std::function<void()> rotateRight, std::function<void()> reset);
 QPushButton* iconButton(Glyph icon, const QString& tooltip);
 // "ยกเลิก" (outlined) and the filled confirm button with its check; while
 // busy the confirm button gives way to a progress ring.
