@@ -6,6 +6,8 @@ cd "$(dirname "$0")"
 bash scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev -- -k 0
+# The demo store's pictures, as run.sh serves them (the tests make their own).
+bash scripts/make_demo_pictures.sh || echo "[test] no demo pictures drawn" >&2
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 # Many tests run real servers and child processes; on a loaded machine one may

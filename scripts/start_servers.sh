@@ -7,9 +7,13 @@
 # Settings: QV_SERVER_PORT (8443), QV_SERVER_DATA_DIR (the per-user data
 # folder ~/.local/share/quorvane-server), QV_SEED_OWNER_PASSWORD (when unset
 # the first seed generates the passwords and prints them once).
+#
+# The demo pictures are drawn into build/demo-pictures first (once; see
+# scripts/make_demo_pictures.sh); when they cannot be made the server runs
+# without them and the products show their fallbacks.
 
 qv_start_servers() {
-  local root bin data port log ca i
+  local root bin data port log ca i pictures
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   bin="$root/build/dev/runtime/quorvane_server"
   data=${QV_SERVER_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/quorvane-server}
@@ -22,13 +26,16 @@ qv_start_servers() {
   chmod 700 "$data"
   bash "$root/scripts/make_certs.sh" "$data/certs" || return 1
   ca="$data/certs/ca.pem"
+  pictures="$root/build/demo-pictures"
+  bash "$root/scripts/make_demo_pictures.sh" "$pictures" ||
+    echo "[server] no demo pictures; the products show their fallbacks" >&2
 
   # Seeding in the foreground, so generated passwords reach this terminal
   # only; the server log never sees them.
-  "$bin" --data-dir "$data" seed || return 1
+  "$bin" --data-dir "$data" --port "$port" --demo-pictures "$pictures" seed || return 1
 
   log="$data/server.log"
-  "$bin" --data-dir "$data" --port "$port" --bind 127.0.0.1 >>"$log" 2>&1 &
+  "$bin" --data-dir "$data" --port "$port" --bind 127.0.0.1 --demo-pictures "$pictures" >>"$log" 2>&1 &
   QV_SERVER_PID=$!
   for i in $(seq 1 100); do
     if curl -fsS --max-time 2 --cacert "$ca" "https://127.0.0.1:$port/api/app-version" >/dev/null 2>&1; then

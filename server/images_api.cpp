@@ -31,13 +31,19 @@ HttpResponse Api::image(const QString& relPath) {
   if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
     fail(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
   HttpResponse r;
-  const QString ext = QFileInfo(path).suffix().toLower();
-  r.contentType = ext == QLatin1String("png")    ? "image/png"
-                  : ext == QLatin1String("webp") ? "image/webp"
-                  : ext == QLatin1String("gif")  ? "image/gif"
-                  : (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) ? "image/jpeg"
-                                                                                  : "application/octet-stream";
   r.body = f.readAll();
+  // By the name's extension; a name without a known one by the first bytes.
+  const QString ext = QFileInfo(path).suffix().toLower();
+  const QByteArray& b = r.body;
+  const bool png = ext == QLatin1String("png") || (ext.isEmpty() && b.startsWith("\x89PNG"));
+  const bool webp = ext == QLatin1String("webp") || (ext.isEmpty() && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP");
+  const bool jpeg =
+      ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || (ext.isEmpty() && b.startsWith("\xFF\xD8\xFF"));
+  r.contentType = png                           ? "image/png"
+                  : webp                        ? "image/webp"
+                  : ext == QLatin1String("gif") ? "image/gif"
+                  : jpeg                        ? "image/jpeg"
+                                                : "application/octet-stream";
   return r;
 }
 

@@ -3,6 +3,8 @@
 //
 //   quorvane_server [--port N] [--bind ADDR] [--data-dir DIR] [--seed] ...   serve
 //   quorvane_server --data-dir DIR seed                                      seed and exit
+//   quorvane_server demo-pictures        the demo pictures to draw: "PATH<TAB>EMOJI<TAB>TILE COLOUR" a line
+//   --demo-pictures DIR (or QV_DEMO_PICTURES_DIR): where the drawn pictures are; copied into the image folder
 //   quorvane_server --data-dir DIR admin app-version KEY=VALUE... | --file F
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +30,7 @@
 
 #include "api.h"
 #include "auth.h"
+#include "demo_catalogue.h"
 #include "http_server.h"
 #include "realtime.h"
 #include "server_limits.h"
@@ -47,6 +51,24 @@ QJsonValue parseValue(const QString& v) {
   const QJsonDocument d = QJsonDocument::fromJson(("[" + v + "]").toUtf8());
   if (d.isArray() && d.array().size() == 1) return d.array().first();
   return v;
+}
+
+QString originOf(const QHostAddress& bind, int port) {
+  const QString host = bind.protocol() == QAbstractSocket::IPv6Protocol ? "[" + bind.toString() + "]" : bind.toString();
+  return QStringLiteral("https://%1:%2").arg(host).arg(port);
+}
+
+// The drawn demo pictures into the image folder. Without them the server
+// still runs: the products' pictures answer 404 and the app shows its
+// fallbacks.
+void installDemoPictures(const Store& store, const QString& source) {
+  QStringList missing;
+  const int found = demo::installPictures(source, store.imageDir(), &missing);
+  if (source.isEmpty())
+    std::printf("demo pictures: none (no --demo-pictures folder)\n");
+  else if (!missing.isEmpty())
+    std::printf("demo pictures: %d of %d in %s; missing %s\n", found, int(found + missing.size()), qPrintable(source),
+                qPrintable(missing.first()));
 }
 
 int admin(Store& store, const QStringList& args) {
@@ -110,9 +132,9 @@ int admin(Store& store, const QStringList& args) {
         QStringLiteral("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order LIMIT 1"),
         {brand});
     if (product.isEmpty()) return die(QStringLiteral("self-order-sample: the demo store has no product"));
-    const QJsonObject body{{"access_token", table.value("access_token").toString()},
-                           {"items", QJsonArray{QJsonObject{{"product_id", product.value("id").toString()},
-                                                            {"quantity", 1}}}}};
+    const QJsonObject body{
+        {"access_token", table.value("access_token").toString()},
+        {"items", QJsonArray{QJsonObject{{"product_id", product.value("id").toString()}, {"quantity", 1}}}}};
     std::printf("%s\n", QJsonDocument(body).toJson(QJsonDocument::Compact).constData());
     return 0;
   }
@@ -123,7 +145,8 @@ int admin(Store& store, const QStringList& args) {
     QString error;
     const auto merged = Limits::merge(stored, args.mid(1), &error);
     if (!merged) return die(QStringLiteral("limits: %1").arg(error));
-    store.setSetting(QStringLiteral("limits"), QString::fromUtf8(QJsonDocument(*merged).toJson(QJsonDocument::Compact)));
+    store.setSetting(QStringLiteral("limits"),
+                     QString::fromUtf8(QJsonDocument(*merged).toJson(QJsonDocument::Compact)));
     std::printf("%s\n", QJsonDocument(Limits::fromJson(*merged).toJson()).toJson(QJsonDocument::Compact).constData());
     return 0;
   }
@@ -165,11 +188,21 @@ int main(int argc, char** argv) {
                                    QStringLiteral("secs"));
   const QCommandLineOption bodyOpt(QStringLiteral("max-body-bytes"), QStringLiteral("Largest accepted request body"),
                                    QStringLiteral("bytes"), QStringLiteral("1048576"));
-  cli.addOptions({portOpt, bindOpt, remoteOpt, dataOpt, certOpt, seedOpt, lifeOpt, bodyOpt});
+  const QCommandLineOption picturesOpt(
+      QStringLiteral("demo-pictures"),
+      QStringLiteral("Folder of the drawn demo pictures (scripts/make_demo_pictures.sh)"), QStringLiteral("dir"),
+      qEnvironmentVariable("QV_DEMO_PICTURES_DIR"));
+  cli.addOptions({portOpt, bindOpt, remoteOpt, dataOpt, certOpt, seedOpt, lifeOpt, bodyOpt, picturesOpt});
   cli.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
   cli.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve (default), seed, or admin ..."));
   cli.process(app);
 
+  if (cli.positionalArguments().value(0) == QLatin1String("demo-pictures")) {
+    for (const demo::PictureFile& f : demo::pictureFiles())
+      std::printf("%s\t%s\t%s\n", qPrintable(f.path), qPrintable(f.emoji), qPrintable(f.tile));
+    std::printf("%s\tLICENSE\t-\n", demo::kLicenceFile);
+    return 0;
+  }
   if (!auth::init()) return die(QStringLiteral("libsodium failed to start"));
   QString dataDir = cli.value(dataOpt);
   if (dataDir.isEmpty())
@@ -184,14 +217,23 @@ int main(int argc, char** argv) {
 
   const QStringList args = cli.positionalArguments();
   const QString command = args.value(0, QStringLiteral("serve"));
-  const SeedPasswords pw{qEnvironmentVariable("QV_SEED_OWNER_PASSWORD"), qEnvironmentVariable("QV_SEED_CASHIER_PASSWORD"),
+  const SeedPasswords pw{qEnvironmentVariable("QV_SEED_OWNER_PASSWORD"),
+                         qEnvironmentVariable("QV_SEED_CASHIER_PASSWORD"),
                          qEnvironmentVariable("QV_SEED_CHEF_PASSWORD"), qEnvironmentVariable("QV_SEED_OTHER_PASSWORD")};
+  const QHostAddress bind(cli.value(bindOpt));
+  if (bind.isNull()) return die(QStringLiteral("--bind: not an address"));
+  bool portOk = false;
+  const int port = cli.value(portOpt).toInt(&portOk);
+  if (!portOk || port < 0 || port > 65535) return die(QStringLiteral("--port: expected 0 to 65535"));
   try {
     if (command == QLatin1String("admin")) return admin(store, args.mid(1));
     if (command == QLatin1String("seed") || cli.isSet(seedOpt)) {
       // Generated passwords are shown once here and kept only as hashes.
-      for (const QString& line : store.seedDemo(pw)) std::printf("%s\n", qPrintable(line));
-      if (command == QLatin1String("seed")) return 0;
+      for (const QString& line : store.seedDemo(pw, originOf(bind, port))) std::printf("%s\n", qPrintable(line));
+      if (command == QLatin1String("seed")) {
+        installDemoPictures(store, cli.value(picturesOpt));
+        return 0;
+      }
     }
     if (cli.isSet(lifeOpt)) {
       bool ok = false;
@@ -204,13 +246,8 @@ int main(int argc, char** argv) {
   }
   if (command != QLatin1String("serve")) return die(QStringLiteral("unknown command %1").arg(command));
 
-  const QHostAddress bind(cli.value(bindOpt));
-  if (bind.isNull()) return die(QStringLiteral("--bind: not an address"));
   if (!bind.isLoopback() && !cli.isSet(remoteOpt))
     return die(QStringLiteral("--bind %1 is not loopback; add --allow-remote to mean it").arg(bind.toString()));
-  bool portOk = false;
-  const int port = cli.value(portOpt).toInt(&portOk);
-  if (!portOk || port < 0 || port > 65535) return die(QStringLiteral("--port: expected 0 to 65535"));
 
   const QString certDir = cli.isSet(certOpt) ? cli.value(certOpt) : QDir(dataDir).filePath(QStringLiteral("certs"));
   QFile certFile(QDir(certDir).filePath(QStringLiteral("server.pem")));
@@ -242,14 +279,23 @@ int main(int argc, char** argv) {
   http.setSslConfiguration(ssl);
   http.setMaxBodyBytes(maxBody);
   http.setLimits(limits);
-  http.setHandler([&apiObj](const HttpRequest& r, HttpServer::Respond respond) { apiObj.handle(r, std::move(respond)); });
+  http.setHandler(
+      [&apiObj](const HttpRequest& r, HttpServer::Respond respond) { apiObj.handle(r, std::move(respond)); });
   http.setUpgrade(
       QStringLiteral("/realtime/v1/websocket"),
-      [&apiObj](const HttpRequest& r) { return apiObj.validApiKey(r.query.queryItemValue(QStringLiteral("apikey"))) ? 0 : 401; },
+      [&apiObj](const HttpRequest& r) {
+        return apiObj.validApiKey(r.query.queryItemValue(QStringLiteral("apikey"))) ? 0 : 401;
+      },
       [&realtime](QTcpSocket* s) { realtime.accept(s); });
+  installDemoPictures(store, cli.value(picturesOpt));
   if (!http.listen(bind, quint16(port))) return die(QStringLiteral("cannot listen: %1").arg(http.errorString()));
-  const QString host = bind.protocol() == QAbstractSocket::IPv6Protocol ? "[" + bind.toString() + "]" : bind.toString();
-  std::printf("listening on https://%s:%u\n", qPrintable(host), unsigned(http.serverPort()));
+  const QString origin = originOf(bind, http.serverPort());
+  try {
+    store.rebaseDemoLinks(origin);
+  } catch (const std::exception& e) {
+    return die(QString::fromUtf8(e.what()));
+  }
+  std::printf("listening on %s\n", qPrintable(origin));
   std::fflush(stdout);
   return app.exec();
 }

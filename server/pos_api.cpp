@@ -15,11 +15,12 @@ HttpResponse Api::posInit(const HttpRequest& req) {
   const QString brand = scopeBrand(req, u, {}, true);
   Db& db = store_.db();
   QJsonArray products, categories, tables, zones;
-  for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT id, brand_id, category_id, barcode, sku, name, price, price_special, price_jumbo, "
-                          "image_url, options, is_available, is_recommended, item_type, sort_order, created_at "
-                          "FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
-           {brand})) {
+  for (const QVariantMap& r :
+       db.query(QStringLiteral(
+                    "SELECT id, brand_id, category_id, barcode, sku, name, price, price_special, price_jumbo, "
+                    "image_url, image_name, options, is_available, is_recommended, item_type, sort_order, created_at "
+                    "FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
+                {brand})) {
     QJsonObject o = rowToJson(r, {QStringLiteral("options")});
     o.insert("is_available", r.value("is_available").toInt() != 0);
     o.insert("is_recommended", r.value("is_recommended").toInt() != 0);
@@ -27,7 +28,8 @@ HttpResponse Api::posInit(const HttpRequest& req) {
     products.append(o);
   }
   for (const QVariantMap& r :
-       db.query(QStringLiteral("SELECT id, brand_id, name, sort_order FROM categories WHERE brand_id = ? ORDER BY sort_order"),
+       db.query(QStringLiteral("SELECT id, brand_id, name, sort_order, image_url FROM categories WHERE brand_id = ? "
+                               "ORDER BY sort_order"),
                 {brand}))
     categories.append(rowToJson(r));
   QStringList zoneNames;
@@ -44,8 +46,8 @@ HttpResponse Api::posInit(const HttpRequest& req) {
   for (const QString& z : zoneNames) zones.append(z);
   // The store's saved zone order, discounts, topping groups and master
   // categories are kept in its config; a missing one is an empty list.
-  const QJsonObject config =
-      parseObjectText(db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
+  const QJsonObject config = parseObjectText(
+      db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
   const auto configList = [&](const char* key) {
     const QJsonValue v = config.value(QLatin1String(key));
     return v.isArray() ? v.toArray() : QJsonArray();
@@ -55,8 +57,8 @@ HttpResponse Api::posInit(const HttpRequest& req) {
   // Unpaid orders: every order of the store not yet paid or cancelled, with
   // its items, oldest first. The condition is the one of the partial index
   // of open orders, so the paid history is never read.
-  static const QString kOpen = QStringLiteral(
-      "FROM orders WHERE brand_id = ? AND (status IS NULL OR status NOT IN ('paid', 'cancelled'))");
+  static const QString kOpen =
+      QStringLiteral("FROM orders WHERE brand_id = ? AND (status IS NULL OR status NOT IN ('paid', 'cancelled'))");
   QHash<QString, QJsonArray> itemsOf;
   for (const QVariantMap& i :
        db.query(QStringLiteral("SELECT * FROM order_items WHERE order_id IN (SELECT id %1) ORDER BY created_at, id")
@@ -100,7 +102,8 @@ HttpResponse Api::checkOrderStatus(const HttpRequest& req) {
   if (!ids.isEmpty()) {
     paid = true;
     for (const QString& id : ids) {
-      const QVariantMap r = db.one(QStringLiteral("SELECT status FROM orders WHERE id = ? AND brand_id = ?"), {id, brand});
+      const QVariantMap r =
+          db.one(QStringLiteral("SELECT status FROM orders WHERE id = ? AND brand_id = ?"), {id, brand});
       if (r.value("status").toString() != QLatin1String("paid")) paid = false;
     }
   } else if (!tableId.isEmpty() || !label.isEmpty()) {

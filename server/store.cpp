@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "auth.h"
+#include "demo_catalogue.h"
 
 namespace qvs {
 
@@ -122,6 +123,12 @@ CREATE TABLE recovery_tickets (
 CREATE INDEX orders_open ON orders(brand_id, created_at, id)
   WHERE status IS NULL OR status NOT IN ('paid', 'cancelled');
 )SQL",
+      // Pictures: a product may name its picture in image_name instead of
+      // image_url, and a category has a picture of its own.
+      R"SQL(
+ALTER TABLE products ADD COLUMN image_name TEXT;
+ALTER TABLE categories ADD COLUMN image_url TEXT;
+)SQL",
   };
   constexpr int kVersion = int(sizeof(kSteps) / sizeof(kSteps[0]));
   int v = db_.userVersion();
@@ -185,13 +192,14 @@ int Store::tokenLifetimeSecs() {
 void Store::setTokenLifetimeSecs(int secs) { setSetting(QStringLiteral("token_lifetime_secs"), QString::number(secs)); }
 
 QJsonObject Store::appVersionSettings() {
-  QJsonObject s{{"maintenance_mode", false},
-                {"maintenance_message", QStringLiteral("ระบบปิดปรับปรุงชั่วคราวเพื่อพัฒนาการบริการ คาดว่าจะเปิดให้บริการได้ปกติเร็วๆ นี้")},
-                {"force_update", false},
-                {"windows_min_version", QStringLiteral("2.2.25")},
-                {"latest_version", QStringLiteral("2.2.25")},
-                {"windows_update_url", QString()},
-                {"update_url", QString()}};
+  QJsonObject s{
+      {"maintenance_mode", false},
+      {"maintenance_message", QStringLiteral("ระบบปิดปรับปรุงชั่วคราวเพื่อพัฒนาการบริการ คาดว่าจะเปิดให้บริการได้ปกติเร็วๆ นี้")},
+      {"force_update", false},
+      {"windows_min_version", QStringLiteral("2.2.25")},
+      {"latest_version", QStringLiteral("2.2.25")},
+      {"windows_update_url", QString()},
+      {"update_url", QString()}};
   const QJsonObject stored = QJsonDocument::fromJson(setting(QStringLiteral("app_version")).toUtf8()).object();
   for (auto it = stored.begin(); it != stored.end(); ++it) {
     if (it.value().isNull())
@@ -209,7 +217,7 @@ void Store::mergeAppVersionSettings(const QJsonObject& keys) {
 }
 
 void Store::mergeBrandConfig(const QString& brandId, const QJsonObject& patch) {
-  static const QStringList kTopLevel{"name",     "phone",  "promptpay_number", "address",
+  static const QStringList kTopLevel{"name",         "phone",  "promptpay_number", "address",
                                      "company_name", "tax_id", "logo_url",         "table_qr_mode"};
   Transaction tx(db_);
   const QVariantMap row = db_.one(QStringLiteral("SELECT record, config FROM brands WHERE id = ?"), {brandId});
@@ -245,6 +253,9 @@ bool Store::isSeeded() {
 
 namespace {
 
+// The origin the demo store's full picture links begin with.
+constexpr char kDemoOriginKey[] = "demo_picture_origin";
+
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString generatedPassword() {
@@ -256,14 +267,9 @@ QString generatedPassword() {
   return pw;
 }
 
-struct DemoProduct {
-  const char* name;
-  double price, special, jumbo;
-};
-
 }  // namespace
 
-QStringList Store::seedDemo(const SeedPasswords& given) {
+QStringList Store::seedDemo(const SeedPasswords& given, const QString& origin) {
   if (isSeeded()) return {};
   QStringList lines;
   const auto pick = [&](const QString& p, const QString& who, const QString& email) {
@@ -307,7 +313,7 @@ QStringList Store::seedDemo(const SeedPasswords& given) {
                        {"phone", "02-000-0000"},
                        {"tax_id", "0105500000000"},
                        {"promptpay_id", "0800000000"},
-                       {"logo_url", QJsonValue::Null},
+                       {"logo_url", demo::hostLink(origin, QString::fromLatin1(demo::kLogoFile))},
                        {"currency", "THB"}},
            config);
   addBrand(seed::kOtherBrandId, seed::kOtherOwnerId, QStringLiteral("ร้านข้าวมันไก่วิภา"),
@@ -323,50 +329,30 @@ QStringList Store::seedDemo(const SeedPasswords& given) {
   member(seed::kDemoBrandId, seed::kChefId, "chef", QJsonArray{"kitchen"});
   member(seed::kOtherBrandId, seed::kOtherOwnerId, "owner", QJsonArray{"*"});
 
-  struct Cat {
-    const char* name;
-    const char* itemType;
-    std::initializer_list<DemoProduct> products;
-  };
-  const Cat demo[] = {
-      {"กาแฟ", "drink",
-       {{"เอสเพรสโซ่", 45, 55, 65}, {"อเมริกาโน่", 50, 60, 70}, {"ลาเต้", 55, 65, 75}, {"คาปูชิโน่", 55, 65, 75},
-        {"มอคค่า", 60, 70, 80}, {"คาราเมลมัคคิอาโต้", 65, 75, 85}, {"กาแฟโบราณ", 40, 50, 60},
-        {"เอสเย็น", 55, 65, 75}}},
-      {"ชาและนม", "drink",
-       {{"ชาไทย", 45, 55, 65}, {"ชาเขียวมัทฉะ", 55, 65, 75}, {"ชามะนาว", 40, 50, 60}, {"โกโก้", 50, 60, 70},
-        {"นมสดคาราเมล", 50, 60, 70}, {"ชานมไต้หวัน", 55, 65, 75}, {"นมชมพู", 40, 50, 60},
-        {"ชาพีช", 50, 60, 70}}},
-      {"อาหารจานเดียว", "food",
-       {{"ข้าวผัดกะเพราหมูสับ", 60, 70, 0}, {"ข้าวผัดปู", 80, 90, 0}, {"ผัดไทยกุ้งสด", 80, 90, 0},
-        {"ข้าวมันไก่", 50, 60, 0}, {"ข้าวหมูแดง", 55, 65, 0}, {"ก๋วยเตี๋ยวเรือ", 50, 60, 0},
-        {"ข้าวไข่เจียวหมูสับ", 45, 55, 0}, {"สุกี้แห้งทะเล", 85, 95, 0}}},
-      {"ของหวาน", "food",
-       {{"บิงซูสตรอว์เบอร์รี", 129, 0, 0}, {"ข้าวเหนียวมะม่วง", 89, 0, 0}, {"บราวนี่", 65, 0, 0},
-        {"ชีสเค้ก", 85, 0, 0}, {"ครัวซองต์เนยสด", 55, 0, 0}, {"วาฟเฟิล", 75, 0, 0}, {"ไอศกรีมกะทิ", 45, 0, 0},
-        {"ขนมปังปิ้งสังขยา", 49, 0, 0}}},
-      {"ของทานเล่น", "food",
-       {{"เฟรนช์ฟรายส์", 59, 79, 0}, {"ไก่ทอด", 79, 99, 0}, {"ปอเปี๊ยะทอด", 59, 0, 0},
-        {"ทอดมันกุ้ง", 89, 0, 0}, {"เกี๊ยวทอด", 49, 0, 0}, {"นักเก็ตไก่", 69, 0, 0},
-        {"หมูปิ้ง", 40, 0, 0}, {"ขนมจีบ", 45, 0, 0}}},
-  };
   int catOrder = 0;
-  for (const Cat& c : demo) {
+  for (const demo::Category& c : demo::catalogue()) {
     const QString catId = uuid();
-    db_.run(QStringLiteral("INSERT INTO categories(id, brand_id, name, sort_order, created_at) VALUES(?,?,?,?,?)"),
-            {catId, QString::fromLatin1(seed::kDemoBrandId), QString::fromUtf8(c.name), catOrder++, now});
+    db_.run(QStringLiteral("INSERT INTO categories(id, brand_id, name, sort_order, image_url, created_at) "
+                           "VALUES(?,?,?,?,?,?)"),
+            {catId, QString::fromLatin1(seed::kDemoBrandId), QString::fromUtf8(c.name), catOrder++,
+             QString::fromLatin1(c.file), now});
     int order = 0;
-    for (const DemoProduct& p : c.products) {
-      db_.run(QStringLiteral("INSERT INTO products(id, brand_id, category_id, sku, name, price, price_special, "
-                             "price_jumbo, options, is_available, is_recommended, item_type, sort_order, created_at) "
-                             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-              {uuid(), QString::fromLatin1(seed::kDemoBrandId), catId,
-               QStringLiteral("SKU-%1%2").arg(catOrder).arg(order + 1, 2, 10, QLatin1Char('0')),
-               QString::fromUtf8(p.name), p.price, p.special, p.jumbo, QStringLiteral("[]"), 1,
-               order == 0 ? 1 : 0, QString::fromLatin1(c.itemType), order, now});
+    for (const demo::Product& p : c.products) {
+      const QString ref = demo::reference(p, origin);
+      const QVariant none{QMetaType::fromType<QString>()};
+      const bool inName = demo::referenceInImageName(p);
+      db_.run(
+          QStringLiteral("INSERT INTO products(id, brand_id, category_id, sku, name, price, price_special, "
+                         "price_jumbo, image_url, image_name, options, is_available, is_recommended, item_type, "
+                         "sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+          {uuid(), QString::fromLatin1(seed::kDemoBrandId), catId,
+           QStringLiteral("SKU-%1%2").arg(catOrder).arg(order + 1, 2, 10, QLatin1Char('0')), QString::fromUtf8(p.name),
+           p.price, p.special, p.jumbo, ref.isNull() || inName ? none : QVariant(ref), inName ? QVariant(ref) : none,
+           QStringLiteral("[]"), 1, order == 0 ? 1 : 0, QString::fromLatin1(c.itemType), order, now});
       ++order;
     }
   }
+  setSetting(QString::fromLatin1(kDemoOriginKey), origin);
   const auto addTable = [&](const char* brand, const QString& label, const QString& zone, int capacity, int order) {
     db_.run(QStringLiteral("INSERT INTO tables(id, brand_id, label, zone, capacity, status, access_token, is_active, "
                            "sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
@@ -374,24 +360,52 @@ QStringList Store::seedDemo(const SeedPasswords& given) {
              auth::randomToken(18), 1, order, now});
   };
   int t = 0;
-  for (int i = 1; i <= 6; ++i) addTable(seed::kDemoBrandId, QStringLiteral("A%1").arg(i), QStringLiteral("ในร้าน"), 4, t++);
-  for (int i = 1; i <= 4; ++i) addTable(seed::kDemoBrandId, QStringLiteral("G%1").arg(i), QStringLiteral("สวนหน้าร้าน"), 6, t++);
+  for (int i = 1; i <= 6; ++i)
+    addTable(seed::kDemoBrandId, QStringLiteral("A%1").arg(i), QStringLiteral("ในร้าน"), 4, t++);
+  for (int i = 1; i <= 4; ++i)
+    addTable(seed::kDemoBrandId, QStringLiteral("G%1").arg(i), QStringLiteral("สวนหน้าร้าน"), 6, t++);
 
   // The second store, for scoping: one category, two products, two tables.
   const QString otherCat = uuid();
   db_.run(QStringLiteral("INSERT INTO categories(id, brand_id, name, sort_order, created_at) VALUES(?,?,?,?,?)"),
           {otherCat, QString::fromLatin1(seed::kOtherBrandId), QStringLiteral("ข้าวมันไก่"), 0, now});
   int o = 0;
-  for (const DemoProduct& p : {DemoProduct{"ข้าวมันไก่ต้ม", 50, 60, 0}, DemoProduct{"ข้าวมันไก่ทอด", 55, 65, 0}}) {
+  struct Plain {
+    const char* name;
+    double price, special;
+  };
+  for (const Plain& p : {Plain{"ข้าวมันไก่ต้ม", 50, 60}, Plain{"ข้าวมันไก่ทอด", 55, 65}}) {
     db_.run(QStringLiteral("INSERT INTO products(id, brand_id, category_id, name, price, price_special, price_jumbo, "
                            "options, item_type, sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
             {uuid(), QString::fromLatin1(seed::kOtherBrandId), otherCat, QString::fromUtf8(p.name), p.price, p.special,
-             p.jumbo, QStringLiteral("[]"), QStringLiteral("food"), o++, now});
+             0, QStringLiteral("[]"), QStringLiteral("food"), o++, now});
   }
   addTable(seed::kOtherBrandId, QStringLiteral("1"), QStringLiteral("ทั่วไป"), 4, 0);
   addTable(seed::kOtherBrandId, QStringLiteral("2"), QStringLiteral("ทั่วไป"), 4, 1);
   tx.commit();
   return lines;
+}
+
+void Store::rebaseDemoLinks(const QString& origin) {
+  const QString old = setting(QString::fromLatin1(kDemoOriginKey));
+  if (old.isEmpty() || old == origin) return;
+  const QString from = old + QLatin1Char('/');
+  const QString brand = QString::fromLatin1(seed::kDemoBrandId);
+  Transaction tx(db_);
+  for (const char* column : {"image_url", "image_name"})
+    db_.run(QStringLiteral("UPDATE products SET %1 = ? || substr(%1, ?) WHERE brand_id = ? AND substr(%1, 1, ?) = ?")
+                .arg(QLatin1String(column)),
+            {origin + QLatin1Char('/'), from.size() + 1, brand, from.size(), from});
+  const QVariantMap row = db_.one(QStringLiteral("SELECT record FROM brands WHERE id = ?"), {brand});
+  QJsonObject record = QJsonDocument::fromJson(row.value("record").toString().toUtf8()).object();
+  const QString logo = record.value(QStringLiteral("logo_url")).toString();
+  if (logo.startsWith(from)) {
+    record.insert(QStringLiteral("logo_url"), origin + QLatin1Char('/') + logo.mid(from.size()));
+    db_.run(QStringLiteral("UPDATE brands SET record = ? WHERE id = ?"),
+            {QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), brand});
+  }
+  setSetting(QString::fromLatin1(kDemoOriginKey), origin);
+  tx.commit();
 }
 
 }  // namespace qvs

@@ -59,9 +59,13 @@ class Store {
   void mergeBrandConfig(const QString& brandId, const QJsonObject& patch);
 
   // Seeds the demo store once. Returns the lines to print (generated
-  // passwords); empty when the store was already there.
-  QStringList seedDemo(const SeedPasswords& pw);
+  // passwords); empty when the store was already there. origin
+  // ("https://HOST:PORT") begins the pictures' full links.
+  QStringList seedDemo(const SeedPasswords& pw, const QString& origin);
   bool isSeeded();
+  // Points the demo store's full picture links (products and logo) at the
+  // origin the server now answers on, when it differs from the seeded one.
+  void rebaseDemoLinks(const QString& origin);
 
  private:
   void migrate();

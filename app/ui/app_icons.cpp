@@ -303,6 +303,133 @@ void drawGlyph(QPainter& p, Glyph g, const QColor& c) {
       line(9.5, 12, 20.5, 12);
       poly({{16.5, 8}, {20.5, 12}, {16.5, 16}});
       break;
+    case Glyph::Minus: line(5, 12, 19, 12); break;
+    case Glyph::ChevronLeft: poly({{14.5, 6}, {8.5, 12}, {14.5, 18}}); break;
+    case Glyph::ChevronRight: poly({{9.5, 6}, {15.5, 12}, {9.5, 18}}); break;
+    case Glyph::Calendar:
+    case Glyph::DateRange:
+    case Glyph::EditCalendar:
+      p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2.5, 2.5);
+      line(3.5, 9.5, 20.5, 9.5);
+      line(8, 3, 8, 6.5);
+      line(16, 3, 16, 6.5);
+      if (g == Glyph::Calendar) {
+        dot(QPointF(8.5, 14), 1.1);
+        dot(QPointF(12, 14), 1.1);
+        dot(QPointF(15.5, 14), 1.1);
+      } else if (g == Glyph::DateRange) {
+        line(7.5, 14.5, 16.5, 14.5);
+      } else {
+        line(10.5, 17.5, 16.5, 11.5);
+      }
+      break;
+    case Glyph::MonthGrid:
+      for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) p.drawRoundedRect(QRectF(4 + col * 6, 4 + r * 6, 4, 4), 1, 1);
+      break;
+    case Glyph::Sun:
+      p.drawEllipse(QPointF(12, 12), 4, 4);
+      for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4;
+        line(12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a), 12 + 9 * std::cos(a), 12 + 9 * std::sin(a));
+      }
+      break;
+    case Glyph::History:
+      p.drawArc(QRectF(4, 4, 16, 16), 200 * 16, -310 * 16);
+      poly({{3, 8.5}, {4.6, 11.8}, {7.8, 10.2}});
+      poly({{12, 8}, {12, 12.5}, {15, 14.5}});
+      break;
+    case Glyph::Timeline:
+      poly({{3.5, 17}, {9, 11.5}, {14, 14.5}, {20.5, 7}});
+      dot(QPointF(9, 11.5), 1.6);
+      dot(QPointF(14, 14.5), 1.6);
+      break;
+    case Glyph::Infinity: {
+      QPainterPath path;
+      path.moveTo(12, 12);
+      path.cubicTo(15, 7, 21, 8, 21, 12);
+      path.cubicTo(21, 16, 15, 17, 12, 12);
+      path.cubicTo(9, 7, 3, 8, 3, 12);
+      path.cubicTo(3, 16, 9, 17, 12, 12);
+      p.drawPath(path);
+      break;
+    }
+    case Glyph::Sparkles: {
+      const auto star = [&](QPointF c, double r) {
+        QPainterPath s;
+        s.moveTo(c.x(), c.y() - r);
+        s.quadTo(c, QPointF(c.x() + r, c.y()));
+        s.quadTo(c, QPointF(c.x(), c.y() + r));
+        s.quadTo(c, QPointF(c.x() - r, c.y()));
+        s.quadTo(c, QPointF(c.x(), c.y() - r));
+        p.drawPath(s);
+      };
+      star(QPointF(10, 13), 7);
+      star(QPointF(18, 6), 3);
+      break;
+    }
+    case Glyph::Bolt:
+      p.save();
+      p.setBrush(c);
+      p.drawPolygon(
+          QPolygonF(QList<QPointF>{{13.5, 3}, {6, 13.5}, {11.5, 13.5}, {10.5, 21}, {18, 10.5}, {12.5, 10.5}}));
+      p.restore();
+      break;
+    case Glyph::Crop:
+      poly({{7, 3}, {7, 17}, {21, 17}});
+      poly({{3, 7}, {17, 7}, {17, 21}});
+      break;
+    case Glyph::RotateLeft:
+    case Glyph::RotateRight: {
+      p.save();
+      if (g == Glyph::RotateRight) {
+        p.translate(24, 0);
+        p.scale(-1, 1);
+      }
+      p.drawArc(QRectF(5, 5, 15, 15), 90 * 16, 250 * 16);
+      poly({{8, 3.5}, {12.5, 5}, {9, 8.5}});
+      p.restore();
+      break;
+    }
+    case Glyph::ZoomIn:
+    case Glyph::ZoomOut:
+      p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+      line(15.3, 15.3, 20.5, 20.5);
+      line(7.5, 10.5, 13.5, 10.5);
+      if (g == Glyph::ZoomIn) line(10.5, 7.5, 10.5, 13.5);
+      break;
+    case Glyph::PhotoLibrary:
+      p.drawRoundedRect(QRectF(7, 3, 14, 14), 2, 2);
+      poly({{3, 7}, {3, 21}, {17, 21}});
+      poly({{9, 14.5}, {12.5, 10.5}, {15, 13}, {16.5, 11.5}, {19, 14.5}});
+      break;
+    case Glyph::AlignLeft:
+    case Glyph::AlignCenter:
+    case Glyph::AlignRight: {
+      const double x = g == Glyph::AlignLeft ? 4 : g == Glyph::AlignRight ? 20 : 12;
+      line(x, 3.5, x, 20.5);
+      const double w1 = 11, w2 = 7;
+      const auto bar = [&](double y, double w) {
+        const double left = g == Glyph::AlignLeft ? x + 2.5 : g == Glyph::AlignRight ? x - 2.5 - w : x - w / 2;
+        p.drawRoundedRect(QRectF(left, y, w, 4), 1, 1);
+      };
+      bar(6, w1);
+      bar(14, w2);
+      break;
+    }
+    case Glyph::AlignTop:
+    case Glyph::AlignMiddle:
+    case Glyph::AlignBottom: {
+      const double y = g == Glyph::AlignTop ? 4 : g == Glyph::AlignBottom ? 20 : 12;
+      line(3.5, y, 20.5, y);
+      const auto bar = [&](double x, double h) {
+        const double top = g == Glyph::AlignTop ? y + 2.5 : g == Glyph::AlignBottom ? y - 2.5 - h : y - h / 2;
+        p.drawRoundedRect(QRectF(x, top, 4, h), 1, 1);
+      };
+      bar(6, 11);
+      bar(14, 7);
+      break;
+    }
   }
 }
 
@@ -377,6 +504,16 @@ void paintTintedIcon(QPainter& p, const QRectF& box, const QIcon& icon, const QC
 Glyph glyphNamed(const QString& name) {
   static const QHash<QString, Glyph> names = {
       {QStringLiteral("check_circle"), Glyph::CheckCircle},
+      {QStringLiteral("sun"), Glyph::Sun},
+      {QStringLiteral("history"), Glyph::History},
+      {QStringLiteral("date_range"), Glyph::DateRange},
+      {QStringLiteral("calendar_week"), Glyph::Calendar},
+      {QStringLiteral("calendar_month"), Glyph::MonthGrid},
+      {QStringLiteral("calendar_today"), Glyph::Calendar},
+      {QStringLiteral("timeline"), Glyph::Timeline},
+      {QStringLiteral("infinity"), Glyph::Infinity},
+      {QStringLiteral("sparkles"), Glyph::Sparkles},
+      {QStringLiteral("edit_calendar"), Glyph::EditCalendar},
       {QStringLiteral("check"), Glyph::CheckCircle},
       {QStringLiteral("success"), Glyph::CheckCircle},
       {QStringLiteral("error_outline"), Glyph::Exclamation},

@@ -62,6 +62,31 @@ enum class Glyph {
   Eye,
   EyeOff,
   Logout,
+  Minus,
+  ChevronLeft,
+  ChevronRight,
+  Calendar,      // a calendar page
+  DateRange,     // a calendar page with a span marked
+  MonthGrid,     // a grid of months
+  EditCalendar,  // a calendar page with a pen
+  Sun,
+  History,   // a clock with a turning arrow
+  Timeline,  // points on a rising line
+  Infinity,
+  Sparkles,
+  Bolt,
+  Crop,
+  RotateLeft,
+  RotateRight,
+  ZoomIn,
+  ZoomOut,
+  PhotoLibrary,
+  AlignLeft,  // horizontal alignment marks
+  AlignCenter,
+  AlignRight,
+  AlignTop,  // vertical alignment marks
+  AlignMiddle,
+  AlignBottom,
 };
 
 // The glyph as an icon in the colour (disabled: slate grey).

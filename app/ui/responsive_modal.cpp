@@ -116,7 +116,7 @@ void ResponsiveModal::done(const QVariant& result) {
 }
 
 void ResponsiveModal::setViewInsets(const QMargins& insets) {
-  const QMarginsF now = currentPadding() - QMarginsF(kDialogInset, kDialogInset, kDialogInset, kDialogInset);
+  const QMarginsF now = currentPadding() - QMarginsF(options_.dialogInsets);
   if (insets == insetsTo_) return;
   // From where the dialog is drawn now, so a change mid-glide continues.
   insetsFrom_ = now.toMargins();
@@ -128,10 +128,11 @@ void ResponsiveModal::setViewInsets(const QMargins& insets) {
 QMarginsF ResponsiveModal::currentPadding() const {
   const double t = insetTween_->value();
   auto lerp = [t](int a, int b) { return a + (b - a) * t; };
-  return QMarginsF(lerp(insetsFrom_.left(), insetsTo_.left()) + kDialogInset,
-                   lerp(insetsFrom_.top(), insetsTo_.top()) + kDialogInset,
-                   lerp(insetsFrom_.right(), insetsTo_.right()) + kDialogInset,
-                   lerp(insetsFrom_.bottom(), insetsTo_.bottom()) + kDialogInset);
+  const QMargins& in = options_.dialogInsets;
+  return QMarginsF(lerp(insetsFrom_.left(), insetsTo_.left()) + in.left(),
+                   lerp(insetsFrom_.top(), insetsTo_.top()) + in.top(),
+                   lerp(insetsFrom_.right(), insetsTo_.right()) + in.right(),
+                   lerp(insetsFrom_.bottom(), insetsTo_.bottom()) + in.bottom());
 }
 
 void ResponsiveModal::resizeEvent(QResizeEvent* e) {
@@ -146,7 +147,9 @@ void ResponsiveModal::place() {
     // system covers); the height cap is a share of the whole window.
     const QMarginsF pad = currentPadding();
     const QRectF room = QRectF(QPointF(0, 0), QSizeF(area)).marginsRemoved(pad);
-    const int w = std::max(0, int(std::floor(std::min<double>(maxWidth_, room.width()))));
+    // Content may narrow itself further (a layout that changes with the window).
+    const double cap = content_ ? std::min<double>(maxWidth_, content_->maximumWidth()) : maxWidth_;
+    const int w = std::max(0, int(std::floor(std::min<double>(cap, room.width()))));
     const int maxH = int(std::floor(std::min<double>(area.height() * options_.desktopMaxHeightFactor, room.height())));
     const int want = wantedHeight(content_, w);
     const int h = std::clamp(want, 0, std::max(0, maxH));
@@ -182,13 +185,13 @@ void ResponsiveModal::mousePressEvent(QMouseEvent* e) {
 }
 
 void ResponsiveModal::mouseReleaseEvent(QMouseEvent* e) {
-  if (pressOnBarrier_ && !frame_->geometry().contains(e->position().toPoint())) done({});
+  if (pressOnBarrier_ && options_.barrierDismissible && !frame_->geometry().contains(e->position().toPoint())) done({});
   pressOnBarrier_ = false;
   e->accept();
 }
 
 void ResponsiveModal::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
+  if (e->key() == Qt::Key_Escape && options_.barrierDismissible) {
     done({});
     return;
   }
@@ -201,7 +204,7 @@ QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidge
   QWidget* window = context->window();
   OverlayHost* host = OverlayHost::of(window);
   if (!host) host = OverlayHost::install(window);
-  const bool asDialog = responsiveRules(window->width()).modalAsDialog;
+  const bool asDialog = options.asDialog.value_or(responsiveRules(window->width()).modalAsDialog);
   auto* modal = new ResponsiveModal(builder(), maxWidth, options, asDialog);
   detail::ModalWaker waker;
   modal->setWaker(&waker);

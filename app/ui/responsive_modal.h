@@ -24,6 +24,13 @@ struct ResponsiveModalOptions {
   QColor mobileBackgroundColor = Qt::transparent;
   // Corner radius of the sheet's top corners; none keeps square corners.
   std::optional<double> mobileTopRadius;
+  // A centred dialog (true) or a bottom sheet (false) whatever the width;
+  // none: by the window's width.
+  std::optional<bool> asDialog;
+  // Whether a tap on the barrier (or Escape) closes it without a result.
+  bool barrierDismissible = true;
+  // The dialog's distance from the window's edges.
+  QMargins dialogInsets{24, 24, 24, 24};
 };
 
 namespace detail {

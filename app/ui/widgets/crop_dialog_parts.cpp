@@ -1,0 +1,149 @@
+#include "ui/widgets/crop_dialog_parts.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "ui/progress_ring.h"
+#include "ui/theme_tokens.h"
+
+namespace qv::ui::cropparts {
+
+QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, const QString& title,
+                const QString& subtitle, QPushButton** closeButton) {
+  auto* w = new QWidget;
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  auto* mark = new QLabel;
+  mark->setFixedSize(36, 36);
+  mark->setAlignment(Qt::AlignCenter);
+  mark->setPixmap(glyphIcon(icon, iconColour).pixmap(20, 20));
+  mark->setStyleSheet(QStringLiteral("background:%1; border-radius:10px;").arg(iconGround.name(QColor::HexArgb)));
+  row->addWidget(mark);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  auto* t = new QLabel(title);
+  t->setObjectName(QStringLiteral("crop_title"));
+  t->setFont(appFont(16, QFont::Bold, QStringLiteral("Kanit")));
+  t->setStyleSheet(QStringLiteral("color:#0F172A;"));
+  auto* s = new QLabel(subtitle);
+  s->setObjectName(QStringLiteral("crop_subtitle"));
+  s->setFont(appFont(12));
+  s->setStyleSheet(QStringLiteral("color:#64748B;"));
+  texts->addWidget(t);
+  texts->addWidget(s);
+  row->addLayout(texts, 1);
+  auto* close = iconButton(Glyph::Close, QString());
+  close->setObjectName(QStringLiteral("crop_close"));
+  close->setFixedSize(34, 34);
+  close->setStyleSheet(QStringLiteral("QPushButton{background:#F1F5F9; border:none; border-radius:17px;}"));
+  row->addWidget(close);
+  *closeButton = close;
+  return w;
+}
+
+QPushButton* toolButton(Glyph icon, const QString& label) {
+  auto* b = new QPushButton(glyphIcon(icon, color(colors::kSlate800)), label);
+  b->setIconSize(QSize(18, 18));
+  b->setFont(appFont(13, QFont::Medium));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;"
+                     "padding:8px 10px; color:#1E293B;} QPushButton:hover{background:#F1F5F9;}"));
+  return b;
+}
+
+QHBoxLayout* toolRow(QObject* owner, const QString& prefix, std::function<void()> rotateLeft,
+                     std::function<void()> rotateRight, std::function<void()> reset) {
+  auto* tools = new QHBoxLayout;
+  tools->setSpacing(8);
+  const struct {
+    Glyph icon;
+    const char* label;
+    const char* name;
+    std::function<void()> action;
+  } buttons[] = {{Glyph::RotateLeft, "หมุนซ้าย", "_rotate_left", std::move(rotateLeft)},
+                 {Glyph::RotateRight, "หมุนขวา", "_rotate_right", std::move(rotateRight)},
+                 {Glyph::Refresh, "รีเซ็ต", "_reset", std::move(reset)}};
+  for (const auto& b : buttons) {
+    QPushButton* button = toolButton(b.icon, QString::fromUtf8(b.label));
+    button->setObjectName(prefix + QLatin1String(b.name));
+    QObject::connect(button, &QPushButton::clicked, owner, b.action);
+    tools->addWidget(button);
+  }
+  return tools;
+}
+
+QPushButton* iconButton(Glyph icon, const QString& tooltip) {
+  auto* b = new QPushButton(glyphIcon(icon, color(colors::kSlate800)), QString());
+  b->setIconSize(QSize(18, 18));
+  b->setToolTip(tooltip);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFixedSize(32, 32);
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{background:#F1F5F9; border:none; border-radius:16px;}"
+                     "QPushButton:disabled{background:#F8FAFC;}"));
+  return b;
+}
+
+ActionRow actionRow(const QColor& fill) {
+  ActionRow a;
+  a.row = new QWidget;
+  auto* h = new QHBoxLayout(a.row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(10);
+  a.cancel = new QPushButton(QStringLiteral("ยกเลิก"));
+  a.cancel->setObjectName(QStringLiteral("crop_cancel"));
+  a.cancel->setFont(appFont(14, QFont::Medium));
+  a.cancel->setMinimumHeight(44);
+  a.cancel->setStyleSheet(
+      QStringLiteral("QPushButton{background:white; border:1px solid #CBD5E1; border-radius:12px; color:#334155;}"));
+  a.confirm = new QPushButton(glyphIcon(Glyph::CheckCircle, Qt::white), QStringLiteral("ใช้รูปนี้"));
+  a.confirm->setObjectName(QStringLiteral("crop_confirm"));
+  a.confirm->setFont(appFont(14, QFont::Bold));
+  a.confirm->setMinimumHeight(44);
+  a.confirm->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:none; border-radius:12px; color:white;}"
+                                          "QPushButton:disabled{background:#CBD5E1;}")
+                               .arg(fill.name()));
+  auto* busy = new QWidget;
+  busy->setStyleSheet(QStringLiteral("background:%1; border-radius:12px;").arg(fill.name()));
+  auto* bl = new QHBoxLayout(busy);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->addWidget(new ProgressRing(20, Qt::white), 0, Qt::AlignCenter);
+  a.confirmStack = new QStackedWidget;
+  a.confirmStack->addWidget(a.confirm);
+  a.confirmStack->addWidget(busy);
+  a.confirmStack->setMinimumHeight(44);
+  h->addWidget(a.cancel, 1);
+  h->addWidget(a.confirmStack, 1);
+  return a;
+}
+
+void ActionRow::setBusy(bool busy) {
+  confirm->setEnabled(!busy);
+  confirmStack->setCurrentIndex(busy ? 1 : 0);
+}
+
+void drawTurned(QPainter& p, const QImage& picture, int quarterTurns, const QRectF& box) {
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.translate(box.center());
+  p.rotate(90.0 * quarterTurns);
+  // Odd turns draw the picture at height x width, then the turn stands it up.
+  const QSizeF drawn = quarterTurns % 2 ? QSizeF(box.height(), box.width()) : box.size();
+  p.drawImage(QRectF(QPointF(-drawn.width() / 2, -drawn.height() / 2), drawn), picture);
+  p.restore();
+}
+
+QByteArray encodePng(const QImage& image) {
+  QByteArray out;
+  QBuffer buf(&out);
+  if (!buf.open(QIODevice::WriteOnly) || !image.save(&buf, "PNG")) return {};
+  return out;
+}
+
+}  // namespace qv::ui::cropparts

@@ -1,0 +1,53 @@
+// Pieces the two crop dialogs share: their header, tool and action buttons,
+// the turned picture's drawing and PNG encoding.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPushButton>
+#include <QString>
+#include <functional>
+
+#include "ui/app_icons.h"
+
+class QHBoxLayout;
+class QPainter;
+class QRectF;
+class QStackedWidget;
+
+namespace qv::ui {
+
+class ProgressRing;
+
+namespace cropparts {
+
+// Icon in a small rounded square, bold title over a grey subtitle, and a
+// round close button (returned through closeButton).
+QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, const QString& title,
+                const QString& subtitle, QPushButton** closeButton);
+// An icon over a label, for the tool rows.
+QPushButton* toolButton(Glyph icon, const QString& label);
+// "หมุนซ้าย", "หมุนขวา" and "รีเซ็ต" in a row; the buttons are named
+// <prefix>_rotate_left, <prefix>_rotate_right and <prefix>_reset.
+QHBoxLayout* toolRow(QObject* owner, const QString& prefix, std::function<void()> rotateLeft,
+                     std::function<void()> rotateRight, std::function<void()> reset);
+QPushButton* iconButton(Glyph icon, const QString& tooltip);
+// "ยกเลิก" (outlined) and the filled confirm button with its check; while
+// busy the confirm button gives way to a progress ring.
+struct ActionRow {
+  QWidget* row = nullptr;
+  QPushButton* cancel = nullptr;
+  QPushButton* confirm = nullptr;
+  QStackedWidget* confirmStack = nullptr;
+  void setBusy(bool busy);
+};
+ActionRow actionRow(const QColor& fill);
+
+// Draws the picture turned clockwise by quarterTurns so that it fills box.
+void drawTurned(QPainter& p, const QImage& picture, int quarterTurns, const QRectF& box);
+// PNG bytes of the image; empty when encoding fails.
+QByteArray encodePng(const QImage& image);
+
+}  // namespace cropparts
+}  // namespace qv::ui
