@@ -68,6 +68,19 @@ void PosCatalogueState::replaceFromBackend(QList<QVariantMap> categories, QList<
     categories.prepend(allChip());
   categoryList = std::move(categories);
   masterCategoryList = sortedBySortOrder(std::move(masterCategories));
+  // The backend's products carry no paths on this device: a product whose
+  // picture reference is unchanged keeps the file it shows, so its tile does
+  // not fetch the picture again before the stored paths are read back.
+  QHash<QString, std::pair<QString, QVariant>> shown;
+  for (const QVariantMap& p : productList) {
+    const QVariant path = p.value("local_image_path");
+    if (!read::isEmpty(path)) shown.insert(read::text(p.value("id")), {pictureReference(p), path});
+  }
+  for (QVariantMap& p : products) {
+    if (!read::isEmpty(p.value("local_image_path"))) continue;
+    const auto kept = shown.constFind(read::text(p.value("id")));
+    if (kept != shown.constEnd() && kept->first == pictureReference(p)) p.insert("local_image_path", kept->second);
+  }
   sortProducts(products);
   productList = std::move(products);
   toppingGroups = std::move(toppings);

@@ -257,6 +257,27 @@ TEST(PosProductOrder, CashierOrderThenRetailLastThenSortOrderCreatedAtAndId) {
   EXPECT_EQ(ids, (QStringList{"p3", "p1", "f7", "f2", "f8", "f9", "r1"}));
 }
 
+TEST(PosPictures, ARefreshKeepsTheFileOfAnUnchangedPictureOnly) {
+  PosCatalogueState s;
+  s.productList = {{{"id", "a"}, {"image_url", "a.png"}, {"local_image_path", "/pics/a.png"}},
+                   {{"id", "b"}, {"image_url", "b.png"}, {"local_image_path", "/pics/b.png"}},
+                   {{"id", "c"}, {"image_name", "c.webp"}, {"local_image_path", "/pics/c.webp"}}};
+  // a unchanged, b's picture changed, c unchanged under its other key, d new.
+  s.replaceFromBackend({}, {},
+                       {{{"id", "a"}, {"image_url", "a.png"}},
+                        {{"id", "b"}, {"image_url", "b2.png"}},
+                        {{"id", "c"}, {"image_name", "c.webp"}},
+                        {{"id", "d"}, {"image_url", "d.png"}}},
+                       {}, {});
+  QHash<QString, QString> paths;
+  for (const QVariantMap& p : s.productList)
+    paths.insert(p.value("id").toString(), p.value("local_image_path").toString());
+  EXPECT_EQ(paths.value("a"), "/pics/a.png");
+  EXPECT_EQ(paths.value("b"), "");
+  EXPECT_EQ(paths.value("c"), "/pics/c.webp");
+  EXPECT_EQ(paths.value("d"), "");
+}
+
 TEST(PosPictures, UrlsHashesAndFileNames) {
   qputenv("QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images");
   qputenv("QV_BACKEND_BASE", "https://127.0.0.1:9");
