@@ -138,7 +138,7 @@ class PrivateCupsd {
     write("cups-files.conf",
           QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/spool/tmp\nCacheDir %1/cache\n"
                          "StateDir %1/state\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
-                         "PageLog %1/log/page_log\nUser %2\nGroup %3\nSystemGroup %3\nSandboxing relaxed\n"
+                         "PageLog %1/log/page_log\nUser %2\nGroup %3\nSystemGroup root\nSandboxing relaxed\n"
                          "FileDevice No\n")
               .arg(root, user, group));
     process_.setProgram(QStringLiteral("cupsd"));
