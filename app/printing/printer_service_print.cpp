@@ -298,15 +298,27 @@ ChainedAsyncLock& PrinterService::printLock() {
 
 bool PrinterService::canAttemptPrint(const PrinterSettings& settings) { return settings.hasAnyPrinter(); }
 
-QCoro::Task<bool> PrinterService::printReceipt(QVariantMap record, QString brandId, bool isReprint) {
-  auto loading = loadPrinterSettings(brandId);
+namespace {
+
+// Requests reach the print lock in the order they were made: each waits here
+// for the one before it while its settings load, then takes its place in the
+// print lock's line.
+ChainedAsyncLock& admission() {
+  static ChainedAsyncLock lock;
+  return lock;
+}
+
+using PendingPrint = std::shared_ptr<std::optional<QCoro::Task<bool>>>;
+
+QCoro::Task<bool> admit(QVariantMap record, QString brandId, bool isReprint, PendingPrint out) {
+  auto loading = PrinterService::loadPrinterSettings(brandId);
   const PrinterSettings settings = co_await loading;
-  if (!canAttemptPrint(settings)) {
+  if (!PrinterService::canAttemptPrint(settings)) {
     qCDebug(lcPrinting).noquote() << "[Printer] Printer not configured or unavailable";
     co_return false;
   }
-  const bool isKitchenConfirm = isKitchenConfirmSlip(record);
-  const bool isKitchen = !isKitchenConfirm && isKitchenTicket(record);
+  const bool isKitchenConfirm = PrinterService::isKitchenConfirmSlip(record);
+  const bool isKitchen = !isKitchenConfirm && PrinterService::isKitchenTicket(record);
   const QString kind = isKitchenConfirm ? QStringLiteral("kitchen_confirm")
                        : isKitchen      ? QStringLiteral("kitchen")
                                         : QStringLiteral("receipt");
@@ -324,7 +336,19 @@ QCoro::Task<bool> PrinterService::printReceipt(QVariantMap record, QString brand
     return lockedPrint(record, brandId, settings, isKitchen, isKitchenConfirm, isReprint, forcedPaper,
                        transportOverride, kind);
   };
-  auto printing = withPrintLock<bool>(action);
+  // In line at once; waited for outside the admission.
+  out->emplace(PrinterService::withPrintLock<bool>(action));
+  co_return true;
+}
+
+}  // namespace
+
+QCoro::Task<bool> PrinterService::printReceipt(QVariantMap record, QString brandId, bool isReprint) {
+  auto pending = std::make_shared<std::optional<QCoro::Task<bool>>>();
+  std::function<QCoro::Task<bool>()> admitting = [=] { return admit(record, brandId, isReprint, pending); };
+  auto admitted = admission().run<bool>(admitting);
+  if (!co_await admitted) co_return false;
+  auto printing = std::move(**pending);
   co_return co_await printing;
 }
 

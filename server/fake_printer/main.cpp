@@ -85,6 +85,7 @@ class Printer : public QObject {
  private:
   void accept() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
+      say(QStringLiteral("connection %1").arg(++connections_));
       if (o_.mode == QLatin1String("stall")) {
         // Taken and never read: the sender's writes back up.
         s->setReadBufferSize(1);
@@ -134,6 +135,7 @@ class Printer : public QObject {
   QTcpServer server_;
   int fd_ = -1;
   int jobs_ = 0;
+  int connections_ = 0;
 };
 
 }  // namespace

@@ -67,6 +67,13 @@ class FakePrinter {
     for (auto it = job.globalMatch(output_); it.hasNext(); it.next()) ++n;
     return n;
   }
+  int connectionCount() {
+    read();
+    static const QRegularExpression connection(QStringLiteral("^connection \\d+"), QRegularExpression::MultilineOption);
+    int n = 0;
+    for (auto it = connection.globalMatch(output_); it.hasNext(); it.next()) ++n;
+    return n;
+  }
   bool waitForJobs(int n, int timeoutMs = 15000) {
     return qvtest::waitUntil([&] { return jobCount() >= n; }, timeoutMs);
   }

@@ -39,13 +39,22 @@ TEST(PrinterDiscovery, ChoiceOfAReceiptPrinter) {
     bool remembered;
   };
   const QList<Case> cases{
-      {"PDF default, the scan takes XP-80C", {"Microsoft Print to PDF", "XP-80C", "Fax"},
-       QString("Microsoft Print to PDF"), QString("XP-80C"), true},
+      {"PDF default, the scan takes XP-80C",
+       {"Microsoft Print to PDF", "XP-80C", "Fax"},
+       QString("Microsoft Print to PDF"),
+       QString("XP-80C"),
+       true},
       {"receipt default", {"POS-58", "Office Laser"}, QString("POS-58"), QString("POS-58"), true},
-      {"no match: the first plain one, not stored", {"Office Laser", "Microsoft Print to PDF"}, std::nullopt,
-       QString("Office Laser"), false},
-      {"XPS writer as the default matches through XP", {"Microsoft XPS Document Writer"},
-       QString("Microsoft XPS Document Writer"), QString("Microsoft XPS Document Writer"), true},
+      {"no match: the first plain one, not stored",
+       {"Office Laser", "Microsoft Print to PDF"},
+       std::nullopt,
+       QString("Office Laser"),
+       false},
+      {"XPS writer as the default matches through XP",
+       {"Microsoft XPS Document Writer"},
+       QString("Microsoft XPS Document Writer"),
+       QString("Microsoft XPS Document Writer"),
+       true},
       {"fax only", {"Fax"}, std::nullopt, QString("Fax"), false},
       {"default not installed", {"Thermal 58"}, QString("POS-80"), QString("Thermal 58"), true},
       {"nothing installed", {}, QString("POS-80"), std::nullopt, false},
@@ -115,8 +124,7 @@ TEST(PrinterDiscovery, RealQueuesOfAPrivateScheduler) {
   cups.setDefault("PDF_Writer");
 
   const QStringList installed = qvtest::await(WindowsPrinterService::getInstalledPrinters());
-  EXPECT_EQ(QSet<QString>(installed.begin(), installed.end()),
-            QSet<QString>({"Office_Laser", "PDF_Writer", "XP-80C"}));
+  EXPECT_EQ(QSet<QString>(installed.begin(), installed.end()), QSet<QString>({"Office_Laser", "PDF_Writer", "XP-80C"}));
   EXPECT_EQ(qvtest::await(WindowsPrinterService::getWindowsDefaultPrinter()), "PDF_Writer");
   auto& prefs = qv::PreferenceStore::instance();
   prefs.remove("printer_windows_name_d1");
