@@ -1,8 +1,11 @@
-// The print engine's slip side: reading a slip record, laying it out as
-// lines, painting those lines and the on-screen previews. Every receipt,
-// kitchen ticket and payment request goes record -> lines -> painting, and
-// the printer image and the preview are painted from the same lines. All
-// operations are static and keep no state but the receipt-logo cache.
+// The print engine: reading a slip record, laying it out as lines, painting
+// those lines for the on-screen previews and for the printer (a dithered
+// bitmap in an ESC/POS job), and the way to the printer (settings, print
+// lock, transport choice with failover). Every receipt, kitchen ticket and
+// payment request goes record -> lines -> painting, and the printer image
+// and the preview are painted from the same lines. All operations are
+// static; the state kept is the receipt-logo cache, the print lock and the
+// print progress.
 #pragma once
 
 #include <QDateTime>
