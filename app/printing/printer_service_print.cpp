@@ -21,16 +21,6 @@ namespace {
 
 const PrinterService::Transports* g_testTransports = nullptr;
 
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 ChainedAsyncLock& bluetoothLock() {
   static ChainedAsyncLock lock;
   return lock;
@@ -103,7 +93,7 @@ class FailoverSteps {
     } catch (...) {
       failure = std::current_exception();
     }
-    qCDebug(lcPrinting).noquote() << "[Printer] " + kind_ + " Wi-Fi failed: " + errorText(failure);
+    qCDebug(lcPrinting).noquote() << "[Printer] " + kind_ + " Wi-Fi failed: " + exceptionText(failure);
     co_return false;
   }
 
@@ -173,7 +163,7 @@ class FailoverSteps {
     } catch (...) {
       failure = std::current_exception();
     }
-    qCDebug(lcPrinting).noquote() << "[Printer] " + kind_ + " " + step + " job failed: " + errorText(failure);
+    qCDebug(lcPrinting).noquote() << "[Printer] " + kind_ + " " + step + " job failed: " + exceptionText(failure);
     co_return std::nullopt;
   }
 
@@ -215,7 +205,7 @@ QCoro::Task<bool> lockedPrint(QVariantMap record, QString brandId, PrinterSettin
     failure = std::current_exception();
   }
   if (failure) {
-    const QString why = errorText(failure);
+    const QString why = exceptionText(failure);
     qCDebug(lcPrinting).noquote() << "[Printer] Print failed: " + why;
     ErrorLoggerService::Context context;
     context.screenName = QStringLiteral("PrinterService");
