@@ -259,6 +259,9 @@ class PrinterService {
                                                               QString paperSize);
   // The runs of lines of each strip.
   static QList<QList<TicketLine>> splitPreviewStrips(const QList<TicketLine>& lines);
+  // Lines in order, a new strip started by the line that would take the
+  // current one past maxUnits (a strip holds at least one line).
+  static QList<QList<TicketLine>> splitIntoStrips(const QList<TicketLine>& lines, double maxUnits);
   static QCoro::Task<std::optional<QImage>> renderPreviewStrip(bool isFirst, bool isLast, QList<TicketLine> lines,
                                                                int width, double tearAllowance, double pixelRatio);
 

@@ -40,22 +40,7 @@ QString stateName(AppLifecycleState s) {
 
 QList<QList<TicketLine>> PrinterService::splitPrintStrips(const QList<TicketLine>& lines) {
   if (kPrintTopPad + roomOf(lines) + 18 <= kPrintStripMax || lines.size() < 2) return {lines};
-  QList<QList<TicketLine>> strips;
-  QList<TicketLine> current;
-  double sum = 0;
-  for (const TicketLine& line : lines) {
-    const double room = line.extent();
-    if (!current.isEmpty() && sum + room > kPrintStripMax) {
-      strips << current;
-      current = {line};
-      sum = room;
-    } else {
-      current << line;
-      sum += room;
-    }
-  }
-  if (!current.isEmpty()) strips << current;
-  return strips;
+  return splitIntoStrips(lines, kPrintStripMax);
 }
 
 QImage PrinterService::renderLines(const QList<TicketLine>& lines, bool wide) {
