@@ -19,6 +19,17 @@ constexpr double kPrinterMmPerSecond = 250;
 
 long g_baselineKb = 0;
 
+// The layout alone, the share of the job that is not painting.
+void BM_SlipLayout80mm(benchmark::State& state) {
+  const QVariantMap record = paymentRequest();
+  for (auto _ : state) {
+    auto laid = awaitTask(qv::PrinterService::buildPreviewLines(record, kBrand, 2, 100, QStringLiteral("80mm")));
+    benchmark::DoNotOptimize(laid);
+  }
+}
+
+BENCHMARK(BM_SlipLayout80mm)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
 void BM_PrintJob80mm(benchmark::State& state) {
   const QVariantMap record = paymentRequest();
   qsizetype bytes = 0;

@@ -4,10 +4,8 @@ namespace qv {
 
 namespace {
 
-bool darkPixel(QRgb p) {
-  const double luminance = 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
-  return 255 - luminance > 127;
-}
+// Inverted luminance above 127, in thousandths: 299 R + 587 G + 114 B below 128,000.
+bool darkPixel(QRgb p) { return 299 * qRed(p) + 587 * qGreen(p) + 114 * qBlue(p) < 128000; }
 
 }  // namespace
 

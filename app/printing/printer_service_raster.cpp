@@ -63,7 +63,49 @@ QImage PrinterService::renderLines(const QList<TicketLine>& lines, bool wide) {
   return out;
 }
 
+namespace {
+
+void ensureForeground() {
+  const AppLifecycleState state = AppLifecycle::instance().state();
+  if (state != AppLifecycleState::resumed)
+    throw PrintError(
+        QStringLiteral("Aborted GPU picture.toImage because app is not in foreground (%1)").arg(stateName(state)));
+}
+
+// The picture row that target row i takes (nearest point, integer division).
+int sourceRow(int i, int pictureHeight, int targetHeight) { return int(qint64(i) * pictureHeight / targetHeight); }
+
+// Copies into out every target pixel whose picture pixel lies in the chunk,
+// the picture rows from chunkTop on; a pixel outside the picture stays
+// transparent.
+void sampleInto(const QImage& chunk, int chunkTop, int pictureWidth, int pictureHeight, QImage& out) {
+  const int tw = out.width();
+  const int th = out.height();
+  const bool premultiplied = chunk.format() == QImage::Format_ARGB32_Premultiplied;
+  for (int i = 0; i < th; ++i) {
+    const int sy = sourceRow(i, pictureHeight, th) - chunkTop;
+    if (sy < 0) continue;
+    if (sy >= chunk.height()) break;
+    const auto* src = reinterpret_cast<const QRgb*>(chunk.constScanLine(sy));
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(i));
+    for (int j = 0; j < tw; ++j) {
+      const int sx = int(qint64(j) * pictureWidth / tw);
+      if (sx >= chunk.width()) continue;
+      dst[j] = premultiplied ? qUnpremultiply(src[sx]) : src[sx];
+    }
+  }
+}
+
+constexpr int kChunkRows = 512;
+
+}  // namespace
+
+// The strip is drawn at the supersampling scale s, but only the pixels the
+// reduction samples are ever read: the canvas is painted a band of rows at a
+// time into one reused buffer, and only the sampled rows are cleared to
+// white (painting is per pixel, so the other rows cannot reach the result).
 QImage PrinterService::renderLinesStrip(const QList<TicketLine>& lines, bool wide, bool isFirst, bool isLast) {
+  ensureForeground();
   const int W = wide ? kWidth80 : kWidth58;
   const double top = isFirst ? kPrintTopPad : 0;
   const double bottom = isLast ? kPrintBottomPad : 0;
@@ -71,51 +113,61 @@ QImage PrinterService::renderLinesStrip(const QList<TicketLine>& lines, bool wid
   const double s = std::min(5.0, 6000.0 / H);
   const int pw = int(W * s);
   const int ph = int(H * s);
+  const int th = int(std::ceil(H));
+  const bool tearMark = isLast && !lines.isEmpty() && lines.last().isSpacer;
 
-  QImage canvas(pw, ph, QImage::Format_ARGB32_Premultiplied);
-  if (canvas.isNull()) throw PrintError(QStringLiteral("Cannot get raw RGBA bytes from rendered receipt image"));
+  QImage out(W, th, QImage::Format_ARGB32);
+  out.fill(Qt::transparent);
+  QImage chunk(pw, std::min(kChunkRows, std::max(ph, 1)), QImage::Format_ARGB32_Premultiplied);
+  if (chunk.isNull() || out.isNull())
+    throw PrintError(QStringLiteral("Cannot get raw RGBA bytes from rendered receipt image"));
   // 96 dpi, so that the slip font's sizes are the pixel sizes asked for.
-  canvas.setDotsPerMeterX(3780);
-  canvas.setDotsPerMeterY(3780);
-  canvas.fill(Qt::white);
-  {
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    double y = top;
-    for (const TicketLine& line : lines) paintTicketLine(painter, line, &y, W * s, s);
-    // The tear mark below the feed space.
-    if (isLast && !lines.isEmpty() && lines.last().isSpacer) {
-      drawSeparatorDashes(painter, H - 14, W * s, s);
-      for (double x = 8; x < W - 24; x += 16) painter.fillRect(QRectF(x * s, ph - 2, 4 * s, 1.5), Qt::black);
+  chunk.setDotsPerMeterX(3780);
+  chunk.setDotsPerMeterY(3780);
+
+  for (int c0 = 0; c0 < ph; c0 += chunk.height()) {
+    const int c1 = std::min(c0 + chunk.height(), ph);
+    for (int i = 0; i < th; ++i) {
+      const int sy = sourceRow(i, ph, th);
+      if (sy >= c1) break;
+      if (sy >= c0) std::fill_n(reinterpret_cast<QRgb*>(chunk.scanLine(sy - c0)), pw, 0xFFFFFFFFu);
     }
+    {
+      QPainter painter(&chunk);
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.setRenderHint(QPainter::TextAntialiasing, true);
+      painter.translate(0, -c0);
+      double y = top;
+      for (const TicketLine& line : lines) {
+        // A line is painted in every band its box (with a font size of room
+        // for glyphs that reach past it) touches.
+        const double from = (y + line.padTop - line.fontSize) * s;
+        const double to = (y + line.padTop + line.height + line.fontSize) * s;
+        if (to >= c0 && from < c1) {
+          paintTicketLine(painter, line, &y, W * s, s);
+        } else {
+          y += line.extent();
+        }
+      }
+      if (tearMark && (H - 14) * s - 4 * s < c1) {
+        drawSeparatorDashes(painter, H - 14, W * s, s);
+        for (double x = 8; x < W - 24; x += 16) painter.fillRect(QRectF(x * s, ph - 2, 4 * s, 1.5), Qt::black);
+      }
+    }
+    sampleInto(chunk, c0, pw, ph, out);
   }
-  return pictureToThermalImage(canvas, pw, ph, W, int(std::ceil(H)));
+  thresholdBlackWhite(out);
+  return out;
 }
 
 QImage PrinterService::pictureToThermalImage(const QImage& picture, int pictureWidth, int pictureHeight,
                                              int targetWidth, int targetHeight) {
-  const AppLifecycleState state = AppLifecycle::instance().state();
-  if (state != AppLifecycleState::resumed)
-    throw PrintError(
-        QStringLiteral("Aborted GPU picture.toImage because app is not in foreground (%1)").arg(stateName(state)));
+  ensureForeground();
   if (picture.isNull() || pictureWidth <= 0 || pictureHeight <= 0 || targetWidth <= 0 || targetHeight <= 0)
     throw PrintError(QStringLiteral("Cannot get raw RGBA bytes from rendered receipt image"));
-
   QImage out(targetWidth, targetHeight, QImage::Format_ARGB32);
   out.fill(Qt::transparent);
-  const bool premultiplied = picture.format() == QImage::Format_ARGB32_Premultiplied;
-  for (int i = 0; i < targetHeight; ++i) {
-    const int sy = int(qint64(i) * pictureHeight / targetHeight);
-    if (sy >= picture.height()) continue;
-    const auto* src = reinterpret_cast<const QRgb*>(picture.constScanLine(sy));
-    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(i));
-    for (int j = 0; j < targetWidth; ++j) {
-      const int sx = int(qint64(j) * pictureWidth / targetWidth);
-      if (sx >= picture.width()) continue;
-      dst[j] = premultiplied ? qUnpremultiply(src[sx]) : src[sx];
-    }
-  }
+  sampleInto(picture, 0, pictureWidth, pictureHeight, out);
   thresholdBlackWhite(out);
   return out;
 }
@@ -130,28 +182,37 @@ void PrinterService::thresholdBlackWhite(QImage& bitmap) {
   std::vector<float> row(n, 0.0f);
   std::vector<float> next(n, 0.0f);
   const auto grey = [](QRgb p) {
-    return qAlpha(p) >= 128 ? float(0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p)) : 255.0f;
+    return qAlpha(p) >= 128 ? 0.299f * float(qRed(p)) + 0.587f * float(qGreen(p)) + 0.114f * float(qBlue(p)) : 255.0f;
   };
-  const auto* first = reinterpret_cast<const QRgb*>(bitmap.constScanLine(0));
-  for (int x = 0; x < w; ++x) row[size_t(x)] = grey(first[x]);
+  uchar* bits = bitmap.bits();
+  const qsizetype stride = bitmap.bytesPerLine();
+  const auto line = [bits, stride](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+  const QRgb* first = line(0);
+  for (size_t x = 0; x < n; ++x) row[x] = grey(first[x]);
+  constexpr QRgb kBlack = 0xFF000000u;
+  constexpr QRgb kWhite = 0xFFFFFFFFu;
   for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+    QRgb* out = line(y);
     const bool hasNext = y + 1 < h;
     if (hasNext) {
-      const auto* below = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y + 1));
-      for (int x = 0; x < w; ++x) next[size_t(x)] += grey(below[x]);
+      const QRgb* below = line(y + 1);
+      for (size_t x = 0; x < n; ++x) next[x] += grey(below[x]);
     }
-    for (int x = 0; x < w; ++x) {
-      const float old = row[size_t(x)];
+    for (size_t x = 0; x < n; ++x) {
+      const float old = row[x];
       const float value = old >= 180.0f ? 255.0f : 0.0f;
+      out[x] = value < 128.0f ? kBlack : kWhite;
       const float err = old - value;
-      if (x + 1 < w) row[size_t(x) + 1] += err * 7.0f / 16.0f;
+      // Errors below a millionth of a grey level are dropped: carried on
+      // through white areas they shrink into denormal numbers, which are
+      // very slow to compute with, and they move no pixel across 180.
+      if (std::abs(err) < 1e-6f) continue;
+      if (x + 1 < n) row[x + 1] += err * (7.0f / 16.0f);
       if (hasNext) {
-        if (x > 0) next[size_t(x) - 1] += err * 3.0f / 16.0f;
-        next[size_t(x)] += err * 5.0f / 16.0f;
-        if (x + 1 < w) next[size_t(x) + 1] += err * 1.0f / 16.0f;
+        if (x > 0) next[x - 1] += err * (3.0f / 16.0f);
+        next[x] += err * (5.0f / 16.0f);
+        if (x + 1 < n) next[x + 1] += err * (1.0f / 16.0f);
       }
-      line[x] = value < 128.0f ? qRgba(0, 0, 0, 255) : qRgba(255, 255, 255, 255);
     }
     std::swap(row, next);
     std::fill(next.begin(), next.end(), 0.0f);

@@ -180,6 +180,50 @@ TEST_F(PrintJob, OneTallLineIsOneStripAndNoLinesIsABlankStrip) {
   EXPECT_EQ(PrinterService::splitPrintStrips({block(600), block(600), block(600)}).size(), 3);
 }
 
+// The strip painted band by band gives the very pixels of the whole
+// supersampled canvas reduced at once.
+TEST_F(PrintJob, StripEqualsTheWholeCanvasReduced) {
+  const QVariantMap rec = slips::record(R"({"receipt_type":"sale","order_id":"R-9","payment_method":"PROMPTPAY",
+    "created_at":"2025-01-05T07:30:00Z","total_amount":250,"promptpay_qr_data":"00020101021129370016A0000006770101110113006681234567853037645406250.006304ABCD",
+    "items":[{"product_name":"ชาไทยเย็น หวานน้อย","qty":2,"price":60,"note":"ความหวาน: หวานน้อย"},
+             {"product_name":"ครัวซองต์เนยสด","qty":1,"price":130}]})");
+  const auto laid = qvtest::await(PrinterService::buildPreviewLines(rec, {}, 3, 100, "80mm"));
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide);
+    const int W = wide ? 558 : 372;
+    double room = 0;
+    for (const TicketLine& l : laid.lines) room += l.extent();
+    const double H = 24 + 30 + room;
+    const double s = std::min(5.0, 6000.0 / H);
+    QImage canvas(int(W * s), int(H * s), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDotsPerMeterX(3780);
+    canvas.setDotsPerMeterY(3780);
+    canvas.fill(Qt::white);
+    {
+      QPainter p(&canvas);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setRenderHint(QPainter::TextAntialiasing, true);
+      double y = 24;
+      for (const TicketLine& l : laid.lines) PrinterService::paintTicketLine(p, l, &y, W * s, s);
+      PrinterService::drawSeparatorDashes(p, H - 14, W * s, s);
+      for (double x = 8; x < W - 24; x += 16) p.fillRect(QRectF(x * s, canvas.height() - 2, 4 * s, 1.5), Qt::black);
+    }
+    const QImage whole =
+        PrinterService::pictureToThermalImage(canvas, canvas.width(), canvas.height(), W, int(std::ceil(H)));
+    const QImage strip = PrinterService::renderLinesStrip(laid.lines, wide, true, true);
+    ASSERT_EQ(strip.size(), whole.size());
+    int differing = 0;
+    for (int y = 0; y < strip.height(); ++y)
+      for (int x = 0; x < strip.width(); ++x) differing += strip.pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // And the slip is there: its texts and QR code are ink.
+    int ink = 0;
+    for (int y = 0; y < strip.height(); ++y)
+      for (int x = 0; x < strip.width(); ++x) ink += strip.pixel(x, y) == qRgba(0, 0, 0, 255);
+    EXPECT_GT(ink, strip.width() * 40);
+  }
+}
+
 TEST_F(PrintJob, TransparentPrintsWhiteAndMidGreyDithers) {
   QImage img(40, 40, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
