@@ -2,51 +2,15 @@
 // its PromptPay QR code into on-screen preview strips, the whole road from
 // record to images. Prints the median time and the peak memory above the
 // process's baseline (targets: 20 ms and 40 MB in a Release build).
-#include <QDir>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
-#include "printing/printer_service.h"
-#include "printing/slip_font.h"
-#include "ui/bundled_fonts.h"
-#include "session/preference_store.h"
 #include "bench_await.h"
+#include "printing/printer_service.h"
+#include "slip_bench_common.h"
 
 namespace {
 
-QVariantMap paymentRequest() {
-  QVariantList items;
-  const char* names[] = {"ลาเต้เย็น",      "คาปูชิโน่ร้อน",     "ชาเขียวมัทฉะลาเต้", "อเมริกาโน่เย็น", "ช็อกโกแลตปั่น",
-                         "ครัวซองต์เนยสด", "เค้กส้มหน้านิ่ม",    "โกโก้เย็น",        "ชาไทยเย็น",    "น้ำผึ้งมะนาวโซดา",
-                         "แซนด์วิชทูน่า",    "บราวนี่ช็อกโกแลต", "เอสเพรสโซ่ช็อต"};
-  for (int i = 0; i < 13; ++i)
-    items << QVariantMap{{"product_name", QString::fromUtf8(names[i])},
-                         {"qty", 1 + i % 3},
-                         {"price", 45 + 5 * i},
-                         {"note", QStringLiteral("ความหวาน: หวานน้อย")}};
-  return {
-      {"receipt_type", "payment_request"},
-      {"payment_method", "PROMPTPAY"},
-      {"order_id", "0f8fad5b-d9cb-469f-a165-70867728950e"},
-      {"table_label", "A3"},
-      {"created_at", "2025-01-05T14:35:00"},
-      {"cashier_name", "สมชาย"},
-      {"total_amount", 1370.0},
-      {"promptpay_id", "0812345678"},
-      {"promptpay_qr_data", "00020101021229370016A000000677010111011300668123456785802TH530376454071370.006304ABCD"},
-      {"items", items}};
-}
-
-constexpr const char* kBrand = "bench-store";
-
-long maxRssKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using namespace slipbench;
 
 long g_baselineKb = 0;
 int g_lines = 0;
@@ -67,35 +31,13 @@ void BM_PaymentRequestPreviewStrips(benchmark::State& state) {
 
 BENCHMARK(BM_PaymentRequestPreviewStrips)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") median = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double median = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_LOGGING_RULES", "*.debug=false");
+  prepareEnvironment(home);
   QGuiApplication app(argc, argv);
-  QCoreApplication::setOrganizationName("Quorvane");
-  QCoreApplication::setApplicationName("quorvane-bench");
-  qv::registerBundledFonts(QStringLiteral(QV_SOURCE_DIR "/app/assets/fonts"));
-  if (!qv::printing::ensureSlipFonts()) std::fprintf(stderr, "the Sarabun font files were not found\n");
-
-  // The store's cached record: its name and the logo switch left unset, so
-  // the built-in logo prints.
-  qv::PreferenceStore::instance().setString(QStringLiteral("cached_brand_settings_") + kBrand,
-                                            QStringLiteral(R"({"name":"ร้านกาแฟซาร์โว"})"));
+  prepareStore();
   g_baselineKb = maxRssKb();
   g_lines = int(awaitTask(qv::PrinterService::buildPreviewLines(paymentRequest(), kBrand, std::nullopt, 100,
                                                                 QStringLiteral("80mm")))

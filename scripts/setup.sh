@@ -15,6 +15,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio lame
   g++-mingw-w64-x86-64 openssl curl xvfb xauth imagemagick fonts-noto-color-emoji
   zbar-tools
+  cups cups-client cups-daemon libcups2-dev
 )
 
 missing=()

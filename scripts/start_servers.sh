@@ -73,4 +73,58 @@ qv_start_servers() {
   echo "[server] local server on https://127.0.0.1:$port (data in $data, log $log)"
 }
 
+# The demo store's receipt printer: the fake ESC/POS printer on 127.0.0.1:9100
+# (the port every network printer is reached on). Each printed slip is kept
+# and drawn back into a picture (job-NNNN.png) in QV_PRINTER_OUT_DIR (default
+# the server data folder's "printed"). The demo store's cashier printer is
+# pointed at it unless this device already has one set for the store.
+qv_start_fake_printer() {
+  local root bin data out log prefs i
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  bin="$root/build/dev/runtime/quorvane_fake_printer"
+  data=${QV_SERVER_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/quorvane-server}
+  out=${QV_PRINTER_OUT_DIR:-$data/printed}
+  log="$data/printer.log"
+  [ -x "$bin" ] || { echo "[printer] $bin is not built" >&2; return 0; }
+  mkdir -p "$out"
+  "$bin" --out "$out" --port 9100 >>"$log" 2>&1 &
+  QV_PRINTER_PID=$!
+  for i in $(seq 1 50); do
+    grep -q "listening on 127.0.0.1:9100" "$log" 2>/dev/null && break
+    kill -0 "$QV_PRINTER_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! kill -0 "$QV_PRINTER_PID" 2>/dev/null; then
+    echo "[printer] the fake printer did not start (is port 9100 taken?); see $log" >&2
+    return 0
+  fi
+  local owner=$$ printer=$QV_PRINTER_PID
+  ( trap '' HUP; while kill -0 "$owner" 2>/dev/null; do sleep 1; done; kill "$printer" 2>/dev/null ) >/dev/null 2>&1 &
+  trap 'kill "$QV_SERVER_PID" "$QV_PRINTER_PID" 2>/dev/null || true' EXIT
+
+  prefs="${XDG_DATA_HOME:-$HOME/.local/share}/quorvaneapp/shared_preferences.json"
+  if command -v python3 >/dev/null; then
+    python3 - "$prefs" "7d3e1c52-5a8b-4f1e-9c11-000000000001" <<'PY'
+import json, os, sys
+path, brand = sys.argv[1], sys.argv[2]
+values = {}
+if os.path.exists(path):
+    with open(path, encoding="utf-8") as f:
+        values = json.load(f)
+keys = ["printer_ip_", "printer_windows_name_", "printer_kitchen_ip_"]
+if not any(str(values.get(k + brand, "")).strip() for k in keys):
+    values["printer_ip_" + brand] = "127.0.0.1"
+    values.setdefault("printer_paper_size_" + brand, "80mm")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(values, f, ensure_ascii=False)
+    os.replace(tmp, path)
+PY
+  fi
+  export QV_PRINTER_PID
+  echo "[printer] receipt printer on 127.0.0.1:9100; printed slips land in $out (job-NNNN.png)"
+}
+
 qv_start_servers
+qv_start_fake_printer

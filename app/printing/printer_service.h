@@ -1,8 +1,11 @@
-// The print engine's slip side: reading a slip record, laying it out as
-// lines, painting those lines and the on-screen previews. Every receipt,
-// kitchen ticket and payment request goes record -> lines -> painting, and
-// the printer image and the preview are painted from the same lines. All
-// operations are static and keep no state but the receipt-logo cache.
+// The print engine: reading a slip record, laying it out as lines, painting
+// those lines for the on-screen previews and for the printer (a dithered
+// bitmap in an ESC/POS job), and the way to the printer (settings, print
+// lock, transport choice with failover). Every receipt, kitchen ticket and
+// payment request goes record -> lines -> painting, and the printer image
+// and the preview are painted from the same lines. All operations are
+// static; the state kept is the receipt-logo cache, the print lock and the
+// print progress.
 #pragma once
 
 #include <QDateTime>
@@ -11,12 +14,16 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "printing/brand_tax_info.h"
+#include "printing/print_progress.h"
+#include "printing/print_sync.h"
+#include "printing/printer_settings.h"
 #include "printing/receipt_item.h"
 #include "printing/receipt_totals.h"
 #include "printing/ticket_line.h"
@@ -92,6 +99,7 @@ class PrinterService {
   static int normalizeFontScale(int percent);
   // The paper of the printer that takes a receipt or a kitchen ticket.
   static QCoro::Task<QString> resolveEffectivePaperSize(QString brandId, bool isKitchen);
+  static QString effectivePaperSize(const PrinterSettings& settings, bool isKitchen);
 
   // The lines of one slip for a paper size ("80mm" or another text for 58 mm;
   // empty: the record's, else the printer's), a font scale percent and a
@@ -142,6 +150,102 @@ class PrinterService {
   static constexpr int kLogoCacheSize = 8;
   static constexpr int kLogoWidth = 108;
 
+  // ------------------------------------------------------ printer settings
+  // The store's printer set-up as it stands now (an empty id: preferences
+  // and defaults alone). Raises only when the local database cannot be read.
+  static QCoro::Task<PrinterSettings> loadPrinterSettings(QString brandId);
+  static QCoro::Task<bool> hasDualPrinters(QString brandId);
+
+  // ------------------------------------------------------------ job bytes
+  // The ESC/POS job of a slip: initialise, one raster image per copy with
+  // three line feeds between copies, and a full cut. An empty paper size
+  // takes the record's, else the store's effective one. Raises when the
+  // slip cannot be drawn.
+  static QCoro::Task<QByteArray> generateOrderReceipt(QVariantMap record, QString brandId, int copies, int feedLines,
+                                                      int fontScalePercent, bool isKitchen, QString paperSize,
+                                                      bool isReprint = false);
+  // One copy as a black-and-white bitmap at printer width.
+  static QCoro::Task<QImage> buildOrderThermalImage(QVariantMap record, QString brandId, int copyCount,
+                                                    std::optional<int> copyIndex, int feedLines, int fontScalePercent,
+                                                    bool isKitchen, bool isReprint, QString paperSize);
+  // Lines painted into one bitmap 558 (wide) or 372 dots wide, in strips of
+  // at most 1000 units, each made black and white on its own.
+  static QImage renderLines(const QList<TicketLine>& lines, bool wide);
+  static QImage renderLinesStrip(const QList<TicketLine>& lines, bool wide, bool isFirst, bool isLast);
+  // The runs of lines of each printed strip.
+  static QList<QList<TicketLine>> splitPrintStrips(const QList<TicketLine>& lines);
+  // The drawing (pictureWidth x pictureHeight pixels) sampled down to the
+  // target size by nearest point and made black and white. Raises when the
+  // program is not in the foreground.
+  static QImage pictureToThermalImage(const QImage& picture, int pictureWidth, int pictureHeight, int targetWidth,
+                                      int targetHeight);
+  // Floyd-Steinberg to opaque black and white (grey 180 and above is white;
+  // pixels with alpha below 128 count as white).
+  static void thresholdBlackWhite(QImage& bitmap);
+  static constexpr double kPrintStripMax = 1000;
+  static constexpr double kPrintTopPad = 24;
+  static constexpr double kPrintBottomPad = 30;
+
+  // The settings screen's live preview: the whole slip as one colour strip.
+  static QCoro::Task<std::optional<QImage>> buildReceiptPreviewImage(QVariantMap record, QString brandId, int feedLines,
+                                                                     int fontScalePercent, QString paperSize,
+                                                                     double pixelRatio = 2);
+  static QCoro::Task<std::optional<QByteArray>> buildReceiptPreviewPng(QVariantMap record, QString brandId,
+                                                                       int feedLines, int fontScalePercent,
+                                                                       QString paperSize);
+
+  // ------------------------------------------------------------ printing
+  using ByteBuilder = std::function<QCoro::Task<QByteArray>(QString paperSize)>;
+
+  // The one way a slip reaches a printer: true when a printer took the job.
+  // Raises only when the printer settings cannot be read.
+  static QCoro::Task<bool> printReceipt(QVariantMap record, QString brandId, bool isReprint = false);
+  static bool canAttemptPrint(const PrinterSettings& settings);
+  // Runs the action when every earlier holder has finished, in call order.
+  template <typename T>
+  static QCoro::Task<T> withPrintLock(std::function<QCoro::Task<T>()> action) {
+    return printLock().run<T>(std::move(action));
+  }
+  // A print holds or waits for the print lock.
+  static bool isPrinting() { return printLock().isHeld(); }
+  static SafeValueNotifier<PrintProgress>& printProgress() { return PrintProgressNotifier::instance(); }
+
+  // The transport choice with failover; true as soon as one printer took
+  // the job. The bytes are built only for printers tried, once per paper.
+  static QCoro::Task<bool> sendBytesInternal(PrinterSettings settings, ByteBuilder builder, QString kind,
+                                             bool isKitchen = false,
+                                             std::optional<QString> transportOverride = std::nullopt);
+
+  // The settings screen's Wi-Fi test print, under the print lock.
+  static QCoro::Task<bool> printTestBytes(ByteBuilder builder, QString ip);
+
+  // Bluetooth: under its own lock; false when the printer cannot be reached
+  // (on a desktop there is no Bluetooth printer channel, so always). Never raises.
+  static QCoro::Task<bool> sendBluetoothBytes(QString address, QByteArray bytes, QString label, int maxAttempts = 2,
+                                              bool updateProgress = true);
+  struct BluetoothDevice {
+    QString name;
+    QString address;
+  };
+  static QCoro::Task<std::optional<BluetoothDevice>> findBondedDevice(QString address);
+  static QString cleanMac(const QString& address);
+  static inline const QString kBluetoothChannel = QStringLiteral("zarvopos/bluetooth_printer");
+
+  // The printers themselves, behind one seam so that the failover can be
+  // watched with recording stand-ins.
+  struct Transports {
+    std::function<QCoro::Task<>(QString ip, QByteArray bytes)> network;
+    std::function<bool(QString queue, QByteArray bytes)> spooler;
+    std::function<QCoro::Task<bool>(QString address, QByteArray bytes, QString label, int maxAttempts,
+                                    bool updateProgress)>
+        bluetooth;
+    std::function<QCoro::Task<std::optional<QString>>(QString brandId)> findDefaultPosPrinter;
+  };
+  static const Transports& transports();
+  // nullptr restores the real ones. Not owned.
+  static void setTransportsForTests(const Transports* transports);
+  static constexpr int kAfterPrintPauseMs = 1200;
+
   // -------------------------------------------------------------- previews
   static constexpr double kPreviewStripMax = 900;
   static constexpr double kPreviewTopPad = 24;
@@ -155,10 +259,14 @@ class PrinterService {
                                                               QString paperSize);
   // The runs of lines of each strip.
   static QList<QList<TicketLine>> splitPreviewStrips(const QList<TicketLine>& lines);
+  // Lines in order, a new strip started by the line that would take the
+  // current one past maxUnits (a strip holds at least one line).
+  static QList<QList<TicketLine>> splitIntoStrips(const QList<TicketLine>& lines, double maxUnits);
   static QCoro::Task<std::optional<QImage>> renderPreviewStrip(bool isFirst, bool isLast, QList<TicketLine> lines,
                                                                int width, double tearAllowance, double pixelRatio);
 
  private:
+  static ChainedAsyncLock& printLock();
   static void addItemLines(QList<TicketLine>& out, const ReceiptItem& item, bool kitchen, int scalePercent);
   static void appendKitchenConfirmLines(QList<TicketLine>& out, const QVariantMap& record, const QString& storeName,
                                         const QString& label, bool tableBill, const QString& date,

@@ -30,9 +30,6 @@ std::optional<int> parseWhole(const QVariant& v) {
 
 QString lastChars(const QString& s, int n) { return s.size() > n ? s.right(n) : s; }
 
-// The paper rule: exactly "80mm" is 80 mm, anything else 58 mm.
-QString paperRule(const QString& v) { return v == QLatin1String("80mm") ? v : QStringLiteral("58mm"); }
-
 }  // namespace
 
 QString ReceiptTotals::vatModeLabel() const {
@@ -42,21 +39,6 @@ QString ReceiptTotals::vatModeLabel() const {
 }
 
 int PrinterService::normalizeFontScale(int percent) { return std::clamp(percent, 70, 160); }
-
-// The front or kitchen printer's stored paper (settings row first, then the
-// store's preference, "58mm" last). Which printer a print goes to, and so
-// which paper applies when several are set up, is the printer settings'
-// question; the previews and the printer path always name their paper.
-QCoro::Task<QString> PrinterService::resolveEffectivePaperSize(QString brandId, bool isKitchen) {
-  const char* column = isKitchen ? "kitchen_paper_size" : "paper_size";
-  const QString prefKey =
-      (isKitchen ? QStringLiteral("printer_kitchen_paper_size_") : QStringLiteral("printer_paper_size_")) + brandId;
-  std::optional<QVariantMap> row;
-  if (!brandId.isEmpty()) row = co_await DatabaseHelper::instance().getPrinterSettings(brandId);
-  QString value = row ? read::trimmed(row->value(QLatin1String(column))) : QString();
-  if (value.isEmpty()) value = PreferenceStore::instance().getString(prefKey).value_or(QString());
-  co_return paperRule(value.isEmpty() ? QStringLiteral("58mm") : value);
-}
 
 double PrinterService::feedHeight(int feedLines) {
   switch (feedLines) {

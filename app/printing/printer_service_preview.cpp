@@ -25,13 +25,13 @@ int clampSide(double px) { return std::clamp(int(std::ceil(px)), 1, PrinterServi
 
 }  // namespace
 
-QList<QList<TicketLine>> PrinterService::splitPreviewStrips(const QList<TicketLine>& lines) {
+QList<QList<TicketLine>> PrinterService::splitIntoStrips(const QList<TicketLine>& lines, double maxUnits) {
   QList<QList<TicketLine>> strips;
   QList<TicketLine> current;
   double sum = 0;
   for (const TicketLine& line : lines) {
     const double e = line.extent();
-    if (!current.isEmpty() && sum + e > kPreviewStripMax) {
+    if (!current.isEmpty() && sum + e > maxUnits) {
       strips << current;
       current = {line};
       sum = e;
@@ -42,6 +42,10 @@ QList<QList<TicketLine>> PrinterService::splitPreviewStrips(const QList<TicketLi
   }
   if (!current.isEmpty()) strips << current;
   return strips;
+}
+
+QList<QList<TicketLine>> PrinterService::splitPreviewStrips(const QList<TicketLine>& lines) {
+  return splitIntoStrips(lines, kPreviewStripMax);
 }
 
 QCoro::Task<QList<QImage>> PrinterService::buildReceiptPreviewStrips(QVariantMap record, QString brandId,

@@ -1,0 +1,85 @@
+#include "pos/pos_printer_extension.h"
+
+#include "core/value_reader.h"
+#include "pos/pos_log.h"
+#include "pos/pos_screen.h"
+#include "printing/print_loading_overlay.h"
+#include "printing/printer_service.h"
+
+namespace qv {
+
+namespace {
+
+QCoro::Task<bool> printSlip(QVariantMap record, QString brandId) {
+  auto printing = PrinterService::printReceipt(record, brandId);
+  co_return co_await printing;
+}
+
+}  // namespace
+
+PosPrinterExtension::PosPrinterExtension(PosScreenState* state) : QObject(state), state_(state) {}
+
+PosPrinterExtension& PosPrinterExtension::of(PosScreenState& state) {
+  if (auto* found = state.findChild<PosPrinterExtension*>(QString(), Qt::FindDirectChildrenOnly)) return *found;
+  return *new PosPrinterExtension(&state);
+}
+
+QCoro::Task<QString> PosPrinterExtension::refreshSavedPaperSize(bool isKitchen) {
+  const QString brandId = state_ ? state_->brandId() : QString();
+  auto resolving = PrinterService::resolveEffectivePaperSize(brandId, isKitchen);
+  co_return co_await resolving;
+}
+
+QCoro::Task<bool> PosPrinterExtension::printReceiptFromPos(QVariantMap record, bool showSuccess) {
+  QPointer<PosPrinterExtension> self(this);
+  if (!state_ || !state_->mounted()) co_return false;
+  if (printInProgress_) {
+    if (showSuccess)
+      state_->showPosToast(QStringLiteral("กำลังพิมพ์อยู่ กรุณารอสักครู่"), false, {}, {}, QStringLiteral("hourglass"));
+    co_return false;
+  }
+  printInProgress_ = true;
+  const bool isKitchen = read::isTrue(record.value(QStringLiteral("is_kitchen_ticket"))) ||
+                         read::isTrue(record.value(QStringLiteral("isKitchenTicket")));
+  const QString brandId = state_->brandId();
+
+  PrintAttempt attempt;
+  try {
+    PrintLoadingOverlay::Job job = [record, brandId] { return printSlip(record, brandId); };
+    auto running = PrintLoadingOverlay::runPrint(job);
+    attempt = co_await running;
+  } catch (const std::exception& e) {
+    qCDebug(lcPos).noquote() << "POS print receipt failed: " << e.what();
+    auto failed = std::make_shared<PrintOutcome>();
+    failed->finish(false);
+    attempt = PrintAttempt::completed(false, failed);
+  }
+  if (!self) co_return attempt.success;
+  if (attempt.isCompleted) {
+    printInProgress_ = false;
+  } else {
+    // Further prints stay refused until the job that outlasted the watch ends.
+    connect(attempt.printResult.get(), &Completion::completed, this, [this] { printInProgress_ = false; });
+  }
+  if (!state_ || !state_->mounted()) co_return attempt.success;
+
+  if (attempt.success) {
+    if (showSuccess) {
+      QString message = QStringLiteral("พิมพ์ใบครัวสำเร็จ");
+      if (!isKitchen) {
+        auto asking = PrinterService::hasDualPrinters(brandId);
+        const bool dual = co_await asking;
+        if (!self || !state_ || !state_->mounted()) co_return true;
+        message = dual ? QStringLiteral("พิมพ์ใบเสร็จและส่งใบครัวสำเร็จ") : QStringLiteral("พิมพ์ใบเสร็จสำเร็จ");
+      }
+      state_->showPosToast(message, true);
+    }
+    co_return true;
+  }
+  // The print-failed dialog, with another printer and a retry, is not part
+  // of this build: the failure is told in the screen's toast.
+  state_->showPosToast(isKitchen ? QStringLiteral("พิมพ์ออเดอร์ครัวไม่สำเร็จ") : QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), false);
+  co_return false;
+}
+
+}  // namespace qv

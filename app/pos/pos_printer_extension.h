@@ -1,0 +1,37 @@
+// Printing from the POS screen: one print at a time from this screen, run
+// under the print watch, its outcome told in the screen's toast. Lives as a
+// child of the screen's state, so it goes with it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+class PosScreenState;
+
+class PosPrinterExtension : public QObject {
+  Q_OBJECT
+ public:
+  // The screen state's extension, made on first use.
+  static PosPrinterExtension& of(PosScreenState& state);
+
+  // True when the slip was printed; false when it failed, is still running or
+  // was refused because another print from this screen runs.
+  QCoro::Task<bool> printReceiptFromPos(QVariantMap record, bool showSuccess = false);
+  // The paper the store's printer for receipts (or kitchen tickets) takes.
+  QCoro::Task<QString> refreshSavedPaperSize(bool isKitchen = false);
+
+  bool printInProgress() const { return printInProgress_; }
+
+ private:
+  explicit PosPrinterExtension(PosScreenState* state);
+  QPointer<PosScreenState> state_;
+  bool printInProgress_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,190 @@
+#include "printing/windows_printer_service.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <memory>
+#include <stdexcept>
+
+#include <cups/cups.h>
+
+#include "printing/print_sync.h"
+#include "printing/printing_log.h"
+#include "session/preference_store.h"
+
+namespace qv {
+
+namespace {
+
+QString& queryProgram() {
+  static QString program = QStringLiteral("lpstat");
+  return program;
+}
+
+struct QueryResult {
+  int exitCode = -1;
+  QString output;
+};
+
+// Runs the query program with fixed arguments (no shell) and gives it 4 s on
+// the app clock. A child still running then is killed and reaped, and the
+// query counts as ended with -1 and no output.
+QCoro::Task<QueryResult> runQuery(QStringList arguments) {
+  std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+  process->setProgram(queryProgram());
+  process->setArguments(arguments);
+  // The readers look for the print system's English texts.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+  process->setProcessEnvironment(env);
+  process->setStandardInputFile(QProcess::nullDevice());
+
+  auto ended = std::make_shared<Completion>();
+  QObject::connect(process.get(), &QProcess::finished, ended.get(), [c = ended.get()] { c->complete(); });
+  QObject::connect(process.get(), &QProcess::errorOccurred, ended.get(), [c = ended.get()](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) c->complete();
+  });
+  process->start();
+  auto waiting = waitFor(ended, WindowsPrinterService::kQueryTimeoutMs);
+  const bool inTime = co_await waiting;
+  if (!inTime) {
+    process->kill();
+    process->waitForFinished(2000);
+    co_return QueryResult{};
+  }
+  if (process->error() == QProcess::FailedToStart) throw std::runtime_error(process->errorString().toStdString());
+  if (process->exitStatus() != QProcess::NormalExit) co_return QueryResult{};
+  co_return QueryResult{process->exitCode(), QString::fromLocal8Bit(process->readAllStandardOutput())};
+}
+
+QStringList splitLines(const QString& output) {
+  static const QRegularExpression lineEnds(QStringLiteral("[\\r\\n]+"));
+  QStringList out;
+  for (const QString& piece : output.split(lineEnds)) {
+    const QString name = piece.trimmed();
+    if (!name.isEmpty()) out << name;
+  }
+  return out;
+}
+
+}  // namespace
+
+void WindowsPrinterService::setQueryProgramForTests(const QString& program) {
+  queryProgram() = program.isEmpty() ? QStringLiteral("lpstat") : program;
+}
+
+QStringList WindowsPrinterService::parseInstalledPrinters(const QString& output) { return splitLines(output); }
+
+std::optional<QString> WindowsPrinterService::parseDefaultPrinter(const QString& output) {
+  // "system default destination: NAME", or "no system default destination".
+  static const QLatin1String marker("system default destination:");
+  for (const QString& line : splitLines(output)) {
+    if (!line.startsWith(marker)) continue;
+    const QString name = line.mid(marker.size()).trimmed();
+    if (!name.isEmpty()) return name;
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<QStringList> WindowsPrinterService::getInstalledPrinters() {
+  try {
+    auto running = runQuery({QStringLiteral("-e")});
+    const QueryResult r = co_await running;
+    if (r.exitCode != 0) co_return QStringList{};
+    co_return parseInstalledPrinters(r.output);
+  } catch (const std::exception& e) {
+    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] getInstalledPrinters error: " << e.what();
+  }
+  co_return QStringList{};
+}
+
+QCoro::Task<std::optional<QString>> WindowsPrinterService::getWindowsDefaultPrinter() {
+  try {
+    auto running = runQuery({QStringLiteral("-d")});
+    const QueryResult r = co_await running;
+    if (r.exitCode != 0) co_return std::nullopt;
+    co_return parseDefaultPrinter(r.output);
+  } catch (const std::exception& e) {
+    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] getWindowsDefaultPrinter error: " << e.what();
+  }
+  co_return std::nullopt;
+}
+
+bool WindowsPrinterService::looksLikeReceiptPrinter(const QString& name) {
+  static const QRegularExpression pattern(QStringLiteral("POS|Receipt|Thermal|58|80|XP|Xprinter|Epson|Star|Citizen"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return pattern.match(name).hasMatch();
+}
+
+bool WindowsPrinterService::hasExcludedWord(const QString& name) {
+  return name.contains(QLatin1String("PDF")) || name.contains(QLatin1String("XPS")) ||
+         name.contains(QLatin1String("Fax"));
+}
+
+std::optional<WindowsPrinterService::Choice> WindowsPrinterService::choosePosPrinter(
+    const QStringList& installed, const std::optional<QString>& byDefault) {
+  if (installed.isEmpty()) return std::nullopt;
+  // The excluded words do not apply to the default printer.
+  if (byDefault && installed.contains(*byDefault) && looksLikeReceiptPrinter(*byDefault))
+    return Choice{*byDefault, true};
+  for (const QString& name : installed)
+    if (looksLikeReceiptPrinter(name) && !hasExcludedWord(name)) return Choice{name, true};
+  for (const QString& name : installed)
+    if (!hasExcludedWord(name)) return Choice{name, false};
+  return Choice{installed.first(), false};
+}
+
+QCoro::Task<std::optional<QString>> WindowsPrinterService::findDefaultPosPrinter(QString brandId) {
+  auto listing = getInstalledPrinters();
+  const QStringList installed = co_await listing;
+  if (installed.isEmpty()) co_return std::nullopt;
+  auto asking = getWindowsDefaultPrinter();
+  const std::optional<QString> byDefault = co_await asking;
+  const std::optional<Choice> choice = choosePosPrinter(installed, byDefault);
+  if (!choice) co_return std::nullopt;
+  if (choice->remember)
+    PreferenceStore::instance().setString(QStringLiteral("printer_windows_name_") + brandId, choice->name);
+  co_return choice->name;
+}
+
+bool WindowsPrinterService::printRawBytes(const QString& printerName, const QByteArray& bytes) {
+  const QByteArray name = printerName.toUtf8();
+  // The print system named by the environment (CUPS_SERVER) at each job.
+  cupsSetServer(nullptr);
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  if (!http) {
+    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + printerName << "("
+                                  << cupsLastErrorString() << ")";
+    return false;
+  }
+  bool ok = false;
+  const int jobId = cupsCreateJob(http, name.constData(), kDocumentName.toUtf8().constData(), 0, nullptr);
+  if (jobId <= 0) {
+    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + printerName << "("
+                                  << cupsLastErrorString() << ")";
+  } else if (cupsStartDocument(http, name.constData(), jobId, kDocumentName.toUtf8().constData(), CUPS_FORMAT_RAW, 1) !=
+             HTTP_STATUS_CONTINUE) {
+    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] StartDocPrinterW failed" << cupsLastErrorString();
+    cupsCancelJob2(http, name.constData(), jobId, 0);
+  } else {
+    // The job counts only when every byte went out and the document was
+    // finished without error.
+    const bool written = cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) == HTTP_STATUS_CONTINUE;
+    const bool finished = cupsFinishDocument(http, name.constData()) == IPP_STATUS_OK;
+    if (written && finished) {
+      qCDebug(lcPrinting).noquote() << QStringLiteral("[WindowsPrinterService] Successfully printed %1 bytes to %2")
+                                           .arg(bytes.size())
+                                           .arg(printerName);
+      ok = true;
+    } else {
+      qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] WritePrinter failed for: " + printerName << "("
+                                    << cupsLastErrorString() << ")";
+      if (!finished) cupsCancelJob2(http, name.constData(), jobId, 0);
+    }
+  }
+  httpClose(http);
+  return ok;
+}
+
+}  // namespace qv

@@ -1,0 +1,54 @@
+// The operating system's print queues: which receipt-printer queues are
+// installed and which is the default (asked of the print system's `lpstat`
+// as a child process, 4 s each), and a raw job written to a queue through
+// the print system's library (CUPS here). Static members only.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+class WindowsPrinterService {
+ public:
+  WindowsPrinterService() = delete;
+
+  static constexpr int kQueryTimeoutMs = 4000;
+  static inline const QString kDocumentName = QStringLiteral("ZarvoPOS Receipt");
+
+  // Installed queue names in the print system's order; empty when none can
+  // be had. Never fails.
+  static QCoro::Task<QStringList> getInstalledPrinters();
+  // The default queue, or none. Never fails.
+  static QCoro::Task<std::optional<QString>> getWindowsDefaultPrinter();
+  // The queue to use for a store (may be empty), or none when no printer is
+  // installed; a queue that looks like a receipt printer is remembered.
+  static QCoro::Task<std::optional<QString>> findDefaultPosPrinter(QString brandId);
+
+  // The readers of the queries' output.
+  static QStringList parseInstalledPrinters(const QString& output);
+  static std::optional<QString> parseDefaultPrinter(const QString& output);
+  // The choice among installed queues (steps without storing): the name and
+  // whether it is to be remembered.
+  struct Choice {
+    QString name;
+    bool remember = false;
+  };
+  static std::optional<Choice> choosePosPrinter(const QStringList& installed, const std::optional<QString>& byDefault);
+  static bool looksLikeReceiptPrinter(const QString& name);
+  static bool hasExcludedWord(const QString& name);
+
+  // Writes one raw job to the queue; true only when the print system took
+  // every byte and finished the document. Synchronous; never fails.
+  static bool printRawBytes(const QString& printerName, const QByteArray& bytes);
+
+  // The query program (`lpstat` on the search path unless a test names
+  // another), run without a shell.
+  static void setQueryProgramForTests(const QString& program);
+};
+
+}  // namespace qv

@@ -1,0 +1,97 @@
+// Printing from the POS screen against the fake receipt printer: one print
+// at a time, the outcome in the screen's toast.
+#include <gtest/gtest.h>
+
+#include "pos/pos_printer_extension.h"
+#include "pos_fixture.h"
+#include "printing/network_printer_transport.h"
+#include "printing/print_fixtures.h"
+#include "session/preference_store.h"
+#include "ui/overlay_card.h"
+
+namespace {
+
+QVariantMap receipt() {
+  return {{"receipt_type", "sale"},
+          {"order_id", "R-300"},
+          {"payment_method", "CASH"},
+          {"total_amount", 90},
+          {"created_at", "2025-01-05T07:30:00Z"},
+          {"items", QVariantList{QVariantMap{{"product_name", "ลาเต้เย็น"}, {"qty", 2}, {"price", 45}}}}};
+}
+
+QString toastText(qv::PosScreenState& s) {
+  auto* card = qobject_cast<qv::ui::OverlayCard*>(s.topNotificationEntry.data());
+  return card ? card->text() : QString();
+}
+
+class PosPrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("CUPS_SERVER", "/nonexistent/qv-cups.sock");
+    postest::pointAwayFromAnyServer();
+  }
+  void TearDown() override {
+    qv::NetworkPrinterTransport::setPortForTests(0);
+    qv::PreferenceStore::instance().remove("printer_ip_brand-1");
+  }
+  // Moves the fake clock in the watch's steps until pred holds.
+  bool stepUntil(postest::PosFixture& f, const std::function<bool()>& pred, int steps = 200) {
+    for (int i = 0; i < steps && !pred(); ++i) {
+      f.clock.advance(100);
+      qvtest::waitUntil([] { return false; }, 20);
+    }
+    return pred();
+  }
+};
+
+TEST_F(PosPrint, AReceiptPrintsOnceAndASecondRequestIsRefused) {
+  printtest::FakePrinter printer;
+  ASSERT_TRUE(printer.start());
+  qv::NetworkPrinterTransport::setPortForTests(printer.port());
+  postest::PosFixture f;
+  qv::PreferenceStore::instance().setString("printer_ip_brand-1", "127.0.0.1");
+  f.open();
+  auto& ext = qv::PosPrinterExtension::of(*f.state);
+  EXPECT_EQ(&qv::PosPrinterExtension::of(*f.state), &ext);
+
+  std::optional<bool> first;
+  auto run = [&]() -> QCoro::Task<> { first = co_await ext.printReceiptFromPos(receipt(), true); };
+  auto task = run();
+  EXPECT_TRUE(ext.printInProgress());
+  EXPECT_FALSE(qvtest::await(ext.printReceiptFromPos(receipt(), true)));
+  EXPECT_EQ(toastText(*f.state), "กำลังพิมพ์อยู่ กรุณารอสักครู่");
+  // Without showSuccess a refused request says nothing.
+  f.state->hideTopNotification();
+  EXPECT_FALSE(qvtest::await(ext.printReceiptFromPos(receipt())));
+  EXPECT_TRUE(toastText(*f.state).isEmpty());
+
+  ASSERT_TRUE(printer.waitForJobs(1)) << printer.output().toStdString();
+  ASSERT_TRUE(stepUntil(f, [&] { return first.has_value(); }));
+  EXPECT_TRUE(*first);
+  EXPECT_FALSE(ext.printInProgress());
+  EXPECT_EQ(toastText(*f.state), "พิมพ์ใบเสร็จสำเร็จ");
+  EXPECT_EQ(printer.jobCount(), 1);
+  EXPECT_EQ(qvtest::await(ext.refreshSavedPaperSize()), "58mm");
+}
+
+TEST_F(PosPrint, AFailedKitchenTicketSaysSo) {
+  postest::PosFixture f;
+  f.open();
+  auto& ext = qv::PosPrinterExtension::of(*f.state);
+  const QVariantMap ticket{{"is_kitchen_ticket", true}, {"order_id", "K-1"}, {"items", QVariantList{}}};
+  std::optional<bool> result;
+  auto run = [&]() -> QCoro::Task<> { result = co_await ext.printReceiptFromPos(ticket, true); };
+  auto task = run();
+  ASSERT_TRUE(stepUntil(f, [&] { return result.has_value(); }));
+  EXPECT_FALSE(*result);
+  EXPECT_FALSE(ext.printInProgress());
+  EXPECT_EQ(toastText(*f.state), "พิมพ์ออเดอร์ครัวไม่สำเร็จ");
+}
+
+TEST_F(PosPrint, NoScreenNoPrint) {
+  auto state = std::make_shared<qv::PosScreenState>("brand-1");
+  EXPECT_FALSE(qvtest::await(qv::PosPrinterExtension::of(*state).printReceiptFromPos(receipt(), true)));
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The print path against real printers: the fake receipt printer on a
+// loopback port (directly and behind a private CUPS queue), reading every
+// job back into a picture.
+#include <gtest/gtest.h>
+
+#include "printing/esc_pos_job.h"
+#include "printing/network_printer_transport.h"
+#include "printing/printer_service.h"
+#include "printing/windows_printer_service.h"
+#include "print_fixtures.h"
+#include "session/app_presence_service.h"
+#include "session/preference_store.h"
+#include "slip_fixtures.h"
+#include "support/fake_time_source.h"
+#include "support/test_support.h"
+
+using qv::PrinterService;
+
+namespace {
+
+QVariantMap receipt(const QString& orderId, int items = 3) {
+  QVariantList list;
+  for (int i = 0; i < items; ++i)
+    list << QVariantMap{{"product_name", QString("ชาไทยเย็น หวานน้อย %1").arg(i + 1)}, {"qty", 1}, {"price", 45}};
+  return {{"receipt_type", "sale"},
+          {"order_id", orderId},
+          {"payment_method", "CASH"},
+          {"total_amount", 45 * items},
+          {"received_amount", 500},
+          {"created_at", "2025-01-05T07:30:00Z"},
+          {"items", list},
+          {"paper_size", QString("80mm")}};
+}
+
+int inkInRows(const QImage& img, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < std::min(y1, img.height()); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) ++n;
+  return n;
+}
+
+// The printed picture is the job's bitmap, padded to whole bands with white.
+void expectSamePicture(const QImage& printed, const QImage& bitmap) {
+  ASSERT_EQ(printed.width(), bitmap.width());
+  ASSERT_EQ(printed.height(), qv::EscPosJob::bandCount(bitmap.height()) * 24);
+  for (int y = 0; y < printed.height(); ++y)
+    for (int x = 0; x < printed.width(); ++x) {
+      const bool ink = y < bitmap.height() && qGray(bitmap.pixel(x, y)) < 128;
+      ASSERT_EQ(qGray(printed.pixel(x, y)) < 128, ink) << x << "," << y;
+    }
+}
+
+class PrintPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv::AppLifecycle::instance().report(qv::AppLifecycleState::resumed);
+    qputenv("CUPS_SERVER", "/nonexistent/qv-cups.sock");
+    clearPrefs();
+  }
+  void TearDown() override {
+    qv::NetworkPrinterTransport::setPortForTests(0);
+    clearPrefs();
+  }
+  static void clearPrefs() {
+    auto& prefs = qv::PreferenceStore::instance();
+    QStringList keys;
+    for (const QString& k : prefs.keys())
+      if (k.startsWith("printer_") || k.startsWith("receipt_copies_")) keys << k;
+    prefs.removeMany(keys);
+  }
+  static void pref(const QString& key, const QVariant& v) { qv::PreferenceStore::instance().setValue(key, v); }
+};
+
+TEST_F(PrintPath, AReceiptArrivesAndReadsBackAsItsPicture) {
+  printtest::FakePrinter printer;
+  ASSERT_TRUE(printer.start());
+  qv::NetworkPrinterTransport::setPortForTests(printer.port());
+  pref("printer_ip_p1", "127.0.0.1");
+  pref("printer_paper_size_p1", "80mm");
+
+  const QVariantMap rec = receipt("R-100");
+  EXPECT_TRUE(qvtest::await(PrinterService::printReceipt(rec, "p1")));
+  ASSERT_TRUE(printer.waitForJobs(1));
+  const QImage printed = printer.picture(1);
+  ASSERT_FALSE(printed.isNull()) << printer.output().toStdString();
+  const QImage bitmap =
+      qvtest::await(PrinterService::buildOrderThermalImage(rec, "p1", 1, std::nullopt, 2, 100, false, false, "80mm"));
+  expectSamePicture(printed, bitmap);
+
+  // The Thai item lines are where the layout put them: ink in the rows of
+  // each laid-out text line.
+  const auto laid = qvtest::await(PrinterService::buildPreviewLines(rec, "p1", 2, 100, "80mm"));
+  double y = PrinterService::kPrintTopPad;
+  int itemLines = 0;
+  for (const qv::TicketLine& line : laid.lines) {
+    y += line.padTop;
+    if (line.left && line.left->contains("ชาไทยเย็น")) {
+      ++itemLines;
+      EXPECT_GT(inkInRows(printed, int(y), int(y + line.height)), 100) << line.left->toStdString();
+    }
+    y += line.height + line.padBottom;
+  }
+  EXPECT_EQ(itemLines, 3);
+  EXPECT_EQ(printer.bytes(1), qvtest::await(PrinterService::generateOrderReceipt(rec, "p1", 1, 2, 100, false, "80mm")));
+}
+
+TEST_F(PrintPath, ThreePrintsStartedTogetherPrintInCallOrder) {
+  printtest::FakePrinter printer;
+  ASSERT_TRUE(printer.start());
+  qv::NetworkPrinterTransport::setPortForTests(printer.port());
+  pref("printer_ip_p2", "127.0.0.1");
+  pref("printer_paper_size_p2", "80mm");
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+
+  QList<int> finished;
+  auto print = [&](int n) -> QCoro::Task<> {
+    const bool ok = co_await PrinterService::printReceipt(receipt(QString("R-%1").arg(n), n), "p2");
+    if (ok) finished << n;
+  };
+  auto a = print(1);
+  auto b = print(2);
+  auto c = print(3);
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(printer.waitForJobs(n)) << printer.output().toStdString();
+    qvtest::processEvents();
+    // The next print waits for this one's pause after printing.
+    EXPECT_EQ(printer.jobCount(), n);
+    clock.advance(PrinterService::kAfterPrintPauseMs);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return finished.size() == n; }));
+  }
+  EXPECT_EQ(finished, QList<int>({1, 2, 3}));
+  // Each job is its own receipt, in order: one, two and three item lines.
+  for (int n = 1; n <= 3; ++n) {
+    const QImage bitmap = qvtest::await(PrinterService::buildOrderThermalImage(
+        receipt(QString("R-%1").arg(n), n), "p2", 1, std::nullopt, 2, 100, false, false, "80mm"));
+    expectSamePicture(printer.picture(n), bitmap);
+  }
+  EXPECT_FALSE(PrinterService::isPrinting());
+}
+
+// A kitchen printer that takes the connection and never reads: the flush
+// fails at 8 s and the ticket goes on to the print queue.
+TEST_F(PrintPath, AStalledPrinterFailsAtEightSecondsAndTheQueuePrints) {
+  printtest::FakePrinter stalled(QStringLiteral("stall"));
+  ASSERT_TRUE(stalled.start());
+  printtest::FakePrinter behindQueue;
+  ASSERT_TRUE(behindQueue.start());
+  printtest::PrivateCupsd cups;
+  ASSERT_TRUE(cups.start()) << cups.error().toStdString();
+  ASSERT_TRUE(cups.addRawQueue("POS-80", behindQueue.deviceUri()));
+
+  qv::NetworkPrinterTransport::setPortForTests(stalled.port());
+  pref("printer_kitchen_ip_p3", "127.0.0.1");
+  pref("printer_windows_name_p3", "POS-80");
+  pref("printer_paper_size_p3", "80mm");
+
+  // The kitchen printer's job (kitchen paper, 58 mm) is more than the
+  // sockets' buffers on loopback can hold; the queue's (front paper) is the
+  // ticket itself.
+  QVariantMap ticket = receipt("K-7");
+  ticket.remove("receipt_type");
+  ticket.remove("payment_method");
+  ticket.remove("received_amount");
+  ticket.remove("paper_size");
+  const QByteArray queued = qvtest::await(PrinterService::generateOrderReceipt(ticket, "p3", 1, 2, 100, true, "80mm"));
+  QStringList built;
+  PrinterService::ByteBuilder builder = [&](QString paper) -> QCoro::Task<QByteArray> {
+    built << paper;
+    co_return paper == "58mm" ? QByteArray(48 * 1024 * 1024, '\x0a') : queued;
+  };
+  const qv::PrinterSettings settings = qvtest::await(PrinterService::loadPrinterSettings("p3"));
+  ASSERT_EQ(settings.windowsPrinterName, "POS-80");
+
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+  bool done = false, ok = false;
+  auto run = [&]() -> QCoro::Task<> {
+    ok = co_await PrinterService::sendBytesInternal(settings, builder, "kitchen", true);
+    done = true;
+  };
+  auto task = run();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return stalled.connectionCount() == 1; }, 30000));
+  qvtest::waitUntil([] { return false; }, 500);  // the writes back up
+  clock.advance(7999);
+  qvtest::processEvents();
+  EXPECT_FALSE(done);
+  EXPECT_EQ(behindQueue.jobCount(), 0);
+  clock.advance(1);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return done; }, 30000));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(built, QStringList({"58mm", "80mm"}));
+  ASSERT_TRUE(behindQueue.waitForJobs(1, 30000)) << behindQueue.output().toStdString();
+  EXPECT_EQ(behindQueue.bytes(1), queued);
+  EXPECT_FALSE(behindQueue.picture(1).isNull());
+  EXPECT_EQ(stalled.jobCount(), 0);
+}
+
+TEST_F(PrintPath, TheSameReceiptThroughAPrivateCupsQueue) {
+  printtest::FakePrinter printer;
+  ASSERT_TRUE(printer.start());
+  printtest::PrivateCupsd cups;
+  ASSERT_TRUE(cups.start()) << cups.error().toStdString();
+  ASSERT_TRUE(cups.addRawQueue("Receipt_Printer", printer.deviceUri()));
+  cups.setDefault("Receipt_Printer");
+  pref("printer_paper_size_p4", "80mm");
+
+  const QVariantMap rec = receipt("R-200");
+  // No queue saved: the installed default is found and remembered.
+  EXPECT_TRUE(qvtest::await(PrinterService::printReceipt(rec, "p4")));
+  EXPECT_EQ(qv::PreferenceStore::instance().getString("printer_windows_name_p4"), "Receipt_Printer");
+  ASSERT_TRUE(printer.waitForJobs(1, 30000)) << printer.output().toStdString();
+  EXPECT_EQ(printer.bytes(1), qvtest::await(PrinterService::generateOrderReceipt(rec, "p4", 1, 2, 100, false, "80mm")));
+  expectSamePicture(printer.picture(1), qvtest::await(PrinterService::buildOrderThermalImage(
+                                            rec, "p4", 1, std::nullopt, 2, 100, false, false, "80mm")));
+}
+
+TEST_F(PrintPath, AQueueThatIsNotThereIsAFailedWrite) {
+  printtest::PrivateCupsd cups;
+  ASSERT_TRUE(cups.start()) << cups.error().toStdString();
+  EXPECT_FALSE(qv::WindowsPrinterService::printRawBytes("No_Such_Queue", QByteArray("\x1b@", 2)));
+}
+
+TEST_F(PrintPath, RefusedAndCutConnectionsFailTheSend) {
+  for (const char* mode : {"refuse", "cut"}) {
+    SCOPED_TRACE(mode);
+    printtest::FakePrinter printer(QString::fromLatin1(mode), 4096);
+    ASSERT_TRUE(printer.start());
+    qv::NetworkPrinterTransport::setPortForTests(printer.port());
+    auto send = [](QByteArray bytes) -> QCoro::Task<QString> {
+      try {
+        co_await qv::NetworkPrinterTransport::send(QStringLiteral("127.0.0.1"), bytes);
+      } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
+      }
+      co_return QString();
+    };
+    const QString error = qvtest::await(send(QByteArray(4 * 1024 * 1024, '\x0a')));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(printer.jobCount(), 0);
+  }
+}
+
+}  // namespace
