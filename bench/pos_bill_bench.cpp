@@ -2,7 +2,7 @@
 // bill column brought up to date, on the real sales screen under the
 // offscreen platform: 5,000 products in the catalogue, 30 lines on the bill.
 // Each sample starts the add and runs the event loop until the screen's
-// coalesced rebuild has run and the bill column has painted. Printed next to
+// coalesced rebuild has run and the frame with the changes has painted. Printed next to
 // a bare Qt widget update (a label's text set and painted) in the same run.
 // Target: p99 at most 16 ms in a Release build.
 // Run: build/release/bench/pos_bill_bench [samples]
@@ -19,6 +19,7 @@
 #include "pos/pos_screen.h"
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/cart_panel.h"
+#include "ui/bundled_fonts.h"
 #include "bench_await.h"
 
 namespace {
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   qputenv("QV_PULSE_BASE", "https://127.0.0.1:9");
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
+  // The screens' own fonts, as the program registers them at start.
+  if (qv::registerBundledFonts(QStringLiteral(QV_SOURCE_DIR "/app/assets/fonts")) == 0)
+    std::fprintf(stderr, "the bundled fonts were not found: Thai text falls back to system fonts\n");
   const int samples = argc > 1 ? std::max(10, atoi(argv[1])) : 400;
   awaitTask(qv::DatabaseHelper::instance().deleteLocalDatabase());
 
@@ -79,9 +83,15 @@ int main(int argc, char** argv) {
   std::printf("bill lines %lld, products %lld, panel cards %d\n", qlonglong(s->bill.cartLines.size()),
               qlonglong(s->catalogue.productList.size()), view->cartPanel()->cardCount());
 
+  // The frame: what changed is painted (the window's pending update, as
+  // the event loop would paint it next).
+  auto paintPending = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  };
   auto untilRebuilt = [&](int before) {
     while (view->rebuildCount() == before) app.processEvents(QEventLoop::AllEvents);
-    view->cartPanel()->repaint();
+    paintPending();
   };
   QElapsedTimer t;
   std::vector<double> tap, scan, bare;
@@ -102,6 +112,24 @@ int main(int argc, char** argv) {
     scan.push_back(double(t.nsecsElapsed()) / 1e6);
     app.processEvents();
   }
+  // Where the time of a tap goes: the add itself, the page rebuild, the
+  // frame's paint; and, for scale, a full repaint of the bill column.
+  std::vector<double> add, rebuild, paint, full;
+  for (int i = 0; i < samples / 2; ++i) {
+    t.start();
+    qv::startDetached(s->handleProductClick(products[i % 30]));
+    add.push_back(double(t.nsecsElapsed()) / 1e6);
+    t.start();
+    view->rebuild();
+    rebuild.push_back(double(t.nsecsElapsed()) / 1e6);
+    t.start();
+    paintPending();
+    paint.push_back(double(t.nsecsElapsed()) / 1e6);
+    t.start();
+    view->cartPanel()->repaint();
+    full.push_back(double(t.nsecsElapsed()) / 1e6);
+    app.processEvents();
+  }
   QLabel label;
   label.resize(300, 40);
   label.show();
@@ -116,6 +144,10 @@ int main(int argc, char** argv) {
   print("product tap -> bill + panel", figuresOf(tap));
   print("scanned code -> bill + panel", figuresOf(scan));
   print("bare QLabel setText + repaint", figuresOf(bare));
+  print("  of a tap: the add", figuresOf(add));
+  print("  of a tap: the page rebuild", figuresOf(rebuild));
+  print("  of a tap: the frame's paint", figuresOf(paint));
+  print("  (a full repaint of the column)", figuresOf(full));
   while (s->pendingDraftWrites() > 0) app.processEvents();
   return 0;
 }

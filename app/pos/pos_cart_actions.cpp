@@ -37,8 +37,6 @@ auto onWalkInBill(PosBillState& bill, Fn fn) {
   return fn(wb);
 }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 }  // namespace
 
 QVariantMap PosScreenState::calculatePrice(const QVariantMap& product, const QString& variant) const {
@@ -124,8 +122,9 @@ QCoro::Task<> PosScreenState::restoreWalkInDraftOrder() {
       bill.cartLines = draft->liveLines;
       bill.cancelledCartLines = draft->cancelledLines;
     });
-  } catch (const std::exception& e) {
-    qCDebug(lcPos).noquote() << "[OFFLINE POS] Cannot restore pending walk-in order: " + errorText(e);
+  } catch (...) {
+    qCDebug(lcPos).noquote() << "[OFFLINE POS] Cannot restore pending walk-in order: " +
+                                    exceptionText(std::current_exception());
   }
 }
 
@@ -135,8 +134,8 @@ QCoro::Task<> PosScreenState::checkPausedBillsCount() {
     auto count = draftStore_.countPausedBills();
     const int n = co_await std::move(count);
     setState([&] { bill.hasPausedBills = n > 0; });
-  } catch (const std::exception& e) {
-    qCDebug(lcPos).noquote() << "[POS] held bills count failed:" << errorText(e);
+  } catch (...) {
+    qCDebug(lcPos).noquote() << "[POS] held bills count failed:" << exceptionText(std::current_exception());
   }
 }
 

@@ -389,7 +389,9 @@ void PosScreenView::rebuild() {
     in.scannerMode = int(BleBarcodeService::instance().state().mode);
     in.scannerStatus = int(BleBarcodeService::instance().state().connectionStatus);
     in.screenWidth = sw;
-    const bool gridCurrent = gridBuiltFrom_ && gridBuiltFrom_->sameAs(in) && leftStack_->currentWidget() == grid_;
+    // The field's text changes as the cashier types, without a rebuild.
+    const bool gridCurrent = gridBuiltFrom_ && gridBuiltFrom_->sameAs(in) && leftStack_->currentWidget() == grid_ &&
+                             grid_->searchField()->text() == in.searchText;
     gridBuiltFrom_ = in;
     if (!gridCurrent) {
       const QList<QVariantMap> toppings = s->standaloneToppingProducts();

@@ -65,6 +65,11 @@ class GlyphMark : public QWidget {
   }
 };
 
+// Style sheets re-polish a widget and its children: set only on a change.
+void restyle(QWidget* w, const QString& sheet) {
+  if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
+
 QString money(const CartPanel::Params& p, double v) {
   return p.formatCurrency ? p.formatCurrency(v) : CurrencyHelper::format(v);
 }
@@ -172,12 +177,12 @@ void CartLineCard::setLine(const cart::CartLineView& v, bool selectionMode, bool
   name_->setFont(nameFont);
   name_->setText(fontMetrics().elidedText(v.name, Qt::ElideRight, std::max(60, name_->width())));
   name_->setToolTip(v.name);
-  name_->setStyleSheet(v.cancelled ? QStringLiteral("color:#A8A29E;") : QStringLiteral("color:#1C1917;"));
+  restyle(name_, v.cancelled ? QStringLiteral("color:#A8A29E;") : QStringLiteral("color:#1C1917;"));
   QFont amountFont = amount_->font();
   amountFont.setStrikeOut(v.cancelled);
   amount_->setFont(amountFont);
   amount_->setText(fmt(v.amount));
-  amount_->setStyleSheet(v.cancelled ? QStringLiteral("color:#A8A29E;") : QStringLiteral("color:#1C1917;"));
+  restyle(amount_, v.cancelled ? QStringLiteral("color:#A8A29E;") : QStringLiteral("color:#1C1917;"));
   pill_->setText(v.qtyPill);
   if (chipsChanged) {
     qDeleteAll(chips_);
@@ -537,21 +542,24 @@ void CartPanel::refresh() {
 void CartPanel::refreshHeader() {
   const bool hasTable = params_.selectedTableOrder.has_value();
   const bool lines = !shown_.isEmpty();
-  headerBox_->setStyleSheet(selectionMode_ ? QStringLiteral("#cart_header{background:#FFF1F2;border-radius:16px;}")
-                                           : QStringLiteral("#cart_header{background:transparent;}"));
-  const QPixmap badge = [&] {
-    QPixmap pm(36 * 2, 36 * 2);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(selectionMode_ ? QColor::fromRgba(kRose) : QColor::fromRgba(kDark));
-    p.drawEllipse(QRectF(0, 0, 36, 36));
-    paintGlyph(p, QRectF(9, 9, 18, 18), selectionMode_ ? Glyph::Check : Glyph::Receipt, Qt::white);
-    return pm;
-  }();
-  badge_->setPixmap(badge);
+  restyle(headerBox_, selectionMode_ ? QStringLiteral("#cart_header{background:#FFF1F2;border-radius:16px;}")
+                                     : QStringLiteral("#cart_header{background:transparent;}"));
+  if (badgeFor_ != std::optional<bool>(selectionMode_)) {
+    badgeFor_ = selectionMode_;
+    const QPixmap badge = [&] {
+      QPixmap pm(36 * 2, 36 * 2);
+      pm.setDevicePixelRatio(2);
+      pm.fill(Qt::transparent);
+      QPainter p(&pm);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(selectionMode_ ? QColor::fromRgba(kRose) : QColor::fromRgba(kDark));
+      p.drawEllipse(QRectF(0, 0, 36, 36));
+      paintGlyph(p, QRectF(9, 9, 18, 18), selectionMode_ ? Glyph::Check : Glyph::Receipt, Qt::white);
+      return pm;
+    }();
+    badge_->setPixmap(badge);
+  }
   title_->setText(selectionMode_ ? QStringLiteral("เลือกลบรายการ") : QStringLiteral("สรุปยอด"));
   // Today's sales summary is not built yet: the title opens nothing and
   // carries no tooltip saying it would.
@@ -565,9 +573,8 @@ void CartPanel::refreshHeader() {
   }
   chip_->setText(chip);
   chip_->setVisible(!chip.isEmpty());
-  chip_->setStyleSheet(hasTable
-                           ? QStringLiteral("color:#EA580C;background:#FFEDD5;border-radius:10px;padding:3px 10px;")
-                           : QStringLiteral("color:#57534E;background:#F5F5F4;border-radius:10px;padding:3px 10px;"));
+  restyle(chip_, hasTable ? QStringLiteral("color:#EA580C;background:#FFEDD5;border-radius:10px;padding:3px 10px;")
+                          : QStringLiteral("color:#57534E;background:#F5F5F4;border-radius:10px;padding:3px 10px;"));
   chipClose_->setVisible(!selectionMode_ && hasTable && bool(params_.onSwitchToWalkIn));
 
   cart::CartHeaderInputs in;
@@ -610,9 +617,8 @@ void CartPanel::refreshHeader() {
       b->setIconSize(QSize(18, 18));
       b->setFixedSize(38, 38);
       b->setCursor(Qt::PointingHandCursor);
-      b->setStyleSheet(
-          QStringLiteral("QToolButton{background:#F5F5F4;border:none;border-radius:19px;}"
-                         "QToolButton::menu-indicator{image:none;}"));
+      restyle(b, QStringLiteral("QToolButton{background:#F5F5F4;border:none;border-radius:19px;}"
+                                "QToolButton::menu-indicator{image:none;}"));
       QList<cart::CartMenuItem> items;
       if (a == cart::CartHeaderAction::deleteMenu) items = header_.deleteMenu;
       if (a == cart::CartHeaderAction::tableMenu) items = header_.tableMenu;
@@ -744,14 +750,19 @@ void CartPanel::refreshFooter() {
   rowsBox_->setVisible(!footer_.rows.isEmpty());
   const bool cash = params_.selectedPaymentMethod != QLatin1String("promptpay");
   const QString on = cash ? QStringLiteral("#292524") : QStringLiteral("#2563EB");
-  cash_->setStyleSheet(
-      cash ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}").arg(on)
-           : QStringLiteral("QPushButton{background:#F5F5F4;color:#78716C;border:none;border-radius:12px;}"));
-  promptpay_->setStyleSheet(
-      !cash ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}").arg(on)
-            : QStringLiteral("QPushButton{background:#F5F5F4;color:#78716C;border:none;border-radius:12px;}"));
-  cash_->setIcon(glyphIcon(Glyph::Store, cash ? QColor(Qt::white) : QColor::fromRgba(0xFF78716C)));
-  promptpay_->setIcon(glyphIcon(Glyph::Qr, !cash ? QColor(Qt::white) : QColor::fromRgba(0xFF78716C)));
+  restyle(cash_, cash
+                     ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}").arg(on)
+                     : QStringLiteral("QPushButton{background:#F5F5F4;color:#78716C;border:none;border-radius:12px;}"));
+  restyle(promptpay_,
+          !cash ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}").arg(on)
+                : QStringLiteral("QPushButton{background:#F5F5F4;color:#78716C;border:none;border-radius:12px;}"));
+  const bool qr = params_.selectedPaymentMethod == QLatin1String("promptpay");
+  if (iconsFor_ != std::optional<bool>(qr)) {
+    iconsFor_ = qr;
+    cash_->setIcon(glyphIcon(Glyph::Store, cash ? QColor(Qt::white) : QColor::fromRgba(0xFF78716C)));
+    promptpay_->setIcon(glyphIcon(Glyph::Qr, !cash ? QColor(Qt::white) : QColor::fromRgba(0xFF78716C)));
+    pay_->setIcon(glyphIcon(qr ? Glyph::Qr : Glyph::Check, Qt::white));
+  }
   // A method choice without its callback would do nothing: not shown.
   cash_->setVisible(bool(params_.onPaymentMethodChanged));
   promptpay_->setVisible(bool(params_.onPaymentMethodChanged));
@@ -762,10 +773,8 @@ void CartPanel::refreshFooter() {
   sendToTable_->setVisible(footer_.sendToTable);
   pay_->setVisible(footer_.payButton);
   pay_->setText(footer_.payText);
-  const bool qr = params_.selectedPaymentMethod == QLatin1String("promptpay");
-  pay_->setIcon(glyphIcon(qr ? Glyph::Qr : Glyph::Check, Qt::white));
-  pay_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;}")
-                          .arg(qr ? QColor::fromRgba(kBlue).name() : QColor::fromRgba(kDark).name()));
+  restyle(pay_, QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;}")
+                    .arg(qr ? QColor::fromRgba(kBlue).name() : QColor::fromRgba(kDark).name()));
   footerBox_->setVisible(!shown_.isEmpty() && !selectionMode_);
   selectionFooter_->setVisible(selectionMode_);
   confirmDelete_->setEnabled(!selected_.isEmpty());

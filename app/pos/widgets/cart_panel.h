@@ -134,6 +134,9 @@ class CartPanel : public QWidget {
   int watchId_ = 0;
   std::optional<int> highlighted_;
   bool deleting_ = false;
+  // What the badge and the method icons were last drawn for.
+  std::optional<bool> badgeFor_;
+  std::optional<bool> iconsFor_;
 
   QWidget* headerBox_;
   QLabel* badge_;
