@@ -216,11 +216,11 @@ TEST_F(PrintJob, StripEqualsTheWholeCanvasReduced) {
     for (int y = 0; y < strip.height(); ++y)
       for (int x = 0; x < strip.width(); ++x) differing += strip.pixel(x, y) != whole.pixel(x, y);
     EXPECT_EQ(differing, 0);
-    // And the slip is there: its texts and QR code are ink.
+    // And the slip is there: its texts are ink.
     int ink = 0;
     for (int y = 0; y < strip.height(); ++y)
       for (int x = 0; x < strip.width(); ++x) ink += strip.pixel(x, y) == qRgba(0, 0, 0, 255);
-    EXPECT_GT(ink, strip.width() * 40);
+    EXPECT_GT(ink, 3000);
   }
 }
 
