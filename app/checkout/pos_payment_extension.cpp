@@ -17,6 +17,7 @@
 #include "data/payment_repository.h"
 #include "data/row_writer.h"
 #include "net/api_service.h"
+#include "pos/pos_printer_extension.h"
 #include "pos/pos_screen.h"
 #include "pos/pos_tables_state.h"
 #include "printing/printer_service.h"
@@ -126,6 +127,10 @@ PosPaymentExtension::Seams& PosPaymentExtension::seams() {
   static Seams s = [] {
     Seams d;
     d.paperSize = [](QString brandId) { return PrinterService::resolveEffectivePaperSize(std::move(brandId), false); };
+    // The POS's print path: one print at a time, its outcome in the screen's toast.
+    d.printReceiptFromPos = [](std::shared_ptr<PosScreenState> state, ReceiptSlip receipt, bool showSuccess) {
+      return PosPrinterExtension::of(*state).printReceiptFromPos(*receipt, showSuccess);
+    };
     return d;
   }();
   return s;
