@@ -161,9 +161,12 @@ int main(int argc, char** argv) {
   auto& seams = qv::PosPaymentExtension::seams();
   const auto realReceipt = seams.dialogs.receipt;
   bool shown = false;
+  std::vector<double> dialog;  // of which: building the receipt dialog
   seams.dialogs.receipt = [&](QWidget* context, qv::ReceiptRequest r) {
+    const qint64 before = clock.nsecsElapsed();
     realReceipt(context, std::move(r));
     checkout.push_back(double(clock.nsecsElapsed()) / 1e6);
+    dialog.push_back(double(clock.nsecsElapsed() - before) / 1e6);
     shown = true;
   };
 
@@ -180,7 +183,10 @@ int main(int argc, char** argv) {
     clock.start();
     exact->click();
     while (!shown) spin(1);
-    if (i < 5) checkout.pop_back();  // warm-up
+    if (i < 5) {  // warm-up
+      checkout.pop_back();
+      dialog.pop_back();
+    }
     // The cashier closes the receipt: the bill is cleared.
     qv::CompletedReceiptDialog* d = qv::CompletedReceiptModal::current(screen);
     while (d && d->state()->previewLoading) spin(1);
@@ -234,9 +240,10 @@ int main(int argc, char** argv) {
     sqlite3_close(db);
   }
 
-  const Figures c = figures(checkout), w = figures(raw);
+  const Figures c = figures(checkout), w = figures(raw), d = figures(dialog);
   std::printf("checkout_bench: %d checkouts of %d lines\n", int(checkout.size()), lines);
   std::printf("  confirm -> receipt shown : median %7.3f ms   p99 %7.3f ms   (target p99 <= 50 ms)\n", c.median, c.p99);
+  std::printf("  of which the receipt dialog: median %7.3f ms   p99 %7.3f ms\n", d.median, d.p99);
   std::printf("  raw SQLite write, 1 tx   : median %7.3f ms   p99 %7.3f ms\n", w.median, w.p99);
   std::printf("  %s\n", c.p99 <= 50.0 ? "within target" : "ABOVE TARGET");
   delete screen;

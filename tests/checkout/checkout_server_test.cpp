@@ -34,7 +34,9 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
     LocalServerTest::SetUpTestSuite();
   }
   void SetUp() override {
-    if (!server->isRunning()) ASSERT_TRUE(server->start());
+    if (!server->isRunning()) {
+      ASSERT_TRUE(server->start());
+    }
     f = std::make_unique<postest::PosFixture>();
     saved = PosPaymentExtension::seams();
     qv::SyncManager::resetForTests();

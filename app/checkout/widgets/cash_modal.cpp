@@ -1,5 +1,7 @@
 #include "checkout/widgets/cash_modal.h"
 
+#include "checkout/widgets/dialog_parts.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,11 +25,7 @@ constexpr QRgb kGrey = 0xFF94A3B8;
 QString colourName(QRgb c) { return QColor::fromRgba(c).name(); }
 
 QLabel* text(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui::appFont(px, weight, QStringLiteral("Kanit")));
-  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colourName(colour)));
-  return l;
+  return checkout_ui::plainLabel(t, px, weight, colour, parent);
 }
 
 }  // namespace
@@ -40,36 +38,15 @@ QCoro::Task<std::optional<double>> CashModal::show(QWidget* context, int people,
 }
 
 CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("CashModal"));
   keypad_.payable = payable;
   keypad_.people = qMax(1, people);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#CashModal { background: white; border-radius: 20px; }"));
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(20, 20, 20, 20);
-  col->setSpacing(12);
-
-  // Header.
-  auto* header = new QHBoxLayout;
-  auto* icon = new QLabel(this);
-  icon->setPixmap(ui::glyphIcon(ui::Glyph::Receipt, QColor::fromRgba(kGreen)).pixmap(28, 28));
-  header->addWidget(icon);
-  auto* titles = new QVBoxLayout;
+  QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("CashModal"));
   const QString title =
       keypad_.people < 2 ? QStringLiteral("รับเงินสด") : QStringLiteral("รับเงินสด · หาร %1 คน").arg(keypad_.people);
-  auto* titleLabel = text(title, 20, QFont::Bold, ui::colors::kSlate900, this);
+  QLabel* titleLabel = nullptr;
+  checkout_ui::addDialogHeader(col, this, ui::Glyph::Receipt, kGreen, title,
+                               QStringLiteral("ระบุจำนวนเงินสดที่ได้รับจากลูกค้า"), QStringLiteral("cash-close"), &titleLabel);
   titleLabel->setObjectName(QStringLiteral("cash-title"));
-  titles->addWidget(titleLabel);
-  titles->addWidget(text(QStringLiteral("ระบุจำนวนเงินสดที่ได้รับจากลูกค้า"), 13, QFont::Normal, ui::colors::kSlate500, this));
-  header->addLayout(titles, 1);
-  auto* close = new QPushButton(this);
-  close->setObjectName(QStringLiteral("cash-close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)));
-  close->setFixedSize(36, 36);
-  close->setStyleSheet(QStringLiteral("QPushButton { border-radius: 18px; background: #F1F5F9; border: none; }"));
-  connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  header->addWidget(close, 0, Qt::AlignTop);
-  col->addLayout(header);
 
   // Summary.
   auto* summary = new QWidget(this);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "checkout/completed_receipt_dialog_state.h"
+#include "checkout/widgets/dialog_parts.h"
 #include "checkout/widgets/receipt_paper.h"
 #include "core/start_detached.h"
 #include "ui/app_icons.h"
@@ -31,11 +32,7 @@ constexpr QRgb kGreen = 0xFF16A34A;
 QFont kanit(double px, int weight = QFont::Normal) { return ui::appFont(px, weight, QStringLiteral("Kanit")); }
 
 QLabel* label(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(kanit(px, weight));
-  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(colour).name()));
-  return l;
+  return checkout_ui::plainLabel(t, px, weight, colour, parent);
 }
 
 QLabel* badge(const QString& t, QRgb colour, QWidget* parent) {

@@ -1,5 +1,7 @@
 #include "checkout/widgets/prompt_pay_modal.h"
 
+#include "checkout/widgets/dialog_parts.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,11 +27,7 @@ namespace {
 constexpr QRgb kQrBlue = 0xFF0E3A6B;
 
 QLabel* text(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui::appFont(px, weight, QStringLiteral("Kanit")));
-  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(colour).name()));
-  return l;
+  return checkout_ui::plainLabel(t, px, weight, colour, parent);
 }
 
 QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
@@ -98,32 +96,12 @@ QCoro::Task<> PromptPayModal::show(QWidget* context, PromptPayRequest request) {
 
 PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
     : QWidget(parent), request_(std::move(request)) {
-  setObjectName(QStringLiteral("PromptPayModal"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#PromptPayModal { background: white; border-radius: 20px; }"));
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(20, 20, 20, 20);
-  col->setSpacing(12);
-
-  auto* header = new QHBoxLayout;
-  auto* icon = new QLabel(this);
-  icon->setPixmap(ui::glyphIcon(ui::Glyph::Qr, QColor::fromRgba(kQrBlue)).pixmap(28, 28));
-  header->addWidget(icon);
-  auto* titles = new QVBoxLayout;
-  titles->addWidget(text(QStringLiteral("PromptPay"), 20, QFont::Bold, ui::colors::kSlate900, this));
-  auto* number =
-      text(QStringLiteral("พร้อมเพย์: ") + request_.promptPayNumber, 13, QFont::Normal, ui::colors::kSlate500, this);
+  QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("PromptPayModal"));
+  QLabel* number = nullptr;
+  checkout_ui::addDialogHeader(col, this, ui::Glyph::Qr, kQrBlue, QStringLiteral("PromptPay"),
+                               QStringLiteral("พร้อมเพย์: ") + request_.promptPayNumber,
+                               QStringLiteral("promptpay-close"), nullptr, &number);
   number->setObjectName(QStringLiteral("promptpay-number"));
-  titles->addWidget(number);
-  header->addLayout(titles, 1);
-  auto* close = new QPushButton(this);
-  close->setObjectName(QStringLiteral("promptpay-close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)));
-  close->setFixedSize(36, 36);
-  close->setStyleSheet(QStringLiteral("QPushButton { border-radius: 18px; background: #F1F5F9; border: none; }"));
-  connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  header->addWidget(close, 0, Qt::AlignTop);
-  col->addLayout(header);
 
   const QString amountText =
       request_.formatter ? request_.formatter(request_.amount) : QString::number(request_.amount);
