@@ -313,6 +313,7 @@ QStringList Store::seedDemo(const SeedPasswords& given, const QString& origin) {
                        {"phone", "02-000-0000"},
                        {"tax_id", "0105500000000"},
                        {"promptpay_id", "0800000000"},
+                       {"promptpay_number", "0800000000"},
                        {"logo_url", demo::hostLink(origin, QString::fromLatin1(demo::kLogoFile))},
                        {"currency", "THB"}},
            config);
