@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "cart/bill_totals.h"
+
 namespace qv::cart {
 
 // ---- lines -------------------------------------------------------------------
@@ -102,17 +104,11 @@ struct CartHeaderLayout {
 CartHeaderLayout cartHeaderLayout(const CartHeaderInputs& in);
 
 // ---- footer ------------------------------------------------------------------
-struct CartFooterInputs {
+// The bill's figures, and what else the footer shows.
+struct CartFooterInputs : BillTotals {
   bool hasTableBill = false;
   QString posMode = QStringLiteral("pos");
   QString paymentMethod = QStringLiteral("cash");
-  double rawTotal = 0;
-  double payableAmount = 0;
-  double vatRate = 0;
-  QString vatMode = QStringLiteral("included");
-  double subtotalBeforeVat = 0;
-  double vatAmount = 0;
-  double totalWithVat = 0;
   int splitPeopleCount = 1;
   // Shown lines not yet sent to the table (is_local and not cancelled).
   bool hasUnsentLines = false;

@@ -456,13 +456,7 @@ void PosScreenView::rebuild() {
   cp.selectedTableOrder = s->bill.selectedTableOrder;
   cp.cartLines = s->bill.cartLines;
   cp.selectedPaymentMethod = s->bill.selectedPaymentMethod;
-  cp.rawTotal = totals.rawTotal;
-  cp.payableAmount = totals.payableAmount;
-  cp.vatRate = totals.vatRate;
-  cp.vatMode = totals.vatMode;
-  cp.subtotalBeforeVat = totals.subtotalBeforeVat;
-  cp.vatAmount = totals.vatAmount;
-  cp.totalWithVat = totals.totalWithVat;
+  static_cast<cart::BillTotals&>(cp) = totals;
   cp.splitPeopleCount = s->bill.splitPeopleCount;
   cp.showProductImages = s->display.showProductImages;
   cp.inBottomSheet = false;

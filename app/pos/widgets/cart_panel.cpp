@@ -705,13 +705,7 @@ void CartPanel::refreshFooter() {
   in.hasTableBill = params_.selectedTableOrder.has_value();
   in.posMode = params_.posMode;
   in.paymentMethod = params_.selectedPaymentMethod;
-  in.rawTotal = params_.rawTotal;
-  in.payableAmount = params_.payableAmount;
-  in.vatRate = params_.vatRate;
-  in.vatMode = params_.vatMode;
-  in.subtotalBeforeVat = params_.subtotalBeforeVat;
-  in.vatAmount = params_.vatAmount;
-  in.totalWithVat = params_.totalWithVat;
+  static_cast<cart::BillTotals&>(in) = params_;
   in.splitPeopleCount = params_.splitPeopleCount;
   in.hasUnsentLines = cart::hasUnsentTableLines(shown_);
   in.given.parkTableOrder = bool(params_.onParkTableOrder);

@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "cart/bill_totals.h"
 #include "cart/cart_panel_rules.h"
 #include "core/safe_value_notifier.h"
 
@@ -34,18 +35,12 @@ class CartLineCard;
 class CartPanel : public QWidget {
   Q_OBJECT
  public:
-  struct Params {
+  // The bill's figures, and what else the column shows.
+  struct Params : cart::BillTotals {
     QString posMode = QStringLiteral("pos");
     std::optional<QVariantMap> selectedTableOrder;
     QList<QVariantMap> cartLines;
     QString selectedPaymentMethod = QStringLiteral("cash");
-    double rawTotal = 0;
-    double payableAmount = 0;
-    double vatRate = 0;
-    QString vatMode = QStringLiteral("included");
-    double subtotalBeforeVat = 0;
-    double vatAmount = 0;
-    double totalWithVat = 0;
     int splitPeopleCount = 1;
     bool showProductImages = true;
     bool inBottomSheet = false;

@@ -415,14 +415,8 @@ void AppCropDialog::paintCanvasArea(QPainter& p) const {
 }
 
 QImage AppCropDialog::renderCanvasArea(double ratio) const {
-  QImage img(int(std::lround(getCanvasWidth() * ratio)), int(std::lround(getCanvasHeight() * ratio)),
-             QImage::Format_ARGB32_Premultiplied);
-  if (img.isNull()) return img;
-  img.setDevicePixelRatio(ratio);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  paintCanvasArea(p);
-  return img;
+  return cropparts::renderAtRatio(QSizeF(getCanvasWidth(), getCanvasHeight()), ratio,
+                                  [this](QPainter& p) { paintCanvasArea(p); });
 }
 
 QCoro::Task<> AppCropDialog::cropAndSave() {

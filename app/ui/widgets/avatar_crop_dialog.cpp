@@ -220,13 +220,7 @@ void AvatarCropDialog::paintView(QPainter& p) const {
 }
 
 QImage AvatarCropDialog::renderView(double ratio) const {
-  QImage img(int(std::lround(kView * ratio)), int(std::lround(kView * ratio)), QImage::Format_ARGB32_Premultiplied);
-  if (img.isNull()) return img;
-  img.setDevicePixelRatio(ratio);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  paintView(p);
-  return img;
+  return cropparts::renderAtRatio(QSizeF(kView, kView), ratio, [this](QPainter& p) { paintView(p); });
 }
 
 QCoro::Task<> AvatarCropDialog::cropAndSave() {

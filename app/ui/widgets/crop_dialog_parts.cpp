@@ -1,6 +1,7 @@
 #include "ui/widgets/crop_dialog_parts.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -144,6 +145,17 @@ QByteArray encodePng(const QImage& image) {
   QBuffer buf(&out);
   if (!buf.open(QIODevice::WriteOnly) || !image.save(&buf, "PNG")) return {};
   return out;
+}
+
+QImage renderAtRatio(QSizeF logical, double ratio, const std::function<void(QPainter&)>& paint) {
+  QImage img(int(std::lround(logical.width() * ratio)), int(std::lround(logical.height() * ratio)),
+             QImage::Format_ARGB32_Premultiplied);
+  if (img.isNull()) return img;
+  img.setDevicePixelRatio(ratio);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  paint(p);
+  return img;
 }
 
 }  // namespace qv::ui::cropparts

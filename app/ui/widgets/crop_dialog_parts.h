@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <QSizeF>
 #include <QPushButton>
 #include <QString>
 #include <functional>
@@ -48,6 +50,9 @@ ActionRow actionRow(const QColor& fill);
 void drawTurned(QPainter& p, const QImage& picture, int quarterTurns, const QRectF& box);
 // PNG bytes of the image; empty when encoding fails.
 QByteArray encodePng(const QImage& image);
+// A transparent picture of the logical size at the pixel ratio, painted by
+// the caller; null when it cannot be made.
+QImage renderAtRatio(QSizeF logical, double ratio, const std::function<void(QPainter&)>& paint);
 
 }  // namespace cropparts
 }  // namespace qv::ui
