@@ -134,8 +134,11 @@ QImage PrinterService::renderLinesStrip(const QList<TicketLine>& lines, bool wid
     }
     {
       QPainter painter(&chunk);
-      painter.setRenderHint(QPainter::Antialiasing, true);
-      painter.setRenderHint(QPainter::TextAntialiasing, true);
+      // No antialiasing: each printer dot takes one canvas pixel at about a
+      // fifth of a dot, so coverage only shades the few pixels an edge cuts
+      // through, and the shape's outline filled without it is twice as fast.
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      painter.setRenderHint(QPainter::TextAntialiasing, false);
       painter.translate(0, -c0);
       double y = top;
       for (const TicketLine& line : lines) {

@@ -201,8 +201,8 @@ TEST_F(PrintJob, StripEqualsTheWholeCanvasReduced) {
     canvas.fill(Qt::white);
     {
       QPainter p(&canvas);
-      p.setRenderHint(QPainter::Antialiasing, true);
-      p.setRenderHint(QPainter::TextAntialiasing, true);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setRenderHint(QPainter::TextAntialiasing, false);
       double y = 24;
       for (const TicketLine& l : laid.lines) PrinterService::paintTicketLine(p, l, &y, W * s, s);
       PrinterService::drawSeparatorDashes(p, H - 14, W * s, s);
