@@ -333,8 +333,11 @@ QCoro::Task<> CompletedReceiptDialogState::syncFontScaleToCloud(QString shopId, 
     auto reading = StorageService::getToken();
     const std::optional<QString> token = co_await std::move(reading);
     if (!token || token->isEmpty()) co_return;
+    // The store is named: the settings of a user with several stores are
+    // kept per store, and a patch without one is refused.
     const HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                              {QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()}};
+                              {QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()},
+                              {QByteArrayLiteral("x-brand-id"), shopId.trimmed().toUtf8()}};
     const QByteArray body = QJsonDocument(QJsonObject{{"font_scale", value}}).toJson(QJsonDocument::Compact);
     // No time-out of its own: the transport's general one.
     auto sending = ApiService::send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/settings"),

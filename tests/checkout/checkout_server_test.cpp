@@ -5,6 +5,7 @@
 // one payment and a cleared bill; a table bill paid on another device books
 // nothing.
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -212,6 +213,25 @@ TEST_F(CheckoutOnServer, WalkInCashSaleIsStoredAtOnceThenReachesTheServerOnce) {
   // A second press on the emptied bill opens nothing.
   pay();
   EXPECT_EQ(cashAsked.size(), 1);
+}
+
+// The slip size chosen on the receipt is kept for the store on the server too.
+TEST_F(CheckoutOnServer, AFontScaleChosenOnTheReceiptReachesTheStoresSettings) {
+  addLine(0);
+  pay();
+  ASSERT_EQ(receipts.size(), 1);
+  qv::CompletedReceiptDialog* d = qv::CompletedReceiptModal::current(state->screen());
+  ASSERT_NE(d, nullptr);
+  auto* bigger = d->findChild<QPushButton*>("receipt-font-130");
+  ASSERT_NE(bigger, nullptr);
+  bigger->click();
+  const auto scale = [&] {
+    const QString config =
+        server->scalar("SELECT config FROM brands WHERE id = ?", {LocalServer::demoBrandId()}).toString();
+    return QJsonDocument::fromJson(config.toUtf8()).object().value("font_scale").toInt();
+  };
+  EXPECT_TRUE(advanceUntil([&] { return scale() == 130; }));
+  closeReceipt();
 }
 
 TEST_F(CheckoutOnServer, WithTheServerDownTheSaleWaitsAndSyncsWhenItReturns) {
