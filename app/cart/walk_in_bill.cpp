@@ -11,29 +11,14 @@
 #include "cart/bill_lines.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
+#include "core/token_payload.h"
 
 namespace qv::cart {
 
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 QString isoNowUtc() { return nowUtc().toString(Qt::ISODateWithMs); }
 
-QString currentUserIdFromToken(const std::optional<QString>& token) {
-  const QString unknown = QStringLiteral("unknown");
-  if (!token || token->isEmpty()) return unknown;
-  const QStringList parts = token->split(QLatin1Char('.'));
-  if (parts.size() != 3) return unknown;
-  QByteArray middle = parts[1].toLatin1();
-  while (middle.size() % 4 != 0) middle += '=';
-  const auto decoded =
-      QByteArray::fromBase64Encoding(middle, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) return unknown;
-  QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(*decoded, &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject()) return unknown;
-  const QJsonValue sub = doc.object().value(QStringLiteral("sub"));
-  if (sub.isUndefined() || sub.isNull()) return unknown;
-  return read::text(read::fromJson(sub));
-}
+QString currentUserIdFromToken(const std::optional<QString>& token) { return tokenSubjectOrUnknown(token); }
 
 QVariant uuidOrNull(const QString& id) {
   static const QRegularExpression uuid(

@@ -8,6 +8,7 @@
 
 #include "cart/bill_totals.h"
 #include "core/value_reader.h"
+#include "core/token_payload.h"
 
 namespace qv::checkout {
 
@@ -221,22 +222,7 @@ QStringList nextTableTokensAfterPayment(const QVariantMap& order, const QList<QV
   return left;
 }
 
-QString currentUserId(const std::optional<QString>& authToken) {
-  static const QString unknown = QStringLiteral("unknown");
-  if (!authToken || authToken->isEmpty()) return unknown;
-  const QStringList parts = authToken->split(QLatin1Char('.'));
-  if (parts.size() != 3) return unknown;
-  QByteArray b64 = parts.at(1).toLatin1();
-  const auto decoded =
-      QByteArray::fromBase64Encoding(b64, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) return unknown;
-  QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(*decoded, &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject()) return unknown;
-  const QJsonValue sub = doc.object().value(QStringLiteral("sub"));
-  if (sub.isUndefined() || sub.isNull()) return unknown;
-  return read::text(sub.toVariant());
-}
+QString currentUserId(const std::optional<QString>& authToken) { return tokenSubjectOrUnknown(authToken); }
 
 std::optional<QString> currentUserUuidOrNull(const std::optional<QString>& authToken) {
   static const QRegularExpression re(

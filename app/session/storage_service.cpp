@@ -27,6 +27,7 @@
 #include "core/clock.h"
 #include "core/value_reader.h"
 #include "session/session_log.h"
+#include "core/token_payload.h"
 
 namespace qv {
 
@@ -82,25 +83,6 @@ QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks) {
 QCoro::Task<> prefsWrite(QVariantMap changes) {
   if (!PreferenceStore::instance().apply(changes)) throw std::runtime_error("preference store write failed");
   co_return;
-}
-
-// The JSON payload of a three-part token, or nothing. Only read, never
-// trusted: the signature is not (and cannot be) checked here.
-std::optional<QJsonObject> tokenPayload(const QString& token) {
-  const QStringList parts = token.split(QLatin1Char('.'));
-  if (parts.size() != 3) return std::nullopt;
-  QByteArray b64 = parts[1].toLatin1();
-  while (b64.size() % 4 != 0) b64.append('=');
-  const auto decoded =
-      QByteArray::fromBase64Encoding(b64, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) return std::nullopt;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(*decoded);
-  if (utf8.hasError()) return std::nullopt;
-  QJsonParseError pe{};
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &pe);
-  if (pe.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-  return doc.object();
 }
 
 std::optional<QJsonObject> sessionOf(const ApiResponse& response) {
