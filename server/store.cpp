@@ -331,6 +331,9 @@ QStringList Store::seedDemo(const SeedPasswords& given, const QString& origin) {
   member(seed::kOtherBrandId, seed::kOtherOwnerId, "owner", QJsonArray{"*"});
 
   int catOrder = 0;
+  // One running product order across the store: the "all" view sorts every
+  // product by it, and ties would fall back to the random ids.
+  int productOrder = 0;
   for (const demo::Category& c : demo::catalogue()) {
     const QString catId = uuid();
     db_.run(QStringLiteral("INSERT INTO categories(id, brand_id, name, sort_order, image_url, created_at) "
@@ -349,7 +352,7 @@ QStringList Store::seedDemo(const SeedPasswords& given, const QString& origin) {
           {uuid(), QString::fromLatin1(seed::kDemoBrandId), catId,
            QStringLiteral("SKU-%1%2").arg(catOrder).arg(order + 1, 2, 10, QLatin1Char('0')), QString::fromUtf8(p.name),
            p.price, p.special, p.jumbo, ref.isNull() || inName ? none : QVariant(ref), inName ? QVariant(ref) : none,
-           QStringLiteral("[]"), 1, order == 0 ? 1 : 0, QString::fromLatin1(c.itemType), order, now});
+           QStringLiteral("[]"), 1, order == 0 ? 1 : 0, QString::fromLatin1(c.itemType), productOrder++, now});
       ++order;
     }
   }
