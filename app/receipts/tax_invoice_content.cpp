@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "account/profile_cache_service.h"
-#include "cart/bill_lines.h"
+#include "receipts/receipt_record.h"
 #include "core/value_reader.h"
 #include "receipts/receipts_log.h"
 #include "session/preference_store.h"
@@ -169,7 +169,7 @@ QList<QVariantMap> TaxInvoiceContent::getItems() const {
   for (const QVariant& v : list.toList()) {
     if (v.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap item = v.toMap();
-    if (cart::isCancelledItem(item)) continue;
+    if (isItemCancelled(item)) continue;
     out << item;
   }
   return out;

@@ -28,9 +28,17 @@ QString familyOfFile(const QString& path) {
   return family;
 }
 
+QStringList& fontFoldersSlot() {
+  static QStringList folders;
+  return folders;
+}
+
 }  // namespace
 
+void setInvoiceFontFolders(QStringList folders) { fontFoldersSlot() = std::move(folders); }
+
 InvoiceFaces loadInvoiceFaces(QStringList folders) {
+  if (folders.isEmpty()) folders = fontFoldersSlot();
   if (folders.isEmpty()) folders = bundledFontFolders();
   for (const auto& [regular, bold] : {std::pair{"Sarabun_400Regular.ttf", "Sarabun_700Bold.ttf"},
                                       std::pair{"Kanit_400Regular.ttf", "Kanit_700Bold.ttf"}}) {

@@ -26,8 +26,11 @@ struct InvoiceFaces {
 
 // The regular and bold Sarabun faces from the first folder holding both,
 // else the Kanit faces; throws TaxInvoiceExportError when neither pair is
-// found. Empty folders means the bundled font folders.
+// found. Empty folders means those of setInvoiceFontFolders.
 InvoiceFaces loadInvoiceFaces(QStringList folders = {});
+// The folders an export without folders looks in; empty (the default)
+// means the bundled font folders.
+void setInvoiceFontFolders(QStringList folders);
 
 // The PDF bytes of all pages, laid out now.
 QByteArray taxInvoicePdf(const TaxInvoiceContent& content, const BuyerTaxInfo& buyer,

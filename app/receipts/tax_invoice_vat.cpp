@@ -1,6 +1,6 @@
 #include "receipts/tax_invoice_vat.h"
 
-#include "cart/bill_lines.h"
+#include "receipts/receipt_record.h"
 #include "core/value_reader.h"
 
 namespace qv::receipts {
@@ -24,7 +24,7 @@ double TaxInvoiceVat::rawTotal(const QVariantMap& receipt) {
   for (const QVariant& entry : items.toList()) {
     if (entry.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap item = entry.toMap();
-    if (cart::isCancelledItem(item)) continue;
+    if (isItemCancelled(item)) continue;
     const double qty = amount(item, "quantity").value_or(1.0);
     const double price = amount(item, "price").value_or(0.0);
     const double discount = amount(item, "discount").value_or(amount(item, "discount_amount").value_or(0.0));

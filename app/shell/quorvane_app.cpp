@@ -13,6 +13,7 @@
 
 #include "account/login.h"
 #include "checkout/checkout_install.h"
+#include "receipts/receipts_install.h"
 #include "quorvane/engine.h"
 #include "session/quorvane_app_services.h"
 #include "shell/app_status_gate.h"
@@ -184,6 +185,7 @@ void installProgramHooks() {
   starters.startGlobalAutoSync = [] { SyncManager::startGlobalAutoSync(); };
   starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };
   installCheckout();
+  installReceipts();
 }
 
 // -------------------------------------------------------------- QuorvaneApp

@@ -159,6 +159,34 @@ TEST(TaxInvoiceItems, CancelledLinesAreNeverCharged) {
   EXPECT_DOUBLE_EQ(content.getTotalAmount(), 160);
 }
 
+// Every form a voided line takes on this device or from the server.
+TEST(TaxInvoiceItems, EveryFormOfAVoidedLineIsLeftOut) {
+  const struct {
+    QVariantMap extra;
+    bool voided;
+  } cases[] = {{{{"status", "Cancelled"}}, true},
+               {{{"status", "void"}}, true},
+               {{{"item_status", "VOIDED"}}, true},
+               {{{"itemStatus", "cancelled"}}, true},
+               {{{"is_cancelled", true}}, true},
+               {{{"isCancelled", true}}, true},
+               {{{"cancelled_at", "2026-12-01T10:00:00Z"}}, true},
+               {{{"cancelled_at", "   "}}, false},
+               {{{"status", "served"}, {"item_status", "cancelled"}}, false},
+               {{{"is_cancelled", "true"}}, false},
+               {{}, false}};
+  int row = 0;
+  for (const auto& c : cases) {
+    ++row;
+    QVariantMap line{{"product_name", "ข้าว"}, {"quantity", 1}, {"price", 60}};
+    line.insert(c.extra);
+    const QVariantList items{QVariantMap{{"product_name", "น้ำ"}, {"price", 15}}, line};
+    const TaxInvoiceContent content({{"items", items}});
+    EXPECT_EQ(content.getItems().size(), c.voided ? 1 : 2) << "case " << row;
+    EXPECT_DOUBLE_EQ(TaxInvoiceVat::rawTotal({{"items", items}}), c.voided ? 15 : 75) << "case " << row;
+  }
+}
+
 TEST(TaxInvoiceItems, SubtotalDiscountAndTotal) {
   const QVariantList sum200{QVariantMap{{"price", 200.005}}};
   const QVariantList sum180{QVariantMap{{"price", 180}}};

@@ -62,13 +62,22 @@ struct Environment {
     env.tempDir = [this] { return dir.path(); };
     env.run = [](QString, QStringList) -> QCoro::Task<bool> { co_return true; };
     qv::setSaveOrShareEnvironment(&env);
+    setInvoiceFontFolders({fontsDir()});
   }
-  ~Environment() { qv::setSaveOrShareEnvironment(nullptr); }
+  ~Environment() {
+    qv::setSaveOrShareEnvironment(nullptr);
+    setInvoiceFontFolders({});
+  }
 };
 
 // pdftotext joins what it reads; compare without blanks and line breaks.
+// It also reads a SARA AM as its two drawn parts (NIKHAHIT, SARA AA) and
+// loses a tone mark the font draws in its raised form (that glyph has no
+// character of its own), so both sides are compared without tone marks.
 QString squeezed(QString s) {
   s.remove(QRegularExpression("\\s"));
+  s.replace(QString::fromUtf8("\u0E4D\u0E32"), QString::fromUtf8("\u0E33"));
+  s.remove(QRegularExpression(QString::fromUtf8("[\u0E48-\u0E4B]")));
   return s;
 }
 

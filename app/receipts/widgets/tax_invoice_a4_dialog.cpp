@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "core/start_detached.h"
 #include "core/thai_baht_text_helper.h"
 #include "net/file_download_helper.h"
 #include "receipts/receipts_log.h"
@@ -329,7 +330,7 @@ QCoro::Task<> TaxInvoiceA4Modal::show(QWidget* context, QString brandId, BuyerTa
   const QVariant result = co_await std::move(shown);
   if (!guard || result.toString() != QLatin1String("edit_buyer")) co_return;
   const TaxInvoiceVatChoice choice = TaxInvoiceVat::reopeningChoice(receipt);
-  auto again = TaxInvoiceBuyerModal::show(guard, brandId, receipt, buyer, choice.enabled, choice.mode);
+  startDetached(TaxInvoiceBuyerModal::show(guard, brandId, receipt, buyer, choice.enabled, choice.mode));
 }
 
 }  // namespace qv::receipts

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/currency_helper.h"
+#include "core/start_detached.h"
 #include "receipts/widgets/tax_invoice_a4_dialog.h"
 #include "ui/responsive_modal.h"
 
@@ -362,8 +363,8 @@ QCoro::Task<> TaxInvoiceBuyerModal::show(QWidget* context, QString brandId, QVar
   if (!guard || result.typeId() != QMetaType::QVariantMap) co_return;
   const QVariantMap m = result.toMap();
   // The preview runs on its own; this call ends with the buyer dialog.
-  auto preview = TaxInvoiceA4Modal::show(guard, brandId, BuyerTaxInfo::fromJson(m.value("buyer").toMap()),
-                                         m.value("receipt").toMap());
+  startDetached(TaxInvoiceA4Modal::show(guard, brandId, BuyerTaxInfo::fromJson(m.value("buyer").toMap()),
+                                        m.value("receipt").toMap()));
 }
 
 }  // namespace qv::receipts
