@@ -257,6 +257,20 @@ TEST_F(HistoryOnServer, CancelWhileTheServerIsDownIsQueuedAndSentOnceItIsBack) {
   EXPECT_EQ(s.receipts.first().value("cancel_reason").toString(), "ลูกค้ายกเลิก");
 }
 
+TEST_F(HistoryOnServer, TheListIsScopedToAStoreOfTheUser) {
+  const QString query = "/api/receipts?start_date=2020-01-01T00:00:00.000Z&end_date=2030-01-01T00:00:00.000Z";
+  const QString other = server->login(LocalServer::otherOwnerEmail(), server->passwords().other);
+  EXPECT_EQ(server->get(query, other, LocalServer::demoBrandId()).status, 403);
+  EXPECT_EQ(server->get(query, other).status, 400);  // no store named
+  EXPECT_EQ(server->get(query, QString(), LocalServer::demoBrandId()).status, 401);
+  EXPECT_EQ(server->get(query + "&page=0", token, LocalServer::demoBrandId()).status, 400);
+  EXPECT_EQ(server->get("/api/receipts?start_date=soon&end_date=later", token, LocalServer::demoBrandId()).status, 400);
+  const auto own = server->get(query, other, LocalServer::otherBrandId());
+  ASSERT_EQ(own.status, 200) << own.body.toStdString();
+  for (const QJsonValue& row : own.json.value("data").toArray())
+    EXPECT_EQ(row.toObject().value("brand_id").toString(), LocalServer::otherBrandId());
+}
+
 TEST_F(HistoryOnServer, ABillWithoutIdsIsNotCancelled) {
   ReceiptHistoryState s;
   const CancelOutcome out = qvtest::await(s.cancelCompletedReceipt({{"brand_id", "x"}}, "ซ้ำ"), 30000);
