@@ -19,7 +19,7 @@
 #include "receipts/widgets/receipt_history_screen.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "receipts/owner_on_server.h"
 #include "ui/overlay_host.h"
 
 using qv::receipts::ReceiptHistoryScreen;
@@ -27,22 +27,12 @@ using qvtest::LocalServer;
 
 namespace {
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+using receiptstest::uuid;
 
-class HistoryScreen : public qvtest::AppAgainstServerTest {
+class HistoryScreen : public receiptstest::OwnerOnServer {
  protected:
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    if (!server->isRunning()) {
-      ASSERT_TRUE(server->start());
-    }
-    qv::SyncManager::resetForTests();
-    qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200);
-    token = reply.json.value("session").toObject().value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    OwnerOnServer::SetUp();
     window.resize(1280, 800);
     window.show();
     qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
@@ -50,7 +40,7 @@ class HistoryScreen : public qvtest::AppAgainstServerTest {
   void TearDown() override {
     qv::NetworkPrinterTransport::setPortForTests(0);
     qv::ui::OverlayHost::setGlobal(nullptr);
-    qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
+    OwnerOnServer::TearDown();
   }
   void pay(const QDateTime& at, double price, bool cancel) {
     const QString brand = LocalServer::demoBrandId();
@@ -95,7 +85,6 @@ class HistoryScreen : public qvtest::AppAgainstServerTest {
     return nullptr;
   }
 
-  QString token;
   QWidget window;
 };
 

@@ -16,7 +16,7 @@
 #include "receipts/receipt_history_state.h"
 #include "receipts/receipt_record.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "receipts/owner_on_server.h"
 
 using qv::receipts::CancelOutcome;
 using qv::receipts::HistoryDateRange;
@@ -25,29 +25,11 @@ using qvtest::LocalServer;
 
 namespace {
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+using receiptstest::uuid;
 QString iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
-class HistoryOnServer : public qvtest::AppAgainstServerTest {
+class HistoryOnServer : public receiptstest::OwnerOnServer {
  protected:
-  void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    if (!server->isRunning()) {
-      ASSERT_TRUE(server->start());
-    }
-    qv::SyncManager::resetForTests();
-    qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    token = reply.json.value("session").toObject().value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
-  }
-  void TearDown() override {
-    qv::SyncManager::stopGlobalAutoSync();
-    qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
-  }
-
   // A walk-in bill paid on a device at the given time.
   QString pay(const QDateTime& at, double price, const QString& method = "CASH") {
     const QString brand = LocalServer::demoBrandId();
@@ -109,8 +91,6 @@ class HistoryOnServer : public qvtest::AppAgainstServerTest {
     return qvtest::await(wrapped(), 120000);
   }
   int syncPostsInLog() const { return int(server->serverLog().count("POST /api/pos/sync")); }
-
-  QString token;
 };
 
 // One day of its own per case, far from the others, so the cases share the
