@@ -16,6 +16,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64 openssl curl xvfb xauth imagemagick fonts-noto-color-emoji
   zbar-tools
   cups cups-client cups-daemon libcups2-dev
+  poppler-utils
 )
 
 missing=()

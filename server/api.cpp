@@ -83,6 +83,7 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/api/pos/check-order-status"), &Api::checkOrderStatus},
       {kPost, QStringLiteral("/api/pos/sync"), &Api::posSync},
       {kPost, QStringLiteral("/api/pos/checkout"), &Api::posCheckout},
+      {kGet, QStringLiteral("/api/receipts"), &Api::receipts},
       {kPost, QStringLiteral("/api/update-fcm"), &Api::updateFcm},
       {kPost, QStringLiteral("/api/register"), nullptr, &Api::registerUser},
       {kPost, QStringLiteral("/api/auth/verify-otp"), &Api::verifyOtp},

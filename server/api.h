@@ -134,6 +134,8 @@ class Api {
   // first of next (or a fresh one when next is empty or taken).
   void rotateTableToken(const QString& brand, const QString& tableId, const QStringList& used,
                         const QStringList& next);
+  // The store's bills of a period, a page at a time (receipts_api.cpp).
+  HttpResponse receipts(const HttpRequest& req);
   // Pictures (images_api.cpp).
   HttpResponse publicImage(const HttpRequest& req);
   HttpResponse hostImage(const HttpRequest& req);

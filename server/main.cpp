@@ -8,6 +8,7 @@
 //   quorvane_server --data-dir DIR admin app-version KEY=VALUE... | --file F
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
+//   quorvane_server --data-dir DIR admin demo-bills   (four days of the demo store's paid and cancelled bills, once)
 //   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
 //   quorvane_server --data-dir DIR admin product-field PRODUCT_ID FIELD VALUE   (FIELD: image_url, price, name,
@@ -33,6 +34,7 @@
 #include "demo_catalogue.h"
 #include "http_server.h"
 #include "realtime.h"
+#include "receipts_demo.h"
 #include "server_limits.h"
 #include "store.h"
 
@@ -105,6 +107,11 @@ int admin(Store& store, const QStringList& args) {
       (args[1] == QLatin1String("on") || args[1] == QLatin1String("off"))) {
     // "on": a sign-up is confirmed at once and answered with a session.
     store.setSetting(QStringLiteral("signup_auto_confirm"), args[1] == QLatin1String("on") ? "1" : "0");
+    return 0;
+  }
+  if (cmd == QLatin1String("demo-bills") && args.size() == 1) {
+    if (!store.isSeeded()) return die(QStringLiteral("demo-bills: the demo store is not seeded"));
+    std::printf("%d demo bills written\n", seedDemoBills(store, QDateTime::currentDateTimeUtc()));
     return 0;
   }
   if (cmd == QLatin1String("sync-drop-answers") && args.size() == 2) {

@@ -13,6 +13,8 @@
 
 #include "account/login.h"
 #include "checkout/checkout_install.h"
+#include "receipts/receipts_install.h"
+#include "receipts/widgets/receipt_history_screen.h"
 #include "quorvane/engine.h"
 #include "session/quorvane_app_services.h"
 #include "shell/app_status_gate.h"
@@ -65,7 +67,7 @@ QWidget* receiptHistory(const QVariant& arguments) {
       if (dates) params["customDateRange"] = r;
     }
   }
-  return placeholder("ReceiptHistoryScreen", params);
+  return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
 }
 
 using Builder = std::function<QWidget*(const QVariant&)>;
@@ -160,6 +162,8 @@ QWidget* guardedRoute(const QString& name, const QVariant& args) {
 QWidget* screenByName(const QString& screen, const QVariantMap& params) {
   if (screen == QLatin1String("NoPermissionScreen")) return new NoPermissionScreen;
   if (screen == QLatin1String("PosScreen")) return new PosScreen(params.value("brandId").toString());
+  if (screen == QLatin1String("ReceiptHistoryScreen"))
+    return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
   return PlaceholderScreen::forScreen(screen, params);
 }
 
@@ -184,6 +188,7 @@ void installProgramHooks() {
   starters.startGlobalAutoSync = [] { SyncManager::startGlobalAutoSync(); };
   starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };
   installCheckout();
+  installReceipts();
 }
 
 // -------------------------------------------------------------- QuorvaneApp

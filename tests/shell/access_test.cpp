@@ -16,6 +16,7 @@
 #include "shell/app_status_gate.h"
 #include "shell/widgets/no_permission_screen.h"
 #include "account/login.h"
+#include "receipts/widgets/receipt_history_screen.h"
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/widgets/splash_preview_screen.h"
 #include "account/profile_cache_service.h"
@@ -330,9 +331,16 @@ TEST_F(AppTest, ReceiptHistoryArguments) {
   };
   for (const Case& c : cases) {
     std::unique_ptr<QWidget> w(buildRouteScreen("/receipt_history", c.args));
-    auto* p = dynamic_cast<PlaceholderScreen*>(w.get());
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->params(), c.want);
+    auto* screen = dynamic_cast<qv::receipts::ReceiptHistoryScreen*>(w.get());
+    ASSERT_NE(screen, nullptr);
+    const qv::receipts::ReceiptHistoryState* s = screen->state();
+    EXPECT_EQ(s->statusFilter, c.want.value("statusFilter", "all").toString());
+    EXPECT_EQ(s->viewMode, c.want.value("viewMode", "today").toString());
+    EXPECT_EQ(s->customDateRange.has_value(), c.want.contains("customDateRange"));
+    if (s->customDateRange) {
+      EXPECT_EQ(s->customDateRange->start, range.value("start").toDateTime());
+      EXPECT_EQ(s->customDateRange->end, range.value("end").toDateTime());
+    }
   }
 }
 

@@ -295,11 +295,25 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   auto* fcol = new QVBoxLayout(footer_);
   fcol->setContentsMargins(16, 10, 16, 14);
   fcol->setSpacing(10);
-  // The tax invoice has no dialog on this build, so only a cancel the
-  // caller offers stands in the action row.
   actionRow_ = new QWidget(footer_);
   auto* arow = new QHBoxLayout(actionRow_);
   arow->setContentsMargins(0, 0, 0, 0);
+  arow->setSpacing(10);
+  taxInvoiceButton_ = new QPushButton(ui::glyphIcon(ui::Glyph::Receipt, QColor::fromRgba(kGreen)),
+                                      QStringLiteral("ใบกำกับภาษี (A4)"), actionRow_);
+  taxInvoiceButton_->setObjectName(QStringLiteral("receipt-tax-invoice"));
+  taxInvoiceButton_->setFixedHeight(42);
+  taxInvoiceButton_->setStyleSheet(
+      QStringLiteral("QPushButton { color: #15803D; background: white; border: 1px solid #86EFAC; "
+                     "border-radius: 12px; }"));
+  // The receipt dialog stays open underneath the tax invoice dialogs.
+  connect(taxInvoiceButton_, &QPushButton::clicked, this, [this] {
+    const CompletedReceiptModal::TaxInvoiceOpener& open = CompletedReceiptModal::taxInvoiceOpener();
+    if (!open) return;
+    const QVariantMap slip = state_->slipData();
+    open(this, slip.value(QStringLiteral("brand_id")).toString(), slip);
+  });
+  arow->addWidget(taxInvoiceButton_, 1);
   cancelButton_ = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(kRed)),
                                   QStringLiteral("ยกเลิกบิล (Void)"), actionRow_);
   cancelButton_->setObjectName(QStringLiteral("receipt-cancel"));
@@ -381,7 +395,10 @@ void CompletedReceiptDialog::rebuild() {
   const QString reason = state_->slipData().value("cancel_reason").toString().trimmed();
   cancelReason_->setVisible(!reason.isEmpty());
   cancelReason_->setText(QStringLiteral("สาเหตุ: ") + reason);
-  actionRow_->setVisible(state_->showsActionRow() && state_->canCancel());
+  const bool taxInvoice = bool(CompletedReceiptModal::taxInvoiceOpener());
+  actionRow_->setVisible(state_->showsActionRow() && (taxInvoice || state_->canCancel()));
+  taxInvoiceButton_->setVisible(taxInvoice);
+  cancelButton_->setVisible(state_->canCancel());
   cancelButton_->setEnabled(!state_->cancelBusy);
   cancelButton_->setText(state_->cancelBusy ? QStringLiteral("กำลังยกเลิก...") : QStringLiteral("ยกเลิกบิล (Void)"));
   printButton_->setVisible(state_->canPrint());
@@ -446,6 +463,19 @@ CompletedReceiptDialog* CompletedReceiptModal::show(QWidget* context, ReceiptReq
   QObject::connect(dialog->state(), &CompletedReceiptDialogState::changed, overlay,
                    [overlay] { static_cast<ReceiptOverlay*>(overlay)->place(); });
   return dialog;
+}
+
+namespace {
+CompletedReceiptModal::TaxInvoiceOpener& taxInvoiceOpenerSlot() {
+  static CompletedReceiptModal::TaxInvoiceOpener opener;
+  return opener;
+}
+}  // namespace
+
+void CompletedReceiptModal::setTaxInvoiceOpener(TaxInvoiceOpener opener) { taxInvoiceOpenerSlot() = std::move(opener); }
+
+const CompletedReceiptModal::TaxInvoiceOpener& CompletedReceiptModal::taxInvoiceOpener() {
+  return taxInvoiceOpenerSlot();
 }
 
 CompletedReceiptDialog* CompletedReceiptModal::current(QWidget* context) {

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
+#include <QVariantMap>
 #include <QWidget>
+#include <functional>
 
 #include "checkout/checkout_dialogs.h"
 
@@ -53,6 +56,7 @@ class CompletedReceiptDialog : public QWidget {
   ReceiptPreviewArea* preview_ = nullptr;
   QWidget* footer_ = nullptr;
   QWidget* actionRow_ = nullptr;
+  QPushButton* taxInvoiceButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   QPushButton* printButton_ = nullptr;
   QPushButton* doneButton_ = nullptr;
@@ -66,6 +70,13 @@ class CompletedReceiptModal {
   static CompletedReceiptDialog* show(QWidget* context, ReceiptRequest request);
   // The dialog that is open over the window of the context, or null.
   static CompletedReceiptDialog* current(QWidget* context);
+
+  // Opens the full tax invoice of a receipt (context, the receipt's store id
+  // and the receipt); set by the feature that owns it. While it is empty the
+  // dialog shows no tax-invoice button.
+  using TaxInvoiceOpener = std::function<void(QWidget* context, QString brandId, QVariantMap receipt)>;
+  static void setTaxInvoiceOpener(TaxInvoiceOpener opener);
+  static const TaxInvoiceOpener& taxInvoiceOpener();
 };
 
 }  // namespace qv

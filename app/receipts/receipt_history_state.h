@@ -1,0 +1,133 @@
+// The receipt history's state: the store's bills of a period as the server
+// lists them, a page at a time, with the period presets, the status filter
+// and the search over the loaded rows, the reload after a sync, and the
+// detail's reprint and cancel. No widgets: the screen draws it.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+class Timer;
+}
+
+namespace qv::receipts {
+
+struct HistoryDateRange {
+  QDateTime start;
+  QDateTime end;
+};
+
+// The pure rules of the screen.
+namespace history {
+// Local bounds of a period mode; any mode but the three presets reads the
+// custom range (today without one).
+HistoryDateRange rangeFor(const QString& viewMode, const std::optional<HistoryDateRange>& custom,
+                          const QDateTime& nowLocal);
+// The date chip's text.
+QString formatDateDisplay(const QString& viewMode, const std::optional<HistoryDateRange>& custom);
+// GET "/receipts" of a range and page under the API base.
+QUrl requestUrl(const QString& apiBase, const HistoryDateRange& range, int page);
+// The status filter ("completed", "cancelled"; anything else lets all pass)
+// and the search over table label and shop name.
+bool rowShown(const QVariantMap& row, const QString& statusFilter, const QString& searchQuery);
+// What a row's card says.
+QString rowTitle(const QVariantMap& row);
+QString rowShopName(const QVariantMap& row);
+QString rowCashier(const QVariantMap& row);
+QString rowTime(const QVariantMap& row);  // "HH:mm" local, "-" without one
+double rowAmount(const QVariantMap& row);
+struct Badge {
+  QString text;
+  QString kind;  // "promptpay", "cash", "credit", "other", "cancelled"
+};
+Badge rowBadge(const QVariantMap& row);
+// The custom picker's opening range and limits.
+struct PickerBounds {
+  QDateTime first;
+  QDateTime last;
+  HistoryDateRange initial;
+};
+PickerBounds pickerBounds(const std::optional<HistoryDateRange>& custom, const QDateTime& nowLocal);
+}  // namespace history
+
+enum class CancelOutcome { Sent, Queued, NothingToCancel, Failed };
+
+class ReceiptHistoryState : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kRequestTimeoutMs = 20000;
+  static constexpr int kSyncReloadDelayMs = 250;
+
+  struct Params {
+    std::optional<QString> statusFilter;
+    std::optional<QString> viewMode;
+    std::optional<HistoryDateRange> customDateRange;
+  };
+  explicit ReceiptHistoryState(Params params = {}, QObject* parent = nullptr);
+  ~ReceiptHistoryState() override;
+
+  // The offline queue's run before a full load; tests may put their own.
+  using SyncRunner = std::function<QCoro::Task<>()>;
+  static void setSyncRunner(SyncRunner runner);
+
+  void initState();
+  // Never raises; a newer load started meanwhile wins over this one.
+  QCoro::Task<> loadSessionAndFetch(bool isLoadMore);
+  HistoryDateRange dateRange() const;
+  // {"start", "end"} as UTC ISO-8601 texts with milliseconds.
+  QVariantMap getDateRange() const;
+  QString formatDateDisplay() const;
+  QList<QVariantMap> shownRows() const;
+
+  void setViewMode(const QString& mode);               // and reloads
+  void setCustomRange(const HistoryDateRange& range);  // "custom", reloads
+  void setStatusFilter(const QString& filter);
+  void setSearchQuery(const QString& query);
+  void onSyncSuccess();
+
+  // The detail of a row as the completed receipt dialog shows it.
+  QVariantMap recordOf(const QVariantMap& row) const;
+  // A cancellation: the local rows, the direct call or the queued entry,
+  // the sync signal and a full reload.
+  QCoro::Task<CancelOutcome> cancelCompletedReceipt(QVariantMap record, QString reason);
+  QString lastCancelError() const { return lastCancelError_; }
+
+  // ---- state (the screen reads it)
+  QList<QVariantMap> receipts;
+  bool isLoading = true;
+  bool isLoadingMore = false;
+  QString errorMessage;
+  QString viewMode = QStringLiteral("today");
+  std::optional<HistoryDateRange> customDateRange;
+  QString statusFilter = QStringLiteral("all");
+  QString searchQuery;
+  int currentPage = 1;
+  bool hasMore = false;
+  std::optional<QString> authToken;
+  QString currentBrandId;
+
+ signals:
+  void changed();
+  void loadFinished();
+
+ private:
+  QCoro::Task<> fetchReceiptsData(bool isLoadMore, quint64 generation, HistoryDateRange range);
+  void fail(const QString& message);
+
+  quint64 generation_ = 0;
+  Timer* syncReloadTimer_ = nullptr;
+  QString lastCancelError_;
+  QMetaObject::Connection syncListener_;
+};
+
+}  // namespace qv::receipts

@@ -1,0 +1,5 @@
+#include "receipts/receipts_log.h"
+
+namespace qv::receipts {
+Q_LOGGING_CATEGORY(lcReceipts, "qv.receipts")
+}

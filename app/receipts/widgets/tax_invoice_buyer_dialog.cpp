@@ -1,0 +1,370 @@
+#include "receipts/widgets/tax_invoice_buyer_dialog.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/currency_helper.h"
+#include "core/start_detached.h"
+#include "receipts/widgets/tax_invoice_a4_dialog.h"
+#include "ui/responsive_modal.h"
+
+namespace qv::receipts {
+namespace {
+
+QLabel* caption(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setStyleSheet(QStringLiteral("font-weight:700;color:#334155;font-size:13px;"));
+  return l;
+}
+
+QLineEdit* field(const QString& objectName, const QString& hint, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(objectName);
+  e->setPlaceholderText(hint);
+  e->setStyleSheet(
+      QStringLiteral("QLineEdit{border:1px solid #CBD5E1;border-radius:10px;padding:8px 10px;"
+                     "background:#F8FAFC;font-size:14px;}QLineEdit:focus{border-color:#15803D;}"));
+  return e;
+}
+
+QPushButton* tile(const QString& objectName, const QString& title, const QString& sub, QWidget* parent) {
+  auto* b = new QPushButton(sub.isEmpty() ? title : title + QLatin1Char('\n') + sub, parent);
+  b->setObjectName(objectName);
+  b->setCheckable(true);
+  b->setMinimumHeight(sub.isEmpty() ? 44 : 56);
+  b->setStyleSheet(QStringLiteral(
+      "QPushButton{border:1px solid #CBD5E1;border-radius:10px;background:white;color:#334155;padding:6px;"
+      "font-size:13px;}QPushButton:checked{border:2px solid #15803D;background:#F0FDF4;color:#14532D;"
+      "font-weight:700;}"));
+  return b;
+}
+
+}  // namespace
+
+TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receipt,
+                                             std::optional<BuyerTaxInfo> initialInfo,
+                                             std::optional<bool> initialVatEnabled,
+                                             std::optional<QString> initialVatMode, QWidget* parent)
+    : QWidget(parent),
+      brandId_(std::move(brandId)),
+      receipt_(std::move(receipt)),
+      choice_(TaxInvoiceVat::openingChoice(receipt_, initialVatEnabled, initialVatMode)) {
+  setObjectName(QStringLiteral("taxInvoiceBuyerDialog"));
+  setFixedWidth(kContentWidth);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outer->addWidget(scroll);
+  auto* body = new QWidget(scroll);
+  scroll->setWidget(body);
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(20, 20, 20, 20);
+  col->setSpacing(8);
+
+  // Title row.
+  auto* titleRow = new QHBoxLayout;
+  auto* icon = new QLabel(QStringLiteral("🧾"), body);
+  icon->setStyleSheet(QStringLiteral("font-size:22px;"));
+  auto* titles = new QVBoxLayout;
+  auto* title = new QLabel(QStringLiteral("ข้อมูลผู้ซื้อ (ใบกำกับภาษีเต็มรูป)"), body);
+  title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:800;color:#0F172A;"));
+  auto* subtitle = new QLabel(QStringLiteral("กรอกรายละเอียดผู้ซื้อเพื่อพิมพ์/บันทึกเอกสาร A4"), body);
+  subtitle->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;"));
+  titles->addWidget(title);
+  titles->addWidget(subtitle);
+  auto* close = new QPushButton(QStringLiteral("✕"), body);
+  close->setObjectName(QStringLiteral("closeButton"));
+  close->setFlat(true);
+  connect(close, &QPushButton::clicked, this, &TaxInvoiceBuyerDialog::cancelled);
+  titleRow->addWidget(icon);
+  titleRow->addLayout(titles, 1);
+  titleRow->addWidget(close, 0, Qt::AlignTop);
+  col->addLayout(titleRow);
+
+  // Recent buyers.
+  chipsBox_ = new QWidget(body);
+  chipsBox_->setObjectName(QStringLiteral("recentBuyers"));
+  auto* chipsCol = new QVBoxLayout(chipsBox_);
+  chipsCol->setContentsMargins(0, 4, 0, 4);
+  chipsCol->addWidget(caption(QStringLiteral("เลือกลูกค้าที่เคยออกให้ล่าสุด:"), chipsBox_));
+  auto* chipsScroll = new QScrollArea(chipsBox_);
+  chipsScroll->setFrameShape(QFrame::NoFrame);
+  chipsScroll->setWidgetResizable(true);
+  chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipsScroll->setFixedHeight(48);
+  auto* chipsInner = new QWidget(chipsScroll);
+  chipsRow_ = new QHBoxLayout(chipsInner);
+  chipsRow_->setContentsMargins(0, 0, 0, 0);
+  chipsScroll->setWidget(chipsInner);
+  chipsCol->addWidget(chipsScroll);
+  auto* divider = new QFrame(chipsBox_);
+  divider->setFrameShape(QFrame::HLine);
+  chipsCol->addWidget(divider);
+  chipsBox_->hide();
+  col->addWidget(chipsBox_);
+
+  // Buyer fields.
+  const BuyerTaxInfo init = initialInfo.value_or(BuyerTaxInfo{});
+  col->addWidget(caption(QStringLiteral("ชื่อลูกค้า / ชื่อบริษัท (ภาษาไทย) *"), body));
+  name_ = field(QStringLiteral("nameField"), QStringLiteral("เช่น บริษัท ตัวอย่าง จำกัด หรือ นายสมชาย ใจดี"), body);
+  col->addWidget(name_);
+  nameError_ = new QLabel(QStringLiteral("กรุณากรอกชื่อผู้ซื้อ"), body);
+  nameError_->setObjectName(QStringLiteral("nameError"));
+  nameError_->setStyleSheet(QStringLiteral("color:#DC2626;font-size:12px;"));
+  nameError_->hide();
+  col->addWidget(nameError_);
+  connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (!t.trimmed().isEmpty()) nameError_->hide();
+  });
+
+  col->addWidget(caption(QStringLiteral("ชื่อภาษาอังกฤษ / Company Name (EN) - ไม่บังคับ"), body));
+  nameEn_ = field(QStringLiteral("nameEnField"), QStringLiteral("เช่น Example Company Limited (ถ้ามี)"), body);
+  col->addWidget(nameEn_);
+
+  col->addWidget(caption(QStringLiteral("เลขประจำตัวผู้เสียภาษีอากร (13 หลัก)"), body));
+  taxId_ = field(QStringLiteral("taxIdField"), QStringLiteral("เลข 13 หลัก (กรณีเป็นบุคคล/นิติบุคคล)"), body);
+  taxId_->setMaxLength(13);
+  taxId_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,13}")), taxId_));
+  taxId_->setInputMethodHints(Qt::ImhDigitsOnly);
+  col->addWidget(taxId_);
+
+  col->addWidget(caption(QStringLiteral("สถานประกอบการ / สาขา"), body));
+  auto* branchRow = new QHBoxLayout;
+  headOfficeTile_ = tile(QStringLiteral("headOfficeTile"), QStringLiteral("สำนักงานใหญ่"), {}, body);
+  branchTile_ = tile(QStringLiteral("branchTile"), QStringLiteral("สาขาที่ระบุ"), {}, body);
+  branchRow->addWidget(headOfficeTile_, 1);
+  branchRow->addWidget(branchTile_, 1);
+  col->addLayout(branchRow);
+  connect(headOfficeTile_, &QPushButton::clicked, this, [this] { setHeadOffice(true); });
+  connect(branchTile_, &QPushButton::clicked, this, [this] { setHeadOffice(false); });
+  branchNumber_ = field(QStringLiteral("branchNumberField"), QStringLiteral("เช่น 00001 หรือ 1"), body);
+  branchNumber_->setInputMethodHints(Qt::ImhDigitsOnly);
+  col->addWidget(branchNumber_);
+
+  col->addWidget(caption(QStringLiteral("ที่อยู่ผู้ซื้อ"), body));
+  address_ = new QPlainTextEdit(body);
+  address_->setObjectName(QStringLiteral("addressField"));
+  address_->setPlaceholderText(QStringLiteral("เลขที่ อาคาร ถนน แขวง/ตำบล เขต/อำเภอ จังหวัด รหัสไปรษณีย์"));
+  address_->setFixedHeight(64);
+  col->addWidget(address_);
+
+  auto* contactRow = new QHBoxLayout;
+  auto* phoneCol = new QVBoxLayout;
+  phoneCol->addWidget(caption(QStringLiteral("เบอร์โทรศัพท์"), body));
+  phone_ = field(QStringLiteral("phoneField"), QStringLiteral("08X-XXX-XXXX"), body);
+  phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  phoneCol->addWidget(phone_);
+  auto* emailCol = new QVBoxLayout;
+  emailCol->addWidget(caption(QStringLiteral("อีเมล (ไม่บังคับ)"), body));
+  email_ = field(QStringLiteral("emailField"), QStringLiteral("example@company.co.th"), body);
+  email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  emailCol->addWidget(email_);
+  contactRow->addLayout(phoneCol, 1);
+  contactRow->addLayout(emailCol, 1);
+  col->addLayout(contactRow);
+
+  // VAT panel.
+  col->addWidget(caption(QStringLiteral("การคิดภาษีมูลค่าเพิ่ม (VAT 7%)"), body));
+  auto* vatBox = new QFrame(body);
+  vatBox->setObjectName(QStringLiteral("vatPanel"));
+  vatBox->setStyleSheet(QStringLiteral("#vatPanel{border:1px solid #E2E8F0;border-radius:12px;background:white;}"));
+  auto* vatCol = new QVBoxLayout(vatBox);
+  vatSwitch_ = new QCheckBox(QStringLiteral("คำนวณภาษีมูลค่าเพิ่ม (VAT 7%)"), vatBox);
+  vatSwitch_->setObjectName(QStringLiteral("vatSwitch"));
+  vatCol->addWidget(vatSwitch_);
+  connect(vatSwitch_, &QCheckBox::toggled, this, &TaxInvoiceBuyerDialog::setVatEnabled);
+  modeTiles_ = new QWidget(vatBox);
+  auto* modeRow = new QHBoxLayout(modeTiles_);
+  modeRow->setContentsMargins(0, 0, 0, 0);
+  includedTile_ = tile(QStringLiteral("includedTile"), QStringLiteral("ราคารวม VAT (แนะนำ)"),
+                       QStringLiteral("100 = ฐาน 93.46 + VAT 6.54"), modeTiles_);
+  excludedTile_ = tile(QStringLiteral("excludedTile"), QStringLiteral("ราคาไม่รวม VAT"),
+                       QStringLiteral("100 + VAT 7% = 107.00"), modeTiles_);
+  modeRow->addWidget(includedTile_, 1);
+  modeRow->addWidget(excludedTile_, 1);
+  connect(includedTile_, &QPushButton::clicked, this, [this] { setVatMode(QStringLiteral("included")); });
+  connect(excludedTile_, &QPushButton::clicked, this, [this] { setVatMode(QStringLiteral("excluded")); });
+  vatCol->addWidget(modeTiles_);
+  const auto summaryRow = [&](const QString& label, QLabel** labelOut, QLabel** valueOut, const QString& name,
+                              bool bold) {
+    auto* r = new QHBoxLayout;
+    auto* l = new QLabel(label, vatBox);
+    auto* v = new QLabel(vatBox);
+    v->setObjectName(name);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (bold) {
+      l->setStyleSheet(QStringLiteral("font-weight:800;"));
+      v->setStyleSheet(QStringLiteral("font-weight:800;color:#15803D;font-size:15px;"));
+    }
+    r->addWidget(l, 1);
+    r->addWidget(v);
+    vatCol->addLayout(r);
+    if (labelOut) *labelOut = l;
+    *valueOut = v;
+  };
+  summaryRow(QStringLiteral("มูลค่าก่อนภาษี:"), nullptr, &beforeVatValue_, QStringLiteral("beforeVatValue"), false);
+  summaryRow({}, &vatLabel_, &vatValue_, QStringLiteral("vatValue"), false);
+  auto* sumRule = new QFrame(vatBox);
+  sumRule->setFrameShape(QFrame::HLine);
+  vatCol->addWidget(sumRule);
+  summaryRow(QStringLiteral("ยอดเงินสุทธิทั้งสิ้น:"), nullptr, &totalValue_, QStringLiteral("totalValue"), true);
+  col->addWidget(vatBox);
+
+  // Actions.
+  auto* actions = new QHBoxLayout;
+  auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), body);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  auto* preview = new QPushButton(QStringLiteral("ดูตัวอย่างใบกำกับ A4  →"), body);
+  preview->setObjectName(QStringLiteral("previewButton"));
+  preview->setStyleSheet(
+      QStringLiteral("QPushButton{background:#15803D;color:white;border-radius:10px;padding:10px;"
+                     "font-weight:700;}"));
+  cancel->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #CBD5E1;border-radius:10px;padding:10px;}"));
+  connect(cancel, &QPushButton::clicked, this, &TaxInvoiceBuyerDialog::cancelled);
+  connect(preview, &QPushButton::clicked, this, [this] { proceedToPreview(); });
+  actions->addWidget(cancel, 1);
+  actions->addWidget(preview, 2);
+  col->addLayout(actions);
+
+  // Opening values.
+  applyBuyer(init);
+  if (!initialInfo || initialInfo->isHeadOffice) branchNumber_->setText(QStringLiteral("00000"));
+  {
+    const QSignalBlocker block(vatSwitch_);
+    vatSwitch_->setChecked(choice_.enabled);
+  }
+  refresh();
+  loadRecentBuyers();
+}
+
+void TaxInvoiceBuyerDialog::loadRecentBuyers() {
+  recent_ = RecentTaxBuyers::load(brandId_);
+  buildChips();
+  refresh();
+}
+
+void TaxInvoiceBuyerDialog::buildChips() {
+  while (QLayoutItem* item = chipsRow_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (const BuyerTaxInfo& b : recent_) {
+    auto* chip = new QPushButton(QStringLiteral("🕘 ") + RecentTaxBuyers::chipLabel(b.name), chipsRow_->parentWidget());
+    chip->setObjectName(QStringLiteral("recentBuyerChip"));
+    chip->setToolTip(b.name);
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid #BBF7D0;border-radius:16px;background:#F0FDF4;"
+                       "padding:6px 12px;color:#14532D;}"));
+    connect(chip, &QPushButton::clicked, this, [this, b] { applyBuyer(b); });
+    chipsRow_->addWidget(chip);
+  }
+  chipsRow_->addStretch(1);
+  chipsBox_->setVisible(!recent_.isEmpty());
+}
+
+void TaxInvoiceBuyerDialog::applyBuyer(const BuyerTaxInfo& b) {
+  name_->setText(b.name);
+  nameEn_->setText(b.nameEn);
+  taxId_->setText(b.taxId);
+  branchNumber_->setText(b.branchNumber);
+  address_->setPlainText(b.address);
+  phone_->setText(b.phone);
+  email_->setText(b.email);
+  isHeadOffice_ = b.isHeadOffice;
+  refresh();
+}
+
+void TaxInvoiceBuyerDialog::setHeadOffice(bool headOffice) {
+  isHeadOffice_ = headOffice;
+  refresh();
+}
+
+void TaxInvoiceBuyerDialog::setVatEnabled(bool enabled) {
+  choice_.enabled = enabled;
+  refresh();
+}
+
+void TaxInvoiceBuyerDialog::setVatMode(const QString& mode) {
+  choice_.mode = TaxInvoiceVat::normalisedMode(mode);
+  refresh();
+}
+
+void TaxInvoiceBuyerDialog::refresh() {
+  headOfficeTile_->setChecked(isHeadOffice_);
+  branchTile_->setChecked(!isHeadOffice_);
+  branchNumber_->setVisible(!isHeadOffice_);
+  {
+    const QSignalBlocker block(vatSwitch_);
+    vatSwitch_->setChecked(choice_.enabled);
+  }
+  modeTiles_->setVisible(choice_.enabled);
+  includedTile_->setChecked(choice_.mode == QLatin1String("included"));
+  excludedTile_->setChecked(choice_.mode != QLatin1String("included"));
+  const BuyerVatBreakdown b = calcBreakdown(getRawTotal());
+  beforeVatValue_->setText(CurrencyHelper::format(b.beforeVat));
+  vatLabel_->setText(choice_.enabled ? QStringLiteral("ภาษีมูลค่าเพิ่ม 7%:")
+                                     : QStringLiteral("ภาษีมูลค่าเพิ่ม (VAT 0% - ยกเว้น):"));
+  vatValue_->setText(CurrencyHelper::format(choice_.enabled ? b.vatAmount : 0.0));
+  totalValue_->setText(CurrencyHelper::format(b.total));
+}
+
+BuyerTaxInfo TaxInvoiceBuyerDialog::currentBuyer() const {
+  BuyerTaxInfo b;
+  b.name = name_->text().trimmed();
+  b.nameEn = nameEn_->text().trimmed();
+  b.taxId = taxId_->text().trimmed();
+  b.isHeadOffice = isHeadOffice_;
+  b.branchNumber = isHeadOffice_ ? QStringLiteral("00000") : branchNumber_->text().trimmed();
+  b.address = address_->toPlainText().trimmed();
+  b.phone = phone_->text().trimmed();
+  b.email = email_->text().trimmed();
+  return b;
+}
+
+bool TaxInvoiceBuyerDialog::proceedToPreview() {
+  if (name_->text().trimmed().isEmpty()) {
+    nameError_->show();
+    return false;
+  }
+  const BuyerTaxInfo buyer = currentBuyer();
+  RecentTaxBuyers::save(brandId_, recent_, buyer);
+  emit proceeded(buyer, TaxInvoiceVat::completed(receipt_, choice_));
+  return true;
+}
+
+QCoro::Task<> TaxInvoiceBuyerModal::show(QWidget* context, QString brandId, QVariantMap receipt,
+                                         std::optional<BuyerTaxInfo> initialInfo, std::optional<bool> initialVatEnabled,
+                                         std::optional<QString> initialVatMode) {
+  QPointer<QWidget> guard(context);
+  auto builder = [=]() -> QWidget* {
+    auto* dialog = new TaxInvoiceBuyerDialog(brandId, receipt, initialInfo, initialVatEnabled, initialVatMode);
+    QObject::connect(dialog, &TaxInvoiceBuyerDialog::cancelled, dialog,
+                     [dialog] { ui::ResponsiveModal::finish(dialog); });
+    QObject::connect(
+        dialog, &TaxInvoiceBuyerDialog::proceeded, dialog,
+        [dialog](const BuyerTaxInfo& buyer, const QVariantMap& completed) {
+          ui::ResponsiveModal::finish(dialog, QVariantMap{{"buyer", buyer.toJson()}, {"receipt", completed}});
+        });
+    return dialog;
+  };
+  auto shown = ui::showResponsiveModal(context, builder, TaxInvoiceBuyerDialog::kContentWidth);
+  const QVariant result = co_await std::move(shown);
+  if (!guard || result.typeId() != QMetaType::QVariantMap) co_return;
+  const QVariantMap m = result.toMap();
+  // The preview runs on its own; this call ends with the buyer dialog.
+  startDetached(TaxInvoiceA4Modal::show(guard, brandId, BuyerTaxInfo::fromJson(m.value("buyer").toMap()),
+                                        m.value("receipt").toMap()));
+}
+
+}  // namespace qv::receipts

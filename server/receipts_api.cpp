@@ -1,0 +1,209 @@
+// "/receipts": the store's bills of a period, newest first, a page at a
+// time: every payment (cancelled ones marked so) and every order cancelled
+// before it was paid. And the demo store's bills.
+#include <QJsonArray>
+#include <QUuid>
+#include <algorithm>
+
+#include "api.h"
+#include "api_errors.h"
+#include "api_fields.h"
+#include "receipts_demo.h"
+#include "store.h"
+
+namespace qvs {
+
+namespace {
+
+constexpr int kPageSize = 20;
+
+QDateTime parseTime(const QString& text) {
+  QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
+  return t;
+}
+
+QDateTime boundOf(const HttpRequest& req, const QString& key) {
+  const QString raw = req.query.queryItemValue(key, QUrl::FullyDecoded).trimmed();
+  if (raw.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Query \"%1\" is required").arg(key));
+  const QDateTime t = parseTime(raw);
+  if (!t.isValid()) fail(400, QStringLiteral("invalid_date"), QStringLiteral("Query \"%1\" is not a date").arg(key));
+  return t;
+}
+
+struct Bill {
+  QDateTime at;
+  QString sortId;
+  QJsonObject row;
+};
+
+}  // namespace
+
+HttpResponse Api::receipts(const HttpRequest& req) {
+  const User u = requireUser(req);
+  const QString brand = scopeBrand(req, u, {}, true);
+  const QDateTime start = boundOf(req, QStringLiteral("start_date"));
+  const QDateTime end = boundOf(req, QStringLiteral("end_date"));
+  bool pageOk = false;
+  const QString pageText = req.query.queryItemValue(QStringLiteral("page"));
+  const int page = pageText.isEmpty() ? 1 : pageText.toInt(&pageOk);
+  if (!pageText.isEmpty() && (!pageOk || page < 1))
+    fail(400, QStringLiteral("invalid_page"), QStringLiteral("Query \"page\" must be a whole number from 1"));
+
+  Db& db = store_.db();
+  const QVariantMap brandRow = db.one(QStringLiteral("SELECT id, name FROM brands WHERE id = ?"), {brand});
+  const QJsonObject brandJson{{"id", brand}, {"name", brandRow.value("name").toString()}};
+  const auto cashierOf = [&db](const QString& userId) -> QJsonValue {
+    if (userId.isEmpty()) return QJsonValue();
+    const QVariantMap r = db.one(QStringLiteral("SELECT full_name FROM users WHERE id = ?"), {userId});
+    if (r.isEmpty()) return QJsonValue();
+    return QJsonObject{{"id", userId}, {"full_name", r.value("full_name").toString()}};
+  };
+  const auto itemsOf = [&db](const QString& orderId) {
+    QJsonArray items;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT * FROM order_items WHERE order_id = ? ORDER BY created_at, id"), {orderId}))
+      items.append(itemRecord(r));
+    return items;
+  };
+  const auto inRange = [&](const QDateTime& t) { return t.isValid() && t >= start && t <= end; };
+
+  QList<Bill> bills;
+  for (const QVariantMap& p :
+       db.query(QStringLiteral(
+                    "SELECT p.id, p.order_id, p.total_amount, p.payment_method, p.status, p.vat_snapshot, p.data, "
+                    "p.created_at, o.status AS order_status, o.table_label, o.cancelled_at, o.cancel_reason, "
+                    "o.staff_id, o.created_at AS order_created_at FROM pai_orders p "
+                    "LEFT JOIN orders o ON o.id = p.order_id WHERE p.brand_id = ?"),
+                {brand})) {
+    const QDateTime at = parseTime(p.value("created_at").toString());
+    if (!inRange(at)) continue;
+    const QJsonObject data = parseObjectText(p.value("data").toString());
+    const bool cancelled = p.value("status").toString() == QLatin1String("cancelled") ||
+                           p.value("order_status").toString() == QLatin1String("cancelled");
+    QString cashier = p.value("staff_id").toString();
+    if (cashier.isEmpty()) cashier = data.value("cashier_id").toString();
+    const QString orderId = p.value("order_id").toString();
+    // "id" names the bill's order, as a cancellation reads it.
+    QJsonObject row{
+        {"id", p.value("order_id").toString()},
+        {"payment_id", p.value("id").toString()},
+        {"order_id", orderId},
+        {"orders", QJsonArray{QJsonObject{{"id", orderId}, {"created_at", p.value("order_created_at").toString()}}}},
+        {"status", cancelled ? QStringLiteral("cancelled") : QStringLiteral("completed")},
+        {"is_cancelled", cancelled},
+        {"payment_method", p.value("payment_method").toString()},
+        {"total_amount", p.value("total_amount").toDouble()},
+        {"brand_id", brand},
+        {"brand", brandJson},
+        {"cashier", cashierOf(cashier)},
+        {"created_at", p.value("created_at").toString()},
+        {"items", itemsOf(orderId)}};
+    if (!p.value("table_label").toString().isEmpty()) row.insert("table_label", p.value("table_label").toString());
+    if (cancelled) {
+      row.insert("cancelled_at", p.value("cancelled_at").toString());
+      row.insert("cancel_reason", p.value("cancel_reason").toString());
+    }
+    for (const char* key : {"subtotal", "total_discount", "vat_mode", "vat_rate", "vat_amount", "subtotal_before_vat",
+                            "received_amount", "change_amount", "receipt_no", "bill_no"})
+      if (data.contains(QLatin1String(key))) row.insert(QLatin1String(key), data.value(QLatin1String(key)));
+    bills.append({at, p.value("id").toString(), row});
+  }
+  // Orders voided before anyone paid them have no payment.
+  for (const QVariantMap& o :
+       db.query(QStringLiteral("SELECT * FROM orders o WHERE o.brand_id = ? AND o.status = 'cancelled' AND NOT EXISTS "
+                               "(SELECT 1 FROM pai_orders p WHERE p.order_id = o.id)"),
+                {brand})) {
+    const QDateTime at = parseTime(o.value("created_at").toString());
+    if (!inRange(at)) continue;
+    const QString id = o.value("id").toString();
+    QJsonObject row{{"id", id},
+                    {"order_id", id},
+                    {"orders", QJsonArray{QJsonObject{{"id", id}, {"created_at", o.value("created_at").toString()}}}},
+                    {"status", "cancelled"},
+                    {"is_cancelled", true},
+                    {"payment_method", "CANCELLED"},
+                    {"total_amount", o.value("total_price").toDouble()},
+                    {"brand_id", brand},
+                    {"brand", brandJson},
+                    {"cashier", cashierOf(o.value("staff_id").toString())},
+                    {"created_at", o.value("created_at").toString()},
+                    {"cancelled_at", o.value("cancelled_at").toString()},
+                    {"cancel_reason", o.value("cancel_reason").toString()},
+                    {"items", itemsOf(id)}};
+    if (!o.value("table_label").toString().isEmpty()) row.insert("table_label", o.value("table_label").toString());
+    bills.append({at, id, row});
+  }
+  std::sort(bills.begin(), bills.end(),
+            [](const Bill& a, const Bill& b) { return a.at != b.at ? a.at > b.at : a.sortId > b.sortId; });
+  QJsonArray data;
+  const qsizetype from = qsizetype(page - 1) * kPageSize;
+  for (qsizetype i = from; i < bills.size() && i < from + kPageSize; ++i) data.append(bills[i].row);
+  return HttpResponse::json(
+      200,
+      QJsonObject{{"success", true}, {"data", data}, {"hasMore", bills.size() > from + kPageSize}, {"page", page}});
+}
+
+int seedDemoBills(Store& store, const QDateTime& now) {
+  const QString brand = QString::fromLatin1(seed::kDemoBrandId);
+  const QString marker = QStringLiteral("demo_bills_seeded");
+  if (store.setting(marker) == QLatin1String("1")) return 0;
+  Db& db = store.db();
+  const QList<QVariantMap> products = db.query(
+      QStringLiteral("SELECT id, name, price FROM products WHERE brand_id = ? ORDER BY sort_order, name LIMIT 12"),
+      {brand});
+  if (products.isEmpty()) return 0;
+  const QList<QVariantMap> tables =
+      db.query(QStringLiteral("SELECT id, label FROM tables WHERE brand_id = ? ORDER BY sort_order, label"), {brand});
+  static const char* const kReasons[] = {"ลูกค้ายกเลิก", "คิดเงินผิด", "ทำรายการซ้ำ"};
+  Transaction tx(db);
+  int written = 0;
+  // Four days, five bills a day, one of each day's bills cancelled.
+  for (int day = 0; day < 4; ++day) {
+    for (int n = 0; n < 5; ++n) {
+      const QDateTime at = now.toUTC().addSecs(-3600 - qint64(day) * 86400 - qint64(n) * 5400);
+      const QString atText = at.toString(Qt::ISODateWithMs);
+      const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+      const QString payId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+      const bool cancelled = n == 2;
+      const bool walkIn = (n % 2) == 0 || tables.isEmpty();
+      const QVariantMap table = walkIn ? QVariantMap() : tables.at((day + n) % tables.size());
+      double total = 0;
+      const int lines = 1 + (day + n) % 4;
+      for (int l = 0; l < lines; ++l) {
+        const QVariantMap p = products.at((day * 5 + n + l * 3) % products.size());
+        const int qty = 1 + (l + n) % 2;
+        total += qty * p.value("price").toDouble();
+        db.run(QStringLiteral("INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, "
+                              "price, variant, status, created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
+               {QUuid::createUuid().toString(QUuid::WithoutBraces), orderId, brand, p.value("id"), p.value("name"), qty,
+                p.value("price"), QStringLiteral("normal"),
+                cancelled ? QStringLiteral("cancelled") : QStringLiteral("served"), atText, atText});
+      }
+      const QString cancelAt = at.addSecs(600).toString(Qt::ISODateWithMs);
+      db.run(QStringLiteral("INSERT INTO orders(id, brand_id, table_id, table_label, channel, status, total_price, "
+                            "type, payment_id, cancelled_at, cancelled_by, cancel_reason, staff_id, created_at, "
+                            "updated_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+             {orderId, brand, walkIn ? QVariant() : table.value("id"), walkIn ? QVariant() : table.value("label"),
+              QStringLiteral("pos"), cancelled ? QStringLiteral("cancelled") : QStringLiteral("paid"), total,
+              walkIn ? QStringLiteral("walk_in") : QStringLiteral("table"), payId,
+              cancelled ? QVariant(cancelAt) : QVariant(), cancelled ? QVariant(seed::kOwnerId) : QVariant(),
+              cancelled ? QVariant(QString::fromUtf8(kReasons[day % 3])) : QVariant(),
+              QString::fromLatin1(n % 3 == 0 ? seed::kOwnerId : seed::kCashierId), atText, atText});
+      const QString method = (n % 3 == 1) ? QStringLiteral("PROMPTPAY") : QStringLiteral("CASH");
+      const QJsonObject data{{"id", payId},       {"order_id", orderId},      {"total_amount", total},
+                             {"subtotal", total}, {"payment_method", method}, {"vat_mode", "none"},
+                             {"vat_rate", 0}};
+      db.run(QStringLiteral("INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
+                            "data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?)"),
+             {payId, orderId, brand, total, method, cancelled ? QStringLiteral("cancelled") : QStringLiteral("paid"),
+              jsonText(data), atText, atText});
+      ++written;
+    }
+  }
+  store.setSetting(marker, QStringLiteral("1"));
+  tx.commit();
+  return written;
+}
+
+}  // namespace qvs

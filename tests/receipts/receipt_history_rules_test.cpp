@@ -1,0 +1,184 @@
+// The receipt history's rules on their own: periods and the date chip, the
+// request address, filter and search, what a card says, a past bill's
+// record and the ids and instruction of its cancellation.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QUrlQuery>
+
+#include "receipts/receipt_history_state.h"
+#include "receipts/receipt_record.h"
+
+using namespace qv::receipts;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 15), QTime(14, 30));
+
+TEST(HistoryPeriods, PresetsCountSecondsBackFromMidnight) {
+  const QDateTime midnight(QDate(2026, 3, 15), QTime(0, 0));
+  const QDateTime end(QDate(2026, 3, 15), QTime(23, 59, 59, 999));
+  const struct {
+    const char* mode;
+    QDateTime start;
+  } cases[] = {{"today", midnight},
+               {"last7days", midnight.addSecs(-518400)},
+               {"last30days", midnight.addSecs(-2505600)},
+               {"last90days", midnight},  // unknown and without a range: today
+               {"custom", midnight}};
+  for (const auto& c : cases) {
+    const HistoryDateRange r = history::rangeFor(c.mode, std::nullopt, kNow);
+    EXPECT_EQ(r.start, c.start) << c.mode;
+    EXPECT_EQ(r.end, end) << c.mode;
+  }
+  const HistoryDateRange custom{QDateTime(QDate(2026, 3, 1), QTime(15, 0)), QDateTime(QDate(2026, 3, 10), QTime(1, 0))};
+  const HistoryDateRange r = history::rangeFor("last90days", custom, kNow);
+  EXPECT_EQ(r.start, QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+  EXPECT_EQ(r.end, QDateTime(QDate(2026, 3, 10), QTime(23, 59, 59, 999)));
+}
+
+TEST(HistoryPeriods, DateChipAndPickerBounds) {
+  EXPECT_EQ(history::formatDateDisplay("today", std::nullopt), "วันนี้");
+  EXPECT_EQ(history::formatDateDisplay("last7days", std::nullopt), "7 วันล่าสุด");
+  EXPECT_EQ(history::formatDateDisplay("last30days", std::nullopt), "30 วันล่าสุด");
+  EXPECT_EQ(history::formatDateDisplay("custom", std::nullopt), "เลือกช่วงเวลา");
+  const HistoryDateRange march{QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 15), QTime(0, 0))};
+  EXPECT_EQ(history::formatDateDisplay("custom", march), "1/3/2569 - 15/3/2569");
+
+  const history::PickerBounds none = history::pickerBounds(std::nullopt, kNow);
+  EXPECT_EQ(none.first, QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+  EXPECT_EQ(none.initial.start, none.first);
+  EXPECT_EQ(none.initial.end, kNow);
+  const history::PickerBounds wide =
+      history::pickerBounds(HistoryDateRange{QDateTime(QDate(2019, 5, 1), QTime(0, 0)), kNow.addDays(3)}, kNow);
+  EXPECT_EQ(wide.initial.start, none.first);
+  EXPECT_EQ(wide.initial.end, kNow);
+}
+
+TEST(HistoryRequest, QueryValuesAreEncoded) {
+  const HistoryDateRange r{QDateTime(QDate(2026, 3, 15), QTime(0, 0), Qt::UTC),
+                           QDateTime(QDate(2026, 3, 15), QTime(23, 59, 59, 999), Qt::UTC)};
+  const QUrl url = history::requestUrl("https://127.0.0.1:8443/api", r, 2);
+  EXPECT_EQ(url.path(), "/api/receipts");
+  const QUrlQuery q(url);
+  EXPECT_EQ(q.queryItemValue("start_date"), "2026-03-15T00:00:00.000Z");
+  EXPECT_EQ(q.queryItemValue("end_date"), "2026-03-15T23:59:59.999Z");
+  EXPECT_EQ(q.queryItemValue("page"), "2");
+  // A base that carries a query of its own cannot smuggle more keys in.
+  const QUrl odd = history::requestUrl("https://127.0.0.1:8443/api?x=1&page=9#", r, 1);
+  EXPECT_EQ(QUrlQuery(odd).allQueryItemValues("page"), QStringList{"1"});
+}
+
+TEST(HistoryRows, FilterAndSearch) {
+  const QVariantMap t5{{"table_label", "5"}, {"brand", QVariantMap{{"name", "ร้านกาแฟซาร์โว"}}}};
+  const QVariantMap t15{{"table_label", "15"}};
+  const QVariantMap a5{{"table_label", "A5"}};
+  const QVariantMap walk{{"brand", QVariantMap{{"name", "Zarvo Cafe"}}}};
+  const QVariantMap walkLabel{{"table_label", "Walk-in"}};
+  const QVariantMap voided{{"table_label", "7"}, {"status", "cancelled"}};
+  const QVariantMap voidedByMethod{{"table_label", "8"}, {"payment_method", "CANCELLED"}};
+  const QList<QVariantMap> rows{t5, t15, a5, walk, walkLabel, voided, voidedByMethod};
+  const auto count = [&](const QString& filter, const QString& query) {
+    int n = 0;
+    for (const QVariantMap& r : rows) n += history::rowShown(r, filter, query);
+    return n;
+  };
+  EXPECT_EQ(count("all", ""), 7);
+  EXPECT_EQ(count("completed", ""), 5);
+  EXPECT_EQ(count("cancelled", ""), 2);
+  EXPECT_EQ(count("nonsense", ""), 7);
+  EXPECT_EQ(count("all", "5"), 3);
+  EXPECT_EQ(count("all", "WALK"), 2);
+  EXPECT_EQ(count("all", "cafe"), 1);
+  EXPECT_EQ(count("all", "ซาร์โว"), 1);
+}
+
+TEST(HistoryRows, WhatACardSays) {
+  EXPECT_EQ(history::rowTitle({}), "หน้าร้าน (Walk-in)");
+  EXPECT_EQ(history::rowTitle({{"table_label", "WALK-IN"}}), "หน้าร้าน (Walk-in)");
+  EXPECT_EQ(history::rowTitle({{"table_label", "A3"}}), "โต๊ะ A3");
+  EXPECT_EQ(history::rowShopName({}), "ร้าน");
+  EXPECT_EQ(history::rowCashier({}), "System");
+  EXPECT_EQ(history::rowCashier({{"cashier", QVariantMap{{"full_name", "มะลิ"}}}}), "มะลิ");
+  EXPECT_EQ(history::rowTime({}), "-");
+  EXPECT_EQ(history::rowTime({{"created_at", "not a time"}}), "-");
+  const QDateTime at(QDate(2026, 3, 15), QTime(9, 5));
+  const QDateTime later(QDate(2026, 3, 15), QTime(11, 40));
+  EXPECT_EQ(history::rowTime({{"created_at", at.toUTC().toString(Qt::ISODateWithMs)}}), "09:05");
+  EXPECT_EQ(history::rowTime({{"status", "cancelled"},
+                              {"created_at", at.toUTC().toString(Qt::ISODateWithMs)},
+                              {"cancelled_at", later.toUTC().toString(Qt::ISODateWithMs)}}),
+            "11:40");
+  EXPECT_DOUBLE_EQ(history::rowAmount({{"total_amount", "120.50"}}), 120.5);
+  EXPECT_DOUBLE_EQ(history::rowAmount({}), 0);
+  const struct {
+    QVariantMap row;
+    const char* text;
+    const char* kind;
+  } badges[] = {{{}, "เงินสด", "cash"},
+                {{{"payment_method", "PromptPay"}}, "พร้อมเพย์", "promptpay"},
+                {{{"payment_method", "credit"}}, "บัตร", "credit"},
+                {{{"payment_method", "transfer"}}, "TRANSFER", "other"},
+                {{{"payment_method", "CANCELLED"}}, "ยกเลิกบิล", "cancelled"}};
+  for (const auto& b : badges) {
+    EXPECT_EQ(history::rowBadge(b.row).text, b.text);
+    EXPECT_EQ(history::rowBadge(b.row).kind, b.kind);
+  }
+}
+
+TEST(ReceiptRecord, StoreTableOrderCashierAndLines) {
+  const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
+  const QVariantMap fromBrandMap = receiptRecordFromRow(
+      {{"brand", QVariantMap{{"id", "b9"}, {"name", "ร้านเก้า"}}}, {"order_id", "o1"}}, "current", now);
+  EXPECT_EQ(fromBrandMap.value("brand_id").toString(), "b9");
+  EXPECT_EQ(fromBrandMap.value("brand_name").toString(), "ร้านเก้า");
+  EXPECT_EQ(fromBrandMap.value("table_label").toString(), "Walk-in");
+  EXPECT_FALSE(fromBrandMap.value("is_cancelled").toBool());
+
+  const QVariantMap bare = receiptRecordFromRow({{"orders", QVariantList{QVariantMap{{"id", "O1"}}}}}, " cur ", now);
+  EXPECT_EQ(bare.value("brand_id").toString(), "cur");
+  EXPECT_EQ(bare.value("brand_name").toString(), "ร้านค้า");
+  EXPECT_EQ(bare.value("order_id").toString(), "O1");
+  EXPECT_EQ(bare.value("created_at").toString(), "2026-03-15T10:00:00.000");
+
+  const QVariantList items{QVariantMap{{"status", "Cancelled"}}, QVariantMap{{"cancelled_at", "   "}},
+                           QVariantMap{{"product_name", "plain"}}, QString("not a map")};
+  const QVariantMap standing = receiptRecordFromRow(
+      {{"items", items}, {"cashier", QVariantMap{{"name", "ต้น"}}}, {"table", QVariantMap{{"label", "B2"}}}}, "", now);
+  EXPECT_EQ(standing.value("items").toList().size(), 2);
+  EXPECT_EQ(standing.value("cashier_name").toString(), "ต้น");
+  EXPECT_EQ(standing.value("table_label").toString(), "B2");
+
+  const QVariantMap voided = receiptRecordFromRow({{"status", "void"}, {"items", items}}, "", now);
+  EXPECT_EQ(voided.value("status").toString(), "cancelled");
+  EXPECT_TRUE(voided.value("is_cancelled").toBool());
+  EXPECT_EQ(voided.value("items").toList().size(), 4);
+  EXPECT_TRUE(isCancelledBill({{"payment_method", "VOID"}}));
+  EXPECT_FALSE(isCancelledRow({{"payment_method", "VOID"}}));
+}
+
+TEST(ReceiptCancel, IdsAndInstruction) {
+  EXPECT_EQ(cancelOrderIds({{"order_id", "a"}, {"id", "a"}}), QStringList{"a"});
+  EXPECT_EQ(cancelOrderIds({{"order_id", " a "},
+                            {"id", ""},
+                            {"orders", QVariantList{QVariantMap{{"id", "b"}}, QVariantMap{{"id", "a"}}, 3}}}),
+            (QStringList{"a", "b"}));
+  EXPECT_EQ(cancelPaymentId({{"pai_order_id", " p1 "}}), std::optional<QString>("p1"));
+  EXPECT_EQ(cancelPaymentId({}), std::nullopt);
+
+  const QDateTime at(QDate(2026, 3, 15), QTime(3, 4, 5, 6), Qt::UTC);
+  const QJsonObject onlyPayment = cancelInstruction({{}, QString("p1"), "b1", std::nullopt, at, "ซ้ำ"});
+  EXPECT_EQ(onlyPayment.value("action"), "cancel_order");
+  EXPECT_TRUE(onlyPayment.value("orderId").isNull());
+  EXPECT_EQ(onlyPayment.value("orderIds").toArray().size(), 0);
+  EXPECT_EQ(onlyPayment.value("paymentId"), "p1");
+  EXPECT_TRUE(onlyPayment.value("cancelledBy").isNull());
+  EXPECT_EQ(onlyPayment.value("cancelledAt"), "2026-03-15T03:04:05.006Z");
+  const QJsonObject full = cancelInstruction({{"o1", "o2"}, std::nullopt, "b1", QString("u1"), at, "ผิด"});
+  EXPECT_EQ(full.value("orderId"), "o1");
+  EXPECT_TRUE(full.value("paymentId").isNull());
+  EXPECT_EQ(full.value("cancelledBy"), "u1");
+  EXPECT_EQ(full.value("cancelReason"), "ผิด");
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The receipt history screen on the demo store's server: rows drawn as
+// cards, the status chips, a tap that opens the bill in the completed
+// receipt dialog, whose print button reprints it on the fake printer.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
+#include <QUuid>
+
+#include "checkout/completed_receipt_dialog_state.h"
+#include "checkout/widgets/completed_receipt_modal.h"
+#include "core/clock.h"
+#include "data/database_helper.h"
+#include "data/sync/sync_manager.h"
+#include "printing/network_printer_transport.h"
+#include "printing/print_fixtures.h"
+#include "receipts/widgets/receipt_history_screen.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "receipts/owner_on_server.h"
+#include "ui/overlay_host.h"
+
+using qv::receipts::ReceiptHistoryScreen;
+using qvtest::LocalServer;
+
+namespace {
+
+using receiptstest::uuid;
+
+class HistoryScreen : public receiptstest::OwnerOnServer {
+ protected:
+  void SetUp() override {
+    OwnerOnServer::SetUp();
+    window.resize(1280, 800);
+    window.show();
+    qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
+  }
+  void TearDown() override {
+    qv::NetworkPrinterTransport::setPortForTests(0);
+    qv::ui::OverlayHost::setGlobal(nullptr);
+    OwnerOnServer::TearDown();
+  }
+  void pay(const QDateTime& at, double price, bool cancel) {
+    const QString brand = LocalServer::demoBrandId();
+    const QString orderId = uuid(), payId = uuid();
+    const QString stamp = at.toUTC().toString(Qt::ISODateWithMs);
+    const QJsonObject body{
+        {"newOrderData", QJsonObject{{"id", orderId},
+                                     {"brand_id", brand},
+                                     {"status", "paid"},
+                                     {"total_price", price},
+                                     {"type", "walk_in"},
+                                     {"created_at", stamp}}},
+        {"itemsToSave",
+         QJsonArray{QJsonObject{
+             {"id", uuid()}, {"order_id", orderId}, {"product_name", "มอคค่า"}, {"quantity", 1}, {"price", price}}}},
+        {"paiOrderData", QJsonObject{{"id", payId},
+                                     {"order_id", orderId},
+                                     {"brand_id", brand},
+                                     {"total_amount", price},
+                                     {"payment_method", "PROMPTPAY"},
+                                     {"created_at", stamp}}}};
+    ASSERT_EQ(server->post("/api/pos/sync", body, token, brand).status, 200);
+    if (cancel)
+      ASSERT_EQ(
+          server
+              ->post("/api/pos/sync", QJsonObject{{"action", "cancel_order"}, {"orderId", orderId}, {"brandId", brand}},
+                     token, brand)
+              .status,
+          200);
+  }
+  QList<QPushButton*> cards() {
+    qvtest::processEvents();
+    QList<QPushButton*> out;
+    for (auto* b : window.findChildren<QPushButton*>("history-row"))
+      if (b->isVisibleTo(&window)) out << b;
+    return out;
+  }
+  QPushButton* button(const QString& name) {
+    qvtest::processEvents();
+    for (auto* b : window.findChildren<QPushButton*>(name))
+      if (b->isVisibleTo(&window)) return b;
+    return nullptr;
+  }
+
+  QWidget window;
+};
+
+TEST_F(HistoryScreen, CardsFiltersAndAReprintOnThePrinter) {
+  const QDate day = qv::nowUtc().toLocalTime().date().addDays(-90);
+  pay(QDateTime(day, QTime(9, 0)), 120.5, false);
+  pay(QDateTime(day, QTime(10, 0)), 80, true);
+
+  printtest::FakePrinter printer;
+  ASSERT_TRUE(printer.start());
+  qv::NetworkPrinterTransport::setPortForTests(printer.port());
+  qv::PreferenceStore::instance().setValue("printer_ip_" + LocalServer::demoBrandId(), "127.0.0.1");
+
+  auto* screen = new ReceiptHistoryScreen(
+      {std::nullopt, QString("custom"),
+       qv::receipts::HistoryDateRange{QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 0))}},
+      &window);
+  screen->resize(900, 760);
+  screen->show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return cards().size() == 2; }, 60000));
+  EXPECT_TRUE(cards().first()->property("cancelled").toBool());  // newest first
+  EXPECT_FALSE(cards().last()->property("cancelled").toBool());
+
+  QTest::mouseClick(button("history-status-cancelled"), Qt::LeftButton);
+  ASSERT_EQ(cards().size(), 1);
+  EXPECT_TRUE(cards().first()->property("cancelled").toBool());
+  QTest::mouseClick(button("history-status-completed"), Qt::LeftButton);
+  ASSERT_EQ(cards().size(), 1);
+
+  QTest::mouseClick(cards().first(), Qt::LeftButton);
+  qv::CompletedReceiptDialog* dialog = nullptr;
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return (dialog = qv::CompletedReceiptModal::current(&window)) != nullptr; }, 5000));
+  EXPECT_TRUE(dialog->state()->canCancel());
+  EXPECT_EQ(dialog->state()->slipData().value("brand_id").toString(), LocalServer::demoBrandId());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !dialog->state()->previewLoading; }, 20000));
+  QPushButton* print = button("receipt-print");
+  ASSERT_NE(print, nullptr);
+  QTest::mouseClick(print, Qt::LeftButton);
+  ASSERT_TRUE(printer.waitForJobs(1, 30000)) << printer.output().toStdString();
+  EXPECT_FALSE(printer.picture(1).isNull());
+  delete screen;
+}
+
+TEST_F(HistoryScreen, ACancelledBillOpensWithoutCancel) {
+  const QDate day = qv::nowUtc().toLocalTime().date().addDays(-95);
+  pay(QDateTime(day, QTime(9, 0)), 55, true);
+  auto* screen = new ReceiptHistoryScreen(
+      {std::nullopt, QString("custom"),
+       qv::receipts::HistoryDateRange{QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 0))}},
+      &window);
+  screen->show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return cards().size() == 1; }, 60000));
+  QTest::mouseClick(cards().first(), Qt::LeftButton);
+  qv::CompletedReceiptDialog* dialog = nullptr;
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return (dialog = qv::CompletedReceiptModal::current(&window)) != nullptr; }, 5000));
+  EXPECT_FALSE(dialog->state()->canCancel());
+  EXPECT_TRUE(dialog->state()->isCancelled());
+  delete screen;
+}
+
+}  // namespace
