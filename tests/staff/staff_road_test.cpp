@@ -4,6 +4,7 @@
 // deletes the account; leaving a shop with unsent payments; avatar uploads
 // shown in the staff list and the drawer; screenshots of every screen.
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
