@@ -431,7 +431,8 @@ HttpResponse Api::upload(const HttpRequest& req) {
       refuse(400, QStringLiteral("invalid_folder"), QStringLiteral("โฟลเดอร์ไม่ถูกต้อง"));
   }
   const QString rel = QStringLiteral("uploads/") + segs.join(QLatin1Char('/'));
-  const QString name = auth::randomToken(12) + QLatin1Char('.') + ext;
+  // Hex names: every one is a path segment the image paths serve.
+  const QString name = QString::fromLatin1(auth::randomBytes(12).toHex()) + QLatin1Char('.') + ext;
   QDir dir(store_.imageDir());
   if (!dir.mkpath(rel)) fail(500, QStringLiteral("storage_failed"), QStringLiteral("Could not store the picture"));
   QSaveFile out(dir.filePath(rel + QLatin1Char('/') + name));

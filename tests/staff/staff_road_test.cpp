@@ -39,6 +39,7 @@
 #include "staff/widgets/staff_management_screen.h"
 #include "support/app_against_server.h"
 #include "support/test_support.h"
+#include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/navigator.h"
@@ -98,9 +99,13 @@ class StaffRoad : public AppAgainstServerTest {
   template <typename T>
   T* waitFor(const char* name = nullptr) {
     T* found = nullptr;
+    // Closed dialogs linger hidden until their deferred deletion: the visible one.
     waitUntil([&] {
-      found = name ? window->findChild<T*>(QString::fromLatin1(name)) : window->findChild<T*>();
-      return found != nullptr && found->isVisible();
+      found = nullptr;
+      const QList<T*> all = name ? window->findChildren<T*>(QString::fromLatin1(name)) : window->findChildren<T*>();
+      for (T* w : all)
+        if (w->isVisible()) found = w;
+      return found != nullptr;
     });
     return found;
   }
@@ -452,7 +457,13 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   EXPECT_TRUE(ask->findChild<QLabel*>("unsent_text")->text().contains(" 2 "));
   grab(window.get(), "unsent_payments_dialog_wide");
   tap(ask->findChild<QPushButton*>("unsent_cancel"));
-  processEvents(10);
+  // The closed dialogs leave the window before the next round.
+  ASSERT_TRUE(waitUntil([&] {
+    for (const char* n : {"unsent_payments_dialog", "confirm_dialog"})
+      for (QWidget* w : window->findChildren<QWidget*>(n))
+        if (w->isVisible()) return false;
+    return true;
+  }));
   EXPECT_EQ(member(), 1);
   EXPECT_EQ(rowsIn(qv::DatabaseHelper::databasePath()), 2);
   EXPECT_EQ(nav->currentScreen(), profile);
@@ -463,7 +474,11 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   ask = waitFor<QWidget>("unsent_payments_dialog");
   ASSERT_NE(ask, nullptr);
   tap(ask->findChild<QPushButton*>("unsent_keep"));
-  ASSERT_TRUE(waitUntil([&] { return nav->currentName() == "/login"; }));
+  const bool landed = waitUntil([&] { return nav->currentName() == "/login"; });
+  QString toast;
+  if (QWidget* t = AppToast::current())
+    for (QLabel* l : t->findChildren<QLabel*>()) toast += l->text() + " ";
+  ASSERT_TRUE(landed) << toast.toStdString() << "\n" << server->serverLog().right(1500).toStdString();
   EXPECT_EQ(member(), 0);
   const QFileInfo dbFile(qv::DatabaseHelper::databasePath());
   const QStringList kept = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});

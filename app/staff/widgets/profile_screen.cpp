@@ -99,7 +99,10 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
   startDetached(load());
 }
 
-void ProfileScreen::message(const QString& text, bool error) { AppToast::show(this, text, !error); }
+void ProfileScreen::message(const QString& text, bool error) {
+  if (error) qCWarning(lcStaff).noquote() << "[Profile]" << text;
+  AppToast::show(this, text, !error);
+}
 
 QString ProfileScreen::avatarAddress() const {
   return resolveAvatarUrl(profile.value_or(QVariantMap()), ApiService::baseUrl());

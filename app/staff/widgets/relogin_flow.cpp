@@ -9,6 +9,7 @@
 #include "account/login.h"
 #include "staff/account_session.h"
 #include "staff/widgets/staff_form_parts.h"
+#include "staff/staff_log.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
