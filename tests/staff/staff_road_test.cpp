@@ -56,6 +56,7 @@ class StaffRoad : public AppAgainstServerTest {
   static void SetUpTestSuite() {
     qputenv("QV_STAFF_EMAIL_DOMAIN", "staff.zarvo.local");
     qv::installProgramHooks();
+    qv::applyTheme();  // the bundled Thai fonts
     static quorvane::PluginRegistrar registrar(QStringLiteral("FileSelectorPlugin"));
     FileSelectorPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
     AppAgainstServerTest::SetUpTestSuite();
@@ -128,7 +129,7 @@ class StaffRoad : public AppAgainstServerTest {
     auto* screen = new qv::StaffManagementScreen;
     nav->replaceAll(screen, "/staff");
     QPointer<qv::StaffManagementScreen> guard(screen);
-    waitUntil([&] { return guard && !guard->isLoading; });
+    waitUntil([&] { return guard && !guard->isLoading && !nav->transitionRunning(); });
     processEvents();
     return screen;
   }
@@ -493,7 +494,7 @@ TEST_F(StaffRoad, SignOutEndsTheSessionAndLandsOnTheSignInPage) {
   auto* profile = new qv::ProfileScreen;
   nav->replaceAll(profile, "/profile");
   QPointer<qv::ProfileScreen> pg(profile);
-  waitUntil([&] { return pg && !pg->isLoading; });
+  waitUntil([&] { return pg && !pg->isLoading && !nav->transitionRunning(); });
   processEvents();
   grab(window.get(), "profile_wide");
   // A tap beside the question leaves the user signed in.
@@ -545,6 +546,7 @@ TEST_F(StaffRoad, ScreensWideAndNarrow) {
         auto* p = qobject_cast<qv::ProfileScreen*>(g.data());
         return !p || !p->isLoading;
       });
+      waitUntil([&] { return !nav->transitionRunning(); });
       processEvents(5);
       const QString path = grab(window.get(), QString("%1_%2").arg(s.name, width > 600 ? "wide" : "narrow"));
       EXPECT_TRUE(QFileInfo(path).size() > 0) << s.name;

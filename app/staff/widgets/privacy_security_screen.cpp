@@ -276,6 +276,7 @@ QCoro::Task<> PrivacySecurityScreen::requestAccountDeletion() {
   const auto builder = []() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName("deletion_dialog");
+    staff_ui::whiteSurface(w);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 20, 20, 20);
     col->addWidget(staff_ui::headingRow(QStringLiteral("🗑"), 0xFFDC2626, QStringLiteral("ขอลบข้อมูลบัญชี?"),
@@ -328,6 +329,7 @@ QCoro::Task<> PrivacySecurityScreen::showPdpaPolicyDialog() {
   const auto builder = []() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName("pdpa_dialog");
+    staff_ui::whiteSurface(w);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 20, 20, 20);
     col->addWidget(staff_ui::headingRow(QStringLiteral("🔏"), 0xFF16A34A, QStringLiteral("นโยบายความเป็นส่วนตัว"),

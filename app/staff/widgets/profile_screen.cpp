@@ -57,7 +57,7 @@ QWidget* settingTile(const QString& icon, QRgb ground, const QString& title, con
                      std::function<void()> onTap, QWidget* trailing, QWidget* parent, const char* name) {
   auto* tile = new TapFrame(parent);
   tile->setObjectName(name);
-  tile->setStyleSheet("TapFrame{background:white;border:1px solid #E2E8F0;border-radius:14px;}");
+  tile->setStyleSheet("qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:14px;}");
   tile->onTap = std::move(onTap);
   auto* row = new QHBoxLayout(tile);
   row->setContentsMargins(12, 10, 12, 10);
@@ -69,10 +69,10 @@ QWidget* settingTile(const QString& icon, QRgb ground, const QString& title, con
   row->addWidget(i);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* t = new ui::ElidedLabel(title, tile);
+  auto* t = staff_ui::line(title, tile);
   t->setObjectName("tile_title");
   t->setStyleSheet("font-weight:700;font-size:14px;border:none;background:transparent;");
-  auto* s = new ui::ElidedLabel(subtitle, tile);
+  auto* s = staff_ui::line(subtitle, tile);
   s->setStyleSheet("font-size:12px;color:#64748B;border:none;background:transparent;");
   texts->addWidget(t);
   texts->addWidget(s);
@@ -278,6 +278,7 @@ QCoro::Task<> ProfileScreen::showInvitationDialog() {
   const auto builder = [shop, role]() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName("invitation_dialog");
+    staff_ui::whiteSurface(w);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 14, 20, 20);
     auto* close = new QToolButton(w);
@@ -373,7 +374,7 @@ QCoro::Task<> ProfileScreen::leaveStore() {
 QCoro::Task<> ProfileScreen::logout() {
   QPointer<ProfileScreen> self(this);
   auto ask = staff_ui::confirm(
-      this, QStringLiteral("⏻"), 0xFFDC2626, QStringLiteral("ออกจากระบบ?"), QStringLiteral("ยืนยันการออกจากระบบบัญชี"),
+      this, QStringLiteral("🚪"), 0xFFDC2626, QStringLiteral("ออกจากระบบ?"), QStringLiteral("ยืนยันการออกจากระบบบัญชี"),
       {QStringLiteral("คุณต้องการออกจากระบบบัญชีนี้ใช่หรือไม่?")}, QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันออกจากระบบ"));
   const bool yes = co_await std::move(ask);
   if (!yes || !self) co_return;
@@ -496,16 +497,15 @@ void ProfileScreen::rebuild() {
     };
     avatarBox = tap;
   }
-  cc->addWidget(avatarBox);
+  cc->addWidget(avatarBox, 0, Qt::AlignLeft | Qt::AlignVCenter);
   auto* info = new QVBoxLayout;
-  auto* name = new ui::ElidedLabel(
+  auto* name = staff_ui::line(
       read::isEmpty(rec.value("full_name")) ? QStringLiteral("ผู้ใช้งาน") : read::text(rec.value("full_name")), card);
   name->setObjectName("profile_name");
   name->setStyleSheet("color:white;font-weight:800;font-size:18px;");
-  auto* mail =
-      new ui::ElidedLabel(rec.contains("email") && !rec.value("email").isNull() ? read::text(rec.value("email"))
-                                                                                : QStringLiteral("กำลังโหลด..."),
-                          card);
+  auto* mail = staff_ui::line(rec.contains("email") && !rec.value("email").isNull() ? read::text(rec.value("email"))
+                                                                                    : QStringLiteral("กำลังโหลด..."),
+                              card);
   mail->setObjectName("profile_email");
   mail->setStyleSheet("color:#DCFCE7;font-size:13px;");
   auto* badge = staff_ui::chip(profileRoleBadge(rec), 0xFF14532D, 0xFFDCFCE7, card);
@@ -548,10 +548,10 @@ void ProfileScreen::rebuild() {
   }
   auto* out = new TapFrame(column);
   out->setObjectName("sign_out_row");
-  out->setStyleSheet("TapFrame{background:#FEF2F2;border:1px solid #FECACA;border-radius:14px;}");
+  out->setStyleSheet("qv--TapFrame{background:#FEF2F2;border:1px solid #FECACA;border-radius:14px;}");
   auto* orow = new QHBoxLayout(out);
   orow->setContentsMargins(14, 12, 14, 12);
-  auto* ol = new QLabel(QStringLiteral("⏻  ออกจากระบบ"), out);
+  auto* ol = new QLabel(QStringLiteral("🚪  ออกจากระบบ"), out);
   ol->setStyleSheet("color:#DC2626;font-weight:800;border:none;background:transparent;");
   orow->addWidget(ol, 1);
   auto* oc2 = new QLabel(QStringLiteral("›"), out);

@@ -37,6 +37,7 @@ QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* 
   const auto builder = [text]() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName("unsent_payments_dialog");
+    staff_ui::whiteSurface(w);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(12);

@@ -184,8 +184,8 @@ void StaffAvatarPicker::rebuild() {
     frame->setObjectName(QStringLiteral("avatar_preset_%1").arg(i + 1));
     frame->setProperty("selected", sel);
     frame->setFixedSize(48, 48);
-    frame->setStyleSheet(sel ? "TapFrame{border:2.5px solid #16A34A;border-radius:10px;background:white;}"
-                             : "TapFrame{border:1px solid #E2E8F0;border-radius:10px;background:white;}");
+    frame->setStyleSheet(sel ? "qv--TapFrame{border:2.5px solid #16A34A;border-radius:10px;background:white;}"
+                             : "qv--TapFrame{border:1px solid #E2E8F0;border-radius:10px;background:white;}");
     auto* fl = new QVBoxLayout(frame);
     fl->setContentsMargins(2, 2, 2, 2);
     auto* pic = new ui::AvatarTile(40, 8, QColor::fromRgba(0xFFF1F5F9), QColor::fromRgba(0xFF94A3B8), frame);

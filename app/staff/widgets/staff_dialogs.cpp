@@ -76,6 +76,7 @@ QScrollArea* scrollBody(QWidget* parent, QWidget* inner) {
   area->setObjectName("dialog_body");
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setWidget(inner);
   return area;
 }
@@ -95,6 +96,7 @@ CreateStaffDialog::CreateStaffDialog(QString brandId, QString brandName, StaffDi
                                      QWidget* parent)
     : QWidget(parent), brandId_(std::move(brandId)), brandName_(std::move(brandName)), cb_(std::move(callbacks)) {
   setObjectName("CreateStaffDialog");
+  staff_ui::whiteSurface(this);
   const QStringList presets = staffAvatarPresets();
   form.avatarUrl = presets.at(int(QRandomGenerator::global()->bounded(presets.size())));
   root_ = new QVBoxLayout(this);
@@ -129,7 +131,7 @@ void CreateStaffDialog::rebuild() {
   auto* col = new QVBoxLayout(body_);
   col->setContentsMargins(18, 16, 18, 14);
   col->setSpacing(12);
-  col->addWidget(staff_ui::headingRow(QStringLiteral("👤＋"), 0xFF0F172A, QStringLiteral("สร้างบัญชีพนักงานใหม่"),
+  col->addWidget(staff_ui::headingRow(QStringLiteral("👤"), 0xFF0F172A, QStringLiteral("สร้างบัญชีพนักงานใหม่"),
                                       QStringLiteral("สร้างบัญชีทีมงาน @") + staffEmailDomain(), body_,
                                       closeButton(body_, !isSaving, [this] { closeSelf(); })));
   col->addWidget(staff_ui::buildStepTabs(
@@ -271,6 +273,7 @@ QCoro::Task<> CreateStaffDialog::handleCreate() {
 EditStaffDialog::EditStaffDialog(StaffRow staff, QString brandId, StaffDialogCallbacks callbacks, QWidget* parent)
     : QWidget(parent), form(staff), brandId_(std::move(brandId)), cb_(std::move(callbacks)) {
   setObjectName("EditStaffDialog");
+  staff_ui::whiteSurface(this);
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
   rebuild();

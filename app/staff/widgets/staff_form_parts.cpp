@@ -33,8 +33,8 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   card->setObjectName("permission_card_" + item.key);
   card->setProperty("selected", selected);
   card->setFixedHeight(68);
-  card->setStyleSheet(selected ? "TapFrame{background:#F1F5F9;border:1.5px solid #334155;border-radius:12px;}"
-                               : "TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
+  card->setStyleSheet(selected ? "qv--TapFrame{background:#F1F5F9;border:1.5px solid #334155;border-radius:12px;}"
+                               : "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
   card->onTap = std::move(onTap);
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(10, 8, 10, 8);
@@ -46,9 +46,9 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   row->addWidget(icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title = new ui::ElidedLabel(item.label, card);
+  auto* title = staff_ui::line(item.label, card);
   title->setStyleSheet("font-weight:700;font-size:13px;color:#0F172A;border:none;background:transparent;");
-  auto* desc = new ui::ElidedLabel(item.description, card);
+  auto* desc = staff_ui::line(item.description, card);
   desc->setStyleSheet("font-size:11px;color:#64748B;border:none;background:transparent;");
   texts->addWidget(title);
   texts->addWidget(desc);
@@ -141,8 +141,8 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
     auto* card = new TapFrame(w);
     card->setObjectName("role_card_" + value);
     card->setProperty("selected", sel);
-    card->setStyleSheet(sel ? "TapFrame{background:#F1F5F9;border:2px solid #0F172A;border-radius:12px;}"
-                            : "TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
+    card->setStyleSheet(sel ? "qv--TapFrame{background:#F1F5F9;border:2px solid #0F172A;border-radius:12px;}"
+                            : "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
     card->onTap = [onPick, value] { onPick(value); };
     auto* l = new QHBoxLayout(card);
     l->setContentsMargins(10, 10, 10, 10);
@@ -151,9 +151,9 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
     l->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* t = new ui::ElidedLabel(QString::fromUtf8(r.title), card);
+    auto* t = staff_ui::line(QString::fromUtf8(r.title), card);
     t->setStyleSheet("font-weight:700;font-size:13px;border:none;background:transparent;");
-    auto* s = new ui::ElidedLabel(QString::fromUtf8(r.subtitle), card);
+    auto* s = staff_ui::line(QString::fromUtf8(r.subtitle), card);
     s->setStyleSheet("font-size:11px;color:#64748B;border:none;background:transparent;");
     texts->addWidget(t);
     texts->addWidget(s);
@@ -189,6 +189,22 @@ QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> o
     row->addWidget(b, 1);
   }
   return track;
+}
+
+void whiteSurface(QWidget* w) {
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  w->setPalette(pal);
+}
+
+QLabel* line(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(false);
+  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  l->setMinimumWidth(0);
+  return l;
 }
 
 QLabel* buildLabel(const QString& text, QWidget* parent) {
@@ -276,12 +292,12 @@ QWidget* headingRow(const QString& icon, QRgb tile, const QString& title, const 
   row->addWidget(t, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title_ = new ui::ElidedLabel(title, w);
+  auto* title_ = staff_ui::line(title, w);
   title_->setObjectName("dialog_title");
   title_->setStyleSheet("font-weight:800;font-size:16px;color:#0F172A;");
   texts->addWidget(title_);
   if (!subtitle.isEmpty()) {
-    auto* s = new ui::ElidedLabel(subtitle, w);
+    auto* s = staff_ui::line(subtitle, w);
     s->setObjectName("dialog_subtitle");
     s->setStyleSheet("font-size:12px;color:#64748B;");
     texts->addWidget(s);
@@ -299,6 +315,7 @@ QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString tit
   const auto builder = [=]() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName("confirm_dialog");
+    whiteSurface(w);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(12);

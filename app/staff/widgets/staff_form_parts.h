@@ -48,6 +48,10 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
 // The two step tabs.
 QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> onStep, QWidget* parent);
 QLabel* buildLabel(const QString& text, QWidget* parent);
+// A modal's content on the white card it is drawn on.
+void whiteSurface(QWidget* w);
+// One line of plain text that takes the width it is given (cut at the edge).
+QLabel* line(const QString& text, QWidget* parent);
 // A styled line edit (hint, a leading pictograph, optional trailing text).
 QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent, const QString& trailingText = {});
 QLabel* chip(const QString& text, QRgb ink, QRgb ground, QWidget* parent);

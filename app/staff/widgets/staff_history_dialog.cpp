@@ -54,6 +54,7 @@ QWidget* timelineRow(const QString& icon, QRgb colour, const QString& label, con
 StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onEditPermissions, QWidget* parent)
     : QWidget(parent), staff_(std::move(staff)), onEditPermissions_(std::move(onEditPermissions)) {
   setObjectName("StaffHistoryDialog");
+  staff_ui::whiteSurface(this);
   const bool active = staff_row::isActive(staff_);
   const QString role = staff_row::cardRole(staff_);
   const QString email = staff_row::email(staff_);

@@ -84,7 +84,7 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(new ui::ResponsiveContentShell(page, this));
-  fab_ = staff_ui::primaryButton(QStringLiteral("＋  เพิ่มพนักงาน"), this, 0xFF16A34A);
+  fab_ = staff_ui::primaryButton(QStringLiteral("+  เพิ่มพนักงาน"), this, 0xFF16A34A);
   fab_->setObjectName("add_staff_fab");
   fab_->setMinimumHeight(50);
   connect(fab_, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
@@ -141,7 +141,7 @@ QCoro::Task<> StaffManagementScreen::remove(StaffRow row) {
   bool yes = false;
   if (active) {
     auto ask = staff_ui::confirm(
-        this, QStringLiteral("👤－"), 0xFFF59E0B, QStringLiteral("ถอดพนักงานออกจากร้าน"), who,
+        this, QStringLiteral("👤"), 0xFFF59E0B, QStringLiteral("ถอดพนักงานออกจากร้าน"), who,
         {QStringLiteral("🛡 ความปลอดภัยของข้อมูลการขาย 100%"),
          QStringLiteral("• บิลขายและยอดเงินที่พนักงานเคยบันทึกไว้จะไม่สูญหาย 100%"),
          QStringLiteral("• รายงานยอดขาย (Dashboard) ยังคงแยกยอดตามชื่อพนักงานท่านนี้ได้ตามปกติ"),
@@ -247,6 +247,7 @@ void StaffManagementScreen::showCreatedAccountSummaryDialog(const QString& email
   const auto builder = [=]() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName("created_account_summary");
+    staff_ui::whiteSurface(w);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 18, 20, 16);
     col->setSpacing(10);
@@ -346,7 +347,7 @@ void StaffManagementScreen::rebuildList() {
     auto* t = new QLabel(QStringLiteral("สร้างบัญชีพนักงานเพื่อเข้าใช้งานระบบ"), empty);
     t->setStyleSheet("color:#64748B;");
     ec->addWidget(t, 0, Qt::AlignCenter);
-    auto* add = staff_ui::primaryButton(QStringLiteral("＋  เพิ่มพนักงาน"), empty, 0xFF16A34A);
+    auto* add = staff_ui::primaryButton(QStringLiteral("+  เพิ่มพนักงาน"), empty, 0xFF16A34A);
     add->setObjectName("empty_add_staff");
     connect(add, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
     ec->addWidget(add, 0, Qt::AlignCenter);
@@ -365,8 +366,8 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   auto* card = new TapFrame(parent);
   card->setObjectName(QStringLiteral("staff_card_") + read::text(row.value("id")));
   card->setProperty("active", active);
-  card->setStyleSheet(active ? "TapFrame{background:white;border:1px solid #E2E8F0;border-radius:14px;}"
-                             : "TapFrame{background:#F1F5F9;border:1px solid #CBD5E1;border-radius:14px;}");
+  card->setStyleSheet(active ? "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:14px;}"
+                             : "qv--TapFrame{background:#F1F5F9;border:1px solid #CBD5E1;border-radius:14px;}");
   if (!active) {
     auto* fade = new QGraphicsOpacityEffect(card);
     fade->setOpacity(0.68);
@@ -393,7 +394,7 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   auto* info = new QVBoxLayout;
   info->setSpacing(3);
   auto* first = new QHBoxLayout;
-  auto* name = new ui::ElidedLabel(staff_row::displayName(row), card);
+  auto* name = staff_ui::line(staff_row::displayName(row), card);
   name->setObjectName("staff_name");
   name->setStyleSheet("font-weight:800;font-size:14px;background:transparent;border:none;");
   first->addWidget(name, 1);
