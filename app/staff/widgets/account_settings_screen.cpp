@@ -60,7 +60,7 @@ QWidget* infoRow(const QString& icon, const QString& label, const QString& value
   if (onCopy) {
     auto* b = new QToolButton(w);
     b->setObjectName("copy_button");
-    b->setText(QStringLiteral("⧉"));
+    b->setText(QStringLiteral("📋"));
     b->setToolTip(QStringLiteral("คัดลอก"));
     b->setAutoRaise(true);
     QObject::connect(b, &QToolButton::clicked, w, [onCopy] { onCopy(); });

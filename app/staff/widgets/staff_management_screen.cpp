@@ -287,7 +287,7 @@ void StaffManagementScreen::showCreatedAccountSummaryDialog(const QString& email
     note->setStyleSheet("background:#EFF6FF;color:#1D4ED8;border-radius:10px;padding:8px;font-size:12px;");
     col->addWidget(note);
     auto* foot = new QHBoxLayout;
-    auto* copy = staff_ui::outlinedButton(QStringLiteral("⧉  คัดลอก"), w);
+    auto* copy = staff_ui::outlinedButton(QStringLiteral("📋  คัดลอก"), w);
     copy->setObjectName("summary_copy");
     QObject::connect(copy, &QPushButton::clicked, w, [=] {
       QApplication::clipboard()->setText(createdAccountHandOverText(fullName, email, password, roleLabel));
@@ -435,7 +435,7 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   if (active) {
     auto* edit = new QToolButton(card);
     edit->setObjectName("staff_edit");
-    edit->setText(QStringLiteral("✎"));
+    edit->setText(QStringLiteral("✏️"));
     edit->setToolTip(QStringLiteral("แก้ไขสิทธิ์"));
     edit->setAutoRaise(true);
     connect(edit, &QToolButton::clicked, this, [this, row] { startDetached(openEditStaffDialog(row)); });
@@ -443,7 +443,7 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   }
   auto* del = new QToolButton(card);
   del->setObjectName("staff_remove");
-  del->setText(active ? QStringLiteral("⇥") : QStringLiteral("🗑"));
+  del->setText(active ? QStringLiteral("🚪") : QStringLiteral("🗑"));
   del->setToolTip(active ? QStringLiteral("ถอดออกจากร้าน") : QStringLiteral("ลบประวัติพนักงาน"));
   del->setAutoRaise(true);
   del->setStyleSheet("QToolButton{color:#DC2626;font-size:16px;}");
