@@ -74,7 +74,10 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/login"), nullptr, &Api::login},
       {kPost, QStringLiteral("/api/auth/refresh"), &Api::refresh},
       {kPost, QStringLiteral("/api/auth/logout"), &Api::logout},
-      {kGet, QStringLiteral("/api/profile"), &Api::profile},
+      {kGet | kPatch, QStringLiteral("/api/profile"), nullptr, &Api::profileRoute},
+      {kGet | kPost | kDelete, QStringLiteral("/api/staff"), nullptr, &Api::staffRoute},
+      {kPost, QStringLiteral("/api/upload"), &Api::upload},
+      {kPost, QStringLiteral("/api/account-deletion"), &Api::accountDeletion},
       {kGet, QStringLiteral("/api/app-version"), &Api::appVersion},
       {kPost, QStringLiteral("/api/log-error"), &Api::logError},
       {kGet | kPost, QStringLiteral("/api/settings"), &Api::settings},
@@ -103,7 +106,11 @@ const QList<Api::Route>& Api::routes() {
 }
 
 const Api::Route& Api::route(const HttpRequest& req) {
-  const int method = req.method == "GET" ? kGet : req.method == "POST" ? kPost : 0;
+  const int method = req.method == "GET"      ? kGet
+                     : req.method == "POST"   ? kPost
+                     : req.method == "PATCH"  ? kPatch
+                     : req.method == "DELETE" ? kDelete
+                                              : 0;
   for (const Route& r : routes()) {
     const bool match = r.path.endsWith(QLatin1Char('/')) ? req.path.startsWith(r.path) : req.path == r.path;
     if (!match) continue;

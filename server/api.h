@@ -52,7 +52,7 @@ class Api {
   };
 
  private:
-  enum Method { kGet = 1, kPost = 2 };
+  enum Method { kGet = 1, kPost = 2, kPatch = 4, kDelete = 8 };
   using Handler = HttpResponse (Api::*)(const HttpRequest&);
   // Takes the request and answers it itself, now or later.
   using LaterHandler = void (Api::*)(const HttpRequest&, Respond);
@@ -140,6 +140,23 @@ class Api {
   HttpResponse publicImage(const HttpRequest& req);
   HttpResponse hostImage(const HttpRequest& req);
   HttpResponse image(const QString& relPath);
+
+  // Staff accounts, uploads, profile changes, account deletion (staff_api.cpp).
+  void staffRoute(const HttpRequest& req, Respond respond);
+  HttpResponse staffList(const HttpRequest& req);
+  HttpResponse staffRemove(const HttpRequest& req);
+  QString staffBrand(const HttpRequest& req, const User& u);
+  HttpResponse upload(const HttpRequest& req);
+  void profileRoute(const HttpRequest& req, Respond respond);
+  HttpResponse patchProfile(const HttpRequest& req);
+  HttpResponse accountDeletion(const HttpRequest& req);
+  void staffSchema();
+  // The shop the user last switched to (empty: none stored), the user's own
+  // shop, and what the profile says of both and of a pending invitation.
+  QString currentBrandOf(const QString& userId);
+  QString ownBrandOf(const QString& userId);
+  void addProfileExtras(QJsonObject& profile, const QString& userId, const QString& email);
+  bool staffSchemaReady_ = false;
 
   // Identity and store scope of a request (api.cpp).
   User requireUser(const HttpRequest& req);

@@ -7,6 +7,7 @@
 //   --demo-pictures DIR (or QV_DEMO_PICTURES_DIR): where the drawn pictures are; copied into the image folder
 //   quorvane_server --data-dir DIR admin app-version KEY=VALUE... | --file F
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
+//   quorvane_server --data-dir DIR admin invite EMAIL BRAND_ID ROLE [PERMISSION...]   (a pending invitation to a shop)
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
 //   quorvane_server --data-dir DIR admin demo-bills   (four days of the demo store's paid and cancelled bills, once)
 //   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
@@ -36,6 +37,7 @@
 #include "realtime.h"
 #include "receipts_demo.h"
 #include "server_limits.h"
+#include "staff_admin.h"
 #include "store.h"
 
 using namespace qvs;
@@ -96,6 +98,7 @@ int admin(Store& store, const QStringList& args) {
     std::printf("%s\n", QJsonDocument(store.appVersionSettings()).toJson(QJsonDocument::Compact).constData());
     return 0;
   }
+  if (cmd == QLatin1String("invite")) return adminInvite(store, args.mid(1));
   if (cmd == QLatin1String("token-lifetime") && args.size() == 2) {
     bool ok = false;
     const int secs = args[1].toInt(&ok);

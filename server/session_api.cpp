@@ -101,7 +101,8 @@ HttpResponse Api::logout(const HttpRequest& req) {
 
 HttpResponse Api::profile(const HttpRequest& req) {
   const User u = requireUser(req);
-  const QString wanted = QString::fromUtf8(req.header("x-brand-id")).trimmed();
+  const QString header = QString::fromUtf8(req.header("x-brand-id")).trimmed();
+  const QString wanted = header.isEmpty() ? currentBrandOf(u.id) : header;
   if (!wanted.isEmpty() && !isMember(u.id, wanted))
     fail(403, QStringLiteral("forbidden"), QStringLiteral("Not a store of this user"));
   const QList<QVariantMap> stores = store_.db().query(
@@ -144,6 +145,7 @@ HttpResponse Api::profile(const HttpRequest& req) {
     p.insert("current_brand", brand);
     p.insert("onboarding_completed", config.value("onboarding_completed").toBool());
   }
+  addProfileExtras(p, u.id, user.value("email").toString());
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"profile", p}});
 }
 

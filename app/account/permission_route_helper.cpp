@@ -87,6 +87,8 @@ QString routePermissionKey(const QString& route) {
       {"/discount", "discount"},
       {"/settings", "settings"},
       {"/theme", "theme"},
+      // Held by no staff account: only the store's owner passes.
+      {"/staff", "staff_management"},
   };
   return keys.value(route);
 }

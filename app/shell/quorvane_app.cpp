@@ -15,6 +15,7 @@
 #include "checkout/checkout_install.h"
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
+#include "staff/staff_install.h"
 #include "quorvane/engine.h"
 #include "session/quorvane_app_services.h"
 #include "shell/app_status_gate.h"
@@ -108,7 +109,8 @@ const QVector<QPair<QString, Builder>>& routeTable() {
                             {{"route", "StoreSettingsScreenRoute"}, {"initialTab", 0}, {"autoOpen", false}});
        }},
       {"/theme", [](const QVariant&) { return placeholder("ThemeSelectionScreen"); }},
-      {"/profile", [](const QVariant&) { return placeholder("ProfileScreen"); }},
+      {"/profile", [](const QVariant&) { return buildStaffRoute("/profile"); }},
+      {"/staff", [](const QVariant&) { return buildStaffRoute("/staff"); }},
       {"/splash_preview", [](const QVariant&) -> QWidget* { return new SplashPreviewScreen; }},
   };
   return table;
@@ -164,6 +166,7 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
   if (screen == QLatin1String("PosScreen")) return new PosScreen(params.value("brandId").toString());
   if (screen == QLatin1String("ReceiptHistoryScreen"))
     return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
+  if (QWidget* own = buildStaffScreen(screen, params)) return own;
   return PlaceholderScreen::forScreen(screen, params);
 }
 

@@ -289,9 +289,10 @@ TEST_F(AppTest, EveryRouteOpensItsScreenAndUnknownOpensStatusGate) {
       {"/settings", "StoreSettingsScreen"},
       {"/theme", "ThemeSelectionScreen"},
       {"/profile", "ProfileScreen"},
+      {"/staff", "StaffManagementScreen"},
       {"/splash_preview", "SplashPreviewScreen"},
   };
-  ASSERT_EQ(routeNames().size(), 21);
+  ASSERT_EQ(routeNames().size(), 22);
   for (const QString& name : routeNames()) {
     owner();  // the start-up gate of "/" reads the (empty) session again
     nav()->replaceAllNamed(name);

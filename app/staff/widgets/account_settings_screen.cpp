@@ -1,0 +1,383 @@
+#include "staff/widgets/account_settings_screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "account/profile_cache_service.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "staff/profile_rules.h"
+#include "staff/staff_requests.h"
+#include "staff/widgets/relogin_flow.h"
+#include "staff/widgets/staff_form_parts.h"
+#include "ui/app_toast.h"
+#include "ui/avatar_tile.h"
+#include "ui/image_loader.h"
+#include "ui/navigator.h"
+#include "ui/progress_ring.h"
+
+namespace qv {
+
+namespace {
+
+QString failureText(const std::exception& e) {
+  if (const auto* s = dynamic_cast<const StaffRequestError*>(&e)) return s->text();
+  return QString::fromUtf8(e.what());
+}
+
+QWidget* infoRow(const QString& icon, const QString& label, const QString& value, QWidget* parent, const char* name,
+                 std::function<void()> onCopy = {}, QRgb valueColour = 0xFF0F172A) {
+  auto* w = new QFrame(parent);
+  w->setObjectName(name);
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 4, 0, 4);
+  auto* i = new QLabel(icon, w);
+  i->setFixedSize(34, 34);
+  i->setAlignment(Qt::AlignCenter);
+  i->setStyleSheet("background:#F0FDF4;border-radius:9px;");
+  row->addWidget(i);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  auto* l = new QLabel(label, w);
+  l->setStyleSheet("font-size:11px;color:#64748B;");
+  auto* v = new QLabel(value, w);
+  v->setObjectName("info_value");
+  v->setTextFormat(Qt::PlainText);
+  v->setStyleSheet(QStringLiteral("font-weight:700;color:%1;").arg(QColor::fromRgba(valueColour).name()));
+  texts->addWidget(l);
+  texts->addWidget(v);
+  row->addLayout(texts, 1);
+  if (onCopy) {
+    auto* b = new QToolButton(w);
+    b->setObjectName("copy_button");
+    b->setText(QStringLiteral("📋"));
+    b->setToolTip(QStringLiteral("คัดลอก"));
+    b->setAutoRaise(true);
+    QObject::connect(b, &QToolButton::clicked, w, [onCopy] { onCopy(); });
+    row->addWidget(b);
+  }
+  return w;
+}
+
+QLabel* sectionTitle(const QString& icon, const QString& title, QWidget* parent) {
+  auto* l = new QLabel(icon + QStringLiteral("  ") + title, parent);
+  l->setStyleSheet("font-weight:800;color:#15803D;margin-top:8px;");
+  return l;
+}
+
+}  // namespace
+
+AccountSettingsScreen::AccountSettingsScreen(std::optional<QVariantMap> rec, QWidget* parent)
+    : QWidget(parent), profile(std::move(rec)) {
+  setObjectName("AccountSettingsScreen");
+  if (profile) {
+    nameText = read::text(profile->value("full_name"));
+    phoneText = read::text(profile->value("phone"));
+  }
+  root_ = new QVBoxLayout(this);
+  root_->setContentsMargins(0, 0, 0, 0);
+  rebuild();
+  startDetached(loadLocalAvatar());
+}
+
+void AccountSettingsScreen::close(bool saved) {
+  emit closedWith(saved);
+  Navigator* nav = Navigator::global();
+  if (nav && nav->currentScreen() == this) nav->pop();
+}
+
+QCoro::Task<> AccountSettingsScreen::loadLocalAvatar() {
+  QPointer<AccountSettingsScreen> self(this);
+  try {
+    auto brandJob = StorageService::getBrandId();
+    const QString brand = co_await std::move(brandJob);
+    auto cacheJob = ProfileCacheService::load(brand);
+    const auto cached = co_await std::move(cacheJob);
+    if (!self) co_return;
+    QString b64;
+    if (cached && cached->contains("avatar_base64") && !cached->value("avatar_base64").isNull())
+      b64 = read::text(cached->value("avatar_base64"));
+    else
+      b64 = read::text(PreferenceStore::instance().value(QStringLiteral("user_avatar_base64_") + brand));
+    const auto d = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (d && !(*d).isEmpty()) {
+      avatarBytes = *d;
+      rebuild();
+    }
+  } catch (...) {
+  }
+}
+
+void AccountSettingsScreen::copyToClipboard(const QString& text) {
+  QApplication::clipboard()->setText(text);
+  AppToast::show(this, QStringLiteral("คัดลอก Brand ID แล้ว: ") + text, true);
+}
+
+QCoro::Task<> AccountSettingsScreen::saveChanges() {
+  if (isBusy) co_return;
+  QPointer<AccountSettingsScreen> self(this);
+  isBusy = true;
+  rebuild();
+  try {
+    auto brandJob = StorageService::getBrandId();
+    const QString brand = co_await std::move(brandJob);
+    const QVariant avatar =
+        profile && profile->contains("avatar_url") ? profile->value("avatar_url") : QVariant::fromValue(nullptr);
+    const QString name = nameText.trimmed(), phone = phoneText.trimmed();
+    auto patch = patchProfile(
+        {{"action", "update"}, {"full_name", name}, {"phone", phone}, {"avatar_url", avatar}, {"avatarUrl", avatar}},
+        QStringLiteral("บันทึกข้อมูลไม่สำเร็จ"));
+    co_await std::move(patch);
+    if (self && self->profile) {
+      (*self->profile)["full_name"] = name;
+      (*self->profile)["phone"] = phone;
+      auto save = ProfileCacheService::save(brand, *self->profile);
+      co_await std::move(save);
+    }
+    if (!self) co_return;
+    AppToast::show(self, QStringLiteral("บันทึกข้อมูลบัญชีเรียบร้อยแล้ว"), true);
+    self->isBusy = false;
+    self->close(true);
+    co_return;
+  } catch (const std::exception& e) {
+    if (self) AppToast::show(self, failureText(e), false);
+  }
+  if (self) {
+    self->isBusy = false;
+    self->rebuild();
+  }
+}
+
+QCoro::Task<> AccountSettingsScreen::handleInvitation(QString action) {
+  QPointer<AccountSettingsScreen> self(this);
+  isBusy = true;
+  rebuild();
+  try {
+    auto patch = patchProfile({{"action", action}}, QStringLiteral("ดำเนินการไม่สำเร็จ"));
+    const QVariantMap reply = co_await std::move(patch);
+    if (read::isTrue(reply.value("requiresRelogin"))) {
+      if (!self) co_return;
+      auto ask = askBeforeClearingLocalData(self);
+      const auto choice = co_await std::move(ask);
+      if (!choice) {
+        if (self) AppToast::show(self, QStringLiteral("ยังไม่ได้ล้างข้อมูลในเครื่อง กรุณาเข้าสู่ระบบใหม่เมื่อส่งบิลครบแล้ว"), false);
+      } else {
+        auto relogin = forceReLogin(self, QStringLiteral("ตอบรับคำเชิญสำเร็จ กรุณาเข้าสู่ระบบใหม่เพื่อเริ่มใช้งาน"), *choice);
+        co_await std::move(relogin);
+        co_return;
+      }
+    } else if (self) {
+      if (self->profile) (*self->profile)["invited_brand"] = QVariant::fromValue(nullptr);
+      AppToast::show(self,
+                     action == QLatin1String("accept_invitation") ? QStringLiteral("เข้าร่วมร้านค้าเรียบร้อยแล้ว")
+                                                                  : QStringLiteral("ปฏิเสธคำเชิญแล้ว"),
+                     true);
+    }
+  } catch (const std::exception& e) {
+    if (self) AppToast::show(self, failureText(e), false);
+  }
+  if (self) {
+    self->isBusy = false;
+    self->rebuild();
+  }
+}
+
+QCoro::Task<> AccountSettingsScreen::leaveStore() {
+  QPointer<AccountSettingsScreen> self(this);
+  const QVariantMap rec = profile.value_or(QVariantMap());
+  QString shop = read::text(read::map(rec.value("current_brand")).value("name"));
+  if (shop.isEmpty()) shop = QStringLiteral("ร้านนี้");
+  auto ask =
+      staff_ui::confirm(this, QStringLiteral("🏪"), 0xFFDC2626, QStringLiteral("ออกจาก ") + shop + QStringLiteral("?"),
+                        QStringLiteral("ยืนยันการออกจากสังกัดร้านค้า"),
+                        {QStringLiteral("ระบบจะสลับกลับไปยังร้านค้าหลักของคุณ และให้คุณเข้าสู่ระบบใหม่อีกครั้งเพื่อความปลอดภัย")},
+                        QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันออกจากร้าน"));
+  const bool yes = co_await std::move(ask);
+  if (!yes || !self) co_return;
+  isBusy = true;
+  rebuild();
+  try {
+    auto unsent = askBeforeClearingLocalData(self);
+    const auto choice = co_await std::move(unsent);
+    if (choice && self) {
+      auto patch = patchProfile({{"action", "leave_store"}}, QStringLiteral("ออกจากร้านไม่สำเร็จ"));
+      co_await std::move(patch);
+      auto relogin = forceReLogin(self, QStringLiteral("ออกจากร้านแล้ว กรุณาเข้าสู่ระบบใหม่"), *choice);
+      co_await std::move(relogin);
+      co_return;
+    }
+  } catch (const std::exception& e) {
+    if (self) AppToast::show(self, failureText(e), false);
+  }
+  if (self) {
+    self->isBusy = false;
+    self->rebuild();
+  }
+}
+
+void AccountSettingsScreen::rebuild() {
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
+  const QVariantMap rec = profile.value_or(QVariantMap());
+  auto* page = new QWidget(this);
+  content_ = page;
+  auto* pl = new QVBoxLayout(page);
+  pl->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(12, 10, 12, 0);
+  auto* back = new QToolButton(page);
+  back->setObjectName("account_back");
+  back->setText(QStringLiteral("←"));
+  back->setAutoRaise(true);
+  connect(back, &QToolButton::clicked, this, [this] { close(false); });
+  bar->addWidget(back);
+  auto* title = new QLabel(QStringLiteral("ตั้งค่าบัญชี"), page);
+  title->setStyleSheet("font-weight:800;font-size:18px;");
+  bar->addWidget(title, 1);
+  pl->addLayout(bar);
+  auto* area = new QScrollArea(page);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  auto* outer = new QWidget;
+  auto* oh = new QHBoxLayout(outer);
+  oh->setContentsMargins(16, 12, 16, 24);
+  auto* column = new QWidget(outer);
+  column->setMaximumWidth(640);
+  oh->addStretch(1);
+  oh->addWidget(column, 100);
+  oh->addStretch(1);
+  auto* col = new QVBoxLayout(column);
+  col->setSpacing(8);
+  const QString email = rec.contains("email") && !rec.value("email").isNull() ? read::text(rec.value("email"))
+                                                                              : QStringLiteral("กำลังโหลด...");
+  const QString chipText = accountRoleChip(rec);
+
+  auto* card = new QFrame(column);
+  card->setObjectName("account_header");
+  card->setStyleSheet("#account_header{background:white;border:1px solid #E2E8F0;border-radius:16px;}");
+  auto* cr = new QHBoxLayout(card);
+  auto* tile = new ui::AvatarTile(60, 30, QColor::fromRgba(0xFFDCFCE7), QColor::fromRgba(0xFF16A34A), card);
+  tile->setObjectName("account_avatar");
+  const QImage picture = avatarBytes.isEmpty() ? QImage() : ui::ImageLoader::decode(avatarBytes);
+  tile->showAvatar(picture, picture.isNull() ? read::text(rec.value("avatar_url")) : QString());
+  cr->addWidget(tile);
+  auto* hi = new QVBoxLayout;
+  auto* hn = new QLabel(nameText.isEmpty() ? QStringLiteral("ผู้ใช้งาน") : nameText, card);
+  hn->setObjectName("account_name");
+  hn->setStyleSheet("font-weight:800;font-size:16px;");
+  auto* he = new QLabel(email, card);
+  he->setObjectName("account_email");
+  he->setStyleSheet("color:#64748B;");
+  auto* hc = staff_ui::chip(chipText, 0xFF15803D, 0xFFDCFCE7, card);
+  hc->setObjectName("account_role_chip");
+  hi->addWidget(hn);
+  hi->addWidget(he);
+  hi->addWidget(hc);
+  cr->addLayout(hi, 1);
+  col->addWidget(card);
+
+  col->addWidget(sectionTitle(QStringLiteral("👤"), QStringLiteral("ข้อมูลส่วนบุคคล"), column));
+  col->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อ-นามสกุล / ชื่อที่แสดงในระบบ"), column));
+  auto* name = staff_ui::staffField(QStringLiteral("ระบุชื่อ-นามสกุลของคุณ"), QStringLiteral("👤"), column);
+  name->setObjectName("account_name_field");
+  name->setText(nameText);
+  connect(name, &QLineEdit::textChanged, this, [this, hn](const QString& t) {
+    nameText = t;
+    hn->setText(t.isEmpty() ? QStringLiteral("ผู้ใช้งาน") : t);
+  });
+  col->addWidget(name);
+  col->addWidget(staff_ui::buildLabel(QStringLiteral("เบอร์โทรศัพท์ติดต่อ"), column));
+  auto* phone = staff_ui::staffField(QStringLiteral("08X-XXX-XXXX"), QStringLiteral("📞"), column);
+  phone->setObjectName("account_phone_field");
+  phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  phone->setText(phoneText);
+  connect(phone, &QLineEdit::textChanged, this, [this](const QString& t) { phoneText = t; });
+  col->addWidget(phone);
+  col->addWidget(staff_ui::buildLabel(QStringLiteral("อีเมลประจำบัญชี (ไม่สามารถเปลี่ยนได้)"), column));
+  auto* mailBox = new QLabel(QStringLiteral("✉  ") + email + QStringLiteral("   🔒"), column);
+  mailBox->setStyleSheet("background:#F1F5F9;border-radius:10px;padding:10px;color:#475569;");
+  col->addWidget(mailBox);
+
+  col->addWidget(sectionTitle(QStringLiteral("🏪"), QStringLiteral("ข้อมูลร้านค้าและสิทธิ์การใช้งาน"), column));
+  const QString brandId =
+      read::isEmpty(rec.value("brand_id")) ? QStringLiteral("-") : read::text(rec.value("brand_id"));
+  col->addWidget(infoRow(QStringLiteral("🆔"), QStringLiteral("รหัสร้านค้า (Brand ID)"), brandId, column, "row_brand_id",
+                         [this, brandId] { copyToClipboard(brandId); }));
+  col->addWidget(infoRow(QStringLiteral("🎖"), QStringLiteral("ระดับสิทธิ์ในระบบ"),
+                         chipText == QLatin1String("OWNER") ? QStringLiteral("เจ้าของร้าน (Owner)") : chipText, column,
+                         "row_role"));
+  col->addWidget(infoRow(QStringLiteral("✅"), QStringLiteral("สถานะบัญชี"), QStringLiteral("เปิดใช้งานปกติ (Active)"),
+                         column, "row_status", {}, 0xFF16A34A));
+
+  if (offersInvitation(rec) && rec.value("invited_brand").typeId() == QMetaType::QVariantMap) {
+    auto* inv = new QFrame(column);
+    inv->setObjectName("invitation_section");
+    inv->setStyleSheet("#invitation_section{background:#FFFBEB;border:1px solid #FDE68A;border-radius:14px;}");
+    auto* ic = new QVBoxLayout(inv);
+    ic->addWidget(sectionTitle(QStringLiteral("🔔"), QStringLiteral("คำเชิญร่วมงาน"), inv));
+    ic->addWidget(new QLabel(
+        QStringLiteral("คำเชิญจากร้าน ") + read::text(read::map(rec.value("invited_brand")).value("name")), inv));
+    ic->addWidget(staff_ui::chip(read::isEmpty(rec.value("invited_role"))
+                                     ? QStringLiteral("STAFF")
+                                     : read::text(rec.value("invited_role")).toUpper(),
+                                 0xFFB45309, 0xFFFEF3C7, inv));
+    auto* row = new QHBoxLayout;
+    auto* no = staff_ui::outlinedButton(QStringLiteral("ปฏิเสธ"), inv);
+    no->setObjectName("account_invitation_reject");
+    auto* yes = staff_ui::primaryButton(QStringLiteral("ยอมรับคำเชิญ"), inv, 0xFF16A34A);
+    yes->setObjectName("account_invitation_accept");
+    connect(no, &QPushButton::clicked, this,
+            [this] { startDetached(handleInvitation(QStringLiteral("reject_invitation"))); });
+    connect(yes, &QPushButton::clicked, this,
+            [this] { startDetached(handleInvitation(QStringLiteral("accept_invitation"))); });
+    row->addWidget(no, 1);
+    row->addWidget(yes, 1);
+    ic->addLayout(row);
+    col->addWidget(inv);
+  }
+  if (canLeaveShop(rec, false)) {
+    auto* shop = new QFrame(column);
+    shop->setObjectName("shop_section");
+    shop->setStyleSheet("#shop_section{background:#FEF2F2;border:1px solid #FECACA;border-radius:14px;}");
+    auto* sc = new QVBoxLayout(shop);
+    sc->addWidget(sectionTitle(QStringLiteral("🏬"), QStringLiteral("การจัดการร้านค้า"), shop));
+    sc->addWidget(new QLabel(
+        QStringLiteral("ปัจจุบันคุณกำลังทำงานที่ร้าน ") + read::text(read::map(rec.value("current_brand")).value("name")),
+        shop));
+    auto* t = new QLabel(QStringLiteral("คุณสามารถออกจากร้านนี้เพื่อสลับกลับไปยังร้านค้าหลักของคุณได้ตลอดเวลา"), shop);
+    t->setWordWrap(true);
+    sc->addWidget(t);
+    auto* leave = staff_ui::outlinedButton(QStringLiteral("🚪  ออกจากร้านนี้"), shop, 0xFFDC2626);
+    leave->setObjectName("account_leave_store");
+    connect(leave, &QPushButton::clicked, this, [this] { startDetached(leaveStore()); });
+    sc->addWidget(leave);
+    col->addWidget(shop);
+  }
+  auto* save = staff_ui::primaryButton(isBusy ? QString() : QStringLiteral("💾  บันทึกการเปลี่ยนแปลง"), column, 0xFF16A34A);
+  save->setObjectName("account_save");
+  save->setEnabled(!isBusy);
+  if (isBusy) {
+    auto* ring = new ui::ProgressRing(18, Qt::white, save);
+    ring->move(12, 13);
+  }
+  connect(save, &QPushButton::clicked, this, [this] { startDetached(saveChanges()); });
+  col->addWidget(save);
+  col->addStretch(1);
+  area->setWidget(outer);
+  pl->addWidget(area, 1);
+  root_->addWidget(page);
+}
+
+}  // namespace qv

@@ -1,0 +1,84 @@
+#include "staff/widgets/relogin_flow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "account/login.h"
+#include "staff/account_session.h"
+#include "staff/widgets/staff_form_parts.h"
+#include "staff/staff_log.h"
+#include "ui/app_toast.h"
+#include "ui/navigator.h"
+#include "ui/responsive_modal.h"
+
+namespace qv {
+
+QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* context) {
+  QPointer<QWidget> guard(context);
+  int unsent = 0;
+  try {
+    auto count = AccountSession::syncThenCountUnsent();
+    unsent = co_await std::move(count);
+  } catch (const std::exception&) {
+    // A queue that cannot be read cannot be shown to be empty: ask.
+    unsent = -1;
+  }
+  if (unsent == 0) co_return LocalDataChoice::deleteData;
+  if (!guard) co_return std::nullopt;
+  const QString text =
+      unsent > 0 ? QStringLiteral("ยังมีรายการชำระเงิน %1 รายการที่ยังไม่ได้ส่งขึ้นระบบ หากดำเนินการต่อ ข้อมูลออฟไลน์ในเครื่องนี้จะถูกล้าง")
+                       .arg(unsent)
+                 : QStringLiteral("ตรวจสอบรายการชำระเงินที่ยังไม่ได้ส่งไม่ได้ หากดำเนินการต่อ ข้อมูลออฟไลน์ในเครื่องนี้จะถูกล้าง");
+  ui::ResponsiveModalOptions o;
+  o.asDialog = true;
+  const auto builder = [text]() -> QWidget* {
+    auto* w = new QWidget;
+    w->setObjectName("unsent_payments_dialog");
+    staff_ui::whiteSurface(w);
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(20, 20, 20, 20);
+    col->setSpacing(12);
+    col->addWidget(staff_ui::headingRow(QStringLiteral("⚠"), 0xFFF59E0B, QStringLiteral("ยังมีบิลที่ยังไม่ได้ส่ง"),
+                                        QStringLiteral("ตรวจสอบก่อนล้างข้อมูลในเครื่อง"), w));
+    auto* l = new QLabel(text, w);
+    l->setObjectName("unsent_text");
+    l->setWordWrap(true);
+    col->addWidget(l);
+    auto* keep = staff_ui::primaryButton(QStringLiteral("เก็บสำรองข้อมูลไว้ในเครื่อง แล้วดำเนินการต่อ"), w, 0xFF16A34A);
+    keep->setObjectName("unsent_keep");
+    auto* drop = staff_ui::outlinedButton(QStringLiteral("ลบข้อมูลที่ยังไม่ได้ส่ง แล้วดำเนินการต่อ"), w, 0xFFDC2626);
+    drop->setObjectName("unsent_delete");
+    auto* cancel = staff_ui::outlinedButton(QStringLiteral("ยกเลิก"), w, 0xFF64748B);
+    cancel->setObjectName("unsent_cancel");
+    QObject::connect(keep, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("keep")); });
+    QObject::connect(drop, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("delete")); });
+    QObject::connect(cancel, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, false); });
+    col->addWidget(keep);
+    col->addWidget(drop);
+    col->addWidget(cancel);
+    return w;
+  };
+  auto modal = ui::showResponsiveModal(context, builder, 440, o);
+  const QVariant answer = co_await std::move(modal);
+  if (answer.toString() == QLatin1String("keep")) co_return LocalDataChoice::keepCopy;
+  if (answer.toString() == QLatin1String("delete")) co_return LocalDataChoice::deleteData;
+  co_return std::nullopt;
+}
+
+QCoro::Task<> forceReLogin(QWidget* context, QString message, LocalDataChoice choice) {
+  Q_UNUSED(context);
+  auto end = AccountSession::endForReLogin(choice == LocalDataChoice::keepCopy);
+  co_await std::move(end);
+  showSignInPage();
+  AppToast::show(nullptr, message, true);
+}
+
+void showSignInPage() {
+  if (Navigator* nav = Navigator::global())
+    nav->replaceAll(buildLoginPage(QStringLiteral("login")), QStringLiteral("/login"));
+}
+
+}  // namespace qv

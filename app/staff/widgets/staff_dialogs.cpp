@@ -1,0 +1,412 @@
+#include "staff/widgets/staff_dialogs.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "account/permission_route_helper.h"
+#include "account/saved_accounts_service.h"
+#include "core/start_detached.h"
+#include "staff/staff_log.h"
+#include "staff/staff_requests.h"
+#include "staff/widgets/staff_avatar_picker.h"
+#include "staff/widgets/staff_form_parts.h"
+#include "ui/progress_ring.h"
+#include "ui/responsive_modal.h"
+
+namespace qv {
+
+namespace {
+
+bool wideWindow(QWidget* w) {
+  const QWidget* top = w->window();
+  return top && top->width() >= staff_ui::kWideDialog;
+}
+
+QString failureText(const std::exception& e) {
+  if (const auto* s = dynamic_cast<const StaffRequestError*>(&e)) return s->text();
+  return QString::fromUtf8(e.what());
+}
+
+QToolButton* closeButton(QWidget* parent, bool enabled, std::function<void()> onTap) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName("dialog_close");
+  b->setText(QStringLiteral("✕"));
+  b->setEnabled(enabled);
+  b->setAutoRaise(true);
+  QObject::connect(b, &QToolButton::clicked, parent, [onTap] { onTap(); });
+  return b;
+}
+
+QLineEdit* passwordField(QWidget* parent, const QString& hint, bool obscure, std::function<void()> onFlip) {
+  auto* e = staff_ui::staffField(hint, QStringLiteral("🔒"), parent);
+  e->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
+  auto* eye = new QToolButton(e);
+  eye->setObjectName("password_eye");
+  eye->setText(obscure ? QStringLiteral("🙈") : QStringLiteral("👁"));
+  eye->setAutoRaise(true);
+  eye->setCursor(Qt::PointingHandCursor);
+  QObject::connect(eye, &QToolButton::clicked, e, [onFlip] { onFlip(); });
+  struct Placer : QObject {
+    QToolButton* eye;
+    explicit Placer(QToolButton* t) : QObject(t), eye(t) {}
+    bool eventFilter(QObject* o, QEvent* ev) override {
+      if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
+        auto* f = static_cast<QWidget*>(o);
+        eye->setGeometry(f->width() - 36, 4, 32, f->height() - 8);
+      }
+      return false;
+    }
+  };
+  e->installEventFilter(new Placer(eye));
+  e->setTextMargins(22, 0, 36, 0);
+  return e;
+}
+
+// The frame both dialogs share: header, tabs, scrolling body, footer.
+QScrollArea* scrollBody(QWidget* parent, QWidget* inner) {
+  auto* area = new QScrollArea(parent);
+  area->setObjectName("dialog_body");
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidget(inner);
+  return area;
+}
+
+QWidget* divider(QWidget* parent) {
+  auto* d = new QFrame(parent);
+  d->setFixedHeight(1);
+  d->setStyleSheet("background:#E2E8F0;");
+  return d;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ create dialog
+
+CreateStaffDialog::CreateStaffDialog(QString brandId, QString brandName, StaffDialogCallbacks callbacks,
+                                     QWidget* parent)
+    : QWidget(parent), brandId_(std::move(brandId)), brandName_(std::move(brandName)), cb_(std::move(callbacks)) {
+  setObjectName("CreateStaffDialog");
+  staff_ui::whiteSurface(this);
+  const QStringList presets = staffAvatarPresets();
+  form.avatarUrl = presets.at(int(QRandomGenerator::global()->bounded(presets.size())));
+  root_ = new QVBoxLayout(this);
+  root_->setContentsMargins(0, 0, 0, 0);
+  rebuild();
+}
+
+void CreateStaffDialog::setStep(int step) {
+  form.step = step;
+  rebuild();
+}
+
+void CreateStaffDialog::next() {
+  const QString error = form.detailsError();
+  if (!error.isEmpty()) {
+    if (cb_.onMessage) cb_.onMessage(error, true);
+    return;
+  }
+  setStep(1);
+}
+
+void CreateStaffDialog::closeSelf() { ui::ResponsiveModal::finish(this); }
+
+void CreateStaffDialog::rebuild() {
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = new QWidget(this);
+  root_->addWidget(body_);
+  const bool wide = wideWindow(this);
+  auto* col = new QVBoxLayout(body_);
+  col->setContentsMargins(18, 16, 18, 14);
+  col->setSpacing(12);
+  col->addWidget(staff_ui::headingRow(QStringLiteral("👤"), 0xFF0F172A, QStringLiteral("สร้างบัญชีพนักงานใหม่"),
+                                      QStringLiteral("สร้างบัญชีทีมงาน @") + staffEmailDomain(), body_,
+                                      closeButton(body_, !isSaving, [this] { closeSelf(); })));
+  col->addWidget(staff_ui::buildStepTabs(
+      form.step, form.selectedPermissions.count(), [this](int s) { setStep(s); }, body_));
+  col->addWidget(divider(body_));
+  auto* inner = new QWidget;
+  auto* ic = new QVBoxLayout(inner);
+  ic->setContentsMargins(0, 0, 6, 0);
+  ic->setSpacing(8);
+  if (form.step == 0) {
+    ic->addWidget(new StaffAvatarPicker(
+        form.avatarUrl, brandId_, form.role, [this](std::optional<QString> url) { form.avatarUrl = url; },
+        cb_.onMessage, inner));
+    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อพนักงาน"), inner));
+    auto* name = staff_ui::staffField(QStringLiteral("เช่น น้องน้ำใส, พี่สมชาย"), QStringLiteral("🪪"), inner);
+    name->setObjectName("name_field");
+    name->setText(form.name);
+    connect(name, &QLineEdit::textChanged, this, [this](const QString& t) { form.name = t; });
+    ic->addWidget(name);
+    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อผู้ใช้ (Username)"), inner));
+    auto* user = staff_ui::staffField(QStringLiteral("เช่น somchai, namsai"), QStringLiteral("@"), inner,
+                                      QStringLiteral("@") + staffEmailDomain());
+    user->setObjectName("username_field");
+    user->setStyleSheet(user->styleSheet() + "QLineEdit{font-weight:700;}");
+    user->setText(form.username);
+    auto* preview = new QLabel(inner);
+    preview->setObjectName("login_email_preview");
+    preview->setStyleSheet("font-size:12px;color:#15803D;");
+    const auto showPreview = [this, preview] {
+      const QString e = form.loginEmail();
+      preview->setVisible(!e.isEmpty());
+      preview->setText(QStringLiteral("อีเมลเข้าระบบ: ") + e);
+    };
+    showPreview();
+    connect(user, &QLineEdit::textChanged, this, [this, showPreview](const QString& t) {
+      form.username = t;
+      showPreview();
+    });
+    ic->addWidget(user);
+    ic->addWidget(preview);
+    ic->addWidget(staff_ui::buildLabel(QStringLiteral("รหัสผ่าน (Password)"), inner));
+    auto* pass = passwordField(inner, QStringLiteral("อย่างน้อย 6 ตัวอักษร"), obscurePassword, [this] {
+      obscurePassword = !obscurePassword;
+      rebuild();
+    });
+    pass->setObjectName("password_field");
+    pass->setText(form.password);
+    connect(pass, &QLineEdit::textChanged, this, [this](const QString& t) { form.password = t; });
+    connect(name, &QLineEdit::returnPressed, user, [user] { user->setFocus(); });
+    ic->addWidget(pass);
+    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ตำแหน่งหลัก"), inner));
+    ic->addWidget(staff_ui::buildRoleSelectors(
+        form.role,
+        [this](QString r) {
+          form.chooseRole(r);
+          rebuild();
+        },
+        inner));
+  } else {
+    ic->addWidget(staff_ui::buildPermissionStep(
+        wide, form.role, form.selectedPermissions,
+        [this](QString k) {
+          form.selectedPermissions.toggle(k);
+          rebuild();
+        },
+        [this] {
+          form.selectedPermissions.selectAll();
+          rebuild();
+        },
+        [this] {
+          form.selectedPermissions.resetTo(form.role);
+          rebuild();
+        },
+        inner));
+  }
+  ic->addStretch(1);
+  col->addWidget(scrollBody(body_, inner), 1);
+  col->addWidget(divider(body_));
+  auto* foot = new QHBoxLayout;
+  if (form.step == 0) {
+    auto* nextButton = staff_ui::primaryButton(QStringLiteral("ถัดไป: กำหนดสิทธิ์  ➜"), body_);
+    nextButton->setObjectName("next_button");
+    connect(nextButton, &QPushButton::clicked, this, [this] { next(); });
+    foot->addWidget(nextButton, 1);
+  } else {
+    auto* back = staff_ui::outlinedButton(QStringLiteral("←  ย้อนกลับ"), body_);
+    back->setObjectName("back_button");
+    connect(back, &QPushButton::clicked, this, [this] { setStep(0); });
+    auto* create = staff_ui::primaryButton(isSaving ? QString() : QStringLiteral("✔  สร้างบัญชีพนักงาน"), body_);
+    create->setObjectName("create_button");
+    create->setEnabled(!isSaving);
+    if (isSaving) {
+      auto* ring = new ui::ProgressRing(18, Qt::white, create);
+      ring->move(12, 13);
+    }
+    connect(create, &QPushButton::clicked, this, [this] { startDetached(handleCreate()); });
+    foot->addWidget(back, 1);
+    foot->addWidget(create, 2);
+  }
+  col->addLayout(foot);
+}
+
+QCoro::Task<> CreateStaffDialog::handleCreate() {
+  if (!form.detailsError().isEmpty()) {
+    setStep(0);
+    co_return;
+  }
+  QPointer<CreateStaffDialog> self(this);
+  isSaving = true;
+  rebuild();
+  // What the work after the request needs, kept apart from the dialog.
+  const CreateStaffForm f = form;
+  const StaffDialogCallbacks cb = cb_;
+  const QString brandId = brandId_, brandName = brandName_;
+  try {
+    auto post = cb.onPost(f.body());
+    const QVariantMap reply = co_await std::move(post);
+    auto save = SavedAccountsService::saveAccount(f.savedAccount(reply, brandId, brandName));
+    co_await std::move(save);
+    const QString email = f.createdEmail(reply);
+    if (self) self->closeSelf();
+    if (cb.onMessage) cb.onMessage(QStringLiteral("สร้างบัญชีพนักงานเรียบร้อยแล้ว"), false);
+    if (cb.onReload) {
+      auto reload = cb.onReload();
+      co_await std::move(reload);
+    }
+    if (cb.onAccountCreated) cb.onAccountCreated(f.name.trimmed(), email, f.password.trimmed(), f.role);
+  } catch (const std::exception& e) {
+    if (cb.onMessage) cb.onMessage(failureText(e), true);
+    if (self) {
+      self->isSaving = false;
+      self->rebuild();
+    }
+  }
+}
+
+// -------------------------------------------------------------- edit dialog
+
+EditStaffDialog::EditStaffDialog(StaffRow staff, QString brandId, StaffDialogCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), form(staff), brandId_(std::move(brandId)), cb_(std::move(callbacks)) {
+  setObjectName("EditStaffDialog");
+  staff_ui::whiteSurface(this);
+  root_ = new QVBoxLayout(this);
+  root_->setContentsMargins(0, 0, 0, 0);
+  rebuild();
+}
+
+void EditStaffDialog::setStep(int step) {
+  form.step = step;
+  rebuild();
+}
+
+void EditStaffDialog::rebuild() {
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = new QWidget(this);
+  root_->addWidget(body_);
+  const bool wide = wideWindow(this);
+  auto* col = new QVBoxLayout(body_);
+  col->setContentsMargins(18, 16, 18, 14);
+  col->setSpacing(12);
+  col->addWidget(staff_ui::headingRow(QStringLiteral("⚙"), 0xFF0F172A, form.title(), staff_row::email(form.staff),
+                                      body_,
+                                      closeButton(body_, !isSaving, [this] { ui::ResponsiveModal::finish(this); })));
+  col->addWidget(staff_ui::buildStepTabs(
+      form.step, form.selectedPermissions.count(), [this](int s) { setStep(s); }, body_));
+  col->addWidget(divider(body_));
+  auto* inner = new QWidget;
+  auto* ic = new QVBoxLayout(inner);
+  ic->setContentsMargins(0, 0, 6, 0);
+  ic->setSpacing(8);
+  if (form.step == 0) {
+    ic->addWidget(new StaffAvatarPicker(
+        form.avatarUrl, brandId_, form.selectedRole, [this](std::optional<QString> url) { form.avatarUrl = url; },
+        cb_.onMessage, inner));
+    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อพนักงาน"), inner));
+    auto* name = staff_ui::staffField(QStringLiteral("ชื่อพนักงาน"), QStringLiteral("🪪"), inner);
+    name->setObjectName("name_field");
+    name->setText(form.name);
+    connect(name, &QLineEdit::textChanged, this, [this](const QString& t) { form.name = t; });
+    ic->addWidget(name);
+    ic->addWidget(staff_ui::buildLabel(QStringLiteral("เปลี่ยนรหัสผ่านใหม่ (เว้นว่างไว้ถ้าไม่เปลี่ยน)"), inner));
+    auto* pass = passwordField(inner, QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), obscurePassword, [this] {
+      obscurePassword = !obscurePassword;
+      rebuild();
+    });
+    pass->setObjectName("password_field");
+    pass->setText(form.password);
+    connect(pass, &QLineEdit::textChanged, this, [this](const QString& t) { form.password = t; });
+    ic->addWidget(pass);
+    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ตำแหน่งหลัก"), inner));
+    // The role alone: the permissions stay until the defaults are asked for.
+    ic->addWidget(staff_ui::buildRoleSelectors(
+        form.selectedRole,
+        [this](QString r) {
+          form.selectedRole = r;
+          rebuild();
+        },
+        inner));
+  } else {
+    ic->addWidget(staff_ui::buildPermissionStep(
+        wide, form.selectedRole, form.selectedPermissions,
+        [this](QString k) {
+          form.selectedPermissions.toggle(k);
+          rebuild();
+        },
+        [this] {
+          form.selectedPermissions.selectAll();
+          rebuild();
+        },
+        [this] {
+          form.selectedPermissions.resetTo(form.selectedRole);
+          rebuild();
+        },
+        inner));
+  }
+  ic->addStretch(1);
+  col->addWidget(scrollBody(body_, inner), 1);
+  col->addWidget(divider(body_));
+  auto* foot = new QHBoxLayout;
+  QPushButton* save = nullptr;
+  if (form.step == 0) {
+    auto* perms = staff_ui::outlinedButton(QStringLiteral("กำหนดสิทธิ์ ➔"), body_);
+    perms->setObjectName("permissions_button");
+    connect(perms, &QPushButton::clicked, this, [this] { setStep(1); });
+    save = staff_ui::primaryButton(QStringLiteral("บันทึกข้อมูล"), body_);
+    foot->addWidget(perms, 1);
+    foot->addWidget(save, 1);
+  } else {
+    auto* back = staff_ui::outlinedButton(QStringLiteral("←  ย้อนกลับ"), body_);
+    back->setObjectName("back_button");
+    connect(back, &QPushButton::clicked, this, [this] { setStep(0); });
+    save = staff_ui::primaryButton(isSaving ? QString() : QStringLiteral("บันทึกข้อมูล"), body_);
+    if (isSaving) {
+      auto* ring = new ui::ProgressRing(18, Qt::white, save);
+      ring->move(12, 13);
+    }
+    foot->addWidget(back, 1);
+    foot->addWidget(save, 2);
+  }
+  save->setObjectName("save_button");
+  save->setEnabled(!isSaving);
+  connect(save, &QPushButton::clicked, this, [this] { startDetached(handleUpdate()); });
+  col->addLayout(foot);
+}
+
+QCoro::Task<> EditStaffDialog::handleUpdate() {
+  const QString error = form.validationError();
+  if (!error.isEmpty()) {
+    if (cb_.onMessage) cb_.onMessage(error, true);
+    co_return;
+  }
+  QPointer<EditStaffDialog> self(this);
+  isSaving = true;
+  rebuild();
+  const QVariantMap body = form.body();
+  const StaffDialogCallbacks cb = cb_;
+  try {
+    auto post = cb.onPost(body);
+    co_await std::move(post);
+    if (self) ui::ResponsiveModal::finish(self);
+    if (cb.onMessage) cb.onMessage(QStringLiteral("บันทึกการแก้ไขสิทธิ์เรียบร้อยแล้ว"), false);
+    if (cb.onReload) {
+      auto reload = cb.onReload();
+      co_await std::move(reload);
+    }
+  } catch (const std::exception& e) {
+    if (cb.onMessage) cb.onMessage(failureText(e), true);
+    if (self) {
+      self->isSaving = false;
+      self->rebuild();
+    }
+  }
+}
+
+}  // namespace qv

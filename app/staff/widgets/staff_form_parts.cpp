@@ -1,0 +1,348 @@
+#include "staff/widgets/staff_form_parts.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "ui/elided_label.h"
+#include "ui/responsive_modal.h"
+
+namespace qv {
+
+TapFrame::TapFrame(QWidget* parent) : QFrame(parent) { setCursor(Qt::PointingHandCursor); }
+
+void TapFrame::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) {
+    auto tap = onTap;  // the tap may rebuild and delete this frame
+    tap();
+    return;
+  }
+  QFrame::mouseReleaseEvent(e);
+}
+
+namespace staff_ui {
+
+namespace {
+QString css(QRgb c) { return QColor::fromRgba(c).name(QColor::HexArgb); }
+}  // namespace
+
+QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& item, std::function<void()> onTap,
+                                     QWidget* parent) {
+  auto* card = new TapFrame(parent);
+  card->setObjectName("permission_card_" + item.key);
+  card->setProperty("selected", selected);
+  card->setFixedHeight(68);
+  card->setStyleSheet(selected ? "qv--TapFrame{background:#F1F5F9;border:1.5px solid #334155;border-radius:12px;}"
+                               : "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
+  card->onTap = std::move(onTap);
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(10, 8, 10, 8);
+  auto* icon = new QLabel(item.icon, card);
+  icon->setFixedSize(36, 36);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;font-size:17px;border:none;")
+                          .arg(selected ? "#E2E8F0" : "#F8FAFC"));
+  row->addWidget(icon);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  auto* title = staff_ui::line(item.label, card);
+  title->setStyleSheet("font-weight:700;font-size:13px;color:#0F172A;border:none;background:transparent;");
+  auto* desc = staff_ui::line(item.description, card);
+  desc->setStyleSheet("font-size:11px;color:#64748B;border:none;background:transparent;");
+  texts->addWidget(title);
+  texts->addWidget(desc);
+  row->addLayout(texts, 1);
+  auto* box = new QLabel(selected ? QStringLiteral("☑") : QStringLiteral("☐"), card);
+  box->setStyleSheet(QStringLiteral("font-size:18px;border:none;background:transparent;color:%1;")
+                         .arg(selected ? "#0F172A" : "#94A3B8"));
+  row->addWidget(box);
+  return card;
+}
+
+QWidget* buildPermissionsGrid(bool isWide, std::function<void(QString)> onToggle, const PermissionSelection& selected,
+                              QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(isWide ? "permissions_grid_wide" : "permissions_grid_list");
+  const auto& items = staffPermissionItems();
+  if (isWide) {
+    auto* g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(10);
+    for (int i = 0; i < items.size(); ++i) {
+      const QString key = items[i].key;
+      g->addWidget(buildPermissionCheckboxCard(
+                       selected.contains(key), items[i], [onToggle, key] { onToggle(key); }, w),
+                   i / 2, i % 2);
+    }
+  } else {
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    for (const auto& item : items) {
+      const QString key = item.key;
+      col->addWidget(buildPermissionCheckboxCard(
+          selected.contains(key), item, [onToggle, key] { onToggle(key); }, w));
+    }
+  }
+  return w;
+}
+
+QWidget* buildPermissionStep(bool isWide, const QString& role, const PermissionSelection& selected,
+                             std::function<void(QString)> onToggle, std::function<void()> onSelectAll,
+                             std::function<void()> onDefaults, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(10);
+  auto* head = new QHBoxLayout;
+  auto* texts = new QVBoxLayout;
+  auto* caption = new QLabel(QStringLiteral("กำหนดสิทธิ์เมนูที่เข้าถึงได้"), w);
+  caption->setStyleSheet("font-weight:700;font-size:14px;color:#0F172A;");
+  auto* forRole = new QLabel(QStringLiteral("ค่าเริ่มต้นสำหรับ: ") + formatStaffRole(role), w);
+  forRole->setObjectName("defaults_for_role");
+  forRole->setStyleSheet("font-size:12px;color:#64748B;");
+  texts->addWidget(caption);
+  texts->addWidget(forRole);
+  head->addLayout(texts, 1);
+  auto* all = new QPushButton(QStringLiteral("เลือกทั้งหมด"), w);
+  all->setObjectName("select_all");
+  auto* defaults = new QPushButton(QStringLiteral("ค่าเริ่มต้น"), w);
+  defaults->setObjectName("defaults");
+  for (auto* b : {all, defaults}) {
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet("QPushButton{color:#15803D;font-weight:700;font-size:12px;border:none;padding:4px 6px;}");
+    head->addWidget(b);
+  }
+  QObject::connect(all, &QPushButton::clicked, w, [onSelectAll] { onSelectAll(); });
+  QObject::connect(defaults, &QPushButton::clicked, w, [onDefaults] { onDefaults(); });
+  col->addLayout(head);
+  col->addWidget(buildPermissionsGrid(isWide, std::move(onToggle), selected, w));
+  return w;
+}
+
+QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> onPick, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  struct R {
+    const char* value;
+    const char* title;
+    const char* subtitle;
+    const char* icon;
+  };
+  for (const R& r :
+       {R{"cashier", "พนักงานคิดเงิน", "หน้าร้าน / แคชเชียร์", "🧮"}, R{"chef", "พนักงานห้องครัว", "พ่อครัว / กุ๊ก", "🍲"}}) {
+    const QString value = QString::fromLatin1(r.value);
+    const bool sel = role == value;
+    auto* card = new TapFrame(w);
+    card->setObjectName("role_card_" + value);
+    card->setProperty("selected", sel);
+    card->setStyleSheet(sel ? "qv--TapFrame{background:#F1F5F9;border:2px solid #0F172A;border-radius:12px;}"
+                            : "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
+    card->onTap = [onPick, value] { onPick(value); };
+    auto* l = new QHBoxLayout(card);
+    l->setContentsMargins(10, 10, 10, 10);
+    auto* icon = new QLabel(QString::fromUtf8(r.icon), card);
+    icon->setStyleSheet("font-size:20px;border:none;background:transparent;");
+    l->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* t = staff_ui::line(QString::fromUtf8(r.title), card);
+    t->setStyleSheet("font-weight:700;font-size:13px;border:none;background:transparent;");
+    auto* s = staff_ui::line(QString::fromUtf8(r.subtitle), card);
+    s->setStyleSheet("font-size:11px;color:#64748B;border:none;background:transparent;");
+    texts->addWidget(t);
+    texts->addWidget(s);
+    l->addLayout(texts, 1);
+    if (sel) {
+      auto* mark = new QLabel(QStringLiteral("✔"), card);
+      mark->setStyleSheet("color:#16A34A;font-size:15px;border:none;background:transparent;");
+      l->addWidget(mark);
+    }
+    row->addWidget(card, 1);
+  }
+  return w;
+}
+
+QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> onStep, QWidget* parent) {
+  auto* track = new QFrame(parent);
+  track->setObjectName("step_tabs");
+  track->setStyleSheet("#step_tabs{background:#F1F5F9;border-radius:12px;}");
+  auto* row = new QHBoxLayout(track);
+  row->setContentsMargins(4, 4, 4, 4);
+  row->setSpacing(4);
+  const QStringList texts{QStringLiteral("👤  1. ข้อมูลพนักงาน"),
+                          QStringLiteral("🛡  2. กำหนดสิทธิ์ (%1)").arg(permissionCount)};
+  for (int i = 0; i < 2; ++i) {
+    auto* b = new QPushButton(texts[i], track);
+    b->setObjectName(QStringLiteral("step_tab_%1").arg(i));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(36);
+    b->setStyleSheet(i == step
+                         ? "QPushButton{background:#0F172A;color:white;font-weight:700;border:none;border-radius:9px;}"
+                         : "QPushButton{background:transparent;color:#64748B;border:none;border-radius:9px;}");
+    QObject::connect(b, &QPushButton::clicked, track, [onStep, i] { onStep(i); });
+    row->addWidget(b, 1);
+  }
+  return track;
+}
+
+void whiteSurface(QWidget* w) {
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  w->setPalette(pal);
+}
+
+QLabel* line(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(false);
+  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  l->setMinimumWidth(0);
+  return l;
+}
+
+QLabel* buildLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setStyleSheet("font-size:13px;font-weight:700;color:#334155;");
+  return l;
+}
+
+QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent, const QString& trailingText) {
+  auto* e = new QLineEdit(parent);
+  e->setPlaceholderText(hint);
+  e->setMinimumHeight(42);
+  e->setStyleSheet(
+      "QLineEdit{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;padding:0 10px;font-size:14px;}"
+      "QLineEdit:focus{border:1.5px solid #0F172A;}");
+  if (!icon.isEmpty()) {
+    auto* lead = new QLabel(icon, e);
+    lead->setStyleSheet("border:none;background:transparent;color:#64748B;");
+    lead->setGeometry(10, 0, 22, 42);
+    e->setTextMargins(22, 0, 0, 0);
+  }
+  if (!trailingText.isEmpty()) {
+    auto* tail = new QLabel(trailingText, e);
+    tail->setObjectName("field_suffix");
+    tail->setStyleSheet("border:none;background:transparent;font-weight:700;color:#334155;");
+    tail->adjustSize();
+    e->setTextMargins(22, 0, tail->width() + 12, 0);
+    // Kept at the right edge whenever the field is resized.
+    struct Placer : QObject {
+      QLabel* tail;
+      explicit Placer(QLabel* t) : QObject(t), tail(t) {}
+      bool eventFilter(QObject* o, QEvent* ev) override {
+        if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
+          auto* f = static_cast<QWidget*>(o);
+          tail->setGeometry(f->width() - tail->width() - 10, 0, tail->width(), f->height());
+        }
+        return false;
+      }
+    };
+    e->installEventFilter(new Placer(tail));
+  }
+  return e;
+}
+
+QLabel* chip(const QString& text, QRgb ink, QRgb ground, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setStyleSheet(
+      QStringLiteral("background:%1;color:%2;border-radius:8px;padding:2px 8px;font-size:11px;font-weight:700;")
+          .arg(css(ground), css(ink)));
+  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  return l;
+}
+
+QPushButton* primaryButton(const QString& text, QWidget* parent, QRgb colour) {
+  auto* b = new QPushButton(text, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumHeight(44);
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border:none;border-radius:12px;"
+                     "padding:0 14px;}QPushButton:disabled{background:#94A3B8;}")
+          .arg(css(colour)));
+  return b;
+}
+
+QPushButton* outlinedButton(const QString& text, QWidget* parent, QRgb colour) {
+  auto* b = new QPushButton(text, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumHeight(44);
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{background:white;color:%1;font-weight:700;border:1px solid %1;"
+                     "border-radius:12px;padding:0 14px;}QPushButton:disabled{color:#94A3B8;border-color:#CBD5E1;}")
+          .arg(css(colour)));
+  return b;
+}
+
+QWidget* headingRow(const QString& icon, QRgb tile, const QString& title, const QString& subtitle, QWidget* parent,
+                    QWidget* trailing) {
+  auto* w = new QWidget(parent);
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* t = new QLabel(icon, w);
+  t->setFixedSize(40, 40);
+  t->setAlignment(Qt::AlignCenter);
+  t->setStyleSheet(QStringLiteral("background:%1;border-radius:11px;font-size:18px;color:white;").arg(css(tile)));
+  row->addWidget(t, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  auto* title_ = staff_ui::line(title, w);
+  title_->setObjectName("dialog_title");
+  title_->setStyleSheet("font-weight:800;font-size:16px;color:#0F172A;");
+  texts->addWidget(title_);
+  if (!subtitle.isEmpty()) {
+    auto* s = staff_ui::line(subtitle, w);
+    s->setObjectName("dialog_subtitle");
+    s->setStyleSheet("font-size:12px;color:#64748B;");
+    texts->addWidget(s);
+  }
+  row->addLayout(texts, 1);
+  if (trailing) row->addWidget(trailing, 0, Qt::AlignTop);
+  return w;
+}
+
+QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString title, QString subtitle, QStringList lines,
+                          QString cancelText, QString confirmText, QRgb barrier) {
+  ui::ResponsiveModalOptions options;
+  options.asDialog = true;
+  options.barrierColor = QColor::fromRgba(barrier);
+  const auto builder = [=]() -> QWidget* {
+    auto* w = new QWidget;
+    w->setObjectName("confirm_dialog");
+    whiteSurface(w);
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(20, 20, 20, 20);
+    col->setSpacing(12);
+    col->addWidget(headingRow(icon, tile, title, subtitle, w));
+    for (const QString& line : lines) {
+      auto* l = new QLabel(line, w);
+      l->setTextFormat(Qt::PlainText);
+      l->setWordWrap(true);
+      l->setStyleSheet("font-size:13px;color:#334155;");
+      col->addWidget(l);
+    }
+    auto* row = new QHBoxLayout;
+    auto* no = outlinedButton(cancelText, w, 0xFF64748B);
+    no->setObjectName("confirm_no");
+    auto* yes = primaryButton(confirmText, w, 0xFFDC2626);
+    yes->setObjectName("confirm_yes");
+    QObject::connect(no, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, false); });
+    QObject::connect(yes, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, true); });
+    row->addWidget(no, 1);
+    row->addWidget(yes, 1);
+    col->addLayout(row);
+    return w;
+  };
+  auto modal = ui::showResponsiveModal(context, builder, 440, options);
+  const QVariant answer = co_await std::move(modal);
+  co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
+}
+
+}  // namespace staff_ui
+}  // namespace qv

@@ -1,0 +1,70 @@
+// The look the staff screens share: the permission step with its grid of
+// cards, the role cards, the step tabs, captions, fields, chips, and the
+// small yes/no confirmation used by the screens.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "staff/staff_permissions.h"
+
+namespace qv {
+
+// A rounded frame that runs onTap when clicked anywhere on it.
+class TapFrame : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TapFrame(QWidget* parent = nullptr);
+  std::function<void()> onTap;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+namespace staff_ui {
+
+inline constexpr int kWideDialog = 600;
+
+// A card of the grid; objectName "permission_card_<key>", property
+// "selected".
+QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& item, std::function<void()> onTap,
+                                     QWidget* parent);
+// Two columns of 68-pixel rows when wide, else one column.
+QWidget* buildPermissionsGrid(bool isWide, std::function<void(QString)> onToggle, const PermissionSelection& selected,
+                              QWidget* parent);
+// The second step of both dialogs: caption, role line, select all and
+// defaults, then the grid.
+QWidget* buildPermissionStep(bool isWide, const QString& role, const PermissionSelection& selected,
+                             std::function<void(QString)> onToggle, std::function<void()> onSelectAll,
+                             std::function<void()> onDefaults, QWidget* parent);
+// The cashier and chef cards side by side.
+QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> onPick, QWidget* parent);
+// The two step tabs.
+QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> onStep, QWidget* parent);
+QLabel* buildLabel(const QString& text, QWidget* parent);
+// A modal's content on the white card it is drawn on.
+void whiteSurface(QWidget* w);
+// One line of plain text that takes the width it is given (cut at the edge).
+QLabel* line(const QString& text, QWidget* parent);
+// A styled line edit (hint, a leading pictograph, optional trailing text).
+QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent, const QString& trailingText = {});
+QLabel* chip(const QString& text, QRgb ink, QRgb ground, QWidget* parent);
+QPushButton* primaryButton(const QString& text, QWidget* parent, QRgb colour = 0xFF0F172A);
+QPushButton* outlinedButton(const QString& text, QWidget* parent, QRgb colour = 0xFF334155);
+// A centred title with a pictograph tile, used by dialog headings.
+QWidget* headingRow(const QString& icon, QRgb tile, const QString& title, const QString& subtitle, QWidget* parent,
+                    QWidget* trailing = nullptr);
+
+// A dialog with the heading, body text lines and two buttons; true only for
+// the confirm button.
+QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString title, QString subtitle, QStringList lines,
+                          QString cancelText, QString confirmText, QRgb barrier = 0x990F172A);
+
+}  // namespace staff_ui
+}  // namespace qv

@@ -1,0 +1,457 @@
+#include "staff/widgets/staff_management_screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "account/permission_route_helper.h"
+#include "account/saved_accounts_service.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "session/storage_service.h"
+#include "settings/brand_settings_store.h"
+#include "staff/staff_log.h"
+#include "staff/staff_permissions.h"
+#include "staff/staff_requests.h"
+#include "staff/widgets/staff_dialogs.h"
+#include "staff/widgets/staff_form_parts.h"
+#include "staff/widgets/staff_history_dialog.h"
+#include "ui/app_icons.h"
+#include "ui/app_toast.h"
+#include "ui/avatar_tile.h"
+#include "ui/elided_label.h"
+#include "ui/navigator.h"
+#include "ui/progress_ring.h"
+#include "ui/responsive_modal.h"
+#include "ui/responsive_page_shell.h"
+#include "ui/zarvopos_page_header.h"
+
+namespace qv {
+
+namespace {
+
+QString failureText(const std::exception& e) {
+  if (const auto* s = dynamic_cast<const StaffRequestError*>(&e)) return s->text();
+  return QString::fromUtf8(e.what());
+}
+
+ui::ResponsiveModalOptions dialogOptions(QRgb barrier = 0x990F172A) {
+  ui::ResponsiveModalOptions o;
+  o.asDialog = true;
+  o.barrierColor = QColor::fromRgba(barrier);
+  return o;
+}
+
+double dialogWidth(QWidget* w, double wide, double narrow) {
+  return w->window() && w->window()->width() >= staff_ui::kWideDialog ? wide : narrow;
+}
+
+}  // namespace
+
+StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName("StaffManagementScreen");
+  auto* page = new QWidget;
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(16, 16, 16, 0);
+  col->setSpacing(12);
+  auto* header = new ui::ZarvoPosPageHeader(ui::glyphIcon(ui::Glyph::People, Qt::white), QStringLiteral("จัดการพนักงาน"),
+                                            QStringLiteral("จัดการสิทธิ์ทีมงาน @") + staffEmailDomain(), [this] {
+                                              Navigator* nav = Navigator::global();
+                                              if (nav && nav->depth() > 1 && nav->currentScreen() == this)
+                                                nav->pop();
+                                              else if (nav)
+                                                nav->replaceAllNamed("/pos");
+                                            });
+  header->setObjectName("staff_header");
+  col->addWidget(header);
+  auto* area = new QScrollArea(page);
+  area->setObjectName("staff_list_area");
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  listHost_ = new QWidget;
+  listLayout_ = new QVBoxLayout(listHost_);
+  listLayout_->setContentsMargins(0, 0, 0, 90);
+  listLayout_->setSpacing(10);
+  area->setWidget(listHost_);
+  col->addWidget(area, 1);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(new ui::ResponsiveContentShell(page, this));
+  fab_ = staff_ui::primaryButton(QStringLiteral("+  เพิ่มพนักงาน"), this, 0xFF16A34A);
+  fab_->setObjectName("add_staff_fab");
+  fab_->setMinimumHeight(50);
+  connect(fab_, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
+  rebuildList();
+  startDetached(load());
+}
+
+void StaffManagementScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  fab_->adjustSize();
+  fab_->move(width() - fab_->width() - 20, height() - fab_->height() - 20);
+  fab_->raise();
+}
+
+QString StaffManagementScreen::role(const QVariant& role) { return staff_row::screenRoleLabel(role); }
+
+void StaffManagementScreen::message(const QString& text, bool error) { AppToast::show(this, text, !error); }
+
+QCoro::Task<> StaffManagementScreen::load() {
+  QPointer<StaffManagementScreen> self(this);
+  isLoading = true;
+  rebuildList();
+  try {
+    auto brandJob = StorageService::getBrandId();
+    const QString brand = co_await std::move(brandJob);
+    if (!self) co_return;
+    brandId = brand;
+    const auto record = BrandSettingsStore::cachedRecord(brand);
+    brandName = record ? read::text(record->value("name")) : QString();
+    auto listJob = StaffApi::list();
+    const QList<StaffRow> rows = co_await std::move(listJob);
+    if (self) self->staffList = rows;
+  } catch (const std::exception& e) {
+    if (self) self->message(failureText(e), true);
+  }
+  if (!self) co_return;
+  isLoading = false;
+  rebuildList();
+  emit listShown();
+}
+
+QCoro::Task<QVariantMap> StaffManagementScreen::post(QVariantMap body) {
+  auto job = StaffApi::post(body);
+  co_return co_await std::move(job);
+}
+
+QCoro::Task<> StaffManagementScreen::remove(StaffRow row) {
+  QPointer<StaffManagementScreen> self(this);
+  const bool active = staff_row::isActive(row);
+  const QString name = staff_row::confirmName(row);
+  const QString email = staff_row::email(row);
+  const QString roleLabel = role(row.value("role"));
+  const QString who = name + QStringLiteral(" (") + roleLabel + QStringLiteral(")");
+  bool yes = false;
+  if (active) {
+    auto ask = staff_ui::confirm(
+        this, QStringLiteral("👤"), 0xFFF59E0B, QStringLiteral("ถอดพนักงานออกจากร้าน"), who,
+        {QStringLiteral("🛡 ความปลอดภัยของข้อมูลการขาย 100%"),
+         QStringLiteral("• บิลขายและยอดเงินที่พนักงานเคยบันทึกไว้จะไม่สูญหาย 100%"),
+         QStringLiteral("• รายงานยอดขาย (Dashboard) ยังคงแยกยอดตามชื่อพนักงานท่านนี้ได้ตามปกติ"),
+         QStringLiteral("• ปลดปล่อยชื่อผู้ใช้/อีเมลให้ว่างทันที (พนักงานคนใหม่สามารถใช้ชื่อเดิมได้)"),
+         QStringLiteral("• ลบบัญชีผู้ใช้ออก พนักงานท่านนี้จะไม่สามารถเข้าสู่ระบบของร้านได้อีกต่อไป"),
+         QStringLiteral("ต้องการถอด ") + name + QStringLiteral(" ออกจากร้านและคืนชื่อผู้ใช้/อีเมลให้ว่างหรือไม่?")},
+        QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันถอดสิทธิ์"), 0x59000000);
+    yes = co_await std::move(ask);
+  } else {
+    auto ask = staff_ui::confirm(this, QStringLiteral("🗑"), 0xFFDC2626, QStringLiteral("ลบบัญชีพนักงานถาวร?"), who,
+                                 {QStringLiteral("ต้องการลบบัญชี ") + name +
+                                  QStringLiteral(" ถาวรหรือไม่?\n(ระบบจะอนุญาตให้ลบถาวรเฉพาะเมื่อพนักงานไม่มี"
+                                                 "ประวัติบิลขายในร้านเท่านั้น เพื่อความถูกต้องของบัญชี)")},
+                                 QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันลบถาวร"), 0x59000000);
+    yes = co_await std::move(ask);
+  }
+  if (!yes || !self) co_return;
+  try {
+    auto job = StaffApi::remove(row.value("id"), !active);
+    const QString done = co_await std::move(job);
+    if (!email.isEmpty()) {
+      auto forget = SavedAccountsService::removeAccount(email);
+      co_await std::move(forget);
+    }
+    if (self) self->message(done);
+    if (self) {
+      auto reload = self->load();
+      co_await std::move(reload);
+    }
+  } catch (const std::exception& e) {
+    if (self) self->message(failureText(e), true);
+  }
+}
+
+QCoro::Task<> StaffManagementScreen::openCreateStaffDialog() {
+  QPointer<StaffManagementScreen> self(this);
+  StaffDialogCallbacks cb;
+  cb.onPost = [self](QVariantMap body) -> QCoro::Task<QVariantMap> {
+    auto job = StaffApi::post(body);
+    co_return co_await std::move(job);
+  };
+  cb.onReload = [self]() -> QCoro::Task<> {
+    if (!self) co_return;
+    auto job = self->load();
+    co_await std::move(job);
+  };
+  cb.onMessage = [self](QString text, bool error) {
+    if (self) self->message(text, error);
+  };
+  cb.onAccountCreated = [self](QString fullName, QString email, QString password, QString role) {
+    if (self) self->showCreatedAccountSummaryDialog(email, fullName, password, role);
+  };
+  const QString id = brandId, name = brandName;
+  auto modal = ui::showResponsiveModal(
+      this, [id, name, cb] { return new CreateStaffDialog(id, name, cb); }, dialogWidth(this, 560, 420),
+      dialogOptions());
+  co_await std::move(modal);
+}
+
+QCoro::Task<> StaffManagementScreen::openEditStaffDialog(StaffRow row) {
+  QPointer<StaffManagementScreen> self(this);
+  StaffDialogCallbacks cb;
+  cb.onPost = [](QVariantMap body) -> QCoro::Task<QVariantMap> {
+    auto job = StaffApi::post(body);
+    co_return co_await std::move(job);
+  };
+  cb.onReload = [self]() -> QCoro::Task<> {
+    if (!self) co_return;
+    auto job = self->load();
+    co_await std::move(job);
+  };
+  cb.onMessage = [self](QString text, bool error) {
+    if (self) self->message(text, error);
+  };
+  const QString id = brandId;
+  auto modal = ui::showResponsiveModal(
+      this, [row, id, cb] { return new EditStaffDialog(row, id, cb); }, dialogWidth(this, 560, 420), dialogOptions());
+  co_await std::move(modal);
+}
+
+QCoro::Task<> StaffManagementScreen::openStaffHistoryDialog(StaffRow row) {
+  QPointer<StaffManagementScreen> self(this);
+  auto modal = ui::showResponsiveModal(
+      this,
+      [row]() -> QWidget* {
+        auto* d = new StaffHistoryDialog(row, {});
+        // The edit button closes the history, then the editor opens.
+        d->setOnEditPermissions([d] { ui::ResponsiveModal::finish(d, QStringLiteral("edit")); });
+        return d;
+      },
+      dialogWidth(this, 480, 390), dialogOptions());
+  const QVariant result = co_await std::move(modal);
+  if (self && result.toString() == QLatin1String("edit")) {
+    auto edit = self->openEditStaffDialog(row);
+    co_await std::move(edit);
+  }
+}
+
+void StaffManagementScreen::showCreatedAccountSummaryDialog(const QString& email, const QString& fullName,
+                                                            const QString& password, const QString& roleValue) {
+  const QString roleLabel = role(roleValue);
+  QPointer<StaffManagementScreen> self(this);
+  const auto builder = [=]() -> QWidget* {
+    auto* w = new QWidget;
+    w->setObjectName("created_account_summary");
+    staff_ui::whiteSurface(w);
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(20, 18, 20, 16);
+    col->setSpacing(10);
+    col->addWidget(staff_ui::headingRow(QStringLiteral("✔"), 0xFF16A34A, QStringLiteral("สร้างบัญชีพนักงานสำเร็จ"),
+                                        QStringLiteral("พร้อมใช้งานบนหน้าล็อกอินทันที"), w));
+    const auto summaryRow = [w, col](const QString& label, const QString& value, const char* name) {
+      auto* row = new QHBoxLayout;
+      auto* l = new QLabel(label, w);
+      l->setStyleSheet("color:#64748B;font-size:13px;");
+      auto* v = new QLabel(value, w);
+      v->setObjectName(name);
+      v->setTextFormat(Qt::PlainText);
+      v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      v->setStyleSheet("font-weight:700;font-size:13px;");
+      row->addWidget(l);
+      row->addWidget(v, 1);
+      col->addLayout(row);
+      return row;
+    };
+    summaryRow(QStringLiteral("ชื่อพนักงาน"), fullName, "summary_name");
+    summaryRow(QStringLiteral("อีเมล / Username"), email, "summary_email");
+    QHBoxLayout* passRow =
+        summaryRow(QStringLiteral("รหัสผ่าน (Password)"), QString(password.size(), QChar(0x2022)), "summary_password");
+    auto* toggle = new QToolButton(w);
+    toggle->setObjectName("summary_password_toggle");
+    toggle->setText(QStringLiteral("👁"));
+    toggle->setCheckable(true);
+    toggle->setAutoRaise(true);
+    passRow->addWidget(toggle);
+    QObject::connect(toggle, &QToolButton::toggled, w, [w, password](bool shown) {
+      if (auto* v = w->findChild<QLabel*>("summary_password"))
+        v->setText(shown ? password : QString(password.size(), QChar(0x2022)));
+    });
+    summaryRow(QStringLiteral("ตำแหน่ง"), roleLabel, "summary_role");
+    auto* note = new QLabel(QStringLiteral("ℹ  บันทึกลงหน้าล็อกอินของเครื่องนี้แล้ว พนักงานสามารถแตะรูปเพื่อเข้าใช้งานได้ทันที"), w);
+    note->setWordWrap(true);
+    note->setStyleSheet("background:#EFF6FF;color:#1D4ED8;border-radius:10px;padding:8px;font-size:12px;");
+    col->addWidget(note);
+    auto* foot = new QHBoxLayout;
+    auto* copy = staff_ui::outlinedButton(QStringLiteral("📋  คัดลอก"), w);
+    copy->setObjectName("summary_copy");
+    QObject::connect(copy, &QPushButton::clicked, w, [=] {
+      QApplication::clipboard()->setText(createdAccountHandOverText(fullName, email, password, roleLabel));
+      AppToast::show(w, QStringLiteral("คัดลอกข้อมูลบัญชีเรียบร้อยแล้ว"), true);
+    });
+    auto* ok = staff_ui::primaryButton(QStringLiteral("ตกลง"), w);
+    ok->setObjectName("summary_ok");
+    QObject::connect(ok, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
+    foot->addWidget(copy, 1);
+    foot->addWidget(ok, 1);
+    col->addLayout(foot);
+    return w;
+  };
+  ui::ResponsiveModalOptions o = dialogOptions();
+  if (window() && window()->width() < staff_ui::kWideDialog)
+    o.dialogInsets = QMargins(16, 24, 16, 24);
+  else
+    o.dialogInsets = QMargins(32, 24, 32, 24);
+  startDetached([](QPointer<StaffManagementScreen> s, std::function<QWidget*()> b, double width,
+                   ui::ResponsiveModalOptions opts) -> QCoro::Task<> {
+    if (!s) co_return;
+    auto modal = ui::showResponsiveModal(s, b, width, opts);
+    co_await std::move(modal);
+  }(self, builder, dialogWidth(this, 460, 380), o));
+}
+
+void StaffManagementScreen::rebuildList() {
+  QLayoutItem* item;
+  while ((item = listLayout_->takeAt(0))) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  if (isLoading) {
+    auto* ring = new ui::ProgressRing(32, QColor::fromRgba(0xFF16A34A), listHost_);
+    ring->setObjectName("staff_loading");
+    listLayout_->addStretch(1);
+    listLayout_->addWidget(ring, 0, Qt::AlignCenter);
+    listLayout_->addStretch(1);
+    return;
+  }
+  if (staffList.isEmpty()) {
+    auto* empty = new QWidget(listHost_);
+    empty->setObjectName("staff_empty");
+    auto* ec = new QVBoxLayout(empty);
+    ec->setSpacing(8);
+    auto* icon = new QLabel(QStringLiteral("👥"), empty);
+    icon->setFixedSize(96, 96);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet("font-size:42px;background:#F1F5F9;border-radius:48px;");
+    ec->addWidget(icon, 0, Qt::AlignCenter);
+    auto* h = new QLabel(QStringLiteral("ยังไม่มีพนักงานในร้าน"), empty);
+    h->setStyleSheet("font-weight:800;font-size:17px;");
+    ec->addWidget(h, 0, Qt::AlignCenter);
+    auto* t = new QLabel(QStringLiteral("สร้างบัญชีพนักงานเพื่อเข้าใช้งานระบบ"), empty);
+    t->setStyleSheet("color:#64748B;");
+    ec->addWidget(t, 0, Qt::AlignCenter);
+    auto* add = staff_ui::primaryButton(QStringLiteral("+  เพิ่มพนักงาน"), empty, 0xFF16A34A);
+    add->setObjectName("empty_add_staff");
+    connect(add, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
+    ec->addWidget(add, 0, Qt::AlignCenter);
+    listLayout_->addSpacing(40);
+    listLayout_->addWidget(empty);
+    listLayout_->addStretch(1);
+    return;
+  }
+  for (const StaffRow& row : staffList) listLayout_->addWidget(buildCard(row, listHost_));
+  listLayout_->addStretch(1);
+}
+
+QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) {
+  const bool active = staff_row::isActive(row);
+  const QString cardRole = staff_row::cardRole(row);
+  auto* card = new TapFrame(parent);
+  card->setObjectName(QStringLiteral("staff_card_") + read::text(row.value("id")));
+  card->setProperty("active", active);
+  card->setStyleSheet(active ? "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:14px;}"
+                             : "qv--TapFrame{background:#F1F5F9;border:1px solid #CBD5E1;border-radius:14px;}");
+  if (!active) {
+    auto* fade = new QGraphicsOpacityEffect(card);
+    fade->setOpacity(0.68);
+    card->setGraphicsEffect(fade);
+  }
+  card->onTap = [this, row] { startDetached(openStaffHistoryDialog(row)); };
+  auto* r = new QHBoxLayout(card);
+  r->setContentsMargins(12, 10, 10, 10);
+  const QString avatar = staff_row::avatarUrl(row);
+  if (!avatar.isEmpty()) {
+    auto* tile = new ui::AvatarTile(40, 10, QColor::fromRgba(0xFFF1F5F9), QColor::fromRgba(0xFF475569), card);
+    tile->setObjectName("staff_avatar");
+    tile->showAvatar(QImage(), avatar);
+    r->addWidget(tile, 0, Qt::AlignTop);
+  } else {
+    auto* icon = new QLabel(cardRole == QLatin1String("chef") ? QStringLiteral("🍲") : QStringLiteral("👤"), card);
+    icon->setObjectName(cardRole == QLatin1String("chef") ? "staff_icon_chef" : "staff_icon_person");
+    icon->setFixedSize(40, 40);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("font-size:19px;background:#F1F5F9;border-radius:10px;color:%1;")
+                            .arg(active ? "#0F172A" : "#94A3B8"));
+    r->addWidget(icon, 0, Qt::AlignTop);
+  }
+  auto* info = new QVBoxLayout;
+  info->setSpacing(3);
+  auto* first = new QHBoxLayout;
+  auto* name = staff_ui::line(staff_row::displayName(row), card);
+  name->setObjectName("staff_name");
+  name->setStyleSheet("font-weight:800;font-size:14px;background:transparent;border:none;");
+  first->addWidget(name, 1);
+  auto* roleChip =
+      staff_ui::chip(formatStaffRole(cardRole), cardRole == QLatin1String("chef") ? 0xFFB45309 : 0xFF475569,
+                     cardRole == QLatin1String("chef") ? 0xFFFEF3C7 : 0xFFF1F5F9, card);
+  roleChip->setObjectName("staff_role");
+  first->addWidget(roleChip);
+  info->addLayout(first);
+  const QString email = staff_row::email(row);
+  if (!email.trimmed().isEmpty()) {
+    auto* m = new QLabel(email, card);
+    m->setObjectName("staff_email");
+    m->setStyleSheet("font-size:12px;color:#475569;background:transparent;border:none;");
+    info->addWidget(m);
+  } else if (!active) {
+    auto* m = new QLabel(QStringLiteral("(อดีตพนักงาน • ปลดปล่อยอีเมลแล้ว)"), card);
+    m->setObjectName("staff_email");
+    m->setStyleSheet("font-size:12px;color:#94A3B8;font-style:italic;background:transparent;border:none;");
+    info->addWidget(m);
+  }
+  auto* chips = new QHBoxLayout;
+  chips->setSpacing(6);
+  if (active) {
+    auto* c = staff_ui::chip(QStringLiteral("สิทธิ์ %1 เมนู").arg(staff_row::permissions(row).size()), 0xFF334155,
+                             0xFFF1F5F9, card);
+    c->setObjectName("staff_permission_count");
+    chips->addWidget(c);
+  }
+  auto* status = active ? staff_ui::chip(QStringLiteral("✔ ใช้งานอยู่"), 0xFF15803D, 0xFFDCFCE7, card)
+                        : staff_ui::chip(QStringLiteral("⛔ ถอดสิทธิ์แล้ว"), 0xFF64748B, 0xFFE2E8F0, card);
+  status->setObjectName("staff_status");
+  chips->addWidget(status);
+  chips->addStretch(1);
+  info->addLayout(chips);
+  r->addLayout(info, 1);
+  auto* buttons = new QVBoxLayout;
+  if (active) {
+    auto* edit = new QToolButton(card);
+    edit->setObjectName("staff_edit");
+    edit->setText(QStringLiteral("✏️"));
+    edit->setToolTip(QStringLiteral("แก้ไขสิทธิ์"));
+    edit->setAutoRaise(true);
+    connect(edit, &QToolButton::clicked, this, [this, row] { startDetached(openEditStaffDialog(row)); });
+    buttons->addWidget(edit);
+  }
+  auto* del = new QToolButton(card);
+  del->setObjectName("staff_remove");
+  del->setText(active ? QStringLiteral("🚪") : QStringLiteral("🗑"));
+  del->setToolTip(active ? QStringLiteral("ถอดออกจากร้าน") : QStringLiteral("ลบประวัติพนักงาน"));
+  del->setAutoRaise(true);
+  del->setStyleSheet("QToolButton{color:#DC2626;font-size:16px;}");
+  connect(del, &QToolButton::clicked, this, [this, row] { startDetached(remove(row)); });
+  buttons->addWidget(del);
+  buttons->addStretch(1);
+  r->addLayout(buttons);
+  return card;
+}
+
+}  // namespace qv

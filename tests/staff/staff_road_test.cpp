@@ -1,0 +1,567 @@
+// The staff road against the local server over real HTTPS: the owner
+// creates a cashier through the dialogs, the cashier signs in where the
+// permissions allow and is refused elsewhere, the owner edits, detaches and
+// deletes the account; leaving a shop with unsent payments; avatar uploads
+// shown in the staff list and the drawer; screenshots of every screen.
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "account/login.h"
+#include "account/permission_route_helper.h"
+#include "account/saved_accounts_service.h"
+#include "data/database_helper.h"
+#include "file_selector/file_dialog_observer.h"
+#include "file_selector/file_selector_plugin.h"
+#include "shell/quorvane_app.h"
+#include "shell/widgets/app_sidebar.h"
+#include "shell/widgets/placeholder_screen.h"
+#include "staff/staff_forms.h"
+#include "staff/widgets/account_settings_screen.h"
+#include "staff/widgets/help_support_screen.h"
+#include "staff/widgets/privacy_security_screen.h"
+#include "staff/widgets/profile_screen.h"
+#include "staff/widgets/staff_avatar_picker.h"
+#include "staff/widgets/staff_dialogs.h"
+#include "staff/widgets/staff_history_dialog.h"
+#include "staff/widgets/staff_management_screen.h"
+#include "support/app_against_server.h"
+#include "support/test_support.h"
+#include "ui/app_toast.h"
+#include "ui/avatar_tile.h"
+#include "ui/cors_safe_network_image.h"
+#include "ui/navigator.h"
+#include "ui/overlay_host.h"
+
+using namespace qvtest;
+using qv::AuthStep;
+using qv::LoginPageState;
+
+namespace {
+
+class StaffRoad : public AppAgainstServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QV_STAFF_EMAIL_DOMAIN", "staff.zarvo.local");
+    qv::installProgramHooks();
+    qv::applyTheme();  // the bundled Thai fonts
+    static quorvane::PluginRegistrar registrar(QStringLiteral("FileSelectorPlugin"));
+    FileSelectorPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+    AppAgainstServerTest::SetUpTestSuite();
+  }
+
+  void SetUp() override {
+    AppAgainstServerTest::SetUp();
+    window = std::make_unique<QWidget>();
+    window->resize(1280, 800);
+    nav = new qv::Navigator(window.get());
+    nav->setGeometry(window->rect());
+    qv::Navigator::setGlobal(nav);
+    qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(window.get()));
+    window->show();
+  }
+  void TearDown() override {
+    qvfileselector::setDialogObserverForTesting(nullptr);
+    qv::Navigator::setGlobal(nullptr);
+    window.reset();
+  }
+
+  // Signs in through the sign-in page's state; the screen it lands on.
+  QString signIn(const QString& email, const QString& password, QString* error = nullptr) {
+    auto s = std::make_unique<LoginPageState>(AuthStep::login);
+    QString landed;
+    const auto record = [&landed](QWidget* w, QString) {
+      auto* p = dynamic_cast<qv::PlaceholderScreen*>(w);
+      landed = p ? p->screenName() : w->objectName();
+      w->deleteLater();
+    };
+    s->replaceAllRoutes = record;
+    s->pushRoute = record;
+    s->replaceRoute = record;
+    s->email = email;
+    s->password = password;
+    await(s->login());
+    if (error && s->message) *error = *s->message;
+    return landed;
+  }
+
+  template <typename T>
+  T* waitFor(const char* name = nullptr) {
+    T* found = nullptr;
+    // Closed dialogs linger hidden until their deferred deletion: the visible one.
+    waitUntil([&] {
+      found = nullptr;
+      const QList<T*> all = name ? window->findChildren<T*>(QString::fromLatin1(name)) : window->findChildren<T*>();
+      for (T* w : all)
+        if (w->isVisible()) found = w;
+      return found != nullptr;
+    });
+    return found;
+  }
+  static void tap(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+    processEvents();
+  }
+  QWidget* childOf(QWidget* parent, const QString& name) {
+    QWidget* found = nullptr;
+    waitUntil([&] {
+      for (QWidget* w : parent->findChildren<QWidget*>(name))
+        if (w->isVisible()) found = w;
+      return found != nullptr;
+    });
+    return found;
+  }
+
+  qv::StaffManagementScreen* openStaffScreen() {
+    auto* screen = new qv::StaffManagementScreen;
+    nav->replaceAll(screen, "/staff");
+    QPointer<qv::StaffManagementScreen> guard(screen);
+    waitUntil([&] { return guard && !guard->isLoading && !nav->transitionRunning(); });
+    processEvents();
+    return screen;
+  }
+
+  std::unique_ptr<QWidget> window;
+  qv::Navigator* nav = nullptr;
+};
+
+QString staffEmail(const QString& user) { return user + "@staff.zarvo.local"; }
+
+TEST_F(StaffRoad, OwnerCreatesACashierWhoSignsInWhereThePermissionsAllow) {
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  auto* screen = openStaffScreen();
+  ASSERT_TRUE(screen->staffList.isEmpty());
+  EXPECT_NE(screen->findChild<QWidget*>("staff_empty"), nullptr);
+  grab(window.get(), "staff_screen_empty_wide");
+
+  tap(screen->findChild<QPushButton*>("add_staff_fab"));
+  auto* dialog = waitFor<qv::CreateStaffDialog>();
+  ASSERT_NE(dialog, nullptr);
+  // The details first: nothing goes to the permissions with a short password.
+  static_cast<QLineEdit*>(childOf(dialog, "name_field"))->setText("น้องน้ำใส");
+  static_cast<QLineEdit*>(childOf(dialog, "username_field"))->setText(" Namsai ");
+  static_cast<QLineEdit*>(childOf(dialog, "password_field"))->setText("12345");
+  EXPECT_EQ(static_cast<QLabel*>(childOf(dialog, "login_email_preview"))->text(),
+            "อีเมลเข้าระบบ: " + staffEmail("namsai"));
+  tap(childOf(dialog, "next_button"));
+  EXPECT_EQ(dialog->form.step, 0);
+  static_cast<QLineEdit*>(childOf(dialog, "password_field"))->setText("namsai-pass-1");
+  grab(window.get(), "staff_create_details_wide");
+  tap(childOf(dialog, "next_button"));
+  ASSERT_EQ(dialog->form.step, 1);
+  EXPECT_NE(dialog->findChild<QWidget*>("permissions_grid_wide"), nullptr);
+  // From the cashier defaults to exactly receipt history and the dashboard.
+  for (const char* key : {"pos", "kitchen", "table", "dashboard"})
+    tap(childOf(dialog, QStringLiteral("permission_card_") + key));
+  EXPECT_EQ(dialog->form.selectedPermissions.keys(), (QStringList{"receipt_history", "dashboard"}));
+  EXPECT_TRUE(static_cast<QPushButton*>(childOf(dialog, "step_tab_1"))->text().contains("(2)"));
+  grab(window.get(), "staff_create_permissions_wide");
+  tap(childOf(dialog, "create_button"));
+
+  auto* summary = waitFor<QWidget>("created_account_summary");
+  ASSERT_NE(summary, nullptr) << server->serverLog().toStdString();
+  EXPECT_EQ(summary->findChild<QLabel*>("summary_email")->text(), staffEmail("namsai"));
+  EXPECT_EQ(summary->findChild<QLabel*>("summary_password")->text(), QString(13, QChar(0x2022)));
+  tap(summary->findChild<QPushButton*>("summary_copy"));
+  EXPECT_TRUE(QApplication::clipboard()->text().contains("รหัสผ่าน: namsai-pass-1"));
+  grab(window.get(), "staff_created_summary_wide");
+  tap(summary->findChild<QPushButton*>("summary_ok"));
+
+  // The list shows the account; the device offers it for quick sign-in.
+  ASSERT_EQ(screen->staffList.size(), 1);
+  const QString staffId = screen->staffList[0].value("id").toString();
+  EXPECT_EQ(screen->staffList[0].value("email"), staffEmail("namsai"));
+  EXPECT_EQ(server->scalar("SELECT permissions FROM brand_members WHERE user_id = ?", {staffId}).toString(),
+            "[\"receipt_history\",\"dashboard\"]");
+  const auto saved = await(qv::SavedAccountsService::getSavedAccounts());
+  const auto it =
+      std::find_if(saved.begin(), saved.end(), [&](const qv::SavedAccount& a) { return a.userId == staffId; });
+  ASSERT_NE(it, saved.end());
+  EXPECT_EQ(it->password.value_or(""), "namsai-pass-1");
+  processEvents();
+  grab(window.get(), "staff_screen_list_wide");
+  window->resize(420, 800);
+  nav->setGeometry(window->rect());
+  processEvents();
+  grab(window.get(), "staff_screen_list_narrow");
+  window->resize(1280, 800);
+  nav->setGeometry(window->rect());
+
+  // The cashier signs in and lands on the dashboard (before receipt history).
+  EXPECT_EQ(signIn(staffEmail("namsai"), "namsai-pass-1"), "DashboardScreen");
+  const QString cashierToken = server->login(staffEmail("namsai"), "namsai-pass-1");
+  ASSERT_FALSE(cashierToken.isEmpty());
+  EXPECT_EQ(server
+                ->post("/api/settings", QJsonObject{{"config", QJsonObject{{"x", 1}}}}, cashierToken,
+                       LocalServer::demoBrandId())
+                .status,
+            403);
+  EXPECT_EQ(server->get("/api/staff", cashierToken).status, 403);
+  EXPECT_EQ(server->post("/api/staff", QJsonObject{{"action", "create"}}, cashierToken).status, 403);
+  EXPECT_EQ(server->get("/api/pos/init", cashierToken, LocalServer::demoBrandId()).status, 200);
+  // Nor does the program open the staff screen for the cashier.
+  QWidget* refused = qv::buildNamedRoute("/staff");
+  EXPECT_EQ(qobject_cast<qv::StaffManagementScreen*>(refused), nullptr);
+  auto* p = dynamic_cast<qv::PlaceholderScreen*>(refused);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->screenName(), "DashboardScreen");
+  delete refused;
+
+  // The owner adds the kitchen: the cashier now starts there.
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  screen = openStaffScreen();
+  ASSERT_EQ(screen->staffList.size(), 1);
+  QWidget* card = childOf(screen, "staff_card_" + staffId);
+  tap(childOf(card, "staff_edit"));
+  auto* edit = waitFor<qv::EditStaffDialog>();
+  ASSERT_NE(edit, nullptr);
+  tap(childOf(edit, "step_tab_1"));
+  tap(childOf(edit, "permission_card_kitchen"));
+  grab(window.get(), "staff_edit_permissions_wide");
+  tap(childOf(edit, "save_button"));
+  ASSERT_TRUE(waitUntil([&] {
+    return server->scalar("SELECT permissions FROM brand_members WHERE user_id = ?", {staffId}).toString() ==
+           "[\"receipt_history\",\"dashboard\",\"kitchen\"]";
+  }));
+  waitUntil([&] { return !screen->isLoading; });
+  EXPECT_EQ(signIn(staffEmail("namsai"), "namsai-pass-1"), "KitchenScreen");
+
+  // Detached: the name is free again, the device forgets it, the sign-in fails.
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  screen = openStaffScreen();
+  tap(childOf(childOf(screen, "staff_card_" + staffId), "staff_remove"));
+  auto* yes = childOf(window.get(), "confirm_yes");
+  grab(window.get(), "staff_detach_confirm_wide");
+  tap(yes);
+  ASSERT_TRUE(waitUntil(
+      [&] { return server->scalar("SELECT is_active FROM staff_accounts WHERE id = ?", {staffId}).toInt() == 0; }));
+  waitUntil([&] {
+    return !screen->isLoading && !screen->staffList.isEmpty() && screen->staffList[0].value("is_active") == false;
+  });
+  processEvents();
+  grab(window.get(), "staff_screen_detached_wide");
+  const auto after = await(qv::SavedAccountsService::getSavedAccounts());
+  EXPECT_TRUE(std::none_of(after.begin(), after.end(), [&](const qv::SavedAccount& a) { return a.userId == staffId; }));
+  EXPECT_NE(server->loginReply(staffEmail("namsai"), "namsai-pass-1").status, 200);
+  EXPECT_EQ(server->get("/api/pos/init", cashierToken, LocalServer::demoBrandId()).status, 401);
+
+  // The history of the detached row, then the permanent deletion.
+  tap(childOf(screen, "staff_card_" + staffId));
+  auto* history = waitFor<qv::StaffHistoryDialog>();
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->findChild<QWidget*>("edit_permissions"), nullptr);
+  EXPECT_NE(history->findChild<QWidget*>("detached_row"), nullptr);
+  grab(window.get(), "staff_history_detached_wide");
+  tap(history->findChild<QPushButton*>("close_button"));
+  tap(childOf(childOf(screen, "staff_card_" + staffId), "staff_remove"));
+  tap(childOf(window.get(), "confirm_yes"));
+  ASSERT_TRUE(waitUntil([&] { return server->scalar("SELECT COUNT(*) FROM staff_accounts").toInt() == 0; }));
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM users WHERE id = ?", {staffId}).toInt(), 0);
+  // The user name can be given to someone new.
+  EXPECT_EQ(server
+                ->post("/api/staff",
+                       QJsonObject{{"action", "create"},
+                                   {"full_name", "ใหม่"},
+                                   {"username", "namsai"},
+                                   {"password", "another-pass"},
+                                   {"role", "chef"}},
+                       server->login(server->ownerEmail(), server->passwords().owner))
+                .status,
+            200);
+}
+
+TEST_F(StaffRoad, TheStaffPathsGuardTheirInput) {
+  const QString owner = server->login(server->ownerEmail(), server->passwords().owner);
+  const QString other = server->login(server->otherOwnerEmail(), server->passwords().other);
+  struct Row {
+    QJsonObject body;
+    int status;
+  };
+  const Row rows[] = {
+      {{{"action", "create"}, {"full_name", "a"}, {"username", "../x"}, {"password", "secret1"}}, 400},
+      {{{"action", "create"}, {"full_name", "a"}, {"username", "okname"}, {"password", "12345"}}, 400},
+      {{{"action", "create"}, {"full_name", "a"}, {"username", "okname"}, {"password", "secret1"}, {"role", "owner"}},
+       400},
+      {{{"action", "create"},
+        {"full_name", "a"},
+        {"username", "okname"},
+        {"password", "secret1"},
+        {"permissions", QJsonArray{"pos", "root"}}},
+       400},
+      {{{"action", "create"}, {"full_name", ""}, {"username", "okname"}, {"password", "secret1"}}, 400},
+      {{{"action", "drop"}}, 400},
+  };
+  for (const Row& r : rows) EXPECT_EQ(server->post("/api/staff", r.body, owner).status, r.status);
+  // Another owner's store is not this owner's to manage.
+  EXPECT_EQ(server->get("/api/staff", owner, LocalServer::otherBrandId()).status, 403);
+  EXPECT_EQ(server->get("/api/staff", other).status, 200);
+  EXPECT_EQ(server->get("/api/staff").status, 401);
+  const auto up = server->request("POST", "/api/upload", "not multipart", owner);
+  EXPECT_EQ(up.status, 400);
+}
+
+QByteArray pngOf(QColor colour, int size = 64) {
+  QImage img(size, size, QImage::Format_RGB32);
+  img.fill(colour);
+  QByteArray out;
+  QBuffer b(&out);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  return out;
+}
+
+TEST_F(StaffRoad, AvatarUploadIsStoredAndShownInTheStaffListAndTheDrawer) {
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  QTemporaryDir dir;
+  const QString file = dir.filePath("face.png");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pngOf(QColor(200, 30, 30), 900));
+  }
+  qvfileselector::setDialogObserverForTesting([file](QFileDialog* fd) {
+    QTimer::singleShot(0, fd, [fd, file] {
+      emit fd->filesSelected({file});
+      static_cast<QDialog*>(fd)->done(QDialog::Accepted);
+    });
+  });
+  // The staff picker's upload: into the store's staff folder, at most 600 px.
+  std::optional<QString> reported;
+  QString problem;
+  auto* picker = new qv::StaffAvatarPicker(
+      std::nullopt, LocalServer::demoBrandId(), "cashier", [&](std::optional<QString> u) { reported = u; },
+      [&](QString m, bool) { problem = m; }, window.get());
+  picker->show();
+  await(picker->pickAndUpload());
+  ASSERT_TRUE(reported.has_value()) << problem.toStdString();
+  EXPECT_TRUE(reported->startsWith(server->baseUrl() + "/images/uploads/" + LocalServer::demoBrandId() + "/staff/"));
+  const auto stored = server->request("GET", reported->mid(server->baseUrl().size()));
+  ASSERT_EQ(stored.status, 200);
+  QImage back;
+  ASSERT_TRUE(back.loadFromData(stored.body));
+  EXPECT_EQ(back.width(), 600);
+  EXPECT_TRUE(QDir(server->dataDir() + "/images/uploads/" + LocalServer::demoBrandId() + "/staff").exists());
+  delete picker;
+
+  // A staff account with it: the list shows that picture.
+  const QString owner = server->login(server->ownerEmail(), server->passwords().owner);
+  ASSERT_EQ(server
+                ->post("/api/staff",
+                       QJsonObject{{"action", "create"},
+                                   {"full_name", "รูป"},
+                                   {"username", "withpicture"},
+                                   {"password", "secret12"},
+                                   {"avatar_url", *reported}},
+                       owner)
+                .status,
+            200);
+  auto* screen = openStaffScreen();
+  auto* tile = qobject_cast<qv::ui::AvatarTile*>(childOf(screen, "staff_avatar"));
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NE(tile->networkImage(), nullptr);
+  EXPECT_EQ(tile->networkImage()->url(), *reported);
+  EXPECT_TRUE(waitUntil([&] { return tile->networkImage()->state() == qv::ui::CorsSafeNetworkImage::State::Loaded; }));
+  grab(window.get(), "staff_screen_avatar_wide");
+
+  // The owner's own avatar through the profile: stored, then in the drawer.
+  auto* profile = new qv::ProfileScreen;
+  nav->replaceAll(profile, "/profile");
+  QPointer<qv::ProfileScreen> pg(profile);
+  waitUntil([&] { return pg && !pg->isLoading; });
+  await(profile->uploadAvatar(pngOf(QColor(20, 120, 220), 300)));
+  const QString url = server->scalar("SELECT avatar_url FROM users WHERE id = ?", {LocalServer::ownerId()}).toString();
+  ASSERT_TRUE(url.startsWith(server->baseUrl() + "/images/uploads/" + LocalServer::demoBrandId() + "/"));
+  EXPECT_EQ(server->request("GET", url.mid(server->baseUrl().size())).status, 200);
+  auto* drawer = new qv::AppSidebar("profile", LocalServer::demoBrandId(), window.get());
+  drawer->resize(300, 800);
+  drawer->show();
+  auto* avatar = qobject_cast<qv::ui::AvatarTile*>(drawer->findChild<QWidget*>("avatar"));
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_TRUE(waitUntil([&] {
+    return avatar->shown() == qv::ui::AvatarTile::Shown::Picture ||
+           (avatar->networkImage() && avatar->networkImage()->url() == url);
+  }));
+  grab(drawer, "drawer_with_avatar");
+  delete drawer;
+}
+
+// Two payments the server will not take (their store is not the user's).
+void queueTwoUnsendablePayments() {
+  auto db = await(qv::DatabaseHelper::instance().database());
+  for (int i = 0; i < 2; ++i)
+    await(db->execute(
+        "INSERT INTO sync_queue(type, payload, status) VALUES(?, ?, 'pending')",
+        {"payment", QString("{\"brand_id\":\"no-such-store\",\"order_id\":\"o%1\",\"total_amount\":10}").arg(i)}));
+}
+
+int rowsIn(const QString& file) {
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  sqlite3_stmt* st = nullptr;
+  int n = -1;
+  if (sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM sync_queue WHERE status <> 'done'", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(h);
+  return n;
+}
+
+TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
+  // The other store's owner joins the demo store by an invitation.
+  QProcess admin;
+  admin.start(QStringLiteral(QV_SERVER_PROGRAM_FOR_TESTS),
+              {"--data-dir", server->dataDir(), "admin", "invite", server->otherOwnerEmail(),
+               LocalServer::demoBrandId(), "cashier", "pos"});
+  ASSERT_TRUE(admin.waitForFinished(30000));
+  ASSERT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
+  const QString otherToken = server->login(server->otherOwnerEmail(), server->passwords().other);
+  const auto accepted = server->request("PATCH", "/api/profile", R"({"action":"accept_invitation"})", otherToken, {},
+                                        {{"Content-Type", "application/json"}});
+  ASSERT_EQ(accepted.status, 200) << accepted.body.toStdString();
+  EXPECT_TRUE(accepted.json.value("requiresRelogin").toBool());
+
+  ASSERT_EQ(signIn(server->otherOwnerEmail(), server->passwords().other), "PosScreen");
+  queueTwoUnsendablePayments();
+  auto* profile = new qv::ProfileScreen;
+  nav->replaceAll(profile, "/profile");
+  QPointer<qv::ProfileScreen> pg(profile);
+  waitUntil([&] { return pg && !pg->isLoading && pg->findChild<QWidget*>("tile_leave_store"); });
+  QWidget* leave = childOf(profile, "tile_leave_store");
+  ASSERT_NE(leave, nullptr);
+  grab(window.get(), "profile_in_other_shop_wide");
+  const auto member = [&] {
+    return server
+        ->scalar("SELECT COUNT(*) FROM brand_members WHERE user_id = ? AND brand_id = ?",
+                 {LocalServer::otherOwnerId(), LocalServer::demoBrandId()})
+        .toInt();
+  };
+
+  // Asked, told how many, cancelled: nothing sent, nothing deleted.
+  tap(leave);
+  tap(childOf(window.get(), "confirm_yes"));
+  auto* ask = waitFor<QWidget>("unsent_payments_dialog");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_TRUE(ask->findChild<QLabel*>("unsent_text")->text().contains(" 2 "));
+  grab(window.get(), "unsent_payments_dialog_wide");
+  tap(ask->findChild<QPushButton*>("unsent_cancel"));
+  // The closed dialogs leave the window before the next round.
+  ASSERT_TRUE(waitUntil([&] {
+    for (const char* n : {"unsent_payments_dialog", "confirm_dialog"})
+      for (QWidget* w : window->findChildren<QWidget*>(n))
+        if (w->isVisible()) return false;
+    return true;
+  }));
+  EXPECT_EQ(member(), 1);
+  EXPECT_EQ(rowsIn(qv::DatabaseHelper::databasePath()), 2);
+  EXPECT_EQ(nav->currentScreen(), profile);
+
+  // Kept aside: the shop is left and the two payments wait in the copy.
+  tap(childOf(profile, "tile_leave_store"));
+  tap(childOf(window.get(), "confirm_yes"));
+  ask = waitFor<QWidget>("unsent_payments_dialog");
+  ASSERT_NE(ask, nullptr);
+  tap(ask->findChild<QPushButton*>("unsent_keep"));
+  const bool landed = waitUntil([&] { return nav->currentName() == "/login"; });
+  QString toast;
+  if (QWidget* t = AppToast::current())
+    for (QLabel* l : t->findChildren<QLabel*>()) toast += l->text() + " ";
+  ASSERT_TRUE(landed) << toast.toStdString() << "\n" << server->serverLog().right(1500).toStdString();
+  EXPECT_EQ(member(), 0);
+  const QFileInfo dbFile(qv::DatabaseHelper::databasePath());
+  const QStringList kept = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(rowsIn(dbFile.dir().filePath(kept[0])), 2);
+  EXPECT_TRUE(await(qv::StorageService::getStoredAccessToken()).value_or("").isEmpty());
+  EXPECT_FALSE(qv::CurrentAccess::hasProfile());
+}
+
+TEST_F(StaffRoad, SignOutEndsTheSessionAndLandsOnTheSignInPage) {
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  auto* profile = new qv::ProfileScreen;
+  nav->replaceAll(profile, "/profile");
+  QPointer<qv::ProfileScreen> pg(profile);
+  waitUntil([&] { return pg && !pg->isLoading && !nav->transitionRunning(); });
+  processEvents();
+  grab(window.get(), "profile_wide");
+  // A tap beside the question leaves the user signed in.
+  tap(childOf(profile, "sign_out_row"));
+  auto* no = childOf(window.get(), "confirm_no");
+  tap(no);
+  EXPECT_FALSE(await(qv::StorageService::getStoredAccessToken()).value_or("").isEmpty());
+  tap(childOf(profile, "sign_out_row"));
+  tap(childOf(window.get(), "confirm_yes"));
+  ASSERT_TRUE(waitUntil([&] { return nav->currentName() == "/login"; }));
+  EXPECT_TRUE(await(qv::StorageService::getStoredAccessToken()).value_or("").isEmpty());
+  EXPECT_FALSE(qv::CurrentAccess::hasProfile());
+}
+
+TEST_F(StaffRoad, ScreensWideAndNarrow) {
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  const QVariantMap record{{"full_name", "เจ้าของร้าน"},
+                           {"email", server->ownerEmail()},
+                           {"role", "owner"},
+                           {"brand_id", LocalServer::demoBrandId()},
+                           {"own_brand_id", LocalServer::demoBrandId()}};
+  struct Shot {
+    const char* name;
+    std::function<QWidget*()> make;
+  };
+  const Shot shots[] = {
+      {"profile", [] { return new qv::ProfileScreen; }},
+      {"account_settings", [record] { return new qv::AccountSettingsScreen(record); }},
+      {"privacy_security", [record] { return new qv::PrivacySecurityScreen(record); }},
+      {"help_support", [] { return new qv::HelpSupportScreen; }},
+      {"history_active",
+       [] {
+         return new qv::StaffHistoryDialog({{"full_name", "สมชาย"},
+                                            {"role", "chef"},
+                                            {"email", "somchai@staff.zarvo.local"},
+                                            {"created_at", "2024-03-05T02:07:00Z"},
+                                            {"permissions", QVariantList{"kitchen", "menu", "*"}}},
+                                           [] {});
+       }},
+  };
+  for (const Shot& s : shots) {
+    for (const int width : {1280, 420}) {
+      window->resize(width, 800);
+      nav->setGeometry(window->rect());
+      QWidget* w = s.make();
+      nav->replaceAll(w, s.name);
+      QPointer<QWidget> g(w);
+      waitUntil([&] {
+        auto* p = qobject_cast<qv::ProfileScreen*>(g.data());
+        return !p || !p->isLoading;
+      });
+      waitUntil([&] { return !nav->transitionRunning(); });
+      processEvents(5);
+      const QString path = grab(window.get(), QString("%1_%2").arg(s.name, width > 600 ? "wide" : "narrow"));
+      EXPECT_TRUE(QFileInfo(path).size() > 0) << s.name;
+    }
+  }
+  window->resize(420, 800);
+  nav->setGeometry(window->rect());
+  auto* screen = openStaffScreen();
+  tap(screen->findChild<QPushButton*>("add_staff_fab"));
+  auto* dialog = waitFor<qv::CreateStaffDialog>();
+  ASSERT_NE(dialog, nullptr);
+  grab(window.get(), "staff_create_details_narrow");
+  tap(childOf(dialog, "step_tab_1"));
+  EXPECT_NE(dialog->findChild<QWidget*>("permissions_grid_list"), nullptr);
+  grab(window.get(), "staff_create_permissions_narrow");
+}
+
+}  // namespace
