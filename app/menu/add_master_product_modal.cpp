@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/value_reader.h"
+#include "menu/editor_parts.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -18,19 +19,6 @@
 namespace qv::menu {
 
 namespace {
-
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit,QComboBox{background:white;border:1px solid #E7E5E4;border-radius:12px;padding:8px 10px;"
-    "color:#292524;}");
-
-QLineEdit* lineField(const QString& name, const QString& hint, QWidget* parent) {
-  auto* f = new QLineEdit(parent);
-  f->setObjectName(name);
-  f->setPlaceholderText(hint);
-  f->setFont(ui::appFont(14));
-  f->setStyleSheet(kFieldStyle);
-  return f;
-}
 
 // A label over its field, with an error line under it when given.
 QWidget* labelled(const QString& label, QWidget* field, QWidget* parent, QLabel* error = nullptr) {
@@ -66,34 +54,16 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   lay->setContentsMargins(24, 20, 24, 20);
   lay->setSpacing(12);
 
-  auto* header = new QHBoxLayout;
-  auto* mark = new QLabel(this);
-  mark->setFixedSize(44, 44);
-  mark->setAlignment(Qt::AlignCenter);
-  mark->setPixmap(ui::glyphIcon(ui::Glyph::Barcode, QColor::fromRgba(0xFF059669)).pixmap(22, 22));
-  mark->setStyleSheet(QStringLiteral("background:#ECFDF5;border-radius:12px;"));
-  header->addWidget(mark);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("สร้างสินค้าหลักใหม่"), this);
-  title->setFont(ui::appFont(18, QFont::DemiBold, "Kanit"));
-  auto* subtitle = new QLabel(QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"), this);
-  subtitle->setFont(ui::appFont(12.5));
-  subtitle->setStyleSheet(QStringLiteral("color:#78716C;"));
-  texts->addWidget(title);
-  texts->addWidget(subtitle);
-  header->addLayout(texts, 1);
-  auto* close = new QToolButton(this);
-  close->setObjectName(QStringLiteral("add_master_close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(0xFF78716C)));
-  close->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F4;border:none;border-radius:16px;padding:6px;}"));
-  connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  header->addWidget(close, 0, Qt::AlignTop);
-  lay->addLayout(header);
+  const EditorHeader header =
+      editorHeader(this, ui::Glyph::Barcode, QColor::fromRgba(0xFF059669), QColor::fromRgba(0xFFECFDF5),
+                   QStringLiteral("สร้างสินค้าหลักใหม่"), QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"),
+                   QStringLiteral("add_master_close"));
+  connect(header.close, &QAbstractButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  lay->addLayout(header.layout);
 
-  name_ = lineField(QStringLiteral("master_name"), QStringLiteral("เช่น น้ำดื่มสิงห์ 600 มล., ปากกา"), this);
+  name_ = editorLineField(QStringLiteral("master_name"), QStringLiteral("เช่น น้ำดื่มสิงห์ 600 มล., ปากกา"), this);
   nameError_ = errorLine(QStringLiteral("master_name_error"), this);
-  sku_ = lineField(QStringLiteral("master_sku"), QStringLiteral("เช่น BEV-001, ITEM-100"), this);
+  sku_ = editorLineField(QStringLiteral("master_sku"), QStringLiteral("เช่น BEV-001, ITEM-100"), this);
   auto* first = new QHBoxLayout;
   first->addWidget(labelled(QStringLiteral("ชื่อสินค้าหลัก *"), name_, this, nameError_), 3);
   first->addWidget(labelled(QStringLiteral("รหัส SKU"), sku_, this), 2);
@@ -102,26 +72,22 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   category_ = new QComboBox(this);
   category_->setObjectName(QStringLiteral("master_category"));
   category_->setFont(ui::appFont(14));
-  category_->setStyleSheet(kFieldStyle);
+  category_->setStyleSheet(editorFieldStyle());
   const QList<QVariantMap> choices = categoryChoices(params_.categories);
-  for (const QVariantMap& c : choices) category_->addItem(read::text(c.value("name")), read::text(c.value("id")));
-  if (choices.isEmpty()) {
-    category_->addItem(QStringLiteral("ยังไม่มีรายการ"));
-    if (auto* model = qobject_cast<QStandardItemModel*>(category_->model())) model->item(0)->setEnabled(false);
-  }
+  fillCategoryBox(category_, choices);
   lay->addWidget(labelled(QStringLiteral("หมวดหมู่สินค้า *"), category_, this));
 
-  barcode_ = lineField(QStringLiteral("master_barcode"), QStringLiteral("สแกนหรือพิมพ์บาร์โค้ด"), this);
+  barcode_ = editorLineField(QStringLiteral("master_barcode"), QStringLiteral("สแกนหรือพิมพ์บาร์โค้ด"), this);
   lay->addWidget(labelled(QStringLiteral("รหัสบาร์โค้ด (Barcode)"), barcode_, this));
 
   auto* stockHead = new QLabel(QStringLiteral("ราคาและสต็อกสินค้า"), this);
   stockHead->setFont(ui::appFont(14, QFont::DemiBold, "Kanit"));
   lay->addWidget(stockHead);
-  price_ = lineField(QStringLiteral("master_price"), QStringLiteral("0.00"), this);
+  price_ = editorLineField(QStringLiteral("master_price"), QStringLiteral("0.00"), this);
   priceError_ = errorLine(QStringLiteral("master_price_error"), this);
-  cost_ = lineField(QStringLiteral("master_cost"), QStringLiteral("0.00"), this);
-  stock_ = lineField(QStringLiteral("master_stock"), QStringLiteral("0"), this);
-  position_ = lineField(QStringLiteral("master_position"), QStringLiteral("ปล่อยว่าง = ต่อท้ายอัตโนมัติ"), this);
+  cost_ = editorLineField(QStringLiteral("master_cost"), QStringLiteral("0.00"), this);
+  stock_ = editorLineField(QStringLiteral("master_stock"), QStringLiteral("0"), this);
+  position_ = editorLineField(QStringLiteral("master_position"), QStringLiteral("ปล่อยว่าง = ต่อท้ายอัตโนมัติ"), this);
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(10);
   grid->addWidget(labelled(QStringLiteral("ราคาขาย (฿) *"), price_, this, priceError_), 0, 0);
@@ -130,8 +96,8 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   grid->addWidget(labelled(QStringLiteral("ลำดับการแสดงผล (#1, #2...)"), position_, this), 1, 1);
   lay->addLayout(grid);
 
-  description_ = lineField(QStringLiteral("master_description"),
-                           QStringLiteral("รายละเอียดสินค้า ข้อมูลจำเพาะ หรือหมายเหตุ (ถ้ามี)"), this);
+  description_ = editorLineField(QStringLiteral("master_description"),
+                                 QStringLiteral("รายละเอียดสินค้า ข้อมูลจำเพาะ หรือหมายเหตุ (ถ้ามี)"), this);
   lay->addWidget(labelled(QStringLiteral("รายละเอียดสินค้าเพิ่มเติม"), description_, this));
   lay->addStretch(1);
 
@@ -202,12 +168,6 @@ bool AddMasterProductModal::save() {
   return true;
 }
 
-void AddMasterProductModal::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFFFAFAF9));
-  p.drawRoundedRect(QRectF(rect()), 24, 24);
-}
+void AddMasterProductModal::paintEvent(QPaintEvent*) { paintEditorCard(this); }
 
 }  // namespace qv::menu

@@ -13,6 +13,7 @@
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "menu/editor_parts.h"
 #include "menu/menu_log.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
@@ -23,24 +24,11 @@ namespace qv::menu {
 
 namespace {
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit,QComboBox{background:white;border:1px solid #E7E5E4;border-radius:12px;padding:8px 10px;"
-    "color:#292524;}");
-
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setFont(ui::appFont(13, QFont::DemiBold));
   l->setStyleSheet(QStringLiteral("color:#44403C;"));
   return l;
-}
-
-QLineEdit* lineField(const QString& hint, QWidget* parent, bool centred = false) {
-  auto* f = new QLineEdit(parent);
-  f->setPlaceholderText(hint);
-  f->setFont(ui::appFont(14));
-  f->setStyleSheet(kFieldStyle);
-  if (centred) f->setAlignment(Qt::AlignCenter);
-  return f;
 }
 
 }  // namespace
@@ -53,36 +41,16 @@ AddProductModal::AddProductModal(Params params, QWidget* parent)
   lay->setContentsMargins(24, 20, 24, 20);
   lay->setSpacing(12);
 
-  auto* header = new QHBoxLayout;
-  auto* mark = new QLabel(this);
-  mark->setFixedSize(44, 44);
-  mark->setAlignment(Qt::AlignCenter);
-  mark->setPixmap(ui::glyphIcon(ui::Glyph::Restaurant, QColor::fromRgba(0xFF2563EB)).pixmap(22, 22));
-  mark->setStyleSheet(QStringLiteral("background:#EFF6FF;border-radius:12px;"));
-  header->addWidget(mark);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("สร้างเมนูอาหาร"), this);
-  title->setFont(ui::appFont(18, QFont::DemiBold, "Kanit"));
-  auto* subtitle = new QLabel(QStringLiteral("จัดการรายละเอียดสินค้าและราคา"), this);
-  subtitle->setFont(ui::appFont(12.5));
-  subtitle->setStyleSheet(QStringLiteral("color:#78716C;"));
-  texts->addWidget(title);
-  texts->addWidget(subtitle);
-  header->addLayout(texts, 1);
-  auto* close = new QToolButton(this);
-  close->setObjectName(QStringLiteral("add_product_close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(0xFF78716C)));
-  close->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F4;border:none;border-radius:16px;padding:6px;}"));
-  connect(close, &QToolButton::clicked, this, [this] {
+  const EditorHeader header = editorHeader(
+      this, ui::Glyph::Restaurant, QColor::fromRgba(0xFF2563EB), QColor::fromRgba(0xFFEFF6FF),
+      QStringLiteral("สร้างเมนูอาหาร"), QStringLiteral("จัดการรายละเอียดสินค้าและราคา"), QStringLiteral("add_product_close"));
+  connect(header.close, &QAbstractButton::clicked, this, [this] {
     if (!saving_) ui::ResponsiveModal::finish(this);
   });
-  header->addWidget(close, 0, Qt::AlignTop);
-  lay->addLayout(header);
+  lay->addLayout(header.layout);
 
   lay->addWidget(fieldLabel(QStringLiteral("ชื่อเมนูอาหาร *"), this));
-  name_ = lineField(QStringLiteral("เช่น ข้าวกะเพราหมูสับ, ชาเขียวนมสด"), this);
-  name_->setObjectName(QStringLiteral("food_name"));
+  name_ = editorLineField(QStringLiteral("food_name"), QStringLiteral("เช่น ข้าวกะเพราหมูสับ, ชาเขียวนมสด"), this);
   lay->addWidget(name_);
 
   lay->addWidget(fieldLabel(QStringLiteral("หมวดหมู่สินค้า *"), this));
@@ -91,14 +59,10 @@ AddProductModal::AddProductModal(Params params, QWidget* parent)
   category_->setEditable(true);
   category_->setInsertPolicy(QComboBox::NoInsert);
   category_->setFont(ui::appFont(14));
-  category_->setStyleSheet(kFieldStyle);
+  category_->setStyleSheet(editorFieldStyle());
   category_->lineEdit()->setPlaceholderText(QStringLiteral("พิมพ์ชื่อหมวดหมู่ เช่น เครื่องดื่ม, ข้าว, ของทานเล่น"));
   category_->setToolTip(QStringLiteral("เลือกจากหมวดหมู่ที่มี"));
-  for (const QVariantMap& c : choices_) category_->addItem(read::text(c.value("name")), read::text(c.value("id")));
-  if (choices_.isEmpty()) {
-    category_->addItem(QStringLiteral("ยังไม่มีรายการ"));
-    if (auto* model = qobject_cast<QStandardItemModel*>(category_->model())) model->item(0)->setEnabled(false);
-  }
+  fillCategoryBox(category_, choices_);
   category_->setCurrentIndex(-1);
   category_->lineEdit()->clear();
   // Typing selects the category of that name, or none for a new name.
@@ -126,12 +90,9 @@ AddProductModal::AddProductModal(Params params, QWidget* parent)
   lay->addLayout(priceHead);
   auto* prices = new QGridLayout;
   prices->setHorizontalSpacing(10);
-  price_ = lineField(QStringLiteral("0"), this, true);
-  price_->setObjectName(QStringLiteral("food_price"));
-  special_ = lineField(QStringLiteral("0"), this, true);
-  special_->setObjectName(QStringLiteral("food_price_special"));
-  jumbo_ = lineField(QStringLiteral("0"), this, true);
-  jumbo_->setObjectName(QStringLiteral("food_price_jumbo"));
+  price_ = editorLineField(QStringLiteral("food_price"), QStringLiteral("0"), this, true);
+  special_ = editorLineField(QStringLiteral("food_price_special"), QStringLiteral("0"), this, true);
+  jumbo_ = editorLineField(QStringLiteral("food_price_jumbo"), QStringLiteral("0"), this, true);
   const QList<std::pair<QString, QLineEdit*>> priceFields{
       {QStringLiteral("ปกติ *"), price_}, {QStringLiteral("พิเศษ (+)"), special_}, {QStringLiteral("จัมโบ้ (+)"), jumbo_}};
   for (int i = 0; i < priceFields.size(); ++i) {
@@ -215,12 +176,6 @@ QCoro::Task<> AddProductModal::save() {
   ui::ResponsiveModal::finish(this);
 }
 
-void AddProductModal::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFFFAFAF9));
-  p.drawRoundedRect(QRectF(rect()), 24, 24);
-}
+void AddProductModal::paintEvent(QPaintEvent*) { paintEditorCard(this); }
 
 }  // namespace qv::menu

@@ -64,6 +64,13 @@ QVariant optionalPrice(const QString& text) {
   const std::optional<double> v = readDecimal(text);
   return v ? QVariant(*v) : QVariant();
 }
+// A typed position above 0: display_order and sort_order one less.
+void insertPosition(QVariantMap& m, const QString& position) {
+  if (const std::optional<qint64> pos = readWhole(position); pos && *pos > 0) {
+    m.insert("display_order", *pos);
+    m.insert("sort_order", *pos - 1);
+  }
+}
 }  // namespace
 
 QVariantMap buildFoodProduct(const FoodFields& f) {
@@ -83,10 +90,7 @@ QVariantMap buildFoodProduct(const FoodFields& f) {
       {"options", QVariantList()},
       {"image_name", QVariant()},
   };
-  if (const std::optional<qint64> pos = readWhole(f.position); pos && *pos > 0) {
-    m.insert("display_order", *pos);
-    m.insert("sort_order", *pos - 1);
-  }
+  insertPosition(m, f.position);
   return m;
 }
 
@@ -109,10 +113,7 @@ QVariantMap buildMasterProduct(const MasterFields& f) {
       {"category_id", f.categoryId ? QVariant(*f.categoryId) : QVariant()},
       {"image_url", f.imageUrl.isEmpty() ? QVariant() : QVariant(f.imageUrl)},
   };
-  if (const std::optional<qint64> pos = readWhole(f.position); pos && *pos > 0) {
-    m.insert("display_order", *pos);
-    m.insert("sort_order", *pos - 1);
-  }
+  insertPosition(m, f.position);
   return m;
 }
 

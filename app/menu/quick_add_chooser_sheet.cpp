@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "menu/editor_parts.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 
@@ -112,36 +113,12 @@ QuickAddChooserSheet::QuickAddChooserSheet(bool asSheet, QWidget* parent) : QWid
   lay->addWidget(handle_, 0, Qt::AlignHCenter);
   handle_->setVisible(asSheet);
 
-  auto* header = new QHBoxLayout;
-  header->setSpacing(12);
-  auto* mark = new QLabel(this);
-  mark->setFixedSize(44, 44);
-  mark->setAlignment(Qt::AlignCenter);
-  mark->setPixmap(ui::glyphIcon(ui::Glyph::Store, Qt::white).pixmap(22, 22));
-  mark->setStyleSheet(QStringLiteral("background:#292524;border-radius:12px;"));
-  header->addWidget(mark, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("เพิ่มรายการขายด่วน"), this);
-  title->setObjectName(QStringLiteral("quick_add_title"));
-  title->setFont(ui::appFont(17, QFont::DemiBold, "Kanit"));
-  title->setStyleSheet(QStringLiteral("color:#292524;"));
-  auto* line = new QLabel(QStringLiteral("เลือกรูปแบบสินค้าที่ต้องการเพิ่มเข้าหน้าขาย"), this);
-  line->setWordWrap(true);
-  line->setFont(ui::appFont(12.5));
-  line->setStyleSheet(QStringLiteral("color:#78716C;"));
-  texts->addWidget(title);
-  texts->addWidget(line);
-  header->addLayout(texts, 1);
-  auto* close = new QToolButton(this);
-  close->setObjectName(QStringLiteral("quick_add_close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, ui::color(kMuted)));
-  close->setCursor(Qt::PointingHandCursor);
-  close->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F4;border:none;border-radius:16px;padding:6px;}"));
-  close_ = close;
-  header->addWidget(close, 0, Qt::AlignTop);
-  lay->addLayout(header);
-  connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, QVariant()); });
+  const EditorHeader header =
+      editorHeader(this, ui::Glyph::Store, Qt::white, ui::color(kDark), QStringLiteral("เพิ่มรายการขายด่วน"),
+                   QStringLiteral("เลือกรูปแบบสินค้าที่ต้องการเพิ่มเข้าหน้าขาย"), QStringLiteral("quick_add_close"));
+  close_ = header.close;
+  lay->addLayout(header.layout);
+  connect(close_, &QAbstractButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, QVariant()); });
 
   food_ = new QuickAddOptionCard(
       ui::Glyph::Restaurant, QColor::fromRgba(0xFF2563EB), QColor::fromRgba(0xFFEFF6FF), QStringLiteral("เมนูหน้าร้าน"),
@@ -157,21 +134,7 @@ QuickAddChooserSheet::QuickAddChooserSheet(bool asSheet, QWidget* parent) : QWid
 
 void QuickAddChooserSheet::paintEvent(QPaintEvent*) {
   // The modal's ground is transparent: the chooser draws its own card.
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFFFAFAF9));
-  const QRectF r(rect());
-  const double radius = 24;
-  if (asSheet_) {
-    // Rounded top corners only.
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    path.addRect(r.adjusted(0, radius, 0, 0));
-    p.drawPath(path.simplified());
-  } else {
-    p.drawRoundedRect(r, radius, radius);
-  }
+  paintEditorCard(this, asSheet_);
 }
 
 }  // namespace qv::menu

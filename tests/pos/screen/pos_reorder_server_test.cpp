@@ -51,17 +51,8 @@ class PosReorderOnServer : public qvtest::LocalServerTest {
   }
   static QString brand() { return LocalServer::demoBrandId(); }
 
-  void advance(qint64 ms, qint64 step = 50) {
-    for (qint64 done = 0; done < ms; done += step) {
-      qvtest::waitUntil([] { return false; }, 5);
-      f->clock.advance(qMin(step, ms - done));
-      qvtest::processEvents(2);
-    }
-  }
-  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) {
-    for (qint64 t = 0; t < maxMs && !done(); t += 50) advance(50);
-    return done();
-  }
+  void advance(qint64 ms) { f->advance(ms); }
+  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) { return f->advanceUntil(done, maxMs); }
 
   qv::ui::ProductGrid* grid() const { return screen->view()->productGrid(); }
   QStringList shownIds() const {
