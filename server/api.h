@@ -136,6 +136,14 @@ class Api {
                         const QStringList& next);
   // The store's bills of a period, a page at a time (receipts_api.cpp).
   HttpResponse receipts(const HttpRequest& req);
+  // The catalogue's order and new products, owner only (catalogue_api.cpp).
+  HttpResponse postProducts(const HttpRequest& req);
+  HttpResponse masterProducts(const HttpRequest& req);
+  HttpResponse postCategories(const HttpRequest& req);
+  HttpResponse reorderProducts(const QString& brand, const QJsonObject& body, bool retail);
+  QString ownerScope(const HttpRequest& req, const QJsonObject& body);
+  QString productCategory(const QString& brand, const QJsonObject& body);
+  void ensureRetailDetails();
   // Pictures (images_api.cpp).
   HttpResponse publicImage(const HttpRequest& req);
   HttpResponse hostImage(const HttpRequest& req);

@@ -339,4 +339,24 @@ QCoro::Task<> PosStore::saveLocalImagePaths(QString brandId, QHash<QString, QStr
   co_await std::move(job);
 }
 
+QCoro::Task<> PosStore::saveProductSortOrders(QString brandId, SortOrders orders) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction([brand = brandId, list = std::move(orders)](Connection& c) {
+    for (const auto& [id, order] : list)
+      c.execute(QStringLiteral("UPDATE products SET sort_order = ? WHERE id = ? AND brand_id = ?"), {order, id, brand});
+  });
+  co_await std::move(job);
+}
+
+QCoro::Task<> PosStore::saveCategorySortOrders(SortOrders orders) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction([list = std::move(orders)](Connection& c) {
+    for (const auto& [id, order] : list)
+      c.execute(QStringLiteral("UPDATE categories SET sort_order = ? WHERE id = ?"), {order, id});
+  });
+  co_await std::move(job);
+}
+
 }  // namespace qv

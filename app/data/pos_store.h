@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -69,6 +70,12 @@ class PosStore {
   // Points products of the store at their downloaded picture files, in one
   // transaction (product id -> file).
   QCoro::Task<> saveLocalImagePaths(QString brandId, QHash<QString, QString> pathsById);
+
+  // The cashier's order: sort_order of the store's products, and of
+  // categories by id, each list in one transaction (id, position).
+  using SortOrders = QList<QPair<QString, qint64>>;
+  QCoro::Task<> saveProductSortOrders(QString brandId, SortOrders orders);
+  QCoro::Task<> saveCategorySortOrders(SortOrders orders);
 
  private:
   DatabaseHelper& helper_;

@@ -62,6 +62,9 @@ class PosCatalogueState {
   std::optional<QString> lastReorderTargetId;
   QDateTime lastReorderAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
   bool reorderChanged = false;
+  // The products and their order when the current drag lifted, so a
+  // cancelled drag can put them back.
+  std::optional<std::pair<QList<QVariantMap>, QStringList>> orderBeforeDrag;
   // A picture caching pass of this screen runs.
   bool isCachingImages = false;
 };

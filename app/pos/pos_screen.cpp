@@ -229,6 +229,10 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
   auto tokenJob = StorageService::getToken();
   authToken = co_await std::move(tokenJob);
   if (disposed_) co_return;
+  // An order kept while offline goes out first, so the refresh brings it back.
+  auto pending = sendPendingReorders();
+  co_await std::move(pending);
+  if (disposed_) co_return;
   auto fetch = fetchPosData();
   auto settings = fetchBrandSettings();
   co_await std::move(fetch);
@@ -262,6 +266,11 @@ QCoro::Task<> PosScreenState::handleNetworkReconnected() {
       co_await std::move(job);
     } catch (const std::exception& e) {
       qCDebug(qv::lcPos).noquote() << "[SYNC] Background sync on reconnect error:" << errorText(e);
+    }
+    if (mounted()) {
+      // An order kept while offline goes out before the refresh reads it back.
+      auto pending = sendPendingReorders();
+      co_await std::move(pending);
     }
     if (mounted()) {
       auto fetch = fetchPosData();

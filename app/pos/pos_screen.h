@@ -123,6 +123,31 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   std::optional<QVariantMap> findOrderById(const QString& orderId) const;
   QString ticketBrandName() const;
 
+  // ---- drag reorder of products and categories (pos_drag_reorder.cpp) ----
+  // A long press lifted a product tile.
+  void startPosDrag(const QString& productId);
+  // One live move of the dragged product onto the target's place; at most
+  // one every kLiveReorderGapMs, and never twice onto the same target in a
+  // row. True when the product moved.
+  bool liveReorderPosProduct(const QString& draggedId, const QString& targetId);
+  static constexpr qint64 kLiveReorderGapMs = 70;
+  // The drag ended or was dropped: a drag that moved something is kept in
+  // the preferences and the local tables and sent to the maker API. A
+  // second call for the same drag only clears the dragged id.
+  QCoro::Task<> finalizePosDragReorder();
+  // The drag was cancelled (Escape): the order before the lift comes back
+  // and nothing is stored or sent.
+  void cancelPosDrag();
+  // The category row's new order (all its chips, "ALL" included).
+  QCoro::Task<> savePosCategoriesOrder(QList<QVariantMap> chips);
+  // Order changes that got no answer (offline) are kept per store and sent
+  // again here: on reconnect and after the start-up refresh. A newer order
+  // of the same kind replaces a kept one.
+  QCoro::Task<> sendPendingReorders();
+  // The reorder requests have no time-out of their own; this is where the
+  // transport gives up.
+  static constexpr int kReorderRequestTimeoutMs = 60000;
+
   // ---- the bill (pos_cart_actions.cpp) -------------------------------------
   // A product's price in one size after the best active discount.
   QVariantMap calculatePrice(const QVariantMap& product, const QString& variant) const;
@@ -243,6 +268,10 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   PosStore store_;
   cart::WalkInDraftStore draftStore_;
   int pendingDraftWrites_ = 0;
+  // One reorder request; false when it got no answer (kept for later).
+  QCoro::Task<bool> postReorder(QString path, QVariantMap body);
+  void keepPendingReorder(const QString& path, const QVariantMap& body, bool pending);
+  bool sendingPendingReorders_ = false;
   QCoro::Task<> persistAdd(QString addTime, QString draftId, QString lineId, QVariantMap price, QVariantMap product,
                            qint64 quantity);
 };

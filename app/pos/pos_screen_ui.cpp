@@ -410,7 +410,21 @@ void PosScreenView::rebuild() {
         if (guardState && guardState->mounted()) startDetached(guardState->handleProductClick(product));
       };
       gp.draggingProductId = s->catalogue.draggingProductId;
-      gp.onCategoriesReordered = onCategoriesReordered;
+      gp.onDragStarted = [guardState](const QString& id) {
+        if (guardState && guardState->mounted()) guardState->startPosDrag(id);
+      };
+      gp.onLiveReorder = [guardState](const QString& dragged, const QString& target) {
+        if (guardState && guardState->mounted()) guardState->liveReorderPosProduct(dragged, target);
+      };
+      gp.onReorderFinished = [guardState] {
+        if (guardState && guardState->mounted()) startDetached(guardState->finalizePosDragReorder());
+      };
+      gp.onReorderCancelled = [guardState] {
+        if (guardState && guardState->mounted()) guardState->cancelPosDrag();
+      };
+      gp.onCategoriesReordered = [guardState](const QList<QVariantMap>& chips) {
+        if (guardState && guardState->mounted()) startDetached(guardState->savePosCategoriesOrder(chips));
+      };
       gp.priceOf = [guardState](const QVariantMap& product, const QString& variant) {
         return guardState ? guardState->calculatePrice(product, variant) : QVariantMap();
       };

@@ -44,8 +44,8 @@ class PosScreenView : public QWidget {
   std::function<void()> onOpenTableSelector;
   std::function<void()> onSwitchToWalkIn;
   std::function<void()> onOpenCartSheet;
+  // The category row's add button (the quick add of the menu side).
   std::function<void()> onQuickAdd;
-  std::function<void(const QList<QVariantMap>& categories)> onCategoriesReordered;
 
   // ---- what the left section shows (pure, for the layouts and tests) -----
   static bool hasBarcode(const QVariant& value);

@@ -15,6 +15,7 @@
 #include "checkout/checkout_install.h"
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
+#include "menu/menu_install.h"
 #include "staff/staff_install.h"
 #include "quorvane/engine.h"
 #include "session/quorvane_app_services.h"
@@ -192,6 +193,7 @@ void installProgramHooks() {
   starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };
   installCheckout();
   installReceipts();
+  installMenuQuickAdd();
 }
 
 // -------------------------------------------------------------- QuorvaneApp

@@ -204,8 +204,15 @@ QString ReorderDragController::targetAt(const QPointF& global) const {
     QWidget* w = it.widget;
     if (!w || it.id.isEmpty() || it.id == draggingId_ || !w->isVisible()) continue;
     QRectF place;
-    if (auto* slide = qobject_cast<IosSlideAnimationItem*>(w); slide && w->parentWidget()) {
-      const QPointF topLeft = w->parentWidget()->mapToGlobal(slide->layoutOffset());
+    // The item is the slide wrapper itself or the child it carries.
+    auto* slide = qobject_cast<IosSlideAnimationItem*>(w);
+    QPointF inside;
+    if (!slide && w->parentWidget()) {
+      slide = qobject_cast<IosSlideAnimationItem*>(w->parentWidget());
+      inside = w->pos();
+    }
+    if (slide && slide->parentWidget()) {
+      const QPointF topLeft = slide->parentWidget()->mapToGlobal(slide->layoutOffset() + inside);
       place = QRectF(topLeft, QSizeF(w->size()));
     } else {
       place = QRectF(w->mapToGlobal(QPointF(0, 0)), QSizeF(w->size()));

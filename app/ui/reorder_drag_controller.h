@@ -7,7 +7,8 @@
 // from/to positions, so the screen only re-places its items.
 //
 // Hit tests use an IosSlideAnimationItem's layout place, not where it is
-// drawn mid-slide, so a sliding neighbour does not bounce the order back.
+// drawn mid-slide, so a sliding neighbour does not bounce the order back;
+// this holds for an item that is the wrapper or the child it carries.
 // A press that moves more than kSlop before the time is up is no long press;
 // Escape or cancelDrag() ends a drag without a drop.
 #pragma once

@@ -20,6 +20,8 @@
 #include "core/value_reader.h"
 #include "pos/widgets/category_list.h"
 #include "ui/app_icons.h"
+#include "ui/reorder_drag_controller.h"
+#include "ui/reorder_ui_widgets.h"
 #include "ui/soft_shadow.h"
 #include "pos/widgets/pos_product_image.h"
 #include "ui/responsive_rules.h"
@@ -389,6 +391,37 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   canvas_->installEventFilter(this);
   empty_->installEventFilter(this);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutTiles(); });
+
+  // Long-press drag of the cards. Made after the pull-to-refresh filter, so
+  // that it sees the pointer first and a drag never pulls to refresh.
+  drag_ = new ReorderDragController(canvas_);
+  drag_->setLongPressMs(kLongPressMs);
+  connect(drag_, &ReorderDragController::dragStarted, this, [this](const QString& id) {
+    if (params_.onDragStarted) params_.onDragStarted(id);
+  });
+  connect(drag_, &ReorderDragController::hovered, this, [this](const QString& dragged, const QString& target) {
+    if (!dragged.isEmpty() && dragged != target && params_.onLiveReorder) params_.onLiveReorder(dragged, target);
+  });
+  connect(drag_, &ReorderDragController::dropped, this, [this] {
+    if (params_.onReorderFinished) params_.onReorderFinished();
+  });
+  connect(drag_, &ReorderDragController::dragEnded, this, [this](const QString&, bool cancelled) {
+    if (cancelled && params_.onReorderCancelled)
+      params_.onReorderCancelled();
+    else if (params_.onReorderFinished)
+      params_.onReorderFinished();
+  });
+}
+
+namespace {
+// Each card sits in a slide wrapper that glides it to its new place.
+IosSlideAnimationItem* slideOf(QWidget* card) {
+  return card ? qobject_cast<IosSlideAnimationItem*>(card->parentWidget()) : nullptr;
+}
+}  // namespace
+
+QPointF ProductGrid::layoutPlace(int index) const {
+  return geometry_.offset(index) + QPointF(geometry_.inset, geometry_.inset);
 }
 
 ProductGrid::~ProductGrid() = default;
@@ -419,7 +452,8 @@ QWidget* ProductGrid::productsAnchor() const {
 ProductCard* ProductGrid::cardAt(int index) const {
   if (index < 0 || index >= identities_.size()) return nullptr;
   ProductCard* c = cards_.value(identities_[index]).data();
-  return c && !c->isHidden() ? c : nullptr;
+  IosSlideAnimationItem* slide = slideOf(c);
+  return slide && !slide->isHidden() ? c : nullptr;
 }
 
 QList<ProductCard*> ProductGrid::builtCards() const {
@@ -506,7 +540,12 @@ void ProductGrid::relayout() {
   const QSet<QString> keep(ids.begin(), ids.end());
   for (auto it = cards_.begin(); it != cards_.end();) {
     if (!keep.contains(it.key())) {
-      if (it.value()) it.value()->deleteLater();
+      if (IosSlideAnimationItem* slide = slideOf(it.value())) {
+        slide->hide();
+        slide->deleteLater();
+      } else if (it.value()) {
+        it.value()->deleteLater();
+      }
       it = cards_.erase(it);
     } else {
       ++it;
@@ -544,7 +583,7 @@ void ProductGrid::layoutTiles() {
     const QString& id = identities_[i];
     QPointer<ProductCard> card = cards_.value(id);
     if (row < firstRow || row > lastRow) {
-      if (card) card->hide();
+      if (IosSlideAnimationItem* slide = slideOf(card)) slide->hide();
       continue;
     }
     const QVariantMap& product = params_.products[i];
@@ -562,14 +601,23 @@ void ProductGrid::layoutTiles() {
       if (tap) tap(product);
     };
     if (!card) {
-      card = new ProductCard(cp, canvas_);
+      card = new ProductCard(cp);
+      new IosSlideAnimationItem(card, canvas_);
       cards_.insert(id, card);
     } else {
       card->setParams(cp);
     }
-    const QPointF at = g.offset(i) + QPointF(g.inset, g.inset);
-    card->setGeometry(QRectF(at, QSizeF(g.tileWidth, g.tileHeight)).toRect());
-    card->show();
+    // A card without id is never lifted nor a drop target.
+    if (drag_ && !pid.isEmpty() && params_.onDragStarted)
+      drag_->attach(card, pid);
+    else if (drag_)
+      drag_->detach(card);
+    IosSlideAnimationItem* slide = slideOf(card);
+    const QRect tile = QRectF(layoutPlace(i), QSizeF(g.tileWidth, g.tileHeight)).toRect();
+    slide->resize(tile.size());
+    // Cards slide to their new place only while a product is dragged.
+    slide->setLayoutOffset(tile.topLeft(), params_.draggingProductId.has_value());
+    slide->show();
   }
 }
 

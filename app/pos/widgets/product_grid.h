@@ -25,6 +25,7 @@ namespace qv::ui {
 
 class CategoryList;
 class PosProductImage;
+class ReorderDragController;
 
 class ProductCard : public QWidget {
   Q_OBJECT
@@ -86,6 +87,13 @@ class ProductGrid : public QWidget {
     QList<QVariantMap> products;
     std::function<void(const QVariantMap&)> onProductTap;
     std::optional<QString> draggingProductId;
+    // Long-press drag of the cards; without onDragStarted no card lifts.
+    std::function<void(const QString&)> onDragStarted;
+    std::function<void(const QString& dragged, const QString& target)> onLiveReorder;
+    // A drop and the end of a drag each call it (one drop may call it twice).
+    std::function<void()> onReorderFinished;
+    // A drag cancelled with Escape; empty: onReorderFinished is called.
+    std::function<void()> onReorderCancelled;
     std::function<void(const QList<QVariantMap>&)> onCategoriesReordered;
     std::function<QVariantMap(const QVariantMap&, const QString&)> priceOf;
     std::function<QString(double)> formatMoney;
@@ -129,6 +137,7 @@ class ProductGrid : public QWidget {
   static Geometry geometryFor(double availableWidth, bool wide, const QString& productSize, bool showImages);
 
   static constexpr int kPullToRefreshPx = 70;
+  static constexpr qint64 kLongPressMs = 450;
 
   explicit ProductGrid(QWidget* parent = nullptr);
   ~ProductGrid() override;
@@ -156,6 +165,10 @@ class ProductGrid : public QWidget {
   QList<ProductCard*> builtCards() const;
   ProductCard* cardAt(int index) const;
   QScrollArea* scrollArea() const { return scroll_; }
+  ReorderDragController* dragController() const { return drag_; }
+  // The layout place of the card at index (canvas coordinates), where it
+  // rests once any slide has ended.
+  QPointF layoutPlace(int index) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -178,6 +191,7 @@ class ProductGrid : public QWidget {
   QWidget* canvas_;
   QWidget* empty_;
   QLabel* refreshIndicator_;
+  ReorderDragController* drag_ = nullptr;
   QHash<QString, QPointer<ProductCard>> cards_;
   QList<QString> identities_;
   bool refreshing_ = false;

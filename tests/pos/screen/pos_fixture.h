@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "shell/quorvane_app.h"
@@ -74,6 +75,19 @@ class PosFixture {
   void closeScreen() {
     delete screen;
     screen = nullptr;
+  }
+  // Lets real I/O (the local server) run while the fake clock moves in
+  // small steps.
+  void advance(qint64 ms, qint64 step = 50) {
+    for (qint64 done = 0; done < ms; done += step) {
+      qvtest::waitUntil([] { return false; }, 5);
+      clock.advance(qMin(step, ms - done));
+      qvtest::processEvents(2);
+    }
+  }
+  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) {
+    for (qint64 t = 0; t < maxMs && !done(); t += 50) advance(50);
+    return done();
   }
   // Sound-file opens of the alert player: one per alert that played.
   int alertSounds() const { return player.log->of("open").size(); }

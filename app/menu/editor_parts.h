@@ -1,0 +1,40 @@
+// What the quick add's chooser and editors share: the header (icon tile,
+// title over subtitle, close button), the text fields, the category box and
+// the card they draw on.
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include "ui/app_icons.h"
+
+class QAbstractButton;
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QWidget;
+
+namespace qv::menu {
+
+struct EditorHeader {
+  QHBoxLayout* layout;
+  QAbstractButton* close;
+};
+EditorHeader editorHeader(QWidget* parent, ui::Glyph glyph, QColor iconColor, QColor iconGround, const QString& title,
+                          const QString& subtitle, const QString& closeName);
+
+QLineEdit* editorLineField(const QString& objectName, const QString& hint, QWidget* parent, bool centred = false);
+// The style of the combo boxes (the line fields have it already).
+QString editorFieldStyle();
+
+// One entry per choice (the name shown, the id as data); with no choice the
+// one disabled entry "ยังไม่มีรายการ".
+void fillCategoryBox(QComboBox* box, const QList<QVariantMap>& choices);
+
+// The editor's ground: a light card with round corners (only the top ones
+// for a bottom sheet).
+void paintEditorCard(QWidget* widget, bool topCornersOnly = false);
+
+}  // namespace qv::menu

@@ -1,0 +1,235 @@
+#include "menu/pos_quick_add_helper.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "menu/add_master_product_modal.h"
+#include "menu/add_product_modal.h"
+#include "menu/menu_log.h"
+#include "menu/quick_add_chooser_sheet.h"
+#include "session/pos_data_notifier.h"
+#include "session/storage_service.h"
+#include "ui/app_toast.h"
+#include "ui/progress_ring.h"
+#include "ui/responsive_modal.h"
+
+namespace qv::menu {
+
+namespace {
+
+bool asSheet(QWidget* context) {
+  QWidget* w = context ? context->window() : nullptr;
+  return w && w->width() < QuickAddChooserSheet::kSheetBelowWidth;
+}
+
+ui::ResponsiveModalOptions editorOptions() {
+  ui::ResponsiveModalOptions o;
+  o.mobileTopRadius = 24;
+  return o;
+}
+
+// The loading card while the retail categories load; *shown names it so
+// the caller can close it.
+QCoro::Task<> showLoading(QPointer<QWidget> context, std::shared_ptr<QPointer<QWidget>> shown) {
+  ui::ResponsiveModalOptions o;
+  o.barrierDismissible = false;
+  o.asDialog = true;
+  auto builder = [shown]() -> QWidget* {
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("quick_add_loading"));
+    card->setFixedSize(120, 120);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#quick_add_loading{background:white;border-radius:24px;}"));
+    auto* v = new QVBoxLayout(card);
+    v->addWidget(new ui::ProgressRing(40, QColor::fromRgba(0xFF292524), card), 0, Qt::AlignCenter);
+    *shown = card;
+    return card;
+  };
+  auto modal = ui::showResponsiveModal(context, builder, 120, o);
+  co_await std::move(modal);
+}
+
+QCoro::Task<> runSaved(PosQuickAddHelper::OnSaved onSaved) {
+  if (!onSaved) co_return;
+  try {
+    auto job = onSaved();
+    co_await std::move(job);
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[QuickAdd] Refresh after the save failed:" << e.what();
+  }
+}
+
+}  // namespace
+
+bool PosQuickAddHelper::succeeded(const ApiResponse& response) {
+  if (response.statusCode != 200) return false;
+  const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody);
+  return doc.isObject() && doc.object().value(QStringLiteral("success")).toBool(false) == true &&
+         doc.object().value(QStringLiteral("success")).isBool();
+}
+
+QCoro::Task<QString> PosQuickAddHelper::storeOf(QString given) {
+  QString store = given.trimmed();
+  if (store.isEmpty()) {
+    auto job = StorageService::getBrandId();
+    store = (co_await std::move(job)).trimmed();
+  }
+  co_return store;
+}
+
+QCoro::Task<ApiResponse> PosQuickAddHelper::request(QByteArray method, QString path, QString store,
+                                                    std::optional<QVariantMap> body) {
+  auto tokenJob = StorageService::getToken();
+  const std::optional<QString> token = co_await std::move(tokenJob);
+  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+  if (token && !token->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
+  if (!store.isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), store.toUtf8()});
+  const QByteArray payload = body ? QJsonDocument::fromVariant(*body).toJson(QJsonDocument::Compact) : QByteArray();
+  auto job = ApiService::send(method, ApiService::baseUrl() + path, headers, payload, kRequestTimeoutMs);
+  co_return co_await std::move(job);
+}
+
+QCoro::Task<std::optional<QString>> PosQuickAddHelper::showChooser(QPointer<QWidget> context) {
+  if (!context) co_return std::nullopt;
+  const bool sheet = asSheet(context);
+  ui::ResponsiveModalOptions o;
+  o.mobileTopRadius = 24;
+  auto shown = ui::showResponsiveModalAs<QString>(
+      context, [sheet] { return new QuickAddChooserSheet(sheet); }, QuickAddChooserSheet::kMaxWidth, o);
+  const std::optional<QString> result = co_await std::move(shown);
+  if (!result || result->isEmpty()) co_return std::nullopt;
+  co_return result;
+}
+
+QCoro::Task<> PosQuickAddHelper::openQuickAddFlow(QString storeId, QPointer<QWidget> context,
+                                                  std::optional<QString> preselectedCategoryId,
+                                                  QList<QVariantMap> categories, OnSaved onSaved) {
+  auto chooser = showChooser(context);
+  const std::optional<QString> choice = co_await std::move(chooser);
+  if (!context || !choice) co_return;
+  if (*choice == QLatin1String("food")) {
+    auto job = openAddFoodModal(storeId, context, preselectedCategoryId, categories, onSaved);
+    co_await std::move(job);
+  } else if (*choice == QLatin1String("master")) {
+    auto job = openAddMasterProductModal(storeId, context, onSaved);
+    co_await std::move(job);
+  }
+}
+
+QCoro::Task<> PosQuickAddHelper::openAddFoodModal(QString storeId, QPointer<QWidget> context,
+                                                  std::optional<QString> preselectedCategoryId,
+                                                  QList<QVariantMap> categories, OnSaved onSaved) {
+  if (!context) co_return;
+  // The editor gets copies of the screen's category maps.
+  QList<QVariantMap> copies;
+  for (const QVariantMap& c : categories) copies << QVariantMap(c);
+  AddProductModal::Params p;
+  p.categories = copies;
+  p.brandId = storeId;
+  p.preselectedCategoryId = preselectedCategoryId;
+  p.onSave = [storeId, context, onSaved](QVariantMap product) {
+    return saveFoodProduct(storeId, context, onSaved, std::move(product));
+  };
+  auto shown = ui::showResponsiveModal(
+      context, [p] { return new AddProductModal(p); }, kEditorMaxWidth, editorOptions());
+  co_await std::move(shown);
+}
+
+QCoro::Task<bool> PosQuickAddHelper::saveFoodProduct(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
+                                                     QVariantMap product) {
+  bool ok = false;
+  try {
+    auto storeJob = storeOf(storeId);
+    const QString store = co_await std::move(storeJob);
+    product.remove(QStringLiteral("display_order"));
+    auto job = request(QByteArrayLiteral("POST"), QStringLiteral("/products"), store, product);
+    const ApiResponse response = co_await std::move(job);
+    ok = succeeded(response);
+    if (!ok) qCDebug(lcMenu).noquote() << "[QuickAdd] Saving the menu product answered" << response.statusCode;
+  } catch (const std::exception& e) {
+    qCDebug(lcMenu).noquote() << "[QuickAdd] Saving the menu product failed:" << e.what();
+  }
+  if (!ok) {
+    if (context) ::AppToast::error(context, QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"));
+    co_return false;
+  }
+  PosDataNotifier::notifyProductsChanged();
+  auto saved = runSaved(onSaved);
+  co_await std::move(saved);
+  if (context) ::AppToast::success(context, QStringLiteral("เพิ่มเมนูอาหารเรียบร้อย!"));
+  co_return true;
+}
+
+QCoro::Task<> PosQuickAddHelper::openAddMasterProductModal(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
+                                                           std::optional<MasterFields> filled) {
+  auto storeJob = storeOf(storeId);
+  const QString store = co_await std::move(storeJob);
+  // A spinner on a white card that a tap outside does not close.
+  auto loading = std::make_shared<QPointer<QWidget>>();
+  if (context) startDetached(showLoading(context, loading));
+  QList<QVariantMap> categories;
+  try {
+    auto job = request(QByteArrayLiteral("GET"), QStringLiteral("/master-products"), store, std::nullopt);
+    const ApiResponse response = co_await std::move(job);
+    if (succeeded(response)) {
+      const QJsonValue list = QJsonDocument::fromJson(response.rawBody).object().value(QStringLiteral("categories"));
+      for (const QVariant& c : list.toArray().toVariantList())
+        if (c.typeId() == QMetaType::QVariantMap) categories << c.toMap();
+    }
+  } catch (const std::exception& e) {
+    qCDebug(lcMenu).noquote() << "[QuickAdd] Loading the retail categories failed:" << e.what();
+  }
+  if (*loading) ui::ResponsiveModal::finish(*loading);
+  if (!context) co_return;
+  auto editor = showMasterEditor(store, context, onSaved, categories, filled);
+  co_await std::move(editor);
+}
+
+QCoro::Task<> PosQuickAddHelper::showMasterEditor(QString store, QPointer<QWidget> context, OnSaved onSaved,
+                                                  QList<QVariantMap> categories, std::optional<MasterFields> filled) {
+  if (!context) co_return;
+  AddMasterProductModal::Params p;
+  p.brandId = store;
+  p.categories = categories;
+  p.filled = filled;
+  // The editor closes itself as it hands the map over; the save runs on.
+  p.onSave = [store, context, onSaved, categories](QVariantMap product) {
+    startDetached(saveMasterProduct(store, context, onSaved, std::move(product), categories));
+  };
+  auto shown = ui::showResponsiveModal(
+      context, [p] { return new AddMasterProductModal(p); }, kEditorMaxWidth, editorOptions());
+  co_await std::move(shown);
+}
+
+QCoro::Task<> PosQuickAddHelper::saveMasterProduct(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
+                                                   QVariantMap product, QList<QVariantMap> categories) {
+  bool ok = false;
+  QString store = storeId;
+  try {
+    auto job = request(QByteArrayLiteral("POST"), QStringLiteral("/master-products"), store, product);
+    const ApiResponse response = co_await std::move(job);
+    ok = succeeded(response);
+    if (!ok) qCDebug(lcMenu).noquote() << "[QuickAdd] Saving the retail product answered" << response.statusCode;
+  } catch (const std::exception& e) {
+    qCDebug(lcMenu).noquote() << "[QuickAdd] Saving the retail product failed:" << e.what();
+  }
+  if (!ok) {
+    if (!context) co_return;
+    ::AppToast::error(context, QStringLiteral("บันทึกสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"));
+    // The editor closed as it handed the product over: it opens again with
+    // what was typed.
+    auto again = showMasterEditor(store, context, onSaved, categories, masterFieldsOf(product));
+    co_await std::move(again);
+    co_return;
+  }
+  PosDataNotifier::notifyProductsChanged();
+  auto saved = runSaved(onSaved);
+  co_await std::move(saved);
+  if (context) ::AppToast::success(context, QStringLiteral("เพิ่มสินค้าหลักเรียบร้อยแล้ว!"));
+}
+
+}  // namespace qv::menu

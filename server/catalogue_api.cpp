@@ -1,0 +1,272 @@
+// The store's catalogue as the sales screen changes it: the order of
+// products, retail products and categories, and new products and retail
+// products. Only the store's owner may change it, and only in that store.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QUuid>
+#include <cmath>
+#include <optional>
+
+#include "api.h"
+#include "api_errors.h"
+#include "api_fields.h"
+#include "store.h"
+
+namespace qvs {
+
+namespace {
+
+// A reorder names every product of a store at most; more is no reorder.
+constexpr qsizetype kMaxReorderItems = 5000;
+constexpr qint64 kMaxSortOrder = 1000000;
+constexpr qsizetype kMaxNameLength = 200;
+constexpr qsizetype kMaxTextLength = 2000;
+
+const QString kRetail = QStringLiteral("retail");
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+struct Position {
+  QString id;
+  qint64 sortOrder;
+};
+
+// The "items" of a reorder: {"id", "sort_order"} each, ids as text.
+QList<Position> positions(const QJsonObject& body) {
+  const QJsonArray items = array(body, QStringLiteral("items"));
+  if (items.size() > kMaxReorderItems)
+    fail(400, QStringLiteral("too_many_items"), QStringLiteral("Too many items in one reorder"));
+  QList<Position> out;
+  for (const QJsonValue& v : items) {
+    if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Each item must be an object"));
+    const QJsonObject item = v.toObject();
+    const QString id = idText(item, QStringLiteral("id"), true);
+    const QJsonValue order = item.value(QStringLiteral("sort_order"));
+    const double n = order.toDouble(-1);
+    if (!order.isDouble() || n != std::floor(n) || n < 0 || n > kMaxSortOrder)
+      fail(400, QStringLiteral("invalid_sort_order"), QStringLiteral("sort_order must be a whole number from 0"));
+    out << Position{id, qint64(n)};
+  }
+  return out;
+}
+
+QString limitedText(const QJsonObject& o, const QString& key, qsizetype max, bool required = false) {
+  const QString t = text(o, key, required).trimmed();
+  if (required && t.isEmpty()) fail(400, QStringLiteral("missing_field"), key + QStringLiteral(" is required"));
+  if (t.size() > max) fail(400, QStringLiteral("too_long"), key + QStringLiteral(" is too long"));
+  return t;
+}
+
+// A position the editor typed; none when absent.
+std::optional<qint64> givenSortOrder(const QJsonObject& body) {
+  const QJsonValue v = body.value(QStringLiteral("sort_order"));
+  if (v.isUndefined() || v.isNull()) return std::nullopt;
+  const double n = v.toDouble(-1);
+  if (!v.isDouble() || n != std::floor(n) || n < 0 || n > kMaxSortOrder)
+    fail(400, QStringLiteral("invalid_sort_order"), QStringLiteral("sort_order must be a whole number from 0"));
+  return qint64(n);
+}
+
+void requireReorder(const QJsonObject& body) {
+  if (text(body, QStringLiteral("action")) != QLatin1String("reorder"))
+    fail(400, QStringLiteral("unknown_action"), QStringLiteral("Unknown action"));
+}
+
+}  // namespace
+
+QString Api::ownerScope(const HttpRequest& req, const QJsonObject& body) {
+  const User u = requireUser(req);
+  const QString brand = scopeBrand(req, u, {idText(body, QStringLiteral("brand_id"))}, true);
+  if (roleIn(u.id, brand) != QLatin1String("owner"))
+    fail(403, QStringLiteral("owner_only"), QStringLiteral("Only the store owner may change the catalogue"));
+  return brand;
+}
+
+// A food product's category: the given id, which must be one of the store's;
+// without one, the category of the typed name (letter case ignored), made
+// when the store has none of that name.
+QString Api::productCategory(const QString& brand, const QJsonObject& body) {
+  const QString id = idText(body, QStringLiteral("category_id"));
+  if (!id.isEmpty()) {
+    if (store_.db()
+            .one(QStringLiteral("SELECT id FROM categories WHERE id = ? AND brand_id = ?"), {id, brand})
+            .isEmpty())
+      fail(400, QStringLiteral("unknown_category"), QStringLiteral("No such category in this store"));
+    return id;
+  }
+  QString name = limitedText(body, QStringLiteral("category_name"), kMaxNameLength);
+  if (name.isEmpty()) name = limitedText(body, QStringLiteral("category"), kMaxNameLength);
+  if (name.isEmpty()) return {};
+  for (const QVariantMap& c :
+       store_.db().query(QStringLiteral("SELECT id, name FROM categories WHERE brand_id = ?"), {brand}))
+    if (c.value("name").toString().trimmed().compare(name, Qt::CaseInsensitive) == 0) return c.value("id").toString();
+  const QString made = newId();
+  const qint64 order = store_.db()
+                           .one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM categories "
+                                               "WHERE brand_id = ?"),
+                                {brand})
+                           .value("n")
+                           .toLongLong();
+  store_.db().run(
+      QStringLiteral("INSERT INTO categories(id, brand_id, name, sort_order, created_at) VALUES(?,?,?,?,?)"),
+      {made, brand, name, order, nowIso()});
+  return made;
+}
+
+// Retail details the product table has no columns for.
+void Api::ensureRetailDetails() {
+  store_.db().exec(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS retail_details (product_id TEXT PRIMARY KEY REFERENCES products(id), "
+                     "cost_price REAL DEFAULT 0, stock REAL DEFAULT 0, description TEXT)"));
+}
+
+HttpResponse Api::reorderProducts(const QString& brand, const QJsonObject& body, bool retail) {
+  const QList<Position> items = positions(body);
+  const QString kind =
+      retail ? QStringLiteral("item_type = 'retail'") : QStringLiteral("(item_type IS NULL OR item_type <> 'retail')");
+  Transaction tx(store_.db());
+  int updated = 0;
+  for (const Position& p : items)
+    updated += store_.db().run(
+        QStringLiteral("UPDATE products SET sort_order = ? WHERE id = ? AND brand_id = ? AND %1").arg(kind),
+        {p.sortOrder, p.id, brand});
+  tx.commit();
+  return HttpResponse::json(200, QJsonObject{{"success", true}, {"updated", updated}});
+}
+
+HttpResponse Api::postProducts(const HttpRequest& req) {
+  const QJsonObject body = parseObject(req.body);
+  const QString brand = ownerScope(req, body);
+  if (body.contains(QStringLiteral("action"))) {
+    requireReorder(body);
+    return reorderProducts(brand, body, false);
+  }
+  Transaction tx(store_.db());
+  const QString categoryId = productCategory(brand, body);
+  const QJsonValue options = body.value(QStringLiteral("options"));
+  if (!options.isUndefined() && !options.isNull() && !options.isArray())
+    fail(400, QStringLiteral("invalid_type"), QStringLiteral("options must be a list"));
+  const QString id = newId();
+  qint64 order =
+      store_.db()
+          .one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM products WHERE brand_id = ?"), {brand})
+          .value("n")
+          .toLongLong();
+  if (const std::optional<qint64> given = givenSortOrder(body)) order = *given;
+  const QVariant none{QMetaType::fromType<QString>()};
+  const auto orNone = [&](const QString& s) { return s.isEmpty() ? none : QVariant(s); };
+  store_.db().run(
+      QStringLiteral(
+          "INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, price_special, "
+          "price_jumbo, image_url, image_name, options, is_available, is_recommended, item_type, sort_order, "
+          "created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+      {id, brand, orNone(categoryId), orNone(limitedText(body, QStringLiteral("barcode"), kMaxNameLength)),
+       orNone(limitedText(body, QStringLiteral("sku"), kMaxNameLength)),
+       limitedText(body, QStringLiteral("name"), kMaxNameLength, true), amount(body, QStringLiteral("price")),
+       amount(body, QStringLiteral("price_special")), amount(body, QStringLiteral("price_jumbo")),
+       orNone(limitedText(body, QStringLiteral("image_url"), kMaxTextLength)),
+       orNone(limitedText(body, QStringLiteral("image_name"), kMaxTextLength)),
+       jsonText(options.isArray() ? options : QJsonArray()),
+       body.value(QStringLiteral("is_available")).toBool(true) ? 1 : 0,
+       body.value(QStringLiteral("is_recommended")).toBool(false) ? 1 : 0, QStringLiteral("food"), order, nowIso()});
+  tx.commit();
+  const QVariantMap row = store_.db().one(QStringLiteral("SELECT * FROM products WHERE id = ?"), {id});
+  return HttpResponse::json(200, QJsonObject{{"success", true}, {"product", rowToJson(row, {"options"})}});
+}
+
+HttpResponse Api::masterProducts(const HttpRequest& req) {
+  const QJsonObject body = req.method == "GET" ? QJsonObject() : parseObject(req.body);
+  const QString brand = ownerScope(req, body);
+  const QJsonObject config = parseObjectText(
+      store_.db().one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
+  const QJsonValue listed = config.value(QStringLiteral("master_categories"));
+  const QJsonArray categories = listed.isArray() ? listed.toArray() : QJsonArray();
+  if (req.method == "GET") {
+    QJsonArray products;
+    for (const QVariantMap& r : store_.db().query(
+             QStringLiteral("SELECT id, brand_id, category_id, barcode, sku, name, price, image_url, item_type, "
+                            "sort_order, created_at FROM products WHERE brand_id = ? AND item_type = 'retail' "
+                            "ORDER BY sort_order, name"),
+             {brand}))
+      products.append(rowToJson(r));
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"categories", categories}, {"products", products}});
+  }
+  if (body.contains(QStringLiteral("action"))) {
+    requireReorder(body);
+    return reorderProducts(brand, body, true);
+  }
+  const QString categoryId = idText(body, QStringLiteral("category_id"));
+  if (!categoryId.isEmpty()) {
+    bool known = false;
+    for (const QJsonValue& c : categories)
+      if (c.toObject().value(QStringLiteral("id")).toVariant().toString() == categoryId) known = true;
+    if (!known) fail(400, QStringLiteral("unknown_category"), QStringLiteral("No such category in this store"));
+  }
+  const QString name = limitedText(body, QStringLiteral("name"), kMaxNameLength, true);
+  const QString barcode = limitedText(body, QStringLiteral("barcode"), kMaxNameLength);
+  if (!barcode.isEmpty() &&
+      !store_.db()
+           .one(QStringLiteral("SELECT id FROM products WHERE brand_id = ? AND barcode = ?"), {brand, barcode})
+           .isEmpty())
+    fail(409, QStringLiteral("duplicate_barcode"), QStringLiteral("Another product has this barcode"));
+  qint64 order = store_.db()
+                     .one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM products "
+                                         "WHERE brand_id = ? AND item_type = 'retail'"),
+                          {brand})
+                     .value("n")
+                     .toLongLong();
+  if (const std::optional<qint64> given = givenSortOrder(body)) order = *given;
+  ensureRetailDetails();
+  const QString id = newId();
+  const QVariant none{QMetaType::fromType<QString>()};
+  const auto orNone = [&](const QString& s) { return s.isEmpty() ? none : QVariant(s); };
+  Transaction tx(store_.db());
+  store_.db().run(
+      QStringLiteral("INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, image_url, options, "
+                     "is_available, item_type, sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+      {id, brand, orNone(categoryId), orNone(barcode), orNone(limitedText(body, QStringLiteral("sku"), kMaxNameLength)),
+       name, amount(body, QStringLiteral("price")),
+       orNone(limitedText(body, QStringLiteral("image_url"), kMaxTextLength)), QStringLiteral("[]"), 1, kRetail, order,
+       nowIso()});
+  store_.db().run(
+      QStringLiteral("INSERT INTO retail_details(product_id, cost_price, stock, description) VALUES(?,?,?,?)"),
+      {id, amount(body, QStringLiteral("cost_price")), amount(body, QStringLiteral("stock")),
+       orNone(limitedText(body, QStringLiteral("description"), kMaxTextLength))});
+  tx.commit();
+  const QVariantMap row = store_.db().one(QStringLiteral("SELECT * FROM products WHERE id = ?"), {id});
+  return HttpResponse::json(200, QJsonObject{{"success", true}, {"product", rowToJson(row, {"options"})}});
+}
+
+HttpResponse Api::postCategories(const HttpRequest& req) {
+  const QJsonObject body = parseObject(req.body);
+  const QString brand = ownerScope(req, body);
+  requireReorder(body);
+  const QList<Position> items = positions(body);
+  // Master categories shown as chips live in the store's config.
+  QJsonObject config = parseObjectText(
+      store_.db().one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
+  QJsonArray masters = config.value(QStringLiteral("master_categories")).toArray();
+  bool mastersChanged = false;
+  Transaction tx(store_.db());
+  int updated = 0;
+  for (const Position& p : items) {
+    const int n = store_.db().run(QStringLiteral("UPDATE categories SET sort_order = ? WHERE id = ? AND brand_id = ?"),
+                                  {p.sortOrder, p.id, brand});
+    updated += n;
+    if (n) continue;
+    for (qsizetype i = 0; i < masters.size(); ++i) {
+      QJsonObject m = masters[i].toObject();
+      if (m.value(QStringLiteral("id")).toVariant().toString() != p.id) continue;
+      m.insert(QStringLiteral("sort_order"), p.sortOrder);
+      masters[i] = m;
+      mastersChanged = true;
+      ++updated;
+    }
+  }
+  tx.commit();
+  if (mastersChanged) store_.mergeBrandConfig(brand, QJsonObject{{"master_categories", masters}});
+  return HttpResponse::json(200, QJsonObject{{"success", true}, {"updated", updated}});
+}
+
+}  // namespace qvs
