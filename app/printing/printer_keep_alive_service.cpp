@@ -26,6 +26,14 @@ void PrinterKeepAliveService::start(const QString& brandId) {
   startDetached(ping());
 }
 
+void PrinterKeepAliveService::stop() {
+  delete timer_;
+  timer_ = nullptr;
+  if (lifecycle_) disconnect(lifecycle_);
+  lifecycle_ = {};
+  brandId_.reset();
+}
+
 QCoro::Task<> PrinterKeepAliveService::ping() {
   if (!brandId_ || isPinging_ || AppLifecycle::instance().state() != AppLifecycleState::resumed) co_return;
   isPinging_ = true;

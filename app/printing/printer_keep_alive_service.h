@@ -1,7 +1,7 @@
 // Keeps the store's front Bluetooth receipt printer awake between prints: a
 // status request every 180 s and whenever the program returns to the
-// foreground, skipped while a print runs. One object for the whole run; once
-// started it pings the last store it was given.
+// foreground, skipped while a print runs. One object for the whole run; from
+// a start to the sign-out it pings the store it was given.
 #pragma once
 
 #include <QMetaObject>
@@ -24,6 +24,9 @@ class PrinterKeepAliveService : public QObject {
   // Ignored for an empty store; otherwise switches to the store, restarts
   // the 180 s period and pings at once.
   void start(const QString& brandId);
+  // At sign-out: no more pings until the next start (the signed-out store's
+  // printer is left alone).
+  void stop();
   std::optional<QString> brandId() const { return brandId_; }
   bool hasTimer() const { return timer_ != nullptr; }
   bool isPinging() const { return isPinging_; }

@@ -143,6 +143,10 @@ class PrinterService {
   static void paintTicketLine(QPainter& canvas, const TicketLine& line, double* y, double widthPx, double k);
   // A QR code of the payload (level M) filling the square.
   static void paintQrCode(QPainter& canvas, const QString& payload, const QRectF& square);
+  enum class QrLevel { low, medium };
+  // The modules of a QR code filling the square; raises when the payload
+  // does not fit in a QR code.
+  static void paintQrModules(QPainter& canvas, const QString& payload, const QRectF& square, QrLevel level);
 
   // The store's receipt logo, 108 pixels wide, or none.
   static QCoro::Task<std::optional<QImage>> loadReceiptLogo(QString brandId, QVariantMap record);

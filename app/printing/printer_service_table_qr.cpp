@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <cmath>
 
-#include <qrcodegen.hpp>
-
 #include "core/app_config.h"
 #include "core/clock.h"
 #include "printing/esc_pos_job.h"
@@ -53,24 +51,6 @@ QrLayout layOut(const QString& shopName, int fontScalePercent, bool wide, const 
   l.captionHeight = PrinterService::measureTextHeight(kCaption, true, l.captionSize, textWidth, SlipAlign::center);
   l.height = l.secondRule + 12 + l.captionHeight + 18;
   return l;
-}
-
-// Level L, square modules, whole-pixel edges. Raises when the link is too
-// long for a QR code.
-void paintQr(QPainter& canvas, const QString& link, const QRectF& square) {
-  const QByteArray utf8 = link.toUtf8();
-  const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::LOW);
-  const int n = qr.getSize();
-  const double module = square.width() / n;
-  auto edge = [module](double origin, int i) { return int(std::lround(origin + i * module)); };
-  for (int r = 0; r < n; ++r) {
-    const int y0 = edge(square.top(), r), y1 = edge(square.top(), r + 1);
-    for (int c = 0; c < n; ++c) {
-      if (!qr.getModule(c, r)) continue;
-      const int x0 = edge(square.left(), c), x1 = edge(square.left(), c + 1);
-      canvas.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), Qt::black);
-    }
-  }
 }
 
 bool wideFor(const QString& paperSize, const PrinterSettings& settings) {
@@ -138,7 +118,8 @@ PrinterService::TableQrPicture PrinterService::paintTableQrPicture(const QString
               PaintTextOptions::centered(10 * k));
   drawSeparatorDashes(canvas, l.ruleTop, l.width * k, k);
   const double side = l.qrSide * k;
-  paintQr(canvas, link, QRectF((l.width * k - side) / 2, (l.ruleTop + 14) * k, side, side));
+  // Level L; raises when the link is too long for a QR code.
+  paintQrModules(canvas, link, QRectF((l.width * k - side) / 2, (l.ruleTop + 14) * k, side, side), QrLevel::low);
   drawSeparatorDashes(canvas, l.secondRule, l.width * k, k);
   paintText(canvas, kCaption, true, l.secondRule + 12, textWidthPx, k, l.captionSize,
             PaintTextOptions::centered(10 * k));

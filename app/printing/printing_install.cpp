@@ -11,7 +11,11 @@ namespace qv {
 void installPrinting() {
   FeatureStarters& starters = featureStarters();
   starters.autoPrintStart = [](const QString& brandId) { AutoPrintService::instance().start(brandId); };
-  starters.autoPrintStop = [] { AutoPrintService::instance().stop(); };
+  // Sign-out: neither prints nor pings for the store that signed out.
+  starters.autoPrintStop = [] {
+    AutoPrintService::instance().stop();
+    PrinterKeepAliveService::instance().stop();
+  };
   starters.printerKeepAliveStart = [](const QString& brandId) { PrinterKeepAliveService::instance().start(brandId); };
   ApiService::setPrinterConfigBuilder(
       [](QString brandId) { return PrinterService::buildCloudPrinterConfigPayload(std::move(brandId)); });

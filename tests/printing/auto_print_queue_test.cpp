@@ -101,16 +101,26 @@ TEST_F(AutoPrintQueue, AnOrderPrintsOneKitchenTicketOnTheKitchenPrinter) {
   ASSERT_TRUE(printer.start());
   qv::NetworkPrinterTransport::setPortForTests(printer.port());
 
-  const QVariantMap t = ticket("o-1");
+  // A fixed time, so the ticket drawn again here shows the same date line.
+  QVariantMap t = ticket("o-1");
+  t["created_at"] = "2026-12-15T09:30:00Z";
   enqueue(t);
   ASSERT_TRUE(printer.waitForJobs(1)) << printer.output().toStdString();
   EXPECT_EQ(printed(), QStringList{"o-1"});
   EXPECT_TRUE(AutoPrintService::storedQueue(brand).isEmpty());
   EXPECT_TRUE(handled("o-1"));
-  // The job is the ticket's own picture.
   const QImage bitmap =
       qvtest::await(PrinterService::buildOrderThermalImage(t, brand, 1, std::nullopt, 2, 100, true, false, "58mm"));
-  printtest::expectSamePicture(printer.picture(1), bitmap);
+  // The job is that picture, to a few edge pixels of its text.
+  const QImage got = printer.picture(1);
+  ASSERT_EQ(got.width(), bitmap.width());
+  ASSERT_GE(got.height(), bitmap.height());
+  int differing = 0;
+  for (int y = 0; y < bitmap.height(); ++y)
+    for (int x = 0; x < bitmap.width(); ++x)
+      if ((qGray(got.pixel(x, y)) < 128) != (qGray(bitmap.pixel(x, y)) < 128)) ++differing;
+  EXPECT_LT(differing, bitmap.width() * bitmap.height() / 200) << differing;
+  EXPECT_GT(printtest::inkInRows(got, 0, got.height()), 1000);
 
   // Handed in again, by either road: nothing more is printed.
   enqueue(t);

@@ -1,6 +1,6 @@
 // What installing the printing side gives the services that may not name it:
 // the start-up and sign-in steps start the automatic printing and the
-// keep-alive, sign-out stops the automatic printing.
+// keep-alive, sign-out stops both.
 #include <gtest/gtest.h>
 
 #include "printing/auto_print_service.h"
@@ -23,6 +23,8 @@ TEST(PrintingInstall, TheBackgroundStepsReachTheRealServices) {
   qv::shellServices().autoPrintStop();
   EXPECT_FALSE(autoPrint.isStarted());
   EXPECT_EQ(autoPrint.brandId().value_or(""), "inst-1");  // kept for a later start
+  EXPECT_FALSE(qv::PrinterKeepAliveService::instance().hasTimer());
+  EXPECT_FALSE(qv::PrinterKeepAliveService::instance().brandId());
   qvtest::waitUntil([&] { return !autoPrint.isProcessing() && !qv::PrinterKeepAliveService::instance().isPinging(); });
   autoPrint.resetForTests();
 }
