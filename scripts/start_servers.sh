@@ -77,8 +77,9 @@ qv_start_servers() {
 # The demo store's receipt printer: the fake ESC/POS printer on 127.0.0.1:9100
 # (the port every network printer is reached on). Each printed slip is kept
 # and drawn back into a picture (job-NNNN.png) in QV_PRINTER_OUT_DIR (default
-# the server data folder's "printed"). The demo store's cashier printer is
-# pointed at it unless this device already has one set for the store.
+# the server data folder's "printed"). The demo store's cashier and kitchen
+# printers are pointed at it, with new orders printed automatically, unless
+# this device already has a printer set for the store.
 qv_start_fake_printer() {
   local root bin data out log prefs i
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -115,7 +116,9 @@ if os.path.exists(path):
 keys = ["printer_ip_", "printer_windows_name_", "printer_kitchen_ip_"]
 if not any(str(values.get(k + brand, "")).strip() for k in keys):
     values["printer_ip_" + brand] = "127.0.0.1"
+    values["printer_kitchen_ip_" + brand] = "127.0.0.1"
     values.setdefault("printer_paper_size_" + brand, "80mm")
+    values.setdefault("auto_print_new_order_" + brand, True)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:

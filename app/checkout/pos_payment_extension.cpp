@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "checkout/checkout_log.h"
-#include "checkout/promptpay_payload.h"
+#include "printing/promptpay_payload.h"
 #include "core/clock.h"
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
@@ -130,6 +130,10 @@ PosPaymentExtension::Seams& PosPaymentExtension::seams() {
     // The POS's print path: one print at a time, its outcome in the screen's toast.
     d.printReceiptFromPos = [](std::shared_ptr<PosScreenState> state, ReceiptSlip receipt, bool showSuccess) {
       return PosPrinterExtension::of(*state).printReceiptFromPos(*receipt, showSuccess);
+    };
+    d.printPaymentRequest = [](std::shared_ptr<PosScreenState> state, ReceiptSlip slip, std::optional<double> billTotal,
+                               QString promptPayId, std::optional<int> people, double amount) {
+      return PosPrinterExtension::of(*state).printPaymentRequestFromPos(*slip, billTotal, promptPayId, people, amount);
     };
     return d;
   }();

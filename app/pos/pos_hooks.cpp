@@ -1,39 +1,29 @@
 #include "pos/pos_hooks.h"
 
-#include <QDebug>
-#include <QSet>
-
-#include "core/value_reader.h"
 #include "pos/pos_screen.h"
 #include "pos/pos_log.h"
+#include "printing/auto_print_service.h"
 
 namespace qv {
 
 namespace {
 
-// Until the printing side registers its queue, orders are claimed in memory
-// (so each one is still handed on once) and their tickets only logged.
-class LoggingTicketQueue : public KitchenTicketQueue {
+// The kitchen printer's own queue: persisted, retried, each order once.
+class AutoPrintTicketQueue : public KitchenTicketQueue {
  public:
-  bool isOrderHandled(const QString& brandId, const QString& orderId) override {
-    return claimed_.contains(brandId + QStringLiteral("::") + orderId);
+  QCoro::Task<bool> isOrderHandled(QString brandId, QString orderId) override {
+    return AutoPrintService::instance().isOrderHandled(std::move(brandId), std::move(orderId));
   }
   QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket) override {
-    const QString id = read::trimmed(ticket.value("order_id"));
-    if (!id.isEmpty()) claimed_.insert(brandId + QStringLiteral("::") + id);
-    qCDebug(qv::lcPos).noquote() << "🖨️ [AutoPrint] kitchen ticket (no printer queue on this build):" << id;
-    co_return;
+    return AutoPrintService::instance().enqueueReceipt(std::move(brandId), std::move(ticket));
   }
-
- private:
-  QSet<QString> claimed_;
 };
 
 }  // namespace
 
 KitchenTicketQueue& PosHooks::kitchenTickets() const {
-  static LoggingTicketQueue fallback;
-  return kitchenTicketQueue ? *kitchenTicketQueue : fallback;
+  static AutoPrintTicketQueue printing;
+  return kitchenTicketQueue ? *kitchenTicketQueue : printing;
 }
 
 const std::array<const char*, 8>& PosTourTargets::labels() {

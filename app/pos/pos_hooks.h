@@ -22,7 +22,8 @@ class PosScreenState;
 class KitchenTicketQueue {
  public:
   virtual ~KitchenTicketQueue() = default;
-  virtual bool isOrderHandled(const QString& brandId, const QString& orderId) = 0;
+  // The order is being queued, is queued, printed or given up.
+  virtual QCoro::Task<bool> isOrderHandled(QString brandId, QString orderId) = 0;
   virtual QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket) = 0;
 };
 
@@ -35,10 +36,9 @@ struct PosTourTargets {
 };
 
 struct PosHooks {
-  // The printing side's queue. Left empty, orders are claimed in memory (so
-  // each is still handed on once) and their tickets only logged.
+  // A queue other than the automatic printing's (tests record tickets).
   KitchenTicketQueue* kitchenTicketQueue = nullptr;
-  // The queue in use: the registered one, else the in-memory one.
+  // The queue in use: the registered one, else the automatic printing's.
   KitchenTicketQueue& kitchenTickets() const;
 
   using ScreenHook = std::function<void(PosScreenState&)>;

@@ -5,6 +5,8 @@
 #include "pos/pos_screen.h"
 #include "printing/print_loading_overlay.h"
 #include "printing/printer_service.h"
+#include "printing/widgets/printer_failure_dialog.h"
+#include "core/start_detached.h"
 
 namespace qv {
 
@@ -12,6 +14,12 @@ namespace {
 
 QCoro::Task<bool> printSlip(QVariantMap record, QString brandId) {
   auto printing = PrinterService::printReceipt(record, brandId);
+  co_return co_await printing;
+}
+
+QCoro::Task<bool> printPaymentRequest(QVariantMap record, QString brandId, std::optional<double> billTotal,
+                                      QString promptPayId, std::optional<int> people, double amount) {
+  auto printing = PrinterService::printPromptPayReceipt(record, brandId, billTotal, promptPayId, people, amount);
   co_return co_await printing;
 }
 
@@ -31,6 +39,23 @@ QCoro::Task<QString> PosPrinterExtension::refreshSavedPaperSize(bool isKitchen) 
 }
 
 QCoro::Task<bool> PosPrinterExtension::printReceiptFromPos(QVariantMap record, bool showSuccess) {
+  const bool isKitchen = read::isTrue(record.value(QStringLiteral("is_kitchen_ticket"))) ||
+                         read::isTrue(record.value(QStringLiteral("isKitchenTicket")));
+  const QString brandId = state_ ? state_->brandId() : QString();
+  auto running = runPosPrint([record, brandId] { return printSlip(record, brandId); }, isKitchen, showSuccess);
+  co_return co_await std::move(running);
+}
+
+QCoro::Task<bool> PosPrinterExtension::printPaymentRequestFromPos(QVariantMap record, std::optional<double> billTotal,
+                                                                  QString promptPayId, std::optional<int> people,
+                                                                  double amount) {
+  const QString brandId = state_ ? state_->brandId() : QString();
+  auto running = runPosPrint(
+      [=] { return printPaymentRequest(record, brandId, billTotal, promptPayId, people, amount); }, false, false);
+  co_return co_await std::move(running);
+}
+
+QCoro::Task<bool> PosPrinterExtension::runPosPrint(Job job, bool isKitchen, bool showSuccess) {
   QPointer<PosPrinterExtension> self(this);
   if (!state_ || !state_->mounted()) co_return false;
   if (printInProgress_) {
@@ -39,14 +64,12 @@ QCoro::Task<bool> PosPrinterExtension::printReceiptFromPos(QVariantMap record, b
     co_return false;
   }
   printInProgress_ = true;
-  const bool isKitchen = read::isTrue(record.value(QStringLiteral("is_kitchen_ticket"))) ||
-                         read::isTrue(record.value(QStringLiteral("isKitchenTicket")));
   const QString brandId = state_->brandId();
 
   PrintAttempt attempt;
   try {
-    PrintLoadingOverlay::Job job = [record, brandId] { return printSlip(record, brandId); };
-    auto running = PrintLoadingOverlay::runPrint(job);
+    PrintLoadingOverlay::Job watched = job;
+    auto running = PrintLoadingOverlay::runPrint(watched);
     attempt = co_await running;
   } catch (const std::exception& e) {
     qCDebug(lcPos).noquote() << "POS print receipt failed: " << e.what();
@@ -76,9 +99,12 @@ QCoro::Task<bool> PosPrinterExtension::printReceiptFromPos(QVariantMap record, b
     }
     co_return true;
   }
-  // The print-failed dialog, with another printer and a retry, is not part
-  // of this build: the failure is told in the screen's toast.
-  state_->showPosToast(isKitchen ? QStringLiteral("พิมพ์ออเดอร์ครัวไม่สำเร็จ") : QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), false);
+  const QString failed = isKitchen ? QStringLiteral("พิมพ์ออเดอร์ครัวไม่สำเร็จ") : QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ");
+  state_->showPosToast(failed, false);
+  // Another printer and a retry of the same job; a job still running is
+  // followed by the dialog.
+  startDetached(PrinterFailureDialog::show(brandId, state_->screen(), job, failed,
+                                           attempt.isCompleted ? nullptr : attempt.printResult));
   co_return false;
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +25,10 @@ class PosPrinterExtension : public QObject {
   // True when the slip was printed; false when it failed, is still running or
   // was refused because another print from this screen runs.
   QCoro::Task<bool> printReceiptFromPos(QVariantMap record, bool showSuccess = false);
+  // The PromptPay payment-request slip of the bill (bill total and people
+  // only for a split bill), the same way; its success is the caller's to tell.
+  QCoro::Task<bool> printPaymentRequestFromPos(QVariantMap record, std::optional<double> billTotal, QString promptPayId,
+                                               std::optional<int> people, double amount);
   // The paper the store's printer for receipts (or kitchen tickets) takes.
   QCoro::Task<QString> refreshSavedPaperSize(bool isKitchen = false);
 
@@ -30,6 +36,8 @@ class PosPrinterExtension : public QObject {
 
  private:
   explicit PosPrinterExtension(PosScreenState* state);
+  using Job = std::function<QCoro::Task<bool>()>;
+  QCoro::Task<bool> runPosPrint(Job job, bool isKitchen, bool showSuccess);
   QPointer<PosScreenState> state_;
   bool printInProgress_ = false;
 };

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QKeyEvent>
 #include <QList>
 #include <QObject>
@@ -122,6 +123,13 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
                                                const QSet<QString>& knownIds) const;
   std::optional<QVariantMap> findOrderById(const QString& orderId) const;
   QString ticketBrandName() const;
+  // The staff's own order ("channel" "staff_pos" or "pos", or "is_local"),
+  // read from the order or from a message's order data.
+  static bool isStaffOrder(const QVariantMap& order);
+  // A message without an order id whose table, lines and total were seen
+  // within the window (then true), else remembered now.
+  bool repeatsRecentContent(const QVariantMap& message);
+  static constexpr qint64 kAnonymousRepeatMs = 30'000;
 
   // ---- drag reorder of products and categories (pos_drag_reorder.cpp) ----
   // A long press lifted a product tile.
@@ -272,6 +280,8 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   QCoro::Task<bool> postReorder(QString path, QVariantMap body);
   void keepPendingReorder(const QString& path, const QVariantMap& body, bool pending);
   bool sendingPendingReorders_ = false;
+  // Content keys of realtime orders without an id, with when they came.
+  QHash<QString, qint64> recentAnonymousOrders_;
   QCoro::Task<> persistAdd(QString addTime, QString draftId, QString lineId, QVariantMap price, QVariantMap product,
                            qint64 quantity);
 };

@@ -27,6 +27,7 @@
 #include "settings/brand_settings_store.h"
 #include "settings/brand_tutorial_service.h"
 #include "pos/pos_log.h"
+#include "printing/printer_service.h"
 
 namespace qv {
 
@@ -285,7 +286,9 @@ QCoro::Task<> PosScreenState::fetchBrandSettings() {
     }
     if (config.contains("table_qr_mode"))
       store(QStringLiteral("table_qr_mode_") + brand, read::text(config.value("table_qr_mode")));
-    // (The printer configuration's apply comes with the printer settings.)
+    // The backend's printer set-up replaces this device's, addresses included.
+    auto printers = PrinterService::applyRemotePrinterConfig(brand, config);
+    co_await std::move(printers);
     auto scanner = BleBarcodeService::instance().applyRemoteConfig(config, brand);
     co_await std::move(scanner);
     if (mounted()) setState([&] { brandRecord = record; });

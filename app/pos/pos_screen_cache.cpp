@@ -6,13 +6,31 @@
 #include <QJsonObject>
 #include <exception>
 
+#include "core/value_reader.h"
+#include "data/database_helper.h"
 #include "pos/pos_screen.h"
+#include "printing/printer_service.h"
 #include "session/preference_store.h"
 #include "settings/ble_barcode_service.h"
 #include "settings/brand_settings_store.h"
 #include "pos/pos_log.h"
 
 namespace qv {
+
+namespace {
+
+QCoro::Task<bool> localPrinterIpsPresent(QString brand) {
+  auto reading = DatabaseHelper::instance().getPrinterSettings(brand);
+  const std::optional<QVariantMap> row = co_await std::move(reading);
+  if (row && (!read::trimmed(row->value("ip")).isEmpty() || !read::trimmed(row->value("kitchen_ip")).isEmpty()))
+    co_return true;
+  PreferenceStore& prefs = PreferenceStore::instance();
+  for (const QString& key : {QStringLiteral("printer_ip_"), QStringLiteral("printer_kitchen_ip_")})
+    if (!prefs.getString(key + brand).value_or(QString()).trimmed().isEmpty()) co_return true;
+  co_return false;
+}
+
+}  // namespace
 
 QCoro::Task<> PosScreenState::loadCachedPosData() {
   auto self = shared_from_this();
@@ -24,15 +42,19 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
     const PosStore::CachedCatalogue cached = co_await std::move(readJob);
     if (cached.empty()) co_return;
 
-    // The store record, and its scanner configuration for a device that has
-    // no mode of its own yet. (The printer configuration's re-apply comes
-    // with the printer settings.)
+    // The store record, its printer configuration (printer addresses set on
+    // this device win) and its scanner configuration for a device that has
+    // no mode of its own yet.
     PreferenceStore& prefs = PreferenceStore::instance();
     std::optional<QVariantMap> record;
     try {
       record = BrandSettingsStore::cachedRecord(brand);
       const QVariant config = record ? record->value("config") : QVariant();
       if (config.typeId() == QMetaType::QVariantMap) {
+        auto localIps = localPrinterIpsPresent(brand);
+        const bool keepIps = co_await std::move(localIps);
+        auto printers = PrinterService::applyRemotePrinterConfig(brand, config.toMap(), keepIps);
+        co_await std::move(printers);
         auto scanner = BleBarcodeService::instance().applyRemoteConfig(config.toMap(), brand, true);
         co_await std::move(scanner);
       }

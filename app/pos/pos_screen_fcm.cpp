@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "data/database_helper.h"
 #include "core/start_detached.h"
 #include "pos/pos_screen.h"
 #include "alerts/app_notification_service.h"
@@ -18,6 +17,7 @@
 #include "core/clock.h"
 #include "core/value_reader.h"
 #include "pos/pos_log.h"
+#include "printing/auto_print_service.h"
 
 namespace qv {
 
@@ -89,6 +89,37 @@ qint64 createdAtMs(const QVariantMap& order) {
 
 // ---------------------------------------------------------------- lookups
 
+bool PosScreenState::isStaffOrder(const QVariantMap& order) {
+  auto staff = [](const QVariantMap& m) {
+    const QString channel = read::text(m.value("channel")).trimmed().toLower();
+    return channel == QLatin1String("staff_pos") || channel == QLatin1String("pos") ||
+           read::isTrue(m.value("is_local"));
+  };
+  if (staff(order)) return true;
+  const auto data = messageOrderData(order);
+  return data && staff(*data);
+}
+
+bool PosScreenState::repeatsRecentContent(const QVariantMap& message) {
+  // Table, lines and total stand for an order that carries no id.
+  const auto data = messageOrderData(message);
+  const QVariantMap content{
+      {"table", present(message, {"table_label", "tableName"})},
+      {"data_table", data ? present(*data, {"table_label", "tableLabel", "tableName"}) : QVariant()},
+      {"items", data ? present(*data, {"items", "order_items"}) : QVariant()},
+      {"total", data ? present(*data, {"total_amount", "totalPrice"}) : QVariant()}};
+  const QString key = QString::fromUtf8(QJsonDocument::fromVariant(content).toJson(QJsonDocument::Compact));
+  const qint64 now = nowMs();
+  for (auto it = recentAnonymousOrders_.begin(); it != recentAnonymousOrders_.end();)
+    it = now - it.value() > kAnonymousRepeatMs ? recentAnonymousOrders_.erase(it) : std::next(it);
+  if (recentAnonymousOrders_.contains(key)) {
+    qCDebug(qv::lcPos).noquote() << "🖨️ [AutoPrint] repeated order event without an id, not printed again";
+    return true;
+  }
+  recentAnonymousOrders_.insert(key, now);
+  return false;
+}
+
 std::optional<QString> PosScreenState::nonEmptyText(const QVariant& value) {
   if (absent(value)) return std::nullopt;
   const QString t = read::text(value).trimmed();
@@ -151,8 +182,9 @@ std::optional<QVariantMap> PosScreenState::findOrderById(const QString& orderId)
 
 std::optional<QVariantMap> PosScreenState::findIncomingOrder(const std::optional<QString>& orderId,
                                                              const QSet<QString>& knownIds) const {
-  if (orderId)
-    if (auto found = findOrderById(*orderId)) return found;
+  // A message that names its order waits for that order alone: the newest
+  // other order may belong to another event, which would then be lost.
+  if (orderId) return findOrderById(*orderId);
   QList<QVariantMap> candidates;
   for (const QVariantMap& o : tables.unpaidOrders) {
     const auto id = nonEmptyText(o.value("id"));
@@ -168,14 +200,8 @@ std::optional<QVariantMap> PosScreenState::findIncomingOrder(const std::optional
 
 QCoro::Task<bool> PosScreenState::autoPrintGateOpen() {
   auto self = shared_from_this();
-  PreferenceStore& prefs = PreferenceStore::instance();
-  if (const auto on = prefs.getBool(QStringLiteral("auto_print_new_order_") + brandId_)) co_return *on;
-  auto job = DatabaseHelper::instance().getPrinterSettings(brandId_);
-  const std::optional<QVariantMap> row = co_await std::move(job);
-  if (row)
-    for (const char* k : {"mac", "ip", "windows_printer_name"})
-      if (!read::trimmed(row->value(QString::fromLatin1(k))).isEmpty()) co_return true;
-  co_return !prefs.getString(QStringLiteral("printer_mac_") + brandId_).value_or(QString()).trimmed().isEmpty();
+  auto asking = AutoPrintService::isAutoPrintEnabled(brandId_);
+  co_return co_await std::move(asking);
 }
 
 // ---------------------------------------------------------------- road 1: realtime
@@ -198,6 +224,15 @@ void PosScreenState::onRealtimeChange() {
 
 void PosScreenState::onRealtimeNewOrder(const QVariantMap& message) {
   if (!mounted()) return;
+  // The counter's own sales reach the feed too once they are synced; only
+  // customers' orders are announced and printed.
+  if (isStaffOrder(message)) {
+    qCDebug(qv::lcPos).noquote() << QStringLiteral(
+                                        "🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 "
+                                        "ซิงค์แบบเงียบสนิท")
+                                        .arg(messageOrderId(message).value_or(QString()));
+    return;
+  }
   const QVariant label = orDefault(present(message, {"table_label", "tableName"}), QStringLiteral("Walk-in"));
   // With the order's id the alert service keeps the realtime event and the
   // refresh that finds the same order from sounding twice for one order.
@@ -218,10 +253,12 @@ QCoro::Task<> PosScreenState::refreshAndMaybePrintIncomingOrder(QVariantMap mess
     if (const auto id = nonEmptyText(o.value("id"))) known.insert(*id);
 
   const std::optional<QString> messageId = messageOrderId(message);
+  if (!messageId && repeatsRecentContent(message)) co_return;
   if (messageId) {
     co_await sleepFor(80);
     if (!mounted()) co_return;
-    if (queue.isOrderHandled(brandId_, *messageId)) co_return;
+    auto asking = queue.isOrderHandled(brandId_, *messageId);
+    if (co_await std::move(asking)) co_return;
   }
 
   std::optional<QVariantMap> found;
@@ -231,7 +268,10 @@ QCoro::Task<> PosScreenState::refreshAndMaybePrintIncomingOrder(QVariantMap mess
     auto refresh = fetchPosData();
     co_await std::move(refresh);
     if (!mounted()) co_return;
-    if (messageId && queue.isOrderHandled(brandId_, *messageId)) co_return;
+    if (messageId) {
+      auto asking = queue.isOrderHandled(brandId_, *messageId);
+      if (co_await std::move(asking)) co_return;
+    }
     found = findIncomingOrder(messageId, known);
     if (found) break;
   }
@@ -241,15 +281,18 @@ QCoro::Task<> PosScreenState::refreshAndMaybePrintIncomingOrder(QVariantMap mess
     std::optional<QString> id = nonEmptyText(found->value("id"));
     if (!id) id = messageId;
     if (!id) co_return;
-    if (queue.isOrderHandled(brandId_, *id)) co_return;
+    auto asking = queue.isOrderHandled(brandId_, *id);
+    if (co_await std::move(asking)) co_return;
     const QVariantList items = liveTicketItems(*found, false);
     if (items.isEmpty()) co_return;
     ticket = makeTicket(ticketBrandName(), found->value("table_label"), *id, items, PosBillState::orderTotal(*found));
   } else {
     const auto fromMessage = receiptDataFromMessageOrderData(message);
     if (!fromMessage) co_return;
-    if (const auto id = nonEmptyText(fromMessage->value("order_id")))
-      if (queue.isOrderHandled(brandId_, *id)) co_return;
+    if (const auto id = nonEmptyText(fromMessage->value("order_id"))) {
+      auto asking = queue.isOrderHandled(brandId_, *id);
+      if (co_await std::move(asking)) co_return;
+    }
     ticket = *fromMessage;
   }
   auto enqueue = queue.enqueueReceipt(brandId_, ticket);
@@ -265,9 +308,7 @@ QCoro::Task<> PosScreenState::handleIncomingNewOrder(QVariantMap order) {
     QString label = absent(order.value("table_label")) ? QString() : read::trimmed(order.value("table_label"));
     if (absent(order.value("table_label")))
       label = absent(order.value("tableName")) ? QStringLiteral("Walk-in") : read::trimmed(order.value("tableName"));
-    const QString channel = read::text(order.value("channel")).toLower();
-    if (channel == QLatin1String("staff_pos") || channel == QLatin1String("pos") ||
-        read::isTrue(order.value("is_local"))) {
+    if (isStaffOrder(order)) {
       qCDebug(qv::lcPos).noquote()
           << QStringLiteral(
                  "🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 (โต๊ะ %2) "
@@ -302,7 +343,8 @@ QCoro::Task<> PosScreenState::autoPrintKitchenTicketForOrder(QVariantMap order) 
     const QString id = read::trimmed(order.value("id"));
     if (id.isEmpty()) co_return;
     KitchenTicketQueue& queue = hooks().kitchenTickets();
-    if (queue.isOrderHandled(brandId_, id)) {
+    auto asking = queue.isOrderHandled(brandId_, id);
+    if (co_await std::move(asking)) {
       qCDebug(qv::lcPos).noquote() << QStringLiteral(
                                           "🖨️ [AutoPrint] ออเดอร์ #%1 "
                                           "ถูกพิมพ์หรืออยู่ในคิวแล้ว")

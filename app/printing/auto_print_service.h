@@ -1,24 +1,88 @@
 // The automatic printing of incoming orders' kitchen tickets: one object for
-// the whole run. It holds the background inbox, where a new-order push
-// message that arrives while no screen runs is parked in the preferences
-// under a key of its own, for the queue to print when it next runs.
+// the whole run. It keeps a per-store queue of tickets in the preferences (so
+// it survives a restart), prints them one after another when the program is
+// in the foreground and no other print runs, retries a failed ticket on later
+// passes and gives it up after three failed prints or once it is older than
+// 15 minutes. The printed and given-up lists make sure that no order prints
+// twice. It also holds the background inbox, where a new-order push message
+// that arrives while no screen runs is parked under a key of its own.
 #pragma once
 
 #include <QDateTime>
+#include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "printing/print_sync.h"
+
 namespace qv {
+
+class Timer;
+
+// One queued ticket, stored as the text of one JSON object.
+struct PrintQueueEntry {
+  QString id;  // the order id
+  QString brandId;
+  QVariantMap receiptData;
+  QString createdAt;  // ISO-8601
+  int attempts = 0;   // failed prints so far
+
+  QString toJson() const;
+  // None when the text is not a JSON object or its receiptData no object.
+  static std::optional<PrintQueueEntry> fromJson(const QString& text);
+};
 
 class AutoPrintService : public QObject {
   Q_OBJECT
  public:
   static AutoPrintService& instance();
+
+  static constexpr qint64 kPassIntervalMs = 20'000;
+  static constexpr qint64 kStaleMs = 15 * 60 * 1000;
+  static constexpr int kMaxAttempts = 3;
+  static constexpr int kQueueCap = 80;
+  static constexpr int kListCap = 160;
+
+  // Remembers a non-empty store, follows the program's return to the
+  // foreground, re-arms the 20 s pass timer and runs a pass at once.
+  void start(const QString& brandId);
+  // Cancels the timer and the foreground observation; the stored queue and
+  // lists, the claims and the remembered store stay.
+  void stop();
+  bool isStarted() const { return passTimer_ != nullptr; }
+  bool isProcessing() const { return isProcessing_; }
+  std::optional<QString> brandId() const { return brandId_; }
+
+  // Queues the kitchen ticket of an order (unless auto print is off for the
+  // store or the order is handled) and runs a pass. Storage errors reach the
+  // caller.
+  QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket);
+  // The order is being queued right now, or is queued, printed or given up.
+  QCoro::Task<bool> isOrderHandled(QString brandId, QString orderId);
+  // One pass over the queue; never fails (its errors are logged).
+  QCoro::Task<> processPendingQueue();
+  // The store's switch for printing incoming orders; without it, whether a
+  // printer is configured.
+  static QCoro::Task<bool> isAutoPrintEnabled(QString brandId);
+
+  // The stored lists of a store.
+  static QString queueKey(const QString& brandId);
+  static QString printedKey(const QString& brandId);
+  static QString abandonedKey(const QString& brandId);
+  static QList<PrintQueueEntry> storedQueue(const QString& brandId);
+
+  // A ticket's order id ("order_id", else "orderId"); "" when none.
+  static QString ticketOrderId(const QVariantMap& ticket);
+  // The kitchen ticket a push message's data describes, or none.
+  static std::optional<QVariantMap> ticketFromMessageData(const QVariantMap& data, const QString& brandId);
 
   // A push message: its data map and the time it was sent (may be absent).
   struct RemoteMessage {
@@ -35,8 +99,29 @@ class AutoPrintService : public QObject {
   static std::optional<QVariantMap> orderData(const QVariantMap& data);
   static QString text(const QVariant& value);
 
+  // Forgets claims, the pass flag and the remembered store, and stops; the
+  // stored lists stay. For tests that start over in one process.
+  void resetForTests();
+
  private:
   AutoPrintService() = default;
+  template <typename T>
+  QCoro::Task<T> locked(std::function<QCoro::Task<T>()> action) {
+    return storageLock_.run<T>(std::move(action));
+  }
+  static bool handledNow(const QString& brandId, const QString& orderId);
+  static void writeList(const QString& key, const QStringList& list);
+  static void addToList(const QString& key, const QString& orderId);
+  static void removeFromQueue(const QString& brandId, const QString& orderId);
+  static void drainInbox(const QString& brandId);
+  QCoro::Task<> runPass();
+
+  Timer* passTimer_ = nullptr;
+  QMetaObject::Connection lifecycle_;
+  std::optional<QString> brandId_;
+  bool isProcessing_ = false;
+  ChainedAsyncLock storageLock_;
+  QSet<QString> claims_;
 };
 
 }  // namespace qv

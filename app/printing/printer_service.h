@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -141,6 +143,10 @@ class PrinterService {
   static void paintTicketLine(QPainter& canvas, const TicketLine& line, double* y, double widthPx, double k);
   // A QR code of the payload (level M) filling the square.
   static void paintQrCode(QPainter& canvas, const QString& payload, const QRectF& square);
+  enum class QrLevel { low, medium };
+  // The modules of a QR code filling the square; raises when the payload
+  // does not fit in a QR code.
+  static void paintQrModules(QPainter& canvas, const QString& payload, const QRectF& square, QrLevel level);
 
   // The store's receipt logo, 108 pixels wide, or none.
   static QCoro::Task<std::optional<QImage>> loadReceiptLogo(QString brandId, QVariantMap record);
@@ -216,6 +222,69 @@ class PrinterService {
                                              bool isKitchen = false,
                                              std::optional<QString> transportOverride = std::nullopt);
 
+  // Sends the front Bluetooth printer a status request so it stays awake:
+  // true when written or skipped because a print runs; false when there is
+  // no Bluetooth printer or it cannot be reached. Never raises.
+  static QCoro::Task<bool> keepBluetoothAwake(QString brandId);
+
+  // ------------------------------------------------- cloud printer config
+  // The store's printer set-up as the backend keeps a copy of it: 16 keys in
+  // a fixed order; Bluetooth addresses and the Windows queue stay here.
+  static QCoro::Task<QList<QPair<QString, QVariant>>> buildCloudPrinterConfigEntries(QString brandId);
+  static QCoro::Task<QVariantMap> buildCloudPrinterConfigPayload(QString brandId);
+  // Writes a received copy into the store's preference keys and, with one
+  // save, its printer settings row. Values of the wrong kind are skipped
+  // (switches: stored false). Storage failures pass on.
+  static QCoro::Task<> applyRemotePrinterConfig(QString brandId, QVariantMap config, bool skipWifiIps = false,
+                                                bool skipFontScale = false);
+  // "58mm", "80mm" or none.
+  static std::optional<QString> normalizedPaperSizeOrNull(const QVariant& value);
+  static QCoro::Task<bool> isKitchenPrintConfirmEnabled(QString brandId);
+  static QCoro::Task<> saveKitchenPrintConfirmEnabled(QString brandId, bool enabled);
+
+  // ------------------------------------------------ payment-request slip
+  static QString generatePromptPayQrData(const QString& promptPayId, double amount);
+  static quint16 crc16(const QString& text);
+  // The payment-request slip of a bill: the record with the PromptPay QR of
+  // the amount (per person on a split bill). False for an unusable id.
+  static QCoro::Task<bool> printPromptPayReceipt(QVariantMap record, QString brandId, std::optional<double> billTotal,
+                                                 QString promptPayId, std::optional<int> people, double amount);
+  // What printPromptPayReceipt prints; none for an unusable id.
+  static std::optional<QVariantMap> promptPayReceiptRecord(QVariantMap record, std::optional<double> billTotal,
+                                                           const QString& promptPayId, std::optional<int> people,
+                                                           double amount);
+
+  // ------------------------------------------------------- table QR slips
+  // What paintTableQrPicture draws and its size, in dots and pixels.
+  struct TableQrPicture {
+    QImage image;
+    int heightDots = 0;
+    int widthDots = 0;
+    int heightPx = 0;
+    int widthPx = 0;
+  };
+  // One slip per link, 250 ms apart when there are several; true only when
+  // every slip printed (the rest still print after a failure).
+  static QCoro::Task<bool> printTableQrList(QString brandId, QString shopName, QStringList links, QStringList tokens,
+                                            QString tableLabel);
+  static QCoro::Task<bool> printTableQr(QString brandId, QString shopName, int fontScalePercent, QString link,
+                                        QString tableLabel);
+  static QCoro::Task<QByteArray> generateTableQrReceipt(QString shopName, int feedLines, int fontScalePercent,
+                                                        bool wide, QString link, QString tableLabel);
+  static QImage buildQrImage(const QString& link, const QString& shopName, int fontScalePercent, bool wide,
+                             const QString& tableLabel);
+  // Raises when the link does not fit in a QR code.
+  static TableQrPicture paintTableQrPicture(const QString& link, const QString& shopName, int fontScalePercent,
+                                            bool wide, const QString& tableLabel, double pixelRatio);
+  static QCoro::Task<QByteArray> generateTableQrTestBytes(QString brandId, QString shopName, int feedLines,
+                                                          int fontScalePercent, QString paperSize, QString tableLabel);
+  static QCoro::Task<std::optional<QByteArray>> buildTableQrPreviewPng(QString brandId, QString shopName,
+                                                                       int fontScalePercent, QString paperSize,
+                                                                       QString tableLabel);
+  // The ordering link of the preview and the test print.
+  static QString sampleTableQrLink();
+  static constexpr int kTableQrGapMs = 250;
+
   // The settings screen's Wi-Fi test print, under the print lock.
   static QCoro::Task<bool> printTestBytes(ByteBuilder builder, QString ip);
 
@@ -267,6 +336,7 @@ class PrinterService {
 
  private:
   static ChainedAsyncLock& printLock();
+  static QCoro::Task<bool> pingBluetooth(QString brandId);
   static void addItemLines(QList<TicketLine>& out, const ReceiptItem& item, bool kitchen, int scalePercent);
   static void appendKitchenConfirmLines(QList<TicketLine>& out, const QVariantMap& record, const QString& storeName,
                                         const QString& label, bool tableBill, const QString& date,

@@ -146,22 +146,27 @@ void PrinterService::drawSeparatorDashes(QPainter& canvas, double y, double widt
   canvas.restore();
 }
 
+void PrinterService::paintQrModules(QPainter& canvas, const QString& payload, const QRectF& square, QrLevel level) {
+  const QByteArray utf8 = payload.toUtf8();
+  const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeText(
+      utf8.constData(), level == QrLevel::low ? qrcodegen::QrCode::Ecc::LOW : qrcodegen::QrCode::Ecc::MEDIUM);
+  const int n = qr.getSize();
+  const double module = square.width() / n;
+  // Whole-pixel module edges, so neighbouring modules meet without seams.
+  auto edge = [module](double origin, int i) { return int(std::lround(origin + i * module)); };
+  for (int r = 0; r < n; ++r) {
+    const int y0 = edge(square.top(), r), y1 = edge(square.top(), r + 1);
+    for (int c = 0; c < n; ++c) {
+      if (!qr.getModule(c, r)) continue;
+      const int x0 = edge(square.left(), c), x1 = edge(square.left(), c + 1);
+      canvas.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), Qt::black);
+    }
+  }
+}
+
 void PrinterService::paintQrCode(QPainter& canvas, const QString& payload, const QRectF& square) {
   try {
-    const QByteArray utf8 = payload.toUtf8();
-    const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM);
-    const int n = qr.getSize();
-    const double module = square.width() / n;
-    // Whole-pixel module edges, so neighbouring modules meet without seams.
-    auto edge = [module](double origin, int i) { return int(std::lround(origin + i * module)); };
-    for (int r = 0; r < n; ++r) {
-      const int y0 = edge(square.top(), r), y1 = edge(square.top(), r + 1);
-      for (int c = 0; c < n; ++c) {
-        if (!qr.getModule(c, r)) continue;
-        const int x0 = edge(square.left(), c), x1 = edge(square.left(), c + 1);
-        canvas.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), Qt::black);
-      }
-    }
+    paintQrModules(canvas, payload, square, QrLevel::medium);
   } catch (const std::exception& e) {
     qCDebug(lcPrinting).noquote() << "[Printer] QR code not drawn:" << e.what();
   }

@@ -593,3 +593,38 @@ QCoro::Task<bool> PrinterService::sendBluetoothBytes(QString address, QByteArray
 }
 
 }  // namespace qv
+
+namespace qv {
+
+// ------------------------------------------------------------------ keep-alive
+
+QCoro::Task<bool> PrinterService::keepBluetoothAwake(QString brandId) {
+  // A print holds or awaits the lock: it reaches the printer anyway.
+  if (isPrinting()) co_return true;
+  std::function<QCoro::Task<bool>()> ping = [brandId]() -> QCoro::Task<bool> { return pingBluetooth(brandId); };
+  auto pinging = printLock().run<bool>(ping);
+  co_return co_await pinging;
+}
+
+QCoro::Task<bool> PrinterService::pingBluetooth(QString brandId) {
+  try {
+    auto loading = loadPrinterSettings(brandId);
+    const PrinterSettings settings = co_await loading;
+    const QString address = settings.mac.value_or(QString()).trimmed();
+    if (address.isEmpty()) co_return false;
+    auto finding = findBondedDevice(address);
+    const std::optional<BluetoothDevice> device = co_await finding;
+    if (!device) co_return false;
+    auto connecting = connectBluetoothFresh(*device);
+    co_await connecting;
+    const QByteArray status("\x10\x04\x01", 3);
+    auto writing = callBluetooth(QStringLiteral("writeBytes"), QVariant(status), 8000);
+    co_await writing;
+    co_return true;
+  } catch (const std::exception& e) {
+    qCDebug(lcPrinting).noquote() << "[Printer KeepAlive] failed:" << e.what();
+  }
+  co_return false;
+}
+
+}  // namespace qv

@@ -122,9 +122,24 @@ QCoro::Task<> ShellServices::appNotificationInitialize() {
     inert("AppNotificationService::initialize");
   co_return;
 }
-void ShellServices::autoPrintStart(const QString&) { inert("AutoPrintService::start"); }
-void ShellServices::autoPrintStop() { inert("AutoPrintService::stop"); }
-void ShellServices::printerKeepAliveStart(const QString&) { inert("PrinterKeepAliveService::start"); }
+void ShellServices::autoPrintStart(const QString& brandId) {
+  if (const auto& f = featureStarters().autoPrintStart)
+    f(brandId);
+  else
+    inert("AutoPrintService::start");
+}
+void ShellServices::autoPrintStop() {
+  if (const auto& f = featureStarters().autoPrintStop)
+    f();
+  else
+    inert("AutoPrintService::stop");
+}
+void ShellServices::printerKeepAliveStart(const QString& brandId) {
+  if (const auto& f = featureStarters().printerKeepAliveStart)
+    f(brandId);
+  else
+    inert("PrinterKeepAliveService::start");
+}
 void ShellServices::presenceStart(const QString& brandId) { AppPresenceService::instance().start(brandId); }
 void ShellServices::startGlobalAutoSync() {
   if (const auto& f = featureStarters().startGlobalAutoSync)

@@ -77,6 +77,9 @@ struct FeatureStarters {
   std::function<void()> appNotificationInitialize;
   std::function<void()> startGlobalAutoSync;
   std::function<void()> stopGlobalAutoSync;
+  std::function<void(const QString& brandId)> autoPrintStart;
+  std::function<void()> autoPrintStop;
+  std::function<void(const QString& brandId)> printerKeepAliveStart;
 };
 FeatureStarters& featureStarters();
 

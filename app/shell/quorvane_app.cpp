@@ -13,6 +13,7 @@
 
 #include "account/login.h"
 #include "checkout/checkout_install.h"
+#include "printing/printing_install.h"
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
 #include "menu/menu_install.h"
@@ -191,6 +192,7 @@ void installProgramHooks() {
   starters.appNotificationInitialize = [] { AppNotificationService::initialize(); };
   starters.startGlobalAutoSync = [] { SyncManager::startGlobalAutoSync(); };
   starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };
+  installPrinting();
   installCheckout();
   installReceipts();
   installMenuQuickAdd();

@@ -15,7 +15,7 @@
 #include <qrcodegen.hpp>
 
 #include "checkout/completed_receipt_dialog_state.h"
-#include "checkout/promptpay_payload.h"
+#include "printing/promptpay_payload.h"
 #include "checkout/receipt_font_scale.h"
 #include "checkout/widgets/cash_modal.h"
 #include "checkout/widgets/completed_receipt_modal.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "checkout/cash_keypad.h"
-#include "checkout/promptpay_payload.h"
+#include "printing/promptpay_payload.h"
 
 namespace {
 

@@ -11,7 +11,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include <grp.h>
 #include <pwd.h>
@@ -20,6 +23,26 @@
 #include "support/test_support.h"
 
 namespace printtest {
+
+// Dark pixels in the rows y0..y1 of a picture.
+inline int inkInRows(const QImage& img, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < std::min(y1, img.height()); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) ++n;
+  return n;
+}
+
+// The printed picture is the job's bitmap, padded to whole bands with white.
+inline void expectSamePicture(const QImage& printed, const QImage& bitmap) {
+  ASSERT_EQ(printed.width(), bitmap.width());
+  ASSERT_EQ(printed.height(), (bitmap.height() / 24 + 1) * 24);
+  for (int y = 0; y < printed.height(); ++y)
+    for (int x = 0; x < printed.width(); ++x) {
+      const bool ink = y < bitmap.height() && qGray(bitmap.pixel(x, y)) < 128;
+      ASSERT_EQ(qGray(printed.pixel(x, y)) < 128, ink) << x << "," << y;
+    }
+}
 
 inline QString runtimeProgram(const char* name) {
   return QDir(qEnvironmentVariable("QV_RUNTIME_DIR")).filePath(QString::fromLatin1(name));

@@ -32,24 +32,8 @@ QVariantMap receipt(const QString& orderId, int items = 3) {
           {"paper_size", QString("80mm")}};
 }
 
-int inkInRows(const QImage& img, int y0, int y1) {
-  int n = 0;
-  for (int y = y0; y < std::min(y1, img.height()); ++y)
-    for (int x = 0; x < img.width(); ++x)
-      if (qGray(img.pixel(x, y)) < 128) ++n;
-  return n;
-}
-
-// The printed picture is the job's bitmap, padded to whole bands with white.
-void expectSamePicture(const QImage& printed, const QImage& bitmap) {
-  ASSERT_EQ(printed.width(), bitmap.width());
-  ASSERT_EQ(printed.height(), qv::EscPosJob::bandCount(bitmap.height()) * 24);
-  for (int y = 0; y < printed.height(); ++y)
-    for (int x = 0; x < printed.width(); ++x) {
-      const bool ink = y < bitmap.height() && qGray(bitmap.pixel(x, y)) < 128;
-      ASSERT_EQ(qGray(printed.pixel(x, y)) < 128, ink) << x << "," << y;
-    }
-}
+using printtest::expectSamePicture;
+using printtest::inkInRows;
 
 class PrintPath : public ::testing::Test {
  protected:

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "checkout/checkout_log.h"
-#include "checkout/promptpay_payload.h"
+#include "printing/promptpay_payload.h"
 #include "core/start_detached.h"
 #include "printing/printer_service.h"
 #include "ui/app_icons.h"

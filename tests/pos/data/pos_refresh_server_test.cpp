@@ -38,7 +38,7 @@ namespace {
 class RecordingQueue : public KitchenTicketQueue {
  public:
   QStringList queued;
-  bool isOrderHandled(const QString&, const QString& orderId) override { return queued.contains(orderId); }
+  QCoro::Task<bool> isOrderHandled(QString, QString orderId) override { co_return queued.contains(orderId); }
   QCoro::Task<> enqueueReceipt(QString, QVariantMap ticket) override {
     queued << ticket.value("order_id").toString();
     co_return;

@@ -228,6 +228,82 @@ TEST_F(IncomingOrders, ClosingTheScreenDuringTheWaitPrintsNothing) {
   EXPECT_EQ(f->alertSounds(), sounds);
 }
 
+TEST_F(IncomingOrders, TheCountersOwnSyncedSalesRaiseNoAlertOnTheFeed) {
+  setPrinting("brand-1", true);
+  // What the feed reports once this counter's walk-in sale is synced: the
+  // inserted order row with the staff's channel.
+  const std::vector<std::pair<const char*, QVariantMap>> own{
+      {"pos", {{"type", "NEW_ORDER"}, {"id", "w-1"}, {"channel", "pos"}, {"table_label", "Walk-in"}}},
+      {"staff_pos", {{"type", "NEW_ORDER"}, {"id", "w-2"}, {"channel", "Staff_POS"}}},
+      {"is_local", {{"type", "NEW_ORDER"}, {"id", "w-3"}, {"is_local", true}}},
+      {"in order data", {{"type", "NEW_ORDER"}, {"orderData", QVariantMap{{"order_id", "w-4"}, {"channel", "pos"}}}}},
+  };
+  for (const auto& [name, message] : own) {
+    s->onRealtimeNewOrder(message);
+    qvtest::processEvents();
+    EXPECT_EQ(f->bannerSubtitle(), "") << name;
+    EXPECT_EQ(f->alertSounds(), 0) << name;
+  }
+  for (int step = 0; step < 300; ++step) f->clock.advance(20);
+  EXPECT_TRUE(f->queue.tickets.isEmpty());
+
+  // A customer's order on the same road is announced.
+  s->onRealtimeNewOrder({{"type", "NEW_ORDER"}, {"id", "c-9"}, {"channel", "qr"}, {"table_label", "3"}});
+  qvtest::processEvents();
+  EXPECT_EQ(f->bannerSubtitle(), "โต๊ะ 3");
+  EXPECT_EQ(f->alertSounds(), 1);
+}
+
+TEST_F(IncomingOrders, AnEventForOneOrderNeverPrintsAnotherOne) {
+  setPrinting("brand-1", true);
+  const QVariantMap message{
+      {"type", "NEW_ORDER"},
+      {"order_id", "x-1"},
+      {"order_data", QVariantMap{{"table_label", "4"}, {"items", QVariantList{item("ลาบ", 70)}}}}};
+  s->onRealtimeNewOrder(message);
+  qvtest::processEvents();
+  // Another customer's order turns up meanwhile; this event is not about it.
+  s->tables.unpaidOrders << qrOrder("y-1", "9", {item("ส้มตำ", 50)}, "2026-12-15T09:00:00Z");
+  for (int step = 0; step < 400 && f->queue.tickets.isEmpty(); ++step) {
+    qvtest::waitUntil([] { return false; }, 5);
+    f->clock.advance(20);
+  }
+  ASSERT_EQ(f->queue.tickets.size(), 1);
+  EXPECT_EQ(f->queue.tickets[0].value("order_id").toString(), "x-1");
+  EXPECT_EQ(f->queue.tickets[0].value("table_label").toString(), "4");
+}
+
+TEST_F(IncomingOrders, RepeatedEventsWithoutAnIdPrintOneTicket) {
+  setPrinting("brand-1", true);
+  const QVariantMap message{
+      {"type", "NEW_ORDER"},
+      {"table_label", "6"},
+      {"orderData", QVariantMap{{"total_amount", 90}, {"items", QVariantList{item("แกงเขียวหวาน", 90)}}}}};
+  s->onRealtimeNewOrder(message);
+  s->onRealtimeNewOrder(message);
+  QVariantMap other = message;
+  other["orderData"] = QVariantMap{{"total_amount", 40}, {"items", QVariantList{item("ไข่เจียว", 40)}}};
+  f->clock.advance(100);  // a ticket without an id takes the time as its id
+  s->onRealtimeNewOrder(other);
+  for (int step = 0; step < 400 && f->queue.tickets.size() < 2; ++step) {
+    qvtest::waitUntil([] { return false; }, 5);
+    f->clock.advance(20);
+  }
+  for (int step = 0; step < 200; ++step) f->clock.advance(20);
+  qvtest::processEvents(10);
+  ASSERT_EQ(f->queue.tickets.size(), 2);
+  QStringList names;
+  for (const QVariantMap& t : f->queue.tickets)
+    names << t.value("items").toList().first().toMap().value("product_name").toString();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"แกงเขียวหวาน", "ไข่เจียว"}));
+
+  // Outside the window the same content is a new order again.
+  f->clock.advance(PosScreenState::kAnonymousRepeatMs + 1);
+  EXPECT_FALSE(s->repeatsRecentContent(message));
+  EXPECT_TRUE(s->repeatsRecentContent(message));
+}
+
 TEST(IncomingOrderLookups, MessageIdsDataAndTextRule) {
   using S = PosScreenState;
   EXPECT_FALSE(S::nonEmptyText(QVariant()));
@@ -261,7 +337,9 @@ TEST_F(IncomingOrders, FindIncomingOrderPrefersTheIdThenTheNewestUnseen) {
       qrOrder("newer", "3", {}, "2026-12-15T09:30:00.500Z"), qrOrder("undated", "4", {}, "yesterday")};
   const QSet<QString> known{"seen"};
   EXPECT_EQ(s->findIncomingOrder(QString("older"), known)->value("id").toString(), "older");
-  EXPECT_EQ(s->findIncomingOrder(QString("not-yet"), known)->value("id").toString(), "newer");
+  // An id not yet listed waits for that order; another unseen one is not
+  // taken in its place.
+  EXPECT_FALSE(s->findIncomingOrder(QString("not-yet"), known));
   EXPECT_EQ(s->findIncomingOrder(std::nullopt, known)->value("id").toString(), "newer");
   EXPECT_FALSE(s->findIncomingOrder(std::nullopt, {"seen", "older", "newer", "undated"}));
 

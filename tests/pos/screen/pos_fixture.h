@@ -24,8 +24,8 @@ namespace postest {
 // Claims orders as the auto-print queue does and keeps every ticket.
 class RecordingQueue : public qv::KitchenTicketQueue {
  public:
-  bool isOrderHandled(const QString& brandId, const QString& orderId) override {
-    return claimed.contains(brandId + "::" + orderId);
+  QCoro::Task<bool> isOrderHandled(QString brandId, QString orderId) override {
+    co_return claimed.contains(brandId + "::" + orderId);
   }
   QCoro::Task<> enqueueReceipt(QString brandId, QVariantMap ticket) override {
     const QString id = ticket.value("order_id").toString().trimmed();

@@ -8,6 +8,8 @@
 
 #include "account/login.h"
 #include "pos_fixture.h"
+#include "printing/auto_print_service.h"
+#include "session/preference_store.h"
 #include "shell/quorvane_app.h"
 #include "shell/widgets/placeholder_screen.h"
 #include "session/preference_store.h"
@@ -221,14 +223,22 @@ TEST_F(PosLifecycle, RegisteredFeaturesAreToldOfEachScreenStartAndEnd) {
   EXPECT_TRUE(disposed.first().notifiersLive);
 }
 
-TEST(PosHooks, WithoutAPrintingQueueEachOrderIsClaimedOnceInMemory) {
+TEST(PosHooks, WithoutARegisteredQueueTicketsGoToTheAutomaticPrinting) {
   qv::PosHooks hooks;
   qv::KitchenTicketQueue& queue = hooks.kitchenTickets();
   const QString order = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  EXPECT_FALSE(queue.isOrderHandled("b-fallback", order));
-  qvtest::await(queue.enqueueReceipt("b-fallback", {{"order_id", " " + order + " "}}));
-  EXPECT_TRUE(queue.isOrderHandled("b-fallback", order));
-  EXPECT_FALSE(queue.isOrderHandled("b-other", order));
+  const QString brand = "b-fallback-" + order;
+  qv::PreferenceStore::instance().setBool("auto_print_new_order_" + brand, true);
+  EXPECT_FALSE(qvtest::await(queue.isOrderHandled(brand, order)));
+  qvtest::await(queue.enqueueReceipt(brand, {{"order_id", " " + order + " "}, {"is_kitchen_ticket", true}}));
+  // No printer here: the ticket waits in the store's persisted queue.
+  EXPECT_TRUE(qvtest::await(queue.isOrderHandled(brand, order)));
+  EXPECT_FALSE(qvtest::await(queue.isOrderHandled("b-other", order)));
+  ASSERT_EQ(qv::AutoPrintService::storedQueue(brand).size(), 1);
+  EXPECT_EQ(qv::AutoPrintService::storedQueue(brand).first().id, order);
+  qv::PreferenceStore::instance().removeMany({"auto_print_new_order_" + brand, qv::AutoPrintService::queueKey(brand),
+                                              qv::AutoPrintService::abandonedKey(brand),
+                                              qv::AutoPrintService::printedKey(brand)});
   postest::RecordingQueue registered;
   hooks.kitchenTicketQueue = &registered;
   EXPECT_EQ(&hooks.kitchenTickets(), &registered);

@@ -4,6 +4,7 @@
 
 #include "pos/pos_printer_extension.h"
 #include "pos_fixture.h"
+#include "printing/widgets/printer_failure_dialog.h"
 #include "printing/network_printer_transport.h"
 #include "printing/print_fixtures.h"
 #include "session/preference_store.h"
@@ -87,6 +88,10 @@ TEST_F(PosPrint, AFailedKitchenTicketSaysSo) {
   EXPECT_FALSE(*result);
   EXPECT_FALSE(ext.printInProgress());
   EXPECT_EQ(toastText(*f.state), "พิมพ์ออเดอร์ครัวไม่สำเร็จ");
+  // And the print-failed dialog offers another printer and a retry.
+  ASSERT_TRUE(stepUntil(f, [&] { return qv::PrinterFailureDialog::current() != nullptr; }));
+  qv::PrinterFailureDialog::current()->close();
+  ASSERT_TRUE(stepUntil(f, [&] { return !qv::PrinterFailureDialog::isShowing(); }));
 }
 
 TEST_F(PosPrint, NoScreenNoPrint) {

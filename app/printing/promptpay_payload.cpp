@@ -1,4 +1,4 @@
-#include "checkout/promptpay_payload.h"
+#include "printing/promptpay_payload.h"
 
 #include <cmath>
 

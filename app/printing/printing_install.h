@@ -1,0 +1,11 @@
+// Registers the printing side with the services that may not name it: the
+// background starters (automatic printing, printer keep-alive) and the maker
+// API client's builder of the cloud printer config. The shell's
+// installProgramHooks calls it once.
+#pragma once
+
+namespace qv {
+
+void installPrinting();
+
+}  // namespace qv
