@@ -165,7 +165,7 @@ int addProductToTableLines(QVariantList& lines, const QVariantMap& product, cons
     if (cart::isCancelledItem(l) || !isStaffLine(l) || productKeyOf(l) != key) continue;
     const QString variant = absent(l.value("variant")) ? QStringLiteral("normal") : read::trimmed(l.value("variant"));
     if (variant != QLatin1String("normal") || !read::trimmed(l.value("note")).isEmpty() ||
-        toppingsText(l.value("toppings_snapshot")) != QLatin1String("[]"))
+        !cart::decodeToppingsList(l.value("toppings_snapshot")).isEmpty())
       continue;
     const qint64 n = wholeCount(l.value("quantity"), l.value("qty")) + 1;
     l.insert("quantity", n);

@@ -323,9 +323,8 @@ TEST_F(TablesOnServer, TheTablesTabListsTheUnpaidTableBills) {
   qv::PosScreenView* view = f->screen->view();
   ASSERT_TRUE(view->topBar()->segment("tables"));
   qvtest::await(state->handleTabChange("tables"));
-  qvtest::processEvents(5);
   EXPECT_EQ(state->bill.posMode, "tables");
-  ASSERT_TRUE(view->tableList()->isVisible());
+  ASSERT_TRUE(advanceUntil([&] { return view->tableList()->isVisible(); }));
   const int bills = int(state->tables.unpaidTableOrders().size());
   ASSERT_GE(bills, 1);
   EXPECT_TRUE(bill("A2"));
