@@ -300,8 +300,9 @@ QCoro::Task<> PosCartExtension::confirmAndAssignCartToTable(State s, QVariantMap
   }
   // The draft rows go in the park's own transaction.
   auto parking = park(s, released);
-  co_await std::move(parking);
-  if (!s->mounted()) co_return;
+  const bool parked = co_await std::move(parking);
+  // A park that failed has said so; it is not followed by a success.
+  if (!parked || !s->mounted()) co_return;
   s->showPosToast(QStringLiteral("ผูกรายการเข้าโต๊ะ ") + label + QStringLiteral(" เรียบร้อย (%1 ชิ้น)").arg(items));
 }
 

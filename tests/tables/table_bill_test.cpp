@@ -113,4 +113,39 @@ TEST_F(TableBill, ALocalLineCancelledIsTakenOffTheBillAndItsRow) {
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
 }
 
+TEST_F(TableBill, TheWalkInBillHandedToAFreeTableIsParkedThereInOneWrite) {
+  for (const char* id : {"A", "A", "B"})
+    qvtest::await(state->addToCart({{"id", id}, {"name", QString("เมนู ") + id}, {"price", 50.0}}));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return state->pendingDraftWrites() == 0; }));
+  ASSERT_TRUE(state->bill.walkInDraftOrderId);
+  const QString draft = *state->bill.walkInDraftOrderId;
+  EXPECT_EQ(storedQuantity(draft), 3);
+  dialogs->answers.pickTable = [&](const qv::TableSelectorData&) { return qv::tables::TablePick{table, {}}; };
+  dialogs->printKitchenTickets = false;  // no printer here
+  qvtest::await(PosCartExtension::assignCurrentCartToTable(state), 30000);
+  ASSERT_EQ(dialogs->assignAsked.size(), 1);
+  EXPECT_EQ(dialogs->assignAsked.first().itemCount, 3);
+  EXPECT_EQ(dialogs->assignAsked.first().lines.size(), 2);
+  EXPECT_DOUBLE_EQ(dialogs->assignAsked.first().walkInAmount, 150.0);
+  EXPECT_FALSE(dialogs->assignAsked.first().tableHasBill);
+  EXPECT_EQ(toast(*state), "ผูกรายการเข้าโต๊ะ A1 เรียบร้อย (3 ชิ้น)");
+  EXPECT_TRUE(state->bill.cartLines.isEmpty());
+  EXPECT_FALSE(state->bill.walkInDraftOrderId);
+  EXPECT_FALSE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.posMode, "tables");
+  // The draft is gone and the table order holds every line, its send queued
+  // (no server answers here).
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE id = ?", {draft}), 0);
+  EXPECT_EQ(storedQuantity(draft), 0);
+  const auto orders = localRows("SELECT id FROM orders WHERE type = 'table' AND status = 'pending'");
+  ASSERT_EQ(orders.size(), 1);
+  EXPECT_EQ(storedQuantity(orders.first().value("id").toString()), 3);
+  ASSERT_TRUE(qvtest::waitUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }, 20000));
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'SAVE_TABLE_ORDER' AND status = 'pending'"), 1);
+  // The ticket opens once the kitchen paper is known.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return dialogs->kitchenTickets().size() == 1; }));
+  EXPECT_EQ(dialogs->kitchenTickets().first().slip->value("items").toList().size(), 2);
+  EXPECT_EQ(state->tables.unpaidTableOrders().size(), 1);
+}
+
 }  // namespace
