@@ -13,6 +13,7 @@
 #include "cart/bill_lines.h"
 #include "cart/walk_in_bill.h"
 #include "cart/walk_in_draft_store.h"
+#include "checkout/payment_records.h"
 #include "checkout/pos_payment_extension.h"
 #include "core/clock.h"
 #include "core/currency_helper.h"
@@ -40,15 +41,7 @@ int sendsInFlight = 0;
 
 QString activeKey(const PosScreenState& s) { return QStringLiteral("active_table_order_id_") + s.brandId(); }
 
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
+QString errorText(std::exception_ptr e) { return exceptionText(e); }
 
 bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
@@ -123,7 +116,7 @@ QVariantMap PosCartExtension::newTableOrder(const QVariantMap& table, const QLis
   const QString now = cart::isoNowUtc();
   QVariantList lines;
   for (const QVariantMap& c : carried) lines << tables::tableLineFromCartLine(c, id, now);
-  const QStringList tokens = tables::tableTokens(table);
+  const QStringList tokens = checkout::tableTokens(table);
   return QVariantMap{{"id", id},
                      {"table_id", absent(table.value("id")) ? QVariant() : QVariant(read::trimmed(table.value("id")))},
                      {"table_label", tableLabelOfPicked(table)},
@@ -1040,7 +1033,7 @@ QCoro::Task<> PosCartExtension::showTableQrModal(State s, QVariantMap table) {
   }
   const QString label = absent(table.value("label")) ? QStringLiteral("ไม่ทราบ") : read::text(table.value("label"));
   // No built-in token: a table without one shows that it has none.
-  auto showing = tables::dialogs().showTableQr(s->screen(), label, tables::tableTokens(table));
+  auto showing = tables::dialogs().showTableQr(s->screen(), label, checkout::tableTokens(table));
   co_await std::move(showing);
   if (!s->mounted()) co_return;
   auto refreshing = s->fetchPosData();

@@ -218,59 +218,6 @@ std::optional<QVariantMap> groupForTable(const QList<QVariantMap>& groups, const
   return std::nullopt;
 }
 
-// ------------------------------------------------------------------ tokens
-
-QStringList uniqueTextList(const QVariantList& values) {
-  QStringList out;
-  for (const QVariant& v : values) {
-    const QString t = usable(v);
-    if (!t.isEmpty() && !out.contains(t)) out << t;
-  }
-  return out;
-}
-
-QStringList tableTokens(const QVariantMap& table) {
-  const QVariant many = table.value("access_tokens");
-  if (many.typeId() == QMetaType::QVariantList || many.typeId() == QMetaType::QStringList) {
-    const QStringList list = uniqueTextList(many.toList());
-    if (!list.isEmpty()) return list;
-  }
-  return uniqueTextList({table.value("access_token")});
-}
-
-QStringList usedTableTokensForOrder(const QVariantMap& order) {
-  QVariantList all;
-  const QVariant listed = order.value("_table_access_tokens");
-  if (listed.typeId() == QMetaType::QVariantList || listed.typeId() == QMetaType::QStringList) all << listed.toList();
-  for (const char* k : {"table_access_token", "tableAccessToken", "access_token"}) all << order.value(k);
-  for (const QVariant& v : read::list(order.value("_source_orders"))) {
-    if (v.typeId() != QMetaType::QVariantMap) continue;
-    const QVariantMap o = v.toMap();
-    for (const char* k : {"table_access_token", "tableAccessToken", "access_token"}) all << o.value(k);
-  }
-  return uniqueTextList(all);
-}
-
-QStringList nextTableTokensAfterPayment(const QVariantMap& order, const QList<QVariantMap>& tableList,
-                                        const std::function<QString()>& newToken) {
-  const QVariant tid = order.value("table_id");
-  const QVariant label = order.value("table_label");
-  QStringList tokens;
-  for (const QVariantMap& t : tableList) {
-    if ((!absent(tid) && read::text(t.value("id")) == read::text(tid)) ||
-        (!absent(label) && read::text(t.value("label")) == read::text(label))) {
-      tokens = tableTokens(t);
-      break;
-    }
-  }
-  const QStringList used = usedTableTokensForOrder(order);
-  QStringList left;
-  for (const QString& t : tokens)
-    if (!used.contains(t)) left << t;
-  if (left.isEmpty()) left << newToken();
-  return left;
-}
-
 // ------------------------------------------------------------------ saving
 
 std::optional<QString> existingOrderId(const QVariantMap& order) {

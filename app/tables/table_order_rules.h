@@ -40,14 +40,6 @@ int addProductToTableLines(QVariantList& lines, const QVariantMap& product, cons
 // groups known only by a token never match.
 std::optional<QVariantMap> groupForTable(const QList<QVariantMap>& groups, const QString& tableId);
 
-// ---- tokens ---------------------------------------------------------------
-QStringList uniqueTextList(const QVariantList& values);
-QStringList tableTokens(const QVariantMap& table);
-QStringList usedTableTokensForOrder(const QVariantMap& order);
-// The table's tokens the bill did not use, else one new token.
-QStringList nextTableTokensAfterPayment(const QVariantMap& order, const QList<QVariantMap>& tableList,
-                                        const std::function<QString()>& newToken);
-
 // ---- saving ---------------------------------------------------------------
 // The order's own id when a UUID, else its first UUID source id, else none.
 std::optional<QString> existingOrderId(const QVariantMap& order);

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include "checkout/payment_records.h"
 #include "pos/pos_tables_state.h"
 #include "tables/table_order_rules.h"
 
@@ -116,10 +117,10 @@ TEST(TableTokens, AfterPaymentTheTableKeepsItsUnusedTokensElseGetsOneNew) {
     return PosTablesState::generateTableToken();
   };
   QVariantMap group{{"table_id", "T1"}, {"_table_access_tokens", QVariantList{"USED"}}};
-  EXPECT_EQ(tables::nextTableTokensAfterPayment(group, tables, fresh), QStringList{"KEEP"});
+  EXPECT_EQ(checkout::nextTableTokensAfterPayment(group, tables, fresh), QStringList{"KEEP"});
   EXPECT_EQ(made, 0);
   QVariantMap all{{"table_label", "A2"}, {"_source_orders", QVariantList{QVariantMap{{"tableAccessToken", "ONLY"}}}}};
-  const QStringList next = tables::nextTableTokensAfterPayment(all, tables, fresh);
+  const QStringList next = checkout::nextTableTokensAfterPayment(all, tables, fresh);
   ASSERT_EQ(next.size(), 1);
   EXPECT_EQ(made, 1);
   EXPECT_EQ(next.first().size(), 6);
@@ -127,7 +128,7 @@ TEST(TableTokens, AfterPaymentTheTableKeepsItsUnusedTokensElseGetsOneNew) {
   EXPECT_NE(next.first(), "ONLY");
   // Tokens come from the system's random source: two in a row differ.
   EXPECT_NE(PosTablesState::generateTableToken(), PosTablesState::generateTableToken());
-  EXPECT_TRUE(tables::tableTokens({{"id", "T9"}}).isEmpty());
+  EXPECT_TRUE(checkout::tableTokens({{"id", "T9"}}).isEmpty());
 }
 
 TEST(TableSave, TheOrderIdIsAUuidOfTheBillAndLineIdsAreUniqueUuids) {
