@@ -1090,7 +1090,9 @@ QCoro::Task<> PosCartExtension::showTableActionDialog(State s, QString action) {
     if (s->mounted()) s->showTopNotification(QColor::fromRgba(0xFFDC2626), QStringLiteral("error_outline"), failure);
     co_return;
   }
-  auto refreshing = s->fetchPosData();
+  // Forced: a refresh already under way may have read the tables before
+  // the move, and joining it would select a stale bill.
+  auto refreshing = s->fetchPosData(true);
   co_await std::move(refreshing);
   if (!s->mounted()) co_return;
   const std::optional<QVariantMap> group = groupOfTable(*s, read::trimmed(target->value("id")));
