@@ -87,6 +87,8 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/pos/sync"), &Api::posSync},
       {kPost, QStringLiteral("/api/pos/checkout"), &Api::posCheckout},
       {kGet, QStringLiteral("/api/receipts"), &Api::receipts},
+      {kPost, QStringLiteral("/api/pos/table-action"), &Api::tableAction},
+      {kPost, QStringLiteral("/api/send-notification"), &Api::sendNotification},
       {kPost, QStringLiteral("/api/update-fcm"), &Api::updateFcm},
       {kPost, QStringLiteral("/api/products"), &Api::postProducts},
       {kGet | kPost, QStringLiteral("/api/master-products"), &Api::masterProducts},

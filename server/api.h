@@ -179,6 +179,10 @@ class Api {
   void syncSaveTableOrder(const QString& brand, const QJsonObject& p);
   void syncCancelOrderItem(const QString& brand, const QJsonObject& p, bool& duplicate);
 
+  // Table bills moved or merged, and table-change notices (tables_api.cpp).
+  HttpResponse tableAction(const HttpRequest& req);
+  HttpResponse sendNotification(const HttpRequest& req);
+
   // Order rows, their events, and customer orders (orders_api.cpp).
   HttpResponse customerOrder(const HttpRequest& req);
   QString upsertOrder(const QString& brand, const QJsonObject& o);
@@ -197,6 +201,7 @@ class Api {
   Store& store_;
   Realtime& realtime_;
   Limits limits_;
+  QString actingUser_;  // the verified user of the "/pos/sync" being booked
   QList<Event> pending_;  // published after the request's transaction commits
   SignInLimiter signIns_;
   QElapsedTimer clock_;  // the limiter's time

@@ -30,6 +30,8 @@ HttpResponse Api::posSync(const HttpRequest& req) {
   bodyBrands << text(sp, QStringLiteral("brand_id")) << text(sp, QStringLiteral("brandId"));
   const QString brand = scopeBrand(req, u, bodyBrands, true);
   bool duplicate = false;
+  // Who cancelled is the verified user; the body's names are information.
+  actingUser_ = u.id;
   Transaction tx(store_.db());
   if (action == QLatin1String("cancel_order"))
     syncCancelOrder(brand, p, duplicate);
@@ -150,7 +152,7 @@ void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& dupl
     if (!ids.contains(id)) ids << id;
   }
   if (ids.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"orderId\" is required"));
-  const QString by = text(p, QStringLiteral("cancelledBy"));
+  const QString by = actingUser_;
   QString at = text(p, QStringLiteral("cancelledAt"));
   if (at.isEmpty()) at = nowIso();
   const QString reason = text(p, QStringLiteral("cancelReason"));
@@ -226,8 +228,9 @@ void Api::syncCancelOrderItem(const QString& brand, const QJsonObject& p, bool& 
   }
   QString at = text(p, QStringLiteral("cancelledAt"));
   if (at.isEmpty()) at = nowIso();
-  store_.db().run(QStringLiteral("UPDATE order_items SET status = 'cancelled', cancelled_at = ?, updated_at = ? WHERE id = ?"),
-                  {at, nowIso(), itemId});
+  store_.db().run(QStringLiteral("UPDATE order_items SET status = 'cancelled', cancelled_at = ?, cancelled_by = ?, "
+                                 "updated_at = ? WHERE id = ?"),
+                  {at, orNull(actingUser_), nowIso(), itemId});
   const QString order = it.value("order_id").toString();
   recomputeOrderTotal(brand, order);
   emitItem(brand, itemId, QStringLiteral("UPDATE"));

@@ -144,7 +144,12 @@ QCoro::Task<> PosScreenState::handleMultipleCartItemsRemove(QList<int> indexes) 
   if (indexes.isEmpty()) co_return;
   if (bill.selectedTableOrder) {
     // Cancelling sent table items belongs to the table-order feature.
-    qCDebug(lcPos).noquote() << "[POS] table bill: cancelling items is not available on this build";
+    if (!hooks().removeTableLines) {
+      qCDebug(lcPos).noquote() << "[POS] table bill: cancelling items is not available on this build";
+      co_return;
+    }
+    auto removing = hooks().removeTableLines(*this, indexes);
+    co_await std::move(removing);
     co_return;
   }
   auto cancel = onCancelWalkInMultipleCartItemsClick(indexes);

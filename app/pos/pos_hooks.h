@@ -49,6 +49,9 @@ struct PosHooks {
   // feature, which also auto-saves the order). Left empty, a tap while a
   // table bill is selected adds nothing.
   std::function<void(PosScreenState&, const QVariantMap& product, const QVariantMap& linePrice)> addToTableBill;
+  // Takes the chosen lines off the selected table bill (the table-order
+  // feature). Left empty, table lines cannot be removed.
+  std::function<QCoro::Task<>(PosScreenState&, QList<int> indexes)> removeTableLines;
   // Each is called once a screen's state is attached to its screen (before
   // its start-up load), and once when the state is disposed (before its
   // notifiers turn inert).

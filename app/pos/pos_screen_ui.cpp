@@ -497,6 +497,7 @@ void PosScreenView::rebuild() {
   if (s->bill.selectedTableOrder && onSwitchToWalkIn) cp.onSwitchToWalkIn = onSwitchToWalkIn;
   cp.bouncedLineIndex = &s->bill.bouncedCartLineIndex;
   cp.screenWidth = sw;
+  if (decorateCartPanel) decorateCartPanel(cp);
   if (desktop_) cartPanel_->setParams(std::move(cp));
   ui::MobileBottomCart::Params bp;
   bp.itemCount = totals.totalItems;

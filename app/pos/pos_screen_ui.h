@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+#include "pos/widgets/cart_panel.h"
+
 namespace qv {
 
 namespace ui {
@@ -46,6 +48,9 @@ class PosScreenView : public QWidget {
   std::function<void()> onOpenCartSheet;
   // The category row's add button (the quick add of the menu side).
   std::function<void()> onQuickAdd;
+  // The bill column's actions of the table and held-bill side, given the
+  // inputs the screen made; called on every rebuild.
+  std::function<void(ui::CartPanel::Params&)> decorateCartPanel;
 
   // ---- what the left section shows (pure, for the layouts and tests) -----
   static bool hasBarcode(const QVariant& value);

@@ -114,6 +114,8 @@ QVariantList itemsOf(const QVariantMap& order) {
 
 // ------------------------------------------------------------------ ids
 
+QVariantList PosTablesState::consolidateLocalTableItems(const QVariantList& lines) { return consolidateLines(lines); }
+
 bool PosTablesState::isUuid(const QString& text) {
   static const QRegularExpression re(
       QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));

@@ -18,6 +18,7 @@
 #include "receipts/widgets/receipt_history_screen.h"
 #include "menu/menu_install.h"
 #include "staff/staff_install.h"
+#include "tables/tables_install.h"
 #include "quorvane/engine.h"
 #include "session/quorvane_app_services.h"
 #include "shell/app_status_gate.h"
@@ -196,6 +197,7 @@ void installProgramHooks() {
   installCheckout();
   installReceipts();
   installMenuQuickAdd();
+  installTables();
 }
 
 // -------------------------------------------------------------- QuorvaneApp

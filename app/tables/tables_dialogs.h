@@ -1,0 +1,71 @@
+// What the table side asks of the cashier, as plain requests. The install
+// wires the real dialogs (tables/widgets); tests put their own answers in
+// their place.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/safe_value_notifier.h"
+#include "pos/pos_tables_state.h"
+
+class QWidget;
+
+namespace qv::tables {
+
+// A table picked in the picker, with the action chosen for it ("" when the
+// picker offered no actions).
+struct TablePick {
+  QVariantMap table;
+  QString action;
+};
+
+struct AssignSummary {
+  QString label;
+  bool tableHasBill = false;
+  int itemCount = 0;
+  QList<QVariantMap> lines;
+  double walkInAmount = 0;
+  double existingTotal = 0;
+  double newTotal = 0;
+};
+
+struct HeldBillChoice {
+  // "pick" or "delete"
+  QString action;
+  QVariantMap bill;
+};
+
+struct TablesDialogs {
+  // The picker over the live table data; with actions, a table's menu.
+  std::function<QCoro::Task<std::optional<TablePick>>(QWidget* context, SafeValueNotifier<TableSelectorData>* data,
+                                                      QString title, QString subtitle, bool withActions)>
+      pickTable;
+  // "confirm", "change_table", "cancel" or none.
+  std::function<QCoro::Task<std::optional<QString>>(QWidget* context, AssignSummary summary)> confirmAssign;
+  // "transfer", "discard" or none.
+  std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString tableLabel, int unsentCount)>
+      switchToWalkIn;
+  // A yes/no question: true only on yes.
+  std::function<QCoro::Task<bool>(QWidget* context, QString title, QString message, QString yesText)> confirm;
+  // The held-bill question: 0 nothing, 1 hold, 2 the third button.
+  std::function<QCoro::Task<int>(QWidget* context, QString message, QString thirdText)> heldBillQuestion;
+  std::function<QCoro::Task<std::optional<HeldBillChoice>>(QWidget* context, QList<QVariantMap> bills, bool merge)>
+      heldBillList;
+  // The number of people, or none.
+  std::function<QCoro::Task<std::optional<int>>(QWidget* context, int start, double payable)> splitCount;
+  // A target table for "move" or "merge", or none.
+  std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* context, QString action, QList<QVariantMap> tables)>
+      chooseTargetTable;
+  // The table's QR tokens and ordering link; ends when closed.
+  std::function<QCoro::Task<>(QWidget* context, QString tableLabel, QStringList tokens)> showTableQr;
+};
+
+TablesDialogs& dialogs();
+
+}  // namespace qv::tables

@@ -1,0 +1,97 @@
+#include "tables/tables_install.h"
+
+#include <QPointer>
+
+#include "cart/bill_lines.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "pos/pos_screen.h"
+#include "pos/pos_screen_ui.h"
+#include "tables/pos_cart_extension.h"
+
+namespace qv {
+
+namespace {
+
+QCoro::Task<> removeTableLines(std::shared_ptr<PosScreenState> s, QList<int> indexes) {
+  auto cancelling = PosCartExtension::onCancelTableOrderMultipleItemsClick(s, indexes);
+  co_await std::move(cancelling);
+  if (!s->mounted() || !s->bill.selectedTableOrder) co_return;
+  // A table bill with nothing live left is cancelled as a whole.
+  for (const QVariant& v : read::list(s->bill.selectedTableOrder->value("order_items")))
+    if (v.typeId() == QMetaType::QVariantMap && !cart::isCancelledItem(v.toMap())) co_return;
+  auto whole = PosCartExtension::onCancelOrderClick(s, true);
+  co_await std::move(whole);
+}
+
+void attach(PosScreenState& state) {
+  PosScreen* screen = state.screen();
+  if (!screen || !screen->view()) return;
+  PosScreenView* view = screen->view();
+  QPointer<PosScreenState> guard(&state);
+  // Each action starts on the state that is still shown, or nothing.
+  const auto run = [guard](auto op) {
+    return [guard, op] {
+      if (guard && guard->mounted()) startDetached(op(guard->shared_from_this()));
+    };
+  };
+  view->onOpenTableSelector = run([](auto s) { return PosCartExtension::openTableSelector(s); });
+  view->onSwitchToWalkIn = run([](auto s) { return PosCartExtension::switchFromTableToWalkIn(s); });
+  view->decorateCartPanel = [guard, run](ui::CartPanel::Params& cp) {
+    if (!guard) return;
+    const PosScreenState& s = *guard;
+    const bool table = s.bill.selectedTableOrder.has_value();
+    const bool hasItems = s.bill.totalItems() > 0;
+    if (table) {
+      cp.onParkTableOrder = run([](auto st) -> QCoro::Task<> {
+        auto parking = PosCartExtension::saveAndParkTableOrder(st);
+        co_await std::move(parking);
+      });
+      cp.onCancelTableBill = run([](auto st) { return PosCartExtension::onCancelOrderClick(st, false); });
+      cp.onMoveTable = run([](auto st) { return PosCartExtension::showTableActionDialog(st, QStringLiteral("move")); });
+      cp.onMergeTable =
+          run([](auto st) { return PosCartExtension::showTableActionDialog(st, QStringLiteral("merge")); });
+    } else if (s.bill.posMode == QLatin1String("pos")) {
+      if (!s.bill.cartLines.isEmpty()) {
+        cp.onAssignToTable = run([](auto st) { return PosCartExtension::assignCurrentCartToTable(st); });
+        cp.onCancelWalkInBill = run([](auto st) { return PosCartExtension::onCancelOrderClick(st, false); });
+      }
+      cp.onSmartHold = [guard](int mode) {
+        if (guard && guard->mounted())
+          startDetached(PosCartExtension::handleSmartHoldAction(guard->shared_from_this(), mode));
+      };
+    }
+    if (hasItems) {
+      cp.onPrintKitchenTicket = run([](auto st) { return PosCartExtension::printCurrentKitchenOrder(st); });
+      cp.onSplitBill = run([](auto st) { return PosCartExtension::showSplitBillDialog(st); });
+    }
+  };
+}
+
+void detach(PosScreenState& state) {
+  PosScreen* screen = state.screen();
+  if (!screen || !screen->view()) return;
+  PosScreenView* view = screen->view();
+  view->onOpenTableSelector = nullptr;
+  view->onSwitchToWalkIn = nullptr;
+  view->decorateCartPanel = nullptr;
+}
+
+}  // namespace
+
+void installTables() {
+  PosHooks& hooks = PosScreenState::hooks();
+  hooks.addToTableBill = [](PosScreenState& s, const QVariantMap& product, const QVariantMap& price) {
+    PosCartExtension::addToTableBill(s, product, price);
+  };
+  hooks.removeTableLines = [](PosScreenState& s, QList<int> indexes) {
+    return removeTableLines(s.shared_from_this(), std::move(indexes));
+  };
+  static bool attached = false;
+  if (attached) return;
+  attached = true;
+  hooks.screenStarted.push_back(attach);
+  hooks.screenDisposed.push_back(detach);
+}
+
+}  // namespace qv

@@ -1,0 +1,5 @@
+#include "tables/tables_log.h"
+
+namespace qv {
+Q_LOGGING_CATEGORY(lcTables, "qv.tables")
+}

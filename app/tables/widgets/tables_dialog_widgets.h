@@ -1,0 +1,15 @@
+// The table side's dialogs: the table picker with its action menu, the
+// assign confirmation, the switch-to-walk-in choice, the held-bill question
+// and list, the split counter, the move and merge target list and the table
+// QR tokens. Each is a white card in a responsive modal that closes with a
+// plain value.
+#pragma once
+
+#include "tables/tables_dialogs.h"
+
+namespace qv::tables {
+
+// The real dialogs.
+TablesDialogs realDialogs();
+
+}  // namespace qv::tables

@@ -1,0 +1,151 @@
+// A table bill on a real POS screen and database, without a server: lines
+// added one after another are saved one after another and the latest save's
+// rows win; an empty park says so and stores nothing; leaving the table for
+// a walk-in sale carries the unsent lines over with draft rows of their
+// own; a local line cancelled is simply taken off.
+#include <gtest/gtest.h>
+
+#include "session/preference_store.h"
+#include "tables_fixture.h"
+
+using qv::PosCartExtension;
+using namespace tablestest;
+
+namespace {
+
+class TableBill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    postest::pointAwayFromAnyServer();
+    f = std::make_unique<postest::PosFixture>();
+    dialogs = std::make_unique<ScriptedDialogs>();
+    state = f->open("brand-1")->sharedState();
+    bool started = false;
+    QObject::connect(state.get(), &qv::PosScreenState::startupFinished, [&] { started = true; });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return started; }, 20000));
+  }
+  void TearDown() override {
+    state.reset();
+    dialogs.reset();
+    f.reset();
+  }
+  QString orderId() const { return state->bill.selectedTableOrder->value("id").toString(); }
+  qint64 storedQuantity(const QString& order) {
+    return local("SELECT COALESCE(SUM(quantity), 0) FROM order_items WHERE order_id = ?", {order});
+  }
+  const QVariantMap table{{"id", "T1"}, {"label", "A1"}, {"access_tokens", QVariantList{"TOK1"}}};
+  std::unique_ptr<postest::PosFixture> f;
+  std::unique_ptr<ScriptedDialogs> dialogs;
+  std::shared_ptr<qv::PosScreenState> state;
+};
+
+TEST_F(TableBill, QuickAddsAreSavedInTurnAndTheLatestRowsWin) {
+  PosCartExtension::openNewTableOrder(state, table);
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_access_token").toString(), "TOK1");
+  EXPECT_EQ(qv::PreferenceStore::instance().getString("active_table_order_id_brand-1"), orderId());
+  // Nothing stored for an empty table.
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE id = ?", {orderId()}), 0);
+  const QVariantMap a{{"id", "A"}, {"name", "ข้าวผัด"}, {"price", 60.0}};
+  const QVariantMap b{{"id", "B"}, {"name", "ชาเย็น"}, {"price", 35.0}};
+  // Each add starts its own save; none is awaited here.
+  for (int i = 0; i < 5; ++i) {
+    qv::PosScreenState::hooks().addToTableBill(*state, a, {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
+    qv::PosScreenState::hooks().addToTableBill(*state, b, {{"final", 35.0}, {"original", 35.0}, {"discount", 0.0}});
+  }
+  const QString id = orderId();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 10; }));
+  qvtest::waitUntil([] { return false; }, 300);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {id}), 2);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE id = ? AND status = 'pending' AND type = 'table'", {id}), 1);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("order_items").toList().size(), 2);
+}
+
+TEST_F(TableBill, AnEmptyParkIsNotReportedAsDone) {
+  PosCartExtension::openNewTableOrder(state, table);
+  EXPECT_FALSE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+  EXPECT_EQ(toast(*state), "ไม่มีรายการอาหารในโต๊ะให้บันทึก");
+  EXPECT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders"), 0);
+  EXPECT_TRUE(dialogs->kitchenTickets().isEmpty());
+}
+
+TEST_F(TableBill, LeavingForAWalkInSaleCarriesTheUnsentLinesWithTheirOwnDraftRows) {
+  PosCartExtension::openNewTableOrder(state, table);
+  const QVariantMap a{{"id", "A"}, {"name", "ข้าวผัด"}, {"price", 60.0}};
+  qv::PosScreenState::hooks().addToTableBill(*state, a, {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
+  qv::PosScreenState::hooks().addToTableBill(*state, a, {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
+  dialogs->answers.switchToWalkIn = QStringLiteral("transfer");
+  qvtest::await(PosCartExtension::switchFromTableToWalkIn(state));
+  EXPECT_FALSE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.posMode, "pos");
+  ASSERT_EQ(state->bill.cartLines.size(), 1);
+  EXPECT_EQ(state->bill.cartLines.first().value("qty").toInt(), 2);
+  ASSERT_TRUE(state->bill.walkInDraftOrderId);
+  EXPECT_EQ(toast(*state), "ย้ายรายการมาคิดเงินหน้าร้านแล้ว");
+  EXPECT_EQ(storedQuantity(*state->bill.walkInDraftOrderId), 2);
+  EXPECT_FALSE(qv::PreferenceStore::instance().contains("active_table_order_id_brand-1"));
+  // A restart brings the moved lines back as the walk-in bill.
+  const QString draft = *state->bill.walkInDraftOrderId;
+  f->closeScreen();
+  state = f->open("brand-1")->sharedState();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !state->bill.cartLines.isEmpty(); }, 20000));
+  EXPECT_EQ(state->bill.walkInDraftOrderId, draft);
+}
+
+TEST_F(TableBill, ALocalLineCancelledIsTakenOffTheBillAndItsRow) {
+  PosCartExtension::openNewTableOrder(state, table);
+  qv::PosScreenState::hooks().addToTableBill(*state, {{"id", "A"}, {"name", "ข้าวผัด"}},
+                                             {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
+  qv::PosScreenState::hooks().addToTableBill(*state, {{"id", "B"}, {"name", "ชาเย็น"}},
+                                             {{"final", 35.0}, {"original", 35.0}, {"discount", 0.0}});
+  const QString id = orderId();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 2; }));
+  qvtest::await(state->handleMultipleCartItemsRemove({0}));
+  ASSERT_FALSE(dialogs->asked.isEmpty());
+  EXPECT_EQ(dialogs->asked.last(), "ยืนยันยกเลิกรายการ: ต้องการยกเลิก ข้าวผัด ใช่ไหม?");
+  EXPECT_EQ(toast(*state), "ลบรายการออกจากโต๊ะแล้ว");
+  const QVariantList left = state->bill.selectedTableOrder->value("order_items").toList();
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_EQ(left.first().toMap().value("product_id").toString(), "B");
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
+  // Nothing was sent: the order never reached the backend.
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
+}
+
+TEST_F(TableBill, TheWalkInBillHandedToAFreeTableIsParkedThereInOneWrite) {
+  for (const char* id : {"A", "A", "B"})
+    qvtest::await(state->addToCart({{"id", id}, {"name", QString("เมนู ") + id}, {"price", 50.0}}));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return state->pendingDraftWrites() == 0; }));
+  ASSERT_TRUE(state->bill.walkInDraftOrderId);
+  const QString draft = *state->bill.walkInDraftOrderId;
+  EXPECT_EQ(storedQuantity(draft), 3);
+  dialogs->answers.pickTable = [&](const qv::TableSelectorData&) { return qv::tables::TablePick{table, {}}; };
+  dialogs->printKitchenTickets = false;  // no printer here
+  qvtest::await(PosCartExtension::assignCurrentCartToTable(state), 30000);
+  ASSERT_EQ(dialogs->assignAsked.size(), 1);
+  EXPECT_EQ(dialogs->assignAsked.first().itemCount, 3);
+  EXPECT_EQ(dialogs->assignAsked.first().lines.size(), 2);
+  EXPECT_DOUBLE_EQ(dialogs->assignAsked.first().walkInAmount, 150.0);
+  EXPECT_FALSE(dialogs->assignAsked.first().tableHasBill);
+  EXPECT_EQ(toast(*state), "ผูกรายการเข้าโต๊ะ A1 เรียบร้อย (3 ชิ้น)");
+  EXPECT_TRUE(state->bill.cartLines.isEmpty());
+  EXPECT_FALSE(state->bill.walkInDraftOrderId);
+  EXPECT_FALSE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.posMode, "tables");
+  // The draft is gone and the table order holds every line, its send queued
+  // (no server answers here).
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE id = ?", {draft}), 0);
+  EXPECT_EQ(storedQuantity(draft), 0);
+  const auto orders = localRows("SELECT id FROM orders WHERE type = 'table' AND status = 'pending'");
+  ASSERT_EQ(orders.size(), 1);
+  EXPECT_EQ(storedQuantity(orders.first().value("id").toString()), 3);
+  ASSERT_TRUE(qvtest::waitUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }, 20000));
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'SAVE_TABLE_ORDER' AND status = 'pending'"), 1);
+  // The ticket opens once the kitchen paper is known.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return dialogs->kitchenTickets().size() == 1; }));
+  EXPECT_EQ(dialogs->kitchenTickets().first().slip->value("items").toList().size(), 2);
+  EXPECT_EQ(state->tables.unpaidTableOrders().size(), 1);
+}
+
+}  // namespace

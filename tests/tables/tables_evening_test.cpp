@@ -1,0 +1,339 @@
+// A whole evening of table bills against the local server: a table opened,
+// lines added and parked (its kitchen ticket printed on the fake printer),
+// a customer ordering from the table's QR page, the bill moved and another
+// merged into it, a served line cancelled while the server is down, the
+// bill split and paid; the server ends with one paid order holding the
+// right lines once, and the device with no table rows left.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "data/sync/sync_manager.h"
+#include "pos/pos_screen_ui.h"
+#include "pos/widgets/pos_top_bar.h"
+#include "pos/widgets/table_list.h"
+#include "pos/pos_printer_extension.h"
+#include "printing/network_printer_transport.h"
+#include "printing/print_fixtures.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "support/local_server_test.h"
+#include "tables_fixture.h"
+
+using qv::PosCartExtension;
+using qvtest::LocalServer;
+using namespace tablestest;
+
+namespace {
+
+class TablesOnServer : public qvtest::LocalServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    alerts::useSecureStoragePlugin();
+    LocalServerTest::SetUpTestSuite();
+  }
+  void SetUp() override {
+    if (!server->isRunning()) {
+      ASSERT_TRUE(server->start());
+    }
+    ASSERT_TRUE(printer.start());
+    qv::NetworkPrinterTransport::setPortForTests(printer.port());
+    f = std::make_unique<postest::PosFixture>();
+    dialogs = std::make_unique<ScriptedDialogs>();
+    qv::SyncManager::resetForTests();
+    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
+    qvtest::await(qv::StorageService::saveBrandId(brand));
+    qv::PreferenceStore::instance().setString("printer_ip_" + brand, "127.0.0.1");
+    qv::PreferenceStore::instance().setString("printer_kitchen_ip_" + brand, "127.0.0.1");
+    auto& seams = qv::PosPaymentExtension::seams();
+    seams.dialogs.cash = [](QWidget*, int, double payable) -> QCoro::Task<std::optional<double>> {
+      co_return std::ceil(payable / 100.0) * 100.0;
+    };
+    qv::PosScreen* screen = f->open(brand);
+    state = screen->sharedState();
+    bool started = false;
+    QObject::connect(state.get(), &qv::PosScreenState::startupFinished, [&] { started = true; });
+    ASSERT_TRUE(advanceUntil([&] { return started; }));
+  }
+  void TearDown() override {
+    qv::SyncManager::stopGlobalAutoSync();
+    qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
+    qv::NetworkPrinterTransport::setPortForTests(0);
+    state.reset();
+    dialogs.reset();
+    f.reset();
+  }
+
+  void advance(qint64 ms, qint64 step = 50) {
+    for (qint64 done = 0; done < ms; done += step) {
+      qvtest::waitUntil([] { return false; }, 5);
+      f->clock.advance(qMin(step, ms - done));
+      qvtest::processEvents(2);
+    }
+  }
+  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 30'000) {
+    for (qint64 t = 0; t < maxMs && !done(); t += 50) advance(50);
+    return done();
+  }
+  void settle() {
+    ASSERT_TRUE(advanceUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }));
+  }
+  void refresh() { qvtest::await(state->fetchPosData(true), 60000); }
+  QString runQueue() {
+    auto wrapped = []() -> QCoro::Task<QString> {
+      try {
+        qv::SyncManager manager(qv::DatabaseHelper::instance());
+        auto job = manager.runSyncWorker([](int, int) {});
+        co_await std::move(job);
+        co_return QString();
+      } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
+      }
+    };
+    return qvtest::await(wrapped(), 120000);
+  }
+
+  QVariantMap table(const QString& label) const {
+    for (const QVariantMap& t : state->tables.tableList)
+      if (t.value("label").toString() == label) return t;
+    ADD_FAILURE() << "no table " << label.toStdString();
+    return {};
+  }
+  std::optional<QVariantMap> bill(const QString& label) const {
+    for (const QVariantMap& g : state->tables.unpaidTableOrders())
+      if (g.value("table_label").toString() == label) return g;
+    return std::nullopt;
+  }
+  QVariantMap product(int index) const {
+    return server
+        ->rows("SELECT id, name, price FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order, name",
+               {brand})
+        .value(index);
+  }
+  void tap(int productIndex) {
+    QVariantMap p;
+    const QString id = product(productIndex).value("id").toString();
+    for (const QVariantMap& c : state->catalogue.productList)
+      if (c.value("id").toString() == id) p = c;
+    ASSERT_FALSE(p.isEmpty());
+    qvtest::await(state->addToCart(p));
+  }
+  int lineIndex(const QString& productId) const {
+    const QVariantList items = state->bill.selectedTableOrder->value("order_items").toList();
+    for (int i = 0; i < items.size(); ++i)
+      if (items[i].toMap().value("product_id").toString() == productId) return i;
+    return -1;
+  }
+
+  const QString brand = LocalServer::demoBrandId();
+  printtest::FakePrinter printer;
+  std::unique_ptr<postest::PosFixture> f;
+  std::unique_ptr<ScriptedDialogs> dialogs;
+  std::shared_ptr<qv::PosScreenState> state;
+};
+
+TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
+  refresh();
+  const QVariantMap a1 = table("A1"), a3 = table("A3"), a4 = table("A4");
+  const QString p0 = product(0).value("id").toString(), p1 = product(1).value("id").toString(),
+                p2 = product(2).value("id").toString(), p3 = product(3).value("id").toString(),
+                p4 = product(4).value("id").toString();
+
+  // Open A1 and add three lines' worth from the counter.
+  PosCartExtension::openNewTableOrder(state, a1);
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(toast(*state), "เปิดโต๊ะ A1 (เลือกรายการอาหาร)");
+  tap(0);
+  tap(0);
+  tap(1);
+  ASSERT_EQ(state->bill.selectedTableOrder->value("order_items").toList().size(), 2);
+
+  // Park: stored, kitchen ticket printed, sent, the overview shown.
+  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state), 60000));
+  EXPECT_EQ(state->bill.posMode, "tables");
+  EXPECT_FALSE(state->bill.selectedTableOrder);
+  EXPECT_EQ(toast(*state), "บันทึกอาหารเข้าโต๊ะ A1 สำเร็จ (รอชำระเงิน)");
+  settle();
+  ASSERT_TRUE(printer.waitForJobs(1)) << printer.output().toStdString();
+  ASSERT_EQ(dialogs->kitchenTickets().size(), 1);
+  EXPECT_EQ(dialogs->kitchenTickets().first().slip->value("items").toList().size(), 2);
+  EXPECT_EQ(dialogs->kitchenTickets().first().slip->value("table_label").toString(), "A1");
+  const QString staffOrder = server
+                                 ->scalar(
+                                     "SELECT id FROM orders WHERE table_id = ? AND channel = 'staff_pos' AND "
+                                     "status = 'pending'",
+                                     {a1.value("id")})
+                                 .toString();
+  ASSERT_FALSE(staffOrder.isEmpty());
+  EXPECT_EQ(server->scalar("SELECT SUM(quantity) FROM order_items WHERE order_id = ?", {staffOrder}).toInt(), 3);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
+
+  // A customer orders two lines from A1's QR page; the counter sees them.
+  const auto qr = server->customerOrder(
+      server->tableAccessToken(brand, "A1"),
+      QJsonArray{QJsonObject{{"product_id", p2}, {"quantity", 1}}, QJsonObject{{"product_id", p3}, {"quantity", 2}}});
+  ASSERT_EQ(qr.status, 201) << qr.body.toStdString();
+  refresh();
+  std::optional<QVariantMap> a1Bill = bill("A1");
+  ASSERT_TRUE(a1Bill);
+  EXPECT_EQ(a1Bill->value("_order_count").toInt(), 2);
+  EXPECT_EQ(a1Bill->value("order_items").toList().size(), 4);
+
+  // Move A1 to the free A3.
+  dialogs->answers.pickTable = [&](const qv::TableSelectorData&) {
+    return qv::tables::TablePick{a1, QStringLiteral("add_items")};
+  };
+  qvtest::await(PosCartExtension::openTableSelector(state));
+  ASSERT_TRUE(advanceUntil([&] { return state->bill.selectedTableOrder.has_value(); }));
+  EXPECT_EQ(state->bill.posMode, "pos");
+  dialogs->answers.chooseTargetTable = [&](const QList<QVariantMap>& candidates) -> std::optional<QVariantMap> {
+    for (const QVariantMap& t : candidates)
+      if (t.value("id") == a3.value("id")) return t;
+    return std::nullopt;
+  };
+  qvtest::await(PosCartExtension::showTableActionDialog(state, "move"), 60000);
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), a3.value("id"));
+  EXPECT_EQ(state->bill.selectedTableOrder->value("order_items").toList().size(), 4);
+  EXPECT_FALSE(bill("A1"));
+  EXPECT_EQ(server
+                ->scalar("SELECT COUNT(*) FROM orders WHERE table_id = ? AND status NOT IN ('paid','cancelled')",
+                         {a1.value("id")})
+                .toInt(),
+            0);
+
+  // A4 has a bill of its own; merge it into A3.
+  ASSERT_EQ(server
+                ->customerOrder(server->tableAccessToken(brand, "A4"),
+                                QJsonArray{QJsonObject{{"product_id", p4}, {"quantity", 1}}})
+                .status,
+            201);
+  refresh();
+  ASSERT_TRUE(bill("A4"));
+  qvtest::await(PosCartExtension::selectExistingTableOrder(state, a4, true));
+  ASSERT_EQ(state->bill.selectedTableOrder->value("table_id"), a4.value("id"));
+  qvtest::await(PosCartExtension::showTableActionDialog(state, "merge"), 60000);
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), a3.value("id"));
+  EXPECT_EQ(state->bill.selectedTableOrder->value("_order_count").toInt(), 1);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("order_items").toList().size(), 5);
+  EXPECT_FALSE(bill("A4"));
+
+  // A served line is cancelled while the server is down: it waits in the
+  // queue and goes out when the server is back.
+  const int served = lineIndex(p1);
+  ASSERT_GE(served, 0);
+  const QString servedId =
+      state->bill.selectedTableOrder->value("order_items").toList()[served].toMap().value("id").toString();
+  server->stop();
+  qvtest::await(PosCartExtension::onCancelTableOrderMultipleItemsClick(state, {served}), 60000);
+  EXPECT_EQ(toast(*state), "ยกเลิกรายการเรียบร้อยแล้ว");
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'CANCEL_ORDER_ITEM' AND status = 'pending'"), 1);
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("order_items").toList()[served].toMap().value("status"), "cancelled");
+  ASSERT_TRUE(server->start());
+  ASSERT_EQ(runQueue(), QString());
+  EXPECT_EQ(server->scalar("SELECT status FROM order_items WHERE id = ?", {servedId}).toString(), "cancelled");
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
+
+  // Split by three and pay.
+  refresh();
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  dialogs->answers.splitCount = 3;
+  qvtest::await(PosCartExtension::showSplitBillDialog(state));
+  EXPECT_EQ(state->bill.splitPeopleCount, 3);
+  EXPECT_EQ(state->bill.totalItems(), 6);
+  qvtest::await(qv::PosPaymentExtension::onMainPaymentClick(state), 60000);
+  qv::ReceiptRequest receipt;
+  for (const auto& r : dialogs->receipts)
+    if (!r.slip->value("is_kitchen_ticket").toBool()) receipt = r;
+  ASSERT_TRUE(receipt.slip);
+  ASSERT_EQ(runQueue(), QString());
+  receipt.onClose();
+  ASSERT_TRUE(advanceUntil([&] {
+    return server
+               ->scalar("SELECT COUNT(*) FROM orders WHERE brand_id = ? AND status NOT IN ('paid','cancelled')",
+                        {brand})
+               .toInt() == 0;
+  }));
+  refresh();
+
+  // One paid order, holding every line once.
+  const auto paid = server->rows("SELECT id FROM orders WHERE brand_id = ? AND status = 'paid'", {brand});
+  ASSERT_EQ(paid.size(), 1);
+  const QString paidId = paid.first().value("id").toString();
+  EXPECT_TRUE(paidId == staffOrder || paidId == qr.json.value("order").toObject().value("id").toString());
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {paidId}).toInt(), 1);
+  const auto items = server->rows(
+      "SELECT product_id, SUM(quantity) AS q, COUNT(*) AS n FROM order_items WHERE order_id = ? AND "
+      "COALESCE(status, '') <> 'cancelled' GROUP BY product_id ORDER BY product_id",
+      {paidId});
+  QMap<QString, int> got;
+  for (const auto& r : items) {
+    got.insert(r.value("product_id").toString(), r.value("q").toInt());
+    EXPECT_EQ(r.value("n").toInt(), 1) << r.value("product_id").toString().toStdString();
+  }
+  EXPECT_EQ(got, (QMap<QString, int>{{p0, 2}, {p2, 1}, {p3, 2}, {p4, 1}}));
+  EXPECT_EQ(
+      server->scalar("SELECT COUNT(*) FROM order_items WHERE order_id = ? AND status = 'cancelled'", {paidId}).toInt(),
+      1);
+  EXPECT_EQ(
+      server->scalar("SELECT COUNT(*) FROM order_items WHERE brand_id = ? AND order_id <> ?", {brand, paidId}).toInt(),
+      0);
+  // The device keeps no table rows and nothing waits.
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE type = 'table' AND status = 'pending'"), 0);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
+  EXPECT_FALSE(state->bill.selectedTableOrder);
+  EXPECT_TRUE(state->tables.unpaidTableOrders().isEmpty());
+}
+
+TEST_F(TablesOnServer, AParkTheServerRefusesWaitsInTheQueueWithTheBodyItWasSent) {
+  refresh();
+  PosCartExtension::openNewTableOrder(state, table("A5"));
+  tap(0);
+  server->stop();
+  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state), 60000));
+  settle();
+  const auto rows = localRows("SELECT payload FROM sync_queue WHERE type = 'SAVE_TABLE_ORDER' AND status = 'pending'");
+  ASSERT_EQ(rows.size(), 1);
+  const QJsonObject payload = QJsonDocument::fromJson(rows.first().value("payload").toString().toUtf8()).object();
+  EXPECT_EQ(payload.value("action").toString(), "save_table_order");
+  EXPECT_EQ(payload.value("itemsToSave").toArray().size(), 1);
+  // The refresh keeps the parked order while its entry waits.
+  ASSERT_TRUE(server->start());
+  refresh();
+  EXPECT_TRUE(bill("A5"));
+  ASSERT_EQ(runQueue(), QString());
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
+  const QString id = payload.value("orderData").toObject().value("id").toString();
+  EXPECT_EQ(server->scalar("SELECT table_id FROM orders WHERE id = ?", {id}), table("A5").value("id"));
+}
+
+TEST_F(TablesOnServer, TheTablesTabListsTheUnpaidTableBills) {
+  ASSERT_EQ(
+      server
+          ->customerOrder(server->tableAccessToken(brand, "A2"),
+                          QJsonArray{QJsonObject{{"product_id", product(0).value("id").toString()}, {"quantity", 1}}})
+          .status,
+      201);
+  refresh();
+  qv::PosScreenView* view = f->screen->view();
+  ASSERT_TRUE(view->topBar()->segment("tables"));
+  qvtest::await(state->handleTabChange("tables"));
+  EXPECT_EQ(state->bill.posMode, "tables");
+  ASSERT_TRUE(advanceUntil([&] { return view->tableList()->isVisible(); }));
+  const int bills = int(state->tables.unpaidTableOrders().size());
+  ASSERT_GE(bills, 1);
+  EXPECT_TRUE(bill("A2"));
+  EXPECT_EQ(view->tableList()->cards().size(), bills);
+  EXPECT_TRUE(view->tableList()->headerText().contains(QString("%1 โต๊ะ").arg(bills)))
+      << view->tableList()->headerText().toStdString();
+  // The overview's open-table button leads to the picker.
+  view->onOpenTableSelector();
+  EXPECT_TRUE(advanceUntil([&] { return dialogs->asked.contains("pick:"); }));
+}
+
+}  // namespace
