@@ -71,6 +71,12 @@ QCoro::Task<> PosScreenState::fetchPosData(bool forceRefreshIfRunning) {
     if (forceRefreshIfRunning) refetchPending = true;
     // Joiners wait for the running refresh's end.
     co_await qCoro(this, &PosScreenState::fetchFinished);
+    // A forced caller also waits for a refresh that began after its call:
+    // the running one may have read the data before the change it follows.
+    if (forceRefreshIfRunning && mounted()) {
+      auto fresh = fetchPosData(false);
+      co_await std::move(fresh);
+    }
     co_return;
   }
   isFetchingPosData = true;

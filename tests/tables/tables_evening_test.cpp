@@ -234,6 +234,9 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'CANCEL_ORDER_ITEM' AND status = 'pending'"), 1);
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("order_items").toList()[served].toMap().value("status"), "cancelled");
+  // A background run started while the server was down is let finish
+  // first: a new run would join it and report its failure.
+  ASSERT_TRUE(qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 60000));
   ASSERT_TRUE(server->start());
   ASSERT_EQ(runQueue(), QString());
   EXPECT_EQ(server->scalar("SELECT status FROM order_items WHERE id = ?", {servedId}).toString(), "cancelled");
@@ -303,6 +306,7 @@ TEST_F(TablesOnServer, AParkTheServerRefusesWaitsInTheQueueWithTheBodyItWasSent)
   EXPECT_EQ(payload.value("action").toString(), "save_table_order");
   EXPECT_EQ(payload.value("itemsToSave").toArray().size(), 1);
   // The refresh keeps the parked order while its entry waits.
+  ASSERT_TRUE(qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 60000));
   ASSERT_TRUE(server->start());
   refresh();
   EXPECT_TRUE(bill("A5"));
