@@ -87,16 +87,17 @@ void Api::mailCode(const QString& email, const QString& purpose) {
     fail(429, QStringLiteral("over_email_send_rate_limit"), QStringLiteral("Too many requests, try again later"));
   const QString code = sixDigits();
   // A new code replaces the earlier ones of the same purpose.
-  store_.db().run(QStringLiteral("UPDATE otp_codes SET used_at = ? WHERE email = ? AND purpose = ? AND used_at IS NULL"),
-                  {nowIso(), email, purpose});
+  store_.db().run(
+      QStringLiteral("UPDATE otp_codes SET used_at = ? WHERE email = ? AND purpose = ? AND used_at IS NULL"),
+      {nowIso(), email, purpose});
   store_.db().run(QStringLiteral("INSERT INTO otp_codes(email, purpose, code_hash, expires_at, created_at) "
                                  "VALUES(?,?,?,?,?)"),
                   {email, purpose, auth::sha256Hex(email + ':' + code), now + kCodeLifetimeSecs, now});
   const QString dir = QDir(store_.dataDir()).filePath(QStringLiteral("outbox"));
   QDir().mkpath(dir);
   const QString name = QStringLiteral("%1-%2-%3.txt")
-                           .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz")),
-                                purpose, fileSafe(email));
+                           .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz")), purpose,
+                                fileSafe(email));
   QSaveFile f(QDir(dir).filePath(name));
   if (!f.open(QIODevice::WriteOnly)) fail(500, QStringLiteral("mail_failed"), QStringLiteral("Cannot write the mail"));
   const QString subject = purpose == QLatin1String("signup") ? QStringLiteral("ยืนยันการสมัครสมาชิก POS Quorvane")
@@ -173,8 +174,9 @@ HttpResponse Api::verifyOtp(const HttpRequest& req) {
   const QString uid = user.value("id").toString();
   QJsonObject reply{{"success", true}};
   if (purpose == QLatin1String("signup")) {
-    store_.db().run(QStringLiteral("UPDATE users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?"),
-                    {nowIso(), uid});
+    store_.db().run(
+        QStringLiteral("UPDATE users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?"),
+        {nowIso(), uid});
     reply.insert("session", startSession(uid));
   } else {
     const QString ticket = auth::randomToken(32);
@@ -195,7 +197,8 @@ HttpResponse Api::resendOtp(const HttpRequest& req) {
       store_.db().one(QStringLiteral("SELECT id, email_confirmed_at FROM users WHERE email = ?"), {email});
   // Unknown addresses get the same answer, so the answer tells nobody who
   // has an account.
-  const bool send = !user.isEmpty() && (purpose == QLatin1String("recovery") || user.value("email_confirmed_at").isNull());
+  const bool send =
+      !user.isEmpty() && (purpose == QLatin1String("recovery") || user.value("email_confirmed_at").isNull());
   if (send) mailCode(email, purpose);
   tx.commit();
   return HttpResponse::json(200, QJsonObject{{"success", true}});

@@ -130,7 +130,8 @@ const Api::Route& Api::route(const HttpRequest& req) {
 bool Api::hashQueueFull() const { return hashJobs_ >= limits_.hashQueue; }
 
 HttpResponse Api::busy() {
-  HttpResponse r = HttpResponse::error(503, QStringLiteral("busy"), QStringLiteral("Too many sign-ins at once, try again"));
+  HttpResponse r =
+      HttpResponse::error(503, QStringLiteral("busy"), QStringLiteral("Too many sign-ins at once, try again"));
   r.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("1")});
   return r;
 }
@@ -200,8 +201,9 @@ void Api::signIn(const HttpRequest& req, const QString& email, const QString& pa
       },
       [this, address, account, userId, hash, then = std::move(then)](const QVariant& ok) {
         // The password may have changed while it was being checked.
-        const bool match = ok.toBool() &&
-                           store_.db().one(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), {userId})
+        const bool match =
+            ok.toBool() && store_.db()
+                                   .one(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), {userId})
                                    .value("password_hash")
                                    .toString() == hash;
         signIns_.finish(address, account, match, clock_.elapsed());
@@ -220,10 +222,10 @@ Api::User Api::requireUser(const HttpRequest& req) {
   User u;
   u.id = claims->value("sub").toString();
   u.sessionId = claims->value("sid").toString();
-  const QVariantMap row = store_.db().one(
-      QStringLiteral("SELECT u.email FROM users u JOIN sessions s ON s.user_id = u.id "
-                     "WHERE u.id = ? AND s.id = ? AND s.revoked_at IS NULL"),
-      {u.id, u.sessionId});
+  const QVariantMap row =
+      store_.db().one(QStringLiteral("SELECT u.email FROM users u JOIN sessions s ON s.user_id = u.id "
+                                     "WHERE u.id = ? AND s.id = ? AND s.revoked_at IS NULL"),
+                      {u.id, u.sessionId});
   if (row.isEmpty()) fail(401, QStringLiteral("invalid_token"), QStringLiteral("Session has ended"));
   u.email = row.value("email").toString();
   return u;

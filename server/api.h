@@ -132,8 +132,7 @@ class Api {
   HttpResponse posCheckout(const HttpRequest& req);
   // The table's access token, when it is one of the used ones, becomes the
   // first of next (or a fresh one when next is empty or taken).
-  void rotateTableToken(const QString& brand, const QString& tableId, const QStringList& used,
-                        const QStringList& next);
+  void rotateTableToken(const QString& brand, const QString& tableId, const QStringList& used, const QStringList& next);
   // The store's bills of a period, a page at a time (receipts_api.cpp).
   HttpResponse receipts(const HttpRequest& req);
   // The catalogue's order and new products, owner only (catalogue_api.cpp).
@@ -201,7 +200,7 @@ class Api {
   Store& store_;
   Realtime& realtime_;
   Limits limits_;
-  QString actingUser_;  // the verified user of the "/pos/sync" being booked
+  QString actingUser_;    // the verified user of the "/pos/sync" being booked
   QList<Event> pending_;  // published after the request's transaction commits
   SignInLimiter signIns_;
   QElapsedTimer clock_;  // the limiter's time

@@ -79,7 +79,10 @@ double amount(const QJsonObject& o, const QString& key, double fallback) {
   if (!d) return fallback;
   if (std::abs(*d) > kMaxAmount)
     fail(400, QStringLiteral("invalid_amount"),
-         QStringLiteral("Field \"%1\" must lie within %2 and %3").arg(key).arg(-kMaxAmount, 0, 'f', 0).arg(kMaxAmount, 0, 'f', 0));
+         QStringLiteral("Field \"%1\" must lie within %2 and %3")
+             .arg(key)
+             .arg(-kMaxAmount, 0, 'f', 0)
+             .arg(kMaxAmount, 0, 'f', 0));
   return *d;
 }
 

@@ -9,8 +9,7 @@ Db::~Db() { close(); }
 void Db::open(const QString& path) {
   close();
   if (sqlite3_open_v2(path.toUtf8().constData(), &handle_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
     const QString msg = handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("out of memory");
     close();
     throw DbError(("cannot open database: " + msg).toStdString());
@@ -46,13 +45,9 @@ static void bindAll(sqlite3_stmt* st, const QVariantList& binds) {
       case QMetaType::Int:
       case QMetaType::UInt:
       case QMetaType::LongLong:
-      case QMetaType::ULongLong:
-        sqlite3_bind_int64(st, idx, v.toLongLong());
-        break;
+      case QMetaType::ULongLong: sqlite3_bind_int64(st, idx, v.toLongLong()); break;
       case QMetaType::Double:
-      case QMetaType::Float:
-        sqlite3_bind_double(st, idx, v.toDouble());
-        break;
+      case QMetaType::Float: sqlite3_bind_double(st, idx, v.toDouble()); break;
       case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -90,8 +85,8 @@ QList<QVariantMap> Db::query(const QString& sql, const QVariantList& binds) {
         case SQLITE_FLOAT: row.insert(name, sqlite3_column_double(st, c)); break;
         case SQLITE_NULL: row.insert(name, QVariant()); break;
         case SQLITE_BLOB:
-          row.insert(name, QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
-                                      sqlite3_column_bytes(st, c)));
+          row.insert(name,
+                     QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
           break;
         default:
           row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),

@@ -34,7 +34,7 @@ class Db {
   // Runs one statement with bound values; returns the rows it yields.
   QList<QVariantMap> query(const QString& sql, const QVariantList& binds = {});
   QVariantMap one(const QString& sql, const QVariantList& binds = {});  // first row or empty
-  int run(const QString& sql, const QVariantList& binds = {});         // changed rows
+  int run(const QString& sql, const QVariantList& binds = {});          // changed rows
 
   int userVersion();
   void setUserVersion(int v);

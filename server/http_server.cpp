@@ -102,8 +102,8 @@ struct HttpServer::Conn : QObject {
   Phase phase = Phase::Idle;
   HttpRequest req;
   bool haveHead = false;
-  qint64 bodyLen = 0;  // -1: dropping a refused body
-  qint64 discard = 0;  // bytes of a refused body still to drop before closing
+  qint64 bodyLen = 0;    // -1: dropping a refused body
+  qint64 discard = 0;    // bytes of a refused body still to drop before closing
   QList<Pending> queue;  // requests read, in order, until their answers are written
   quint64 nextSeq = 0;
   bool closing = false;  // no further request is read; closed once the queue is out
@@ -119,8 +119,7 @@ HttpResponse HttpResponse::json(int status, const QJsonObject& obj) {
 }
 
 HttpResponse HttpResponse::error(int status, const QString& code, const QString& message) {
-  return json(status, QJsonObject{{"success", false},
-                                  {"error", QJsonObject{{"code", code}, {"message", message}}}});
+  return json(status, QJsonObject{{"success", false}, {"error", QJsonObject{{"code", code}, {"message", message}}}});
 }
 
 HttpServer::HttpServer(QObject* parent) : QObject(parent), server_(new QSslServer(this)) {
@@ -201,7 +200,8 @@ void HttpServer::onDeadline(Conn* c) {
         return;
       }
       if (unsent(c) > 0) {
-        std::fprintf(stderr, "[server] %s takes no answers, closed\n", logText(s->peerAddress().toString()).constData());
+        std::fprintf(stderr, "[server] %s takes no answers, closed\n",
+                     logText(s->peerAddress().toString()).constData());
         s->abort();
         return;
       }
@@ -210,8 +210,8 @@ void HttpServer::onDeadline(Conn* c) {
       return;
     case Phase::Head:
     case Phase::Body: {
-      std::fprintf(stderr, "[server] %s request %s too slow, closed\n", logText(s->peerAddress().toString()).constData(),
-                   c->phase == Phase::Head ? "head" : "body");
+      std::fprintf(stderr, "[server] %s request %s too slow, closed\n",
+                   logText(s->peerAddress().toString()).constData(), c->phase == Phase::Head ? "head" : "body");
       if (!c->queue.isEmpty()) {
         s->abort();
         return;
@@ -219,7 +219,8 @@ void HttpServer::onDeadline(Conn* c) {
       c->closing = true;
       c->closed = true;
       c->timer.stop();
-      write(c, HttpResponse::error(408, QStringLiteral("request_timeout"), QStringLiteral("Request took too long")), true);
+      write(c, HttpResponse::error(408, QStringLiteral("request_timeout"), QStringLiteral("Request took too long")),
+            true);
       s->disconnectFromHost();
       QTimer::singleShot(kCloseGraceMs, s, &QSslSocket::abort);
       return;
@@ -290,12 +291,11 @@ void HttpServer::dispatch(Conn* c, HttpRequest req) {
   startPhase(c, Phase::Idle);
   QElapsedTimer timer;
   timer.start();
-  Respond respond = [this, conn = QPointer<Conn>(c), seq, method = req.method, path = req.path,
-                     timer](HttpResponse r) {
+  Respond respond = [this, conn = QPointer<Conn>(c), seq, method = req.method, path = req.path, timer](HttpResponse r) {
     // The log line names method, path and status only: bodies, headers and
     // queries can carry passwords and tokens.
-    std::fprintf(stderr, "[server] %s %s %d %lldms\n", logText(method).constData(), logText(path).constData(),
-                 r.status, qint64(timer.elapsed()));
+    std::fprintf(stderr, "[server] %s %s %d %lldms\n", logText(method).constData(), logText(path).constData(), r.status,
+                 qint64(timer.elapsed()));
     if (conn) answer(conn, seq, std::move(r));
   };
   if (handler_)

@@ -97,18 +97,18 @@ QString Api::upsertItem(const QString& brand, const QString& orderId, const QJso
   const QString created = text(item, QStringLiteral("created_at"));
   const QString updated = text(item, QStringLiteral("updated_at"));
   store_.db().run(
-      QStringLiteral("INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, price, "
-                     "variant, note, toppings_snapshot, promotion_snapshot, status, cancelled_at, cancelled_by, data, "
-                     "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
-                     "ON CONFLICT(id) DO UPDATE SET order_id = excluded.order_id, product_id = excluded.product_id, "
-                     "product_name = excluded.product_name, quantity = excluded.quantity, price = excluded.price, "
-                     "variant = excluded.variant, note = excluded.note, toppings_snapshot = excluded.toppings_snapshot, "
-                     "promotion_snapshot = excluded.promotion_snapshot, status = excluded.status, "
-                     "cancelled_at = excluded.cancelled_at, cancelled_by = excluded.cancelled_by, "
-                     "data = excluded.data, updated_at = excluded.updated_at"),
+      QStringLiteral(
+          "INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, price, "
+          "variant, note, toppings_snapshot, promotion_snapshot, status, cancelled_at, cancelled_by, data, "
+          "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+          "ON CONFLICT(id) DO UPDATE SET order_id = excluded.order_id, product_id = excluded.product_id, "
+          "product_name = excluded.product_name, quantity = excluded.quantity, price = excluded.price, "
+          "variant = excluded.variant, note = excluded.note, toppings_snapshot = excluded.toppings_snapshot, "
+          "promotion_snapshot = excluded.promotion_snapshot, status = excluded.status, "
+          "cancelled_at = excluded.cancelled_at, cancelled_by = excluded.cancelled_by, "
+          "data = excluded.data, updated_at = excluded.updated_at"),
       {id, order, brand, orNull(idText(item, QStringLiteral("product_id"))),
-       orNull(text(item, QStringLiteral("product_name"))), qty,
-       price, orNull(text(item, QStringLiteral("variant"))),
+       orNull(text(item, QStringLiteral("product_name"))), qty, price, orNull(text(item, QStringLiteral("variant"))),
        orNull(text(item, QStringLiteral("note"))), snapshot(item, QStringLiteral("toppings_snapshot")),
        snapshot(item, QStringLiteral("promotion_snapshot")), orNull(text(item, QStringLiteral("status"))),
        orNull(text(item, QStringLiteral("cancelled_at"))), orNull(text(item, QStringLiteral("cancelled_by"))),
@@ -124,15 +124,16 @@ void Api::setTableStatus(const QString& brand, const QString& tableId, const QSt
   QVariantMap r = store_.db().one(QStringLiteral("SELECT * FROM tables WHERE id = ?"), {tableId});
   QJsonObject rec = rowToJson(r);
   rec.insert("is_active", r.value("is_active").toInt() != 0);
-  pending_.append(Event{brand, QStringLiteral("tables"), QStringLiteral("UPDATE"), rec, QJsonObject{{"id", tableId}}, {}});
+  pending_.append(
+      Event{brand, QStringLiteral("tables"), QStringLiteral("UPDATE"), rec, QJsonObject{{"id", tableId}}, {}});
 }
 
 void Api::releaseTableIfFree(const QString& brand, const QString& tableId) {
   if (tableId.isEmpty()) return;
-  const QVariantMap r = store_.db().one(
-      QStringLiteral("SELECT COUNT(*) AS n FROM orders WHERE brand_id = ? AND table_id = ? "
-                     "AND COALESCE(status, '') NOT IN ('paid', 'cancelled')"),
-      {brand, tableId});
+  const QVariantMap r =
+      store_.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM orders WHERE brand_id = ? AND table_id = ? "
+                                     "AND COALESCE(status, '') NOT IN ('paid', 'cancelled')"),
+                      {brand, tableId});
   if (r.value("n").toInt() == 0) setTableStatus(brand, tableId, QStringLiteral("available"));
 }
 
@@ -151,7 +152,8 @@ HttpResponse Api::customerOrder(const HttpRequest& req) {
   const QJsonArray items = array(body, QStringLiteral("items"));
   if (items.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"items\" is required"));
   if (items.size() > kMaxCustomerLines)
-    fail(400, QStringLiteral("too_many_items"), QStringLiteral("An order holds at most %1 lines").arg(kMaxCustomerLines));
+    fail(400, QStringLiteral("too_many_items"),
+         QStringLiteral("An order holds at most %1 lines").arg(kMaxCustomerLines));
   const QVariantMap table = store_.db().one(
       QStringLiteral("SELECT id, brand_id, label, access_token FROM tables WHERE access_token = ? AND is_active = 1"),
       {token});
@@ -170,10 +172,10 @@ HttpResponse Api::customerOrder(const HttpRequest& req) {
     const QJsonObject i = v.toObject();
     const QString pid = text(i, QStringLiteral("product_id"), true);
     const qint64 qty = quantity(i, QStringLiteral("quantity"), kMaxCustomerQuantity);
-    const QVariantMap prod = store_.db().one(
-        QStringLiteral("SELECT name, price, price_special, price_jumbo FROM products "
-                       "WHERE id = ? AND brand_id = ? AND is_available = 1"),
-        {pid, brand});
+    const QVariantMap prod =
+        store_.db().one(QStringLiteral("SELECT name, price, price_special, price_jumbo FROM products "
+                                       "WHERE id = ? AND brand_id = ? AND is_available = 1"),
+                        {pid, brand});
     if (prod.isEmpty()) fail(400, QStringLiteral("unknown_product"), QStringLiteral("Unknown product"));
     const QString variant = text(i, QStringLiteral("variant"));
     double price = prod.value("price").toDouble();
@@ -184,11 +186,12 @@ HttpResponse Api::customerOrder(const HttpRequest& req) {
     else if (!variant.isEmpty() && variant != QLatin1String("normal"))
       fail(400, QStringLiteral("unknown_variant"), QStringLiteral("Unknown size"));
     const QString iid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    store_.db().run(QStringLiteral("INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, "
-                                   "price, variant, note, toppings_snapshot, status, created_at, updated_at) "
-                                   "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                    {iid, orderId, brand, pid, prod.value("name"), qty, price, orNull(variant),
-                     orNull(text(i, QStringLiteral("note"))), QStringLiteral("[]"), QStringLiteral("pending"), now, now});
+    store_.db().run(
+        QStringLiteral("INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, "
+                       "price, variant, note, toppings_snapshot, status, created_at, updated_at) "
+                       "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        {iid, orderId, brand, pid, prod.value("name"), qty, price, orNull(variant),
+         orNull(text(i, QStringLiteral("note"))), QStringLiteral("[]"), QStringLiteral("pending"), now, now});
     itemIds << iid;
   }
   recomputeOrderTotal(brand, orderId);

@@ -82,8 +82,10 @@ void Realtime::onMessage(QWebSocket* ws, const QString& text) {
       const QJsonObject o = w.toObject();
       Change c{nextChangeId_++, o.value("table").toString(QStringLiteral("*")), o.value("filter").toString()};
       join.changes.append(c);
-      QJsonObject a{{"id", c.id}, {"event", o.value("event").toString(QStringLiteral("*"))},
-                    {"schema", o.value("schema").toString(QStringLiteral("public"))}, {"table", c.table}};
+      QJsonObject a{{"id", c.id},
+                    {"event", o.value("event").toString(QStringLiteral("*"))},
+                    {"schema", o.value("schema").toString(QStringLiteral("public"))},
+                    {"table", c.table}};
       if (!c.filter.isEmpty()) a.insert("filter", c.filter);
       accepted.append(a);
     }
@@ -125,33 +127,33 @@ void Realtime::publishChange(const QString& brandId, const QString& table, const
   const bool publicTable = table == QLatin1String("orders") || table == QLatin1String("order_items");
   for (auto it = clients_.begin(); it != clients_.end(); ++it) {
     for (const QString& t : {topic, publicOrders}) {
-    if (t == publicOrders && !publicTable) continue;
-    const auto j = it->joins.constFind(t);
-    if (j == it->joins.constEnd()) continue;
-    QJsonArray ids;
-    for (const Change& c : j->changes) {
-      if (c.table != QLatin1String("*") && c.table != table) continue;
-      if (c.filter.startsWith(QLatin1String("brand_id=eq.")) && c.filter.mid(12) != brandId) continue;
-      if (t == publicOrders && !c.filter.isEmpty()) continue;
-      ids.append(c.id);
-    }
-    if (ids.isEmpty()) continue;
-    QJsonObject data{{"schema", "public"},
-                     {"table", table},
-                     {"type", type},
-                     {"commit_timestamp", nowIso()},
-                     {"errors", QJsonValue::Null}};
-    // Anyone holding the public anonymous key can join a store's channel, so
-    // the table tokens that let a customer order are never sent on it.
-    QJsonObject rec = record;
-    rec.remove(QStringLiteral("access_token"));
-    rec.remove(QStringLiteral("table_access_token"));
-    if (type != QLatin1String("DELETE")) data.insert("record", rec);
-    if (!oldRecord.isEmpty()) data.insert("old_record", oldRecord);
-    sendTo(it.key(), QJsonObject{{"topic", t},
-                                 {"event", "postgres_changes"},
-                                 {"payload", QJsonObject{{"ids", ids}, {"data", data}}},
-                                 {"ref", QJsonValue::Null}});
+      if (t == publicOrders && !publicTable) continue;
+      const auto j = it->joins.constFind(t);
+      if (j == it->joins.constEnd()) continue;
+      QJsonArray ids;
+      for (const Change& c : j->changes) {
+        if (c.table != QLatin1String("*") && c.table != table) continue;
+        if (c.filter.startsWith(QLatin1String("brand_id=eq.")) && c.filter.mid(12) != brandId) continue;
+        if (t == publicOrders && !c.filter.isEmpty()) continue;
+        ids.append(c.id);
+      }
+      if (ids.isEmpty()) continue;
+      QJsonObject data{{"schema", "public"},
+                       {"table", table},
+                       {"type", type},
+                       {"commit_timestamp", nowIso()},
+                       {"errors", QJsonValue::Null}};
+      // Anyone holding the public anonymous key can join a store's channel, so
+      // the table tokens that let a customer order are never sent on it.
+      QJsonObject rec = record;
+      rec.remove(QStringLiteral("access_token"));
+      rec.remove(QStringLiteral("table_access_token"));
+      if (type != QLatin1String("DELETE")) data.insert("record", rec);
+      if (!oldRecord.isEmpty()) data.insert("old_record", oldRecord);
+      sendTo(it.key(), QJsonObject{{"topic", t},
+                                   {"event", "postgres_changes"},
+                                   {"payload", QJsonObject{{"ids", ids}, {"data", data}}},
+                                   {"ref", QJsonValue::Null}});
     }
   }
 }

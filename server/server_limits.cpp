@@ -48,7 +48,8 @@ std::optional<QJsonObject> Limits::merge(const QJsonObject& stored, const QStrin
       QStringList names;
       for (const Key& k : kKeys) names << QString::fromLatin1(k.name);
       *error = key ? QStringLiteral("%1: expected a whole number from %2 to %3").arg(name).arg(key->min).arg(key->max)
-                   : QStringLiteral("expected KEY=VALUE with KEY one of %1, got %2").arg(names.join(QLatin1String(", ")), pair);
+                   : QStringLiteral("expected KEY=VALUE with KEY one of %1, got %2")
+                         .arg(names.join(QLatin1String(", ")), pair);
       return std::nullopt;
     }
     out.insert(name, double(value));

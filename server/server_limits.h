@@ -12,16 +12,16 @@
 namespace qvs {
 
 struct Limits {
-  qint64 headDeadlineMs = 10000;      // TLS handshake, and a request head from its first byte
-  qint64 bodyBytesPerSec = 32768;     // a body may take the head deadline plus its size at this rate
-  qint64 idleMs = 30000;              // a connection with nothing to do
-  qint64 maxInFlight = 16;            // requests read on a connection ahead of their answers
-  qint64 maxUnsentBytes = 1 << 20;    // answers written but not yet taken by the client
-  qint64 signInFailures = 5;          // failed sign-ins per address and per account ...
-  qint64 signInWindowSecs = 60;       // ... within this window
-  qint64 hashThreads = 0;             // password-check workers; 0: half the cores, at least 1
-  qint64 hashQueue = 32;              // password checks waiting or running, beyond that 503
-  qint64 wsMaxMessageBytes = 65536;   // realtime socket frame and message
+  qint64 headDeadlineMs = 10000;     // TLS handshake, and a request head from its first byte
+  qint64 bodyBytesPerSec = 32768;    // a body may take the head deadline plus its size at this rate
+  qint64 idleMs = 30000;             // a connection with nothing to do
+  qint64 maxInFlight = 16;           // requests read on a connection ahead of their answers
+  qint64 maxUnsentBytes = 1 << 20;   // answers written but not yet taken by the client
+  qint64 signInFailures = 5;         // failed sign-ins per address and per account ...
+  qint64 signInWindowSecs = 60;      // ... within this window
+  qint64 hashThreads = 0;            // password-check workers; 0: half the cores, at least 1
+  qint64 hashQueue = 32;             // password checks waiting or running, beyond that 503
+  qint64 wsMaxMessageBytes = 65536;  // realtime socket frame and message
 
   // The stored keys over the defaults; unknown keys are ignored.
   static Limits fromJson(const QJsonObject& stored);

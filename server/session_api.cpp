@@ -21,7 +21,8 @@ constexpr qint64 kRefreshLifetimeSecs = 30LL * 86400;
 
 QJsonObject Api::startSession(const QString& userId) {
   const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"), {sid, userId, nowIso()});
+  store_.db().run(QStringLiteral("INSERT INTO sessions(id, user_id, created_at) VALUES(?,?,?)"),
+                  {sid, userId, nowIso()});
   return issueSession(userId, sid);
 }
 
@@ -40,12 +41,10 @@ QJsonObject Api::issueSession(const QString& userId, const QString& sessionId) {
                                  "VALUES(?,?,?,?,?)"),
                   {auth::sha256Hex(refreshToken), sessionId, userId, nowIso(), now + kRefreshLifetimeSecs});
   const QVariantMap u = store_.db().one(QStringLiteral("SELECT id, email FROM users WHERE id = ?"), {userId});
-  return QJsonObject{{"access_token", access},
-                     {"refresh_token", refreshToken},
-                     {"token_type", "bearer"},
-                     {"expires_in", exp - now},
-                     {"expires_at", exp},
-                     {"user", QJsonObject{{"id", userId}, {"email", u.value("email").toString()}}}};
+  return QJsonObject{
+      {"access_token", access}, {"refresh_token", refreshToken},
+      {"token_type", "bearer"}, {"expires_in", exp - now},
+      {"expires_at", exp},      {"user", QJsonObject{{"id", userId}, {"email", u.value("email").toString()}}}};
 }
 
 void Api::login(const HttpRequest& req, Respond respond) {
@@ -62,7 +61,8 @@ void Api::login(const HttpRequest& req, Respond respond) {
 }
 
 HttpResponse Api::loggedIn(const QString& userId) {
-  if (store_.db().one(QStringLiteral("SELECT email_confirmed_at FROM users WHERE id = ?"), {userId})
+  if (store_.db()
+          .one(QStringLiteral("SELECT email_confirmed_at FROM users WHERE id = ?"), {userId})
           .value("email_confirmed_at")
           .isNull())
     fail(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"));
@@ -113,9 +113,8 @@ HttpResponse Api::profile(const HttpRequest& req) {
   QJsonArray brands;
   for (const QVariantMap& s : stores) {
     if (current.isEmpty() || s.value("id").toString() == wanted) current = s;
-    brands.append(QJsonObject{{"id", s.value("id").toString()},
-                              {"name", s.value("name").toString()},
-                              {"role", s.value("role").toString()}});
+    brands.append(QJsonObject{
+        {"id", s.value("id").toString()}, {"name", s.value("name").toString()}, {"role", s.value("role").toString()}});
   }
   const QVariantMap user =
       store_.db().one(QStringLiteral("SELECT id, email, full_name, avatar_url FROM users WHERE id = ?"), {u.id});
@@ -153,17 +152,17 @@ HttpResponse Api::backendUser(const HttpRequest& req) {
   if (!validApiKey(QString::fromLatin1(req.header("apikey"))))
     fail(401, QStringLiteral("invalid_api_key"), QStringLiteral("Invalid API key"));
   const User u = requireUser(req);
-  const QVariantMap user =
-      store_.db().one(QStringLiteral("SELECT id, email, full_name, avatar_url, created_at FROM users WHERE id = ?"),
-                      {u.id});
+  const QVariantMap user = store_.db().one(
+      QStringLiteral("SELECT id, email, full_name, avatar_url, created_at FROM users WHERE id = ?"), {u.id});
   return HttpResponse::json(
-      200, QJsonObject{{"id", u.id},
-                       {"aud", "authenticated"},
-                       {"role", "authenticated"},
-                       {"email", user.value("email").toString()},
-                       {"created_at", user.value("created_at").toString()},
-                       {"user_metadata", QJsonObject{{"full_name", user.value("full_name").toString()},
-                                                     {"avatar_url", QJsonValue::fromVariant(user.value("avatar_url"))}}}});
+      200,
+      QJsonObject{{"id", u.id},
+                  {"aud", "authenticated"},
+                  {"role", "authenticated"},
+                  {"email", user.value("email").toString()},
+                  {"created_at", user.value("created_at").toString()},
+                  {"user_metadata", QJsonObject{{"full_name", user.value("full_name").toString()},
+                                                {"avatar_url", QJsonValue::fromVariant(user.value("avatar_url"))}}}});
 }
 
 namespace {
@@ -180,26 +179,41 @@ HttpResponse authorizePage(int status, const QString& provider, const QString& r
   HttpResponse r;
   r.status = status;
   r.contentType = "text/html; charset=utf-8";
-  r.body = "<!doctype html><html lang=\"th\"><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
-           "<body style=\"font-family:sans-serif;max-width:360px;margin:48px auto\">"
-           "<h2>เข้าสู่ระบบด้วย " + htmlEscape(provider) + " (local)</h2>";
+  r.body =
+      "<!doctype html><html lang=\"th\"><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
+      "<body style=\"font-family:sans-serif;max-width:360px;margin:48px auto\">"
+      "<h2>เข้าสู่ระบบด้วย " +
+      htmlEscape(provider) + " (local)</h2>";
   if (!message.isEmpty()) r.body += "<p style=\"color:#b91c1c\">" + htmlEscape(message) + "</p>";
   // The account choice: one button per demo identity.
   r.body += "<p>เลือกบัญชี</p>";
   for (const char* identity : {seed::kOwnerEmail, seed::kOtherOwnerEmail}) {
-    r.body += "<form method=\"post\" action=\"/auth/v1/authorize\">"
-              "<input type=\"hidden\" name=\"provider\" value=\"" + htmlEscape(provider) + "\">"
-              "<input type=\"hidden\" name=\"redirect_to\" value=\"" + htmlEscape(redirect) + "\">"
-              "<input type=\"hidden\" name=\"identity\" value=\"" + QByteArray(identity) + "\">"
-              "<p><button type=\"submit\" name=\"choose\">" + QByteArray(identity) + "</button></p></form>";
+    r.body +=
+        "<form method=\"post\" action=\"/auth/v1/authorize\">"
+        "<input type=\"hidden\" name=\"provider\" value=\"" +
+        htmlEscape(provider) +
+        "\">"
+        "<input type=\"hidden\" name=\"redirect_to\" value=\"" +
+        htmlEscape(redirect) +
+        "\">"
+        "<input type=\"hidden\" name=\"identity\" value=\"" +
+        QByteArray(identity) +
+        "\">"
+        "<p><button type=\"submit\" name=\"choose\">" +
+        QByteArray(identity) + "</button></p></form>";
   }
   r.body += "<p>หรือบัญชีอื่น</p>";
-  r.body += "<form method=\"post\" action=\"/auth/v1/authorize\">"
-            "<input type=\"hidden\" name=\"provider\" value=\"" + htmlEscape(provider) + "\">"
-            "<input type=\"hidden\" name=\"redirect_to\" value=\"" + htmlEscape(redirect) + "\">"
-            "<p><input name=\"email\" type=\"email\" placeholder=\"email\" required></p>"
-            "<p><input name=\"password\" type=\"password\" placeholder=\"password\" required></p>"
-            "<p><button type=\"submit\">Continue</button></p></form></body></html>";
+  r.body +=
+      "<form method=\"post\" action=\"/auth/v1/authorize\">"
+      "<input type=\"hidden\" name=\"provider\" value=\"" +
+      htmlEscape(provider) +
+      "\">"
+      "<input type=\"hidden\" name=\"redirect_to\" value=\"" +
+      htmlEscape(redirect) +
+      "\">"
+      "<p><input name=\"email\" type=\"email\" placeholder=\"email\" required></p>"
+      "<p><input name=\"password\" type=\"password\" placeholder=\"password\" required></p>"
+      "<p><button type=\"submit\">Continue</button></p></form></body></html>";
   return r;
 }
 
@@ -210,8 +224,9 @@ HttpResponse authorizePage(int status, const QString& provider, const QString& r
 // browser goes back to the loopback listener with the session in the
 // fragment, as the hosted backend does.
 void Api::authorize(const HttpRequest& req, Respond respond) {
-  const QUrlQuery q = req.method == "POST" ? QUrlQuery(QString::fromUtf8(req.body).replace(QLatin1Char('+'), QLatin1Char(' ')))
-                                           : req.query;
+  const QUrlQuery q = req.method == "POST"
+                          ? QUrlQuery(QString::fromUtf8(req.body).replace(QLatin1Char('+'), QLatin1Char(' ')))
+                          : req.query;
   const QString provider = q.queryItemValue(QStringLiteral("provider"), QUrl::FullyDecoded);
   const QString redirect = q.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded);
   if (provider.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("provider is required"));

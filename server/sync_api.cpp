@@ -91,19 +91,21 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
     const QString t = upsertItem(brand, orderId, v.toObject());
     emitItem(brand, idText(v.toObject(), QStringLiteral("id")), t);
   }
-  store_.db().run(QStringLiteral("INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
-                                 "vat_snapshot, data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
-                  {payId, payOrder, brand, amount(pay, QStringLiteral("total_amount")),
-                   orNull(text(pay, QStringLiteral("payment_method"))), QStringLiteral("paid"),
-                   snapshot(pay, QStringLiteral("vat_snapshot")), jsonText(pay),
-                   text(pay, QStringLiteral("created_at")).isEmpty() ? nowIso() : text(pay, QStringLiteral("created_at")),
-                   nowIso()});
+  store_.db().run(
+      QStringLiteral("INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
+                     "vat_snapshot, data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
+      {payId, payOrder, brand, amount(pay, QStringLiteral("total_amount")),
+       orNull(text(pay, QStringLiteral("payment_method"))), QStringLiteral("paid"),
+       snapshot(pay, QStringLiteral("vat_snapshot")), jsonText(pay),
+       text(pay, QStringLiteral("created_at")).isEmpty() ? nowIso() : text(pay, QStringLiteral("created_at")),
+       nowIso()});
   emitOrder(brand, orderId, type);
   QStringList tables{idText(order, QStringLiteral("table_id"))};
   for (const QJsonValue& v : sources) {
     const QString sid = idText(v, QStringLiteral("source_order_ids"));
     if (sid.isEmpty() || sid == orderId) continue;
-    const QVariantMap src = store_.db().one(QStringLiteral("SELECT brand_id, table_id FROM orders WHERE id = ?"), {sid});
+    const QVariantMap src =
+        store_.db().one(QStringLiteral("SELECT brand_id, table_id FROM orders WHERE id = ?"), {sid});
     if (src.isEmpty()) continue;  // a local order that never reached the server
     if (src.value("brand_id").toString() != brand)
       fail(403, QStringLiteral("forbidden"), QStringLiteral("Source order belongs to another store"));
@@ -158,7 +160,8 @@ void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& dupl
   const QString reason = text(p, QStringLiteral("cancelReason"));
   int changed = 0;
   for (const QString& id : ids) {
-    const QVariantMap r = store_.db().one(QStringLiteral("SELECT brand_id, status, table_id FROM orders WHERE id = ?"), {id});
+    const QVariantMap r =
+        store_.db().one(QStringLiteral("SELECT brand_id, status, table_id FROM orders WHERE id = ?"), {id});
     if (r.isEmpty()) fail(404, QStringLiteral("order_not_found"), QStringLiteral("Unknown order %1").arg(id));
     if (r.value("brand_id").toString() != brand)
       fail(403, QStringLiteral("forbidden"), QStringLiteral("Order belongs to another store"));
@@ -172,7 +175,8 @@ void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& dupl
   }
   const QString payId = idText(p, QStringLiteral("paymentId"));
   if (!payId.isEmpty()) {
-    const QVariantMap pr = store_.db().one(QStringLiteral("SELECT brand_id, status FROM pai_orders WHERE id = ?"), {payId});
+    const QVariantMap pr =
+        store_.db().one(QStringLiteral("SELECT brand_id, status FROM pai_orders WHERE id = ?"), {payId});
     if (!pr.isEmpty()) {
       if (pr.value("brand_id").toString() != brand)
         fail(403, QStringLiteral("forbidden"), QStringLiteral("Payment belongs to another store"));
@@ -193,7 +197,9 @@ void Api::syncSaveTableOrder(const QString& brand, const QJsonObject& p) {
     if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Items must be objects"));
   const QString tableId = idText(order, QStringLiteral("table_id"));
   if (!tableId.isEmpty() &&
-      store_.db().one(QStringLiteral("SELECT id FROM tables WHERE id = ? AND brand_id = ?"), {tableId, brand}).isEmpty())
+      store_.db()
+          .one(QStringLiteral("SELECT id FROM tables WHERE id = ? AND brand_id = ?"), {tableId, brand})
+          .isEmpty())
     fail(400, QStringLiteral("unknown_table"), QStringLiteral("Unknown table"));
   const QVariantMap prev = store_.db().one(QStringLiteral("SELECT status FROM orders WHERE id = ?"), {id});
   if (!prev.isEmpty() && isFinished(prev.value("status").toString()))
