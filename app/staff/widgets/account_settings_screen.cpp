@@ -233,33 +233,10 @@ void AccountSettingsScreen::rebuild() {
   const QVariantMap rec = profile.value_or(QVariantMap());
   auto* page = new QWidget(this);
   content_ = page;
-  auto* pl = new QVBoxLayout(page);
-  pl->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(12, 10, 12, 0);
-  auto* back = new QToolButton(page);
-  back->setObjectName("account_back");
-  back->setText(QStringLiteral("←"));
-  back->setAutoRaise(true);
-  connect(back, &QToolButton::clicked, this, [this] { close(false); });
-  bar->addWidget(back);
-  auto* title = new QLabel(QStringLiteral("ตั้งค่าบัญชี"), page);
-  title->setStyleSheet("font-weight:800;font-size:18px;");
-  bar->addWidget(title, 1);
-  pl->addLayout(bar);
-  auto* area = new QScrollArea(page);
-  area->setWidgetResizable(true);
-  area->setFrameShape(QFrame::NoFrame);
-  auto* outer = new QWidget;
-  auto* oh = new QHBoxLayout(outer);
-  oh->setContentsMargins(16, 12, 16, 24);
-  auto* column = new QWidget(outer);
-  column->setMaximumWidth(640);
-  oh->addStretch(1);
-  oh->addWidget(column, 100);
-  oh->addStretch(1);
-  auto* col = new QVBoxLayout(column);
-  col->setSpacing(8);
+  const staff_ui::TitledPage framed = staff_ui::buildTitledPage(
+      page, QStringLiteral("ตั้งค่าบัญชี"), "account_back", [this] { close(false); }, 8);
+  QWidget* column = framed.column;
+  QVBoxLayout* col = framed.layout;
   const QString email = rec.contains("email") && !rec.value("email").isNull() ? read::text(rec.value("email"))
                                                                               : QStringLiteral("กำลังโหลด...");
   const QString chipText = accountRoleChip(rec);
@@ -375,8 +352,6 @@ void AccountSettingsScreen::rebuild() {
   connect(save, &QPushButton::clicked, this, [this] { startDetached(saveChanges()); });
   col->addWidget(save);
   col->addStretch(1);
-  area->setWidget(outer);
-  pl->addWidget(area, 1);
   root_->addWidget(page);
 }
 

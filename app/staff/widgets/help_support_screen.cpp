@@ -117,35 +117,14 @@ QFrame* card(QWidget* parent) {
 
 HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("HelpSupportScreen");
-  auto* pl = new QVBoxLayout(this);
-  pl->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(12, 10, 12, 0);
-  auto* back = new QToolButton(this);
-  back->setObjectName("help_back");
-  back->setText(QStringLiteral("←"));
-  back->setAutoRaise(true);
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::global(); nav && nav->currentScreen() == this) nav->pop();
-  });
-  bar->addWidget(back);
-  auto* title = new QLabel(QStringLiteral("ความช่วยเหลือและการสนับสนุน"), this);
-  title->setStyleSheet("font-weight:800;font-size:18px;");
-  bar->addWidget(title, 1);
-  pl->addLayout(bar);
-  auto* area = new QScrollArea(this);
-  area->setWidgetResizable(true);
-  area->setFrameShape(QFrame::NoFrame);
-  auto* outer = new QWidget;
-  auto* oh = new QHBoxLayout(outer);
-  oh->setContentsMargins(16, 12, 16, 24);
-  auto* column = new QWidget(outer);
-  column->setMaximumWidth(640);
-  oh->addStretch(1);
-  oh->addWidget(column, 100);
-  oh->addStretch(1);
-  auto* col = new QVBoxLayout(column);
-  col->setSpacing(8);
+  const staff_ui::TitledPage framed = staff_ui::buildTitledPage(
+      this, QStringLiteral("ความช่วยเหลือและการสนับสนุน"), "help_back",
+      [this] {
+        if (Navigator* nav = Navigator::global(); nav && nav->currentScreen() == this) nav->pop();
+      },
+      8);
+  QWidget* column = framed.column;
+  QVBoxLayout* col = framed.layout;
 
   auto* welcome = new QFrame(column);
   welcome->setObjectName("help_welcome");
@@ -204,8 +183,6 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
   vl->addWidget(v2);
   col->addWidget(version);
   col->addStretch(1);
-  area->setWidget(outer);
-  pl->addWidget(area, 1);
 }
 
 }  // namespace qv

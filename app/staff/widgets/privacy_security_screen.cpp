@@ -102,35 +102,14 @@ QString failureText(const std::exception& e) {
 PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile, QWidget* parent)
     : QWidget(parent), profile_(std::move(profile)) {
   setObjectName("PrivacySecurityScreen");
-  auto* pl = new QVBoxLayout(this);
-  pl->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(12, 10, 12, 0);
-  auto* back = new QToolButton(this);
-  back->setObjectName("privacy_back");
-  back->setText(QStringLiteral("←"));
-  back->setAutoRaise(true);
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::global(); nav && nav->currentScreen() == this) nav->pop();
-  });
-  bar->addWidget(back);
-  auto* title = new QLabel(QStringLiteral("ความเป็นส่วนตัวและความปลอดภัย"), this);
-  title->setStyleSheet("font-weight:800;font-size:18px;");
-  bar->addWidget(title, 1);
-  pl->addLayout(bar);
-  auto* area = new QScrollArea(this);
-  area->setWidgetResizable(true);
-  area->setFrameShape(QFrame::NoFrame);
-  auto* outer = new QWidget;
-  auto* oh = new QHBoxLayout(outer);
-  oh->setContentsMargins(16, 12, 16, 24);
-  auto* column = new QWidget(outer);
-  column->setMaximumWidth(640);
-  oh->addStretch(1);
-  oh->addWidget(column, 100);
-  oh->addStretch(1);
-  auto* col = new QVBoxLayout(column);
-  col->setSpacing(10);
+  const staff_ui::TitledPage framed = staff_ui::buildTitledPage(
+      this, QStringLiteral("ความเป็นส่วนตัวและความปลอดภัย"), "privacy_back",
+      [this] {
+        if (Navigator* nav = Navigator::global(); nav && nav->currentScreen() == this) nav->pop();
+      },
+      10);
+  QWidget* column = framed.column;
+  QVBoxLayout* col = framed.layout;
 
   auto* head = new QFrame(column);
   head->setObjectName("privacy_header");
@@ -201,8 +180,6 @@ PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile,
   dl->addWidget(db);
   col->addWidget(del);
   col->addStretch(1);
-  area->setWidget(outer);
-  pl->addWidget(area, 1);
 }
 
 void PrivacySecurityScreen::setSaving(bool saving) {

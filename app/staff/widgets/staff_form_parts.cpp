@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/elided_label.h"
@@ -205,6 +207,40 @@ QLabel* line(const QString& text, QWidget* parent) {
   l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   l->setMinimumWidth(0);
   return l;
+}
+
+TitledPage buildTitledPage(QWidget* page, const QString& title, const char* backName, std::function<void()> onBack,
+                           int spacing) {
+  auto* pl = new QVBoxLayout(page);
+  pl->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(12, 10, 12, 0);
+  auto* back = new QToolButton(page);
+  back->setObjectName(QString::fromLatin1(backName));
+  back->setText(QStringLiteral("←"));
+  back->setAutoRaise(true);
+  QObject::connect(back, &QToolButton::clicked, page, std::move(onBack));
+  bar->addWidget(back);
+  auto* heading = new QLabel(title, page);
+  heading->setStyleSheet("font-weight:800;font-size:18px;");
+  bar->addWidget(heading, 1);
+  pl->addLayout(bar);
+  auto* area = new QScrollArea(page);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  auto* outer = new QWidget;
+  auto* oh = new QHBoxLayout(outer);
+  oh->setContentsMargins(16, 12, 16, 24);
+  auto* column = new QWidget(outer);
+  column->setMaximumWidth(640);
+  oh->addStretch(1);
+  oh->addWidget(column, 100);
+  oh->addStretch(1);
+  auto* col = new QVBoxLayout(column);
+  col->setSpacing(spacing);
+  area->setWidget(outer);
+  pl->addWidget(area, 1);
+  return {column, col};
 }
 
 QLabel* buildLabel(const QString& text, QWidget* parent) {

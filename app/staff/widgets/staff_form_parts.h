@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QString>
 #include <functional>
 
@@ -48,6 +49,14 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
 // The two step tabs.
 QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> onStep, QWidget* parent);
 QLabel* buildLabel(const QString& text, QWidget* parent);
+// A full page of the account screens on page: a back arrow (objectName
+// backName) and the title over a scrolled column at most 640 wide.
+struct TitledPage {
+  QWidget* column;
+  QVBoxLayout* layout;
+};
+TitledPage buildTitledPage(QWidget* page, const QString& title, const char* backName, std::function<void()> onBack,
+                           int spacing);
 // A modal's content on the white card it is drawn on.
 void whiteSurface(QWidget* w);
 // One line of plain text that takes the width it is given (cut at the edge).
