@@ -119,7 +119,7 @@ class TestServices : public qv::ShellServices {
   bool throwFormatOnce = false;
   bool throwAlways = false;
   int resets = 0, clearAlls = 0, syncStarts = 0, syncStops = 0, autoPrintStarts = 0, autoPrintStops = 0,
-      presenceStarts = 0;
+      keepAliveStarts = 0, presenceStarts = 0;
   QStringList frameworkErrors, appErrors;
 
   QCoro::Task<> forceResetPreferences() override {
@@ -185,6 +185,9 @@ class TestServices : public qv::ShellServices {
   void logAppError(const QString& e, const QString&) override { appErrors << e; }
   void autoPrintStart(const QString&) override { ++autoPrintStarts; }
   void autoPrintStop() override { ++autoPrintStops; }
+  // Counted, not started: the real keep-alive would leave its timer on the
+  // test clock for the next case.
+  void printerKeepAliveStart(const QString&) override { ++keepAliveStarts; }
   void presenceStart(const QString&) override { ++presenceStarts; }
   void startGlobalAutoSync() override { ++syncStarts; }
   void stopGlobalAutoSync() override { ++syncStops; }
