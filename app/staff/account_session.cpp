@@ -14,31 +14,12 @@
 #include "net/api_service.h"
 #include "session/quorvane_app_services.h"
 #include "session/storage_service.h"
+#include "session/stored_token_read.h"
 #include "staff/staff_log.h"
 
 namespace qv {
 
 namespace {
-
-struct TokenRead {
-  QString token;
-  bool done = false;
-  detail::Waker waker;
-};
-
-QCoro::Task<> readStoredToken(std::shared_ptr<TokenRead> read) {
-  QString t;
-  try {
-    auto job = StorageService::getStoredAccessToken();
-    t = (co_await std::move(job)).value_or(QString());
-  } catch (...) {
-    t.clear();
-  }
-  if (read->done) co_return;
-  read->token = t;
-  read->done = true;
-  emit read->waker.fired();
-}
 
 QCoro::Task<> tellServerSignedOut(QString token) {
   try {
@@ -49,11 +30,6 @@ QCoro::Task<> tellServerSignedOut(QString token) {
   } catch (const std::exception& e) {
     qCDebug(lcStaff).noquote() << "[Profile] remote sign-out skipped:" << e.what();
   }
-}
-
-const QStringList& legacySessionKeys() {
-  static const QStringList keys{"saved_brand_id", "access_token", "cached_profile", "user_avatar_base64"};
-  return keys;
 }
 
 }  // namespace
@@ -103,18 +79,8 @@ QCoro::Task<> AccountSession::endForReLogin(bool keepCopy) {
 
 QCoro::Task<SignOutOutcome> AccountSession::signOut() {
   SignOutOutcome outcome;
-  auto read = std::make_shared<TokenRead>();
-  startDetached(readStoredToken(read));
-  if (!read->done) {
-    singleShot(kTokenReadMs, &read->waker, [read] {
-      if (read->done) return;
-      read->done = true;
-      read->token.clear();
-      emit read->waker.fired();
-    });
-    co_await qCoro(&read->waker, &detail::Waker::fired);
-  }
-  const QString token = read->token;
+  auto reading = storedAccessTokenWithin(kTokenReadMs);
+  const QString token = co_await std::move(reading);
 
   // Each clean-up on its own: one that fails leaves the others to run.
   try {

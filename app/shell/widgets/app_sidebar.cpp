@@ -21,6 +21,7 @@
 #include "ui/overlay_host.h"
 #include "session/quorvane_app_http.h"
 #include "session/quorvane_app_services.h"
+#include "session/stored_token_read.h"
 #include "shell/widgets/shell_visuals.h"
 #include "shell/startup_gate.h"
 #include "account/permission_route_helper.h"
@@ -98,29 +99,6 @@ QString firstNonNullText(const QVariantMap& m, std::initializer_list<const char*
   }
   *found = false;
   return {};
-}
-
-struct TokenRead {
-  QString token;
-  bool done = false;
-  detail::Waker waker;
-};
-
-QCoro::Task<> readStoredToken(std::shared_ptr<TokenRead> read) {
-  QString t;
-  try {
-    t = co_await shellServices().getStoredAccessToken();
-  } catch (...) {
-    t.clear();
-  }
-  if (read->done) co_return;
-  read->token = t;
-  read->done = true;
-  emit read->waker.fired();
-}
-
-QStringList legacySessionKeys() {
-  return QStringList{"saved_brand_id", "access_token", "cached_profile", "user_avatar_base64"};
 }
 
 }  // namespace
@@ -538,18 +516,8 @@ QCoro::Task<> AppSidebar::logout() {
   QPointer<AppSidebar> self(this);
 
   // The stored token, waited for at most 2 s.
-  auto read = std::make_shared<TokenRead>();
-  startDetached(readStoredToken(read));
-  if (!read->done) {
-    singleShot(kTokenReadMs, &read->waker, [read] {
-      if (read->done) return;
-      read->done = true;
-      read->token.clear();
-      emit read->waker.fired();
-    });
-    co_await qCoro(&read->waker, &detail::Waker::fired);
-  }
-  const QString token = read->token;
+  auto reading = storedAccessTokenWithin(kTokenReadMs);
+  const QString token = co_await std::move(reading);
 
   try {
     co_await shellServices().removePreferences(legacySessionKeys());
