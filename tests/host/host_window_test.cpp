@@ -2,6 +2,7 @@
 // visibility after the first frame, plug-in registration and the window
 // class's life.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -128,6 +129,34 @@ TEST_F(HostWindowTest, ColourisationChangeAppliesTheThemeAgain) {
   QApplication::setPalette(original);
   qvtest::processEvents();
   EXPECT_EQ(qvstandin::darkModeAttribute(window.GetHandle()), true);
+}
+
+// Counts the font-change events that reach the application object itself.
+struct FontChangeCounter : QObject {
+  int seen = 0;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == qApp && e->type() == QEvent::ApplicationFontChange) ++seen;
+    return false;
+  }
+};
+
+TEST_F(HostWindowTest, AFontChangeIsHandledOnceAndDoesNotEchoBetweenWindowAndEngine) {
+  EngineWindow window(runtimeProject());
+  ASSERT_TRUE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return qvstandin::isWindowVisible(window.GetHandle()); }));
+  qvtest::processEvents();
+
+  FontChangeCounter counter;
+  qApp->installEventFilter(&counter);
+  QEvent change(QEvent::ApplicationFontChange);
+  QCoreApplication::sendEvent(qApp, &change);
+  // The window and the engine's reload used to raise each other's event
+  // without end, keeping a core busy for as long as the program ran.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  qApp->removeEventFilter(&counter);
+  EXPECT_EQ(counter.seen, 1);
 }
 
 TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithPluginsRegisteredOnceBefore) {

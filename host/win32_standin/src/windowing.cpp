@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
@@ -81,7 +82,8 @@ void sendDpiChanged(HWND window, UINT newDpi) {
 class ClassWindow : public QWidget {
  public:
   HWND handle = nullptr;
-  bool inFontChange = false;
+  // The pool of fonts as last announced: WM_FONTCHANGE means the pool changed.
+  QStringList fontFamilies = QFontDatabase::families();
 
  protected:
   bool event(QEvent* e) override {
@@ -100,25 +102,26 @@ class ClassWindow : public QWidget {
         QWidget::event(e);
         deliver(handle, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
         return true;
-      case QEvent::ApplicationFontChange:
+      case QEvent::ApplicationFontChange: {
         QWidget::event(e);
-        // The engine's font reload raises the same event again.
-        if (!inFontChange) {
-          inFontChange = true;
+        // The engine's font reload raises this event again (posted, so a
+        // re-entry guard does not see it); only a change of the pool itself
+        // is announced, or the two would echo each other for ever.
+        QStringList families = QFontDatabase::families();
+        if (families != fontFamilies) {
+          fontFamilies = std::move(families);
           deliver(handle, WM_FONTCHANGE, 0, 0);
-          inFontChange = false;
         }
         return true;
-      default:
-        return QWidget::event(e);
+      }
+      default: return QWidget::event(e);
     }
   }
 
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
     const double r = pixelRatio(this);
-    deliver(handle, WM_SIZE, SIZE_RESTORED,
-            MAKELPARAM(toPhysical(width(), r), toPhysical(height(), r)));
+    deliver(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(toPhysical(width(), r), toPhysical(height(), r)));
   }
 };
 
@@ -147,9 +150,7 @@ std::optional<bool> darkModeAttribute(HWND window) {
   return it->second != 0;
 }
 
-bool isWindowClassRegistered(const wchar_t* class_name) {
-  return class_name && classes().count(class_name) > 0;
-}
+bool isWindowClassRegistered(const wchar_t* class_name) { return class_name && classes().count(class_name) > 0; }
 
 bool isWindowVisible(HWND window) {
   QWidget* w = widgetForHwnd(window);
@@ -190,8 +191,8 @@ BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE) {
   return classes().erase(class_name) ? TRUE : FALSE;
 }
 
-HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   if (g_failCreation || !class_name) return nullptr;
   auto it = classes().find(class_name);
   if (it == classes().end()) return nullptr;
@@ -249,13 +250,9 @@ BOOL DestroyWindow(HWND window) {
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {
   switch (message) {
-    case WM_NCCREATE:
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    default:
-      return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    default: return 0;
   }
 }
 
@@ -305,8 +302,7 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
   // A hidden widget gets its resize event only when shown; the system tells
   // the window at once.
   if (resized && !w->isVisible()) {
-    deliver(window, WM_SIZE, SIZE_RESTORED,
-            MAKELPARAM(toPhysical(g.width(), r), toPhysical(g.height(), r)));
+    deliver(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(toPhysical(g.width(), r), toPhysical(g.height(), r)));
   }
   if (!(flags & SWP_NOACTIVATE) && w->isVisible()) w->activateWindow();
   return TRUE;
@@ -384,8 +380,7 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
 HMODULE GetModuleHandleW(LPCWSTR name) { return name ? nullptr : &g_programModule; }
 
 HMODULE LoadLibraryA(LPCSTR name) {
-  if (name && QString::fromUtf8(name).compare("User32.dll", Qt::CaseInsensitive) == 0)
-    return &g_user32Module;
+  if (name && QString::fromUtf8(name).compare("User32.dll", Qt::CaseInsensitive) == 0) return &g_user32Module;
   return nullptr;
 }
 
