@@ -1,5 +1,7 @@
 #include "receipts/widgets/tax_invoice_a4_dialog.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -119,6 +121,8 @@ void TaxInvoiceSheetView::mouseReleaseEvent(QMouseEvent* e) {
 TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVariantMap receipt, QWidget* parent)
     : QWidget(parent), brandId_(std::move(brandId)), buyer_(std::move(buyer)), content_(std::move(receipt)) {
   setObjectName(QStringLiteral("taxInvoiceA4Dialog"));
+  // A plain widget paints its style-sheet background only when asked to.
+  setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#taxInvoiceA4Dialog{background:#F8FAF9;}"));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(16, 16, 16, 16);
@@ -209,10 +213,15 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
   col->addWidget(sheet_, 1);
 
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const int windowHeight = screen ? screen->availableGeometry().height() : 800;
-  setFixedSize(780 + 32, int(windowHeight * 0.72) + 120);
+  fitToWindowHeight(screen ? screen->availableGeometry().height() : 800);
   rebuild();
   auto load = loadSellerInfo();
+}
+
+void TaxInvoiceA4Dialog::fitToWindowHeight(int windowHeight) {
+  // The preview is 72 % of the window high, with the title and toolbar above
+  // it, and never taller than the window less its 20 px margins.
+  setFixedSize(780 + 32, std::max(320, std::min(int(windowHeight * 0.72) + 120, windowHeight - 40)));
 }
 
 QList<A4InvoicePageData> TaxInvoiceA4Dialog::pages() const {
@@ -320,6 +329,7 @@ QCoro::Task<> TaxInvoiceA4Modal::show(QWidget* context, QString brandId, BuyerTa
   QPointer<QWidget> guard(context);
   auto builder = [=]() -> QWidget* {
     auto* dialog = new TaxInvoiceA4Dialog(brandId, buyer, receipt);
+    if (guard && guard->window()) dialog->fitToWindowHeight(guard->window()->height());
     QObject::connect(dialog, &TaxInvoiceA4Dialog::closeRequested, dialog,
                      [dialog] { ui::ResponsiveModal::finish(dialog); });
     QObject::connect(dialog, &TaxInvoiceA4Dialog::editBuyerRequested, dialog,

@@ -56,6 +56,8 @@ class TaxInvoiceA4Dialog : public QWidget {
   Q_OBJECT
  public:
   TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVariantMap receipt, QWidget* parent = nullptr);
+  // Sizes the dialog for the window it opens over (the screen's height until then).
+  void fitToWindowHeight(int windowHeight);
 
   const TaxInvoiceContent& content() const { return content_; }
   QList<A4InvoicePageData> pages() const;
