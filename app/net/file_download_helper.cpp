@@ -24,8 +24,10 @@ QCoro::Task<bool> runProcess(QString program, QStringList arguments) {
   process.setArguments(arguments);
   process.setProcessChannelMode(QProcess::MergedChannels);
   auto p = qCoro(process);
-  if (!co_await p.start(QIODevice::ReadOnly, std::chrono::seconds(10))) co_return false;
-  if (!co_await p.waitForFinished(std::chrono::seconds(30))) {
+  auto started = p.start(QIODevice::ReadOnly, std::chrono::seconds(10));
+  if (!co_await std::move(started)) co_return false;
+  auto finished = p.waitForFinished(std::chrono::seconds(30));
+  if (!co_await std::move(finished)) {
     process.kill();
     co_return false;
   }
@@ -72,9 +74,13 @@ QVariantMap shareArguments(const QString& path, const QString& text) {
 }
 
 // Shows the file in the desktop's file manager, else opens its folder.
+// Each task is named before it is awaited: the compiler destroys a task
+// awaited as a temporary inside a condition before it resumes its caller.
 QCoro::Task<bool> reveal(QString path) {
-  if (co_await env().run(QString::fromUtf8("dbus-send"), showItemsArguments(path))) co_return true;
-  co_return co_await env().run(QString::fromUtf8("xdg-open"), openFolderArguments(path));
+  auto shown = env().run(QString::fromUtf8("dbus-send"), showItemsArguments(path));
+  if (co_await std::move(shown)) co_return true;
+  auto opened = env().run(QString::fromUtf8("xdg-open"), openFolderArguments(path));
+  co_return co_await std::move(opened);
 }
 
 }  // namespace
@@ -113,13 +119,17 @@ QCoro::Task<> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeTy
   const QString downloads = env().downloadsDir();
   if (!downloads.isEmpty() && QDir().mkpath(downloads)) {
     const QString path = QDir(downloads).filePath(name);
-    if (writeFile(path, bytes) && co_await reveal(path)) co_return;
+    if (writeFile(path, bytes)) {
+      auto revealing = reveal(path);
+      if (co_await std::move(revealing)) co_return;
+    }
   }
   const QString temp = QDir(env().tempDir()).filePath(name);
   if (!writeFile(temp, bytes)) throw SaveOrShareError("could not write " + temp.toStdString());
   const QVariantMap args = shareArguments(temp, shareText);
-  const quorvane::MethodReply reply = co_await quorvane::Messenger::instance().invokeMethod(
-      QString::fromUtf8("quorvane/share"), QString::fromUtf8("shareFiles"), args);
+  auto sharing = quorvane::Messenger::instance().invokeMethod(QString::fromUtf8("quorvane/share"),
+                                                              QString::fromUtf8("shareFiles"), args);
+  const quorvane::MethodReply reply = co_await std::move(sharing);
   if (!reply.ok()) throw SaveOrShareError(quorvane::describe(reply).toStdString());
   const QString status = qv::read::text(qv::read::map(reply.value).value(QString::fromUtf8("status")));
   if (status == QLatin1String("unavailable")) throw SaveOrShareError("sharing is unavailable");

@@ -112,6 +112,23 @@ TEST_F(SaveOrShareTest, ShareFailureReachesCaller) {
   EXPECT_FALSE(qvtest::await(failsWithShareError(qv::saveOrShareFile("x", "a.pdf", "application/pdf", ""))));
 }
 
+TEST_F(SaveOrShareTest, RevealThroughRealProcessesThatFinishLater) {
+  // Real processes end on a later turn of the event loop, so every await on
+  // the way resumes a suspended frame (a stand-in that answers at once never
+  // does). The file manager call fails here and the folder opener works.
+  const auto real = qv::defaultSaveOrShareEnvironment().run;
+  env.run = [this, real](QString program, QStringList args) -> QCoro::Task<bool> {
+    calls << (QStringList{program} + args);
+    return real(program == QLatin1String("dbus-send") ? QStringLiteral("false") : QStringLiteral("true"), {});
+  };
+  qv::setSaveOrShareEnvironment(&env);
+  for (int i = 0; i < 3; ++i) qvtest::await(qv::saveOrShareFile("%PDF-1", "later.pdf", "application/pdf", ""));
+  ASSERT_EQ(calls.size(), 6);
+  EXPECT_EQ(calls[1].first(), "xdg-open");
+  EXPECT_EQ(readAll(QDir(downloads.path()).filePath("later.pdf")), QByteArray("%PDF-1"));
+  EXPECT_TRUE(shared.isEmpty());
+}
+
 TEST_F(SaveOrShareTest, NamesStayInsideTheFolder) {
   struct Case {
     QString in, out;
