@@ -94,6 +94,12 @@ QList<PictureFile> pictureFiles() {
       if (drawn(p.ref))
         out.append({QString::fromLatin1(p.file), QString::fromLatin1(p.emoji), QString::fromLatin1(c.tile)});
   }
+  // The six preset staff avatars the staff dialogs offer, on the image host.
+  static const char* const kAvatarEmoji[] = {"1f9d1-200d-1f4bc", "1f469-200d-1f4bc", "1f468-200d-1f4bc",
+                                             "1f9d1-200d-1f373", "1f469-200d-1f373", "1f468-200d-1f373"};
+  for (int n = 1; n <= 6; ++n)
+    out.append({QStringLiteral("presets/staff-avatars/avatar-%1.webp").arg(n), QString::fromLatin1(kAvatarEmoji[n - 1]),
+                QStringLiteral("#E0F2FE")});
   return out;
 }
 

@@ -143,6 +143,15 @@ class DemoStorePictures : public ::testing::Test {
   static inline QString token;
 };
 
+TEST_F(DemoStorePictures, PresetStaffAvatarsAreServedWithTheirVersionQuery) {
+  for (int n = 1; n <= 6; ++n) {
+    const QString rel = QStringLiteral("presets/staff-avatars/avatar-%1.webp").arg(n);
+    const auto r = fetch(server->imageBase() + "/" + rel + "?v=3");
+    ASSERT_EQ(r.status, 200) << rel.toStdString();
+    EXPECT_EQ(QImage::fromData(r.body), sourcePicture(rel)) << rel.toStdString();
+  }
+}
+
 TEST_F(DemoStorePictures, SeedWritesEveryFormOfPictureReference) {
   int bare = 0, bareName = 0, path = 0, pathName = 0, hostLink = 0, storeLink = 0, withQuery = 0, none = 0,
       emptyText = 0, nullText = 0;
