@@ -27,7 +27,9 @@ HttpResponse Api::settings(const HttpRequest& req) {
   };
   if (req.method == "GET") {
     const QJsonObject r = record();
-    return HttpResponse::json(200, QJsonObject{{"success", true}, {"settings", r}, {"brand", r}});
+    // The store settings screen lets only the owner edit.
+    const bool owner = roleIn(u.id, brand) == QLatin1String("owner");
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"settings", r}, {"brand", r}, {"isOwner", owner}});
   }
   const QJsonObject patch = parseObject(req.body);
   if (roleIn(u.id, brand) != QLatin1String("owner"))

@@ -444,7 +444,7 @@ HttpResponse Api::upload(const HttpRequest& req) {
   const QString origin = kHost.match(host).hasMatch() ? QStringLiteral("https://") + host
                                                       : store_.setting(QStringLiteral("demo_picture_origin"));
   const QString url = origin + QString::fromLatin1(kImageHostPrefix) + rel + QLatin1Char('/') + name;
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"url", url}});
+  return HttpResponse::json(200, QJsonObject{{"success", true}, {"url", url}, {"fileName", url}});
 }
 
 // --- PATCH /profile and account deletion ---------------------------------------

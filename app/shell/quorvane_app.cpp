@@ -34,6 +34,9 @@
 #include "alerts/order_alert_banner.h"
 #include "alerts/pos_sound_service.h"
 #include "settings/ble_barcode_service.h"
+#include "settings/store_settings_links.h"
+#include "settings/widgets/store_settings_screen.h"
+#include "printing/printer_service.h"
 #include "data/sync/sync_manager.h"
 #include "session/preference_store.h"
 #include "core/start_detached.h"
@@ -106,11 +109,7 @@ const QVector<QPair<QString, Builder>>& routeTable() {
        }},
       {"/banner", [](const QVariant&) { return placeholder("BannerManagementScreen"); }},
       {"/discount", [](const QVariant&) { return placeholder("DiscountScreen"); }},
-      {"/settings",
-       [](const QVariant&) {
-         return placeholder("StoreSettingsScreen",
-                            {{"route", "StoreSettingsScreenRoute"}, {"initialTab", 0}, {"autoOpen", false}});
-       }},
+      {"/settings", [](const QVariant&) -> QWidget* { return new StoreSettingsScreenRoute; }},
       {"/theme", [](const QVariant&) { return placeholder("ThemeSelectionScreen"); }},
       {"/profile", [](const QVariant&) { return buildStaffRoute("/profile"); }},
       {"/staff", [](const QVariant&) { return buildStaffRoute("/staff"); }},
@@ -169,8 +168,21 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
   if (screen == QLatin1String("PosScreen")) return new PosScreen(params.value("brandId").toString());
   if (screen == QLatin1String("ReceiptHistoryScreen"))
     return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
+  if (screen == QLatin1String("StoreSettingsScreen"))
+    return new StoreSettingsScreen(params.value("brandId").toString(), params.value("initialTab").toInt(),
+                                   params.value("autoOpen").toBool());
   if (QWidget* own = buildStaffScreen(screen, params)) return own;
   return PlaceholderScreen::forScreen(screen, params);
+}
+
+// What the store settings' quick actions open, and the printing logo cache
+// they clear. The POS options screen is not part of this program yet, so its
+// action is not offered.
+static void installStoreSettingsLinks() {
+  StoreSettingsLinks links;
+  links.staffManagement = [](const QString&) -> QWidget* { return buildStaffScreen("StaffManagementScreen", {}); };
+  links.logoChanged = [] { PrinterService::clearLogoCache(); };
+  setStoreSettingsLinks(std::move(links));
 }
 
 void installProgramHooks() {
@@ -193,6 +205,7 @@ void installProgramHooks() {
   starters.appNotificationInitialize = [] { AppNotificationService::initialize(); };
   starters.startGlobalAutoSync = [] { SyncManager::startGlobalAutoSync(); };
   starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };
+  installStoreSettingsLinks();
   installPrinting();
   installCheckout();
   installReceipts();

@@ -1,0 +1,451 @@
+#include "settings/store_settings_screen_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+#include <stdexcept>
+
+#include "core/app_config.h"
+#include "core/clock.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "net/api_service.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "settings/brand_settings.h"
+#include "settings/brand_settings_store.h"
+#include "settings/settings_log.h"
+#include "settings/store_settings_links.h"
+#include "ui/image_cache.h"
+
+namespace qv {
+
+namespace {
+
+using Self = StoreSettingsScreenState;
+
+QByteArray jsonValueText(const QJsonValue& v) {
+  const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+  return a.mid(1, a.size() - 2);
+}
+
+HttpHeaders settingsHeaders(const QString& token, const QString& brand) {
+  HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
+  if (!brand.isEmpty()) headers.append({"x-brand-id", brand.toUtf8()});
+  return headers;
+}
+
+PreferenceStore& prefs() { return PreferenceStore::instance(); }
+
+std::optional<QString> storedText(const QString& key) {
+  const QVariant v = prefs().value(key);
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  return read::text(v);
+}
+
+bool fileExists(const std::optional<QString>& path) { return path && !path->isEmpty() && QFileInfo(*path).isFile(); }
+
+struct SaveFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+Self::StoreSettingsScreenState(QString brandId, QObject* parent) : QObject(parent), brandId_(std::move(brandId)) {}
+
+void Self::open() {
+  startDetached(loadOcrAnalyticsPref());
+  startDetached(loadSessionAndFetch());
+}
+
+void Self::close() { mounted_ = false; }
+
+QString Self::key(const char* prefix) const { return QString::fromLatin1(prefix) + brandId_; }
+
+void Self::toast(const QString& message, bool success) {
+  if (mounted_) emit toastRequested(message, success);
+}
+
+// ------------------------------------------------------------------ loading
+
+QCoro::Task<> Self::loadSessionAndFetch() {
+  QPointer<Self> self(this);
+  bool cached = false;
+  try {
+    cached = loadCachedSettings();
+    auto tokenJob = StorageService::getToken();
+    std::optional<QString> t = co_await std::move(tokenJob);
+    if (!self || !mounted_) co_return;
+    if (t && t->isEmpty()) t.reset();
+    token = t;
+    if (token) {
+      auto fetch = fetchSettings(cached);
+      co_await std::move(fetch);
+    } else if (!cached) {
+      loading = false;
+      emit changed();
+      toast(kNoLoginMessage, false);
+    }
+  } catch (...) {
+    if (self && mounted_ && !cached) {
+      loading = false;
+      emit changed();
+    }
+  }
+}
+
+bool Self::loadCachedSettings() {
+  try {
+    std::optional<QString> path = storedText(key("store_logo_path_"));
+    if (path && !fileExists(path)) path.reset();
+    if (!path) {
+      const QString local = localLogoFile();
+      if (QFileInfo(local).isFile()) path = local;
+    }
+    const std::optional<QString> storedUrl = storedText(key("store_logo_url_"));
+    const std::optional<QString> text = storedText(BrandSettingsStore::cacheKey(brandId_));
+    if (text && !text->isEmpty()) {
+      const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+      if (!doc.isObject()) return false;
+      const QVariantMap record = doc.object().toVariantMap();
+      std::optional<QString> link = storedUrl;
+      if (const auto v = BrandSettings::placed(record, QStringLiteral("logo_url"))) link = read::text(*v);
+      fillFrom(record, link, path);
+      loading = false;
+      emit fieldsFilled();
+      emit changed();
+      return true;
+    }
+    if (path) {
+      localLogoPath = path;
+      logoUrl = storedUrl;
+      saved.logoUrl = storedUrl;
+      emit changed();
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+void Self::fillFrom(const QVariantMap& record, std::optional<QString> logoLink, std::optional<QString> localPath) {
+  name = read::text(record.value(QStringLiteral("name")));
+  phone = read::text(record.value(QStringLiteral("phone")));
+  promptpay = read::text(record.value(QStringLiteral("promptpay_number")));
+  address = BrandSettings::storeDetail(record, QStringLiteral("address"));
+  companyName = BrandSettings::storeDetail(record, QStringLiteral("company_name"));
+  taxId = BrandSettings::storeDetail(record, QStringLiteral("tax_id"));
+  const BrandSettings::Branch branch = BrandSettings::branch(record);
+  headOffice = branch.headOffice;
+  branchNumber = branch.screenNumber;
+  logoUrl = std::move(logoLink);
+  localLogoPath = std::move(localPath);
+  saved = Saved{name, phone, promptpay, companyName, taxId, branchNumber, address, headOffice, logoUrl};
+}
+
+QCoro::Task<> Self::fetchSettings(bool isBackgroundRefresh) {
+  QPointer<Self> self(this);
+  if (!isBackgroundRefresh) {
+    errorText.clear();
+    emit changed();
+  }
+  try {
+    auto send = ApiService::send("GET", ApiService::settings(), settingsHeaders(token.value_or(QString()), brandId_),
+                                 {}, kFetchTimeoutMs, ApiService::kMaxJsonAnswerBytes, QPointer<QObject>(this));
+    const ApiResponse response = co_await std::move(send);
+    if (!self || !mounted_) co_return;
+    if (response.statusCode != 200) throw std::runtime_error("status " + std::to_string(response.statusCode));
+    const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody);
+    if (!doc.isObject()) throw std::runtime_error("answer is not a JSON object");
+    const QJsonObject answer = doc.object();
+    if (answer.value(QStringLiteral("success")) != QJsonValue(true)) {
+      // Nothing shown yet: ending here would leave the loading scene up for
+      // good, so the first load counts it as a failed one.
+      if (loading) throw std::runtime_error("answer without success");
+      co_return;
+    }
+    const QJsonValue brand = answer.value(QStringLiteral("brand"));
+    if (!brand.isObject()) throw std::runtime_error("answer has no brand");
+    const QJsonObject record = brand.toObject();
+    const QVariantMap map = record.toVariantMap();
+    if (!BrandSettings::belongsTo(map, brandId_)) throw std::runtime_error("answer of another store");
+    std::optional<QString> link;
+    if (const auto v = BrandSettings::placed(map, QStringLiteral("logo_url"))) link = read::text(*v);
+    fillFrom(map, link, localLogoPath);
+    isOwner = answer.value(QStringLiteral("isOwner")) == QJsonValue(true);
+    errorText.clear();
+    loading = false;
+    emit fieldsFilled();
+    emit changed();
+    startDetached(cacheLogoFromUrl(logoUrl.value_or(QString())));
+    if (!BrandSettingsStore::replaceRecord(brandId_, record))
+      qCWarning(lcSettings) << "[StoreSettings] cache write failed";
+  } catch (const std::exception& e) {
+    if (!self || !mounted_) co_return;
+    qCDebug(lcSettings).noquote() << "[StoreSettings] load failed:" << e.what();
+    if (name.isEmpty() && !localLogoPath && !logoUrl) errorText = kNoConnectionMessage;
+    loading = false;
+    emit changed();
+  }
+}
+
+QCoro::Task<> Self::loadOcrAnalyticsPref() {
+  QPointer<Self> self(this);
+  const auto& read = storeSettingsLinks().ocrAnalyticsEnabled;
+  if (!read) co_return;
+  try {
+    auto job = read();
+    const bool on = co_await std::move(job);
+    if (!self || !mounted_) co_return;
+    ocrAnalyticsOptIn = on;
+    emit changed();
+  } catch (...) {
+  }
+}
+
+QCoro::Task<> Self::setOcrAnalytics(bool on) {
+  ocrAnalyticsOptIn = on;
+  emit changed();
+  const auto& write = storeSettingsLinks().setOcrAnalyticsEnabled;
+  if (!write) co_return;
+  auto job = write(on);
+  co_await std::move(job);
+}
+
+// --------------------------------------------------------------------- logo
+
+QString Self::logoFolder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("brand_assets");
+}
+
+QString Self::localLogoFile() const {
+  const QString folder = logoFolder();
+  QDir().mkpath(folder);
+  // The store id becomes one file name, never a path of its own.
+  const QString safeId = QString::fromLatin1(QUrl::toPercentEncoding(brandId_));
+  return QDir(folder).filePath(QStringLiteral("logo_") + safeId + QStringLiteral(".webp"));
+}
+
+void Self::showLocalLogo(const QString& path) {
+  if (!mounted_) return;
+  localLogoPath = path;
+  emit changed();
+}
+
+QCoro::Task<> Self::cacheLogoFromUrl(QString url) {
+  QPointer<Self> self(this);
+  url = url.trimmed();
+  if (url.isEmpty() || !url.startsWith(QLatin1String("http"))) co_return;
+  const std::optional<QString> storedUrl = storedText(key("store_logo_url_"));
+  const std::optional<QString> storedPath = storedText(key("store_logo_path_"));
+  const bool download =
+      url != storedUrl.value_or(QString()) || !storedPath || storedPath->isEmpty() || !fileExists(storedPath);
+  if (!download) {
+    showLocalLogo(*storedPath);
+    co_return;
+  }
+  try {
+    auto get = ApiService::send("GET", url, {}, {}, kLogoDownloadTimeoutMs, ApiService::kMaxPictureAnswerBytes,
+                                QPointer<QObject>(this));
+    const ApiResponse response = co_await std::move(get);
+    if (!self) co_return;
+    if (response.statusCode == 200 && !response.rawBody.isEmpty()) saveLocalLogoBytes(response.rawBody, url);
+  } catch (...) {
+    if (!self) co_return;
+    if (fileExists(storedPath))
+      showLocalLogo(*storedPath);
+    else if (const QString local = localLogoFile(); QFileInfo(local).isFile())
+      showLocalLogo(local);
+  }
+}
+
+bool Self::saveLocalLogoBytes(const QByteArray& bytes, const QString& url) {
+  if (bytes.isEmpty()) return true;
+  const QString path = localLogoFile();
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    qCWarning(lcSettings) << "[StoreSettings] logo file write failed";
+    return false;
+  }
+  ui::ImageCache::instance().evictFile(path);
+  ui::ImageCache::instance().clear();
+  if (const auto& changedHook = storeSettingsLinks().logoChanged) changedHook();
+  prefs().setString(key("store_logo_path_"), path);
+  if (!url.isEmpty()) prefs().setString(key("store_logo_url_"), url);
+  showLocalLogo(path);
+  return true;
+}
+
+void Self::setPickedLogo(QByteArray bytes) {
+  pickedLogo = std::move(bytes);
+  emit changed();
+}
+
+// ------------------------------------------------------------------ editing
+
+bool Self::hasUnsavedChanges() const {
+  if (pickedLogo) return true;
+  return name != saved.name || phone != saved.phone || promptpay != saved.promptpay ||
+         companyName != saved.companyName || taxId != saved.taxId || branchNumber != saved.branchNumber ||
+         address != saved.address || headOffice != saved.headOffice || logoUrl != saved.logoUrl;
+}
+
+void Self::chooseHeadOffice() {
+  headOffice = true;
+  branchNumber = QStringLiteral("00000");
+  emit fieldsFilled();
+  emit changed();
+}
+
+void Self::chooseBranch() {
+  headOffice = false;
+  const QString t = branchNumber.trimmed();
+  if (t.isEmpty() || t == QLatin1String("00000")) branchNumber = QStringLiteral("00001");
+  emit fieldsFilled();
+  emit changed();
+}
+
+// ------------------------------------------------------------------- saving
+
+QString Self::uploadedLogoLink(const QJsonObject& answer) {
+  QString value;
+  const QJsonValue fileName = answer.value(QStringLiteral("fileName"));
+  if (!fileName.isUndefined() && !fileName.isNull())
+    value = read::text(read::fromJson(fileName));
+  else
+    value = read::text(read::fromJson(answer.value(QStringLiteral("image_name"))));
+  if (value.isEmpty()) return {};
+  if (value.startsWith(QLatin1String("http"))) return value;
+  QString base = AppConfig::imageHostBase();
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return base + QLatin1Char('/') + value;
+}
+
+QByteArray Self::storeDetailsForm(const QString& logoLink) const {
+  const QString type = headOffice ? QStringLiteral("head_office") : QStringLiteral("branch");
+  QList<std::pair<const char*, QString>> members{
+      {"name", name.trimmed()},
+      {"phone", phone.trimmed()},
+      {"promptpay_number", promptpay.trimmed()},
+      {"address", address.trimmed()},
+      {"company_name", companyName.trimmed()},
+      {"tax_id", taxId.trimmed()},
+      {"branch_type", type},
+      {"branch_number", BrandSettings::branchNumberToSave(type, branchNumber)},
+  };
+  if (!logoLink.isEmpty()) members.append({"logo_url", logoLink});
+  QByteArray out = "{";
+  for (const auto& [k, v] : members) {
+    if (out.size() > 1) out += ',';
+    out += jsonValueText(QString::fromLatin1(k)) + ':' + jsonValueText(v);
+  }
+  return out + '}';
+}
+
+QCoro::Task<> Self::saveSettings() {
+  QPointer<Self> self(this);
+  if (!isOwner) {
+    toast(kNotOwnerMessage, false);
+    co_return;
+  }
+  saving = true;
+  emit changed();
+  std::optional<QString> newLink = logoUrl;
+  const std::optional<QByteArray> picked = pickedLogo;
+  const QString bearer = token.value_or(QString());
+  try {
+    if (picked) {
+      uploadingLogo = true;
+      emit changed();
+      try {
+        const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        const QByteArray fileName = "logo_" + QByteArray::number(nowMs()) + ".webp";
+        QByteArray form;
+        form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + brandId_.toUtf8() +
+                "\r\n";
+        form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName +
+                "\"\r\nContent-Type: image/webp\r\n\r\n" + *picked + "\r\n";
+        form += "--" + boundary + "--\r\n";
+        // The upload names the store's folder, so it goes with the signed-in
+        // user's token like every other write of the store.
+        HttpHeaders headers{{"Content-Type", "multipart/form-data; boundary=" + boundary}};
+        if (!bearer.isEmpty()) headers.append({"Authorization", "Bearer " + bearer.toUtf8()});
+        auto upload = ApiService::send("POST", ApiService::upload(), headers, form, kSaveTimeoutMs);
+        const ApiResponse answer = co_await std::move(upload);
+        if (answer.statusCode != 200) throw SaveFailed("upload status " + std::to_string(answer.statusCode));
+        const QJsonDocument doc = QJsonDocument::fromJson(answer.rawBody);
+        if (!doc.isObject()) throw SaveFailed("upload answer is not a JSON object");
+        if (const QString link = uploadedLogoLink(doc.object()); !link.isEmpty()) newLink = link;
+      } catch (...) {
+        if (self) {
+          uploadingLogo = false;
+          emit changed();
+        }
+        throw;
+      }
+      if (!self) co_return;
+      uploadingLogo = false;
+      emit changed();
+    }
+
+    const QString sentLink = newLink.value_or(QString());
+    auto post = ApiService::send("POST", ApiService::settings(), settingsHeaders(bearer, brandId_),
+                                 storeDetailsForm(sentLink), kSaveTimeoutMs);
+    const ApiResponse response = co_await std::move(post);
+    if (!self) co_return;
+    if (response.statusCode != 200) throw SaveFailed("settings status " + std::to_string(response.statusCode));
+
+    if (picked && !sentLink.isEmpty() && !saveLocalLogoBytes(*picked, sentLink))
+      throw SaveFailed("logo file write failed");
+
+    // The local copies; none of them can undo a save the server took.
+    try {
+      const QString type = headOffice ? QStringLiteral("head_office") : QStringLiteral("branch");
+      BrandSettingsStore::StoreDetails details{name.trimmed(),
+                                               phone.trimmed(),
+                                               promptpay.trimmed(),
+                                               address.trimmed(),
+                                               companyName.trimmed(),
+                                               taxId.trimmed(),
+                                               type,
+                                               BrandSettings::branchNumberToSave(type, branchNumber),
+                                               sentLink.isEmpty() ? std::nullopt : std::optional<QString>(sentLink)};
+      if (!BrandSettingsStore::storeDetailsMerge(brandId_, details)) throw std::runtime_error("cache");
+      if (!prefs().setString(key("brand_tax_id_"), details.taxId)) throw std::runtime_error("tax id");
+      if (!details.taxId.isEmpty()) {
+        const auto rate = read::number(prefs().value(key("pos_vat_rate_")));
+        if (!rate || *rate <= 0) {
+          if (!prefs().setValue(key("pos_vat_rate_"), BrandSettings::kDefaultVatRate))
+            throw std::runtime_error("vat rate");
+        }
+      }
+      if (!prefs().setString(key("brand_address_"), details.address)) throw std::runtime_error("address");
+    } catch (const std::exception& e) {
+      qCWarning(lcSettings) << "[StoreSettings] local copy not written:" << e.what();
+    }
+
+    if (mounted_) {
+      logoUrl = sentLink.isEmpty() ? std::nullopt : std::optional<QString>(sentLink);
+      pickedLogo.reset();
+      saved = Saved{name, phone, promptpay, companyName, taxId, branchNumber, address, headOffice, logoUrl};
+      emit fieldsFilled();
+      toast(kSavedMessage, true);
+      saving = false;
+      emit changed();
+    }
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    qCWarning(lcSettings).noquote() << "[StoreSettings] save failed:" << e.what();
+    toast(kSaveFailedMessage, false);
+    saving = false;
+    emit changed();
+  }
+}
+
+}  // namespace qv
