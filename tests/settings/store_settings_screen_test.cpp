@@ -566,6 +566,7 @@ TEST_F(StoreSettingsOnServer, PickedLogoIsShownAtOnceAndOnlyTheSaveUploadsIt) {
   processEvents();
   QWidget* confirm = crop->findChild<QWidget*>("crop_confirm");
   ASSERT_NE(confirm, nullptr);
+  QTest::qWait(400);
   grab(window.get(), "store_settings_logo_crop");
   tap(confirm);
   ASSERT_TRUE(waitUntil([&] { return s->pickedLogo.has_value(); }));
@@ -638,7 +639,10 @@ TEST_F(StoreSettingsOnServer, BackWithChangesAsksAndEachAnswerDoesWhatItSays) {
     EXPECT_TRUE(texts.contains("ยังไม่ได้บันทึกข้อมูล"));
     EXPECT_TRUE(texts.contains("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"));
     EXPECT_TRUE(texts.contains("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"));
-    if (round == 1) grab(window.get(), "store_settings_leave_dialog_wide");
+    if (round == 1) {
+      QTest::qWait(400);  // the dialog's entrance
+      grab(window.get(), "store_settings_leave_dialog_wide");
+    }
     if (c.answer) {
       tap(dialog->findChild<QPushButton*>(c.answer));
     } else {
@@ -742,12 +746,14 @@ TEST_F(StoreSettingsOnServer, PicturesWideAndNarrow) {
   screen->state()->chooseBranch();
   processEvents();
   grab(window.get(), "store_settings_wide");
+  grab(child<QWidget>(screen, "store_settings_content"), "store_settings_whole_page_wide");
   auto* scroll = child<QWidget>(screen, "store_settings_scroll");
   ASSERT_NE(scroll, nullptr);
   window->resize(400, 860);
   nav->setGeometry(window->rect());
   processEvents(6);
   grab(window.get(), "store_settings_narrow");
+  grab(child<QWidget>(screen, "store_settings_content"), "store_settings_whole_page_narrow");
   // The cards fit the narrow width: nothing wider than the window.
   auto* content = child<QWidget>(screen, "store_settings_content");
   EXPECT_LE(content->width(), window->width());

@@ -286,7 +286,7 @@ TEST_F(AppTest, EveryRouteOpensItsScreenAndUnknownOpensStatusGate) {
       {"/table", "TableManagementScreen"},
       {"/banner", "BannerManagementScreen"},
       {"/discount", "DiscountScreen"},
-      {"/settings", "StoreSettingsScreen"},
+      {"/settings", "StoreSettingsScreenRoute"},
       {"/theme", "ThemeSelectionScreen"},
       {"/profile", "ProfileScreen"},
       {"/staff", "StaffManagementScreen"},

@@ -109,7 +109,7 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int, bool, QWidget* pa
   scroll_->setObjectName("store_settings_scroll");
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
   content->setObjectName("store_settings_content");
