@@ -10,6 +10,7 @@
 //   quorvane_server --data-dir DIR admin invite EMAIL BRAND_ID ROLE [PERMISSION...]   (a pending invitation to a shop)
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
 //   quorvane_server --data-dir DIR admin demo-bills   (four days of the demo store's paid and cancelled bills, once)
+//   quorvane_server --data-dir DIR admin demo-staff   (the seeded cashier and chef listed as staff accounts, once)
 //   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
 //   quorvane_server --data-dir DIR admin product-field PRODUCT_ID FIELD VALUE   (FIELD: image_url, price, name,
@@ -110,6 +111,10 @@ int admin(Store& store, const QStringList& args) {
       (args[1] == QLatin1String("on") || args[1] == QLatin1String("off"))) {
     // "on": a sign-up is confirmed at once and answered with a session.
     store.setSetting(QStringLiteral("signup_auto_confirm"), args[1] == QLatin1String("on") ? "1" : "0");
+    return 0;
+  }
+  if (cmd == QLatin1String("demo-staff") && args.size() == 1) {
+    std::printf("%d demo staff accounts written\n", adminDemoStaff(store));
     return 0;
   }
   if (cmd == QLatin1String("demo-bills") && args.size() == 1) {

@@ -16,5 +16,8 @@ void ensureStaffSchema(Db& db);
 QString staffEmailDomainSetting(Store& store);
 // admin invite EMAIL BRAND_ID ROLE [PERMISSION...]
 int adminInvite(Store& store, const QStringList& args);
+// admin demo-staff: the seeded members of a store become its staff accounts;
+// returns how many were added.
+int adminDemoStaff(Store& store);
 
 }  // namespace qvs

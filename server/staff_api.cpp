@@ -117,6 +117,17 @@ QString staffEmailDomainSetting(Store& store) {
   return store.setting(QStringLiteral("staff_email_domain"), env.isEmpty() ? QStringLiteral("staff.zarvo.local") : env);
 }
 
+int adminDemoStaff(Store& store) {
+  ensureStaffSchema(store.db());
+  // The seed makes the demo cashier and chef members of their store; as
+  // staff accounts the staff screen lists and manages them. Once per member.
+  return store.db().run(QStringLiteral(
+      "INSERT INTO staff_accounts(id, brand_id, email, full_name, role, permissions, is_active, created_at, "
+      "updated_at) SELECT u.id, m.brand_id, u.email, u.full_name, m.role, m.permissions, 1, u.created_at, "
+      "u.created_at FROM brand_members m JOIN users u ON u.id = m.user_id WHERE m.role <> 'owner' "
+      "AND NOT EXISTS (SELECT 1 FROM staff_accounts s WHERE s.id = u.id)"));
+}
+
 int adminInvite(Store& store, const QStringList& args) {
   if (args.size() < 3) {
     std::fprintf(stderr, "admin invite: expected EMAIL BRAND_ID ROLE [PERMISSION...]\n");

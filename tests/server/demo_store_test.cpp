@@ -11,6 +11,7 @@
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -344,6 +345,33 @@ TEST(DemoStoreWithoutPictures, ServerStartsAndAnswersNotFound) {
   }
   EXPECT_GT(withReference, 0);
   EXPECT_TRUE(QDir(bare.dataDir() + "/images").entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// run.sh lists the seeded cashier and chef on the staff screen.
+TEST(DemoStaff, SeededMembersBecomeStaffAccountsOnce) {
+  qvtest::registerSecureStorageFileBackend();
+  LocalServer server;
+  ASSERT_TRUE(server.start()) << server.serverLog().toStdString();
+  const auto run = [&] {
+    QProcess p;
+    p.start(QStringLiteral(QV_SERVER_PROGRAM), {"--data-dir", server.dataDir(), "admin", "demo-staff"});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  };
+  EXPECT_EQ(run(), "2 demo staff accounts written");
+  EXPECT_EQ(run(), "0 demo staff accounts written");
+  const QString owner = server.login(LocalServer::ownerEmail(), server.passwords().owner);
+  const auto r = server.get("/api/staff", owner, LocalServer::demoBrandId());
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  QMap<QString, QJsonObject> byEmail;
+  for (const QJsonValue& v : r.json.value("data").toArray()) byEmail.insert(v["email"].toString(), v.toObject());
+  ASSERT_EQ(byEmail.keys(), (QStringList{LocalServer::cashierEmail(), LocalServer::chefEmail()}));
+  EXPECT_EQ(byEmail[LocalServer::chefEmail()]["role"].toString(), "chef");
+  EXPECT_EQ(byEmail[LocalServer::chefEmail()]["permissions"].toArray(), QJsonArray{"kitchen"});
+  EXPECT_TRUE(byEmail[LocalServer::cashierEmail()]["is_active"].toBool());
+  // Still the same accounts: the cashier signs in as before.
+  EXPECT_FALSE(server.login(LocalServer::cashierEmail(), server.passwords().cashier).isEmpty());
 }
 
 // The pictures scripts/make_demo_pictures.sh drew (run by run.sh and
