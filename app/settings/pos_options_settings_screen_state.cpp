@@ -12,6 +12,7 @@
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "net/api_service.h"
+#include "core/ordered_json.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "settings/ble_barcode_service.h"
@@ -24,11 +25,6 @@ namespace qv {
 namespace {
 
 using Self = PosOptionsSettingsScreenState;
-
-QByteArray jsonValueText(const QJsonValue& v) {
-  const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-  return a.mid(1, a.size() - 2);
-}
 
 // The two requests of the options go to "/settings" for this one store,
 // without the client's retry; the answer of another store is never taken.
@@ -55,7 +51,7 @@ void writeOrThrow(bool ok) {
 // ------------------------------------------------------------------ payload
 
 QByteArray PosOptionsPayload::toJson() const {
-  const std::pair<const char*, QJsonValue> members[] = {
+  return orderedJsonObject({
       {"pos_show_product_images", posShowProductImages},
       {"pos_show_product_names", posShowProductNames},
       {"pos_show_barcode_products", posShowBarcodeProducts},
@@ -73,13 +69,7 @@ QByteArray PosOptionsPayload::toJson() const {
       {"vat_mode", vatMode},
       {"scanner_input_mode", scannerInputMode},
       {"scanner_device_name", scannerDeviceName},
-  };
-  QByteArray out = "{";
-  for (const auto& [name, value] : members) {
-    if (out.size() > 1) out += ',';
-    out += jsonValueText(QString::fromLatin1(name)) + ':' + jsonValueText(value);
-  }
-  return out + '}';
+  });
 }
 
 QVariantMap PosOptionsPayload::toMap() const { return QJsonDocument::fromJson(toJson()).object().toVariantMap(); }

@@ -17,6 +17,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "net/api_service.h"
+#include "core/ordered_json.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "settings/brand_settings.h"
@@ -30,11 +31,6 @@ namespace qv {
 namespace {
 
 using Self = StoreSettingsScreenState;
-
-QByteArray jsonValueText(const QJsonValue& v) {
-  const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-  return a.mid(1, a.size() - 2);
-}
 
 HttpHeaders settingsHeaders(const QString& token, const QString& brand) {
   HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
@@ -329,7 +325,7 @@ QString Self::uploadedLogoLink(const QJsonObject& answer) {
 
 QByteArray Self::storeDetailsForm(const QString& logoLink) const {
   const QString type = headOffice ? QStringLiteral("head_office") : QStringLiteral("branch");
-  QList<std::pair<const char*, QString>> members{
+  QList<OrderedJsonMember> members{
       {"name", name.trimmed()},
       {"phone", phone.trimmed()},
       {"promptpay_number", promptpay.trimmed()},
@@ -340,12 +336,7 @@ QByteArray Self::storeDetailsForm(const QString& logoLink) const {
       {"branch_number", BrandSettings::branchNumberToSave(type, branchNumber)},
   };
   if (!logoLink.isEmpty()) members.append({"logo_url", logoLink});
-  QByteArray out = "{";
-  for (const auto& [k, v] : members) {
-    if (out.size() > 1) out += ',';
-    out += jsonValueText(QString::fromLatin1(k)) + ':' + jsonValueText(v);
-  }
-  return out + '}';
+  return orderedJsonObject(members);
 }
 
 QCoro::Task<> Self::saveSettings() {
