@@ -244,7 +244,9 @@ TEST_F(ReceiptSettingsPage, PicturesWideAndNarrow) {
     // Nothing of the column is cut at the right edge.
     EXPECT_LE(body->width(), page->scrollArea()->viewport()->width());
     // The wide window centres the column at 70 % of its width.
-    if (tag == "wide") EXPECT_NEAR(page->scrollArea()->width(), 1280 * 0.7, 20);
+    if (tag == "wide") {
+      EXPECT_NEAR(page->scrollArea()->width(), 1280 * 0.7, 20);
+    }
     delete page;
   }
 }

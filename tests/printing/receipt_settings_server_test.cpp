@@ -135,10 +135,12 @@ TEST_F(ReceiptSettingsOnServer, AfterARowSaveTheFetchLeavesTheAddressesAlone) {
   qvtest::await(s.waitForFetch());
   s.setIpText(Role::kitchen, "10.5.0.2");
   qvtest::await(s.saveWifiIpAndSync("ห้องครัว"));
+  const QString cashier = s.cashierIp;
   remote({{"kitchen_printer_ip", "10.5.9.9"}, {"printer_ip", "10.5.9.1"}, {"order_copies", 2}});
   qvtest::await(s.fetchRemotePrintSettings());
   EXPECT_EQ(s.kitchenIp, "10.5.0.2");
-  EXPECT_EQ(s.cashierIp, "");
+  EXPECT_EQ(s.cashierIp, cashier);
+  EXPECT_NE(s.cashierIp, "10.5.9.1");
   EXPECT_EQ(s.orderCopies, 2);
 }
 

@@ -368,8 +368,12 @@ TEST_F(ReceiptSettingsState, TheSampleTakesAtMostFourOfTheStoresProducts) {
     const double price = item.value("price").toDouble();
     EXPECT_TRUE(QStringList({"ข้าวผัด", "ต้มยำ", "ทดสอบพิมพ์", "ชาเย็น", "กาแฟ", "น้ำ"}).contains(name)) << name.toStdString();
     // Only a number above 0 is a price (a text is not).
-    if (name == "ต้มยำ" || name == "ทดสอบพิมพ์" || name == "ชาเย็น") EXPECT_EQ(price, 50.0);
-    if (name == "ข้าวผัด") EXPECT_EQ(price, 60.0);
+    if (name == "ต้มยำ" || name == "ทดสอบพิมพ์" || name == "ชาเย็น") {
+      EXPECT_EQ(price, 50.0);
+    }
+    if (name == "ข้าวผัด") {
+      EXPECT_EQ(price, 60.0);
+    }
     EXPECT_EQ(item.value("total_price").toDouble(), price);
     sum += price;
   }

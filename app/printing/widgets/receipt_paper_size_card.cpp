@@ -40,7 +40,7 @@ ReceiptPaperSizeCard::ReceiptPaperSizeCard(ReceiptSettingsScreenState* state, QW
     r.subtitle->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
     words->addWidget(r.subtitle);
     line->addLayout(words, 1);
-    for (const QString size : {QStringLiteral("58mm"), QStringLiteral("80mm")}) {
+    for (const QString& size : {QStringLiteral("58mm"), QStringLiteral("80mm")}) {
       auto* chip =
           new QPushButton(size == QLatin1String("58mm") ? QStringLiteral("58 mm") : QStringLiteral("80 mm"), r.box);
       chip->setObjectName(QStringLiteral("paper_chip"));

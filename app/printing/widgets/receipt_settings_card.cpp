@@ -201,6 +201,7 @@ QWidget* switchBox(ui::Glyph icon, QRgb iconColor, const QString& title, const Q
 
 QLabel* badge(const QString& t, QRgb ink, QRgb ground, QWidget* parent) {
   auto* l = text(t, 11.5, 700, ink, parent);
+  l->setWordWrap(false);
   l->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;padding:2px 8px;").arg(hex(ground)));
   return l;
 }
