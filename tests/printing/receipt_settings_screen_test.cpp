@@ -124,6 +124,43 @@ TEST_F(ReceiptSettingsPage, TypingFollowsTheAddressRuleAndTheCardsFollowTheTypin
   EXPECT_EQ(qv::PreferenceStore::instance().getString("printer_ip_" + brand), "192.168.1.50");
 }
 
+TEST_F(ReceiptSettingsPage, TheBannerAndTheMetricCardsFollowThePrinters) {
+  struct Case {
+    const char* name;
+    QString cashier, kitchen, windows;
+    QString banner;  // "" for none
+    QString left, leftValue, right, rightValue;
+  };
+  const QList<Case> cases = {
+      {"nothing", "", "", "", "", "USB / Windows", "ไม่พบเครื่องพิมพ์", "Wi-Fi / LAN", "ยังไม่ตั้งค่า"},
+      {"only the kitchen address", "", "10.0.0.2", "", "", "USB / Windows", "ไม่พบเครื่องพิมพ์", "Wi-Fi / LAN", "ยังไม่ตั้งค่า"},
+      {"a Windows printer and the cashier address", "10.0.0.1", "", "POS-58", "โหมดพิมพ์ 2 เครื่องพร้อมกัน (USB + Wi-Fi)",
+       "หน้าร้าน (USB)", "POS-58", "ห้องครัว (Wi-Fi)", "10.0.0.1"},
+      {"two network printers", "10.0.0.1", "10.0.0.2", "", "โหมดพิมพ์ Wi-Fi คู่ (Dual Wi-Fi Printers)", "หน้าร้าน (Wi-Fi)",
+       "10.0.0.1", "ห้องครัว (Wi-Fi)", "10.0.0.2"},
+  };
+  auto* page = open();
+  State* s = page->state();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s->setIpText(Role::cashier, c.cashier);
+    s->setIpText(Role::kitchen, c.kitchen);
+    if (!c.windows.isEmpty()) qvtest::await(s->chooseWindowsPrinter(c.windows));
+    qvtest::processEvents(2);
+    EXPECT_EQ(page->banner()->isVisible(), !c.banner.isEmpty());
+    if (!c.banner.isEmpty()) {
+      EXPECT_EQ(page->banner()->title(), c.banner);
+    }
+    EXPECT_EQ(page->overview()->left()->title(), c.left);
+    EXPECT_EQ(page->overview()->left()->value(), c.leftValue);
+    EXPECT_EQ(page->overview()->right()->title(), c.right);
+    EXPECT_EQ(page->overview()->right()->value(), c.rightValue);
+  }
+  // The banner's kitchen side names the cashier printer when no kitchen one is set.
+  s->setIpText(Role::kitchen, "");
+  EXPECT_EQ(page->banner()->detail(), "หน้าร้าน: USB POS-58 (ใบเสร็จ)  •  ครัว: Wi-Fi 10.0.0.1 (ใบออเดอร์)");
+}
+
 TEST_F(ReceiptSettingsPage, TheBarRowShowsOnlyWhenAskedForAndClearingStoresIt) {
   auto* page = open();
   page->overview()->right()->click();
@@ -233,10 +270,11 @@ TEST_F(ReceiptSettingsPage, PicturesWideAndNarrow) {
   for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
     SCOPED_TRACE(size.width());
     auto* page = open(size);
+    const QString tag = size.width() >= 1000 ? "wide" : "narrow";
+    EXPECT_FALSE(qvtest::grab(window.get(), "receipt-settings-" + tag + "-usb").isEmpty());
     page->overview()->right()->click();
     EXPECT_TRUE(qvtest::waitUntil([page] { return !page->state()->isPreviewLoading; }));
     qvtest::processEvents(10);
-    const QString tag = size.width() >= 1000 ? "wide" : "narrow";
     // The window as it opens, and the whole scrolling column.
     EXPECT_FALSE(qvtest::grab(window.get(), "receipt-settings-" + tag).isEmpty());
     QWidget* body = page->scrollArea()->widget();
