@@ -274,6 +274,7 @@ TEST_F(ReceiptSettingsPage, PicturesWideAndNarrow) {
     EXPECT_FALSE(qvtest::grab(window.get(), "receipt-settings-" + tag + "-usb").isEmpty());
     page->overview()->right()->click();
     EXPECT_TRUE(qvtest::waitUntil([page] { return !page->state()->isPreviewLoading; }));
+    QTest::qWait(400);  // the connection cards' cross-fade has ended
     qvtest::processEvents(10);
     // The window as it opens, and the whole scrolling column.
     EXPECT_FALSE(qvtest::grab(window.get(), "receipt-settings-" + tag).isEmpty());
