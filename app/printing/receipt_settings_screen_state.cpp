@@ -443,20 +443,11 @@ QCoro::Task<bool> ReceiptSettingsScreenState::syncPrintSettingsToCloud() {
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::saveSettings() {
-  QPointer<ReceiptSettingsScreenState> self(this);
   savedCashierIp = cashierIp.trimmed();
   savedKitchenIp = kitchenIp.trimmed();
   savedBarIp = barIp.trimmed();
-  auto storing = persistPrinterSettings();
+  auto storing = storeAndToast(QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
   co_await std::move(storing);
-  if (!self) co_return;
-  startDetached([](QPointer<ReceiptSettingsScreenState> s) -> QCoro::Task<> {
-    if (!s) co_return;
-    auto syncing = s->syncPrintSettingsToCloud();
-    co_await std::move(syncing);
-  }(self));
-  emit changed();
-  showSnackBar(QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"), ToastKind::success);
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::saveWifiIpAndSync(QString roleLabel) {
@@ -576,22 +567,21 @@ QCoro::Task<> ReceiptSettingsScreenState::storeAndToast(QString message) {
     auto syncing = s->syncPrintSettingsToCloud();
     co_await std::move(syncing);
   }(self));
+  emit changed();
   showSnackBar(message, ToastKind::success);
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::choosePaperSize(Role role, QString size) {
   paperSizeOf(role) = size;
   previewPrinterTarget = previewTarget(role);
-  markEdited(role == Role::kitchen ? QStringLiteral("kitchen_paper_size")
-             : role == Role::bar   ? QStringLiteral("bar_paper_size")
-                                   : QStringLiteral("printer_paper_size"));
-  emit changed();
-  startDetached(renderPreviewOnly());
+  const QString key = role == Role::kitchen ? QStringLiteral("kitchen_paper_size")
+                      : role == Role::bar   ? QStringLiteral("bar_paper_size")
+                                            : QStringLiteral("printer_paper_size");
   const QString message =
       role == Role::kitchen ? QStringLiteral("บันทึกขนาดกระดาษห้องครัว (") + size + QStringLiteral(") เรียบร้อย")
       : role == Role::bar   ? QStringLiteral("บันทึกขนาดกระดาษบาร์น้ำ (") + size + QStringLiteral(") เรียบร้อย")
                             : QStringLiteral("บันทึกขนาดกระดาษ Wi-Fi หน้าร้าน (") + size + QStringLiteral(") เรียบร้อย");
-  auto storing = storeAndToast(message);
+  auto storing = applied(key, true, message);
   co_await std::move(storing);
 }
 
@@ -603,69 +593,57 @@ QCoro::Task<> ReceiptSettingsScreenState::chooseWindowsPrinter(QString name) {
   co_await std::move(storing);
 }
 
-QCoro::Task<> ReceiptSettingsScreenState::chooseReceiptCopies(int count) {
-  if (count == receiptCopies) co_return;
-  receiptCopies = count;
-  markEdited(QStringLiteral("receipt_copies"));
+QCoro::Task<> ReceiptSettingsScreenState::applied(QString cloudKey, bool changesLook, QString message) {
+  markEdited(cloudKey);
   emit changed();
-  auto storing = storeAndToast(QStringLiteral("บันทึกจำนวนพิมพ์ใบเสร็จ (%1 ใบ) เรียบร้อย").arg(count));
+  if (changesLook) startDetached(renderPreviewOnly());
+  auto storing = storeAndToast(message);
   co_await std::move(storing);
 }
 
+QCoro::Task<> ReceiptSettingsScreenState::chooseReceiptCopies(int count) {
+  if (count == receiptCopies) return []() -> QCoro::Task<> { co_return; }();
+  receiptCopies = count;
+  return applied(QStringLiteral("receipt_copies"), false,
+                 QStringLiteral("บันทึกจำนวนพิมพ์ใบเสร็จ (%1 ใบ) เรียบร้อย").arg(count));
+}
+
 QCoro::Task<> ReceiptSettingsScreenState::chooseOrderCopies(int count) {
-  if (count == orderCopies) co_return;
+  if (count == orderCopies) return []() -> QCoro::Task<> { co_return; }();
   orderCopies = count;
-  markEdited(QStringLiteral("order_copies"));
-  emit changed();
-  auto storing = storeAndToast(QStringLiteral("บันทึกจำนวนพิมพ์ใบครัว (%1 ใบ) เรียบร้อย").arg(count));
-  co_await std::move(storing);
+  return applied(QStringLiteral("order_copies"), false, QStringLiteral("บันทึกจำนวนพิมพ์ใบครัว (%1 ใบ) เรียบร้อย").arg(count));
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::setAutoPrintOnCheckout(bool on) {
   autoPrintOnCheckout = on;
-  markEdited(QStringLiteral("auto_print_on_checkout"));
-  emit changed();
-  auto storing =
-      storeAndToast(on ? QStringLiteral("เปิดพิมพ์ใบเสร็จอัตโนมัติเมื่อคิดเงิน") : QStringLiteral("ปิดพิมพ์ใบเสร็จอัตโนมัติเมื่อคิดเงิน"));
-  co_await std::move(storing);
+  return applied(QStringLiteral("auto_print_on_checkout"), false,
+                 on ? QStringLiteral("เปิดพิมพ์ใบเสร็จอัตโนมัติเมื่อคิดเงิน") : QStringLiteral("ปิดพิมพ์ใบเสร็จอัตโนมัติเมื่อคิดเงิน"));
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::setAutoPrintKitchenOnCheckout(bool on) {
   autoPrintKitchenOnCheckout = on;
-  markEdited(QStringLiteral("auto_print_kitchen_on_checkout"));
-  emit changed();
-  auto storing =
-      storeAndToast(on ? QStringLiteral("เปิดส่งใบครัวอัตโนมัติเมื่อคิดเงิน") : QStringLiteral("ปิดส่งใบครัวอัตโนมัติเมื่อคิดเงิน"));
-  co_await std::move(storing);
+  return applied(QStringLiteral("auto_print_kitchen_on_checkout"), false,
+                 on ? QStringLiteral("เปิดส่งใบครัวอัตโนมัติเมื่อคิดเงิน") : QStringLiteral("ปิดส่งใบครัวอัตโนมัติเมื่อคิดเงิน"));
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::setAutoPrintNewOrder(bool on) {
   autoPrintNewOrder = on;
-  markEdited(QStringLiteral("auto_print_new_order"));
-  emit changed();
-  auto storing = storeAndToast(on ? QStringLiteral("เปิดพิมพ์เมื่อมีออเดอร์เข้า") : QStringLiteral("ปิดพิมพ์เมื่อมีออเดอร์เข้า"));
-  co_await std::move(storing);
+  return applied(QStringLiteral("auto_print_new_order"), false,
+                 on ? QStringLiteral("เปิดพิมพ์เมื่อมีออเดอร์เข้า") : QStringLiteral("ปิดพิมพ์เมื่อมีออเดอร์เข้า"));
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::chooseFontScale(int percent) {
-  if (percent == fontScale) co_return;
+  if (percent == fontScale) return []() -> QCoro::Task<> { co_return; }();
   fontScale = percent;
   fontScaleEdited = true;
-  markEdited(QStringLiteral("font_scale"));
-  emit changed();
-  startDetached(renderPreviewOnly());
-  auto storing = storeAndToast(QStringLiteral("บันทึกขนาดตัวอักษร (%1%) เรียบร้อย").arg(percent));
-  co_await std::move(storing);
+  return applied(QStringLiteral("font_scale"), true, QStringLiteral("บันทึกขนาดตัวอักษร (%1%) เรียบร้อย").arg(percent));
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::chooseFeedLines(int lines) {
-  if (lines == feedLines) co_return;
+  if (lines == feedLines) return []() -> QCoro::Task<> { co_return; }();
   feedLines = lines;
-  markEdited(QStringLiteral("printer_feed_lines"));
-  emit changed();
-  startDetached(renderPreviewOnly());
-  auto storing = storeAndToast(QStringLiteral("บันทึกตัวเว้นท้าย (%1 บรรทัด) เรียบร้อย").arg(lines));
-  co_await std::move(storing);
+  return applied(QStringLiteral("printer_feed_lines"), true,
+                 QStringLiteral("บันทึกตัวเว้นท้าย (%1 บรรทัด) เรียบร้อย").arg(lines));
 }
 
 }  // namespace qv

@@ -168,6 +168,9 @@ class ReceiptSettingsScreenState : public QObject {
   // Stores, starts the cloud sync and shows the toast: the one order of the
   // immediate saves.
   QCoro::Task<> storeAndToast(QString message);
+  // A setting just changed on the page: remembered as edited, shown,
+  // redrawn when it changes the slip's look, then stored with its toast.
+  QCoro::Task<> applied(QString cloudKey, bool changesLook, QString message);
   // Remembers that the user changed a setting (by its cloud key) so that a
   // backend answer already on its way leaves it alone.
   void markEdited(const QString& cloudKey);

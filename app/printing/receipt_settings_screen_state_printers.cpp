@@ -13,6 +13,45 @@
 
 namespace qv {
 
+namespace {
+
+enum class TestOutcome { notStored, failed, printed };
+
+// One test print under the keep-awake watch: every setting of the page is
+// stored first (a failing write ends it without a toast), then the slip is
+// sent; any failure of building or sending is a failed print.
+QCoro::Task<TestOutcome> runTestPrint(QPointer<ReceiptSettingsScreenState> page,
+                                      std::function<QCoro::Task<bool>()> send, QString what) {
+  std::function<QCoro::Task<TestOutcome>()> job = [page, send, what]() -> QCoro::Task<TestOutcome> {
+    if (!page) co_return TestOutcome::failed;
+    try {
+      auto storing = page->persistPrinterSettings();
+      co_await std::move(storing);
+    } catch (const std::exception& e) {
+      qCWarning(lcPrinting).noquote() << "[ReceiptSettings] test print not stored:" << e.what();
+      co_return TestOutcome::notStored;
+    }
+    if (!page) co_return TestOutcome::failed;
+    try {
+      auto sending = send();
+      const bool ok = co_await std::move(sending);
+      co_return ok ? TestOutcome::printed : TestOutcome::failed;
+    } catch (const std::exception& e) {
+      qCDebug(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
+      co_return TestOutcome::failed;
+    }
+  };
+  try {
+    auto running = PrintLoadingOverlay::run<TestOutcome>(job);
+    co_return co_await std::move(running);
+  } catch (const std::exception& e) {
+    qCDebug(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
+  }
+  co_return TestOutcome::failed;
+}
+
+}  // namespace
+
 QCoro::Task<> ReceiptSettingsScreenState::getWindowsPrinters() {
   QPointer<ReceiptSettingsScreenState> self(this);
   isLoadingWindowsPrinters = true;
@@ -106,44 +145,23 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWifi(QString ip, std::optiona
                         : role == Role::kitchen ? QStringLiteral("เครื่องพิมพ์ห้องครัว")
                         : role == Role::bar ? QStringLiteral("เครื่องพิมพ์บาร์น้ำ")
                                             : QStringLiteral("เครื่องพิมพ์หน้าร้าน");
-  // Outcome: none when the local write failed (no toast then).
-  std::function<QCoro::Task<int>()> job = [self, ip, size]() -> QCoro::Task<int> {
-    if (!self) co_return 0;
-    try {
-      auto storing = self->persistPrinterSettings();
-      co_await std::move(storing);
-    } catch (const std::exception& e) {
-      qCWarning(lcPrinting).noquote() << "[ReceiptSettings] test print not stored:" << e.what();
-      co_return -1;
-    }
-    if (!self) co_return 0;
+  std::function<QCoro::Task<bool>()> send = [self, ip, size]() -> QCoro::Task<bool> {
     PrinterService::ByteBuilder builder = [self, size](QString) -> QCoro::Task<QByteArray> {
       if (!self) throw std::runtime_error("the settings page is gone");
       auto building = self->generateReceiptImageBytes(size);
       co_return co_await std::move(building);
     };
-    try {
-      auto sending = PrinterService::printTestBytes(builder, ip);
-      const bool ok = co_await std::move(sending);
-      co_return ok ? 1 : 0;
-    } catch (const std::exception& e) {
-      qCDebug(lcPrinting).noquote() << "[ReceiptSettings] Wi-Fi test print failed:" << e.what();
-      co_return 0;
-    }
+    auto sending = PrinterService::printTestBytes(builder, ip);
+    co_return co_await std::move(sending);
   };
-  int outcome = 0;
-  try {
-    auto running = PrintLoadingOverlay::run<int>(job);
-    outcome = co_await std::move(running);
-  } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings] Wi-Fi test print failed:" << e.what();
-  }
+  auto testing = runTestPrint(self, send, QStringLiteral("Wi-Fi"));
+  const TestOutcome outcome = co_await std::move(testing);
   if (!self) co_return;
-  if (outcome == 1)
+  if (outcome == TestOutcome::printed)
     showSnackBar(QStringLiteral("พิมพ์ทดสอบผ่าน Wi-Fi (") + label + QStringLiteral(": ") + ip + QStringLiteral(" • ") +
                      size + QStringLiteral(") สำเร็จ"),
                  ToastKind::success);
-  else if (outcome == 0)
+  else if (outcome == TestOutcome::failed)
     showSnackBar(
         QStringLiteral("พิมพ์ผ่าน Wi-Fi (") + ip + QStringLiteral(") ไม่สำเร็จ กรุณาตรวจสอบ IP Address และสัญญาณเครือข่าย"),
         ToastKind::error);
@@ -170,36 +188,19 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWindowsUsb() {
   isTestPrinting = true;
   emit changed();
   const QString name = *printer;
-  std::function<QCoro::Task<int>()> job = [self, name]() -> QCoro::Task<int> {
-    if (!self) co_return 0;
-    try {
-      auto storing = self->persistPrinterSettings();
-      co_await std::move(storing);
-    } catch (const std::exception& e) {
-      qCWarning(lcPrinting).noquote() << "[ReceiptSettings] test print not stored:" << e.what();
-      co_return -1;
-    }
-    if (!self) co_return 0;
-    try {
-      auto building = self->generateReceiptImageBytes();
-      const QByteArray bytes = co_await std::move(building);
-      co_return PrinterService::transports().spooler(name, bytes) ? 1 : 0;
-    } catch (const std::exception& e) {
-      qCDebug(lcPrinting).noquote() << "[ReceiptSettings] USB test print failed:" << e.what();
-      co_return 0;
-    }
+  // The spooler write takes no print lock and blocks while it runs.
+  std::function<QCoro::Task<bool>()> send = [self, name]() -> QCoro::Task<bool> {
+    if (!self) co_return false;
+    auto building = self->generateReceiptImageBytes();
+    const QByteArray bytes = co_await std::move(building);
+    co_return PrinterService::transports().spooler(name, bytes);
   };
-  int outcome = 0;
-  try {
-    auto running = PrintLoadingOverlay::run<int>(job);
-    outcome = co_await std::move(running);
-  } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings] USB test print failed:" << e.what();
-  }
+  auto testing = runTestPrint(self, send, QStringLiteral("USB"));
+  const TestOutcome outcome = co_await std::move(testing);
   if (!self) co_return;
-  if (outcome == 1)
+  if (outcome == TestOutcome::printed)
     showSnackBar(QStringLiteral("พิมพ์ทดสอบตรงผ่าน USB (") + name + QStringLiteral(") สำเร็จ"), ToastKind::success);
-  else if (outcome == 0)
+  else if (outcome == TestOutcome::failed)
     showSnackBar(QStringLiteral("พิมพ์ผ่าน USB ไม่สำเร็จ กรุณาตรวจสาย USB และกระดาษพิมพ์"), ToastKind::error);
   isTestPrinting = false;
   emit changed();
