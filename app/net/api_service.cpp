@@ -254,12 +254,13 @@ QCoro::Task<ApiResponse> ApiService::getAuth(QString url, std::optional<QString>
   co_return response;
 }
 
-QCoro::Task<ApiResponse> ApiService::postAuth(QString url, QVariantMap body, int timeoutMs) {
+QCoro::Task<ApiResponse> ApiService::postAuth(QString url, QVariantMap body, int timeoutMs,
+                                              std::optional<QString> brandId) {
   const QByteArray payload = jsonBytes(body);
-  const HttpHeaders first = co_await getHeaders();
+  const HttpHeaders first = co_await getHeaders(false, brandId);
   ApiResponse response = co_await send("POST", url, first, payload, timeoutMs);
   if (response.statusCode == 401) {
-    const HttpHeaders retry = co_await getHeaders(true);
+    const HttpHeaders retry = co_await getHeaders(true, brandId);
     response = co_await send("POST", url, retry, payload, timeoutMs);
   }
   logIfServerError(url, response, QStringLiteral("POST"), body);
@@ -285,7 +286,11 @@ QCoro::Task<bool> ApiService::syncBrandConfigToCloud(QString brandId, QVariantMa
       token = co_await std::move(read);
     }
     if (!token || token->isEmpty()) co_return false;
-    const ApiResponse response = co_await postAuth(settings(), patch);
+    // The patch belongs to the store it was built for, not to whichever
+    // store the session shows now.
+    std::optional<QString> store;
+    if (!brandId.trimmed().isEmpty()) store = brandId;
+    const ApiResponse response = co_await postAuth(settings(), patch, kDefaultPostTimeoutMs, store);
     co_return response.statusCode == 200;
   } catch (...) {
     co_return false;

@@ -115,7 +115,8 @@ class ApiService {
   // A given brandId replaces the current store in "x-brand-id" (for work
   // that writes one particular store's data).
   static QCoro::Task<ApiResponse> getAuth(QString url, std::optional<QString> brandId = std::nullopt);
-  static QCoro::Task<ApiResponse> postAuth(QString url, QVariantMap body, int timeoutMs = kDefaultPostTimeoutMs);
+  static QCoro::Task<ApiResponse> postAuth(QString url, QVariantMap body, int timeoutMs = kDefaultPostTimeoutMs,
+                                           std::optional<QString> brandId = std::nullopt);
 
   // Store configuration patches; true only when "/settings" answered 200.
   // Never throws, except a failure of the printer config builder.

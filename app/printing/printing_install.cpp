@@ -4,6 +4,7 @@
 #include "printing/auto_print_service.h"
 #include "printing/printer_keep_alive_service.h"
 #include "printing/printer_service.h"
+#include "printing/widgets/receipt_settings_screen.h"
 #include "session/quorvane_app_services.h"
 
 namespace qv {
@@ -19,6 +20,7 @@ void installPrinting() {
   starters.printerKeepAliveStart = [](const QString& brandId) { PrinterKeepAliveService::instance().start(brandId); };
   ApiService::setPrinterConfigBuilder(
       [](QString brandId) { return PrinterService::buildCloudPrinterConfigPayload(std::move(brandId)); });
+  registerReceiptSettingsScreen();
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // Registers the printing side with the services that may not name it: the
-// background starters (automatic printing, printer keep-alive) and the maker
-// API client's builder of the cloud printer config. The shell's
+// background starters (automatic printing, printer keep-alive), the maker
+// API client's builder of the cloud printer config, and the print-failed
+// dialog's link to the receipt settings page. The shell's
 // installProgramHooks calls it once.
 #pragma once
 

@@ -1,0 +1,138 @@
+#include "printing/widgets/receipt_behavior_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/start_detached.h"
+#include "ui/theme_tokens.h"
+
+namespace qv {
+
+namespace {
+
+QPushButton* makeCopyButton(int count, QWidget* parent) {
+  auto* b = new QPushButton(QString::number(count) + QStringLiteral(" ใบ"), parent);
+  b->setObjectName(QStringLiteral("copy_button"));
+  b->setFixedHeight(38);
+  b->setMinimumWidth(64);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(ui::appFont(13.5, 700));
+  return b;
+}
+
+void styleCopy(QPushButton* b, bool selected) {
+  b->setProperty("selected", selected);
+  b->setStyleSheet(selected ? QStringLiteral("QPushButton{background:#292524;color:white;border:1px solid #292524;"
+                                             "border-radius:12px;}")
+                            : QStringLiteral("QPushButton{background:white;color:#292524;border:1px solid #D6D3D1;"
+                                             "border-radius:12px;}"));
+}
+
+QWidget* copiesRow(const QString& title, const QString& hint, QPushButton* one, QPushButton* two) {
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(8);
+  auto* words = new QVBoxLayout;
+  words->setSpacing(1);
+  words->addWidget(receipt_ui::text(title, 14, 700));
+  auto* h = receipt_ui::text(hint, 12, 400, receipt_ui::kGrey);
+  h->setWordWrap(true);
+  words->addWidget(h);
+  line->addLayout(words, 1);
+  line->addWidget(one);
+  line->addWidget(two);
+  return row;
+}
+
+}  // namespace
+
+ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWidget* parent)
+    : ReceiptSettingsCard(ui::Glyph::Tune, 0xFFEDE9FE, 0xFF7C3AED, QStringLiteral("การพิมพ์และจำนวนใบ"),
+                          QStringLiteral("เลือกจำนวนใบและเปิด/ปิดระบบพิมพ์อัตโนมัติ"), nullptr, parent),
+      state_(state) {
+  setObjectName(QStringLiteral("behavior_card"));
+  receipt1_ = makeCopyButton(1, this);
+  receipt2_ = makeCopyButton(2, this);
+  order1_ = makeCopyButton(1, this);
+  order2_ = makeCopyButton(2, this);
+  content()->addWidget(copiesRow(QStringLiteral("จำนวนใบเสร็จ (คิดเงิน)"), QStringLiteral("จำนวนใบที่พิมพ์เมื่อคิดเงินสำเร็จ"),
+                                 receipt1_, receipt2_));
+  content()->addWidget(receipt_ui::divider(this));
+  content()->addWidget(copiesRow(QStringLiteral("จำนวนใบออเดอร์โต๊ะ (ครัว)"),
+                                 QStringLiteral("จำนวนใบที่พิมพ์สำหรับออเดอร์โต๊ะ/ครัว"), order1_, order2_));
+  content()->addWidget(receipt_ui::divider(this));
+  for (int n : {1, 2}) {
+    connect(copyButton(n), &QPushButton::clicked, this, [this, n] {
+      if (state_) startDetached(state_->chooseReceiptCopies(n));
+    });
+    connect(orderCopyButton(n), &QPushButton::clicked, this, [this, n] {
+      if (state_) startDetached(state_->chooseOrderCopies(n));
+    });
+  }
+
+  onCheckout_ = new ReceiptToggleSwitch(0xFF16A34A, this);
+  onCheckout_->setObjectName(QStringLiteral("auto_print_on_checkout"));
+  content()->addWidget(receipt_ui::switchBox(ui::Glyph::Receipt, 0xFF15803D, QStringLiteral("พิมพ์เมื่อคิดเงิน"),
+                                             QStringLiteral("พิมพ์ใบเสร็จอัตโนมัติเมื่อทำรายการชำระเงินสำเร็จ"), onCheckout_,
+                                             this));
+
+  dualBox_ = new QWidget(this);
+  auto* dual = new QVBoxLayout(dualBox_);
+  dual->setContentsMargins(0, 0, 0, 0);
+  dual->setSpacing(8);
+  kitchenOnCheckout_ = new ReceiptToggleSwitch(receipt_ui::kAmber, dualBox_);
+  kitchenOnCheckout_->setObjectName(QStringLiteral("auto_print_kitchen_on_checkout"));
+  dual->addWidget(receipt_ui::switchBox(
+      ui::Glyph::Restaurant, receipt_ui::kAmber, QStringLiteral("ส่งใบครัวอัตโนมัติเมื่อคิดเงิน (Dual)"),
+      QStringLiteral("พิมพ์ใบออเดอร์ไปที่เครื่องพิมพ์ครัว (Wi-Fi) เมื่อชำระเงิน"), kitchenOnCheckout_, dualBox_));
+  auto* note = new QFrame(dualBox_);
+  note->setObjectName(QStringLiteral("failover_note"));
+  note->setStyleSheet(
+      QStringLiteral("QFrame#failover_note{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:12px;}"));
+  auto* noteRow = new QHBoxLayout(note);
+  noteRow->setContentsMargins(10, 8, 10, 8);
+  auto* check = new QLabel(note);
+  check->setPixmap(ui::glyphIcon(ui::Glyph::CheckCircle, QColor(0x15, 0x80, 0x3D)).pixmap(16, 16));
+  noteRow->addWidget(check, 0, Qt::AlignTop);
+  auto* noteText = receipt_ui::text(QStringLiteral("ระบบ Failover อัตโนมัติ: หากเครื่องพิมพ์ในครัวสัญญาณหลุดหรือขัดข้อง "
+                                                   "ใบสั่งอาหาร (ใบครัว) จะสลับมาพิมพ์ออกที่เครื่องหลักหน้าร้านทันที"),
+                                    12, 500, 0xFF166534);
+  noteText->setWordWrap(true);
+  noteRow->addWidget(noteText, 1);
+  dual->addWidget(note);
+  content()->addWidget(dualBox_);
+
+  newOrder_ = new ReceiptToggleSwitch(0xFF16A34A, this);
+  newOrder_->setObjectName(QStringLiteral("auto_print_new_order"));
+  content()->addWidget(receipt_ui::switchBox(ui::Glyph::ActiveBell, 0xFF16A34A, QStringLiteral("พิมพ์เมื่อออเดอร์เข้า"),
+                                             QStringLiteral("ใช้กับออเดอร์ใหม่จากโต๊ะ/QR"), newOrder_, this));
+
+  connect(onCheckout_, &QAbstractButton::clicked, this, [this](bool on) {
+    if (state_) startDetached(state_->setAutoPrintOnCheckout(on));
+  });
+  connect(kitchenOnCheckout_, &QAbstractButton::clicked, this, [this](bool on) {
+    if (state_) startDetached(state_->setAutoPrintKitchenOnCheckout(on));
+  });
+  connect(newOrder_, &QAbstractButton::clicked, this, [this](bool on) {
+    if (state_) startDetached(state_->setAutoPrintNewOrder(on));
+  });
+  refresh();
+}
+
+void ReceiptBehaviorCard::refresh() {
+  if (!state_) return;
+  const ReceiptSettingsScreenState& s = *state_;
+  styleCopy(receipt1_, s.receiptCopies == 1);
+  styleCopy(receipt2_, s.receiptCopies == 2);
+  styleCopy(order1_, s.orderCopies == 1);
+  styleCopy(order2_, s.orderCopies == 2);
+  onCheckout_->setChecked(s.autoPrintOnCheckout);
+  kitchenOnCheckout_->setChecked(s.autoPrintKitchenOnCheckout);
+  newOrder_->setChecked(s.autoPrintNewOrder);
+  dualBox_->setVisible(s.isDualModeActive());
+}
+
+}  // namespace qv

@@ -1,0 +1,353 @@
+#include "printing/widgets/receipt_preview_card.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/start_detached.h"
+#include "ui/theme_tokens.h"
+
+namespace qv {
+
+namespace {
+
+struct SlipKind {
+  const char* kind;
+  const char* label;
+  QRgb tint, accent;
+  ui::Glyph icon;
+};
+
+const SlipKind kKinds[] = {
+    {"receipt", "ใบเสร็จรับเงิน", 0xFFDCFCE7, 0xFF15803D, ui::Glyph::Receipt},
+    {"kitchen", "ใบออเดอร์ครัว", 0xFFFEF3C7, 0xFFD97706, ui::Glyph::Restaurant},
+    {"payment_request", "แจ้งชำระ QR", 0xFFDBEAFE, 0xFF2563EB, ui::Glyph::Qr},
+    {"table_qr", "QR สั่งอาหารโต๊ะ", 0xFFEDE9FE, 0xFF7C3AED, ui::Glyph::Barcode},
+    {"kitchen_confirm", "พิมพ์ใบครัวสำเร็จ (แจ้งแคชเชียร์)", 0xFFCCFBF1, 0xFF0F766E, ui::Glyph::CheckCircle},
+};
+
+struct FontPreset {
+  int percent;
+  const char* label;
+};
+const FontPreset kFontRow1[] = {{80, "กะทัดรัดพิเศษ"}, {90, "กะทัดรัด"}, {100, "มาตรฐาน"}, {110, "ตัวโต"}, {120, "ใหญ่พิเศษ"}};
+const FontPreset kFontRow2[] = {{130, "ใหญ่มาก"}, {140, "จัมโบ้"}, {150, "จัมโบ้พิเศษ"}, {160, "ใหญ่สุดๆ"}};
+
+struct FeedPreset {
+  int lines;
+  const char* cm;
+  const char* label;
+};
+const FeedPreset kFeeds[] = {{0, "0 ซม.", "ไม่เว้น"},      {3, "1 ซม.", "สั้น"},   {6, "2 ซม.", "พอดีฉีก"},
+                             {10, "3.5 ซม.", "ปานกลาง"}, {14, "5 ซม.", "ยาว"}, {20, "7 ซม.", "ยาวพิเศษ"}};
+
+constexpr QRgb kFontGreen = 0xFF15803D;
+constexpr QRgb kFontTint = 0xFFF0FDF4;
+
+QPushButton* twoLineChip(const QString& top, const QString& bottom, QWidget* parent) {
+  auto* b = new QPushButton(top + QLatin1Char('\n') + bottom, parent);
+  b->setFont(ui::appFont(11, 600));
+  b->setMinimumHeight(44);
+  b->setMinimumWidth(10);
+  b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  return b;
+}
+
+}  // namespace
+
+// The white slip on its zig-zag paper, as wide as the paper it follows.
+class ReceiptPreviewCard::Paper : public QWidget {
+ public:
+  explicit Paper(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("preview_paper"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  void set(const std::optional<QByteArray>& png, bool loading, const QString& loadingText, bool wide) {
+    paperWidth_ = wide ? 340 : 255;
+    image_ = QImage();
+    if (png) image_.loadFromData(*png, "PNG");
+    loading_ = loading;
+    loadingText_ = loadingText;
+    // As wide as the paper, narrower only when the window is.
+    setMaximumWidth(paperWidth_ + 8);
+    updateGeometry();
+    update();
+  }
+  int paperWidth() const { return paperWidth_; }
+  bool showsImage() const { return !loading_ && !image_.isNull(); }
+  bool showsLoading() const { return loading_; }
+  QSize sizeHint() const override { return {paperWidth_ + 8, heightForWidth(paperWidth_ + 8)}; }
+  QSize minimumSizeHint() const override { return {120, heightForWidth(120)}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const int sheet = std::max(1, std::min(w, paperWidth_ + 8) - 8);
+    const int h = loading_          ? 48 * 2 + 40
+                  : image_.isNull() ? 36 * 2 + 24
+                                    : int(std::ceil(image_.height() * double(sheet) / image_.width())) + 8;
+    return h + 14;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF sheet(4, 4, width() - 8, height() - 12);
+    const QPainterPath path = zigZag(sheet, 3.5, 7);
+    for (int i = 3; i >= 1; --i) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, 8));
+      p.drawPath(path.translated(0, i));
+    }
+    p.fillPath(path, Qt::white);
+    p.save();
+    p.setClipPath(path);
+    if (loading_) {
+      p.setPen(QColor(0x78, 0x71, 0x6C));
+      p.setFont(ui::appFont(12.5, 500));
+      p.drawText(sheet, Qt::AlignCenter | Qt::TextWordWrap, loadingText_);
+    } else if (image_.isNull()) {
+      p.setPen(QColor(0x78, 0x71, 0x6C));
+      p.setFont(ui::appFont(12.5, 500));
+      p.drawText(sheet, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("ไม่สามารถสร้างภาพตัวอย่างได้"));
+    } else {
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      const double scale = sheet.width() / image_.width();
+      p.drawImage(QRectF(sheet.left(), sheet.top() + 4, sheet.width(), image_.height() * scale), image_);
+    }
+    p.restore();
+    p.setPen(QPen(QColor(0xE7, 0xE5, 0xE4), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+  }
+
+ private:
+  static QPainterPath zigZag(const QRectF& r, double depth, double tooth) {
+    QPainterPath path;
+    path.moveTo(r.left(), r.top() + depth);
+    for (double x = r.left(); x < r.right(); x += tooth) {
+      path.lineTo(std::min(x + tooth / 2, r.right()), r.top());
+      path.lineTo(std::min(x + tooth, r.right()), r.top() + depth);
+    }
+    path.lineTo(r.right(), r.bottom() - depth);
+    for (double x = r.right(); x > r.left(); x -= tooth) {
+      path.lineTo(std::max(x - tooth / 2, r.left()), r.bottom());
+      path.lineTo(std::max(x - tooth, r.left()), r.bottom() - depth);
+    }
+    path.closeSubpath();
+    return path;
+  }
+  QImage image_;
+  bool loading_ = false;
+  QString loadingText_;
+  int paperWidth_ = 255;
+};
+
+ReceiptPreviewCard::SlipPreviewMeta ReceiptPreviewCard::slipPreviewMeta(const QString& kind, const QString& p) {
+  const QString size = QStringLiteral(" (") + p + QStringLiteral(")");
+  if (kind == QLatin1String("kitchen"))
+    return {QStringLiteral("ตัวอย่างใบครัว (Kitchen Ticket)"),
+            QStringLiteral("ตัวอย่างรูปแบบจริงของใบออเดอร์ห้องครัว") + size,
+            QStringLiteral("กำลังสร้างตัวอย่างใบครัว..."),
+            QStringLiteral("รูปแบบใบออเดอร์ห้องครัว • ขนาด ") + p,
+            ui::Glyph::Restaurant,
+            0xFFFEF3C7,
+            0xFFD97706};
+  if (kind == QLatin1String("payment_request"))
+    return {QStringLiteral("ตัวอย่างใบแจ้งยอดชำระเงิน QR"),
+            QStringLiteral("ตัวอย่างสลิปเรียกเก็บเงินพร้อม PromptPay QR") + size,
+            QStringLiteral("กำลังสร้างตัวอย่างใบแจ้งชำระเงิน..."),
+            QStringLiteral("รูปแบบใบแจ้งยอดชำระเงิน QR • ขนาด ") + p,
+            ui::Glyph::Qr,
+            0xFFDBEAFE,
+            0xFF2563EB};
+  if (kind == QLatin1String("table_qr"))
+    return {QStringLiteral("ตัวอย่างใบ QR สั่งอาหารโต๊ะ"),
+            QStringLiteral("ตัวอย่างสลิป QR Code สำหรับลูกค้าสแกนสั่งอาหาร") + size,
+            QStringLiteral("กำลังสร้างตัวอย่างใบ QR โต๊ะ..."),
+            QStringLiteral("รูปแบบใบ QR สั่งอาหารโต๊ะ • ขนาด ") + p,
+            ui::Glyph::Barcode,
+            0xFFEDE9FE,
+            0xFF7C3AED};
+  if (kind == QLatin1String("kitchen_confirm"))
+    return {QStringLiteral("ตัวอย่างใบยืนยันส่งครัว"),
+            QStringLiteral("สลิปสั้นแจ้งแคชเชียร์ว่าเครื่องครัวพิมพ์สำเร็จ") + size,
+            QStringLiteral("กำลังสร้างตัวอย่างใบยืนยันครัว..."),
+            QStringLiteral("รูปแบบใบยืนยันพิมพ์ครัวสำเร็จ • ขนาด ") + p,
+            ui::Glyph::CheckCircle,
+            0xFFCCFBF1,
+            0xFF0F766E};
+  return {QStringLiteral("ตัวอย่างใบเสร็จ (ใบกำกับภาษีอย่างย่อ)"),
+          QStringLiteral("ตัวอย่างรูปแบบจริงที่จะพิมพ์ออกเครื่องพิมพ์ความร้อน") + size,
+          QStringLiteral("กำลังสร้างตัวอย่างใบเสร็จ..."),
+          QStringLiteral("รูปแบบใบกำกับภาษีอย่างย่อ • ขนาด ") + p,
+          ui::Glyph::Receipt,
+          0xFFDCFCE7,
+          0xFF15803D};
+}
+
+QString ReceiptPreviewCard::feedCm(int lines) {
+  for (const FeedPreset& f : kFeeds)
+    if (f.lines == lines) return QString::fromUtf8(f.cm);
+  return QString::number(lines * 0.35, 'f', 1) + QStringLiteral(" ซม.");
+}
+
+QWidget* ReceiptPreviewCard::paper() const { return paper_; }
+int ReceiptPreviewCard::paperWidth() const { return paper_->paperWidth(); }
+
+ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidget* parent)
+    : ReceiptSettingsCard(ui::Glyph::Receipt, 0xFFDCFCE7, 0xFF15803D, {}, {}, nullptr, parent), state_(state) {
+  setObjectName(QStringLiteral("preview_card"));
+  reshuffle_ = new QToolButton(this);
+  reshuffle_->setObjectName(QStringLiteral("reshuffle_sample"));
+  reshuffle_->setIcon(ui::glyphIcon(ui::Glyph::Refresh, QColor(0x78, 0x71, 0x6C)));
+  reshuffle_->setToolTip(QStringLiteral("สุ่มรายการอาหารใหม่"));
+  reshuffle_->setAutoRaise(true);
+  connect(reshuffle_, &QToolButton::clicked, this, [this] {
+    if (state_ && !state_->isPreviewLoading) startDetached(state_->loadSampleReceiptData());
+  });
+  // The card frame's header has room for a trailing element: put it there.
+  if (auto* head = qobject_cast<QHBoxLayout*>(layout()->itemAt(0)->layout())) head->addWidget(reshuffle_);
+
+  auto* panel = new QFrame(this);
+  panel->setObjectName(QStringLiteral("preview_panel"));
+  panel->setStyleSheet(
+      QStringLiteral("QFrame#preview_panel{background:#F5F5F4;border:1px solid #EEEDEC;border-radius:18px;}"));
+  auto* col = new QVBoxLayout(panel);
+  col->setContentsMargins(12, 12, 12, 16);
+  col->setSpacing(12);
+
+  auto* selector = new QFrame(panel);
+  selector->setObjectName(QStringLiteral("slip_selector"));
+  selector->setStyleSheet(QStringLiteral("QFrame#slip_selector{background:white;border-radius:14px;}"));
+  auto* grid = new QGridLayout(selector);
+  grid->setContentsMargins(6, 6, 6, 6);
+  grid->setSpacing(6);
+  int i = 0;
+  for (const SlipKind& k : kKinds) {
+    const QString kind = QString::fromLatin1(k.kind);
+    auto* tab = new QPushButton(ui::glyphIcon(k.icon, QColor(0x78, 0x71, 0x6C)), QString::fromUtf8(k.label), selector);
+    tab->setObjectName(QStringLiteral("slip_tab_") + kind);
+    tab->setMinimumHeight(36);
+    tab->setMinimumWidth(10);
+    tab->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    tab->setCursor(Qt::PointingHandCursor);
+    connect(tab, &QPushButton::clicked, this, [this, kind] {
+      if (state_) startDetached(state_->selectPreviewSlipType(kind));
+    });
+    if (i < 4)
+      grid->addWidget(tab, i / 2, i % 2);
+    else
+      grid->addWidget(tab, 2, 0, 1, 2);
+    tabs_.insert(kind, tab);
+    ++i;
+  }
+  col->addWidget(selector);
+
+  // Font scale bar.
+  auto* fontHead = new QHBoxLayout;
+  auto* fontIcon = new QLabel(panel);
+  fontIcon->setPixmap(ui::glyphIcon(ui::Glyph::AlignCenter, QColor::fromRgba(kFontGreen)).pixmap(16, 16));
+  fontHead->addWidget(fontIcon);
+  fontHead->addWidget(receipt_ui::text(QStringLiteral("ขนาดตัวอักษร (ซิงค์ครบทั้ง 4 ใบ)"), 13, 700, kFontGreen), 1);
+  fontBadge_ = receipt_ui::badge({}, 0xFFFFFFFF, kFontGreen, panel);
+  fontBadge_->setObjectName(QStringLiteral("font_scale_badge"));
+  fontHead->addWidget(fontBadge_);
+  col->addLayout(fontHead);
+  const auto addFontRow = [this, col, panel](const FontPreset* begin, const FontPreset* end) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(5);
+    for (const FontPreset* f = begin; f != end; ++f) {
+      const int percent = f->percent;
+      QString top = QString::number(percent) + QStringLiteral("%");
+      if (percent == 100) top += QStringLiteral(" ★");
+      auto* chip = twoLineChip(top, QString::fromUtf8(f->label), panel);
+      chip->setObjectName(QStringLiteral("font_chip"));
+      connect(chip, &QPushButton::clicked, this, [this, percent] {
+        if (state_) startDetached(state_->chooseFontScale(percent));
+      });
+      fontChips_.insert(percent, chip);
+      line->addWidget(chip, 1);
+    }
+    col->addLayout(line);
+  };
+  addFontRow(std::begin(kFontRow1), std::end(kFontRow1));
+  addFontRow(std::begin(kFontRow2), std::end(kFontRow2));
+
+  // Feed bar.
+  auto* feedHead = new QHBoxLayout;
+  auto* feedIcon = new QLabel(panel);
+  feedIcon->setPixmap(ui::glyphIcon(ui::Glyph::AlignBottom, QColor::fromRgba(receipt_ui::kAmber)).pixmap(16, 16));
+  feedHead->addWidget(feedIcon);
+  feedHead->addWidget(receipt_ui::text(QStringLiteral("ระยะเว้นท้ายกระดาษ (Feed)"), 13, 700, receipt_ui::kAmber), 1);
+  feedBadge_ = receipt_ui::badge({}, 0xFFFFFFFF, receipt_ui::kAmber, panel);
+  feedBadge_->setObjectName(QStringLiteral("feed_badge"));
+  feedHead->addWidget(feedBadge_);
+  col->addLayout(feedHead);
+  auto* feedLine = new QHBoxLayout;
+  feedLine->setSpacing(5);
+  for (const FeedPreset& f : kFeeds) {
+    const int lines = f.lines;
+    QString top = QString::fromUtf8(f.cm);
+    if (lines == 6) top += QStringLiteral(" ★");
+    auto* chip = twoLineChip(top, QString::fromUtf8(f.label), panel);
+    chip->setObjectName(QStringLiteral("feed_chip"));
+    connect(chip, &QPushButton::clicked, this, [this, lines] {
+      if (state_) startDetached(state_->chooseFeedLines(lines));
+    });
+    feedChips_.insert(lines, chip);
+    feedLine->addWidget(chip, 1);
+  }
+  col->addLayout(feedLine);
+
+  paper_ = new Paper(panel);
+  col->addWidget(paper_);
+  col->setAlignment(paper_, Qt::AlignHCenter);
+  paperBadge_ = receipt_ui::badge({}, 0xFF44403C, 0xFFFFFFFF, panel);
+  paperBadge_->setObjectName(QStringLiteral("preview_badge"));
+  col->addSpacing(4);
+  col->addWidget(paperBadge_, 0, Qt::AlignHCenter);
+  content()->addWidget(panel);
+  refresh();
+}
+
+void ReceiptPreviewCard::refresh() {
+  if (!state_) return;
+  const ReceiptSettingsScreenState& s = *state_;
+  const QString p = s.currentPreviewPaperSize();
+  const SlipPreviewMeta meta = slipPreviewMeta(s.previewSlipType, p);
+  setIcon(meta.icon, meta.tint, meta.accent);
+  setTitle(meta.title);
+  setSubtitle(meta.subtitle);
+  reshuffle_->setEnabled(!s.isPreviewLoading);
+  for (const SlipKind& k : kKinds) {
+    QPushButton* tab = tabs_.value(QString::fromLatin1(k.kind));
+    const bool on = s.previewSlipType == QLatin1String(k.kind);
+    tab->setProperty("selected", on);
+    tab->setIcon(ui::glyphIcon(k.icon, on ? QColor::fromRgba(k.accent) : QColor(0x78, 0x71, 0x6C)));
+    tab->setFont(ui::appFont(12, on ? 700 : 500));
+    tab->setStyleSheet(
+        on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
+                            "text-align:center;padding:0 6px;}")
+                 .arg(QColor::fromRgba(k.tint).name(), QColor::fromRgba(k.accent).name(),
+                      ui::withAlpha(k.accent, 0.4).name(QColor::HexArgb))
+           : QStringLiteral("QPushButton{background:transparent;color:#78716C;border:1px solid transparent;"
+                            "border-radius:10px;padding:0 6px;}"));
+  }
+  fontBadge_->setText(QString::number(s.fontScale) + QStringLiteral("%"));
+  for (auto it = fontChips_.cbegin(); it != fontChips_.cend(); ++it)
+    receipt_ui::styleChip(it.value(), it.key() == s.fontScale, kFontGreen, kFontTint);
+  feedBadge_->setText(feedCm(s.feedLines));
+  for (auto it = feedChips_.cbegin(); it != feedChips_.cend(); ++it)
+    receipt_ui::styleChip(it.value(), it.key() == s.feedLines, receipt_ui::kAmber, 0xFFFFFBEB);
+  paper_->set(s.previewImageBytes, s.isPreviewLoading, meta.loadingText, p == QLatin1String("80mm"));
+  paperBadge_->setText(QStringLiteral("✔ ") + meta.badgeText);
+}
+
+}  // namespace qv
