@@ -13,6 +13,7 @@
 
 #include "account/login.h"
 #include "checkout/checkout_install.h"
+#include "printing/widgets/receipt_settings_screen.h"
 #include "printing/printing_install.h"
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
@@ -181,6 +182,7 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
 static void installStoreSettingsLinks() {
   StoreSettingsLinks links;
   links.staffManagement = [](const QString&) -> QWidget* { return buildStaffScreen("StaffManagementScreen", {}); };
+  links.receiptSettings = [](const QString& brandId) -> QWidget* { return new ReceiptSettingsScreen(brandId); };
   links.logoChanged = [] { PrinterService::clearLogoCache(); };
   setStoreSettingsLinks(std::move(links));
 }

@@ -27,6 +27,7 @@
 #include "printing/printer_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
+#include "printing/widgets/receipt_settings_screen.h"
 #include "settings/brand_settings_store.h"
 #include "settings/store_settings_links.h"
 #include "settings/store_settings_screen_state.h"
@@ -732,6 +733,16 @@ TEST_F(StoreSettingsOnServer, QuickActionsOfferOnlyScreensThatExistAndStaffOpens
 
   tap(staff);
   ASSERT_TRUE(waitUntil([&] { return dynamic_cast<qv::StaffManagementScreen*>(nav->currentScreen()) != nullptr; }));
+  EXPECT_EQ(nav->depth(), 3);
+  waitUntil([&] { return !nav->transitionRunning(); });
+  nav->pop();
+  EXPECT_TRUE(waitUntil([&] { return nav->currentScreen() == screen; }));
+
+  // The receipt and printer settings of this store.
+  ASSERT_TRUE(bool(links.receiptSettings));
+  waitUntil([&] { return !nav->transitionRunning(); });
+  tap(child<QPushButton>(screen, "quick_receipt"));
+  ASSERT_TRUE(waitUntil([&] { return dynamic_cast<qv::ReceiptSettingsScreen*>(nav->currentScreen()) != nullptr; }));
   EXPECT_EQ(nav->depth(), 3);
   waitUntil([&] { return !nav->transitionRunning(); });
   nav->pop();
