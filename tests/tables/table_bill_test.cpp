@@ -4,11 +4,13 @@
 // a walk-in sale carries the unsent lines over with draft rows of their
 // own; a local line cancelled is simply taken off.
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "cart/widgets/product_customisation_dialog.h"
 #include "core/start_detached.h"
+#include "pos/pos_screen_ui.h"
 
 #include "session/preference_store.h"
 #include "tables_fixture.h"
@@ -162,6 +164,49 @@ TEST_F(TableBill, ATableLinesSizeAndOptionsAreEditedAndSavedWithTheOrder) {
                {id, QStringLiteral("เพิ่ม: พุดดิ้ง")}) == 1;
   }));
   EXPECT_EQ(storedQuantity(id), 2);
+}
+
+TEST_F(TableBill, TheNarrowScreensCartSheetShowsTheBillFollowsItAndClosesBeforeItsClosingActions) {
+  f->window.resize(420, 860);
+  f->screen->resize(f->window.size());
+  qv::PosScreenView* view = f->screen->view();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !view->isDesktopLayout(); }));
+  PosCartExtension::openNewTableOrder(state, table);
+  const QVariantMap a{{"id", "A"}, {"name", "ข้าวผัด"}, {"price", 60.0}};
+  qv::PosScreenState::hooks().addToTableBill(*state, a, {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
+  ASSERT_TRUE(view->onOpenCartSheet);
+  view->onOpenCartSheet();
+  qv::ui::CartPanel* panel = nullptr;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    panel = f->window.findChild<qv::ui::CartPanel*>("mobile_cart_panel");
+    return panel && panel->isVisible();
+  }));
+  EXPECT_TRUE(state->mobileCartSheetRefresh);
+  EXPECT_TRUE(panel->params().inBottomSheet);
+  // The screen redraws on its own clock.
+  ASSERT_TRUE(f->advanceUntil([&] { return panel->cardCount() == 1; }));
+  // The open sheet follows the bill.
+  const QVariantMap b{{"id", "B"}, {"name", "ชาเย็น"}, {"price", 35.0}};
+  qv::PosScreenState::hooks().addToTableBill(*state, b, {{"final", 35.0}, {"original", 35.0}, {"discount", 0.0}});
+  ASSERT_TRUE(f->advanceUntil([&] { return panel->cardCount() == 2; }));
+  // Its close button closes it, and the screen stops redrawing it.
+  QTest::mouseClick(f->window.findChild<QToolButton*>("mobile_cart_close"), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !state->mobileCartSheetRefresh; }));
+
+  // Parking from the sheet closes it first.
+  view->onOpenCartSheet();
+  QPointer<qv::ui::CartPanel> second;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    for (auto* p : f->window.findChildren<qv::ui::CartPanel*>("mobile_cart_panel"))
+      if (p->isVisible()) second = p;
+    return second != nullptr;
+  }));
+  ASSERT_TRUE(second->params().onParkTableOrder);
+  dialogs->printKitchenTickets = false;  // no printer here
+  second->params().onParkTableOrder();
+  ASSERT_TRUE(f->advanceUntil([&] { return !state->mobileCartSheetRefresh && !state->bill.selectedTableOrder; }));
+  EXPECT_EQ(state->bill.posMode, "tables");
+  ASSERT_TRUE(qvtest::waitUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }, 20000));
 }
 
 TEST_F(TableBill, ALocalLineCancelledIsTakenOffTheBillAndItsRow) {

@@ -177,6 +177,7 @@ QCoro::Task<std::optional<TablePick>> pickTable(QWidget* context, SafeValueNotif
                          (zone.isEmpty() ? QString() : QStringLiteral(" • ") + zone),
                      i,
                      {},
+                     {},
                      {}};
   }
   if (d.tables.isEmpty()) card.message = QStringLiteral("ยังไม่มีโต๊ะในร้าน");
@@ -192,12 +193,12 @@ QCoro::Task<std::optional<TablePick>> pickTable(QWidget* context, SafeValueNotif
   menu.subtitle = tableHasOrders(d, table) ? QStringLiteral("มีออเดอร์ค้างชำระ") : QStringLiteral("โต๊ะว่าง");
   menu.objectName = QStringLiteral("table_actions");
   if (tableHasOrders(d, table)) {
-    menu.rows << Row{QStringLiteral("เพิ่มรายการอาหาร"), {}, QStringLiteral("add_items"), {}, {}}
-              << Row{QStringLiteral("ดูบิล / ชำระเงิน"), {}, QStringLiteral("view_order"), {}, {}};
+    menu.rows << Row{QStringLiteral("เพิ่มรายการอาหาร"), {}, QStringLiteral("add_items"), {}, {}, {}}
+              << Row{QStringLiteral("ดูบิล / ชำระเงิน"), {}, QStringLiteral("view_order"), {}, {}, {}};
   } else {
-    menu.rows << Row{QStringLiteral("เปิดโต๊ะสั่งอาหาร"), {}, QStringLiteral("open_table"), {}, {}};
+    menu.rows << Row{QStringLiteral("เปิดโต๊ะสั่งอาหาร"), {}, QStringLiteral("open_table"), {}, {}, {}};
   }
-  menu.rows << Row{QStringLiteral("QR สั่งอาหารของโต๊ะ"), {}, QStringLiteral("show_qr"), {}, {}};
+  menu.rows << Row{QStringLiteral("QR สั่งอาหารของโต๊ะ"), {}, QStringLiteral("show_qr"), {}, {}, {}};
   auto choosing = ask(context, menu);
   const QVariant action = co_await std::move(choosing);
   if (!action.isValid() || action.isNull()) co_return std::nullopt;
@@ -252,10 +253,12 @@ QCoro::Task<std::optional<QString>> switchToWalkIn(QWidget* context, QString lab
                    QStringLiteral("นำสินค้าทั้งหมดนี้มาใส่ตะกร้าหน้าร้าน คิดเงินต่อได้ทันที"),
                    QStringLiteral("transfer"),
                    {},
+                   {},
                    {}}
             << Row{QStringLiteral("ทิ้งรายการ & เริ่มบิลหน้าร้านใหม่"),
                    QStringLiteral("ยกเลิกสินค้าที่เพิ่งเลือกออก (โต๊ะเดิมยังอยู่ปกติ)"),
                    QStringLiteral("discard"),
+                   {},
                    {},
                    {}};
   card.buttons << Button{QStringLiteral("ทำรายการโต๊ะนี้ต่อ (ยังไม่สลับ)"), QVariant(), false};
@@ -395,7 +398,7 @@ QCoro::Task<std::optional<QVariantMap>> chooseTargetTable(QWidget* context, QStr
   card.barrier = QColor(0, 0, 0, 140);
   for (int i = 0; i < list.size(); ++i)
     card.rows << Row{
-        tableTitle(list[i]), merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะนี้") : QStringLiteral("โต๊ะว่าง"), i, {}, {}};
+        tableTitle(list[i]), merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะนี้") : QStringLiteral("โต๊ะว่าง"), i, {}, {}, {}};
   card.buttons << Button{QStringLiteral("ยกเลิก"), QVariant(), false};
   auto asking = ask(context, card);
   const QVariant v = co_await std::move(asking);
