@@ -313,6 +313,15 @@ void DatabaseHelper::ensureOrderTokenColumns(Connection& c) {
               {"channel", "ALTER TABLE orders ADD COLUMN channel TEXT;"}});
 }
 
+void DatabaseHelper::ensureOrderSentColumn(Connection& c) {
+  if (columnSet(c, QStringLiteral("orders")).contains(QStringLiteral("sent_at"))) return;
+  c.execute(QStringLiteral("ALTER TABLE orders ADD COLUMN sent_at TEXT;"));
+  c.forgetColumns();
+  // Nothing tells whether an existing row ever reached the backend; they keep
+  // being treated as they were before the column.
+  c.execute(QStringLiteral("UPDATE orders SET sent_at = COALESCE(updated_at, created_at, '')"));
+}
+
 void DatabaseHelper::ensurePaiOrderVatColumns(Connection& c) {
   addMissing(c, QStringLiteral("pai_orders"),
              {{"subtotal_before_vat", "ALTER TABLE pai_orders ADD COLUMN subtotal_before_vat REAL DEFAULT 0;"},

@@ -44,6 +44,9 @@ class DatabaseHelper {
   static void ensureOrderItemStaffIdColumn(db::Connection& c);
   static void ensureOrderItemToppingsColumn(db::Connection& c);
   static void ensureOrderTokenColumns(db::Connection& c);
+  // orders.sent_at: when a table order was handed to the backend (queued for
+  // it, or listed by it). Rows older than the column count as handed over.
+  static void ensureOrderSentColumn(db::Connection& c);
   static void ensurePaiOrderVatColumns(db::Connection& c);
   static void ensureStockAdjustmentDraftsTable(db::Connection& c);
   static void ensurePrinterSettingsTable(db::Connection& c);

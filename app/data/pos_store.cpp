@@ -1,5 +1,6 @@
 #include "data/pos_store.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -140,12 +141,21 @@ void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds
     if (const QString id = read::trimmed(r.value("id")); !id.isEmpty()) cancelledHere.insert(id);
   if (!cancelledHere.isEmpty()) showCancelled(working, cancelledHere);
 
+  DatabaseHelper::ensureOrderSentColumn(c);
   QSet<QString> listed;
   for (const QVariantMap& o : std::as_const(working)) listed.insert(read::trimmed(o.value("id")));
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  for (const QString& id : std::as_const(listed))
+    if (!id.isEmpty())
+      c.execute(QStringLiteral("UPDATE orders SET sent_at = ? WHERE id = ? AND sent_at IS NULL"), {now, id});
   for (const QVariantMap& row : pendingTableOrderRows(c, brand)) {
     const QString id = read::trimmed(row.value("id"));
     if (id.isEmpty() || listed.contains(id)) continue;
-    if (!waitsInSyncQueue(c, id) && !keepIds.contains(id)) {
+    // An order never handed to the backend cannot have been paid or
+    // cancelled elsewhere: a bill saved here and not parked yet stays.
+    const QVariantList items = liveItems(c, id);
+    const bool unsentBill = absent(row.value("sent_at")) && !items.isEmpty();
+    if (!waitsInSyncQueue(c, id) && !keepIds.contains(id) && !unsentBill) {
       qCDebug(qv::lcData).noquote() << QStringLiteral(
                                            "🧹 [POS Auto-clean] "
                                            "ลบออเดอร์เก่า/ที่คิดเงินแล้ว "
@@ -156,7 +166,6 @@ void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds
       deleteOrder(c, id);
       continue;
     }
-    const QVariantList items = liveItems(c, id);
     if (items.isEmpty()) continue;
     QVariantMap order = row;
     order.insert("order_items", items);

@@ -58,8 +58,14 @@ QList<QVariantMap> PosScreenState::getProductOptions(const QVariantMap& product)
 
 bool PosScreenState::hasItemOptions(int lineIndex) const {
   // Table lines are customised with the table-order feature, which saves
-  // the order; until it is there they offer no edit.
-  if (bill.selectedTableOrder) return false;
+  // the order; without it they offer no edit. Cancelled lines offer none.
+  if (bill.selectedTableOrder) {
+    const QVariantList lines = read::list(bill.selectedTableOrder->value("order_items"));
+    if (!hooks().editTableLineOptions || lineIndex < 0 || lineIndex >= lines.size() ||
+        lines[lineIndex].typeId() != QMetaType::QVariantMap || cart::isCancelledItem(lines[lineIndex].toMap()))
+      return false;
+    return cart::hasItemOptions(lines[lineIndex].toMap(), catalogue.productList, catalogue.toppingGroups);
+  }
   if (lineIndex < 0 || lineIndex >= bill.cartLines.size()) return false;
   return cart::hasItemOptions(bill.cartLines[lineIndex], catalogue.productList, catalogue.toppingGroups);
 }
@@ -192,8 +198,13 @@ QCoro::Task<> PosScreenState::onCancelWalkInMultipleCartItemsClick(QList<int> in
 
 QCoro::Task<> PosScreenState::onCustomizeCartItem(int lineIndex) {
   auto self = shared_from_this();
-  // Only walk-in lines offer the edit here (see hasItemOptions).
-  if (bill.selectedTableOrder || lineIndex < 0 || lineIndex >= bill.cartLines.size()) co_return;
+  if (bill.selectedTableOrder) {
+    if (!hooks().editTableLineOptions) co_return;
+    auto editing = hooks().editTableLineOptions(*this, lineIndex);
+    co_await std::move(editing);
+    co_return;
+  }
+  if (lineIndex < 0 || lineIndex >= bill.cartLines.size()) co_return;
   const QVariantMap line = bill.cartLines[lineIndex];
   QVariant key = line.value("product_id");
   if (read::isEmpty(key)) key = line.value("id");

@@ -52,6 +52,10 @@ struct PosHooks {
   // Takes the chosen lines off the selected table bill (the table-order
   // feature). Left empty, table lines cannot be removed.
   std::function<QCoro::Task<>(PosScreenState&, QList<int> indexes)> removeTableLines;
+  // Edits the size, options and toppings of a line of the selected table
+  // bill and saves the order (the table-order feature). Left empty, table
+  // lines offer no option edit.
+  std::function<QCoro::Task<>(PosScreenState&, int index)> editTableLineOptions;
   // Each is called once a screen's state is attached to its screen (before
   // its start-up load), and once when the state is disposed (before its
   // notifiers turn inert).

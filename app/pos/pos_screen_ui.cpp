@@ -498,6 +498,7 @@ void PosScreenView::rebuild() {
   cp.bouncedLineIndex = &s->bill.bouncedCartLineIndex;
   cp.screenWidth = sw;
   if (decorateCartPanel) decorateCartPanel(cp);
+  cartParams_ = cp;
   if (desktop_) cartPanel_->setParams(std::move(cp));
   ui::MobileBottomCart::Params bp;
   bp.itemCount = totals.totalItems;

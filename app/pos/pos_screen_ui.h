@@ -75,6 +75,9 @@ class PosScreenView : public QWidget {
   ui::ProductGrid* productGrid() const { return grid_; }
   ui::TableList* tableList() const { return tables_; }
   ui::CartPanel* cartPanel() const { return cartPanel_; }
+  // The bill column's inputs of the last rebuild, also when the column is
+  // not shown (the narrow screen's cart sheet shows them).
+  const ui::CartPanel::Params& cartPanelParams() const { return cartParams_; }
   // Rebuilds of the page so far (each coalesced state change is one).
   int rebuildCount() const { return rebuilds_; }
   ui::MobileBottomCart* bottomCart() const { return bottomCart_; }
@@ -124,6 +127,7 @@ class PosScreenView : public QWidget {
   };
   std::optional<GridInputs> gridBuiltFrom_;
   ui::MobileBottomCart* bottomCart_;
+  ui::CartPanel::Params cartParams_;
   int bounceListener_ = 0;
 };
 

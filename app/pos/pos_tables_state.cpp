@@ -68,8 +68,19 @@ QString mergeKey(const QVariantMap& line) {
       .join(QChar(0x1F));
 }
 
-// Like lines merged: staff additions stay apart from customer lines and
-// cancelled lines are never merged.
+// A line the backend (or a parked save) holds as a row of its order, also
+// once it was changed here (it then carries the count held there as
+// cloud_qty). Such a row keeps its own count there: folding it into another
+// line would send the sum under the other line's id while the row itself
+// stays, so the quantity would count twice once the bill is saved.
+bool storedRow(const QVariantMap& line) {
+  return (!read::isTrue(line.value("is_local")) || line.contains("cloud_qty")) && !itemId(line).isEmpty() &&
+         !read::trimmed(line.value("order_id")).isEmpty();
+}
+
+// Like lines merged: staff additions stay apart from customer lines,
+// cancelled lines are never merged, and a stored row is never folded into
+// another line (lines added here still grow a like stored row).
 QVariantList consolidateLines(const QVariantList& lines) {
   if (lines.size() <= 1) return lines;
   QVariantList out;
@@ -86,8 +97,8 @@ QVariantList consolidateLines(const QVariantList& lines) {
     }
     const QString key = mergeKey(line);
     const auto at = firstLive.constFind(key);
-    if (at == firstLive.constEnd()) {
-      firstLive.insert(key, int(out.size()));
+    if (at == firstLive.constEnd() || storedRow(line)) {
+      if (at == firstLive.constEnd()) firstLive.insert(key, int(out.size()));
       out << line;
       continue;
     }
@@ -342,19 +353,25 @@ PosTablesState::SelectionInStep PosTablesState::keepInStep(const QVariantMap& s,
   SelectionInStep result;
   if (fresh) {
     QVariantList items = fresh->value("order_items").toList();
-    QSet<QString> have;
-    for (const QVariant& v : std::as_const(items)) {
-      const QVariantMap m = v.toMap();
+    QHash<QString, int> have;
+    for (int i = 0; i < items.size(); ++i) {
+      const QVariantMap m = items[i].toMap();
       for (const char* k : {"id", "order_item_id"})
-        if (const QString t = read::trimmed(m.value(QString::fromLatin1(k))); !t.isEmpty()) have.insert(t);
+        if (const QString t = read::trimmed(m.value(QString::fromLatin1(k))); !t.isEmpty()) have.insert(t, i);
     }
     for (const QVariant& v : s.value("order_items").toList()) {
       if (!liveLine(v)) continue;
       const QVariantMap m = v.toMap();
       if (!read::isTrue(m.value("is_local"))) continue;
       const QString id = itemId(m);
-      if (id.isEmpty() || have.contains(id)) continue;
-      have.insert(id);
+      if (id.isEmpty()) continue;
+      // A row changed here and not saved yet keeps the change, unless it
+      // was cancelled meanwhile.
+      if (const auto at = have.constFind(id); at != have.constEnd()) {
+        if (liveLine(items[*at])) items[*at] = m;
+        continue;
+      }
+      have.insert(id, int(items.size()));
       items << m;
     }
     QVariantMap copy = *fresh;

@@ -40,7 +40,9 @@ class PosTablesState {
   static QStringList sourceOrderIdsFor(const QVariantMap& order);
   static bool isUuid(const QString& text);
   // Like live lines merged by quantity (staff additions apart from customer
-  // lines; cancelled lines never merged). Lists of 0 or 1 come back as given.
+  // lines; cancelled lines never merged; a row an order already holds is
+  // never folded into another line, so a save cannot count it twice). Lists
+  // of 0 or 1 come back as given.
   static QVariantList consolidateLocalTableItems(const QVariantList& lines);
   // A new table access token: 6 characters from A-Z and 0-9.
   static QString generateTableToken();

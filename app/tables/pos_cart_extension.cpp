@@ -11,6 +11,7 @@
 #include "alerts/app_notification_service.h"
 #include "alerts/pos_sound_service.h"
 #include "cart/bill_lines.h"
+#include "cart/line_pricing.h"
 #include "cart/walk_in_bill.h"
 #include "cart/walk_in_draft_store.h"
 #include "checkout/payment_records.h"
@@ -26,6 +27,7 @@
 #include "pos/pos_screen.h"
 #include "session/error_logger_service.h"
 #include "session/preference_store.h"
+#include "settings/brand_settings.h"
 #include "tables/table_order_rules.h"
 #include "tables/table_order_store.h"
 #include "tables/tables_dialogs.h"
@@ -95,6 +97,19 @@ std::optional<QString> takeWalkInDraft(PosScreenState& s) {
   std::optional<QString> id = s.bill.walkInDraftOrderId;
   s.bill.walkInDraftOrderId.reset();
   return id;
+}
+
+// The rows of a table order as it stands: its live lines, and its row
+// ("cancelled" once nothing is live).
+tables::OrderSave orderRowsJob(const PosScreenState& s, const QVariantMap& order, const QString& id) {
+  const QList<QVariantMap> live = liveLinesOf(read::list(order.value("order_items")));
+  const QString now = cart::isoNowUtc();
+  tables::OrderSave job;
+  job.orderRow = tables::localOrderRow(order, id, s.brandId(), PosBillState::orderTotal(order),
+                                       live.isEmpty() ? QStringLiteral("cancelled") : QStringLiteral("pending"), now);
+  for (const QVariantMap& l : live) job.itemRows << tables::autoSaveItemRow(l, id, now, cart::newUuid);
+  job.backendHolds = s.tables.backendListedOrderIds.contains(id);
+  return job;
 }
 
 QCoro::Task<> refreshPendingCount() {
@@ -221,6 +236,55 @@ void PosCartExtension::addToTableBill(PosScreenState& st, const QVariantMap& pro
   st.bill.triggerCartBounce(index);
 }
 
+QCoro::Task<> PosCartExtension::onCustomizeTableLine(State s, int index) {
+  if (!s->bill.selectedTableOrder) co_return;
+  const QVariantList lines = read::list(s->bill.selectedTableOrder->value("order_items"));
+  if (index < 0 || index >= lines.size() || lines[index].typeId() != QMetaType::QVariantMap) co_return;
+  const QVariantMap line = lines[index].toMap();
+  if (cart::isCancelledItem(line)) co_return;
+  const QString productKey = read::text(absent(line.value("product_id")) ? line.value("id") : line.value("product_id"));
+  std::optional<QVariantMap> product;
+  for (const QVariantMap& p : s->catalogue.productList)
+    if (read::text(p.value("id")) == productKey) {
+      product = p;
+      break;
+    }
+  if (!product) co_return;
+  const QList<QVariantMap> options = s->getProductOptions(*product);
+  const QList<QVariantMap> toppingGroups = s->getToppingGroupsForProduct(*product);
+  const bool sizes =
+      cart::isValidPrice(product->value("price_special")) || cart::isValidPrice(product->value("price_jumbo"));
+  if (!sizes && options.isEmpty() && toppingGroups.isEmpty()) co_return;
+  QString oldVariant = read::trimmed(line.value("variant"));
+  if (oldVariant.isEmpty()) oldVariant = QStringLiteral("normal");
+  const QString key = tables::lineKey(line);
+  const QVariant note = absent(line.value("note")) ? QVariant() : QVariant(read::text(line.value("note")));
+  auto asking = s->askCustomisation(note, cart::decodeToppingsList(line.value("toppings_snapshot")), oldVariant,
+                                    options, toppingGroups, *product);
+  const std::optional<QVariantMap> result = co_await std::move(asking);
+  if (!result || !s->mounted() || !s->bill.selectedTableOrder) co_return;
+  // The bill may have changed under the dialog: the line is found again.
+  int at = -1;
+  const QVariantList now = read::list(s->bill.selectedTableOrder->value("order_items"));
+  for (int i = 0; i < now.size() && at < 0; ++i)
+    if (now[i].typeId() == QMetaType::QVariantMap && !key.isEmpty() && tables::lineKey(now[i].toMap()) == key &&
+        !cart::isCancelledItem(now[i].toMap()))
+      at = i;
+  if (at < 0) co_return;
+  QString newVariant = read::trimmed(result->value("variant"));
+  if (newVariant.isEmpty()) newVariant = QStringLiteral("normal");
+  const QVariantMap price = s->calculatePrice(*product, newVariant);
+  s->setState([&] {
+    QVariantMap& order = *s->bill.selectedTableOrder;
+    QVariantList items = read::list(order.value("order_items"));
+    items[at] = tables::customisedTableLine(items[at].toMap(), *result, price);
+    order.insert("order_items", items);
+    order.insert("total_price", PosBillState::orderTotal(order));
+  });
+  startDetached(autoSaveSelectedTableOrderToDb(s));
+  s->bill.triggerCartBounce(at);
+}
+
 // ------------------------------------------------------------------ assigning
 
 QCoro::Task<> PosCartExtension::assignCurrentCartToTable(State s) {
@@ -324,11 +388,7 @@ QCoro::Task<> PosCartExtension::autoSaveSelectedTableOrderToDb(State s) {
       id = cart::newUuid();
       if (!isGroup) s->bill.selectedTableOrder->insert("id", id);
     }
-    const QString now = cart::isoNowUtc();
-    tables::OrderSave job;
-    job.orderRow = tables::localOrderRow(order, id, s->brandId(), PosBillState::orderTotal(order),
-                                         live.isEmpty() ? QStringLiteral("cancelled") : QStringLiteral("pending"), now);
-    for (const QVariantMap& l : live) job.itemRows << tables::autoSaveItemRow(l, id, now, cart::newUuid);
+    const tables::OrderSave job = orderRowsJob(*s, order, id);
     PreferenceStore::instance().setString(activeKey(*s), ownId.isEmpty() ? id : ownId);
     auto writing = TableOrderStore::save(job);
     co_await std::move(writing);
@@ -572,8 +632,13 @@ QCoro::Task<> PosCartExtension::onCancelTableOrderItemClick(State s, int index, 
     const QString now = cart::isoNowUtc();
     const QString by = s->currentUserId();
     const QString orderId = tables::resolveLineOrderId(line, s->tables.unpaidOrders, *s->bill.selectedTableOrder);
-    if (read::isTrue(line.value("is_local"))) {
-      const qint64 cloudQty = read::integerOr(line.value("cloud_qty"), 0);
+    const qint64 cloudQty = read::integerOr(line.value("cloud_qty"), 0);
+    const qint64 count = read::integerOr(line.value("quantity"), read::integerOr(line.value("qty"), 1));
+    // A served row changed here without growing (its options were edited)
+    // is cancelled like any served row.
+    const bool editedServedRow = cloudQty > 0 && cloudQty >= count;
+    if (read::isTrue(line.value("is_local")) && !editedServedRow) {
+      // A served row that grew here goes back to its served count.
       if (cloudQty > 0) {
         s->setState([&] {
           QVariantList lines = read::list(s->bill.selectedTableOrder->value("order_items"));
@@ -798,36 +863,51 @@ QCoro::Task<> PosCartExtension::switchFromTableToWalkIn(State s) {
   auto asking = tables::dialogs().switchToWalkIn(s->screen(), label, int(unsent.size()));
   const std::optional<QString> answer = co_await std::move(asking);
   if (!answer || !s->mounted() || !s->bill.selectedTableOrder) co_return;
+  // The table order's rows lose the lines that leave it: left behind, a
+  // refresh would bring them back on the table.
+  QVariantMap left = *s->bill.selectedTableOrder;
+  left.insert("order_items", tables::withoutLocalLines(read::list(left.value("order_items"))));
+  const std::optional<QString> rowId = tables::existingOrderId(left);
+  std::optional<tables::OrderSave> rewrite;
+  if (rowId) rewrite = orderRowsJob(*s, left, *rowId);
   if (*answer == QLatin1String("transfer")) {
     if (!s->bill.walkInDraftOrderId) s->bill.walkInDraftOrderId = cart::newUuid();
     const QString draft = *s->bill.walkInDraftOrderId;
     s->setState([&] {
       tables::transferIntoWalkIn(s->bill.cartLines, unsent, draft);
-      s->bill.selectedTableOrder->insert(
-          "order_items", tables::withoutLocalLines(read::list(s->bill.selectedTableOrder->value("order_items"))));
       s->bill.selectedTableOrder.reset();
       s->bill.posMode = QStringLiteral("pos");
     });
     PreferenceStore::instance().remove(activeKey(*s));
     s->bill.triggerCartBounce();
     s->showPosToast(QStringLiteral("ย้ายรายการมาคิดเงินหน้าร้านแล้ว"));
-    // The moved lines live only in memory until they have draft rows.
+    // The moved lines live only in memory until they have draft rows; they
+    // leave the table's rows in the same transaction.
+    tables::OrderSave job = rewrite ? *rewrite : tables::OrderSave{};
+    if (!rewrite) job.orderless = true;
+    job.walkIn =
+        tables::OrderSave::WalkInRows{s->brandId(), draft, s->bill.cartLines, s->bill.rawTotal(), cart::isoNowUtc()};
     try {
-      auto writing = TableOrderStore::writeWalkInDraft(s->brandId(), draft, s->bill.cartLines, s->bill.rawTotal(),
-                                                       cart::isoNowUtc());
+      auto writing = TableOrderStore::save(job);
       co_await std::move(writing);
     } catch (...) {
       qCDebug(lcTables).noquote() << "[POS] moved lines not stored:" << errorText(std::current_exception());
     }
   } else if (*answer == QLatin1String("discard")) {
     s->setState([&] {
-      s->bill.selectedTableOrder->insert(
-          "order_items", tables::withoutLocalLines(read::list(s->bill.selectedTableOrder->value("order_items"))));
       s->bill.selectedTableOrder.reset();
       s->bill.posMode = QStringLiteral("pos");
     });
     PreferenceStore::instance().remove(activeKey(*s));
     s->showPosToast(QStringLiteral("สลับเป็นโหมดขายหน้าร้านแล้ว"));
+    if (rewrite) {
+      try {
+        auto writing = TableOrderStore::save(*rewrite);
+        co_await std::move(writing);
+      } catch (...) {
+        qCDebug(lcTables).noquote() << "[POS] discarded lines not removed:" << errorText(std::current_exception());
+      }
+    }
   }
 }
 
@@ -1031,9 +1111,16 @@ QCoro::Task<> PosCartExtension::showTableQrModal(State s, QVariantMap table) {
     s->showPosToast(QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่"), false);
     co_return;
   }
-  const QString label = absent(table.value("label")) ? QStringLiteral("ไม่ทราบ") : read::text(table.value("label"));
+  tables::TableQrRequest request;
+  request.tableLabel = absent(table.value("label")) ? QStringLiteral("ไม่ทราบ") : read::text(table.value("label"));
+  request.tableId = read::trimmed(table.value("id"));
+  request.brandId = s->brandId().trimmed();
+  request.shopName =
+      absent(s->brandRecord.value("name")) ? QStringLiteral("ร้านของคุณ") : read::text(s->brandRecord.value("name"));
+  request.qrMode = BrandSettings::qrModeCandidate(s->brandRecord).value_or(QStringLiteral("static"));
   // No built-in token: a table without one shows that it has none.
-  auto showing = tables::dialogs().showTableQr(s->screen(), label, checkout::tableTokens(table));
+  request.tokens = checkout::tableTokens(table);
+  auto showing = tables::dialogs().showTableQr(s->screen(), request);
   co_await std::move(showing);
   if (!s->mounted()) co_return;
   auto refreshing = s->fetchPosData();

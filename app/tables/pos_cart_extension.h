@@ -33,6 +33,9 @@ class PosCartExtension {
   static QCoro::Task<> selectExistingTableOrder(State s, QVariantMap table, bool addItems);
   // One unit of a product on the selected table bill, auto-saved.
   static void addToTableBill(PosScreenState& s, const QVariantMap& product, const QVariantMap& linePrice);
+  // The size, options and toppings of a line of the selected table bill
+  // chosen again in the customisation dialog; the order is auto-saved.
+  static QCoro::Task<> onCustomizeTableLine(State s, int index);
 
   // ---- the walk-in bill to a table ----------------------------------------
   static QCoro::Task<> assignCurrentCartToTable(State s);

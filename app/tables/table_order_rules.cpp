@@ -8,6 +8,7 @@
 #include "cart/bill_lines.h"
 #include "cart/line_pricing.h"
 #include "cart/walk_in_bill.h"
+#include "core/app_config.h"
 #include "core/value_reader.h"
 #include "pos/pos_tables_state.h"
 
@@ -53,6 +54,36 @@ bool isStaffLine(const QVariantMap& line) {
   if (read::isTrue(line.value("is_local")) || read::isTrue(line.value("has_staff_addition"))) return true;
   return !usable(line.value("staff_id")).isEmpty();
 }
+
+}  // namespace
+
+void markChangedHere(QVariantMap& line) {
+  if (!read::isTrue(line.value("is_local")) && !line.contains("cloud_qty"))
+    line.insert("cloud_qty", wholeCount(line.value("quantity"), line.value("qty")));
+  line.insert("is_local", true);
+}
+
+QVariantMap customisedTableLine(QVariantMap line, const QVariantMap& result, const QVariantMap& newPrice) {
+  QString oldVariant = read::trimmed(line.value("variant"));
+  if (oldVariant.isEmpty()) oldVariant = QStringLiteral("normal");
+  QString newVariant = read::trimmed(result.value("variant"));
+  if (newVariant.isEmpty()) newVariant = QStringLiteral("normal");
+  line.insert("note", read::isEmpty(result.value("note")) ? QVariant() : QVariant(read::text(result.value("note"))));
+  line.insert("toppings_snapshot", read::list(result.value("toppings")));
+  if (newVariant != oldVariant) {
+    const QVariant final = newPrice.value("final");
+    line.insert("variant", newVariant);
+    line.insert("price", read::numberOr(read::isEmpty(final) ? newPrice.value("price") : final, 0.0));
+    line.insert("original_price", newPrice.value("original"));
+    line.insert("discount", newPrice.value("discount"));
+    // The line and its saved rows carry the same promotion.
+    line.insert("promotion_snapshot", newPrice.value("promotion_snapshot"));
+  }
+  markChangedHere(line);
+  return line;
+}
+
+namespace {
 
 QString productKeyOf(const QVariantMap& line) {
   return read::trimmed(absent(line.value("product_id")) ? line.value("id") : line.value("product_id"));
@@ -168,9 +199,9 @@ int addProductToTableLines(QVariantList& lines, const QVariantMap& product, cons
         !cart::decodeToppingsList(l.value("toppings_snapshot")).isEmpty())
       continue;
     const qint64 n = wholeCount(l.value("quantity"), l.value("qty")) + 1;
+    markChangedHere(l);
     l.insert("quantity", n);
     l.insert("qty", n);
-    l.insert("is_local", true);
     lines[i] = l;
     return i;
   }
@@ -525,6 +556,21 @@ void mergeHeldLines(QList<QVariantMap>& cartLines, const QList<QVariantMap>& hel
     copy.insert("order_item_id", newUuid());
     cartLines << copy;
   }
+}
+
+// ---------------------------------------------------------------- ordering link
+
+QString shopWebBase() {
+  QString base = qEnvironmentVariable("QV_SHOP_WEB_BASE").trimmed();
+  if (base.isEmpty()) base = AppConfig::backendBase().trimmed();
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return base;
+}
+
+QString tableOrderUrl(const QString& webBase, const QString& brandId, const QString& tableId, const QString& qrMode,
+                      const QString& token) {
+  return webBase + QStringLiteral("/shop/") + brandId.trimmed() + QStringLiteral("/table/") + tableId.trimmed() +
+         (qrMode == QLatin1String("static") ? QString() : token.trimmed());
 }
 
 }  // namespace qv::tables

@@ -36,6 +36,14 @@ QVariantList withoutLocalLines(const QVariantList& lines);
 int addProductToTableLines(QVariantList& lines, const QVariantMap& product, const QVariantMap& linePrice,
                            const QString& orderId, const QString& staffId, const QString& addTime);
 
+// The line is a change made on this device, to be saved: a row the backend
+// already holds keeps the count it holds there as cloud_qty.
+void markChangedHere(QVariantMap& line);
+// A table line with the size, option note and toppings the customisation
+// dialog gave (variant, note, toppings); newPrice is the price of the
+// result's size and is read only when the size changed.
+QVariantMap customisedTableLine(QVariantMap line, const QVariantMap& result, const QVariantMap& newPrice);
+
 // The first group whose table id equals tableId, ignoring letter case;
 // groups known only by a token never match.
 std::optional<QVariantMap> groupForTable(const QList<QVariantMap>& groups, const QString& tableId);
@@ -89,6 +97,16 @@ QVariantMap cancelItemPayload(const QString& itemId, const QString& orderId, con
                               const QString& cancelledAt, const std::optional<QString>& fcmToken);
 // The line with key marked cancelled in a list of lines; true when any was.
 bool markCancelled(QVariantList& lines, const QString& key, const QString& at, const QString& by);
+
+// ---- the table's ordering link ------------------------------------------------
+// The origin of the shop's customer ordering pages (QV_SHOP_WEB_BASE, else
+// the backend's base), without a trailing slash.
+QString shopWebBase();
+// The customer ordering link of a table: base, "/shop/", the shop id,
+// "/table/", the table id and, unless the mode is "static", the token right
+// after the table id. Ids and token are trimmed; nothing is encoded.
+QString tableOrderUrl(const QString& webBase, const QString& brandId, const QString& tableId, const QString& qrMode,
+                      const QString& token);
 
 // ---- held bills ---------------------------------------------------------------
 // The number a held bill's label carries ("พักบิล 3" gives 3), else 0.

@@ -107,14 +107,30 @@ QCoro::Task<SaveResult> TableOrderStore::save(OrderSave job) {
   // A newer save of this order was asked for while this one waited: it
   // holds the newer lines, so this one writes nothing.
   if (!key.isEmpty() && latestSave().value(key) != mine) co_return SaveResult{};
-  auto writing = db->transaction([job](db::Connection& c) -> qint64 {
+  const QString now = cart::isoNowUtc();
+  auto writing = db->transaction([job, now](db::Connection& c) -> qint64 {
     if (!job.orderless) {
       const QString id = read::text(job.orderRow.value("id"));
-      db::insertOrReplace(c, QStringLiteral("orders"), job.orderRow);
+      DatabaseHelper::ensureOrderSentColumn(c);
+      // Whether the order ever went to the backend outlives the row's
+      // rewrite: the refresh keeps a bill that never did.
+      QVariantMap orderRow = job.orderRow;
+      QVariant sentAt;
+      if (job.queueEntry || job.backendHolds) {
+        sentAt = read::text(job.orderRow.value("updated_at"));
+      } else {
+        const db::Rows old = c.query(QStringLiteral("SELECT sent_at FROM orders WHERE id = ?"), {id});
+        if (!old.isEmpty()) sentAt = old.first().value("sent_at");
+      }
+      orderRow.insert("sent_at", sentAt);
+      db::insertOrReplace(c, QStringLiteral("orders"), orderRow);
       c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id = ?"), {id});
       for (const QVariantMap& row : job.itemRows) db::insertOrReplace(c, QStringLiteral("order_items"), row);
     }
     if (job.releaseDraftId && !job.releaseDraftId->isEmpty()) deleteDraftRows(c, *job.releaseDraftId);
+    if (job.walkIn)
+      writeDraftRows(c, job.walkIn->brandId, job.walkIn->draftId, job.walkIn->lines, job.walkIn->total,
+                     job.walkIn->createdAt, now);
     if (!job.queueEntry) return 0;
     const QVariantMap payload = job.queueEntry->value("payload").toMap();
     return db::insertRow(

@@ -30,6 +30,18 @@ struct OrderSave {
   bool orderless = false;
   // A sync-queue entry written with the rows ("type" and "payload").
   std::optional<QVariantMap> queueEntry;
+  // The backend already holds the order (it has listed it).
+  bool backendHolds = false;
+  // Walk-in draft rows written in the same transaction (lines moved from the
+  // table to the walk-in bill).
+  struct WalkInRows {
+    QString brandId;
+    QString draftId;
+    QList<QVariantMap> lines;
+    double total = 0;
+    QString createdAt;
+  };
+  std::optional<WalkInRows> walkIn;
 };
 
 struct SaveResult {

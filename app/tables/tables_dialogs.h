@@ -41,6 +41,18 @@ struct HeldBillChoice {
   QVariantMap bill;
 };
 
+// What the table QR dialog shows and prints.
+struct TableQrRequest {
+  QString tableLabel;
+  QString tableId;
+  QString brandId;
+  QString shopName;
+  // "static" or any other text for the rotating mode.
+  QString qrMode;
+  // The table's active tokens, each once.
+  QStringList tokens;
+};
+
 struct TablesDialogs {
   // The picker over the live table data; with actions, a table's menu.
   std::function<QCoro::Task<std::optional<TablePick>>(QWidget* context, SafeValueNotifier<TableSelectorData>* data,
@@ -62,8 +74,8 @@ struct TablesDialogs {
   // A target table for "move" or "merge", or none.
   std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* context, QString action, QList<QVariantMap> tables)>
       chooseTargetTable;
-  // The table's QR tokens and ordering link; ends when closed.
-  std::function<QCoro::Task<>(QWidget* context, QString tableLabel, QStringList tokens)> showTableQr;
+  // The table's ordering link as a QR code, printable; ends when closed.
+  std::function<QCoro::Task<>(QWidget* context, TableQrRequest request)> showTableQr;
 };
 
 TablesDialogs& dialogs();

@@ -8,6 +8,7 @@
 #include "pos/pos_screen.h"
 #include "pos/pos_screen_ui.h"
 #include "tables/pos_cart_extension.h"
+#include "tables/widgets/mobile_cart_sheet.h"
 
 namespace qv {
 
@@ -37,6 +38,9 @@ void attach(PosScreenState& state) {
   };
   view->onOpenTableSelector = run([](auto s) { return PosCartExtension::openTableSelector(s); });
   view->onSwitchToWalkIn = run([](auto s) { return PosCartExtension::switchFromTableToWalkIn(s); });
+  view->onOpenCartSheet = [guard] {
+    if (guard && guard->mounted()) tables::showMobileCartModal(guard->shared_from_this());
+  };
   view->decorateCartPanel = [guard, run](ui::CartPanel::Params& cp) {
     if (!guard) return;
     const PosScreenState& s = *guard;
@@ -74,6 +78,7 @@ void detach(PosScreenState& state) {
   PosScreenView* view = screen->view();
   view->onOpenTableSelector = nullptr;
   view->onSwitchToWalkIn = nullptr;
+  view->onOpenCartSheet = nullptr;
   view->decorateCartPanel = nullptr;
 }
 
@@ -86,6 +91,9 @@ void installTables() {
   };
   hooks.removeTableLines = [](PosScreenState& s, QList<int> indexes) {
     return removeTableLines(s.shared_from_this(), std::move(indexes));
+  };
+  hooks.editTableLineOptions = [](PosScreenState& s, int index) {
+    return PosCartExtension::onCustomizeTableLine(s.shared_from_this(), index);
   };
   static bool attached = false;
   if (attached) return;

@@ -3,7 +3,14 @@
 // rows win; an empty park says so and stores nothing; leaving the table for
 // a walk-in sale carries the unsent lines over with draft rows of their
 // own; a local line cancelled is simply taken off.
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include "cart/widgets/product_customisation_dialog.h"
+#include "core/start_detached.h"
+#include "pos/pos_screen_ui.h"
 
 #include "session/preference_store.h"
 #include "tables_fixture.h"
@@ -85,12 +92,121 @@ TEST_F(TableBill, LeavingForAWalkInSaleCarriesTheUnsentLinesWithTheirOwnDraftRow
   EXPECT_EQ(toast(*state), "ย้ายรายการมาคิดเงินหน้าร้านแล้ว");
   EXPECT_EQ(storedQuantity(*state->bill.walkInDraftOrderId), 2);
   EXPECT_FALSE(qv::PreferenceStore::instance().contains("active_table_order_id_brand-1"));
+  // The table order keeps no live rows of the lines that left it, so no
+  // refresh can bring them back on the table.
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE type = 'table' AND status = 'pending'"), 0);
   // A restart brings the moved lines back as the walk-in bill.
   const QString draft = *state->bill.walkInDraftOrderId;
   f->closeScreen();
   state = f->open("brand-1")->sharedState();
   ASSERT_TRUE(qvtest::waitUntil([&] { return !state->bill.cartLines.isEmpty(); }, 20000));
   EXPECT_EQ(state->bill.walkInDraftOrderId, draft);
+}
+
+TEST_F(TableBill, LinesDiscardedOnLeavingTheTableLeaveItsRowsToo) {
+  PosCartExtension::openNewTableOrder(state, table);
+  const QString id = orderId();
+  qv::PosScreenState::hooks().addToTableBill(*state, {{"id", "A"}, {"name", "ข้าวผัด"}},
+                                             {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
+  dialogs->answers.switchToWalkIn = QStringLiteral("discard");
+  qvtest::await(PosCartExtension::switchFromTableToWalkIn(state));
+  EXPECT_FALSE(state->bill.selectedTableOrder);
+  EXPECT_TRUE(state->bill.cartLines.isEmpty());
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE type = 'table' AND status = 'pending'"), 0);
+  EXPECT_EQ(storedQuantity(id), 0);
+}
+
+TEST_F(TableBill, ATableLinesSizeAndOptionsAreEditedAndSavedWithTheOrder) {
+  const QVariantMap extras{{"name", "เพิ่ม"},
+                           {"type", "multiple"},
+                           {"choices", QVariantList{QVariantMap{{"name", "เจลลี่"}}, QVariantMap{{"name", "พุดดิ้ง"}}}}};
+  const QVariantMap tea{
+      {"id", "P1"}, {"name", "ชาไทย"}, {"price", 50.0}, {"price_special", 60.0}, {"options", QVariantList{extras}}};
+  const QVariantMap plain{{"id", "P2"}, {"name", "น้ำเปล่า"}, {"price", 10.0}};
+  state->setState([&] { state->catalogue.productList = {tea, plain}; });
+  PosCartExtension::openNewTableOrder(state, table);
+  const QString id = orderId();
+  qv::PosScreenState::hooks().addToTableBill(*state, tea, {{"final", 50.0}, {"original", 50.0}, {"discount", 0.0}});
+  qv::PosScreenState::hooks().addToTableBill(*state, plain, {{"final", 10.0}, {"original", 10.0}, {"discount", 0.0}});
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 2; }));
+  // Only a line whose product offers more has the edit.
+  EXPECT_TRUE(state->hasItemOptions(0));
+  EXPECT_FALSE(state->hasItemOptions(1));
+  EXPECT_FALSE(state->hasItemOptions(7));
+
+  qv::startDetached(state->onCustomizeCartItem(0));
+  qv::cart::ProductCustomisationDialog* d = nullptr;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    d = f->screen->window()->findChild<qv::cart::ProductCustomisationDialog*>();
+    return d != nullptr;
+  }));
+  QTest::mouseClick(d->sizeChip("special"), Qt::LeftButton);
+  qvtest::processEvents();
+  QTest::mouseClick(d->optionChip("เพิ่ม", "พุดดิ้ง"), Qt::LeftButton);
+  qvtest::processEvents();
+  EXPECT_EQ(d->confirmText(), "ยืนยัน ฿60");
+  QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    return state->bill.selectedTableOrder->value("order_items").toList().first().toMap().value("note") ==
+           QStringLiteral("เพิ่ม: พุดดิ้ง");
+  }));
+  const QVariantMap edited = state->bill.selectedTableOrder->value("order_items").toList().first().toMap();
+  EXPECT_EQ(edited.value("variant").toString(), "special");
+  EXPECT_DOUBLE_EQ(edited.value("price").toDouble(), 60.0);
+  EXPECT_DOUBLE_EQ(state->bill.selectedTableOrder->value("total_price").toDouble(), 70.0);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("order_items").toList().size(), 2);
+  // Saved like the other table edits: the stored row carries the change.
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    return local(
+               "SELECT COUNT(*) FROM order_items WHERE order_id = ? AND variant = 'special' AND price = 60 AND "
+               "note = ?",
+               {id, QStringLiteral("เพิ่ม: พุดดิ้ง")}) == 1;
+  }));
+  EXPECT_EQ(storedQuantity(id), 2);
+}
+
+TEST_F(TableBill, TheNarrowScreensCartSheetShowsTheBillFollowsItAndClosesBeforeItsClosingActions) {
+  f->window.resize(420, 860);
+  f->screen->resize(f->window.size());
+  qv::PosScreenView* view = f->screen->view();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !view->isDesktopLayout(); }));
+  PosCartExtension::openNewTableOrder(state, table);
+  const QVariantMap a{{"id", "A"}, {"name", "ข้าวผัด"}, {"price", 60.0}};
+  qv::PosScreenState::hooks().addToTableBill(*state, a, {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
+  ASSERT_TRUE(view->onOpenCartSheet);
+  view->onOpenCartSheet();
+  qv::ui::CartPanel* panel = nullptr;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    panel = f->window.findChild<qv::ui::CartPanel*>("mobile_cart_panel");
+    return panel && panel->isVisible();
+  }));
+  EXPECT_TRUE(state->mobileCartSheetRefresh);
+  EXPECT_TRUE(panel->params().inBottomSheet);
+  // The screen redraws on its own clock.
+  ASSERT_TRUE(f->advanceUntil([&] { return panel->cardCount() == 1; }));
+  // The open sheet follows the bill.
+  const QVariantMap b{{"id", "B"}, {"name", "ชาเย็น"}, {"price", 35.0}};
+  qv::PosScreenState::hooks().addToTableBill(*state, b, {{"final", 35.0}, {"original", 35.0}, {"discount", 0.0}});
+  ASSERT_TRUE(f->advanceUntil([&] { return panel->cardCount() == 2; }));
+  // Its close button closes it, and the screen stops redrawing it.
+  QTest::mouseClick(f->window.findChild<QToolButton*>("mobile_cart_close"), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !state->mobileCartSheetRefresh; }));
+
+  // Parking from the sheet closes it first.
+  view->onOpenCartSheet();
+  QPointer<qv::ui::CartPanel> second;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    for (auto* p : f->window.findChildren<qv::ui::CartPanel*>("mobile_cart_panel"))
+      if (p->isVisible()) second = p;
+    return second != nullptr;
+  }));
+  ASSERT_TRUE(second->params().onParkTableOrder);
+  dialogs->printKitchenTickets = false;  // no printer here
+  second->params().onParkTableOrder();
+  ASSERT_TRUE(f->advanceUntil([&] { return !state->mobileCartSheetRefresh && !state->bill.selectedTableOrder; }));
+  EXPECT_EQ(state->bill.posMode, "tables");
+  ASSERT_TRUE(qvtest::waitUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }, 20000));
 }
 
 TEST_F(TableBill, ALocalLineCancelledIsTakenOffTheBillAndItsRow) {

@@ -2,10 +2,12 @@
 // group, like lines merged, the tokens a table keeps after payment, the rows
 // and payloads a save is made of, the answer of a direct send, and the
 // held-bill numbers and merges.
+#include <QSet>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
 #include "checkout/payment_records.h"
+#include "core/value_reader.h"
 #include "pos/pos_tables_state.h"
 #include "tables/table_order_rules.h"
 
@@ -89,6 +91,132 @@ TEST(TableLines, EqualStaffLinesMergeCustomerAndCancelledLinesStayApart) {
   EXPECT_EQ(out[2].toMap().value("id").toString(), "d");
   EXPECT_EQ(out[3].toMap().value("id").toString(), "e");
   EXPECT_EQ(out[4].toMap().value("id").toString(), "f");
+}
+
+TEST(TableGroups, StoredRowsOfOneTableKeepTheirOwnCountsSoASaveCannotCountThemTwice) {
+  // Two customer orders of one dish, and a staff row already parked.
+  PosTablesState st;
+  st.unpaidOrders << QVariantMap{{"id", uuid(1)},
+                                 {"table_id", "T1"},
+                                 {"order_items", QVariantList{line(uuid(11), "P1", 1, {{"order_id", uuid(1)}})}}}
+                  << QVariantMap{{"id", uuid(2)},
+                                 {"table_id", "T1"},
+                                 {"order_items", QVariantList{line(uuid(12), "P1", 2, {{"order_id", uuid(2)}}),
+                                                              line(uuid(13), "P1", 1, {{"order_id", uuid(2)}})}}}
+                  << QVariantMap{{"id", uuid(3)},
+                                 {"table_id", "T1"},
+                                 {"order_items",
+                                  QVariantList{line(uuid(14), "P1", 1, {{"order_id", uuid(3)}, {"staff_id", "u1"}}),
+                                               line(uuid(15), "P1", 1, {{"order_id", uuid(3)}, {"staff_id", "u1"}})}}};
+  const QList<QVariantMap> groups = st.unpaidTableOrders();
+  ASSERT_EQ(groups.size(), 1);
+  QVariantList lines = groups[0].value("order_items").toList();
+  // Each stored row stays a line of its own with its own count.
+  ASSERT_EQ(lines.size(), 5);
+  for (int i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].toMap().value("id").toString(), uuid(11 + i));
+  EXPECT_EQ(lines[1].toMap().value("quantity").toInt(), 2);
+  EXPECT_DOUBLE_EQ(groups[0].value("total_price").toDouble(), 6 * 50.0);
+
+  // A line added here still grows the like staff row, and once.
+  const QVariantMap product{{"id", "P1"}, {"name", "ชาเย็น"}};
+  const int at = tables::addProductToTableLines(lines, product, {{"final", 50.0}}, groups[0].value("id").toString(),
+                                                "u1", "2026-01-01T00:00:00Z");
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_EQ(lines[at].toMap().value("id").toString(), uuid(14));
+  EXPECT_EQ(lines[at].toMap().value("quantity").toInt(), 2);
+  EXPECT_TRUE(lines[at].toMap().value("is_local").toBool());
+  // What a save sends: every row once, the counts adding up to what was ordered.
+  const QList<QVariantMap> renewed = tables::renewLineIds(
+      [&] {
+        QList<QVariantMap> l;
+        for (const QVariant& v : lines) l << v.toMap();
+        return l;
+      }(),
+      [] { return QStringLiteral("00000000-0000-4000-8000-999999999999"); });
+  int sum = 0;
+  QSet<QString> ids;
+  for (const QVariantMap& l : renewed) {
+    sum += l.value("quantity").toInt();
+    ids.insert(l.value("id").toString());
+  }
+  EXPECT_EQ(sum, 7);
+  EXPECT_EQ(ids.size(), 5);
+}
+
+TEST(TableLines, ALineCustomisedHereIsSavedAsAChangeAndAServedRowKeepsItsServedCount) {
+  const QVariantMap served =
+      line(uuid(1), "P1", 2, {{"order_id", uuid(9)}, {"variant", "normal"}, {"note", "เพิ่ม: เจลลี่"}});
+  const QVariantMap special{
+      {"final", 60.0}, {"original", 65.0}, {"discount", 5.0}, {"promotion_snapshot", QVariantMap{{"id", "d1"}}}};
+  const QVariantList toppings{QVariantMap{{"topping_id", "t1"}, {"name", "ไข่มุก"}, {"price", 10.0}, {"qty", 1}}};
+  struct Case {
+    const char* name;
+    QVariantMap result;
+    QString variant;
+    double price;
+    QVariant note;
+  };
+  const QList<Case> cases{
+      {"new size",
+       {{"variant", "special"}, {"note", "เพิ่ม: พุดดิ้ง"}, {"toppings", toppings}},
+       "special",
+       60.0,
+       QString("เพิ่ม: พุดดิ้ง")},
+      {"same size keeps its price", {{"variant", " normal "}, {"note", QVariant()}}, "normal", 50.0, QVariant()},
+      {"blank size is the normal one", {{"variant", ""}, {"note", ""}}, "normal", 50.0, QVariant()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVariantMap out = tables::customisedTableLine(served, c.result, special);
+    EXPECT_EQ(read::trimmed(out.value("variant")).isEmpty() ? QString("normal") : out.value("variant").toString(),
+              c.variant);
+    EXPECT_DOUBLE_EQ(out.value("price").toDouble(), c.price);
+    EXPECT_EQ(out.value("note"), c.note);
+    EXPECT_EQ(out.value("quantity").toInt(), 2);
+    EXPECT_TRUE(out.value("is_local").toBool());
+    EXPECT_EQ(out.value("cloud_qty").toInt(), 2);
+    EXPECT_EQ(out.value("id").toString(), uuid(1));
+  }
+  const QVariantMap changed = tables::customisedTableLine(served, cases[0].result, special);
+  EXPECT_EQ(changed.value("toppings_snapshot").toList(), toppings);
+  EXPECT_DOUBLE_EQ(changed.value("original_price").toDouble(), 65.0);
+  EXPECT_EQ(changed.value("promotion_snapshot").toMap().value("id").toString(), "d1");
+  // Changed again, it still remembers the count served before the first change.
+  QVariantMap twice = changed;
+  twice.insert("quantity", 3);
+  EXPECT_EQ(tables::customisedTableLine(twice, cases[1].result, special).value("cloud_qty").toInt(), 2);
+  // A line never sent has no served count.
+  const QVariantMap fresh =
+      tables::customisedTableLine(line("n", "P1", 1, {{"is_local", true}}), cases[0].result, special);
+  EXPECT_FALSE(fresh.contains("cloud_qty"));
+  // The changed served row is still a row of its own: a like line is not folded into it.
+  const QVariantList lines{changed, line(uuid(2), "P1", 1,
+                                         {{"order_id", uuid(9)},
+                                          {"variant", "special"},
+                                          {"note", "เพิ่ม: พุดดิ้ง"},
+                                          {"toppings_snapshot", toppings},
+                                          {"staff_id", "u1"}})};
+  EXPECT_EQ(PosTablesState::consolidateLocalTableItems(lines).size(), 2);
+}
+
+TEST(TableQrLink, TheOrderingLinkEndsWithTheTableIdAndInTheRotatingModeItsToken) {
+  struct Case {
+    const char* mode;
+    const char* token;
+    const char* link;
+  };
+  const QList<Case> cases{{"static", "TOK1", "https://shop.test/shop/b1/table/T1"},
+                          {"rotating", "TOK1", "https://shop.test/shop/b1/table/T1TOK1"},
+                          {"rotating", " TOK2 ", "https://shop.test/shop/b1/table/T1TOK2"},
+                          {"", "TOK1", "https://shop.test/shop/b1/table/T1TOK1"},
+                          {"rotating", "", "https://shop.test/shop/b1/table/T1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + "/" + c.token);
+    EXPECT_EQ(tables::tableOrderUrl("https://shop.test", " b1 ", " T1 ", c.mode, c.token), c.link);
+  }
+  qputenv("QV_SHOP_WEB_BASE", " https://127.0.0.1:9/ ");
+  EXPECT_EQ(tables::shopWebBase(), "https://127.0.0.1:9");
+  qunsetenv("QV_SHOP_WEB_BASE");
 }
 
 TEST(TableLines, ATapGrowsAStaffLineButNeverTheCustomersOwn) {

@@ -7,6 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "data/sync/sync_manager.h"
@@ -16,9 +19,12 @@
 #include "pos/pos_printer_extension.h"
 #include "printing/network_printer_transport.h"
 #include "printing/print_fixtures.h"
+#include "printing/printer_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/local_server_test.h"
+#include "tables/table_order_rules.h"
+#include "tables/widgets/tables_dialog_widgets.h"
 #include "tables_fixture.h"
 
 using qv::PosCartExtension;
@@ -134,6 +140,100 @@ class TablesOnServer : public qvtest::LocalServerTest {
   std::unique_ptr<ScriptedDialogs> dialogs;
   std::shared_ptr<qv::PosScreenState> state;
 };
+
+// First in the file: the print line is shared by the whole run, and a job an
+// earlier test left waiting on the test clock would hold this slip back.
+TEST_F(TablesOnServer, TheTableQrDialogDrawsTheTablesOrderingLinkAndPrintsItsSlip) {
+  refresh();
+  const QVariantMap a6 = table("A6");
+  const QString a6Id = a6.value("id").toString();
+  dialogs->answers.pickTable = [&](const qv::TableSelectorData&) {
+    return qv::tables::TablePick{a6, QStringLiteral("show_qr")};
+  };
+  qvtest::await(PosCartExtension::openTableSelector(state));
+  ASSERT_TRUE(advanceUntil([&] { return !dialogs->qrShown.isEmpty(); }));
+  qv::tables::TableQrRequest request = dialogs->qrShown.first();
+  const QString token = server->tableAccessToken(brand, "A6");
+  EXPECT_EQ(request.tokens, QStringList{token});
+  EXPECT_EQ(request.tableId, a6Id);
+  EXPECT_EQ(request.brandId, brand);
+  EXPECT_EQ(request.tableLabel, "A6");
+  EXPECT_FALSE(request.shopName.isEmpty());
+
+  // The real dialog, in the rotating mode: the link carries the token.
+  request.qrMode = QStringLiteral("rotating");
+  request.tokens = QStringList{token, QStringLiteral("SECOND")};
+  bool closed = false;
+  auto open = [&closed](QWidget* context, qv::tables::TableQrRequest r) -> QCoro::Task<> {
+    auto showing = qv::tables::realDialogs().showTableQr(context, r);
+    co_await std::move(showing);
+    closed = true;
+  };
+  qv::startDetached(open(f->screen, request));
+  QWidget* window = f->screen->window();
+  QLabel* picture = nullptr;
+  ASSERT_TRUE(advanceUntil([&] {
+    picture = window->findChild<QLabel*>("table_qr_picture");
+    return picture != nullptr;
+  }));
+  const QString link = qv::tables::tableOrderUrl(qv::tables::shopWebBase(), brand, a6Id, "rotating", token);
+  ASSERT_TRUE(link.endsWith("/shop/" + brand + "/table/" + a6Id + token)) << link.toStdString();
+  QLabel* caption = window->findChild<QLabel*>("table_qr_link");
+  ASSERT_TRUE(caption);
+  EXPECT_TRUE(caption->text().contains(link));
+  // Drawn by the slip's own painter, for that link.
+  const auto painted = [&](const QString& url) {
+    const double ratio = std::max(1.0, picture->devicePixelRatioF());
+    return qv::PrinterService::paintTableQrPicture(url, request.shopName, 100, false, "A6", ratio * 0.75)
+        .image.convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown, painted(link));
+  EXPECT_NE(shown, painted(link + "X"));
+  // The second token's chip shows its own link.
+  QTest::mouseClick(window->findChild<QPushButton*>("table_qr_token_1"), Qt::LeftButton);
+  qvtest::processEvents();
+  const QString second = qv::tables::tableOrderUrl(qv::tables::shopWebBase(), brand, a6Id, "rotating", "SECOND");
+  EXPECT_EQ(picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32), painted(second));
+  QTest::mouseClick(window->findChild<QPushButton*>("table_qr_token_0"), Qt::LeftButton);
+  qvtest::processEvents();
+
+  // "พิมพ์ใบนี้" prints the shown slip on the printer.
+  const int before = printer.jobCount();
+  QPushButton* print = window->findChild<QPushButton*>("table_qr_print");
+  ASSERT_TRUE(print);
+  EXPECT_EQ(print->text(), "พิมพ์ใบนี้");
+  QTest::mouseClick(print, Qt::LeftButton);
+  const auto status = [&] {
+    auto* label = window->findChild<QLabel*>("table_qr_status");
+    return label ? label->text() : QString();
+  };
+  ASSERT_TRUE(advanceUntil([&] { return printer.jobCount() > before && status() == "พิมพ์สำเร็จ"; }, 120'000))
+      << printer.output().toStdString() << status().toStdString();
+  QTest::mouseClick(window->findChild<QPushButton*>("table_qr_done"), Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] { return closed; }));
+
+  // A table without tokens says so and draws nothing (a closed card may
+  // linger until it is deleted: only what is shown counts).
+  const auto shownChild = [&](const char* name) -> QWidget* {
+    for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  request.tokens.clear();
+  closed = false;
+  qv::startDetached(open(f->screen, request));
+  QLabel* message = nullptr;
+  ASSERT_TRUE(advanceUntil([&] {
+    message = qobject_cast<QLabel*>(shownChild("table_qr_message"));
+    return message != nullptr;
+  }));
+  EXPECT_EQ(message->text(), "โต๊ะนี้ยังไม่มีโทเค็น QR");
+  EXPECT_FALSE(shownChild("table_qr_picture"));
+  EXPECT_FALSE(shownChild("table_qr_print"));
+  QTest::mouseClick(shownChild("table_qr_done"), Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] { return closed; }));
+}
 
 TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
   refresh();
@@ -314,6 +414,85 @@ TEST_F(TablesOnServer, AParkTheServerRefusesWaitsInTheQueueWithTheBodyItWasSent)
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
   const QString id = payload.value("orderData").toObject().value("id").toString();
   EXPECT_EQ(server->scalar("SELECT table_id FROM orders WHERE id = ?", {id}), table("A5").value("id"));
+}
+
+TEST_F(TablesOnServer, LikeDishesOfTwoCustomerOrdersAreParkedWithoutCountingTwice) {
+  refresh();
+  const QVariantMap g1 = table("G1");
+  const QString p0 = product(0).value("id").toString(), p2 = product(2).value("id").toString();
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(server
+                  ->customerOrder(server->tableAccessToken(brand, "G1"),
+                                  QJsonArray{QJsonObject{{"product_id", p2}, {"quantity", 1}}})
+                  .status,
+              201);
+  refresh();
+  ASSERT_TRUE(bill("G1"));
+  EXPECT_EQ(bill("G1")->value("_order_count").toInt(), 2);
+
+  qvtest::await(PosCartExtension::selectExistingTableOrder(state, g1, true));
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  tap(0);
+  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state), 60000));
+  settle();
+  const auto ordered = [&](const QString& productId) {
+    return server
+        ->scalar(
+            "SELECT COALESCE(SUM(i.quantity), 0) FROM order_items i JOIN orders o ON o.id = i.order_id "
+            "WHERE o.table_id = ? AND o.status NOT IN ('paid', 'cancelled') AND i.product_id = ? AND "
+            "COALESCE(i.status, '') <> 'cancelled'",
+            {g1.value("id"), productId})
+        .toInt();
+  };
+  EXPECT_EQ(ordered(p2), 2);
+  EXPECT_EQ(ordered(p0), 1);
+  refresh();
+  ASSERT_TRUE(bill("G1"));
+  int shown = 0;
+  for (const QVariant& v : bill("G1")->value("order_items").toList())
+    if (v.toMap().value("product_id").toString() == p2) shown += v.toMap().value("quantity").toInt();
+  EXPECT_EQ(shown, 2);
+}
+
+TEST_F(TablesOnServer, ABillAddedToButNeverParkedOutlivesRefreshesAndARestart) {
+  refresh();
+  PosCartExtension::openNewTableOrder(state, table("G2"));
+  tap(0);
+  tap(1);
+  const QString id = state->bill.selectedTableOrder->value("id").toString();
+  ASSERT_TRUE(advanceUntil([&] { return local("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {id}) == 2; }));
+  // The cashier goes on to another table without parking.
+  PosCartExtension::openNewTableOrder(state, table("G3"));
+  refresh();
+  refresh();
+  ASSERT_TRUE(bill("G2"));
+  EXPECT_EQ(bill("G2")->value("order_items").toList().size(), 2);
+
+  // The program starts again on the same database.
+  state.reset();
+  f->closeScreen();
+  state = f->open(brand)->sharedState();
+  bool started = false;
+  QObject::connect(state.get(), &qv::PosScreenState::startupFinished, [&] { started = true; });
+  ASSERT_TRUE(advanceUntil([&] { return started; }));
+  refresh();
+  ASSERT_TRUE(bill("G2"));
+  EXPECT_EQ(bill("G2")->value("order_items").toList().size(), 2);
+
+  // Parked at last, it reaches the backend once.
+  qvtest::await(PosCartExtension::selectExistingTableOrder(state, table("G2"), true));
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state), 60000));
+  settle();
+  EXPECT_EQ(server
+                ->scalar("SELECT COALESCE(SUM(i.quantity), 0) FROM order_items i JOIN orders o ON o.id = i.order_id "
+                         "WHERE o.table_id = ? AND o.status = 'pending'",
+                         {table("G2").value("id")})
+                .toInt(),
+            2);
+  refresh();
+  ASSERT_TRUE(bill("G2"));
+  EXPECT_EQ(bill("G2")->value("_order_count").toInt(), 1);
 }
 
 TEST_F(TablesOnServer, TheTablesTabListsTheUnpaidTableBills) {

@@ -65,8 +65,9 @@ class ScriptedDialogs {
       asked << QStringLiteral("target:") + action;
       co_return answers.chooseTargetTable ? answers.chooseTargetTable(tables) : std::nullopt;
     };
-    d.showTableQr = [this](QWidget*, QString label, QStringList tokens) -> QCoro::Task<> {
-      asked << QStringLiteral("qr:") + label + QStringLiteral(":") + tokens.join(QLatin1Char(','));
+    d.showTableQr = [this](QWidget*, qv::tables::TableQrRequest r) -> QCoro::Task<> {
+      asked << QStringLiteral("qr:") + r.tableLabel + QStringLiteral(":") + r.tokens.join(QLatin1Char(','));
+      qrShown << r;
       co_return;
     };
     auto& s = qv::PosPaymentExtension::seams();
@@ -92,6 +93,7 @@ class ScriptedDialogs {
   QStringList asked;
   QList<qv::tables::AssignSummary> assignAsked;
   QList<QList<QVariantMap>> listsShown;
+  QList<qv::tables::TableQrRequest> qrShown;
   QList<qv::ReceiptRequest> receipts;
 
  private:

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -11,7 +13,10 @@
 #include "cart/widgets/cart_confirm_dialog.h"
 #include "checkout/widgets/dialog_parts.h"
 #include "core/currency_helper.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "printing/printer_service.h"
+#include "printing/widgets/printer_failure_dialog.h"
 #include "tables/table_order_rules.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -24,9 +29,11 @@ struct Row {
   QString title;
   QString subtitle;
   QVariant value;
-  // A second button on the row (its text and value), e.g. delete.
+  // A second button on the row (its text and value), e.g. delete; with a
+  // glyph it is an icon button.
   QString sideText;
   QVariant sideValue;
+  std::optional<ui::Glyph> sideGlyph;
 };
 
 struct Button {
@@ -45,6 +52,10 @@ struct Card {
   QString rowButtonText;
   QList<Button> buttons;
   double maxWidth = 420;
+  // The scrolling list's greatest height.
+  int listMaxHeight = 360;
+  // The barrier's colour; none keeps the modal's own.
+  std::optional<QColor> barrier;
   QString objectName = QStringLiteral("tables_dialog");
 };
 
@@ -76,7 +87,7 @@ QWidget* buildCard(const Card& c) {
     auto* scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(360);
+    scroll->setMaximumHeight(c.listMaxHeight);
     auto* host = new QWidget(scroll);
     auto* list = new QVBoxLayout(host);
     list->setContentsMargins(0, 0, 0, 0);
@@ -93,8 +104,14 @@ QWidget* buildCard(const Card& c) {
         texts->addWidget(checkout_ui::plainLabel(r.subtitle, 12, QFont::Normal, ui::colors::kSlate500, row));
       rl->addLayout(texts, 1);
       if (!r.sideText.isEmpty()) {
-        QPushButton* side = makeButton(r.sideText, false, c.accent, row);
+        QPushButton* side = makeButton(r.sideGlyph ? QString() : r.sideText, false, c.accent, row);
         side->setObjectName(QStringLiteral("tables_row_side"));
+        if (r.sideGlyph) {
+          side->setIcon(ui::glyphIcon(*r.sideGlyph, QColor(0xDC, 0x26, 0x26)));
+          side->setToolTip(r.sideText);
+          side->setAccessibleName(r.sideText);
+          side->setFixedWidth(44);
+        }
         const QVariant v = r.sideValue;
         QObject::connect(side, &QPushButton::clicked, dialog, [dialog, v] { ui::ResponsiveModal::finish(dialog, v); });
         rl->addWidget(side);
@@ -126,8 +143,10 @@ QWidget* buildCard(const Card& c) {
 
 QCoro::Task<QVariant> ask(QWidget* context, Card card) {
   const double width = card.maxWidth;
+  ui::ResponsiveModalOptions options;
+  if (card.barrier) options.barrierColor = *card.barrier;
   auto showing = ui::showResponsiveModal(
-      context, [card] { return buildCard(card); }, width);
+      context, [card] { return buildCard(card); }, width, options);
   co_return co_await std::move(showing);
 }
 
@@ -158,6 +177,7 @@ QCoro::Task<std::optional<TablePick>> pickTable(QWidget* context, SafeValueNotif
                          (zone.isEmpty() ? QString() : QStringLiteral(" • ") + zone),
                      i,
                      {},
+                     {},
                      {}};
   }
   if (d.tables.isEmpty()) card.message = QStringLiteral("ยังไม่มีโต๊ะในร้าน");
@@ -173,12 +193,12 @@ QCoro::Task<std::optional<TablePick>> pickTable(QWidget* context, SafeValueNotif
   menu.subtitle = tableHasOrders(d, table) ? QStringLiteral("มีออเดอร์ค้างชำระ") : QStringLiteral("โต๊ะว่าง");
   menu.objectName = QStringLiteral("table_actions");
   if (tableHasOrders(d, table)) {
-    menu.rows << Row{QStringLiteral("เพิ่มรายการอาหาร"), {}, QStringLiteral("add_items"), {}, {}}
-              << Row{QStringLiteral("ดูบิล / ชำระเงิน"), {}, QStringLiteral("view_order"), {}, {}};
+    menu.rows << Row{QStringLiteral("เพิ่มรายการอาหาร"), {}, QStringLiteral("add_items"), {}, {}, {}}
+              << Row{QStringLiteral("ดูบิล / ชำระเงิน"), {}, QStringLiteral("view_order"), {}, {}, {}};
   } else {
-    menu.rows << Row{QStringLiteral("เปิดโต๊ะสั่งอาหาร"), {}, QStringLiteral("open_table"), {}, {}};
+    menu.rows << Row{QStringLiteral("เปิดโต๊ะสั่งอาหาร"), {}, QStringLiteral("open_table"), {}, {}, {}};
   }
-  menu.rows << Row{QStringLiteral("QR สั่งอาหารของโต๊ะ"), {}, QStringLiteral("show_qr"), {}, {}};
+  menu.rows << Row{QStringLiteral("QR สั่งอาหารของโต๊ะ"), {}, QStringLiteral("show_qr"), {}, {}, {}};
   auto choosing = ask(context, menu);
   const QVariant action = co_await std::move(choosing);
   if (!action.isValid() || action.isNull()) co_return std::nullopt;
@@ -233,10 +253,12 @@ QCoro::Task<std::optional<QString>> switchToWalkIn(QWidget* context, QString lab
                    QStringLiteral("นำสินค้าทั้งหมดนี้มาใส่ตะกร้าหน้าร้าน คิดเงินต่อได้ทันที"),
                    QStringLiteral("transfer"),
                    {},
+                   {},
                    {}}
             << Row{QStringLiteral("ทิ้งรายการ & เริ่มบิลหน้าร้านใหม่"),
                    QStringLiteral("ยกเลิกสินค้าที่เพิ่งเลือกออก (โต๊ะเดิมยังอยู่ปกติ)"),
                    QStringLiteral("discard"),
+                   {},
                    {},
                    {}};
   card.buttons << Button{QStringLiteral("ทำรายการโต๊ะนี้ต่อ (ยังไม่สลับ)"), QVariant(), false};
@@ -289,8 +311,12 @@ QCoro::Task<std::optional<HeldBillChoice>> heldBillList(QWidget* context, QList<
         read::isEmpty(b.value("table_label")) ? QStringLiteral("บิลพักไว้") : read::text(b.value("table_label")),
         QStringLiteral("เวลา ") + time + QStringLiteral(" · ยอด ") +
             CurrencyHelper::format(read::numberOr(b.value("total_price"), 0.0)),
-        QStringLiteral("pick:%1").arg(i), QStringLiteral("ลบ"), QStringLiteral("delete:%1").arg(i)};
+        QStringLiteral("pick:%1").arg(i),
+        QStringLiteral("ลบ"),
+        QStringLiteral("delete:%1").arg(i),
+        ui::Glyph::Delete};
   }
+  card.listMaxHeight = 400;
   card.buttons << Button{QStringLiteral("ปิด"), QVariant(), false};
   auto asking = ask(context, card);
   const QVariant v = co_await std::move(asking);
@@ -368,9 +394,11 @@ QCoro::Task<std::optional<QVariantMap>> chooseTargetTable(QWidget* context, QStr
   card.subtitle = merge ? QStringLiteral("แตะเลือกโต๊ะที่ต้องการรวมรายการ") : QStringLiteral("แตะเลือกโต๊ะว่างที่ต้องการย้ายไป");
   card.objectName = QStringLiteral("table_action");
   card.maxWidth = 360;
+  card.listMaxHeight = 320;
+  card.barrier = QColor(0, 0, 0, 140);
   for (int i = 0; i < list.size(); ++i)
     card.rows << Row{
-        tableTitle(list[i]), merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะนี้") : QStringLiteral("โต๊ะว่าง"), i, {}, {}};
+        tableTitle(list[i]), merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะนี้") : QStringLiteral("โต๊ะว่าง"), i, {}, {}, {}};
   card.buttons << Button{QStringLiteral("ยกเลิก"), QVariant(), false};
   auto asking = ask(context, card);
   const QVariant v = co_await std::move(asking);
@@ -378,16 +406,141 @@ QCoro::Task<std::optional<QVariantMap>> chooseTargetTable(QWidget* context, QStr
   co_return list[v.toInt()];
 }
 
-QCoro::Task<> showTableQr(QWidget* context, QString label, QStringList tokens) {
-  Card card;
-  card.glyph = ui::Glyph::Qr;
-  card.title = QStringLiteral("QR สั่งอาหาร โต๊ะ ") + label;
-  card.objectName = QStringLiteral("table_qr");
-  card.subtitle = tokens.isEmpty() ? QStringLiteral("โต๊ะนี้ยังไม่มีโทเค็น QR") : QStringLiteral("โทเค็นที่ใช้งานอยู่");
-  card.message = tokens.isEmpty() ? QStringLiteral("สร้างโทเค็นของโต๊ะได้ที่หน้าจัดการโต๊ะ") : tokens.join(QStringLiteral("\n"));
-  card.buttons << Button{QStringLiteral("ปิด"), QVariant(), true};
-  auto asking = ask(context, card);
-  co_await std::move(asking);
+// The table's ordering link drawn as its QR slip, with the slip's own
+// painter, and printed as that slip.
+class TableQrCard : public QWidget {
+ public:
+  explicit TableQrCard(TableQrRequest r) : request_(std::move(r)) {
+    setObjectName(QStringLiteral("table_qr"));
+    QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("table_qr"));
+    const bool none = request_.tokens.isEmpty();
+    checkout_ui::addDialogHeader(col, this, ui::Glyph::Qr, 0xFFEA580C, QStringLiteral("QR สั่งอาหาร"),
+                                 QStringLiteral("โต๊ะ: ") + request_.tableLabel, QStringLiteral("table_qr_close"));
+    auto* bar = new QHBoxLayout;
+    QPushButton* close = makeButton(QStringLiteral("ปิด"), none, 0xFFEA580C, this);
+    close->setObjectName(QStringLiteral("table_qr_done"));
+    connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+    if (none) {
+      QLabel* m = checkout_ui::plainLabel(QStringLiteral("โต๊ะนี้ยังไม่มีโทเค็น QR"), 15, QFont::DemiBold,
+                                          ui::colors::kSlate900, this);
+      m->setObjectName(QStringLiteral("table_qr_message"));
+      col->addWidget(m, 0, Qt::AlignHCenter);
+      QLabel* hint = checkout_ui::plainLabel(QStringLiteral("สร้างโทเค็นของโต๊ะได้ที่หน้าจัดการโต๊ะ"), 13, QFont::Normal,
+                                             ui::colors::kSlate500, this);
+      col->addWidget(hint, 0, Qt::AlignHCenter);
+      bar->addWidget(close);
+      col->addLayout(bar);
+      return;
+    }
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("table_qr_picture"));
+    picture_->setAlignment(Qt::AlignCenter);
+    col->addWidget(picture_, 0, Qt::AlignHCenter);
+    caption_ = checkout_ui::plainLabel({}, 12, QFont::Normal, ui::colors::kSlate500, this);
+    caption_->setObjectName(QStringLiteral("table_qr_link"));
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setWordWrap(true);
+    caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(caption_);
+    // In the rotating mode each token has its own link: the cashier picks
+    // which one is shown and printed.
+    if (!isStatic() && request_.tokens.size() > 1) {
+      auto* chips = new QHBoxLayout;
+      chips->addStretch(1);
+      for (int i = 0; i < request_.tokens.size(); ++i) {
+        QPushButton* chip = makeButton(request_.tokens[i], false, 0xFFEA580C, this);
+        chip->setObjectName(QStringLiteral("table_qr_token_%1").arg(i));
+        chip->setCheckable(true);
+        chips_ << chip;
+        connect(chip, &QPushButton::clicked, this, [this, i] { show(i); });
+        chips->addWidget(chip);
+      }
+      chips->addStretch(1);
+      col->addLayout(chips);
+    }
+    status_ = checkout_ui::plainLabel({}, 13, QFont::Normal, ui::colors::kSlate500, this);
+    status_->setObjectName(QStringLiteral("table_qr_status"));
+    status_->setAlignment(Qt::AlignCenter);
+    status_->hide();
+    col->addWidget(status_);
+    print_ = makeButton(QStringLiteral("พิมพ์ใบนี้"), true, 0xFFEA580C, this);
+    print_->setObjectName(QStringLiteral("table_qr_print"));
+    connect(print_, &QPushButton::clicked, this, [this] { startDetached(printShown()); });
+    bar->addWidget(close, 1);
+    bar->addWidget(print_, 2);
+    col->addLayout(bar);
+    show(0);
+  }
+
+  QString link() const {
+    return tableOrderUrl(shopWebBase(), request_.brandId, request_.tableId, request_.qrMode, token());
+  }
+
+ private:
+  bool isStatic() const { return request_.qrMode == QLatin1String("static"); }
+  QString token() const { return request_.tokens.value(shown_); }
+
+  void show(int index) {
+    shown_ = index;
+    for (int i = 0; i < chips_.size(); ++i) chips_[i]->setChecked(i == index);
+    const QString url = link();
+    try {
+      const double ratio = std::max(1.0, devicePixelRatioF());
+      const PrinterService::TableQrPicture p =
+          PrinterService::paintTableQrPicture(url, request_.shopName, 100, false, request_.tableLabel, ratio * 0.75);
+      QPixmap pixmap = QPixmap::fromImage(p.image);
+      pixmap.setDevicePixelRatio(ratio);
+      picture_->setPixmap(pixmap);
+      print_->setEnabled(true);
+    } catch (...) {
+      picture_->setText(QStringLiteral("ลิงก์ยาวเกินกว่าจะทำเป็น QR ได้"));
+      print_->setEnabled(false);
+    }
+    caption_->setText(isStatic() ? url : QStringLiteral("โทเค็น ") + token() + QStringLiteral("\n") + url);
+  }
+
+  QCoro::Task<> printShown() {
+    QPointer<TableQrCard> guard(this);
+    const TableQrRequest r = request_;
+    const QString url = link();
+    const QString shownToken = isStatic() ? QString() : token();
+    print_->setEnabled(false);
+    status_->setText(QStringLiteral("กำลังพิมพ์…"));
+    status_->show();
+    auto printing = PrinterService::printTableQrList(r.brandId, r.shopName, QStringList{url}, QStringList{shownToken},
+                                                     r.tableLabel);
+    const bool ok = co_await std::move(printing);
+    if (!guard) co_return;
+    print_->setEnabled(true);
+    status_->setText(ok ? QStringLiteral("พิมพ์สำเร็จ") : QStringLiteral("พิมพ์ QR โต๊ะไม่สำเร็จ"));
+    if (ok) co_return;
+    PrinterFailureDialog::Retry retry = [r, url, shownToken]() -> QCoro::Task<bool> {
+      return PrinterService::printTableQrList(r.brandId, r.shopName, QStringList{url}, QStringList{shownToken},
+                                              r.tableLabel);
+    };
+    try {
+      auto failing =
+          PrinterFailureDialog::show(r.brandId, QPointer<QWidget>(this), retry, QStringLiteral("พิมพ์ QR โต๊ะไม่สำเร็จ"));
+      co_await std::move(failing);
+    } catch (...) {
+    }
+  }
+
+  TableQrRequest request_;
+  int shown_ = 0;
+  QLabel* picture_ = nullptr;
+  QLabel* caption_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* print_ = nullptr;
+  QList<QPushButton*> chips_;
+};
+
+QCoro::Task<> showTableQr(QWidget* context, TableQrRequest request) {
+  ui::ResponsiveModalOptions options;
+  options.barrierColor = QColor(0, 0, 0, 178);
+  auto showing = ui::showResponsiveModal(
+      context, [request] { return new TableQrCard(request); }, 420, options);
+  co_await std::move(showing);
 }
 
 }  // namespace

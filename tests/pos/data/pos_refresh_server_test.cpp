@@ -195,6 +195,9 @@ TEST_F(PosDataOnServer, StaleLocalTableOrdersGoWaitingOnesStayAndBuiltHereOneSta
   for (const QString& id : {waiting, waitingCancelled})
     sql("INSERT INTO sync_queue (type, payload, status) VALUES ('SAVE_TABLE_ORDER', ?, 'pending')",
         {QStringLiteral("{\"orderId\":\"%1\"}").arg(id)});
+  // The stale one reached the backend once (and was paid or cancelled there
+  // since); a bill never sent would stay.
+  sql("UPDATE orders SET sent_at = '2026-01-01T00:00:00Z' WHERE id = ?", {stale});
   // The cashier opens a table order on this device and adds a line.
   s->bill.selectedTableOrder =
       QVariantMap{{"id", building},

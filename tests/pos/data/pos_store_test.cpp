@@ -252,6 +252,40 @@ TEST_F(PosStoreTest, MergeKeepsWaitingAndBuiltHereOrdersDropsStaleOnesAndSharesC
             QStringList{R"({"orderId":"waiting"})"});
 }
 
+TEST_F(PosStoreTest, ABillSavedHereAndNeverSentOutlivesTheMergeOneTheBackendHeldGoesOnceUnlisted) {
+  // Rows from before the sent marker existed keep the old rule.
+  order("old-unsent", "pending", "table", {{"o1", ""}});
+  auto database = qvtest::await(DatabaseHelper::instance().database());
+  qvtest::await(database->run([](qv::db::Connection& c) { DatabaseHelper::ensureOrderSentColumn(c); }));
+  EXPECT_FALSE(sql("SELECT sent_at FROM orders WHERE id = 'old-unsent'").first().value("sent_at").isNull());
+
+  order("saved-here", "pending", "table", {{"h1", ""}, {"h2", "cancelled"}});
+  order("saved-empty", "pending", "table", {{"e1", "cancelled"}});
+  order("sent-earlier", "pending", "table", {{"s1", ""}});
+  sql("UPDATE orders SET sent_at = '2026-01-01T00:00:00Z' WHERE id = 'sent-earlier'");
+  order("listed", "pending", "table", {{"l1", ""}});
+  const QList<QVariantMap> backend{
+      QVariantMap{{"id", "listed"}, {"status", "pending"}, {"order_items", QVariantList{QVariantMap{{"id", "l1"}}}}}};
+
+  PosStore::MergedOrders merged = qvtest::await(store.mergePendingTableOrders(kBrand, backend, {}));
+  EXPECT_EQ(merged.error, "");
+  QStringList ids;
+  for (const QVariantMap& o : merged.orders) ids << o.value("id").toString();
+  EXPECT_EQ(ids, (QStringList{"listed", "saved-here"}));
+  EXPECT_TRUE(merged.orders[1].value("is_local").toBool());
+  EXPECT_EQ(merged.orders[1].value("order_items").toList().size(), 1);
+  EXPECT_EQ(column("SELECT id FROM orders ORDER BY id", "id"), (QStringList{"listed", "saved-here"}));
+  // A listed order is marked as one the backend holds.
+  EXPECT_FALSE(sql("SELECT sent_at FROM orders WHERE id = 'listed'").first().value("sent_at").isNull());
+
+  // Paid elsewhere: no longer listed, so its copy goes; the unsent bill stays.
+  merged = qvtest::await(store.mergePendingTableOrders(kBrand, {}, {}));
+  ids.clear();
+  for (const QVariantMap& o : merged.orders) ids << o.value("id").toString();
+  EXPECT_EQ(ids, QStringList{"saved-here"});
+  EXPECT_EQ(column("SELECT id FROM orders ORDER BY id", "id"), QStringList{"saved-here"});
+}
+
 TEST_F(PosStoreTest, AFailedMergeReportsItsErrorAndKeepsTheListSoFar) {
   sql("DROP TABLE order_items");
   const QList<QVariantMap> backend{QVariantMap{{"id", "o1"}, {"status", "pending"}}};
