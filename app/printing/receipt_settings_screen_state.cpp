@@ -435,6 +435,12 @@ QList<QPair<QString, QVariant>> ReceiptSettingsScreenState::cloudPayloadEntries(
 }
 
 QCoro::Task<bool> ReceiptSettingsScreenState::syncPrintSettingsToCloud() {
+  QPointer<ReceiptSettingsScreenState> self(this);
+  // Sent once the backend's copy is merged in: a change made while the fetch
+  // is on its way must not push this device's older values over the store's.
+  auto fetched = waitForFetch();
+  co_await std::move(fetched);
+  if (!self) co_return false;
   QVariantMap payload;
   for (const auto& [key, value] : cloudPayloadEntries()) payload.insert(key, value);
   const QString brand = brandId;

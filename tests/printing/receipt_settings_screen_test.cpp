@@ -94,23 +94,23 @@ TEST_F(ReceiptSettingsPage, TypingFollowsTheAddressRuleAndTheCardsFollowTheTypin
   EXPECT_FALSE(page->banner()->isVisible());
 
   QLineEdit* cashier = page->wifiCard()->field(Role::cashier);
-  type(cashier, "192,168,1,50");
-  EXPECT_EQ(cashier->text(), "192.168.1.50");
-  EXPECT_EQ(s->cashierIp, "192.168.1.50");
+  type(cashier, "127,0,0,50");
+  EXPECT_EQ(cashier->text(), "127.0.0.50");
+  EXPECT_EQ(s->cashierIp, "127.0.0.50");
   QTest::keyClicks(cashier, "a");  // refused as a whole
-  EXPECT_EQ(cashier->text(), "192.168.1.50");
+  EXPECT_EQ(cashier->text(), "127.0.0.50");
   EXPECT_TRUE(page->headerSaveButton()->property("unsaved").toBool());
   EXPECT_TRUE(page->saveButton()->property("unsaved").toBool());
 
-  type(page->wifiCard()->field(Role::kitchen), "192.168.1.60");
+  type(page->wifiCard()->field(Role::kitchen), "127.0.0.60");
   EXPECT_TRUE(page->banner()->isVisible());
   EXPECT_EQ(page->banner()->title(), "โหมดพิมพ์ Wi-Fi คู่ (Dual Wi-Fi Printers)");
-  EXPECT_EQ(page->banner()->detail(), "หน้าร้าน: Wi-Fi 192.168.1.50 (ใบเสร็จ)  •  ครัว: Wi-Fi 192.168.1.60 (ใบออเดอร์)");
+  EXPECT_EQ(page->banner()->detail(), "หน้าร้าน: Wi-Fi 127.0.0.50 (ใบเสร็จ)  •  ครัว: Wi-Fi 127.0.0.60 (ใบออเดอร์)");
   EXPECT_TRUE(page->overview()->left()->isSelected());
   EXPECT_TRUE(page->overview()->right()->isSelected());
   EXPECT_TRUE(page->behaviorCard()->dualBox()->isVisible());
   EXPECT_TRUE(page->behaviorCard()->kitchenOnCheckout()->isChecked());
-  EXPECT_EQ(page->paperSizeCard()->subtitle(Role::kitchen), "192.168.1.60");
+  EXPECT_EQ(page->paperSizeCard()->subtitle(Role::kitchen), "127.0.0.60");
 
   // Emptying the kitchen field ends the dual mode at once.
   type(page->wifiCard()->field(Role::kitchen), "");
@@ -121,7 +121,7 @@ TEST_F(ReceiptSettingsPage, TypingFollowsTheAddressRuleAndTheCardsFollowTheTypin
   page->wifiCard()->saveButton(Role::cashier)->click();
   EXPECT_TRUE(qvtest::waitUntil([page] { return !page->saveButton()->property("unsaved").toBool(); }));
   EXPECT_FALSE(s->hasUnsavedChanges());
-  EXPECT_EQ(qv::PreferenceStore::instance().getString("printer_ip_" + brand), "192.168.1.50");
+  EXPECT_EQ(qv::PreferenceStore::instance().getString("printer_ip_" + brand), "127.0.0.50");
 }
 
 TEST_F(ReceiptSettingsPage, TheBannerAndTheMetricCardsFollowThePrinters) {
@@ -133,11 +133,11 @@ TEST_F(ReceiptSettingsPage, TheBannerAndTheMetricCardsFollowThePrinters) {
   };
   const QList<Case> cases = {
       {"nothing", "", "", "", "", "USB / Windows", "ไม่พบเครื่องพิมพ์", "Wi-Fi / LAN", "ยังไม่ตั้งค่า"},
-      {"only the kitchen address", "", "10.0.0.2", "", "", "USB / Windows", "ไม่พบเครื่องพิมพ์", "Wi-Fi / LAN", "ยังไม่ตั้งค่า"},
-      {"a Windows printer and the cashier address", "10.0.0.1", "", "POS-58", "โหมดพิมพ์ 2 เครื่องพร้อมกัน (USB + Wi-Fi)",
-       "หน้าร้าน (USB)", "POS-58", "ห้องครัว (Wi-Fi)", "10.0.0.1"},
-      {"two network printers", "10.0.0.1", "10.0.0.2", "", "โหมดพิมพ์ Wi-Fi คู่ (Dual Wi-Fi Printers)", "หน้าร้าน (Wi-Fi)",
-       "10.0.0.1", "ห้องครัว (Wi-Fi)", "10.0.0.2"},
+      {"only the kitchen address", "", "127.0.0.2", "", "", "USB / Windows", "ไม่พบเครื่องพิมพ์", "Wi-Fi / LAN", "ยังไม่ตั้งค่า"},
+      {"a Windows printer and the cashier address", "127.0.0.1", "", "POS-58", "โหมดพิมพ์ 2 เครื่องพร้อมกัน (USB + Wi-Fi)",
+       "หน้าร้าน (USB)", "POS-58", "ห้องครัว (Wi-Fi)", "127.0.0.1"},
+      {"two network printers", "127.0.0.1", "127.0.0.2", "", "โหมดพิมพ์ Wi-Fi คู่ (Dual Wi-Fi Printers)", "หน้าร้าน (Wi-Fi)",
+       "127.0.0.1", "ห้องครัว (Wi-Fi)", "127.0.0.2"},
   };
   auto* page = open();
   State* s = page->state();
@@ -158,7 +158,7 @@ TEST_F(ReceiptSettingsPage, TheBannerAndTheMetricCardsFollowThePrinters) {
   }
   // The banner's kitchen side names the cashier printer when no kitchen one is set.
   s->setIpText(Role::kitchen, "");
-  EXPECT_EQ(page->banner()->detail(), "หน้าร้าน: USB POS-58 (ใบเสร็จ)  •  ครัว: Wi-Fi 10.0.0.1 (ใบออเดอร์)");
+  EXPECT_EQ(page->banner()->detail(), "หน้าร้าน: USB POS-58 (ใบเสร็จ)  •  ครัว: Wi-Fi 127.0.0.1 (ใบออเดอร์)");
 }
 
 TEST_F(ReceiptSettingsPage, TheBarRowShowsOnlyWhenAskedForAndClearingStoresIt) {
@@ -169,7 +169,7 @@ TEST_F(ReceiptSettingsPage, TheBarRowShowsOnlyWhenAskedForAndClearingStoresIt) {
   page->wifiCard()->addBarButton()->click();
   EXPECT_TRUE(page->wifiCard()->row(Role::bar)->isVisible());
   EXPECT_TRUE(page->paperSizeCard()->row(Role::bar)->isVisible());
-  type(page->wifiCard()->field(Role::bar), "10.0.0.3");
+  type(page->wifiCard()->field(Role::bar), "127.0.0.3");
   page->wifiCard()->clearBarButton()->click();
   EXPECT_FALSE(page->wifiCard()->row(Role::bar)->isVisible());
   EXPECT_TRUE(qvtest::waitUntil(
@@ -224,11 +224,11 @@ TEST_F(ReceiptSettingsPage, LeavingWithUnsavedAddressesAsksFirst) {
     ++asked;
     return answer;
   });
-  page->state()->setIpText(Role::cashier, "10.0.0.1");
+  page->state()->setIpText(Role::cashier, "127.0.0.1");
   qvtest::await(page->handleBackNavigation());  // dismissed: stays with the edit
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(nav.depth(), 2);
-  EXPECT_EQ(page->state()->cashierIp, "10.0.0.1");
+  EXPECT_EQ(page->state()->cashierIp, "127.0.0.1");
   answer = false;  // discard
   QPointer<ReceiptSettingsScreen> guard(page);
   QTest::keyClick(page, Qt::Key_Escape);
@@ -264,9 +264,9 @@ TEST_F(ReceiptSettingsPage, ThePrintFailedDialogLinksHereForWhoeverMayOpenSettin
 }
 
 TEST_F(ReceiptSettingsPage, PicturesWideAndNarrow) {
-  pref("printer_ip_", "192.168.1.100");
-  pref("printer_kitchen_ip_", "192.168.1.200");
-  pref("printer_bar_ip_", "192.168.1.201");
+  pref("printer_ip_", "127.0.0.100");
+  pref("printer_kitchen_ip_", "127.0.0.200");
+  pref("printer_bar_ip_", "127.0.0.201");
   for (const QSize size : {QSize(1280, 800), QSize(400, 800)}) {
     SCOPED_TRACE(size.width());
     auto* page = open(size);

@@ -51,8 +51,8 @@ class ReceiptSettingsOnServer : public qvtest::AppAgainstServerTest {
 }  // namespace
 
 TEST_F(ReceiptSettingsOnServer, TheBackendsCopyIsMergedIn) {
-  remote({{"printer_ip", "10.2.0.1"},
-          {"kitchen_printer_ip", "10.2.0.2"},
+  remote({{"printer_ip", "127.0.2.1"},
+          {"kitchen_printer_ip", "127.0.2.2"},
           {"receipt_copies", 2},
           {"font_scale", 90},
           {"printer_feed_lines", 10},
@@ -60,20 +60,20 @@ TEST_F(ReceiptSettingsOnServer, TheBackendsCopyIsMergedIn) {
   State s(LocalServer::demoBrandId());
   qvtest::await(s.loadSavedSettings());
   qvtest::await(s.waitForFetch());
-  EXPECT_EQ(s.cashierIp, "10.2.0.1");
-  EXPECT_EQ(s.savedKitchenIp, "10.2.0.2");
+  EXPECT_EQ(s.cashierIp, "127.0.2.1");
+  EXPECT_EQ(s.savedKitchenIp, "127.0.2.2");
   EXPECT_EQ(s.receiptCopies, 2);
   EXPECT_EQ(s.fontScale, 90);
   EXPECT_EQ(s.feedLines, 10);
   EXPECT_TRUE(s.autoPrintNewOrder);
   EXPECT_FALSE(s.hasUnsavedChanges());
   // Written into the store's preferences and row as well.
-  EXPECT_EQ(qv::PreferenceStore::instance().getString("printer_kitchen_ip_" + LocalServer::demoBrandId()), "10.2.0.2");
+  EXPECT_EQ(qv::PreferenceStore::instance().getString("printer_kitchen_ip_" + LocalServer::demoBrandId()), "127.0.2.2");
 }
 
 TEST_F(ReceiptSettingsOnServer, EditsMadeWhileTheFetchIsOnItsWaySurviveIt) {
-  remote({{"printer_ip", "10.3.0.1"},
-          {"kitchen_printer_ip", "10.3.0.2"},
+  remote({{"printer_ip", "127.0.3.1"},
+          {"kitchen_printer_ip", "127.0.3.2"},
           {"receipt_copies", 2},
           {"printer_paper_size", "80mm"},
           {"font_scale", 90},
@@ -83,7 +83,7 @@ TEST_F(ReceiptSettingsOnServer, EditsMadeWhileTheFetchIsOnItsWaySurviveIt) {
   qvtest::await(s.loadSavedSettings());
   // The answer is on its way: the user types a kitchen address, chooses the
   // cashier paper, the font scale and the feed.
-  s.setIpText(Role::kitchen, "10.9.9.9");
+  s.setIpText(Role::kitchen, "127.9.9.9");
   auto paper = s.choosePaperSize(Role::cashier, "58mm");
   auto scale = s.chooseFontScale(120);
   auto feed = s.chooseFeedLines(3);
@@ -92,12 +92,12 @@ TEST_F(ReceiptSettingsOnServer, EditsMadeWhileTheFetchIsOnItsWaySurviveIt) {
   qvtest::await(std::move(feed));
   qvtest::await(s.waitForFetch());
 
-  EXPECT_EQ(s.kitchenIp, "10.9.9.9");
+  EXPECT_EQ(s.kitchenIp, "127.9.9.9");
   EXPECT_EQ(s.paperSize, "58mm");
   EXPECT_EQ(s.fontScale, 120);
   EXPECT_EQ(s.feedLines, 3);
   // What the user did not touch comes from the backend.
-  EXPECT_EQ(s.cashierIp, "10.3.0.1");
+  EXPECT_EQ(s.cashierIp, "127.0.3.1");
   EXPECT_EQ(s.receiptCopies, 2);
   EXPECT_TRUE(s.autoPrintOnCheckout);
   // The typed address is still an unsaved edit.
@@ -111,21 +111,21 @@ TEST_F(ReceiptSettingsOnServer, EditsMadeWhileTheFetchIsOnItsWaySurviveIt) {
 }
 
 TEST_F(ReceiptSettingsOnServer, BothDirectionsCarryThePagesStore) {
-  remote({{"printer_ip", "10.4.0.1"}});
+  remote({{"printer_ip", "127.0.4.1"}});
   // The session has moved to a store this owner does not belong to; the
   // page still reads and writes its own.
   qvtest::await(qv::StorageService::saveBrandId(LocalServer::otherBrandId()));
   State s(LocalServer::demoBrandId());
   qvtest::await(s.loadSavedSettings());
   qvtest::await(s.waitForFetch());
-  EXPECT_EQ(s.cashierIp, "10.4.0.1");
+  EXPECT_EQ(s.cashierIp, "127.0.4.1");
 
-  s.setIpText(Role::bar, "10.4.0.3");
+  s.setIpText(Role::bar, "127.0.4.3");
   QStringList toasts;
   QObject::connect(&s, &State::toast, [&toasts](const QString& m, State::ToastKind) { toasts << m; });
   qvtest::await(s.saveWifiIpAndSync("บาร์น้ำ"));
   EXPECT_EQ(toasts.value(0), "บันทึก IP บาร์น้ำ และซิงค์ทุกเครื่องแล้ว");
-  EXPECT_EQ(remoteConfig().value("bar_printer_ip").toString(), "10.4.0.3");
+  EXPECT_EQ(remoteConfig().value("bar_printer_ip").toString(), "127.0.4.3");
   EXPECT_TRUE(s.wifiIpsSavedOnScreen);
 }
 
@@ -133,20 +133,20 @@ TEST_F(ReceiptSettingsOnServer, AfterARowSaveTheFetchLeavesTheAddressesAlone) {
   State s(LocalServer::demoBrandId());
   qvtest::await(s.loadSavedSettings());
   qvtest::await(s.waitForFetch());
-  s.setIpText(Role::kitchen, "10.5.0.2");
+  s.setIpText(Role::kitchen, "127.5.0.2");
   qvtest::await(s.saveWifiIpAndSync("ห้องครัว"));
   const QString cashier = s.cashierIp;
-  remote({{"kitchen_printer_ip", "10.5.9.9"}, {"printer_ip", "10.5.9.1"}, {"order_copies", 2}});
+  remote({{"kitchen_printer_ip", "127.5.9.9"}, {"printer_ip", "127.5.9.1"}, {"order_copies", 2}});
   qvtest::await(s.fetchRemotePrintSettings());
-  EXPECT_EQ(s.kitchenIp, "10.5.0.2");
+  EXPECT_EQ(s.kitchenIp, "127.5.0.2");
   EXPECT_EQ(s.cashierIp, cashier);
-  EXPECT_NE(s.cashierIp, "10.5.9.1");
+  EXPECT_NE(s.cashierIp, "127.5.9.1");
   EXPECT_EQ(s.orderCopies, 2);
 }
 
 TEST_F(ReceiptSettingsOnServer, WithoutASessionTheFetchChangesNothing) {
   qvtest::await(qv::StorageService::clearAll());
-  remote({{"printer_ip", "10.6.0.1"}});
+  remote({{"printer_ip", "127.6.0.1"}});
   State s(LocalServer::demoBrandId());
   qvtest::await(s.loadSavedSettings());
   qvtest::await(s.waitForFetch());

@@ -89,7 +89,7 @@ struct LoadCase {
 
 TEST_F(ReceiptSettingsState, LoadingTakesTheRowThenThePreferenceThenTheDefault) {
   Values rowIp;
-  rowIp.ip = " 10.0.0.5 ";
+  rowIp.ip = " 127.0.0.5 ";
   rowIp.paperSize = "80mm";
   rowIp.cashierPrintChannel = "bluetooth";
   rowIp.mac = " AA:BB:CC:DD:EE:FF ";
@@ -132,13 +132,13 @@ TEST_F(ReceiptSettingsState, LoadingTakesTheRowThenThePreferenceThenTheDefault) 
       {"the row wins over the preference",
        rowIp,
        true,
-       {{"printer_ip_", "10.0.0.9"},
+       {{"printer_ip_", "127.0.0.9"},
         {"printer_paper_size_", "58mm"},
         {"printer_cashier_channel_", "wifi"},
         {"printer_mac_", "11:22:33:44:55:66"},
         {"receipt_copies_", 1}},
        "",
-       {{"cashierIp", "10.0.0.5"},
+       {{"cashierIp", "127.0.0.5"},
         {"paperSize", "80mm"},
         {"bluetoothPaperSize", "80mm"},
         {"channel", "bluetooth"},
@@ -149,8 +149,8 @@ TEST_F(ReceiptSettingsState, LoadingTakesTheRowThenThePreferenceThenTheDefault) 
       {"a preference stands where the row is blank",
        {},
        false,
-       {{"printer_ip_", " 10.0.0.7 "},
-        {"printer_bar_ip_", "10.0.0.8"},
+       {{"printer_ip_", " 127.0.0.7 "},
+        {"printer_bar_ip_", "127.0.0.8"},
         {"printer_kitchen_paper_size_", "58mm"},
         {"printer_bluetooth_paper_size_", " 80mm "},
         {"receipt_copies_", 3},
@@ -159,9 +159,9 @@ TEST_F(ReceiptSettingsState, LoadingTakesTheRowThenThePreferenceThenTheDefault) 
         {"printer_font_scale_", 120},
         {"printer_windows_name_", "Receipt_Printer"}},
        "",
-       {{"cashierIp", " 10.0.0.7 "},
-        {"savedCashierIp", "10.0.0.7"},
-        {"barIp", "10.0.0.8"},
+       {{"cashierIp", " 127.0.0.7 "},
+        {"savedCashierIp", "127.0.0.7"},
+        {"barIp", "127.0.0.8"},
         {"showBar", true},
         {"kitchenPaperSize", "58mm"},
         {"bluetoothPaperSize", "80mm"},
@@ -244,15 +244,15 @@ TEST_F(ReceiptSettingsState, CopiesKeptAsTextInTheRowAreRead) {
 }
 
 TEST_F(ReceiptSettingsState, UnsavedChangesAreTheTrimmedAddressesOnly) {
-  pref("printer_ip_", "192.168.1.50");
+  pref("printer_ip_", "127.0.0.50");
   const auto s = loaded();
-  s->setIpText(Role::cashier, " 192.168.1.50 ");
+  s->setIpText(Role::cashier, " 127.0.0.50 ");
   EXPECT_FALSE(s->hasUnsavedChanges());
-  s->setIpText(Role::kitchen, "192.168.1.60");
+  s->setIpText(Role::kitchen, "127.0.0.60");
   EXPECT_TRUE(s->hasUnsavedChanges());
   s->revertUnsavedControllers();
   EXPECT_EQ(s->kitchenIp, "");
-  EXPECT_EQ(s->cashierIp, "192.168.1.50");
+  EXPECT_EQ(s->cashierIp, "127.0.0.50");
   EXPECT_FALSE(s->hasUnsavedChanges());
 }
 
@@ -260,15 +260,15 @@ TEST_F(ReceiptSettingsState, AnImmediateSaveStoresEverythingButKeepsTheAddresses
   const auto s = loaded();
   QStringList toasts;
   QObject::connect(s.get(), &State::toast, [&toasts](const QString& m, State::ToastKind) { toasts << m; });
-  s->setIpText(Role::kitchen, "10.1.1.2");
+  s->setIpText(Role::kitchen, "127.1.1.2");
   qvtest::await(s->chooseReceiptCopies(2));
   qvtest::await(s->chooseReceiptCopies(2));  // the current count: nothing
   EXPECT_EQ(toasts, QStringList{"บันทึกจำนวนพิมพ์ใบเสร็จ (2 ใบ) เรียบร้อย"});
   EXPECT_EQ(PreferenceStore::instance().value("receipt_copies_" + brand).toInt(), 2);
-  EXPECT_EQ(PreferenceStore::instance().getString("printer_kitchen_ip_" + brand), "10.1.1.2");
+  EXPECT_EQ(PreferenceStore::instance().getString("printer_kitchen_ip_" + brand), "127.1.1.2");
   const auto r = storedRow();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->value("kitchen_ip").toString(), "10.1.1.2");
+  EXPECT_EQ(r->value("kitchen_ip").toString(), "127.1.1.2");
   EXPECT_EQ(r->value("copies").toInt(), 2);
   EXPECT_TRUE(s->hasUnsavedChanges());
 
@@ -304,7 +304,7 @@ TEST_F(ReceiptSettingsState, SavingKeepsABluetoothAddressHeldOnlyInTheRow) {
 
 TEST_F(ReceiptSettingsState, TheCloudPayloadHasItsSixteenKeysInOrder) {
   const auto s = loaded();
-  s->setIpText(Role::cashier, " 10.0.0.1 ");
+  s->setIpText(Role::cashier, " 127.0.0.1 ");
   QStringList keys;
   for (const auto& [k, v] : s->cloudPayloadEntries()) keys << k;
   EXPECT_EQ(keys,
@@ -312,15 +312,15 @@ TEST_F(ReceiptSettingsState, TheCloudPayloadHasItsSixteenKeysInOrder) {
                          "kitchen_paper_size", "bluetooth_paper_size", "bar_paper_size", "cashier_print_channel",
                          "printer_feed_lines", "font_scale", "receipt_copies", "order_copies", "auto_print_new_order",
                          "auto_print_on_checkout", "auto_print_kitchen_on_checkout", "kitchen_print_confirm_slip"}));
-  EXPECT_EQ(s->cloudPayloadEntries().first().second.toString(), "10.0.0.1");
+  EXPECT_EQ(s->cloudPayloadEntries().first().second.toString(), "127.0.0.1");
 }
 
 TEST_F(ReceiptSettingsState, DualModesAndThePreviewPaper) {
   const auto s = loaded();
   EXPECT_FALSE(s->isDualModeActive());
-  s->setIpText(Role::kitchen, "10.0.0.2");
+  s->setIpText(Role::kitchen, "127.0.0.2");
   EXPECT_FALSE(s->isDualModeActive());  // a kitchen printer alone
-  s->setIpText(Role::cashier, "10.0.0.1");
+  s->setIpText(Role::cashier, "127.0.0.1");
   EXPECT_TRUE(s->isDualWifiActive());
   s->setIpText(Role::cashier, "");
   qvtest::await(s->chooseWindowsPrinter("POS-80"));
@@ -343,7 +343,7 @@ TEST_F(ReceiptSettingsState, TheTestPrintButtonNamesItsSlipConnectionAndPaper) {
   EXPECT_EQ(s->testPrintLabel(), "พิมพ์ทดสอบใบครัว (USB • 58mm)");
   s->selectConnection(1);
   EXPECT_EQ(s->testPrintLabel(), "พิมพ์ทดสอบใบครัว (Wi-Fi • 58mm)");
-  s->setIpText(Role::kitchen, "10.0.0.2");
+  s->setIpText(Role::kitchen, "127.0.0.2");
   EXPECT_EQ(s->testPrintLabel(), "พิมพ์ทดสอบใบครัว (Wi-Fi • 80mm)");
   qvtest::await(s->selectPreviewSlipType("table_qr"));
   EXPECT_EQ(s->testPrintLabel(), "พิมพ์ทดสอบใบ QR โต๊ะ (Wi-Fi • 58mm)");
@@ -497,7 +497,8 @@ TEST_F(ReceiptSettingsState, TheSampleIsAdaptedToEachSlipKind) {
   EXPECT_TRUE(pay.value("qr_data").toString().startsWith("000201"));
 
   qvtest::await(s->selectPreviewSlipType("kitchen_confirm"));
+  // No kitchen address yet: the slip shows its sample text (not a connection).
   EXPECT_EQ(s->buildSamplePayloadForSlipType(sample).value("kitchen_target_ip"), "192.168.1.200");
-  s->setIpText(Role::kitchen, " 10.9.9.9 ");
-  EXPECT_EQ(s->buildSamplePayloadForSlipType(sample).value("kitchen_target_ip"), "10.9.9.9");
+  s->setIpText(Role::kitchen, " 127.9.9.9 ");
+  EXPECT_EQ(s->buildSamplePayloadForSlipType(sample).value("kitchen_target_ip"), "127.9.9.9");
 }
