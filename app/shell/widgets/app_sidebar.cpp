@@ -25,6 +25,7 @@
 #include "shell/widgets/shell_visuals.h"
 #include "shell/startup_gate.h"
 #include "account/permission_route_helper.h"
+#include "ui/app_icons.h"
 #include "account/profile_cache_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
@@ -143,7 +144,10 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   emailLabel_->setObjectName("email");
   emailLabel_->setWordWrap(false);
   info->addWidget(emailLabel_);
-  signOut_ = new QPushButton(QString::fromUtf8("⏻ ออกจากระบบ"), header);
+  // The power sign is in none of the bundled fonts: the line icon instead.
+  signOut_ = new QPushButton(QString::fromUtf8("ออกจากระบบ"), header);
+  signOut_->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor(0xDC, 0x26, 0x26)));
+  signOut_->setIconSize(QSize(14, 14));
   signOut_->setObjectName("sign_out");
   signOut_->setFlat(true);
   signOut_->setCursor(Qt::PointingHandCursor);

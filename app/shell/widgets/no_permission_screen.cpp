@@ -12,6 +12,7 @@
 #include "shell/widgets/shell_visuals.h"
 #include "account/permission_route_helper.h"
 #include "shell/shell_log.h"
+#include "ui/app_icons.h"
 
 namespace qv {
 
@@ -37,7 +38,8 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   barRow->addStretch(1);
   signOutIcon_ = new QToolButton(bar);
   signOutIcon_->setObjectName("sign_out_icon");
-  signOutIcon_->setText(QString::fromUtf8("⏻"));
+  signOutIcon_->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor(0xDC, 0x26, 0x26)));
+  signOutIcon_->setIconSize(QSize(22, 22));
   signOutIcon_->setToolTip(QString::fromUtf8("ออกจากระบบ"));
   signOutIcon_->setStyleSheet(QString::fromUtf8("QToolButton{color:#DC2626;font-size:20px;border:none;padding:6px;}"));
   barRow->addWidget(signOutIcon_);
@@ -58,7 +60,8 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   text->setAlignment(Qt::AlignCenter);
   body->addWidget(text);
   body->addSpacing(8);
-  signOut_ = greenButton(QString::fromUtf8("⏻  ออกจากระบบ"), this);
+  signOut_ = greenButton(QString::fromUtf8("ออกจากระบบ"), this);
+  signOut_->setIcon(ui::glyphIcon(ui::Glyph::Logout, Qt::white));
   signOut_->setObjectName("sign_out");
   body->addWidget(signOut_, 0, Qt::AlignHCenter);
   body->addStretch(1);
