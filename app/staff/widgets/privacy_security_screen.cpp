@@ -39,28 +39,13 @@ QLineEdit* hiddenField(const QString& hint, QWidget* parent, const char* name) {
   auto* e = staff_ui::staffField(hint, QStringLiteral("🔒"), parent);
   e->setObjectName(name);
   e->setEchoMode(QLineEdit::Password);
-  auto* eye = new QToolButton(e);
+  auto* eye = staff_ui::passwordEye(e, true);
   eye->setObjectName(QByteArray(name) + "_eye");
-  eye->setText(QStringLiteral("🙈"));
-  eye->setAutoRaise(true);
   QObject::connect(eye, &QToolButton::clicked, e, [e, eye] {
     const bool hide = e->echoMode() == QLineEdit::Normal;
     e->setEchoMode(hide ? QLineEdit::Password : QLineEdit::Normal);
     eye->setText(hide ? QStringLiteral("🙈") : QStringLiteral("👁"));
   });
-  struct Placer : QObject {
-    QToolButton* eye;
-    explicit Placer(QToolButton* t) : QObject(t), eye(t) {}
-    bool eventFilter(QObject* o, QEvent* ev) override {
-      if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
-        auto* f = static_cast<QWidget*>(o);
-        eye->setGeometry(f->width() - 36, 4, 32, f->height() - 8);
-      }
-      return false;
-    }
-  };
-  e->installEventFilter(new Placer(eye));
-  e->setTextMargins(22, 0, 36, 0);
   return e;
 }
 

@@ -48,26 +48,31 @@ QToolButton* closeButton(QWidget* parent, bool enabled, std::function<void()> on
 QLineEdit* passwordField(QWidget* parent, const QString& hint, bool obscure, std::function<void()> onFlip) {
   auto* e = staff_ui::staffField(hint, QStringLiteral("🔒"), parent);
   e->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
-  auto* eye = new QToolButton(e);
+  auto* eye = staff_ui::passwordEye(e, obscure);
   eye->setObjectName("password_eye");
-  eye->setText(obscure ? QStringLiteral("🙈") : QStringLiteral("👁"));
-  eye->setAutoRaise(true);
-  eye->setCursor(Qt::PointingHandCursor);
   QObject::connect(eye, &QToolButton::clicked, e, [onFlip] { onFlip(); });
-  struct Placer : QObject {
-    QToolButton* eye;
-    explicit Placer(QToolButton* t) : QObject(t), eye(t) {}
-    bool eventFilter(QObject* o, QEvent* ev) override {
-      if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
-        auto* f = static_cast<QWidget*>(o);
-        eye->setGeometry(f->width() - 36, 4, 32, f->height() - 8);
-      }
-      return false;
-    }
-  };
-  e->installEventFilter(new Placer(eye));
-  e->setTextMargins(22, 0, 36, 0);
   return e;
+}
+
+// The permission step of both dialogs, editing the dialog's own selection
+// (which lives as long as the dialog) and rebuilding after each change.
+QWidget* permissionStep(bool wide, const QString& role, PermissionSelection& selection, std::function<void()> rebuild,
+                        QWidget* parent) {
+  return staff_ui::buildPermissionStep(
+      wide, role, selection,
+      [&selection, rebuild](QString key) {
+        selection.toggle(key);
+        rebuild();
+      },
+      [&selection, rebuild] {
+        selection.selectAll();
+        rebuild();
+      },
+      [&selection, rebuild, role] {
+        selection.resetTo(role);
+        rebuild();
+      },
+      parent);
 }
 
 // The frame both dialogs share: header, tabs, scrolling body, footer.
@@ -191,21 +196,8 @@ void CreateStaffDialog::rebuild() {
         },
         inner));
   } else {
-    ic->addWidget(staff_ui::buildPermissionStep(
-        wide, form.role, form.selectedPermissions,
-        [this](QString k) {
-          form.selectedPermissions.toggle(k);
-          rebuild();
-        },
-        [this] {
-          form.selectedPermissions.selectAll();
-          rebuild();
-        },
-        [this] {
-          form.selectedPermissions.resetTo(form.role);
-          rebuild();
-        },
-        inner));
+    ic->addWidget(permissionStep(
+        wide, form.role, form.selectedPermissions, [this] { rebuild(); }, inner));
   }
   ic->addStretch(1);
   col->addWidget(scrollBody(body_, inner), 1);
@@ -334,21 +326,8 @@ void EditStaffDialog::rebuild() {
         },
         inner));
   } else {
-    ic->addWidget(staff_ui::buildPermissionStep(
-        wide, form.selectedRole, form.selectedPermissions,
-        [this](QString k) {
-          form.selectedPermissions.toggle(k);
-          rebuild();
-        },
-        [this] {
-          form.selectedPermissions.selectAll();
-          rebuild();
-        },
-        [this] {
-          form.selectedPermissions.resetTo(form.selectedRole);
-          rebuild();
-        },
-        inner));
+    ic->addWidget(permissionStep(
+        wide, form.selectedRole, form.selectedPermissions, [this] { rebuild(); }, inner));
   }
   ic->addStretch(1);
   col->addWidget(scrollBody(body_, inner), 1);

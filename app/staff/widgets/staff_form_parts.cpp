@@ -249,6 +249,33 @@ QLabel* buildLabel(const QString& text, QWidget* parent) {
   return l;
 }
 
+void keepAtRightEdge(QWidget* field, QWidget* child, int width, int gap, int inset) {
+  // Placed again whenever the field is resized or shown.
+  struct Placer : QObject {
+    QWidget* child;
+    int width, gap, inset;
+    Placer(QWidget* c, int w, int g, int i) : QObject(c), child(c), width(w), gap(g), inset(i) {}
+    bool eventFilter(QObject* o, QEvent* ev) override {
+      if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
+        auto* f = static_cast<QWidget*>(o);
+        child->setGeometry(f->width() - width - gap, inset, width, f->height() - 2 * inset);
+      }
+      return false;
+    }
+  };
+  field->installEventFilter(new Placer(child, width, gap, inset));
+}
+
+QToolButton* passwordEye(QLineEdit* field, bool hidden) {
+  auto* eye = new QToolButton(field);
+  eye->setText(hidden ? QStringLiteral("🙈") : QStringLiteral("👁"));
+  eye->setAutoRaise(true);
+  eye->setCursor(Qt::PointingHandCursor);
+  keepAtRightEdge(field, eye, 32, 4, 4);
+  field->setTextMargins(22, 0, 36, 0);
+  return eye;
+}
+
 QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent, const QString& trailingText) {
   auto* e = new QLineEdit(parent);
   e->setPlaceholderText(hint);
@@ -268,19 +295,7 @@ QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent,
     tail->setStyleSheet("border:none;background:transparent;font-weight:700;color:#334155;");
     tail->adjustSize();
     e->setTextMargins(22, 0, tail->width() + 12, 0);
-    // Kept at the right edge whenever the field is resized.
-    struct Placer : QObject {
-      QLabel* tail;
-      explicit Placer(QLabel* t) : QObject(t), tail(t) {}
-      bool eventFilter(QObject* o, QEvent* ev) override {
-        if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
-          auto* f = static_cast<QWidget*>(o);
-          tail->setGeometry(f->width() - tail->width() - 10, 0, tail->width(), f->height());
-        }
-        return false;
-      }
-    };
-    e->installEventFilter(new Placer(tail));
+    keepAtRightEdge(e, tail, tail->width(), 10, 0);
   }
   return e;
 }

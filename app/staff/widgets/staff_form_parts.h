@@ -15,6 +15,8 @@
 
 #include "staff/staff_permissions.h"
 
+class QToolButton;
+
 namespace qv {
 
 // A rounded frame that runs onTap when clicked anywhere on it.
@@ -63,6 +65,12 @@ void whiteSurface(QWidget* w);
 QLabel* line(const QString& text, QWidget* parent);
 // A styled line edit (hint, a leading pictograph, optional trailing text).
 QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent, const QString& trailingText = {});
+// Keeps child at the field's right edge (width wide, gap from the edge,
+// inset from top and bottom) as the field is resized.
+void keepAtRightEdge(QWidget* field, QWidget* child, int width, int gap, int inset);
+// The show/hide toggle at the right end of a password field; the caller
+// connects its click.
+QToolButton* passwordEye(QLineEdit* field, bool hidden);
 QLabel* chip(const QString& text, QRgb ink, QRgb ground, QWidget* parent);
 QPushButton* primaryButton(const QString& text, QWidget* parent, QRgb colour = 0xFF0F172A);
 QPushButton* outlinedButton(const QString& text, QWidget* parent, QRgb colour = 0xFF334155);
