@@ -184,16 +184,18 @@ QCoro::Task<> TableOrderStore::writeWalkInDraft(QString brandId, QString draftId
   co_await std::move(run);
 }
 
-QCoro::Task<QList<QVariantMap>> TableOrderStore::heldBills(QString brandId) {
+QCoro::Task<db::Rows> TableOrderStore::select(QString sql, QVariantList binds) {
   auto opening = open();
   std::shared_ptr<db::Database> db = co_await std::move(opening);
-  auto q = db->query(QStringLiteral("SELECT * FROM orders WHERE brand_id = ? AND status = 'paused' AND type = 'pos' "
-                                    "ORDER BY created_at DESC"),
-                     {brandId});
-  const db::Rows rows = co_await std::move(q);
-  QList<QVariantMap> out;
-  for (const QVariantMap& r : rows) out << r;
-  co_return out;
+  auto q = db->query(sql, binds);
+  co_return co_await std::move(q);
+}
+
+QCoro::Task<QList<QVariantMap>> TableOrderStore::heldBills(QString brandId) {
+  auto q = select(QStringLiteral("SELECT * FROM orders WHERE brand_id = ? AND status = 'paused' AND type = 'pos' "
+                                 "ORDER BY created_at DESC"),
+                  {brandId});
+  co_return co_await std::move(q);
 }
 
 QCoro::Task<> TableOrderStore::holdBill(QString brandId, QString draftId, QList<QVariantMap> liveLines,
@@ -212,15 +214,10 @@ QCoro::Task<> TableOrderStore::holdBill(QString brandId, QString draftId, QList<
 }
 
 QCoro::Task<QList<QVariantMap>> TableOrderStore::heldLiveRows(QString heldId) {
-  auto opening = open();
-  std::shared_ptr<db::Database> db = co_await std::move(opening);
-  auto q = db->query(QStringLiteral("SELECT * FROM order_items WHERE order_id = ? AND (status IS NULL OR status <> "
-                                    "'cancelled') ORDER BY rowid"),
-                     {heldId});
-  const db::Rows rows = co_await std::move(q);
-  QList<QVariantMap> out;
-  for (const QVariantMap& r : rows) out << r;
-  co_return out;
+  auto q = select(QStringLiteral("SELECT * FROM order_items WHERE order_id = ? AND (status IS NULL OR status <> "
+                                 "'cancelled') ORDER BY rowid"),
+                  {heldId});
+  co_return co_await std::move(q);
 }
 
 QCoro::Task<> TableOrderStore::deleteOrderWithItems(QString orderId) {

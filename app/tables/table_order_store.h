@@ -91,6 +91,8 @@ class TableOrderStore {
 
  private:
   static QCoro::Task<std::shared_ptr<db::Database>> open();
+  // One read of the order tables.
+  static QCoro::Task<db::Rows> select(QString sql, QVariantList binds);
 };
 
 }  // namespace qv::tables
