@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,68 @@ QString sourceDir() {
 
 }  // namespace qvtest
 
+namespace {
+
+using ::testing::TestEventListener;
+
+// ctest counts a case as skipped when "[  SKIPPED ]" is printed, and gtest
+// prints that for every case of a suite whose SetUpTestSuite failed (a server
+// that did not start, say), so a broken suite passed as skipped. Such cases
+// are printed as failures here; everything else goes to gtest's printer.
+class SuiteSetUpFailures : public TestEventListener {
+ public:
+  explicit SuiteSetUpFailures(TestEventListener* printer) : printer_(printer) {}
+  ~SuiteSetUpFailures() override { delete printer_; }
+
+  void OnTestProgramStart(const ::testing::UnitTest& u) override { printer_->OnTestProgramStart(u); }
+  void OnTestIterationStart(const ::testing::UnitTest& u, int i) override { printer_->OnTestIterationStart(u, i); }
+  void OnEnvironmentsSetUpStart(const ::testing::UnitTest& u) override { printer_->OnEnvironmentsSetUpStart(u); }
+  void OnEnvironmentsSetUpEnd(const ::testing::UnitTest& u) override { printer_->OnEnvironmentsSetUpEnd(u); }
+  void OnTestSuiteStart(const ::testing::TestSuite& t) override { printer_->OnTestSuiteStart(t); }
+#ifndef GTEST_REMOVE_LEGACY_TEST_CASEAPI_
+  void OnTestCaseStart(const ::testing::TestCase& t) override { printer_->OnTestCaseStart(t); }
+  void OnTestCaseEnd(const ::testing::TestCase& t) override { printer_->OnTestCaseEnd(t); }
+#endif
+  void OnTestStart(const ::testing::TestInfo& t) override { printer_->OnTestStart(t); }
+  void OnTestDisabled(const ::testing::TestInfo& t) override { printer_->OnTestDisabled(t); }
+  void OnTestPartResult(const ::testing::TestPartResult& r) override { printer_->OnTestPartResult(r); }
+  void OnTestEnd(const ::testing::TestInfo& t) override {
+    const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+    if (t.result()->Skipped() && suite && suite->ad_hoc_test_result().Failed()) {
+      setUpFailed_ = true;
+      std::printf("[  FAILED  ] %s.%s (its suite's set-up failed)\n", t.test_suite_name(), t.name());
+      std::fflush(stdout);
+      return;
+    }
+    printer_->OnTestEnd(t);
+  }
+  void OnTestSuiteEnd(const ::testing::TestSuite& t) override { printer_->OnTestSuiteEnd(t); }
+  void OnEnvironmentsTearDownStart(const ::testing::UnitTest& u) override { printer_->OnEnvironmentsTearDownStart(u); }
+  void OnEnvironmentsTearDownEnd(const ::testing::UnitTest& u) override { printer_->OnEnvironmentsTearDownEnd(u); }
+  void OnTestIterationEnd(const ::testing::UnitTest& u, int i) override {
+    if (setUpFailed_) {
+      // gtest's summary would list those cases as skipped again.
+      std::printf("[  FAILED  ] a test suite's set-up failed; its cases did not run\n");
+      std::fflush(stdout);
+      return;
+    }
+    printer_->OnTestIterationEnd(u, i);
+  }
+  void OnTestProgramEnd(const ::testing::UnitTest& u) override { printer_->OnTestProgramEnd(u); }
+
+ private:
+  TestEventListener* printer_;
+  bool setUpFailed_ = false;
+};
+
+void reportSuiteSetUpFailures() {
+  ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  if (TestEventListener* printer = listeners.Release(listeners.default_result_printer()))
+    listeners.Append(new SuiteSetUpFailures(printer));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   bool listing = false;
   for (int i = 1; i < argc; ++i)
@@ -83,5 +146,6 @@ int main(int argc, char** argv) {
   // Thai text in screenshots needs the bundled fonts.
   const QString fonts = qvtest::sourceDir() + "/app/assets/fonts";
   for (const QString& f : QDir(fonts).entryList({"*.ttf"})) QFontDatabase::addApplicationFont(fonts + "/" + f);
+  reportSuiteSetUpFailures();
   return RUN_ALL_TESTS();
 }
