@@ -22,7 +22,7 @@ namespace qvs {
 namespace {
 
 constexpr int kMaxPermissions = 64;
-constexpr qsizetype kMaxNameLength = 120;
+constexpr qsizetype kMaxStaffNameLength = 120;
 constexpr qsizetype kMaxUploadBytes = 8 * 1024 * 1024;
 
 const QStringList& knownPermissionKeys() {
@@ -67,7 +67,7 @@ QJsonArray permissionList(const QJsonObject& body) {
 QString nameField(const QJsonObject& body) {
   const QString n = text(body, QStringLiteral("full_name")).trimmed();
   if (n.isEmpty()) refuse(400, QStringLiteral("missing_name"), QStringLiteral("กรุณากรอกชื่อพนักงาน"));
-  if (n.size() > kMaxNameLength) refuse(400, QStringLiteral("name_too_long"), QStringLiteral("ชื่อยาวเกินไป"));
+  if (n.size() > kMaxStaffNameLength) refuse(400, QStringLiteral("name_too_long"), QStringLiteral("ชื่อยาวเกินไป"));
   return n;
 }
 
@@ -473,7 +473,7 @@ HttpResponse Api::patchProfile(const HttpRequest& req) {
   if (action == QLatin1String("update")) {
     const QString name = text(body, QStringLiteral("full_name")).trimmed();
     const QString phone = text(body, QStringLiteral("phone")).trimmed();
-    if (name.size() > kMaxNameLength || phone.size() > 40)
+    if (name.size() > kMaxStaffNameLength || phone.size() > 40)
       refuse(400, QStringLiteral("too_long"), QStringLiteral("ข้อมูลยาวเกินไป"));
     QJsonObject b = body;
     if (b.value(QStringLiteral("avatar_url")).isNull() || b.value(QStringLiteral("avatar_url")).isUndefined())

@@ -21,9 +21,7 @@ namespace qv {
 
 namespace {
 
-[[noreturn]] void raise(const QString& text) { throw std::runtime_error(text.toStdString()); }
-
-bool isNullText(const QString& t) { return t.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0; }
+[[noreturn]] void failHandover(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
 QDateTime localNow() { return nowUtc().toLocalTime(); }
 
@@ -42,7 +40,7 @@ QCoro::Task<ApiResponse> bounded(QByteArray method, QString url, HttpHeaders hea
     ApiResponse r = co_await std::move(job);
     co_return r;
   } catch (const ApiException& e) {
-    raise(LoginPageState::transportErrorText(e.kind(), e.networkError(), QString::fromUtf8(e.what())));
+    failHandover(LoginPageState::transportErrorText(e.kind(), e.networkError(), QString::fromUtf8(e.what())));
   }
 }
 
@@ -75,7 +73,7 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
   QPointer<LoginPageState> self(this);
   const QString token = read::text(session.value("access_token"));
   const QVariantMap user = read::map(session.value("user"));
-  if (token.isEmpty() || read::isEmpty(user.value("id"))) raise(QStringLiteral("ไม่พบข้อมูลเซสชัน"));
+  if (token.isEmpty() || read::isEmpty(user.value("id"))) failHandover(QStringLiteral("ไม่พบข้อมูลเซสชัน"));
   accessToken = token;
   userId = read::text(user.value("id"));
   userMetadata = read::map(user.value("user_metadata"));
@@ -94,7 +92,7 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
   if (r.statusCode >= 200 && r.statusCode < 300)
     profile = read::map(decode(r.rawBody).value("profile"));
   else if (r.statusCode != 404)
-    raise(QStringLiteral("ตรวจสอบข้อมูลบัญชีไม่สำเร็จ"));
+    failHandover(QStringLiteral("ตรวจสอบข้อมูลบัญชีไม่สำเร็จ"));
 
   profile["email"] = read::isEmpty(profile.value("email")) ? user.value("email") : profile.value("email");
   profile["full_name"] = read::first(profile, {"full_name"}).isValid() ? profile.value("full_name")
@@ -107,7 +105,7 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
   const bool completed = read::isTrue(read::map(currentBrand.value("config")).value("onboarding_completed")) ||
                          read::isTrue(profile.value("onboarding_completed"));
 
-  if (brand.trimmed().isEmpty() || isNullText(brand)) {
+  if (read::isEmpty(brand)) {
     if (!mounted_) co_return;
     fullName = read::text(read::first(profile, {"full_name"}).isValid() ? profile.value("full_name")
                                                                         : read::first(meta, {"full_name", "name"}));
@@ -126,7 +124,7 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
   const bool staff = typed.endsWith(QLatin1Char('@') + staffEmailDomain()) || role == QLatin1String("cashier") ||
                      role == QLatin1String("chef") || role == QLatin1String("staff") ||
                      role == QStringLiteral("พนักงาน") || !read::isEmpty(meta.value("created_by_owner_id")) ||
-                     (!invited.trimmed().isEmpty() && !isNullText(invited));
+                     !read::isEmpty(invited);
   if (!staff) {
     profile["role"] = QStringLiteral("owner");
     if (read::isEmpty(profile.value("own_brand_id"))) profile["own_brand_id"] = brand;

@@ -35,7 +35,7 @@ struct Sound {
   qint64 last = std::numeric_limits<qint64>::min() / 2;
 };
 
-struct State {
+struct SoundState {
   bool enabled = false;
   bool initialized = false;
   Sound cart{"playAddToCartSound", "pos_cart_pop.wav", "light", 3, 1.0, {}, {}, {}};
@@ -48,19 +48,19 @@ struct State {
   int generation = 0;
 };
 
-State& st() {
-  static State s;
+SoundState& soundState() {
+  static SoundState s;
   return s;
 }
 
 QVariant readPref(const QString& key) {
-  if (st().read) return st().read(key);
+  if (soundState().read) return soundState().read(key);
   return QSettings().value(key);
 }
 
 void writePref(const QString& key, const QVariant& value) {
-  if (st().write) {
-    st().write(key, value);
+  if (soundState().write) {
+    soundState().write(key, value);
     return;
   }
   QSettings().setValue(key, value);
@@ -97,7 +97,7 @@ QByteArray makeWav(int n, F value) {
 }
 
 void haptic(const Sound& s) {
-  if (st().haptic) st().haptic(QString::fromLatin1(s.haptic));
+  if (soundState().haptic) soundState().haptic(QString::fromLatin1(s.haptic));
 }
 
 QCoro::Task<QString> createPlayer() {
@@ -111,7 +111,7 @@ QCoro::Task<QString> createPlayer() {
 }
 
 void play(Sound& s) {
-  State& state = st();
+  SoundState& state = soundState();
   if (!state.enabled) return;
   const qint64 now = nowMs();
   if (&s == &state.cart) {
@@ -189,7 +189,7 @@ QByteArray PosSoundService::generateAddToCartSound() {
 }
 
 QCoro::Task<> PosSoundService::initialize() {
-  State& state = st();
+  SoundState& state = soundState();
   state.enabled = read::isTrue(readPref(QString::fromLatin1(kPreferenceKey))) ||
                   read::text(readPref(QString::fromLatin1(kPreferenceKey))) == QLatin1String("true");
   if (!state.enabled || state.initialized) co_return;
@@ -216,7 +216,7 @@ QCoro::Task<> PosSoundService::initialize() {
     QStringList ids;
     for (int i = 0; i < s->poolSize; ++i) {
       const QString id = co_await createPlayer();
-      if (generation != st().generation) co_return;
+      if (generation != soundState().generation) co_return;
       if (!id.isEmpty()) ids << id;
     }
     s->players = ids;
@@ -224,34 +224,34 @@ QCoro::Task<> PosSoundService::initialize() {
 }
 
 void PosSoundService::setEnabled(bool enabled) {
-  st().enabled = enabled;
+  soundState().enabled = enabled;
   writePref(QString::fromLatin1(kPreferenceKey), enabled);
-  if (enabled && !st().initialized) initialize();
+  if (enabled && !soundState().initialized) initialize();
 }
 
-bool PosSoundService::isEnabled() { return st().enabled; }
-bool PosSoundService::isInitialized() { return st().initialized; }
-void PosSoundService::playTapSound() { play(st().tap); }
-void PosSoundService::playScanBeep() { play(st().scan); }
-void PosSoundService::playAddToCartSound() { play(st().cart); }
+bool PosSoundService::isEnabled() { return soundState().enabled; }
+bool PosSoundService::isInitialized() { return soundState().initialized; }
+void PosSoundService::playTapSound() { play(soundState().tap); }
+void PosSoundService::playScanBeep() { play(soundState().scan); }
+void PosSoundService::playAddToCartSound() { play(soundState().cart); }
 
 void PosSoundService::setPreferenceStore(PrefRead r, PrefWrite w) {
-  st().read = std::move(r);
-  st().write = std::move(w);
+  soundState().read = std::move(r);
+  soundState().write = std::move(w);
 }
-void PosSoundService::setHapticSink(std::function<void(const QString&)> sink) { st().haptic = std::move(sink); }
+void PosSoundService::setHapticSink(std::function<void(const QString&)> sink) { soundState().haptic = std::move(sink); }
 
-QString PosSoundService::cartFile() { return st().cart.file; }
-QString PosSoundService::scanFile() { return st().scan.file; }
-QString PosSoundService::tapFile() { return st().tap.file; }
-QStringList PosSoundService::cartPlayers() { return st().cart.players; }
-QStringList PosSoundService::scanPlayers() { return st().scan.players; }
-QStringList PosSoundService::tapPlayers() { return st().tap.players; }
+QString PosSoundService::cartFile() { return soundState().cart.file; }
+QString PosSoundService::scanFile() { return soundState().scan.file; }
+QString PosSoundService::tapFile() { return soundState().tap.file; }
+QStringList PosSoundService::cartPlayers() { return soundState().cart.players; }
+QStringList PosSoundService::scanPlayers() { return soundState().scan.players; }
+QStringList PosSoundService::tapPlayers() { return soundState().tap.players; }
 
 void PosSoundService::resetForTest() {
-  State& s = st();
+  SoundState& s = soundState();
   const int gen = s.generation + 1;
-  s = State{};
+  s = SoundState{};
   s.generation = gen;
 }
 

@@ -9,8 +9,6 @@
 namespace qv::cart {
 
 namespace {
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 // Topping quantities: an integer literal only ("2.0" does not read).
 qint64 wholeOr(const QVariant& v, qint64 fallback) {
   bool ok = false;
@@ -47,7 +45,7 @@ qint64 lineTotalSatang(const QVariantMap& line, bool orderLine) {
   for (const QVariantMap& top : decodeToppingsList(line.value("toppings_snapshot")))
     unit += toSatang(read::numberOr(top.value("price"), 0.0)) * wholeOr(top.value("qty"), 1);
   QVariant q = line.value("qty");
-  if (orderLine && absent(q)) q = line.value("quantity");
+  if (orderLine && read::absent(q)) q = line.value("quantity");
   const double qty = read::numberOr(q, 1.0);
   return std::llround(double(unit) * qty);
 }

@@ -11,8 +11,6 @@
 namespace qv::cart {
 
 namespace {
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 bool tablesWithoutOrder(const BillInput& in) {
   return !(in.selectedTableOrder && *in.selectedTableOrder) && in.posMode == QLatin1String("tables");
 }
@@ -34,9 +32,9 @@ double vatRate(const QVariantMap& brandRecord, const QString& brandTaxId) {
   // Presence is tested for null only: an empty tax id in the configuration
   // ends the search.
   QVariant tax;
-  if (config.contains("tax_id") && !absent(config.value("tax_id")))
+  if (config.contains("tax_id") && !read::absent(config.value("tax_id")))
     tax = config.value("tax_id");
-  else if (brandRecord.contains("tax_id") && !absent(brandRecord.value("tax_id")))
+  else if (brandRecord.contains("tax_id") && !read::absent(brandRecord.value("tax_id")))
     tax = brandRecord.value("tax_id");
   else
     tax = brandTaxId;
@@ -72,14 +70,14 @@ int totalItems(const BillInput& in) {
       const QVariantMap item = v.toMap();
       if (isCancelledItem(item)) continue;
       QVariant q = item.value("quantity");
-      if (absent(q)) q = item.value("qty");
+      if (read::absent(q)) q = item.value("qty");
       n += qint64(std::trunc(read::numberOr(q, 1.0)));
     }
     return int(n);
   }
   if (tablesWithoutOrder(in) || !in.cartLines) return 0;
   for (const QVariantMap& line : *in.cartLines)
-    n += absent(line.value("qty")) ? 1 : read::integerOr(line.value("qty"), 1);
+    n += read::absent(line.value("qty")) ? 1 : read::integerOr(line.value("qty"), 1);
   return int(n);
 }
 

@@ -10,16 +10,14 @@
 namespace qv::cart {
 
 namespace {
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 QVariant firstPresent(const QVariantMap& m, std::initializer_list<const char*> keys) {
   for (const char* k : keys)
-    if (!absent(m.value(QLatin1String(k)))) return m.value(QLatin1String(k));
+    if (!read::absent(m.value(QLatin1String(k)))) return m.value(QLatin1String(k));
   return {};
 }
 
 double numberOf(const QVariant& v, double fallback) {
-  if (absent(v)) return fallback;
+  if (read::absent(v)) return fallback;
   bool ok = false;
   const double d = read::text(v).trimmed().toDouble(&ok);
   return ok && std::isfinite(d) ? d : fallback;
@@ -53,7 +51,7 @@ QList<int> selectableLineIndexes(const QList<QVariantMap>& lines) {
 
 QString cartLineImageUrl(const QVariantMap& line) {
   const QVariant ref = firstPresent(line, {"image_url", "image_name", "image"});
-  if (absent(ref)) return {};
+  if (read::absent(ref)) return {};
   QString text = read::text(ref).trimmed();
   if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {};
   if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))) return text;
@@ -89,7 +87,7 @@ CartLineView describeCartLine(const QVariantMap& line, bool hasTableBill, bool l
                                                       : variant.toUpper();
   }
   v.note = getDisplayNote(read::text(line.value("note")), toppings);
-  const bool noProductId = absent(line.value("product_id"));
+  const bool noProductId = read::absent(line.value("product_id"));
   v.toppingLine =
       read::isTrue(line.value("is_pos_topping_standalone")) ||
       (noProductId && !toppings.isEmpty() && read::text(line.value("id")).startsWith(QLatin1String("topping:"))) ||

@@ -13,8 +13,6 @@
 namespace qv::cart {
 
 namespace {
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 // ISO-8601 text; without a zone designator it is local time, a date alone
 // is the first instant of that day.
 std::optional<QDateTime> instantOf(const QVariant& v) {
@@ -36,7 +34,7 @@ bool sizeAllowed(const QVariantMap& d, const QString& variant) {
                     : variant == QLatin1String("jumbo") ? "apply_jumbo"
                                                         : "apply_normal";
   const QVariant f = d.value(QLatin1String(key));
-  if (absent(f) || f.typeId() == QMetaType::Bool || f.typeId() == QMetaType::QString) return true;
+  if (read::absent(f) || f.typeId() == QMetaType::Bool || f.typeId() == QMetaType::QString) return true;
   return f.toDouble() != 0.0;
 }
 
@@ -72,19 +70,19 @@ bool isToppingRef(const QVariantMap& m) {
 QVariantMap calculatePrice(const QVariantMap& product, const QString& variant, const QList<QVariantMap>& discounts,
                            const QDateTime& now) {
   double price = read::numberOr(product.value("price"), 0.0);
-  if (variant == QLatin1String("special") && !absent(product.value("price_special")))
+  if (variant == QLatin1String("special") && !read::absent(product.value("price_special")))
     price = read::numberOr(product.value("price_special"), 0.0);
-  if (variant == QLatin1String("jumbo") && !absent(product.value("price_jumbo")))
+  if (variant == QLatin1String("jumbo") && !read::absent(product.value("price_jumbo")))
     price = read::numberOr(product.value("price_jumbo"), 0.0);
 
   double best = 0;
   QVariant snapshot;
   for (const QVariantMap& d : discounts) {
-    if (!absent(d.value("start_date"))) {
+    if (!read::absent(d.value("start_date"))) {
       const auto start = instantOf(d.value("start_date"));
       if (!start || *start > now) continue;
     }
-    if (!absent(d.value("end_date"))) {
+    if (!read::absent(d.value("end_date"))) {
       const auto end = instantOf(d.value("end_date"));
       if (!end || *end < now) continue;
     }
@@ -108,7 +106,7 @@ QVariantMap calculatePrice(const QVariantMap& product, const QString& variant, c
 }
 
 bool isValidPrice(const QVariant& value) {
-  if (absent(value)) return false;
+  if (read::absent(value)) return false;
   const auto n = read::number(value);
   return n && *n > 0;
 }
@@ -117,17 +115,17 @@ QString toppingsKey(const QList<QVariantMap>& toppings) {
   QStringList parts;
   for (const QVariantMap& t : toppings) {
     QVariant id = t.value("topping_id");
-    if (absent(id)) id = t.value("id");
+    if (read::absent(id)) id = t.value("id");
     QVariant qty = t.value("qty");
-    if (absent(qty)) qty = t.value("quantity");
-    parts << read::text(id) + QLatin1Char(':') + (absent(qty) ? QStringLiteral("1") : read::text(qty));
+    if (read::absent(qty)) qty = t.value("quantity");
+    parts << read::text(id) + QLatin1Char(':') + (read::absent(qty) ? QStringLiteral("1") : read::text(qty));
   }
   parts.sort();
   return parts.join(QLatin1Char(','));
 }
 
 QVariant resolveToppingImageUrl(const QVariant& value, const QString& imageHostBase) {
-  if (absent(value)) return {};
+  if (read::absent(value)) return {};
   const QString t = read::text(value).trimmed();
   if (t.isEmpty() || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {};
   if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) return t;
@@ -143,9 +141,9 @@ QList<QVariantMap> standaloneToppingProducts(const QList<QVariantMap>& toppingGr
       const QString name = read::text(choice.value("name"));
       if (name.isEmpty()) continue;
       QVariant ref = choice.value("image_name");
-      if (absent(ref)) ref = choice.value("image_url");
-      if (absent(ref)) ref = choice.value("image");
-      const QString id = absent(choice.value("id")) ? QString() : read::text(choice.value("id"));
+      if (read::absent(ref)) ref = choice.value("image_url");
+      if (read::absent(ref)) ref = choice.value("image");
+      const QString id = read::absent(choice.value("id")) ? QString() : read::text(choice.value("id"));
       out << QVariantMap{{"id", QStringLiteral("topping:") + id},
                          {"topping_id", id},
                          {"name", name},
@@ -155,7 +153,7 @@ QList<QVariantMap> standaloneToppingProducts(const QList<QVariantMap>& toppingGr
                          {"category_id", QStringLiteral("topping_cat")},
                          {"is_pos_topping_standalone", true},
                          {"image_url", resolveToppingImageUrl(ref, imageHostBase)},
-                         {"image_name", absent(ref) ? QVariant() : QVariant(read::text(ref))},
+                         {"image_name", read::absent(ref) ? QVariant() : QVariant(read::text(ref))},
                          {"group_name", read::text(g.value("name"))},
                          {"is_active", true},
                          {"options", QVariantList()},
@@ -171,7 +169,7 @@ QList<QVariantMap> getToppingGroupsForProduct(const QVariantMap& product, const 
   const QVariant groupIds = decodedIfText(product.value("topping_group_ids"), true);
   if (groupIds.typeId() == QMetaType::QVariantList)
     for (const QVariant& v : groupIds.toList())
-      if (!absent(v) && !read::text(v).isEmpty()) ids << read::text(v);
+      if (!read::absent(v) && !read::text(v).isEmpty()) ids << read::text(v);
   const QVariant options = decodedIfText(product.value("options"), true);
   if (options.typeId() == QMetaType::QVariantList) {
     for (const QVariant& v : options.toList()) {
@@ -189,7 +187,7 @@ QList<QVariantMap> getToppingGroupsForProduct(const QVariantMap& product, const 
 
 QList<QVariantMap> getProductOptions(const QVariantMap& product) {
   QVariant options = product.value("options");
-  if (absent(options)) return {};
+  if (read::absent(options)) return {};
   if (options.typeId() == QMetaType::QString) {
     if (options.toString().isEmpty()) return {};
     QJsonParseError err{};
@@ -212,7 +210,7 @@ QList<QVariantMap> getProductOptions(const QVariantMap& product) {
 bool hasItemOptions(const QVariantMap& line, const QList<QVariantMap>& productList,
                     const QList<QVariantMap>& toppingGroups) {
   QVariant key = line.value("product_id");
-  if (absent(key)) key = line.value("id");
+  if (read::absent(key)) key = line.value("id");
   const QString k = read::text(key);
   for (const QVariantMap& p : productList) {
     if (read::text(p.value("id")) != k) continue;

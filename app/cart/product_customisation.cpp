@@ -7,10 +7,8 @@
 namespace qv::cart {
 
 namespace {
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 QString toppingIdOf(const QVariantMap& t) {
-  return read::text(absent(t.value("topping_id")) ? t.value("id") : t.value("topping_id"));
+  return read::text(read::absent(t.value("topping_id")) ? t.value("id") : t.value("topping_id"));
 }
 
 QStringList* findGroup(OptionSelections& sel, const QString& name) {
@@ -53,7 +51,7 @@ CustomisationState openCustomisation(const QVariant& note, const QList<QVariantM
   CustomisationState s;
   s.size =
       variant == QLatin1String("special") || variant == QLatin1String("jumbo") ? variant : QStringLiteral("normal");
-  const QString noteText = absent(note) ? QString() : read::text(note);
+  const QString noteText = read::absent(note) ? QString() : read::text(note);
   OptionSelections fromNote;
   if (!noteText.trimmed().isEmpty()) fromNote = parseOptionNote(noteText);
   for (const QVariantMap& g : optionGroups) {

@@ -12,8 +12,6 @@
 namespace qv::cart {
 
 namespace {
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 QString jsonText(const QVariant& v) {
   const QJsonDocument doc = QJsonDocument::fromVariant(v);
   return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
@@ -57,7 +55,7 @@ QCoro::Task<> WalkInDraftStore::persistWalkInCartItem(QString addTime, QString d
     std::shared_ptr<db::Database> db = co_await std::move(opening);
     const QString brand = brandId_;
     const QVariant snapshot = linePrice.value("promotion_snapshot");
-    const QString promo = absent(snapshot) ? QStringLiteral("{}") : jsonText(snapshot);
+    const QString promo = read::absent(snapshot) ? QStringLiteral("{}") : jsonText(snapshot);
     const QString now = isoNowUtc();
     auto write = db->run([=](db::Connection& c) {
       c.execute(QString::fromLatin1(kInsertDraftOrderIgnore), {draftOrderId, brand, addTime, addTime});
@@ -85,7 +83,7 @@ QCoro::Task<> WalkInDraftStore::updateWalkInDraftTotal(std::optional<QString> dr
 QVariantMap WalkInDraftStore::cartItemFromDraftRow(const QVariantMap& row, const QString& orderId,
                                                    const QList<QVariantMap>& productList) {
   std::optional<QVariantMap> product;
-  if (!absent(row.value("product_id"))) {
+  if (!read::absent(row.value("product_id"))) {
     const QString key = read::text(row.value("product_id"));
     for (const QVariantMap& p : productList)
       if (read::text(p.value("id")) == key) {
@@ -96,8 +94,8 @@ QVariantMap WalkInDraftStore::cartItemFromDraftRow(const QVariantMap& row, const
   QVariant image;
   if (product) {
     image = product->value("image_url");
-    if (absent(image)) image = product->value("image_name");
-    if (absent(image)) image = product->value("image");
+    if (read::absent(image)) image = product->value("image_name");
+    if (read::absent(image)) image = product->value("image");
   }
   bool ok = false;
   qint64 qty = read::text(row.value("quantity")).trimmed().toLongLong(&ok);
@@ -139,7 +137,7 @@ QCoro::Task<std::optional<RestoredDraft>> WalkInDraftStore::loadNewestDraft(QLis
   if (draft.orderId.isEmpty()) co_return std::nullopt;
   for (const QVariantMap& row : items) {
     QVariantMap line = cartItemFromDraftRow(row, draft.orderId, productList);
-    const QString status = absent(row.value("status")) ? QStringLiteral("active") : read::text(row.value("status"));
+    const QString status = read::absent(row.value("status")) ? QStringLiteral("active") : read::text(row.value("status"));
     if (status.toLower() == QLatin1String("cancelled")) {
       line.insert("status", QStringLiteral("cancelled"));
       line.insert("cancelled_by", row.value("cancelled_by"));
@@ -162,7 +160,7 @@ QCoro::Task<> WalkInDraftStore::updateCustomisedItem(QString lineId, QVariantMap
                           line.value("price"),
                           line.value("original_price"),
                           line.value("discount"),
-                          absent(snapshot) ? QStringLiteral("{}") : jsonText(snapshot),
+                          read::absent(snapshot) ? QStringLiteral("{}") : jsonText(snapshot),
                           line.value("note"),
                           jsonText(line.value("toppings_snapshot")),
                           isoNowUtc(),

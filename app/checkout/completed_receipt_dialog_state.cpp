@@ -29,16 +29,14 @@ CompletedReceiptDialogState::HapticHook& hapticHook() {
   return hook;
 }
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-QString lowerText(const QVariant& v) { return absent(v) ? QString() : read::text(v).toLower(); }
+QString lowerText(const QVariant& v) { return read::absent(v) ? QString() : read::text(v).toLower(); }
 
 // "name" text of a map: the first key when present, else the second.
 QString nameFrom(const QVariantMap& m, const char* first, const char* second) {
   const QVariant a = m.value(QLatin1String(first));
-  if (!absent(a)) return read::text(a).trimmed();
+  if (!read::absent(a)) return read::text(a).trimmed();
   const QVariant b = m.value(QLatin1String(second));
-  return absent(b) ? QString() : read::text(b).trimmed();
+  return read::absent(b) ? QString() : read::text(b).trimmed();
 }
 
 QString errorOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -74,7 +72,7 @@ void CompletedReceiptDialogState::initState() {
   paperSize =
       lowerText(slip.value("paper_size")) == QLatin1String("80mm") ? QStringLiteral("80mm") : QStringLiteral("58mm");
   cashierName = resolveCashierName(slip);
-  effectiveBrandId = absent(slip.value("brand_id")) ? QString() : read::text(slip.value("brand_id")).trimmed();
+  effectiveBrandId = read::absent(slip.value("brand_id")) ? QString() : read::text(slip.value("brand_id")).trimmed();
   bool ok = false;
   const int scale = read::text(slip.value("font_scale")).trimmed().toInt(&ok);
   if (ok) fontScalePercent = PrinterService::normalizeFontScale(scale);
@@ -109,7 +107,7 @@ bool CompletedReceiptDialogState::isCancelled() const {
   if (status == QLatin1String("cancelled") || status == QLatin1String("void") || status == QLatin1String("voided"))
     return true;
   const QString method =
-      absent(s.value("payment_method")) ? QString() : read::text(s.value("payment_method")).toUpper();
+      read::absent(s.value("payment_method")) ? QString() : read::text(s.value("payment_method")).toUpper();
   return method == QLatin1String("CANCELLED") || method == QLatin1String("VOID");
 }
 
@@ -119,8 +117,8 @@ bool CompletedReceiptDialogState::isPaymentRequest() const {
 
 int CompletedReceiptDialogState::splitPeopleOf(const QVariantMap& slip) {
   QVariant v = slip.value("split_people");
-  if (absent(v)) v = slip.value("splitPeople");
-  if (absent(v)) return 1;
+  if (read::absent(v)) v = slip.value("splitPeople");
+  if (read::absent(v)) return 1;
   switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -224,7 +222,7 @@ QCoro::Task<> CompletedReceiptDialogState::loadPreferences() {
       rebuild();
     }
     const QVariant given = slipData().value("paper_size");
-    if (absent(given) && !shop.isEmpty()) {
+    if (read::absent(given) && !shop.isEmpty()) {
       std::optional<QVariantMap> row;
       try {
         auto reading = DatabaseHelper::instance().getPrinterSettings(shop);

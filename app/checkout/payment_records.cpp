@@ -14,13 +14,11 @@ namespace qv::checkout {
 
 namespace {
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 // The first of the keys whose value is present (null and missing skip).
 QVariant firstPresent(const QVariantMap& m, std::initializer_list<const char*> keys) {
   for (const char* k : keys) {
     const QVariant v = m.value(QLatin1String(k));
-    if (!absent(v)) return v;
+    if (!read::absent(v)) return v;
   }
   return {};
 }
@@ -43,22 +41,22 @@ void copyIfPresent(QVariantMap& row, const QVariantMap& line, std::initializer_l
 
 QVariant quantityOf(const QVariantMap& line) {
   const QVariant q = firstPresent(line, {"quantity", "qty"});
-  return absent(q) ? QVariant(1) : q;
+  return read::absent(q) ? QVariant(1) : q;
 }
 
 QVariant toppingsOf(const QVariantMap& line) {
   const QVariant t = line.value("toppings_snapshot");
-  return absent(t) ? QVariant(QVariantList()) : t;
+  return read::absent(t) ? QVariant(QVariantList()) : t;
 }
 
 QVariantMap liveWalkInRow(const QVariantMap& line, const CheckoutInput& in, const QString& orderId) {
   const QVariant itemId = line.value("order_item_id");
-  const QString id = absent(itemId) ? in.newUuid() : read::text(itemId);
+  const QString id = read::absent(itemId) ? in.newUuid() : read::text(itemId);
   QVariant productId;
   if (read::isTrue(line.value("is_pos_topping_standalone"))) {
     const QVariant raw = line.value("id");
-    productId = !absent(raw) ? QVariant(withoutToppingPrefix(read::text(raw)))
-                             : QVariant(absent(itemId) ? in.newUuid() : read::text(itemId));
+    productId = !read::absent(raw) ? QVariant(withoutToppingPrefix(read::text(raw)))
+                             : QVariant(read::absent(itemId) ? in.newUuid() : read::text(itemId));
   } else {
     productId = line.value("id");
   }
@@ -78,25 +76,25 @@ QVariantMap liveWalkInRow(const QVariantMap& line, const CheckoutInput& in, cons
 QVariant productIdOfStoredLine(const QVariantMap& line, const QVariant& fallbackId) {
   if (read::isTrue(line.value("is_pos_topping_standalone"))) {
     const QVariant raw = firstPresent(line, {"product_id", "id"});
-    return absent(raw) ? fallbackId : QVariant(withoutToppingPrefix(read::text(raw)));
+    return read::absent(raw) ? fallbackId : QVariant(withoutToppingPrefix(read::text(raw)));
   }
   return firstPresent(line, {"product_id", "id"});
 }
 
 QVariant nameOf(const QVariantMap& line) {
   const QVariant n = firstPresent(line, {"product_name", "name"});
-  return absent(n) ? QVariant(QStringLiteral("Unknown")) : n;
+  return read::absent(n) ? QVariant(QStringLiteral("Unknown")) : n;
 }
 
 QVariant priceOf(const QVariantMap& line) {
   const QVariant p = line.value("price");
-  return absent(p) ? QVariant(0.0) : p;
+  return read::absent(p) ? QVariant(0.0) : p;
 }
 
 QVariantMap cancelledWalkInRow(const QVariantMap& line, const CheckoutInput& in, const QString& orderId) {
   const QVariant itemId = line.value("order_item_id");
-  const QString id = absent(itemId) ? in.newUuid() : read::text(itemId);
-  const QVariant fallback = absent(itemId) ? QVariant(in.newUuid()) : QVariant(read::text(itemId));
+  const QString id = read::absent(itemId) ? in.newUuid() : read::text(itemId);
+  const QVariant fallback = read::absent(itemId) ? QVariant(in.newUuid()) : QVariant(read::text(itemId));
   QVariantMap row{{"id", id},
                   {"order_id", orderId},
                   {"product_id", productIdOfStoredLine(line, fallback)},
@@ -108,7 +106,7 @@ QVariantMap cancelledWalkInRow(const QVariantMap& line, const CheckoutInput& in,
   row.insert("status", QStringLiteral("cancelled"));
   row.insert("cancelled_by", line.value("cancelled_by"));
   const QVariant at = line.value("cancelled_at");
-  row.insert("cancelled_at", absent(at) ? QVariant(in.now) : at);
+  row.insert("cancelled_at", read::absent(at) ? QVariant(in.now) : at);
   row.insert("created_at", in.now);
   return row;
 }
@@ -131,12 +129,12 @@ QVariantMap tableItemRow(const QVariantMap& item, const CheckoutInput& in, const
   copyIfPresent(row, item, {"original_price", "discount", "variant", "note", "promotion_snapshot"});
   row.insert("toppings_snapshot", toppingsOf(item));
   const QVariant status = item.value("status");
-  row.insert("status", absent(status) ? QVariant(QStringLiteral("active")) : status);
+  row.insert("status", read::absent(status) ? QVariant(QStringLiteral("active")) : status);
   row.insert("cancelled_by", QVariant());
   row.insert("cancelled_at", QVariant());
   row.insert("cancel_reason", QVariant());
   const QVariant created = item.value("created_at");
-  row.insert("created_at", absent(created) ? QVariant(in.now) : created);
+  row.insert("created_at", read::absent(created) ? QVariant(in.now) : created);
   return row;
 }
 
@@ -157,14 +155,14 @@ QVariantList toVariantList(const QStringList& texts) {
 // and phone. Only a missing (null) value falls back.
 QVariant preferred(const QVariantMap& first, const QVariantMap& second, const char* key) {
   const QVariant a = first.value(QLatin1String(key));
-  if (!absent(a)) return a;
+  if (!read::absent(a)) return a;
   return second.value(QLatin1String(key));
 }
 
 }  // namespace
 
 bool isUuid(const QVariant& value) {
-  if (absent(value)) return false;
+  if (read::absent(value)) return false;
   static const QRegularExpression re(
       QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
   return re.match(read::text(value).trimmed()).hasMatch();
@@ -173,7 +171,7 @@ bool isUuid(const QVariant& value) {
 QStringList uniqueTextList(const QVariantList& values) {
   QStringList out;
   for (const QVariant& v : values) {
-    const QString t = absent(v) ? QString() : read::text(v).trimmed();
+    const QString t = read::absent(v) ? QString() : read::text(v).trimmed();
     if (t.isEmpty() || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 || out.contains(t)) continue;
     out << t;
   }
@@ -207,8 +205,8 @@ QStringList nextTableTokensAfterPayment(const QVariantMap& order, const QList<QV
   const QVariant tid = order.value("table_id"), tlabel = order.value("table_label");
   QStringList tokens;
   for (const QVariantMap& t : tableList) {
-    const bool idMatch = !absent(tid) && read::text(t.value("id")) == read::text(tid);
-    const bool labelMatch = !absent(tlabel) && read::text(t.value("label")) == read::text(tlabel);
+    const bool idMatch = !read::absent(tid) && read::text(t.value("id")) == read::text(tid);
+    const bool labelMatch = !read::absent(tlabel) && read::text(t.value("label")) == read::text(tlabel);
     if (idMatch || labelMatch) {
       tokens = tableTokens(t);
       break;
@@ -269,10 +267,10 @@ CheckoutRecords buildCheckoutRecords(const CheckoutInput& in) {
       r.orderId = in.newUuid();
     r.tableId = order.value("table_id");
     const QVariant label = order.value("table_label");
-    r.tableLabel = absent(label) ? QStringLiteral("?") : read::text(label);
+    r.tableLabel = read::absent(label) ? QStringLiteral("?") : read::text(label);
     r.billType = QStringLiteral("table");
     const QVariant channel = order.value("channel");
-    r.channel = absent(channel) ? QStringLiteral("staff_pos") : read::text(channel);
+    r.channel = read::absent(channel) ? QStringLiteral("staff_pos") : read::text(channel);
     r.usedTokens = usedTableTokensForOrder(order);
     r.nextTokens = nextTableTokensAfterPayment(order, in.tableList, in.generateToken);
   } else {
@@ -346,7 +344,7 @@ CheckoutRecords buildCheckoutRecords(const CheckoutInput& in) {
   QVariant cartItems;
   if (r.isTable) {
     const QVariant stored = order.value("order_items");
-    cartItems = absent(stored) ? QVariant() : stored;
+    cartItems = read::absent(stored) ? QVariant() : stored;
   } else {
     cartItems = toVariantList(in.cartLines);
   }
@@ -382,8 +380,8 @@ QVariantMap buildPaymentReceipt(const CheckoutInput& in, const CheckoutRecords& 
   const QVariantMap& record = store.brandRecord;
   const QString name = read::text(record.value("name"));
   QVariant taxId = preferred(config, record, "tax_id");
-  if (absent(taxId)) taxId = store.brandTaxId;
-  const auto orEmpty = [](const QVariant& v, const QVariant& fallback) { return absent(v) ? fallback : v; };
+  if (read::absent(taxId)) taxId = store.brandTaxId;
+  const auto orEmpty = [](const QVariant& v, const QVariant& fallback) { return read::absent(v) ? fallback : v; };
   const QVariantMap& snap = r.vatSnapshot;
   return QVariantMap{
       {"brand_id", in.brandId},

@@ -28,8 +28,6 @@ namespace qv {
 
 namespace {
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString isoNow() { return nowUtc().toString(Qt::ISODateWithMs); }
@@ -247,7 +245,7 @@ QCoro::Task<> PosPaymentExtension::payByPromptPay(std::shared_ptr<PosScreenState
     auto resolving = seams().paperSize(state->brandId());
     paper = co_await std::move(resolving);
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << errorText(e);
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << exceptionText(e);
   }
   if (!state->mounted()) co_return;
   const QVariantMap base = paymentRequestSlip(*state, perPerson, paper);
@@ -382,7 +380,7 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
     co_await std::move(saving);
     qCDebug(lcCheckout).noquote() << "[SQLITE] payment" << in.paymentId << "stored with its sync entry";
   } catch (const std::exception& e) {
-    const QString error = errorText(e);
+    const QString error = exceptionText(e);
     qCDebug(lcCheckout).noquote() << "[CHECKOUT] payment not stored:" << error;
     setProcessing(*state, false);
     if (state->mounted()) state->showPosToast(kSaveFailed, false, error, QStringLiteral("PAYMENT_PROCESS"));
@@ -396,7 +394,7 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
     const QString resolved = co_await std::move(resolving);
     if (resolved == QLatin1String("80mm")) paper = resolved;
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << errorText(e);
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << exceptionText(e);
   }
   qCDebug(lcCheckout).noquote() << "[PRINTER] building the receipt";
   checkout::ReceiptStore store{state->brandRecord, state->brandTaxId, state->cashierDisplayName};
@@ -413,7 +411,7 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
         startDetached(discardResult(print(state, copy, false)));
       }
     } catch (const std::exception& e) {
-      qCDebug(lcCheckout).noquote() << "[CHECKOUT] automatic print skipped:" << errorText(e);
+      qCDebug(lcCheckout).noquote() << "[CHECKOUT] automatic print skipped:" << exceptionText(e);
     }
   }
 
@@ -438,7 +436,7 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
       showReceipt(state->screen(), request);
       shown = true;
     } catch (const std::exception& e) {
-      qCDebug(lcCheckout).noquote() << "[UI] receipt dialog not shown, the paid bill is cleared:" << errorText(e);
+      qCDebug(lcCheckout).noquote() << "[UI] receipt dialog not shown, the paid bill is cleared:" << exceptionText(e);
     }
   }
   if (!shown) closePaidBill(state, records);
@@ -499,7 +497,7 @@ QCoro::Task<> PosPaymentExtension::deleteClosedTableRows(QString orderId, QStrin
     });
     co_await std::move(job);
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[CHECKOUT] local rows of the paid table left:" << errorText(e);
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] local rows of the paid table left:" << exceptionText(e);
   }
 }
 
@@ -515,7 +513,7 @@ QCoro::Task<> PosPaymentExtension::backgroundCheckout(QVariantMap request) {
     else
       qCDebug(lcCheckout).noquote() << "[BACKGROUND] table checkout failed:" << r.statusCode << r.body;
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[BACKGROUND] table checkout not sent:" << errorText(e);
+    qCDebug(lcCheckout).noquote() << "[BACKGROUND] table checkout not sent:" << exceptionText(e);
   }
 }
 

@@ -35,6 +35,8 @@ void startDetached(QCoro::Task<> task) {
   }(std::move(task));
 }
 
+QString exceptionText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
 QString exceptionText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);

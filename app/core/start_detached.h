@@ -17,7 +17,8 @@ void startDetached(QCoro::Task<> task);
 void reportUncaughtError(const QString& error, const QString& stack = {});
 using UncaughtErrorReporter = std::function<void(const QString& error, const QString& stack)>;
 void setUncaughtErrorReporter(UncaughtErrorReporter reporter);
-// The message of a caught error, for the log.
+// The message of a caught error as text (its what()).
 QString exceptionText(const std::exception_ptr& error);
+QString exceptionText(const std::exception& error);
 
 }  // namespace qv

@@ -18,6 +18,9 @@ namespace qv::read {
 // "null" (any case, surrounding blanks ignored).
 bool isEmpty(const QVariant& v);
 
+// True for an invalid or null value only: a blank text is present.
+inline bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
 // The value as text: numbers without a trailing ".0" when whole, empty values
 // as "". The text is not trimmed.
 QString text(const QVariant& v);

@@ -26,13 +26,12 @@ namespace {
 const QString kTableGroupPattern = QStringLiteral("table-group-%");
 const QString kCancelled = QStringLiteral("cancelled");
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
 bool isFalse(const QVariant& v) { return v.typeId() == QMetaType::Bool && !v.toBool(); }
 
 // A real number read from the value's text; a text that is not a number is
 // an error that rolls the catalogue back.
 double realFromText(const QVariant& v, const char* what) {
-  const QString t = absent(v) ? QStringLiteral("0") : read::text(v).trimmed();
+  const QString t = read::absent(v) ? QStringLiteral("0") : read::text(v).trimmed();
   bool ok = false;
   const double d = (t.isEmpty() ? QStringLiteral("0") : t).toDouble(&ok);
   if (!ok || !std::isfinite(d))
@@ -45,7 +44,7 @@ QVariant sortOrderColumn(const QVariant& v) {
   return n ? QVariant(*n) : QVariant();
 }
 
-QVariant textOrNull(const QVariant& v) { return absent(v) ? QVariant() : QVariant(read::text(v)); }
+QVariant textOrNull(const QVariant& v) { return read::absent(v) ? QVariant() : QVariant(read::text(v)); }
 
 int flagColumn(const QVariant& v) { return isFalse(v) ? 0 : 1; }
 
@@ -154,7 +153,7 @@ void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds
     // An order never handed to the backend cannot have been paid or
     // cancelled elsewhere: a bill saved here and not parked yet stays.
     const QVariantList items = liveItems(c, id);
-    const bool unsentBill = absent(row.value("sent_at")) && !items.isEmpty();
+    const bool unsentBill = read::absent(row.value("sent_at")) && !items.isEmpty();
     if (!waitsInSyncQueue(c, id) && !keepIds.contains(id) && !unsentBill) {
       qCDebug(qv::lcData).noquote() << QStringLiteral(
                                            "🧹 [POS Auto-clean] "
@@ -184,7 +183,7 @@ void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data
                         {{"id", read::text(cat.value("id"))},
                          {"brand_id", brand},
                          {"name", textOrNull(cat.value("name"))},
-                         {"sort_order", absent(cat.value("sort_order")) ? QVariant(0) : cat.value("sort_order")}});
+                         {"sort_order", read::absent(cat.value("sort_order")) ? QVariant(0) : cat.value("sort_order")}});
   for (const QVariantMap& m : read::maps(data.value("master_categories")))
     db::insertOrReplace(c, QStringLiteral("master_categories"),
                         {{"id", read::text(m.value("id"))},
@@ -206,9 +205,9 @@ void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data
          {"price", realFromText(p.value("price"), "price")},
          {"price_special", realFromText(p.value("price_special"), "price_special")},
          {"price_jumbo", realFromText(p.value("price_jumbo"), "price_jumbo")},
-         {"image_url", textOrNull(absent(p.value("image_url")) ? p.value("image_name") : p.value("image_url"))},
+         {"image_url", textOrNull(read::absent(p.value("image_url")) ? p.value("image_name") : p.value("image_url"))},
          {"local_image_path", keptPaths.contains(id) ? QVariant(keptPaths.value(id)) : QVariant()},
-         {"options", absent(options) ? QStringLiteral("[]") : jsonText(options)},
+         {"options", read::absent(options) ? QStringLiteral("[]") : jsonText(options)},
          {"is_available", flagColumn(p.value("is_available"))},
          {"is_recommended", read::isTrue(p.value("is_recommended")) ? 1 : 0},
          {"item_type", textOrNull(p.value("item_type"))},
@@ -227,7 +226,7 @@ void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data
          {"label", read::text(t.value("label"))},
          {"zone", zone},
          {"capacity", read::integerOr(t.value("capacity"), 4)},
-         {"status", absent(t.value("status")) ? QStringLiteral("available") : read::text(t.value("status"))},
+         {"status", read::absent(t.value("status")) ? QStringLiteral("available") : read::text(t.value("status"))},
          {"access_token", read::text(t.value("access_token"))},
          {"is_active", flagColumn(t.value("is_active"))},
          {"sort_order", sortOrderColumn(t.value("sort_order"))},

@@ -2,6 +2,7 @@
 // application and the scanner service's codes while the screen lives, and
 // the handling of a code from any of them.
 #include <QApplication>
+#include <QWindow>
 
 #include "alerts/pos_sound_service.h"
 #include "core/start_detached.h"

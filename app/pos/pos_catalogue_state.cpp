@@ -13,8 +13,6 @@ namespace qv {
 
 namespace {
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 QList<QVariantMap> sortedBySortOrder(QList<QVariantMap> list) {
   std::stable_sort(list.begin(), list.end(), [](const QVariantMap& a, const QVariantMap& b) {
     return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
@@ -127,7 +125,7 @@ void PosCatalogueState::fillFromCache(const PosStore::CachedCatalogue& cached, c
 
 QString PosCatalogueState::pictureReference(const QVariantMap& p) {
   QVariant v = p.value("image_url");
-  if (absent(v)) v = p.value("image_name");
+  if (read::absent(v)) v = p.value("image_name");
   return read::text(v);
 }
 

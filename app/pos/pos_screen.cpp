@@ -32,8 +32,6 @@ namespace qv {
 namespace {
 const QString kConnectivityChannel = QStringLiteral("quorvane/connectivity/changes");
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 }  // namespace
 
 // ------------------------------------------------------------------ state
@@ -197,7 +195,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
         cashierDisplayName = email;
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] Failed to load cashier profile name:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] Failed to load cashier profile name:" << exceptionText(e);
   }
   if (disposed_) co_return;
 
@@ -265,7 +263,7 @@ QCoro::Task<> PosScreenState::handleNetworkReconnected() {
       auto job = sync.runSyncWorker();
       co_await std::move(job);
     } catch (const std::exception& e) {
-      qCDebug(qv::lcPos).noquote() << "[SYNC] Background sync on reconnect error:" << errorText(e);
+      qCDebug(qv::lcPos).noquote() << "[SYNC] Background sync on reconnect error:" << exceptionText(e);
     }
     if (mounted()) {
       // An order kept while offline goes out before the refresh reads it back.
@@ -279,7 +277,7 @@ QCoro::Task<> PosScreenState::handleNetworkReconnected() {
       co_await std::move(settings);
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] Reconnect handler error:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] Reconnect handler error:" << exceptionText(e);
   }
 }
 

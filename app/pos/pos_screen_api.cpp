@@ -33,10 +33,6 @@ namespace qv {
 
 namespace {
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 QString jsonText(const QVariant& v) {
   return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
 }
@@ -97,7 +93,7 @@ QCoro::Task<> PosScreenState::performFetchPosData() {
       endedUnmounted = co_await std::move(job);
     } catch (const std::exception& e) {
       fallBack = true;
-      reason = errorText(e);
+      reason = exceptionText(e);
     } catch (...) {
       fallBack = true;
       reason = QStringLiteral("unknown error");
@@ -299,7 +295,7 @@ QCoro::Task<> PosScreenState::fetchBrandSettings() {
     co_await std::move(scanner);
     if (mounted()) setState([&] { brandRecord = record; });
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << QStringLiteral("โหลดข้อมูลร้านค้าล้มเหลว: ") + errorText(e);
+    qCDebug(qv::lcPos).noquote() << QStringLiteral("โหลดข้อมูลร้านค้าล้มเหลว: ") + exceptionText(e);
   }
 }
 
@@ -397,7 +393,7 @@ QCoro::Task<> PosScreenState::cacheProductImages(QList<QVariantMap> products) {
     }
     if (mounted() && (*downloaded || !updates->isEmpty())) setState([this] { syncCartImagesFromProducts(); });
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] picture caching pass failed:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] picture caching pass failed:" << exceptionText(e);
   }
   catalogue.isCachingImages = false;
   if (PosImagePathResolver::takeRerun(brand) && mounted()) startDetached(cacheProductImages(catalogue.productList));
@@ -423,7 +419,7 @@ void PosScreenState::syncCartImagesFromProducts() {
   };
   for (QVariantMap& line : bill.cartLines) {
     QVariant key = line.value("product_id");
-    if (absent(key)) key = line.value("id");
+    if (read::absent(key)) key = line.value("id");
     apply(line, read::text(key));
   }
   const auto applyItems = [&](QVariantMap& order) {
@@ -461,7 +457,7 @@ QCoro::Task<> PosScreenState::restoreActiveTableOrderIfAny() {
       break;
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] _restoreActiveTableOrderIfAny error:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] _restoreActiveTableOrderIfAny error:" << exceptionText(e);
   }
 }
 
@@ -493,7 +489,7 @@ QCoro::Task<bool> PosScreenState::checkIfOrderAlreadyPaid(QVariantMap order) {
       co_return true;
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] _checkIfOrderAlreadyPaid check error/timeout:" << errorText(e);
+    qCDebug(qv::lcPos).noquote() << "[POS] _checkIfOrderAlreadyPaid check error/timeout:" << exceptionText(e);
   }
   co_return false;
 }

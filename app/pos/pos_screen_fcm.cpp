@@ -25,18 +25,16 @@ namespace {
 
 const QString kNewOrderBody = QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!");
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 // The first key whose value is present (not missing, not null), copied as is.
 QVariant present(const QVariantMap& m, std::initializer_list<const char*> keys) {
   for (const char* k : keys) {
     const QVariant v = m.value(QString::fromLatin1(k));
-    if (!absent(v)) return v;
+    if (!read::absent(v)) return v;
   }
   return {};
 }
 
-QVariant orDefault(const QVariant& v, const QVariant& fallback) { return absent(v) ? fallback : v; }
+QVariant orDefault(const QVariant& v, const QVariant& fallback) { return read::absent(v) ? fallback : v; }
 
 // One item of a kitchen ticket, in its fixed key order.
 QVariantMap ticketItem(const QVariantMap& item, const QVariant& productName, const QVariant& toppings) {
@@ -121,7 +119,7 @@ bool PosScreenState::repeatsRecentContent(const QVariantMap& message) {
 }
 
 std::optional<QString> PosScreenState::nonEmptyText(const QVariant& value) {
-  if (absent(value)) return std::nullopt;
+  if (read::absent(value)) return std::nullopt;
   const QString t = read::text(value).trimmed();
   if (t.isEmpty() || t.toLower() == QLatin1String("null")) return std::nullopt;
   return t;
@@ -149,7 +147,7 @@ std::optional<QString> PosScreenState::messageOrderId(const QVariantMap& message
 
 QString PosScreenState::ticketBrandName() const {
   const QVariant name = brandRecord.value("name");
-  return absent(name) ? QStringLiteral("ร้านของคุณ") : read::text(name);
+  return read::absent(name) ? QStringLiteral("ร้านของคุณ") : read::text(name);
 }
 
 std::optional<IncomingOrderTicket> PosScreenState::receiptDataFromMessageOrderData(const QVariantMap& message) const {
@@ -166,10 +164,10 @@ std::optional<IncomingOrderTicket> PosScreenState::receiptDataFromMessageOrderDa
                         present(item, {"toppings_snapshot", "toppings"}));
   }
   QVariant label = present(*data, {"table_label", "tableLabel", "tableName"});
-  if (absent(label)) label = message.value("table_label");
+  if (read::absent(label)) label = message.value("table_label");
   QVariant orderId = present(*data, {"order_id", "orderId"});
-  if (absent(orderId)) orderId = present(message, {"order_id", "orderId"});
-  if (absent(orderId)) orderId = QString::number(nowMs());
+  if (read::absent(orderId)) orderId = present(message, {"order_id", "orderId"});
+  if (read::absent(orderId)) orderId = QString::number(nowMs());
   const QVariant total = orDefault(present(*data, {"total_amount", "totalPrice"}), 0);
   return makeTicket(ticketBrandName(), label, orderId, items, total);
 }
@@ -305,9 +303,9 @@ QCoro::Task<> PosScreenState::handleIncomingNewOrder(QVariantMap order) {
   auto self = shared_from_this();
   try {
     const QString id = read::trimmed(order.value("id"));
-    QString label = absent(order.value("table_label")) ? QString() : read::trimmed(order.value("table_label"));
-    if (absent(order.value("table_label")))
-      label = absent(order.value("tableName")) ? QStringLiteral("Walk-in") : read::trimmed(order.value("tableName"));
+    QString label = read::absent(order.value("table_label")) ? QString() : read::trimmed(order.value("table_label"));
+    if (read::absent(order.value("table_label")))
+      label = read::absent(order.value("tableName")) ? QStringLiteral("Walk-in") : read::trimmed(order.value("tableName"));
     if (isStaffOrder(order)) {
       qCDebug(qv::lcPos).noquote()
           << QStringLiteral(

@@ -17,6 +17,8 @@
 
 #include "pos/widgets/cart_panel.h"
 
+class QStackedWidget;
+
 namespace qv {
 
 namespace ui {
@@ -107,7 +109,7 @@ class PosScreenView : public QWidget {
   class QLabel* bannerBadge_;
   class QPushButton* bannerSwitch_;
   QWidget* leftCard_;
-  class QStackedWidget* leftStack_;
+  QStackedWidget* leftStack_;
   ui::ProductGrid* grid_;
   ui::TableList* tables_;
   ui::CartPanel* cartPanel_;

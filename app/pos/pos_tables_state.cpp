@@ -18,7 +18,6 @@ namespace qv {
 
 namespace {
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
 bool isFalse(const QVariant& v) { return v.typeId() == QMetaType::Bool && !v.toBool(); }
 
 // Whole-number reading: the text must be an integer literal.
@@ -52,16 +51,16 @@ bool staffAddition(const QVariantMap& line) {
 
 qint64 lineCount(const QVariantMap& line) {
   QVariant q = line.value("quantity");
-  if (absent(q)) q = line.value("qty");
-  if (absent(q)) return 1;
+  if (read::absent(q)) q = line.value("qty");
+  if (read::absent(q)) return 1;
   return wholeOr(q, 1);
 }
 
 QString mergeKey(const QVariantMap& line) {
   QString product = read::trimmed(line.value("product_id"));
-  if (absent(line.value("product_id"))) product = read::trimmed(line.value("id"));
+  if (read::absent(line.value("product_id"))) product = read::trimmed(line.value("id"));
   QString variant = read::trimmed(line.value("variant"));
-  if (absent(line.value("variant"))) variant = QStringLiteral("normal");
+  if (read::absent(line.value("variant"))) variant = QStringLiteral("normal");
   return QStringList{staffAddition(line) ? QStringLiteral("1") : QStringLiteral("0"), product, variant,
                      read::trimmed(line.value("note")),
                      stringListKey(cart::decodeToppingsList(line.value("toppings_snapshot")))}
@@ -108,7 +107,7 @@ QVariantList consolidateLines(const QVariantList& lines) {
     merged.insert("qty", sum);
     if (staffAddition(line)) {
       merged.insert("has_staff_addition", true);
-      if (absent(merged.value("staff_id"))) merged.insert("staff_id", read::text(line.value("staff_id")).trimmed());
+      if (read::absent(merged.value("staff_id"))) merged.insert("staff_id", read::text(line.value("staff_id")).trimmed());
       if (read::isTrue(line.value("is_local"))) merged.insert("is_local", true);
     }
     out[*at] = merged;
@@ -236,7 +235,7 @@ QList<QVariantMap> PosTablesState::unpaidTableOrders() const {
       bool ok = false;
       const qint64 v = so.toString().trimmed().toLongLong(&ok);
       if (ok) n = v;
-    } else if (!absent(so) && so.typeId() != QMetaType::Bool) {
+    } else if (!read::absent(so) && so.typeId() != QMetaType::Bool) {
       if (const auto d = read::number(so)) n = qint64(std::trunc(*d));
     }
     if (n) entry.insert("table_sort_order", *n);
@@ -271,9 +270,9 @@ QList<QVariantMap> PosTablesState::replaceUnpaidOrders(const QList<QVariantMap>&
         QVariantMap item = v.toMap();
         const auto p = byId.constFind(read::text(item.value("product_id")));
         if (read::isEmpty(item.value("product_id")) || p == byId.constEnd()) continue;
-        if (!item.contains("image_url") || absent(item.value("image_url")))
-          item.insert("image_url", absent(p->value("image_url")) ? p->value("image_name") : p->value("image_url"));
-        if (!item.contains("local_image_path") || absent(item.value("local_image_path")))
+        if (!item.contains("image_url") || read::absent(item.value("image_url")))
+          item.insert("image_url", read::absent(p->value("image_url")) ? p->value("image_name") : p->value("image_url"));
+        if (!item.contains("local_image_path") || read::absent(item.value("local_image_path")))
           item.insert("local_image_path", p->value("local_image_path"));
         v = item;
       }

@@ -1,4 +1,5 @@
 #include "printing/auto_print_service.h"
+#include "core/value_reader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,13 +33,11 @@ QString firstText(const QVariantMap& map, std::initializer_list<const char*> key
   return {};
 }
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 // The first key present with a non-null value, as it is.
 QVariant present(const QVariantMap& m, std::initializer_list<const char*> keys) {
   for (const char* k : keys) {
     const QVariant v = m.value(QLatin1String(k));
-    if (!absent(v)) return v;
+    if (!read::absent(v)) return v;
   }
   return {};
 }
@@ -390,26 +389,26 @@ std::optional<QVariantMap> AutoPrintService::ticketFromMessageData(const QVarian
     const QVariant qty = present(i, {"quantity", "qty"});
     const QVariant price = present(i, {"price"});
     QVariantMap item;
-    item.insert(QStringLiteral("product_name"), absent(name) ? QVariant(QStringLiteral("ไม่ระบุสินค้า")) : name);
-    item.insert(QStringLiteral("quantity"), absent(qty) ? QVariant(1) : qty);
+    item.insert(QStringLiteral("product_name"), read::absent(name) ? QVariant(QStringLiteral("ไม่ระบุสินค้า")) : name);
+    item.insert(QStringLiteral("quantity"), read::absent(qty) ? QVariant(1) : qty);
     item.insert(QStringLiteral("variant"), i.value(QStringLiteral("variant")));
     item.insert(QStringLiteral("note"), i.value(QStringLiteral("note")));
-    item.insert(QStringLiteral("price"), absent(price) ? QVariant(0) : price);
+    item.insert(QStringLiteral("price"), read::absent(price) ? QVariant(0) : price);
     item.insert(QStringLiteral("toppings_snapshot"), present(i, {"toppings_snapshot", "toppings"}));
     items << item;
   }
   QVariant label = present(*order, {"table_label", "tableLabel", "tableName"});
-  if (absent(label)) label = present(data, {"table_label"});
+  if (read::absent(label)) label = present(data, {"table_label"});
   QVariant orderId = present(*order, {"order_id", "orderId"});
-  if (absent(orderId)) orderId = present(data, {"order_id", "orderId"});
-  if (absent(orderId)) orderId = QString::number(nowMs());
+  if (read::absent(orderId)) orderId = present(data, {"order_id", "orderId"});
+  if (read::absent(orderId)) orderId = QString::number(nowMs());
   const QVariant total = present(*order, {"total_amount", "totalPrice"});
   QVariantMap ticket;
   ticket.insert(QStringLiteral("brand_name"), storeName(*order, brandId));
-  ticket.insert(QStringLiteral("table_label"), absent(label) ? QVariant(QStringLiteral("Walk-in")) : label);
+  ticket.insert(QStringLiteral("table_label"), read::absent(label) ? QVariant(QStringLiteral("Walk-in")) : label);
   ticket.insert(QStringLiteral("order_id"), orderId);
   ticket.insert(QStringLiteral("items"), items);
-  ticket.insert(QStringLiteral("total_amount"), absent(total) ? QVariant(0) : total);
+  ticket.insert(QStringLiteral("total_amount"), read::absent(total) ? QVariant(0) : total);
   ticket.insert(QStringLiteral("is_kitchen_ticket"), true);
   return ticket;
 }

@@ -153,6 +153,9 @@ class PrinterService {
   static void clearLogoCache();
   // The cache keys, oldest first.
   static QStringList logoCacheKeys();
+  // Printable dots across 80 mm and 58 mm paper.
+  static constexpr int kWidth80 = 558;
+  static constexpr int kWidth58 = 372;
   static constexpr int kLogoCacheSize = 8;
   static constexpr int kLogoWidth = 108;
 

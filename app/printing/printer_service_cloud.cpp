@@ -17,11 +17,9 @@ namespace qv {
 
 namespace {
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 // An integer from a number or its text; none for anything else.
 std::optional<int> wholeFrom(const QVariant& v) {
-  if (absent(v)) return std::nullopt;
+  if (read::absent(v)) return std::nullopt;
   bool ok = false;
   const int n = v.toString().trimmed().toInt(&ok);
   if (ok) return n;
@@ -40,7 +38,7 @@ void setPref(const QString& key, const QVariant& value) {
 }  // namespace
 
 std::optional<QString> PrinterService::normalizedPaperSizeOrNull(const QVariant& value) {
-  if (absent(value)) return std::nullopt;
+  if (read::absent(value)) return std::nullopt;
   const QString t = value.toString().trimmed().toLower();
   if (t == QLatin1String("58mm") || t == QLatin1String("80mm")) return t;
   return std::nullopt;
@@ -106,7 +104,7 @@ QCoro::Task<> PrinterService::applyRemotePrinterConfig(QString brandId, QVariant
       if (!config.contains(QLatin1String(key))) continue;
       const QVariant v = config.value(QLatin1String(key));
       // A present empty address clears this device's printer.
-      const QString ip = absent(v) ? QString() : v.toString().trimmed();
+      const QString ip = read::absent(v) ? QString() : v.toString().trimmed();
       setPref(prefKey(prefix), ip);
       keep(*column, ip);
     }

@@ -14,8 +14,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kWidth80 = 558;
-constexpr int kWidth58 = 372;
 
 // n x scale, halves away from zero; the percent keeps .5 cases exact.
 double scaled(double n, int percent) { return std::round(n * percent / 100.0); }
@@ -275,7 +273,7 @@ QCoro::Task<ReceiptPreviewLinesResult> PrinterService::buildPreviewLines(QVarian
     paper = co_await resolving;
   }
   const bool is80mm = paper == QLatin1String("80mm");
-  const int width = is80mm ? kWidth80 : kWidth58;
+  const int width = is80mm ? PrinterService::kWidth80 : PrinterService::kWidth58;
   const int pct = normalizeFontScale(fontScalePercent);
   auto sz = [pct](double n) { return scaled(n, pct); };
 

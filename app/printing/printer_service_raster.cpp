@@ -16,8 +16,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kWidth80 = 558;
-constexpr int kWidth58 = 372;
 
 double roomOf(const QList<TicketLine>& lines) {
   double sum = 0;
@@ -106,7 +104,7 @@ constexpr int kChunkRows = 512;
 // white (painting is per pixel, so the other rows cannot reach the result).
 QImage PrinterService::renderLinesStrip(const QList<TicketLine>& lines, bool wide, bool isFirst, bool isLast) {
   ensureForeground();
-  const int W = wide ? kWidth80 : kWidth58;
+  const int W = wide ? PrinterService::kWidth80 : PrinterService::kWidth58;
   const double top = isFirst ? kPrintTopPad : 0;
   const double bottom = isLast ? kPrintBottomPad : 0;
   const double H = std::max(top + bottom + roomOf(lines), 1.0);

@@ -117,7 +117,7 @@ QVariantMap receiptRecordFromRow(const QVariantMap& row, const QString& currentB
   }
 
   if (!cancelled) {
-    for (const QString key : {QStringLiteral("items"), QStringLiteral("order_items")}) {
+    for (const QString& key : {QStringLiteral("items"), QStringLiteral("order_items")}) {
       const QVariant list = row.value(key);
       if (list.typeId() == QMetaType::QVariantList) r.insert(key, liveItems(list));
     }

@@ -24,14 +24,14 @@ namespace qv {
 
 namespace {
 
-using Self = PosOptionsSettingsScreenState;
+using PosOptionsState = PosOptionsSettingsScreenState;
 
 // The two requests of the options go to "/settings" for this one store,
 // without the client's retry; the answer of another store is never taken.
 QCoro::Task<ApiResponse> settingsRequest(QByteArray method, QString token, QString brand, QByteArray body) {
   HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
   if (!brand.trimmed().isEmpty()) headers.append({"x-brand-id", brand.trimmed().toUtf8()});
-  auto send = ApiService::send(method, ApiService::settings(), headers, body, Self::kRequestTimeoutMs);
+  auto send = ApiService::send(method, ApiService::settings(), headers, body, PosOptionsState::kRequestTimeoutMs);
   co_return co_await std::move(send);
 }
 
@@ -76,7 +76,7 @@ QVariantMap PosOptionsPayload::toMap() const { return QJsonDocument::fromJson(to
 
 // ------------------------------------------------------------------ rules
 
-QString Self::getIosSoundName(const std::optional<QString>& path) {
+QString PosOptionsState::getIosSoundName(const std::optional<QString>& path) {
   static const QHash<QString, QString> names{
       {QStringLiteral("level-up-07.mp3"), QStringLiteral("level_up.caf")},
       {QStringLiteral("notification-piano.mp3"), QStringLiteral("piano.caf")},
@@ -97,32 +97,32 @@ QString Self::getIosSoundName(const std::optional<QString>& path) {
   return names.value(last, fallback);
 }
 
-bool Self::printerConfigured(const std::optional<QVariantMap>& row, const QString& brandId) {
+bool PosOptionsState::printerConfigured(const std::optional<QVariantMap>& row, const QString& brandId) {
   if (row)
     for (const char* column : {"mac", "ip", "windows_printer_name"})
       if (!read::trimmed(row->value(QLatin1String(column))).isEmpty()) return true;
   return !read::trimmed(PreferenceStore::instance().value(QStringLiteral("printer_mac_") + brandId)).isEmpty();
 }
 
-int Self::copiesChoice(qint64 count) { return count > 1 ? 2 : 1; }
+int PosOptionsState::copiesChoice(qint64 count) { return count > 1 ? 2 : 1; }
 
-Self::PosOptionsSettingsScreenState(QString brandId, QObject* parent) : QObject(parent), brandId_(std::move(brandId)) {}
+PosOptionsState::PosOptionsSettingsScreenState(QString brandId, QObject* parent) : QObject(parent), brandId_(std::move(brandId)) {}
 
-void Self::open() {
+void PosOptionsState::open() {
   mounted_ = true;
   startDetached(BleBarcodeService::instance().initialize());
   startDetached(loadSettings());
 }
 
-void Self::close() { mounted_ = false; }
+void PosOptionsState::close() { mounted_ = false; }
 
-void Self::setState(const std::function<void()>& change) {
+void PosOptionsState::setState(const std::function<void()>& change) {
   if (!mounted_) return;
   if (change) change();
   emit changed();
 }
 
-PosOptionsPayload Self::payload() const {
+PosOptionsPayload PosOptionsState::payload() const {
   PosOptionsPayload p;
   p.posShowProductImages = showProductImages;
   p.posShowProductNames = showProductNames;
@@ -147,8 +147,8 @@ PosOptionsPayload Self::payload() const {
 
 // ------------------------------------------------------------------ loading
 
-QCoro::Task<> Self::loadSettings() {
-  QPointer<Self> self(this);
+QCoro::Task<> PosOptionsState::loadSettings() {
+  QPointer<PosOptionsState> self(this);
   const QString brand = brandId_;
   try {
     PreferenceStore& prefs = PreferenceStore::instance();
@@ -223,8 +223,8 @@ QCoro::Task<> Self::loadSettings() {
   co_await std::move(fetch);
 }
 
-QCoro::Task<> Self::fetchRemoteSettings() {
-  QPointer<Self> self(this);
+QCoro::Task<> PosOptionsState::fetchRemoteSettings() {
+  QPointer<PosOptionsState> self(this);
   const QString brand = brandId_;
   // The state may be gone after any wait: keys come from the copy of the id.
   const auto key = [&brand](const QString& option) { return option + QLatin1Char('_') + brand; };
@@ -285,15 +285,15 @@ QCoro::Task<> Self::fetchRemoteSettings() {
         if (mode) self->vatMode = *mode;
         if (size) self->productSize = *size;
       });
-      const std::pair<const char*, bool Self::*> switches[] = {
-          {"pos_show_product_images", &Self::showProductImages},
-          {"pos_show_product_names", &Self::showProductNames},
-          {"pos_show_barcode_products", &Self::showBarcodeProducts},
-          {"auto_print_new_order", &Self::autoPrintNewOrder},
-          {"auto_print_on_checkout", &Self::autoPrintOnCheckout},
-          {"show_receipt_logo", &Self::showReceiptLogo},
-          {"notification_voice_enabled", &Self::notificationVoiceEnabled},
-          {"notification_sound_enabled", &Self::notificationSoundEnabled},
+      const std::pair<const char*, bool PosOptionsState::*> switches[] = {
+          {"pos_show_product_images", &PosOptionsState::showProductImages},
+          {"pos_show_product_names", &PosOptionsState::showProductNames},
+          {"pos_show_barcode_products", &PosOptionsState::showBarcodeProducts},
+          {"auto_print_new_order", &PosOptionsState::autoPrintNewOrder},
+          {"auto_print_on_checkout", &PosOptionsState::autoPrintOnCheckout},
+          {"show_receipt_logo", &PosOptionsState::showReceiptLogo},
+          {"notification_voice_enabled", &PosOptionsState::notificationVoiceEnabled},
+          {"notification_sound_enabled", &PosOptionsState::notificationSoundEnabled},
       };
       for (const auto& [option, field] : switches) {
         const auto on = BrandSettings::configSwitch(config, QLatin1String(option));
@@ -312,8 +312,8 @@ QCoro::Task<> Self::fetchRemoteSettings() {
 
 // ------------------------------------------------------------------ pushing
 
-QCoro::Task<> Self::syncAllSettingsToCloud() {
-  QPointer<Self> self(this);
+QCoro::Task<> PosOptionsState::syncAllSettingsToCloud() {
+  QPointer<PosOptionsState> self(this);
   const QString brand = brandId_;
   emit progressShown(kSyncingMessage);
   // The set as it stands when the push starts.
@@ -343,33 +343,33 @@ QCoro::Task<> Self::syncAllSettingsToCloud() {
 
 // ------------------------------------------------------------------ setters
 
-QCoro::Task<> Self::setSwitch(bool Self::*field, QString option, bool on) {
+QCoro::Task<> PosOptionsState::setSwitch(bool PosOptionsState::*field, QString option, bool on) {
   setState([&] { this->*field = on; });
   if (!PreferenceStore::instance().setBool(key(option), on)) co_return;
   auto push = syncAllSettingsToCloud();
   co_await std::move(push);
 }
 
-QCoro::Task<> Self::setShowBarcodeProducts(bool on) {
-  return setSwitch(&Self::showBarcodeProducts, QStringLiteral("pos_show_barcode_products"), on);
+QCoro::Task<> PosOptionsState::setShowBarcodeProducts(bool on) {
+  return setSwitch(&PosOptionsState::showBarcodeProducts, QStringLiteral("pos_show_barcode_products"), on);
 }
-QCoro::Task<> Self::setAutoPrintIncomingOrders(bool on) {
-  return setSwitch(&Self::autoPrintNewOrder, QStringLiteral("auto_print_new_order"), on);
+QCoro::Task<> PosOptionsState::setAutoPrintIncomingOrders(bool on) {
+  return setSwitch(&PosOptionsState::autoPrintNewOrder, QStringLiteral("auto_print_new_order"), on);
 }
-QCoro::Task<> Self::setAutoPrintOnCheckout(bool on) {
-  return setSwitch(&Self::autoPrintOnCheckout, QStringLiteral("auto_print_on_checkout"), on);
+QCoro::Task<> PosOptionsState::setAutoPrintOnCheckout(bool on) {
+  return setSwitch(&PosOptionsState::autoPrintOnCheckout, QStringLiteral("auto_print_on_checkout"), on);
 }
-QCoro::Task<> Self::setShowReceiptLogo(bool on) {
-  return setSwitch(&Self::showReceiptLogo, QStringLiteral("show_receipt_logo"), on);
+QCoro::Task<> PosOptionsState::setShowReceiptLogo(bool on) {
+  return setSwitch(&PosOptionsState::showReceiptLogo, QStringLiteral("show_receipt_logo"), on);
 }
-QCoro::Task<> Self::setNotificationVoiceEnabled(bool on) {
-  return setSwitch(&Self::notificationVoiceEnabled, QStringLiteral("notification_voice_enabled"), on);
+QCoro::Task<> PosOptionsState::setNotificationVoiceEnabled(bool on) {
+  return setSwitch(&PosOptionsState::notificationVoiceEnabled, QStringLiteral("notification_voice_enabled"), on);
 }
-QCoro::Task<> Self::setNotificationSoundEnabled(bool on) {
-  return setSwitch(&Self::notificationSoundEnabled, QStringLiteral("notification_sound_enabled"), on);
+QCoro::Task<> PosOptionsState::setNotificationSoundEnabled(bool on) {
+  return setSwitch(&PosOptionsState::notificationSoundEnabled, QStringLiteral("notification_sound_enabled"), on);
 }
 
-QCoro::Task<> Self::setShowProductImages(bool on) {
+QCoro::Task<> PosOptionsState::setShowProductImages(bool on) {
   PreferenceStore& prefs = PreferenceStore::instance();
   if (!prefs.setBool(key(QStringLiteral("pos_show_product_images")), on)) co_return;
   // Without pictures the names are the only label a tile has.
@@ -383,7 +383,7 @@ QCoro::Task<> Self::setShowProductImages(bool on) {
   co_await std::move(push);
 }
 
-QCoro::Task<> Self::setShowProductNames(bool on) {
+QCoro::Task<> PosOptionsState::setShowProductNames(bool on) {
   if (!on && !showProductImages) co_return;
   if (!PreferenceStore::instance().setBool(key(QStringLiteral("pos_show_product_names")), on)) co_return;
   if (!mounted_) co_return;
@@ -392,13 +392,13 @@ QCoro::Task<> Self::setShowProductNames(bool on) {
   co_await std::move(push);
 }
 
-QCoro::Task<> Self::setPosSoundFeedbackEnabled(bool on) {
+QCoro::Task<> PosOptionsState::setPosSoundFeedbackEnabled(bool on) {
   setState([&] { posSoundFeedbackEnabled = on; });
   PosSoundService::setEnabled(on);
   co_return;
 }
 
-QCoro::Task<> Self::setProductSize(QString size) {
+QCoro::Task<> PosOptionsState::setProductSize(QString size) {
   setState([&] { productSize = size; });
   PreferenceStore& prefs = PreferenceStore::instance();
   if (!prefs.setString(key(QStringLiteral("pos_product_size")), size)) co_return;
@@ -407,11 +407,11 @@ QCoro::Task<> Self::setProductSize(QString size) {
   co_await std::move(push);
 }
 
-QCoro::Task<> Self::setReceiptCopies(int copies) { return setCopies(true, copies); }
-QCoro::Task<> Self::setOrderCopies(int copies) { return setCopies(false, copies); }
+QCoro::Task<> PosOptionsState::setReceiptCopies(int copies) { return setCopies(true, copies); }
+QCoro::Task<> PosOptionsState::setOrderCopies(int copies) { return setCopies(false, copies); }
 
-QCoro::Task<> Self::setCopies(bool receipt, int copies) {
-  QPointer<Self> self(this);
+QCoro::Task<> PosOptionsState::setCopies(bool receipt, int copies) {
+  QPointer<PosOptionsState> self(this);
   const QString brand = brandId_;
   const int n = copiesChoice(copies);
   setState([&] { (receipt ? receiptCopies : orderCopies) = n; });
@@ -436,7 +436,7 @@ QCoro::Task<> Self::setCopies(bool receipt, int copies) {
   co_await std::move(push);
 }
 
-QCoro::Task<> Self::saveVatSettings(std::optional<QString> mode, std::optional<double> rate) {
+QCoro::Task<> PosOptionsState::saveVatSettings(std::optional<QString> mode, std::optional<double> rate) {
   double r = BrandSettings::clampVatRate(rate.value_or(vatRate));
   if (hasTaxId && r <= 0) {
     if (mounted_) emit warningToast(kVatForcedMessage);
@@ -454,7 +454,7 @@ QCoro::Task<> Self::saveVatSettings(std::optional<QString> mode, std::optional<d
   co_await std::move(push);
 }
 
-QCoro::Task<> Self::setTableQrMode(QString mode) {
+QCoro::Task<> PosOptionsState::setTableQrMode(QString mode) {
   if (!BrandSettings::isQrMode(mode)) co_return;
   setState([&] { tableQrMode = mode; });
   if (!PreferenceStore::instance().setString(key(QStringLiteral("table_qr_mode")), mode)) co_return;

@@ -43,12 +43,9 @@ int sendsInFlight = 0;
 
 QString activeKey(const PosScreenState& s) { return QStringLiteral("active_table_order_id_") + s.brandId(); }
 
-QString errorText(std::exception_ptr e) { return exceptionText(e); }
-
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 QString tableLabelOfPicked(const QVariantMap& table) {
-  return absent(table.value("label")) ? QStringLiteral("โต๊ะ ?") : read::trimmed(table.value("label"));
+  return read::absent(table.value("label")) ? QStringLiteral("โต๊ะ ?") : read::trimmed(table.value("label"));
 }
 
 // The push token of this platform, when it has one.
@@ -133,7 +130,7 @@ QVariantMap PosCartExtension::newTableOrder(const QVariantMap& table, const QLis
   for (const QVariantMap& c : carried) lines << tables::tableLineFromCartLine(c, id, now);
   const QStringList tokens = checkout::tableTokens(table);
   return QVariantMap{{"id", id},
-                     {"table_id", absent(table.value("id")) ? QVariant() : QVariant(read::trimmed(table.value("id")))},
+                     {"table_id", read::absent(table.value("id")) ? QVariant() : QVariant(read::trimmed(table.value("id")))},
                      {"table_label", tableLabelOfPicked(table)},
                      {"table_access_token", tokens.isEmpty() ? QVariant() : QVariant(tokens.first())},
                      {"status", QStringLiteral("pending")},
@@ -178,7 +175,7 @@ void PosCartExtension::openNewTableOrder(State s, QVariantMap table) {
         co_await std::move(writing);
       } catch (...) {
         qCDebug(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
-                                           errorText(std::current_exception());
+                                           exceptionText(std::current_exception());
       }
     };
     startDetached(save(s, released, order));
@@ -242,7 +239,7 @@ QCoro::Task<> PosCartExtension::onCustomizeTableLine(State s, int index) {
   if (index < 0 || index >= lines.size() || lines[index].typeId() != QMetaType::QVariantMap) co_return;
   const QVariantMap line = lines[index].toMap();
   if (cart::isCancelledItem(line)) co_return;
-  const QString productKey = read::text(absent(line.value("product_id")) ? line.value("id") : line.value("product_id"));
+  const QString productKey = read::text(read::absent(line.value("product_id")) ? line.value("id") : line.value("product_id"));
   std::optional<QVariantMap> product;
   for (const QVariantMap& p : s->catalogue.productList)
     if (read::text(p.value("id")) == productKey) {
@@ -258,7 +255,7 @@ QCoro::Task<> PosCartExtension::onCustomizeTableLine(State s, int index) {
   QString oldVariant = read::trimmed(line.value("variant"));
   if (oldVariant.isEmpty()) oldVariant = QStringLiteral("normal");
   const QString key = tables::lineKey(line);
-  const QVariant note = absent(line.value("note")) ? QVariant() : QVariant(read::text(line.value("note")));
+  const QVariant note = read::absent(line.value("note")) ? QVariant() : QVariant(read::text(line.value("note")));
   auto asking = s->askCustomisation(note, cart::decodeToppingsList(line.value("toppings_snapshot")), oldVariant,
                                     options, toppingGroups, *product);
   const std::optional<QVariantMap> result = co_await std::move(asking);
@@ -394,7 +391,7 @@ QCoro::Task<> PosCartExtension::autoSaveSelectedTableOrderToDb(State s) {
     co_await std::move(writing);
   } catch (...) {
     qCDebug(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
-                                       errorText(std::current_exception());
+                                       exceptionText(std::current_exception());
   }
 }
 
@@ -480,7 +477,7 @@ QCoro::Task<bool> PosCartExtension::park(State s, std::optional<QString> release
     s->showPosToast(QStringLiteral("บันทึกอาหารเข้าโต๊ะ ") + label + QStringLiteral(" สำเร็จ (รอชำระเงิน)"));
     co_return true;
   } catch (...) {
-    const QString error = errorText(std::current_exception());
+    const QString error = exceptionText(std::current_exception());
     qCDebug(lcTables).noquote() << "Error parking table order: " + error;
     s->showPosToast(QStringLiteral("บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"), false, error,
                     QStringLiteral("PARK_TABLE_ORDER"));
@@ -504,7 +501,7 @@ QCoro::Task<> PosCartExtension::sendParkedOrder(QVariantMap payload, qint64 queu
     }
   } catch (...) {
     qCDebug(lcTables).noquote() << "[POS] Cloud sync error for table order, queued: " +
-                                       errorText(std::current_exception());
+                                       exceptionText(std::current_exception());
   }
   auto tokenAsk = messagingToken();
   const std::optional<QString> token = co_await std::move(tokenAsk);
@@ -571,8 +568,8 @@ QCoro::Task<> PosCartExtension::onCancelTableOrderMultipleItemsClick(State s, QL
   if (chosen.size() == 1) {
     const QVariantMap l = items[chosen.first()].toMap();
     QString name = read::text(l.value("name"));
-    if (absent(l.value("name"))) name = read::text(l.value("product_name"));
-    if (absent(l.value("name")) && absent(l.value("product_name"))) name = QStringLiteral("รายการนี้");
+    if (read::absent(l.value("name"))) name = read::text(l.value("product_name"));
+    if (read::absent(l.value("name")) && read::absent(l.value("product_name"))) name = QStringLiteral("รายการนี้");
     message = QStringLiteral("ต้องการยกเลิก ") + name + QStringLiteral(" ใช่ไหม?");
   } else {
     message = QStringLiteral("ต้องการยกเลิกทั้ง %1 รายการที่เลือกใช่ไหม?").arg(chosen.size());
@@ -620,8 +617,8 @@ QCoro::Task<> PosCartExtension::onCancelTableOrderItemClick(State s, int index, 
   if (cart::isCancelledItem(line) || key.isEmpty()) co_return;
   if (!skipConfirm) {
     QString name = read::text(line.value("product_name"));
-    if (absent(line.value("product_name"))) name = read::text(line.value("name"));
-    if (absent(line.value("product_name")) && absent(line.value("name"))) name = QStringLiteral("รายการนี้");
+    if (read::absent(line.value("product_name"))) name = read::text(line.value("name"));
+    if (read::absent(line.value("product_name")) && read::absent(line.value("name"))) name = QStringLiteral("รายการนี้");
     auto asking = tables::dialogs().confirm(s->screen(), QStringLiteral("ยืนยันยกเลิกรายการ"),
                                             QStringLiteral("ต้องการยกเลิก ") + name + QStringLiteral(" จากโต๊ะใช่ไหม?"),
                                             QStringLiteral("ยกเลิกรายการ"));
@@ -690,7 +687,7 @@ QCoro::Task<> PosCartExtension::onCancelTableOrderItemClick(State s, int index, 
         qCDebug(lcTables).noquote() << "[POS] cancel_order_item response: " + ErrorLoggerService::redactText(r.body);
     } catch (...) {
       qCDebug(lcTables).noquote() << "[POS] Network notice on cancel_order_item: " +
-                                         errorText(std::current_exception());
+                                         exceptionText(std::current_exception());
     }
     if (!sent) {
       auto queueing = SyncManager::addToQueue(QStringLiteral("CANCEL_ORDER_ITEM"), payload);
@@ -709,7 +706,7 @@ QCoro::Task<> PosCartExtension::onCancelTableOrderItemClick(State s, int index, 
     startDetached(s->fetchPosData());
     if (s->mounted()) s->showPosToast(QStringLiteral("ยกเลิกรายการเรียบร้อยแล้ว"));
   } catch (...) {
-    const QString error = errorText(std::current_exception());
+    const QString error = exceptionText(std::current_exception());
     if (s->mounted())
       s->showPosToast(QStringLiteral("ยกเลิกรายการไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"), false, error,
                       QStringLiteral("CANCEL_TABLE_ITEM"));
@@ -766,9 +763,9 @@ QCoro::Task<> PosCartExtension::onCancelOrderClick(State s, bool skipConfirm) {
       for (const QVariantMap& l : s->bill.cartLines + s->bill.cancelledCartLines) {
         QVariantMap row = TableOrderStore::walkInItemRow(l, orderId, at);
         QVariant name = l.value("product_name");
-        if (absent(name)) name = l.value("name");
-        row.insert("product_id", absent(l.value("product_id")) ? l.value("id") : l.value("product_id"));
-        row.insert("product_name", absent(name) ? QVariant(QStringLiteral("Unknown")) : name);
+        if (read::absent(name)) name = l.value("name");
+        row.insert("product_id", read::absent(l.value("product_id")) ? l.value("id") : l.value("product_id"));
+        row.insert("product_name", read::absent(name) ? QVariant(QStringLiteral("Unknown")) : name);
         row.insert("created_at", at);
         row.insert("status", QStringLiteral("cancelled"));
         row.insert("cancelled_by", uuid);
@@ -811,7 +808,7 @@ QCoro::Task<> PosCartExtension::onCancelOrderClick(State s, bool skipConfirm) {
           auto running = manager.runSyncWorker();
           co_await std::move(running);
         } catch (...) {
-          qCDebug(lcTables).noquote() << "[SYNC] Cancel-order sync queued: " + errorText(std::current_exception());
+          qCDebug(lcTables).noquote() << "[SYNC] Cancel-order sync queued: " + exceptionText(std::current_exception());
         }
       };
       startDetached(worker());
@@ -831,7 +828,7 @@ QCoro::Task<> PosCartExtension::onCancelOrderClick(State s, bool skipConfirm) {
     startDetached(s->fetchPosData());
     if (s->mounted()) s->showPosToast(QStringLiteral("ยกเลิกออเดอร์เรียบร้อยแล้ว"));
   } catch (...) {
-    const QString error = errorText(std::current_exception());
+    const QString error = exceptionText(std::current_exception());
     qCDebug(lcTables).noquote() << "❌ Error cancelling order offline: " + error;
     // A failed cancel is told, not only logged.
     if (s->mounted())
@@ -847,7 +844,7 @@ QCoro::Task<> PosCartExtension::switchFromTableToWalkIn(State s) {
     if (s->bill.posMode != QLatin1String("pos")) s->setState([&] { s->bill.posMode = QStringLiteral("pos"); });
     co_return;
   }
-  const QString label = absent(s->bill.selectedTableOrder->value("table_label"))
+  const QString label = read::absent(s->bill.selectedTableOrder->value("table_label"))
                             ? QStringLiteral("โต๊ะ ?")
                             : read::text(s->bill.selectedTableOrder->value("table_label"));
   const QList<QVariantMap> unsent = tables::unsentLines(*s->bill.selectedTableOrder);
@@ -891,7 +888,7 @@ QCoro::Task<> PosCartExtension::switchFromTableToWalkIn(State s) {
       auto writing = TableOrderStore::save(job);
       co_await std::move(writing);
     } catch (...) {
-      qCDebug(lcTables).noquote() << "[POS] moved lines not stored:" << errorText(std::current_exception());
+      qCDebug(lcTables).noquote() << "[POS] moved lines not stored:" << exceptionText(std::current_exception());
     }
   } else if (*answer == QLatin1String("discard")) {
     s->setState([&] {
@@ -905,7 +902,7 @@ QCoro::Task<> PosCartExtension::switchFromTableToWalkIn(State s) {
         auto writing = TableOrderStore::save(*rewrite);
         co_await std::move(writing);
       } catch (...) {
-        qCDebug(lcTables).noquote() << "[POS] discarded lines not removed:" << errorText(std::current_exception());
+        qCDebug(lcTables).noquote() << "[POS] discarded lines not removed:" << exceptionText(std::current_exception());
       }
     }
   }
@@ -917,7 +914,7 @@ QCoro::Task<> PosCartExtension::handleSmartHoldAction(State s, int mode) {
   auto reading = TableOrderStore::heldBills(s->brandId());
   const QList<QVariantMap> held = co_await std::move(reading);
   const auto labelOf = [](const QVariantMap& b) {
-    return absent(b.value("table_label")) ? QStringLiteral("บิลพักไว้") : read::text(b.value("table_label"));
+    return read::absent(b.value("table_label")) ? QStringLiteral("บิลพักไว้") : read::text(b.value("table_label"));
   };
   const auto hold = [s]() -> QCoro::Task<> {
     auto pausing = pauseWalkInBill(s);
@@ -1016,7 +1013,7 @@ QCoro::Task<> PosCartExtension::pauseWalkInBill(State s) {
     });
     s->showPosToast(QStringLiteral("พักบิล \"") + label + QStringLiteral("\" เรียบร้อยแล้ว"));
   } catch (...) {
-    const QString error = errorText(std::current_exception());
+    const QString error = exceptionText(std::current_exception());
     s->showPosToast(QStringLiteral("พักบิลไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"), false, error, QStringLiteral("HOLD_BILL"));
   }
 }
@@ -1055,7 +1052,7 @@ QCoro::Task<> PosCartExtension::loadAndMergePausedBill(State s, QString id, QStr
     s->showPosToast(merge ? QStringLiteral("รวมบิล \"") + label + QStringLiteral("\" เข้ากับตะกร้าปัจจุบันแล้ว")
                           : QStringLiteral("เรียกคืนบิล \"") + label + QStringLiteral("\" สำเร็จแล้ว"));
   } catch (...) {
-    const QString error = errorText(std::current_exception());
+    const QString error = exceptionText(std::current_exception());
     s->showPosToast(QStringLiteral("เรียกคืนบิลไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"), false, error,
                     QStringLiteral("RESTORE_PAUSED_BILL"));
   }
@@ -1067,7 +1064,7 @@ QCoro::Task<> PosCartExtension::showSelectPausedBillDialog(State s, QList<QVaria
   const std::optional<tables::HeldBillChoice> choice = co_await std::move(listing);
   if (!choice || !s->mounted()) co_return;
   const QString id = read::text(choice->bill.value("id"));
-  const QString label = absent(choice->bill.value("table_label")) ? QStringLiteral("บิลพักไว้")
+  const QString label = read::absent(choice->bill.value("table_label")) ? QStringLiteral("บิลพักไว้")
                                                                   : read::text(choice->bill.value("table_label"));
   if (choice->action == QLatin1String("pick")) {
     startDetached(loadAndMergePausedBill(s, id, label, merge));
@@ -1112,11 +1109,11 @@ QCoro::Task<> PosCartExtension::showTableQrModal(State s, QVariantMap table) {
     co_return;
   }
   tables::TableQrRequest request;
-  request.tableLabel = absent(table.value("label")) ? QStringLiteral("ไม่ทราบ") : read::text(table.value("label"));
+  request.tableLabel = read::absent(table.value("label")) ? QStringLiteral("ไม่ทราบ") : read::text(table.value("label"));
   request.tableId = read::trimmed(table.value("id"));
   request.brandId = s->brandId().trimmed();
   request.shopName =
-      absent(s->brandRecord.value("name")) ? QStringLiteral("ร้านของคุณ") : read::text(s->brandRecord.value("name"));
+      read::absent(s->brandRecord.value("name")) ? QStringLiteral("ร้านของคุณ") : read::text(s->brandRecord.value("name"));
   request.qrMode = BrandSettings::qrModeCandidate(s->brandRecord).value_or(QStringLiteral("static"));
   // No built-in token: a table without one shows that it has none.
   request.tokens = checkout::tableTokens(table);
@@ -1171,7 +1168,7 @@ QCoro::Task<> PosCartExtension::showTableActionDialog(State s, QString action) {
       failure = QStringLiteral("Exception: ") + (error.isEmpty() ? r.body : error);
     }
   } catch (...) {
-    failure = errorText(std::current_exception());
+    failure = exceptionText(std::current_exception());
   }
   if (!failure.isEmpty()) {
     if (s->mounted()) s->showTopNotification(QColor::fromRgba(0xFFDC2626), QStringLiteral("error_outline"), failure);

@@ -16,19 +16,17 @@ namespace qv::tables {
 
 namespace {
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 // Present, not blank and not the text null.
 QString usable(const QVariant& v) {
   const QString t = read::text(v).trimmed();
   return t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ? QString() : t;
 }
 
-QVariant orDefault(const QVariant& v, const QVariant& fallback) { return absent(v) ? fallback : v; }
+QVariant orDefault(const QVariant& v, const QVariant& fallback) { return read::absent(v) ? fallback : v; }
 
 qint64 wholeCount(const QVariant& quantity, const QVariant& qty) {
-  QVariant v = absent(quantity) ? qty : quantity;
-  if (absent(v)) return 1;
+  QVariant v = read::absent(quantity) ? qty : quantity;
+  if (read::absent(v)) return 1;
   bool ok = false;
   const qint64 n = read::text(v).trimmed().toLongLong(&ok);
   return ok ? n : 1;
@@ -40,7 +38,7 @@ double real(const QVariant& v, double fallback) {
 }
 
 QVariant encoded(const QVariant& v) {
-  if (absent(v)) return {};
+  if (read::absent(v)) return {};
   if (v.typeId() == QMetaType::QString) return v;
   const QJsonValue j = QJsonValue::fromVariant(v);
   if (j.isArray()) return QString::fromUtf8(QJsonDocument(j.toArray()).toJson(QJsonDocument::Compact));
@@ -86,7 +84,7 @@ QVariantMap customisedTableLine(QVariantMap line, const QVariantMap& result, con
 namespace {
 
 QString productKeyOf(const QVariantMap& line) {
-  return read::trimmed(absent(line.value("product_id")) ? line.value("id") : line.value("product_id"));
+  return read::trimmed(read::absent(line.value("product_id")) ? line.value("id") : line.value("product_id"));
 }
 
 }  // namespace
@@ -125,9 +123,9 @@ QVariantMap staffLineFromCartLine(const QVariantMap& c, const QString& orderId, 
 
 QVariantMap cartLineFromTableLine(const QVariantMap& t, const QString& draftId) {
   QString lineId = read::text(t.value("id"));
-  if (absent(t.value("id")) || lineId.isEmpty()) lineId = cart::newUuid();
+  if (read::absent(t.value("id")) || lineId.isEmpty()) lineId = cart::newUuid();
   QVariant q = t.value("quantity");
-  if (absent(q)) q = QStringLiteral("1");
+  if (read::absent(q)) q = QStringLiteral("1");
   const std::optional<double> n = read::number(q);
   const qint64 qty = n ? qint64(*n) : 1;
   QVariantMap c{{"order_item_id", lineId},
@@ -136,14 +134,14 @@ QVariantMap cartLineFromTableLine(const QVariantMap& t, const QString& draftId) 
                 {"name", orDefault(t.value("product_name"), QStringLiteral("สินค้า"))},
                 {"image_url", t.value("image_url")},
                 {"local_image_path", t.value("local_image_path")},
-                {"variant", absent(t.value("variant")) ? QStringLiteral("normal") : read::text(t.value("variant"))},
+                {"variant", read::absent(t.value("variant")) ? QStringLiteral("normal") : read::text(t.value("variant"))},
                 {"price", orDefault(t.value("price"), 0.0)},
                 {"original_price", orDefault(t.value("original_price"), orDefault(t.value("price"), 0.0))},
                 {"discount", orDefault(t.value("discount"), 0.0)},
                 {"promotion_snapshot", t.value("promotion_snapshot")},
                 {"qty", qty},
                 {"toppings_snapshot", t.value("toppings_snapshot")}};
-  if (!absent(t.value("note"))) c.insert("note", read::text(t.value("note")));
+  if (!read::absent(t.value("note"))) c.insert("note", read::text(t.value("note")));
   if (read::isTrue(t.value("is_pos_topping_standalone"))) c.insert("is_pos_topping_standalone", true);
   return c;
 }
@@ -194,7 +192,7 @@ int addProductToTableLines(QVariantList& lines, const QVariantMap& product, cons
     if (lines[i].typeId() != QMetaType::QVariantMap) continue;
     QVariantMap l = lines[i].toMap();
     if (cart::isCancelledItem(l) || !isStaffLine(l) || productKeyOf(l) != key) continue;
-    const QString variant = absent(l.value("variant")) ? QStringLiteral("normal") : read::trimmed(l.value("variant"));
+    const QString variant = read::absent(l.value("variant")) ? QStringLiteral("normal") : read::trimmed(l.value("variant"));
     if (variant != QLatin1String("normal") || !read::trimmed(l.value("note")).isEmpty() ||
         !cart::decodeToppingsList(l.value("toppings_snapshot")).isEmpty())
       continue;
@@ -208,11 +206,11 @@ int addProductToTableLines(QVariantList& lines, const QVariantMap& product, cons
   QVariant productId = product.value("id");
   if (standalone)
     productId = key.isEmpty() ? cart::newUuid() : key;
-  else if (absent(productId))
+  else if (read::absent(productId))
     productId = QVariant();
   else
     productId = read::text(productId);
-  const QVariant finalPrice = absent(linePrice.value("final")) ? linePrice.value("price") : linePrice.value("final");
+  const QVariant finalPrice = read::absent(linePrice.value("final")) ? linePrice.value("price") : linePrice.value("final");
   QVariantMap line{
       {"id", cart::newUuid()},
       {"order_id", orderId},
@@ -230,7 +228,7 @@ int addProductToTableLines(QVariantList& lines, const QVariantMap& product, cons
       {"is_local", true},
       {"has_staff_addition", true},
       {"staff_id", staffId},
-      {"image_url", absent(product.value("image_url")) ? product.value("image_name") : product.value("image_url")},
+      {"image_url", read::absent(product.value("image_url")) ? product.value("image_name") : product.value("image_url")},
       {"local_image_path", product.value("local_image_path")},
       {"note", QVariant()},
       {"toppings_snapshot", QVariantList()}};
@@ -260,14 +258,14 @@ std::optional<QString> existingOrderId(const QVariantMap& order) {
 }
 
 QString tableLabelOf(const QVariantMap& order) {
-  return absent(order.value("table_label")) ? QStringLiteral("โต๊ะ ?") : read::text(order.value("table_label"));
+  return read::absent(order.value("table_label")) ? QStringLiteral("โต๊ะ ?") : read::text(order.value("table_label"));
 }
 
 QList<QVariantMap> renewLineIds(const QList<QVariantMap>& live, const std::function<QString()>& newUuid) {
   QSet<QString> used;
   QList<QVariantMap> out;
   for (QVariantMap l : live) {
-    QString id = absent(l.value("id")) ? newUuid() : read::text(l.value("id"));
+    QString id = read::absent(l.value("id")) ? newUuid() : read::text(l.value("id"));
     if (!PosTablesState::isUuid(id) || used.contains(id.trimmed())) id = newUuid();
     id = id.trimmed();
     used.insert(id);
@@ -283,11 +281,11 @@ QVariantMap localOrderRow(const QVariantMap& order, const QString& id, const QSt
       {"id", id},
       {"brand_id", brandId},
       {"table_label", tableLabelOf(order)},
-      {"table_id", absent(order.value("table_id")) ? QVariant() : QVariant(read::text(order.value("table_id")))},
-      {"table_access_token", absent(order.value("table_access_token"))
+      {"table_id", read::absent(order.value("table_id")) ? QVariant() : QVariant(read::text(order.value("table_id")))},
+      {"table_access_token", read::absent(order.value("table_access_token"))
                                  ? QVariant()
                                  : QVariant(read::text(order.value("table_access_token")))},
-      {"channel", absent(order.value("channel")) ? QStringLiteral("staff_pos") : read::text(order.value("channel"))},
+      {"channel", read::absent(order.value("channel")) ? QStringLiteral("staff_pos") : read::text(order.value("channel"))},
       {"status", status},
       {"total_price", total},
       {"type", QStringLiteral("table")},
@@ -302,17 +300,17 @@ namespace {
 QVariantMap itemRowBase(const QVariantMap& l, const QString& orderId, const QString& now, const QString& noName) {
   const double price = real(l.value("price"), 0.0);
   QVariant name = l.value("product_name");
-  if (absent(name)) name = l.value("name");
+  if (read::absent(name)) name = l.value("name");
   return QVariantMap{
       {"order_id", orderId},
-      {"product_id", read::text(absent(l.value("product_id")) ? l.value("id") : l.value("product_id"))},
-      {"product_name", absent(name) ? noName : read::text(name)},
+      {"product_id", read::text(read::absent(l.value("product_id")) ? l.value("id") : l.value("product_id"))},
+      {"product_name", read::absent(name) ? noName : read::text(name)},
       {"quantity", wholeCount(l.value("quantity"), l.value("qty"))},
       {"price", price},
       {"original_price", real(l.value("original_price"), price)},
       {"discount", real(l.value("discount"), 0.0)},
-      {"variant", absent(l.value("variant")) ? QStringLiteral("normal") : read::text(l.value("variant"))},
-      {"note", absent(l.value("note")) ? QVariant() : QVariant(read::text(l.value("note")))},
+      {"variant", read::absent(l.value("variant")) ? QStringLiteral("normal") : read::text(l.value("variant"))},
+      {"note", read::absent(l.value("note")) ? QVariant() : QVariant(read::text(l.value("note")))},
       {"created_at", orDefault(l.value("created_at"), now)},
       {"updated_at", now}};
 }
@@ -322,11 +320,11 @@ QVariantMap itemRowBase(const QVariantMap& l, const QString& orderId, const QStr
 QVariantMap autoSaveItemRow(const QVariantMap& l, const QString& orderId, const QString& now,
                             const std::function<QString()>& newUuid) {
   QVariantMap row = itemRowBase(l, orderId, now, QStringLiteral("ไม่ระบุสินค้า"));
-  row.insert("id", absent(l.value("id")) ? newUuid() : read::text(l.value("id")));
+  row.insert("id", read::absent(l.value("id")) ? newUuid() : read::text(l.value("id")));
   row.insert("toppings_snapshot", encoded(l.value("toppings_snapshot")));
   row.insert("promotion_snapshot", encoded(l.value("promotion_snapshot")));
-  row.insert("status", absent(l.value("status")) ? QStringLiteral("active") : read::text(l.value("status")));
-  row.insert("staff_id", absent(l.value("staff_id")) ? QVariant() : QVariant(read::text(l.value("staff_id"))));
+  row.insert("status", read::absent(l.value("status")) ? QStringLiteral("active") : read::text(l.value("status")));
+  row.insert("staff_id", read::absent(l.value("staff_id")) ? QVariant() : QVariant(read::text(l.value("staff_id"))));
   return row;
 }
 
@@ -336,7 +334,7 @@ QVariantMap parkItemRow(const QVariantMap& l, const QString& orderId, const QStr
   row.insert("toppings_snapshot", encoded(l.value("toppings_snapshot")));
   row.insert("promotion_snapshot", encoded(l.value("promotion_snapshot")));
   row.insert("status", QStringLiteral("active"));
-  row.insert("staff_id", absent(l.value("staff_id")) ? QVariant() : QVariant(read::text(l.value("staff_id"))));
+  row.insert("staff_id", read::absent(l.value("staff_id")) ? QVariant() : QVariant(read::text(l.value("staff_id"))));
   return row;
 }
 
@@ -350,7 +348,7 @@ QVariantMap cancelledItemRow(const QVariantMap& l, const QString& orderId, const
   row.insert("cancelled_at", orDefault(l.value("cancelled_at"), now));
   row.insert("cancelled_by", l.value("cancelled_by"));
   row.insert("cancel_reason", l.value("cancel_reason"));
-  row.insert("staff_id", absent(l.value("staff_id")) ? QVariant() : QVariant(read::text(l.value("staff_id"))));
+  row.insert("staff_id", read::absent(l.value("staff_id")) ? QVariant() : QVariant(read::text(l.value("staff_id"))));
   return row;
 }
 
@@ -365,18 +363,18 @@ QVariantMap saveTableOrderPayload(const QVariantMap& orderRow, const QList<QVari
   const QString orderId = read::text(orderRow.value("id"));
   for (const QVariantMap& l : liveLines) {
     QVariant name = l.value("product_name");
-    if (absent(name)) name = l.value("name");
+    if (read::absent(name)) name = l.value("name");
     const double price = real(l.value("price"), 0.0);
     items << QVariantMap{
         {"id", l.value("id")},
         {"order_id", orderId},
-        {"product_id", absent(l.value("product_id")) ? l.value("id") : l.value("product_id")},
-        {"product_name", absent(name) ? QStringLiteral("อาหาร") : read::text(name)},
+        {"product_id", read::absent(l.value("product_id")) ? l.value("id") : l.value("product_id")},
+        {"product_name", read::absent(name) ? QStringLiteral("อาหาร") : read::text(name)},
         {"quantity", wholeCount(l.value("quantity"), l.value("qty"))},
         {"price", price},
         {"original_price", real(l.value("original_price"), price)},
         {"discount", real(l.value("discount"), 0.0)},
-        {"variant", absent(l.value("variant")) ? QStringLiteral("normal") : read::text(l.value("variant"))},
+        {"variant", read::absent(l.value("variant")) ? QStringLiteral("normal") : read::text(l.value("variant"))},
         {"note", l.value("note")},
         {"toppings_snapshot", l.value("toppings_snapshot")},
         {"promotion_snapshot", l.value("promotion_snapshot")},
@@ -420,11 +418,11 @@ QVariantList kitchenTicketItems(const KitchenTicketInput& in) {
     const QVariantMap l = v.toMap();
     if (cart::isCancelledItem(l)) continue;
     QVariant name = l.value("product_name");
-    if (absent(name)) name = l.value("name");
+    if (read::absent(name)) name = l.value("name");
     QVariant qty = l.value("quantity");
-    if (absent(qty)) qty = l.value("qty");
-    items << QVariantMap{{"product_name", absent(name) ? QVariant(QStringLiteral("ไม่ระบุสินค้า")) : name},
-                         {"quantity", absent(qty) ? QVariant(1) : qty},
+    if (read::absent(qty)) qty = l.value("qty");
+    items << QVariantMap{{"product_name", read::absent(name) ? QVariant(QStringLiteral("ไม่ระบุสินค้า")) : name},
+                         {"quantity", read::absent(qty) ? QVariant(1) : qty},
                          {"variant", l.value("variant")},
                          {"note", l.value("note")},
                          {"price", real(l.value("price"), 0.0)},
@@ -442,7 +440,7 @@ QVariantMap kitchenTicket(const KitchenTicketInput& in) {
     id = ids.isEmpty() ? read::text(in.tableOrder->value("id")) : ids.join(QStringLiteral(", "));
     const QVariant tl = in.tableOrder->value("table_label");
     const QVariant table = in.tableOrder->value("table");
-    if (!absent(tl))
+    if (!read::absent(tl))
       label = read::text(tl);
     else if (table.typeId() == QMetaType::QVariantMap)
       label = read::text(table.toMap().value("label"));
@@ -455,7 +453,7 @@ QVariantMap kitchenTicket(const KitchenTicketInput& in) {
                      {"is_kitchen_ticket", true},
                      {"receipt_type", QStringLiteral("kitchen")},
                      {"brand_id", in.brandId},
-                     {"brand_name", absent(name) ? QVariant(QStringLiteral("ร้านของคุณ")) : name},
+                     {"brand_name", read::absent(name) ? QVariant(QStringLiteral("ร้านของคุณ")) : name},
                      {"table_label", label},
                      {"order_id", id},
                      {"items", kitchenTicketItems(in)},
@@ -466,15 +464,15 @@ QVariantMap kitchenTicket(const KitchenTicketInput& in) {
 // ------------------------------------------------------------------ cancelling
 
 QString lineKey(const QVariantMap& line) {
-  const QVariant k = absent(line.value("order_item_id")) ? line.value("id") : line.value("order_item_id");
-  return absent(k) ? QString() : read::text(k);
+  const QVariant k = read::absent(line.value("order_item_id")) ? line.value("id") : line.value("order_item_id");
+  return read::absent(k) ? QString() : read::text(k);
 }
 
 QString resolveLineOrderId(const QVariantMap& line, const QList<QVariantMap>& unpaidOrders,
                            const QVariantMap& selected) {
   QVariant o = line.value("order_id");
-  if (absent(o)) o = line.value("orderId");
-  QString id = absent(o) ? QString() : read::text(o);
+  if (read::absent(o)) o = line.value("orderId");
+  QString id = read::absent(o) ? QString() : read::text(o);
   if (PosTablesState::isUuid(id)) return id.trimmed();
   const QString key = lineKey(line);
   for (const QVariantMap& order : unpaidOrders) {
@@ -542,7 +540,7 @@ void mergeHeldLines(QList<QVariantMap>& cartLines, const QList<QVariantMap>& hel
   for (const QVariantMap& h : held) {
     bool joined = false;
     for (QVariantMap& c : cartLines) {
-      const bool notesEqual = absent(c.value("note")) == absent(h.value("note")) &&
+      const bool notesEqual = read::absent(c.value("note")) == read::absent(h.value("note")) &&
                               read::text(c.value("note")) == read::text(h.value("note"));
       if (read::text(c.value("id")) != read::text(h.value("id")) ||
           read::text(c.value("variant")) != read::text(h.value("variant")) || toppings(c) != toppings(h) || !notesEqual)

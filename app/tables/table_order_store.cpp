@@ -12,8 +12,6 @@ namespace qv::tables {
 
 namespace {
 
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 TableOrderStore::Opener& opener() {
   static TableOrderStore::Opener o;
   return o;
@@ -83,13 +81,13 @@ QVariantMap TableOrderStore::walkInItemRow(const QVariantMap& l, const QString& 
                   {"price", read::numberOr(l.value("price"), 0.0)},
                   {"original_price", read::numberOr(l.value("original_price"), read::numberOr(l.value("price"), 0.0))},
                   {"discount", read::numberOr(l.value("discount"), 0.0)},
-                  {"variant", absent(l.value("variant")) ? QStringLiteral("normal") : read::text(l.value("variant"))},
-                  {"promotion_snapshot", absent(promo) ? QStringLiteral("{}") : jsonText(promo)},
-                  {"toppings_snapshot", absent(toppings) ? QStringLiteral("[]") : jsonText(toppings)},
+                  {"variant", read::absent(l.value("variant")) ? QStringLiteral("normal") : read::text(l.value("variant"))},
+                  {"promotion_snapshot", read::absent(promo) ? QStringLiteral("{}") : jsonText(promo)},
+                  {"toppings_snapshot", read::absent(toppings) ? QStringLiteral("[]") : jsonText(toppings)},
                   {"note", l.value("note")},
                   {"status", read::text(l.value("status")) == QLatin1String("cancelled") ? QStringLiteral("cancelled")
                                                                                          : QStringLiteral("active")},
-                  {"created_at", absent(l.value("created_at")) ? QVariant(now) : l.value("created_at")},
+                  {"created_at", read::absent(l.value("created_at")) ? QVariant(now) : l.value("created_at")},
                   {"updated_at", now}};
   if (row.value("status") == QLatin1String("cancelled")) {
     row.insert("cancelled_at", l.value("cancelled_at"));

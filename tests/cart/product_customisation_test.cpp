@@ -23,7 +23,7 @@ const QVariantMap kSweet = json(R"({"name":"ความหวาน","type":"si
   "choices":[{"name":"ปกติ"},{"name":"หวานน้อย"}]})");
 const QVariantMap kExtras = json(R"({"name":"เพิ่ม","type":"multiple","choices":[{"name":"เจลลี่"},{"name":"พุดดิ้ง"}]})");
 const QVariantMap kRequiredMulti = json(R"({"name":"แก้ว","required":true,"choices":[{"name":"ร้อน"},{"name":"เย็น"}]})");
-const QVariantMap kTea = json(R"({"id":"p1","name":"ชาไทย","price":50,"price_special":60})");
+const QVariantMap kThaiTea = json(R"({"id":"p1","name":"ชาไทย","price":50,"price_special":60})");
 const QVariantMap kToppings = json(R"({"id":"g1","name":"ท็อปปิ้ง","choices":[{"id":"t1","name":"ไข่มุก","price":"10"}]})");
 
 PriceOf noDiscount() {
@@ -32,18 +32,18 @@ PriceOf noDiscount() {
 
 TEST(Customisation, OpeningReadsTheNoteAndFillsRequiredGroups) {
   const CustomisationState s = openCustomisation(QString("เพิ่ม: พุดดิ้ง, หมดแล้ว | ไม่มีกลุ่มนี้: x | free text"), {}, "jumbo",
-                                                 {kSweet, kExtras, kRequiredMulti}, kTea);
+                                                 {kSweet, kExtras, kRequiredMulti}, kThaiTea);
   EXPECT_EQ(s.size, "jumbo");  // kept even when the product no longer offers it
   EXPECT_TRUE(s.sizeOffered);
   // A required group the note does not name starts with its first choice;
   // names no longer offered stay; groups the product lacks are dropped.
   EXPECT_EQ(s.selections, (OptionSelections{{"ความหวาน", {"ปกติ"}}, {"เพิ่ม", {"พุดดิ้ง", "หมดแล้ว"}}, {"แก้ว", {"ร้อน"}}}));
   EXPECT_EQ(customisationNote(s), "ความหวาน: ปกติ | เพิ่ม: พุดดิ้ง, หมดแล้ว | แก้ว: ร้อน");
-  EXPECT_EQ(openCustomisation(QVariant(), {}, "weird", {kExtras}, kTea).size, "normal");
+  EXPECT_EQ(openCustomisation(QVariant(), {}, "weird", {kExtras}, kThaiTea).size, "normal");
 }
 
 TEST(Customisation, ChoicesOfSingleMultipleAndRequiredGroups) {
-  CustomisationState s = openCustomisation(QVariant(), {}, "normal", {kSweet, kExtras, kRequiredMulti}, kTea);
+  CustomisationState s = openCustomisation(QVariant(), {}, "normal", {kSweet, kExtras, kRequiredMulti}, kThaiTea);
   tapOptionChoice(s, kSweet, "หวานน้อย");
   EXPECT_EQ(selectionsOf(s, "ความหวาน"), QStringList({"หวานน้อย"}));
   tapOptionChoice(s, kSweet, "หวานน้อย");  // a required single group cannot be emptied
@@ -55,28 +55,28 @@ TEST(Customisation, ChoicesOfSingleMultipleAndRequiredGroups) {
   EXPECT_EQ(missingRequiredGroup(s, {kSweet, kExtras, kRequiredMulti}), std::optional<QString>("แก้ว"));
   // ... and a required group without any choice can never be satisfied.
   const QVariantMap empty = json(R"({"name":"ว่าง","required":true,"choices":[]})");
-  EXPECT_EQ(missingRequiredGroup(openCustomisation(QVariant(), {}, "normal", {empty}, kTea), {empty}),
+  EXPECT_EQ(missingRequiredGroup(openCustomisation(QVariant(), {}, "normal", {empty}, kThaiTea), {empty}),
             std::optional<QString>("ว่าง"));
   // Nothing chosen: no note at all.
-  CustomisationState none = openCustomisation(QString("เพิ่ม: เจลลี่"), {}, "normal", {kExtras}, kTea);
+  CustomisationState none = openCustomisation(QString("เพิ่ม: เจลลี่"), {}, "normal", {kExtras}, kThaiTea);
   tapOptionChoice(none, kExtras, "เจลลี่");
   EXPECT_TRUE(customisationResult(none).value("note").isNull());
 }
 
 TEST(Customisation, ToppingSteppersAndUnitPrice) {
-  CustomisationState s = openCustomisation(QVariant(), {}, "normal", {}, kTea);
+  CustomisationState s = openCustomisation(QVariant(), {}, "normal", {}, kThaiTea);
   const QVariantMap pearl = kToppings["choices"].toList()[0].toMap();
   for (int i = 0; i < 3; ++i) toppingPlus(s, kToppings, pearl);
   toppingMinus(s, "t1");
   EXPECT_EQ(toppingQty(s, "t1"), 2);
   EXPECT_EQ(s.toppings.value(0).value("group_name"), "ท็อปปิ้ง");
-  EXPECT_DOUBLE_EQ(customisedUnitPrice(s, kTea, noDiscount()), 70);  // 50 + 10 x 2
+  EXPECT_DOUBLE_EQ(customisedUnitPrice(s, kThaiTea, noDiscount()), 70);  // 50 + 10 x 2
   s.size = "special";
-  EXPECT_DOUBLE_EQ(customisedUnitPrice(s, kTea, noDiscount()), 80);
+  EXPECT_DOUBLE_EQ(customisedUnitPrice(s, kThaiTea, noDiscount()), 80);
   toppingMinus(s, "t1");
   toppingMinus(s, "t1");  // at 1 the entry goes
   EXPECT_TRUE(s.toppings.isEmpty());
-  EXPECT_EQ(offeredSizes(kTea), QStringList({"normal", "special"}));
+  EXPECT_EQ(offeredSizes(kThaiTea), QStringList({"normal", "special"}));
   EXPECT_TRUE(offeredSizes(json(R"({"price":5,"price_special":0})")).isEmpty());
 }
 
@@ -108,7 +108,7 @@ class CustomisationDialog : public ::testing::Test {
 
 TEST_F(CustomisationDialog, RequiredGroupBlocksConfirmThenPriceAndNote) {
   ProductCustomisationDialog::Params p;
-  p.product = kTea;
+  p.product = kThaiTea;
   p.optionGroups = {kExtras, kRequiredMulti};
   p.toppingGroups = {kToppings};
   ProductCustomisationDialog* d = open(p);

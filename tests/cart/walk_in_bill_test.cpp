@@ -17,7 +17,7 @@ using namespace qv::cart;
 
 namespace {
 
-const QVariantMap kTea{{"id", "p-1"}, {"name", "ชาเย็น"}, {"price", 45.0}, {"barcode", "8850"}};
+const QVariantMap kIcedTea{{"id", "p-1"}, {"name", "ชาเย็น"}, {"price", 45.0}, {"barcode", "8850"}};
 const QVariantMap kCoffee{{"id", "p-2"}, {"name", "กาแฟ"}, {"price", 50.0}};
 
 QVariantMap priceOf(const QVariantMap& p) { return calculatePrice(p, "normal", {}, QDateTime::currentDateTime()); }
@@ -31,7 +31,7 @@ double rawOf(const WalkInBill& bill) {
 TEST(WalkInAdd, ThreeTapsGiveOneLineOfThree) {
   WalkInBill bill;
   AddResult last;
-  for (int i = 0; i < 3; ++i) last = addProductToWalkIn(bill, kTea, priceOf(kTea));
+  for (int i = 0; i < 3; ++i) last = addProductToWalkIn(bill, kIcedTea, priceOf(kIcedTea));
   ASSERT_EQ(bill.cartLines.size(), 1);
   EXPECT_EQ(bill.cartLines[0]["qty"].toLongLong(), 3);
   EXPECT_EQ(last.index, 0);
@@ -52,9 +52,9 @@ TEST(WalkInAdd, CustomisedLinesAreNotMerged) {
                  {"toppings_snapshot", R"([{"topping_id":"t"}])"}};
   for (const auto& change : changes) {
     WalkInBill bill;
-    addProductToWalkIn(bill, kTea, priceOf(kTea));
+    addProductToWalkIn(bill, kIcedTea, priceOf(kIcedTea));
     bill.cartLines[0].insert(change.key, change.value);
-    const AddResult r = addProductToWalkIn(bill, kTea, priceOf(kTea));
+    const AddResult r = addProductToWalkIn(bill, kIcedTea, priceOf(kIcedTea));
     ASSERT_EQ(bill.cartLines.size(), 2) << change.key;
     EXPECT_EQ(r.index, 1);
     EXPECT_EQ(bill.cartLines[0]["qty"].toLongLong(), 1);
@@ -64,7 +64,7 @@ TEST(WalkInAdd, CustomisedLinesAreNotMerged) {
 
 TEST(WalkInCancel, IndexesFilteredDedupedHighestFirst) {
   WalkInBill bill;
-  for (const QVariantMap& p : {kTea, kCoffee, QVariantMap{{"id", "p-3"}, {"name", "โกโก้"}, {"price", 40}}})
+  for (const QVariantMap& p : {kIcedTea, kCoffee, QVariantMap{{"id", "p-3"}, {"name", "โกโก้"}, {"price", 40}}})
     addProductToWalkIn(bill, p, priceOf(p));
   const QList<int> chosen = cancellableIndexes(int(bill.cartLines.size()), {2, 0, 2, 9});
   EXPECT_EQ(chosen, (QList<int>{2, 0}));
@@ -101,8 +101,8 @@ class WalkInDraftDb : public ::testing::Test {
 
 TEST_F(WalkInDraftDb, RowsFollowTheAddsAndRestore) {
   WalkInBill bill;
-  add(bill, kTea);
-  add(bill, kTea);
+  add(bill, kIcedTea);
+  add(bill, kIcedTea);
   add(bill, kCoffee);
   const auto orders = query("SELECT * FROM orders");
   ASSERT_EQ(orders.size(), 1);
@@ -114,7 +114,7 @@ TEST_F(WalkInDraftDb, RowsFollowTheAddsAndRestore) {
   EXPECT_EQ(items[0]["quantity"].toLongLong(), 2);
   EXPECT_EQ(items[0]["promotion_snapshot"], "{}");
 
-  const auto restored = qvtest::await(store.loadNewestDraft({kTea}));
+  const auto restored = qvtest::await(store.loadNewestDraft({kIcedTea}));
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->orderId, *bill.walkInDraftOrderId);
   ASSERT_EQ(restored->liveLines.size(), 2);
@@ -123,7 +123,7 @@ TEST_F(WalkInDraftDb, RowsFollowTheAddsAndRestore) {
 
 TEST_F(WalkInDraftDb, CancellingTheLastLineQueuesOneCancelOrder) {
   WalkInBill bill;
-  add(bill, kTea);
+  add(bill, kIcedTea);
   const QString draftId = *bill.walkInDraftOrderId;
   const QString at = isoNowUtc();
   const QList<QVariantMap> copies = cancelWalkInLines(bill, cancellableIndexes(1, {0}), QVariant(), at);
@@ -169,7 +169,7 @@ TEST_F(WalkInDraftDb, RestoreRules) {
   qvtest::await(db->execute(order, {"new", "pending", "2026-02-01T00:00:00Z", "2026-02-01T00:00:00Z"}));
   qvtest::await(db->execute(item, {"i-a", "new", "x", QVariant(), "not json", "2026-02-01T00:00:01Z"}));
   qvtest::await(db->execute(item, {"i-b", "new", 2, "CANCELLED", "[]", "2026-02-01T00:00:00Z"}));
-  const auto restored = qvtest::await(store.loadNewestDraft({kTea}));
+  const auto restored = qvtest::await(store.loadNewestDraft({kIcedTea}));
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->orderId, "new");
   ASSERT_EQ(restored->liveLines.size(), 1);
@@ -180,7 +180,7 @@ TEST_F(WalkInDraftDb, RestoreRules) {
 
   // A newest draft whose lines are all cancelled brings nothing back.
   qvtest::await(db->execute("UPDATE order_items SET status = 'cancelled' WHERE order_id = ?", {"new"}));
-  EXPECT_FALSE(qvtest::await(store.loadNewestDraft({kTea})));
+  EXPECT_FALSE(qvtest::await(store.loadNewestDraft({kIcedTea})));
 }
 
 TEST(WalkInDraftRestart, KilledAfterThreeAddsRestoresOneLineOfThree) {
@@ -219,7 +219,7 @@ TEST(WalkInDraftRestart, KilledAfterThreeAddsRestoresOneLineOfThree) {
   options.version = qv::DatabaseHelper::kSchemaVersion;
   WalkInDraftStore restarted(QStringLiteral("brand-1"),
                              [path, options]() { return qv::db::Database::open(path, options); });
-  const auto restored = qvtest::await(restarted.loadNewestDraft({kTea}));
+  const auto restored = qvtest::await(restarted.loadNewestDraft({kIcedTea}));
   ASSERT_TRUE(restored);
   ASSERT_EQ(restored->liveLines.size(), 1);
   EXPECT_EQ(restored->liveLines[0]["qty"].toLongLong(), 3);

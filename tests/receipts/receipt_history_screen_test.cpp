@@ -63,13 +63,14 @@ class HistoryScreen : public receiptstest::OwnerOnServer {
                                      {"payment_method", "PROMPTPAY"},
                                      {"created_at", stamp}}}};
     ASSERT_EQ(server->post("/api/pos/sync", body, token, brand).status, 200);
-    if (cancel)
+    if (cancel) {
       ASSERT_EQ(
           server
               ->post("/api/pos/sync", QJsonObject{{"action", "cancel_order"}, {"orderId", orderId}, {"brandId", brand}},
                      token, brand)
               .status,
           200);
+    }
   }
   QList<QPushButton*> cards() {
     qvtest::processEvents();

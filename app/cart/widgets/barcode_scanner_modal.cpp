@@ -16,7 +16,7 @@
 namespace qv::cart {
 
 namespace {
-QLabel* text(const QString& t, double px, int weight, const QString& color, QWidget* parent) {
+QLabel* wrappedText(const QString& t, double px, int weight, const QString& color, QWidget* parent) {
   auto* l = new QLabel(t, parent);
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
@@ -42,9 +42,9 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, std::function<void()> be
   icon->setPixmap(ui::glyphIcon(ui::Glyph::Barcode, QColor::fromRgba(0xFF292524)).pixmap(28, 28));
   head->addWidget(icon);
   auto* titles = new QVBoxLayout;
-  titles->addWidget(text(QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"), 17, QFont::DemiBold, QStringLiteral("#1C1917"), this));
+  titles->addWidget(wrappedText(QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"), 17, QFont::DemiBold, QStringLiteral("#1C1917"), this));
   titles->addWidget(
-      text(QStringLiteral("ยิงด้วยปืนบาร์โค้ด USB หรือพิมพ์รหัสสินค้า"), 13, QFont::Normal, QStringLiteral("#78716C"), this));
+      wrappedText(QStringLiteral("ยิงด้วยปืนบาร์โค้ด USB หรือพิมพ์รหัสสินค้า"), 13, QFont::Normal, QStringLiteral("#78716C"), this));
   head->addLayout(titles, 1);
   auto* close = new QPushButton(this);
   close->setObjectName(QStringLiteral("barcode_sheet_close"));
@@ -61,7 +61,7 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, std::function<void()> be
   auto* cl = new QVBoxLayout(card);
   cl->setContentsMargins(14, 12, 14, 12);
   cl->addWidget(
-      text(QStringLiteral("รองรับเครื่องสแกนบาร์โค้ด USB / แป้นพิมพ์"), 13, QFont::Medium, QStringLiteral("#57534E"), card));
+      wrappedText(QStringLiteral("รองรับเครื่องสแกนบาร์โค้ด USB / แป้นพิมพ์"), 13, QFont::Medium, QStringLiteral("#57534E"), card));
   auto* fieldRow = new QHBoxLayout;
   field_ = new QLineEdit(card);
   field_->setObjectName(QStringLiteral("barcode_sheet_field"));
@@ -78,7 +78,7 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, std::function<void()> be
   fieldRow->addWidget(submit_);
   cl->addLayout(fieldRow);
   lay->addWidget(card);
-  lay->addWidget(text(QStringLiteral("💡 สามารถใช้เครื่องสแกนบาร์โค้ดยิงเข้าหน้านี้ หรือพิมพ์แล้วกด Enter ได้ทันที"), 12.5, QFont::Normal,
+  lay->addWidget(wrappedText(QStringLiteral("💡 สามารถใช้เครื่องสแกนบาร์โค้ดยิงเข้าหน้านี้ หรือพิมพ์แล้วกด Enter ได้ทันที"), 12.5, QFont::Normal,
                       QStringLiteral("#78716C"), this));
   lay->addStretch(1);
   cancel_ = new QPushButton(QStringLiteral("ยกเลิก"), this);

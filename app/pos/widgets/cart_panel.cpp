@@ -20,13 +20,15 @@
 #include "ui/app_icons.h"
 #include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
+#include "pos/widgets/pos_palette.h"
 
 namespace qv::ui {
 
 namespace {
 
+using namespace pos_palette;
+
 constexpr QRgb kRose = 0xFFE11D48;
-constexpr QRgb kDark = 0xFF292524;
 constexpr QRgb kBlue = 0xFF2563EB;
 
 QLabel* plain(const QString& name, double px, int weight, const QString& style, QWidget* parent,

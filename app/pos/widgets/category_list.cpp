@@ -12,13 +12,15 @@
 #include "ui/app_icons.h"
 #include "ui/soft_shadow.h"
 #include "ui/theme_tokens.h"
+#include "pos/widgets/pos_palette.h"
 
 namespace qv::ui {
 
 namespace {
+
+using namespace pos_palette;
 constexpr QRgb kSelectedFill = 0xFF292524;
 constexpr QRgb kPlainText = 0xFF78716C;
-constexpr QRgb kBorder = 0xFFE7E5E4;
 const QString kAll = QStringLiteral("ALL");
 }  // namespace
 

@@ -7,12 +7,14 @@
 #include "ui/soft_shadow.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
+#include "pos/widgets/pos_palette.h"
 
 namespace qv::ui {
 
 namespace {
+
+using namespace pos_palette;
 constexpr QRgb kBar = 0xFF292524;
-constexpr QRgb kOrange = 0xFFF97316;
 constexpr double kBarHeight = 64;
 constexpr double kStripPad = 8;
 }  // namespace

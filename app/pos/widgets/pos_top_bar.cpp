@@ -8,14 +8,16 @@
 #include "ui/soft_shadow.h"
 #include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
+#include "pos/widgets/pos_palette.h"
 
 namespace qv::ui {
 
 namespace {
+
+using namespace pos_palette;
 constexpr QRgb kActiveFill = 0xFF292524;
 constexpr QRgb kInactiveInk = 0xFF64748B;
 constexpr QRgb kBadge = 0xFFF97316;
-constexpr QRgb kBorder = 0xFFE7E5E4;
 }  // namespace
 
 // A square button or one segment of the mode switch, painted.

@@ -27,13 +27,15 @@
 #include "ui/responsive_rules.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
+#include "pos/widgets/pos_palette.h"
 
 namespace qv::ui {
 
 namespace {
 
-constexpr QRgb kDark = 0xFF292524;
-constexpr QRgb kBorder = 0xFFE2E8F0;
+using namespace pos_palette;
+
+constexpr QRgb kGridBorder = 0xFFE2E8F0;
 constexpr QRgb kSaleBorder = 0xFFFED7AA;
 constexpr QRgb kPressBorder = 0xFFF97316;
 constexpr double kCardRadius = 16;
@@ -205,7 +207,7 @@ void ProductCard::paintEvent(QPaintEvent*) {
   // Shadow: orange-tinted for a discount.
   const QColor sh = params_.hasDiscount ? QColor(249, 115, 22, 22) : QColor(15, 23, 42, 12);
   paintSoftShadow(p, r, rad, SoftShadow{sh, 3, 0.5, 0, 0.5});
-  const QColor border = pressed_ ? color(kPressBorder) : params_.hasDiscount ? color(kSaleBorder) : color(kBorder);
+  const QColor border = pressed_ ? color(kPressBorder) : params_.hasDiscount ? color(kSaleBorder) : color(kGridBorder);
   p.setPen(QPen(border, pressed_ ? 1.6 : 1.0));
   p.setBrush(Qt::white);
   p.drawRoundedRect(r, rad, rad);

@@ -17,17 +17,18 @@
 #include "ui/app_icons.h"
 #include "ui/glyph_tile.h"
 #include "ui/theme_tokens.h"
+#include "pos/widgets/pos_palette.h"
 
 namespace qv::ui {
 
 namespace {
 
-constexpr QRgb kOrange = 0xFFF97316;
+using namespace pos_palette;
+
 constexpr QRgb kOrangeDark = 0xFFEA580C;
 constexpr QRgb kOrangePale = 0xFFFFF7ED;
 constexpr QRgb kStone800 = 0xFF292524;
 constexpr QRgb kStone500 = 0xFF78716C;
-constexpr QRgb kBorder = 0xFFE7E5E4;
 
 // A number read leniently: its text parsed as a real number, else the default.
 double lenient(const QVariant& v, double fallback) {

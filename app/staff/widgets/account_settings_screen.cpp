@@ -30,11 +30,6 @@ namespace qv {
 
 namespace {
 
-QString failureText(const std::exception& e) {
-  if (const auto* s = dynamic_cast<const StaffRequestError*>(&e)) return s->text();
-  return QString::fromUtf8(e.what());
-}
-
 QWidget* infoRow(const QString& icon, const QString& label, const QString& value, QWidget* parent, const char* name,
                  std::function<void()> onCopy = {}, QRgb valueColour = 0xFF0F172A) {
   auto* w = new QFrame(parent);
@@ -67,12 +62,6 @@ QWidget* infoRow(const QString& icon, const QString& label, const QString& value
     row->addWidget(b);
   }
   return w;
-}
-
-QLabel* sectionTitle(const QString& icon, const QString& title, QWidget* parent) {
-  auto* l = new QLabel(icon + QStringLiteral("  ") + title, parent);
-  l->setStyleSheet("font-weight:800;color:#15803D;margin-top:8px;");
-  return l;
 }
 
 }  // namespace
@@ -150,7 +139,7 @@ QCoro::Task<> AccountSettingsScreen::saveChanges() {
     self->close(true);
     co_return;
   } catch (const std::exception& e) {
-    if (self) AppToast::show(self, failureText(e), false);
+    if (self) AppToast::show(self, exceptionText(e), false);
   }
   if (self) {
     self->isBusy = false;
@@ -184,7 +173,7 @@ QCoro::Task<> AccountSettingsScreen::handleInvitation(QString action) {
                      true);
     }
   } catch (const std::exception& e) {
-    if (self) AppToast::show(self, failureText(e), false);
+    if (self) AppToast::show(self, exceptionText(e), false);
   }
   if (self) {
     self->isBusy = false;
@@ -217,7 +206,7 @@ QCoro::Task<> AccountSettingsScreen::leaveStore() {
       co_return;
     }
   } catch (const std::exception& e) {
-    if (self) AppToast::show(self, failureText(e), false);
+    if (self) AppToast::show(self, exceptionText(e), false);
   }
   if (self) {
     self->isBusy = false;
@@ -265,7 +254,7 @@ void AccountSettingsScreen::rebuild() {
   cr->addLayout(hi, 1);
   col->addWidget(card);
 
-  col->addWidget(sectionTitle(QStringLiteral("👤"), QStringLiteral("ข้อมูลส่วนบุคคล"), column));
+  col->addWidget(staff_ui::sectionTitle(QStringLiteral("👤"), QStringLiteral("ข้อมูลส่วนบุคคล"), 0xFF15803D, column));
   col->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อ-นามสกุล / ชื่อที่แสดงในระบบ"), column));
   auto* name = staff_ui::staffField(QStringLiteral("ระบุชื่อ-นามสกุลของคุณ"), QStringLiteral("👤"), column);
   name->setObjectName("account_name_field");
@@ -287,7 +276,7 @@ void AccountSettingsScreen::rebuild() {
   mailBox->setStyleSheet("background:#F1F5F9;border-radius:10px;padding:10px;color:#475569;");
   col->addWidget(mailBox);
 
-  col->addWidget(sectionTitle(QStringLiteral("🏪"), QStringLiteral("ข้อมูลร้านค้าและสิทธิ์การใช้งาน"), column));
+  col->addWidget(staff_ui::sectionTitle(QStringLiteral("🏪"), QStringLiteral("ข้อมูลร้านค้าและสิทธิ์การใช้งาน"), 0xFF15803D, column));
   const QString brandId =
       read::isEmpty(rec.value("brand_id")) ? QStringLiteral("-") : read::text(rec.value("brand_id"));
   col->addWidget(infoRow(QStringLiteral("🆔"), QStringLiteral("รหัสร้านค้า (Brand ID)"), brandId, column, "row_brand_id",
@@ -303,7 +292,7 @@ void AccountSettingsScreen::rebuild() {
     inv->setObjectName("invitation_section");
     inv->setStyleSheet("#invitation_section{background:#FFFBEB;border:1px solid #FDE68A;border-radius:14px;}");
     auto* ic = new QVBoxLayout(inv);
-    ic->addWidget(sectionTitle(QStringLiteral("🔔"), QStringLiteral("คำเชิญร่วมงาน"), inv));
+    ic->addWidget(staff_ui::sectionTitle(QStringLiteral("🔔"), QStringLiteral("คำเชิญร่วมงาน"), 0xFF15803D, inv));
     ic->addWidget(new QLabel(
         QStringLiteral("คำเชิญจากร้าน ") + read::text(read::map(rec.value("invited_brand")).value("name")), inv));
     ic->addWidget(staff_ui::chip(read::isEmpty(rec.value("invited_role"))
@@ -329,7 +318,7 @@ void AccountSettingsScreen::rebuild() {
     shop->setObjectName("shop_section");
     shop->setStyleSheet("#shop_section{background:#FEF2F2;border:1px solid #FECACA;border-radius:14px;}");
     auto* sc = new QVBoxLayout(shop);
-    sc->addWidget(sectionTitle(QStringLiteral("🏬"), QStringLiteral("การจัดการร้านค้า"), shop));
+    sc->addWidget(staff_ui::sectionTitle(QStringLiteral("🏬"), QStringLiteral("การจัดการร้านค้า"), 0xFF15803D, shop));
     sc->addWidget(new QLabel(
         QStringLiteral("ปัจจุบันคุณกำลังทำงานที่ร้าน ") + read::text(read::map(rec.value("current_brand")).value("name")),
         shop));

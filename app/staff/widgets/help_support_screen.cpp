@@ -45,12 +45,6 @@ QCoro::Task<> HelpSupportScreen::openUrl(QString link) {
 
 namespace {
 
-QLabel* sectionTitle(const QString& icon, const QString& text, QWidget* parent) {
-  auto* l = new QLabel(icon + QStringLiteral("  ") + text, parent);
-  l->setStyleSheet("font-weight:800;color:#0F172A;margin-top:8px;");
-  return l;
-}
-
 QWidget* contactTile(const QString& action, QRgb tile, const QString& icon, std::function<void()> onTap,
                      const QString& subtitle, const QString& title, QWidget* parent, const char* name) {
   auto* w = new TapFrame(parent);
@@ -142,7 +136,7 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
   wl->addWidget(w3);
   col->addWidget(welcome);
 
-  col->addWidget(sectionTitle(QStringLiteral("🛟"), QStringLiteral("ช่องทางติดต่อเจ้าหน้าที่"), column));
+  col->addWidget(staff_ui::sectionTitle(QStringLiteral("🛟"), QStringLiteral("ช่องทางติดต่อเจ้าหน้าที่"), 0xFF0F172A, column));
   auto* contacts = card(column);
   auto* cl = new QVBoxLayout(contacts);
   cl->addWidget(contactTile(
@@ -158,7 +152,7 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
       supportHotline(), QStringLiteral("โทรศัพท์สายด่วน"), contacts, "contact_phone"));
   col->addWidget(contacts);
 
-  col->addWidget(sectionTitle(QStringLiteral("❓"), QStringLiteral("คำถามที่พบบ่อย (FAQ)"), column));
+  col->addWidget(staff_ui::sectionTitle(QStringLiteral("❓"), QStringLiteral("คำถามที่พบบ่อย (FAQ)"), 0xFF0F172A, column));
   auto* faq = card(column);
   auto* fl = new QVBoxLayout(faq);
   fl->addWidget(faqTile(QStringLiteral("เข้าที่เมนู \"ตั้งค่าร้าน\" จากแถบเมนูด้านซ้าย เพื่อแก้ไขชื่อร้าน โลโก้ และข้อมูลภาษีได้ตลอดเวลา"),
@@ -171,7 +165,7 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
                         QStringLiteral("การใช้งานแบบออฟไลน์ (เมื่อเน็ตหลุด)"), faq, 3));
   col->addWidget(faq);
 
-  col->addWidget(sectionTitle(QStringLiteral("ℹ"), QStringLiteral("ข้อมูลระบบและเวอร์ชัน"), column));
+  col->addWidget(staff_ui::sectionTitle(QStringLiteral("ℹ"), QStringLiteral("ข้อมูลระบบและเวอร์ชัน"), 0xFF0F172A, column));
   auto* version = card(column);
   auto* vl = new QHBoxLayout(version);
   auto* v1 = new QLabel(QStringLiteral("⌨  Quorvane POS v2.2.25"), version);

@@ -77,11 +77,6 @@ QWidget* securityItem(const QString& badge, QRgb colour, const QString& icon, co
   return w;
 }
 
-QString failureText(const std::exception& e) {
-  if (const auto* s = dynamic_cast<const StaffRequestError*>(&e)) return s->text();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile, QWidget* parent)
@@ -226,7 +221,7 @@ QCoro::Task<> PrivacySecurityScreen::updatePassword() {
       }
     }
   } catch (const std::exception& e) {
-    if (self) AppToast::show(self, failureText(e), false);
+    if (self) AppToast::show(self, exceptionText(e), false);
   }
   if (self) self->setSaving(false);
 }
@@ -281,7 +276,7 @@ QCoro::Task<> PrivacySecurityScreen::requestAccountDeletion() {
       AppToast::show(self, staff_http::errorText(r.body, QStringLiteral("ส่งคำขอลบบัญชีไม่สำเร็จ")), false);
     }
   } catch (const std::exception& e) {
-    if (self) AppToast::show(self, failureText(e), false);
+    if (self) AppToast::show(self, exceptionText(e), false);
   }
 }
 

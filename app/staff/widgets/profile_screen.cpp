@@ -42,11 +42,6 @@ namespace qv {
 
 namespace {
 
-QString failureText(const std::exception& e) {
-  if (const auto* s = dynamic_cast<const StaffRequestError*>(&e)) return s->text();
-  return QString::fromUtf8(e.what());
-}
-
 std::optional<QByteArray> fromBase64(const QString& text) {
   const auto d = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!d || (*d).isEmpty()) return std::nullopt;
@@ -176,7 +171,7 @@ QCoro::Task<> ProfileScreen::load() {
       startDetached(showInvitationDialog());
     }
   } catch (const std::exception& e) {
-    if (self) self->message(failureText(e), true);
+    if (self) self->message(exceptionText(e), true);
   }
   if (self) {
     self->isLoading = false;
@@ -256,7 +251,7 @@ QCoro::Task<> ProfileScreen::uploadAvatar(QByteArray cropped) {
       co_await std::move(again);
     }
   } catch (const std::exception& e) {
-    if (self) self->message(failureText(e), true);
+    if (self) self->message(exceptionText(e), true);
   }
   if (self) {
     self->isUploadingAvatar = false;
@@ -345,7 +340,7 @@ QCoro::Task<> ProfileScreen::invitation(QString action) {
       co_await std::move(again);
     }
   } catch (const std::exception& e) {
-    if (self) self->message(failureText(e), true);
+    if (self) self->message(exceptionText(e), true);
   }
 }
 
@@ -367,7 +362,7 @@ QCoro::Task<> ProfileScreen::leaveStore() {
     auto relogin = forceReLogin(self, QStringLiteral("ออกจากร้านแล้ว กรุณาเข้าสู่ระบบใหม่"), *choice);
     co_await std::move(relogin);
   } catch (const std::exception& e) {
-    if (self) self->message(failureText(e), true);
+    if (self) self->message(exceptionText(e), true);
   }
 }
 

@@ -30,11 +30,6 @@ bool wideWindow(QWidget* w) {
   return top && top->width() >= staff_ui::kWideDialog;
 }
 
-QString failureText(const std::exception& e) {
-  if (const auto* s = dynamic_cast<const StaffRequestError*>(&e)) return s->text();
-  return QString::fromUtf8(e.what());
-}
-
 QToolButton* closeButton(QWidget* parent, bool enabled, std::function<void()> onTap) {
   auto* b = new QToolButton(parent);
   b->setObjectName("dialog_close");
@@ -252,7 +247,7 @@ QCoro::Task<> CreateStaffDialog::handleCreate() {
     }
     if (cb.onAccountCreated) cb.onAccountCreated(f.name.trimmed(), email, f.password.trimmed(), f.role);
   } catch (const std::exception& e) {
-    if (cb.onMessage) cb.onMessage(failureText(e), true);
+    if (cb.onMessage) cb.onMessage(exceptionText(e), true);
     if (self) {
       self->isSaving = false;
       self->rebuild();
@@ -380,7 +375,7 @@ QCoro::Task<> EditStaffDialog::handleUpdate() {
       co_await std::move(reload);
     }
   } catch (const std::exception& e) {
-    if (cb.onMessage) cb.onMessage(failureText(e), true);
+    if (cb.onMessage) cb.onMessage(exceptionText(e), true);
     if (self) {
       self->isSaving = false;
       self->rebuild();

@@ -200,6 +200,12 @@ void whiteSurface(QWidget* w) {
   w->setPalette(pal);
 }
 
+QLabel* sectionTitle(const QString& icon, const QString& title, QRgb colour, QWidget* parent) {
+  auto* l = new QLabel(icon + QStringLiteral("  ") + title, parent);
+  l->setStyleSheet(QStringLiteral("font-weight:800;color:%1;margin-top:8px;").arg(QColor(colour).name().toUpper()));
+  return l;
+}
+
 QLabel* line(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);

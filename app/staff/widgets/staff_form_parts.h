@@ -63,6 +63,8 @@ TitledPage buildTitledPage(QWidget* page, const QString& title, const char* back
 void whiteSurface(QWidget* w);
 // One line of plain text that takes the width it is given (cut at the edge).
 QLabel* line(const QString& text, QWidget* parent);
+// A section's heading: its pictograph and title in bold, in the given colour.
+QLabel* sectionTitle(const QString& icon, const QString& title, QRgb colour, QWidget* parent);
 // A styled line edit (hint, a leading pictograph, optional trailing text).
 QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent, const QString& trailingText = {});
 // Keeps child at the field's right edge (width wide, gap from the edge,

@@ -37,11 +37,6 @@ namespace qv {
 
 namespace {
 
-QString failureText(const std::exception& e) {
-  if (const auto* s = dynamic_cast<const StaffRequestError*>(&e)) return s->text();
-  return QString::fromUtf8(e.what());
-}
-
 ui::ResponsiveModalOptions dialogOptions(QRgb barrier = 0x990F172A) {
   ui::ResponsiveModalOptions o;
   o.asDialog = true;
@@ -118,7 +113,7 @@ QCoro::Task<> StaffManagementScreen::load() {
     const QList<StaffRow> rows = co_await std::move(listJob);
     if (self) self->staffList = rows;
   } catch (const std::exception& e) {
-    if (self) self->message(failureText(e), true);
+    if (self) self->message(exceptionText(e), true);
   }
   if (!self) co_return;
   isLoading = false;
@@ -172,7 +167,7 @@ QCoro::Task<> StaffManagementScreen::remove(StaffRow row) {
       co_await std::move(reload);
     }
   } catch (const std::exception& e) {
-    if (self) self->message(failureText(e), true);
+    if (self) self->message(exceptionText(e), true);
   }
 }
 

@@ -34,7 +34,6 @@ namespace {
 constexpr double kGestureMinScale = 0.8;
 constexpr double kGestureMaxScale = 6.0;
 constexpr double kZoomStep = 0.25;
-constexpr int kSliderSteps = 100;  // slider units per 1x
 
 struct DecodedPicture {
   QImage image;
@@ -221,8 +220,8 @@ void AppCropDialog::build() {
   connect(minus, &QPushButton::clicked, this, [this] { onSliderChanged(zoom_ - kZoomStep); });
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setObjectName(QStringLiteral("crop_zoom_slider"));
-  slider_->setRange(1 * kSliderSteps, 5 * kSliderSteps);
-  connect(slider_, &QSlider::valueChanged, this, [this](int value) { onSliderChanged(double(value) / kSliderSteps); });
+  slider_->setRange(1 * cropparts::kSliderSteps, 5 * cropparts::kSliderSteps);
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) { onSliderChanged(double(value) / cropparts::kSliderSteps); });
   auto* plus = cropparts::iconButton(Glyph::Plus, QStringLiteral("ซูมเข้า"));
   plus->setObjectName(QStringLiteral("crop_zoom_in"));
   connect(plus, &QPushButton::clicked, this, [this] { onSliderChanged(zoom_ + kZoomStep); });
@@ -297,7 +296,7 @@ void AppCropDialog::refresh() {
   positionRow_->setVisible(positionRowShown());
   {
     const QSignalBlocker block(slider_);
-    slider_->setValue(int(std::lround(std::clamp(zoom_, 1.0, 5.0) * kSliderSteps)));
+    slider_->setValue(int(std::lround(std::clamp(zoom_, 1.0, 5.0) * cropparts::kSliderSteps)));
   }
   zoomLabel_->setText(QString::number(std::clamp(zoom_, 1.0, 5.0), 'f', 1) + QLatin1Char('x'));
   // Nothing to crop until the picture is decoded.

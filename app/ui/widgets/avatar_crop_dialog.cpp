@@ -28,7 +28,6 @@ namespace {
 constexpr double kMinScale = 0.5;
 constexpr double kMaxScale = 6.0;
 constexpr double kBoundaryMargin = 150;
-constexpr int kSliderSteps = 100;
 }  // namespace
 
 void CropOverlayPainter::paint(QPainter& p, const QSizeF& size) const {
@@ -126,8 +125,8 @@ AvatarCropDialog::AvatarCropDialog(QByteArray imageBytes, QWidget* parent) : QWi
   in->setPixmap(glyphIcon(Glyph::ZoomIn, color(colors::kSlate500)).pixmap(18, 18));
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setObjectName(QStringLiteral("avatar_zoom_slider"));
-  slider_->setRange(1 * kSliderSteps, 4 * kSliderSteps);
-  connect(slider_, &QSlider::valueChanged, this, [this](int value) { onSliderChanged(double(value) / kSliderSteps); });
+  slider_->setRange(1 * cropparts::kSliderSteps, 4 * cropparts::kSliderSteps);
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) { onSliderChanged(double(value) / cropparts::kSliderSteps); });
   zoomRow->addWidget(out);
   zoomRow->addWidget(slider_, 1);
   zoomRow->addWidget(in);
@@ -147,7 +146,7 @@ QWidget* AvatarCropDialog::view() const { return view_; }
 void AvatarCropDialog::refresh() {
   {
     const QSignalBlocker block(slider_);
-    slider_->setValue(int(std::lround(std::clamp(zoom_, 1.0, 4.0) * kSliderSteps)));
+    slider_->setValue(int(std::lround(std::clamp(zoom_, 1.0, 4.0) * cropparts::kSliderSteps)));
   }
   confirm_->setEnabled(!busy_);
   confirmStack_->setCurrentIndex(busy_ ? 1 : 0);

@@ -24,6 +24,9 @@ class ProgressRing;
 
 namespace cropparts {
 
+// Zoom slider units per 1x.
+inline constexpr int kSliderSteps = 100;
+
 // Icon in a small rounded square, bold title over a grey subtitle, and a
 // round close button (returned through closeButton).
 QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, const QString& title,

@@ -1,0 +1,61 @@
+# What keeps a cold build cheap on a small machine (figures in the README's
+# "Build cost" section): small debug information, a fast linker, lean
+# precompiled headers, unity builds and a ccache two clones can share.
+
+# ccache: paths under the source folder hashed relative to it, and the cwd not
+# hashed, so a second clone of the project hits the first one's cache; the
+# sloppiness lets precompiled headers be cached at all.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(_qv_launcher env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_qv_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_qv_launcher})
+  # Debug information names files relative to the source folder, so objects of
+  # two clones are the same bytes.
+  add_compile_options(-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
+endif()
+
+# Debug builds carry functions and line tables (backtraces, break points by
+# line); QV_FULL_DEBUG_INFO=ON adds variables and types for a debugging session.
+option(QV_FULL_DEBUG_INFO "Full debug information (-g) in Debug builds" OFF)
+if(NOT QV_FULL_DEBUG_INFO)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+  endforeach()
+endif()
+
+# The linker: mold, else lld, else the system's.
+include(CheckLinkerFlag)
+foreach(_ld mold lld)
+  check_linker_flag(CXX "-fuse-ld=${_ld}" QV_HAVE_LD_${_ld})
+  if(QV_HAVE_LD_${_ld})
+    add_link_options(-fuse-ld=${_ld})
+    break()
+  endif()
+endforeach()
+
+# Unity builds: a target's sources compiled a few to one unit. The batch size
+# was measured (see the README); QV_UNITY_BUILD=OFF compiles file by file.
+option(QV_UNITY_BUILD "Compile sources in unity batches" ON)
+set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity unit")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
+# qv_unity(target): the application's libraries, the server and the test
+# programs; the engine, host and plug-ins are a file or two each.
+# A source joined into a unity unit counts as an included file for g++, which
+# then warns of every coroutine frame that holds a type of its own file.
+function(qv_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD})
+  if(QV_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+set(QV_APP_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/qv_app_pch.h)
+set(QV_TEST_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/qv_test_pch.h)
+set(QV_SERVER_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/qv_server_pch.h)
+
+# moc of a target need not wait until the libraries it links are built (none
+# of them generates a header), so the whole tree compiles at once.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
