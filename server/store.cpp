@@ -129,6 +129,18 @@ CREATE INDEX orders_open ON orders(brand_id, created_at, id)
 ALTER TABLE products ADD COLUMN image_name TEXT;
 ALTER TABLE categories ADD COLUMN image_url TEXT;
 )SQL",
+      // Receipts a page at a time: payments, and bills cancelled unpaid, by
+      // store and time (kept as milliseconds since the epoch, see
+      // kTimeMsSql), so a page reads only its own rows; and a payment by the
+      // order it pays.
+      R"SQL(
+CREATE INDEX pai_orders_receipts ON pai_orders(
+  brand_id, CAST(ROUND((julianday(created_at) - 2440587.5) * 86400000) AS INTEGER), id);
+CREATE INDEX pai_orders_order ON pai_orders(order_id);
+CREATE INDEX orders_voided ON orders(
+  brand_id, CAST(ROUND((julianday(created_at) - 2440587.5) * 86400000) AS INTEGER), id)
+  WHERE status = 'cancelled';
+)SQL",
   };
   constexpr int kVersion = int(sizeof(kSteps) / sizeof(kSteps[0]));
   int v = db_.userVersion();
