@@ -177,6 +177,16 @@ class Api {
   void syncCancelOrder(const QString& brand, const QJsonObject& p, bool& duplicate);
   void syncSaveTableOrder(const QString& brand, const QJsonObject& p);
   void syncCancelOrderItem(const QString& brand, const QJsonObject& p, bool& duplicate);
+  // A cancel applied: the named orders of the store and the payment (when
+  // given and booked) marked cancelled; returns how many rows changed.
+  struct Cancel {
+    QStringList orderIds;
+    QString at, by, reason;
+  };
+  int applyCancel(const QString& brand, const Cancel& c, const QString& paymentId);
+  // Lines merged into the paid bills from a bill the payment does not name
+  // go back to that bill, open, on the table they now stand on.
+  void returnMergedLines(const QString& brand, const QStringList& paidOrders, const QStringList& namedLines);
 
   // Table bills moved or merged, and table-change notices (tables_api.cpp).
   HttpResponse tableAction(const HttpRequest& req);

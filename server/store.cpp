@@ -141,6 +141,21 @@ CREATE INDEX orders_voided ON orders(
   brand_id, CAST(ROUND((julianday(created_at) - 2440587.5) * 86400000) AS INTEGER), id)
   WHERE status = 'cancelled';
 )SQL",
+      // A receipt cancel that arrived before the payment it cancels, kept
+      // until that payment is booked.
+      R"SQL(
+CREATE TABLE pending_cancels (
+  payment_id TEXT PRIMARY KEY, brand_id TEXT NOT NULL REFERENCES brands(id), order_ids TEXT NOT NULL,
+  cancelled_at TEXT, cancelled_by TEXT, cancel_reason TEXT, received_at TEXT);
+)SQL",
+      // The bill each line was last merged from, so that a payment made
+      // without knowing of the merge leaves those lines open.
+      R"SQL(
+CREATE TABLE merged_lines (
+  item_id TEXT PRIMARY KEY, brand_id TEXT NOT NULL REFERENCES brands(id), from_order TEXT NOT NULL,
+  into_order TEXT NOT NULL);
+CREATE INDEX merged_lines_into ON merged_lines(into_order);
+)SQL",
   };
   constexpr int kVersion = int(sizeof(kSteps) / sizeof(kSteps[0]));
   int v = db_.userVersion();
