@@ -170,6 +170,12 @@ class Api {
   QString scopeBrand(const HttpRequest& req, const User& user, const QStringList& bodyBrands, bool required);
   bool isMember(const QString& userId, const QString& brandId);
   QString roleIn(const QString& userId, const QString& brandId);
+  // Refuses with 403 unless the user holds the permission key of the
+  // program's screen the request comes from, by the program's own rule:
+  // the store's owner holds every key; staff hold the keys they were given
+  // ("menu" also opens "menu_management", "receipt_history" also
+  // "receipt"); "*" counts only for members who are not staff.
+  void requirePermission(const User& user, const QString& brandId, const QString& key);
 
   // "/pos/sync" and its forms (sync_api.cpp).
   HttpResponse posSync(const HttpRequest& req);

@@ -37,6 +37,7 @@ QDateTime boundOf(const HttpRequest& req, const QString& key) {
 HttpResponse Api::receipts(const HttpRequest& req) {
   const User u = requireUser(req);
   const QString brand = scopeBrand(req, u, {}, true);
+  requirePermission(u, brand, QStringLiteral("receipt_history"));
   const QDateTime start = boundOf(req, QStringLiteral("start_date"));
   const QDateTime end = boundOf(req, QStringLiteral("end_date"));
   bool pageOk = false;

@@ -1,8 +1,8 @@
 // Table bills across tables: "/pos/table-action" moves a bill to a free
 // table or merges it into a table's bill, and "/send-notification" tells
 // the store's other devices that a table changed. Both act for the verified
-// user inside one of the user's stores. A bill merged once is not merged or
-// moved again from where it was.
+// user inside one of the user's stores, with the POS's right. A bill merged
+// once is not merged or moved again from where it was.
 #include <QJsonArray>
 
 #include "api.h"
@@ -41,6 +41,7 @@ HttpResponse Api::tableAction(const HttpRequest& req) {
   const QJsonObject body = parseObject(req.body);
   const QString brand =
       scopeBrand(req, u, {text(body, QStringLiteral("brandId")), text(body, QStringLiteral("brand_id"))}, true);
+  requirePermission(u, brand, QStringLiteral("pos"));
   const QString action = text(body, QStringLiteral("action"), true);
   if (action != QLatin1String("move") && action != QLatin1String("merge"))
     fail(400, QStringLiteral("unknown_action"), QStringLiteral("Action must be move or merge"));
@@ -153,6 +154,7 @@ HttpResponse Api::sendNotification(const HttpRequest& req) {
   const User u = requireUser(req);
   const QJsonObject body = parseObject(req.body);
   const QString brand = scopeBrand(req, u, {text(body, QStringLiteral("brandId"))}, true);
+  requirePermission(u, brand, QStringLiteral("pos"));
   // The other devices hear what changed; tokens stay with the server.
   QJsonObject note{{"type", text(body, QStringLiteral("type"))},
                    {"title", text(body, QStringLiteral("title"))},
