@@ -1,7 +1,9 @@
 // "/pos/table-action": a bill moved to a free table or merged into a
 // table's bill becomes one order on the target with every line once, a
-// repeat changes nothing, and only the user's own store's orders and tables
-// are touched.
+// repeat changes nothing, a bill merged once goes nowhere else, and only the
+// user's own store's orders and tables are touched. And the payment of a
+// device that missed a move or a merge: applied where the bill now lives,
+// with every open bill's total what its lines are worth.
 #include "server_fixture.h"
 
 using qvtest::LocalServer;
