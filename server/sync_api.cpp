@@ -33,18 +33,18 @@ HttpResponse Api::posSync(const HttpRequest& req) {
   const QString brand = scopeBrand(req, u, bodyBrands, true);
   // The right of the screen the entry comes from: a cancel of a paid bill is
   // the receipt history's, everything else the POS's.
+  const auto isPaid = [&](const QString& id) {
+    return !id.isEmpty() &&
+           store_.db()
+                   .one(QStringLiteral("SELECT status FROM orders WHERE id = ? AND brand_id = ?"), {id, brand})
+                   .value("status")
+                   .toString() == QLatin1String("paid");
+  };
   QString key = QStringLiteral("pos");
   if (action == QLatin1String("cancel_order")) {
-    bool paidBill = !idText(p, QStringLiteral("paymentId")).isEmpty();
-    QStringList named{idText(p, QStringLiteral("orderId"))};
-    for (const QJsonValue& v : array(p, QStringLiteral("orderIds"))) named << idText(v, QStringLiteral("orderIds"));
-    for (const QString& id : named)
-      paidBill = paidBill || (!id.isEmpty() && store_.db()
-                                                       .one(QStringLiteral("SELECT status FROM orders WHERE id = ? AND "
-                                                                           "brand_id = ?"),
-                                                            {id, brand})
-                                                       .value("status")
-                                                       .toString() == QLatin1String("paid"));
+    bool paidBill = !idText(p, QStringLiteral("paymentId")).isEmpty() || isPaid(idText(p, QStringLiteral("orderId")));
+    for (const QJsonValue& v : array(p, QStringLiteral("orderIds")))
+      paidBill = paidBill || isPaid(idText(v, QStringLiteral("orderIds")));
     if (paidBill) key = QStringLiteral("receipt_history");
   }
   requirePermission(u, brand, key);
