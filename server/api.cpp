@@ -245,6 +245,26 @@ QString Api::roleIn(const QString& userId, const QString& brandId) {
       .toString();
 }
 
+void Api::requirePermission(const User& user, const QString& brandId, const QString& key) {
+  const QVariantMap m =
+      store_.db().one(QStringLiteral("SELECT role, permissions FROM brand_members WHERE user_id = ? AND brand_id = ?"),
+                      {user.id, brandId});
+  if (m.isEmpty()) fail(403, QStringLiteral("forbidden"), QStringLiteral("Not a store of this user"));
+  const QString role = m.value("role").toString().trimmed().toLower();
+  if (role == QLatin1String("owner")) return;
+  QStringList keys;
+  for (const QJsonValue& v : parseArray(m.value("permissions").toString()))
+    if (v.isString()) keys << v.toString();
+  static const QStringList kStaffRoles{QStringLiteral("cashier"), QStringLiteral("chef"), QStringLiteral("staff"),
+                                       QStringLiteral("พนักงาน")};
+  if (!kStaffRoles.contains(role) && keys.contains(QStringLiteral("*"))) return;
+  if (keys.contains(key)) return;
+  if (key == QLatin1String("menu_management") && keys.contains(QStringLiteral("menu"))) return;
+  if (key == QLatin1String("receipt") && keys.contains(QStringLiteral("receipt_history"))) return;
+  fail(403, QStringLiteral("permission_denied"),
+       QStringLiteral("This account lacks the \"%1\" permission for this store").arg(key));
+}
+
 bool Api::tokenAllowsBrand(const QString& token, const QString& brandId) {
   const auto claims = auth::verifyJwt(token, store_.jwtKey(), nowSecs());
   return claims && isMember(claims->value("sub").toString(), brandId);

@@ -170,6 +170,12 @@ class Api {
   QString scopeBrand(const HttpRequest& req, const User& user, const QStringList& bodyBrands, bool required);
   bool isMember(const QString& userId, const QString& brandId);
   QString roleIn(const QString& userId, const QString& brandId);
+  // Refuses with 403 unless the user holds the permission key of the
+  // program's screen the request comes from, by the program's own rule:
+  // the store's owner holds every key; staff hold the keys they were given
+  // ("menu" also opens "menu_management", "receipt_history" also
+  // "receipt"); "*" counts only for members who are not staff.
+  void requirePermission(const User& user, const QString& brandId, const QString& key);
 
   // "/pos/sync" and its forms (sync_api.cpp).
   HttpResponse posSync(const HttpRequest& req);
@@ -177,6 +183,16 @@ class Api {
   void syncCancelOrder(const QString& brand, const QJsonObject& p, bool& duplicate);
   void syncSaveTableOrder(const QString& brand, const QJsonObject& p);
   void syncCancelOrderItem(const QString& brand, const QJsonObject& p, bool& duplicate);
+  // A cancel applied: the named orders of the store and the payment (when
+  // given and booked) marked cancelled; returns how many rows changed.
+  struct Cancel {
+    QStringList orderIds;
+    QString at, by, reason;
+  };
+  int applyCancel(const QString& brand, const Cancel& c, const QString& paymentId);
+  // Lines merged into the paid bills from a bill the payment does not name
+  // go back to that bill, open, on the table they now stand on.
+  void returnMergedLines(const QString& brand, const QStringList& paidOrders, const QStringList& namedLines);
 
   // Table bills moved or merged, and table-change notices (tables_api.cpp).
   HttpResponse tableAction(const HttpRequest& req);

@@ -71,6 +71,7 @@ HttpResponse Api::posCheckout(const HttpRequest& req) {
   const QJsonObject body = parseObject(req.body);
   const QString brand =
       scopeBrand(req, u, {text(body, QStringLiteral("brandId")), text(body, QStringLiteral("brand_id"))}, true);
+  requirePermission(u, brand, QStringLiteral("pos"));
   QStringList ids;
   const QString first = idText(body, QStringLiteral("order_id"));
   if (!first.isEmpty()) ids << first;

@@ -129,6 +129,33 @@ CREATE INDEX orders_open ON orders(brand_id, created_at, id)
 ALTER TABLE products ADD COLUMN image_name TEXT;
 ALTER TABLE categories ADD COLUMN image_url TEXT;
 )SQL",
+      // Receipts a page at a time: payments, and bills cancelled unpaid, by
+      // store and time (kept as milliseconds since the epoch, see
+      // kTimeMsSql), so a page reads only its own rows; and a payment by the
+      // order it pays.
+      R"SQL(
+CREATE INDEX pai_orders_receipts ON pai_orders(
+  brand_id, CAST(ROUND((julianday(created_at) - 2440587.5) * 86400000) AS INTEGER), id);
+CREATE INDEX pai_orders_order ON pai_orders(order_id);
+CREATE INDEX orders_voided ON orders(
+  brand_id, CAST(ROUND((julianday(created_at) - 2440587.5) * 86400000) AS INTEGER), id)
+  WHERE status = 'cancelled';
+)SQL",
+      // A receipt cancel that arrived before the payment it cancels, kept
+      // until that payment is booked.
+      R"SQL(
+CREATE TABLE pending_cancels (
+  payment_id TEXT PRIMARY KEY, brand_id TEXT NOT NULL REFERENCES brands(id), order_ids TEXT NOT NULL,
+  cancelled_at TEXT, cancelled_by TEXT, cancel_reason TEXT, received_at TEXT);
+)SQL",
+      // The bill each line was last merged from, so that a payment made
+      // without knowing of the merge leaves those lines open.
+      R"SQL(
+CREATE TABLE merged_lines (
+  item_id TEXT PRIMARY KEY, brand_id TEXT NOT NULL REFERENCES brands(id), from_order TEXT NOT NULL,
+  into_order TEXT NOT NULL);
+CREATE INDEX merged_lines_into ON merged_lines(into_order);
+)SQL",
   };
   constexpr int kVersion = int(sizeof(kSteps) / sizeof(kSteps[0]));
   int v = db_.userVersion();

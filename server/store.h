@@ -77,6 +77,12 @@ class Store {
   QString anonKey_;
 };
 
+// An ISO-8601 time column as milliseconds since the epoch (NULL when the
+// text is no time; a text without an offset counts as UTC). "%1" is the
+// column. The receipt indexes are built on this very expression: change it
+// only together with them.
+inline constexpr char kTimeMsSql[] = "CAST(ROUND((julianday(%1) - 2440587.5) * 86400000) AS INTEGER)";
+
 // Row to JSON object; the named columns hold JSON text and are decoded.
 QJsonObject rowToJson(const QVariantMap& row, const QStringList& jsonColumns = {});
 QString nowIso();

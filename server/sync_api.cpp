@@ -2,7 +2,9 @@
 // transaction and idempotent on its order and payment ids.
 #include "api.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <optional>
 
 #include "api_errors.h"
 #include "api_fields.h"
@@ -29,8 +31,24 @@ HttpResponse Api::posSync(const HttpRequest& req) {
   const QJsonObject sp = object(p, QStringLiteral("syncPayload"));
   bodyBrands << text(sp, QStringLiteral("brand_id")) << text(sp, QStringLiteral("brandId"));
   const QString brand = scopeBrand(req, u, bodyBrands, true);
+  // The right of the screen the entry comes from: a cancel of a paid bill is
+  // the receipt history's, everything else the POS's.
+  const auto isPaid = [&](const QString& id) {
+    return !id.isEmpty() &&
+           store_.db()
+                   .one(QStringLiteral("SELECT status FROM orders WHERE id = ? AND brand_id = ?"), {id, brand})
+                   .value("status")
+                   .toString() == QLatin1String("paid");
+  };
+  QString key = QStringLiteral("pos");
+  if (action == QLatin1String("cancel_order")) {
+    bool paidBill = !idText(p, QStringLiteral("paymentId")).isEmpty() || isPaid(idText(p, QStringLiteral("orderId")));
+    for (const QJsonValue& v : array(p, QStringLiteral("orderIds")))
+      paidBill = paidBill || isPaid(idText(v, QStringLiteral("orderIds")));
+    if (paidBill) key = QStringLiteral("receipt_history");
+  }
+  requirePermission(u, brand, key);
   bool duplicate = false;
-  // Who cancelled is the verified user; the body's names are information.
   actingUser_ = u.id;
   Transaction tx(store_.db());
   if (action == QLatin1String("cancel_order"))
@@ -76,21 +94,84 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
     duplicate = true;  // booked before: answer success, change nothing
     return;
   }
-  const QVariantMap prev =
-      store_.db().one(QStringLiteral("SELECT brand_id, status, payment_id FROM orders WHERE id = ?"), {orderId});
+  const QVariantMap prev = store_.db().one(
+      QStringLiteral("SELECT brand_id, status, payment_id, table_id, table_label, table_access_token, cancelled_at, "
+                     "cancelled_by, cancel_reason FROM orders WHERE id = ?"),
+      {orderId});
   if (!prev.isEmpty() && prev.value("brand_id").toString() != brand)
     fail(403, QStringLiteral("forbidden"), QStringLiteral("Order belongs to another store"));
   if (!prev.isEmpty() && prev.value("status").toString() == QLatin1String("paid") &&
       !prev.value("payment_id").toString().isEmpty() && prev.value("payment_id").toString() != payId)
     fail(409, QStringLiteral("order_already_paid"), QStringLiteral("The order was paid by another payment"));
 
+  // A cancel and a payment of one bill take effect in the bill's order, not
+  // in the order they arrive: a cancel heard first (kept for this payment,
+  // or the bill's own cancel before it was paid) is applied after it.
+  std::optional<Cancel> cancelAfter;
+  const QVariantMap pending = store_.db().one(
+      QStringLiteral("SELECT * FROM pending_cancels WHERE payment_id = ? AND brand_id = ?"), {payId, brand});
+  if (!pending.isEmpty()) {
+    Cancel c{{},
+             pending.value("cancelled_at").toString(),
+             pending.value("cancelled_by").toString(),
+             pending.value("cancel_reason").toString()};
+    for (const QJsonValue& v : parseArray(pending.value("order_ids").toString())) c.orderIds << v.toString();
+    cancelAfter = c;
+  } else if (prev.value("status").toString() == QLatin1String("cancelled") &&
+             !prev.value("cancel_reason").toString().startsWith(QLatin1String("merged:"))) {
+    cancelAfter = Cancel{{},
+                         prev.value("cancelled_at").toString(),
+                         prev.value("cancelled_by").toString(),
+                         prev.value("cancel_reason").toString()};
+  }
+  if (cancelAfter && !cancelAfter->orderIds.contains(orderId)) cancelAfter->orderIds << orderId;
+
+  // The bill's own orders; a line the payment names that now lives in
+  // another bill (merged there by a device this one did not hear from) is
+  // taken from it, unless that bill was paid: then these lines were paid
+  // once already.
+  QStringList billOrders{orderId};
+  for (const QJsonValue& v : sources) {
+    const QString sid = idText(v, QStringLiteral("source_order_ids"));
+    if (!sid.isEmpty() && !billOrders.contains(sid)) billOrders << sid;
+  }
+  QStringList named, holders;
+  for (const QJsonValue& v : items) {
+    const QString itemId = idText(v.toObject(), QStringLiteral("id"));
+    if (itemId.isEmpty()) continue;
+    named << itemId;
+    const QVariantMap at = store_.db().one(
+        QStringLiteral("SELECT i.order_id, o.status FROM order_items i JOIN orders o ON o.id = i.order_id "
+                       "WHERE i.id = ? AND i.brand_id = ?"),
+        {itemId, brand});
+    const QString holder = at.value("order_id").toString();
+    if (at.isEmpty() || billOrders.contains(holder) || holders.contains(holder)) continue;
+    if (at.value("status").toString() == QLatin1String("paid"))
+      fail(409, QStringLiteral("bill_paid_elsewhere"),
+           QStringLiteral("Lines of this bill were already paid with another bill"));
+    holders << holder;
+  }
+
   QJsonObject o = order;
   if (!o.contains("payment_id")) o.insert("payment_id", payId);
+  // A bill the server knows stays on the table it now stands on (moved
+  // there by another device), whatever table the paying device last saw.
+  if (!prev.isEmpty() && !prev.value("table_id").toString().isEmpty()) {
+    o.insert("table_id", prev.value("table_id").toString());
+    o.insert("table_label", QJsonValue::fromVariant(prev.value("table_label")));
+    o.insert("table_access_token", QJsonValue::fromVariant(prev.value("table_access_token")));
+  }
   const QString type = upsertOrder(brand, o);
   for (const QJsonValue& v : items) {
     const QString t = upsertItem(brand, orderId, v.toObject());
     emitItem(brand, idText(v.toObject(), QStringLiteral("id")), t);
   }
+  for (const QString& h : holders) {
+    recomputeOrderTotal(brand, h);
+    emitOrder(brand, h, QStringLiteral("UPDATE"));
+  }
+  for (const QString& itemId : named)
+    store_.db().run(QStringLiteral("DELETE FROM merged_lines WHERE item_id = ? AND brand_id = ?"), {itemId, brand});
   store_.db().run(
       QStringLiteral("INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
                      "vat_snapshot, data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
@@ -100,10 +181,9 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
        text(pay, QStringLiteral("created_at")).isEmpty() ? nowIso() : text(pay, QStringLiteral("created_at")),
        nowIso()});
   emitOrder(brand, orderId, type);
-  QStringList tables{idText(order, QStringLiteral("table_id"))};
-  for (const QJsonValue& v : sources) {
-    const QString sid = idText(v, QStringLiteral("source_order_ids"));
-    if (sid.isEmpty() || sid == orderId) continue;
+  QStringList tables{idText(o, QStringLiteral("table_id"))};
+  QStringList paidOrders{orderId};
+  for (const QString& sid : billOrders.mid(1)) {
     const QVariantMap src =
         store_.db().one(QStringLiteral("SELECT brand_id, table_id FROM orders WHERE id = ?"), {sid});
     if (src.isEmpty()) continue;  // a local order that never reached the server
@@ -113,7 +193,9 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
                     {payId, nowIso(), sid});
     emitOrder(brand, sid, QStringLiteral("UPDATE"));
     tables << src.value("table_id").toString();
+    paidOrders << sid;
   }
+  returnMergedLines(brand, paidOrders, named);
   tables.removeDuplicates();
   // A table paid while its checkout call never arrived still gets the
   // device's next token in place of the one its customers used.
@@ -126,6 +208,73 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
     rotateTableToken(brand, t, used, next);
     releaseTableIfFree(brand, t);
   }
+  if (cancelAfter) {
+    applyCancel(brand, *cancelAfter, payId);
+    store_.db().run(QStringLiteral("DELETE FROM pending_cancels WHERE payment_id = ?"), {payId});
+  }
+}
+
+void Api::returnMergedLines(const QString& brand, const QStringList& paidOrders, const QStringList& namedLines) {
+  QHash<QString, QStringList> linesOf;  // the bill a line came from, and its lines
+  QStringList from;
+  for (const QString& id : paidOrders)
+    for (const QVariantMap& r : store_.db().query(
+             QStringLiteral("SELECT m.item_id, m.from_order FROM merged_lines m JOIN order_items i ON i.id = m.item_id "
+                            "WHERE i.order_id = ? AND m.brand_id = ? AND COALESCE(i.status, '') <> 'cancelled' "
+                            "ORDER BY m.item_id"),
+             {id, brand})) {
+      const QString item = r.value("item_id").toString(), f = r.value("from_order").toString();
+      if (namedLines.contains(item) || paidOrders.contains(f)) continue;
+      if (!from.contains(f)) from << f;
+      linesOf[f] << item;
+    }
+  if (from.isEmpty()) return;
+  const QVariantMap table =
+      store_.db().one(QStringLiteral("SELECT table_id, table_label, table_access_token FROM orders WHERE id = ?"),
+                      {paidOrders.first()});
+  const QString now = nowIso();
+  for (const QString& f : from) {
+    // Only a bill still merged away (or already back) takes its lines.
+    const QVariantMap r = store_.db().one(
+        QStringLiteral("SELECT status, cancel_reason FROM orders WHERE id = ? AND brand_id = ?"), {f, brand});
+    const QString status = r.value("status").toString();
+    const bool mergedAway = status == QLatin1String("cancelled") &&
+                            r.value("cancel_reason").toString().startsWith(QLatin1String("merged:"));
+    if (r.isEmpty() || (!mergedAway && isFinished(status))) continue;
+    store_.db().run(QStringLiteral("UPDATE orders SET status = 'pending', payment_id = NULL, cancelled_at = NULL, "
+                                   "cancelled_by = NULL, cancel_reason = NULL, table_id = ?, table_label = ?, "
+                                   "table_access_token = ?, updated_at = ? WHERE id = ?"),
+                    {table.value("table_id"), table.value("table_label"), table.value("table_access_token"), now, f});
+    for (const QString& item : linesOf.value(f)) {
+      store_.db().run(QStringLiteral("UPDATE order_items SET order_id = ?, updated_at = ? WHERE id = ?"),
+                      {f, now, item});
+      store_.db().run(QStringLiteral("DELETE FROM merged_lines WHERE item_id = ?"), {item});
+      emitItem(brand, item, QStringLiteral("UPDATE"));
+    }
+    recomputeOrderTotal(brand, f);
+    emitOrder(brand, f, QStringLiteral("UPDATE"));
+    setTableStatus(brand, table.value("table_id").toString(), QStringLiteral("occupied"));
+  }
+}
+
+int Api::applyCancel(const QString& brand, const Cancel& c, const QString& paymentId) {
+  int changed = 0;
+  for (const QString& id : c.orderIds) {
+    const QVariantMap r = store_.db().one(
+        QStringLiteral("SELECT status, table_id FROM orders WHERE id = ? AND brand_id = ?"), {id, brand});
+    if (r.isEmpty() || r.value("status").toString() == QLatin1String("cancelled")) continue;
+    store_.db().run(QStringLiteral("UPDATE orders SET status = 'cancelled', cancelled_at = ?, cancelled_by = ?, "
+                                   "cancel_reason = ?, updated_at = ? WHERE id = ?"),
+                    {orNull(c.at), orNull(c.by), orNull(c.reason), nowIso(), id});
+    ++changed;
+    emitOrder(brand, id, QStringLiteral("UPDATE"));
+    releaseTableIfFree(brand, r.value("table_id").toString());
+  }
+  if (!paymentId.isEmpty())
+    changed += store_.db().run(QStringLiteral("UPDATE pai_orders SET status = 'cancelled' WHERE id = ? AND "
+                                              "brand_id = ? AND status IS NOT 'cancelled'"),
+                               {paymentId, brand});
+  return changed;
 }
 
 void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& duplicate) {
@@ -154,38 +303,47 @@ void Api::syncCancelOrder(const QString& brand, const QJsonObject& p, bool& dupl
     if (!ids.contains(id)) ids << id;
   }
   if (ids.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"orderId\" is required"));
-  const QString by = actingUser_;
   QString at = text(p, QStringLiteral("cancelledAt"));
   if (at.isEmpty()) at = nowIso();
-  const QString reason = text(p, QStringLiteral("cancelReason"));
-  int changed = 0;
+  // Who cancelled is the verified user; the body's names are information.
+  const Cancel cancel{{}, at, actingUser_, text(p, QStringLiteral("cancelReason"))};
+  const QString payId = idText(p, QStringLiteral("paymentId"));
+  const QVariantMap pr = payId.isEmpty()
+                             ? QVariantMap()
+                             : store_.db().one(QStringLiteral("SELECT brand_id FROM pai_orders WHERE id = ?"), {payId});
+  if (!pr.isEmpty() && pr.value("brand_id").toString() != brand)
+    fail(403, QStringLiteral("forbidden"), QStringLiteral("Payment belongs to another store"));
+  // A receipt cancel may arrive before its payment, and with it the orders
+  // the payment brings; without a payment an unknown order is refused.
+  const bool paymentAhead = !payId.isEmpty() && pr.isEmpty();
+  Cancel known = cancel;
   for (const QString& id : ids) {
-    const QVariantMap r =
-        store_.db().one(QStringLiteral("SELECT brand_id, status, table_id FROM orders WHERE id = ?"), {id});
-    if (r.isEmpty()) fail(404, QStringLiteral("order_not_found"), QStringLiteral("Unknown order %1").arg(id));
+    const QVariantMap r = store_.db().one(QStringLiteral("SELECT brand_id FROM orders WHERE id = ?"), {id});
+    if (r.isEmpty()) {
+      if (paymentAhead) continue;
+      fail(404, QStringLiteral("order_not_found"), QStringLiteral("Unknown order %1").arg(id));
+    }
     if (r.value("brand_id").toString() != brand)
       fail(403, QStringLiteral("forbidden"), QStringLiteral("Order belongs to another store"));
-    if (r.value("status").toString() == QLatin1String("cancelled")) continue;
-    store_.db().run(QStringLiteral("UPDATE orders SET status = 'cancelled', cancelled_at = ?, cancelled_by = ?, "
-                                   "cancel_reason = ?, updated_at = ? WHERE id = ?"),
-                    {at, orNull(by), orNull(reason), nowIso(), id});
-    ++changed;
-    emitOrder(brand, id, QStringLiteral("UPDATE"));
-    releaseTableIfFree(brand, r.value("table_id").toString());
+    known.orderIds << id;
   }
-  const QString payId = idText(p, QStringLiteral("paymentId"));
-  if (!payId.isEmpty()) {
-    const QVariantMap pr =
-        store_.db().one(QStringLiteral("SELECT brand_id, status FROM pai_orders WHERE id = ?"), {payId});
-    if (!pr.isEmpty()) {
-      if (pr.value("brand_id").toString() != brand)
-        fail(403, QStringLiteral("forbidden"), QStringLiteral("Payment belongs to another store"));
-      if (pr.value("status").toString() != QLatin1String("cancelled")) {
-        store_.db().run(QStringLiteral("UPDATE pai_orders SET status = 'cancelled' WHERE id = ?"), {payId});
-        ++changed;
-      }
+  int changed = 0;
+  if (paymentAhead) {
+    const QVariantMap kept =
+        store_.db().one(QStringLiteral("SELECT brand_id FROM pending_cancels WHERE payment_id = ?"), {payId});
+    if (!kept.isEmpty() && kept.value("brand_id").toString() != brand)
+      fail(403, QStringLiteral("forbidden"), QStringLiteral("Payment belongs to another store"));
+    if (kept.isEmpty()) {
+      QJsonArray list;
+      for (const QString& id : ids) list.append(id);
+      store_.db().run(
+          QStringLiteral("INSERT INTO pending_cancels(payment_id, brand_id, order_ids, cancelled_at, "
+                         "cancelled_by, cancel_reason, received_at) VALUES(?,?,?,?,?,?,?)"),
+          {payId, brand, jsonText(list), orNull(cancel.at), orNull(cancel.by), orNull(cancel.reason), nowIso()});
+      ++changed;
     }
   }
+  changed += applyCancel(brand, known, paymentAhead ? QString() : payId);
   duplicate = changed == 0;
 }
 

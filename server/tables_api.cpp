@@ -1,7 +1,8 @@
 // Table bills across tables: "/pos/table-action" moves a bill to a free
 // table or merges it into a table's bill, and "/send-notification" tells
 // the store's other devices that a table changed. Both act for the verified
-// user inside one of the user's stores.
+// user inside one of the user's stores, with the POS's right. A bill merged
+// once is not merged or moved again from where it was.
 #include <QJsonArray>
 
 #include "api.h"
@@ -18,6 +19,20 @@ namespace {
 constexpr qsizetype kMaxActionOrders = 200;
 
 bool isOpen(const QString& status) { return status != QLatin1String("paid") && status != QLatin1String("cancelled"); }
+bool isMerge(const QString& cancelReason) { return cancelReason.startsWith(QLatin1String("merged:")); }
+
+// The bill a merged order's lines live in now: the order its cancel reason
+// names, followed through later merges. Empty when it is gone.
+QVariantMap liveBillOf(Db& db, const QString& brand, QString reason) {
+  QVariantMap row;
+  for (qsizetype hop = 0; hop < kMaxActionOrders && isMerge(reason); ++hop) {
+    row = db.one(QStringLiteral("SELECT status, table_id, cancel_reason FROM orders WHERE id = ? AND brand_id = ?"),
+                 {reason.mid(7), brand});
+    reason = row.value("status").toString() == QLatin1String("cancelled") ? row.value("cancel_reason").toString()
+                                                                          : QString();
+  }
+  return row;
+}
 
 }  // namespace
 
@@ -26,6 +41,7 @@ HttpResponse Api::tableAction(const HttpRequest& req) {
   const QJsonObject body = parseObject(req.body);
   const QString brand =
       scopeBrand(req, u, {text(body, QStringLiteral("brandId")), text(body, QStringLiteral("brand_id"))}, true);
+  requirePermission(u, brand, QStringLiteral("pos"));
   const QString action = text(body, QStringLiteral("action"), true);
   if (action != QLatin1String("move") && action != QLatin1String("merge"))
     fail(400, QStringLiteral("unknown_action"), QStringLiteral("Action must be move or merge"));
@@ -56,9 +72,23 @@ HttpResponse Api::tableAction(const HttpRequest& req) {
       fail(403, QStringLiteral("forbidden"), QStringLiteral("Order belongs to another store"));
     const QString status = r.value("status").toString();
     if (!isOpen(status)) {
-      // Merged into another order by an earlier call of the same action.
-      if (r.value("cancel_reason").toString().startsWith(QLatin1String("merged:"))) alreadyThere = true;
-      continue;
+      if (!isMerge(r.value("cancel_reason").toString())) continue;
+      // Merged already: a repeat when it went to this table's bill, else a
+      // device that missed the merge (or a second merge sent beside it)
+      // would have this answer name a bill that nothing moved to.
+      const QVariantMap live = liveBillOf(store_.db(), brand, r.value("cancel_reason").toString());
+      if (isOpen(live.value("status").toString()) && live.value("table_id").toString() == target) {
+        alreadyThere = true;
+        continue;
+      }
+      const QString label = store_.db()
+                                .one(QStringLiteral("SELECT label FROM tables WHERE id = ? AND brand_id = ?"),
+                                     {live.value("table_id"), brand})
+                                .value("label")
+                                .toString();
+      fail(409, QStringLiteral("already_merged"),
+           label.isEmpty() ? QStringLiteral("บิลนี้ถูกรวมเข้ากับบิลอื่นไปแล้ว")
+                           : QStringLiteral("บิลนี้ถูกรวมเข้ากับบิลของโต๊ะ %1 ไปแล้ว").arg(label));
     }
     if (r.value("table_id").toString() == target) alreadyThere = true;
     open << id;
@@ -98,6 +128,10 @@ HttpResponse Api::tableAction(const HttpRequest& req) {
            store_.db().query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?"), {id})) {
         store_.db().run(QStringLiteral("UPDATE order_items SET order_id = ?, updated_at = ? WHERE id = ?"),
                         {keeper, now, it.value("id")});
+        // Where the line came from, for a payment made without knowing of this.
+        store_.db().run(QStringLiteral("INSERT OR REPLACE INTO merged_lines(item_id, brand_id, from_order, into_order) "
+                                       "VALUES(?,?,?,?)"),
+                        {it.value("id"), brand, id, keeper});
         emitItem(brand, it.value("id").toString(), QStringLiteral("UPDATE"));
       }
       store_.db().run(QStringLiteral("UPDATE orders SET status = 'cancelled', cancel_reason = ?, cancelled_at = ?, "
@@ -120,6 +154,7 @@ HttpResponse Api::sendNotification(const HttpRequest& req) {
   const User u = requireUser(req);
   const QJsonObject body = parseObject(req.body);
   const QString brand = scopeBrand(req, u, {text(body, QStringLiteral("brandId"))}, true);
+  requirePermission(u, brand, QStringLiteral("pos"));
   // The other devices hear what changed; tokens stay with the server.
   QJsonObject note{{"type", text(body, QStringLiteral("type"))},
                    {"title", text(body, QStringLiteral("title"))},

@@ -1,3 +1,8 @@
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+
 #include "server_fixture.h"
 
 using qvtest::LocalServer;
@@ -144,4 +149,111 @@ TEST_F(ServerTest, CancelOrderForms) {
 
   // An order the server never saw is refused.
   EXPECT_EQ(sync({{"action", "cancel_order"}, {"orderId", uuid()}, {"brandId", brand}}).status, 404);
+}
+
+// A receipt cancel and the payment it cancels end the same way whichever the
+// server hears first: the payment is booked once and the bill, order and
+// payment alike, ends cancelled. So does a stale payment of a bill cancelled
+// on the POS before it was paid.
+TEST_F(ServerTest, ACancelAndThePaymentItCancelsEndCancelledInEitherOrder) {
+  const QString brand = LocalServer::demoBrandId(), pid = productId(), table = tableId("A1");
+  struct Case {
+    const char* what;
+    bool parked;        // the bill was on the server as an open table order before
+    bool cancelFirst;   // the cancel reaches the server before the payment
+    bool namesPayment;  // a receipt cancel (with the payment's id), not the POS's
+  };
+  const Case cases[] = {
+      {"receipt cancel, then its payment, of a walk-in bill", false, true, true},
+      {"receipt cancel, then its payment, of a parked table bill", true, true, true},
+      {"payment, then its receipt cancel", false, false, true},
+      {"POS cancel of the open table bill, then a stale payment", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString bill = uuid(), payId = uuid(), line = uuid();
+    if (c.parked) {
+      ASSERT_EQ(sync(forms::saveTableOrder(brand, bill, table, {forms::item(line, bill, pid, 1, 55)})).status, 200);
+    }
+    const QJsonObject payment =
+        forms::payment(brand, bill, payId, {forms::item(line, bill, pid, 1, 55)},
+                       c.parked ? QJsonArray{bill} : QJsonArray{}, c.parked ? table : QString());
+    QJsonObject cancel{{"action", "cancel_order"},
+                       {"orderId", bill},
+                       {"orderIds", QJsonArray{bill}},
+                       {"brandId", brand},
+                       {"cancelledAt", "2026-01-05T06:00:00.000Z"},
+                       {"cancelReason", "ลูกค้าเปลี่ยนใจ"}};
+    if (c.namesPayment) cancel.insert("paymentId", payId);
+    const QJsonObject first = c.cancelFirst ? cancel : payment, second = c.cancelFirst ? payment : cancel;
+    for (const QJsonObject& body : {first, second}) {
+      const auto r = sync(body);
+      EXPECT_EQ(r.status, 200) << r.body.toStdString();
+      EXPECT_EQ(r.json.value("success"), QJsonValue(true));
+      EXPECT_FALSE(r.json.value("duplicate").toBool()) << r.body.toStdString();
+    }
+    const auto settled = [&] {
+      EXPECT_EQ(server.scalar("SELECT status || '/' || cancel_reason FROM orders WHERE id = ?", {bill}).toString(),
+                "cancelled/ลูกค้าเปลี่ยนใจ");
+      EXPECT_EQ(server.scalar("SELECT status FROM pai_orders WHERE id = ?", {payId}).toString(), "cancelled");
+      EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {bill}), 1);
+      EXPECT_EQ(server.scalar("SELECT status FROM tables WHERE id = ?", {table}).toString(), "available");
+    };
+    settled();
+    // Both sent again: answered as repeats, nothing changes.
+    for (const QJsonObject& body : {first, second}) {
+      const auto r = sync(body);
+      EXPECT_EQ(r.status, 200) << r.body.toStdString();
+      EXPECT_TRUE(r.json.value("duplicate").toBool()) << r.body.toStdString();
+    }
+    settled();
+  }
+}
+
+// Thirty bills, each paid and cancelled from the receipts at the same time
+// over connections of their own: every request is answered success, and
+// every bill ends cancelled with its one payment.
+TEST_F(ServerTest, PaymentsAndTheirCancelsSentTogetherAllEndCancelled) {
+  const QString brand = LocalServer::demoBrandId(), pid = productId(), token = ownerToken();
+  QNetworkAccessManager nam;
+  QList<QNetworkReply*> replies;
+  QStringList bills, payments;
+  const auto send = [&](const QJsonObject& body) {
+    QNetworkRequest req(QUrl(server.baseUrl() + "/api/pos/sync"));
+    req.setSslConfiguration(server.sslConfiguration());
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    req.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+    req.setRawHeader("x-brand-id", brand.toUtf8());
+    replies << nam.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  };
+  for (int i = 0; i < 30; ++i) {
+    const QString bill = uuid(), payId = uuid();
+    bills << bill;
+    payments << payId;
+    const QJsonObject cancel{{"action", "cancel_order"}, {"orderId", bill},  {"orderIds", QJsonArray{bill}},
+                             {"paymentId", payId},       {"brandId", brand}, {"cancelReason", "ลูกค้ายกเลิก"}};
+    const QJsonObject pay = forms::payment(brand, bill, payId, {forms::item(uuid(), bill, pid, 1, 55)});
+    // Half of them with the cancel sent first.
+    send(i % 2 ? cancel : pay);
+    send(i % 2 ? pay : cancel);
+  }
+  QEventLoop loop;
+  int open = int(replies.size());
+  for (QNetworkReply* r : replies)
+    QObject::connect(r, &QNetworkReply::finished, &loop, [&] {
+      if (--open == 0) loop.quit();
+    });
+  if (open > 0) loop.exec();
+  for (QNetworkReply* r : replies) {
+    const QByteArray body = r->readAll();
+    EXPECT_EQ(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << body.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(body).object().value("success"), QJsonValue(true)) << body.toStdString();
+    r->deleteLater();
+  }
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(server.scalar("SELECT status FROM orders WHERE id = ?", {bills[i]}).toString(), "cancelled") << i;
+    EXPECT_EQ(server.scalar("SELECT status FROM pai_orders WHERE id = ?", {payments[i]}).toString(), "cancelled") << i;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders"), 30);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pending_cancels"), 0);
 }

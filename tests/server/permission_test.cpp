@@ -1,0 +1,192 @@
+// The rights of a store's members on the bill roads: each write, and the
+// receipt list, needs the permission key of the program's screen that makes
+// it (the POS for sales, tables and their cancels, the receipt history for
+// its list and for cancelling a paid bill). The owner holds every right; a
+// refused request is answered 403 and changes nothing.
+#include "server_fixture.h"
+
+using qvtest::LocalServer;
+
+namespace {
+
+class PermissionTest : public ServerTest {
+ protected:
+  struct Member {
+    const char* name;
+    QString token;
+    QStringList keys;  // "*": the owner
+  };
+
+  // A staff account of the demo store made by its owner; its sign-in token.
+  QString staffWith(const QString& username, const QJsonArray& permissions) {
+    const auto made = server.post("/api/staff",
+                                  {{"action", "create"},
+                                   {"full_name", username},
+                                   {"username", username},
+                                   {"password", "staff-pass-1234"},
+                                   {"role", "cashier"},
+                                   {"permissions", permissions}},
+                                  ownerToken(), LocalServer::demoBrandId());
+    EXPECT_EQ(made.status, 200) << made.body.toStdString();
+    return server.login(made.json.value("staff").toObject().value("email").toString(), "staff-pass-1234");
+  }
+
+  // The owner parks a table bill of one line; its order and line ids.
+  QPair<QString, QString> parked(const QString& table) {
+    const QString id = uuid(), line = uuid();
+    EXPECT_EQ(sync(forms::saveTableOrder(LocalServer::demoBrandId(), id, tableId(table),
+                                         {forms::item(line, id, productId(), 1, 50)}))
+                  .status,
+              200);
+    return {id, line};
+  }
+  // The owner closes every open bill, so each case starts on free tables.
+  void clearTables() {
+    QJsonArray open;
+    for (const QVariantMap& r : server.rows("SELECT id FROM orders WHERE COALESCE(status, '') NOT IN ('paid', "
+                                            "'cancelled')"))
+      open.append(r.value("id").toString());
+    if (open.isEmpty()) return;
+    EXPECT_EQ(sync({{"action", "cancel_order"},
+                    {"orderId", open.first()},
+                    {"orderIds", open},
+                    {"brandId", LocalServer::demoBrandId()}})
+                  .status,
+              200);
+  }
+  // Every bill, payment, line and table as it stands.
+  QString fingerprint() const {
+    return server
+        .scalar(
+            "SELECT COALESCE((SELECT group_concat(id || ':' || COALESCE(status, '') || ':' || COALESCE(table_id, '') "
+            "|| "
+            "':' || total_price, ',') FROM (SELECT * FROM orders ORDER BY id)), '') || '|' || "
+            "COALESCE((SELECT group_concat(id || ':' || status, ',') FROM (SELECT * FROM pai_orders ORDER BY id)), '') "
+            "|| '|' || COALESCE((SELECT group_concat(id || ':' || order_id || ':' || COALESCE(status, ''), ',') FROM "
+            "(SELECT * FROM order_items ORDER BY id)), '') || '|' || COALESCE((SELECT group_concat(id || ':' || status "
+            "|| ':' || access_token, ',') FROM (SELECT * FROM tables ORDER BY id)), '')")
+        .toString();
+  }
+};
+
+TEST_F(PermissionTest, EachBillRoadNeedsTheKeyOfItsScreen) {
+  const QString brand = LocalServer::demoBrandId();
+  const QList<Member> members{
+      {"owner", ownerToken(), {"*"}},
+      {"seeded cashier",
+       server.login(server.cashierEmail(), server.passwords().cashier),
+       {"pos", "receipt_history", "kitchen"}},
+      {"seeded chef", server.login(server.chefEmail(), server.passwords().chef), {"kitchen"}},
+      {"staff with the POS only", staffWith("posonly", QJsonArray{"pos"}), {"pos"}},
+      {"staff with the receipts only", staffWith("receiptsonly", QJsonArray{"receipt_history"}), {"receipt_history"}},
+      {"staff granted \"*\"", staffWith("starred", QJsonArray{"*"}), {}},
+  };
+  for (const Member& m : members) ASSERT_FALSE(m.token.isEmpty()) << m.name;
+
+  struct Request {
+    QByteArray method;
+    QString path;
+    QJsonObject body;
+  };
+  struct Road {
+    const char* what;
+    const char* key;
+    std::function<Request()> make;  // sets up what the request needs, as the owner
+  };
+  const QList<Road> roads{
+      {"a walk-in payment", "pos",
+       [&] {
+         const QString order = uuid();
+         return Request{"POST", "/api/pos/sync",
+                        forms::payment(brand, order, uuid(), {forms::item(uuid(), order, productId(), 1, 55)})};
+       }},
+      {"a table bill parked", "pos",
+       [&] {
+         const QString order = uuid();
+         return Request{
+             "POST", "/api/pos/sync",
+             forms::saveTableOrder(brand, order, tableId("A1"), {forms::item(uuid(), order, productId(), 1, 50)})};
+       }},
+      {"a line of a table bill cancelled", "pos",
+       [&] {
+         const auto [order, line] = parked("A1");
+         return Request{"POST",
+                        "/api/pos/sync",
+                        {{"action", "cancel_order_item"}, {"itemId", line}, {"orderId", order}, {"brandId", brand}}};
+       }},
+      {"an open table bill cancelled on the POS", "pos",
+       [&] {
+         const QString order = parked("A1").first;
+         return Request{
+             "POST",
+             "/api/pos/sync",
+             {{"action", "cancel_order"}, {"orderId", order}, {"orderIds", QJsonArray{order}}, {"brandId", brand}}};
+       }},
+      {"a paid bill cancelled from the receipts", "receipt_history",
+       [&] {
+         const QString order = uuid(), payId = uuid();
+         EXPECT_EQ(sync(forms::payment(brand, order, payId, {forms::item(uuid(), order, productId(), 1, 55)})).status,
+                   200);
+         return Request{"POST",
+                        "/api/pos/sync",
+                        {{"action", "cancel_order"},
+                         {"orderId", order},
+                         {"orderIds", QJsonArray{order}},
+                         {"paymentId", payId},
+                         {"brandId", brand},
+                         {"cancelReason", "ทดสอบ"}}};
+       }},
+      {"a table bill closed without a payment", "pos",
+       [&] {
+         const QString order = parked("A1").first;
+         return Request{"POST", "/api/pos/checkout", {{"order_ids", QJsonArray{order}}, {"table_id", tableId("A1")}}};
+       }},
+      {"a table bill moved", "pos",
+       [&] {
+         const QString order = parked("A1").first;
+         return Request{
+             "POST",
+             "/api/pos/table-action",
+             {{"action", "move"}, {"source_order_ids", QJsonArray{order}}, {"target_table_id", tableId("A2")}}};
+       }},
+      {"a table bill merged", "pos",
+       [&] {
+         const QString order = parked("A1").first;
+         parked("A2");
+         return Request{
+             "POST",
+             "/api/pos/table-action",
+             {{"action", "merge"}, {"source_order_ids", QJsonArray{order}}, {"target_table_id", tableId("A2")}}};
+       }},
+      {"a table change told to the other devices", "pos",
+       [&] {
+         return Request{"POST",
+                        "/api/send-notification",
+                        {{"brandId", brand}, {"type", "TABLE_MOVED"}, {"title", "t"}, {"message", "m"}}};
+       }},
+      {"the receipt list", "receipt_history",
+       [&] {
+         return Request{
+             "GET", "/api/receipts?start_date=2026-01-01T00:00:00.000Z&end_date=2026-12-31T23:59:59.999Z&page=1", {}};
+       }},
+  };
+  for (const Road& road : roads) {
+    for (const Member& m : members) {
+      SCOPED_TRACE(std::string(road.what) + " by " + m.name);
+      clearTables();
+      const Request req = road.make();
+      const QString before = fingerprint();
+      const auto r = server.request(
+          req.method, req.path, req.body.isEmpty() ? QByteArray() : QJsonDocument(req.body).toJson(), m.token, brand);
+      const bool allowed = m.keys.contains("*") || m.keys.contains(QLatin1String(road.key));
+      if (allowed) {
+        EXPECT_EQ(r.status, 200) << r.body.toStdString();
+      } else {
+        EXPECT_EQ(r.status, 403) << r.body.toStdString();
+        EXPECT_EQ(fingerprint(), before);
+      }
+    }
+  }
+}
+
+}  // namespace
