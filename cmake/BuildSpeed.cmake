@@ -39,7 +39,7 @@ endforeach()
 # Unity builds: a target's sources compiled a few to one unit. The batch size
 # was measured (see the README); QV_UNITY_BUILD=OFF compiles file by file.
 option(QV_UNITY_BUILD "Compile sources in unity batches" ON)
-set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity unit")
+set(QV_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity unit")
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
 # qv_unity(target): the application's libraries, the server and the test
 # programs; the engine, host and plug-ins are a file or two each.
@@ -53,7 +53,6 @@ function(qv_unity target)
 endfunction()
 
 set(QV_APP_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/qv_app_pch.h)
-set(QV_TEST_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/qv_test_pch.h)
 set(QV_SERVER_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/qv_server_pch.h)
 
 # moc of a target need not wait until the libraries it links are built (none

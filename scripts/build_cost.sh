@@ -7,7 +7,7 @@
 #     --keep DIR    clone into DIR and leave it (default: a temporary folder)
 # Prints wall and CPU time, the ten most expensive steps (.ninja_log) and the
 # peak memory of the largest compile and link.
-set -euo pipefail
+set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 cores="" tests=0 keep=""
 while (($#)); do

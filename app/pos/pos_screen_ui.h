@@ -17,6 +17,7 @@
 
 #include "pos/widgets/cart_panel.h"
 
+class QBoxLayout;
 class QStackedWidget;
 
 namespace qv {
@@ -101,7 +102,7 @@ class PosScreenView : public QWidget {
   double appliedWidth_ = -1;
 
   QWidget* column_;
-  class QBoxLayout* body_;
+  QBoxLayout* body_;
   QWidget* left_;
   ui::PosTopBar* topBar_;
   QWidget* bannerGap_;

@@ -1,7 +1,7 @@
-// Precompiled for the application, the engine's users and the tests: the
-// standard and Qt headers nearly every unit includes, and no more. Whole
-// module headers (QtWidgets and the like) made every unit load hundreds of
-// megabytes; a header used by a handful of units is cheaper included there.
+// Precompiled for the application and the tests: the standard and Qt headers
+// every unit includes, and no more. With unity builds a larger header costs
+// more than it saves (loading it outweighs parsing it once per unit) and
+// raises every compile's memory; whole-module headers cost most of all.
 #pragma once
 
 #include <functional>
@@ -10,40 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QDebug>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QList>
-#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVariant>
-#include <QVariantList>
 #include <QVariantMap>
-
-#include <QColor>
-#include <QFont>
-#include <QImage>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <QWidget>
-
-#include <qcoro/qcorotask.h>

@@ -1,4 +1,5 @@
-// The local server's precompiled header (no widgets; built with QT_NO_KEYWORDS).
+// The local server's precompiled header (built with QT_NO_KEYWORDS, so the
+// application's cannot be shared): the few headers every unit includes.
 #pragma once
 
 #include <functional>
@@ -7,15 +8,8 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QDebug>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>

@@ -1,1 +1,0 @@
-// The unit that builds the tests' precompiled header; it holds no code.
