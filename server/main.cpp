@@ -298,8 +298,10 @@ int main(int argc, char** argv) {
       [&apiObj](const HttpRequest& r, HttpServer::Respond respond) { apiObj.handle(r, std::move(respond)); });
   http.setUpgrade(
       QStringLiteral("/realtime/v1/websocket"),
-      [&apiObj](const HttpRequest& r) {
-        return apiObj.validApiKey(r.query.queryItemValue(QStringLiteral("apikey"))) ? 0 : 401;
+      [&apiObj](const HttpRequest& r) -> std::optional<HttpResponse> {
+        if (!apiObj.validApiKey(r.query.queryItemValue(QStringLiteral("apikey"))))
+          return HttpResponse::error(401, QStringLiteral("unauthorized"), QStringLiteral("Invalid API key"));
+        return std::nullopt;
       },
       [&realtime](QTcpSocket* s) { realtime.accept(s); });
   installDemoPictures(store, cli.value(picturesOpt));
