@@ -159,14 +159,6 @@ HttpResponse Api::tooManyAttempts(int retryAfterSecs) {
 
 namespace {
 
-// The address a client is counted under: an IPv4 address also when it
-// arrives mapped into IPv6.
-QString clientKey(const QHostAddress& peer) {
-  bool v4 = false;
-  const quint32 a = peer.toIPv4Address(&v4);
-  return v4 ? QHostAddress(a).toString() : peer.toString();
-}
-
 // A hash to check against when the e-mail is unknown, so the answer takes
 // as long as for a known one and tells nobody who has an account.
 const QString& unknownUserHash() {
@@ -182,7 +174,7 @@ void Api::signIn(const HttpRequest& req, const QString& email, const QString& pa
     respond(busy());
     return;
   }
-  const QString address = clientKey(req.peer);
+  const QString address = clientAddress(req.peer);
   const QString account = email.toLower();
   const int wait = signIns_.admit(address, account, clock_.elapsed());
   if (wait > 0) {

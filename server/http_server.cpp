@@ -87,6 +87,12 @@ QByteArray logText(const QString& s) {
 
 QByteArray logText(const QByteArray& raw) { return logText(QString::fromLatin1(raw)); }
 
+QString clientAddress(const QHostAddress& peer) {
+  bool v4 = false;
+  const quint32 a = peer.toIPv4Address(&v4);
+  return v4 ? QHostAddress(a).toString() : peer.toString();
+}
+
 // Hands every accepted descriptor over at once; no connection waits in a
 // pending queue, so the listening socket is never paused.
 class HttpServer::Listener : public QTcpServer {

@@ -65,6 +65,10 @@ struct HttpResponse {
 QByteArray logText(const QString& s);
 QByteArray logText(const QByteArray& raw);
 
+// The address a client is counted under: an IPv4 address also when it
+// arrives mapped into IPv6.
+QString clientAddress(const QHostAddress& peer);
+
 class HttpServer : public QObject {
   Q_OBJECT
  public:

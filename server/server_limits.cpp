@@ -21,6 +21,9 @@ const Key kKeys[] = {
     {"hash-threads", &Limits::hashThreads, 0, 64},
     {"hash-queue", &Limits::hashQueue, 1, 100000},
     {"ws-max-message-bytes", &Limits::wsMaxMessageBytes, 1024, qint64(1) << 30},
+    {"ws-max-joins", &Limits::wsMaxJoins, 1, 10000},
+    {"ws-max-sockets-per-address", &Limits::wsMaxSocketsPerAddress, 1, 100000},
+    {"ws-max-unsent-bytes", &Limits::wsMaxUnsentBytes, 4096, qint64(1) << 32},
 };
 
 }  // namespace
