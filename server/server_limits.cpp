@@ -24,6 +24,10 @@ const Key kKeys[] = {
     {"ws-max-joins", &Limits::wsMaxJoins, 1, 10000},
     {"ws-max-sockets-per-address", &Limits::wsMaxSocketsPerAddress, 1, 100000},
     {"ws-max-unsent-bytes", &Limits::wsMaxUnsentBytes, 4096, qint64(1) << 32},
+    {"settings-body-bytes", &Limits::settingsBodyBytes, 1024, qint64(1) << 30},
+    {"settings-max-keys", &Limits::settingsMaxKeys, 1, 1000000},
+    {"settings-value-bytes", &Limits::settingsValueBytes, 64, qint64(1) << 30},
+    {"settings-config-bytes", &Limits::settingsConfigBytes, 1024, qint64(1) << 30},
 };
 
 }  // namespace
