@@ -18,8 +18,11 @@ struct Limits {
   qint64 idleMs = 30000;                // a connection with nothing to do
   qint64 maxInFlight = 16;              // requests read on a connection ahead of their answers
   qint64 maxUnsentBytes = 1 << 20;      // answers written but not yet taken by the client
-  qint64 signInFailures = 5;            // failed sign-ins per address and per account ...
+  qint64 signInFailures = 5;            // failed sign-ins per address ...
   qint64 signInWindowSecs = 60;         // ... within this window
+  qint64 signInAccountFailures = 20;    // per account; past them only addresses it signed in from go on
+  qint64 signUpsPerAddress = 10;        // sign-ups per address ...
+  qint64 signUpWindowSecs = 600;        // ... within this window
   qint64 hashThreads = 0;               // password-check workers; 0: half the cores, at least 1
   qint64 hashQueue = 32;                // password checks waiting or running, beyond that 503
   qint64 wsMaxMessageBytes = 65536;     // realtime socket frame and message

@@ -214,7 +214,7 @@ TEST_F(ServerTest, RequestsInFlightPerConnectionAreCapped) {
   // Room for 20 password checks; one connection never has more than 16
   // requests read ahead of their answers, so its 40 pipelined sign-ins
   // all get their check and none is turned away as too many at once.
-  ASSERT_TRUE(setLimits({"signin-failures=1000", "hash-queue=20", "max-in-flight=16"}));
+  ASSERT_TRUE(setLimits({"signin-failures=1000", "signin-account-failures=1000", "hash-queue=20", "max-in-flight=16"}));
   RawClient client;
   ASSERT_TRUE(client.connectTo(server.port(), server.sslConfiguration()));
   QByteArray all;
