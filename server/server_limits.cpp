@@ -31,6 +31,8 @@ const Key kKeys[] = {
     {"settings-max-keys", &Limits::settingsMaxKeys, 1, 1000000},
     {"settings-value-bytes", &Limits::settingsValueBytes, 64, qint64(1) << 30},
     {"settings-config-bytes", &Limits::settingsConfigBytes, 1024, qint64(1) << 30},
+    {"upload-bytes", &Limits::uploadBytes, 1024, qint64(1) << 40},
+    {"upload-files", &Limits::uploadFiles, 1, 100000000},
 };
 
 }  // namespace

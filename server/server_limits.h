@@ -1,7 +1,7 @@
 // What one client may cost the server: deadlines of a connection, answers
 // and requests in flight, sign-in attempts, password checks queued, realtime
 // sockets (message sizes, channels, sockets per address, unsent messages),
-// a store's configuration. Set with "admin limits KEY=VALUE..." (stored
+// a store's configuration, uploaded pictures. Set with "admin limits KEY=VALUE..." (stored
 // in the data folder) and read when the server starts.
 #pragma once
 
@@ -33,6 +33,8 @@ struct Limits {
   qint64 settingsMaxKeys = 256;         // keys of a store's configuration
   qint64 settingsValueBytes = 16384;    // one value of it, as JSON
   qint64 settingsConfigBytes = 262144;  // the whole of it, as JSON
+  qint64 uploadBytes = 256LL << 20;     // pictures uploaded for one store (or one user's own folders) ...
+  qint64 uploadFiles = 2000;            // ... and their number; beyond either, 413
 
   // The stored keys over the defaults; unknown keys are ignored.
   static Limits fromJson(const QJsonObject& stored);
