@@ -1,8 +1,9 @@
 // What one client may cost the server: deadlines of a connection, answers
-// and requests in flight, sign-in attempts, password checks queued, realtime
-// sockets (message sizes, channels, sockets per address, unsent messages),
-// a store's configuration, uploaded pictures. Set with "admin limits KEY=VALUE..." (stored
-// in the data folder) and read when the server starts.
+// and requests in flight, sign-in and sign-up attempts, password checks
+// queued, realtime sockets (message sizes, channels, sockets per address,
+// unsent messages), a store's configuration and uploaded pictures. Set with
+// "admin limits KEY=VALUE..." (stored in the data folder) and read when the
+// server starts.
 #pragma once
 
 #include <QJsonObject>
