@@ -112,9 +112,15 @@ void Api::registerUser(const HttpRequest& req, Respond respond) {
   const QJsonObject body = parseObject(req.body);
   const QString email = emailField(body);
   const QString password = passwordField(body);
-  offThread(
+  // Each sign-up costs a password hash and an account: limited per address
+  // like sign-ins, and kept to a part of the hash queue (offThread).
+  const QString address = clientAddress(req.peer);
+  if (const int wait = signUps_.wait(address, clock_.elapsed()); wait > 0) return respond(tooManyAttempts(wait));
+  const bool queued = offThread(
       req, [password] { return QVariant(auth::hashPassword(password)); },
-      [this, email](const QVariant& hash) { return registered(email, hash.toString()); }, std::move(respond));
+      [this, email](const QVariant& hash) { return registered(email, hash.toString()); }, std::move(respond),
+      HashWork::SignUp);
+  if (queued) signUps_.record(address, clock_.elapsed());
 }
 
 HttpResponse Api::registered(const QString& email, const QString& hash) {

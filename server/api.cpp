@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/qtconcurrenttask.h>
 #include <cstdio>
 
 #include "api_errors.h"
@@ -21,7 +22,8 @@ Api::Api(Store& store, Realtime& realtime, const Limits& limits)
     : store_(store),
       realtime_(realtime),
       limits_(limits),
-      signIns_(int(limits.signInFailures), limits.signInWindowSecs * 1000) {
+      signIns_(int(limits.signInFailures), int(limits.signInAccountFailures), limits.signInWindowSecs * 1000),
+      signUps_(int(limits.signUpsPerAddress), limits.signUpWindowSecs * 1000) {
   clock_.start();
   const int threads = limits.hashThreads > 0 ? int(limits.hashThreads) : qMax(1, QThread::idealThreadCount() / 2);
   hashPool_.setMaxThreadCount(threads);
@@ -127,7 +129,10 @@ const Api::Route& Api::route(const HttpRequest& req) {
 
 // --- password work off the event thread ----------------------------------
 
-bool Api::hashQueueFull() const { return hashJobs_ >= limits_.hashQueue; }
+bool Api::hashQueueFull(HashWork work) const {
+  if (hashJobs_ >= limits_.hashQueue) return true;
+  return work == HashWork::SignUp && signUpJobs_ >= qMax<qint64>(1, limits_.hashQueue / 2);
+}
 
 HttpResponse Api::busy() {
   HttpResponse r =
@@ -136,18 +141,24 @@ HttpResponse Api::busy() {
   return r;
 }
 
-void Api::offThread(const HttpRequest& req, std::function<QVariant()> job,
-                    std::function<HttpResponse(const QVariant&)> then, Respond respond) {
-  if (hashQueueFull()) {
+bool Api::offThread(const HttpRequest& req, std::function<QVariant()> job,
+                    std::function<HttpResponse(const QVariant&)> then, Respond respond, HashWork work) {
+  if (hashQueueFull(work)) {
     respond(busy());
-    return;
+    return false;
   }
   ++hashJobs_;
-  QtConcurrent::run(&hashPool_, std::move(job))
-      .then(&context_, [this, req, then = std::move(then), respond = std::move(respond)](const QVariant& result) {
+  if (work == HashWork::SignUp) ++signUpJobs_;
+  QtConcurrent::task(std::move(job))
+      .onThreadPool(hashPool_)
+      .withPriority(work == HashWork::SignIn ? 1 : 0)
+      .spawn()
+      .then(&context_, [this, req, work, then = std::move(then), respond = std::move(respond)](const QVariant& result) {
         --hashJobs_;
+        if (work == HashWork::SignUp) --signUpJobs_;
         respond(guarded(req, [&] { return then(result); }));
       });
+  return true;
 }
 
 HttpResponse Api::tooManyAttempts(int retryAfterSecs) {
@@ -158,14 +169,6 @@ HttpResponse Api::tooManyAttempts(int retryAfterSecs) {
 }
 
 namespace {
-
-// The address a client is counted under: an IPv4 address also when it
-// arrives mapped into IPv6.
-QString clientKey(const QHostAddress& peer) {
-  bool v4 = false;
-  const quint32 a = peer.toIPv4Address(&v4);
-  return v4 ? QHostAddress(a).toString() : peer.toString();
-}
 
 // A hash to check against when the e-mail is unknown, so the answer takes
 // as long as for a known one and tells nobody who has an account.
@@ -178,11 +181,11 @@ const QString& unknownUserHash() {
 
 void Api::signIn(const HttpRequest& req, const QString& email, const QString& password, Respond respond,
                  std::function<HttpResponse(const SignIn&)> then) {
-  if (hashQueueFull()) {
+  if (hashQueueFull(HashWork::SignIn)) {
     respond(busy());
     return;
   }
-  const QString address = clientKey(req.peer);
+  const QString address = clientAddress(req.peer);
   const QString account = email.toLower();
   const int wait = signIns_.admit(address, account, clock_.elapsed());
   if (wait > 0) {
@@ -209,7 +212,7 @@ void Api::signIn(const HttpRequest& req, const QString& email, const QString& pa
         signIns_.finish(address, account, match, clock_.elapsed());
         return then(SignIn{match ? userId : QString(), 0});
       },
-      std::move(respond));
+      std::move(respond), HashWork::SignIn);
 }
 
 // --- identity -----------------------------------------------------------

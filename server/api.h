@@ -71,12 +71,17 @@ class Api {
   // published after it.
   HttpResponse guarded(const HttpRequest& req, const std::function<HttpResponse()>& step);
 
+  // What a password job is for. Sign-in checks go before other jobs on the
+  // workers; sign-ups may hold only half of the queue, so a flood of them
+  // leaves room for the checks of existing accounts.
+  enum class HashWork { SignIn, SignUp, Other };
   // Runs `job` on the password workers and then `then` on the event thread
   // with its result, guarded, and answers with what it returns. With too
-  // many checks already waiting, answers 503 at once.
-  void offThread(const HttpRequest& req, std::function<QVariant()> job,
-                 std::function<HttpResponse(const QVariant&)> then, Respond respond);
-  bool hashQueueFull() const;
+  // many jobs (of the kind) already waiting, answers 503 at once and returns
+  // false.
+  bool offThread(const HttpRequest& req, std::function<QVariant()> job,
+                 std::function<HttpResponse(const QVariant&)> then, Respond respond, HashWork work = HashWork::Other);
+  bool hashQueueFull(HashWork work) const;
   static HttpResponse busy();
   // The password check of a sign-in. While the address or the account has
   // used up its failed attempts, `then` gets retryAfterSecs > 0 and no check
@@ -219,8 +224,10 @@ class Api {
   QString actingUser_;    // the verified user of the "/pos/sync" being booked
   QList<Event> pending_;  // published after the request's transaction commits
   SignInLimiter signIns_;
-  QElapsedTimer clock_;  // the limiter's time
+  SignUpLimiter signUps_;
+  QElapsedTimer clock_;  // the limiters' time
   int hashJobs_ = 0;     // password jobs waiting or running
+  int signUpJobs_ = 0;   // of them, sign-ups
   QThreadPool hashPool_;
   QObject context_;  // answers of the workers come back on its thread; destroyed first
 };

@@ -2,12 +2,13 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
 #include <climits>
 #include <cstdio>
+#include <unistd.h>
 
 namespace qvs {
 
@@ -86,6 +87,25 @@ QByteArray logText(const QString& s) {
 
 QByteArray logText(const QByteArray& raw) { return logText(QString::fromLatin1(raw)); }
 
+QString clientAddress(const QHostAddress& peer) {
+  bool v4 = false;
+  const quint32 a = peer.toIPv4Address(&v4);
+  return v4 ? QHostAddress(a).toString() : peer.toString();
+}
+
+// Hands every accepted descriptor over at once; no connection waits in a
+// pending queue, so the listening socket is never paused.
+class HttpServer::Listener : public QTcpServer {
+ public:
+  explicit Listener(HttpServer* owner) : QTcpServer(owner), owner_(owner) {}
+
+ protected:
+  void incomingConnection(qintptr descriptor) override { owner_->onConnection(descriptor); }
+
+ private:
+  HttpServer* owner_;
+};
+
 // Per-connection state, a child of its socket so it dies with it.
 struct HttpServer::Conn : QObject {
   explicit Conn(QSslSocket* socket) : QObject(socket), s(socket), timer(this) {}
@@ -122,20 +142,13 @@ HttpResponse HttpResponse::error(int status, const QString& code, const QString&
   return json(status, QJsonObject{{"success", false}, {"error", QJsonObject{{"code", code}, {"message", message}}}});
 }
 
-HttpServer::HttpServer(QObject* parent) : QObject(parent), server_(new QSslServer(this)) {
-  connect(server_, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::onConnection);
-  setLimits(Limits());
-}
+HttpServer::HttpServer(QObject* parent) : QObject(parent), server_(new Listener(this)) {}
 
 HttpServer::~HttpServer() = default;
 
-void HttpServer::setSslConfiguration(const QSslConfiguration& conf) { server_->setSslConfiguration(conf); }
+void HttpServer::setSslConfiguration(const QSslConfiguration& conf) { ssl_ = conf; }
 
-void HttpServer::setLimits(const Limits& limits) {
-  limits_ = limits;
-  // The handshake is the first part of the first request's head.
-  server_->setHandshakeTimeout(int(limits_.headDeadlineMs));
-}
+void HttpServer::setLimits(const Limits& limits) { limits_ = limits; }
 
 void HttpServer::setUpgrade(const QString& path, UpgradeCheck check, UpgradeHandler handler) {
   upgradePath_ = path;
@@ -147,21 +160,36 @@ bool HttpServer::listen(const QHostAddress& address, quint16 port) { return serv
 quint16 HttpServer::serverPort() const { return server_->serverPort(); }
 QString HttpServer::errorString() const { return server_->errorString(); }
 
-void HttpServer::onConnection() {
-  while (server_->hasPendingConnections()) {
-    auto* s = qobject_cast<QSslSocket*>(server_->nextPendingConnection());
-    if (!s) continue;
-    auto* c = new Conn(s);
-    s->setReadBufferSize(kReadAhead);
-    c->timer.setSingleShot(true);
-    connect(&c->timer, &QTimer::timeout, this, [this, c] { onDeadline(c); });
-    connect(s, &QSslSocket::readyRead, this, [this, c] { process(c); });
-    connect(s, &QSslSocket::encryptedBytesWritten, this, [this, c] { onWritten(c); });
-    // Context `this`, so a hand-over to the WebSocket side drops it too.
-    connect(s, &QSslSocket::disconnected, this, [s] { s->deleteLater(); });
-    startPhase(c, Phase::Idle);
-    if (s->bytesAvailable()) process(c);
+void HttpServer::onConnection(qintptr descriptor) {
+  auto* s = new QSslSocket(this);
+  s->setSslConfiguration(ssl_);
+  if (!s->setSocketDescriptor(descriptor)) {
+    ::close(int(descriptor));
+    delete s;
+    return;
   }
+  auto* c = new Conn(s);
+  s->setReadBufferSize(kReadAhead);
+  c->timer.setSingleShot(true);
+  connect(&c->timer, &QTimer::timeout, this, [this, c] { onDeadline(c); });
+  connect(s, &QSslSocket::encrypted, this, [this, c] {
+    startPhase(c, Phase::Idle);
+    if (c->s->bytesAvailable()) process(c);
+  });
+  connect(s, &QSslSocket::readyRead, this, [this, c] { process(c); });
+  connect(s, &QSslSocket::encryptedBytesWritten, this, [this, c] { onWritten(c); });
+  // A failed handshake (or a peer gone before it ended) frees the socket
+  // at once; the timer of an encrypted one ends it otherwise.
+  connect(s, &QSslSocket::errorOccurred, this, [s] {
+    if (s->isEncrypted()) return;
+    s->abort();
+    s->deleteLater();
+  });
+  // Context `this`, so a hand-over to the WebSocket side drops it too.
+  connect(s, &QSslSocket::disconnected, this, [s] { s->deleteLater(); });
+  // The handshake is the first part of the first request's head.
+  startPhase(c, Phase::Handshake);
+  s->startServerEncryption();
 }
 
 qint64 HttpServer::unsent(const Conn* c) const { return c->s->bytesToWrite() + c->s->encryptedBytesToWrite(); }
@@ -176,6 +204,7 @@ void HttpServer::startPhase(Conn* c, Phase p, qint64 bodyLen) {
   switch (p) {
     case Phase::Idle:
     case Phase::Paused: c->timer.start(int(limits_.idleMs)); break;
+    case Phase::Handshake:
     case Phase::Head: c->timer.start(int(limits_.headDeadlineMs)); break;
     case Phase::Body:
       c->timer.start(int(qMin<qint64>(limits_.headDeadlineMs + bodyLen * 1000 / limits_.bodyBytesPerSec, INT_MAX)));
@@ -192,6 +221,12 @@ void HttpServer::onWritten(Conn* c) {
 void HttpServer::onDeadline(Conn* c) {
   QSslSocket* s = c->s;
   switch (c->phase) {
+    case Phase::Handshake:
+      std::fprintf(stderr, "[server] %s handshake too slow, closed\n",
+                   logText(s->peerAddress().toString()).constData());
+      s->abort();
+      s->deleteLater();
+      return;
     case Phase::Idle:
     case Phase::Paused:
       // Waiting for our own answers is not the client's idling.
@@ -305,7 +340,7 @@ void HttpServer::dispatch(Conn* c, HttpRequest req) {
 }
 
 void HttpServer::process(Conn* c) {
-  if (c->processing || c->closed) return;
+  if (c->processing || c->closed || c->phase == Phase::Handshake) return;
   c->processing = true;
   QSslSocket* s = c->s;
   for (;;) {
@@ -352,11 +387,11 @@ void HttpServer::process(Conn* c) {
       if (!upgradePath_.isEmpty() && req.path == upgradePath_ && req.header("upgrade").toLower() == "websocket") {
         // After the answers of the requests before it.
         if (!c->queue.isEmpty()) break;
-        const int refusal = upgradeCheck_ ? upgradeCheck_(req) : 0;
-        if (refusal != 0) {
+        const std::optional<HttpResponse> refusal = upgradeCheck_ ? upgradeCheck_(req) : std::nullopt;
+        if (refusal) {
           s->readAll();
-          std::fprintf(stderr, "[server] GET %s upgrade refused %d\n", logText(req.path).constData(), refusal);
-          refuse(c, HttpResponse::error(refusal, "unauthorized", "Invalid API key"));
+          std::fprintf(stderr, "[server] GET %s upgrade refused %d\n", logText(req.path).constData(), refusal->status);
+          refuse(c, *refusal);
           break;
         }
         std::fprintf(stderr, "[server] GET %s upgrade\n", logText(req.path).constData());

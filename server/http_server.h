@@ -4,6 +4,12 @@
 // a body over the limit is refused with 413 before it is read, and the
 // realtime path is upgraded through QWebSocketServer on the same port.
 //
+// Connections are taken from the listening socket as soon as they arrive and
+// each runs its TLS handshake on its own: QSslServer counts connections still
+// in their handshake against its pending-connection limit (30) and stops
+// accepting at that count, so a few clients that never start TLS held every
+// other client off (and, closed, left it never accepting again).
+//
 // What one connection may cost is bounded (Limits): the TLS handshake and a
 // request head have a deadline from their start, a body one by its size; a
 // connection whose client does not take its answers is no longer read, and
@@ -20,10 +26,10 @@
 #include <QSslConfiguration>
 #include <QUrlQuery>
 #include <functional>
+#include <optional>
 
 #include "server_limits.h"
 
-class QSslServer;
 class QSslSocket;
 class QTcpSocket;
 class QTimer;
@@ -59,15 +65,19 @@ struct HttpResponse {
 QByteArray logText(const QString& s);
 QByteArray logText(const QByteArray& raw);
 
+// The address a client is counted under: an IPv4 address also when it
+// arrives mapped into IPv6.
+QString clientAddress(const QHostAddress& peer);
+
 class HttpServer : public QObject {
   Q_OBJECT
  public:
   // Takes the answer of one request; call it once, on the server's thread.
   using Respond = std::function<void(HttpResponse)>;
   using Handler = std::function<void(const HttpRequest&, Respond)>;
-  // Decides on an upgrade request: returns 0 to hand the socket to the
-  // WebSocket side, else the HTTP status to refuse it with.
-  using UpgradeCheck = std::function<int(const HttpRequest&)>;
+  // Decides on an upgrade request: nothing to hand the socket to the
+  // WebSocket side, else the answer that refuses it.
+  using UpgradeCheck = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
   using UpgradeHandler = std::function<void(QTcpSocket*)>;
 
   explicit HttpServer(QObject* parent = nullptr);
@@ -85,9 +95,10 @@ class HttpServer : public QObject {
 
  private:
   struct Conn;
-  enum class Phase { Idle, Head, Body, Paused };
+  class Listener;
+  enum class Phase { Handshake, Idle, Head, Body, Paused };
 
-  void onConnection();
+  void onConnection(qintptr descriptor);
   void process(Conn* c);
   void dispatch(Conn* c, HttpRequest req);
   // Queues a refusal of the parser, answered in order; then the connection
@@ -102,7 +113,8 @@ class HttpServer : public QObject {
   void onWritten(Conn* c);
   qint64 unsent(const Conn* c) const;
 
-  QSslServer* server_;
+  Listener* server_;
+  QSslConfiguration ssl_;
   Handler handler_;
   QString upgradePath_;
   UpgradeCheck upgradeCheck_;

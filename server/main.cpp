@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
       Limits::fromJson(QJsonDocument::fromJson(store.setting(QStringLiteral("limits")).toUtf8()).object());
   Api* api = nullptr;
   Realtime realtime([&api](const QString& token, const QString& brand) { return api->tokenAllowsBrand(token, brand); });
-  realtime.setMaxMessageBytes(limits.wsMaxMessageBytes);
+  realtime.setLimits(limits);
   Api apiObj(store, realtime, limits);
   api = &apiObj;
   HttpServer http;
@@ -298,8 +298,16 @@ int main(int argc, char** argv) {
       [&apiObj](const HttpRequest& r, HttpServer::Respond respond) { apiObj.handle(r, std::move(respond)); });
   http.setUpgrade(
       QStringLiteral("/realtime/v1/websocket"),
-      [&apiObj](const HttpRequest& r) {
-        return apiObj.validApiKey(r.query.queryItemValue(QStringLiteral("apikey"))) ? 0 : 401;
+      [&apiObj, &realtime](const HttpRequest& r) -> std::optional<HttpResponse> {
+        if (!apiObj.validApiKey(r.query.queryItemValue(QStringLiteral("apikey"))))
+          return HttpResponse::error(401, QStringLiteral("unauthorized"), QStringLiteral("Invalid API key"));
+        if (!realtime.hasRoomFor(r.peer)) {
+          HttpResponse busy = HttpResponse::error(429, QStringLiteral("too_many_sockets"),
+                                                  QStringLiteral("Too many realtime sockets from this address"));
+          busy.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("5")});
+          return busy;
+        }
+        return std::nullopt;
       },
       [&realtime](QTcpSocket* s) { realtime.accept(s); });
   installDemoPictures(store, cli.value(picturesOpt));

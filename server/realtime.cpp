@@ -2,14 +2,20 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <cstdio>
 
+#include "http_server.h"
 #include "store.h"
 
 namespace qvs {
+
+namespace {
+// Change subscriptions one join may ask for (the program asks for three).
+constexpr qsizetype kMaxChangesPerJoin = 32;
+}  // namespace
 
 Realtime::Realtime(TokenCheck check, QObject* parent)
     : QObject(parent),
@@ -19,9 +25,15 @@ Realtime::Realtime(TokenCheck check, QObject* parent)
   connect(server_, &QWebSocketServer::newConnection, this, [this] {
     while (server_->hasPendingConnections()) {
       QWebSocket* ws = server_->nextPendingConnection();
-      ws->setMaxAllowedIncomingFrameSize(quint64(maxMessage_));
-      ws->setMaxAllowedIncomingMessageSize(quint64(maxMessage_));
-      clients_.insert(ws, Client{});
+      ws->setMaxAllowedIncomingFrameSize(quint64(limits_.wsMaxMessageBytes));
+      ws->setMaxAllowedIncomingMessageSize(quint64(limits_.wsMaxMessageBytes));
+      Client client;
+      // The connection it was upgraded from: the one with its peer's port.
+      for (auto it = sockets_.constBegin(); it != sockets_.constEnd(); ++it) {
+        auto* tcp = static_cast<QTcpSocket*>(it.key());
+        if (tcp->peerPort() == ws->peerPort() && tcp->peerAddress() == ws->peerAddress()) client.tcp = tcp;
+      }
+      clients_.insert(ws, client);
       connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& t) { onMessage(ws, t); });
       connect(ws, &QWebSocket::disconnected, this, [this, ws] {
         clients_.remove(ws);
@@ -33,7 +45,26 @@ Realtime::Realtime(TokenCheck check, QObject* parent)
 
 Realtime::~Realtime() = default;
 
-void Realtime::accept(QTcpSocket* socket) { server_->handleConnection(socket); }
+bool Realtime::hasRoomFor(const QHostAddress& peer) const {
+  return perAddress_.value(clientAddress(peer)) < limits_.wsMaxSocketsPerAddress;
+}
+
+void Realtime::accept(QTcpSocket* socket) {
+  const QString address = clientAddress(socket->peerAddress());
+  sockets_.insert(socket, address);
+  ++perAddress_[address];
+  connect(socket, &QTcpSocket::disconnected, this, [this, socket] { release(socket); });
+  connect(socket, &QObject::destroyed, this, [this](QObject* gone) { release(gone); });
+  server_->handleConnection(socket);
+}
+
+void Realtime::release(QObject* socket) {
+  const auto it = sockets_.find(socket);
+  if (it == sockets_.end()) return;
+  const auto count = perAddress_.find(*it);
+  if (count != perAddress_.end() && --*count <= 0) perAddress_.erase(count);
+  sockets_.erase(it);
+}
 
 QString Realtime::brandOfTopic(const QString& topic) {
   static const QString prefix = QStringLiteral("realtime:brand-");
@@ -41,7 +72,22 @@ QString Realtime::brandOfTopic(const QString& topic) {
 }
 
 void Realtime::sendTo(QWebSocket* ws, const QJsonObject& msg) {
+  const auto it = clients_.find(ws);
+  if (it == clients_.end() || it->dropped) return;
   ws->sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact)));
+  QTcpSocket* tcp = it->tcp;
+  if (!tcp) return;
+  qint64 unsent = tcp->bytesToWrite();
+  if (auto* ssl = qobject_cast<QSslSocket*>(tcp)) unsent += ssl->encryptedBytesToWrite();
+  if (unsent <= limits_.wsMaxUnsentBytes) return;
+  // A client that takes nothing would have the server keep every message
+  // for it: it is closed instead, and reconnects when it reads again.
+  it->dropped = true;
+  std::fprintf(stderr, "[server] realtime %s takes no messages, closed\n",
+               logText(ws->peerAddress().toString()).constData());
+  // Not now: the caller may be walking the clients this removes.
+  QMetaObject::invokeMethod(
+      ws, [ws] { ws->abort(); }, Qt::QueuedConnection);
 }
 
 void Realtime::onMessage(QWebSocket* ws, const QString& text) {
@@ -60,7 +106,7 @@ void Realtime::onMessage(QWebSocket* ws, const QString& text) {
     sendTo(ws, out);
   };
   auto cit = clients_.find(ws);
-  if (cit == clients_.end()) return;
+  if (cit == clients_.end() || cit->dropped) return;
 
   if (topic == QLatin1String("phoenix")) {
     if (event == QLatin1String("heartbeat")) reply(QStringLiteral("ok"), {});
@@ -68,6 +114,15 @@ void Realtime::onMessage(QWebSocket* ws, const QString& text) {
   }
   if (event == QLatin1String("phx_join")) {
     const QJsonObject payload = msg.value("payload").toObject();
+    const QJsonArray wanted = payload.value("config").toObject().value("postgres_changes").toArray();
+    if (!cit->joins.contains(topic) && cit->joins.size() >= limits_.wsMaxJoins) {
+      reply(QStringLiteral("error"), QJsonObject{{"reason", "too many channels"}});
+      return;
+    }
+    if (wanted.size() > kMaxChangesPerJoin) {
+      reply(QStringLiteral("error"), QJsonObject{{"reason", "too many changes"}});
+      return;
+    }
     const QString brand = brandOfTopic(topic);
     const QString token = payload.value("access_token").toString();
     if (!token.isEmpty() && (brand.isEmpty() || !check_ || !check_(token, brand))) {
@@ -77,7 +132,6 @@ void Realtime::onMessage(QWebSocket* ws, const QString& text) {
     Join join;
     join.joinRef = ref.toString();
     QJsonArray accepted;
-    const QJsonArray wanted = payload.value("config").toObject().value("postgres_changes").toArray();
     for (const QJsonValue& w : wanted) {
       const QJsonObject o = w.toObject();
       Change c{nextChangeId_++, o.value("table").toString(QStringLiteral("*")), o.value("filter").toString()};

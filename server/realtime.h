@@ -3,13 +3,22 @@
 // go to channels joined for that store ("realtime:brand-<store id>"); the
 // unfiltered "realtime:public:orders" channel also gets every store's
 // "orders" and "order_items" changes.
+//
+// What one client may cost is bounded (Limits): the size of what it sends,
+// the channels one socket joins (and the changes one join asks for), the
+// sockets open from one address, and what it leaves unread: a socket whose
+// unsent messages pass the cap is closed instead of being buffered for.
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
+
+#include "server_limits.h"
 
 class QTcpSocket;
 class QWebSocket;
@@ -26,10 +35,13 @@ class Realtime : public QObject {
   explicit Realtime(TokenCheck check, QObject* parent = nullptr);
   ~Realtime() override;
 
+  // Whether one more socket may open from the address.
+  bool hasRoomFor(const QHostAddress& peer) const;
   void accept(QTcpSocket* socket);  // an upgrade request, still unread
-  // The largest frame and message a client may send; a larger one closes
-  // its socket (close code 1009) before it is read into memory.
-  void setMaxMessageBytes(qint64 bytes) { maxMessage_ = bytes; }
+  // The largest frame and message a client may send (a larger one closes
+  // its socket, close code 1009, before it is read into memory), channels
+  // per socket, sockets per address, and unsent bytes per socket.
+  void setLimits(const Limits& limits) { limits_ = limits; }
 
   // A postgres change of a store's row ("INSERT", "UPDATE", "DELETE").
   void publishChange(const QString& brandId, const QString& table, const QString& type, const QJsonObject& record,
@@ -50,16 +62,21 @@ class Realtime : public QObject {
   };
   struct Client {
     QHash<QString, Join> joins;  // by topic
+    QPointer<QTcpSocket> tcp;    // the connection under it, for what is still unsent
+    bool dropped = false;        // closed for taking nothing; sent no more
   };
 
   void onMessage(QWebSocket* ws, const QString& text);
   void sendTo(QWebSocket* ws, const QJsonObject& msg);
+  void release(QObject* socket);  // a connection gone: its address has room again
 
   QWebSocketServer* server_;
   TokenCheck check_;
+  Limits limits_;
   QHash<QWebSocket*, Client> clients_;
+  QHash<QObject*, QString> sockets_;  // connections handed over, by address
+  QHash<QString, int> perAddress_;
   int nextChangeId_ = 1;
-  qint64 maxMessage_ = 64 * 1024;
 };
 
 }  // namespace qvs

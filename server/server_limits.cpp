@@ -18,9 +18,21 @@ const Key kKeys[] = {
     {"max-unsent-bytes", &Limits::maxUnsentBytes, 4096, qint64(1) << 32},
     {"signin-failures", &Limits::signInFailures, 1, 1000000000},
     {"signin-window-secs", &Limits::signInWindowSecs, 1, 86400},
+    {"signin-account-failures", &Limits::signInAccountFailures, 1, 1000000000},
+    {"signups-per-address", &Limits::signUpsPerAddress, 1, 1000000000},
+    {"signup-window-secs", &Limits::signUpWindowSecs, 1, 86400},
     {"hash-threads", &Limits::hashThreads, 0, 64},
     {"hash-queue", &Limits::hashQueue, 1, 100000},
     {"ws-max-message-bytes", &Limits::wsMaxMessageBytes, 1024, qint64(1) << 30},
+    {"ws-max-joins", &Limits::wsMaxJoins, 1, 10000},
+    {"ws-max-sockets-per-address", &Limits::wsMaxSocketsPerAddress, 1, 100000},
+    {"ws-max-unsent-bytes", &Limits::wsMaxUnsentBytes, 4096, qint64(1) << 32},
+    {"settings-body-bytes", &Limits::settingsBodyBytes, 1024, qint64(1) << 30},
+    {"settings-max-keys", &Limits::settingsMaxKeys, 1, 1000000},
+    {"settings-value-bytes", &Limits::settingsValueBytes, 64, qint64(1) << 30},
+    {"settings-config-bytes", &Limits::settingsConfigBytes, 1024, qint64(1) << 30},
+    {"upload-bytes", &Limits::uploadBytes, 1024, qint64(1) << 40},
+    {"upload-files", &Limits::uploadFiles, 1, 100000000},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The store record and its configuration.
 #include "api.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "api_errors.h"
@@ -8,6 +10,15 @@
 #include "store.h"
 
 namespace qvs {
+
+namespace {
+
+qsizetype jsonSize(const QJsonValue& v) {
+  // A document holds a list or a map: the value inside "[...]".
+  return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).size() - 2;
+}
+
+}  // namespace
 
 HttpResponse Api::settings(const HttpRequest& req) {
   const User u = requireUser(req);
@@ -31,10 +42,43 @@ HttpResponse Api::settings(const HttpRequest& req) {
     const bool owner = roleIn(u.id, brand) == QLatin1String("owner");
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"settings", r}, {"brand", r}, {"isOwner", owner}});
   }
+  // Every device loads the whole configuration, and every change is merged
+  // into it on the event thread: its size stays bounded.
+  if (req.body.size() > limits_.settingsBodyBytes)
+    fail(413, QStringLiteral("payload_too_large"),
+         QStringLiteral("A settings change may be at most %1 bytes").arg(limits_.settingsBodyBytes));
   const QJsonObject patch = parseObject(req.body);
   if (roleIn(u.id, brand) != QLatin1String("owner"))
     fail(403, QStringLiteral("owner_only"), QStringLiteral("Only the store owner may change settings"));
-  store_.mergeBrandConfig(brand, patch);
+  store_.mergeBrandConfig(brand, patch, [&](const QJsonObject& before, const QJsonObject& after) {
+    QString largest;
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+      const qsizetype size = jsonSize(after.value(it.key()));
+      if (size > limits_.settingsValueBytes)
+        fail(400, QStringLiteral("value_too_large"),
+             QStringLiteral("The value of \"%1\" is larger than %2 bytes")
+                 .arg(it.key())
+                 .arg(limits_.settingsValueBytes));
+      if (largest.isEmpty() || size > jsonSize(after.value(largest))) largest = it.key();
+    }
+    // A change that makes the configuration no larger always goes through,
+    // so one over a lowered bound can still shrink.
+    if (after.size() > limits_.settingsMaxKeys && after.size() > before.size()) {
+      QString added;
+      for (auto it = patch.begin(); it != patch.end() && added.isEmpty(); ++it)
+        if (!before.contains(it.key())) added = it.key();
+      fail(400, QStringLiteral("too_many_keys"),
+           QStringLiteral("The store configuration holds at most %1 keys; \"%2\" is one too many")
+               .arg(limits_.settingsMaxKeys)
+               .arg(added));
+    }
+    const qsizetype total = QJsonDocument(after).toJson(QJsonDocument::Compact).size();
+    if (total > limits_.settingsConfigBytes && total > QJsonDocument(before).toJson(QJsonDocument::Compact).size())
+      fail(400, QStringLiteral("config_too_large"),
+           QStringLiteral("The store configuration may be at most %1 bytes; \"%2\" does not fit")
+               .arg(limits_.settingsConfigBytes)
+               .arg(largest));
+  });
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"settings", record()}});
 }
 

@@ -109,6 +109,9 @@ CREATE TABLE IF NOT EXISTS staff_invitations (
 CREATE TABLE IF NOT EXISTS user_current_brand (user_id TEXT PRIMARY KEY, brand_id TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS account_deletion_requests (
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, email TEXT, reason TEXT, created_at TEXT);
+CREATE TABLE IF NOT EXISTS uploads (
+  path TEXT PRIMARY KEY, owner TEXT NOT NULL, bytes INTEGER NOT NULL, created_at TEXT);
+CREATE INDEX IF NOT EXISTS uploads_owner ON uploads(owner);
 )SQL"));
 }
 
@@ -441,14 +444,32 @@ HttpResponse Api::upload(const HttpRequest& req) {
     if (segs.size() == 2 && segs[1] != QLatin1String("staff"))
       refuse(400, QStringLiteral("invalid_folder"), QStringLiteral("โฟลเดอร์ไม่ถูกต้อง"));
   }
+  // Uploads are kept for good: a store's folders (and a user's own ones)
+  // hold a bounded amount of them.
+  staffSchema();
+  const QString owner = plain ? QStringLiteral("user:") + u.id : QStringLiteral("brand:") + segs[0];
+  const QVariantMap used = store_.db().one(
+      QStringLiteral("SELECT COUNT(*) AS files, COALESCE(SUM(bytes), 0) AS bytes FROM uploads WHERE owner = ?"),
+      {owner});
+  if (used.value("files").toLongLong() + 1 > limits_.uploadFiles ||
+      used.value("bytes").toLongLong() + file.size() > limits_.uploadBytes)
+    refuse(413, QStringLiteral("quota_exceeded"), QStringLiteral("พื้นที่เก็บรูปภาพเต็มแล้ว"));
   const QString rel = QStringLiteral("uploads/") + segs.join(QLatin1Char('/'));
   // Hex names: every one is a path segment the image paths serve.
   const QString name = QString::fromLatin1(auth::randomBytes(12).toHex()) + QLatin1Char('.') + ext;
   QDir dir(store_.imageDir());
   if (!dir.mkpath(rel)) fail(500, QStringLiteral("storage_failed"), QStringLiteral("Could not store the picture"));
-  QSaveFile out(dir.filePath(rel + QLatin1Char('/') + name));
+  const QString path = dir.filePath(rel + QLatin1Char('/') + name);
+  QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
     fail(500, QStringLiteral("storage_failed"), QStringLiteral("Could not store the picture"));
+  try {
+    store_.db().run(QStringLiteral("INSERT INTO uploads(path, owner, bytes, created_at) VALUES(?,?,?,?)"),
+                    {rel + QLatin1Char('/') + name, owner, qint64(file.size()), nowIso()});
+  } catch (...) {
+    QFile::remove(path);
+    throw;
+  }
   // The link begins with the origin the client reached (a loopback one).
   static const QRegularExpression kHost(QStringLiteral("^(127\\.0\\.0\\.1|localhost|\\[::1\\]):[0-9]{1,5}$"));
   const QString host = QString::fromLatin1(req.header("host"));

@@ -243,13 +243,14 @@ void Store::mergeAppVersionSettings(const QJsonObject& keys) {
   setSetting(QStringLiteral("app_version"), QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
 }
 
-void Store::mergeBrandConfig(const QString& brandId, const QJsonObject& patch) {
+void Store::mergeBrandConfig(const QString& brandId, const QJsonObject& patch, const ConfigCheck& check) {
   static const QStringList kTopLevel{"name",         "phone",  "promptpay_number", "address",
                                      "company_name", "tax_id", "logo_url",         "table_qr_mode"};
   Transaction tx(db_);
   const QVariantMap row = db_.one(QStringLiteral("SELECT record, config FROM brands WHERE id = ?"), {brandId});
   QJsonObject record = QJsonDocument::fromJson(row.value("record").toString().toUtf8()).object();
-  QJsonObject config = QJsonDocument::fromJson(row.value("config").toString().toUtf8()).object();
+  const QJsonObject before = QJsonDocument::fromJson(row.value("config").toString().toUtf8()).object();
+  QJsonObject config = before;
   for (auto it = patch.begin(); it != patch.end(); ++it) {
     const QJsonValue stored = config.value(it.key());
     if (it.key() == QLatin1String("tutorial_progress") && it.value().isObject() && stored.isObject()) {
@@ -262,6 +263,7 @@ void Store::mergeBrandConfig(const QString& brandId, const QJsonObject& patch) {
     }
     if (kTopLevel.contains(it.key()) && it.key() != QLatin1String("name")) record.insert(it.key(), it.value());
   }
+  if (check) check(before, config);
   const auto text = [](const QJsonObject& o) {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
   };

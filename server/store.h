@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "db.h"
 
@@ -55,8 +56,11 @@ class Store {
   // each key replaces the config's value, except "tutorial_progress", whose
   // modules merge one by one. A store detail (name, phone, address, tax id
   // and the like, and the table QR mode) is written to the record's top
-  // level too, so the two places a reader may look never disagree.
-  void mergeBrandConfig(const QString& brandId, const QJsonObject& patch);
+  // level too, so the two places a reader may look never disagree. `check`
+  // sees the configuration before and after the merge, before anything is
+  // written, and may refuse the change by throwing.
+  using ConfigCheck = std::function<void(const QJsonObject& before, const QJsonObject& after)>;
+  void mergeBrandConfig(const QString& brandId, const QJsonObject& patch, const ConfigCheck& check = {});
 
   // Seeds the demo store once. Returns the lines to print (generated
   // passwords); empty when the store was already there. origin

@@ -88,6 +88,64 @@ TEST_F(ServerTest, OversizeBodiesGet413AndChangeNothing) {
   EXPECT_EQ(server.get("/api/pos/init", token, LocalServer::demoBrandId()).status, 200);
 }
 
+TEST_F(ServerTest, StoreConfigurationStaysBounded) {
+  const QString brand = LocalServer::demoBrandId();
+  const auto config = [&] { return server.scalar("SELECT config FROM brands WHERE id = ?", {brand}).toString(); };
+  const auto post = [&](const QJsonObject& patch) { return server.post("/api/settings", patch, ownerToken(), brand); };
+  const auto filled = [](int bytes) { return QString(bytes, QLatin1Char('x')); };
+  QJsonObject manyKeys;
+  for (int i = 0; i < 300; ++i) manyKeys.insert(QStringLiteral("probe_%1").arg(i), i);
+  // In order: a case answered 200 is kept and the next ones build on it.
+  struct Case {
+    const char* name;
+    QJsonObject patch;
+    int status;
+    QString code, key;  // the refusal and the key it names
+  } cases[] = {
+      {"a body past 64 KiB", {{"note", filled(70 * 1024)}}, 413, "payload_too_large", {}},
+      {"one value past 16 KiB",
+       {{"receipt_footer", "ok"}, {"big_note", filled(20 * 1024)}},
+       400,
+       "value_too_large",
+       "big_note"},
+      {"a value within the bound", {{"tutorial_progress", QJsonObject{{"pos", filled(9 * 1024)}}}}, 200, {}, {}},
+      {"a value past the bound once merged",
+       {{"tutorial_progress", QJsonObject{{"menu", filled(9 * 1024)}}}},
+       400,
+       "value_too_large",
+       "tutorial_progress"},
+      {"300 keys", manyKeys, 400, "too_many_keys", "probe_0"},
+  };
+  for (const Case& c : cases) {
+    const QString before = config();
+    const auto r = post(c.patch);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body.left(200).toStdString();
+    if (c.status == 200) continue;
+    const QJsonObject error = r.json.value("error").toObject();
+    EXPECT_EQ(error.value("code").toString().toStdString(), c.code.toStdString()) << c.name;
+    if (!c.key.isEmpty()) {
+      EXPECT_TRUE(error.value("message").toString().contains('"' + c.key + '"')) << c.name;
+    }
+    EXPECT_TRUE(config() == before) << c.name;
+  }
+  // Changes each within the bounds cannot add up past 256 KiB either.
+  int refusedAt = -1;
+  for (int post_ = 0; post_ < 6 && refusedAt < 0; ++post_) {
+    QJsonObject patch;
+    for (int k = 0; k < 4; ++k) patch.insert(QStringLiteral("fill_%1_%2").arg(post_).arg(k), filled(15 * 1024));
+    const auto r = post(patch);
+    if (r.status == 200) continue;
+    refusedAt = post_;
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.json.value("error").toObject().value("code").toString().toStdString(), "config_too_large");
+  }
+  EXPECT_GE(refusedAt, 3);
+  EXPECT_LE(config().toUtf8().size(), 256 * 1024);
+  // A change that makes it no larger still goes through.
+  EXPECT_EQ(post({{"fill_0_0", "x"}}).status, 200);
+  EXPECT_EQ(post({{"fill_0_1", "y"}, {"receipt_footer", "ขอบคุณ"}}).status, 200);
+}
+
 TEST_F(ServerTest, UnknownPathsAndMethods) {
   EXPECT_EQ(server.get("/api/no-such-path").status, 404);
   EXPECT_EQ(server.get("/").status, 404);
@@ -117,10 +175,12 @@ TEST_F(ServerTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
   const QString brand = LocalServer::demoBrandId();
   const QString pid = productId();
   // A valid payment with one field replaced.
-  const auto payment = [&](const std::function<void(QJsonObject& order, QJsonObject& item, QJsonObject& pay, QJsonObject& sync)>& change) {
+  const auto payment = [&](const std::function<void(QJsonObject & order, QJsonObject & item, QJsonObject & pay,
+                                                    QJsonObject & sync)>& change) {
     const QString orderId = uuid();
     QJsonObject p = forms::payment(brand, orderId, uuid(), {forms::item(uuid(), orderId, pid, 2, 55)});
-    QJsonObject order = p["newOrderData"].toObject(), pay = p["paiOrderData"].toObject(), sync = p["syncPayload"].toObject();
+    QJsonObject order = p["newOrderData"].toObject(), pay = p["paiOrderData"].toObject(),
+                sync = p["syncPayload"].toObject();
     QJsonObject item = p["itemsToSave"].toArray().first().toObject();
     change(order, item, pay, sync);
     p["newOrderData"] = order;
@@ -147,7 +207,9 @@ TEST_F(ServerTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
       {"item id a number", payment([](J&, J& i, J&, J&) { i["id"] = 7; }), "id"},
       {"source order id a number", payment([](J&, J&, J&, J& s) { s["source_order_ids"] = QJsonArray{42}; }),
        "source_order_ids"},
-      {"cancel with a number id", {{"action", "cancel_order"}, {"orderIds", QJsonArray{42}}, {"brandId", brand}}, "orderIds"},
+      {"cancel with a number id",
+       {{"action", "cancel_order"}, {"orderIds", QJsonArray{42}}, {"brandId", brand}},
+       "orderIds"},
       {"cancel item with a number id", {{"action", "cancel_order_item"}, {"itemId", 5}, {"brandId", brand}}, "itemId"},
   };
   ownerToken();  // its session is made before the count
@@ -178,11 +240,15 @@ TEST_F(ServerTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
 
 TEST_F(ServerTest, SignUpRefusesControlCharactersInAddresses) {
   ASSERT_TRUE(server.setSignupAutoConfirm(true));
-  const QString bad[] = {QString("new%1user@zarvo.local").arg(QChar(0)), "new\x1b[31muser@zarvo.local",
-                         "new\x07user@zarvo.local", QString("new%1user@zarvo.local").arg(QChar(0x200B)),
+  const QString bad[] = {QString("new%1user@zarvo.local").arg(QChar(0)),
+                         "new\x1b[31muser@zarvo.local",
+                         "new\x07user@zarvo.local",
+                         QString("new%1user@zarvo.local").arg(QChar(0x200B)),
                          QString("new%1user@zarvo.local").arg(QChar(0x2028)),
-                         QString("newuser@zarvo%1.local").arg(QChar(0x85)), QString("new%1user@zarvo.local").arg(QChar(0xA0)),
-                         "new\nuser@zarvo.local", QString(250, 'a') + "@zarvo.local"};
+                         QString("newuser@zarvo%1.local").arg(QChar(0x85)),
+                         QString("new%1user@zarvo.local").arg(QChar(0xA0)),
+                         "new\nuser@zarvo.local",
+                         QString(250, 'a') + "@zarvo.local"};
   for (const QString& email : bad) {
     const auto r = server.post("/api/register", {{"email", email}, {"password", "secret-1234"}});
     EXPECT_EQ(r.status, 400) << email.toStdString();

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "raw_client.h"
 #include "server_fixture.h"
@@ -69,8 +72,8 @@ TEST_F(ServerTest, BodyDeadlineFollowsItsSize) {
   ASSERT_EQ(body.size(), 2000);
   struct Case {
     const char* name;
-    int chunk;    // bytes sent every 100 ms
-    int status;   // the answer
+    int chunk;   // bytes sent every 100 ms
+    int status;  // the answer
   } cases[] = {{"at 5,000 bytes a second", 500, 201}, {"at 1,000 bytes a second", 100, 408}};
   for (const Case& c : cases) {
     RawClient client;
@@ -101,6 +104,67 @@ TEST_F(ServerTest, HandshakeThatNeverComesIsCut) {
   t.start();
   EXPECT_TRUE(qvtest::waitUntil([&] { return plain.state() == QAbstractSocket::UnconnectedState; }, 5000));
   EXPECT_LT(t.elapsed(), 3000);
+}
+
+// Connections that never start TLS, as a port scanner or a stalled client
+// leaves them: more of them than a pending-connection queue holds (30).
+TEST_F(ServerTest, ConnectionsThatNeverStartTlsDoNotHoldOffOtherClients) {
+  // A deadline far past the test: only handshakes that run beside each
+  // other let a new client in.
+  ASSERT_TRUE(setLimits({"head-deadline-ms=600000"}));
+  constexpr int kHalfOpen = 40;
+  struct Case {
+    const char* name;
+    bool closeThem;  // closed by the client before the new one comes
+  } cases[] = {{"left open", false}, {"closed again", true}};
+  for (const Case& c : cases) {
+    const int before = serverOpenFiles();
+    ASSERT_GT(before, 0) << c.name;
+    std::vector<std::unique_ptr<QTcpSocket>> plain;
+    for (int i = 0; i < kHalfOpen; ++i) {
+      plain.push_back(std::make_unique<QTcpSocket>());
+      plain.back()->connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+    }
+    // The server has taken every one of them; none waits to be accepted.
+    EXPECT_TRUE(qvtest::waitUntil([&] { return serverOpenFiles() >= before + kHalfOpen; }))
+        << c.name << ": " << serverOpenFiles() - before << " held";
+    if (c.closeThem) {
+      for (auto& p : plain) p->close();
+      // Each closed one is released.
+      EXPECT_TRUE(qvtest::waitUntil([&] { return serverOpenFiles() <= before; }))
+          << c.name << ": " << serverOpenFiles() - before << " still held";
+    }
+    {
+      RawClient fresh;
+      ASSERT_TRUE(fresh.connectTo(server.port(), server.sslConfiguration())) << c.name;
+      fresh.send(RawClient::request("GET", "/api/app-version"));
+      ASSERT_TRUE(fresh.waitForAnswers(1)) << c.name;
+      EXPECT_EQ(fresh.answers[0].status, 200) << c.name;
+    }
+    plain.clear();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return serverOpenFiles() <= before; })) << c.name;
+  }
+}
+
+TEST_F(ServerTest, EveryConnectionThatNeverStartsTlsClosesAtTheDeadline) {
+  ASSERT_TRUE(setLimits({"head-deadline-ms=2000"}));
+  constexpr int kHalfOpen = 60;
+  std::vector<std::unique_ptr<QTcpSocket>> plain;
+  std::vector<QElapsedTimer> since(kHalfOpen);
+  std::vector<qint64> closedAfter(kHalfOpen, -1);
+  for (int i = 0; i < kHalfOpen; ++i) {
+    plain.push_back(std::make_unique<QTcpSocket>());
+    QTcpSocket* p = plain.back().get();
+    QObject::connect(p, &QTcpSocket::connected, [&since, i] { since[i].start(); });
+    QObject::connect(p, &QTcpSocket::disconnected, [&since, &closedAfter, i] { closedAfter[i] = since[i].elapsed(); });
+    p->connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+  }
+  EXPECT_TRUE(qvtest::waitUntil(
+      [&] { return std::all_of(closedAfter.begin(), closedAfter.end(), [](qint64 ms) { return ms >= 0; }); }, 15000));
+  for (int i = 0; i < kHalfOpen; ++i) {
+    EXPECT_GE(closedAfter[i], 1000) << "connection " << i;
+    EXPECT_LT(closedAfter[i], 3500) << "connection " << i;
+  }
 }
 
 TEST_F(ServerTest, ClientThatReadsNoAnswersIsNoLongerRead) {
@@ -150,7 +214,7 @@ TEST_F(ServerTest, RequestsInFlightPerConnectionAreCapped) {
   // Room for 20 password checks; one connection never has more than 16
   // requests read ahead of their answers, so its 40 pipelined sign-ins
   // all get their check and none is turned away as too many at once.
-  ASSERT_TRUE(setLimits({"signin-failures=1000", "hash-queue=20", "max-in-flight=16"}));
+  ASSERT_TRUE(setLimits({"signin-failures=1000", "signin-account-failures=1000", "hash-queue=20", "max-in-flight=16"}));
   RawClient client;
   ASSERT_TRUE(client.connectTo(server.port(), server.sslConfiguration()));
   QByteArray all;

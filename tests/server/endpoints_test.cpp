@@ -154,6 +154,48 @@ TEST_F(ServerTest, ImagesAreServedFromTheDataFolder) {
   EXPECT_EQ(server.get("/images/products/missing.png").status, 404);
 }
 
+TEST_F(ServerTest, UploadsHaveAQuotaPerStore) {
+  ASSERT_TRUE(setLimits({"upload-files=3", "upload-bytes=20000"}));
+  const QString owner = ownerToken();
+  const QString other = server.login(server.otherOwnerEmail(), server.passwords().other);
+  // A picture by its first bytes, `bytes` long, into `folder`.
+  const auto upload = [&](const QString& token, const QString& folder, int bytes) {
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(bytes - 8, 'p');
+    const QByteArray form = "--b\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + folder.toUtf8() +
+                            "\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.png\"\r\n"
+                            "Content-Type: image/png\r\n\r\n" +
+                            picture + "\r\n--b--\r\n";
+    const auto r =
+        server.request("POST", "/api/upload", form, token, {}, {{"Content-Type", "multipart/form-data; boundary=b"}});
+    if (r.status != 200) {
+      EXPECT_EQ(r.json.value("error").toObject().value("code").toString().toStdString(), "quota_exceeded");
+    }
+    return r.status;
+  };
+  const QString demo = LocalServer::demoBrandId(), second = LocalServer::otherBrandId();
+  struct Step {
+    const char* what;
+    QString token, folder;
+    int bytes, status;
+  } steps[] = {
+      {"first", owner, demo, 1000, 200},
+      {"second, in the staff folder", owner, demo + "/staff", 1000, 200},
+      {"third", owner, demo, 1000, 200},
+      {"a fourth file", owner, demo, 1000, 413},
+      {"the owner's own avatar", owner, "avatars", 1000, 200},
+      {"another store", other, second, 15000, 200},
+      {"past its bytes", other, second, 6000, 413},
+      {"within them", other, second, 5000, 200},
+  };
+  for (const Step& s : steps) EXPECT_EQ(upload(s.token, s.folder, s.bytes), s.status) << s.what;
+  // Nothing refused was kept.
+  const auto files = [&](const QString& folder) {
+    return QDir(server.dataDir() + "/images/uploads/" + folder).entryList(QDir::Files).size();
+  };
+  EXPECT_EQ(files(demo) + files(demo + "/staff"), 3);
+  EXPECT_EQ(files(second), 2);
+}
+
 TEST_F(ServerTest, PosInitListsOnlyTheOpenOrdersOfTheStoreWithTheirItems) {
   const QString brand = LocalServer::demoBrandId();
   const QString pid = productId();
@@ -163,7 +205,9 @@ TEST_F(ServerTest, PosInitListsOnlyTheOpenOrdersOfTheStoreWithTheirItems) {
     ASSERT_EQ(sync(forms::payment(brand, id, uuid(), {forms::item(uuid(), id, pid, 1, 55)})).status, 200);
   }
   const QString cancelled = uuid();
-  ASSERT_EQ(sync(forms::saveTableOrder(brand, cancelled, tableId("A6"), {forms::item(uuid(), cancelled, pid, 1, 55)})).status, 200);
+  ASSERT_EQ(
+      sync(forms::saveTableOrder(brand, cancelled, tableId("A6"), {forms::item(uuid(), cancelled, pid, 1, 55)})).status,
+      200);
   ASSERT_EQ(sync({{"action", "cancel_order"}, {"orderId", cancelled}, {"brandId", brand}}).status, 200);
   // Open orders: two parked on tables (one with two items), one from a
   // customer's phone; and one of the other store.
@@ -190,8 +234,9 @@ TEST_F(ServerTest, PosInitListsOnlyTheOpenOrdersOfTheStoreWithTheirItems) {
   open << phone.json.value("order").toObject().value("id").toString();
   const QString otherProduct =
       server.scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
-  ASSERT_EQ(server.customerOrder(server.tableAccessToken(LocalServer::otherBrandId(), "1"),
-                                 QJsonArray{QJsonObject{{"product_id", otherProduct}}})
+  ASSERT_EQ(server
+                .customerOrder(server.tableAccessToken(LocalServer::otherBrandId(), "1"),
+                               QJsonArray{QJsonObject{{"product_id", otherProduct}}})
                 .status,
             201);
 

@@ -1,10 +1,15 @@
 #include <QSslConfiguration>
+#include <QUrl>
 #include <QWebSocket>
+#include <memory>
+#include <vector>
 
+#include "raw_client.h"
 #include "server_fixture.h"
 #include "support/test_support.h"
 
 using qvtest::LocalServer;
+using qvtest::RawClient;
 
 namespace {
 
@@ -64,6 +69,46 @@ struct Client {
     return out;
   }
 };
+
+// The socket's upgrade request over a bare connection, for what a browser
+// socket cannot do: a chosen source address, a client that stops reading.
+QByteArray upgradeRequest(const LocalServer& server) {
+  const QUrl url(server.realtimeUrl());
+  return RawClient::request(
+      "GET", url.path(QUrl::FullyEncoded).toLatin1() + '?' + url.query(QUrl::FullyEncoded).toLatin1(), {},
+      {{"Upgrade", "websocket"},
+       {"Connection", "Upgrade"},
+       {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
+       {"Sec-WebSocket-Version", "13"}});
+}
+
+// One masked client text frame.
+QByteArray textFrame(const QByteArray& payload) {
+  QByteArray f(1, char(0x81));
+  const qint64 n = payload.size();
+  if (n < 126) {
+    f += char(0x80 | n);
+  } else if (n < 65536) {
+    f += char(0x80 | 126);
+    f += char(n >> 8);
+    f += char(n & 0xff);
+  } else {
+    f += char(0x80 | 127);
+    for (int i = 7; i >= 0; --i) f += char((n >> (8 * i)) & 0xff);
+  }
+  const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+  f.append(mask, 4);
+  for (qint64 i = 0; i < n; ++i) f += char(payload[i] ^ mask[i % 4]);
+  return f;
+}
+
+// A socket opened from `from`; the status of the upgrade's answer (101 when
+// it opened, 0 when none came).
+int openFrom(RawClient& c, const LocalServer& server, const QString& from) {
+  if (!c.connectTo(server.port(), server.sslConfiguration(), QHostAddress(from))) return 0;
+  c.send(upgradeRequest(server));
+  return c.waitForAnswers(1) ? c.answers[0].status : 0;
+}
 
 }  // namespace
 
@@ -227,4 +272,96 @@ TEST_F(ServerTest, CustomerOrderLinesAndQuantitiesAreBounded) {
   ASSERT_EQ(ok.status, 201) << ok.body.toStdString();
   const QString id = ok.json.value("order").toObject().value("id").toString();
   EXPECT_EQ(count("SELECT COUNT(*) FROM order_items WHERE order_id = ? AND quantity = 2", {id}), 200);
+}
+
+// What one realtime client may cost: channels per socket, sockets per
+// address, and messages it leaves untaken.
+TEST_F(ServerTest, ChannelsJoinedOnOneSocketAreCapped) {
+  Client c(server);
+  ASSERT_TRUE(c.waitOpen());
+  const auto status = [&](const QString& r) {
+    EXPECT_TRUE(qvtest::waitUntil([&] { return !c.replyTo(r).isEmpty(); }));
+    return c.replyTo(r).value("payload").toObject().value("status").toString();
+  };
+  const auto join = [&](int i, int changes = 1) {
+    QJsonArray wanted;
+    for (int k = 0; k < changes; ++k) wanted.append(QJsonObject{{"event", "*"}, {"table", "orders"}});
+    return c.send(QStringLiteral("realtime:probe-%1").arg(i), "phx_join",
+                  QJsonObject{{"config", QJsonObject{{"postgres_changes", wanted}}}});
+  };
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(status(join(i)), "ok") << i;
+  const QString over = join(16);
+  EXPECT_EQ(status(over), "error");
+  EXPECT_EQ(c.replyTo(over).value("payload").toObject().value("response").toObject().value("reason").toString(),
+            "too many channels");
+  // Joining a channel again replaces it; leaving one makes room.
+  EXPECT_EQ(status(join(3)), "ok");
+  EXPECT_EQ(status(c.send("realtime:probe-3", "phx_leave", {})), "ok");
+  EXPECT_EQ(status(join(16)), "ok");
+  // One join asks for a bounded number of changes.
+  EXPECT_EQ(status(c.send("realtime:probe-4", "phx_leave", {})), "ok");
+  EXPECT_EQ(status(join(3, 33)), "error");
+  EXPECT_EQ(status(join(3, 32)), "ok");
+  EXPECT_EQ(c.ws.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ServerTest, SocketsFromOneAddressAreCapped) {
+  ASSERT_TRUE(setLimits({"ws-max-sockets-per-address=3"}));
+  std::vector<std::unique_ptr<RawClient>> open;
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(std::make_unique<RawClient>());
+    ASSERT_EQ(openFrom(*open.back(), server, "127.0.0.2"), 101) << i;
+  }
+  {
+    RawClient refused;
+    EXPECT_EQ(openFrom(refused, server, "127.0.0.2"), 429);
+    ASSERT_FALSE(refused.answers.isEmpty());
+    EXPECT_FALSE(refused.answers[0].headers.value("retry-after").isEmpty());
+  }
+  RawClient elsewhere;
+  EXPECT_EQ(openFrom(elsewhere, server, "127.0.0.3"), 101);
+  // A socket closed makes room for another from its address.
+  open.pop_back();
+  EXPECT_TRUE(qvtest::waitUntil([&] {
+    RawClient again;
+    return openFrom(again, server, "127.0.0.2") == 101;
+  }));
+}
+
+TEST_F(ServerTest, SocketThatTakesNoMessagesIsClosed) {
+  // A client that joined its store's channel and reads no more than a few
+  // KiB, beside one that reads.
+  RawClient stalled;
+  ASSERT_EQ(openFrom(stalled, server, "127.0.0.2"), 101);
+  stalled.setReading(false);
+  const QString topic = "realtime:brand-" + LocalServer::demoBrandId();
+  stalled.send(textFrame(QJsonDocument(QJsonObject{{"topic", topic},
+                                                   {"event", "phx_join"},
+                                                   {"payload", QJsonObject{{"config", QJsonObject{}}}},
+                                                   {"ref", "1"}})
+                             .toJson(QJsonDocument::Compact)));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return stalled.socket().peek(4096).contains("phx_reply"); }));
+  Client reader(server);
+  ASSERT_TRUE(reader.waitOpen());
+  const QString r = reader.joinStore(LocalServer::demoBrandId());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !reader.replyTo(r).isEmpty(); }));
+
+  // Notices of 200 KiB each, 16 MiB in all: more than the kernel's buffers
+  // on both sides hold.
+  constexpr int kNotices = 80;
+  const QString message(200 * 1024, QLatin1Char('m'));
+  for (int i = 0; i < kNotices; ++i)
+    ASSERT_EQ(server
+                  .post("/api/send-notification",
+                        {{"brandId", LocalServer::demoBrandId()}, {"type", "TABLE_UPDATE"}, {"message", message}},
+                        ownerToken(), LocalServer::demoBrandId())
+                  .status,
+              200)
+        << i;
+  ASSERT_TRUE(qvtest::waitUntil([&] { return reader.withEvent("broadcast").size() == kNotices; }));
+  EXPECT_EQ(reader.ws.state(), QAbstractSocket::ConnectedState);
+  // The stalled one was closed rather than buffered for: reading again, it
+  // finds the end of its connection.
+  stalled.setReading(true);
+  EXPECT_TRUE(stalled.waitForClosed(20000));
 }

@@ -45,26 +45,39 @@ class ServerTest : public ::testing::Test {
   // it reads them (same port and data).
   bool setLimits(const QStringList& pairs) {
     QProcess p;
-    p.start(QStringLiteral(QV_SERVER_PROGRAM),
-            QStringList{"--data-dir", server.dataDir(), "admin", "limits"} + pairs);
+    p.start(QStringLiteral(QV_SERVER_PROGRAM), QStringList{"--data-dir", server.dataDir(), "admin", "limits"} + pairs);
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return false;
     server.stop();
     owner.clear();
     return server.start();
   }
-  // The resident memory of the running server, in KiB (0 when not found).
-  qint64 serverRssKiB() const {
+  // The running server's process id ("" when not found).
+  QString serverPid() const {
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
       QFile cmd("/proc/" + pid + "/cmdline");
       if (!cmd.open(QIODevice::ReadOnly)) continue;
       const QByteArray line = cmd.readAll();
-      if (!line.contains(server.dataDir().toUtf8()) || !line.contains("--cert-dir")) continue;
-      QFile status("/proc/" + pid + "/status");
-      if (!status.open(QIODevice::ReadOnly)) continue;
-      for (const QByteArray& l : status.readAll().split('\n'))
-        if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+      if (line.contains(server.dataDir().toUtf8()) && line.contains("--cert-dir")) return pid;
     }
+    return {};
+  }
+  // The resident memory of the running server, in KiB (0 when not found).
+  qint64 serverRssKiB() const {
+    const QString pid = serverPid();
+    if (pid.isEmpty()) return 0;
+    QFile status("/proc/" + pid + "/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& l : status.readAll().split('\n'))
+      if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
+  }
+  // The file descriptors the running server holds open (-1 when not found).
+  int serverOpenFiles() const {
+    const QString pid = serverPid();
+    return pid.isEmpty() ? -1
+                         : int(QDir("/proc/" + pid + "/fd")
+                                   .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                                   .size());
   }
 
   qvtest::LocalServer server;

@@ -1,17 +1,20 @@
 // Sign-in under attack: password checks off the event thread, failed
-// attempts limited per address and per account, checks queued at once
-// bounded.
+// attempts limited per address and per account (an account's lock holding
+// back only addresses it is not known from), sign-ups limited per address
+// and to part of the queue, checks queued at once bounded.
 #include <QCoreApplication>
 #include <QUrlQuery>
 #include <memory>
+#include <vector>
 
 #include "raw_client.h"
 #include "server_fixture.h"
 #include "signin_limiter.h"
+#include "support/test_support.h"
 
 using qvtest::LocalServer;
-using qvtest::RawClient;
 using qvtest::RawAnswer;
+using qvtest::RawClient;
 
 namespace {
 
@@ -22,13 +25,24 @@ QByteArray loginRequest(const QString& email, const QString& password) {
       {{"Content-Type", "application/json"}});
 }
 
-// One sign-in from a loopback source address of its own.
-RawAnswer loginFrom(const LocalServer& server, const QString& from, const QString& email, const QString& password) {
+QByteArray signUpRequest(const QString& email) {
+  return RawClient::request(
+      "POST", "/api/register",
+      QJsonDocument(QJsonObject{{"email", email}, {"password", "secret-1234"}}).toJson(QJsonDocument::Compact),
+      {{"Content-Type", "application/json"}});
+}
+
+// One request from a loopback source address of its own.
+RawAnswer sendFrom(const LocalServer& server, const QString& from, const QByteArray& request) {
   RawClient c;
   if (!c.connectTo(server.port(), server.sslConfiguration(), QHostAddress(from))) return {};
-  c.send(loginRequest(email, password));
+  c.send(request);
   if (!c.waitForAnswers(1)) return {};
   return c.answers.first();
+}
+
+RawAnswer loginFrom(const LocalServer& server, const QString& from, const QString& email, const QString& password) {
+  return sendFrom(server, from, loginRequest(email, password));
 }
 
 }  // namespace
@@ -54,7 +68,7 @@ TEST(SignInLimiter, CountsFailuresPerAddressAndPerAccountOverTheWindow) {
   steps.append({"oldest failure gone", "10.0.0.1", "fresh", 1000 + kWindow, 0, true});
   steps.append({"account free again", "10.2.0.2", "victim", 3000 + kWindow, 0, true});
 
-  qvs::SignInLimiter limiter(5, kWindow);
+  qvs::SignInLimiter limiter(5, 5, kWindow);
   for (const Step& s : steps) {
     const int wait = limiter.admit(s.address, s.account, s.atMs);
     EXPECT_EQ(wait, s.wait) << s.what;
@@ -63,7 +77,7 @@ TEST(SignInLimiter, CountsFailuresPerAddressAndPerAccountOverTheWindow) {
 }
 
 TEST(SignInLimiter, AttemptsStillBeingCheckedCount) {
-  qvs::SignInLimiter limiter(3, 60000);
+  qvs::SignInLimiter limiter(3, 3, 60000);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(limiter.admit("10.0.0.1", QStringLiteral("u%1").arg(i), 0), 0);
   EXPECT_EQ(limiter.admit("10.0.0.1", "u9", 0), 1);  // the outcomes decide: ask again soon
   for (int i = 0; i < 3; ++i) limiter.finish("10.0.0.1", QStringLiteral("u%1").arg(i), true, 10);
@@ -71,7 +85,7 @@ TEST(SignInLimiter, AttemptsStillBeingCheckedCount) {
 }
 
 TEST(SignInLimiter, SuccessClearsTheAccountNotTheAddress) {
-  qvs::SignInLimiter limiter(2, 60000);
+  qvs::SignInLimiter limiter(2, 2, 60000);
   ASSERT_EQ(limiter.admit("10.0.0.1", "owner", 0), 0);
   limiter.finish("10.0.0.1", "owner", false, 0);
   ASSERT_EQ(limiter.admit("10.0.0.1", "owner", 0), 0);
@@ -87,9 +101,38 @@ TEST(SignInLimiter, SuccessClearsTheAccountNotTheAddress) {
   EXPECT_GT(limiter.admit("10.0.0.1", "anyone", 0), 0);
 }
 
+TEST(SignInLimiter, AnAccountUsedUpHoldsBackOnlyAddressesItIsNotKnownFrom) {
+  // Two failures per address, four per account.
+  qvs::SignInLimiter limiter(2, 4, 60000);
+  ASSERT_EQ(limiter.admit("10.0.0.9", "owner", 0), 0);
+  limiter.finish("10.0.0.9", "owner", true, 0);  // the owner's own device
+  struct Step {
+    const char* what;
+    QString address;
+    int wait;
+  } steps[] = {
+      {"first guesser", "10.0.0.1", 0},          {"first guesser", "10.0.0.1", 0},
+      {"first guesser used up", "10.0.0.1", 60}, {"second guesser", "10.0.0.2", 0},
+      {"second guesser", "10.0.0.2", 0},         {"a new address, account used up", "10.0.0.3", 60},
+      {"the owner's device", "10.0.0.9", 0},
+  };
+  for (const Step& s : steps) {
+    const int wait = limiter.admit(s.address, "owner", 10);
+    EXPECT_EQ(wait, s.wait) << s.what;
+    // The guessers fail; the owner's password is right.
+    if (wait == 0) limiter.finish(s.address, "owner", s.address == "10.0.0.9", 10);
+  }
+  // The owner's sign-in lifted the account's lock; the guessers' addresses
+  // stay used up.
+  EXPECT_EQ(limiter.admit("10.0.0.3", "owner", 20), 0);
+  limiter.finish("10.0.0.3", "owner", false, 20);
+  EXPECT_GT(limiter.admit("10.0.0.1", "owner", 20), 0);
+}
+
 TEST_F(ServerTest, FailedSignInsAreLimitedPerAddress) {
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(loginFrom(server, "127.0.0.2", QStringLiteral("guess%1@zarvo.local").arg(i), "wrong-password").status, 401);
+    EXPECT_EQ(loginFrom(server, "127.0.0.2", QStringLiteral("guess%1@zarvo.local").arg(i), "wrong-password").status,
+              401);
   // Used up: even the right password waits, and no check is made.
   const RawAnswer refused = loginFrom(server, "127.0.0.2", server.ownerEmail(), server.passwords().owner);
   EXPECT_EQ(refused.status, 429);
@@ -103,7 +146,26 @@ TEST_F(ServerTest, FailedSignInsAreLimitedPerAddress) {
   EXPECT_EQ(loginFrom(server, "127.0.0.3", server.ownerEmail(), server.passwords().owner).status, 200);
 }
 
+TEST_F(ServerTest, FailedSignInsFromOneAddressDoNotLockTheAccount) {
+  // Someone who knows the owner's e-mail guesses until refused, and on.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(loginFrom(server, "127.0.0.2", server.ownerEmail(), "wrong-password").status, 401);
+  for (int i = 0; i < 3; ++i) {
+    const RawAnswer refused = loginFrom(server, "127.0.0.2", server.ownerEmail(), "wrong-password");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_FALSE(refused.headers.value("retry-after").isEmpty());
+    // The owner, from an address of their own, signs in all the while.
+    EXPECT_EQ(loginFrom(server, QStringLiteral("127.0.0.%1").arg(3 + i), server.ownerEmail(), server.passwords().owner)
+                  .status,
+              200)
+        << i;
+  }
+}
+
 TEST_F(ServerTest, FailedSignInsAreLimitedPerAccount) {
+  ASSERT_TRUE(setLimits({"signin-account-failures=5"}));
+  // The owner's own device, known from an earlier sign-in.
+  ASSERT_EQ(loginFrom(server, "127.0.0.9", server.ownerEmail(), server.passwords().owner).status, 200);
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(loginFrom(server, QStringLiteral("127.0.0.%1").arg(11 + i), server.ownerEmail(), "wrong-password").status,
               401);
@@ -123,6 +185,52 @@ TEST_F(ServerTest, FailedSignInsAreLimitedPerAccount) {
   EXPECT_TRUE(page.headers.value("location").isEmpty());
   // Other accounts sign in from the same address.
   EXPECT_EQ(loginFrom(server, "127.0.0.16", server.cashierEmail(), server.passwords().cashier).status, 200);
+  // The owner's own device gets through, and its sign-in lifts the lock.
+  EXPECT_EQ(loginFrom(server, "127.0.0.9", server.ownerEmail(), server.passwords().owner).status, 200);
+  EXPECT_EQ(loginFrom(server, "127.0.0.16", server.ownerEmail(), server.passwords().owner).status, 200);
+}
+
+TEST_F(ServerTest, SignUpsAreLimitedPerAddress) {
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(sendFrom(server, "127.0.0.2", signUpRequest(QStringLiteral("new%1@zarvo.local").arg(i))).status, 200)
+        << i;
+  const RawAnswer refused = sendFrom(server, "127.0.0.2", signUpRequest("new10@zarvo.local"));
+  EXPECT_EQ(refused.status, 429);
+  const int retry = refused.headers.value("retry-after").toInt();
+  EXPECT_GE(retry, 1);
+  EXPECT_LE(retry, 600);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE email = 'new10@zarvo.local'"), 0);
+  // Another address signs up; the refused one still signs in.
+  EXPECT_EQ(sendFrom(server, "127.0.0.3", signUpRequest("new10@zarvo.local")).status, 200);
+  EXPECT_EQ(loginFrom(server, "127.0.0.2", server.ownerEmail(), server.passwords().owner).status, 200);
+}
+
+TEST_F(ServerTest, SignUpFloodLeavesSignInsServed) {
+  // Sign-ups of new addresses from many connections, each sent again as
+  // soon as the last is answered, against a small queue of checks.
+  ASSERT_TRUE(setLimits({"hash-queue=4", "signups-per-address=1000000"}));
+  int next = 0, busy = 0;
+  bool flooding = true;
+  std::vector<std::unique_ptr<RawClient>> flood;
+  for (int i = 0; i < 8; ++i) {
+    auto c = std::make_unique<RawClient>();
+    ASSERT_TRUE(c->connectTo(server.port(), server.sslConfiguration()));
+    RawClient* raw = c.get();
+    c->onAnswer = [&, raw](const RawAnswer& a) {
+      if (a.status == 503) ++busy;
+      if (flooding) raw->send(signUpRequest(QStringLiteral("flood%1@zarvo.local").arg(next++)));
+    };
+    for (int k = 0; k < 4; ++k) c->send(signUpRequest(QStringLiteral("flood%1@zarvo.local").arg(next++)));
+    flood.push_back(std::move(c));
+  }
+  ASSERT_TRUE(qvtest::waitUntil([&] { return busy > 0; }));
+  // A cashier signing in meanwhile is checked every time.
+  for (int i = 0; i < 10; ++i) {
+    const RawAnswer a = loginFrom(server, "127.0.0.5", server.cashierEmail(), server.passwords().cashier);
+    EXPECT_EQ(a.status, 200) << i << ": " << a.body.toStdString();
+  }
+  flooding = false;
+  EXPECT_GT(busy, 0);
 }
 
 TEST_F(ServerTest, PasswordChecksDoNotHoldUpOtherRequests) {
@@ -132,7 +240,8 @@ TEST_F(ServerTest, PasswordChecksDoNotHoldUpOtherRequests) {
   std::vector<std::unique_ptr<RawClient>> logins;
   for (int i = 0; i < 4; ++i) {
     auto c = std::make_unique<RawClient>();
-    ASSERT_TRUE(c->connectTo(server.port(), server.sslConfiguration(), QHostAddress(QStringLiteral("127.0.0.%1").arg(21 + i))));
+    ASSERT_TRUE(
+        c->connectTo(server.port(), server.sslConfiguration(), QHostAddress(QStringLiteral("127.0.0.%1").arg(21 + i))));
     c->onAnswer = [&order](const RawAnswer&) { order << "login"; };
     logins.push_back(std::move(c));
   }
