@@ -2,6 +2,7 @@
 // words for the same field, so every field is read under a fixed list of
 // synonym keys, and a missing or wrongly typed value falls back to a default.
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>

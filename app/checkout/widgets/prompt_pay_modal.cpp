@@ -26,7 +26,7 @@ namespace {
 
 constexpr QRgb kQrBlue = 0xFF0E3A6B;
 
-QLabel* text(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
+QLabel* promptText(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
   return checkout_ui::plainLabel(t, px, weight, colour, parent);
 }
 
@@ -105,12 +105,12 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
 
   const QString amountText =
       request_.formatter ? request_.formatter(request_.amount) : QString::number(request_.amount);
-  auto* amount = text(amountText, 34, QFont::Bold, ui::colors::kSlate900, this);
+  auto* amount = promptText(amountText, 34, QFont::Bold, ui::colors::kSlate900, this);
   amount->setObjectName(QStringLiteral("promptpay-amount"));
   amount->setAlignment(Qt::AlignCenter);
   col->addWidget(amount);
   if (request_.people > 1) {
-    auto* per = text(QStringLiteral("ยอดต่อคน · หาร %1 คน").arg(request_.people), 13, QFont::Normal,
+    auto* per = promptText(QStringLiteral("ยอดต่อคน · หาร %1 คน").arg(request_.people), 13, QFont::Normal,
                      ui::colors::kSlate500, this);
     per->setObjectName(QStringLiteral("promptpay-per-person"));
     per->setAlignment(Qt::AlignCenter);
