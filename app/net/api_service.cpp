@@ -42,6 +42,12 @@ ApiService::PrinterConfigBuilder& printerConfigBuilder() {
   return builder;
 }
 
+// Requests to the maker API's own server tell whether it can be reached.
+bool isApiServer(const QUrl& target) {
+  const QUrl base(ApiService::baseUrl());
+  return target.host().compare(base.host(), Qt::CaseInsensitive) == 0 && target.port(443) == base.port(443);
+}
+
 QString stripOneTrailingSlash(QString s) {
   if (s.endsWith(QLatin1Char('/'))) s.chop(1);
   return s;
@@ -74,6 +80,19 @@ QString ApiService::recipes(const QString& productId) {
   query.addQueryItem(QStringLiteral("product_id"), QString::fromLatin1(QUrl::toPercentEncoding(productId)));
   return baseUrl() + QStringLiteral("/recipes?") + query.toString(QUrl::FullyEncoded);
 }
+
+ApiReachability& ApiReachability::instance() {
+  static ApiReachability* one = new ApiReachability;
+  return *one;
+}
+
+void ApiReachability::noteAnswered() {
+  if (reachable_) return;
+  reachable_ = true;
+  emit restored();
+}
+
+void ApiReachability::noteUnreachable() { reachable_ = false; }
 
 void ApiService::setSessionHooks(SessionHooks hooks) { sessionHooks() = std::move(hooks); }
 
@@ -179,6 +198,13 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
   if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
   timer.stop();
 
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (isApiServer(target)) {
+    if (status.isValid())
+      ApiReachability::instance().noteAnswered();
+    else if (watch->timedOut || reply->error() != QNetworkReply::OperationCanceledError)
+      ApiReachability::instance().noteUnreachable();
+  }
   if (watch->timedOut) {
     throw ApiException(ApiException::Kind::Timeout,
                        QStringLiteral("no answer within %1 ms: %2").arg(timeoutMs).arg(url),
@@ -189,7 +215,6 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
         ApiException::Kind::TooLarge,
         QStringLiteral("answer larger than %1 bytes, transfer stopped: %2").arg(maxAnswerBytes).arg(url));
   }
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
     throw ApiException(ApiException::Kind::Network, reply->errorString(), reply->error());
   }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QNetworkReply>
+#include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QString>
@@ -48,6 +49,26 @@ class ApiException : public std::runtime_error {
 };
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// Whether the maker API's server answered lately, as the transport sees it:
+// a request to it that got no answer at all (no connection, time-out) marks
+// it unreachable, and the next answer of any status marks it reachable again
+// and announces the return once. A server that went away and came back
+// leaves the machine's network as it was, so only requests can tell.
+class ApiReachability : public QObject {
+  Q_OBJECT
+ public:
+  static ApiReachability& instance();
+  bool isReachable() const { return reachable_; }
+  void noteAnswered();
+  void noteUnreachable();
+
+ signals:
+  void restored();
+
+ private:
+  bool reachable_ = true;
+};
 
 class ApiService {
  public:

@@ -132,6 +132,9 @@ std::optional<QString> SyncManager::countedShop;
 bool SyncManager::autoSyncStarted = false;
 Timer* SyncManager::autoSyncTimer = nullptr;
 int SyncManager::connectivitySubscription = 0;
+QMetaObject::Connection SyncManager::reachabilitySubscription;
+std::optional<bool> SyncManager::lastConnectivityOnline;
+bool SyncManager::reconnectRunWanted = false;
 
 SyncManager::SyncManager(DatabaseHelper& helper) : helper_(helper) {}
 
@@ -408,6 +411,24 @@ void SyncManager::startInBackground(const QString& errorPrefix) {
   }(errorPrefix);
 }
 
+void SyncManager::startAfterReconnect(const QString& errorPrefix) {
+  if (activeRun) {
+    // The running run honours the back-off (or is the one that found the
+    // server gone); one more follows it.
+    reconnectRunWanted = true;
+    return;
+  }
+  [](QString prefix) -> QCoro::Task<> {
+    try {
+      SyncManager manager(DatabaseHelper::instance());
+      auto run = manager.runSyncWorker([](int, int) {});
+      co_await std::move(run);
+    } catch (const std::exception& e) {
+      qCDebug(qv::lcSync).noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+  }(errorPrefix);
+}
+
 bool SyncManager::isRunActive() { return activeRun != nullptr; }
 
 QCoro::Task<> SyncManager::runSyncWorker(ProgressCallback onProgress) {
@@ -425,6 +446,10 @@ QCoro::Task<> SyncManager::runSyncWorker(ProgressCallback onProgress) {
       f->done = true;
       if (activeRun == f) activeRun.reset();
       emit f->waker.fired();
+      if (reconnectRunWanted && !activeRun && autoSyncStarted) {
+        reconnectRunWanted = false;
+        startAfterReconnect(QStringLiteral("[SYNC] Auto-sync on network reconnected error"));
+      }
     }(*this, flight, std::move(onProgress));
   }
   if (!flight->done) co_await qCoro(&flight->waker, &detail::Waker::fired);
@@ -699,8 +724,18 @@ void SyncManager::startGlobalAutoSync() {
     bool online = false;
     for (const QString& k : std::as_const(kinds))
       if (k != QLatin1String("none")) online = true;
-    if (online) startInBackground(QStringLiteral("[SYNC] Auto-sync on network reconnected error"));
+    const bool wasOffline = lastConnectivityOnline && !*lastConnectivityOnline;
+    lastConnectivityOnline = online;
+    if (online && wasOffline)
+      startAfterReconnect(QStringLiteral("[SYNC] Auto-sync on network reconnected error"));
+    else if (online)
+      startInBackground(QStringLiteral("[SYNC] Auto-sync on network reconnected error"));
     if (isWifiOrEthernetResults(kinds)) startWifiFlush(QStringLiteral("[OCR Analytics] Wi-Fi flush error"));
+  });
+
+  reachabilitySubscription = QObject::connect(&ApiReachability::instance(), &ApiReachability::restored, [] {
+    qCDebug(qv::lcSync).noquote() << QStringLiteral("[SYNC] Server answers again: sending the queue now");
+    startAfterReconnect(QStringLiteral("[SYNC] Auto-sync on network reconnected error"));
   });
 
   autoSyncTimer = new Timer;
@@ -723,6 +758,9 @@ void SyncManager::stopGlobalAutoSync() {
     quorvane::Messenger::instance().stopListening(connectivitySubscription);
     connectivitySubscription = 0;
   }
+  QObject::disconnect(reachabilitySubscription);
+  lastConnectivityOnline.reset();
+  reconnectRunWanted = false;
   autoSyncStarted = false;
 }
 

@@ -95,6 +95,10 @@ class SyncManager {
   static void countQueuedRow(const QString& shop);
   static void notifySyncSuccess();
 
+  // Auto-sync also starts a run when the way to the server comes back: the
+  // connectivity stream turning from "none" to a network, or a request that
+  // gets an answer after requests got none. That run sends the rows that
+  // wait out a back-off at once, since their failures were the outage.
   static void startGlobalAutoSync();
   static void stopGlobalAutoSync();
 
@@ -146,6 +150,8 @@ class SyncManager {
   // transaction on the connection.
   static void removeSyncedLocalData(db::Connection& c, qint64 queueId, const QJsonObject& payload);
   static void startInBackground(const QString& errorPrefix);
+  // A run that ignores the back-off; after the running one when one runs.
+  static void startAfterReconnect(const QString& errorPrefix);
   static void startWifiFlush(const QString& errorPrefix);
 
   DatabaseHelper& helper_;
@@ -159,6 +165,9 @@ class SyncManager {
   static bool autoSyncStarted;
   static Timer* autoSyncTimer;
   static int connectivitySubscription;  // 0: none
+  static QMetaObject::Connection reachabilitySubscription;
+  static std::optional<bool> lastConnectivityOnline;
+  static bool reconnectRunWanted;
 };
 
 }  // namespace qv

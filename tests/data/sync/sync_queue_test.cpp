@@ -3,7 +3,9 @@
 // payload repair and auto-sync.
 #include <QJsonArray>
 #include <QPair>
+#include <functional>
 
+#include "net/api_service.h"
 #include "sync_fixture.h"
 
 using namespace synctest;
@@ -376,6 +378,43 @@ TEST_F(SyncTest, ConnectivityReturningAndTheThirtySecondTimerStartRuns) {
   EXPECT_TRUE(SyncManager::isRunActive());
   ASSERT_TRUE(qvtest::waitUntil([&] { return localCount("SELECT COUNT(*) FROM sync_queue") == 0; }, 30000));
   EXPECT_EQ(serverCount("SELECT COUNT(*) FROM pai_orders WHERE id = ?", {q.payId}), 1);
+}
+
+// A server that went away and came back: a sale queued meanwhile has failed
+// until its next try is 600 s away. The way back, seen by a request that gets
+// an answer again or by the connectivity stream leaving "none", sends it at
+// once instead of when its back-off ends.
+TEST_F(SyncTest, TheWayBackToTheServerSendsTheQueueAtOnce) {
+  auto& m = quorvane::Messenger::instance();
+  const struct {
+    const char* name;
+    std::function<void()> wayBack;
+  } cases[] = {
+      {"a request answered",
+       [] { EXPECT_EQ(qvtest::await(qv::ApiService::getAuth(qv::ApiService::appVersion())).statusCode, 200); }},
+      {"connectivity back",
+       [&m] {
+         m.publishEvent(SyncManager::kConnectivityChannel, QVariantList{"none"});
+         m.publishEvent(SyncManager::kConnectivityChannel, QVariantList{"wifi"});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncManager::startGlobalAutoSync();
+    ASSERT_TRUE(qvtest::waitUntil([] { return !SyncManager::isRunActive(); }, 30000));
+    server->stop();
+    const Payment p = payment();
+    savePayment(p);
+    const qint64 id = local("SELECT MAX(id) AS id FROM sync_queue").value(0).value("id").toLongLong();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(manualRun(), "Sync failed for 1 item(s)");
+    ASSERT_EQ(qv::nowUtc().secsTo(SyncManager::nextRetryAt(id)), 600);
+    ASSERT_TRUE(server->start());
+    c.wayBack();
+    EXPECT_TRUE(qvtest::waitUntil([&] { return localCount("SELECT COUNT(*) FROM sync_queue") == 0; }, 20000));
+    EXPECT_EQ(serverCount("SELECT COUNT(*) FROM pai_orders WHERE id = ?", {p.payId}), 1);
+    ASSERT_TRUE(qvtest::waitUntil([] { return !SyncManager::isRunActive(); }, 30000));
+    SyncManager::stopGlobalAutoSync();
+  }
 }
 
 TEST_F(SyncTest, SavedPaymentStartsTheWorker) {
