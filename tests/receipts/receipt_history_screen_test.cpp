@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QUuid>
@@ -145,6 +146,50 @@ TEST_F(HistoryScreen, ACancelledBillOpensWithoutCancel) {
       qvtest::waitUntil([&] { return (dialog = qv::CompletedReceiptModal::current(&window)) != nullptr; }, 5000));
   EXPECT_FALSE(dialog->state()->canCancel());
   EXPECT_TRUE(dialog->state()->isCancelled());
+  delete screen;
+}
+
+// The page uses its width up to 860 px, centred, and the window's width
+// below that (it once kept the size of its contents, about 335 px).
+TEST_F(HistoryScreen, ThePageIsAsWideAsItsWindowAllowsUpTo860) {
+  auto* screen = new ReceiptHistoryScreen({}, &window);
+  for (const auto& [windowWidth, pageWidth] : {std::pair{1280, 860}, std::pair{700, 700 - 24}}) {
+    screen->resize(windowWidth, 760);
+    screen->show();
+    qvtest::processEvents();
+    auto* page = screen->findChild<QWidget*>("history-page");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->width(), pageWidth) << windowWidth;
+    EXPECT_NEAR(page->geometry().center().x(), windowWidth / 2, 1) << windowWidth;
+  }
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isLoading; }, 60000));
+  delete screen;
+}
+
+// Without the server the list says that there is no connection; the small
+// loading card alone draws no text and looked like a load without end.
+TEST_F(HistoryScreen, WithoutTheServerTheListSaysThereIsNoConnection) {
+  server->stop();
+  auto* screen = new ReceiptHistoryScreen({}, &window);
+  screen->resize(1000, 760);
+  screen->show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->errorMessage.isEmpty(); }, 60000));
+  qvtest::processEvents();
+  QLabel* note = nullptr;
+  for (auto* l : screen->findChildren<QLabel*>("history-error-text"))
+    if (l->isVisibleTo(&window)) note = l;
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"));
+  EXPECT_GT(note->height(), 0);
+  EXPECT_TRUE(screen->rect().contains(note->mapTo(screen, note->rect().center())));
+  qvtest::grab(screen, "receipt_history_no_connection");
+  // The next load that reaches the server leaves the error state.
+  ASSERT_TRUE(server->start());
+  QTest::mouseClick(button("history-refresh"), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isLoading && screen->state()->errorMessage.isEmpty(); },
+                                60000));
+  qvtest::processEvents();
+  for (auto* l : screen->findChildren<QLabel*>("history-error-text")) EXPECT_FALSE(l->isVisibleTo(&window));
   delete screen;
 }
 

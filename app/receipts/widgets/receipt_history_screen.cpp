@@ -53,6 +53,7 @@ QString chipStyle(bool on, const QString& fill) {
 
 QLabel* text(const QString& t, const QString& style, QWidget* parent) {
   auto* l = new QLabel(t, parent);
+  l->setTextFormat(Qt::PlainText);
   l->setStyleSheet(style);
   return l;
 }
@@ -85,8 +86,13 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(12, 12, 12, 12);
   auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("history-page"));
   page->setMaximumWidth(860);
-  outer->addWidget(page, 1, Qt::AlignHCenter);
+  // The page takes the width up to its maximum and the margins share the
+  // rest; an aligned item would be kept at its size hint instead.
+  outer->addStretch(0);
+  outer->addWidget(page, 1);
+  outer->addStretch(0);
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(10);
@@ -247,11 +253,29 @@ void ReceiptHistoryScreen::rebuild() {
     delete item;
   }
   if (state_->isLoading || !state_->errorMessage.isEmpty()) {
-    auto* loading = new ui::ZarvoPosLoading(state_->errorMessage.isEmpty() ? QStringLiteral("กำลังเตรียม POS Quorvane")
-                                                                           : QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"),
-                                            false, listBox_);
+    const bool failed = !state_->errorMessage.isEmpty();
+    const QString message =
+        failed ? QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต") : QStringLiteral("กำลังเตรียม POS Quorvane");
+    auto* loading = new ui::ZarvoPosLoading(message, false, listBox_);
     loading->setObjectName(QStringLiteral("history-loading"));
-    list_->addWidget(loading, 1);
+    if (!failed) {
+      list_->addWidget(loading, 1);
+      return;
+    }
+    // The small card draws no text, and alone it would look like a load that
+    // never ends: a failed load says so under it.
+    auto* box = new QWidget(listBox_);
+    box->setObjectName(QStringLiteral("history-error"));
+    auto* col = new QVBoxLayout(box);
+    col->addStretch(1);
+    loading->setParent(box);
+    col->addWidget(loading, 0, Qt::AlignHCenter);
+    auto* note = text(message, QStringLiteral("font-size: 15px; font-weight: 700; color: #64748B;"), box);
+    note->setObjectName(QStringLiteral("history-error-text"));
+    note->setAlignment(Qt::AlignCenter);
+    col->addWidget(note);
+    col->addStretch(1);
+    list_->addWidget(box, 1);
     return;
   }
   const QList<QVariantMap> rows = state_->shownRows();
