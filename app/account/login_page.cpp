@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -500,7 +501,10 @@ QWidget* LoginPage::savedAccountsView() {
 }
 
 void LoginPage::addFields(QVBoxLayout* lay) {
-  for (QLineEdit* e : fields_) e->hide();
+  // Only fields the step does not show are hidden, after the step has placed
+  // its own: hiding the field being typed in takes the keyboard focus away,
+  // and the phone fields rebuild the page at every key.
+  QSet<QLineEdit*> shown;
   const auto add = [&](const QString& name, const QString& label) {
     lay->addWidget(plain(label, 13, QFont::DemiBold, 0xFF334155, content_));
     QLineEdit* e = fields_.value(name);
@@ -521,6 +525,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       eye->setToolTip(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"));
     }
     e->show();
+    shown.insert(e);
     lay->addWidget(e);
   };
   switch (state_->step) {
@@ -562,6 +567,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       QLineEdit* e = fields_.value("otp");
       if (e->text() != state_->otp) e->setText(state_->otp);
       e->show();
+      shown.insert(e);
       lay->addWidget(e);
       auto* row = new QHBoxLayout;
       row->addWidget(plain(recovery ? QStringLiteral("รหัสมีอายุ 10 นาที") : QStringLiteral("เช็คกล่องจดหมาย/สแปม"), 12,
@@ -608,6 +614,8 @@ void LoginPage::addFields(QVBoxLayout* lay) {
     }
     case AuthStep::savedAccounts: break;
   }
+  for (QLineEdit* e : fields_)
+    if (!shown.contains(e)) e->hide();
 }
 
 QWidget* LoginPage::footer() {

@@ -3,6 +3,8 @@
 // registration and recovery through the outbox, saved accounts, the
 // hand-over, and screenshots of every step.
 #include <QAction>
+#include <QTest>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
@@ -623,6 +625,36 @@ TEST_F(SigninTest, StepChangesCrossFadeTheCardIn220Milliseconds) {
   page.state()->showMessage(QStringLiteral("ส่งลิงก์แล้ว"));
   processEvents();
   EXPECT_FALSE(fade->isRunning());
+}
+
+// The phone fields rebuild the page at every key (the shop phone suggestion
+// follows the typing); the field being typed in keeps the keyboard focus, so
+// a whole number can be typed ("0812345678" once became "0").
+TEST_F(SigninTest, PhoneFieldsKeepTheFocusWhileTyping) {
+  qv::LoginPage page(AuthStep::profile);
+  page.resize(1280, 900);
+  page.show();
+  QApplication::setActiveWindow(&page);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  processEvents();
+  for (const char* name : {"field_phone", "field_shopPhone"}) {
+    SCOPED_TRACE(name);
+    auto* field = page.findChild<QLineEdit*>(name);
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    field->setFocus();
+    processEvents();
+    const QString number = QStringLiteral("0812345678");
+    for (QChar c : number) {
+      ASSERT_EQ(QApplication::focusWidget(), field) << "after " << field->text().toStdString();
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+      processEvents();
+    }
+    EXPECT_EQ(field->text(), number);
+    EXPECT_TRUE(field->isVisible());
+  }
+  EXPECT_EQ(page.state()->phone, QStringLiteral("0812345678"));
+  EXPECT_EQ(page.state()->shopPhone, QStringLiteral("0812345678"));
 }
 
 }  // namespace
