@@ -45,7 +45,7 @@ QLabel* plain(const QString& text, double px, int weight, QRgb color, QWidget* p
 }
 
 QPushButton* textButton(const QString& text, QRgb color, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(ui::buttonText(text), parent);
   b->setFlat(true);
   b->setCursor(Qt::PointingHandCursor);
   b->setFont(ui::appFont(14, QFont::DemiBold));
@@ -601,7 +601,8 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       }
       if (state_->showOwnPhoneSuggestion()) {
         auto* s = new QPushButton(
-            QStringLiteral("▾ ") + state_->phone.trimmed() + QStringLiteral("   เบอร์ตัวเอง (แตะเพื่อใส่)"), content_);
+            ui::buttonText(QStringLiteral("▾ ") + state_->phone.trimmed() + QStringLiteral("   เบอร์ตัวเอง (แตะเพื่อใส่)")),
+            content_);
         s->setObjectName("login_own_phone");
         s->setStyleSheet(
             "QPushButton{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:12px;padding:8px;"
@@ -706,7 +707,7 @@ void LoginPage::build() {
         for (int j = 0; j < row->count(); ++j) keep(row->itemAt(j)->widget());
     }
     // While busy: a small white progress ring instead of the label.
-    auto* primary = new QPushButton(state_->busy ? QString() : state_->buttonLabel(), content_);
+    auto* primary = new QPushButton(state_->busy ? QString() : ui::buttonText(state_->buttonLabel()), content_);
     primary->setObjectName("login_primary");
     primary->setEnabled(!state_->busy);
     primary->setFixedHeight(52);

@@ -51,4 +51,10 @@ QString firstGrapheme(const QString& text) {
   return text.left(end);
 }
 
+QString buttonText(const QString& text) {
+  QString out = text;
+  out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return out;
+}
+
 }  // namespace qv::ui

@@ -1,6 +1,6 @@
 // Text broken into the lines of a given width, as toasts, banners and
 // product cards draw it themselves; the first character of a text for
-// initials.
+// initials; texts as buttons show them.
 #pragma once
 
 #include <QFont>
@@ -18,5 +18,11 @@ QStringList wrapTextLines(const QString& text, const QFont& font, double width, 
 // Thai consonant with its vowel and tone marks, an emoji with its
 // modifiers), or "" for an empty text.
 QString firstGrapheme(const QString& text);
+
+// A text as it is to be shown on a push or tool button, check box, radio
+// button or tab: Qt reads "&" there as the mark of a keyboard mnemonic and
+// drops it, so every "&" is doubled and the text shows as written. For
+// texts of the program that may hold one and for every text from data.
+QString buttonText(const QString& text);
 
 }  // namespace qv::ui

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -655,6 +656,22 @@ TEST_F(SigninTest, PhoneFieldsKeepTheFocusWhileTyping) {
   }
   EXPECT_EQ(page.state()->phone, QStringLiteral("0812345678"));
   EXPECT_EQ(page.state()->shopPhone, QStringLiteral("0812345678"));
+}
+
+// The profile step's button reads "ถัดไป (ตั้งค่าอาหาร & โต๊ะ) ➔" with its
+// "&", not as a mnemonic.
+TEST_F(SigninTest, TheProfileButtonShowsItsAmpersand) {
+  qv::LoginPage page(AuthStep::profile);
+  page.resize(1280, 900);
+  page.show();
+  processEvents();
+  auto* primary = page.findChild<QPushButton*>("login_primary");
+  ASSERT_NE(primary, nullptr);
+  const QString written = QStringLiteral("ถัดไป (ตั้งค่าอาหาร & โต๊ะ) ➔");
+  EXPECT_EQ(page.state()->buttonLabel(), written);
+  EXPECT_TRUE(QKeySequence::mnemonic(primary->text()).isEmpty());
+  const QFontMetrics fm(primary->font());
+  EXPECT_EQ(fm.size(Qt::TextShowMnemonic, primary->text()).width(), fm.size(0, written).width());
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // overlay card of toasts and notifications, and first letters.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QTest>
 
@@ -26,6 +29,31 @@ QImage blank(int w, int h, QColor fill = Qt::transparent) {
   QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
   img.fill(fill);
   return img;
+}
+
+// ------------------------------------------------------------------ button texts
+
+// Qt reads "&" on buttons, check boxes and tabs as a keyboard mnemonic and
+// drops it from what it draws. A text passed through buttonText shows as it
+// is written: no mnemonic, and the drawn text as wide as the text itself.
+TEST(ButtonText, ShowsAmpersandsAsWritten) {
+  const QString texts[] = {QStringLiteral("ถัดไป (ตั้งค่าอาหาร & โต๊ะ) ➔"), QStringLiteral("Hot&Cold"),
+                           QStringLiteral("A && B"), QStringLiteral("&"), QStringLiteral("โต๊ะ 5")};
+  QPushButton push;
+  QCheckBox check;
+  for (const QString& t : texts) {
+    SCOPED_TRACE(t.toStdString());
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(&push), static_cast<QAbstractButton*>(&check)}) {
+      b->setText(buttonText(t));
+      EXPECT_TRUE(QKeySequence::mnemonic(b->text()).isEmpty());
+      const QFontMetrics fm(b->font());
+      EXPECT_EQ(fm.size(Qt::TextShowMnemonic, b->text()).width(), fm.size(0, t).width());
+    }
+  }
+  // Without it the sign-up button loses its "&".
+  const QString raw = texts[0];
+  EXPECT_NE(QFontMetrics(push.font()).size(Qt::TextShowMnemonic, raw).width(),
+            QFontMetrics(push.font()).size(0, raw).width());
 }
 
 // ------------------------------------------------------------------ icons

@@ -70,9 +70,9 @@ CartConfirmCard::CartConfirmCard(const CartConfirmSpec& spec, QWidget* parent) :
   lay->addSpacing(6);
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
-  no_ = new QPushButton(spec.noText, this);
+  no_ = new QPushButton(ui::buttonText(spec.noText), this);
   no_->setObjectName(QStringLiteral("cart_confirm_no"));
-  yes_ = new QPushButton(spec.yesText, this);
+  yes_ = new QPushButton(ui::buttonText(spec.yesText), this);
   yes_->setObjectName(QStringLiteral("cart_confirm_yes"));
   for (QPushButton* b : {no_, yes_}) {
     b->setMinimumHeight(46);

@@ -16,6 +16,7 @@
 #include "ui/cors_safe_network_image.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/text_lines.h"
 
 namespace qv::cart {
 
@@ -255,7 +256,7 @@ QWidget* ProductCustomisationDialog::buildOptionCard(const QVariantMap& group, Q
   for (const QVariant& cv : read::list(group.value("choices"))) {
     const QVariantMap choice = cv.toMap();
     const QString choiceName = read::text(choice.value("name"));
-    auto* chip = new QPushButton(choiceName);
+    auto* chip = new QPushButton(ui::buttonText(choiceName));
     chip->setObjectName(QStringLiteral("option_chip"));
     chip->setProperty("group", name);
     chip->setProperty("choice", choiceName);

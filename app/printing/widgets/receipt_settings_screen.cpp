@@ -27,6 +27,7 @@
 #include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/zarvopos_page_header.h"
+#include "ui/text_lines.h"
 
 namespace qv {
 
@@ -38,7 +39,7 @@ ReceiptSettingsScreen::LeaveAnswerer& leaveAnswerer() {
 }
 
 QPushButton* filledButton(const QString& label, int height, QWidget* parent) {
-  auto* b = new QPushButton(label, parent);
+  auto* b = new QPushButton(ui::buttonText(label), parent);
   b->setFixedHeight(height);
   b->setCursor(Qt::PointingHandCursor);
   b->setFont(ui::appFont(14, 700));

@@ -15,6 +15,7 @@
 #include "core/start_detached.h"
 #include "receipts/widgets/tax_invoice_a4_dialog.h"
 #include "ui/responsive_modal.h"
+#include "ui/text_lines.h"
 
 namespace qv::receipts {
 namespace {
@@ -36,7 +37,7 @@ QLineEdit* field(const QString& objectName, const QString& hint, QWidget* parent
 }
 
 QPushButton* tile(const QString& objectName, const QString& title, const QString& sub, QWidget* parent) {
-  auto* b = new QPushButton(sub.isEmpty() ? title : title + QLatin1Char('\n') + sub, parent);
+  auto* b = new QPushButton(ui::buttonText(sub.isEmpty() ? title : title + QLatin1Char('\n') + sub), parent);
   b->setObjectName(objectName);
   b->setCheckable(true);
   b->setMinimumHeight(sub.isEmpty() ? 44 : 56);

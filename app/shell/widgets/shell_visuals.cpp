@@ -1,4 +1,5 @@
 #include "shell/widgets/shell_visuals.h"
+#include "ui/text_lines.h"
 
 namespace qv {
 
@@ -21,7 +22,7 @@ QLabel* plainLabel(const QString& text, int pixelSize, bool bold, QColor color, 
 }
 
 QPushButton* greenButton(const QString& text, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(ui::buttonText(text), parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(
       QStringLiteral("QPushButton{background:#15803D;color:white;border:none;border-radius:14px;padding:12px 22px;"

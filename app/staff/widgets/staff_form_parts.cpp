@@ -9,6 +9,7 @@
 
 #include "ui/elided_label.h"
 #include "ui/responsive_modal.h"
+#include "ui/text_lines.h"
 
 namespace qv {
 
@@ -316,7 +317,7 @@ QLabel* chip(const QString& text, QRgb ink, QRgb ground, QWidget* parent) {
 }
 
 QPushButton* primaryButton(const QString& text, QWidget* parent, QRgb colour) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(ui::buttonText(text), parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(44);
   b->setStyleSheet(
@@ -327,7 +328,7 @@ QPushButton* primaryButton(const QString& text, QWidget* parent, QRgb colour) {
 }
 
 QPushButton* outlinedButton(const QString& text, QWidget* parent, QRgb colour) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(ui::buttonText(text), parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(44);
   b->setStyleSheet(

@@ -20,6 +20,7 @@
 #include "tables/table_order_rules.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/text_lines.h"
 
 namespace qv::tables {
 
@@ -60,7 +61,7 @@ struct Card {
 };
 
 QPushButton* makeButton(const QString& text, bool filled, QRgb accent, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(ui::buttonText(text), parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setFont(ui::appFont(14, QFont::DemiBold, QStringLiteral("Kanit")));
   b->setMinimumHeight(40);
