@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "core/value_reader.h"
 #include "alerts/alerts_log.h"
+#include "session/error_logger_service.h"
 
 namespace qv {
 
@@ -287,7 +288,9 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
     const QString event = eventValue.isValid() && !eventValue.isNull() ? read::text(eventValue) : QString();
     if (event == QLatin1String("phx_reply") || event == QLatin1String("system")) return;
     const QVariant payloadValue = msg.value(QStringLiteral("payload"));
-    qCDebug(qv::lcAlerts).noquote() << "📩 [Realtime Event] " + event + ": " + compact(payloadValue);
+    // Records of tables and orders carry the tables' ordering tokens.
+    qCDebug(qv::lcAlerts).noquote() << "📩 [Realtime Event] " + event + ": " +
+                                           compact(ErrorLoggerService::redact(payloadValue));
     const bool payloadIsObject = payloadValue.typeId() == QMetaType::QVariantMap;
     if (!payloadIsObject) return;
     const QVariantMap payload = payloadValue.toMap();

@@ -86,16 +86,18 @@ HttpHeaders jsonOnlyHeaders() { return {{QByteArrayLiteral("Content-Type"), QByt
 bool ErrorLoggerService::isSecretKey(const QString& key) {
   static const QSet<QString> secretWords{
       QStringLiteral("password"),      QStringLiteral("passwd"), QStringLiteral("passcode"), QStringLiteral("pwd"),
-      QStringLiteral("token"),         QStringLiteral("secret"), QStringLiteral("pin"),      QStringLiteral("otp"),
+      QStringLiteral("token"),         QStringLiteral("tokens"), QStringLiteral("secret"),   QStringLiteral("pin"),
+      QStringLiteral("otp"),
       QStringLiteral("authorization"), QStringLiteral("apikey")};
   const QStringList words = keyWords(key);
   for (int i = 0; i < words.size(); ++i) {
     if (secretWords.contains(words[i])) return true;
     if (words[i] == QLatin1String("api") && i + 1 < words.size() && words[i + 1] == QLatin1String("key")) return true;
   }
-  // Run-together names such as "accesstoken" or "userpassword".
+  // Run-together names such as "accesstoken" or "userpassword"; lists of
+  // tokens (a table's ordering tokens) are as secret as one.
   const QString flat = key.toLower();
-  for (const char* tail : {"token", "password", "secret"})
+  for (const char* tail : {"token", "tokens", "password", "secret"})
     if (flat.endsWith(QLatin1String(tail))) return true;
   return false;
 }

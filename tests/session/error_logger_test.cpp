@@ -217,6 +217,8 @@ TEST(Redaction, SecretKeys) {
       {"pin", true},           {"staff_pin", true},
       {"otp", true},           {"otp_code", true},
       {"Authorization", true}, {"api_key", true},
+      {"used_tokens", true},   {"_table_access_tokens", true},
+      {"access_tokens", true}, {"nextTokens", true},
       {"shipping_fee", false}, {"mapping", false},
       {"name", false},         {"brand_id", false},
       {"opinion", false},      {"spinner", false},
