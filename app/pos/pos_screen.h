@@ -93,6 +93,8 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   QCoro::Task<> fetchPosData(bool forceRefreshIfRunning = false);
   QCoro::Task<> performFetchPosData();
   QCoro::Task<> fetchBrandSettings();
+  // The store logo's local copy that slips print, from the record's link.
+  static QCoro::Task<> copyStoreLogo(QString brand, QString link);
   QCoro::Task<> ensurePosImageDirectory();
   QCoro::Task<> cacheProductImages(QList<QVariantMap> products);
   // Bill lines and unpaid order lines take their product's picture.

@@ -26,6 +26,7 @@
 #include "settings/brand_settings.h"
 #include "settings/brand_settings_store.h"
 #include "settings/brand_tutorial_service.h"
+#include "settings/store_settings_screen_state.h"
 #include "pos/pos_log.h"
 #include "printing/printer_service.h"
 
@@ -294,9 +295,23 @@ QCoro::Task<> PosScreenState::fetchBrandSettings() {
     auto scanner = BleBarcodeService::instance().applyRemoteConfig(config, brand);
     co_await std::move(scanner);
     if (mounted()) setState([&] { brandRecord = record; });
+    // Slips print the local copy of the store logo; made with the store
+    // record, so the first slip of a device has it, not only one printed
+    // after the store settings screen was opened.
+    if (const auto link = BrandSettings::placed(record, QStringLiteral("logo_url")))
+      startDetached(copyStoreLogo(brand, read::text(*link)));
   } catch (const std::exception& e) {
     qCDebug(qv::lcPos).noquote() << QStringLiteral("โหลดข้อมูลร้านค้าล้มเหลว: ") + exceptionText(e);
   }
+}
+
+QCoro::Task<> PosScreenState::copyStoreLogo(QString brand, QString link) {
+  // The store settings' own copy: the same file and preferences, fetched
+  // again only when the link changed or the file went.
+  StoreSettingsScreenState copy(brand);
+  copy.close();
+  auto caching = copy.cacheLogoFromUrl(link);
+  co_await std::move(caching);
 }
 
 // ------------------------------------------------------------------ pictures

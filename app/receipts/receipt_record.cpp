@@ -94,6 +94,8 @@ QVariantMap receiptRecordFromRow(const QVariantMap& row, const QString& currentB
   r.insert(QStringLiteral("brand_name"), brandName.isValid() ? read::text(brandName) : QStringLiteral("ร้านค้า"));
 
   r.insert(QStringLiteral("is_cancelled"), cancelled);
+  // A past bill is printed again as a reprint; its preview says so too.
+  r.insert(QStringLiteral("is_reprint"), true);
   if (cancelled) r.insert(QStringLiteral("status"), QStringLiteral("cancelled"));
 
   QVariant label = presentValue(row, {"table_label"});

@@ -7,7 +7,9 @@
 #include <QUrlQuery>
 
 #include "receipts/receipt_history_state.h"
+#include "printing/printer_service.h"
 #include "receipts/receipt_record.h"
+#include "support/test_support.h"
 
 using namespace qv::receipts;
 
@@ -179,6 +181,27 @@ TEST(ReceiptCancel, IdsAndInstruction) {
   EXPECT_TRUE(full.value("paymentId").isNull());
   EXPECT_EQ(full.value("cancelledBy"), "u1");
   EXPECT_EQ(full.value("cancelReason"), "ผิด");
+}
+
+// A past bill's preview is titled as the reprint the printer gets: it once
+// lacked "(ย้อนหลัง)" that the printed slip has.
+TEST(ReceiptRecord, APastBillPreviewsAsAReprint) {
+  const struct {
+    QVariantMap row;
+    const char* title;
+  } cases[] = {
+      {{{"order_id", "o1"}, {"payment_method", "CASH"}}, "*** ใบเสร็จรับเงิน (ย้อนหลัง) ***"},
+      {{{"order_id", "o2"}, {"payment_method", "CASH"}, {"status", "cancelled"}}, "*** ใบเสร็จยกเลิก (ย้อนหลัง) ***"},
+  };
+  for (const auto& c : cases) {
+    const QVariantMap record = receiptRecordFromRow(c.row, QString(), kNow);
+    const qv::ReceiptPreviewLinesResult preview =
+        qvtest::await(qv::PrinterService::buildPreviewLines(record, QString(), std::nullopt, 100, "58mm"));
+    QStringList texts;
+    for (const qv::TicketLine& l : preview.lines)
+      if (l.text) texts << *l.text;
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(c.title))) << texts.join(" | ").toStdString();
+  }
 }
 
 }  // namespace

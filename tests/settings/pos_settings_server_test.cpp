@@ -3,6 +3,11 @@
 // next read of the store record, with the scanner mode and the tutorial
 // flags; offline, the cached record gives a scanner mode only to a device
 // without one.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QColor>
+#include <QImage>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -16,6 +21,8 @@
 #include "settings/brand_settings_store.h"
 #include "settings/brand_tutorial_service.h"
 #include "settings/pos_options_settings_screen_state.h"
+#include "settings/store_settings_screen_state.h"
+#include "printing/printer_service.h"
 #include "support/app_against_server.h"
 #include "support/local_server.h"
 #include "support/test_support.h"
@@ -133,6 +140,31 @@ TEST_F(PosSettingsOnServer, OfflineTheCachedRecordGivesAScannerModeOnlyToADevice
     EXPECT_EQ(BleBarcodeService::instance().state().mode, c.mode);
     EXPECT_EQ(s->brandRecord.value("id").toString(), brand());
   }
+}
+
+// The store record read by the POS brings the store logo to this device, so
+// the first slip prints it; it once came only after the store settings
+// screen had been opened, and slips printed the program's logo until then.
+TEST_F(PosSettingsOnServer, TheFirstSlipOfADevicePrintsTheStoreLogo) {
+  // The store's logo on the server's image host (the demo store links it).
+  QImage drawn(240, 120, QImage::Format_RGB32);
+  drawn.fill(QColor(0x16, 0xA3, 0x4A));
+  QDir().mkpath(server->dataDir() + "/images/demo");
+  ASSERT_TRUE(drawn.save(server->dataDir() + "/images/demo/logo.png"));
+  forgetThisDevice();
+  QFile::remove(QDir(qv::StoreSettingsScreenState::logoFolder())
+                    .filePath(QStringLiteral("logo_") + brand() + QStringLiteral(".webp")));
+  qv::PrinterService::clearLogoCache();
+  open();
+  const QString key = QStringLiteral("store_logo_path_") + brand();
+  ASSERT_TRUE(waitUntil([&] { return PreferenceStore::instance().contains(key); }, 30000));
+  const QString path = PreferenceStore::instance().getString(key).value_or(QString());
+  ASSERT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+  const std::optional<QImage> logo = qvtest::await(qv::PrinterService::loadReceiptLogo(brand(), {}));
+  ASSERT_TRUE(logo && !logo->isNull());
+  EXPECT_EQ(qv::PrinterService::logoCacheKeys(), QStringList{brand() + QLatin1Char(':') + path});
+  // The store's green logo, not the program's own.
+  EXPECT_EQ(logo->pixelColor(logo->width() / 2, logo->height() / 2).rgb(), QColor(0x16, 0xA3, 0x4A).rgb());
 }
 
 }  // namespace
