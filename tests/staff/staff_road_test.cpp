@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -562,6 +563,36 @@ TEST_F(StaffRoad, ScreensWideAndNarrow) {
   tap(childOf(dialog, "step_tab_1"));
   EXPECT_NE(dialog->findChild<QWidget*>("permissions_grid_list"), nullptr);
   grab(window.get(), "staff_create_permissions_narrow");
+}
+
+// The staff screen shows a back arrow, and Escape (sent where the keyboard
+// focus is) or the arrow close it back to the page below.
+TEST_F(StaffRoad, TheStaffScreenGoesBackByItsArrowAndByEscape) {
+  ASSERT_EQ(signIn(LocalServer::ownerEmail(), server->passwords().owner), "PosScreen");
+  QApplication::setActiveWindow(window.get());
+  for (const char* way : {"arrow", "escape"}) {
+    SCOPED_TRACE(way);
+    auto* below = new QWidget;
+    nav->replaceAll(below, "/pos");
+    auto* screen = new qv::StaffManagementScreen;
+    nav->push(screen, "/staff");
+    QPointer<qv::StaffManagementScreen> guard(screen);
+    ASSERT_TRUE(waitUntil([&] { return guard && !guard->isLoading && !nav->transitionRunning(); }));
+    processEvents();
+    auto* back = screen->findChild<QToolButton*>("staff_back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_EQ(back->toolTip(), QStringLiteral("ย้อนกลับ"));
+    if (QString(way) == "arrow") {
+      tap(back);
+    } else {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_TRUE(focused && (focused == screen || screen->isAncestorOf(focused)));
+      QTest::keyClick(focused, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(waitUntil([&] { return nav->currentScreen() == below && !nav->transitionRunning(); }));
+    EXPECT_EQ(nav->depth(), 1);
+  }
 }
 
 }  // namespace

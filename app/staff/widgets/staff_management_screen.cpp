@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -52,20 +54,34 @@ double dialogWidth(QWidget* w, double wide, double narrow) {
 
 StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("StaffManagementScreen");
+  setFocusPolicy(Qt::StrongFocus);
   auto* page = new QWidget;
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(16, 16, 16, 0);
   col->setSpacing(12);
   auto* header = new ui::ZarvoPosPageHeader(ui::glyphIcon(ui::Glyph::People, Qt::white), QStringLiteral("จัดการพนักงาน"),
-                                            QStringLiteral("จัดการสิทธิ์ทีมงาน @") + staffEmailDomain(), [this] {
-                                              Navigator* nav = Navigator::global();
-                                              if (nav && nav->depth() > 1 && nav->currentScreen() == this)
-                                                nav->pop();
-                                              else if (nav)
-                                                nav->replaceAllNamed("/pos");
-                                            });
+                                            QStringLiteral("จัดการสิทธิ์ทีมงาน @") + staffEmailDomain(),
+                                            [this] { goBack(); });
   header->setObjectName("staff_header");
-  col->addWidget(header);
+  // The header's icon goes back too, but nothing shows it; a back arrow
+  // does, and Escape or the mouse's back button do the same.
+  auto* headRow = new QHBoxLayout;
+  headRow->setSpacing(8);
+  auto* back = new QToolButton(page);
+  back->setObjectName("staff_back");
+  back->setIcon(ui::glyphIcon(ui::Glyph::Back, QColor(0x0F, 0x17, 0x2A)));
+  back->setIconSize(QSize(22, 22));
+  back->setToolTip(QStringLiteral("ย้อนกลับ"));
+  back->setAccessibleName(QStringLiteral("ย้อนกลับ"));
+  back->setCursor(Qt::PointingHandCursor);
+  back->setFixedSize(44, 44);
+  back->setStyleSheet(
+      "QToolButton{background:white;border:1px solid #E2E8F0;border-radius:12px;}"
+      "QToolButton:hover{background:#F1F5F9;}");
+  connect(back, &QToolButton::clicked, this, [this] { goBack(); });
+  headRow->addWidget(back, 0, Qt::AlignVCenter);
+  headRow->addWidget(header, 1);
+  col->addLayout(headRow);
   auto* area = new QScrollArea(page);
   area->setObjectName("staff_list_area");
   area->setWidgetResizable(true);
@@ -85,6 +101,39 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
   connect(fab_, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
   rebuildList();
   startDetached(load());
+}
+
+void StaffManagementScreen::goBack() {
+  Navigator* nav = Navigator::global();
+  if (nav && nav->depth() > 1 && nav->currentScreen() == this)
+    nav->pop();
+  else if (nav)
+    nav->replaceAllNamed("/pos");
+}
+
+void StaffManagementScreen::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
+    goBack();
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void StaffManagementScreen::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::BackButton) {
+    goBack();
+    e->accept();
+    return;
+  }
+  QWidget::mousePressEvent(e);
+}
+
+void StaffManagementScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // Keys reach the screen once it holds the focus (its dialogs take it back).
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || (focused != this && !isAncestorOf(focused))) setFocus(Qt::OtherFocusReason);
 }
 
 void StaffManagementScreen::resizeEvent(QResizeEvent* e) {

@@ -42,8 +42,13 @@ class StaffManagementScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
+  // Closes the page when the navigator can go back, else the POS.
+  void goBack();
   void rebuildList();
   QWidget* buildCard(const StaffRow& row, QWidget* parent);
   QVBoxLayout* listLayout_ = nullptr;
