@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "support/local_server.h"
 #include "support/test_support.h"
 #include "shell/widgets/app_sidebar.h"
+#include "ui/navigator.h"
 
 // Readable failure output (gtest would print QString as raw QChar bytes).
 QT_BEGIN_NAMESPACE
@@ -206,6 +208,78 @@ TEST_F(ShellLocalServerTest, KnownOwnerSessionPassesTheGatesAndSignOutEndsIt) {
       qvtest::await(ProfileCacheService::load(LocalServer::demoBrandId(), LocalServer::ownerId())).has_value());
   // …and on the server: the remote log-out revoked the token.
   ASSERT_TRUE(qvtest::waitUntil([&] { return server->get("/api/profile", token).status == 401; }, 10000));
+}
+
+// A new owner whose store is not set up lands on the first-store set-up page,
+// also after a restart. Until that screen is built the page still has ways
+// out: its back arrow returns to the page below it, the drawer opens, and its
+// sign-out ends the session, so the next start opens the sign-in page.
+TEST_F(ShellLocalServerTest, TheStoreSetUpPageOffersBackDrawerAndSignOut) {
+  ASSERT_TRUE(server->setSignupAutoConfirm(true));
+  const auto reg = server->post("/api/register", {{"email", "setup.owner@zarvo.local"}, {"password", "secret-123"},
+                                                  {"source", "app"}});
+  ASSERT_TRUE(server->setSignupAutoConfirm(false));
+  ASSERT_EQ(reg.status, 200) << reg.body.toStdString();
+  const QJsonObject session = reg.json.value("session").toObject();
+  const QString token = session.value("access_token").toString();
+  const QString userId = session.value("user").toObject().value("id").toString();
+  ASSERT_EQ(server->post("/api/setup/profile", {{"userId", userId}, {"fullName", "คุณใหม่"}, {"phone", "0812345678"}},
+                         token)
+                .status,
+            200);
+  const auto brand = server->post("/api/setup/brand",
+                                  {{"userId", userId}, {"shopName", "ร้านใหม่"}, {"shopPhone", "0812345678"},
+                                   {"tableCount", 10}, {"products", QJsonArray()}},
+                                  token);
+  ASSERT_EQ(brand.status, 200) << brand.body.toStdString();
+  qvtest::await(StorageService::saveSession(session.toVariantMap()));
+  qvtest::await(StorageService::saveBrandId(brand.json.value("brandId").toString()));
+
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    openApp();
+    passSplash();
+    ASSERT_EQ(screenName(startupGate()->currentView()), "InitialStoreSetupScreen");
+    QWidget* page = startupGate()->currentView();
+    for (const char* name : {"setup_back", "open_drawer", "sign_out_icon"}) {
+      auto* control = page->findChild<QAbstractButton*>(name);
+      ASSERT_NE(control, nullptr) << name;
+      EXPECT_TRUE(control->isVisible()) << name;
+    }
+    EXPECT_EQ(page->findChild<QAbstractButton*>("sign_out_icon")->toolTip(), QStringLiteral("ออกจากระบบ"));
+    if (start == 0) {
+      qvtest::grab(app.get(), "shell_store_setup_page");
+      app.reset();
+      qvtest::processEvents();
+    }
+  }
+
+  // As the sign-in page leaves it after a sign-up: on top of another page.
+  Navigator* nav = app->navigator();
+  auto* below = new QWidget;
+  nav->replaceAll(below, "/login");
+  auto* pushed = PlaceholderScreen::forScreen("InitialStoreSetupScreen");
+  nav->push(pushed, "/initial_setup");
+  advance(Navigator::kPushMs + 40, 20);
+  pushed->findChild<QAbstractButton*>("setup_back")->click();
+  advance(Navigator::kPushMs + 40, 20);
+  EXPECT_EQ(nav->currentScreen(), below);
+
+  nav->replaceAll(PlaceholderScreen::forScreen("InitialStoreSetupScreen"), "/initial_setup");
+  advance(Navigator::kPushMs + 40, 20);
+  nav->currentScreen()->findChild<QAbstractButton*>("sign_out_icon")->click();
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] {
+        advance(20, 10);
+        return screenName(nav->currentScreen()) == "LoginPage";
+      },
+      10000));
+  EXPECT_FALSE(qvtest::await(StorageService::getStoredAccessToken()).has_value());
+  app.reset();
+  qvtest::processEvents();
+  openApp();
+  passSplash();
+  EXPECT_EQ(startupGate()->currentKey(), "login_screen");
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "shell/widgets/app_sidebar.h"
 
 #include "shell/widgets/shell_visuals.h"
+#include "core/start_detached.h"
+#include "ui/app_icons.h"
+#include "ui/navigator.h"
 
 namespace qv {
 
@@ -23,9 +27,31 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
   col->setContentsMargins(24, 20, 24, 20);
   auto* top = new QHBoxLayout;
   top->setSpacing(12);
+  const bool storeSetUp = screenName == QLatin1String("InitialStoreSetupScreen");
+  if (storeSetUp) {
+    // The first-store set-up's back arrow: to the page below it (the sign-in
+    // page after a sign-up), else to the POS. Nothing is stored either way.
+    auto* back = new QToolButton(this);
+    back->setObjectName("setup_back");
+    back->setIcon(ui::glyphIcon(ui::Glyph::Back, QColor(0x0F, 0x17, 0x2A)));
+    back->setIconSize(QSize(22, 22));
+    back->setToolTip(QString::fromUtf8("ย้อนกลับ"));
+    back->setAccessibleName(QString::fromUtf8("ย้อนกลับ"));
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setFixedSize(40, 40);
+    connect(back, &QToolButton::clicked, this, [this] {
+      Navigator* nav = Navigator::global();
+      if (!nav) return;
+      if (nav->depth() > 1 && nav->currentScreen() == this)
+        nav->pop();
+      else
+        nav->replaceAllNamed("/pos");
+    });
+    top->addWidget(back);
+  }
   // Until the real screen exists, the drawer is the way on (and to sign out).
-  if (screenName != QLatin1String("LoginPage") && screenName != QLatin1String("InitialStoreSetupScreen") &&
-      screenName != QLatin1String("OnboardingWizardScreen")) {
+  if (screenName != QLatin1String("LoginPage") && screenName != QLatin1String("OnboardingWizardScreen")) {
     auto* menu = new QPushButton(QString::fromUtf8("☰"), this);
     menu->setObjectName("open_drawer");
     menu->setAccessibleName(QString::fromUtf8("เมนู"));
@@ -41,6 +67,22 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
   auto* heading = plainLabel(title, 22, true, QColor::fromRgba(0xFF0F172A), this);
   heading->setObjectName("title");
   top->addWidget(heading, 1);
+  if (storeSetUp) {
+    // Sign-out as the drawer does it, so the next start opens the sign-in page.
+    auto* signOut = new QToolButton(this);
+    signOut->setObjectName("sign_out_icon");
+    signOut->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor(0xDC, 0x26, 0x26)));
+    signOut->setIconSize(QSize(22, 22));
+    signOut->setToolTip(QString::fromUtf8("ออกจากระบบ"));
+    signOut->setAccessibleName(QString::fromUtf8("ออกจากระบบ"));
+    signOut->setAutoRaise(true);
+    signOut->setCursor(Qt::PointingHandCursor);
+    signOut->setFixedSize(40, 40);
+    connect(signOut, &QToolButton::clicked, this, [] {
+      if (AppSidebar* drawer = AppSidebar::open(QString())) startDetached(drawer->logout());
+    });
+    top->addWidget(signOut);
+  }
   col->addLayout(top);
   col->addStretch(1);
 }
