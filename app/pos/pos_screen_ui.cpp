@@ -37,6 +37,7 @@
 #include "pos/widgets/table_list.h"
 #include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
+#include "cart/barcode_input.h"
 
 namespace qv {
 
@@ -137,12 +138,23 @@ QList<QVariantMap> PosScreenView::categoryChips(const QList<QVariantMap>& catego
 
 QList<QVariantMap> PosScreenView::visibleProducts(
     const QList<QVariantMap>& products, const QList<QVariantMap>& toppings, const QString& selectedCategoryId,
-    bool showBarcodeProducts, const std::function<int(const QVariantMap&, const QVariantMap&)>& compare) {
+    bool showBarcodeProducts, const std::function<int(const QVariantMap&, const QVariantMap&)>& compare,
+    const QString& searchText) {
   QList<QVariantMap> out;
   const QList<QVariantMap> all = products + toppings;
+  const QString needle = searchText.trimmed();
+  const auto holds = [&needle](const QVariantMap& p) {
+    for (const char* key : {"name", "barcode", "sku"})
+      if (read::text(p.value(key)).contains(needle, Qt::CaseInsensitive)) return true;
+    return false;
+  };
   for (const QVariantMap& p : all) {
     const QString cat = read::text(p.value("category_id"));
-    if (selectedCategoryId == kAll ? cat == kToppingCat : cat != selectedCategoryId) continue;
+    if (!needle.isEmpty()) {
+      if (!holds(p)) continue;
+    } else if (selectedCategoryId == kAll ? cat == kToppingCat : cat != selectedCategoryId) {
+      continue;
+    }
     if (!showBarcodeProducts && hasBarcode(p.value("barcode"))) continue;
     out << p;
   }
@@ -406,7 +418,8 @@ void PosScreenView::rebuild() {
       };
       gp.products = visibleProducts(
           s->catalogue.productList, toppings, s->catalogue.selectedCategoryId, s->display.showBarcodeProducts,
-          [s](const QVariantMap& a, const QVariantMap& b) { return s->catalogue.comparePosProducts(a, b); });
+          [s](const QVariantMap& a, const QVariantMap& b) { return s->catalogue.comparePosProducts(a, b); },
+          s->scanner.searchText);
       gp.onProductTap = [guardState](const QVariantMap& product) {
         if (guardState && guardState->mounted()) startDetached(guardState->handleProductClick(product));
       };
@@ -436,12 +449,19 @@ void PosScreenView::rebuild() {
         if (guardState && guardState->mounted()) guardState->openBarcodeSheet();
       };
       gp.onSearchSubmitted = [guardState](const QString& text) {
-        if (guardState && guardState->mounted()) guardState->handleBarcodeScan(text);
+        if (!guardState || !guardState->mounted()) return;
+        // Enter takes a code; a name being searched for stays in the field
+        // with its products shown, instead of a "not found" code.
+        const QList<QVariantMap>& all = guardState->catalogue.productList;
+        if (!cart::findProductByCode(all, text.trimmed()) &&
+            !visibleProducts(all, guardState->standaloneToppingProducts(), kAll, true, {}, text).isEmpty())
+          return;
+        guardState->handleBarcodeScan(text);
       };
       gp.searchText = s->scanner.searchText;
       gp.onSearchEdited = [guardState](const QString& text) {
-        // The field's text is state the bill side reads and clears; no rebuild needed.
-        if (guardState && guardState->mounted()) guardState->scanner.searchText = text;
+        // The grid follows the search as it is typed.
+        if (guardState && guardState->mounted()) guardState->setState([&] { guardState->scanner.searchText = text; });
       };
       gp.onRefresh = [guardState]() -> QCoro::Task<> {
         if (!guardState || !guardState->mounted()) return nothingToDo();

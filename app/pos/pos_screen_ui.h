@@ -61,10 +61,13 @@ class PosScreenView : public QWidget {
                                           const QList<QVariantMap>& masterCategoryList,
                                           const QStringList& categoryOrder, bool hasToppingProducts);
   // Products of the selected category, barcode products removed when they
-  // are switched off, in POS order (compare < 0 sorts a first).
+  // are switched off, in POS order (compare < 0 sorts a first). A search
+  // text, as the field's hint offers, looks through every category for
+  // products whose name, barcode or SKU holds it (letter case aside).
   static QList<QVariantMap> visibleProducts(const QList<QVariantMap>& products, const QList<QVariantMap>& toppings,
                                             const QString& selectedCategoryId, bool showBarcodeProducts,
-                                            const std::function<int(const QVariantMap&, const QVariantMap&)>& compare);
+                                            const std::function<int(const QVariantMap&, const QVariantMap&)>& compare,
+                                            const QString& searchText = {});
 
   // ---- what is shown -----------------------------------------------------
   bool isDesktopLayout() const { return desktop_; }

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -163,6 +165,68 @@ TEST_F(PosScreenFixture, CategoryChipFiltersTheGrid) {
   EXPECT_EQ(state()->tourTargets.products.data(), grid->emptyArea());
 }
 
+// The search field's hint ("สแกนบาร์โค้ด / พิมพ์ค้นหา...") offers a search:
+// typing a name (or part of a code) shows the matching products of every
+// category as it is typed, and Enter on a name keeps that search instead of
+// reporting a code that is not found; other text still goes to the codes.
+// Typed as the keyboard sends it: one key event per character with its text
+// (the Thai letters have no key code of their own).
+void typeInto(QWidget* w, const QString& text) {
+  for (QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+TEST_F(PosScreenFixture, TheSearchFieldFindsProductsByName) {
+  open(1280, 720);
+  QTemporaryDir dir;
+  fill([&] { fillMenu(state(), dir); });
+  fill([&] { state()->bill.cartLines.clear(); });
+  qv::ui::ProductGrid* grid = view()->productGrid();
+  QLineEdit* field = grid->searchField();
+  ASSERT_NE(field, nullptr);
+  click(grid->categoryList()->chipFor("c3"));
+  const struct {
+    const char* typed;
+    QStringList shown;
+  } cases[] = {
+      {"ข้าว", {"p1", "p3", "p8"}},
+      {"ไทย", {"p2", "p4"}},
+      {"885123", {"p6"}},
+      {"", {"p7", "p8"}},  // the chosen category again
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    field->selectAll();
+    if (QString(c.typed).isEmpty())
+      QTest::keyClick(field, Qt::Key_Backspace);
+    else
+      typeInto(field, QString::fromUtf8(c.typed));
+    pump();
+    EXPECT_EQ(shownProductIds(grid), c.shown);
+    EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));
+  }
+  typeInto(field, QStringLiteral("ผัดไทย"));
+  QTest::keyClick(field, Qt::Key_Return);
+  pump();
+  EXPECT_EQ(field->text(), QStringLiteral("ผัดไทย"));
+  EXPECT_EQ(shownProductIds(grid), QStringList{"p2"});
+  EXPECT_TRUE(state()->bill.cartLines.isEmpty());
+  // Text that is no name goes to the code lookup, which empties the field.
+  field->selectAll();
+  typeInto(field, QStringLiteral("0000000000000"));
+  pump();
+  EXPECT_TRUE(grid->showsEmptyArea());
+  QTest::keyClick(field, Qt::Key_Return);
+  pump();
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_EQ(shownProductIds(grid), QStringList({"p7", "p8"}));
+  EXPECT_TRUE(state()->bill.cartLines.isEmpty());
+}
+
 TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
   open(1280, 720);
   QTemporaryDir dir;
@@ -199,11 +263,12 @@ TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
     ASSERT_NE(grid->cardAt(index)->image(), nullptr) << index;
     EXPECT_EQ(grid->cardAt(index)->image()->shown(), shown) << index;
   }
-  // The card keeps its state across a rebuild with the same product; without
-  // pictures the cards lose their picture area.
-  fill([&] { state()->scanner.searchText = "x"; });
+  // The card keeps its state across a rebuild with the same product (a
+  // search that still finds it); without pictures the cards lose their
+  // picture area.
+  fill([&] { state()->scanner.searchText = QStringLiteral("กะเพรา"); });
   EXPECT_EQ(grid->cardAt(0), first);
-  EXPECT_EQ(grid->searchField()->text(), "x");
+  EXPECT_EQ(grid->searchField()->text(), QStringLiteral("กะเพรา"));
   fill([&] { state()->display.showProductImages = false; });
   EXPECT_TRUE(grid->cardAt(0)->image() == nullptr || grid->cardAt(0)->image()->isHidden());
   EXPECT_NEAR(double(grid->cardAt(0)->width()) / grid->cardAt(0)->height(), 1.75, 0.05);

@@ -126,6 +126,27 @@ TEST(PosVisibleProducts, FilterBarcodeAndOrder) {
         << c.category.toStdString() << " " << c.barcodes;
 }
 
+TEST(PosVisibleProducts, SearchLooksThroughEveryCategoryByNameAndCode) {
+  const QList<QVariantMap> products = {
+      fromJson(R"({"id":"p1","category_id":"c1","name":"Latte Hot"})"),
+      fromJson(R"({"id":"p2","category_id":"c2","name":"ลาเต้เย็น","sku":"LT-02"})"),
+      fromJson(R"({"id":"p3","category_id":"c2","name":"น้ำเปล่า","barcode":"8851234567890"})"),
+  };
+  const QList<QVariantMap> toppings = {fromJson(R"({"id":"topping:t1","category_id":"topping_cat","name":"ไข่ดาว"})")};
+  const struct {
+    QString category, search;
+    bool barcodes;
+    QStringList expected;
+  } cases[] = {
+      {"c1", "latte", true, {"p1"}},       {"c1", " ลาเต้ ", true, {"p2"}}, {"ALL", "lt-0", true, {"p2"}},
+      {"c1", "885123", true, {"p3"}},      {"c1", "885123", false, {}},     {"ALL", "ไข่", true, {"topping:t1"}},
+      {"c1", "", true, {"p1"}},            {"c2", "   ", true, {"p2", "p3"}}, {"ALL", "ไม่มี", true, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ids(PosScreenView::visibleProducts(products, toppings, c.category, c.barcodes, {}, c.search)), c.expected)
+        << c.category.toStdString() << " [" << c.search.toStdString() << "]";
+}
+
 TEST(PosHasBarcode, Values) {
   const std::pair<QVariant, bool> cases[] = {
       {QVariant(), false}, {QVariant::fromValue(nullptr), false},
