@@ -1,10 +1,12 @@
 #include "pos/widgets/cart_panel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -155,6 +157,15 @@ CartLineCard::CartLineCard(QWidget* parent) : QWidget(parent) {
   added_ = plain(QStringLiteral("cart_line_added"), 10, QFont::Bold,
                  QStringLiteral("color:white;background:#292524;border-radius:6px;padding:0 6px;"), this);
   added_->setText(QStringLiteral("เพิ่ม"));
+  added_->setAlignment(Qt::AlignCenter);
+  {
+    // Tall enough for the vowel and tone mark stacked over the consonant:
+    // the centred line box gets room for ink that rises above its ascent.
+    const QFontMetrics fm(added_->font());
+    const QRect ink = fm.tightBoundingRect(added_->text());
+    const int overTop = std::max(0, -ink.top() - fm.ascent());
+    added_->setFixedSize(fm.horizontalAdvance(added_->text()) + 14, fm.height() + 2 * overTop + 4);
+  }
   added_->hide();
   connect(edit_, &QPushButton::clicked, this, [this] {
     if (onEdit) onEdit();
@@ -244,13 +255,24 @@ void CartLineCard::setLine(const cart::CartLineView& v, bool selectionMode, bool
     leading_->show();
   }
   added_->setVisible(v.addedBadge);
-  if (v.addedBadge) {
-    added_->adjustSize();
-    added_->move(width() - added_->width() - 6, 2);
-    added_->raise();
-  }
+  // The tag takes a strip of its own at the top, so it covers neither the
+  // name's marks nor the amount.
+  static_cast<QHBoxLayout*>(layout())->setContentsMargins(12, v.addedBadge ? 3 + added_->height() + 1 : 10, 12, 10);
+  placeAddedBadge();
   setCursor(selectionMode && !v.cancelled ? Qt::PointingHandCursor : Qt::ArrowCursor);
   update();
+}
+
+void CartLineCard::placeAddedBadge() {
+  if (!added_->isVisibleTo(this)) return;
+  // The card's top right corner, wherever the card's width has settled.
+  added_->move(width() - added_->width() - 8, 3);
+  added_->raise();
+}
+
+void CartLineCard::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeAddedBadge();
 }
 
 void CartLineCard::setHighlighted(bool on) {

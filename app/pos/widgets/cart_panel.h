@@ -182,8 +182,10 @@ class CartLineCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void placeAddedBadge();
   cart::CartLineView view_;
   bool selectionMode_ = false;
   bool chosen_ = false;

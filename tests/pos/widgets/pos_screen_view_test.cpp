@@ -227,6 +227,44 @@ TEST_F(PosScreenFixture, TheSearchFieldFindsProductsByName) {
   EXPECT_TRUE(state()->bill.cartLines.isEmpty());
 }
 
+// A line added by staff to a table bill carries the dark "เพิ่ม" tag in the
+// card's top right corner. It once sat over the start of the name (placed
+// before the card had its width), covering the name's tone mark, and its own
+// marks were cut at its top edge.
+TEST(CartLineAddedTag, SitsInTheTopRightCornerAndShowsItsMarks) {
+  qv::ui::CartLineCard card;
+  qv::cart::CartLineView v;
+  v.name = QStringLiteral("เอสเพรสโซ่");
+  v.amount = 45;
+  v.qtyPill = QStringLiteral("x1");
+  v.canEdit = true;
+  v.addedBadge = true;
+  card.setLine(v, false, false, false, true);
+  card.resize(380, card.sizeHint().height());
+  card.show();
+  qvtest::processEvents();
+  auto* tag = card.findChild<QLabel*>("cart_line_added");
+  auto* name = card.findChild<QLabel*>("cart_line_name");
+  auto* amount = card.findChild<QLabel*>("cart_line_amount");
+  ASSERT_TRUE(tag && name && amount);
+  ASSERT_TRUE(tag->isVisible());
+  EXPECT_GE(tag->x(), card.width() - tag->width() - 12);
+  EXPECT_LE(tag->y(), 4);
+  EXPECT_FALSE(tag->geometry().intersects(name->geometry()));
+  EXPECT_FALSE(tag->geometry().intersects(amount->geometry()));
+  // The white letters stay off the tag's top and bottom rows: nothing cut.
+  const QImage img = tag->grab().toImage();
+  const auto whiteIn = [&img](int y) {
+    int n = 0;
+    for (int x = 0; x < img.width(); ++x) n += QColor(img.pixel(x, y)).lightness() > 160;
+    return n;
+  };
+  EXPECT_GT([&] { int n = 0; for (int y = 0; y < img.height(); ++y) n += whiteIn(y); return n; }(), 10);
+  EXPECT_EQ(whiteIn(0), 0);
+  EXPECT_EQ(whiteIn(img.height() - 1), 0);
+  qvtest::grab(&card, "cart_line_added_tag");
+}
+
 TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
   open(1280, 720);
   QTemporaryDir dir;
