@@ -595,4 +595,31 @@ TEST_F(StaffRoad, TheStaffScreenGoesBackByItsArrowAndByEscape) {
   }
 }
 
+// The profile card shows the whole name beside the picture; the picture's
+// place once took the card's width and the name was cut ("คุณสมชาย เจ้าข").
+TEST_F(StaffRoad, TheProfileCardShowsTheWholeName) {
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  for (const int width : {1280, 420}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 800);
+    nav->setGeometry(window->rect());
+    auto* profile = new qv::ProfileScreen;
+    nav->replaceAll(profile, "/profile");
+    QPointer<qv::ProfileScreen> pg(profile);
+    ASSERT_TRUE(waitUntil([&] { return pg && !pg->isLoading && !nav->transitionRunning(); }));
+    processEvents(5);
+    QLabel* name = nullptr;
+    for (auto* l : profile->findChildren<QLabel*>("profile_name"))
+      if (l->isVisible()) name = l;
+    ASSERT_NE(name, nullptr);
+    ASSERT_FALSE(name->text().isEmpty());
+    EXPECT_GE(name->contentsRect().width(), name->fontMetrics().horizontalAdvance(name->text()))
+        << name->text().toStdString();
+    QWidget* avatar = profile->findChild<QWidget*>("profile_avatar_tap");
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_LE(avatar->width(), 80);
+    EXPECT_LT(name->mapTo(profile, QPoint(0, 0)).x(), avatar->mapTo(profile, QPoint(avatar->width(), 0)).x() + 40);
+  }
+}
+
 }  // namespace

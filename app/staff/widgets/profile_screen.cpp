@@ -492,7 +492,7 @@ void ProfileScreen::rebuild() {
     };
     avatarBox = tap;
   }
-  cc->addWidget(avatarBox, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  cc->addWidget(avatarBox, 0, Qt::AlignVCenter);
   auto* info = new QVBoxLayout;
   auto* name = staff_ui::line(
       read::isEmpty(rec.value("full_name")) ? QStringLiteral("ผู้ใช้งาน") : read::text(rec.value("full_name")), card);
@@ -507,7 +507,9 @@ void ProfileScreen::rebuild() {
   badge->setObjectName("profile_role_badge");
   info->addWidget(name);
   info->addWidget(mail);
-  info->addWidget(badge);
+  // Aligned, the badge keeps its own width without capping the column's
+  // (a column is no wider than its narrowest fixed item): the name has room.
+  info->addWidget(badge, 0, Qt::AlignLeft);
   cc->addLayout(info, 1);
   col->addWidget(card);
 
