@@ -1,6 +1,7 @@
 #include "net/file_download_helper.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -122,6 +123,9 @@ QCoro::Task<> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeTy
     if (writeFile(path, bytes)) {
       auto revealing = reveal(path);
       if (co_await std::move(revealing)) co_return;
+      // Nobody was shown that copy: the file is saved once, where the user
+      // chooses through the share facility, not also unannounced here.
+      QFile::remove(path);
     }
   }
   const QString temp = QDir(env().tempDir()).filePath(name);
@@ -130,6 +134,8 @@ QCoro::Task<> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeTy
   auto sharing = quorvane::Messenger::instance().invokeMethod(QString::fromUtf8("quorvane/share"),
                                                               QString::fromUtf8("shareFiles"), args);
   const quorvane::MethodReply reply = co_await std::move(sharing);
+  // The share facility has made its copies by the time it answers.
+  QFile::remove(temp);
   if (!reply.ok()) throw SaveOrShareError(quorvane::describe(reply).toStdString());
   const QString status = qv::read::text(qv::read::map(reply.value).value(QString::fromUtf8("status")));
   if (status == QLatin1String("unavailable")) throw SaveOrShareError("sharing is unavailable");

@@ -1,6 +1,7 @@
 // Puts an exported document where the user finds it: written to Downloads
-// and shown in the desktop's file manager; when that fails, written to the
-// temporary folder and handed to the share facility.
+// and shown in the desktop's file manager; when that fails, the Downloads
+// copy is taken back and the file is handed to the share facility from the
+// temporary folder (a desktop's share saves it where the user chooses).
 #pragma once
 
 #include <QByteArray>

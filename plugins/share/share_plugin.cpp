@@ -1,5 +1,6 @@
 // Sharing on "quorvane/share": a desktop has no share sheet, so each file is
-// saved as a copy where the user chooses, one save dialog per file.
+// saved as a copy where the user chooses, one save dialog per file, in Thai
+// like the program, titled with the share text when one is given.
 // "success" when at least one copy was saved, "dismissed" when the user
 // cancelled every dialog, "unavailable" when no given file exists.
 #include <QDir>
@@ -21,6 +22,7 @@ std::function<void(QFileDialog*)> g_observer;
 
 struct Job {
   QPointer<QWidget> parent;
+  QString text;
   QStringList files;
   int next = 0;
   QStringList saved;
@@ -40,9 +42,17 @@ void askNext(const std::shared_ptr<Job>& job) {
   const QFileInfo source(job->files.at(job->next++));
   auto* dialog = new QFileDialog(job->parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(job->text.isEmpty() ? QString::fromUtf8("บันทึกไฟล์") : job->text);
   dialog->setWindowModality(job->parent ? Qt::WindowModal : Qt::ApplicationModal);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
+  // After the modes, which put back the toolkit's own button texts. Used by
+  // the toolkit's own dialog; a system dialog speaks the system's language.
+  dialog->setLabelText(QFileDialog::LookIn, QString::fromUtf8("บันทึกใน:"));
+  dialog->setLabelText(QFileDialog::FileName, QString::fromUtf8("ชื่อไฟล์:"));
+  dialog->setLabelText(QFileDialog::FileType, QString::fromUtf8("ชนิดไฟล์:"));
+  dialog->setLabelText(QFileDialog::Accept, QString::fromUtf8("บันทึก"));
+  dialog->setLabelText(QFileDialog::Reject, QString::fromUtf8("ยกเลิก"));
   dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
   dialog->selectFile(source.fileName());
   auto selected = std::make_shared<QStringList>();
@@ -80,6 +90,7 @@ void SharePluginRegisterWithRegistrar(QvPluginRegistrarRef ref) {
                   std::shared_ptr<quorvane::MethodResult> result) {
         if (method != QLatin1String("shareFiles")) return result->notImplemented();
         auto job = std::make_shared<qvshare::Job>();
+        job->text = arguments.toMap().value(QStringLiteral("text")).toString().trimmed();
         for (const QVariant& p : arguments.toMap().value(QStringLiteral("paths")).toList()) {
           const QFileInfo f(p.toString());
           if (f.isFile() && f.isReadable()) job->files << f.absoluteFilePath();

@@ -145,17 +145,23 @@ TEST(Share, EachFileIsSavedAsACopyWhereTheUserChooses) {
   QDir().mkpath(dir.filePath("saved"));
   bool accept = true;
   QString suggested;
+  QStringList texts;
   qvshare::setDialogObserverForTesting([&](QFileDialog* d) {
     suggested = d->selectedFiles().value(0);
+    texts = QStringList{d->windowTitle(), d->labelText(QFileDialog::Accept), d->labelText(QFileDialog::Reject),
+                        d->labelText(QFileDialog::FileName)};
     QTimer::singleShot(0, d, [d, &accept, target] {
       if (!accept) return d->reject();
       emit d->filesSelected({target});
       static_cast<QDialog*>(d)->done(QDialog::Accepted);
     });
   });
-  auto reply = call("quorvane/share", "shareFiles", QVariantMap{{"paths", QVariantList{source}}});
+  auto reply = call("quorvane/share", "shareFiles",
+                    QVariantMap{{"paths", QVariantList{source}}, {"text", "ใบกำกับภาษีเต็มรูปแบบ เลขที่ 7"}});
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(reply.value.toMap().value("status").toString(), "success");
+  // The dialog speaks Thai: the share text as its title, Thai buttons.
+  EXPECT_EQ(texts, (QStringList{"ใบกำกับภาษีเต็มรูปแบบ เลขที่ 7", "บันทึก", "ยกเลิก", "ชื่อไฟล์:"}));
   EXPECT_EQ(reply.value.toMap().value("saved_paths").toList(), QVariantList{target});
   EXPECT_TRUE(suggested.endsWith("receipt.pdf"));
   QFile copy(target);

@@ -60,6 +60,7 @@ class SaveOrShareTest : public ::testing::Test {
         [this](const QString& method, const QVariant& args, std::shared_ptr<quorvane::MethodResult> r) {
           shared << method + ":" + args.toMap().value("paths").toStringList().join(",") + "|" +
                         args.toMap().value("text").toString();
+          for (const QString& p : args.toMap().value("paths").toStringList()) sharedBytes << readAll(p);
           r->success(QVariantMap{{"status", shareStatus}, {"saved_paths", QStringList{}}});
         });
   }
@@ -73,6 +74,7 @@ class SaveOrShareTest : public ::testing::Test {
   QString shareStatus = "success";
   QList<QStringList> calls;
   QStringList shared;
+  QList<QByteArray> sharedBytes;
 };
 
 TEST_F(SaveOrShareTest, OverwritesAndRevealsWithArgumentList) {
@@ -89,16 +91,21 @@ TEST_F(SaveOrShareTest, OverwritesAndRevealsWithArgumentList) {
   EXPECT_TRUE(shared.isEmpty());
 }
 
-TEST_F(SaveOrShareTest, FailedRevealWritesToTempAndShares) {
+// Without a file manager to show it, the file is saved once, where the user
+// chooses through the share facility: the Downloads copy nobody was shown
+// is taken back (it once stayed there unannounced beside the user's copy),
+// and the temporary copy goes once the share has answered.
+TEST_F(SaveOrShareTest, FailedRevealSharesTheFileAndLeavesNoOtherCopy) {
   revealWorks = false;
   qvtest::await(qv::saveOrShareFile("PNGDATA", "slip.png", "image/png", "ใบเสร็จ 2 หน้า"));
   // Both the file manager call and the folder fallback were tried.
   ASSERT_EQ(calls.size(), 2);
   EXPECT_EQ(calls[1].first(), "xdg-open");
   const QString tempCopy = QDir(temp.path()).filePath("slip.png");
-  EXPECT_EQ(readAll(tempCopy), QByteArray("PNGDATA"));
-  EXPECT_EQ(readAll(QDir(downloads.path()).filePath("slip.png")), QByteArray("PNGDATA"));
   EXPECT_EQ(shared, QStringList{"shareFiles:" + tempCopy + "|ใบเสร็จ 2 หน้า"});
+  EXPECT_EQ(sharedBytes, QList<QByteArray>{QByteArray("PNGDATA")});
+  EXPECT_FALSE(QFile::exists(QDir(downloads.path()).filePath("slip.png")));
+  EXPECT_FALSE(QFile::exists(tempCopy));
 }
 
 TEST_F(SaveOrShareTest, ShareFailureReachesCaller) {
