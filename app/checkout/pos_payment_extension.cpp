@@ -21,6 +21,7 @@
 #include "pos/pos_screen.h"
 #include "pos/pos_tables_state.h"
 #include "printing/printer_service.h"
+#include "session/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 
@@ -370,9 +371,11 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
     qCDebug(lcCheckout).noquote() << "[CHECKOUT] 2 change:" << records.change;
     qCDebug(lcCheckout).noquote()
         << "[CHECKOUT] 3" << records.billType << records.tableLabel << records.orderId
-        << (records.isTable
-                ? QStringLiteral("used %1 next %2").arg(records.usedTokens.join(','), records.nextTokens.join(','))
-                : QString());
+        // The table's ordering tokens are secrets: redacted like the others.
+        << (records.isTable ? ErrorLoggerService::redactText(QStringLiteral(R"({"used_tokens":"%1","next_tokens":"%2"})")
+                                                                 .arg(records.usedTokens.join(','),
+                                                                      records.nextTokens.join(',')))
+                            : QString());
     qCDebug(lcCheckout).noquote() << "[CHECKOUT] 4 item rows:" << records.items.size();
     qCDebug(lcCheckout).noquote() << "[SQLITE] 5 saving the payment on this device";
     PaymentRepository repo(DatabaseHelper::instance());

@@ -350,7 +350,16 @@ TEST_F(CheckoutOnServer, ATableBillPaidHereClosesTheTableOnTheServerAndItsLocalR
   state->setState([&] { state->bill.selectedTableOrder = bill; });
   qv::PreferenceStore::instance().setString("active_table_order_id_" + brand, order);
   const double due = payable();
+  // The checkout's debug lines name the table's tokens only redacted.
+  static QStringList printed;
+  printed.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
   pay();
+  qInstallMessageHandler(previous);
+  const QString lines = printed.join('\n');
+  EXPECT_TRUE(lines.contains("[CHECKOUT] 3")) << lines.toStdString();
+  EXPECT_FALSE(lines.contains(oldToken)) << lines.toStdString();
   ASSERT_EQ(cashAsked, QList<double>{due});
   const qv::db::Rows pays = localRows("SELECT * FROM pai_orders WHERE order_id = ?", {order});
   ASSERT_EQ(pays.size(), 1);
