@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -20,6 +21,10 @@ namespace {
 std::optional<SaveOrShareEnvironment> g_env;
 
 QCoro::Task<bool> runProcess(QString program, QStringList arguments) {
+  // A program that is not there never starts, and the start would be waited
+  // for until its time-out (xdg-open is missing on many machines: the save
+  // dialog came 10 s late).
+  if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo(program).isExecutable()) co_return false;
   QProcess process;
   process.setProgram(program);
   process.setArguments(arguments);

@@ -149,6 +149,19 @@ TEST_F(SaveOrShareTest, NamesStayInsideTheFolder) {
   EXPECT_FALSE(QFile::exists(QDir(downloads.path()).filePath("../outside.pdf")));
 }
 
+// A program that is not installed fails at once: its start is not waited
+// for until the start's time-out (the export's save dialog once came 10 s
+// late on a machine without xdg-open). A program that runs still ends later.
+TEST(SaveOrShareProcesses, AMissingProgramFailsWithoutWaiting) {
+  const auto run = qv::defaultSaveOrShareEnvironment().run;
+  auto missing = run(QStringLiteral("qv-no-such-program-here"), {});
+  EXPECT_TRUE(missing.isReady());
+  EXPECT_FALSE(qvtest::await(std::move(missing)));
+  auto present = run(QStringLiteral("true"), {});
+  EXPECT_FALSE(present.isReady());
+  EXPECT_TRUE(qvtest::await(std::move(present)));
+}
+
 TEST(CorsHelper, Trims) {
   EXPECT_EQ(qv::wrapWebCorsProxy("https://img.local/a.png\n"), "https://img.local/a.png");
   EXPECT_EQ(qv::wrapWebCorsProxy(""), "");
