@@ -53,6 +53,11 @@ void askNext(const std::shared_ptr<Job>& job) {
   dialog->setLabelText(QFileDialog::FileType, QString::fromUtf8("ชนิดไฟล์:"));
   dialog->setLabelText(QFileDialog::Accept, QString::fromUtf8("บันทึก"));
   dialog->setLabelText(QFileDialog::Reject, QString::fromUtf8("ยกเลิก"));
+  const QString ext = source.suffix();
+  QStringList filters;
+  if (!ext.isEmpty()) filters << QString::fromUtf8("ไฟล์ %1 (*.%2)").arg(ext.toUpper(), ext);
+  filters << QString::fromUtf8("ทุกไฟล์ (*)");
+  dialog->setNameFilters(filters);
   dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
   dialog->selectFile(source.fileName());
   auto selected = std::make_shared<QStringList>();

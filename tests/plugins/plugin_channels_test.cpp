@@ -149,7 +149,8 @@ TEST(Share, EachFileIsSavedAsACopyWhereTheUserChooses) {
   qvshare::setDialogObserverForTesting([&](QFileDialog* d) {
     suggested = d->selectedFiles().value(0);
     texts = QStringList{d->windowTitle(), d->labelText(QFileDialog::Accept), d->labelText(QFileDialog::Reject),
-                        d->labelText(QFileDialog::FileName)};
+                        d->labelText(QFileDialog::FileName)} +
+            d->nameFilters();
     QTimer::singleShot(0, d, [d, &accept, target] {
       if (!accept) return d->reject();
       emit d->filesSelected({target});
@@ -161,7 +162,8 @@ TEST(Share, EachFileIsSavedAsACopyWhereTheUserChooses) {
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(reply.value.toMap().value("status").toString(), "success");
   // The dialog speaks Thai: the share text as its title, Thai buttons.
-  EXPECT_EQ(texts, (QStringList{"ใบกำกับภาษีเต็มรูปแบบ เลขที่ 7", "บันทึก", "ยกเลิก", "ชื่อไฟล์:"}));
+  EXPECT_EQ(texts, (QStringList{"ใบกำกับภาษีเต็มรูปแบบ เลขที่ 7", "บันทึก", "ยกเลิก", "ชื่อไฟล์:", "ไฟล์ PDF (*.pdf)",
+                                "ทุกไฟล์ (*)"}));
   EXPECT_EQ(reply.value.toMap().value("saved_paths").toList(), QVariantList{target});
   EXPECT_TRUE(suggested.endsWith("receipt.pdf"));
   QFile copy(target);
