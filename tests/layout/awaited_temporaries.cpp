@@ -49,7 +49,7 @@ struct Operand {
   bool temporary = false;  // holds a call other than std::move of a name
 };
 
-// The operand of the co_await that ends at `from`: a postfix expression.
+// The operand of a co_await, from `from` on: a postfix expression.
 Operand readOperand(const QString& s, qsizetype from) {
   static const QRegularExpression movedName(
       QStringLiteral(R"(^std\s*::\s*move\s*\(\s*\*?\s*[A-Za-z_][\w]*(\s*(\.|->|::)\s*[A-Za-z_]\w*)*\s*\)$)"));
