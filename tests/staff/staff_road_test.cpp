@@ -43,6 +43,10 @@
 #include "ui/avatar_tile.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/navigator.h"
+#include "ui/overlay_card.h"
+#include "ui/responsive_modal.h"
+#include "ui/widgets/avatar_crop_dialog.h"
+#include "ui/widgets/image_cropper_helper.h"
 #include "ui/overlay_host.h"
 
 using namespace qvtest;
@@ -396,6 +400,63 @@ TEST_F(StaffRoad, AvatarUploadIsStoredAndShownInTheStaffListAndTheDrawer) {
   }));
   grab(drawer, "drawer_with_avatar");
   delete drawer;
+}
+
+TEST_F(StaffRoad, PicturesOverTheSizeCapAreRefusedByBothPickersBeforeTheyAreRead) {
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  // A real picture, padded to one byte over the cap: only its size is wrong.
+  QTemporaryDir dir;
+  const QString file = dir.filePath("huge.png");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pngOf(QColor(200, 30, 30), 900));
+    ASSERT_TRUE(f.resize(qv::ui::ImageCropperHelper::kMaxPickedFileBytes + 1));
+  }
+  qvfileselector::setDialogObserverForTesting([file](QFileDialog* fd) {
+    QTimer::singleShot(0, fd, [fd, file] {
+      emit fd->filesSelected({file});
+      static_cast<QDialog*>(fd)->done(QDialog::Accepted);
+    });
+  });
+  const std::string refused = "ไฟล์รูปใหญ่เกินไป (เกิน 30 MB) กรุณาเลือกไฟล์ที่เล็กกว่านี้";
+  const auto toastText = [] {
+    auto* card = qobject_cast<qv::ui::OverlayCard*>(AppToast::current());
+    return card ? card->text().toStdString() : std::string();
+  };
+  const QDir uploads(server->dataDir() + "/images/uploads/" + LocalServer::demoBrandId() + "/staff");
+  const qsizetype uploadsBefore = uploads.entryList(QDir::Files).size();
+
+  // The staff picker: nothing uploaded, nothing reported as chosen.
+  std::optional<QString> reported;
+  QString problem;
+  auto* picker = new qv::StaffAvatarPicker(
+      std::nullopt, LocalServer::demoBrandId(), "cashier", [&](std::optional<QString> u) { reported = u; },
+      [&](QString m, bool) { problem = m; }, window.get());
+  picker->show();
+  AppToast::hide();
+  await(picker->pickAndUpload());
+  EXPECT_EQ(toastText(), refused);
+  EXPECT_FALSE(reported.has_value());
+  EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+  EXPECT_EQ(uploads.entryList(QDir::Files).size(), uploadsBefore);
+  delete picker;
+
+  // The profile's own picture: no crop dialog opens.
+  auto* profile = new qv::ProfileScreen;
+  nav->replaceAll(profile, "/profile");
+  QPointer<qv::ProfileScreen> pg(profile);
+  waitUntil([&] { return pg && !pg->isLoading; });
+  AppToast::hide();
+  auto picking = profile->pickAvatar();
+  const auto cropDialog = [&] { return window->findChild<qv::ui::AvatarCropDialog*>(); };
+  waitUntil([&] { return !toastText().empty() || cropDialog(); });
+  EXPECT_EQ(toastText(), refused);
+  if (qv::ui::AvatarCropDialog* d = cropDialog()) {
+    ADD_FAILURE() << "the crop dialog opened with the file";
+    qv::ui::ResponsiveModal::finish(d);
+  }
+  await(std::move(picking));
 }
 
 // Two payments the server will not take (their store is not the user's).

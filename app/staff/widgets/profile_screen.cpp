@@ -186,11 +186,11 @@ QCoro::Task<> ProfileScreen::pickAvatar() {
   auto pick = ui::ImageCropperHelper::pickImage(this, ui::ImageSource::Gallery);
   const std::optional<QString> path = co_await std::move(pick);
   if (!self || !path) co_return;
-  QFile f(*path);
-  if (!f.open(QIODevice::ReadOnly)) co_return;
+  const ui::PickedFile file = ui::ImageCropperHelper::readPickedFile(this, *path);
+  if (file.status != ui::PickedFile::Status::Read) co_return;
   // At most 1600 pixels wide, as the gallery picker is asked for.
   QImage img;
-  img.loadFromData(f.readAll());
+  img.loadFromData(file.bytes);
   if (img.isNull()) {
     message(QStringLiteral("ไฟล์นี้ไม่ใช่รูปภาพ"), true);
     co_return;
