@@ -23,8 +23,6 @@ namespace {
 
 [[noreturn]] void failHandover(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
-QDateTime localNow() { return nowUtc().toLocalTime(); }
-
 QStringList textsOf(const QVariant& v, bool* isList = nullptr) {
   const bool list = v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
   if (isList) *isList = list;

@@ -18,12 +18,12 @@ namespace {
 
 QString trimmedOf(const QVariantMap& m, const char* key) { return read::trimmed(m.value(QLatin1String(key))); }
 
-bool present(const QVariantMap& m, const char* key) { return !read::isEmpty(m.value(QLatin1String(key))); }
+bool hasValue(const QVariantMap& m, const char* key) { return !read::isEmpty(m.value(QLatin1String(key))); }
 
 // The first of the maps holding the key, trimmed; "" when none does.
 QString firstOf(std::initializer_list<const QVariantMap*> maps, const char* key) {
   for (const QVariantMap* m : maps)
-    if (present(*m, key)) return trimmedOf(*m, key);
+    if (hasValue(*m, key)) return trimmedOf(*m, key);
   return {};
 }
 

@@ -6,7 +6,7 @@
 namespace qv::receipts {
 namespace {
 
-std::optional<double> amount(const QVariantMap& m, const char* key) {
+std::optional<double> storedAmount(const QVariantMap& m, const char* key) {
   return read::number(m.value(QLatin1String(key)));
 }
 
@@ -14,7 +14,7 @@ std::optional<double> amount(const QVariantMap& m, const char* key) {
 
 double TaxInvoiceVat::rawTotal(const QVariantMap& receipt) {
   for (const char* key : {kBaseTotalKey, "total_amount", "total", "total_price"}) {
-    const std::optional<double> v = amount(receipt, key);
+    const std::optional<double> v = storedAmount(receipt, key);
     if (v && *v > 0.001) return *v;
   }
   const QVariant items = receipt.contains(QStringLiteral("order_items")) ? receipt.value(QStringLiteral("order_items"))
@@ -25,9 +25,9 @@ double TaxInvoiceVat::rawTotal(const QVariantMap& receipt) {
     if (entry.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap item = entry.toMap();
     if (isItemCancelled(item)) continue;
-    const double qty = amount(item, "quantity").value_or(1.0);
-    const double price = amount(item, "price").value_or(0.0);
-    const double discount = amount(item, "discount").value_or(amount(item, "discount_amount").value_or(0.0));
+    const double qty = storedAmount(item, "quantity").value_or(1.0);
+    const double price = storedAmount(item, "price").value_or(0.0);
+    const double discount = storedAmount(item, "discount").value_or(storedAmount(item, "discount_amount").value_or(0.0));
     sum += qty * price - discount;
   }
   return sum > 0.001 ? sum : 0;

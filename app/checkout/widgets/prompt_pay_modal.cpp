@@ -2,6 +2,7 @@
 
 #include "checkout/widgets/dialog_parts.h"
 
+#include <QPainterPath>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,10 +26,6 @@ namespace qv {
 namespace {
 
 constexpr QRgb kQrBlue = 0xFF0E3A6B;
-
-QLabel* text(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
-  return checkout_ui::plainLabel(t, px, weight, colour, parent);
-}
 
 QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
   auto* b = new QPushButton(ui::glyphIcon(glyph, QColor::fromRgba(ui::colors::kSlate800)), label, parent);
@@ -105,12 +102,12 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
 
   const QString amountText =
       request_.formatter ? request_.formatter(request_.amount) : QString::number(request_.amount);
-  auto* amount = text(amountText, 34, QFont::Bold, ui::colors::kSlate900, this);
+  auto* amount = checkout_ui::plainLabel(amountText, 34, QFont::Bold, ui::colors::kSlate900, this);
   amount->setObjectName(QStringLiteral("promptpay-amount"));
   amount->setAlignment(Qt::AlignCenter);
   col->addWidget(amount);
   if (request_.people > 1) {
-    auto* per = text(QStringLiteral("ยอดต่อคน · หาร %1 คน").arg(request_.people), 13, QFont::Normal,
+    auto* per = checkout_ui::plainLabel(QStringLiteral("ยอดต่อคน · หาร %1 คน").arg(request_.people), 13, QFont::Normal,
                      ui::colors::kSlate500, this);
     per->setObjectName(QStringLiteral("promptpay-per-person"));
     per->setAlignment(Qt::AlignCenter);
