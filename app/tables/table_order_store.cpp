@@ -149,6 +149,24 @@ QCoro::Task<> TableOrderStore::deleteQueueRow(qint64 id) {
   co_await std::move(run);
 }
 
+QCoro::Task<QStringList> TableOrderStore::handedOver(QStringList orderIds) {
+  if (orderIds.isEmpty()) co_return QStringList();
+  auto opening = open();
+  std::shared_ptr<db::Database> db = co_await std::move(opening);
+  auto run = db->run([orderIds](db::Connection& c) {
+    DatabaseHelper::ensureOrderSentColumn(c);
+    QVariantList args;
+    for (const QString& id : orderIds) args << id;
+    QStringList out;
+    for (const QVariantMap& r : c.query(QStringLiteral("SELECT id FROM orders WHERE sent_at IS NOT NULL AND ") +
+                                            db::inCondition(QStringLiteral("id"), int(orderIds.size())),
+                                        args))
+      out << read::text(r.value("id"));
+    return out;
+  });
+  co_return co_await std::move(run);
+}
+
 QCoro::Task<> TableOrderStore::deleteItem(QString itemId) {
   auto opening = open();
   std::shared_ptr<db::Database> db = co_await std::move(opening);
