@@ -29,6 +29,7 @@
 #include "pos/pos_screen.h"
 #include "session/error_logger_service.h"
 #include "session/preference_store.h"
+#include "session/storage_service.h"
 #include "settings/brand_settings.h"
 #include "tables/table_order_rules.h"
 #include "tables/table_order_store.h"
@@ -792,9 +793,7 @@ QCoro::Task<> PosCartExtension::onCancelOrderClick(State s, bool skipConfirm) {
   const bool table = s->bill.selectedTableOrder.has_value();
   if (!table && s->bill.cartLines.isEmpty()) co_return;
   if (!skipConfirm) {
-    auto asking =
-        tables::dialogs().confirm(s->screen(), QStringLiteral("ยืนยันยกเลิกออเดอร์"),
-                                  QStringLiteral("คุณต้องการยกเลิกออเดอร์นี้ใช่หรือไม่?"), QStringLiteral("ใช่, ยกเลิกออเดอร์"));
+    auto asking = tables::dialogs().confirmCancelBill(s->screen());
     const bool yes = co_await std::move(asking);
     if (!yes || !s->mounted()) co_return;
   }
@@ -1161,14 +1160,25 @@ QCoro::Task<> PosCartExtension::openTableSelector(State s) {
 
 QCoro::Task<> PosCartExtension::showTableQrModal(State s, QVariantMap table) {
   if (!s->mounted()) co_return;
-  if (s->brandId().trimmed().isEmpty()) {
+  // A screen opened without a store falls back to the signed-in one.
+  QString brand = s->brandId().trimmed();
+  if (brand.isEmpty()) {
+    try {
+      auto reading = StorageService::getBrandId();
+      brand = (co_await std::move(reading)).trimmed();
+    } catch (...) {
+      brand.clear();
+    }
+    if (!s->mounted()) co_return;
+  }
+  if (brand.isEmpty()) {
     s->showPosToast(QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่"), false);
     co_return;
   }
   tables::TableQrRequest request;
   request.tableLabel = read::absent(table.value("label")) ? QStringLiteral("ไม่ทราบ") : read::text(table.value("label"));
   request.tableId = read::trimmed(table.value("id"));
-  request.brandId = s->brandId().trimmed();
+  request.brandId = brand;
   request.shopName =
       read::absent(s->brandRecord.value("name")) ? QStringLiteral("ร้านของคุณ") : read::text(s->brandRecord.value("name"));
   request.qrMode = BrandSettings::qrModeCandidate(s->brandRecord).value_or(QStringLiteral("static"));

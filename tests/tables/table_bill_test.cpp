@@ -4,6 +4,7 @@
 // a walk-in sale carries the unsent lines over with draft rows of their
 // own; a local line cancelled is simply taken off.
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPushButton>
 #include <stdexcept>
 #include <QToolButton>
@@ -14,8 +15,11 @@
 #include "core/start_detached.h"
 #include "pos/pos_screen_ui.h"
 
+#include "pos/widgets/cart_panel.h"
 #include "session/preference_store.h"
+#include "session/storage_service.h"
 #include "tables/table_order_store.h"
+#include "tables/widgets/tables_dialog_widgets.h"
 #include "tables_fixture.h"
 
 using qv::PosCartExtension;
@@ -404,6 +408,103 @@ TEST_F(TableBill, TheWalkInDraftAFailedAssignLeftIsReleasedByTheNextPark) {
   const auto orders = localRows("SELECT id FROM orders WHERE type = 'table' AND status = 'pending'");
   ASSERT_EQ(orders.size(), 1);
   EXPECT_EQ(storedQuantity(orders.first().value("id").toString()), 2);
+}
+
+TEST_F(TableBill, TheTableBillsDeleteMenuIsTheOverviewsAndItsCancelAsksFirst) {
+  PosCartExtension::openNewTableOrder(state, table);
+  add("A", "ข้าวผัด", 60);
+  add("B", "ชาเย็น", 35);
+  const QString id = orderId();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 2; }));
+  qv::ui::CartPanel* panel = f->screen->view()->cartPanel();
+  ASSERT_TRUE(f->advanceUntil([&] { return panel->cardCount() == 2; }));
+  // While lines are added to it, the bill offers no delete menu.
+  EXPECT_EQ(panel->headerButton(qv::cart::CartHeaderAction::deleteMenu), nullptr);
+  EXPECT_FALSE(panel->params().onCancelTableBill);
+  // Beside the table overview it does.
+  qvtest::await(state->handleTabChange("tables"));
+  ASSERT_EQ(state->bill.posMode, "tables");
+  ASSERT_TRUE(f->advanceUntil([&] { return panel->headerButton(qv::cart::CartHeaderAction::deleteMenu) != nullptr; }));
+  QStringList items;
+  for (const auto& item : panel->headerLayout().deleteMenu) items << item.value;
+  EXPECT_EQ(items, (QStringList{"cancel_all", "select_remove"}));
+
+  // "ลบทั้งหมด" asks with the real question: "ไม่" keeps the bill.
+  qv::tables::dialogs().confirmCancelBill = qv::tables::realDialogs().confirmCancelBill;
+  const auto shown = [&]() -> QWidget* {
+    for (QWidget* w : f->window.findChildren<QWidget*>("cancel_bill_confirm"))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto question = [&]() -> QWidget* {
+    f->advanceUntil([&] { return shown() != nullptr; });
+    return shown();
+  };
+  const auto button = [](QWidget* card, const QString& text) -> QPushButton* {
+    for (QPushButton* b : card->findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  };
+  panel->chooseMenuItem("cancel_all");
+  QWidget* card = question();
+  ASSERT_NE(card, nullptr);
+  qvtest::grab(card, "table_bill_cancel_question");
+  QStringList texts;
+  for (QLabel* l : card->findChildren<QLabel*>())
+    if (!l->text().isEmpty()) texts << l->text();
+  EXPECT_TRUE(texts.contains("ยืนยันยกเลิกออเดอร์"));
+  EXPECT_TRUE(texts.contains("การยกเลิกจะถูกบันทึกในระบบ"));
+  EXPECT_TRUE(texts.contains("คุณต้องการยกเลิกออเดอร์นี้ใช่หรือไม่?"));
+  ASSERT_NE(button(card, "ใช่, ยกเลิกออเดอร์"), nullptr);
+  ASSERT_NE(button(card, "ไม่"), nullptr);
+  QTest::mouseClick(button(card, "ไม่"), Qt::LeftButton);
+  ASSERT_TRUE(f->advanceUntil([&] { return shown() == nullptr; }));
+  EXPECT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
+
+  // Yes cancels the table bill: its order cancelled here and queued once.
+  panel->chooseMenuItem("cancel_all");
+  card = question();
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(button(card, "ใช่, ยกเลิกออเดอร์"), Qt::LeftButton);
+  ASSERT_TRUE(f->advanceUntil([&] { return !state->bill.selectedTableOrder; }));
+  EXPECT_EQ(toast(*state), "ยกเลิกออเดอร์เรียบร้อยแล้ว");
+  EXPECT_EQ(localRows("SELECT status FROM orders WHERE id = ?", {id}).value(0).value("status"), "cancelled");
+  const auto queued = localRows("SELECT payload FROM sync_queue WHERE type = 'PAYMENT' AND status = 'pending'");
+  ASSERT_EQ(queued.size(), 1);
+  const QVariantMap payload =
+      QJsonDocument::fromJson(queued.first().value("payload").toString().toUtf8()).toVariant().toMap();
+  EXPECT_EQ(payload.value("action"), "cancel_order");
+  EXPECT_EQ(payload.value("orderId"), id);
+  EXPECT_EQ(payload.value("orderIds").toList(), QVariantList{id});
+  EXPECT_FALSE(payload.contains("isNewOffline"));
+  EXPECT_FALSE(qv::PreferenceStore::instance().contains("active_table_order_id_brand-1"));
+}
+
+TEST_F(TableBill, TheTableQrOfAScreenWithoutAStoreUsesTheSignedInStore) {
+  const QVariantMap t{{"id", "T9"}, {"label", "B9"}, {"access_token", "TOK9"}};
+  const struct {
+    QString screenBrand;
+    QString storedBrand;
+    QString shown;  // empty: no dialog, the toast
+  } cases[] = {{"", "brand-stored", "brand-stored"}, {"brand-1", "brand-stored", "brand-1"}, {"", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screenBrand.toStdString() + "/" + c.storedBrand.toStdString());
+    state.reset();
+    f->closeScreen();
+    qvtest::await(qv::StorageService::saveBrandId(c.storedBrand));
+    state = f->open(c.screenBrand)->sharedState();
+    dialogs->qrShown.clear();
+    qvtest::await(PosCartExtension::showTableQrModal(state, t));
+    if (c.shown.isEmpty()) {
+      EXPECT_TRUE(dialogs->qrShown.isEmpty());
+      EXPECT_EQ(toast(*state), "ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่");
+      continue;
+    }
+    ASSERT_EQ(dialogs->qrShown.size(), 1);
+    EXPECT_EQ(dialogs->qrShown.first().brandId, c.shown);
+    EXPECT_EQ(dialogs->qrShown.first().tokens, QStringList{"TOK9"});
+  }
 }
 
 }  // namespace
