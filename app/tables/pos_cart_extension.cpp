@@ -1202,8 +1202,7 @@ QCoro::Task<> PosCartExtension::showSplitBillDialog(State s) {
 QCoro::Task<> PosCartExtension::showTableActionDialog(State s, QString action) {
   if (!s->bill.selectedTableOrder) co_return;
   const QString ownTable = read::trimmed(s->bill.selectedTableOrder->value("table_id"));
-  const QStringList sources = PosTablesState::sourceOrderIdsFor(*s->bill.selectedTableOrder);
-  if (ownTable.isEmpty() || sources.isEmpty()) co_return;
+  if (ownTable.isEmpty() || PosTablesState::sourceOrderIdsFor(*s->bill.selectedTableOrder).isEmpty()) co_return;
   const bool merge = action == QLatin1String("merge");
   QSet<QString> occupied;
   for (const QVariantMap& g : s->tables.unpaidTableOrders())
@@ -1227,6 +1226,10 @@ QCoro::Task<> PosCartExtension::showTableActionDialog(State s, QString action) {
   const QString refused = failed + QStringLiteral(" กรุณาลองใหม่อีกครั้ง");
   const QString code = QStringLiteral("TABLE_ACTION");
 
+  // The bill as it is now: a refresh may have brought it up to date while
+  // the cashier chose.
+  const QStringList sources = PosTablesState::sourceOrderIdsFor(*s->bill.selectedTableOrder);
+  if (sources.isEmpty()) co_return;
   // Orders the backend has never had (never listed by it, never handed to
   // it) are unknown there: a bill of only those moves here.
   QStringList listed;
@@ -1257,7 +1260,8 @@ QCoro::Task<> PosCartExtension::showTableActionDialog(State s, QString action) {
     try {
       auto tokenAsk = messagingToken();
       const std::optional<QString> token = co_await std::move(tokenAsk);
-      auto writing = writeParkRows(s, std::nullopt, token);
+      if (!s->bill.selectedTableOrder) co_return;
+      auto writing = writeParkRows(s, draftToReleaseWith(*s->bill.selectedTableOrder), token);
       const ParkRows rows = co_await std::move(writing);
       draftsToRelease().remove(rows.orderId);
       s->setState([&] {
