@@ -1324,6 +1324,9 @@ QCoro::Task<> PosCartExtension::moveBillHere(State s, QVariantMap target, bool m
   const QString targetId = read::trimmed(target.value("id"));
   const QStringList tokens = checkout::tableTokens(target);
   const QStringList sources = PosTablesState::sourceOrderIdsFor(*s->bill.selectedTableOrder);
+  // The table is changed on the screen first, so a save started meanwhile
+  // (a tap) stores the new table too; a failed write puts the old one back.
+  const QVariantMap before = *s->bill.selectedTableOrder;
   s->setState([&] {
     QVariantMap& order = *s->bill.selectedTableOrder;
     order.insert("table_id", targetId);
@@ -1346,6 +1349,12 @@ QCoro::Task<> PosCartExtension::moveBillHere(State s, QVariantMap target, bool m
       const tables::SaveResult written = co_await std::move(writing);
       if (written.written && job.releaseDraftId) draftsToRelease().remove(id);
     } catch (...) {
+      s->setState([&] {
+        if (!s->bill.selectedTableOrder) return;
+        for (const char* k : {"table_id", "table_label", "table_access_token", "_table_access_tokens"})
+          if (before.contains(QLatin1String(k)))
+            s->bill.selectedTableOrder->insert(QLatin1String(k), before.value(QLatin1String(k)));
+      });
       if (s->mounted())
         s->showPosToast((merge ? QStringLiteral("รวมโต๊ะไม่สำเร็จ") : QStringLiteral("ย้ายโต๊ะไม่สำเร็จ")) +
                             QStringLiteral(" กรุณาลองใหม่อีกครั้ง"),

@@ -507,4 +507,26 @@ TEST_F(TableBill, TheTableQrOfAScreenWithoutAStoreUsesTheSignedInStore) {
   }
 }
 
+TEST_F(TableBill, AMoveThatCannotBeStoredLeavesTheBillOnItsTableAndSaysSo) {
+  StoreOpens opens;
+  const QVariantMap other{{"id", "T2"}, {"label", "A2"}};
+  state->setState([&] { state->tables.tableList = {table, other}; });
+  PosCartExtension::openNewTableOrder(state, table);
+  add("A", "ข้าวผัด", 60);
+  const QString id = orderId();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
+  dialogs->answers.chooseTargetTable = [&](const QList<QVariantMap>&) -> std::optional<QVariantMap> { return other; };
+  // The look-up of what the backend has is the first open; the write fails.
+  opens.opened = 0;
+  opens.onOpen = [&](int n) {
+    if (n == 1) opens.failNext = true;
+  };
+  qvtest::await(PosCartExtension::showTableActionDialog(state, "move"));
+  EXPECT_EQ(toast(*state), "ย้ายโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_id").toString(), "T1");
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_label").toString(), "A1");
+  EXPECT_EQ(localRows("SELECT table_id FROM orders WHERE id = ?", {id}).value(0).value("table_id"), "T1");
+}
+
 }  // namespace
