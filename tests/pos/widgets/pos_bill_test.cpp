@@ -191,9 +191,11 @@ TEST_F(PosBill, CancellingChosenLinesThenTheLastOneQueuesOneCancelOrder) {
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->messageText(), "ต้องการลบ กาแฟเย็น ออกจากรายการใช่ไหม?");
   click(card->yesButton());
+  // The bill is blank at once; its draft's cancel is written after.
   ASSERT_TRUE(qvtest::waitUntil([&] {
     clock.advance(0);
-    return !state()->bill.walkInDraftOrderId && !panel()->selectionMode();
+    return !state()->bill.walkInDraftOrderId && !panel()->selectionMode() &&
+           query("SELECT status FROM orders WHERE id = ?", {draftId}).value(0).value("status") == "cancelled";
   }));
   EXPECT_TRUE(state()->bill.cartLines.isEmpty());
   EXPECT_TRUE(state()->bill.cancelledCartLines.isEmpty());
