@@ -126,7 +126,8 @@ QCoro::Task<> printPaymentRequestSlip(std::weak_ptr<PosScreenState> weak, Receip
   const int n = s->bill.splitPeopleCount;
   const std::optional<double> total = n >= 2 ? std::optional<double>(totalsOf(*s).payableAmount) : std::nullopt;
   const std::optional<int> people = n >= 2 ? std::optional<int>(n) : std::nullopt;
-  auto job = PosPaymentExtension::seams().printPaymentRequest(s, slip, total, promptPayId, people, perPerson);
+  auto job =
+      PosPaymentExtension::seams().printPaymentRequest(s, slip, total, promptPayId, people, perPerson, withItems);
   const bool ok = co_await std::move(job);
   if (ok && s->mounted())
     s->showPosToast(withItems ? QStringLiteral("พิมพ์ใบพร้อมรายการสำเร็จ") : QStringLiteral("พิมพ์แค่ QR สำเร็จ"));
@@ -178,8 +179,9 @@ PosPaymentExtension::Seams& PosPaymentExtension::seams() {
       return PosPrinterExtension::of(*state).printReceiptFromPos(*receipt, showSuccess);
     };
     d.printPaymentRequest = [](std::shared_ptr<PosScreenState> state, ReceiptSlip slip, std::optional<double> billTotal,
-                               QString promptPayId, std::optional<int> people, double amount) {
-      return PosPrinterExtension::of(*state).printPaymentRequestFromPos(*slip, billTotal, promptPayId, people, amount);
+                               QString promptPayId, std::optional<int> people, double amount, bool withItems) {
+      return PosPrinterExtension::of(*state).printPaymentRequestFromPos(*slip, billTotal, promptPayId, people, amount,
+                                                                        withItems);
     };
     return d;
   }();
