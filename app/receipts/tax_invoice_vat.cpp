@@ -11,7 +11,7 @@ std::optional<double> amount(const QVariantMap& m, const char* key) {
 }
 
 // A VAT key of the receipt, else of its "vat_snapshot".
-QVariant vatValue(const QVariantMap& receipt, const char* key) {
+QVariant receiptVatValue(const QVariantMap& receipt, const char* key) {
   const QVariant own = receipt.value(QLatin1String(key));
   if (!read::absent(own)) return own;
   return read::map(receipt.value(QStringLiteral("vat_snapshot"))).value(QLatin1String(key));
@@ -51,15 +51,15 @@ BuyerVatBreakdown TaxInvoiceVat::breakdown(double x, const TaxInvoiceVatChoice& 
 }
 
 std::optional<ReceiptVatFigures> TaxInvoiceVat::receiptFigures(const QVariantMap& receipt) {
-  const std::optional<double> base = read::number(vatValue(receipt, "subtotal_before_vat"));
-  const std::optional<double> vat = read::number(vatValue(receipt, "vat_amount"));
+  const std::optional<double> base = read::number(receiptVatValue(receipt, "subtotal_before_vat"));
+  const std::optional<double> vat = read::number(receiptVatValue(receipt, "vat_amount"));
   if (!base || !(*base > 0.001) || !vat || *vat < 0) return std::nullopt;
   ReceiptVatFigures f;
   f.beforeVat = *base;
   f.vatAmount = *vat;
   // Without a stored rate, the one the figures themselves give.
-  f.rate = read::number(vatValue(receipt, "vat_rate")).value_or(*vat / *base * 100.0);
-  const QVariant mode = vatValue(receipt, "vat_mode");
+  f.rate = read::number(receiptVatValue(receipt, "vat_rate")).value_or(*vat / *base * 100.0);
+  const QVariant mode = receiptVatValue(receipt, "vat_mode");
   const QString modeText = read::absent(mode) ? QStringLiteral("included") : read::text(mode);
   f.choice.enabled = modeText != QLatin1String("none") && f.rate > 0;
   f.choice.mode = normalisedMode(modeText);

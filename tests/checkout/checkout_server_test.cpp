@@ -522,6 +522,7 @@ TEST_F(CheckoutOnServer, ATapWhileTheCheckoutSavesDoesNotReachThePaidBill) {
   ASSERT_TRUE(advanceUntil([&] { return local("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {draft}) == 1; }))
       << payments();
   EXPECT_TRUE(savingCardShown());
+  qvtest::grab(&f->window, "checkout_saving_card");
   EXPECT_FALSE(state->isPosPageCurrent());
   tapTileThroughTheWindow(1);
   EXPECT_EQ(state->bill.cartLines.size(), 1);
