@@ -2,14 +2,13 @@
 
 #include "checkout/widgets/dialog_parts.h"
 
-#include <QPainterPath>
 #include <QCoreApplication>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "checkout/checkout_log.h"
@@ -37,7 +36,7 @@ QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
   return b;
 }
 
-bool unset(const QString& number) { return number.trimmed().isEmpty() || number == QLatin1String("ยังไม่ได้ตั้งค่า"); }
+bool unset(const QString& number) { return number.trimmed().isEmpty() || number == QStringLiteral("ยังไม่ได้ตั้งค่า"); }
 
 }  // namespace
 
@@ -144,8 +143,9 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
   connect(confirm, &QPushButton::clicked, this, [this] {
     const auto action = request_.confirm;
     ui::ResponsiveModal::finish(this);
-    // Started after the dialog has gone, not waited for.
-    if (action) QTimer::singleShot(0, QCoreApplication::instance(), action);
+    // The dialog has gone; the caller learns of the confirmation before it
+    // hears that the dialog closed, and waits for nothing here.
+    if (action) action();
   });
   buttons_ << confirm;
   col->addWidget(confirm);
