@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -52,6 +53,7 @@ double dialogWidth(QWidget* w, double wide, double narrow) {
 
 StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("StaffManagementScreen");
+  setFocusPolicy(Qt::StrongFocus);
   auto* page = new QWidget;
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(16, 16, 16, 0);
@@ -85,6 +87,19 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
   connect(fab_, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
   rebuildList();
   startDetached(load());
+}
+
+void StaffManagementScreen::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F5 || e->key() == Qt::Key_Refresh) {
+    startDetached(load());
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void StaffManagementScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 
 void StaffManagementScreen::resizeEvent(QResizeEvent* e) {

@@ -42,6 +42,12 @@ class StaffManagementScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  // F5 (or the keyboard's refresh key) loads the list again: the desktop's
+  // pull-to-refresh.
+  void keyPressEvent(QKeyEvent* e) override;
+  // Takes the keyboard focus when nothing inside it holds it, so that F5
+  // reaches it.
+  void showEvent(QShowEvent* e) override;
 
  private:
   void rebuildList();
