@@ -38,9 +38,12 @@ endforeach()
 
 # Unity builds: a target's sources compiled a few to one unit. The batch size
 # was measured (see the README); QV_UNITY_BUILD=OFF compiles file by file.
+# Any grouping must build, so the names a source keeps to itself must not
+# clash with another source of its target: QV_UNITY_BATCH=0 puts each target
+# in one unit, which shows every clash at once.
 option(QV_UNITY_BUILD "Compile sources in unity batches" ON)
-set(QV_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity unit")
-set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
+set(QV_UNITY_BATCH 6 CACHE STRING "Sources per unity unit (0: a whole target)")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
 # qv_unity(target): the application's libraries, the server and the test
 # programs; the engine, host and plug-ins are a file or two each.
 # A source joined into a unity unit counts as an included file for g++, which

@@ -102,22 +102,20 @@ QString authStepName(AuthStep s) {
 
 LoginPageState::LoginPageState(AuthStep initial, QObject* parent)
     : QObject(parent), initialStep(initial), step(initial) {
-  const auto nav = [](bool all) {
-    return [all](QWidget* w, QString name) {
+  using Move = void (Navigator::*)(QWidget*, const QString&);
+  const auto nav = [](Move move) {
+    return [move](QWidget* w, QString name) {
       Navigator* n = Navigator::global();
       if (!n) {
         w->deleteLater();
         return;
       }
-      if (all)
-        n->replaceAll(w, name);
-      else
-        n->push(w, name);
+      (n->*move)(w, name);
     };
   };
-  replaceAllRoutes = nav(true);
-  pushRoute = nav(false);
-  replaceRoute = nav(true);
+  replaceAllRoutes = nav(&Navigator::replaceAll);
+  pushRoute = nav(&Navigator::push);
+  replaceRoute = nav(&Navigator::replaceTop);
 }
 
 LoginPageState::~LoginPageState() { mounted_ = false; }

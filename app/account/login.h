@@ -62,7 +62,9 @@ class LoginPageState : public QObject {
   bool manageSavedAccounts = false;
   std::optional<QString> quickLoginAccountKey;
 
-  // Where the hand-over puts screens; by default the application navigator.
+  // Where the hand-over puts screens; by default the application navigator:
+  // every route replaced, a push, and the top route (the sign-in page's
+  // place) replaced.
   std::function<void(QWidget*, QString)> replaceAllRoutes;
   std::function<void(QWidget*, QString)> pushRoute;
   std::function<void(QWidget*, QString)> replaceRoute;
@@ -131,10 +133,6 @@ class LoginPageState : public QObject {
 
   bool mounted_ = true;
 };
-
-// The background services a finished sign-in starts (notifications, auto
-// print, printer keep-alive, presence, global sync); failures never stop it.
-QCoro::Task<> startServicesAfterLogin(QString brandId);
 
 class LoginPage : public QWidget {
   Q_OBJECT

@@ -12,6 +12,7 @@
 #include "account/permission_route_helper.h"
 #include "session/preference_store.h"
 #include "account/profile_cache_service.h"
+#include "account/session_lifecycle.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
@@ -22,8 +23,6 @@ namespace qv {
 namespace {
 
 [[noreturn]] void failHandover(const QString& text) { throw std::runtime_error(text.toStdString()); }
-
-QDateTime localNow() { return nowUtc().toLocalTime(); }
 
 QStringList textsOf(const QVariant& v, bool* isList = nullptr) {
   const bool list = v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
@@ -177,15 +176,17 @@ QCoro::Task<> LoginPageState::finishLogin(QString brand, QString token, QStringL
   auto saveToken = StorageService::saveToken(token);
   co_await std::move(saveToken);
   PreferenceStore::instance().removeMany({QStringLiteral("user_avatar_base64"), "user_avatar_base64_" + brand});
-  auto services = startServicesAfterLogin(brand);
+  // The session's start, shared with the start-up gate.
+  auto services = SessionLifecycle::start(brand);
   co_await std::move(services);
   if (!self) co_return;
   const QString r = role.isEmpty() ? QStringLiteral("staff") : role;
   emit loginFinished(brand, permissions, r);
   // A listener may have closed the page.
   if (!self || !mounted_) co_return;
-  QWidget* screen = PermissionRouteHelper::getInitialScreenForUser(brand, permissions, r);
-  replaceAllRoutes(screen, QStringLiteral("/pos"));
+  // The first screen goes under its own name, not the POS's.
+  const InitialScreen first = PermissionRouteHelper::chooseInitialScreen(brand, permissions, r);
+  replaceAllRoutes(buildScreen(first.screen, first.params), first.screen);
 }
 
 // ------------------------------------------------------------ saved accounts
@@ -283,7 +284,7 @@ QCoro::Task<> LoginPageState::saveCurrentAccountToSavedList(QString brand, QVari
     bool isList = false;
     const QStringList perms = textsOf(p.value("permissions"), &isList);
     if (isList) a.permissions = perms;
-    a.lastUsedAt = localNow();
+    a.lastUsedAt = nowUtc().toLocalTime();
     auto save = SavedAccountsService::saveAccount(a);
     co_await std::move(save);
     if (!self) co_return;
@@ -333,7 +334,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
           m.refreshToken = read::isEmpty(S.value("refresh_token"))
                                ? a.refreshToken
                                : std::optional<QString>(read::text(S.value("refresh_token")));
-          m.lastUsedAt = localNow();
+          m.lastUsedAt = nowUtc().toLocalTime();
           auto save = SavedAccountsService::saveAccount(m);
           co_await std::move(save);
           auto store = StorageService::saveSession(S);
@@ -386,7 +387,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
           m.refreshToken = read::isEmpty(S.value("refresh_token"))
                                ? a.refreshToken
                                : std::optional<QString>(read::text(S.value("refresh_token")));
-          m.lastUsedAt = localNow();
+          m.lastUsedAt = nowUtc().toLocalTime();
           auto save = SavedAccountsService::saveAccount(m);
           co_await std::move(save);
           if (!self) co_return;

@@ -78,11 +78,16 @@ QCoro::Task<std::optional<QVariantMap>> ProfileCacheService::load(QString brandI
   const QString b = brandId.trimmed();
   if (b.isEmpty()) co_return std::nullopt;
   QString u = userId.trimmed();
-  if (u.isEmpty()) u = (co_await shellServices().getUserId()).trimmed();
-  if (!u.isEmpty()) {
-    if (auto rec = decodeObject(co_await shellServices().preference(key(b, u)))) co_return rec;
+  if (u.isEmpty()) {
+    auto session = shellServices().getUserId();
+    u = (co_await std::move(session)).trimmed();
   }
-  auto shop = decodeObject(co_await shellServices().preference(key(b)));
+  if (!u.isEmpty()) {
+    auto own = shellServices().preference(key(b, u));
+    if (auto rec = decodeObject(co_await std::move(own))) co_return rec;
+  }
+  auto shopRead = shellServices().preference(key(b));
+  auto shop = decodeObject(co_await std::move(shopRead));
   if (!shop) co_return std::nullopt;
   const QString shopUser = read::trimmed(shop->value("id"));
   if (!u.isEmpty() && !shopUser.isEmpty() && shopUser != u) co_return std::nullopt;
@@ -108,9 +113,13 @@ QCoro::Task<QVariantMap> ProfileCacheService::save(QString brandId, QVariantMap 
     uid = userId.trimmed();
     found = true;
   }
-  if (!found) uid = (co_await shellServices().getUserId()).trimmed();
+  if (!found) {
+    auto session = shellServices().getUserId();
+    uid = (co_await std::move(session)).trimmed();
+  }
 
-  const QVariantMap stored = (co_await load(b, uid)).value_or(QVariantMap{});
+  auto loading = load(b, uid);
+  const QVariantMap stored = (co_await std::move(loading)).value_or(QVariantMap{});
   const QString storedId = read::trimmed(stored.value("id"));
   const bool sameUser = !stored.isEmpty() && !storedId.isEmpty() && !uid.isEmpty() && storedId == uid;
 

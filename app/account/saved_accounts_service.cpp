@@ -43,8 +43,6 @@ std::optional<QString> optText(const QJsonObject& o, const char* key) {
 
 QJsonValue optJson(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 
-QDateTime localNow() { return nowUtc().toLocalTime(); }
-
 // What the secure store holds, as far as it can be read.
 struct Stored {
   bool readable = true;             // false: the store itself failed

@@ -282,7 +282,8 @@ QCoro::Task<> AppNotificationService::speakThaiNotification(QString title, std::
   const std::optional<QString> shop = co_await std::move(shopTask);
   if (!switchOn(QString::fromUtf8("notification_voice_enabled_"), shop)) co_return;
   co_await setupThaiVoice();
-  if (!co_await ttsCall(QString::fromUtf8("stop"))) co_return;
+  auto stopping = ttsCall(QString::fromUtf8("stop"));
+  if (!co_await std::move(stopping)) co_return;
   speak(spokenText(title));
 }
 
@@ -373,9 +374,11 @@ void AppNotificationService::initialize() {
 }
 
 QCoro::Task<bool> AppNotificationService::enableForCurrentDevice() {
-  if (!co_await ensureCloudAppInitialized()) co_return false;
+  auto initializing = ensureCloudAppInitialized();
+  if (!co_await std::move(initializing)) co_return false;
   auto& h = hooks();
-  if (!co_await h.messagingSupported()) co_return false;
+  auto supported = h.messagingSupported();
+  if (!co_await std::move(supported)) co_return false;
   const QString permission = co_await h.requestPermission();
   if (permission != QLatin1String("authorized") && permission != QLatin1String("provisional")) {
     qCDebug(qv::lcAlerts).noquote() << "[FCM] Notification permission not granted";

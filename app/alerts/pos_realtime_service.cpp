@@ -146,6 +146,8 @@ void PosRealtimeService::connectSocket() {
   qCDebug(qv::lcAlerts).noquote() << "🔌 [Realtime] Connecting for brand" << shopId_ << "...";
   const quint64 attempt = ++attempt_;
   auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+  socket->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
+  socket->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
   AppConfig::installTlsTrust();
   socket->setSslConfiguration(QSslConfiguration::defaultConfiguration());
   socket_ = socket;
@@ -206,6 +208,9 @@ void PosRealtimeService::onClosed(quint64 attempt) {
     onFailed(attempt, socket_ ? socket_->errorString() : QStringLiteral("closed"));
     return;
   }
+  if (socket_ && socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+    qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] A frame or message over" << kMaxIncomingBytes
+                                    << "bytes was refused";
   qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] WebSocket closed. Scheduling reconnect...";
   scheduleReconnect();
 }

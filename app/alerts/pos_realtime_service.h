@@ -26,6 +26,10 @@ class PosRealtimeService : public QObject {
   static constexpr qint64 kOpenTimeoutMs = 10'000;
   static constexpr qint64 kHeartbeatMs = 25'000;
   static constexpr qint64 kReconnectMs = 5'000;
+  // The largest frame and message taken from the socket (Qt would buffer up
+  // to about 2 GB); a larger one closes the connection, which then reconnects
+  // as after any other drop. The channel's messages are a few KiB.
+  static constexpr quint64 kMaxIncomingBytes = 1024 * 1024;
 
   static PosRealtimeService& instance();
 

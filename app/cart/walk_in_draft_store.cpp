@@ -28,10 +28,16 @@ QVariant decodedSnapshot(const QVariant& v) {
 const char* const kInsertDraftOrderIgnore =
     "INSERT OR IGNORE INTO orders (id, brand_id, table_label, status, total_price, type, created_at, updated_at) "
     "VALUES (?, ?, 'Walk-in', 'pending', 0.0, 'pos', ?, ?)";
+// A line's row keeps its place in the bill when it is written again (a
+// raise); a new line goes after every line of the draft.
 const char* const kUpsertItem =
     "INSERT OR REPLACE INTO order_items (id, order_id, product_id, product_name, quantity, price, original_price, "
-    "discount, variant, promotion_snapshot, status, created_at, updated_at, note, toppings_snapshot) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'active', ?, ?, ?, ?)";
+    "discount, variant, promotion_snapshot, status, created_at, updated_at, note, toppings_snapshot, line_position) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'active', ?, ?, ?, ?, "
+    "COALESCE((SELECT line_position FROM order_items WHERE id = ?), "
+    "(SELECT COALESCE(MAX(line_position), -1) + 1 FROM order_items WHERE order_id = ?)))";
+const char* const kDraftItemsInOrder =
+    "SELECT * FROM order_items WHERE order_id = ? ORDER BY line_position, created_at, rowid";
 const char* const kUpdateTotal = "UPDATE orders SET total_price = ?, updated_at = ? WHERE id = ?";
 }  // namespace
 
@@ -58,11 +64,12 @@ QCoro::Task<> WalkInDraftStore::persistWalkInCartItem(QString addTime, QString d
     const QString promo = read::absent(snapshot) ? QStringLiteral("{}") : jsonText(snapshot);
     const QString now = isoNowUtc();
     auto write = db->run([=](db::Connection& c) {
+      DatabaseHelper::ensureOrderItemPositionColumn(c);
       c.execute(QString::fromLatin1(kInsertDraftOrderIgnore), {draftOrderId, brand, addTime, addTime});
       c.execute(QString::fromLatin1(kUpsertItem),
                 {lineId, draftOrderId, product.value("id"), product.value("name"), quantity, linePrice.value("final"),
                  linePrice.value("original"), linePrice.value("discount"), QStringLiteral("normal"), promo, addTime,
-                 now, QVariant(), jsonText(toppings)});
+                 now, QVariant(), jsonText(toppings), lineId, draftOrderId});
       c.execute(QString::fromLatin1(kUpdateTotal), {rawTotal, now, draftOrderId});
     });
     co_await std::move(write);
@@ -121,13 +128,13 @@ QCoro::Task<std::optional<RestoredDraft>> WalkInDraftStore::loadNewestDraft(QLis
   std::shared_ptr<db::Database> db = co_await std::move(opening);
   const QString brand = brandId_;
   auto read = db->run([brand](db::Connection& c) {
+    DatabaseHelper::ensureOrderItemPositionColumn(c);
     std::pair<db::Rows, db::Rows> out;
     out.first = c.query(QStringLiteral("SELECT * FROM orders WHERE brand_id = ? AND type = ? AND status = ? "
                                        "ORDER BY updated_at DESC, created_at DESC LIMIT 1"),
                         {brand, QStringLiteral("pos"), QStringLiteral("pending")});
     if (!out.first.isEmpty())
-      out.second = c.query(QStringLiteral("SELECT * FROM order_items WHERE order_id = ? ORDER BY created_at ASC"),
-                           {out.first.first().value("id")});
+      out.second = c.query(QString::fromLatin1(kDraftItemsInOrder), {out.first.first().value("id")});
     return out;
   });
   const auto [orders, items] = co_await std::move(read);
@@ -229,6 +236,8 @@ QCoro::Task<> WalkInDraftStore::cancelEmptyWalkInDraftOrder(QString cancelledAt,
     QVariantList itemsToSave;
     for (db::Row& r : items) {
       r.remove("updated_at");
+      // The line's place is this device's own bookkeeping.
+      r.remove("line_position");
       itemsToSave << r;
     }
     const QVariantMap payload{{"action", QStringLiteral("cancel_order")},

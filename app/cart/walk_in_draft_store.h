@@ -28,6 +28,9 @@ class WalkInDraftStore {
   using Opener = std::function<QCoro::Task<std::shared_ptr<db::Database>>()>;
   // Without an opener the application's database is used.
   explicit WalkInDraftStore(QString brandId, Opener opener = {});
+  // Tests open the database through their own hook (an empty one: the
+  // application's database again).
+  void setOpener(Opener opener) { opener_ = std::move(opener); }
 
   // The order row (left as it is when it exists), the line's row and the
   // order's total. Errors are printed only; the line stays on the screen.

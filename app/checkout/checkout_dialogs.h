@@ -21,7 +21,7 @@ using ReceiptSlip = std::shared_ptr<QVariantMap>;
 
 struct PromptPayRequest {
   std::function<QString(double)> formatter;
-  // Run after the dialog has closed.
+  // Run as the dialog closes, before its show() completes.
   std::function<void()> confirm;
   // Empty: not offered (no print path on this build).
   std::function<QCoro::Task<>()> printQrOnly;
@@ -51,6 +51,9 @@ struct CheckoutDialogs {
   std::function<QCoro::Task<>(QWidget* context, PromptPayRequest request)> promptPay;
   // Opens the dialog and returns at once.
   std::function<void(QWidget* context, ReceiptRequest request)> receipt;
+  // Holds the screen while a checkout saves (no tap or scan reaches the
+  // bill meanwhile); gives the call that lets it go. Empty: nothing held.
+  std::function<std::function<void()>(QWidget* context)> hold;
 };
 
 }  // namespace qv

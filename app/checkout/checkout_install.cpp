@@ -3,6 +3,7 @@
 #include "checkout/pos_payment_extension.h"
 #include "checkout/widgets/cash_modal.h"
 #include "checkout/widgets/completed_receipt_modal.h"
+#include "checkout/widgets/payment_saving_modal.h"
 #include "checkout/widgets/prompt_pay_modal.h"
 #include "core/start_detached.h"
 #include "pos/pos_screen.h"
@@ -20,6 +21,7 @@ void installCheckout() {
   seams.dialogs.receipt = [](QWidget* context, ReceiptRequest request) {
     CompletedReceiptModal::show(context, std::move(request));
   };
+  seams.dialogs.hold = [](QWidget* context) { return PaymentSavingModal::open(context); };
   PosScreenState::hooks().paymentRequested = [](PosScreenState& state) {
     startDetached(PosPaymentExtension::onMainPaymentClick(state.shared_from_this()));
   };

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <cmath>
+#include <utility>
 
 #include "checkout/checkout_log.h"
 #include "printing/promptpay_payload.h"
@@ -35,9 +36,10 @@ QString isoNow() { return nowUtc().toString(Qt::ISODateWithMs); }
 
 bool isPromptPay(const QString& method) { return method.compare(QLatin1String("promptpay"), Qt::CaseInsensitive) == 0; }
 
-// The screens with a pay attempt between the button and the end of its
-// dialog: a second press meanwhile (the paid check alone may take 3 s)
-// opens nothing, so one bill never gets two cash dialogs.
+// The screens with a pay attempt, from the button until the checkout it
+// led to has booked or failed (the paid check alone may take 3 s): a second
+// press meanwhile opens nothing, so one bill never gets two dialogs and is
+// paid at most once.
 QSet<const PosScreenState*>& payAttempts() {
   static QSet<const PosScreenState*> open;
   return open;
@@ -57,6 +59,52 @@ void setProcessing(PosScreenState& s, bool on) {
   s.bill.isProcessingPayment = on;
   s.setState();
 }
+
+// The bill as the checkout found it when it started: it books exactly
+// this, whatever the screen shows later.
+struct CheckoutBill {
+  QString method;
+  cart::BillTotals totals;
+  int split = 1;
+  std::optional<QVariantMap> tableOrder;
+  QList<QVariantMap> cartLines;
+  QList<QVariantMap> cancelledCartLines;
+  QList<QVariantMap> tableList;
+};
+
+CheckoutBill takeCheckoutBill(const PosScreenState& s) {
+  return {s.bill.selectedPaymentMethod,
+          totalsOf(s),
+          qMax(1, s.bill.splitPeopleCount),
+          s.bill.selectedTableOrder,
+          s.bill.cartLines,
+          s.bill.cancelledCartLines,
+          s.tables.tableList};
+}
+
+// A running checkout: the screen's processing flag and its hold, both let
+// go however the checkout ends.
+class CheckoutRun {
+ public:
+  explicit CheckoutRun(std::shared_ptr<PosScreenState> state) : state_(std::move(state)) {
+    setProcessing(*state_, true);
+    const auto& hold = PosPaymentExtension::seams().dialogs.hold;
+    if (hold && state_->mounted()) release_ = hold(state_->screen());
+  }
+  ~CheckoutRun() {
+    releaseHold();
+    setProcessing(*state_, false);
+  }
+  CheckoutRun(const CheckoutRun&) = delete;
+  CheckoutRun& operator=(const CheckoutRun&) = delete;
+  void releaseHold() {
+    if (auto release = std::exchange(release_, nullptr)) release();
+  }
+
+ private:
+  std::shared_ptr<PosScreenState> state_;
+  std::function<void()> release_;
+};
 
 QString promptPayNumberOf(const QVariantMap& brandRecord) {
   const QVariant v = brandRecord.value("promptpay_number");
@@ -79,7 +127,8 @@ QCoro::Task<> printPaymentRequestSlip(std::weak_ptr<PosScreenState> weak, Receip
   const int n = s->bill.splitPeopleCount;
   const std::optional<double> total = n >= 2 ? std::optional<double>(totalsOf(*s).payableAmount) : std::nullopt;
   const std::optional<int> people = n >= 2 ? std::optional<int>(n) : std::nullopt;
-  auto job = PosPaymentExtension::seams().printPaymentRequest(s, slip, total, promptPayId, people, perPerson);
+  auto job =
+      PosPaymentExtension::seams().printPaymentRequest(s, slip, total, promptPayId, people, perPerson, withItems);
   const bool ok = co_await std::move(job);
   if (ok && s->mounted())
     s->showPosToast(withItems ? QStringLiteral("พิมพ์ใบพร้อมรายการสำเร็จ") : QStringLiteral("พิมพ์แค่ QR สำเร็จ"));
@@ -131,8 +180,9 @@ PosPaymentExtension::Seams& PosPaymentExtension::seams() {
       return PosPrinterExtension::of(*state).printReceiptFromPos(*receipt, showSuccess);
     };
     d.printPaymentRequest = [](std::shared_ptr<PosScreenState> state, ReceiptSlip slip, std::optional<double> billTotal,
-                               QString promptPayId, std::optional<int> people, double amount) {
-      return PosPrinterExtension::of(*state).printPaymentRequestFromPos(*slip, billTotal, promptPayId, people, amount);
+                               QString promptPayId, std::optional<int> people, double amount, bool withItems) {
+      return PosPrinterExtension::of(*state).printPaymentRequestFromPos(*slip, billTotal, promptPayId, people, amount,
+                                                                        withItems);
     };
     return d;
   }();
@@ -235,7 +285,7 @@ QVariantMap PosPaymentExtension::paymentRequestSlip(const PosScreenState& s, dou
 
 QCoro::Task<> PosPaymentExtension::payByPromptPay(std::shared_ptr<PosScreenState> state) {
   const QString number = promptPayNumberOf(state->brandRecord);
-  if (number.trimmed().isEmpty() || number == QLatin1String("ยังไม่ได้ตั้งค่า")) {
+  if (number.trimmed().isEmpty() || number == QStringLiteral("ยังไม่ได้ตั้งค่า")) {
     state->showPosToast(kPromptPayUnset, false);
     co_return;
   }
@@ -258,12 +308,10 @@ QCoro::Task<> PosPaymentExtension::payByPromptPay(std::shared_ptr<PosScreenState
   request.amount = perPerson;
   request.people = split;
   std::weak_ptr<PosScreenState> weak = state;
-  request.confirm = [weak] {
-    auto s = weak.lock();
-    if (!s || !s->mounted()) return;
-    // The whole bill is paid; the split only shaped the QR of each person.
-    startDetached(processPayment(s, totalsOf(*s).payableAmount));
-  };
+  // Told as the dialog closes; the checkout runs below, inside this pay
+  // attempt, so no second press gets in while it asks and books.
+  auto confirmed = std::make_shared<bool>(false);
+  request.confirm = [confirmed] { *confirmed = true; };
   if (seams().printPaymentRequest) {
     request.printQrOnly = [weak, base, promptPayId, perPerson] {
       return previewPaymentRequest(weak, base, promptPayId, perPerson, false);
@@ -276,6 +324,10 @@ QCoro::Task<> PosPaymentExtension::payByPromptPay(std::shared_ptr<PosScreenState
   if (!open) co_return;
   auto dialog = open(state->screen(), request);
   co_await std::move(dialog);
+  if (!*confirmed || !state->mounted()) co_return;
+  // The whole bill is paid; the split only shaped the QR of each person.
+  auto checkout = processPayment(state, totalsOf(*state).payableAmount);
+  co_await std::move(checkout);
 }
 
 // ------------------------------------------------------------------ checkout
@@ -319,17 +371,14 @@ QCoro::Task<bool> PosPaymentExtension::shouldAutoPrint(QString brandId) {
 
 QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState> state, double amountReceived) {
   if (!state || state->bill.isProcessingPayment) co_return;
-  if (state->bill.selectedTableOrder) {
-    auto check = state->checkIfOrderAlreadyPaid(*state->bill.selectedTableOrder);
-    const bool paid = co_await std::move(check);
-    if (paid) {
-      if (state->mounted()) dropPaidElsewhere(*state);
-      co_return;
-    }
-    if (state->bill.isProcessingPayment) co_return;
+  // Taken before anything is awaited; every record below comes from it.
+  const CheckoutBill bill = takeCheckoutBill(*state);
+  const QString method = bill.method;
+  const cart::BillTotals totals = bill.totals;
+  if (!(totals.payableAmount > 0)) {
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] nothing to pay, no payment stored";
+    co_return;
   }
-  const QString method = state->bill.selectedPaymentMethod;
-  const cart::BillTotals totals = totalsOf(*state);
   if (!isPromptPay(method) && !(amountReceived + 1e-9 >= totals.payableAmount)) {
     // Never store a cash sale that the drawer did not take in full.
     qCDebug(lcCheckout).noquote() << "[CHECKOUT] cash below payable refused:" << amountReceived << "<"
@@ -337,7 +386,18 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
     if (state->mounted()) state->showPosToast(kCashShort, false);
     co_return;
   }
-  setProcessing(*state, true);
+  // From here until the payment is booked or has failed the bill is this
+  // checkout's: a second checkout returns at once and the screen is held.
+  CheckoutRun run(state);
+  if (bill.tableOrder) {
+    auto check = state->checkIfOrderAlreadyPaid(*bill.tableOrder);
+    const bool paid = co_await std::move(check);
+    if (paid) {
+      run.releaseHold();
+      if (state->mounted()) dropPaidElsewhere(*state);
+      co_return;
+    }
+  }
   qCDebug(lcCheckout).noquote() << "[CHECKOUT] 1 start: payable" << totals.payableAmount << "handed" << amountReceived
                                 << "method" << method;
 
@@ -350,17 +410,17 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
     in.paymentMethod = method;
     in.amountHanded = amountReceived;
     in.totals = totals;
-    in.split = qMax(1, state->bill.splitPeopleCount);
+    in.split = bill.split;
     auto readingUser = StorageService::getUserId();
     const std::optional<QString> userId = co_await std::move(readingUser);
     if (userId && !userId->isEmpty())
       in.cashierId = *userId;
     else if (auto uuid = checkout::currentUserUuidOrNull(state->authToken))
       in.cashierId = *uuid;
-    in.tableOrder = state->bill.selectedTableOrder;
-    in.cartLines = state->bill.cartLines;
-    in.cancelledCartLines = state->bill.cancelledCartLines;
-    in.tableList = state->tables.tableList;
+    in.tableOrder = bill.tableOrder;
+    in.cartLines = bill.cartLines;
+    in.cancelledCartLines = bill.cancelledCartLines;
+    in.tableList = bill.tableList;
     in.newUuid = newUuid;
     in.generateToken = [] { return PosTablesState::generateTableToken(); };
     if (!in.tableOrder) {
@@ -385,7 +445,7 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
   } catch (const std::exception& e) {
     const QString error = exceptionText(e);
     qCDebug(lcCheckout).noquote() << "[CHECKOUT] payment not stored:" << error;
-    setProcessing(*state, false);
+    run.releaseHold();
     if (state->mounted()) state->showPosToast(kSaveFailed, false, error, QStringLiteral("PAYMENT_PROCESS"));
     co_return;
   }
@@ -418,6 +478,7 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
     }
   }
 
+  run.releaseHold();
   bool shown = false;
   if (state->mounted()) {
     try {
@@ -449,7 +510,6 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
     const QVariantMap body = checkout::buildCheckoutRequest(records, std::nullopt);
     QTimer::singleShot(0, QCoreApplication::instance(), [body] { startDetached(backgroundCheckout(body)); });
   }
-  setProcessing(*state, false);
 }
 
 void PosPaymentExtension::closePaidBill(std::shared_ptr<PosScreenState> state, checkout::CheckoutRecords records) {

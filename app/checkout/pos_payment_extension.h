@@ -47,10 +47,11 @@ class PosPaymentExtension {
     std::function<QCoro::Task<bool>(std::shared_ptr<PosScreenState> state, ReceiptSlip receipt, bool showSuccess)>
         printReceiptFromPos;
     // Prints a PromptPay payment-request slip (bill total and split only for
-    // a split bill); empty: the PromptPay dialog offers no print.
+    // a split bill; withItems: the slip with the bill's items, else the QR
+    // alone); empty: the PromptPay dialog offers no print.
     std::function<QCoro::Task<bool>(std::shared_ptr<PosScreenState> state, ReceiptSlip slip,
                                     std::optional<double> billTotal, QString promptPayId, std::optional<int> people,
-                                    double amount)>
+                                    double amount, bool withItems)>
         printPaymentRequest;
   };
   static Seams& seams();

@@ -43,6 +43,7 @@ void setTimeSource(TimeSource* source);
 
 inline qint64 nowMs() { return timeSource().nowMs(); }
 inline QDateTime nowUtc() { return QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC); }
+inline QDateTime localNow() { return nowUtc().toLocalTime(); }
 inline qint64 monotonicMs() { return timeSource().monotonicMs(); }
 
 // Like QTimer::singleShot, through the time source.

@@ -322,6 +322,28 @@ void DatabaseHelper::ensureOrderSentColumn(Connection& c) {
   c.execute(QStringLiteral("UPDATE orders SET sent_at = COALESCE(updated_at, created_at, '')"));
 }
 
+void DatabaseHelper::ensureOrderItemPositionColumn(Connection& c) {
+  if (columnSet(c, QStringLiteral("order_items")).contains(QStringLiteral("line_position"))) return;
+  // The column and the places of the rows already there go together.
+  c.execute(QStringLiteral("SAVEPOINT add_line_position"));
+  try {
+    c.execute(QStringLiteral("ALTER TABLE order_items ADD COLUMN line_position INTEGER;"));
+    c.execute(
+        QStringLiteral("UPDATE order_items SET line_position = (SELECT COUNT(*) FROM order_items AS earlier "
+                       "WHERE earlier.order_id = order_items.order_id AND "
+                       "(COALESCE(earlier.created_at, '') < COALESCE(order_items.created_at, '') OR "
+                       "(COALESCE(earlier.created_at, '') = COALESCE(order_items.created_at, '') AND "
+                       "earlier.rowid < order_items.rowid)))"));
+    c.execute(QStringLiteral("RELEASE add_line_position"));
+  } catch (...) {
+    c.execute(QStringLiteral("ROLLBACK TO add_line_position"));
+    c.execute(QStringLiteral("RELEASE add_line_position"));
+    c.forgetColumns();
+    throw;
+  }
+  c.forgetColumns();
+}
+
 void DatabaseHelper::ensurePaiOrderVatColumns(Connection& c) {
   addMissing(c, QStringLiteral("pai_orders"),
              {{"subtotal_before_vat", "ALTER TABLE pai_orders ADD COLUMN subtotal_before_vat REAL DEFAULT 0;"},

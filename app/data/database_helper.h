@@ -47,6 +47,11 @@ class DatabaseHelper {
   // orders.sent_at: when a table order was handed to the backend (queued for
   // it, or listed by it). Rows older than the column count as handed over.
   static void ensureOrderSentColumn(db::Connection& c);
+  // order_items.line_position: a line's place in its bill (walk-in drafts and
+  // held bills), kept when the line's row is rewritten. Rows older than the
+  // column get the places they were read in before (by created_at, then as
+  // stored).
+  static void ensureOrderItemPositionColumn(db::Connection& c);
   static void ensurePaiOrderVatColumns(db::Connection& c);
   static void ensureStockAdjustmentDraftsTable(db::Connection& c);
   static void ensurePrinterSettingsTable(db::Connection& c);

@@ -178,22 +178,42 @@ QCoro::Task<> PosScreenState::onCancelWalkInMultipleCartItemsClick(QList<int> in
   const QString at = cart::isoNowUtc();
   const QVariant by = currentUserUuidOrNull();
   const std::optional<QString> draftId = bill.walkInDraftOrderId;
+  const bool releasing = draftId && !draftId->isEmpty();
   QList<QVariantMap> copies;
+  QList<QVariantMap> released;
+  bool emptied = false;
   setState([&] {
     copies = onWalkInBill(bill, [&](cart::WalkInBill& wb) { return cart::cancelWalkInLines(wb, chosen, by, at); });
+    emptied = bill.cartLines.isEmpty();
+    // The emptied bill is blank at once (no lines, no cancelled lines, no
+    // draft): a tap while its draft is being cancelled starts the next bill
+    // instead of landing in the one going away.
+    if (emptied && releasing) {
+      released = bill.cancelledCartLines;
+      onWalkInBill(bill, [](cart::WalkInBill& wb) { cart::clearEmptiedWalkInBill(wb); });
+    }
   });
-  auto mark = draftStore_.markItemsCancelled(copies, by, at);
-  co_await std::move(mark);
-  if (!bill.cartLines.isEmpty()) {
-    auto total = draftStore_.updateWalkInDraftTotal(bill.walkInDraftOrderId, bill.rawTotal());
-    co_await std::move(total);
-    co_return;
+  try {
+    auto mark = draftStore_.markItemsCancelled(copies, by, at);
+    co_await std::move(mark);
+    if (!emptied) {
+      auto total = draftStore_.updateWalkInDraftTotal(bill.walkInDraftOrderId, bill.rawTotal());
+      co_await std::move(total);
+      co_return;
+    }
+    if (!releasing) co_return;
+    auto cancelDraft = draftStore_.cancelEmptyWalkInDraftOrder(at, by, *draftId);
+    co_await std::move(cancelDraft);
+  } catch (...) {
+    // The draft was not cancelled: a bill still blank is that draft again,
+    // with its cancelled lines.
+    if (emptied && releasing && mounted() && bill.cartLines.isEmpty() && !bill.walkInDraftOrderId)
+      setState([&] {
+        bill.walkInDraftOrderId = draftId;
+        bill.cancelledCartLines = released;
+      });
+    throw;
   }
-  if (!draftId || draftId->isEmpty()) co_return;
-  auto cancelDraft = draftStore_.cancelEmptyWalkInDraftOrder(at, by, *draftId);
-  co_await std::move(cancelDraft);
-  // The emptied bill is blank: no lines, no cancelled lines, no draft.
-  setState([&] { onWalkInBill(bill, [](cart::WalkInBill& wb) { cart::clearEmptiedWalkInBill(wb); }); });
 }
 
 QCoro::Task<> PosScreenState::onCustomizeCartItem(int lineIndex) {

@@ -17,6 +17,10 @@
 
 namespace qv {
 
+// The category row\'s "all products" chip and the toppings\' own category.
+inline const QString kAllCategoryId = QStringLiteral("ALL");
+inline const QString kToppingCategoryId = QStringLiteral("topping_cat");
+
 class PosCatalogueState {
  public:
   // ---- product order ------------------------------------------------------

@@ -14,13 +14,12 @@
 #include "pos/pos_screen.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
+#include "pos/pos_catalogue_state.h"
 
 namespace qv {
 
 namespace {
 
-const QString kAll = QStringLiteral("ALL");
-const QString kToppingCat = QStringLiteral("topping_cat");
 
 QString pendingKey(const QString& brand) { return QStringLiteral("pending_pos_reorders_") + brand; }
 
@@ -148,7 +147,7 @@ QCoro::Task<> PosScreenState::savePosCategoriesOrder(QList<QVariantMap> chips) {
   qint64 position = 0;
   for (const QVariantMap& chip : chips) {
     const QString id = read::text(chip.value("id"));
-    if (id.isEmpty() || id == kAll || id == kToppingCat) continue;
+    if (id.isEmpty() || id == kAllCategoryId || id == kToppingCategoryId) continue;
     items << QVariantMap{{"id", id}, {"sort_order", position}};
     local << qMakePair(id, position);
     ++position;

@@ -42,25 +42,28 @@ QCoro::Task<bool> PosPrinterExtension::printReceiptFromPos(QVariantMap record, b
   const bool isKitchen = read::isTrue(record.value(QStringLiteral("is_kitchen_ticket"))) ||
                          read::isTrue(record.value(QStringLiteral("isKitchenTicket")));
   const QString brandId = state_ ? state_->brandId() : QString();
-  auto running = runPosPrint([record, brandId] { return printSlip(record, brandId); }, isKitchen, showSuccess);
+  const QString failed = isKitchen ? QStringLiteral("พิมพ์ออเดอร์ครัวไม่สำเร็จ") : QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ");
+  auto running = runPosPrint([record, brandId] { return printSlip(record, brandId); }, isKitchen, showSuccess, failed,
+                             showSuccess);
   co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> PosPrinterExtension::printPaymentRequestFromPos(QVariantMap record, std::optional<double> billTotal,
                                                                   QString promptPayId, std::optional<int> people,
-                                                                  double amount) {
+                                                                  double amount, bool withItems) {
   const QString brandId = state_ ? state_->brandId() : QString();
-  auto running = runPosPrint(
-      [=] { return printPaymentRequest(record, brandId, billTotal, promptPayId, people, amount); }, false, false);
+  auto running =
+      runPosPrint([=] { return printPaymentRequest(record, brandId, billTotal, promptPayId, people, amount); }, false,
+                  false, withItems ? kPaymentRequestFailed : kQrFailed, true);
   co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> PosPrinterExtension::runPosPrint(Job job, bool isKitchen, bool showSuccess) {
+QCoro::Task<bool> PosPrinterExtension::runPosPrint(Job job, bool isKitchen, bool showSuccess, QString failureText,
+                                                   bool tellBusy) {
   QPointer<PosPrinterExtension> self(this);
   if (!state_ || !state_->mounted()) co_return false;
   if (printInProgress_) {
-    if (showSuccess)
-      state_->showPosToast(QStringLiteral("กำลังพิมพ์อยู่ กรุณารอสักครู่"), false, {}, {}, QStringLiteral("hourglass"));
+    if (tellBusy) state_->showPosToast(kBusy, false, {}, {}, QStringLiteral("hourglass"));
     co_return false;
   }
   printInProgress_ = true;
@@ -99,11 +102,10 @@ QCoro::Task<bool> PosPrinterExtension::runPosPrint(Job job, bool isKitchen, bool
     }
     co_return true;
   }
-  const QString failed = isKitchen ? QStringLiteral("พิมพ์ออเดอร์ครัวไม่สำเร็จ") : QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ");
-  state_->showPosToast(failed, false);
+  state_->showPosToast(failureText, false);
   // Another printer and a retry of the same job; a job still running is
   // followed by the dialog.
-  startDetached(PrinterFailureDialog::show(brandId, state_->screen(), job, failed,
+  startDetached(PrinterFailureDialog::show(brandId, state_->screen(), job, failureText,
                                            attempt.isCompleted ? nullptr : attempt.printResult));
   co_return false;
 }

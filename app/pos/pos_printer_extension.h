@@ -26,9 +26,15 @@ class PosPrinterExtension : public QObject {
   // was refused because another print from this screen runs.
   QCoro::Task<bool> printReceiptFromPos(QVariantMap record, bool showSuccess = false);
   // The PromptPay payment-request slip of the bill (bill total and people
-  // only for a split bill), the same way; its success is the caller's to tell.
+  // only for a split bill), the same way; its success is the caller's to
+  // tell, its failure is told in its own words (the slip with the bill's
+  // items or the QR alone), and a request while another print runs is told
+  // to wait.
   QCoro::Task<bool> printPaymentRequestFromPos(QVariantMap record, std::optional<double> billTotal, QString promptPayId,
-                                               std::optional<int> people, double amount);
+                                               std::optional<int> people, double amount, bool withItems);
+  static inline const QString kBusy = QStringLiteral("กำลังพิมพ์อยู่ กรุณารอสักครู่");
+  static inline const QString kPaymentRequestFailed = QStringLiteral("พิมพ์รายการพร้อมเพย์ไม่สำเร็จ");
+  static inline const QString kQrFailed = QStringLiteral("พิมพ์ QR ไม่สำเร็จ");
   // The paper the store's printer for receipts (or kitchen tickets) takes.
   QCoro::Task<QString> refreshSavedPaperSize(bool isKitchen = false);
 
@@ -37,7 +43,9 @@ class PosPrinterExtension : public QObject {
  private:
   explicit PosPrinterExtension(PosScreenState* state);
   using Job = std::function<QCoro::Task<bool>()>;
-  QCoro::Task<bool> runPosPrint(Job job, bool isKitchen, bool showSuccess);
+  // failureText: the toast and the print-failed dialog's subtitle;
+  // tellBusy: a request refused while another print runs says so.
+  QCoro::Task<bool> runPosPrint(Job job, bool isKitchen, bool showSuccess, QString failureText, bool tellBusy);
   QPointer<PosScreenState> state_;
   bool printInProgress_ = false;
 };

@@ -3,6 +3,7 @@
 // ticket handed to the auto-print queue. Every order is printed at most once
 // because every road asks the queue whether the order is handled before it
 // builds a ticket.
+#include <QJsonObject>
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>

@@ -38,13 +38,12 @@
 #include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
 #include "cart/barcode_input.h"
+#include "pos/pos_catalogue_state.h"
 
 namespace qv {
 
 namespace {
 
-const QString kAll = QStringLiteral("ALL");
-const QString kToppingCat = QStringLiteral("topping_cat");
 constexpr QRgb kOffWhite = 0xFFF7F5F2;
 
 // The white card that holds the grid or the table list.
@@ -105,15 +104,15 @@ QList<QVariantMap> PosScreenView::categoryChips(const QList<QVariantMap>& catego
   auto idOf = [](const QVariantMap& m) { return read::text(m.value("id")); };
   QList<QVariantMap> chips;
   const bool hasAll =
-      std::any_of(categoryList.begin(), categoryList.end(), [&](const QVariantMap& c) { return idOf(c) == kAll; });
-  if (!hasAll) chips << QVariantMap{{"id", kAll}, {"name", QStringLiteral("ทั้งหมด")}};
+      std::any_of(categoryList.begin(), categoryList.end(), [&](const QVariantMap& c) { return idOf(c) == kAllCategoryId; });
+  if (!hasAll) chips << QVariantMap{{"id", kAllCategoryId}, {"name", QStringLiteral("ทั้งหมด")}};
   QSet<QString> ids;
   for (const QVariantMap& c : categoryList) ids.insert(idOf(c));
   chips << categoryList;
   for (const QVariantMap& m : masterCategoryList)
     if (!ids.contains(idOf(m))) chips << m;
-  if (hasToppingProducts && !ids.contains(kToppingCat))
-    chips << QVariantMap{{"id", kToppingCat}, {"name", QStringLiteral("ท็อปปิ้ง")}};
+  if (hasToppingProducts && !ids.contains(kToppingCategoryId))
+    chips << QVariantMap{{"id", kToppingCategoryId}, {"name", QStringLiteral("ท็อปปิ้ง")}};
 
   // One chip per id; chips without id are dropped.
   QList<QVariantMap> unique;
@@ -127,7 +126,7 @@ QList<QVariantMap> PosScreenView::categoryChips(const QList<QVariantMap>& catego
   if (categoryOrder.isEmpty()) return unique;
   std::stable_sort(unique.begin(), unique.end(), [&](const QVariantMap& a, const QVariantMap& b) {
     const QString ia = idOf(a), ib = idOf(b);
-    if (ia == kAll || ib == kAll) return ia == kAll && ib != kAll;
+    if (ia == kAllCategoryId || ib == kAllCategoryId) return ia == kAllCategoryId && ib != kAllCategoryId;
     const qsizetype pa = categoryOrder.indexOf(ia), pb = categoryOrder.indexOf(ib);
     if (pa >= 0 && pb >= 0) return pa < pb;
     if (pa >= 0 || pb >= 0) return pa >= 0;
@@ -152,7 +151,7 @@ QList<QVariantMap> PosScreenView::visibleProducts(
     const QString cat = read::text(p.value("category_id"));
     if (!needle.isEmpty()) {
       if (!holds(p)) continue;
-    } else if (selectedCategoryId == kAll ? cat == kToppingCat : cat != selectedCategoryId) {
+    } else if (selectedCategoryId == kAllCategoryId ? cat == kToppingCategoryId : cat != selectedCategoryId) {
       continue;
     }
     if (!showBarcodeProducts && hasBarcode(p.value("barcode"))) continue;
@@ -454,7 +453,7 @@ void PosScreenView::rebuild() {
         // with its products shown, instead of a "not found" code.
         const QList<QVariantMap>& all = guardState->catalogue.productList;
         if (!cart::findProductByCode(all, text.trimmed()) &&
-            !visibleProducts(all, guardState->standaloneToppingProducts(), kAll, true, {}, text).isEmpty())
+            !visibleProducts(all, guardState->standaloneToppingProducts(), kAllCategoryId, true, {}, text).isEmpty())
           return;
         guardState->handleBarcodeScan(text);
       };

@@ -20,6 +20,9 @@
 class QBoxLayout;
 class QStackedWidget;
 
+class QLabel;
+class QPushButton;
+
 namespace qv {
 
 namespace ui {
@@ -110,8 +113,8 @@ class PosScreenView : public QWidget {
   ui::PosTopBar* topBar_;
   QWidget* bannerGap_;
   QWidget* banner_;
-  class QLabel* bannerBadge_;
-  class QPushButton* bannerSwitch_;
+  QLabel* bannerBadge_;
+  QPushButton* bannerSwitch_;
   QWidget* leftCard_;
   QStackedWidget* leftStack_;
   ui::ProductGrid* grid_;

@@ -307,7 +307,7 @@ class PrinterService {
   // watched with recording stand-ins.
   struct Transports {
     std::function<QCoro::Task<>(QString ip, QByteArray bytes)> network;
-    std::function<bool(QString queue, QByteArray bytes)> spooler;
+    std::function<QCoro::Task<bool>(QString queue, QByteArray bytes)> spooler;
     std::function<QCoro::Task<bool>(QString address, QByteArray bytes, QString label, int maxAttempts,
                                     bool updateProgress)>
         bluetooth;

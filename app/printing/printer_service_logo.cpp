@@ -31,7 +31,6 @@ LogoCache& logoCache() {
 
 const QString kBuiltInLogo = QStringLiteral(":/printing/assets/app_logo.png");
 
-bool inForeground() { return AppLifecycle::instance().state() == AppLifecycleState::resumed; }
 
 // Folders a logo named by a slip record may come from: the program's own data
 // folder and the folder where the store settings keep the store's logo.
@@ -103,7 +102,7 @@ QCoro::Task<std::optional<QImage>> PrinterService::loadReceiptLogo(QString brand
   if (decoded.isNull()) co_return std::nullopt;
   const QImage logo =
       decoded.scaledToWidth(kLogoWidth, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (!inForeground()) co_return std::nullopt;
+  if (!AppLifecycle::instance().inForeground()) co_return std::nullopt;
 
   auto& entries = logoCache().entries;
   while (entries.size() > kLogoCacheSize - 1) entries.removeFirst();

@@ -13,7 +13,6 @@ namespace qv {
 
 namespace {
 
-bool previewInForeground() { return AppLifecycle::instance().state() == AppLifecycleState::resumed; }
 
 double extentOf(const QList<TicketLine>& lines) {
   double sum = 0;
@@ -51,7 +50,7 @@ QList<QList<TicketLine>> PrinterService::splitPreviewStrips(const QList<TicketLi
 QCoro::Task<QList<QImage>> PrinterService::buildReceiptPreviewStrips(QVariantMap record, QString brandId,
                                                                      int fontScalePercent, QString paperSize) {
   QList<QImage> out;
-  if (!previewInForeground()) co_return out;
+  if (!AppLifecycle::instance().inForeground()) co_return out;
   try {
     auto laying = buildPreviewLines(record, brandId, std::nullopt, fontScalePercent, paperSize);
     const ReceiptPreviewLinesResult laid = co_await laying;
@@ -93,7 +92,7 @@ QCoro::Task<std::optional<QImage>> PrinterService::renderPreviewStrip(bool isFir
   auto starting = logger.startOperationBreadcrumb(QStringLiteral("PrinterService._renderPreviewStrip"),
                                                   QStringLiteral("PrinterService"), extra);
   co_await starting;
-  if (!previewInForeground()) {
+  if (!AppLifecycle::instance().inForeground()) {
     auto ending = logger.endOperationBreadcrumb();
     co_await ending;
     co_return std::nullopt;

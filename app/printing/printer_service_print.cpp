@@ -128,7 +128,12 @@ class FailoverSteps {
     if (!queue || queue->isEmpty()) co_return false;
     auto resolving = bytesOrNone(settings_.paperSize, QStringLiteral("Windows Direct USB"));
     const std::optional<QByteArray> bytes = co_await resolving;
-    if (bytes && PrinterService::transports().spooler(*queue, *bytes)) {
+    bool spooled = false;
+    if (bytes) {
+      auto spooling = PrinterService::transports().spooler(*queue, *bytes);
+      spooled = co_await std::move(spooling);
+    }
+    if (spooled) {
       qCDebug(lcPrinting).noquote() << "[Printer] " + kind_ +
                                            (kitchenRoute ? " Printed kitchen ticket via Windows Direct USB fallback: "
                                                          : " Printed successfully via Windows Direct USB: ") +

@@ -1,6 +1,7 @@
 // Reading a slip record: its writers use snake_case, camelCase and older
 // words for the same field, so every field is read under a fixed list of
 // synonym keys, and a missing or wrongly typed value falls back to a default.
+#include <QJsonObject>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>

@@ -18,12 +18,12 @@ namespace {
 
 QString trimmedOf(const QVariantMap& m, const char* key) { return read::trimmed(m.value(QLatin1String(key))); }
 
-bool present(const QVariantMap& m, const char* key) { return !read::isEmpty(m.value(QLatin1String(key))); }
+bool hasValue(const QVariantMap& m, const char* key) { return !read::isEmpty(m.value(QLatin1String(key))); }
 
 // The first of the maps holding the key, trimmed; "" when none does.
 QString firstOf(std::initializer_list<const QVariantMap*> maps, const char* key) {
   for (const QVariantMap* m : maps)
-    if (present(*m, key)) return trimmedOf(*m, key);
+    if (hasValue(*m, key)) return trimmedOf(*m, key);
   return {};
 }
 
@@ -194,7 +194,10 @@ QVariantMap ReceiptSettingsScreenState::buildSamplePayloadForSlipType(const QVar
   } else if (kind == QLatin1String("payment_request")) {
     const auto amount = read::number(sample.value(QStringLiteral("total_amount")));
     out.insert(QStringLiteral("payment_method"), QStringLiteral("PromptPay"));
-    out.insert(QStringLiteral("qr_data"),
+    // The keys the slip layout reads, so the preview and the test print
+    // carry the sample's QR code and number.
+    out.insert(QStringLiteral("promptpay_id"), kSamplePromptPayMobile);
+    out.insert(QStringLiteral("promptpay_qr_data"),
                PrinterService::generatePromptPayQrData(kSamplePromptPayMobile, amount.value_or(150.0)));
   } else if (kind == QLatin1String("kitchen_confirm")) {
     const QString ip = kitchenIp.trimmed();

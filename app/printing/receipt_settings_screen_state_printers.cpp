@@ -188,12 +188,13 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWindowsUsb() {
   isTestPrinting = true;
   emit changed();
   const QString name = *printer;
-  // The spooler write takes no print lock and blocks while it runs.
+  // The spooler write takes no print lock.
   std::function<QCoro::Task<bool>()> send = [self, name]() -> QCoro::Task<bool> {
     if (!self) co_return false;
     auto building = self->generateReceiptImageBytes();
     const QByteArray bytes = co_await std::move(building);
-    co_return PrinterService::transports().spooler(name, bytes);
+    auto spooling = PrinterService::transports().spooler(name, bytes);
+    co_return co_await std::move(spooling);
   };
   auto testing = runTestPrint(self, send, QStringLiteral("USB"));
   const TestOutcome outcome = co_await std::move(testing);

@@ -1,8 +1,11 @@
 #include "printing/windows_printer_service.h"
 
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -148,43 +151,91 @@ QCoro::Task<std::optional<QString>> WindowsPrinterService::findDefaultPosPrinter
   co_return choice->name;
 }
 
-bool WindowsPrinterService::printRawBytes(const QString& printerName, const QByteArray& bytes) {
-  const QByteArray name = printerName.toUtf8();
+namespace {
+
+// One raw job as the worker thread writes it. The UI side sets abandoned
+// when it stops waiting; the print library's waits then give up at their
+// next check.
+struct SpoolerJob {
+  QByteArray queue;
+  QString printerName;
+  QByteArray bytes;
+  std::atomic<bool> abandoned{false};
+};
+
+// The print library asks this whenever a read or write has waited a while:
+// 1 to go on waiting, 0 to give up.
+int keepWaitingForSpooler(http_t*, void* data) { return static_cast<SpoolerJob*>(data)->abandoned.load() ? 0 : 1; }
+
+// Runs on a worker thread (the print library keeps its state per thread).
+bool writeSpoolerJob(SpoolerJob& job) {
+  const char* name = job.queue.constData();
+  const QByteArray documentName = WindowsPrinterService::kDocumentName.toUtf8();
   // The print system named by the environment (CUPS_SERVER) at each job.
   cupsSetServer(nullptr);
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              WindowsPrinterService::kSpoolerConnectTimeoutMs, nullptr);
   if (!http) {
-    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + printerName << "("
+    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + job.printerName << "("
                                   << cupsLastErrorString() << ")";
     return false;
   }
+  httpSetTimeout(http, 0.5, keepWaitingForSpooler, &job);
   bool ok = false;
-  const int jobId = cupsCreateJob(http, name.constData(), kDocumentName.toUtf8().constData(), 0, nullptr);
+  const int jobId = cupsCreateJob(http, name, documentName.constData(), 0, nullptr);
   if (jobId <= 0) {
-    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + printerName << "("
+    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + job.printerName << "("
                                   << cupsLastErrorString() << ")";
-  } else if (cupsStartDocument(http, name.constData(), jobId, kDocumentName.toUtf8().constData(), CUPS_FORMAT_RAW, 1) !=
+  } else if (cupsStartDocument(http, name, jobId, documentName.constData(), CUPS_FORMAT_RAW, 1) !=
              HTTP_STATUS_CONTINUE) {
     qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] StartDocPrinterW failed" << cupsLastErrorString();
-    cupsCancelJob2(http, name.constData(), jobId, 0);
+    if (!job.abandoned) cupsCancelJob2(http, name, jobId, 0);
   } else {
     // The job counts only when every byte went out and the document was
     // finished without error.
-    const bool written = cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) == HTTP_STATUS_CONTINUE;
-    const bool finished = cupsFinishDocument(http, name.constData()) == IPP_STATUS_OK;
-    if (written && finished) {
+    const bool written =
+        cupsWriteRequestData(http, job.bytes.constData(), size_t(job.bytes.size())) == HTTP_STATUS_CONTINUE;
+    const bool finished = cupsFinishDocument(http, name) == IPP_STATUS_OK;
+    if (written && finished && !job.abandoned) {
       qCDebug(lcPrinting).noquote() << QStringLiteral("[WindowsPrinterService] Successfully printed %1 bytes to %2")
-                                           .arg(bytes.size())
-                                           .arg(printerName);
+                                           .arg(job.bytes.size())
+                                           .arg(job.printerName);
       ok = true;
     } else {
-      qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] WritePrinter failed for: " + printerName << "("
+      qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] WritePrinter failed for: " + job.printerName << "("
                                     << cupsLastErrorString() << ")";
-      if (!finished) cupsCancelJob2(http, name.constData(), jobId, 0);
+      if (!finished && !job.abandoned) cupsCancelJob2(http, name, jobId, 0);
     }
   }
   httpClose(http);
   return ok;
+}
+
+}  // namespace
+
+QCoro::Task<bool> WindowsPrinterService::printRawBytes(QString printerName, QByteArray bytes) {
+  auto job = std::make_shared<SpoolerJob>();
+  job->queue = printerName.toUtf8();
+  job->printerName = printerName;
+  job->bytes = std::move(bytes);
+  // A stalled print server must not hold the UI loop: the job is written on
+  // a worker thread and waited for here with a limit.
+  auto ended = std::make_shared<Completion>();
+  auto* watcher = new QFutureWatcher<bool>(ended.get());
+  QObject::connect(watcher, &QFutureWatcherBase::finished, ended.get(), [c = ended.get()] { c->complete(); });
+  watcher->setFuture(QtConcurrent::run([job] { return writeSpoolerJob(*job); }));
+  auto waiting = waitFor(ended, kSpoolerJobTimeoutMs);
+  const bool inTime = co_await waiting;
+  if (!inTime) {
+    job->abandoned = true;
+    qCDebug(lcPrinting).noquote() << QStringLiteral(
+                                         "[WindowsPrinterService] printRawBytes exception: no answer from the print "
+                                         "system in %1 ms, job to %2 abandoned")
+                                         .arg(kSpoolerJobTimeoutMs)
+                                         .arg(printerName);
+    co_return false;
+  }
+  co_return watcher->future().result();
 }
 
 }  // namespace qv

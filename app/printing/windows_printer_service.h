@@ -1,7 +1,8 @@
 // The operating system's print queues: which receipt-printer queues are
 // installed and which is the default (asked of the print system's `lpstat`
 // as a child process, 4 s each), and a raw job written to a queue through
-// the print system's library (CUPS here). Static members only.
+// the print system's library (CUPS here) on a worker thread, within a time
+// limit. Static members only.
 #pragma once
 
 #include <QByteArray>
@@ -42,9 +43,14 @@ class WindowsPrinterService {
   static bool looksLikeReceiptPrinter(const QString& name);
   static bool hasExcludedWord(const QString& name);
 
-  // Writes one raw job to the queue; true only when the print system took
-  // every byte and finished the document. Synchronous; never fails.
-  static bool printRawBytes(const QString& printerName, const QByteArray& bytes);
+  // Writes one raw job to the queue off the UI loop; true only when the
+  // print system took every byte and finished the document. A print server
+  // that does not answer is given kSpoolerConnectTimeoutMs to take the
+  // connection and kSpoolerJobTimeoutMs (app clock) for the whole job; then
+  // the job is abandoned and the answer is false. Never fails.
+  static QCoro::Task<bool> printRawBytes(QString printerName, QByteArray bytes);
+  static constexpr int kSpoolerConnectTimeoutMs = 5000;
+  static constexpr qint64 kSpoolerJobTimeoutMs = 15000;
 
   // The query program (`lpstat` on the search path unless a test names
   // another), run without a shell.

@@ -6,15 +6,22 @@
 namespace qv::receipts {
 namespace {
 
-std::optional<double> amount(const QVariantMap& m, const char* key) {
+std::optional<double> storedAmount(const QVariantMap& m, const char* key) {
   return read::number(m.value(QLatin1String(key)));
+}
+
+// A VAT key of the receipt, else of its "vat_snapshot".
+QVariant receiptVatValue(const QVariantMap& receipt, const char* key) {
+  const QVariant own = receipt.value(QLatin1String(key));
+  if (!read::absent(own)) return own;
+  return read::map(receipt.value(QStringLiteral("vat_snapshot"))).value(QLatin1String(key));
 }
 
 }  // namespace
 
 double TaxInvoiceVat::rawTotal(const QVariantMap& receipt) {
   for (const char* key : {kBaseTotalKey, "total_amount", "total", "total_price"}) {
-    const std::optional<double> v = amount(receipt, key);
+    const std::optional<double> v = storedAmount(receipt, key);
     if (v && *v > 0.001) return *v;
   }
   const QVariant items = receipt.contains(QStringLiteral("order_items")) ? receipt.value(QStringLiteral("order_items"))
@@ -25,9 +32,9 @@ double TaxInvoiceVat::rawTotal(const QVariantMap& receipt) {
     if (entry.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap item = entry.toMap();
     if (isItemCancelled(item)) continue;
-    const double qty = amount(item, "quantity").value_or(1.0);
-    const double price = amount(item, "price").value_or(0.0);
-    const double discount = amount(item, "discount").value_or(amount(item, "discount_amount").value_or(0.0));
+    const double qty = storedAmount(item, "quantity").value_or(1.0);
+    const double price = storedAmount(item, "price").value_or(0.0);
+    const double discount = storedAmount(item, "discount").value_or(storedAmount(item, "discount_amount").value_or(0.0));
     sum += qty * price - discount;
   }
   return sum > 0.001 ? sum : 0;
@@ -43,12 +50,36 @@ BuyerVatBreakdown TaxInvoiceVat::breakdown(double x, const TaxInvoiceVatChoice& 
   return {x, x + v, v};
 }
 
+std::optional<ReceiptVatFigures> TaxInvoiceVat::receiptFigures(const QVariantMap& receipt) {
+  const std::optional<double> base = read::number(receiptVatValue(receipt, "subtotal_before_vat"));
+  const std::optional<double> vat = read::number(receiptVatValue(receipt, "vat_amount"));
+  if (!base || !(*base > 0.001) || !vat || *vat < 0) return std::nullopt;
+  ReceiptVatFigures f;
+  f.beforeVat = *base;
+  f.vatAmount = *vat;
+  // Without a stored rate, the one the figures themselves give.
+  f.rate = read::number(receiptVatValue(receipt, "vat_rate")).value_or(*vat / *base * 100.0);
+  const QVariant mode = receiptVatValue(receipt, "vat_mode");
+  const QString modeText = read::absent(mode) ? QStringLiteral("included") : read::text(mode);
+  f.choice.enabled = modeText != QLatin1String("none") && f.rate > 0;
+  f.choice.mode = normalisedMode(modeText);
+  return f;
+}
+
+BuyerVatBreakdown TaxInvoiceVat::figuresFor(const QVariantMap& receipt, const TaxInvoiceVatChoice& choice) {
+  if (const std::optional<ReceiptVatFigures> own = receiptFigures(receipt); own && own->matches(choice))
+    return {own->beforeVat, own->total(), own->vatAmount, own->choice.enabled ? own->rate : 0.0};
+  return breakdown(rawTotal(receipt), choice);
+}
+
 QString TaxInvoiceVat::normalisedMode(const QString& candidate) {
   return candidate == QLatin1String("excluded") ? QStringLiteral("excluded") : QStringLiteral("included");
 }
 
 TaxInvoiceVatChoice TaxInvoiceVat::openingChoice(const QVariantMap& receipt, std::optional<bool> initialEnabled,
                                                  std::optional<QString> initialMode) {
+  if (!initialEnabled && !initialMode)
+    if (const std::optional<ReceiptVatFigures> own = receiptFigures(receipt)) return own->choice;
   TaxInvoiceVatChoice c;
   c.enabled = initialEnabled.value_or(true);
   c.mode = normalisedMode(initialMode ? *initialMode : read::text(receipt.value(QStringLiteral("vat_mode"))));
@@ -57,9 +88,9 @@ TaxInvoiceVatChoice TaxInvoiceVat::openingChoice(const QVariantMap& receipt, std
 
 QVariantMap TaxInvoiceVat::completed(const QVariantMap& receipt, const TaxInvoiceVatChoice& choice) {
   const double base = rawTotal(receipt);
-  const BuyerVatBreakdown b = breakdown(base, choice);
+  const BuyerVatBreakdown b = figuresFor(receipt, choice);
   QVariantMap copy = receipt;
-  copy.insert(QStringLiteral("vat_rate"), choice.enabled ? kRate : 0.0);
+  copy.insert(QStringLiteral("vat_rate"), choice.enabled ? b.rate : 0.0);
   copy.insert(QStringLiteral("vat_mode"), choice.enabled ? choice.mode : QStringLiteral("none"));
   copy.insert(QStringLiteral("vat_amount"), b.vatAmount);
   copy.insert(QStringLiteral("subtotal_before_vat"), b.beforeVat);

@@ -13,11 +13,26 @@ struct BuyerVatBreakdown {
   double beforeVat = 0;
   double total = 0;
   double vatAmount = 0;
+  // The rate the figures were taken at, in percent.
+  double rate = 7.0;
 };
 
 struct TaxInvoiceVatChoice {
   bool enabled = true;
   QString mode = QStringLiteral("included");  // "included" or "excluded"
+};
+
+// The VAT a paid receipt was booked with: its own pre-VAT base and VAT, so
+// an invoice of it adds up to what was paid whatever the store's VAT mode.
+struct ReceiptVatFigures {
+  TaxInvoiceVatChoice choice;  // off for mode "none" or no rate
+  double rate = 0;
+  double beforeVat = 0;
+  double vatAmount = 0;
+  double total() const { return beforeVat + vatAmount; }
+  bool matches(const TaxInvoiceVatChoice& other) const {
+    return choice.enabled == other.enabled && (!other.enabled || choice.mode == other.mode);
+  }
 };
 
 class TaxInvoiceVat {
@@ -34,10 +49,19 @@ class TaxInvoiceVat {
   // gives more than 0.001.
   static double rawTotal(const QVariantMap& receipt);
   static BuyerVatBreakdown breakdown(double rawTotal, const TaxInvoiceVatChoice& choice);
+  // The receipt's own VAT: "subtotal_before_vat" above 0.001 and
+  // "vat_amount" (else the same keys of "vat_snapshot"), with its mode and
+  // rate; none when the receipt carries no such figures.
+  static std::optional<ReceiptVatFigures> receiptFigures(const QVariantMap& receipt);
+  // What the invoice shows for the choice: the receipt's own figures when
+  // the choice is the one it was booked with, else the fixed 7 percent
+  // applied to the raw total.
+  static BuyerVatBreakdown figuresFor(const QVariantMap& receipt, const TaxInvoiceVatChoice& choice);
   // The mode as the dialog keeps it: "excluded" for exactly that text,
   // anything else "included".
   static QString normalisedMode(const QString& candidate);
-  // The dialog's opening choice: given values first, else VAT on and the
+  // The dialog's opening choice: given values first, else the receipt's own
+  // VAT (off for a receipt booked without VAT), else VAT on and the
   // receipt's "vat_mode".
   static TaxInvoiceVatChoice openingChoice(const QVariantMap& receipt, std::optional<bool> initialEnabled,
                                            std::optional<QString> initialMode);

@@ -28,6 +28,7 @@ class AppLifecycle : public QObject {
  public:
   static AppLifecycle& instance();
   AppLifecycleState state() const { return state_; }
+  bool inForeground() const { return state_ == AppLifecycleState::resumed; }
   static AppLifecycleState fromApplicationState(Qt::ApplicationState s);
   // Follows minimise and restore of this window as hidden and resumed.
   void watchWindow(QWindow* window);

@@ -228,7 +228,8 @@ QCoro::Task<std::optional<QString>> StorageService::refreshAccessToken() {
     if (decided && !failed) co_return result;
     if (failed) co_return co_await storedTokenOrNone();
   }
-  if (auto token = co_await attemptSilentReAuth()) co_return token;
+  auto reAuth = attemptSilentReAuth();
+  if (auto token = co_await std::move(reAuth)) co_return token;
   co_return co_await storedTokenOrNone();
 }
 

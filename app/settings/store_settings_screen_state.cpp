@@ -220,11 +220,13 @@ QString Self::logoFolder() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("brand_assets");
 }
 
-QString Self::localLogoFile() const {
+QString Self::localLogoFile() const { return localLogoFileOf(brandId_); }
+
+QString Self::localLogoFileOf(const QString& brandId) {
   const QString folder = logoFolder();
   QDir().mkpath(folder);
   // The store id becomes one file name, never a path of its own.
-  const QString safeId = QString::fromLatin1(QUrl::toPercentEncoding(brandId_));
+  const QString safeId = QString::fromLatin1(QUrl::toPercentEncoding(brandId));
   return QDir(folder).filePath(QStringLiteral("logo_") + safeId + QStringLiteral(".webp"));
 }
 
@@ -262,20 +264,25 @@ QCoro::Task<> Self::cacheLogoFromUrl(QString url) {
 }
 
 bool Self::saveLocalLogoBytes(const QByteArray& bytes, const QString& url) {
-  if (bytes.isEmpty()) return true;
-  const QString path = localLogoFile();
+  const std::optional<QString> path = writeLocalLogo(brandId_, bytes, url);
+  if (path && !path->isEmpty()) showLocalLogo(*path);
+  return path.has_value();
+}
+
+std::optional<QString> Self::writeLocalLogo(const QString& brandId, const QByteArray& bytes, const QString& url) {
+  if (bytes.isEmpty()) return QString();
+  const QString path = localLogoFileOf(brandId);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
     qCWarning(lcSettings) << "[StoreSettings] logo file write failed";
-    return false;
+    return std::nullopt;
   }
   ui::ImageCache::instance().evictFile(path);
   ui::ImageCache::instance().clear();
   if (const auto& changedHook = storeSettingsLinks().logoChanged) changedHook();
-  prefs().setString(key("store_logo_path_"), path);
-  if (!url.isEmpty()) prefs().setString(key("store_logo_url_"), url);
-  showLocalLogo(path);
-  return true;
+  prefs().setString(QStringLiteral("store_logo_path_") + brandId, path);
+  if (!url.isEmpty()) prefs().setString(QStringLiteral("store_logo_url_") + brandId, url);
+  return path;
 }
 
 void Self::setPickedLogo(QByteArray bytes) {
@@ -323,20 +330,53 @@ QString Self::uploadedLogoLink(const QJsonObject& answer) {
   return base + QLatin1Char('/') + value;
 }
 
-QByteArray Self::storeDetailsForm(const QString& logoLink) const {
+BrandSettingsStore::StoreDetails Self::detailsToSave(const QString& logoLink) const {
   const QString type = headOffice ? QStringLiteral("head_office") : QStringLiteral("branch");
+  return {name.trimmed(),
+          phone.trimmed(),
+          promptpay.trimmed(),
+          address.trimmed(),
+          companyName.trimmed(),
+          taxId.trimmed(),
+          type,
+          BrandSettings::branchNumberToSave(type, branchNumber),
+          logoLink.isEmpty() ? std::nullopt : std::optional<QString>(logoLink)};
+}
+
+QByteArray Self::storeDetailsForm(const QString& logoLink) const { return formOf(detailsToSave(logoLink)); }
+
+QByteArray Self::formOf(const BrandSettingsStore::StoreDetails& d) {
   QList<OrderedJsonMember> members{
-      {"name", name.trimmed()},
-      {"phone", phone.trimmed()},
-      {"promptpay_number", promptpay.trimmed()},
-      {"address", address.trimmed()},
-      {"company_name", companyName.trimmed()},
-      {"tax_id", taxId.trimmed()},
-      {"branch_type", type},
-      {"branch_number", BrandSettings::branchNumberToSave(type, branchNumber)},
+      {"name", d.name},
+      {"phone", d.phone},
+      {"promptpay_number", d.promptpayNumber},
+      {"address", d.address},
+      {"company_name", d.companyName},
+      {"tax_id", d.taxId},
+      {"branch_type", d.branchType},
+      {"branch_number", d.branchNumber},
   };
-  if (!logoLink.isEmpty()) members.append({"logo_url", logoLink});
+  if (d.logoUrl) members.append({"logo_url", *d.logoUrl});
   return orderedJsonObject(members);
+}
+
+void Self::writeLocalCopies(const QString& brandId, const BrandSettingsStore::StoreDetails& details) {
+  // None of them can undo a save the server took; a failure ends them here.
+  const auto key = [&brandId](const char* prefix) { return QString::fromLatin1(prefix) + brandId; };
+  try {
+    if (!BrandSettingsStore::storeDetailsMerge(brandId, details)) throw std::runtime_error("cache");
+    if (!prefs().setString(key("brand_tax_id_"), details.taxId)) throw std::runtime_error("tax id");
+    if (!details.taxId.isEmpty()) {
+      const auto rate = read::number(prefs().value(key("pos_vat_rate_")));
+      if (!rate || *rate <= 0) {
+        if (!prefs().setValue(key("pos_vat_rate_"), BrandSettings::kDefaultVatRate))
+          throw std::runtime_error("vat rate");
+      }
+    }
+    if (!prefs().setString(key("brand_address_"), details.address)) throw std::runtime_error("address");
+  } catch (const std::exception& e) {
+    qCWarning(lcSettings) << "[StoreSettings] local copy not written:" << e.what();
+  }
 }
 
 QCoro::Task<> Self::saveSettings() {
@@ -347,9 +387,16 @@ QCoro::Task<> Self::saveSettings() {
   }
   saving = true;
   emit changed();
+  // Everything the save needs is taken now: the screen may close while the
+  // save is on its way, and the save still ends with the local copies that
+  // printing and the POS read. After a wait only the screen's own state
+  // needs the screen.
+  const QString brand = brandId_;
   std::optional<QString> newLink = logoUrl;
   const std::optional<QByteArray> picked = pickedLogo;
   const QString bearer = token.value_or(QString());
+  const Saved typed{name, phone, promptpay, companyName, taxId, branchNumber, address, headOffice, logoUrl};
+  BrandSettingsStore::StoreDetails details = detailsToSave(QString());
   try {
     if (picked) {
       uploadingLogo = true;
@@ -358,8 +405,8 @@ QCoro::Task<> Self::saveSettings() {
         const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
         const QByteArray fileName = "logo_" + QByteArray::number(nowMs()) + ".webp";
         QByteArray form;
-        form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + brandId_.toUtf8() +
-                "\r\n";
+        form +=
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + brand.toUtf8() + "\r\n";
         form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName +
                 "\"\r\nContent-Type: image/webp\r\n\r\n" + *picked + "\r\n";
         form += "--" + boundary + "--\r\n";
@@ -375,67 +422,47 @@ QCoro::Task<> Self::saveSettings() {
         if (const QString link = uploadedLogoLink(doc.object()); !link.isEmpty()) newLink = link;
       } catch (...) {
         if (self) {
-          uploadingLogo = false;
-          emit changed();
+          self->uploadingLogo = false;
+          emit self->changed();
         }
         throw;
       }
-      if (!self) co_return;
-      uploadingLogo = false;
-      emit changed();
+      if (self) {
+        self->uploadingLogo = false;
+        emit self->changed();
+      }
     }
 
     const QString sentLink = newLink.value_or(QString());
-    auto post = ApiService::send("POST", ApiService::settings(), settingsHeaders(bearer, brandId_),
-                                 storeDetailsForm(sentLink), kSaveTimeoutMs);
+    if (!sentLink.isEmpty()) details.logoUrl = sentLink;
+    auto post = ApiService::send("POST", ApiService::settings(), settingsHeaders(bearer, brand), formOf(details),
+                                 kSaveTimeoutMs);
     const ApiResponse response = co_await std::move(post);
-    if (!self) co_return;
     if (response.statusCode != 200) throw SaveFailed("settings status " + std::to_string(response.statusCode));
 
-    if (picked && !sentLink.isEmpty() && !saveLocalLogoBytes(*picked, sentLink))
-      throw SaveFailed("logo file write failed");
-
-    // The local copies; none of them can undo a save the server took.
-    try {
-      const QString type = headOffice ? QStringLiteral("head_office") : QStringLiteral("branch");
-      BrandSettingsStore::StoreDetails details{name.trimmed(),
-                                               phone.trimmed(),
-                                               promptpay.trimmed(),
-                                               address.trimmed(),
-                                               companyName.trimmed(),
-                                               taxId.trimmed(),
-                                               type,
-                                               BrandSettings::branchNumberToSave(type, branchNumber),
-                                               sentLink.isEmpty() ? std::nullopt : std::optional<QString>(sentLink)};
-      if (!BrandSettingsStore::storeDetailsMerge(brandId_, details)) throw std::runtime_error("cache");
-      if (!prefs().setString(key("brand_tax_id_"), details.taxId)) throw std::runtime_error("tax id");
-      if (!details.taxId.isEmpty()) {
-        const auto rate = read::number(prefs().value(key("pos_vat_rate_")));
-        if (!rate || *rate <= 0) {
-          if (!prefs().setValue(key("pos_vat_rate_"), BrandSettings::kDefaultVatRate))
-            throw std::runtime_error("vat rate");
-        }
-      }
-      if (!prefs().setString(key("brand_address_"), details.address)) throw std::runtime_error("address");
-    } catch (const std::exception& e) {
-      qCWarning(lcSettings) << "[StoreSettings] local copy not written:" << e.what();
+    if (picked && !sentLink.isEmpty()) {
+      const std::optional<QString> path = writeLocalLogo(brand, *picked, sentLink);
+      if (!path) throw SaveFailed("logo file write failed");
+      if (self && !path->isEmpty()) self->showLocalLogo(*path);
     }
+    writeLocalCopies(brand, details);
 
-    if (mounted_) {
-      logoUrl = sentLink.isEmpty() ? std::nullopt : std::optional<QString>(sentLink);
-      pickedLogo.reset();
-      saved = Saved{name, phone, promptpay, companyName, taxId, branchNumber, address, headOffice, logoUrl};
-      emit fieldsFilled();
-      toast(kSavedMessage, true);
-      saving = false;
-      emit changed();
+    if (self && self->mounted_) {
+      self->logoUrl = sentLink.isEmpty() ? std::nullopt : std::optional<QString>(sentLink);
+      self->pickedLogo.reset();
+      self->saved = typed;
+      self->saved.logoUrl = self->logoUrl;
+      emit self->fieldsFilled();
+      self->toast(kSavedMessage, true);
+      self->saving = false;
+      emit self->changed();
     }
   } catch (const std::exception& e) {
-    if (!self) co_return;
     qCWarning(lcSettings).noquote() << "[StoreSettings] save failed:" << e.what();
-    toast(kSaveFailedMessage, false);
-    saving = false;
-    emit changed();
+    if (!self) co_return;
+    self->toast(kSaveFailedMessage, false);
+    self->saving = false;
+    emit self->changed();
   }
 }
 

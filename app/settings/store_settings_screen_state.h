@@ -6,7 +6,8 @@
 //
 // The screen draws the fields below and follows the signals: changed
 // (redraw), fieldsFilled (a load or the cache replaced the texts) and
-// toastRequested. Nothing changes after close().
+// toastRequested. Nothing changes after close(), except that a save under way
+// still ends with its local copies.
 #pragma once
 
 #include <QByteArray>
@@ -17,6 +18,8 @@
 #include <optional>
 
 #include <qcoro/qcorotask.h>
+
+#include "settings/brand_settings_store.h"
 
 namespace qv {
 
@@ -44,11 +47,21 @@ class StoreSettingsScreenState : public QObject {
   // Replaces the local logo file and records it; nothing for empty bytes.
   // False when the file could not be written.
   bool saveLocalLogoBytes(const QByteArray& bytes, const QString& url);
+  // The same for a store, without a screen: the file's path ("" for empty
+  // bytes), nothing when it could not be written.
+  static std::optional<QString> writeLocalLogo(const QString& brandId, const QByteArray& bytes, const QString& url);
+  static QString localLogoFileOf(const QString& brandId);
 
   // The save of the header's button and of the leave dialog; never raises.
   QCoro::Task<> saveSettings();
   // The store-details form a save sends, in its fixed order.
   QByteArray storeDetailsForm(const QString& logoUrl) const;
+  // The details as the fields hold them, trimmed, with the logo link ("" for none).
+  BrandSettingsStore::StoreDetails detailsToSave(const QString& logoLink) const;
+  static QByteArray formOf(const BrandSettingsStore::StoreDetails& details);
+  // The local copies of a saved store's details: the cached record, the
+  // tax id, the VAT rate when a tax id is given, the address.
+  static void writeLocalCopies(const QString& brandId, const BrandSettingsStore::StoreDetails& details);
 
   bool hasUnsavedChanges() const;
   // The branch selector's two segments.

@@ -39,6 +39,8 @@ void installErrorHooks() {
         context.extra = extra;
         ErrorLoggerService::instance().logAppError(QStringLiteral("ToastError"), error, stack, context);
       });
+  // The debug line of a toast that no window can show keeps no secret.
+  AppToast::setLogFilter([](const QString& message) { return ErrorLoggerService::redactText(message); });
 }
 
 QCoro::Task<> appMain(quorvane::Engine* engine) {

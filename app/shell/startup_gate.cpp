@@ -20,6 +20,7 @@
 #include "shell/widgets/update_screen.h"
 #include "account/permission_route_helper.h"
 #include "account/profile_cache_service.h"
+#include "account/session_lifecycle.h"
 #include "shell/system_status_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
@@ -30,16 +31,6 @@ namespace qv {
 // ----------------------------------------------------------- bootstrapper
 
 namespace {
-
-struct BackgroundStart {
-  QString brandId;
-  bool done = false;
-  bool running = false;
-};
-BackgroundStart& background() {
-  static BackgroundStart b;
-  return b;
-}
 
 bool onboardingFrom(const QVariantMap& p) {
   const QVariantMap config = read::map(read::map(p.value("current_brand")).value("config"));
@@ -161,29 +152,11 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
   co_return d;
 }
 
-void StartupBootstrapper::resetBackgroundServices() { background() = BackgroundStart{}; }
+void StartupBootstrapper::resetBackgroundServices() { SessionLifecycle::forgetStart(); }
 
 QCoro::Task<> StartupBootstrapper::startBackgroundServices(QString brandId) {
-  BackgroundStart& b = background();
-  // Started services ignore a second start of the same store; so do we.
-  if ((b.done || b.running) && b.brandId == brandId) co_return;
-  b = BackgroundStart{brandId, false, true};
-  try {
-    if (!environmentLoaded()) loadEnvironmentFile();
-    co_await ensureCloudDefaultApp();
-    co_await shellServices().appNotificationInitialize();
-    if (!brandId.isEmpty()) {
-      ShellServices& s = shellServices();  // no wait from here on
-      s.autoPrintStart(brandId);
-      s.printerKeepAliveStart(brandId);
-      s.presenceStart(brandId);
-      s.startGlobalAutoSync();
-    }
-    if (background().brandId == brandId) background() = BackgroundStart{brandId, true, false};
-  } catch (const std::exception& e) {
-    qCDebug(qv::lcShell).noquote() << "Background startup service failed: " + QString::fromUtf8(e.what());
-    if (background().brandId == brandId) background() = BackgroundStart{};
-  }
+  auto start = SessionLifecycle::start(brandId);
+  co_await std::move(start);
 }
 
 QCoro::Task<std::optional<BootstrapData>> StartupBootstrapper::checkVersionAndMaintenance(

@@ -56,9 +56,10 @@ class StartupBootstrapper {
   // stops when the owner goes: its requests are abandoned and what is left
   // is not done.
   static QCoro::Task<BootstrapData> bootstrap(std::optional<QPointer<QObject>> owner = std::nullopt);
-  // Starts the store's background services once per store; never raises.
+  // The session's start (SessionLifecycle::start, shared with the sign-in):
+  // the store's background services once per store; never raises.
   static QCoro::Task<> startBackgroundServices(QString brandId);
-  // Forgets which store's services were started (after a sign-out).
+  // Forgets which store's services were started (every session end does).
   static void resetBackgroundServices();
   // Asks "/app-version" (4 s); resolves with the data to show, or nothing
   // when nothing changes. Never raises. Tied to an owner, the request is

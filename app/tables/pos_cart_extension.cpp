@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QHash>
 #include <exception>
+#include <stdexcept>
 
 #include "alerts/app_notification_service.h"
 #include "alerts/pos_sound_service.h"
@@ -27,6 +29,7 @@
 #include "pos/pos_screen.h"
 #include "session/error_logger_service.h"
 #include "session/preference_store.h"
+#include "session/storage_service.h"
 #include "settings/brand_settings.h"
 #include "tables/table_order_rules.h"
 #include "tables/table_order_store.h"
@@ -107,6 +110,20 @@ tables::OrderSave orderRowsJob(const PosScreenState& s, const QVariantMap& order
   for (const QVariantMap& l : live) job.itemRows << tables::autoSaveItemRow(l, id, now, cart::newUuid);
   job.backendHolds = s.tables.backendListedOrderIds.contains(id);
   return job;
+}
+
+// Walk-in drafts whose lines a park that failed had taken over, by the
+// table order holding them now: the next stored save of that order removes
+// the draft's rows with its own, so the lines are never in both.
+QHash<QString, QString>& draftsToRelease() {
+  static QHash<QString, QString> drafts;
+  return drafts;
+}
+
+std::optional<QString> draftToReleaseWith(const QVariantMap& order) {
+  const std::optional<QString> id = tables::existingOrderId(order);
+  if (!id || !draftsToRelease().contains(*id)) return std::nullopt;
+  return draftsToRelease().value(*id);
 }
 
 QCoro::Task<> refreshPendingCount() {
@@ -385,10 +402,13 @@ QCoro::Task<> PosCartExtension::autoSaveSelectedTableOrderToDb(State s) {
       id = cart::newUuid();
       if (!isGroup) s->bill.selectedTableOrder->insert("id", id);
     }
-    const tables::OrderSave job = orderRowsJob(*s, order, id);
+    tables::OrderSave job = orderRowsJob(*s, order, id);
+    if (draftsToRelease().contains(id)) job.releaseDraftId = draftsToRelease().value(id);
     PreferenceStore::instance().setString(activeKey(*s), ownId.isEmpty() ? id : ownId);
     auto writing = TableOrderStore::save(job);
-    co_await std::move(writing);
+    const tables::SaveResult written = co_await std::move(writing);
+    if (written.written && job.releaseDraftId && draftsToRelease().value(id) == *job.releaseDraftId)
+      draftsToRelease().remove(id);
   } catch (...) {
     qCDebug(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
                                        exceptionText(std::current_exception());
@@ -400,17 +420,18 @@ QCoro::Task<bool> PosCartExtension::saveAndParkTableOrder(State s) {
   co_return co_await std::move(parking);
 }
 
-QCoro::Task<bool> PosCartExtension::park(State s, std::optional<QString> releaseDraftId) {
-  if (!s->bill.selectedTableOrder) co_return false;
-  const QVariantList before = read::list(s->bill.selectedTableOrder->value("order_items"));
-  s->bill.selectedTableOrder->insert("order_items", PosTablesState::consolidateLocalTableItems(before));
-  const QList<QVariantMap> live = liveLinesOf(read::list(s->bill.selectedTableOrder->value("order_items")));
-  if (live.isEmpty()) {
-    s->showPosToast(QStringLiteral("ไม่มีรายการอาหารในโต๊ะให้บันทึก"), false);
-    co_return false;
-  }
-  bool screenChanged = false;
-  try {
+QCoro::Task<PosCartExtension::ParkRows> PosCartExtension::writeParkRows(State s, std::optional<QString> releaseDraftId,
+                                                                        std::optional<QString> token) {
+  ParkRows rows;
+  // A save of this order asked for after this one began holds newer lines
+  // and takes its place without a queue entry: the rows are built again
+  // from the bill as it now stands, once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!s->bill.selectedTableOrder) throw std::runtime_error("the table bill left the screen before it was stored");
+    const QVariantList before = read::list(s->bill.selectedTableOrder->value("order_items"));
+    s->bill.selectedTableOrder->insert("order_items", PosTablesState::consolidateLocalTableItems(before));
+    const QList<QVariantMap> live = liveLinesOf(read::list(s->bill.selectedTableOrder->value("order_items")));
+    if (live.isEmpty()) throw std::runtime_error("the table bill has no live line left to store");
     QList<QVariantMap> cancelled;
     for (const QVariant& v : before)
       if (v.typeId() == QMetaType::QVariantMap && cart::isCancelledItem(v.toMap())) cancelled << v.toMap();
@@ -418,10 +439,9 @@ QCoro::Task<bool> PosCartExtension::park(State s, std::optional<QString> release
     const QString id = known ? *known : cart::newUuid();
     s->bill.selectedTableOrder->insert("id", id);
     const QVariantMap order = *s->bill.selectedTableOrder;
-    const QString label = tables::tableLabelOf(order);
     const QString now = cart::isoNowUtc();
-    const double total = PosBillState::orderTotal(order);
-    const QVariantMap orderRow = tables::localOrderRow(order, id, s->brandId(), total, QStringLiteral("pending"), now);
+    const QVariantMap orderRow =
+        tables::localOrderRow(order, id, s->brandId(), PosBillState::orderTotal(order), QStringLiteral("pending"), now);
     QList<QVariantMap> renewed = tables::renewLineIds(live, cart::newUuid);
     tables::OrderSave job;
     job.orderRow = orderRow;
@@ -432,77 +452,115 @@ QCoro::Task<bool> PosCartExtension::park(State s, std::optional<QString> release
     for (const QVariantMap& l : cancelled)
       if (const QVariantMap row = tables::cancelledItemRow(l, id, now); !row.isEmpty()) job.itemRows << row;
     job.releaseDraftId = releaseDraftId;
-    // The token is asked before the write so the queued body is the one sent.
-    auto tokenAsk = messagingToken();
-    const std::optional<QString> token = co_await std::move(tokenAsk);
     const QVariantMap payload = tables::saveTableOrderPayload(orderRow, renewed, token, now);
     // The entry is written with the rows: a send that never happens (the
     // program ends, the network is down) still reaches the backend later.
     job.queueEntry = QVariantMap{{"type", QStringLiteral("SAVE_TABLE_ORDER")}, {"payload", payload}};
-
-    // The ticket reads the bill as it stands now.
-    startDetached(printCurrentKitchenOrder(s));
     auto writing = TableOrderStore::save(job);
     const tables::SaveResult written = co_await std::move(writing);
-    startDetached(refreshPendingCount());
-
-    QVariantList savedItems;
+    if (!written.written || written.queueId <= 0) continue;
+    rows.orderId = id;
+    rows.orderRow = orderRow;
+    rows.payload = payload;
+    rows.queueId = written.queueId;
     for (QVariantMap l : renewed) {
       l.insert("is_local", false);
-      savedItems << l;
+      rows.savedItems << l;
     }
-    for (const QVariantMap& l : cancelled) savedItems << l;
-    QVariantMap saved = orderRow;
+    for (const QVariantMap& l : cancelled) rows.savedItems << l;
+    co_return rows;
+  }
+  throw std::runtime_error("newer saves of the table bill kept taking the place of its park");
+}
+
+QCoro::Task<bool> PosCartExtension::park(State s, std::optional<QString> releaseDraftId) {
+  if (!s->bill.selectedTableOrder) co_return false;
+  s->bill.selectedTableOrder->insert("order_items", PosTablesState::consolidateLocalTableItems(
+                                                        read::list(s->bill.selectedTableOrder->value("order_items"))));
+  if (liveLinesOf(read::list(s->bill.selectedTableOrder->value("order_items"))).isEmpty()) {
+    s->showPosToast(QStringLiteral("ไม่มีรายการอาหารในโต๊ะให้บันทึก"), false);
+    co_return false;
+  }
+  // A walk-in draft an earlier failed park left to release goes with this one.
+  if (!releaseDraftId) releaseDraftId = draftToReleaseWith(*s->bill.selectedTableOrder);
+  try {
+    // The token is asked before the write so the queued body is the one sent.
+    auto tokenAsk = messagingToken();
+    const std::optional<QString> token = co_await std::move(tokenAsk);
+    auto writing = writeParkRows(s, releaseDraftId, token);
+    const ParkRows rows = co_await std::move(writing);
+    draftsToRelease().remove(rows.orderId);
+    startDetached(refreshPendingCount());
+    // Only a park whose rows are stored opens its ticket, once; the ticket
+    // reads the bill as it was stored, before the screen changes below.
+    startDetached(printCurrentKitchenOrder(s));
+
+    const QString label = tables::tableLabelOf(rows.orderRow);
+    QVariantMap saved = rows.orderRow;
     saved.remove("cancelled_at");
-    saved.insert("order_items", savedItems);
+    saved.insert("order_items", rows.savedItems);
     s->setState([&] {
-      if (s->bill.selectedTableOrder) s->bill.selectedTableOrder->insert("order_items", savedItems);
+      if (s->bill.selectedTableOrder) s->bill.selectedTableOrder->insert("order_items", rows.savedItems);
       bool replaced = false;
       for (QVariantMap& o : s->tables.unpaidOrders)
-        if (read::text(o.value("id")) == id) {
+        if (read::text(o.value("id")) == rows.orderId) {
           o = saved;
           replaced = true;
           break;
         }
       if (!replaced) s->tables.unpaidOrders.prepend(saved);
-      s->tables.seenUnpaidOrderIds.insert(id);
+      s->tables.seenUnpaidOrderIds.insert(rows.orderId);
       s->bill.selectedTableOrder.reset();
       s->bill.posMode = QStringLiteral("tables");
     });
-    screenChanged = true;
     s->tables.publishTableSelectorData(false);
     PreferenceStore::instance().remove(activeKey(*s));
-    startDetached(sendParkedOrder(payload, written.queueId, s->brandId(), label));
+    startDetached(sendParkedOrder(rows.payload, rows.queueId, s->brandId(), label));
     PosSoundService::playTapSound();
     s->showPosToast(QStringLiteral("บันทึกอาหารเข้าโต๊ะ ") + label + QStringLiteral(" สำเร็จ (รอชำระเงิน)"));
     co_return true;
   } catch (...) {
     const QString error = exceptionText(std::current_exception());
     qCDebug(lcTables).noquote() << "Error parking table order: " + error;
+    // The bill stays selected; the draft rows it took over go with its next
+    // stored save.
+    if (releaseDraftId && s->bill.selectedTableOrder)
+      if (const std::optional<QString> id = tables::existingOrderId(*s->bill.selectedTableOrder))
+        draftsToRelease().insert(*id, *releaseDraftId);
     s->showPosToast(QStringLiteral("บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"), false, error,
                     QStringLiteral("PARK_TABLE_ORDER"));
-    (void)screenChanged;
     co_return false;
   }
 }
 
-QCoro::Task<> PosCartExtension::sendParkedOrder(QVariantMap payload, qint64 queueId, QString brandId, QString label) {
-  ++sendsInFlight;
+QCoro::Task<PosCartExtension::SendOutcome> PosCartExtension::sendSavedOrder(QVariantMap payload, qint64 queueId) {
+  SendOutcome outcome = SendOutcome::unreachable;
   try {
     auto posting = ApiService::postAuth(ApiService::syncOffline(), payload, ApiService::kDefaultPostTimeoutMs);
     const ApiResponse r = co_await std::move(posting);
-    if (tables::sendAccepted(r.statusCode, r.body) && queueId > 0) {
-      auto dropping = TableOrderStore::deleteQueueRow(queueId);
-      co_await std::move(dropping);
-      auto counting = SyncManager::updatePendingCount();
-      co_await std::move(counting);
-    } else {
+    outcome = tables::sendAccepted(r.statusCode, r.body) ? SendOutcome::accepted : SendOutcome::refused;
+    if (outcome == SendOutcome::refused)
       qCDebug(lcTables).noquote() << "[POS] save_table_order not accepted, left queued:" << r.statusCode;
-    }
   } catch (...) {
     qCDebug(lcTables).noquote() << "[POS] Cloud sync error for table order, queued: " +
                                        exceptionText(std::current_exception());
   }
+  if (outcome != SendOutcome::accepted || queueId <= 0) co_return outcome;
+  try {
+    auto dropping = TableOrderStore::deleteQueueRow(queueId);
+    co_await std::move(dropping);
+    auto counting = SyncManager::updatePendingCount();
+    co_await std::move(counting);
+  } catch (...) {
+    // The entry is sent again later; the backend takes it once.
+  }
+  co_return outcome;
+}
+
+QCoro::Task<> PosCartExtension::sendParkedOrder(QVariantMap payload, qint64 queueId, QString brandId, QString label) {
+  ++sendsInFlight;
+  auto sending = sendSavedOrder(payload, queueId);
+  co_await std::move(sending);
   auto tokenAsk = messagingToken();
   const std::optional<QString> token = co_await std::move(tokenAsk);
   auto notifying = sendNotification(tables::tableUpdateNotification(
@@ -735,9 +793,7 @@ QCoro::Task<> PosCartExtension::onCancelOrderClick(State s, bool skipConfirm) {
   const bool table = s->bill.selectedTableOrder.has_value();
   if (!table && s->bill.cartLines.isEmpty()) co_return;
   if (!skipConfirm) {
-    auto asking =
-        tables::dialogs().confirm(s->screen(), QStringLiteral("ยืนยันยกเลิกออเดอร์"),
-                                  QStringLiteral("คุณต้องการยกเลิกออเดอร์นี้ใช่หรือไม่?"), QStringLiteral("ใช่, ยกเลิกออเดอร์"));
+    auto asking = tables::dialogs().confirmCancelBill(s->screen());
     const bool yes = co_await std::move(asking);
     if (!yes || !s->mounted()) co_return;
   }
@@ -1104,14 +1160,25 @@ QCoro::Task<> PosCartExtension::openTableSelector(State s) {
 
 QCoro::Task<> PosCartExtension::showTableQrModal(State s, QVariantMap table) {
   if (!s->mounted()) co_return;
-  if (s->brandId().trimmed().isEmpty()) {
+  // A screen opened without a store falls back to the signed-in one.
+  QString brand = s->brandId().trimmed();
+  if (brand.isEmpty()) {
+    try {
+      auto reading = StorageService::getBrandId();
+      brand = (co_await std::move(reading)).trimmed();
+    } catch (...) {
+      brand.clear();
+    }
+    if (!s->mounted()) co_return;
+  }
+  if (brand.isEmpty()) {
     s->showPosToast(QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่"), false);
     co_return;
   }
   tables::TableQrRequest request;
   request.tableLabel = read::absent(table.value("label")) ? QStringLiteral("ไม่ทราบ") : read::text(table.value("label"));
   request.tableId = read::trimmed(table.value("id"));
-  request.brandId = s->brandId().trimmed();
+  request.brandId = brand;
   request.shopName =
       read::absent(s->brandRecord.value("name")) ? QStringLiteral("ร้านของคุณ") : read::text(s->brandRecord.value("name"));
   request.qrMode = BrandSettings::qrModeCandidate(s->brandRecord).value_or(QStringLiteral("static"));
@@ -1135,8 +1202,7 @@ QCoro::Task<> PosCartExtension::showSplitBillDialog(State s) {
 QCoro::Task<> PosCartExtension::showTableActionDialog(State s, QString action) {
   if (!s->bill.selectedTableOrder) co_return;
   const QString ownTable = read::trimmed(s->bill.selectedTableOrder->value("table_id"));
-  const QStringList sources = PosTablesState::sourceOrderIdsFor(*s->bill.selectedTableOrder);
-  if (ownTable.isEmpty() || sources.isEmpty()) co_return;
+  if (ownTable.isEmpty() || PosTablesState::sourceOrderIdsFor(*s->bill.selectedTableOrder).isEmpty()) co_return;
   const bool merge = action == QLatin1String("merge");
   QSet<QString> occupied;
   for (const QVariantMap& g : s->tables.unpaidTableOrders())
@@ -1153,27 +1219,90 @@ QCoro::Task<> PosCartExtension::showTableActionDialog(State s, QString action) {
   }
   auto choosing = tables::dialogs().chooseTargetTable(s->screen(), action, candidates);
   const std::optional<QVariantMap> target = co_await std::move(choosing);
-  if (!target || !s->mounted()) co_return;
-  QVariantList ids;
-  for (const QString& id : sources) ids << id;
-  const QVariantMap body{{"action", action}, {"source_order_ids", ids}, {"target_table_id", target->value("id")}};
-  QString failure;
+  if (!target || !s->mounted() || !s->bill.selectedTableOrder) co_return;
+  // The cashier reads what went wrong in words; the details go to the log.
+  const QString failed = merge ? QStringLiteral("รวมโต๊ะไม่สำเร็จ") : QStringLiteral("ย้ายโต๊ะไม่สำเร็จ");
+  const QString offline = failed + QStringLiteral(" กรุณาตรวจสอบการเชื่อมต่ออินเทอร์เน็ตแล้วลองใหม่อีกครั้ง");
+  const QString refused = failed + QStringLiteral(" กรุณาลองใหม่อีกครั้ง");
+  const QString code = QStringLiteral("TABLE_ACTION");
+
+  // The bill as it is now: a refresh may have brought it up to date while
+  // the cashier chose.
+  const QStringList sources = PosTablesState::sourceOrderIdsFor(*s->bill.selectedTableOrder);
+  if (sources.isEmpty()) co_return;
+  // Orders the backend has never had (never listed by it, never handed to
+  // it) are unknown there: a bill of only those moves here.
+  QStringList listed;
+  for (const QString& id : sources)
+    if (s->tables.backendListedOrderIds.contains(id)) listed << id;
+  if (listed.isEmpty()) {
+    QStringList handedOver;
+    try {
+      auto reading = TableOrderStore::handedOver(sources);
+      handedOver = co_await std::move(reading);
+    } catch (...) {
+      if (s->mounted()) s->showPosToast(refused, false, exceptionText(std::current_exception()), code);
+      co_return;
+    }
+    if (!s->mounted() || !s->bill.selectedTableOrder) co_return;
+    if (handedOver.isEmpty()) {
+      auto moving = moveBillHere(s, *target, merge);
+      co_await std::move(moving);
+      co_return;
+    }
+  }
+
+  // Lines added or changed here, and orders the backend has not listed, go
+  // to it first, stored and queued as a park stores them; the action then
+  // names only orders the backend holds.
+  QStringList ids = listed;
+  if (!tables::unsentLines(*s->bill.selectedTableOrder).isEmpty() || listed.size() != sources.size()) {
+    try {
+      auto tokenAsk = messagingToken();
+      const std::optional<QString> token = co_await std::move(tokenAsk);
+      if (!s->bill.selectedTableOrder) co_return;
+      auto writing = writeParkRows(s, draftToReleaseWith(*s->bill.selectedTableOrder), token);
+      const ParkRows rows = co_await std::move(writing);
+      draftsToRelease().remove(rows.orderId);
+      s->setState([&] {
+        if (s->bill.selectedTableOrder) s->bill.selectedTableOrder->insert("order_items", rows.savedItems);
+      });
+      startDetached(refreshPendingCount());
+      auto sending = sendSavedOrder(rows.payload, rows.queueId);
+      const SendOutcome sent = co_await std::move(sending);
+      if (sent != SendOutcome::accepted) {
+        if (s->mounted())
+          s->showPosToast(sent == SendOutcome::unreachable ? offline : refused, false,
+                          QStringLiteral("save_table_order before the table action was not accepted"), code);
+        co_return;
+      }
+      if (!ids.contains(rows.orderId)) ids.prepend(rows.orderId);
+    } catch (...) {
+      if (s->mounted()) s->showPosToast(refused, false, exceptionText(std::current_exception()), code);
+      co_return;
+    }
+    if (!s->mounted()) co_return;
+  }
+
+  QVariantList idList;
+  for (const QString& id : ids) idList << id;
+  const QVariantMap body{{"action", action}, {"source_order_ids", idList}, {"target_table_id", target->value("id")}};
+  std::optional<QString> failure;
   try {
     auto posting = ApiService::postAuth(ApiService::tableAction(), body);
     const ApiResponse r = co_await std::move(posting);
     if (r.statusCode < 200 || r.statusCode > 299) {
-      const QJsonDocument doc = QJsonDocument::fromJson(r.body.toUtf8());
-      const QJsonValue e = doc.isObject() ? doc.object().value(QStringLiteral("error")) : QJsonValue();
-      const QString error = e.isObject() ? e.toObject().value(QStringLiteral("message")).toString() : e.toString();
-      failure = QStringLiteral("Exception: ") + (error.isEmpty() ? r.body : error);
+      qCDebug(lcTables).noquote() << "[POS] table action refused:" << r.statusCode
+                                  << ErrorLoggerService::redactText(r.body);
+      failure = refused;
+      if (s->mounted())
+        s->showPosToast(refused, false, QStringLiteral("HTTP %1: ").arg(r.statusCode) + r.body.left(300), code);
     }
   } catch (...) {
-    failure = exceptionText(std::current_exception());
+    failure = offline;
+    if (s->mounted()) s->showPosToast(offline, false, exceptionText(std::current_exception()), code);
   }
-  if (!failure.isEmpty()) {
-    if (s->mounted()) s->showTopNotification(QColor::fromRgba(0xFFDC2626), QStringLiteral("error_outline"), failure);
-    co_return;
-  }
+  if (failure) co_return;
   // Forced: a refresh already under way may have read the tables before
   // the move, and joining it would select a stale bill.
   auto refreshing = s->fetchPosData(true);
@@ -1188,6 +1317,90 @@ QCoro::Task<> PosCartExtension::showTableActionDialog(State s, QString action) {
       QColor::fromRgba(0xFF15803D), QStringLiteral("check_circle"),
       merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
             : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target->value("label")) + QStringLiteral(" เรียบร้อย"));
+}
+
+QCoro::Task<> PosCartExtension::moveBillHere(State s, QVariantMap target, bool merge) {
+  // The bill takes the target's table; its lines stay unsent, as they were.
+  const QString targetId = read::trimmed(target.value("id"));
+  const QStringList tokens = checkout::tableTokens(target);
+  const QStringList sources = PosTablesState::sourceOrderIdsFor(*s->bill.selectedTableOrder);
+  // The table is changed on the screen first, so a save started meanwhile
+  // (a tap) stores the new table too; a failed write puts the old one back.
+  const QVariantMap before = *s->bill.selectedTableOrder;
+  s->setState([&] {
+    QVariantMap& order = *s->bill.selectedTableOrder;
+    order.insert("table_id", targetId);
+    order.insert("table_label", tableLabelOfPicked(target));
+    order.insert("table_access_token", tokens.isEmpty() ? QVariant() : QVariant(tokens.first()));
+    order.remove("_table_access_tokens");
+    order.insert("order_items", PosTablesState::consolidateLocalTableItems(read::list(order.value("order_items"))));
+  });
+  const QVariantMap moved = *s->bill.selectedTableOrder;
+  const QList<QVariantMap> live = liveLinesOf(read::list(moved.value("order_items")));
+  if (!live.isEmpty()) {
+    // Every line is stored under one order (its other orders' rows follow
+    // their lines), on the new table.
+    const std::optional<QString> known = tables::existingOrderId(moved);
+    const QString id = known ? *known : cart::newUuid();
+    tables::OrderSave job = orderRowsJob(*s, moved, id);
+    if (draftsToRelease().contains(id)) job.releaseDraftId = draftsToRelease().value(id);
+    try {
+      auto writing = TableOrderStore::save(job);
+      const tables::SaveResult written = co_await std::move(writing);
+      if (written.written && job.releaseDraftId) draftsToRelease().remove(id);
+    } catch (...) {
+      s->setState([&] {
+        if (!s->bill.selectedTableOrder) return;
+        for (const char* k : {"table_id", "table_label", "table_access_token", "_table_access_tokens"})
+          if (before.contains(QLatin1String(k)))
+            s->bill.selectedTableOrder->insert(QLatin1String(k), before.value(QLatin1String(k)));
+      });
+      if (s->mounted())
+        s->showPosToast((merge ? QStringLiteral("รวมโต๊ะไม่สำเร็จ") : QStringLiteral("ย้ายโต๊ะไม่สำเร็จ")) +
+                            QStringLiteral(" กรุณาลองใหม่อีกครั้ง"),
+                        false, exceptionText(std::current_exception()), QStringLiteral("TABLE_ACTION"));
+      co_return;
+    }
+    if (!s->mounted()) co_return;
+    // The lists show it on its new table at once, as the refresh lists a
+    // bill kept here.
+    QVariantMap listedHere = job.orderRow;
+    QVariantList items;
+    for (QVariantMap l : live) {
+      l.insert("is_local", true);
+      items << l;
+    }
+    listedHere.insert("order_items", items);
+    listedHere.insert("is_local", true);
+    s->setState([&] {
+      QList<QVariantMap> kept;
+      for (const QVariantMap& o : s->tables.unpaidOrders) {
+        const QString oid = read::trimmed(o.value("id"));
+        if (oid != id && !sources.contains(oid)) kept << o;
+      }
+      kept.prepend(listedHere);
+      s->tables.unpaidOrders = kept;
+    });
+    auto refreshing = s->fetchPosData(true);
+    co_await std::move(refreshing);
+    if (!s->mounted()) co_return;
+    if (std::optional<QVariantMap> group = groupOfTable(*s, targetId)) {
+      group->insert("order_items", PosTablesState::consolidateLocalTableItems(read::list(group->value("order_items"))));
+      s->setState([&] { s->bill.selectedTableOrder = group; });
+    }
+  }
+  // An empty bill merged into a table's bill is that bill now.
+  if (live.isEmpty() && merge)
+    if (const std::optional<QVariantMap> group = groupOfTable(*s, targetId))
+      s->setState([&] { s->bill.selectedTableOrder = group; });
+  s->setState([&] { s->bill.splitPeopleCount = 1; });
+  if (s->bill.selectedTableOrder)
+    PreferenceStore::instance().setString(activeKey(*s), read::text(s->bill.selectedTableOrder->value("id")));
+  s->tables.publishTableSelectorData(false);
+  s->showTopNotification(
+      QColor::fromRgba(0xFF15803D), QStringLiteral("check_circle"),
+      merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
+            : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target.value("label")) + QStringLiteral(" เรียบร้อย"));
 }
 
 }  // namespace qv

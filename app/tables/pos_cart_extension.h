@@ -74,7 +74,26 @@ class PosCartExtension {
   static int backgroundSendsInFlight();
 
  private:
+  // The rows of a park as written: the order row, the lines as kept in
+  // memory afterwards, the send body and its queue entry's id.
+  struct ParkRows {
+    QString orderId;
+    QVariantMap orderRow;
+    QVariantList savedItems;
+    QVariantMap payload;
+    qint64 queueId = 0;
+  };
   static QCoro::Task<bool> park(State s, std::optional<QString> releaseDraftId);
+  // Writes the selected bill's rows with their queue entry, in one
+  // transaction; throws unless both are written.
+  static QCoro::Task<ParkRows> writeParkRows(State s, std::optional<QString> releaseDraftId,
+                                             std::optional<QString> token);
+  enum class SendOutcome { accepted, refused, unreachable };
+  // Posts a stored bill to the backend; its queue entry goes once the
+  // backend took it.
+  static QCoro::Task<SendOutcome> sendSavedOrder(QVariantMap payload, qint64 queueId);
+  // A move or merge of a bill the backend has never seen, done here.
+  static QCoro::Task<> moveBillHere(State s, QVariantMap target, bool merge);
   static QVariantMap newTableOrder(const QVariantMap& table, const QList<QVariantMap>& carried);
   static QCoro::Task<> sendParkedOrder(QVariantMap payload, qint64 queueId, QString brandId, QString label);
   static QCoro::Task<> cancelLocalLineOnBackend(QVariantMap payload);

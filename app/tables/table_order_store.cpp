@@ -35,13 +35,19 @@ void deleteDraftRows(db::Connection& c, const QString& id) {
   c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id = ?"), {id});
 }
 
+// The lines are written in bill order, each with its place in the bill.
 void writeDraftRows(db::Connection& c, const QString& brandId, const QString& draftId, const QList<QVariantMap>& lines,
                     double total, const QString& createdAt, const QString& now) {
+  DatabaseHelper::ensureOrderItemPositionColumn(c);
   c.execute(QStringLiteral("INSERT OR IGNORE INTO orders (id, brand_id, table_label, status, total_price, type, "
                            "created_at, updated_at) VALUES (?, ?, 'Walk-in', 'pending', 0.0, 'pos', ?, ?)"),
             {draftId, brandId, createdAt, now});
-  for (const QVariantMap& l : lines)
-    db::insertOrReplace(c, QStringLiteral("order_items"), TableOrderStore::walkInItemRow(l, draftId, now));
+  qint64 position = 0;
+  for (const QVariantMap& l : lines) {
+    QVariantMap row = TableOrderStore::walkInItemRow(l, draftId, now);
+    row.insert("line_position", position++);
+    db::insertOrReplace(c, QStringLiteral("order_items"), row);
+  }
   c.execute(QStringLiteral("UPDATE orders SET total_price = ?, updated_at = ? WHERE id = ?"), {total, now, draftId});
 }
 
@@ -149,6 +155,24 @@ QCoro::Task<> TableOrderStore::deleteQueueRow(qint64 id) {
   co_await std::move(run);
 }
 
+QCoro::Task<QStringList> TableOrderStore::handedOver(QStringList orderIds) {
+  if (orderIds.isEmpty()) co_return QStringList();
+  auto opening = open();
+  std::shared_ptr<db::Database> db = co_await std::move(opening);
+  auto run = db->run([orderIds](db::Connection& c) {
+    DatabaseHelper::ensureOrderSentColumn(c);
+    QVariantList args;
+    for (const QString& id : orderIds) args << id;
+    QStringList out;
+    for (const QVariantMap& r : c.query(QStringLiteral("SELECT id FROM orders WHERE sent_at IS NOT NULL AND ") +
+                                            db::inCondition(QStringLiteral("id"), int(orderIds.size())),
+                                        args))
+      out << read::text(r.value("id"));
+    return out;
+  });
+  co_return co_await std::move(run);
+}
+
 QCoro::Task<> TableOrderStore::deleteItem(QString itemId) {
   auto opening = open();
   std::shared_ptr<db::Database> db = co_await std::move(opening);
@@ -212,9 +236,14 @@ QCoro::Task<> TableOrderStore::holdBill(QString brandId, QString draftId, QList<
 }
 
 QCoro::Task<QList<QVariantMap>> TableOrderStore::heldLiveRows(QString heldId) {
-  auto q = select(QStringLiteral("SELECT * FROM order_items WHERE order_id = ? AND (status IS NULL OR status <> "
-                                 "'cancelled') ORDER BY rowid"),
-                  {heldId});
+  auto opening = open();
+  std::shared_ptr<db::Database> db = co_await std::move(opening);
+  auto q = db->run([heldId](db::Connection& c) {
+    DatabaseHelper::ensureOrderItemPositionColumn(c);
+    return c.query(QStringLiteral("SELECT * FROM order_items WHERE order_id = ? AND (status IS NULL OR status <> "
+                                  "'cancelled') ORDER BY line_position, created_at, rowid"),
+                   {heldId});
+  });
   co_return co_await std::move(q);
 }
 

@@ -58,6 +58,9 @@ class TableOrderStore {
   // order took its place. Throws on a database error.
   static QCoro::Task<SaveResult> save(OrderSave job);
   static QCoro::Task<> deleteQueueRow(qint64 id);
+  // Those of the orders that were ever handed to the backend (queued for
+  // it or listed by it).
+  static QCoro::Task<QStringList> handedOver(QStringList orderIds);
   static QCoro::Task<> deleteItem(QString itemId);
   static QCoro::Task<> markItemCancelled(QString itemId, QString at, QString by);
   // The walk-in draft's order row and line rows.

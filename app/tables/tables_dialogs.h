@@ -65,6 +65,8 @@ struct TablesDialogs {
       switchToWalkIn;
   // A yes/no question: true only on yes.
   std::function<QCoro::Task<bool>(QWidget* context, QString title, QString message, QString yesText)> confirm;
+  // The whole bill's cancel: true only on its yes.
+  std::function<QCoro::Task<bool>(QWidget* context)> confirmCancelBill;
   // The held-bill question: 0 nothing, 1 hold, 2 the third button.
   std::function<QCoro::Task<int>(QWidget* context, QString message, QString thirdText)> heldBillQuestion;
   std::function<QCoro::Task<std::optional<HeldBillChoice>>(QWidget* context, QList<QVariantMap> bills, bool merge)>

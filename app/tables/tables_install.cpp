@@ -51,7 +51,9 @@ void attach(PosScreenState& state) {
         auto parking = PosCartExtension::saveAndParkTableOrder(st);
         co_await std::move(parking);
       });
-      cp.onCancelTableBill = run([](auto st) { return PosCartExtension::onCancelOrderClick(st, false); });
+      // The table bill's delete menu belongs to the table overview.
+      if (s.bill.posMode == QLatin1String("tables"))
+        cp.onCancelTableBill = run([](auto st) { return PosCartExtension::onCancelOrderClick(st, false); });
       cp.onMoveTable = run([](auto st) { return PosCartExtension::showTableActionDialog(st, QStringLiteral("move")); });
       cp.onMergeTable =
           run([](auto st) { return PosCartExtension::showTableActionDialog(st, QStringLiteral("merge")); });

@@ -20,6 +20,7 @@ namespace {
 // the other.
 QPointer<OverlayCard> g_card;
 AppToast::ErrorReporter g_reporter;
+AppToast::LogFilter g_logFilter;
 
 QString stackTrace() {
   void* frames[32];
@@ -99,6 +100,10 @@ const QList<FriendlyRow>& friendlyRows() {
 
 void AppToast::setErrorReporter(ErrorReporter reporter) { g_reporter = std::move(reporter); }
 
+void AppToast::setLogFilter(LogFilter filter) { g_logFilter = std::move(filter); }
+
+QString AppToast::logText(const QString& message) { return g_logFilter ? g_logFilter(message) : message; }
+
 QWidget* AppToast::current() { return g_card.data(); }
 
 QString AppToast::sanitizeMessage(const QString& message, bool replaceTechnical) {
@@ -137,7 +142,7 @@ void AppToast::show(QWidget* context, const QString& message, bool isSuccess, co
   OverlayHost* host = OverlayHost::resolve(context);
   if (!host) {
     qCDebug(qv::lcUi).noquote() << QStringLiteral("[AppToast] Unable to resolve OverlayState to show toast: ") +
-                                       message;
+                                       logText(message);
     return;
   }
   hide();

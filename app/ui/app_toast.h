@@ -39,6 +39,13 @@ class AppToast {
                                            const QVariantMap& extra)>;
   static void setErrorReporter(ErrorReporter reporter);
 
+  // Cleans a raw message before it goes into the debug line written when no
+  // window can show the toast (the error logger's redaction plugs in here,
+  // so a token inside a message is not written out); unchanged without one.
+  using LogFilter = std::function<QString(const QString&)>;
+  static void setLogFilter(LogFilter filter);
+  static QString logText(const QString& message);
+
   // The card that is showing, or null.
   static QWidget* current();
 };

@@ -8,6 +8,9 @@
 
 namespace qv::ui {
 
+// A colour as "#AARRGGBB" for style sheets.
+inline QString argbName(QRgb c) { return QColor::fromRgba(c).name(QColor::HexArgb); }
+
 namespace colors {
 constexpr QRgb kSuccess = 0xFF15803D;
 constexpr QRgb kError = 0xFFDC2626;

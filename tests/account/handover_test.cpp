@@ -20,6 +20,7 @@
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/test_support.h"
+#include "ui/navigator.h"
 
 using namespace qvtest;
 using qv::AuthStep;
@@ -210,6 +211,53 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{
             "PaddedCashier", 200, with(kDone, "role", " Cashier "), {}, Lands::firstScreen, "cashier", {}, {}}),
     [](const ::testing::TestParamInfo<HandOverCase>& i) { return std::string(i.param.name); });
+
+// Where the hand-over puts the next screen on the application's navigator:
+// the store set-up takes only the sign-in page's place (going back leaves the
+// set-up), the first screen replaces every route under its own name.
+TEST_F(HandOverTest, SetUpReplacesOnlyTheSignInPageAndTheFirstScreenCarriesItsName) {
+  struct Case {
+    const char* what;
+    QJsonObject profile;
+    int depth;
+    QString screen, route;
+  };
+  const Case cases[] = {
+      {"set-up not done", QJsonObject{{"brand_id", "brand-1"}}, 2, "InitialStoreSetupScreen", "/initial_setup"},
+      {"kitchen staff", with(with(kDone, "role", "chef"), "permissions", QJsonArray{"kitchen"}), 1, "KitchenScreen",
+       "KitchenScreen"},
+      {"owner", kDone, 1, "PosScreen", "PosScreen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server->reply("/api/profile", ScriptedReply::json(200, QJsonObject{{"profile", c.profile}}));
+    QWidget window;
+    window.resize(800, 600);
+    auto* nav = new qv::Navigator(&window);
+    nav->setGeometry(window.rect());
+    qv::Navigator::setGlobal(nav);
+    window.show();
+    nav->push(new QWidget, "/below");
+    auto* signInPage = new QWidget;
+    nav->push(signInPage, "/login");
+    QPointer<QWidget> signIn(signInPage);
+    waitUntil([&] { return !nav->transitionRunning(); });
+
+    // The page's own navigation, as the sign-in page uses it.
+    LoginPageState s(AuthStep::login);
+    s.email = "someone@shop.th";
+    await(s.routeAuthenticated(sessionFor({})));
+    EXPECT_FALSE(s.message) << s.message->toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !nav->transitionRunning() && nav->depth() == c.depth; }, 3000));
+    processEvents();
+    EXPECT_FALSE(signIn);
+    auto* shownScreen = dynamic_cast<qv::PlaceholderScreen*>(nav->currentScreen());
+    const QString name = shownScreen ? shownScreen->screenName() : nav->currentScreen()->objectName();
+    EXPECT_EQ(name, c.screen);
+    EXPECT_EQ(nav->currentName(), c.route);
+    qv::Navigator::setGlobal(nullptr);
+  }
+}
 
 // A server error on the profile read is not "no profile": the page stays
 // and says so.

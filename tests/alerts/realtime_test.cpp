@@ -165,6 +165,64 @@ TEST_F(Realtime, MessagesAreRoutedToTheCallbacks) {
   EXPECT_TRUE(svc.isConnected());
 }
 
+// A broadcast of a new order padded to exactly `bytes` bytes of text; its
+// padding in *pad.
+QString paddedOrder(const QString& id, quint64 bytes, QString* pad) {
+  const QString head = R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":")" + id + R"(","pad":")";
+  const QString tail = R"("}}})";
+  *pad = QString(qsizetype(bytes) - head.size() - tail.size(), QLatin1Char('x'));
+  return head + *pad + tail;
+}
+
+TEST_F(Realtime, AFrameOrMessageOverTheCapIsABrokenConnectionAndIsOpenedAgain) {
+  constexpr quint64 cap = PosRealtimeService::kMaxIncomingBytes;
+  ASSERT_EQ(cap, 1024 * 1024);
+  struct Case {
+    const char* what;
+    quint64 bytes;
+    quint64 serverFrameBytes;  // how the server cuts its message into frames
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"a message of the cap in one frame", cap, 2 * cap, false},
+      {"a message of the cap in frames", cap, 256 * 1024, false},
+      {"one frame over the cap", cap + 1, 2 * cap, true},
+      {"frames under the cap that make a message over it", 2 * cap, 256 * 1024, true},
+  };
+  startFor("b1");
+  ASSERT_TRUE(framesOn(0, 2));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t conn = server.clients.size() - 1;
+    QWebSocket* peer = server.clients.back();
+    bool peerClosed = false;
+    QObject::connect(peer, &QWebSocket::disconnected, [&peerClosed] { peerClosed = true; });
+    peer->setOutgoingFrameSize(c.serverFrameBytes);
+    events.clear();
+    const QString id = "big" + QString::number(++n);
+    QString pad;
+    server.push(paddedOrder(id, c.bytes, &pad));
+    if (!c.dropped) {
+      ASSERT_TRUE(qvtest::waitUntil([&] { return events.size() == 2; }));
+      EXPECT_TRUE(events[1] == R"(new:{"id":")" + id + R"(","pad":")" + pad + R"(","type":"NEW_ORDER"})")
+          << "the message reached the callbacks whole";
+      EXPECT_TRUE(svc.isConnected());
+      continue;
+    }
+    // The socket closes; nothing of the message reaches the callbacks, and
+    // the reconnect follows 5 s later, as after any other drop.
+    ASSERT_TRUE(qvtest::waitUntil([&] { return peerClosed && !svc.isConnected() && clock.pendingCount() > 0; }));
+    EXPECT_EQ(peer->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    EXPECT_TRUE(events.isEmpty());
+    clock.advance(PosRealtimeService::kReconnectMs);
+    ASSERT_TRUE(framesOn(conn + 1, 2));
+    EXPECT_TRUE(server.frames[conn + 1][0].contains(R"("topic":"realtime:brand-b1")"));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return svc.isConnected(); }));
+  }
+  EXPECT_EQ(server.clients.size(), 3u);
+}
+
 TEST_F(Realtime, StopDuringTheReconnectWaitEndsEverything) {
   startFor("b1");
   ASSERT_TRUE(framesOn(0, 2));

@@ -183,6 +183,32 @@ TEST_F(WalkInDraftDb, RestoreRules) {
   EXPECT_FALSE(qvtest::await(store.loadNewestDraft({kIcedTea})));
 }
 
+TEST_F(WalkInDraftDb, LinesKeepTheirPlaceWhenRaisedAndRowsFromBeforePlacesKeepTheirOrder) {
+  auto db = qvtest::await(qv::DatabaseHelper::instance().database());
+  // A draft stored before lines had places: read by time, then as stored.
+  qvtest::await(db->execute(
+      "INSERT INTO orders (id, brand_id, table_label, status, total_price, type, created_at, updated_at) "
+      "VALUES ('d', 'brand-1', 'Walk-in', 'pending', 0, 'pos', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')"));
+  const char* item =
+      "INSERT INTO order_items (id, order_id, product_id, product_name, quantity, price, status, created_at) "
+      "VALUES (?, 'd', ?, ?, 1, 10, 'active', ?)";
+  qvtest::await(db->execute(item, {"i-b", "p-b", "B", "2026-01-01T00:00:02Z"}));
+  qvtest::await(db->execute(item, {"i-a", "p-a", "A", "2026-01-01T00:00:01Z"}));
+  qvtest::await(db->execute(item, {"i-c", "p-c", "C", "2026-01-01T00:00:02Z"}));
+  const auto persist = [&](const QString& lineId, const QVariantMap& product, qint64 qty) {
+    qvtest::await(store.persistWalkInCartItem(isoNowUtc(), "d", lineId, priceOf(product), product, qty, {}, 0));
+  };
+  // A new line, then the first line raised: the raise is the newest write.
+  persist("i-d", {{"id", "p-d"}, {"name", "D"}, {"price", 10.0}}, 1);
+  persist("i-a", {{"id", "p-a"}, {"name", "A"}, {"price", 10.0}}, 2);
+  const auto restored = qvtest::await(store.loadNewestDraft({}));
+  ASSERT_TRUE(restored);
+  QStringList order;
+  for (const QVariantMap& l : restored->liveLines) order << l["id"].toString() + "x" + l["qty"].toString();
+  EXPECT_EQ(order, (QStringList{"p-ax2", "p-bx1", "p-cx1", "p-dx1"}));
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM order_items WHERE order_id = 'd'").value(0).value("n").toInt(), 4);
+}
+
 TEST(WalkInDraftRestart, KilledAfterThreeAddsRestoresOneLineOfThree) {
   QTemporaryDir home;
   QProcess child;

@@ -3,22 +3,33 @@
 // this device with its sync entry at once, then on the server once; with the
 // server down it waits in the queue; a failure after the local save leaves
 // one payment and a cleared bill; a table bill paid on another device books
-// nothing.
+// nothing; one bill is paid once however often pay is pressed, a payment of
+// nothing is refused, the checkout books the bill as it found it and holds
+// the screen meanwhile; and the PromptPay road (split, QR-only slip, unset
+// number).
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "cart/walk_in_bill.h"
 #include "cart/walk_in_draft_store.h"
 #include "checkout/pos_payment_extension.h"
 #include "checkout/widgets/completed_receipt_modal.h"
+#include "checkout/widgets/payment_saving_modal.h"
+#include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
 #include "data/sync/sync_manager.h"
 #include "pos/screen/pos_fixture.h"
+#include "pos/pos_screen_ui.h"
 #include "pos/widgets/pos_top_notification.h"
+#include "pos/widgets/product_grid.h"
+#include "printing/print_sync.h"
+#include "printing/promptpay_payload.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/local_server_test.h"
@@ -51,6 +62,15 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
       splitAsked << people;
       co_return cashAnswer ? std::optional<double>(cashAnswer(payable)) : std::nullopt;
     };
+    s.dialogs.promptPay = [this](QWidget*, qv::PromptPayRequest r) -> QCoro::Task<> {
+      promptPays << r;
+      if (promptPayDialog) {
+        auto running = promptPayDialog(r);
+        co_await std::move(running);
+      } else if (r.confirm) {
+        r.confirm();  // "ยืนยันรับเงินแล้ว" at once
+      }
+    };
     s.dialogs.receipt = [this](QWidget* context, qv::ReceiptRequest r) {
       receipts << r.slip;
       if (receiptFails) throw std::runtime_error("the dialog could not be built");
@@ -63,6 +83,9 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
     ASSERT_TRUE(advanceUntil([&] { return started; }));
   }
   void TearDown() override {
+    // What the test started in the background (the refresh after a closed
+    // receipt) ends here, before the next test deletes the database.
+    if (state) advance(500);
     qv::SyncManager::stopGlobalAutoSync();
     qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
     qv::PaymentRepository::setSyncHandOff(nullptr);
@@ -167,6 +190,26 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
   QList<int> splitAsked;
   QList<qv::ReceiptSlip> receipts;
   bool receiptFails = false;
+  QList<qv::PromptPayRequest> promptPays;
+  // What the PromptPay dialog does before it closes; empty: confirms at once.
+  std::function<QCoro::Task<>(qv::PromptPayRequest&)> promptPayDialog;
+
+  qint64 payments() { return local("SELECT COUNT(*) FROM pai_orders"); }
+  bool savingCardShown() const {
+    for (auto* card : f->window.findChildren<qv::PaymentSavingModal*>())
+      if (card->isVisibleTo(&f->window)) return true;
+    return false;
+  }
+  // A tap on a product tile as the window gets it (whatever lies on top of
+  // the tile takes it).
+  void tapTileThroughTheWindow(int index) {
+    const QList<qv::ui::ProductCard*> cards = state->screen()->view()->productGrid()->builtCards();
+    ASSERT_GT(cards.size(), index);
+    const QPoint at = cards[index]->mapTo(&f->window, cards[index]->rect().center());
+    QTest::mouseClick(f->window.windowHandle(), Qt::LeftButton, {}, at);
+    qvtest::processEvents();
+    f->clock.advance(qv::ui::ProductCard::kPressResetMs);
+  }
 };
 
 TEST_F(CheckoutOnServer, WalkInCashSaleIsStoredAtOnceThenReachesTheServerOnce) {
@@ -332,7 +375,13 @@ TEST_F(CheckoutOnServer, ATableBillPaidOnAnotherDeviceShowsTheMessageAndBooksNot
   pay();
   EXPECT_EQ(toast(), PosPaymentExtension::kPaidElsewhere);
   EXPECT_FALSE(state->bill.selectedTableOrder.has_value());
-  EXPECT_EQ(state->bill.cartLines, walkIn);
+  // The same lines (a catalogue refresh may have filled in their pictures).
+  const auto identities = [](const QList<QVariantMap>& lines) {
+    QStringList out;
+    for (const QVariantMap& l : lines) out << l.value("order_item_id").toString() + "x" + l.value("qty").toString();
+    return out;
+  };
+  EXPECT_EQ(identities(state->bill.cartLines), identities(walkIn));
   EXPECT_TRUE(cashAsked.isEmpty());
   EXPECT_TRUE(receipts.isEmpty());
   EXPECT_EQ(local("SELECT COUNT(*) FROM pai_orders"), 0);
@@ -384,6 +433,199 @@ TEST_F(CheckoutOnServer, ATableBillPaidHereClosesTheTableOnTheServerAndItsLocalR
   ASSERT_EQ(run(), QString());
   EXPECT_EQ(onServer("SELECT COUNT(*) FROM pai_orders WHERE id = ?", {pays.first().value("id")}), 1);
   EXPECT_EQ(onServer("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {order}), 1);
+}
+
+// A PromptPay table bill: while its checkout asks whether another device paid
+// it, a second press opens no second dialog, and the bill is paid once.
+TEST_F(CheckoutOnServer, ATableBillIsPaidOnceWhilePayIsPressedAgainDuringItsCheckout) {
+  qv::PaymentRepository::setSyncHandOff([] {});
+  const QString order = customerOrderOn("A2");
+  const std::optional<QVariantMap> bill = tableBill("A2");
+  ASSERT_TRUE(bill.has_value());
+  state->setState([&] {
+    state->bill.selectedTableOrder = bill;
+    state->bill.selectedPaymentMethod = QStringLiteral("promptpay");
+    state->brandRecord.insert("promptpay_number", "0812345678");
+  });
+  // The dialog confirms and closes; the cashier presses pay again at once.
+  promptPayDialog = [this](qv::PromptPayRequest& r) -> QCoro::Task<> {
+    r.confirm();
+    if (promptPays.size() == 1)
+      QTimer::singleShot(0, [this] { qv::startDetached(PosPaymentExtension::onMainPaymentClick(state)); });
+    co_return;
+  };
+  auto first = PosPaymentExtension::onMainPaymentClick(state);
+  ASSERT_TRUE(advanceUntil([&] { return !receipts.isEmpty(); }));
+  advance(4000);  // past the paid check of any second checkout
+  qvtest::await(std::move(first), 30000);
+  EXPECT_EQ(promptPays.size(), 1);
+  EXPECT_EQ(receipts.size(), 1);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {order}), 1);
+  EXPECT_EQ(payments(), 1);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 1);
+  closeReceipt();
+}
+
+TEST_F(CheckoutOnServer, APaymentOfNothingIsRefusedForEveryMethod) {
+  qv::PaymentRepository::setSyncHandOff([] {});
+  ASSERT_TRUE(state->bill.cartLines.isEmpty());
+  for (const char* method : {"cash", "promptpay"}) {
+    SCOPED_TRACE(method);
+    state->bill.selectedPaymentMethod = QString::fromLatin1(method);
+    qvtest::await(PosPaymentExtension::processPayment(state, 0));
+    qvtest::await(PosPaymentExtension::processPayment(state, 100));
+  }
+  EXPECT_EQ(payments(), 0);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders"), 0);
+  EXPECT_TRUE(receipts.isEmpty());
+  EXPECT_FALSE(state->bill.isProcessingPayment);
+}
+
+// The bill changes while the checkout waits: the payment, its items, its
+// queue entry and its receipt are the bill as it was when the checkout began.
+TEST_F(CheckoutOnServer, TheCheckoutBooksTheBillAsItWasWhenItStarted) {
+  qv::PaymentRepository::setSyncHandOff([] {});
+  addLine(0);
+  const QString draft = *state->bill.walkInDraftOrderId;
+  const double due = payable();
+  auto checkout = PosPaymentExtension::processPayment(state, 1000);
+  ASSERT_FALSE(checkout.isReady());
+  // A line that reaches the bill meanwhile (a refresh, a tap let through).
+  const QVariantMap other = product(1);
+  state->bill.cartLines << QVariantMap{{"order_item_id", "66666666-6666-4666-8666-666666666666"},
+                                       {"order_id", draft},
+                                       {"id", other.value("id")},
+                                       {"name", other.value("name")},
+                                       {"price", other.value("price")},
+                                       {"qty", 1}};
+  qvtest::await(std::move(checkout), 30000);
+  const qv::db::Rows pays = localRows("SELECT * FROM pai_orders WHERE order_id = ?", {draft});
+  ASSERT_EQ(pays.size(), 1);
+  EXPECT_DOUBLE_EQ(pays.first().value("total_amount").toDouble(), due);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {draft}), 1);
+  ASSERT_EQ(receipts.size(), 1);
+  EXPECT_EQ(receipts.first()->value("items").toList().size(), 1);
+  EXPECT_DOUBLE_EQ(receipts.first()->value("total_amount").toDouble(), due);
+  const QJsonObject queued =
+      QJsonDocument::fromJson(localRows("SELECT payload FROM sync_queue").value(0).value("payload").toByteArray())
+          .object();
+  EXPECT_EQ(queued.value("syncPayload").toObject().value("cartItems").toArray().size(), 1);
+  closeReceipt();
+}
+
+// While the checkout saves, the screen is held: a tap on a product reaches
+// no bill (the paid one stays as booked) and scanned codes are not taken.
+TEST_F(CheckoutOnServer, ATapWhileTheCheckoutSavesDoesNotReachThePaidBill) {
+  qv::PaymentRepository::setSyncHandOff([] {});
+  addLine(0);
+  const QString draft = *state->bill.walkInDraftOrderId;
+  const double due = payable();
+  ASSERT_TRUE(advanceUntil([&] { return !state->screen()->view()->productGrid()->builtCards().isEmpty(); }));
+  auto release = std::make_shared<qv::Completion>();
+  PosPaymentExtension::seams().paperSize = [release](QString) -> QCoro::Task<QString> {
+    co_await qv::waitFor(release);
+    co_return QStringLiteral("80mm");
+  };
+  auto checkout = PosPaymentExtension::processPayment(state, 1000);
+  ASSERT_TRUE(advanceUntil([&] { return local("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {draft}) == 1; }))
+      << payments();
+  EXPECT_TRUE(savingCardShown());
+  qvtest::grab(&f->window, "checkout_saving_card");
+  EXPECT_FALSE(state->isPosPageCurrent());
+  tapTileThroughTheWindow(1);
+  EXPECT_EQ(state->bill.cartLines.size(), 1);
+  release->complete();
+  qvtest::await(std::move(checkout), 30000);
+  EXPECT_FALSE(savingCardShown());
+  ASSERT_EQ(receipts.size(), 1);
+  closeReceipt();
+  qvtest::waitUntil([&] { return state->pendingDraftWrites() == 0; }, 5000);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {draft}), 1);
+  EXPECT_DOUBLE_EQ(
+      localRows("SELECT total_price FROM orders WHERE id = ?", {draft}).value(0).value("total_price").toDouble(), due);
+  // The screen takes taps again for the next bill.
+  tapTileThroughTheWindow(1);
+  EXPECT_EQ(state->bill.cartLines.size(), 1);
+  EXPECT_NE(state->bill.walkInDraftOrderId.value_or(draft), draft);
+}
+
+// The PromptPay road of a bill split three ways: the dialog asks each person
+// for a third, both slips carry the QR of that third (the QR-only one without
+// items), and confirming books the whole bill once.
+TEST_F(CheckoutOnServer, APromptPayBillSplitThreeWaysWithItsSlips) {
+  qv::PaymentRepository::setSyncHandOff([] {});
+  addLine(0);
+  addLine(1);
+  const QString draft = *state->bill.walkInDraftOrderId;
+  state->setState([&] {
+    state->bill.selectedPaymentMethod = QStringLiteral("promptpay");
+    state->bill.splitPeopleCount = 3;
+    state->brandRecord.insert("promptpay_number", "081-234-5678");
+  });
+  const double due = payable();
+  const double third = PosPaymentExtension::amountPerPerson(due, 3);
+  QList<qv::ReceiptSlip> slips;
+  promptPayDialog = [&](qv::PromptPayRequest& r) -> QCoro::Task<> {
+    for (const auto& print : {r.printQrOnly, r.printWithItems}) {
+      const int before = int(receipts.size());
+      auto previewing = print();
+      co_await std::move(previewing);
+      if (receipts.size() > before) {
+        slips << receipts.last();
+        qv::CompletedReceiptModal::current(state->screen())->findChild<QPushButton*>("receipt-done")->click();
+      }
+    }
+    r.confirm();
+  };
+  pay();
+  ASSERT_EQ(promptPays.size(), 1);
+  const qv::PromptPayRequest& asked = promptPays.first();
+  EXPECT_EQ(asked.promptPayNumber, "081-234-5678");
+  EXPECT_DOUBLE_EQ(asked.amount, third);
+  EXPECT_EQ(asked.people, 3);
+  ASSERT_EQ(slips.size(), 2);
+  const QString qr = qv::PromptPayPayload::generatePromptPayQrData("0812345678", third);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "QR only" : "with items");
+    const QVariantMap& slip = *slips[i];
+    EXPECT_EQ(slip.value("receipt_type").toString(), "payment_request");
+    EXPECT_EQ(slip.value("promptpay_id").toString(), "0812345678");
+    EXPECT_EQ(slip.value("promptpay_qr_data").toString(), qr);
+    EXPECT_DOUBLE_EQ(slip.value("payable_amount").toDouble(), third);
+    EXPECT_EQ(slip.value("split_people").toInt(), 3);
+    EXPECT_DOUBLE_EQ(slip.value("bill_total_amount").toDouble(), due);
+    EXPECT_DOUBLE_EQ(slip.value("split_amount_per_person").toDouble(), third);
+    EXPECT_EQ(slip.value("items").toList().size(), i == 0 ? 0 : 2);
+  }
+  // The whole bill, once, received as the payable with no change.
+  const qv::db::Rows pays = localRows("SELECT * FROM pai_orders WHERE order_id = ?", {draft});
+  ASSERT_EQ(pays.size(), 1);
+  EXPECT_EQ(pays.first().value("payment_method").toString(), "PROMPTPAY");
+  EXPECT_DOUBLE_EQ(pays.first().value("total_amount").toDouble(), due);
+  EXPECT_DOUBLE_EQ(pays.first().value("received_amount").toDouble(), due);
+  EXPECT_DOUBLE_EQ(pays.first().value("change_amount").toDouble(), 0);
+  const QJsonObject snapshot = QJsonDocument::fromJson(pays.first().value("vat_snapshot").toString().toUtf8()).object();
+  EXPECT_EQ(snapshot.value("split_people").toInt(), 3);
+  closeReceipt();
+  EXPECT_EQ(state->bill.splitPeopleCount, 1);
+}
+
+TEST_F(CheckoutOnServer, PromptPayWithoutANumberSaysSoAndOpensNothing) {
+  addLine(0);
+  state->bill.selectedPaymentMethod = QStringLiteral("promptpay");
+  for (const QVariant& number : {QVariant(), QVariant(QString("ยังไม่ได้ตั้งค่า")), QVariant(QString("  "))}) {
+    SCOPED_TRACE(number.toString().toStdString());
+    if (number.isValid())
+      state->brandRecord.insert("promptpay_number", number);
+    else
+      state->brandRecord.remove("promptpay_number");
+    pay();
+    EXPECT_EQ(toast(), PosPaymentExtension::kPromptPayUnset);
+  }
+  EXPECT_TRUE(promptPays.isEmpty());
+  EXPECT_EQ(payments(), 0);
+  EXPECT_EQ(state->bill.cartLines.size(), 1);
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ struct Printers {
 
   Printers() {
     transports.network = [this](QString ip, QByteArray bytes) { return network(ip, bytes); };
-    transports.spooler = [this](QString queue, QByteArray bytes) {
+    transports.spooler = [this](QString queue, QByteArray bytes) -> QCoro::Task<bool> {
       attempts << "win " + queue + " " + QString::fromLatin1(bytes);
-      return spoolerTakes;
+      co_return spoolerTakes;
     };
     transports.bluetooth = [this](QString address, QByteArray bytes, QString label, int maxAttempts, bool progress) {
       return bluetooth(address, bytes, label, maxAttempts, progress);

@@ -3,6 +3,10 @@
 // job back into a picture.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include "printing/esc_pos_job.h"
 #include "printing/network_printer_transport.h"
 #include "printing/printer_service.h"
@@ -203,7 +207,69 @@ TEST_F(PrintPath, TheSameReceiptThroughAPrivateCupsQueue) {
 TEST_F(PrintPath, AQueueThatIsNotThereIsAFailedWrite) {
   printtest::PrivateCupsd cups;
   ASSERT_TRUE(cups.start()) << cups.error().toStdString();
-  EXPECT_FALSE(qv::WindowsPrinterService::printRawBytes("No_Such_Queue", QByteArray("\x1b@", 2)));
+  EXPECT_FALSE(qvtest::await(qv::WindowsPrinterService::printRawBytes("No_Such_Queue", QByteArray("\x1b@", 2))));
+}
+
+// A print server that takes the connection and never answers: the job waits
+// off the UI loop (the screen goes on), is given up after its time on the
+// app clock, and the print reports failure, so the caller's print-failed
+// road opens instead of a frozen screen.
+TEST_F(PrintPath, AStalledPrintServerIsGivenUpWithoutHoldingTheScreen) {
+  printtest::FakePrinter server(QStringLiteral("stall"));
+  ASSERT_TRUE(server.start());
+  qputenv("CUPS_SERVER", QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
+  // The queue is listed (by a stand-in for the query program, since the
+  // print server answers nothing) and saved for the store.
+  QTemporaryDir bin;
+  const QString lpstat = bin.filePath("lpstat");
+  {
+    QFile f(lpstat);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "#!/bin/sh\ncase \"$1\" in -e) echo Stalled_Queue ;; -d) echo 'system default destination: "
+        "Stalled_Queue' ;; esac\n");
+  }
+  QFile::setPermissions(lpstat, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qv::WindowsPrinterService::setQueryProgramForTests(lpstat);
+  pref("printer_windows_name_p5", "Stalled_Queue");
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+
+  struct Road {
+    const char* what;
+    std::function<QCoro::Task<bool>()> print;
+    int connections;
+  };
+  const Road roads[] = {
+      {"the queue's raw job",
+       [] { return qv::WindowsPrinterService::printRawBytes("Stalled_Queue", QByteArray(4 * 1024 * 1024, '\x0a')); },
+       1},
+      {"a receipt through the print path", [] { return PrinterService::printReceipt(receipt("R-500"), "p5"); }, 2},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    std::optional<bool> printed;
+    auto run = [&]() -> QCoro::Task<> { printed = co_await road.print(); };
+    auto task = run();
+    // The job is out and waits; the loop keeps turning meanwhile.
+    ASSERT_TRUE(qvtest::waitUntil([&] { return server.connectionCount() >= road.connections; }, 20000));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    qvtest::waitUntil([&] { return ticks >= 5; }, 5000);
+    EXPECT_GE(ticks, 5);
+    EXPECT_FALSE(printed.has_value());
+    clock.advance(qv::WindowsPrinterService::kSpoolerJobTimeoutMs - 1);
+    qvtest::processEvents();
+    EXPECT_FALSE(printed.has_value());
+    clock.advance(1);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return printed.has_value(); }, 5000));
+    EXPECT_FALSE(*printed);
+    EXPECT_FALSE(PrinterService::isPrinting());
+  }
+  EXPECT_FALSE(PrinterService::isPrinting());
+  qv::WindowsPrinterService::setQueryProgramForTests({});
 }
 
 TEST_F(PrintPath, RefusedAndCutConnectionsFailTheSend) {

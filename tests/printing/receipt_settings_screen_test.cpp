@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "printing/widgets/receipt_status_overview.h"
 #include "printing/widgets/receipt_wifi_card.h"
 #include "printing/widgets/receipt_windows_usb_card.h"
+#include "printing/zig_zag_clipper.h"
 #include "session/app_presence_service.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
@@ -207,6 +209,52 @@ TEST_F(ReceiptSettingsPage, ChipsAndSwitchesStoreAtOnce) {
   EXPECT_EQ(s->previewSlipType, "kitchen");
   EXPECT_TRUE(qvtest::waitUntil([s] { return !s->isPreviewLoading && s->previewImageBytes.has_value(); }));
   EXPECT_EQ(p->previewCard()->paperWidth(), 340);  // kitchen paper: 80 mm
+}
+
+// The preview's paper has the receipt paper's own edge: as many teeth along
+// its top as the shared outline gives that width (one every 7 units, none cut
+// short at the end), for the narrow and the wide paper.
+TEST_F(ReceiptSettingsPage, ThePreviewPaperHasTheReceiptPapersEdge) {
+  auto* page = open();
+  State* s = page->state();
+  // Teeth along the top edge of the paper drawn at three times its size: the
+  // most separate runs of white in any row of the edge's band.
+  const auto teethAlongTheTop = [](QWidget* paper) {
+    QImage img(paper->size() * 3, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(3);
+    img.fill(Qt::transparent);
+    paper->render(&img, {}, {}, QWidget::DrawChildren);
+    int most = 0;
+    for (int y = 0; y < std::min(img.height(), 20 * 3); ++y) {
+      int runs = 0;
+      bool inWhite = false;
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb px = img.pixel(x, y);
+        const bool white = qAlpha(px) == 255 && qRed(px) >= 250 && qGreen(px) >= 250 && qBlue(px) >= 250;
+        if (white && !inWhite) ++runs;
+        inWhite = white;
+      }
+      most = std::max(most, runs);
+    }
+    return most;
+  };
+  const auto outlineTeeth = [](double width) {
+    const QPainterPath outline = qv::ZigZagClipper::createZigZagPath(QSizeF(width, 100));
+    int tips = 0;
+    for (int i = 0; i < outline.elementCount(); ++i) tips += outline.elementAt(i).y == 0;
+    return tips;
+  };
+  for (const char* kind : {"receipt", "kitchen"}) {
+    SCOPED_TRACE(kind);
+    page->previewCard()->slipTab(kind)->click();
+    ASSERT_TRUE(qvtest::waitUntil([s] { return !s->isPreviewLoading && s->previewImageBytes.has_value(); }));
+    qvtest::processEvents(5);
+    const int width = page->previewCard()->paperWidth();
+    EXPECT_EQ(width, std::string(kind) == "receipt" ? 255 : 340);
+    EXPECT_EQ(outlineTeeth(width), width / 7);
+    EXPECT_EQ(teethAlongTheTop(page->previewCard()->paper()), width / 7);
+  }
+  qvtest::grab(page->previewCard(), "receipt_settings_preview_paper");
 }
 
 TEST_F(ReceiptSettingsPage, LeavingWithUnsavedAddressesAsksFirst) {

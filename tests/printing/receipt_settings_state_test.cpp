@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "data/database_helper.h"
+#include "printing/printer_service.h"
 #include "printing/receipt_settings_screen_state.h"
 #include "session/app_presence_service.h"
 #include "session/preference_store.h"
@@ -494,7 +495,16 @@ TEST_F(ReceiptSettingsState, TheSampleIsAdaptedToEachSlipKind) {
   qvtest::await(s->selectPreviewSlipType("payment_request"));
   const QVariantMap pay = s->buildSamplePayloadForSlipType(sample);
   EXPECT_EQ(pay.value("payment_method"), "PromptPay");
-  EXPECT_TRUE(pay.value("qr_data").toString().startsWith("000201"));
+  const QString sampleQr = qv::PrinterService::generatePromptPayQrData(State::kSamplePromptPayMobile,
+                                                                       sample.value("total_amount").toDouble());
+  EXPECT_TRUE(sampleQr.startsWith("000201"));
+  // The slip the preview and the test print draw carries that code.
+  const qv::ReceiptPreviewLinesResult laidOut =
+      qvtest::await(qv::PrinterService::buildPreviewLines(pay, brand, 2, 100, "80mm"));
+  QStringList codes;
+  for (const qv::TicketLine& line : laidOut.lines)
+    if (line.qrData) codes << *line.qrData;
+  EXPECT_EQ(codes, QStringList{sampleQr});
 
   qvtest::await(s->selectPreviewSlipType("kitchen_confirm"));
   // No kitchen address yet: the slip shows its sample text (not a connection).

@@ -218,6 +218,22 @@ TEST_F(StoreSettingsOnServer, CachedRecordIsShownFirstReadOnlyThenTheServersCopy
   EXPECT_EQ(cached().value("config").toObject(), serverConfig());
 }
 
+// The keys come through the window as soon as the screen opens, before
+// anything in it has been clicked: F5 loads the store's copy again.
+TEST_F(StoreSettingsOnServer, F5FromTheWindowLoadsTheServersCopyAgain) {
+  signInOwner();
+  auto* screen = open();
+  const QString token = await(qv::StorageService::getStoredAccessToken()).value_or("");
+  const auto changed = server->post("/api/settings", QJsonObject{{"name", "ร้านหลังรีเฟรช"}}, token, demo);
+  ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+  processEvents();
+  EXPECT_NE(child<QLineEdit>(screen, "field_name")->text(), "ร้านหลังรีเฟรช");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window->windowHandle(), Qt::Key_F5);
+  EXPECT_TRUE(waitUntil([&] { return child<QLineEdit>(screen, "field_name")->text() == "ร้านหลังรีเฟรช"; }));
+}
+
 TEST_F(StoreSettingsOnServer, NothingToShowGivesTheLoadingSceneWithTheNoConnectionMessage) {
   signInOwner();
   struct Case {
@@ -530,6 +546,48 @@ TEST(StoreSettingsSaveForm, UploadAnswerAndFormOrder) {
 }
 
 // --------------------------------------------------------------------- logo
+
+// The screen closed while its save is on its way: the save still ends with
+// the local copies that printing and the POS read (a closed screen only shows
+// no toast).
+TEST_F(StoreSettingsOnServer, ASaveWhoseScreenClosesMeanwhileStillWritesTheLocalCopies) {
+  for (const bool withLogo : {false, true}) {
+    SCOPED_TRACE(withLogo ? "with a new logo" : "details only");
+    signInOwner();
+    prefs().setValue("pos_vat_rate_" + demo, 0);
+    prefs().remove("store_logo_url_" + demo);
+    auto* screen = open();
+    StoreSettingsScreenState* s = screen->state();
+    const QString taxId = withLogo ? "0105550000002" : "0105550000001";
+    const QString address = withLogo ? "2 ถนนสอง" : "1 ถนนหนึ่ง";
+    s->taxId = taxId;
+    s->address = address;
+    if (withLogo) s->setPickedLogo(pngOf(QColor(30, 160, 60), 120));
+    // The save starts with the tap; the screen goes before any answer.
+    QTest::mouseClick(child<QPushButton>(screen, "store_settings_save"), Qt::LeftButton);
+    ASSERT_TRUE(s->saving);
+    delete screen;
+
+    ASSERT_TRUE(waitUntil([&] { return serverRecord().value("tax_id").toString() == taxId; }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return prefs().getString("brand_tax_id_" + demo) == taxId; }));
+    EXPECT_EQ(prefs().getString("brand_address_" + demo), address);
+    EXPECT_EQ(prefs().value("pos_vat_rate_" + demo).toDouble(), 7.0);
+    const QJsonObject c = cached();
+    EXPECT_EQ(c.value("tax_id").toString(), taxId);
+    EXPECT_EQ(c.value("config").toObject().value("vat").toDouble(), 7.0);
+    if (withLogo) {
+      const QString link = serverRecord().value("logo_url").toString();
+      ASSERT_TRUE(link.startsWith(server->baseUrl() + "/images/uploads/" + demo + "/")) << link.toStdString();
+      EXPECT_EQ(prefs().getString("store_logo_url_" + demo), link);
+      EXPECT_EQ(c.value("logo_url").toString(), link);
+      const QString path = prefs().getString("store_logo_path_" + demo).value_or("");
+      QImage kept(path);
+      ASSERT_FALSE(kept.isNull()) << path.toStdString();
+      EXPECT_GT(kept.pixelColor(kept.width() / 2, kept.height() / 2).green(), 120);
+    }
+    EXPECT_EQ(toastText(), "");
+  }
+}
 
 TEST_F(StoreSettingsOnServer, PickedLogoIsShownAtOnceAndOnlyTheSaveUploadsIt) {
   signInOwner();

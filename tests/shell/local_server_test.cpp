@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "quorvane/channel.h"
@@ -96,11 +97,15 @@ class ShellLocalServerTest : public qvtest::AppAgainstServerTest {
   StartupGate* startupGate() const { return app->findChild<StartupGate*>(); }
   // Real I/O gets a short real pause before each step of the fake clock,
   // so loopback answers arrive well inside the start-up's time limits.
-  void passSplash() {
-    for (int i = 0; i < 60 && !(startupGate() && startupGate()->data()); ++i) {
+  bool advanceUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 60 && !done(); ++i) {
       qvtest::waitUntil([] { return false; }, 30);
       advance(100, 50);
     }
+    return done();
+  }
+  void passSplash() {
+    advanceUntil([&] { return startupGate() && startupGate()->data(); });
     ASSERT_NE(startupGate(), nullptr);
     ASSERT_TRUE(startupGate()->data().has_value()) << startupGate()->currentKey().toStdString();
   }
@@ -124,9 +129,10 @@ TEST_F(ShellLocalServerTest, MaintenanceOnTheServerShowsMaintenanceAndRecheckLea
   ASSERT_TRUE(server->setAppVersion(QJsonObject{{"maintenance_mode", true}, {"maintenance_message", notice}}));
   openApp();
   ASSERT_NE(statusGate(), nullptr);
-  passSplash();
-  // The version check after the hand-over switches to the notice.
-  ASSERT_TRUE(qvtest::waitUntil([&] { return statusGate()->currentKey() == "maintenance_screen"; }, 10000));
+  // The version check after the hand-over switches to the notice; its answer
+  // may come in the same step as the hand-over, so the splash is not waited
+  // for on its own.
+  ASSERT_TRUE(advanceUntil([&] { return statusGate()->currentKey() == "maintenance_screen"; }));
   auto* screen = dynamic_cast<MaintenanceScreen*>(statusGate()->currentView());
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->shownMessage(), notice);

@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 
 #include "shell/app_status_gate.h"
+#include "shell/main.h"
+#include "ui/app_toast.h"
 #include "shell/widgets/maintenance_screen.h"
 #include "shell/widgets/update_screen.h"
 #include "shell_fixture.h"
@@ -150,4 +152,13 @@ TEST_F(ShellTest, FailedRefreshKeepsStatus) {
   server.setJson("/api/app-version", {{"success", true}, {"settings", "text"}});
   qvtest::await(s.refresh());
   EXPECT_TRUE(s.status().maintenance);
+}
+
+// Once the entry's error hooks are in, the debug line of a toast that no
+// window can show goes through the error logger's redaction.
+TEST_F(ShellTest, ErrorHooksKeepTokensOutOfTheToastsDebugLine) {
+  qv::installErrorHooks();
+  const QString line = AppToast::logText(QStringLiteral("401 for Authorization: Bearer abc.def-123"));
+  EXPECT_FALSE(line.contains(QStringLiteral("abc.def-123"))) << line.toStdString();
+  EXPECT_TRUE(line.startsWith(QStringLiteral("401 for Authorization: Bearer "))) << line.toStdString();
 }

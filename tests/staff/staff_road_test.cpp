@@ -11,17 +11,20 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "account/login.h"
 #include "account/permission_route_helper.h"
+#include "account/profile_cache_service.h"
 #include "account/saved_accounts_service.h"
 #include "data/database_helper.h"
 #include "file_selector/file_dialog_observer.h"
@@ -40,10 +43,17 @@
 #include "staff/widgets/staff_management_screen.h"
 #include "support/app_against_server.h"
 #include "support/test_support.h"
+#include "cart/walk_in_bill.h"
+#include "data/unsent_local_bills.h"
+#include "tables/table_order_store.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/navigator.h"
+#include "ui/overlay_card.h"
+#include "ui/responsive_modal.h"
+#include "ui/widgets/avatar_crop_dialog.h"
+#include "ui/widgets/image_cropper_helper.h"
 #include "ui/overlay_host.h"
 
 using namespace qvtest;
@@ -284,6 +294,25 @@ TEST_F(StaffRoad, OwnerCreatesACashierWhoSignsInWhereThePermissionsAllow) {
             200);
 }
 
+// F5 (the desktop's pull-to-refresh) loads the list again.
+TEST_F(StaffRoad, F5ReloadsTheStaffList) {
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  auto* screen = openStaffScreen();
+  const qsizetype before = screen->staffList.size();
+  // Meanwhile the seeded cashier and chef become staff accounts on the server.
+  QProcess admin;
+  admin.start(QStringLiteral(QV_SERVER_PROGRAM_FOR_TESTS), {"--data-dir", server->dataDir(), "admin", "demo-staff"});
+  ASSERT_TRUE(admin.waitForFinished(30000));
+  ASSERT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
+  processEvents();
+  EXPECT_EQ(screen->staffList.size(), before);
+  // The key as the window receives it, routed to the focused screen.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window->windowHandle(), Qt::Key_F5);
+  EXPECT_TRUE(waitUntil([&] { return screen->staffList.size() == before + 2 && !screen->isLoading; }));
+}
+
 TEST_F(StaffRoad, TheStaffPathsGuardTheirInput) {
   const QString owner = server->login(server->ownerEmail(), server->passwords().owner);
   const QString other = server->login(server->otherOwnerEmail(), server->passwords().other);
@@ -399,6 +428,63 @@ TEST_F(StaffRoad, AvatarUploadIsStoredAndShownInTheStaffListAndTheDrawer) {
   delete drawer;
 }
 
+TEST_F(StaffRoad, PicturesOverTheSizeCapAreRefusedByBothPickersBeforeTheyAreRead) {
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  // A real picture, padded to one byte over the cap: only its size is wrong.
+  QTemporaryDir dir;
+  const QString file = dir.filePath("huge.png");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pngOf(QColor(200, 30, 30), 900));
+    ASSERT_TRUE(f.resize(qv::ui::ImageCropperHelper::kMaxPickedFileBytes + 1));
+  }
+  qvfileselector::setDialogObserverForTesting([file](QFileDialog* fd) {
+    QTimer::singleShot(0, fd, [fd, file] {
+      emit fd->filesSelected({file});
+      static_cast<QDialog*>(fd)->done(QDialog::Accepted);
+    });
+  });
+  const std::string refused = "ไฟล์รูปใหญ่เกินไป (เกิน 30 MB) กรุณาเลือกไฟล์ที่เล็กกว่านี้";
+  const auto toastText = [] {
+    auto* card = qobject_cast<qv::ui::OverlayCard*>(AppToast::current());
+    return card ? card->text().toStdString() : std::string();
+  };
+  const QDir uploads(server->dataDir() + "/images/uploads/" + LocalServer::demoBrandId() + "/staff");
+  const qsizetype uploadsBefore = uploads.entryList(QDir::Files).size();
+
+  // The staff picker: nothing uploaded, nothing reported as chosen.
+  std::optional<QString> reported;
+  QString problem;
+  auto* picker = new qv::StaffAvatarPicker(
+      std::nullopt, LocalServer::demoBrandId(), "cashier", [&](std::optional<QString> u) { reported = u; },
+      [&](QString m, bool) { problem = m; }, window.get());
+  picker->show();
+  AppToast::hide();
+  await(picker->pickAndUpload());
+  EXPECT_EQ(toastText(), refused);
+  EXPECT_FALSE(reported.has_value());
+  EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+  EXPECT_EQ(uploads.entryList(QDir::Files).size(), uploadsBefore);
+  delete picker;
+
+  // The profile's own picture: no crop dialog opens.
+  auto* profile = new qv::ProfileScreen;
+  nav->replaceAll(profile, "/profile");
+  QPointer<qv::ProfileScreen> pg(profile);
+  waitUntil([&] { return pg && !pg->isLoading; });
+  AppToast::hide();
+  auto picking = profile->pickAvatar();
+  const auto cropDialog = [&] { return window->findChild<qv::ui::AvatarCropDialog*>(); };
+  waitUntil([&] { return !toastText().empty() || cropDialog(); });
+  EXPECT_EQ(toastText(), refused);
+  if (qv::ui::AvatarCropDialog* d = cropDialog()) {
+    ADD_FAILURE() << "the crop dialog opened with the file";
+    qv::ui::ResponsiveModal::finish(d);
+  }
+  await(std::move(picking));
+}
+
 // Two payments the server will not take (their store is not the user's).
 void queueTwoUnsendablePayments() {
   auto db = await(qv::DatabaseHelper::instance().database());
@@ -408,9 +494,57 @@ void queueTwoUnsendablePayments() {
         {"payment", QString("{\"brand_id\":\"no-such-store\",\"order_id\":\"o%1\",\"total_amount\":10}").arg(i)}));
 }
 
+// A table bill as the auto-save leaves it: its rows written, nothing queued.
+void saveTableBill(const QString& brand, const QString& id, bool backendListed, const QString& lineStatus = "active") {
+  const QString now = qv::cart::isoNowUtc();
+  qv::tables::OrderSave save;
+  save.orderRow = {{"id", id},        {"brand_id", brand}, {"table_label", "A1"}, {"status", "pending"},
+                   {"type", "table"}, {"total_price", 45}, {"created_at", now},   {"updated_at", now}};
+  save.itemRows = {{{"id", id + "-line"},
+                    {"order_id", id},
+                    {"product_id", "p1"},
+                    {"product_name", "เอสเพรสโซ่"},
+                    {"quantity", 1},
+                    {"price", 45},
+                    {"status", lineStatus},
+                    {"created_at", now},
+                    {"updated_at", now}}};
+  save.backendHolds = backendListed;
+  ASSERT_TRUE(await(qv::tables::TableOrderStore::save(save)).written);
+}
+
+QVariantMap walkInLine(const QString& lineId) {
+  return {{"id", "p2"}, {"name", "ชาไทย"}, {"qty", 2}, {"price", 45}, {"order_item_id", lineId}};
+}
+
+// What a cashier leaves on the device besides queued payments: a table bill
+// auto-saved and never parked, a held walk-in bill and the open walk-in bill.
+void keepThreeBillsThatNeverLeft(const QString& brand) {
+  saveTableBill(brand, "local-table-1", false);
+  await(qv::tables::TableOrderStore::holdBill(brand, "held-1", {walkInLine("held-1-line")}, {}, 90, "บิล 1"));
+  await(qv::tables::TableOrderStore::writeWalkInDraft(brand, "draft-1", {walkInLine("draft-1-line")}, 90,
+                                                      qv::cart::isoNowUtc()));
+}
+
+int ordersIn(const QString& file) {
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  // The program's own connection may be writing at this moment.
+  sqlite3_busy_timeout(h, 5000);
+  sqlite3_stmt* st = nullptr;
+  int n = -1;
+  if (sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM orders", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(h);
+  return n;
+}
+
 int rowsIn(const QString& file) {
   sqlite3* h = nullptr;
   if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  sqlite3_busy_timeout(h, 5000);
   sqlite3_stmt* st = nullptr;
   int n = -1;
   if (sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM sync_queue WHERE status <> 'done'", -1, &st, nullptr) == SQLITE_OK &&
@@ -419,6 +553,58 @@ int rowsIn(const QString& file) {
   sqlite3_finalize(st);
   sqlite3_close(h);
   return n;
+}
+
+TEST_F(StaffRoad, EveryBillThatNeverLeftTheDeviceIsCounted) {
+  await(qv::DatabaseHelper::instance().deleteLocalDatabase());
+  const QString demo = LocalServer::demoBrandId();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int queued, tableBills, heldBills, walkInBills;
+  };
+  const Step steps[] = {
+      {"nothing yet", [] {}, 0, 0, 0, 0},
+      {"two payments waiting and one sent",
+       [] {
+         queueTwoUnsendablePayments();
+         auto db = await(qv::DatabaseHelper::instance().database());
+         await(db->execute("INSERT INTO sync_queue(type, payload, status) VALUES('PAYMENT', '{}', 'done')"));
+       },
+       2, 0, 0, 0},
+      {"a table bill auto-saved and never parked", [&] { saveTableBill(demo, "t-unsent", false); }, 2, 1, 0, 0},
+      {"a table bill the backend has listed", [&] { saveTableBill(demo, "t-listed", true); }, 2, 1, 0, 0},
+      {"a table bill whose lines are all cancelled", [&] { saveTableBill(demo, "t-void", false, "cancelled"); }, 2, 1,
+       0, 0},
+      {"a held walk-in bill",
+       [&] { await(qv::tables::TableOrderStore::holdBill(demo, "held-a", {walkInLine("held-a-1")}, {}, 90, "บิล")); }, 2,
+       1, 1, 0},
+      {"the open walk-in bill",
+       [&] {
+         await(qv::tables::TableOrderStore::writeWalkInDraft(demo, "draft-a", {walkInLine("draft-a-1")}, 90,
+                                                             qv::cart::isoNowUtc()));
+       },
+       2, 1, 1, 1},
+      {"another store's walk-in bill on this device",
+       [] {
+         await(qv::tables::TableOrderStore::writeWalkInDraft("other-store", "draft-b", {walkInLine("draft-b-1")}, 90,
+                                                             qv::cart::isoNowUtc()));
+       },
+       2, 1, 1, 2},
+      {"a walk-in bill row without lines",
+       [&] { await(qv::tables::TableOrderStore::writeWalkInDraft(demo, "draft-c", {}, 0, qv::cart::isoNowUtc())); }, 2,
+       1, 1, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    const qv::UnsentLocalBills n = await(qv::UnsentLocalBills::count());
+    EXPECT_EQ(n.queued, step.queued);
+    EXPECT_EQ(n.tableBills, step.tableBills);
+    EXPECT_EQ(n.heldBills, step.heldBills);
+    EXPECT_EQ(n.walkInBills, step.walkInBills);
+    EXPECT_EQ(n.total(), step.queued + step.tableBills + step.heldBills + step.walkInBills);
+  }
 }
 
 TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
@@ -435,8 +621,10 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   ASSERT_EQ(accepted.status, 200) << accepted.body.toStdString();
   EXPECT_TRUE(accepted.json.value("requiresRelogin").toBool());
 
+  await(qv::DatabaseHelper::instance().deleteLocalDatabase());
   ASSERT_EQ(signIn(server->otherOwnerEmail(), server->passwords().other), "PosScreen");
   queueTwoUnsendablePayments();
+  keepThreeBillsThatNeverLeft(LocalServer::demoBrandId());
   auto* profile = new qv::ProfileScreen;
   nav->replaceAll(profile, "/profile");
   QPointer<qv::ProfileScreen> pg(profile);
@@ -456,7 +644,11 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   tap(childOf(window.get(), "confirm_yes"));
   auto* ask = waitFor<QWidget>("unsent_payments_dialog");
   ASSERT_NE(ask, nullptr);
-  EXPECT_TRUE(ask->findChild<QLabel*>("unsent_text")->text().contains(" 2 "));
+  // Every bill that would go with the database is counted, each kind named.
+  const QString asked = ask->findChild<QLabel*>("unsent_text")->text();
+  EXPECT_TRUE(asked.contains(" 5 ")) << asked.toStdString();
+  for (const char* kind : {"รอส่งขึ้นระบบ 2", "บิลโต๊ะที่ยังไม่ได้ส่ง 1", "บิลที่พักไว้ 1", "บิลหน้าร้านที่ยังเปิดอยู่ 1"})
+    EXPECT_TRUE(asked.contains(QString::fromUtf8(kind))) << kind;
   grab(window.get(), "unsent_payments_dialog_wide");
   tap(ask->findChild<QPushButton*>("unsent_cancel"));
   // The closed dialogs leave the window before the next round.
@@ -468,6 +660,7 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   }));
   EXPECT_EQ(member(), 1);
   EXPECT_EQ(rowsIn(qv::DatabaseHelper::databasePath()), 2);
+  EXPECT_EQ(ordersIn(qv::DatabaseHelper::databasePath()), 3);
   EXPECT_EQ(nav->currentScreen(), profile);
 
   // Kept aside: the shop is left and the two payments wait in the copy.
@@ -486,8 +679,75 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   const QStringList kept = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(rowsIn(dbFile.dir().filePath(kept[0])), 2);
+  EXPECT_EQ(ordersIn(dbFile.dir().filePath(kept[0])), 3);
   EXPECT_TRUE(await(qv::StorageService::getStoredAccessToken()).value_or("").isEmpty());
   EXPECT_FALSE(qv::CurrentAccess::hasProfile());
+}
+
+// Accepting an invitation switches the shop on the server, after which the
+// device must start afresh: with bills still on the device the question
+// comes before the answer is sent.
+TEST_F(StaffRoad, AnsweringAnInvitationWithBillsOnTheDeviceAsksBeforeTheServerIsTold) {
+  QProcess admin;
+  admin.start(QStringLiteral(QV_SERVER_PROGRAM_FOR_TESTS),
+              {"--data-dir", server->dataDir(), "admin", "invite", server->otherOwnerEmail(),
+               LocalServer::demoBrandId(), "cashier", "pos"});
+  ASSERT_TRUE(admin.waitForFinished(30000));
+  ASSERT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
+  const auto member = [&] {
+    return server
+        ->scalar("SELECT COUNT(*) FROM brand_members WHERE user_id = ? AND brand_id = ?",
+                 {LocalServer::otherOwnerId(), LocalServer::demoBrandId()})
+        .toInt();
+  };
+  const auto pending = [&] {
+    return server
+        ->scalar("SELECT COUNT(*) FROM staff_invitations WHERE email = ? AND answered_at IS NULL",
+                 {server->otherOwnerEmail()})
+        .toInt();
+  };
+  ASSERT_EQ(pending(), 1);
+  await(qv::DatabaseHelper::instance().deleteLocalDatabase());
+  ASSERT_EQ(signIn(server->otherOwnerEmail(), server->passwords().other), "PosScreen");
+  keepThreeBillsThatNeverLeft("other-owners-store");
+  const QString db = qv::DatabaseHelper::databasePath();
+
+  // The profile offers the invitation; accepting asks first, and cancelling
+  // sends nothing.
+  auto* profile = new qv::ProfileScreen;
+  nav->replaceAll(profile, "/profile");
+  QWidget* offer = waitFor<QWidget>("invitation_dialog");
+  ASSERT_NE(offer, nullptr);
+  tap(offer->findChild<QPushButton*>("invitation_accept"));
+  auto* ask = waitFor<QWidget>("unsent_payments_dialog");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_TRUE(ask->findChild<QLabel*>("unsent_text")->text().contains(" 3 "));
+  EXPECT_EQ(pending(), 1);
+  EXPECT_EQ(member(), 0);
+  tap(ask->findChild<QPushButton*>("unsent_cancel"));
+  ASSERT_TRUE(waitUntil([&] { return !ask->isVisible(); }));
+  processEvents(5);
+  EXPECT_EQ(pending(), 1);
+  EXPECT_EQ(member(), 0);
+  EXPECT_EQ(ordersIn(db), 3);
+  ASSERT_TRUE(profile->profile.has_value());
+
+  // The account settings screen answers the same way; deleting the local
+  // bills lets the answer go, and the device starts afresh.
+  auto* account = new qv::AccountSettingsScreen(profile->profile);
+  nav->push(account, "AccountSettingsScreen");
+  QWidget* accept = childOf(account, "account_invitation_accept");
+  ASSERT_NE(accept, nullptr);
+  tap(accept);
+  ask = waitFor<QWidget>("unsent_payments_dialog");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(member(), 0);
+  tap(ask->findChild<QPushButton*>("unsent_delete"));
+  ASSERT_TRUE(waitUntil([&] { return nav->currentName() == "/login"; }));
+  EXPECT_EQ(pending(), 0);
+  EXPECT_EQ(member(), 1);
+  EXPECT_LE(ordersIn(db), 0);
+  EXPECT_TRUE(await(qv::StorageService::getStoredAccessToken()).value_or("").isEmpty());
 }
 
 TEST_F(StaffRoad, SignOutEndsTheSessionAndLandsOnTheSignInPage) {
@@ -508,6 +768,115 @@ TEST_F(StaffRoad, SignOutEndsTheSessionAndLandsOnTheSignInPage) {
   ASSERT_TRUE(waitUntil([&] { return nav->currentName() == "/login"; }));
   EXPECT_TRUE(await(qv::StorageService::getStoredAccessToken()).value_or("").isEmpty());
   EXPECT_FALSE(qv::CurrentAccess::hasProfile());
+}
+
+// The privacy screen's password change, each refusal before any request and
+// the change itself, and its deletion request, against the server.
+TEST_F(StaffRoad, PrivacyScreenChangesThePasswordAndSendsTheDeletionRequest) {
+  const QString email = LocalServer::cashierEmail();
+  const QString old = server->passwords().cashier;
+  ASSERT_EQ(server->loginReply(email, old).status, 200);
+  ASSERT_FALSE(signIn(email, old).isEmpty());
+  auto* screen = new qv::PrivacySecurityScreen(QVariantMap{{"email", email}});
+  nav->replaceAll(screen, "PrivacySecurityScreen");
+  waitUntil([&] { return !nav->transitionRunning(); });
+  const auto toastText = [] {
+    QWidget* card = AppToast::current();
+    return card ? card->accessibleName() : QString();
+  };
+  struct Try {
+    const char* current;
+    const char* fresh;
+    const char* confirm;
+    const char* toast;
+    const char* signsInWith;  // the password the server takes afterwards
+  };
+  const QByteArray oldBytes = old.toUtf8();
+  const char* oldPassword = oldBytes.constData();
+  const Try tries[] = {
+      {oldPassword, "", "", "กรุณากรอกรหัสผ่านใหม่และยืนยันรหัสผ่าน", oldPassword},
+      {oldPassword, " abcde ", " abcde ", "รหัสผ่านใหม่ต้องมีความยาวอย่างน้อย 6 ตัวอักษร", oldPassword},
+      {oldPassword, "abcdef", "abcdeg", "รหัสผ่านใหม่และยืนยันรหัสผ่านไม่ตรงกัน", oldPassword},
+      {"", "abcdef", "abcdef", "อีเมลหรือรหัสผ่านไม่ถูกต้อง", oldPassword},
+      {"not-the-password", "abcdef", "abcdef", "อีเมลหรือรหัสผ่านไม่ถูกต้อง", oldPassword},
+      {oldPassword, "  new-pass-1 ", "new-pass-1", "เปลี่ยนรหัสผ่านสำเร็จเรียบร้อยแล้ว", "new-pass-1"},
+  };
+  for (const Try& t : tries) {
+    SCOPED_TRACE(t.toast);
+    AppToast::hide();
+    static_cast<QLineEdit*>(childOf(screen, "current_password"))->setText(QString::fromUtf8(t.current));
+    static_cast<QLineEdit*>(childOf(screen, "new_password"))->setText(QString::fromUtf8(t.fresh));
+    static_cast<QLineEdit*>(childOf(screen, "confirm_password"))->setText(QString::fromUtf8(t.confirm));
+    tap(childOf(screen, "update_password"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSaving && toastText() == QString::fromUtf8(t.toast); }))
+        << toastText().toStdString();
+    EXPECT_EQ(server->loginReply(email, QString::fromUtf8(t.signsInWith)).status, 200);
+  }
+  // Only the change clears the fields; the old password is refused now.
+  EXPECT_TRUE(static_cast<QLineEdit*>(childOf(screen, "new_password"))->text().isEmpty());
+  EXPECT_NE(server->loginReply(email, old).status, 200);
+
+  // The deletion request: a dismissed question sends nothing; a confirmed
+  // one sends the reason trimmed.
+  const auto requests = [&] {
+    return server->rows("SELECT reason FROM account_deletion_requests WHERE user_id = ?", {LocalServer::cashierId()});
+  };
+  ASSERT_TRUE(requests().isEmpty());
+  const QString fresh = server->login(email, "new-pass-1");
+  await(qv::StorageService::saveToken(fresh));
+  tap(childOf(screen, "request_deletion"));
+  tap(childOf(window.get(), "deletion_cancel"));
+  processEvents(5);
+  EXPECT_TRUE(requests().isEmpty());
+  AppToast::hide();
+  tap(childOf(screen, "request_deletion"));
+  auto* reason = qobject_cast<QPlainTextEdit*>(childOf(window.get(), "deletion_reason"));
+  ASSERT_NE(reason, nullptr);
+  reason->setPlainText("  ปิดร้านแล้ว \n");
+  tap(childOf(window.get(), "deletion_confirm"));
+  ASSERT_TRUE(waitUntil([&] { return requests().size() == 1; }));
+  EXPECT_EQ(requests().first().value("reason").toString(), "ปิดร้านแล้ว");
+  EXPECT_TRUE(waitUntil([&] { return toastText() == "ส่งคำขอลบบัญชีเรียบร้อยแล้ว"; }));
+  // Nothing else happens: the user stays signed in on the screen.
+  EXPECT_EQ(nav->currentScreen(), screen);
+}
+
+// The account settings save: the name and phone trimmed on the server and in
+// the cached profile, then the screen closes with its result.
+TEST_F(StaffRoad, AccountSettingsSaveReachesTheServerAndTheCachedProfile) {
+  ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
+  const QString demo = LocalServer::demoBrandId();
+  const auto cachedBefore = await(qv::ProfileCacheService::load(demo));
+  ASSERT_TRUE(cachedBefore.has_value());
+  nav->replaceAll(new QWidget, "/below");
+  auto* screen = new qv::AccountSettingsScreen(cachedBefore);
+  std::optional<bool> closedWith;
+  QObject::connect(screen, &qv::AccountSettingsScreen::closedWith, [&](bool saved) { closedWith = saved; });
+  nav->push(screen, "AccountSettingsScreen");
+  auto* name = static_cast<QLineEdit*>(childOf(screen, "account_name_field"));
+  auto* phone = static_cast<QLineEdit*>(childOf(screen, "account_phone_field"));
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(phone, nullptr);
+  name->setFocus();
+  name->selectAll();
+  QTest::keyClicks(name, "  Somchai Owner ");
+  phone->setFocus();
+  phone->selectAll();
+  QTest::keyClicks(phone, " 0812345678 ");
+  tap(childOf(screen, "account_save"));
+  ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+  EXPECT_TRUE(*closedWith);
+  const QVariantMap user =
+      server->rows("SELECT full_name, phone FROM users WHERE id = ?", {LocalServer::ownerId()}).value(0);
+  EXPECT_EQ(user.value("full_name").toString(), "Somchai Owner");
+  EXPECT_EQ(user.value("phone").toString(), "0812345678");
+  const auto cached = await(qv::ProfileCacheService::load(demo));
+  ASSERT_TRUE(cached.has_value());
+  EXPECT_EQ(cached->value("full_name").toString(), "Somchai Owner");
+  EXPECT_EQ(cached->value("phone").toString(), "0812345678");
+  QWidget* toast = AppToast::current();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->accessibleName(), "บันทึกข้อมูลบัญชีเรียบร้อยแล้ว");
 }
 
 TEST_F(StaffRoad, ScreensWideAndNarrow) {

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/bundled_test_fonts.h"
 #include "support/test_support.h"
 
 namespace qvtest {
@@ -46,6 +47,11 @@ QString grab(QWidget* widget, const QString& name) {
   const QString path = QDir(artifactDir()).filePath(name + ".png");
   widget->grab().save(path, "PNG");
   return path;
+}
+
+QStringList bundledFontFiles() {
+  return {"Sarabun_400Regular.ttf", "Sarabun_500Medium.ttf", "Sarabun_600SemiBold.ttf", "Sarabun_700Bold.ttf",
+          "Kanit_400Regular.ttf",   "Kanit_500Medium.ttf",   "Kanit_600SemiBold.ttf",   "Kanit_700Bold.ttf"};
 }
 
 QString sourceDir() {
@@ -109,6 +115,29 @@ class SuiteSetUpFailures : public TestEventListener {
   bool setUpFailed_ = false;
 };
 
+// Registers every font file of the folder; what is wrong with the bundled
+// ones (missing, unreadable, another family), one line each.
+QStringList registerBundledTestFonts(const QString& folder) {
+  const QDir dir(folder);
+  QStringList problems;
+  const QStringList bundled = qvtest::bundledFontFiles();
+  for (const QString& file : bundled) {
+    const QString family = file.section(QLatin1Char('_'), 0, 0);
+    if (!dir.exists(file)) {
+      problems << file + ": missing";
+      continue;
+    }
+    const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+    if (id < 0)
+      problems << file + ": not a font file Qt can read";
+    else if (!QFontDatabase::applicationFontFamilies(id).contains(family))
+      problems << file + ": holds " + QFontDatabase::applicationFontFamilies(id).join(", ") + ", not " + family;
+  }
+  for (const QString& f : dir.entryList({"*.ttf"}, QDir::Files))
+    if (!bundled.contains(f)) QFontDatabase::addApplicationFont(dir.filePath(f));
+  return problems;
+}
+
 void reportSuiteSetUpFailures() {
   ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
   if (TestEventListener* printer = listeners.Release(listeners.default_result_printer()))
@@ -143,9 +172,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("Quorvane");
   QCoreApplication::setApplicationName("quorvane-tests");
-  // Thai text in screenshots needs the bundled fonts.
+  // Thai text needs the bundled fonts: a program without them runs no case.
   const QString fonts = qvtest::sourceDir() + "/app/assets/fonts";
-  for (const QString& f : QDir(fonts).entryList({"*.ttf"})) QFontDatabase::addApplicationFont(fonts + "/" + f);
+  if (const QStringList problems = registerBundledTestFonts(fonts); !problems.isEmpty()) {
+    std::fprintf(stderr,
+                 "[test] the bundled fonts in %s are not all there, so Thai text would be drawn as boxes:\n  %s\n"
+                 "[test] fetch them with scripts/fetch_fonts.sh (./test.sh does it through scripts/setup.sh).\n",
+                 qPrintable(QDir::toNativeSeparators(fonts)), qPrintable(problems.join(QStringLiteral("\n  "))));
+    return 1;
+  }
   reportSuiteSetUpFailures();
   return RUN_ALL_TESTS();
 }

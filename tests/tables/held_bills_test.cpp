@@ -33,6 +33,18 @@ class HeldBills : public ::testing::Test {
     qvtest::await(state->addToCart({{"id", id}, {"name", "เมนู " + id}, {"price", price}}));
     ASSERT_TRUE(qvtest::waitUntil([&] { return state->pendingDraftWrites() == 0; }));
   }
+  // The bill's products in line order, with their quantities.
+  QStringList billLines() const {
+    QStringList out;
+    for (const QVariantMap& l : state->bill.cartLines)
+      out << l.value("id").toString() + "x" + l.value("qty").toString();
+    return out;
+  }
+  void restart() {
+    f->closeScreen();
+    start();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !state->bill.cartLines.isEmpty(); }));
+  }
   QMap<QString, int> billQuantities() const {
     QMap<QString, int> q;
     for (const QVariantMap& l : state->bill.cartLines) q[l.value("id").toString()] += l.value("qty").toInt();
@@ -116,6 +128,41 @@ TEST_F(HeldBills, AskingWithOneHeldBillAndLinesOnTheBillOffersHoldOrMerge) {
   qvtest::await(PosCartExtension::handleSmartHoldAction(state, 0));
   EXPECT_EQ(toast(*state), "ไม่มีสินค้าให้พักบิล และไม่มีบิลค้างในระบบ");
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'PAYMENT'"), 1);
+}
+
+TEST_F(HeldBills, LinesKeepTheirOrderThroughRaisesHoldsRecallsMergesAndRestarts) {
+  // Each tap a second apart: a raise of an early line is the newest write.
+  const auto tapLater = [&](const QString& id) {
+    f->clock.advance(1000);
+    tap(id, 10);
+  };
+  tapLater("A");
+  tapLater("B");
+  tapLater("C");
+  tapLater("A");
+  ASSERT_EQ(billLines(), (QStringList{"Ax2", "Bx1", "Cx1"}));
+  restart();
+  EXPECT_EQ(billLines(), (QStringList{"Ax2", "Bx1", "Cx1"}));
+
+  // Held and recalled: the held rows keep the order, and so do later raises.
+  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 1));
+  ASSERT_TRUE(state->bill.cartLines.isEmpty());
+  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 0));
+  ASSERT_EQ(billLines(), (QStringList{"Ax2", "Bx1", "Cx1"}));
+  tapLater("B");
+  tapLater("D");
+  restart();
+  EXPECT_EQ(billLines(), (QStringList{"Ax2", "Bx2", "Cx1", "Dx1"}));
+
+  // Merged into another bill: its lines first, the held ones after.
+  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 1));
+  tapLater("E");
+  tapLater("C");
+  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 2));
+  ASSERT_EQ(billLines(), (QStringList{"Ex1", "Cx2", "Ax2", "Bx2", "Dx1"}));
+  tapLater("A");
+  restart();
+  EXPECT_EQ(billLines(), (QStringList{"Ex1", "Cx2", "Ax3", "Bx2", "Dx1"}));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // rows win; an empty park says so and stores nothing; leaving the table for
 // a walk-in sale carries the unsent lines over with draft rows of their
 // own; a local line cancelled is simply taken off.
+#include <QJsonDocument>
+#include <QLabel>
 #include <QPushButton>
+#include <stdexcept>
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,13 +15,40 @@
 #include "core/start_detached.h"
 #include "pos/pos_screen_ui.h"
 
+#include "pos/widgets/cart_panel.h"
 #include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "tables/table_order_store.h"
+#include "tables/widgets/tables_dialog_widgets.h"
 #include "tables_fixture.h"
 
 using qv::PosCartExtension;
 using namespace tablestest;
 
 namespace {
+
+// The table side's store opened through the test hook: an open can fail, or
+// run a step first (a tap while a save waits for the database), told which
+// open it is since the hook was set.
+class StoreOpens {
+ public:
+  StoreOpens() {
+    qv::tables::TableOrderStore::setOpenerForTests([this]() -> QCoro::Task<std::shared_ptr<qv::db::Database>> {
+      if (failNext) {
+        failNext = false;
+        throw std::runtime_error("disk I/O error");
+      }
+      ++opened;
+      if (onOpen) onOpen(opened);
+      auto opening = qv::DatabaseHelper::instance().database();
+      co_return co_await std::move(opening);
+    });
+  }
+  ~StoreOpens() { qv::tables::TableOrderStore::setOpenerForTests({}); }
+  bool failNext = false;
+  int opened = 0;
+  std::function<void(int)> onOpen;
+};
 
 class TableBill : public ::testing::Test {
  protected:
@@ -39,6 +69,26 @@ class TableBill : public ::testing::Test {
   QString orderId() const { return state->bill.selectedTableOrder->value("id").toString(); }
   qint64 storedQuantity(const QString& order) {
     return local("SELECT COALESCE(SUM(quantity), 0) FROM order_items WHERE order_id = ?", {order});
+  }
+  void add(const QString& id, const QString& name, double price) {
+    qv::PosScreenState::hooks().addToTableBill(*state, {{"id", id}, {"name", name}},
+                                               {{"final", price}, {"original", price}, {"discount", 0.0}});
+  }
+  // The ticket dialogs opened once the kitchen paper size is known; a
+  // moment more shows that no other follows.
+  int ticketsAfterAWhile() {
+    qvtest::waitUntil([] { return false; }, 300);
+    return int(dialogs->kitchenTickets().size());
+  }
+  QList<QVariantMap> queuedSaves() {
+    QList<QVariantMap> out;
+    for (const auto& r :
+         localRows("SELECT payload FROM sync_queue WHERE type = 'SAVE_TABLE_ORDER' AND status = 'pending'"))
+      out << QJsonDocument::fromJson(r.value("payload").toString().toUtf8()).toVariant().toMap();
+    return out;
+  }
+  void settleSends() {
+    ASSERT_TRUE(qvtest::waitUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }, 20000));
   }
   const QVariantMap table{{"id", "T1"}, {"label", "A1"}, {"access_tokens", QVariantList{"TOK1"}}};
   std::unique_ptr<postest::PosFixture> f;
@@ -262,6 +312,221 @@ TEST_F(TableBill, TheWalkInBillHandedToAFreeTableIsParkedThereInOneWrite) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return dialogs->kitchenTickets().size() == 1; }));
   EXPECT_EQ(dialogs->kitchenTickets().first().slip->value("items").toList().size(), 2);
   EXPECT_EQ(state->tables.unpaidTableOrders().size(), 1);
+}
+
+TEST_F(TableBill, AParkASaveOvertookIsStoredAgainWithTheNewerLinesAndItsQueueEntry) {
+  StoreOpens opens;
+  dialogs->printKitchenTickets = false;
+  PosCartExtension::openNewTableOrder(state, table);
+  add("A", "ข้าวผัด", 60);
+  const QString id = orderId();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
+  // A tap while the park's write waits for the database: its auto-save is
+  // the newer save of the order and writes no queue entry.
+  opens.opened = 0;
+  opens.onOpen = [&](int n) {
+    if (n == 1) add("B", "ชาเย็น", 35);
+  };
+  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+  EXPECT_EQ(toast(*state), "บันทึกอาหารเข้าโต๊ะ A1 สำเร็จ (รอชำระเงิน)");
+  settleSends();
+  const QList<QVariantMap> queued = queuedSaves();
+  ASSERT_EQ(queued.size(), 1);
+  EXPECT_EQ(queued.first().value("itemsToSave").toList().size(), 2);
+  EXPECT_EQ(storedQuantity(id), 2);
+  ASSERT_EQ(state->tables.unpaidOrders.size(), 1);
+  EXPECT_EQ(state->tables.unpaidOrders.first().value("order_items").toList().size(), 2);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !dialogs->kitchenTickets().isEmpty(); }));
+  EXPECT_EQ(ticketsAfterAWhile(), 1);
+  EXPECT_EQ(dialogs->kitchenTickets().first().slip->value("items").toList().size(), 2);
+}
+
+TEST_F(TableBill, AParkThatStoredNothingSaysSoOpensNoTicketAndItsRetryOpensOne) {
+  // A write that fails, and two taps that each overtake the park's write.
+  struct Case {
+    const char* name;
+    QVariantMap table;
+    bool failWrite;
+    int overtakingTaps;
+  };
+  const QList<Case> cases{{"database error", {{"id", "T2"}, {"label", "A2"}}, true, 0},
+                          {"overtaken twice", {{"id", "T3"}, {"label", "A3"}}, false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreOpens opens;
+    dialogs->printKitchenTickets = false;
+    dialogs->receipts.clear();
+    PosCartExtension::openNewTableOrder(state, c.table);
+    add("A", "ข้าวผัด", 60);
+    const QString id = orderId();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
+    const qsizetype queuedBefore = queuedSaves().size();
+    opens.failNext = c.failWrite;
+    // The park's writes are the odd opens; each tap's own save opens between.
+    opens.opened = 0;
+    opens.onOpen = [&](int n) {
+      if (n % 2 == 1 && n <= 2 * c.overtakingTaps) add("B", "ชาเย็น", 35);
+    };
+    EXPECT_FALSE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+    EXPECT_EQ(toast(*state), "บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+    ASSERT_TRUE(state->bill.selectedTableOrder);
+    EXPECT_EQ(state->bill.posMode, "pos");
+    EXPECT_EQ(ticketsAfterAWhile(), 0);
+    EXPECT_EQ(queuedSaves().size(), queuedBefore);
+
+    // The cashier parks again: stored, queued and one ticket.
+    opens.onOpen = nullptr;
+    EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+    settleSends();
+    EXPECT_EQ(queuedSaves().size(), queuedBefore + 1);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !dialogs->kitchenTickets().isEmpty(); }));
+    EXPECT_EQ(ticketsAfterAWhile(), 1);
+    EXPECT_EQ(storedQuantity(id), 1 + c.overtakingTaps);
+  }
+}
+
+TEST_F(TableBill, TheWalkInDraftAFailedAssignLeftIsReleasedByTheNextPark) {
+  StoreOpens opens;
+  for (const char* id : {"A", "B"})
+    qvtest::await(state->addToCart({{"id", id}, {"name", QString("เมนู ") + id}, {"price", 50.0}}));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return state->pendingDraftWrites() == 0; }));
+  const QString draft = *state->bill.walkInDraftOrderId;
+  dialogs->answers.pickTable = [&](const qv::TableSelectorData&) { return qv::tables::TablePick{table, {}}; };
+  dialogs->printKitchenTickets = false;
+  opens.failNext = true;
+  qvtest::await(PosCartExtension::assignCurrentCartToTable(state), 30000);
+  EXPECT_EQ(toast(*state), "บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  // The lines are on the table bill; their draft rows are all that is stored.
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_TRUE(state->bill.cartLines.isEmpty());
+  EXPECT_EQ(storedQuantity(draft), 2);
+  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+  settleSends();
+  // One copy of the lines: the table order's, the draft gone with its park.
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE id = ?", {draft}), 0);
+  EXPECT_EQ(storedQuantity(draft), 0);
+  const auto orders = localRows("SELECT id FROM orders WHERE type = 'table' AND status = 'pending'");
+  ASSERT_EQ(orders.size(), 1);
+  EXPECT_EQ(storedQuantity(orders.first().value("id").toString()), 2);
+}
+
+TEST_F(TableBill, TheTableBillsDeleteMenuIsTheOverviewsAndItsCancelAsksFirst) {
+  PosCartExtension::openNewTableOrder(state, table);
+  add("A", "ข้าวผัด", 60);
+  add("B", "ชาเย็น", 35);
+  const QString id = orderId();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 2; }));
+  qv::ui::CartPanel* panel = f->screen->view()->cartPanel();
+  ASSERT_TRUE(f->advanceUntil([&] { return panel->cardCount() == 2; }));
+  // While lines are added to it, the bill offers no delete menu.
+  EXPECT_EQ(panel->headerButton(qv::cart::CartHeaderAction::deleteMenu), nullptr);
+  EXPECT_FALSE(panel->params().onCancelTableBill);
+  // Beside the table overview it does.
+  qvtest::await(state->handleTabChange("tables"));
+  ASSERT_EQ(state->bill.posMode, "tables");
+  ASSERT_TRUE(f->advanceUntil([&] { return panel->headerButton(qv::cart::CartHeaderAction::deleteMenu) != nullptr; }));
+  QStringList items;
+  for (const auto& item : panel->headerLayout().deleteMenu) items << item.value;
+  EXPECT_EQ(items, (QStringList{"cancel_all", "select_remove"}));
+
+  // "ลบทั้งหมด" asks with the real question: "ไม่" keeps the bill.
+  qv::tables::dialogs().confirmCancelBill = qv::tables::realDialogs().confirmCancelBill;
+  const auto shown = [&]() -> QWidget* {
+    for (QWidget* w : f->window.findChildren<QWidget*>("cancel_bill_confirm"))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto question = [&]() -> QWidget* {
+    f->advanceUntil([&] { return shown() != nullptr; });
+    return shown();
+  };
+  const auto button = [](QWidget* card, const QString& text) -> QPushButton* {
+    for (QPushButton* b : card->findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  };
+  panel->chooseMenuItem("cancel_all");
+  QWidget* card = question();
+  ASSERT_NE(card, nullptr);
+  qvtest::grab(card, "table_bill_cancel_question");
+  QStringList texts;
+  for (QLabel* l : card->findChildren<QLabel*>())
+    if (!l->text().isEmpty()) texts << l->text();
+  EXPECT_TRUE(texts.contains("ยืนยันยกเลิกออเดอร์"));
+  EXPECT_TRUE(texts.contains("การยกเลิกจะถูกบันทึกในระบบ"));
+  EXPECT_TRUE(texts.contains("คุณต้องการยกเลิกออเดอร์นี้ใช่หรือไม่?"));
+  ASSERT_NE(button(card, "ใช่, ยกเลิกออเดอร์"), nullptr);
+  ASSERT_NE(button(card, "ไม่"), nullptr);
+  QTest::mouseClick(button(card, "ไม่"), Qt::LeftButton);
+  ASSERT_TRUE(f->advanceUntil([&] { return shown() == nullptr; }));
+  EXPECT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
+
+  // Yes cancels the table bill: its order cancelled here and queued once.
+  panel->chooseMenuItem("cancel_all");
+  card = question();
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(button(card, "ใช่, ยกเลิกออเดอร์"), Qt::LeftButton);
+  ASSERT_TRUE(f->advanceUntil([&] { return !state->bill.selectedTableOrder; }));
+  EXPECT_EQ(toast(*state), "ยกเลิกออเดอร์เรียบร้อยแล้ว");
+  EXPECT_EQ(localRows("SELECT status FROM orders WHERE id = ?", {id}).value(0).value("status"), "cancelled");
+  const auto queued = localRows("SELECT payload FROM sync_queue WHERE type = 'PAYMENT' AND status = 'pending'");
+  ASSERT_EQ(queued.size(), 1);
+  const QVariantMap payload =
+      QJsonDocument::fromJson(queued.first().value("payload").toString().toUtf8()).toVariant().toMap();
+  EXPECT_EQ(payload.value("action"), "cancel_order");
+  EXPECT_EQ(payload.value("orderId"), id);
+  EXPECT_EQ(payload.value("orderIds").toList(), QVariantList{id});
+  EXPECT_FALSE(payload.contains("isNewOffline"));
+  EXPECT_FALSE(qv::PreferenceStore::instance().contains("active_table_order_id_brand-1"));
+}
+
+TEST_F(TableBill, TheTableQrOfAScreenWithoutAStoreUsesTheSignedInStore) {
+  const QVariantMap t{{"id", "T9"}, {"label", "B9"}, {"access_token", "TOK9"}};
+  const struct {
+    QString screenBrand;
+    QString storedBrand;
+    QString shown;  // empty: no dialog, the toast
+  } cases[] = {{"", "brand-stored", "brand-stored"}, {"brand-1", "brand-stored", "brand-1"}, {"", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screenBrand.toStdString() + "/" + c.storedBrand.toStdString());
+    state.reset();
+    f->closeScreen();
+    qvtest::await(qv::StorageService::saveBrandId(c.storedBrand));
+    state = f->open(c.screenBrand)->sharedState();
+    dialogs->qrShown.clear();
+    qvtest::await(PosCartExtension::showTableQrModal(state, t));
+    if (c.shown.isEmpty()) {
+      EXPECT_TRUE(dialogs->qrShown.isEmpty());
+      EXPECT_EQ(toast(*state), "ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่");
+      continue;
+    }
+    ASSERT_EQ(dialogs->qrShown.size(), 1);
+    EXPECT_EQ(dialogs->qrShown.first().brandId, c.shown);
+    EXPECT_EQ(dialogs->qrShown.first().tokens, QStringList{"TOK9"});
+  }
+}
+
+TEST_F(TableBill, AMoveThatCannotBeStoredLeavesTheBillOnItsTableAndSaysSo) {
+  StoreOpens opens;
+  const QVariantMap other{{"id", "T2"}, {"label", "A2"}};
+  state->setState([&] { state->tables.tableList = {table, other}; });
+  PosCartExtension::openNewTableOrder(state, table);
+  add("A", "ข้าวผัด", 60);
+  const QString id = orderId();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
+  dialogs->answers.chooseTargetTable = [&](const QList<QVariantMap>&) -> std::optional<QVariantMap> { return other; };
+  // The look-up of what the backend has is the first open; the write fails.
+  opens.opened = 0;
+  opens.onOpen = [&](int n) {
+    if (n == 1) opens.failNext = true;
+  };
+  qvtest::await(PosCartExtension::showTableActionDialog(state, "move"));
+  EXPECT_EQ(toast(*state), "ย้ายโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_id").toString(), "T1");
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_label").toString(), "A1");
+  EXPECT_EQ(localRows("SELECT table_id FROM orders WHERE id = ?", {id}).value(0).value("table_id"), "T1");
 }
 
 }  // namespace

@@ -12,134 +12,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "data/sync/sync_manager.h"
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/pos_top_bar.h"
 #include "pos/widgets/table_list.h"
 #include "pos/pos_printer_extension.h"
-#include "printing/network_printer_transport.h"
-#include "printing/print_fixtures.h"
 #include "printing/printer_service.h"
-#include "session/preference_store.h"
-#include "session/storage_service.h"
-#include "support/local_server_test.h"
 #include "tables/table_order_rules.h"
 #include "tables/widgets/tables_dialog_widgets.h"
-#include "tables_fixture.h"
+#include "tables_server_fixture.h"
 
 using qv::PosCartExtension;
 using qvtest::LocalServer;
 using namespace tablestest;
 
 namespace {
-
-class TablesOnServer : public qvtest::LocalServerTest {
- protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-  }
-  void SetUp() override {
-    if (!server->isRunning()) {
-      ASSERT_TRUE(server->start());
-    }
-    ASSERT_TRUE(printer.start());
-    qv::NetworkPrinterTransport::setPortForTests(printer.port());
-    f = std::make_unique<postest::PosFixture>();
-    dialogs = std::make_unique<ScriptedDialogs>();
-    qv::SyncManager::resetForTests();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand));
-    qv::PreferenceStore::instance().setString("printer_ip_" + brand, "127.0.0.1");
-    qv::PreferenceStore::instance().setString("printer_kitchen_ip_" + brand, "127.0.0.1");
-    auto& seams = qv::PosPaymentExtension::seams();
-    seams.dialogs.cash = [](QWidget*, int, double payable) -> QCoro::Task<std::optional<double>> {
-      co_return std::ceil(payable / 100.0) * 100.0;
-    };
-    qv::PosScreen* screen = f->open(brand);
-    state = screen->sharedState();
-    bool started = false;
-    QObject::connect(state.get(), &qv::PosScreenState::startupFinished, [&] { started = true; });
-    ASSERT_TRUE(advanceUntil([&] { return started; }));
-  }
-  void TearDown() override {
-    qv::SyncManager::stopGlobalAutoSync();
-    qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
-    qv::NetworkPrinterTransport::setPortForTests(0);
-    state.reset();
-    dialogs.reset();
-    f.reset();
-  }
-
-  void advance(qint64 ms, qint64 step = 50) {
-    for (qint64 done = 0; done < ms; done += step) {
-      qvtest::waitUntil([] { return false; }, 5);
-      f->clock.advance(qMin(step, ms - done));
-      qvtest::processEvents(2);
-    }
-  }
-  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 30'000) {
-    for (qint64 t = 0; t < maxMs && !done(); t += 50) advance(50);
-    return done();
-  }
-  void settle() {
-    ASSERT_TRUE(advanceUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }));
-  }
-  void refresh() { qvtest::await(state->fetchPosData(true), 60000); }
-  QString runQueue() {
-    auto wrapped = []() -> QCoro::Task<QString> {
-      try {
-        qv::SyncManager manager(qv::DatabaseHelper::instance());
-        auto job = manager.runSyncWorker([](int, int) {});
-        co_await std::move(job);
-        co_return QString();
-      } catch (const std::exception& e) {
-        co_return QString::fromUtf8(e.what());
-      }
-    };
-    return qvtest::await(wrapped(), 120000);
-  }
-
-  QVariantMap table(const QString& label) const {
-    for (const QVariantMap& t : state->tables.tableList)
-      if (t.value("label").toString() == label) return t;
-    ADD_FAILURE() << "no table " << label.toStdString();
-    return {};
-  }
-  std::optional<QVariantMap> bill(const QString& label) const {
-    for (const QVariantMap& g : state->tables.unpaidTableOrders())
-      if (g.value("table_label").toString() == label) return g;
-    return std::nullopt;
-  }
-  QVariantMap product(int index) const {
-    return server
-        ->rows("SELECT id, name, price FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order, name",
-               {brand})
-        .value(index);
-  }
-  void tap(int productIndex) {
-    QVariantMap p;
-    const QString id = product(productIndex).value("id").toString();
-    for (const QVariantMap& c : state->catalogue.productList)
-      if (c.value("id").toString() == id) p = c;
-    ASSERT_FALSE(p.isEmpty());
-    qvtest::await(state->addToCart(p));
-  }
-  int lineIndex(const QString& productId) const {
-    const QVariantList items = state->bill.selectedTableOrder->value("order_items").toList();
-    for (int i = 0; i < items.size(); ++i)
-      if (items[i].toMap().value("product_id").toString() == productId) return i;
-    return -1;
-  }
-
-  const QString brand = LocalServer::demoBrandId();
-  printtest::FakePrinter printer;
-  std::unique_ptr<postest::PosFixture> f;
-  std::unique_ptr<ScriptedDialogs> dialogs;
-  std::shared_ptr<qv::PosScreenState> state;
-};
 
 // First in the file: the print line is shared by the whole run, and a job an
 // earlier test left waiting on the test clock would hold this slip back.

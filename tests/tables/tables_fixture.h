@@ -47,6 +47,10 @@ class ScriptedDialogs {
       asked << title + QStringLiteral(": ") + message;
       co_return answers.confirm;
     };
+    d.confirmCancelBill = [this](QWidget*) -> QCoro::Task<bool> {
+      asked << QStringLiteral("cancel_bill");
+      co_return answers.confirm;
+    };
     d.switchToWalkIn = [this](QWidget*, QString, int) -> QCoro::Task<std::optional<QString>> {
       co_return answers.switchToWalkIn;
     };

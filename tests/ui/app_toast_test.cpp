@@ -171,6 +171,20 @@ TEST_F(AppToastTest, WithoutHostWritesDebugLineAndShowsNothing) {
   EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](QWidget* w) { return w->objectName() == "app_toast"; }));
 }
 
+// With a log filter (the program installs the error logger's redaction) the
+// line carries the filtered message.
+TEST_F(AppToastTest, TheDebugLineGoesThroughTheLogFilter) {
+  QWidget lonely;
+  delete host;
+  host = nullptr;
+  AppToast::setLogFilter([](const QString& m) { return QString(m).replace("secret-token", "[REDACTED]"); });
+  DebugLines debug;
+  AppToast::error(&lonely, "Bearer secret-token refused");
+  AppToast::setLogFilter({});
+  EXPECT_EQ(debug.lines, QStringList{QStringLiteral(
+                             "[AppToast] Unable to resolve OverlayState to show toast: Bearer [REDACTED] refused")});
+}
+
 TEST_F(AppToastTest, NullContextUsesGlobalHostAndClicksPassBesideIt) {
   OverlayHost::setGlobal(host);
   AppToast::warning(nullptr, "SocketException: connection refused");

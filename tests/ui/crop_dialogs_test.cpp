@@ -22,8 +22,11 @@
 #include "file_selector/file_dialog_observer.h"
 #include "file_selector/file_selector_plugin.h"
 #include "quorvane/engine.h"
+#include "support/fake_time_source.h"
 #include "support/test_support.h"
 #include "ui/crop_geometry.h"
+#include "ui/app_toast.h"
+#include "ui/overlay_card.h"
 #include "ui/overlay_host.h"
 #include "ui/progress_ring.h"
 #include "ui/widgets/app_crop_dialog.h"
@@ -374,6 +377,63 @@ TEST_F(CropOnWindow, PickedFileIsCroppedAndComesBackAsJpeg) {
     co_return false;
   };
   EXPECT_TRUE(qvtest::await(readFails(&window, dir.filePath("gone.png"))));
+}
+
+std::string shownToast() {
+  auto* card = qobject_cast<qv::ui::OverlayCard*>(AppToast::current());
+  return card ? card->text().toStdString() : std::string();
+}
+
+// A picture the decoders read, padded with zeros (no room on disk) to
+// `bytes` bytes: its size alone decides whether it is taken.
+QString paddedPicture(const QTemporaryDir& dir, const QString& name, qint64 bytes) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || !f.write(encode(halves(64, 64))) || !f.resize(bytes)) return {};
+  return path;
+}
+
+TEST_F(CropOnWindow, PictureFilesOverTheCapAreRefusedBeforeTheyAreRead) {
+  qvtest::FakeTimeSource clock;  // the toast's entrance, for the screenshot
+  qvtest::FakeTimeScope scope{clock};
+  constexpr qint64 cap = ImageCropperHelper::kMaxPickedFileBytes;
+  ASSERT_EQ(cap, 30 * 1024 * 1024);
+  const std::string refused = "ไฟล์รูปใหญ่เกินไป (เกิน 30 MB) กรุณาเลือกไฟล์ที่เล็กกว่านี้";
+  QTemporaryDir dir;
+  struct Case {
+    const char* what;
+    QString path;
+    PickedFile::Status status;
+    qint64 bytes;
+  };
+  const Case cases[] = {
+      {"one byte over the cap", paddedPicture(dir, "over.png", cap + 1), PickedFile::Status::TooLarge, 0},
+      {"the cap itself", paddedPicture(dir, "at.png", cap), PickedFile::Status::Read, cap},
+      {"a small file", paddedPicture(dir, "small.png", 4096), PickedFile::Status::Read, 4096},
+      // A device without a size: the read stops past the cap.
+      {"an endless device", "/dev/zero", PickedFile::Status::TooLarge, 0},
+      {"a file that is not there", dir.filePath("gone.png"), PickedFile::Status::Unreadable, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.path.isEmpty());
+    AppToast::hide();
+    const PickedFile read = ImageCropperHelper::readPickedFile(&window, c.path);
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(read.bytes.size(), c.bytes);
+    EXPECT_EQ(shownToast(), c.status == PickedFile::Status::TooLarge ? refused : std::string());
+  }
+
+  // Through the crop: none, no crop dialog and no error, the toast says why.
+  AppToast::hide();
+  auto task = ImageCropperHelper::cropAndProcessImage(&window, cases[0].path, "t", 1.0);
+  EXPECT_FALSE(qvtest::await(std::move(task)));
+  EXPECT_EQ(find<AppCropDialog>(), nullptr);
+  EXPECT_EQ(shownToast(), refused);
+  clock.advance(300);
+  qvtest::processEvents();
+  qvtest::grab(&window, "picked_picture_too_large");
+  AppToast::hide();
 }
 
 TEST_F(CropOnWindow, SourceSheetAndThePictureLibraryChannel) {

@@ -12,6 +12,9 @@
 
 #include "ui/app_icons.h"
 
+class QLabel;
+class QPushButton;
+
 namespace qv::cart {
 
 struct CartConfirmSpec {
@@ -35,10 +38,10 @@ class CartConfirmCard : public QWidget {
   QString messageText() const;
   // As drawn: at most two lines, the second cut with an ellipsis.
   QString shownMessage() const;
-  class QPushButton* noButton() const {
+  QPushButton* noButton() const {
     return no_;
   }
-  class QPushButton* yesButton() const {
+  QPushButton* yesButton() const {
     return yes_;
   }
 
@@ -47,10 +50,10 @@ class CartConfirmCard : public QWidget {
 
  private:
   CartConfirmSpec spec_;
-  class QLabel* title_;
-  class QLabel* message_;
-  class QPushButton* no_;
-  class QPushButton* yes_;
+  QLabel* title_;
+  QLabel* message_;
+  QPushButton* no_;
+  QPushButton* yes_;
 };
 
 // Shows the card over context's window; yes, no, or none when dismissed.

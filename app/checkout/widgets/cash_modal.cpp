@@ -17,16 +17,10 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF16A34A;
 constexpr QRgb kOrange = 0xFFEA580C;
-constexpr QRgb kRed = 0xFFDC2626;
 constexpr QRgb kGrey = 0xFF94A3B8;
 
 QString colourName(QRgb c) { return QColor::fromRgba(c).name(); }
-
-QLabel* text(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
-  return checkout_ui::plainLabel(t, px, weight, colour, parent);
-}
 
 }  // namespace
 
@@ -44,7 +38,7 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   const QString title =
       keypad_.people < 2 ? QStringLiteral("รับเงินสด") : QStringLiteral("รับเงินสด · หาร %1 คน").arg(keypad_.people);
   QLabel* titleLabel = nullptr;
-  checkout_ui::addDialogHeader(col, this, ui::Glyph::Receipt, kGreen, title,
+  checkout_ui::addDialogHeader(col, this, ui::Glyph::Receipt, ui::colors::kBrandGreen, title,
                                QStringLiteral("ระบุจำนวนเงินสดที่ได้รับจากลูกค้า"), QStringLiteral("cash-close"), &titleLabel);
   titleLabel->setObjectName(QStringLiteral("cash-title"));
 
@@ -56,33 +50,33 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   auto* grid = new QGridLayout(summary);
   grid->setContentsMargins(16, 12, 16, 12);
   int row = 0;
-  grid->addWidget(text(QStringLiteral("ยอดรวม"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
-  auto* total = text(CurrencyHelper::format(payable), 22, QFont::Bold, ui::colors::kSlate900, summary);
+  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("ยอดรวม"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  auto* total = checkout_ui::plainLabel(CurrencyHelper::format(payable), 22, QFont::Bold, ui::colors::kSlate900, summary);
   total->setObjectName(QStringLiteral("cash-total"));
   grid->addWidget(total, row++, 1, Qt::AlignRight);
   if (keypad_.people > 1) {
     grid->addWidget(
-        text(QStringLiteral("หาร %1 คน · คนละ").arg(keypad_.people), 14, QFont::Normal, ui::colors::kSlate500, summary),
+        checkout_ui::plainLabel(QStringLiteral("หาร %1 คน · คนละ").arg(keypad_.people), 14, QFont::Normal, ui::colors::kSlate500, summary),
         row, 0);
-    auto* per = text(CurrencyHelper::format(keypad_.perPerson()), 15, QFont::DemiBold, ui::colors::kSlate800, summary);
+    auto* per = checkout_ui::plainLabel(CurrencyHelper::format(keypad_.perPerson()), 15, QFont::DemiBold, ui::colors::kSlate800, summary);
     per->setObjectName(QStringLiteral("cash-per-person"));
     grid->addWidget(per, row++, 1, Qt::AlignRight);
   }
-  grid->addWidget(text(QStringLiteral("รับเงิน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("รับเงิน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
   receivedLine_ = new QWidget(summary);
   receivedLine_->setObjectName(QStringLiteral("cash-received-line"));
   auto* rl = new QHBoxLayout(receivedLine_);
   rl->setContentsMargins(0, 0, 0, 4);
-  received_ = text(QStringLiteral("0"), 26, QFont::Bold, ui::colors::kSlate900, receivedLine_);
+  received_ = checkout_ui::plainLabel(QStringLiteral("0"), 26, QFont::Bold, ui::colors::kSlate900, receivedLine_);
   received_->setObjectName(QStringLiteral("cash-received"));
   received_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   rl->addWidget(received_);
   grid->addWidget(receivedLine_, row++, 1);
-  grid->addWidget(text(QStringLiteral("เงินทอน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
-  change_ = text(QStringLiteral("-"), 20, QFont::Bold, kGrey, summary);
+  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("เงินทอน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  change_ = checkout_ui::plainLabel(QStringLiteral("-"), 20, QFont::Bold, kGrey, summary);
   change_->setObjectName(QStringLiteral("cash-change"));
   grid->addWidget(change_, row++, 1, Qt::AlignRight);
-  warning_ = text(QStringLiteral("เงินทอนเกินกำหนด (สูงสุด 999.75 ฿)"), 13, QFont::DemiBold, kRed, summary);
+  warning_ = checkout_ui::plainLabel(QStringLiteral("เงินทอนเกินกำหนด (สูงสุด 999.75 ฿)"), 13, QFont::DemiBold, ui::colors::kError, summary);
   warning_->setObjectName(QStringLiteral("cash-warning"));
   grid->addWidget(warning_, row++, 0, 1, 2);
   col->addWidget(summary);
@@ -111,7 +105,7 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   pad->setSpacing(8);
   const QStringList keys{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
   for (int i = 0; i < keys.size(); ++i) pad->addWidget(buildNumpadBtn(keys[i], keys[i]), i / 3, i % 3);
-  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("#FEE2E2"), colourName(kRed)),
+  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("#FEE2E2"), colourName(ui::colors::kError)),
                  3, 0);
   pad->addWidget(buildNumpadBtn(QStringLiteral("0"), QStringLiteral("0")), 3, 1);
   pad->addWidget(buildNumpadBtn(QStringLiteral("DEL"), QStringLiteral("⌫")), 3, 2);
@@ -167,9 +161,9 @@ void CashModal::rebuild() {
   received_->setText(QString::number(keypad_.received));
   const bool enough = keypad_.enough();
   receivedLine_->setStyleSheet(QStringLiteral("#cash-received-line { border-bottom: 2px solid %1; }")
-                                   .arg(colourName(enough ? kGreen : kOrange)));
+                                   .arg(colourName(enough ? ui::colors::kBrandGreen : kOrange)));
   change_->setText(enough ? CurrencyHelper::format(keypad_.change()) : QStringLiteral("-"));
-  const QRgb c = !enough ? kGrey : keypad_.overLimit() ? kRed : kGreen;
+  const QRgb c = !enough ? kGrey : keypad_.overLimit() ? ui::colors::kError : ui::colors::kBrandGreen;
   change_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colourName(c)));
   warning_->setVisible(keypad_.overLimit());
   confirm_->setEnabled(keypad_.canConfirm());

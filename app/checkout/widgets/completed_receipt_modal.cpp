@@ -25,9 +25,7 @@ namespace {
 
 constexpr QRgb kPaperGrey = 0xFFF3F1EE;
 constexpr QRgb kAmber = 0xFFD97706;
-constexpr QRgb kReceiptRed = 0xFFDC2626;
 constexpr QRgb kBlue = 0xFF2563EB;
-constexpr QRgb kReceiptGreen = 0xFF16A34A;
 
 QFont kanit(double px, int weight = QFont::Normal) { return ui::appFont(px, weight, QStringLiteral("Kanit")); }
 
@@ -244,7 +242,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   hcol->addWidget(divider);
   auto* stripRow = new QHBoxLayout;
   stripRow->setSpacing(6);
-  stripRow->addWidget(label(QStringLiteral("อักษร"), 13, QFont::DemiBold, kReceiptGreen, header_));
+  stripRow->addWidget(label(QStringLiteral("อักษร"), 13, QFont::DemiBold, ui::colors::kBrandGreen, header_));
   // The chips scroll sideways when the dialog is narrower than they are.
   auto* scroller = new QScrollArea(header_);
   scroller->setFrameShape(QFrame::NoFrame);
@@ -279,10 +277,10 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
       QStringLiteral("#receipt-cancelled-banner { background: #FEE2E2; border-radius: 10px; }"));
   auto* bcol = new QVBoxLayout(cancelledBanner_);
   bcol->setContentsMargins(10, 6, 10, 6);
-  bcol->addWidget(label(QStringLiteral("บิลนี้ถูกยกเลิกแล้ว (CANCELLED / VOID)"), 13, QFont::Bold, kReceiptRed, cancelledBanner_));
+  bcol->addWidget(label(QStringLiteral("บิลนี้ถูกยกเลิกแล้ว (CANCELLED / VOID)"), 13, QFont::Bold, ui::colors::kError, cancelledBanner_));
   bcol->addWidget(
-      label(QStringLiteral("รายการนี้เป็นโมฆะ ไม่สามารถใช้เป็นหลักฐานการเงินได้"), 12, QFont::Normal, kReceiptRed, cancelledBanner_));
-  cancelReason_ = label(QString(), 12, QFont::Normal, kReceiptRed, cancelledBanner_);
+      label(QStringLiteral("รายการนี้เป็นโมฆะ ไม่สามารถใช้เป็นหลักฐานการเงินได้"), 12, QFont::Normal, ui::colors::kError, cancelledBanner_));
+  cancelReason_ = label(QString(), 12, QFont::Normal, ui::colors::kError, cancelledBanner_);
   bcol->addWidget(cancelReason_);
   hcol->addWidget(cancelledBanner_);
 
@@ -299,7 +297,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   auto* arow = new QHBoxLayout(actionRow_);
   arow->setContentsMargins(0, 0, 0, 0);
   arow->setSpacing(10);
-  taxInvoiceButton_ = new QPushButton(ui::glyphIcon(ui::Glyph::Receipt, QColor::fromRgba(kReceiptGreen)),
+  taxInvoiceButton_ = new QPushButton(ui::glyphIcon(ui::Glyph::Receipt, QColor::fromRgba(ui::colors::kBrandGreen)),
                                       QStringLiteral("ใบกำกับภาษี (A4)"), actionRow_);
   taxInvoiceButton_->setObjectName(QStringLiteral("receipt-tax-invoice"));
   taxInvoiceButton_->setFixedHeight(42);
@@ -314,7 +312,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
     open(this, slip.value(QStringLiteral("brand_id")).toString(), slip);
   });
   arow->addWidget(taxInvoiceButton_, 1);
-  cancelButton_ = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(kReceiptRed)),
+  cancelButton_ = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kError)),
                                   QStringLiteral("ยกเลิกบิล (Void)"), actionRow_);
   cancelButton_->setObjectName(QStringLiteral("receipt-cancel"));
   cancelButton_->setFixedHeight(42);
@@ -362,7 +360,7 @@ void CompletedReceiptDialog::rebuild() {
   const bool cancelled = state_->isCancelled();
   title_->setText(state_->titleText());
   title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                            .arg(QColor::fromRgba(cancelled ? kReceiptRed : ui::colors::kSlate900).name()));
+                            .arg(QColor::fromRgba(cancelled ? ui::colors::kError : ui::colors::kSlate900).name()));
   while (QLayoutItem* item = badges_->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -370,7 +368,7 @@ void CompletedReceiptDialog::rebuild() {
   for (const QString& b : state_->badgeTexts()) {
     const QRgb c = b == QLatin1String("ใบครัว")     ? kAmber
                    : b == QLatin1String("พร้อมเพย์") ? kBlue
-                   : b == QLatin1String("ยกเลิก")   ? kReceiptRed
+                   : b == QLatin1String("ยกเลิก")   ? ui::colors::kError
                                                    : kAmber;
     badges_->addWidget(badge(b, c, header_));
   }
@@ -407,7 +405,7 @@ void CompletedReceiptDialog::rebuild() {
   printButton_->setFont(kanit(15, QFont::DemiBold));
   printButton_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid #CBD5E1; "
                                              "border-radius: 14px; } QPushButton:disabled { color: #94A3B8; }")
-                                  .arg(cancelled ? QColor::fromRgba(kReceiptRed).name() : QStringLiteral("#1E293B")));
+                                  .arg(cancelled ? QColor::fromRgba(ui::colors::kError).name() : QStringLiteral("#1E293B")));
   layoutParts();
   preview_->update();
 }

@@ -3,12 +3,12 @@
 #include "checkout/widgets/dialog_parts.h"
 
 #include <QCoreApplication>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "checkout/checkout_log.h"
@@ -26,10 +26,6 @@ namespace {
 
 constexpr QRgb kQrBlue = 0xFF0E3A6B;
 
-QLabel* promptText(const QString& t, double px, int weight, QRgb colour, QWidget* parent) {
-  return checkout_ui::plainLabel(t, px, weight, colour, parent);
-}
-
 QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
   auto* b = new QPushButton(ui::glyphIcon(glyph, QColor::fromRgba(ui::colors::kSlate800)), label, parent);
   b->setMinimumHeight(44);
@@ -40,7 +36,7 @@ QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
   return b;
 }
 
-bool unset(const QString& number) { return number.trimmed().isEmpty() || number == QLatin1String("ยังไม่ได้ตั้งค่า"); }
+bool unset(const QString& number) { return number.trimmed().isEmpty() || number == QStringLiteral("ยังไม่ได้ตั้งค่า"); }
 
 }  // namespace
 
@@ -105,12 +101,12 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
 
   const QString amountText =
       request_.formatter ? request_.formatter(request_.amount) : QString::number(request_.amount);
-  auto* amount = promptText(amountText, 34, QFont::Bold, ui::colors::kSlate900, this);
+  auto* amount = checkout_ui::plainLabel(amountText, 34, QFont::Bold, ui::colors::kSlate900, this);
   amount->setObjectName(QStringLiteral("promptpay-amount"));
   amount->setAlignment(Qt::AlignCenter);
   col->addWidget(amount);
   if (request_.people > 1) {
-    auto* per = promptText(QStringLiteral("ยอดต่อคน · หาร %1 คน").arg(request_.people), 13, QFont::Normal,
+    auto* per = checkout_ui::plainLabel(QStringLiteral("ยอดต่อคน · หาร %1 คน").arg(request_.people), 13, QFont::Normal,
                      ui::colors::kSlate500, this);
     per->setObjectName(QStringLiteral("promptpay-per-person"));
     per->setAlignment(Qt::AlignCenter);
@@ -147,8 +143,9 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
   connect(confirm, &QPushButton::clicked, this, [this] {
     const auto action = request_.confirm;
     ui::ResponsiveModal::finish(this);
-    // Started after the dialog has gone, not waited for.
-    if (action) QTimer::singleShot(0, QCoreApplication::instance(), action);
+    // The dialog has gone; the caller learns of the confirmation before it
+    // hears that the dialog closed, and waits for nothing here.
+    if (action) action();
   });
   buttons_ << confirm;
   col->addWidget(confirm);

@@ -1,8 +1,8 @@
-// The receipt paper of the completed receipt dialog: its zig-zag outline,
-// border and soft shadow, the animated arrow that teaches pull-to-print, the
-// clip of the preview area, and the preview area itself, which draws the
-// paper with the state's transform and turns long presses on the paper into
-// the pull gesture.
+// The receipt paper of the completed receipt dialog: the animated arrow that
+// teaches pull-to-print, the clip of the preview area, and the preview area
+// itself, which draws the paper (the shared zig-zag outline, border and
+// shadow of printing/zig_zag_clipper.h) with the state's transform and turns
+// long presses on the paper into the pull gesture.
 #pragma once
 
 #include <QImage>
@@ -12,37 +12,14 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include "printing/zig_zag_clipper.h"
+
 class QPainter;
 
 namespace qv {
 
 class CompletedReceiptDialogState;
 class Timer;
-
-class ZigZagClipper {
- public:
-  static constexpr double kToothDepth = 3.5;
-  static constexpr double kToothWidth = 7;
-  // Teeth pointing outward on the top and bottom edges, n = floor(W / 7)
-  // (1 to 1000) of them each.
-  static QPainterPath createZigZagPath(const QSizeF& size);
-  QPainterPath getClip(const QSizeF& size) const { return createZigZagPath(size); }
-  bool shouldReclip(const ZigZagClipper&) const { return false; }
-};
-
-class ZigZagReceiptBorderPainter {
- public:
-  void paint(QPainter& canvas, const QSizeF& size) const;
-  bool shouldRepaint(const ZigZagReceiptBorderPainter&) const { return false; }
-};
-
-class ZigZagReceiptShadowPainter {
- public:
-  explicit ZigZagReceiptShadowPainter(double lift) : lift(lift) {}
-  void paint(QPainter& canvas, const QSizeF& size) const;
-  bool shouldRepaint(const ZigZagReceiptShadowPainter& old) const { return old.lift != lift; }
-  double lift;
-};
 
 class LivingArrowPainter {
  public:
@@ -61,14 +38,6 @@ class ReceiptScrollClipper {
   QRectF getClip(const QSizeF& size) const { return QRectF(0, -1200, size.width(), size.height() + 1200); }
   bool shouldReclip(const ReceiptScrollClipper&) const { return false; }
 };
-
-// An image of the path filled black and blurred (normal blur of sigma),
-// with its offset from the path's coordinates.
-struct BlurredShape {
-  QImage image;
-  QPointF offset;
-};
-BlurredShape blurredShape(const QPainterPath& path, double sigma);
 
 // The preview area with the paper. It reaches up under the dialog's header
 // (headerHeight) so that a lifted paper passes beneath it.

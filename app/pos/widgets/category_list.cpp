@@ -13,6 +13,7 @@
 #include "ui/soft_shadow.h"
 #include "ui/theme_tokens.h"
 #include "pos/widgets/pos_palette.h"
+#include "pos/pos_catalogue_state.h"
 
 namespace qv::ui {
 
@@ -21,7 +22,6 @@ namespace {
 using namespace pos_palette;
 constexpr QRgb kSelectedFill = 0xFF292524;
 constexpr QRgb kPlainText = 0xFF78716C;
-const QString kAll = QStringLiteral("ALL");
 }  // namespace
 
 // One painted chip: a pill with its label; the add button is a chip too.
@@ -193,11 +193,11 @@ void CategoryList::restyle() {
 }
 
 bool CategoryList::accepts(const QString& dragged, const QString& target) {
-  return !dragged.isEmpty() && dragged != target && target != kAll;
+  return !dragged.isEmpty() && dragged != target && target != kAllCategoryId;
 }
 
 bool CategoryList::liveReorderCategory(const QString& dragged, const QString& target) {
-  if (dragged.isEmpty() || target.isEmpty() || dragged == target || dragged == kAll || target == kAll) return false;
+  if (dragged.isEmpty() || target.isEmpty() || dragged == target || dragged == kAllCategoryId || target == kAllCategoryId) return false;
   if (lastTarget_ && *lastTarget_ == target) return false;
   const qint64 now = qv::nowMs();
   if (now - lastReorderAt_ < kReorderThrottleMs) return false;
@@ -233,7 +233,7 @@ void CategoryList::finalizeReorder() {
 }
 
 bool CategoryList::lift(const QString& id) {
-  if (id.isEmpty() || id == kAll || !params_.onCategoriesReordered || dragging_) return false;
+  if (id.isEmpty() || id == kAllCategoryId || !params_.onCategoriesReordered || dragging_) return false;
   CategoryChip* chip = static_cast<CategoryChip*>(chipFor(id));
   if (!chip) return false;
   dragging_ = id;
@@ -272,7 +272,7 @@ bool CategoryList::eventFilter(QObject* watched, QEvent* event) {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton) break;
       pressed_ = chip;
-      if (!chip->isAdd() && chip->id() != kAll && params_.onCategoriesReordered) pressTimer_->start(kLongPressMs);
+      if (!chip->isAdd() && chip->id() != kAllCategoryId && params_.onCategoriesReordered) pressTimer_->start(kLongPressMs);
       return true;
     }
     case QEvent::MouseMove: {

@@ -1,15 +1,17 @@
 #include "printing/widgets/receipt_preview_card.h"
 
 #include <QGridLayout>
+#include <algorithm>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/start_detached.h"
+#include "printing/zig_zag_clipper.h"
 #include "ui/theme_tokens.h"
 
 namespace qv {
@@ -60,9 +62,13 @@ QPushButton* twoLineChip(const QString& top, const QString& bottom, QWidget* par
 
 }  // namespace
 
-// The white slip on its zig-zag paper, as wide as the paper it follows.
+// The white slip on its paper, as wide as the paper it follows, with the
+// receipt paper's own zig-zag edges, border and shadow (lying flat).
 class ReceiptPreviewCard::Paper : public QWidget {
  public:
+  // Room around the sheet for its shadow.
+  static constexpr int kSide = 14, kTop = 6, kBottom = 22;
+
   explicit Paper(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("preview_paper"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -76,72 +82,59 @@ class ReceiptPreviewCard::Paper : public QWidget {
     loading_ = loading;
     loadingText_ = loadingText;
     // As wide as the paper, narrower only when the window is.
-    setMaximumWidth(paperWidth_ + 8);
+    setMaximumWidth(paperWidth_ + 2 * kSide);
     updateGeometry();
     update();
   }
   int paperWidth() const { return paperWidth_; }
   bool showsImage() const { return !loading_ && !image_.isNull(); }
   bool showsLoading() const { return loading_; }
-  QSize sizeHint() const override { return {paperWidth_ + 8, heightForWidth(paperWidth_ + 8)}; }
+  // The sheet inside the widget, as drawn.
+  QRectF sheetRect() const {
+    const double w = sheetWidth(width());
+    return QRectF((width() - w) / 2, kTop, w, sheetHeight(w));
+  }
+  QSize sizeHint() const override { return {paperWidth_ + 2 * kSide, heightForWidth(paperWidth_ + 2 * kSide)}; }
   QSize minimumSizeHint() const override { return {120, heightForWidth(120)}; }
   bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int w) const override {
-    const int sheet = std::max(1, std::min(w, paperWidth_ + 8) - 8);
-    const int h = loading_          ? 48 * 2 + 40
-                  : image_.isNull() ? 36 * 2 + 24
-                                    : int(std::ceil(image_.height() * double(sheet) / image_.width())) + 8;
-    return h + 14;
-  }
+  int heightForWidth(int w) const override { return int(std::ceil(sheetHeight(sheetWidth(w)))) + kTop + kBottom; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF sheet(4, 4, width() - 8, height() - 12);
-    const QPainterPath path = zigZag(sheet, 3.5, 7);
-    for (int i = 3; i >= 1; --i) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, 8));
-      p.drawPath(path.translated(0, i));
-    }
-    p.fillPath(path, Qt::white);
+    const QRectF sheet = sheetRect();
+    const QSizeF size = sheet.size();
+    const QRectF local(QPointF(0, 0), size);
+    p.translate(sheet.topLeft());
+    ZigZagReceiptShadowPainter(0).paint(p, size);
     p.save();
-    p.setClipPath(path);
+    p.setClipPath(ZigZagClipper().getClip(size));
+    p.fillRect(local, Qt::white);
     if (loading_) {
       p.setPen(QColor(0x78, 0x71, 0x6C));
       p.setFont(ui::appFont(12.5, 500));
-      p.drawText(sheet, Qt::AlignCenter | Qt::TextWordWrap, loadingText_);
+      p.drawText(local, Qt::AlignCenter | Qt::TextWordWrap, loadingText_);
     } else if (image_.isNull()) {
       p.setPen(QColor(0x78, 0x71, 0x6C));
       p.setFont(ui::appFont(12.5, 500));
-      p.drawText(sheet, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("ไม่สามารถสร้างภาพตัวอย่างได้"));
+      p.drawText(local, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("ไม่สามารถสร้างภาพตัวอย่างได้"));
     } else {
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      const double scale = sheet.width() / image_.width();
-      p.drawImage(QRectF(sheet.left(), sheet.top() + 4, sheet.width(), image_.height() * scale), image_);
+      const double scale = size.width() / image_.width();
+      p.drawImage(QRectF(0, kImageTop, size.width(), image_.height() * scale), image_);
     }
     p.restore();
-    p.setPen(QPen(QColor(0xE7, 0xE5, 0xE4), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    ZigZagReceiptBorderPainter().paint(p, size);
   }
 
  private:
-  static QPainterPath zigZag(const QRectF& r, double depth, double tooth) {
-    QPainterPath path;
-    path.moveTo(r.left(), r.top() + depth);
-    for (double x = r.left(); x < r.right(); x += tooth) {
-      path.lineTo(std::min(x + tooth / 2, r.right()), r.top());
-      path.lineTo(std::min(x + tooth, r.right()), r.top() + depth);
-    }
-    path.lineTo(r.right(), r.bottom() - depth);
-    for (double x = r.right(); x > r.left(); x -= tooth) {
-      path.lineTo(std::max(x - tooth / 2, r.left()), r.bottom());
-      path.lineTo(std::max(x - tooth, r.left()), r.bottom() - depth);
-    }
-    path.closeSubpath();
-    return path;
+  static constexpr double kImageTop = ZigZagClipper::kToothDepth + 4;
+  double sheetWidth(int w) const { return std::max(1, std::min(w, paperWidth_ + 2 * kSide) - 2 * kSide); }
+  double sheetHeight(double sheetW) const {
+    if (loading_) return 48 * 2 + 40;
+    if (image_.isNull()) return 36 * 2 + 24;
+    return std::ceil(image_.height() * sheetW / image_.width()) + 2 * kImageTop;
   }
   QImage image_;
   bool loading_ = false;

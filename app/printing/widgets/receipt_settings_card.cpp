@@ -14,8 +14,6 @@ namespace qv {
 
 namespace {
 
-QString hex(QRgb c) { return QColor::fromRgba(c).name(QColor::HexArgb); }
-
 }  // namespace
 
 class ReceiptSettingsCard::IconTile : public QWidget {
@@ -126,7 +124,7 @@ QPushButton* primaryButton(const QString& label, QWidget* parent) {
   b->setStyleSheet(
       QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;padding:0 14px;}"
                      "QPushButton:disabled{background:#A8A29E;color:#F5F5F4;}")
-          .arg(hex(kDark)));
+          .arg(ui::argbName(kDark)));
   return b;
 }
 
@@ -137,7 +135,7 @@ QPushButton* secondaryButton(ui::Glyph icon, const QString& label, QWidget* pare
   b->setFont(ui::appFont(13, 600));
   b->setStyleSheet(QStringLiteral("QPushButton{background:white;color:%1;border:1px solid #D6D3D1;border-radius:12px;"
                                   "padding:0 12px;}")
-                       .arg(hex(kDark)));
+                       .arg(ui::argbName(kDark)));
   return b;
 }
 
@@ -146,7 +144,7 @@ void styleSaveButton(QPushButton* b, bool unsaved) {
   b->setIcon(ui::glyphIcon(unsaved ? ui::Glyph::Lock : ui::Glyph::CheckCircle, Qt::white));
   b->setStyleSheet(
       QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;padding:0 14px;}")
-          .arg(hex(c)));
+          .arg(ui::argbName(c)));
   b->setProperty("unsaved", unsaved);
 }
 
@@ -156,10 +154,10 @@ void styleChip(QPushButton* chip, bool selected, QRgb accent, QRgb tint) {
   chip->setStyleSheet(
       selected ? QStringLiteral("QPushButton{background:%1;color:white;border:1px solid %1;border-radius:10px;"
                                 "padding:4px 6px;}")
-                     .arg(hex(accent))
+                     .arg(ui::argbName(accent))
                : QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
                                 "padding:4px 6px;}")
-                     .arg(hex(tint), hex(accent), ui::withAlpha(accent, 0.45).name(QColor::HexArgb)));
+                     .arg(ui::argbName(tint), ui::argbName(accent), ui::withAlpha(accent, 0.45).name(QColor::HexArgb)));
 }
 
 QString fieldStyle() {
@@ -202,7 +200,7 @@ QWidget* switchBox(ui::Glyph icon, QRgb iconColor, const QString& title, const Q
 QLabel* badge(const QString& t, QRgb ink, QRgb ground, QWidget* parent) {
   auto* l = text(t, 11.5, 700, ink, parent);
   l->setWordWrap(false);
-  l->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;padding:2px 8px;").arg(hex(ground)));
+  l->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;padding:2px 8px;").arg(ui::argbName(ground)));
   return l;
 }
 

@@ -30,8 +30,6 @@ QWidget* syncPill() {
   return pill;
 }
 
-QString wifiHex(QRgb c) { return QColor::fromRgba(c).name(QColor::HexArgb); }
-
 }  // namespace
 
 ReceiptWifiCard::ReceiptWifiCard(ReceiptSettingsScreenState* state, QWidget* parent)
@@ -74,7 +72,7 @@ void ReceiptWifiCard::buildRow(Role role) {
   tile->setFixedSize(30, 30);
   tile->setAlignment(Qt::AlignCenter);
   tile->setPixmap(ui::glyphIcon(st.icon, QColor::fromRgba(st.accent)).pixmap(18, 18));
-  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;").arg(wifiHex(st.tint)));
+  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;").arg(ui::argbName(st.tint)));
   head->addWidget(tile);
   auto* label = receipt_ui::text(st.rowLabel, 13.5, 700);
   label->setMinimumWidth(40);
@@ -112,7 +110,7 @@ void ReceiptWifiCard::buildRow(Role role) {
   r.save->setFont(ui::appFont(13, 700));
   r.save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;"
                                        "padding:0 12px;}")
-                            .arg(wifiHex(st.accent)));
+                            .arg(ui::argbName(st.accent)));
   connect(r.save, &QPushButton::clicked, this, [this, role] {
     if (state_) startDetached(state_->saveWifiIpAndSync(ReceiptSettingsScreenState::roleWord(role)));
   });
@@ -123,7 +121,7 @@ void ReceiptWifiCard::buildRow(Role role) {
   r.test->setIcon(ui::glyphIcon(ui::Glyph::Receipt, QColor::fromRgba(st.accent)));
   r.test->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:12px;}"
                                        "QToolButton:disabled{border-color:#E7E5E4;}")
-                            .arg(wifiHex(st.accent)));
+                            .arg(ui::argbName(st.accent)));
   connect(r.test, &QToolButton::clicked, this, [this, role] {
     if (!state_) return;
     const QString size = state_->paperSizeOf(role);

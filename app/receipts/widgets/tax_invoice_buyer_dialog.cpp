@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -312,10 +313,13 @@ void TaxInvoiceBuyerDialog::refresh() {
   modeTiles_->setVisible(choice_.enabled);
   includedTile_->setChecked(choice_.mode == QLatin1String("included"));
   excludedTile_->setChecked(choice_.mode != QLatin1String("included"));
-  const BuyerVatBreakdown b = calcBreakdown(getRawTotal());
+  const BuyerVatBreakdown b = currentBreakdown();
   beforeVatValue_->setText(CurrencyHelper::format(b.beforeVat));
-  vatLabel_->setText(choice_.enabled ? QStringLiteral("ภาษีมูลค่าเพิ่ม 7%:")
-                                     : QStringLiteral("ภาษีมูลค่าเพิ่ม (VAT 0% - ยกเว้น):"));
+  // The receipt's own rate when its figures are shown (7 as a rule).
+  vatLabel_->setText(
+      choice_.enabled
+          ? QStringLiteral("ภาษีมูลค่าเพิ่ม %1%:").arg(QString::number(b.rate, 'g', QLocale::FloatingPointShortest))
+          : QStringLiteral("ภาษีมูลค่าเพิ่ม (VAT 0% - ยกเว้น):"));
   vatValue_->setText(CurrencyHelper::format(choice_.enabled ? b.vatAmount : 0.0));
   totalValue_->setText(CurrencyHelper::format(b.total));
 }

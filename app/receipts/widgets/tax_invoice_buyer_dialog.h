@@ -38,6 +38,8 @@ class TaxInvoiceBuyerDialog : public QWidget {
   void applyBuyer(const BuyerTaxInfo& buyer);
   double getRawTotal() const { return TaxInvoiceVat::rawTotal(receipt_); }
   BuyerVatBreakdown calcBreakdown(double rawTotal) const { return TaxInvoiceVat::breakdown(rawTotal, choice_); }
+  // What the summary shows and the invoice gets for the current choice.
+  BuyerVatBreakdown currentBreakdown() const { return TaxInvoiceVat::figuresFor(receipt_, choice_); }
   // Validates; on success saves the buyer to the recent list and emits
   // proceeded with the buyer and the completed copy of the receipt.
   bool proceedToPreview();

@@ -1,5 +1,7 @@
 #include "settings/widgets/store_settings_screen.h"
 
+#include <QApplication>
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -481,6 +483,11 @@ void StoreSettingsScreen::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QWidget::keyPressEvent(e);
+}
+
+void StoreSettingsScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 
 void StoreSettingsScreen::mousePressEvent(QMouseEvent* e) {

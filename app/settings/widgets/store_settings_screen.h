@@ -65,6 +65,9 @@ class StoreSettingsScreen : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  // Takes the keyboard focus when nothing inside it holds it, so that Escape
+  // and F5 reach it from the moment it opens.
+  void showEvent(QShowEvent* e) override;
 
  private:
   QWidget* buildHeader();

@@ -21,12 +21,12 @@
 #include "ui/overlay_host.h"
 #include "session/quorvane_app_http.h"
 #include "session/quorvane_app_services.h"
-#include "session/stored_token_read.h"
 #include "shell/widgets/shell_visuals.h"
 #include "shell/startup_gate.h"
 #include "account/permission_route_helper.h"
 #include "ui/app_icons.h"
 #include "account/profile_cache_service.h"
+#include "account/session_lifecycle.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
 #include "ui/avatar_tile.h"
@@ -438,6 +438,10 @@ void AppSidebar::showProfile(const QVariantMap& p) {
 
 QCoro::Task<> AppSidebar::loadProfile() {
   QPointer<AppSidebar> self(this);
+  // An answer that comes after a sign-out (from here or from elsewhere) is
+  // dropped: it would put the profile back after the sign-out removed it.
+  const quint64 session = SessionLifecycle::generation();
+  const auto ended = [this, session] { return signingOut_ || SessionLifecycle::generation() != session; };
   // The services are looked up at each use, never held across a wait: they
   // may be replaced meanwhile.
   try {
@@ -476,9 +480,7 @@ QCoro::Task<> AppSidebar::loadProfile() {
     if (!self || token.isEmpty()) co_return;
     auto fetchTask = fetchProfile(token, kProfileTimeoutMs);
     std::optional<QVariantMap> answer = co_await std::move(fetchTask);
-    // An answer for a drawer that is gone, or that is signing out, is dropped:
-    // it would put the profile back after the sign-out removed it.
-    if (!self || signingOut_ || !answer) co_return;
+    if (!self || ended() || !answer) co_return;
     QVariantMap profile = *answer;
     QString url = resolveAvatarUrl(profile, shellServices().apiBaseUrl());
     if (url.isEmpty() && avatarPicture_.isNull()) {
@@ -496,10 +498,10 @@ QCoro::Task<> AppSidebar::loadProfile() {
       avatarPicture_.save(&buf, "PNG");
       profile["avatar_base64"] = QString::fromLatin1(png.toBase64());
     }
-    if (signingOut_) co_return;
+    if (ended()) co_return;
     auto saveTask = ProfileCacheService::save(shop, profile, user);
     const QVariantMap saved = co_await std::move(saveTask);
-    if (!self || signingOut_) co_return;
+    if (!self || ended()) co_return;
     QVariantMap shown = saved;
     for (auto it = profile.cbegin(); it != profile.cend(); ++it)
       if (!read::isEmpty(it.value())) shown.insert(it.key(), it.value());
@@ -518,36 +520,18 @@ QCoro::Task<> AppSidebar::logout() {
   signingOut_ = true;
   rebuildHeader();
   QPointer<AppSidebar> self(this);
-
-  // The stored token, waited for at most 2 s.
-  auto reading = storedAccessTokenWithin(kTokenReadMs);
-  const QString token = co_await std::move(reading);
-
-  try {
-    co_await shellServices().removePreferences(legacySessionKeys());
-    co_await shellServices().clearAll();
-    co_await ProfileCacheService::clear();
-  } catch (const std::exception& e) {
-    qCDebug(qv::lcShell).noquote() << "[AppSidebar] local sign-out clean-up:" << e.what();
+  // The sign-in page comes through the application's navigator, even when the
+  // drawer went away meanwhile.
+  auto out = SessionLifecycle::signOut(kLogoutCallMs);
+  const bool signedOut = co_await std::move(out);
+  if (!self) co_return;
+  if (signedOut) {
+    self->closeDrawer();
+    co_return;
   }
-  startDetached(finishRemoteLogout(token));
-  shellServices().stopGlobalAutoSync();
-  shellServices().autoPrintStop();
-  StartupBootstrapper::resetBackgroundServices();
-  CurrentAccess::clear();
-  // Always the sign-in page, through the application's navigator, even when
-  // the drawer went away meanwhile.
-  if (self) self->closeDrawer();
-  if (Navigator* nav = Navigator::global()) nav->replaceAll(buildLoginPage("login"), "/login");
-}
-
-QCoro::Task<> AppSidebar::finishRemoteLogout(QString token) {
-  if (!token.isEmpty()) {
-    const QUrl url(shellServices().apiBaseUrl() + QString::fromUtf8("/auth/logout"));
-    const HttpResult r = co_await httpRequest(QByteArray("POST"), url, bearerHeader(token), kLogoutCallMs);
-    if (!r.answered()) qCDebug(qv::lcShell).noquote() << "[AppSidebar] remote sign-out skipped:" << r.error;
-  }
-  // The Google account sign-out has no desktop side; nothing to call here.
+  // Still signed in on this device: the link can be used again.
+  self->signingOut_ = false;
+  self->rebuildHeader();
 }
 
 }  // namespace qv

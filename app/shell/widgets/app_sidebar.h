@@ -28,7 +28,7 @@ class AppSidebar : public QWidget {
  public:
   // The drawer's own time limit for its profile request.
   static constexpr qint64 kProfileTimeoutMs = 15000;
-  static constexpr qint64 kTokenReadMs = 2000;
+  // The drawer's bound on telling the server of a sign-out.
   static constexpr qint64 kLogoutCallMs = 5000;
 
   explicit AppSidebar(const QString& currentKey, const QString& brandId = {}, QWidget* parent = nullptr);
@@ -49,8 +49,8 @@ class AppSidebar : public QWidget {
   // Fills the drawer from the cache and then from the API.
   QCoro::Task<> loadProfile();
   void replaceFromDrawer(const QString& routeName);
+  // The sign-out through the session's one end.
   QCoro::Task<> logout();
-  static QCoro::Task<> finishRemoteLogout(QString token);
 
   // What is shown, for the screens and tests.
   QStringList visibleEntryKeys() const;

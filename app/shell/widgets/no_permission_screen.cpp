@@ -7,8 +7,7 @@
 
 #include "shell/main.h"
 #include "shell/quorvane_app.h"
-#include "account/login.h"
-#include "session/quorvane_app_services.h"
+#include "account/session_lifecycle.h"
 #include "shell/widgets/shell_visuals.h"
 #include "account/permission_route_helper.h"
 #include "shell/shell_log.h"
@@ -76,17 +75,11 @@ QCoro::Task<> NoPermissionScreen::signOut() {
   if (running_) co_return;
   running_ = true;
   QPointer<NoPermissionScreen> self(this);
-  try {
-    co_await shellServices().clearAll();
-  } catch (const std::exception& e) {
-    // The user stays here and can press again.
-    qCDebug(qv::lcShell).noquote() << "[NoPermissionScreen] sign-out failed:" << e.what();
-    if (self) self->running_ = false;
-    co_return;
-  }
-  CurrentAccess::clear();
-  if (!self) co_return;
-  if (Navigator* nav = Navigator::global()) nav->replaceAll(buildLoginPage("login"), "/login");
+  // The session's one end, as the drawer and the profile use it; when the
+  // sign-in stays stored the user stays here, is told so and can press again.
+  auto out = SessionLifecycle::signOut();
+  const bool signedOut = co_await std::move(out);
+  if (!signedOut && self) self->running_ = false;
 }
 
 }  // namespace qv

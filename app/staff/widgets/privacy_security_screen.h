@@ -10,6 +10,8 @@
 
 class QLineEdit;
 
+class QPushButton;
+
 namespace qv {
 
 class PrivacySecurityScreen : public QWidget {
@@ -29,7 +31,7 @@ class PrivacySecurityScreen : public QWidget {
  private:
   void setSaving(bool saving);
   std::optional<QVariantMap> profile_;
-  class QPushButton* save_ = nullptr;
+  QPushButton* save_ = nullptr;
 };
 
 // The policy's text, kept with the screen that shows it.

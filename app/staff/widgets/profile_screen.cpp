@@ -18,6 +18,7 @@
 #include "net/api_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
+#include "account/session_lifecycle.h"
 #include "staff/account_session.h"
 #include "staff/profile_rules.h"
 #include "staff/staff_log.h"
@@ -121,6 +122,8 @@ QCoro::Task<> ProfileScreen::loadSettings() {
 
 QCoro::Task<> ProfileScreen::load() {
   QPointer<ProfileScreen> self(this);
+  // A load that outlives a sign-out leaves the emptied cache alone.
+  const quint64 session = SessionLifecycle::generation();
   try {
     auto brandJob = StorageService::getBrandId();
     const QString brand = co_await std::move(brandJob);
@@ -146,7 +149,7 @@ QCoro::Task<> ProfileScreen::load() {
     if (r.status != 200 || !r.succeeded())
       throw StaffRequestError(staff_http::errorText(r.body, QStringLiteral("โหลดโปรไฟล์ไม่สำเร็จ")));
     QVariantMap copy = read::map(r.body.value("profile"));
-    if (!self) co_return;
+    if (!self || SessionLifecycle::generation() != session) co_return;
     if (!resolveAvatarUrl(copy, ApiService::baseUrl()).isEmpty() || isUploadingAvatar) {
       if (!avatarBytes.isEmpty()) copy["avatar_base64"] = QString::fromLatin1(avatarBytes.toBase64());
     } else {
@@ -186,11 +189,11 @@ QCoro::Task<> ProfileScreen::pickAvatar() {
   auto pick = ui::ImageCropperHelper::pickImage(this, ui::ImageSource::Gallery);
   const std::optional<QString> path = co_await std::move(pick);
   if (!self || !path) co_return;
-  QFile f(*path);
-  if (!f.open(QIODevice::ReadOnly)) co_return;
+  const ui::PickedFile file = ui::ImageCropperHelper::readPickedFile(this, *path);
+  if (file.status != ui::PickedFile::Status::Read) co_return;
   // At most 1600 pixels wide, as the gallery picker is asked for.
   QImage img;
-  img.loadFromData(f.readAll());
+  img.loadFromData(file.bytes);
   if (img.isNull()) {
     message(QStringLiteral("ไฟล์นี้ไม่ใช่รูปภาพ"), true);
     co_return;
@@ -318,12 +321,28 @@ QCoro::Task<> ProfileScreen::showInvitationDialog() {
 QCoro::Task<> ProfileScreen::invitation(QString action) {
   QPointer<ProfileScreen> self(this);
   try {
+    // An acceptance moves the account to another shop on the server and the
+    // device then starts afresh: the question about the bills still on this
+    // device comes before the answer is sent.
+    std::optional<LocalDataChoice> choice;
+    if (action == QLatin1String("accept_invitation")) {
+      auto ask = askBeforeClearingLocalData(self);
+      choice = co_await std::move(ask);
+      if (!choice) {
+        if (self) self->message(QStringLiteral("ยังไม่ได้ตอบรับคำเชิญ กรุณาส่งบิลที่ค้างอยู่ให้ครบก่อน"), true);
+        co_return;
+      }
+      if (!self) co_return;
+    }
     auto patch = patchProfile({{"action", action}}, QStringLiteral("ทำรายการไม่สำเร็จ"));
     const QVariantMap reply = co_await std::move(patch);
     if (read::isTrue(reply.value("requiresRelogin"))) {
       if (!self) co_return;
-      auto ask = askBeforeClearingLocalData(self);
-      const auto choice = co_await std::move(ask);
+      if (!choice) {
+        // A server that asks for a new sign-in after a rejection too.
+        auto ask = askBeforeClearingLocalData(self);
+        choice = co_await std::move(ask);
+      }
       if (!choice) {
         if (self) self->message(QStringLiteral("ยังไม่ได้ล้างข้อมูลในเครื่อง กรุณาเข้าสู่ระบบใหม่เมื่อส่งบิลครบแล้ว"), true);
         co_return;
@@ -373,11 +392,8 @@ QCoro::Task<> ProfileScreen::logout() {
       {QStringLiteral("คุณต้องการออกจากระบบบัญชีนี้ใช่หรือไม่?")}, QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันออกจากระบบ"));
   const bool yes = co_await std::move(ask);
   if (!yes || !self) co_return;
-  auto out = AccountSession::signOut();
-  const SignOutOutcome outcome = co_await std::move(out);
-  showSignInPage();
-  if (!outcome.tokensRemoved)
-    AppToast::show(nullptr, QStringLiteral("ลบข้อมูลการเข้าสู่ระบบออกจากเครื่องไม่สำเร็จ กรุณาลองออกจากระบบอีกครั้ง"), false);
+  auto out = SessionLifecycle::signOut(AccountSession::kLogoutCallMs);
+  co_await std::move(out);
 }
 
 void ProfileScreen::toggleNotification(bool value) {

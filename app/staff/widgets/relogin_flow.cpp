@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "account/login.h"
+#include "account/session_lifecycle.h"
 #include "staff/account_session.h"
 #include "staff/widgets/staff_form_parts.h"
 #include "staff/staff_log.h"
@@ -16,22 +16,34 @@
 
 namespace qv {
 
+QString unsentBillsText(const std::optional<UnsentLocalBills>& unsent) {
+  const QString tail = QStringLiteral(" หากดำเนินการต่อ ข้อมูลออฟไลน์ในเครื่องนี้จะถูกล้าง");
+  if (!unsent) return QStringLiteral("ตรวจสอบบิลที่ยังไม่ได้ส่งไม่ได้") + tail;
+  QString text = QStringLiteral("ยังมีบิลที่ยังไม่ได้ส่งขึ้นระบบ %1 รายการ").arg(unsent->total()) + tail;
+  const std::pair<int, QString> kinds[] = {
+      {unsent->queued, QStringLiteral("รายการที่รอส่งขึ้นระบบ")},
+      {unsent->tableBills, QStringLiteral("บิลโต๊ะที่ยังไม่ได้ส่ง")},
+      {unsent->heldBills, QStringLiteral("บิลที่พักไว้")},
+      {unsent->walkInBills, QStringLiteral("บิลหน้าร้านที่ยังเปิดอยู่")},
+  };
+  for (const auto& [n, label] : kinds)
+    if (n > 0) text += QStringLiteral("\n• ") + label + QLatin1Char(' ') + QString::number(n);
+  return text;
+}
+
 QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* context) {
   QPointer<QWidget> guard(context);
-  int unsent = 0;
+  std::optional<UnsentLocalBills> unsent;
   try {
     auto count = AccountSession::syncThenCountUnsent();
     unsent = co_await std::move(count);
-  } catch (const std::exception&) {
-    // A queue that cannot be read cannot be shown to be empty: ask.
-    unsent = -1;
+  } catch (const std::exception& e) {
+    // A database that cannot be read cannot be shown to be empty: ask.
+    qCDebug(lcStaff).noquote() << "[Profile] unsent bills not counted:" << e.what();
   }
-  if (unsent == 0) co_return LocalDataChoice::deleteData;
+  if (unsent && unsent->total() == 0) co_return LocalDataChoice::deleteData;
   if (!guard) co_return std::nullopt;
-  const QString text =
-      unsent > 0 ? QStringLiteral("ยังมีรายการชำระเงิน %1 รายการที่ยังไม่ได้ส่งขึ้นระบบ หากดำเนินการต่อ ข้อมูลออฟไลน์ในเครื่องนี้จะถูกล้าง")
-                       .arg(unsent)
-                 : QStringLiteral("ตรวจสอบรายการชำระเงินที่ยังไม่ได้ส่งไม่ได้ หากดำเนินการต่อ ข้อมูลออฟไลน์ในเครื่องนี้จะถูกล้าง");
+  const QString text = unsentBillsText(unsent);
   ui::ResponsiveModalOptions o;
   o.asDialog = true;
   const auto builder = [text]() -> QWidget* {
@@ -45,6 +57,7 @@ QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* 
                                         QStringLiteral("ตรวจสอบก่อนล้างข้อมูลในเครื่อง"), w));
     auto* l = new QLabel(text, w);
     l->setObjectName("unsent_text");
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     col->addWidget(l);
     auto* keep = staff_ui::primaryButton(QStringLiteral("เก็บสำรองข้อมูลไว้ในเครื่อง แล้วดำเนินการต่อ"), w, 0xFF16A34A);
@@ -71,14 +84,14 @@ QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* 
 QCoro::Task<> forceReLogin(QWidget* context, QString message, LocalDataChoice choice) {
   Q_UNUSED(context);
   auto end = AccountSession::endForReLogin(choice == LocalDataChoice::keepCopy);
-  co_await std::move(end);
-  showSignInPage();
-  AppToast::show(nullptr, message, true);
-}
-
-void showSignInPage() {
-  if (Navigator* nav = Navigator::global())
-    nav->replaceAll(buildLoginPage(QStringLiteral("login")), QStringLiteral("/login"));
+  const SessionEndReport report = co_await std::move(end);
+  // The server has moved on already: the sign-in page in any case, which
+  // also replaces what the secure store kept.
+  SessionLifecycle::showSignInPage();
+  if (report.secureKeysRemoved)
+    AppToast::show(nullptr, message, true);
+  else
+    AppToast::show(nullptr, SessionLifecycle::kKeysStayedMessage, false);
 }
 
 }  // namespace qv

@@ -9,18 +9,21 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "data/unsent_local_bills.h"
+
 namespace qv {
 
 enum class LocalDataChoice { deleteData, keepCopy };
 
-// Gives unsent payments to the sync worker first; when some are still not
-// sent, says how many and asks. None: the user stays as they are.
+// Gives unsent payments to the sync worker first, then counts every bill that
+// would go with the local database; when any is left, says how many of each
+// kind and asks. None: the user stays as they are.
 QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* context);
-// The local database deleted (a copy kept when asked), the session cleared,
-// auto-print and auto-sync stopped, then the sign-in page with the message.
-// Failures of the clean-up reach the caller.
+// What the question says of the bills (none: they could not be counted).
+QString unsentBillsText(const std::optional<UnsentLocalBills>& unsent);
+// Auto-sync and auto-print stopped, the local database deleted (a copy kept
+// when asked), the session ended, then the sign-in page with the message.
+// A failed copy or deletion reaches the caller.
 QCoro::Task<> forceReLogin(QWidget* context, QString message, LocalDataChoice choice);
-// Replaces every route with the sign-in page at its login step.
-void showSignInPage();
 
 }  // namespace qv

@@ -60,15 +60,16 @@ QCoro::Task<> StaffAvatarPicker::pickAndUpload() {
   auto pick = ui::ImageCropperHelper::pickImage(this, ui::ImageSource::Gallery);
   const std::optional<QString> path = co_await std::move(pick);
   if (!self || !path) co_return;
+  const ui::PickedFile file = ui::ImageCropperHelper::readPickedFile(this, *path);
+  if (file.status == ui::PickedFile::Status::TooLarge) co_return;
   isUploading_ = true;
   rebuild();
   const auto report = onMessage_;
   try {
-    QFile f(*path);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("อ่านไฟล์รูปไม่ได้");
+    if (file.status != ui::PickedFile::Status::Read) throw std::runtime_error("อ่านไฟล์รูปไม่ได้");
     // At most 600 by 600 at quality 85, as the gallery picker would give.
     QImage img;
-    img.loadFromData(f.readAll());
+    img.loadFromData(file.bytes);
     if (img.isNull()) throw std::runtime_error("ไฟล์นี้ไม่ใช่รูปภาพ");
     if (img.width() > 600 || img.height() > 600)
       img = img.scaled(600, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -117,6 +117,10 @@ void StaffManagementScreen::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  if (e->key() == Qt::Key_F5 || e->key() == Qt::Key_Refresh) {
+    startDetached(load());
+    return;
+  }
   QWidget::keyPressEvent(e);
 }
 
@@ -131,9 +135,7 @@ void StaffManagementScreen::mousePressEvent(QMouseEvent* e) {
 
 void StaffManagementScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  // Keys reach the screen once it holds the focus (its dialogs take it back).
-  QWidget* focused = QApplication::focusWidget();
-  if (!focused || (focused != this && !isAncestorOf(focused))) setFocus(Qt::OtherFocusReason);
+  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 
 void StaffManagementScreen::resizeEvent(QResizeEvent* e) {

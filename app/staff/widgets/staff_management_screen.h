@@ -42,8 +42,13 @@ class StaffManagementScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  // F5 (or the keyboard's refresh key) loads the list again: the desktop's
+  // pull-to-refresh; Escape (or the back key) goes back.
   void keyPressEvent(QKeyEvent* e) override;
+  // The mouse's back button goes back.
   void mousePressEvent(QMouseEvent* e) override;
+  // Takes the keyboard focus when nothing inside it holds it, so that F5
+  // and Escape reach it.
   void showEvent(QShowEvent* e) override;
 
  private:

@@ -41,6 +41,8 @@ struct Button {
   QString text;
   QVariant value;
   bool filled = false;
+  // A text button: no fill and no frame.
+  bool flat = false;
 };
 
 struct Card {
@@ -133,6 +135,10 @@ QWidget* buildCard(const Card& c) {
     auto* bar = new QHBoxLayout;
     for (const Button& b : c.buttons) {
       QPushButton* w = makeButton(b.text, b.filled, c.accent, dialog);
+      if (b.flat)
+        w->setStyleSheet(
+            QStringLiteral("QPushButton{background:transparent;color:#475569;border:none;"
+                           "padding:6px 14px;}"));
       const QVariant v = b.value;
       QObject::connect(w, &QPushButton::clicked, dialog, [dialog, v] { ui::ResponsiveModal::finish(dialog, v); });
       bar->addWidget(w, b.filled ? 2 : 1);
@@ -279,6 +285,21 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
   auto asking = cart::askCartConfirm(context, spec);
   const std::optional<bool> yes = co_await std::move(asking);
   co_return yes&&* yes;
+}
+
+QCoro::Task<bool> confirmCancelBill(QWidget* context) {
+  Card card;
+  card.glyph = ui::Glyph::Close;
+  card.accent = ui::colors::kWarning;
+  card.title = QStringLiteral("ยืนยันยกเลิกออเดอร์");
+  card.subtitle = QStringLiteral("การยกเลิกจะถูกบันทึกในระบบ");
+  card.message = QStringLiteral("คุณต้องการยกเลิกออเดอร์นี้ใช่หรือไม่?");
+  card.objectName = QStringLiteral("cancel_bill_confirm");
+  card.buttons << Button{QStringLiteral("ไม่"), false, false, true}
+               << Button{QStringLiteral("ใช่, ยกเลิกออเดอร์"), true, true, false};
+  auto asking = ask(context, card);
+  const QVariant v = co_await std::move(asking);
+  co_return v.isValid() && !v.isNull() && v.toBool();
 }
 
 QCoro::Task<int> heldBillQuestion(QWidget* context, QString message, QString thirdText) {
@@ -552,6 +573,7 @@ TablesDialogs realDialogs() {
   d.confirmAssign = confirmAssign;
   d.switchToWalkIn = switchToWalkIn;
   d.confirm = confirm;
+  d.confirmCancelBill = confirmCancelBill;
   d.heldBillQuestion = heldBillQuestion;
   d.heldBillList = heldBillList;
   d.splitCount = splitCount;

@@ -17,6 +17,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "quorvane/channel.h"
+#include "ui/app_toast.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -148,6 +149,24 @@ QCoro::Task<std::optional<QString>> ImageCropperHelper::pickImage(QWidget* conte
   co_return path;
 }
 
+QString ImageCropperHelper::tooLargeText() {
+  return QStringLiteral("ไฟล์รูปใหญ่เกินไป (เกิน %1 MB) กรุณาเลือกไฟล์ที่เล็กกว่านี้").arg(kMaxPickedFileBytes / (1024 * 1024));
+}
+
+PickedFile ImageCropperHelper::readPickedFile(QWidget* context, const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {PickedFile::Status::Unreadable, {}};
+  QByteArray bytes;
+  if (file.size() <= kMaxPickedFileBytes) bytes = file.read(kMaxPickedFileBytes + 1);
+  if (file.size() > kMaxPickedFileBytes || bytes.size() > kMaxPickedFileBytes) {
+    qCWarning(lcUi).noquote() << "picked picture refused: larger than" << kMaxPickedFileBytes << "bytes:" << path;
+    AppToast::error(context, tooLargeText());
+    return {PickedFile::Status::TooLarge, {}};
+  }
+  if (file.error() != QFileDevice::NoError) return {PickedFile::Status::Unreadable, {}};
+  return {PickedFile::Status::Read, bytes};
+}
+
 QString ImageCropperHelper::defaultSubtitle(double aspectRatio) {
   return aspectRatio >= 1.8 ? QStringLiteral("จัดตำแหน่งภาพแบนเนอร์ (2:1)")
                             : QStringLiteral("จัดตำแหน่งภาพให้อยู่ในกรอบ (1:1)");
@@ -208,10 +227,10 @@ QCoro::Task<std::optional<ProcessedImage>> ImageCropperHelper::cropAndProcessIma
                                                                                    QString title, double aspectRatio,
                                                                                    std::optional<QString> subtitle) {
   QPointer<QWidget> ctx(context);
-  QFile file(pickedFile);
-  if (!file.open(QIODevice::ReadOnly)) throw ImageReadError(("cannot read " + pickedFile).toStdString());
-  const QByteArray bytes = file.readAll();
-  file.close();
+  const PickedFile file = readPickedFile(context, pickedFile);
+  if (file.status == PickedFile::Status::TooLarge) co_return std::nullopt;
+  if (file.status != PickedFile::Status::Read) throw ImageReadError(("cannot read " + pickedFile).toStdString());
+  const QByteArray& bytes = file.bytes;
   if (!ctx) co_return std::nullopt;
   const QString sub = subtitle.value_or(defaultSubtitle(aspectRatio));
   auto dialog = showAppCropDialog(ctx, bytes, title, sub, aspectRatio);

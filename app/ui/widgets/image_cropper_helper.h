@@ -2,9 +2,14 @@
 // source sheet and the picking), the framing in the crop dialog, and the JPEG
 // compression off the UI thread.
 //
-//   auto source = co_await ImageCropperHelper::showSourcePicker(this, title, subtitle);
-//   auto path = source ? co_await ImageCropperHelper::pickImage(this, *source) : std::nullopt;
-//   auto image = path ? co_await ImageCropperHelper::cropAndProcessImage(this, *path, title, 1.0) : std::nullopt;
+//   auto sheet = ImageCropperHelper::showSourcePicker(this, title, subtitle);
+//   const auto source = co_await std::move(sheet);
+//   if (!source) co_return;
+//   auto picking = ImageCropperHelper::pickImage(this, *source);
+//   const auto path = co_await std::move(picking);
+//   if (!path) co_return;
+//   auto cropping = ImageCropperHelper::cropAndProcessImage(this, *path, title, 1.0);
+//   const auto image = co_await std::move(cropping);
 #pragma once
 
 #include <QByteArray>
@@ -38,6 +43,13 @@ class ImageReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A picked picture file as read by ImageCropperHelper::readPickedFile.
+struct PickedFile {
+  enum class Status { Read, Unreadable, TooLarge };
+  Status status = Status::Unreadable;
+  QByteArray bytes;  // the whole file when Read
+};
+
 class ImageCropperHelper {
  public:
   ImageCropperHelper() = delete;
@@ -53,9 +65,21 @@ class ImageCropperHelper {
   // source is not available here.
   static QCoro::Task<std::optional<QString>> pickImage(QWidget* context, ImageSource source);
 
-  // Reads the file (an ImageReadError reaches the caller), opens the crop
-  // dialog and compresses the crop in a background worker; none when the
-  // dialog was closed, gave nothing or the context went away.
+  // The largest picture file a picker takes: every picked file is read
+  // whole before it is decoded, so a larger one is refused first.
+  static constexpr qint64 kMaxPickedFileBytes = 30 * 1024 * 1024;
+  // The error toast of a file over that size.
+  static QString tooLargeText();
+  // Reads a picked picture file whole. A file over kMaxPickedFileBytes is
+  // refused before its contents are read (and the read stops past the cap,
+  // for a file that grows meanwhile or a device without a size), with the
+  // error toast on context. Every picture picker reads through here.
+  static PickedFile readPickedFile(QWidget* context, const QString& path);
+
+  // Reads the file (an ImageReadError reaches the caller; one over the size
+  // cap gives none after its toast), opens the crop dialog and compresses
+  // the crop in a background worker; none when the dialog was closed, gave
+  // nothing or the context went away.
   static QCoro::Task<std::optional<ProcessedImage>> cropAndProcessImage(QWidget* context, QString pickedFile,
                                                                         QString title, double aspectRatio,
                                                                         std::optional<QString> subtitle = std::nullopt);

@@ -8,6 +8,7 @@
 #include "printing/network_printer_transport.h"
 #include "printing/print_fixtures.h"
 #include "session/preference_store.h"
+#include "ui/elided_label.h"
 #include "ui/overlay_card.h"
 
 namespace {
@@ -92,6 +93,58 @@ TEST_F(PosPrint, AFailedKitchenTicketSaysSo) {
   ASSERT_TRUE(stepUntil(f, [&] { return qv::PrinterFailureDialog::current() != nullptr; }));
   qv::PrinterFailureDialog::current()->close();
   ASSERT_TRUE(stepUntil(f, [&] { return !qv::PrinterFailureDialog::isShowing(); }));
+}
+
+// The PromptPay payment-request slip: while another print from the screen
+// runs it is told to wait (not dropped in silence), and a failed one says
+// which slip failed, in the toast and in the print-failed dialog.
+TEST_F(PosPrint, APaymentRequestSlipIsToldToWaitAndFailsInItsOwnWords) {
+  printtest::FakePrinter printer;
+  ASSERT_TRUE(printer.start());
+  qv::NetworkPrinterTransport::setPortForTests(printer.port());
+  postest::PosFixture f;
+  qv::PreferenceStore::instance().setString("printer_ip_brand-1", "127.0.0.1");
+  f.open();
+  auto& ext = qv::PosPrinterExtension::of(*f.state);
+  const QVariantMap slip{{"brand_id", "brand-1"}, {"order_id", ""}, {"items", QVariantList{}}};
+  std::optional<bool> receiptDone;
+  auto run = [&]() -> QCoro::Task<> { receiptDone = co_await ext.printReceiptFromPos(receipt()); };
+  auto task = run();
+  ASSERT_TRUE(ext.printInProgress());
+  for (const bool withItems : {true, false}) {
+    f.state->hideTopNotification();
+    EXPECT_FALSE(
+        qvtest::await(ext.printPaymentRequestFromPos(slip, std::nullopt, "0812345678", std::nullopt, 50, withItems)));
+    EXPECT_EQ(toastText(*f.state), qv::PosPrinterExtension::kBusy);
+  }
+  ASSERT_TRUE(stepUntil(f, [&] { return receiptDone.has_value(); }));
+  EXPECT_TRUE(*receiptDone);
+  EXPECT_EQ(printer.jobCount(), 1);
+
+  // No usable PromptPay id: nothing can be printed.
+  struct Case {
+    bool withItems;
+    QString text;
+  };
+  for (const Case& c :
+       {Case{true, qv::PosPrinterExtension::kPaymentRequestFailed}, Case{false, qv::PosPrinterExtension::kQrFailed}}) {
+    SCOPED_TRACE(c.text.toStdString());
+    std::optional<bool> result;
+    auto failing = [&]() -> QCoro::Task<> {
+      result = co_await ext.printPaymentRequestFromPos(slip, std::nullopt, "12345", std::nullopt, 50, c.withItems);
+    };
+    auto failingTask = failing();
+    ASSERT_TRUE(stepUntil(f, [&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(toastText(*f.state), c.text);
+    ASSERT_TRUE(stepUntil(f, [&] { return qv::PrinterFailureDialog::current() != nullptr; }));
+    auto* subtitle = qv::PrinterFailureDialog::current()->findChild<qv::ui::ElidedLabel*>("subtitle");
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->text(), c.text);
+    qv::PrinterFailureDialog::current()->close();
+    ASSERT_TRUE(stepUntil(f, [&] { return !qv::PrinterFailureDialog::isShowing(); }));
+  }
+  EXPECT_EQ(printer.jobCount(), 1);
 }
 
 TEST_F(PosPrint, NoScreenNoPrint) {

@@ -9,6 +9,7 @@
 
 #include "cart/widgets/cart_confirm_dialog.h"
 #include "cart/widgets/product_customisation_dialog.h"
+#include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "pos/widgets/cart_panel.h"
 #include "pos/widgets/pos_top_bar.h"
@@ -190,9 +191,11 @@ TEST_F(PosBill, CancellingChosenLinesThenTheLastOneQueuesOneCancelOrder) {
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->messageText(), "ต้องการลบ กาแฟเย็น ออกจากรายการใช่ไหม?");
   click(card->yesButton());
+  // The bill is blank at once; its draft's cancel is written after.
   ASSERT_TRUE(qvtest::waitUntil([&] {
     clock.advance(0);
-    return !state()->bill.walkInDraftOrderId && !panel()->selectionMode();
+    return !state()->bill.walkInDraftOrderId && !panel()->selectionMode() &&
+           query("SELECT status FROM orders WHERE id = ?", {draftId}).value(0).value("status") == "cancelled";
   }));
   EXPECT_TRUE(state()->bill.cartLines.isEmpty());
   EXPECT_TRUE(state()->bill.cancelledCartLines.isEmpty());
@@ -204,6 +207,80 @@ TEST_F(PosBill, CancellingChosenLinesThenTheLastOneQueuesOneCancelOrder) {
   EXPECT_EQ(payload["action"], "cancel_order");
   EXPECT_EQ(payload["itemsToSave"].toList().size(), 3);
   EXPECT_EQ(query("SELECT status FROM orders WHERE id = ?", {draftId}).value(0).value("status"), "cancelled");
+}
+
+TEST_F(PosBill, ATapWhileTheLastLineIsCancelledStartsTheNextBill) {
+  // The tap lands while the cancelled line's row is marked (the first open of
+  // the draft's database), or while the emptied draft is cancelled (the second).
+  for (const int tapAtOpen : {1, 2}) {
+    SCOPED_TRACE(tapAtOpen);
+    open(1280, 720);
+    menu();
+    tap("p1");
+    settleWrites();
+    const QString first = state()->bill.walkInDraftOrderId.value_or(QString());
+    ASSERT_FALSE(first.isEmpty());
+    const QVariantMap cocoa = state()->catalogue.productList.at(2);
+    int opens = 0;
+    state()->draftStore().setOpener([&]() -> QCoro::Task<std::shared_ptr<qv::db::Database>> {
+      if (++opens == tapAtOpen) qv::startDetached(state()->addToCart(cocoa));
+      auto opening = qv::DatabaseHelper::instance().database();
+      co_return co_await std::move(opening);
+    });
+    bool done = false;
+    auto task = [&]() -> QCoro::Task<> {
+      auto removal = state()->handleMultipleCartItemsRemove({0});
+      co_await std::move(removal);
+      done = true;
+    }();
+    auto* card = waitFor<qv::cart::CartConfirmCard>();
+    ASSERT_NE(card, nullptr);
+    click(card->yesButton());
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+      clock.advance(0);
+      return done;
+    }));
+    settleWrites();
+    state()->draftStore().setOpener({});
+    ASSERT_GE(opens, tapAtOpen);
+
+    // The tapped line is the next bill, with a draft of its own.
+    ASSERT_EQ(state()->bill.cartLines.size(), 1);
+    EXPECT_EQ(state()->bill.cartLines[0]["id"], "p3");
+    EXPECT_TRUE(state()->bill.cancelledCartLines.isEmpty());
+    const QString next = state()->bill.walkInDraftOrderId.value_or(QString());
+    ASSERT_FALSE(next.isEmpty());
+    EXPECT_NE(next, first);
+    const auto nextRows = query("SELECT product_id, status FROM order_items WHERE order_id = ?", {next});
+    ASSERT_EQ(nextRows.size(), 1);
+    EXPECT_EQ(nextRows[0]["product_id"], "p3");
+    EXPECT_EQ(nextRows[0]["status"], "active");
+    // The first draft is cancelled with its own line only, and queued.
+    EXPECT_EQ(query("SELECT status FROM orders WHERE id = ?", {first}).value(0).value("status"), "cancelled");
+    const auto queued =
+        query("SELECT payload FROM sync_queue WHERE type = ? AND instr(payload, ?) > 0", {"PAYMENT", first});
+    ASSERT_EQ(queued.size(), 1);
+    const QVariantList sent =
+        QJsonDocument::fromJson(queued[0]["payload"].toString().toUtf8()).toVariant().toMap()["itemsToSave"].toList();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].toMap()["product_id"], "p1");
+    EXPECT_EQ(sent[0].toMap()["status"], "cancelled");
+
+    // After a restart the next bill is back.
+    screen.reset();
+    pump();
+    open(1280, 720);
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+      clock.advance(0);
+      return !state()->bill.cartLines.isEmpty();
+    }));
+    EXPECT_EQ(state()->bill.walkInDraftOrderId, std::optional<QString>(next));
+    ASSERT_EQ(state()->bill.cartLines.size(), 1);
+    EXPECT_EQ(state()->bill.cartLines[0]["id"], "p3");
+    screen.reset();
+    pump();
+    qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
+  }
 }
 
 TEST_F(PosBill, DismissingTheQuestionChangesNothing) {
