@@ -35,6 +35,7 @@
 #include "ui/cors_safe_network_image.h"
 #include "ui/cross_fade.h"
 #include "ui/progress_ring.h"
+#include "ui/text_lines.h"
 
 using namespace qvtest;
 using qv::AuthStep;
@@ -425,7 +426,7 @@ TEST_F(SigninTest, EveryStepIsGrabbedAsThePageShowsIt) {
         EXPECT_EQ(page.findChildren<qv::ui::AvatarTile*>("saved_account_avatar").size(), 1);
       } else {
         ASSERT_NE(primary, nullptr);
-        EXPECT_EQ(primary->text(), page.state()->buttonLabel());
+        EXPECT_EQ(primary->text(), qv::ui::buttonText(page.state()->buttonLabel()));
         const QColor fill = img.pixelColor(primary->mapTo(&page, QPoint(10, primary->height() / 2)));
         EXPECT_EQ(fill, QColor::fromRgba(0xFF166534));
       }

@@ -291,7 +291,10 @@ TEST_F(DemoStorePictures, SecondStartAsksForNoPictureItAlreadyHas) {
   }
   EXPECT_EQ(filesOnDisk(), withPicture);
   const QString first = server->serverLog().mid(before);
-  EXPECT_EQ(imageRequests(first, "200"), withPicture);
+  // The products' pictures, and once the store logo that slips print (the
+  // POS copies it with the store record).
+  EXPECT_EQ(imageRequests(first, "200"), withPicture + 1);
+  EXPECT_EQ(imagePaths(first).filter(QStringLiteral("/images/demo/logo.png 200")).size(), 1);
   // The kept file is the server's picture, byte for byte.
   const QVariantMap espresso = products().first();
   const QString kept =
