@@ -85,10 +85,9 @@ HttpHeaders jsonOnlyHeaders() { return {{QByteArrayLiteral("Content-Type"), QByt
 
 bool ErrorLoggerService::isSecretKey(const QString& key) {
   static const QSet<QString> secretWords{
-      QStringLiteral("password"),      QStringLiteral("passwd"), QStringLiteral("passcode"), QStringLiteral("pwd"),
-      QStringLiteral("token"),         QStringLiteral("tokens"), QStringLiteral("secret"),   QStringLiteral("pin"),
-      QStringLiteral("otp"),
-      QStringLiteral("authorization"), QStringLiteral("apikey")};
+      QStringLiteral("password"), QStringLiteral("passwd"),        QStringLiteral("passcode"), QStringLiteral("pwd"),
+      QStringLiteral("token"),    QStringLiteral("tokens"),        QStringLiteral("secret"),   QStringLiteral("pin"),
+      QStringLiteral("otp"),      QStringLiteral("authorization"), QStringLiteral("apikey")};
   const QStringList words = keyWords(key);
   for (int i = 0; i < words.size(); ++i) {
     if (secretWords.contains(words[i])) return true;

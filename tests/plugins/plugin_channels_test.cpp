@@ -162,8 +162,8 @@ TEST(Share, EachFileIsSavedAsACopyWhereTheUserChooses) {
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(reply.value.toMap().value("status").toString(), "success");
   // The dialog speaks Thai: the share text as its title, Thai buttons.
-  EXPECT_EQ(texts, (QStringList{"ใบกำกับภาษีเต็มรูปแบบ เลขที่ 7", "บันทึก", "ยกเลิก", "ชื่อไฟล์:", "ไฟล์ PDF (*.pdf)",
-                                "ทุกไฟล์ (*)"}));
+  EXPECT_EQ(texts,
+            (QStringList{"ใบกำกับภาษีเต็มรูปแบบ เลขที่ 7", "บันทึก", "ยกเลิก", "ชื่อไฟล์:", "ไฟล์ PDF (*.pdf)", "ทุกไฟล์ (*)"}));
   EXPECT_EQ(reply.value.toMap().value("saved_paths").toList(), QVariantList{target});
   EXPECT_TRUE(suggested.endsWith("receipt.pdf"));
   QFile copy(target);

@@ -186,8 +186,8 @@ TEST_F(HistoryScreen, WithoutTheServerTheListSaysThereIsNoConnection) {
   // The next load that reaches the server leaves the error state.
   ASSERT_TRUE(server->start());
   QTest::mouseClick(button("history-refresh"), Qt::LeftButton);
-  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isLoading && screen->state()->errorMessage.isEmpty(); },
-                                60000));
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return !screen->state()->isLoading && screen->state()->errorMessage.isEmpty(); }, 60000));
   qvtest::processEvents();
   for (auto* l : screen->findChildren<QLabel*>("history-error-text")) EXPECT_FALSE(l->isVisibleTo(&window));
   delete screen;

@@ -222,20 +222,23 @@ TEST_F(ShellLocalServerTest, KnownOwnerSessionPassesTheGatesAndSignOutEndsIt) {
 // sign-out ends the session, so the next start opens the sign-in page.
 TEST_F(ShellLocalServerTest, TheStoreSetUpPageOffersBackDrawerAndSignOut) {
   ASSERT_TRUE(server->setSignupAutoConfirm(true));
-  const auto reg = server->post("/api/register", {{"email", "setup.owner@zarvo.local"}, {"password", "secret-123"},
-                                                  {"source", "app"}});
+  const auto reg = server->post("/api/register",
+                                {{"email", "setup.owner@zarvo.local"}, {"password", "secret-123"}, {"source", "app"}});
   ASSERT_TRUE(server->setSignupAutoConfirm(false));
   ASSERT_EQ(reg.status, 200) << reg.body.toStdString();
   const QJsonObject session = reg.json.value("session").toObject();
   const QString token = session.value("access_token").toString();
   const QString userId = session.value("user").toObject().value("id").toString();
-  ASSERT_EQ(server->post("/api/setup/profile", {{"userId", userId}, {"fullName", "คุณใหม่"}, {"phone", "0812345678"}},
-                         token)
-                .status,
-            200);
+  ASSERT_EQ(
+      server->post("/api/setup/profile", {{"userId", userId}, {"fullName", "คุณใหม่"}, {"phone", "0812345678"}}, token)
+          .status,
+      200);
   const auto brand = server->post("/api/setup/brand",
-                                  {{"userId", userId}, {"shopName", "ร้านใหม่"}, {"shopPhone", "0812345678"},
-                                   {"tableCount", 10}, {"products", QJsonArray()}},
+                                  {{"userId", userId},
+                                   {"shopName", "ร้านใหม่"},
+                                   {"shopPhone", "0812345678"},
+                                   {"tableCount", 10},
+                                   {"products", QJsonArray()}},
                                   token);
   ASSERT_EQ(brand.status, 200) << brand.body.toStdString();
   qvtest::await(StorageService::saveSession(session.toVariantMap()));

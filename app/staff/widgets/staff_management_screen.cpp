@@ -59,9 +59,9 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(16, 16, 16, 0);
   col->setSpacing(12);
-  auto* header = new ui::ZarvoPosPageHeader(ui::glyphIcon(ui::Glyph::People, Qt::white), QStringLiteral("จัดการพนักงาน"),
-                                            QStringLiteral("จัดการสิทธิ์ทีมงาน @") + staffEmailDomain(),
-                                            [this] { goBack(); });
+  auto* header =
+      new ui::ZarvoPosPageHeader(ui::glyphIcon(ui::Glyph::People, Qt::white), QStringLiteral("จัดการพนักงาน"),
+                                 QStringLiteral("จัดการสิทธิ์ทีมงาน @") + staffEmailDomain(), [this] { goBack(); });
   header->setObjectName("staff_header");
   // The header's icon goes back too, but nothing shows it; a back arrow
   // does, and Escape or the mouse's back button do the same.

@@ -259,7 +259,9 @@ TEST(CartLineAddedTag, SitsInTheTopRightCornerAndShowsItsMarks) {
     for (int x = 0; x < img.width(); ++x) n += QColor(img.pixel(x, y)).lightness() > 160;
     return n;
   };
-  EXPECT_GT([&] { int n = 0; for (int y = 0; y < img.height(); ++y) n += whiteIn(y); return n; }(), 10);
+  int ink = 0;
+  for (int y = 0; y < img.height(); ++y) ink += whiteIn(y);
+  EXPECT_GT(ink, 10);
   EXPECT_EQ(whiteIn(0), 0);
   EXPECT_EQ(whiteIn(img.height() - 1), 0);
   qvtest::grab(&card, "cart_line_added_tag");

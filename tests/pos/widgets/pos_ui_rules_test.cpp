@@ -138,9 +138,9 @@ TEST(PosVisibleProducts, SearchLooksThroughEveryCategoryByNameAndCode) {
     bool barcodes;
     QStringList expected;
   } cases[] = {
-      {"c1", "latte", true, {"p1"}},       {"c1", " ลาเต้ ", true, {"p2"}}, {"ALL", "lt-0", true, {"p2"}},
-      {"c1", "885123", true, {"p3"}},      {"c1", "885123", false, {}},     {"ALL", "ไข่", true, {"topping:t1"}},
-      {"c1", "", true, {"p1"}},            {"c2", "   ", true, {"p2", "p3"}}, {"ALL", "ไม่มี", true, {}},
+      {"c1", "latte", true, {"p1"}},  {"c1", " ลาเต้ ", true, {"p2"}},    {"ALL", "lt-0", true, {"p2"}},
+      {"c1", "885123", true, {"p3"}}, {"c1", "885123", false, {}},       {"ALL", "ไข่", true, {"topping:t1"}},
+      {"c1", "", true, {"p1"}},       {"c2", "   ", true, {"p2", "p3"}}, {"ALL", "ไม่มี", true, {}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ids(PosScreenView::visibleProducts(products, toppings, c.category, c.barcodes, {}, c.search)), c.expected)
