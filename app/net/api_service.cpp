@@ -185,10 +185,17 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
     if (length.isValid()) overCap(length.toLongLong());
   });
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                   [overCap](qint64 received, qint64 total) {
-                     overCap(received);
-                     overCap(total);
-                   });
+                   [overCap](qint64 /*received*/, qint64 total) { overCap(total); });
+  // The body is taken as it comes, and the network thread may read only a
+  // small buffer ahead of us: a busy UI loop then cannot let a stream run far
+  // past the cap before its abort is seen.
+  const auto received = std::make_shared<QByteArray>();
+  reply->setReadBufferSize(kReadAheadBytes);
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [guard, received, watch, overCap] {
+    if (!guard || watch->tooLarge || watch->timedOut) return;
+    received->append(guard->readAll());
+    overCap(received->size());
+  });
   if (owner) {
     // The owner signals in the middle of its own destruction; the abort
     // comes after.
@@ -225,7 +232,8 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
   }
   ApiResponse out;
   out.statusCode = code;
-  out.rawBody = reply->readAll();
+  received->append(reply->readAll());
+  out.rawBody = std::move(*received);
   for (const auto& pair : reply->rawHeaderPairs()) {
     const QString name = QString::fromLatin1(pair.first).toLower();
     const QString value = QString::fromLatin1(pair.second);

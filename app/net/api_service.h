@@ -80,6 +80,8 @@ class ApiService {
   // other services, and pictures.
   static constexpr qint64 kMaxJsonAnswerBytes = 32 * 1024 * 1024;
   static constexpr qint64 kMaxPictureAnswerBytes = 20 * 1024 * 1024;
+  // How far the network thread may read ahead of the answer's reader.
+  static constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
   // The maker API base ("https://…/api", no trailing slash).
   static QString baseUrl();

@@ -1,4 +1,5 @@
 // The maker API client against a scripted HTTPS server on loopback.
+#include <QFile>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -16,6 +17,18 @@ using qv::ApiResponse;
 using qv::ApiService;
 
 namespace {
+
+// What this machine's kernel may still take in for a socket whose reader has
+// stopped (the largest receive buffer it grows to): the program cannot hold
+// that back, so a bound on what a server handed over allows for it.
+qint64 kernelReceiveBufferMax() {
+  QFile f(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"));
+  const QList<QByteArray> parts =
+      f.open(QIODevice::ReadOnly) ? f.readAll().simplified().split(' ') : QList<QByteArray>();
+  bool ok = false;
+  const qint64 max = parts.size() == 3 ? parts[2].toLongLong(&ok) : 0;
+  return ok ? max : 6 * 1024 * 1024;
+}
 
 struct EnvGuard {
   explicit EnvGuard(const char* n) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {}
@@ -427,9 +440,10 @@ TEST_F(ApiServiceTest, AnswersAreCutOffAtTheCapOfTheirKind) {
     const Outcome o = sendAndWait("GET", big.origin() + "/big", {}, {}, c.cap);
     if (c.tooLarge) {
       EXPECT_EQ(o.failure, qv::ApiException::Kind::TooLarge);
-      // Stopped at the cap: the server never got to hand over much more.
+      // Stopped at the cap: the server never got to hand over much more
+      // than the cap, the program's small read-ahead and the kernel's buffer.
       EXPECT_TRUE(waitUntil([&] { return big.streamsEnded(); }, 20000));
-      EXPECT_LT(big.streamedBytes(), c.cap + 16 * MiB);
+      EXPECT_LT(big.streamedBytes(), c.cap + 16 * MiB + kernelReceiveBufferMax());
     } else {
       EXPECT_EQ(o.failure, std::nullopt);
       EXPECT_EQ(o.status, 200);
