@@ -1,10 +1,15 @@
 // The exported files, read back: the PDF's text through pdftotext, its fonts
-// through pdffonts, its pages; the PNG's size.
+// through pdffonts, its pages; the PNG's size; the PDF's text layer alone.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +20,7 @@
 #include "core/thai_baht_text_helper.h"
 #include "net/file_download_helper.h"
 #include "receipts/tax_invoice_export.h"
+#include "receipts/tax_invoice_pdf_text.h"
 #include "receipts/tax_invoice_vat.h"
 #include "receipts/widgets/tax_invoice_a4_dialog.h"
 #include "support/test_support.h"
@@ -69,6 +75,64 @@ struct Environment {
     setInvoiceFontFolders({});
   }
 };
+
+// Pages of texts drawn as the invoice draws them (word-wrapped boxes, the
+// two faces), as Qt writes the PDF, with the items each page drew.
+struct PaintedPdf {
+  QByteArray pdf;
+  QList<QList<pdf_text::DrawnText>> texts;
+};
+
+PaintedPdf paintTexts(const QList<QStringList>& pages) {
+  const InvoiceFaces faces = loadInvoiceFaces({fontsDir()});
+  PaintedPdf out;
+  QBuffer buffer(&out.pdf);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(72);
+  writer.setPageLayout(
+      QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+  QPainter painter(&writer);
+  for (int p = 0; p < pages.size(); ++p) {
+    if (p > 0) writer.newPage();
+    const auto paint = [&](QPainter& on) {
+      for (int i = 0; i < pages[p].size(); ++i) {
+        QFont f(i % 2 ? faces.boldFamily : faces.regularFamily);
+        f.setPointSizeF(11);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        on.setFont(f);
+        on.drawText(QRectF(40, 40 + 60 * i, 180, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, pages[p][i]);
+      }
+    };
+    paint(painter);
+    out.texts << pdf_text::recordText(writer, paint);
+  }
+  painter.end();
+  return out;
+}
+
+QList<QImage> rendered(const QByteArray& pdf) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("p.pdf"));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(pdf);
+  f.close();
+  run("pdftoppm", {"-r", "96", "-png", f.fileName(), dir.filePath("p")});
+  QList<QImage> out;
+  for (const QString& png : QDir(dir.path()).entryList({"p-*.png"}, QDir::Files, QDir::Name))
+    out << QImage(dir.filePath(png));
+  return out;
+}
+
+QString pdfText(const QByteArray& pdf, int page) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("t.pdf"));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(pdf);
+  f.close();
+  const QString n = QString::number(page);
+  return run("pdftotext", {"-f", n, "-l", n, f.fileName(), "-"}).replace(QRegularExpression("\\s+"), " ");
+}
 
 // pdftotext joins what it reads; compare without blanks and line breaks.
 // It also reads a SARA AM as its two drawn parts (NIKHAHIT, SARA AA) and
@@ -162,4 +226,56 @@ TEST(TaxInvoicePng, PageOnScreenAtThreeTimes) {
   EXPECT_EQ(invoice_files::pdfFileName("INV-AB/12 3"), "TaxInvoice_INV-AB_12_3.pdf");
   qvtest::grab(dialog, "tax_invoice_a4_page2");
   delete dialog;
+}
+
+// The text layer on its own: each page reads back with its own texts as
+// written (a box that wraps reads as its lines, so blanks are left out of
+// the comparison there), a line break drawn is not a character, and the
+// pages render exactly as Qt drew them.
+TEST(PdfTextLayer, PagesReadBackAsWrittenAndRenderAsDrawn) {
+  const QList<QStringList> pages{
+      {"ที่อยู่: 99/1 ถนนพระรามที่สี่", "ปั๊มน้ำมันบางจาก", "ลำดับ\nNo.", "ก๋วยเตี๋ยวเรือน้ำตกหมูตุ๋น และข้าวมันไก่ต้มซีอิ๊วน้ำจิ้มสามรส"},
+      {"น้ำแข็งใส่ถ้วย", "Office fine ffi (VAT 7%)"}};
+  const PaintedPdf painted = paintTexts(pages);
+  const QByteArray withText = pdf_text::withActualText(painted.pdf, painted.texts);
+
+  const QString first = pdfText(withText, 1);
+  const QString second = pdfText(withText, 2);
+  for (const QString& want : pages[0]) EXPECT_TRUE(squeezed(first).contains(squeezed(want))) << want.toStdString();
+  for (const QString& want : pages[1]) EXPECT_TRUE(second.contains(want)) << want.toStdString();
+  EXPECT_FALSE(first.contains("น้ำแข็ง"));
+  EXPECT_FALSE(first.contains(QChar::LineSeparator));
+
+  const QList<QImage> before = rendered(painted.pdf);
+  const QList<QImage> after = rendered(withText);
+  ASSERT_EQ(before.size(), 2);
+  ASSERT_EQ(after.size(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(before[i] == after[i]) << "page " << i + 1;
+}
+
+// Texts that are not those of the file are refused rather than put on the
+// wrong glyphs.
+TEST(PdfTextLayer, RefusesTextsThatAreNotThoseOfThePages) {
+  const PaintedPdf painted = paintTexts({{"ที่อยู่", "น้ำ"}, {"ปั๊ม"}});
+  ASSERT_NO_THROW(pdf_text::withActualText(painted.pdf, painted.texts));
+  const auto changed = [&](auto change) {
+    QList<QList<pdf_text::DrawnText>> texts = painted.texts;
+    change(texts);
+    return texts;
+  };
+  const struct {
+    const char* what;
+    QByteArray pdf;
+    QList<QList<pdf_text::DrawnText>> texts;
+  } cases[] = {
+      {"an item fewer", painted.pdf, changed([](auto& t) { t[0].removeLast(); })},
+      {"an item more", painted.pdf, changed([](auto& t) {
+         t[1].append({QPointF(40, 300), "เกิน"});
+       })},
+      {"an item elsewhere", painted.pdf, changed([](auto& t) { t[0][1].origin += QPointF(0, 30); })},
+      {"a page fewer", painted.pdf, changed([](auto& t) { t.removeLast(); })},
+      {"no PDF", "ที่อยู่", painted.texts},
+      {"a cut file", painted.pdf.left(painted.pdf.size() / 2), painted.texts},
+  };
+  for (const auto& c : cases) EXPECT_THROW(pdf_text::withActualText(c.pdf, c.texts), std::runtime_error) << c.what;
 }
