@@ -135,15 +135,7 @@ QString pdfText(const QByteArray& pdf, int page) {
 }
 
 // pdftotext joins what it reads; compare without blanks and line breaks.
-// It also reads a SARA AM as its two drawn parts (NIKHAHIT, SARA AA) and
-// loses a tone mark the font draws in its raised form (that glyph has no
-// character of its own), so both sides are compared without tone marks.
-QString squeezed(QString s) {
-  s.remove(QRegularExpression("\\s"));
-  s.replace(QString::fromUtf8("\u0E4D\u0E32"), QString::fromUtf8("\u0E33"));
-  s.remove(QRegularExpression(QString::fromUtf8("[\u0E48-\u0E4B]")));
-  return s;
-}
+QString squeezed(QString s) { return s.remove(QRegularExpression("\\s")); }
 
 }  // namespace
 
@@ -178,6 +170,76 @@ TEST(TaxInvoicePdf, ReadBackHoldsTitleIdsLinesTotalsAndWords) {
     EXPECT_EQ(cols[cols.size() - 5], "yes") << line.toStdString();  // emb
   }
   EXPECT_TRUE(run("pdfinfo", {path}).contains("595.28 x 841.89") || run("pdfinfo", {path}).contains("595 x 842"));
+}
+
+// Every text of an exported page as written, Thai clusters included: the
+// raised and shifted tone marks, SARA AM, marks stacked on a vowel. pdftotext
+// is asked for its plain reading order; only runs of blanks are folded.
+TEST(TaxInvoicePdf, ReadBackGivesEveryTextAsWritten) {
+  Environment env;
+  QVariantMap receipt = receiptWith(0);
+  receipt["brand_name"] = "ร้านน้ำปั่นพี่ต้อม";
+  receipt["address"] = "12 ถ.ปั๊มน้ำ ต.ท่าช้าง";
+  receipt["items"] = QVariantList{
+      QVariantMap{{"product_name", "ก๋วยเตี๋ยวต้มยำน้ำข้น"}, {"quantity", 2}, {"price", 65}},
+      QVariantMap{{"product_name", "ชาไทยเย็นใส่นม"}, {"quantity", 1}, {"price", 45}},
+      QVariantMap{{"product_name", "ปั๊มลมมือถือ"}, {"quantity", 1}, {"price", 1290}},
+      QVariantMap{{"product_name", "น้ำแข็งที่เลิกขาย"}, {"quantity", 1}, {"price", 7}, {"status", "cancelled"}}};
+  receipt["total_amount"] = 1465;
+  receipt = TaxInvoiceVat::completed(receipt, {true, "excluded"});
+  BuyerTaxInfo b = buyer();
+  b.address = "88 ซอยร่วมฤดี แขวงลุมพินี";
+  b.phone = "021234567";
+  auto* dialog = new TaxInvoiceA4Dialog("", b, receipt);
+  dialog->show();
+  qvtest::await(dialog->exportAsPdf(dialog->pages()));
+  delete dialog;
+  const QString path = env.dir.filePath("TaxInvoice_INV-R42.pdf");
+  ASSERT_TRUE(QFile::exists(path));
+
+  const auto folded = [](QString s) { return s.replace(QRegularExpression("\\s+"), " "); };
+  const QString text = folded(run("pdftotext", {path, "-"}));
+  const TaxInvoiceContent content(receipt);
+  const A4VatBreakdown vat = content.getVatBreakdown();
+  const struct {
+    const char* what;
+    QString written;
+  } cases[] = {
+      {"title", "ใบเสร็จรับเงิน / ใบกำกับภาษี"},
+      {"seller", "ร้านน้ำปั่นพี่ต้อม"},
+      {"seller tax id", "เลขประจำตัวผู้เสียภาษี / Tax ID: 0105556000001"},
+      {"seller branch", "สาขา / Branch: สำนักงานใหญ่ (Head Office)"},
+      {"seller address", "ที่อยู่ / Address: 12 ถ.ปั๊มน้ำ ต.ท่าช้าง"},
+      {"buyer", "ชื่อ: บริษัท ผู้ซื้อ จำกัด"},
+      {"buyer tax line", "เลขผู้เสียภาษี: 0105550000009 (สำนักงานใหญ่)"},
+      {"buyer address", "ที่อยู่: 88 ซอยร่วมฤดี แขวงลุมพินี"},
+      {"buyer contact", "ติดต่อ: 021234567"},
+      {"payment", "ชำระโดย / Payment:"},
+      {"column heads", "ลำดับ No."},
+      {"line 1", "ก๋วยเตี๋ยวต้มยำน้ำข้น"},
+      {"line 2", "ชาไทยเย็นใส่นม"},
+      {"line 3", "ปั๊มลมมือถือ"},
+      {"line 3 price", CurrencyHelper::format(1290)},
+      {"grand total", "จำนวนเงินรวมทั้งสิ้น (Grand Total):"},
+      {"grand total value", CurrencyHelper::format(vat.total)},
+      {"baht words heading", "จำนวนเงินตัวอักษร (Baht in Words):"},
+      {"baht words", ThaiBahtTextHelper::toThaiBaht(vat.total)},
+      {"remark", "หมายเหตุ / Remark: ขอบคุณที่ใช้บริการ"},
+      {"signature", "ผู้รับมอบอำนาจ / Authorized Signature"},
+      {"footer", "เอกสารนี้ออกโดยระบบขายหน้าร้าน POS Quorvane • หน้า 1/1 • วันที่พิมพ์"},
+      // The hard clusters alone: SARA AM, a tone mark raised over SARA II,
+      // MAI TRI over MAI HAN-AKAT, MAI THO over NO NU before SARA AM.
+      {"sara am", "ชำระ"},
+      {"raised tone mark", "ที่"},
+      {"stacked marks", "ปั๊ม"},
+      {"tone mark and sara am", "น้ำ"},
+  };
+  for (const auto& c : cases)
+    EXPECT_TRUE(text.contains(folded(c.written))) << c.what << ": " << c.written.toStdString();
+  EXPECT_EQ(text.count("ที่อยู่"), 2) << text.toStdString();
+  EXPECT_FALSE(text.contains("น้ำแข็งที่เลิกขาย"));
+  // SARA AM is never read as its two drawn parts.
+  EXPECT_FALSE(text.contains(QString::fromUtf8("\u0E4D\u0E32"))) << text.toStdString();
 }
 
 TEST(TaxInvoicePdf, KanitWhenSarabunIsMissing) {
