@@ -17,7 +17,7 @@
 #include "cart/walk_in_bill.h"
 #include "cart/walk_in_draft_store.h"
 #include "checkout/payment_records.h"
-#include "checkout/pos_payment_extension.h"
+#include "checkout/pay_flow.h"
 #include "core/clock.h"
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
@@ -25,7 +25,7 @@
 #include "data/database_helper.h"
 #include "data/sync/sync_manager.h"
 #include "net/api_service.h"
-#include "pos/pos_printer_extension.h"
+#include "pos/pos_printing.h"
 #include "pos/pos_screen.h"
 #include "session/error_logger_service.h"
 #include "session/preference_store.h"
@@ -592,12 +592,12 @@ QCoro::Task<> PosCartExtension::printCurrentKitchenOrder(State s) {
   if (tables::kitchenTicketItems(in).isEmpty()) co_return;
   QVariantMap ticket = tables::kitchenTicket(in);
   try {
-    auto sizing = PosPrinterExtension::of(*s).refreshSavedPaperSize(true);
+    auto sizing = PosPrinting::of(*s).refreshSavedPaperSize(true);
     ticket.insert("paper_size", co_await std::move(sizing));
   } catch (...) {
   }
   if (!s->mounted()) co_return;
-  auto& receipt = PosPaymentExtension::seams().dialogs.receipt;
+  auto& receipt = PayFlow::seams().dialogs.receipt;
   if (!receipt) co_return;
   ReceiptRequest request;
   request.slip = std::make_shared<QVariantMap>(ticket);
@@ -606,7 +606,7 @@ QCoro::Task<> PosCartExtension::printCurrentKitchenOrder(State s) {
   QPointer<PosScreenState> guard(s.get());
   request.onPrint = [guard, slip]() -> QCoro::Task<> {
     if (!guard || !guard->mounted()) co_return;
-    auto printing = PosPrinterExtension::of(*guard).printReceiptFromPos(*slip, true);
+    auto printing = PosPrinting::of(*guard).printReceiptFromPos(*slip, true);
     co_await std::move(printing);
   };
   receipt(s->screen(), request);

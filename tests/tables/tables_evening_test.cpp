@@ -15,7 +15,7 @@
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/pos_top_bar.h"
 #include "pos/widgets/table_list.h"
-#include "pos/pos_printer_extension.h"
+#include "pos/pos_printing.h"
 #include "printing/printer_service.h"
 #include "tables/table_order_rules.h"
 #include "tables/widgets/tables_dialog_widgets.h"
@@ -235,7 +235,7 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
   qvtest::await(PosCartExtension::showSplitBillDialog(state));
   EXPECT_EQ(state->bill.splitPeopleCount, 3);
   EXPECT_EQ(state->bill.totalItems(), 6);
-  qvtest::await(qv::PosPaymentExtension::onMainPaymentClick(state), 60000);
+  qvtest::await(qv::PayFlow::onMainPaymentClick(state), 60000);
   qv::ReceiptRequest receipt;
   for (const auto& r : dialogs->receipts)
     if (!r.slip->value("is_kitchen_ticket").toBool()) receipt = r;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "checkout/pos_payment_extension.h"
+#include "checkout/pay_flow.h"
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "pos/screen/pos_fixture.h"
@@ -32,7 +32,7 @@ struct Answers {
 
 class ScriptedDialogs {
  public:
-  ScriptedDialogs() : saved_(qv::tables::dialogs()), savedSeams_(qv::PosPaymentExtension::seams()) {
+  ScriptedDialogs() : saved_(qv::tables::dialogs()), savedSeams_(qv::PayFlow::seams()) {
     auto& d = qv::tables::dialogs();
     d.pickTable = [this](QWidget*, qv::SafeValueNotifier<qv::TableSelectorData>* data, QString title, QString,
                          bool) -> QCoro::Task<std::optional<qv::tables::TablePick>> {
@@ -74,7 +74,7 @@ class ScriptedDialogs {
       qrShown << r;
       co_return;
     };
-    auto& s = qv::PosPaymentExtension::seams();
+    auto& s = qv::PayFlow::seams();
     s.dialogs.receipt = [this](QWidget*, qv::ReceiptRequest r) {
       receipts << r;
       if (r.slip && r.slip->value("is_kitchen_ticket").toBool() && printKitchenTickets && r.onPrint)
@@ -83,7 +83,7 @@ class ScriptedDialogs {
   }
   ~ScriptedDialogs() {
     qv::tables::dialogs() = saved_;
-    qv::PosPaymentExtension::seams() = savedSeams_;
+    qv::PayFlow::seams() = savedSeams_;
   }
   QList<qv::ReceiptRequest> kitchenTickets() const {
     QList<qv::ReceiptRequest> out;
@@ -102,7 +102,7 @@ class ScriptedDialogs {
 
  private:
   qv::tables::TablesDialogs saved_;
-  qv::PosPaymentExtension::Seams savedSeams_;
+  qv::PayFlow::Seams savedSeams_;
 };
 
 inline qv::db::Rows localRows(const QString& sql, const QVariantList& args = {}) {

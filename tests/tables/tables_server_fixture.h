@@ -44,7 +44,7 @@ class TablesOnServer : public qvtest::LocalServerTest {
     qvtest::await(qv::StorageService::saveBrandId(brand));
     qv::PreferenceStore::instance().setString("printer_ip_" + brand, "127.0.0.1");
     qv::PreferenceStore::instance().setString("printer_kitchen_ip_" + brand, "127.0.0.1");
-    auto& seams = qv::PosPaymentExtension::seams();
+    auto& seams = qv::PayFlow::seams();
     seams.dialogs.cash = [](QWidget*, int, double payable) -> QCoro::Task<std::optional<double>> {
       co_return std::ceil(payable / 100.0) * 100.0;
     };

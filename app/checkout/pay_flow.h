@@ -24,9 +24,9 @@ namespace qv {
 
 class PosScreenState;
 
-class PosPaymentExtension {
+class PayFlow {
  public:
-  PosPaymentExtension() = delete;
+  PayFlow() = delete;
 
   static constexpr int kCheckoutTimeoutMs = 15000;
 
