@@ -14,7 +14,11 @@
 #include "data/database_helper.h"
 #include "pos/screen/pos_fixture.h"
 #include "pos/widgets/pos_top_notification.h"
-#include "tables/pos_cart_extension.h"
+#include "tables/bill_cancel_flow.h"
+#include "tables/held_bills_flow.h"
+#include "tables/leave_table_flow.h"
+#include "tables/table_actions_flow.h"
+#include "tables/table_bill_flow.h"
 #include "tables/tables_dialogs.h"
 
 namespace tablestest {

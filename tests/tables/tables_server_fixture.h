@@ -20,7 +20,7 @@
 
 namespace tablestest {
 
-using qv::PosCartExtension;
+using qv::tables::TableBillFlow;
 using qvtest::LocalServer;
 
 class TablesOnServer : public qvtest::LocalServerTest {
@@ -75,7 +75,7 @@ class TablesOnServer : public qvtest::LocalServerTest {
     return done();
   }
   void settle() {
-    ASSERT_TRUE(advanceUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }));
+    ASSERT_TRUE(advanceUntil([] { return TableBillFlow::backgroundSendsInFlight() == 0; }));
   }
   void refresh() { qvtest::await(state->fetchPosData(true), 60000); }
   QString runQueue() {
