@@ -1,6 +1,7 @@
 #include "checkout/checkout_install.h"
 
 #include "checkout/pay_flow.h"
+#include "checkout/receipt_preview.h"
 #include "checkout/widgets/cash_modal.h"
 #include "checkout/widgets/completed_receipt_modal.h"
 #include "checkout/widgets/payment_saving_modal.h"
@@ -18,7 +19,7 @@ void installCheckout() {
   seams.dialogs.promptPay = [](QWidget* context, PromptPayRequest request) {
     return PromptPayModal::show(context, std::move(request));
   };
-  seams.dialogs.receipt = [](QWidget* context, ReceiptRequest request) {
+  checkout::receiptPreviewOpener() = [](QWidget* context, ReceiptRequest request) {
     CompletedReceiptModal::show(context, std::move(request));
   };
   seams.dialogs.hold = [](QWidget* context) { return PaymentSavingModal::open(context); };

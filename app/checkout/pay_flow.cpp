@@ -153,8 +153,6 @@ QCoro::Task<> previewPaymentRequest(std::weak_ptr<PosScreenState> weak, QVariant
     slip->insert("bill_total_amount", totalsOf(*s).payableAmount);
     slip->insert("split_amount_per_person", perPerson);
   }
-  const auto& showReceipt = PayFlow::seams().dialogs.receipt;
-  if (!showReceipt) co_return;
   ReceiptRequest preview;
   preview.slip = slip;
   preview.onClose = [] {};
@@ -165,7 +163,7 @@ QCoro::Task<> previewPaymentRequest(std::weak_ptr<PosScreenState> weak, QVariant
     if (auto st = weak.lock(); st && st->mounted())
       st->showPosToast(QStringLiteral("พิมพ์ไม่สำเร็จ"), false, error, QStringLiteral("PROMPTPAY_PRINT"));
   };
-  showReceipt(s->screen(), preview);
+  checkout::openReceiptPreview(s->screen(), std::move(preview));
 }
 
 }  // namespace
@@ -481,8 +479,6 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
   if (state->mounted()) {
     try {
       qCDebug(lcCheckout).noquote() << "[UI] 6 opening the receipt";
-      const auto& showReceipt = seams().dialogs.receipt;
-      if (!showReceipt) throw std::runtime_error("no receipt dialog installed");
       ReceiptRequest request;
       request.slip = receipt;
       request.onClose = [weak, records] {
@@ -495,7 +491,8 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
         if (auto s = weak.lock(); s && s->mounted())
           s->showPosToast(QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), false, error, QStringLiteral("RECEIPT_PRINT"));
       };
-      showReceipt(state->screen(), request);
+      if (!checkout::openReceiptPreview(state->screen(), std::move(request)))
+        throw std::runtime_error("no receipt dialog installed");
       shown = true;
     } catch (const std::exception& e) {
       qCDebug(lcCheckout).noquote() << "[UI] receipt dialog not shown, the paid bill is cleared:" << exceptionText(e);

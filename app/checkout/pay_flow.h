@@ -19,6 +19,7 @@
 
 #include "checkout/checkout_dialogs.h"
 #include "checkout/payment_records.h"
+#include "checkout/receipt_preview.h"
 
 namespace qv {
 

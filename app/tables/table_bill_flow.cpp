@@ -9,8 +9,8 @@
 #include "cart/bill_lines.h"
 #include "cart/line_pricing.h"
 #include "cart/walk_in_bill.h"
-#include "checkout/pay_flow.h"
 #include "checkout/payment_records.h"
+#include "checkout/receipt_preview.h"
 #include "core/clock.h"
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
@@ -512,8 +512,6 @@ QCoro::Task<> TableBillFlow::printCurrentKitchenOrder(State s) {
   } catch (...) {
   }
   if (!s->mounted()) co_return;
-  auto& receipt = PayFlow::seams().dialogs.receipt;
-  if (!receipt) co_return;
   ReceiptRequest request;
   request.slip = std::make_shared<QVariantMap>(ticket);
   request.onClose = [] {};
@@ -524,7 +522,7 @@ QCoro::Task<> TableBillFlow::printCurrentKitchenOrder(State s) {
     auto printing = PosPrinting::of(*guard).printReceiptFromPos(*slip, true);
     co_await std::move(printing);
   };
-  receipt(s->screen(), request);
+  checkout::openReceiptPreview(s->screen(), std::move(request));
 }
 
 }  // namespace qv::tables

@@ -18,6 +18,7 @@
 #include "cart/walk_in_bill.h"
 #include "cart/walk_in_draft_store.h"
 #include "checkout/pay_flow.h"
+#include "checkout/receipt_preview.h"
 #include "checkout/widgets/completed_receipt_modal.h"
 #include "checkout/widgets/payment_saving_modal.h"
 #include "core/start_detached.h"
@@ -51,6 +52,7 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
     }
     f = std::make_unique<postest::PosFixture>();
     saved = PayFlow::seams();
+    savedPreview = qv::checkout::receiptPreviewOpener();
     qv::SyncManager::resetForTests();
     const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
@@ -71,7 +73,7 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
         r.confirm();  // "ยืนยันรับเงินแล้ว" at once
       }
     };
-    s.dialogs.receipt = [this](QWidget* context, qv::ReceiptRequest r) {
+    qv::checkout::receiptPreviewOpener() = [this](QWidget* context, qv::ReceiptRequest r) {
       receipts << r.slip;
       if (receiptFails) throw std::runtime_error("the dialog could not be built");
       qv::CompletedReceiptModal::show(context, std::move(r));
@@ -90,6 +92,7 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
     qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
     qv::PaymentRepository::setSyncHandOff(nullptr);
     PayFlow::seams() = saved;
+    qv::checkout::receiptPreviewOpener() = savedPreview;
     state.reset();
     f.reset();
   }
@@ -185,6 +188,7 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
   std::unique_ptr<postest::PosFixture> f;
   std::shared_ptr<qv::PosScreenState> state;
   PayFlow::Seams saved;
+  qv::checkout::ReceiptPreviewOpener savedPreview;
   std::function<double(double)> cashAnswer = [](double p) { return std::ceil(p / 100.0) * 100.0; };
   QList<double> cashAsked;
   QList<int> splitAsked;

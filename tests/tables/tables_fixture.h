@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "checkout/pay_flow.h"
+#include "checkout/receipt_preview.h"
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "pos/screen/pos_fixture.h"
@@ -36,7 +37,10 @@ struct Answers {
 
 class ScriptedDialogs {
  public:
-  ScriptedDialogs() : saved_(qv::tables::dialogs()), savedSeams_(qv::PayFlow::seams()) {
+  ScriptedDialogs()
+      : saved_(qv::tables::dialogs()),
+        savedSeams_(qv::PayFlow::seams()),
+        savedPreview_(qv::checkout::receiptPreviewOpener()) {
     auto& d = qv::tables::dialogs();
     d.pickTable = [this](QWidget*, qv::SafeValueNotifier<qv::TableSelectorData>* data, QString title, QString,
                          bool) -> QCoro::Task<std::optional<qv::tables::TablePick>> {
@@ -78,8 +82,7 @@ class ScriptedDialogs {
       qrShown << r;
       co_return;
     };
-    auto& s = qv::PayFlow::seams();
-    s.dialogs.receipt = [this](QWidget*, qv::ReceiptRequest r) {
+    qv::checkout::receiptPreviewOpener() = [this](QWidget*, qv::ReceiptRequest r) {
       receipts << r;
       if (r.slip && r.slip->value("is_kitchen_ticket").toBool() && printKitchenTickets && r.onPrint)
         qv::startDetached(r.onPrint());
@@ -88,6 +91,7 @@ class ScriptedDialogs {
   ~ScriptedDialogs() {
     qv::tables::dialogs() = saved_;
     qv::PayFlow::seams() = savedSeams_;
+    qv::checkout::receiptPreviewOpener() = savedPreview_;
   }
   QList<qv::ReceiptRequest> kitchenTickets() const {
     QList<qv::ReceiptRequest> out;
@@ -107,6 +111,7 @@ class ScriptedDialogs {
  private:
   qv::tables::TablesDialogs saved_;
   qv::PayFlow::Seams savedSeams_;
+  qv::checkout::ReceiptPreviewOpener savedPreview_;
 };
 
 inline qv::db::Rows localRows(const QString& sql, const QVariantList& args = {}) {
