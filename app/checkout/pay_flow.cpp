@@ -17,6 +17,7 @@
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
 #include "data/row_writer.h"
+#include "data/table_group_rows.h"
 #include "net/api_service.h"
 #include "pos/pos_printing.h"
 #include "pos/pos_screen.h"
@@ -546,8 +547,7 @@ QCoro::Task<> PayFlow::deleteClosedTableRows(QString orderId, QStringList uuidSo
     auto opening = DatabaseHelper::instance().database();
     std::shared_ptr<db::Database> db = co_await std::move(opening);
     auto job = db->run([ids](db::Connection& c) {
-      c.execute(QStringLiteral("DELETE FROM orders WHERE id LIKE 'table-group-%'"));
-      c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id LIKE 'table-group-%'"));
+      db::deleteTableGroupRows(c);
       for (const QString& id : ids) {
         c.execute(QStringLiteral("DELETE FROM orders WHERE id = ?"), {id});
         c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id = ?"), {id});

@@ -15,6 +15,7 @@
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "data/table_group_rows.h"
 #include "data/sync/sync_manager.h"
 #include "net/api_service.h"
 #include "pos/pos_printing.h"
@@ -310,7 +311,7 @@ QCoro::Task<> TableBillFlow::autoSaveSelectedTableOrderToDb(State s) {
     const QVariantMap order = selected;
     const QList<QVariantMap> live = flow::liveLinesOf(read::list(order.value("order_items")));
     const QString ownId = read::text(order.value("id"));
-    const bool isGroup = ownId.startsWith(QLatin1String("table-group-"));
+    const bool isGroup = db::isTableGroupId(ownId);
     bool anyLocal = false;
     for (const QVariantMap& l : live) anyLocal = anyLocal || read::isTrue(l.value("is_local"));
     if (isGroup && !anyLocal) {
