@@ -238,7 +238,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
   if (disposed_) co_return;
 
   // 10: the realtime order feed runs while the screen is open.
-  setupFCM();
+  setupIncomingOrders();
 
   // 11: the periodic refresh; its single flight makes overlapping ticks harmless.
   if (refreshTimer) refreshTimer->stop();

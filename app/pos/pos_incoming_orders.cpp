@@ -205,7 +205,7 @@ QCoro::Task<bool> PosScreenState::autoPrintGateOpen() {
 
 // ---------------------------------------------------------------- road 1: realtime
 
-void PosScreenState::setupFCM() {
+void PosScreenState::setupIncomingOrders() {
   QPointer<PosScreenState> guard(this);
   PosRealtimeService::instance().start(
       brandId_,
