@@ -132,6 +132,9 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   // within the window (then true), else remembered now.
   bool repeatsRecentContent(const QVariantMap& message);
   static constexpr qint64 kAnonymousRepeatMs = 30'000;
+  // The last id a ticket without an order id took from the time; the next
+  // one moves on by one when the time has not, so two never share an id.
+  mutable qint64 lastAnonymousTicketMs_ = 0;
 
   // ---- drag reorder of products and categories (pos_drag_reorder.cpp) ----
   // A long press lifted a product tile.
