@@ -11,7 +11,7 @@
 #include "account/profile_cache_service.h"
 #include "core/start_detached.h"
 #include "quorvane/channel.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/quorvane_app_http.h"
 #include "session/quorvane_app_services.h"
 #include "session/stored_token_read.h"

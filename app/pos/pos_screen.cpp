@@ -11,7 +11,7 @@
 #include "quorvane/channel.h"
 #include "ui/navigator.h"
 #include "pos/pos_screen_ui.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/pos_data_notifier.h"
 #include "alerts/pos_realtime_service.h"
 #include "session/preference_store.h"

@@ -27,7 +27,7 @@
 #include "net/api_service.h"
 #include "pos/pos_printer_extension.h"
 #include "pos/pos_screen.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "settings/brand_settings.h"

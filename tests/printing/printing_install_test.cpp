@@ -6,7 +6,7 @@
 #include "printing/auto_print_service.h"
 #include "printing/printer_keep_alive_service.h"
 #include "printing/printing_install.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/quorvane_app_services.h"
 #include "support/test_support.h"
 

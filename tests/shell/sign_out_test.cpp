@@ -18,7 +18,7 @@
 #include "account/permission_route_helper.h"
 #include "account/profile_cache_service.h"
 #include "quorvane/channel.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/quorvane_app_services.h"
 #include "session/storage_service.h"
 #include "shell/quorvane_app.h"
