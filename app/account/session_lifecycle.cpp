@@ -12,7 +12,7 @@
 #include "core/start_detached.h"
 #include "quorvane/channel.h"
 #include "system/app_presence_service.h"
-#include "session/quorvane_app_http.h"
+#include "net/quorvane_app_http.h"
 #include "session/quorvane_app_services.h"
 #include "session/stored_token_read.h"
 #include "ui/app_toast.h"

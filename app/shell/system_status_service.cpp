@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "quorvane/channel.h"
-#include "session/quorvane_app_http.h"
+#include "net/quorvane_app_http.h"
 #include "session/quorvane_app_services.h"
 #include "build_config.h"
 #include "core/value_reader.h"
