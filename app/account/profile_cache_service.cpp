@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "net/quorvane_app_http.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "session/storage_service.h"
 #include "core/value_reader.h"
 

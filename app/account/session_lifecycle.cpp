@@ -13,7 +13,7 @@
 #include "quorvane/channel.h"
 #include "system/app_presence_service.h"
 #include "net/quorvane_app_http.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "session/stored_token_read.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"

@@ -10,7 +10,7 @@
 #include "shell/main.h"
 #include "quorvane/engine.h"
 #include "shell/quorvane_app.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "system/app_presence_service.h"
 #include "system/error_logger_service.h"
 #include "core/app_config.h"

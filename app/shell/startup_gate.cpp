@@ -11,7 +11,7 @@
 #include "shell/quorvane_app.h"
 #include "account/login.h"
 #include "net/quorvane_app_http.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "shell/widgets/maintenance_screen.h"
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/widgets/shell_visuals.h"

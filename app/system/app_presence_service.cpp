@@ -9,7 +9,7 @@
 #include "net/api_service.h"
 #include "build_config.h"
 #include "core/clock.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "session/storage_service.h"
 
 namespace qv {

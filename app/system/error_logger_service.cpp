@@ -20,7 +20,7 @@
 #include "build_config.h"
 #include "core/start_detached.h"
 #include "session/preference_store.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"

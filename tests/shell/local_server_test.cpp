@@ -16,7 +16,7 @@
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "shell/quorvane_app.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "shell/app_status_gate.h"
 #include "shell/widgets/maintenance_screen.h"
 #include "shell/widgets/placeholder_screen.h"

@@ -19,7 +19,7 @@
 #include "account/profile_cache_service.h"
 #include "quorvane/channel.h"
 #include "system/app_presence_service.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "session/storage_service.h"
 #include "shell/quorvane_app.h"
 #include "shell/startup_gate.h"

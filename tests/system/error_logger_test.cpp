@@ -4,7 +4,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "session_fixture.h"
 
 using namespace qvtest;

@@ -20,7 +20,7 @@
 #include "account/login.h"
 #include "ui/overlay_host.h"
 #include "net/quorvane_app_http.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "shell/widgets/shell_visuals.h"
 #include "shell/startup_gate.h"
 #include "account/permission_route_helper.h"

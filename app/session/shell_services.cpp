@@ -2,7 +2,7 @@
 // Services that are not part of the program yet do nothing and say so once
 // in the debug log; they are replaced by calls into the real services as
 // those arrive.
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 
 #include <QDebug>
 #include <QDir>
