@@ -23,7 +23,7 @@
 #include "pos/pos_screen.h"
 #include "pos/pos_tables_state.h"
 #include "printing/printer_service.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 

@@ -11,7 +11,7 @@
 #include "menu/add_product_modal.h"
 #include "menu/menu_log.h"
 #include "menu/quick_add_chooser_sheet.h"
-#include "session/pos_data_notifier.h"
+#include "pos/pos_data_notifier.h"
 #include "session/storage_service.h"
 #include "ui/app_toast.h"
 #include "ui/progress_ring.h"

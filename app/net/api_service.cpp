@@ -37,6 +37,11 @@ ApiService::SessionHooks& sessionHooks() {
   return hooks;
 }
 
+ApiService::ServerErrorLog& serverErrorLog() {
+  static ApiService::ServerErrorLog log;
+  return log;
+}
+
 ApiService::PrinterConfigBuilder& printerConfigBuilder() {
   static ApiService::PrinterConfigBuilder builder;
   return builder;
@@ -95,6 +100,8 @@ void ApiReachability::noteAnswered() {
 void ApiReachability::noteUnreachable() { reachable_ = false; }
 
 void ApiService::setSessionHooks(SessionHooks hooks) { sessionHooks() = std::move(hooks); }
+
+void ApiService::setServerErrorLog(ServerErrorLog log) { serverErrorLog() = std::move(log); }
 
 void ApiService::setPrinterConfigBuilder(PrinterConfigBuilder builder) { printerConfigBuilder() = std::move(builder); }
 
@@ -303,7 +310,7 @@ QCoro::Task<ApiResponse> ApiService::postAuth(QString url, QVariantMap body, int
 void ApiService::logIfServerError(const QString& url, const ApiResponse& response, const QString& method,
                                   const std::optional<QVariantMap>& body) {
   if (response.statusCode < 500) return;
-  if (const auto& hook = sessionHooks().logServerError) hook(url, response.statusCode, response.body, method, body);
+  if (const auto& hook = serverErrorLog()) hook(url, response.statusCode, response.body, method, body);
 }
 
 QCoro::Task<bool> ApiService::syncBrandConfigToCloud(QString brandId, QVariantMap patch) {

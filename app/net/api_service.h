@@ -158,15 +158,16 @@ class ApiService {
     // The access token; refreshed first when forceRefresh. Empty when none.
     std::function<QCoro::Task<std::optional<QString>>(bool forceRefresh)> token;
     std::function<QCoro::Task<QString>()> brandId;
-    // A 5xx answer, for the error log.
-    std::function<void(const QString& url, int status, const QString& body, const QString& method,
-                       const std::optional<QVariantMap>& requestBody)>
-        logServerError;
     // Merges a configuration patch into the cached store record of a store
     // (empty: the current one).
     std::function<QCoro::Task<>(QString brandId, QVariantMap patch)> cacheConfigPatch;
   };
   static void setSessionHooks(SessionHooks hooks);
+
+  // Where a 5xx answer goes: the error logger installs it when it loads.
+  using ServerErrorLog = std::function<void(const QString& url, int status, const QString& body, const QString& method,
+                                            const std::optional<QVariantMap>& requestBody)>;
+  static void setServerErrorLog(ServerErrorLog log);
 
   // The transport under every request of the app: sends one request with
   // exactly the given headers and waits at most timeoutMs on the app clock.

@@ -13,8 +13,8 @@
 #include "data/database_helper.h"
 #include "printing/printer_service.h"
 #include "printing/printing_log.h"
-#include "session/app_presence_service.h"
-#include "session/error_logger_service.h"
+#include "system/app_presence_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 

@@ -12,8 +12,8 @@
 #include "printing/printing_log.h"
 #include "printing/windows_printer_service.h"
 #include "quorvane/channel.h"
-#include "session/error_logger_service.h"
-#include "session/screen_keep_awake_service.h"
+#include "system/error_logger_service.h"
+#include "system/screen_keep_awake_service.h"
 
 namespace qv {
 

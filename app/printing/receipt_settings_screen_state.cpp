@@ -13,7 +13,7 @@
 #include "net/api_service.h"
 #include "printing/cached_store_record.h"
 #include "printing/printing_log.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 

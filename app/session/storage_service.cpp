@@ -4,8 +4,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-#include "session/error_logger_service.h"
-
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -22,7 +20,6 @@
 
 #include "net/api_service.h"
 #include "quorvane/channel.h"
-#include "session/app_presence_service.h"
 #include "session/preference_store.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
@@ -38,6 +35,11 @@ const QString kSecureChannel = QStringLiteral("quorvane/secure_storage");
 StorageService::ProfileCacheClearer& profileCacheClearer() {
   static StorageService::ProfileCacheClearer clearer;
   return clearer;
+}
+
+StorageService::PresenceStopper& presenceStopper() {
+  static StorageService::PresenceStopper stopper;
+  return stopper;
 }
 
 // GCC 12 cannot compile QStringLiteral inside a co_await expression, so the
@@ -342,12 +344,14 @@ QCoro::Task<> StorageService::clearAll() {
     co_await std::move(job);
   }
   try {
-    AppPresenceService::instance().stop();
+    if (const PresenceStopper stop = presenceStopper()) stop();
   } catch (...) {
+    // The session is cleared; a heartbeat that will not stop changes nothing of that.
   }
 }
 
 void StorageService::setProfileCacheClearer(ProfileCacheClearer clearer) { profileCacheClearer() = std::move(clearer); }
+void StorageService::setPresenceStopper(PresenceStopper stopper) { presenceStopper() = std::move(stopper); }
 
 QCoro::Task<> StorageService::cacheStartupSession(QString brandId, bool signedIn) {
   QVariantMap changes{{kStartupSessionKnown, true}, {kStartupSignedIn, signedIn}};
@@ -507,10 +511,6 @@ ApiService::SessionHooks apiSessionHooks() {
   ApiService::SessionHooks hooks;
   hooks.token = sessionToken;
   hooks.brandId = [] { return StorageService::getBrandId(); };
-  hooks.logServerError = [](const QString& url, int status, const QString& body, const QString& method,
-                            const std::optional<QVariantMap>& requestBody) {
-    ErrorLoggerService::instance().logApiError(url, status, body, method, requestBody);
-  };
   hooks.cacheConfigPatch = cacheConfigPatch;
   return hooks;
 }

@@ -21,7 +21,7 @@
 #include "staff/staff_install.h"
 #include "tables/tables_install.h"
 #include "quorvane/engine.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "shell/app_status_gate.h"
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/widgets/no_permission_screen.h"

@@ -10,8 +10,8 @@
 #include "shell/main.h"
 #include "shell/quorvane_app.h"
 #include "account/login.h"
-#include "session/quorvane_app_http.h"
-#include "session/quorvane_app_services.h"
+#include "net/quorvane_app_http.h"
+#include "session/shell_services.h"
 #include "shell/widgets/maintenance_screen.h"
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/widgets/shell_visuals.h"
@@ -98,7 +98,7 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
           token.clear();
         }
         if (!token.isEmpty() && !gone()) {
-          auto fetch = fetchProfile(token, kCachedProfileMs, owner);
+          auto fetch = fetchProfile(shellServices().apiBaseUrl(), token, kCachedProfileMs, owner);
           if (auto answer = co_await std::move(fetch); answer && !gone()) {
             auto apply = applyProfile(*answer);
             co_await std::move(apply);
@@ -128,7 +128,7 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
     if (gone()) co_return BootstrapData{};
     if (signedIn) {
       try {
-        auto fetch = fetchProfile(token, kFirstProfileMs, owner);
+        auto fetch = fetchProfile(shellServices().apiBaseUrl(), token, kFirstProfileMs, owner);
         if (auto answer = co_await std::move(fetch); answer && !gone()) {
           auto apply = applyProfile(*answer);
           co_await std::move(apply);

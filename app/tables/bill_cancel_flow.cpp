@@ -12,7 +12,7 @@
 #include "data/sync/sync_manager.h"
 #include "net/api_service.h"
 #include "pos/pos_screen.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "tables/table_bill_flow.h"
 #include "tables/table_flow_parts.h"

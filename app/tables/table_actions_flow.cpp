@@ -11,7 +11,7 @@
 #include "core/value_reader.h"
 #include "net/api_service.h"
 #include "pos/pos_screen.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "settings/brand_settings.h"

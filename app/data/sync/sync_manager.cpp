@@ -17,7 +17,7 @@
 #include "data/row_writer.h"
 #include "data/sqlite_database.h"
 #include "quorvane/channel.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
