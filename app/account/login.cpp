@@ -14,6 +14,7 @@
 #include "account/profile_cache_service.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "account/account_log.h"
 
@@ -27,8 +28,6 @@ const QString kSampleName = QStringLiteral("นายสมชาย ใจด�
 const QString kSamplePhone = QStringLiteral("081-234-5678");
 
 [[noreturn]] void raise(const QString& text) { throw std::runtime_error(text.toStdString()); }
-
-QString describe(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 bool isNullText(const QString& t) { return t.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0; }
 
@@ -58,7 +57,7 @@ QCoro::Task<ApiResponse> sendBounded(QByteArray method, QString url, HttpHeaders
     ApiResponse r = co_await std::move(job);
     co_return r;
   } catch (const ApiException& e) {
-    raise(LoginPageState::transportErrorText(e.kind(), e.networkError(), describe(e)));
+    raise(LoginPageState::transportErrorText(e.kind(), e.networkError(), exceptionText(e)));
   }
 }
 
@@ -267,7 +266,7 @@ QCoro::Task<> LoginPageState::runLoading(std::function<QCoro::Task<>()> action) 
     auto job = action();
     co_await std::move(job);
   } catch (const std::exception& e) {
-    failure = describe(e);
+    failure = exceptionText(e);
   }
   if (!self) co_return;
   if (!failure.isEmpty()) showMessage(friendlyError(failure), true);

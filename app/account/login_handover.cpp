@@ -15,6 +15,7 @@
 #include "account/session_lifecycle.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "account/account_log.h"
 
@@ -39,7 +40,7 @@ QCoro::Task<ApiResponse> bounded(QByteArray method, QString url, HttpHeaders hea
     ApiResponse r = co_await std::move(job);
     co_return r;
   } catch (const ApiException& e) {
-    failHandover(LoginPageState::transportErrorText(e.kind(), e.networkError(), QString::fromUtf8(e.what())));
+    failHandover(LoginPageState::transportErrorText(e.kind(), e.networkError(), exceptionText(e)));
   }
 }
 
@@ -61,7 +62,7 @@ QCoro::Task<> LoginPageState::routeAuthenticated(QVariantMap session) {
     auto job = routeAuthenticatedInner(session);
     co_await std::move(job);
   } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
+    failure = exceptionText(e);
   }
   if (!self) co_return;
   if (!failure.isEmpty()) showMessage(friendlyError(failure), true);
@@ -399,7 +400,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
         }
       }
     } catch (const std::exception& ex) {
-      failure = QString::fromUtf8(ex.what());
+      failure = exceptionText(ex);
     }
     if (!self) co_return;
   }
@@ -451,7 +452,7 @@ QCoro::Task<> LoginPageState::googleAuth() {
       none = true;
     }
   } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
+    failure = exceptionText(e);
   }
   if (!self) co_return;
   if (none) showMessage(QStringLiteral("การเข้าสู่ระบบหมดเวลาหรือถูกยกเลิก"), true);

@@ -15,6 +15,7 @@
 
 #include "core/app_config.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 
 namespace qv {
@@ -246,7 +247,7 @@ QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh, std::optional
       token = co_await std::move(read);
     }
   } catch (const std::exception& e) {
-    throw ApiException(ApiException::Kind::Storage, QString::fromUtf8(e.what()));
+    throw ApiException(ApiException::Kind::Storage, exceptionText(e));
   }
   QString brand;
   if (brandId) {

@@ -250,7 +250,7 @@ QCoro::Task<> AutoPrintService::processPendingQueue() {
     auto pass = runPass();
     co_await std::move(pass);
   } catch (const std::exception& e) {
-    const QString why = QString::fromUtf8(e.what());
+    const QString why = exceptionText(e);
     qCDebug(lcPrinting).noquote() << "[AutoPrint] queue processing failed:" << why;
     ErrorLoggerService::Context context;
     context.screenName = QStringLiteral("AutoPrintService");

@@ -293,7 +293,7 @@ QCoro::Task<> ReceiptHistoryState::loadSessionAndFetch(bool isLoadMore) {
   } catch (const std::exception& e) {
     if (!self) co_return;
     qCDebug(lcReceipts).noquote() << "[ReceiptHistory] load failed: " + QString::fromUtf8(e.what());
-    if (generation == generation_) fail(QString::fromUtf8(e.what()));
+    if (generation == generation_) fail(exceptionText(e));
   }
 }
 
@@ -393,7 +393,7 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
     }
     co_return sent ? CancelOutcome::Sent : CancelOutcome::Queued;
   } catch (const std::exception& e) {
-    if (self) lastCancelError_ = QString::fromUtf8(e.what());
+    if (self) lastCancelError_ = exceptionText(e);
     co_return CancelOutcome::Failed;
   }
 }

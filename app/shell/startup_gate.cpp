@@ -23,6 +23,7 @@
 #include "account/session_lifecycle.h"
 #include "shell/system_status_service.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "shell/shell_log.h"
 
@@ -251,7 +252,7 @@ QCoro::Task<> StartupGate::resolveStartup() {
     handOver(data);
     co_return;
   } catch (const std::exception& e) {
-    firstError = QString::fromUtf8(e.what());
+    firstError = exceptionText(e);
     repair = isFormatError(e);
   } catch (...) {
     firstError = QString::fromUtf8("unknown error");
