@@ -367,8 +367,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
   // 2. The saved password.
   if (!signedIn && !e.isEmpty() && a.password && !a.password->isEmpty()) {
     try {
-      QVariantMap body{{"email", E}, {"password", *a.password}};
-      auto post = postJson(ApiService::login(), body);
+      auto post = postLogin(E, *a.password);
       const QVariantMap reply = co_await std::move(post);
       if (!self) co_return;
       const QVariant sv = reply.value("session");

@@ -121,6 +121,16 @@ QString ApiService::decodeBody(const QByteArray& body, const QString& contentTyp
   return QString::fromLatin1(body);
 }
 
+QCoro::Task<ApiResponse> ApiService::postLogin(const QString& email, const QString& password, int timeoutMs,
+                                               const HttpHeaders& extraHeaders) {
+  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+  headers += extraHeaders;
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}})
+          .toJson(QJsonDocument::Compact);
+  return send(QByteArrayLiteral("POST"), login(), headers, body, timeoutMs);
+}
+
 QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHeaders headers, QByteArray body,
                                           int timeoutMs, qint64 maxAnswerBytes,
                                           std::optional<QPointer<QObject>> owner) {

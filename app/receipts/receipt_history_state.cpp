@@ -11,6 +11,7 @@
 #include "data/database_helper.h"
 #include "data/sqlite_database.h"
 #include "data/sync/sync_manager.h"
+#include "net/api_answer.h"
 #include "net/api_service.h"
 #include "receipts/receipt_record.h"
 #include "receipts/receipts_log.h"
@@ -320,7 +321,7 @@ QCoro::Task<> ReceiptHistoryState::fetchReceiptsData(bool isLoadMore, quint64 ge
   if (response.statusCode != 200 || !doc.isObject() || body.value(QStringLiteral("success")) != QJsonValue(true) ||
       !(data.isUndefined() || data.isArray())) {
     qCDebug(lcReceipts).noquote() << QStringLiteral("[ReceiptHistory] answer %1").arg(response.statusCode);
-    fail(read::text(read::fromJson(body.value(QStringLiteral("error")))));
+    fail(api::answerErrorMessage(body));
     co_return;
   }
   QList<QVariantMap> rows;
