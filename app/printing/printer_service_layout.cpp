@@ -20,12 +20,6 @@ double scaled(double n, int percent) { return std::round(n * percent / 100.0); }
 // A character count divided by the scale, rounded.
 int perScale(double count, int percent) { return int(std::lround(count * 100.0 / percent)); }
 
-std::optional<int> parseWhole(const QVariant& v) {
-  bool ok = false;
-  const int n = read::trimmed(v).toInt(&ok);
-  return ok ? std::optional<int>(n) : std::nullopt;
-}
-
 QString lastChars(const QString& s, int n) { return s.size() > n ? s.right(n) : s; }
 
 }  // namespace
@@ -280,9 +274,10 @@ QCoro::Task<ReceiptPreviewLinesResult> PrinterService::buildPreviewLines(QVarian
   int feed = 2;
   if (feedLines) {
     feed = *feedLines;
-  } else if (auto fromRecord = parseWhole(record.value(QStringLiteral("feed_lines")))) {
+  } else if (auto fromRecord = read::wholeInt(record.value(QStringLiteral("feed_lines")))) {
     feed = *fromRecord;
-  } else if (auto fromRow = settingsRow ? parseWhole(settingsRow->value(QStringLiteral("feed_lines"))) : std::nullopt) {
+  } else if (auto fromRow =
+                 settingsRow ? read::wholeInt(settingsRow->value(QStringLiteral("feed_lines"))) : std::nullopt) {
     feed = *fromRow;
   } else if (auto fromPref = read::integer(prefs.value(QStringLiteral("printer_feed_lines_") + brandId))) {
     feed = int(*fromPref);
