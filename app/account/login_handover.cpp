@@ -25,15 +25,6 @@ namespace {
 
 [[noreturn]] void failHandover(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
-QStringList textsOf(const QVariant& v, bool* isList = nullptr) {
-  const bool list = v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
-  if (isList) *isList = list;
-  QStringList out;
-  if (list)
-    for (const QVariant& e : v.toList()) out << read::text(e);
-  return out;
-}
-
 QCoro::Task<ApiResponse> bounded(QByteArray method, QString url, HttpHeaders headers, QByteArray body, int ms) {
   try {
     auto job = ApiService::send(method, url, headers, body, ms);
@@ -148,7 +139,7 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
     const QVariant roleValue = profile.value("role");
     const QString finalRole =
         read::isEmpty(roleValue) ? QStringLiteral("staff") : read::text(roleValue).toLower().trimmed();
-    const QStringList perms = textsOf(profile.value("permissions"));
+    const QStringList perms = CurrentAccess::permissionsOf(profile.value("permissions"));
     CurrentAccess::set(brand, AccessRule{read::text(profile.value("email")), finalRole, perms});
     auto finish = finishLogin(brand, token, perms, finalRole);
     co_await std::move(finish);
@@ -283,7 +274,7 @@ QCoro::Task<> LoginPageState::saveCurrentAccountToSavedList(QString brand, QVari
     a.refreshToken = refresh;
     a.password = pass;
     bool isList = false;
-    const QStringList perms = textsOf(p.value("permissions"), &isList);
+    const QStringList perms = CurrentAccess::permissionsOf(p.value("permissions"), &isList);
     if (isList) a.permissions = perms;
     a.lastUsedAt = nowUtc().toLocalTime();
     auto save = SavedAccountsService::saveAccount(a);

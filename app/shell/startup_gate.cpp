@@ -51,9 +51,7 @@ BootstrapData StartupBootstrapper::fromProfile(bool signedIn, const QString& bra
   if (profile) {
     const QVariant role = profile->value("role");
     d.role = read::isEmpty(role) ? QString::fromUtf8("owner") : read::text(role).toLower().trimmed();
-    bool isList = false;
-    d.permissions = CurrentAccess::permissionsOf(profile->value("permissions"), &isList);
-    if (!isList) d.permissions = QStringList{"*"};
+    d.permissions = CurrentAccess::grantedPermissions(profile->value("permissions"));
   }
   // No profile at all (none received, none cached): no role, no permission.
   return d;
