@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <cmath>
 
+#include "core/currency_helper.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "printing/printer_service.h"
@@ -51,11 +52,11 @@ QString PrinterService::formatMoney(double amount) {
     l.setNumberOptions(QLocale::DefaultNumberOptions);
     return l;
   }();
-  if (!std::isfinite(amount)) amount = 0;
-  // Halves of a satang away from zero, and no "-0.00".
-  double cents = std::round(amount * 100.0 + (amount >= 0 ? 1e-7 : -1e-7));
-  if (cents == 0) cents = 0;
-  return moneyFormat.toString(cents / 100.0, 'f', 2);
+  // Halves of a satang as the amount reads, and no "-0.00". An amount beyond
+  // whole satang is written as it is.
+  if (const auto satang = CurrencyHelper::satangAsWritten(amount))
+    return moneyFormat.toString(CurrencyHelper::fromSatang(*satang), 'f', 2);
+  return moneyFormat.toString(std::isfinite(amount) ? amount : 0.0, 'f', 2);
 }
 
 QString PrinterService::formatPercent(double rate) {
