@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "core/currency_helper.h"
+
 namespace qv::cart {
 
 // "cancelled" in any letter case.
@@ -14,9 +16,9 @@ bool isCancelledItem(const QVariantMap& line);
 // a list; anything else, and text that does not decode, gives none.
 QList<QVariantMap> decodeToppingsList(const QVariant& value);
 
-// Baht to whole satang and back.
-qint64 toSatang(double baht);
-double fromSatang(qint64 satang);
+// Whole satang back to baht, for the users of the bill's arithmetic
+// (CurrencyHelper::fromSatang).
+inline double fromSatang(qint64 satang) { return CurrencyHelper::fromSatang(satang); }
 
 // (unit price + toppings) x quantity, in satang. An order line takes "qty",
 // else "quantity"; a walk-in line takes "qty".

@@ -15,6 +15,7 @@
 
 #include "core/app_config.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 
 namespace qv {
@@ -125,6 +126,16 @@ QString ApiService::decodeBody(const QByteArray& body, const QString& contentTyp
   }
   if (mime == QLatin1String("application/json")) return QString::fromUtf8(body);
   return QString::fromLatin1(body);
+}
+
+QCoro::Task<ApiResponse> ApiService::postLogin(const QString& email, const QString& password, int timeoutMs,
+                                               const HttpHeaders& extraHeaders) {
+  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+  headers += extraHeaders;
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}})
+          .toJson(QJsonDocument::Compact);
+  return send(QByteArrayLiteral("POST"), login(), headers, body, timeoutMs);
 }
 
 QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHeaders headers, QByteArray body,
@@ -261,7 +272,7 @@ QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh, std::optional
       token = co_await std::move(read);
     }
   } catch (const std::exception& e) {
-    throw ApiException(ApiException::Kind::Storage, QString::fromUtf8(e.what()));
+    throw ApiException(ApiException::Kind::Storage, exceptionText(e));
   }
   QString brand;
   if (brandId) {

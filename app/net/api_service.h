@@ -183,6 +183,12 @@ class ApiService {
   // Decodes a body by the charset its content type declares: a JSON answer
   // without charset is UTF-8, anything else without charset Latin-1.
   static QString decodeBody(const QByteArray& body, const QString& contentType);
+  // The sign-in request, the one place it is written: POST login() with
+  // {"email", "password"} as JSON and "Content-Type: application/json", then
+  // extraHeaders (a caller's Bearer token). The e-mail goes as given: each
+  // caller keeps its own trimming. Sent through send() with no store header.
+  static QCoro::Task<ApiResponse> postLogin(const QString& email, const QString& password, int timeoutMs,
+                                            const HttpHeaders& extraHeaders = {});
 
  private:
   static QCoro::Task<HttpHeaders> getHeaders(bool forceRefresh = false, std::optional<QString> brandId = std::nullopt);

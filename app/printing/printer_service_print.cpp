@@ -578,7 +578,7 @@ QCoro::Task<std::optional<PrinterService::BluetoothDevice>> PrinterService::find
     devices = (co_await asking).toList();
   } catch (const PrintError& e) {
     // A list that does not come in time is an empty one; a refused request fails.
-    if (!QString::fromUtf8(e.what()).endsWith(QLatin1String("timed out"))) throw;
+    if (!exceptionText(e).endsWith(QLatin1String("timed out"))) throw;
   }
   for (const QVariant& entry : devices) {
     const QVariantMap device = entry.toMap();

@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "net/api_answer.h"
 #include "net/api_service.h"
 #include "quorvane/channel.h"
 #include "session/preference_store.h"
@@ -85,15 +86,6 @@ QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks) {
 QCoro::Task<> prefsWrite(QVariantMap changes) {
   if (!PreferenceStore::instance().apply(changes)) throw std::runtime_error("preference store write failed");
   co_return;
-}
-
-std::optional<QJsonObject> sessionOf(const ApiResponse& response) {
-  if (response.statusCode < 200 || response.statusCode > 299) return std::nullopt;
-  const QJsonDocument doc = QJsonDocument::fromJson(response.body.toUtf8());
-  if (!doc.isObject()) return std::nullopt;
-  const QJsonValue session = doc.object().value(QStringLiteral("session"));
-  if (!session.isObject()) return std::nullopt;
-  return session.toObject();
 }
 
 // The refresh that is running: every caller that needs a refresh waits for
@@ -209,8 +201,8 @@ QCoro::Task<std::optional<QString>> StorageService::refreshAccessToken() {
           ApiService::send(QByteArrayLiteral("POST"), ApiService::refreshSession(), kJsonOnly, body, kRequestTimeoutMs);
       const ApiResponse response = co_await std::move(post);
       if (response.statusCode >= 200 && response.statusCode <= 299) {
-        if (const auto session = sessionOf(response)) {
-          const QVariantMap map = session->toVariantMap();
+        if (const auto session = api::sessionOf(response)) {
+          const QVariantMap map = *session;
           co_await saveSession(map);
           const QString access = read::text(map.value(kAccessToken));
           if (!access.isEmpty()) result = access;
@@ -247,13 +239,12 @@ QCoro::Task<std::optional<QString>> StorageService::attemptSilentReAuth() {
   try {
     const auto creds = co_await getCredentials();
     if (!creds) co_return std::nullopt;
-    const QByteArray body = jsonBody({{QStringLiteral("email"), creds->value(QStringLiteral("email"))},
-                                      {QStringLiteral("password"), creds->value(QStringLiteral("password"))}});
-    auto post = ApiService::send(QByteArrayLiteral("POST"), ApiService::login(), kJsonOnly, body, kRequestTimeoutMs);
+    auto post = ApiService::postLogin(creds->value(QStringLiteral("email")).toString(),
+                                      creds->value(QStringLiteral("password")).toString(), kRequestTimeoutMs);
     const ApiResponse response = co_await std::move(post);
-    const auto session = sessionOf(response);
+    const auto session = api::sessionOf(response);
     if (!session) co_return std::nullopt;
-    const QVariantMap map = session->toVariantMap();
+    const QVariantMap map = *session;
     co_await saveSession(map);
     const QString access = read::text(map.value(kAccessToken));
     if (access.isEmpty()) co_return std::nullopt;

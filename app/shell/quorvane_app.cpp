@@ -145,7 +145,7 @@ QWidget* buildRouteScreen(const QString& name, const QVariant& arguments) {
       if (row.first == name) return row.second(arguments);
     return new AppStatusGate;
   } catch (const std::exception& e) {
-    return buildErrorSurface(QStringLiteral("Screen build failed for %1: %2").arg(name, QString::fromUtf8(e.what())));
+    return buildErrorSurface(QStringLiteral("Screen build failed for %1: %2").arg(name, exceptionText(e)));
   } catch (...) {
     return buildErrorSurface(QStringLiteral("Screen build failed for %1").arg(name));
   }

@@ -23,6 +23,7 @@
 #include "account/session_lifecycle.h"
 #include "shell/system_status_service.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "shell/shell_log.h"
 
@@ -50,9 +51,7 @@ BootstrapData StartupBootstrapper::fromProfile(bool signedIn, const QString& bra
   if (profile) {
     const QVariant role = profile->value("role");
     d.role = read::isEmpty(role) ? QString::fromUtf8("owner") : read::text(role).toLower().trimmed();
-    bool isList = false;
-    d.permissions = CurrentAccess::permissionsOf(profile->value("permissions"), &isList);
-    if (!isList) d.permissions = QStringList{"*"};
+    d.permissions = CurrentAccess::grantedPermissions(profile->value("permissions"));
   }
   // No profile at all (none received, none cached): no role, no permission.
   return d;
@@ -251,7 +250,7 @@ QCoro::Task<> StartupGate::resolveStartup() {
     handOver(data);
     co_return;
   } catch (const std::exception& e) {
-    firstError = QString::fromUtf8(e.what());
+    firstError = exceptionText(e);
     repair = isFormatError(e);
   } catch (...) {
     firstError = QString::fromUtf8("unknown error");
