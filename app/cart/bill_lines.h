@@ -16,10 +16,6 @@ bool isCancelledItem(const QVariantMap& line);
 // a list; anything else, and text that does not decode, gives none.
 QList<QVariantMap> decodeToppingsList(const QVariant& value);
 
-// Whole satang back to baht, for the users of the bill's arithmetic
-// (CurrencyHelper::fromSatang).
-inline double fromSatang(qint64 satang) { return CurrencyHelper::fromSatang(satang); }
-
 // (unit price + toppings) x quantity, in satang. An order line takes "qty",
 // else "quantity"; a walk-in line takes "qty".
 qint64 lineTotalSatang(const QVariantMap& line, bool orderLine);

@@ -1,4 +1,5 @@
 #include "data/pos_store.h"
+#include "core/start_detached.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -303,7 +304,7 @@ QCoro::Task<PosStore::MergedOrders> PosStore::mergePendingTableOrders(QString br
         [merged, brand = brandId, keep = keepIds](Connection& c) { mergeInto(c, brand, keep, merged->orders); });
     co_await std::move(job);
   } catch (const std::exception& e) {
-    merged->error = QString::fromUtf8(e.what());
+    merged->error = exceptionText(e);
   }
   co_return *merged;
 }

@@ -1,4 +1,5 @@
 #include "net/quorvane_app_http.h"
+#include "core/start_detached.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,10 +29,10 @@ QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders heade
     result.status = r.statusCode;
     result.body = r.rawBody;
   } catch (const ApiException& e) {
-    result.error = QString::fromUtf8(e.what());
+    result.error = exceptionText(e);
     result.timedOut = e.kind() == ApiException::Kind::Timeout;
   } catch (const std::exception& e) {
-    result.error = QString::fromUtf8(e.what());
+    result.error = exceptionText(e);
   }
   co_return result;
 }

@@ -545,7 +545,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& ctx, const QString
         std::rethrow_exception(current);
       } catch (const std::exception& e) {
         name = demangle(typeid(e).name());
-        message = QString::fromUtf8(e.what());
+        message = exceptionText(e);
       } catch (...) {
         message = QStringLiteral("uncaught exception of unknown type");
       }

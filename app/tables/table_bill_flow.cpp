@@ -42,7 +42,7 @@ int itemCount(const QList<QVariantMap>& lines) {
 double walkInAmount(const QList<QVariantMap>& lines) {
   qint64 satang = 0;
   for (const QVariantMap& l : lines) satang += cart::lineTotalSatang(l, false);
-  return cart::fromSatang(satang);
+  return CurrencyHelper::fromSatang(satang);
 }
 
 QString localNowText() { return nowUtc().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
