@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
@@ -168,29 +169,27 @@ void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds
   }
 }
 
-void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data, const QList<QVariantMap>& tables,
-                    const QHash<QString, QString>& keptPaths) {
-  for (const char* table : {"categories", "master_categories", "products", "tables", "discounts"})
-    c.execute(QStringLiteral("DELETE FROM %1 WHERE brand_id = ?").arg(db::quoteIdentifier(QLatin1String(table))),
-              {brand});
+// The rows of a /pos/init reply and the screen's active tables, all five
+// tables replaced. A value that cannot be stored throws.
+PosStore::CatalogueRows refreshRows(const QString& brand, const QVariantMap& data, const QList<QVariantMap>& tables,
+                                    const QHash<QString, QString>& keptPaths) {
+  PosStore::CatalogueRows rows{db::Rows(), db::Rows(), db::Rows(), db::Rows(), db::Rows(), {}};
   for (const QVariantMap& cat : read::maps(data.value("categories")))
-    db::insertOrReplace(c, QStringLiteral("categories"),
-                        {{"id", read::text(cat.value("id"))},
-                         {"brand_id", brand},
-                         {"name", textOrNull(cat.value("name"))},
-                         {"sort_order", read::absent(cat.value("sort_order")) ? QVariant(0) : cat.value("sort_order")}});
+    rows.categories->append(
+        {{"id", read::text(cat.value("id"))},
+         {"brand_id", brand},
+         {"name", textOrNull(cat.value("name"))},
+         {"sort_order", read::absent(cat.value("sort_order")) ? QVariant(0) : cat.value("sort_order")}});
   for (const QVariantMap& m : read::maps(data.value("master_categories")))
-    db::insertOrReplace(c, QStringLiteral("master_categories"),
-                        {{"id", read::text(m.value("id"))},
-                         {"brand_id", brand},
-                         {"name", read::text(m.value("name"))},
-                         {"sort_order", read::integerOr(m.value("sort_order"), 0)},
-                         {"is_active", flagColumn(m.value("is_active"))}});
+    rows.masterCategories->append({{"id", read::text(m.value("id"))},
+                                   {"brand_id", brand},
+                                   {"name", read::text(m.value("name"))},
+                                   {"sort_order", read::integerOr(m.value("sort_order"), 0)},
+                                   {"is_active", flagColumn(m.value("is_active"))}});
   for (const QVariantMap& p : read::maps(data.value("products"))) {
     const QString id = read::text(p.value("id"));
     const QVariant options = p.value("options");
-    db::insertOrReplace(
-        c, QStringLiteral("products"),
+    rows.products->append(
         {{"id", id},
          {"category_id", textOrNull(p.value("category_id"))},
          {"brand_id", brand},
@@ -214,8 +213,7 @@ void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data
     if (id.isEmpty()) continue;
     QString zone = read::trimmed(t.value("zone"));
     if (zone.isEmpty()) zone = QStringLiteral("ทั่วไป");
-    db::insertOrReplace(
-        c, QStringLiteral("tables"),
+    rows.tables->append(
         {{"id", id},
          {"brand_id", brand},
          {"label", read::text(t.value("label"))},
@@ -229,21 +227,63 @@ void writeCatalogue(Connection& c, const QString& brand, const QVariantMap& data
   }
   for (const QVariantMap& d : read::maps(data.value("discounts"))) {
     const QString id = read::text(d.value("id"));
-    db::insertOrReplace(c, QStringLiteral("discounts"),
-                        {{"id", id},
-                         {"brand_id", brand},
-                         {"type", textOrNull(d.value("type"))},
-                         {"value", realFromText(d.value("value"), "value")},
-                         {"start_date", textOrNull(d.value("start_date"))},
-                         {"end_date", textOrNull(d.value("end_date"))},
-                         {"apply_normal", flagColumn(d.value("apply_normal"))},
-                         {"apply_special", flagColumn(d.value("apply_special"))},
-                         {"apply_jumbo", flagColumn(d.value("apply_jumbo"))},
-                         {"apply_to", textOrNull(d.value("apply_to"))}});
+    rows.discounts->append({{"id", id},
+                            {"brand_id", brand},
+                            {"type", textOrNull(d.value("type"))},
+                            {"value", realFromText(d.value("value"), "value")},
+                            {"start_date", textOrNull(d.value("start_date"))},
+                            {"end_date", textOrNull(d.value("end_date"))},
+                            {"apply_normal", flagColumn(d.value("apply_normal"))},
+                            {"apply_special", flagColumn(d.value("apply_special"))},
+                            {"apply_jumbo", flagColumn(d.value("apply_jumbo"))},
+                            {"apply_to", textOrNull(d.value("apply_to"))}});
     for (const QVariantMap& link : read::maps(d.value("discount_products")))
-      db::insertOrReplace(c, QStringLiteral("discount_products"),
-                          {{"discount_id", id}, {"product_id", textOrNull(link.value("product_id"))}});
+      rows.discountProducts.append({{"discount_id", id}, {"product_id", textOrNull(link.value("product_id"))}});
   }
+  return rows;
+}
+
+// The one place that writes the catalogue tables.
+void writeCatalogue(Connection& c, const QString& brand, const PosStore::CatalogueRows& rows, bool keepStoredPictures) {
+  // The stored picture files are read in the same job, so nothing can slip
+  // in between reading and replacing.
+  QHash<QString, QString> storedPictures;
+  if (keepStoredPictures && rows.products)
+    for (const QVariantMap& row :
+         c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"), {brand})) {
+      const QString id = read::text(row.value("id"));
+      const QString path = read::text(row.value("local_image_path"));
+      if (!id.isEmpty() && !path.isEmpty()) storedPictures.insert(id, path);
+    }
+  const std::pair<const char*, const std::optional<db::Rows>*> tables[] = {
+      {"categories", &rows.categories},
+      {"master_categories", &rows.masterCategories},
+      {"products", &rows.products},
+      {"tables", &rows.tables},
+      {"discounts", &rows.discounts}};
+  for (const auto& [table, list] : tables)
+    if (*list)
+      c.execute(QStringLiteral("DELETE FROM %1 WHERE brand_id = ?").arg(db::quoteIdentifier(QLatin1String(table))),
+                {brand});
+  for (const auto& [table, list] : tables) {
+    if (!*list) continue;
+    const QString name = QLatin1String(table);
+    const bool products = list == &rows.products;
+    for (const QVariantMap& row : **list) {
+      if (products && read::isEmpty(row.value("local_image_path"))) {
+        const auto kept = storedPictures.constFind(read::text(row.value("id")));
+        if (kept != storedPictures.constEnd()) {
+          QVariantMap withPicture = row;
+          withPicture.insert("local_image_path", *kept);
+          db::insertOrReplace(c, name, withPicture);
+          continue;
+        }
+      }
+      db::insertOrReplace(c, name, row);
+    }
+  }
+  for (const QVariantMap& link : rows.discountProducts)
+    db::insertOrReplace(c, QStringLiteral("discount_products"), link);
 }
 
 }  // namespace
@@ -325,9 +365,20 @@ QCoro::Task<> PosStore::replaceCatalogue(QString brandId, QVariantMap reply, QLi
   co_await std::move(tablesJob);
   auto dbJob = helper_.database();
   std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction([brand = brandId, data = std::move(reply), active = std::move(tables),
+                                    kept = std::move(localImagePaths)](Connection& c) {
+    writeCatalogue(c, brand, refreshRows(brand, data, active, kept), false);
+  });
+  co_await std::move(job);
+}
+
+QCoro::Task<> PosStore::replaceCatalogue(QString brandId, CatalogueRows rows) {
+  auto tablesJob = helper_.ensureTablesTable();
+  co_await std::move(tablesJob);
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
   auto job = database->transaction(
-      [brand = brandId, data = std::move(reply), active = std::move(tables),
-       kept = std::move(localImagePaths)](Connection& c) { writeCatalogue(c, brand, data, active, kept); });
+      [brand = brandId, list = std::move(rows)](Connection& c) { writeCatalogue(c, brand, list, true); });
   co_await std::move(job);
 }
 

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -66,6 +67,19 @@ class PosStore {
   // back and is thrown.
   QCoro::Task<> replaceCatalogue(QString brandId, QVariantMap reply, QList<QVariantMap> tables,
                                  QHash<QString, QString> localImagePaths);
+
+  // Catalogue rows a caller read from an answer by rules of its own: each
+  // list given replaces the store's rows of its table, a table whose list is
+  // absent keeps its rows; discount links are added, never removed.
+  struct CatalogueRows {
+    std::optional<db::Rows> categories, masterCategories, products, tables, discounts;
+    db::Rows discountProducts;
+  };
+  // The same replacement from rows, in one transaction; a product row that
+  // names no picture file keeps the one the store's row of that product had
+  // (read in the same transaction). A failed write rolls everything back
+  // and is thrown. The two forms are the one writer of the catalogue tables.
+  QCoro::Task<> replaceCatalogue(QString brandId, CatalogueRows rows);
 
   // Points products of the store at their downloaded picture files, in one
   // transaction (product id -> file).

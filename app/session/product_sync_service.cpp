@@ -1,7 +1,6 @@
 #include "session/product_sync_service.h"
 
 #include <QDebug>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,8 +8,7 @@
 
 #include "net/api_service.h"
 #include "data/database_helper.h"
-#include "data/row_writer.h"
-#include "data/sqlite_database.h"
+#include "data/pos_store.h"
 #include "session/storage_service.h"
 #include "core/value_reader.h"
 #include "session/session_log.h"
@@ -139,55 +137,33 @@ QCoro::Task<bool> ProductSyncService::syncProductsFromCloud(std::optional<QStrin
     const QVariant categories = body.value(QStringLiteral("categories"));
     const QVariant tables = body.value(QStringLiteral("tables"));
 
-    auto ensure = DatabaseHelper::instance().ensureTablesTable();
-    co_await std::move(ensure);
-    auto open = DatabaseHelper::instance().database();
-    std::shared_ptr<db::Database> database = co_await std::move(open);
-
-    const bool writeCategories = categories.typeId() == QMetaType::QVariantList && !categories.toList().isEmpty();
-    const bool writeProducts = products.typeId() == QMetaType::QVariantList;
-    const bool writeTables = tables.typeId() == QMetaType::QVariantList;
-    const QVariantList categoryItems = objectsOf(categories);
-    const QVariantList productItems = objectsOf(products);
-    const QVariantList tableItems = objectsOf(tables);
-
-    auto apply = [=](db::Connection& c) {
-      // The cached picture paths are read in the same job, so nothing can
-      // slip in between reading and replacing.
-      QHash<QString, QString> localImages;
-      for (const auto& row :
-           c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"), {store})) {
-        const QString id = read::text(row.value(QStringLiteral("id")));
-        const QString path = read::text(row.value(QStringLiteral("local_image_path")));
-        if (!id.isEmpty() && !path.isEmpty()) localImages.insert(id, path);
+    // The rows are read by this service's rules before anything is written,
+    // so a value that cannot be stored leaves the tables as they were.
+    PosStore::CatalogueRows rows;
+    if (categories.typeId() == QMetaType::QVariantList && !categories.toList().isEmpty()) {
+      rows.categories.emplace();
+      for (const QVariant& item : objectsOf(categories)) rows.categories->append(categoryRow(item.toMap(), store));
+    }
+    if (products.typeId() == QMetaType::QVariantList) {
+      rows.products.emplace();
+      for (const QVariant& item : objectsOf(products)) {
+        const QVariantMap p = item.toMap();
+        if (read::text(p.value(QStringLiteral("id"))).isEmpty()) continue;
+        rows.products->append(productRow(p, store, QVariant()));
       }
-      if (writeCategories) {
-        c.execute(QStringLiteral("DELETE FROM categories WHERE brand_id = ?"), {store});
-        for (const QVariant& item : categoryItems)
-          db::insertOrReplace(c, QStringLiteral("categories"), categoryRow(item.toMap(), store));
+    }
+    if (tables.typeId() == QMetaType::QVariantList) {
+      rows.tables.emplace();
+      for (const QVariant& item : objectsOf(tables)) {
+        const QVariantMap t = item.toMap();
+        if (read::text(t.value(QStringLiteral("id"))).isEmpty()) continue;
+        rows.tables->append(tableRow(t, store));
       }
-      if (writeProducts) {
-        c.execute(QStringLiteral("DELETE FROM products WHERE brand_id = ?"), {store});
-        for (const QVariant& item : productItems) {
-          const QVariantMap p = item.toMap();
-          const QString id = read::text(p.value(QStringLiteral("id")));
-          if (id.isEmpty()) continue;
-          const auto cached = localImages.constFind(id);
-          db::insertOrReplace(c, QStringLiteral("products"),
-                              productRow(p, store, cached == localImages.constEnd() ? QVariant() : QVariant(*cached)));
-        }
-      }
-      if (writeTables) {
-        c.execute(QStringLiteral("DELETE FROM tables WHERE brand_id = ?"), {store});
-        for (const QVariant& item : tableItems) {
-          const QVariantMap t = item.toMap();
-          if (read::text(t.value(QStringLiteral("id"))).isEmpty()) continue;
-          db::insertOrReplace(c, QStringLiteral("tables"), tableRow(t, store));
-        }
-      }
-    };
-    auto job = database->transaction(std::move(apply));
-    co_await std::move(job);
+    }
+    // Each product keeps the picture file this device already has for it.
+    PosStore posStore(DatabaseHelper::instance());
+    auto replace = posStore.replaceCatalogue(store, std::move(rows));
+    co_await std::move(replace);
     co_return true;
   } catch (const std::exception& e) {
     qCDebug(qv::lcSession).noquote() << QStringLiteral("[ProductSync] sync failed: ") + QString::fromUtf8(e.what());

@@ -1,7 +1,8 @@
 // Replaces a store's local categories, menu products and dining tables with
 // the maker API's "/pos/init" answer in one transaction, keeping each
-// product's cached picture path. Single-flight: a second call while one runs
-// gives false at once.
+// product's cached picture path. The rows are read here; the POS store
+// (data/pos_store.h), the catalogue's one writer, writes them.
+// Single-flight: a second call while one runs gives false at once.
 #pragma once
 
 #include <QString>
