@@ -88,6 +88,7 @@ void PosCatalogueState::replaceFromBackend(QList<QVariantMap> categories, QList<
 void PosCatalogueState::fillFromCache(const PosStore::CachedCatalogue& cached, const QStringList& cachedCategoryOrder,
                                       const QStringList& cachedProductOrder,
                                       const std::optional<QString>& cachedToppingText) {
+  sourceHash.clear();
   QList<QVariantMap> categories{allChip()};
   categories << cached.categories;
   categoryList = categories;
@@ -155,9 +156,13 @@ QString PosCatalogueState::deterministicUrlHash(const QString& url) {
 }
 
 void PosCatalogueState::applyLocalImagePaths(const QHash<QString, QString>& pathsById) {
-  for (QVariantMap& p : productList) {
+  // Read first, written only where a path differs: an unchanged list stays
+  // shared, so the grid built from it is not built again.
+  for (qsizetype i = 0; i < productList.size(); ++i) {
+    const QVariantMap& p = std::as_const(productList)[i];
     const auto kept = pathsById.constFind(read::text(p.value("id")));
-    if (kept != pathsById.constEnd()) p.insert("local_image_path", *kept);
+    if (kept == pathsById.constEnd() || read::text(p.value("local_image_path")) == *kept) continue;
+    productList[i].insert("local_image_path", *kept);
   }
 }
 

@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -71,6 +73,13 @@ class PosCatalogueState {
   std::optional<std::pair<QList<QVariantMap>, QStringList>> orderBeforeDrag;
   // A picture caching pass of this screen runs.
   bool isCachingImages = false;
+  // The catalogue hash of the backend answer the lists were last replaced
+  // from (PosInitReply::catalogueHash); empty once anything else (this
+  // device's cache, a drag) replaced them, so the next answer is applied.
+  QByteArray sourceHash;
+  // Picture addresses answered 404 on this screen: not asked again until
+  // the catalogue changes (or the screen is opened anew).
+  QSet<QString> missingPictures;
 };
 
 }  // namespace qv

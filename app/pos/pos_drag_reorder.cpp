@@ -20,7 +20,6 @@ namespace qv {
 
 namespace {
 
-
 QString pendingKey(const QString& brand) { return QStringLiteral("pending_pos_reorders_") + brand; }
 
 QStringList idsOf(const QList<QVariantMap>& rows) {
@@ -70,6 +69,7 @@ bool PosScreenState::liveReorderPosProduct(const QString& draggedId, const QStri
   setState([&] {
     c.productList = moved;
     c.productOrder = idsOf(moved);
+    c.sourceHash.clear();
   });
   return true;
 }
@@ -85,6 +85,7 @@ void PosScreenState::cancelPosDrag() {
     if (before) {
       c.productList = before->first;
       c.productOrder = before->second;
+      c.sourceHash.clear();
     }
   });
 }

@@ -7,6 +7,7 @@
 // pos_incoming_orders and pos_screen_ui (feedback).
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QHash>
 #include <QKeyEvent>
@@ -53,6 +54,10 @@ struct PosInitReply {
   QList<QVariantMap> categories, masterCategories, products, toppingGroups, tables, discounts;
   // "table_zone_order": trimmed texts, the empty ones left out.
   QStringList zoneOrder;
+  // A hash of the parts the catalogue is made of (categories, master
+  // categories, products, topping groups, discounts, tables): equal hashes,
+  // equal catalogues.
+  QByteArray catalogueHash;
 };
 
 class PosScreenState : public QObject, public std::enable_shared_from_this<PosScreenState> {
@@ -264,15 +269,24 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   // 2. Reconcile: the backend's unpaid orders with this device's pending
   //    table orders (builtHere: the selected order still being built here).
   QCoro::Task<QList<QVariantMap>> reconcileUnpaidOrders(PosInitReply reply, QSet<QString> builtHere);
-  // 3. One state change: catalogue, tables and unpaid orders replaced, the
+  // 3. One state change: catalogue (when its hash differs from the one it
+  //    was last replaced from), tables and unpaid orders replaced, the
   //    selected table order kept in step. Returns the new customer orders.
   QList<QVariantMap> applyPosInit(const PosInitReply& reply, const QList<QVariantMap>& unpaid,
                                   const QSet<QString>& builtHere);
   // 4. Cache: topping groups, picture files carried over, the catalogue
-  //    stored for offline use, then the picture pass.
+  //    stored for offline use (only when it changed since this screen last
+  //    stored it), then the picture pass.
   QCoro::Task<> cachePosInit(PosInitReply reply);
 
   QString brandId_;
+  // The catalogue hash of the answer this screen last stored for offline
+  // use: an answer with the same hash is not written again.
+  QByteArray storedCatalogueHash_;
+  // The last /pos/init answer read and its reading, reused for the same
+  // bytes (an idle store answers the same every 5 seconds).
+  QByteArray lastPosInitBody_;
+  std::optional<PosInitReply> lastPosInit_;
   QPointer<PosScreen> screen_;
   bool disposed_ = false;
   bool rebuildQueued_ = false;

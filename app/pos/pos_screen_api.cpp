@@ -1,6 +1,8 @@
 // The POS data refresh: everything at once from the backend, reconciled with
 // this device's own pending table orders, stored for offline use; the store
 // record; the product picture files; the table order restore and paid check.
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,17 @@ namespace {
 
 QString jsonText(const QVariant& v) {
   return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
+}
+
+// The parts of a /pos/init answer the catalogue is made of, hashed as
+// compact JSON (unpaid orders left out: they change all day).
+QByteArray posCatalogueHash(const QJsonObject& answer) {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (const char* key : {"categories", "master_categories", "products", "topping_options", "discounts", "tables"}) {
+    hash.addData(QByteArrayView(key));
+    hash.addData(QJsonDocument(QJsonArray{answer.value(QLatin1String(key))}).toJson(QJsonDocument::Compact));
+  }
+  return hash.result();
 }
 
 // The extension of a picture URL's path; ".jpg" when none or too long.
@@ -149,12 +162,20 @@ QCoro::Task<PosInitReply> PosScreenState::fetchPosInit() {
   const ApiResponse response = co_await std::move(request);
   if (response.statusCode != 200)
     throw std::runtime_error(QStringLiteral("Server ตอบกลับ: %1").arg(response.statusCode).toStdString());
+  // The same answer as the last one, byte for byte: its reading is reused
+  // (a copy: a task's result is moved out of what it returns).
+  if (lastPosInit_ && response.rawBody == lastPosInitBody_) {
+    PosInitReply again = *lastPosInit_;
+    co_return again;
+  }
   QJsonParseError parseError{};
   const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody, &parseError);
   if (parseError.error != QJsonParseError::NoError || !doc.isObject())
     throw std::runtime_error("the /pos/init reply is not a JSON object");
   PosInitReply reply;
-  reply.data = doc.object().toVariantMap();
+  const QJsonObject answer = doc.object();
+  reply.catalogueHash = posCatalogueHash(answer);
+  reply.data = answer.toVariantMap();
   reply.backendOrders = read::maps(reply.data.value("unpaid_orders"));
   reply.categories = read::maps(reply.data.value("categories"));
   reply.masterCategories = read::maps(reply.data.value("master_categories"));
@@ -165,6 +186,8 @@ QCoro::Task<PosInitReply> PosScreenState::fetchPosInit() {
   if (reply.data.value("table_zone_order").typeId() == QMetaType::QVariantList)
     for (const QVariant& z : reply.data.value("table_zone_order").toList())
       if (const QString t = read::text(z).trimmed(); !t.isEmpty()) reply.zoneOrder << t;
+  lastPosInitBody_ = response.rawBody;
+  lastPosInit_ = reply;
   co_return reply;
 }
 
@@ -183,8 +206,13 @@ QList<QVariantMap> PosScreenState::applyPosInit(const PosInitReply& reply, const
   QList<QVariantMap> newOrders;
   setState([&] {
     tables.tableZoneOrder = reply.zoneOrder;
-    catalogue.replaceFromBackend(reply.categories, reply.masterCategories, reply.products, reply.toppingGroups,
-                                 reply.discounts);
+    // The same catalogue again keeps the lists as they are, still shared
+    // with the grid built from them, instead of equal lists made anew.
+    if (reply.catalogueHash.isEmpty() || reply.catalogueHash != catalogue.sourceHash) {
+      catalogue.replaceFromBackend(reply.categories, reply.masterCategories, reply.products, reply.toppingGroups,
+                                   reply.discounts);
+      catalogue.sourceHash = reply.catalogueHash;
+    }
     tables.replaceTables(reply.tables);
     newOrders = tables.replaceUnpaidOrders(unpaid, reply.backendOrders, catalogue.productList);
     // The selection is re-matched in the same change, so both stay consistent.
@@ -205,6 +233,15 @@ QCoro::Task<> PosScreenState::cachePosInit(PosInitReply reply) {
   PreferenceStore::instance().setString(
       QStringLiteral("cached_pos_topping_options_") + brand,
       jsonText(toppings.typeId() == QMetaType::QVariantList ? toppings : QVariant(QVariantList())));
+
+  // The catalogue this screen stored last: nothing to carry over or write.
+  // The picture pass still runs, so a download that failed is tried again.
+  if (!reply.catalogueHash.isEmpty() && reply.catalogueHash == storedCatalogueHash_) {
+    startDetached(cacheProductImages(catalogue.productList));
+    co_return;
+  }
+  // A changed catalogue asks again for the pictures answered 404 before.
+  catalogue.missingPictures.clear();
 
   // Picture files of unchanged references carry over; changed ones go.
   QHash<QString, QVariantMap> responseProducts;
@@ -234,6 +271,7 @@ QCoro::Task<> PosScreenState::cachePosInit(PosInitReply reply) {
   // The catalogue for offline use, all or nothing.
   auto storeJob = store_.replaceCatalogue(brand, reply.data, tables.tableList, keptPaths);
   co_await std::move(storeJob);
+  storedCatalogueHash_ = reply.catalogueHash;
   startDetached(cacheProductImages(catalogue.productList));
   qCDebug(qv::lcPos).noquote() << "✅ [SQLITE] แคช Master Data สำเร็จ";
 }
@@ -341,7 +379,7 @@ QCoro::Task<> PosScreenState::cacheProductImages(QList<QVariantMap> products) {
     auto downloaded = std::make_shared<bool>(false);
     QHash<QString, qsizetype> indexById;
     for (qsizetype i = 0; i < catalogue.productList.size(); ++i)
-      indexById.insert(read::text(catalogue.productList[i].value("id")), i);
+      indexById.insert(read::text(catalogue.productList.at(i).value("id")), i);
 
     // One product: its file by existence and size, else one plain download.
     const auto job = [self, folder, updates, downloaded](QVariantMap product) -> QCoro::Task<> {
@@ -358,9 +396,12 @@ QCoro::Task<> PosScreenState::cacheProductImages(QList<QVariantMap> products) {
           if (read::text(product.value("local_image_path")) != target) updates->insert(id, target);
           co_return;
         }
+        if (self->catalogue.missingPictures.contains(url)) co_return;
         auto get = ApiService::send(QByteArrayLiteral("GET"), url, {}, {}, kImageDownloadTimeoutMs,
                                     ApiService::kMaxPictureAnswerBytes);
         const ApiResponse r = co_await std::move(get);
+        // Not there: not asked again until the catalogue changes.
+        if (r.statusCode == 404) self->catalogue.missingPictures.insert(url);
         if (r.statusCode != 200 || r.rawBody.isEmpty()) co_return;
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return;
@@ -399,7 +440,7 @@ QCoro::Task<> PosScreenState::cacheProductImages(QList<QVariantMap> products) {
     for (auto it = updates->constBegin(); it != updates->constEnd(); ++it) {
       const auto at = indexById.constFind(it.key());
       if (at != indexById.constEnd() && *at < catalogue.productList.size() &&
-          read::text(catalogue.productList[*at].value("id")) == it.key())
+          read::text(catalogue.productList.at(*at).value("id")) == it.key())
         catalogue.productList[*at].insert("local_image_path", it.value());
     }
     if (!updates->isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -137,6 +138,25 @@ class PosDataOnServer : public qvtest::LocalServerTest {
     return screen->state();
   }
   void refresh(PosScreenState* s, bool force = false) { qvtest::await(s->fetchPosData(force)); }
+  // The refresh's picture pass has run to its end.
+  static void settlePictures(PosScreenState* s) {
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !s->catalogue.isCachingImages; }, 15000));
+  }
+  // Product pictures the server answered 404 in a part of its log (the
+  // store logo, which the store record copies, left out).
+  static int missingPictureAnswers(const QString& log) {
+    static const QRegularExpression line(
+        QStringLiteral("^\\[server\\] GET (?:/images/|/storage/v1/object/public/images/)\\S* 404"),
+        QRegularExpression::MultilineOption);
+    int n = 0;
+    for (auto it = line.globalMatch(log); it.hasNext();)
+      if (!it.next().captured(0).contains(QLatin1String("logo"))) ++n;
+    return n;
+  }
+  static QString storedName(const QString& id) {
+    const db::Rows r = sql("SELECT name FROM products WHERE id = ?", {id});
+    return r.isEmpty() ? QString() : r.first().value("name").toString();
+  }
   QStringList unpaidIds(PosScreenState* s) {
     QStringList ids;
     for (const QVariantMap& o : s->tables.unpaidOrders) ids << o.value("id").toString();
@@ -267,6 +287,64 @@ TEST_F(PosDataOnServer, FailedCatalogueTransactionKeepsThePreviousCatalogue) {
     EXPECT_EQ(p.value("price").typeId(), QMetaType::Double);
   }
   EXPECT_TRUE(shown);
+}
+
+TEST_F(PosDataOnServer, AnUnchangedCatalogueIsNotWrittenAgainAChangedOneIs) {
+  PosScreenState* s = open();
+  settlePictures(s);
+  const QList<QVariantMap> two =
+      server->rows("SELECT id, name FROM products WHERE brand_id = ? ORDER BY id LIMIT 2", {brand()});
+  const QString stamped = two[0].value("id").toString(), renamed = two[1].value("id").toString();
+  // A stamp on one stored row: a rewrite of the catalogue puts the server's
+  // name back.
+  sql("UPDATE products SET name = 'stamp' WHERE id = ?", {stamped});
+  const QList<QVariantMap> shown = s->catalogue.productList;
+  refresh(s);
+  refresh(s);
+  EXPECT_EQ(storedName(stamped), "stamp");
+  // The screen keeps the lists it has, so its grid is not built again.
+  EXPECT_TRUE(s->catalogue.productList.isSharedWith(shown));
+
+  admin({"product-field", renamed, "name", QStringLiteral("ชื่อใหม่")});
+  refresh(s);
+  admin({"product-field", renamed, "name", two[1].value("name").toString()});
+  EXPECT_EQ(storedName(renamed), QStringLiteral("ชื่อใหม่"));
+  EXPECT_EQ(storedName(stamped), two[0].value("name").toString());
+  bool shownRenamed = false;
+  for (const QVariantMap& p : s->catalogue.productList)
+    if (p.value("id").toString() == renamed) shownRenamed = p.value("name").toString() == QStringLiteral("ชื่อใหม่");
+  EXPECT_TRUE(shownRenamed);
+}
+
+TEST_F(PosDataOnServer, APictureAnswered404IsAskedAgainOnlyAfterACatalogueChangeOrANewScreen) {
+  // The test server draws no pictures, so every product picture is missing.
+  qsizetype mark = server->serverLog().size();
+  PosScreenState* s = open();
+  settlePictures(s);
+  const int missing = missingPictureAnswers(server->serverLog().mid(mark));
+  ASSERT_GT(missing, 0);
+
+  mark = server->serverLog().size();
+  for (int i = 0; i < 2; ++i) {
+    refresh(s);
+    settlePictures(s);
+  }
+  EXPECT_EQ(missingPictureAnswers(server->serverLog().mid(mark)), 0);
+
+  const QVariantMap product =
+      server->rows("SELECT id, name FROM products WHERE brand_id = ? LIMIT 1", {brand()}).first();
+  admin({"product-field", product.value("id").toString(), "name", QStringLiteral("ชื่อใหม่")});
+  mark = server->serverLog().size();
+  refresh(s);
+  settlePictures(s);
+  admin({"product-field", product.value("id").toString(), "name", product.value("name").toString()});
+  EXPECT_EQ(missingPictureAnswers(server->serverLog().mid(mark)), missing);
+
+  screen.reset();
+  mark = server->serverLog().size();
+  s = open();
+  settlePictures(s);
+  EXPECT_EQ(missingPictureAnswers(server->serverLog().mid(mark)), missing);
 }
 
 TEST_F(PosDataOnServer, ChangedPictureReferenceReplacesTheOldFile) {
