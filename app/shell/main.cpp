@@ -73,18 +73,12 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
     s.posSoundInitialize();
     s.bleBarcodeInitialize();
   }
-  try {
-    auto cloud = ensureCloudDefaultApp();
-    co_await std::move(cloud);
-  } catch (const std::exception& e) {
-    qCDebug(qv::lcShell).noquote() << "[main] cloud app platform start failed:" << e.what();
-  }
   shellServices().errorLoggerInitializeAndFlush();
   shellServices().ocrAnalyticsInitializeAndFlush();
   installErrorHooks();
   loadEnvironmentFile();
   // The window may have closed, and the engine gone with it, while start-up
-  // waited above.
+  // waited above (the preferences' repair may wait).
   if (!engineView || quorvane::Engine::current() != engine) co_return;
   QPointer<QWidget> view = engine->viewWidget();
   if (!view) co_return;
@@ -97,6 +91,15 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
   if (QWindow* handle = top->windowHandle(); handle && handle != watched) {
     watched = handle;
     AppLifecycle::instance().watchWindow(handle);
+  }
+  // The cloud app platform comes after the root, so the engine's first frame
+  // already shows the splash instead of waiting for its answer; the first
+  // screen does not need it, and the session's start waits for it itself.
+  try {
+    auto cloud = ensureCloudDefaultApp();
+    co_await std::move(cloud);
+  } catch (const std::exception& e) {
+    qCDebug(qv::lcShell).noquote() << "[main] cloud app platform start failed:" << e.what();
   }
 }
 

@@ -3,6 +3,7 @@
 // class's life.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPalette>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -159,6 +160,26 @@ TEST_F(HostWindowTest, AFontChangeIsHandledOnceAndDoesNotEchoBetweenWindowAndEng
   EXPECT_EQ(counter.seen, 1);
 }
 
+// What the first screen does not need waits until the application's root is
+// in the view, so the frame the window waits for already shows the splash.
+TEST_F(HostWindowTest, TheWindowFirstShowsWithTheApplicationsRootInIt) {
+  EngineWindow window(runtimeProject());
+  ASSERT_TRUE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
+  struct FirstShow : QObject {
+    bool shown = false, withRoot = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show && !shown) {
+        shown = true;
+        withRoot = quorvane::Engine::current() && quorvane::Engine::current()->rootWidget();
+      }
+      return false;
+    }
+  } watch;
+  qvstandin::widgetForHwnd(window.GetHandle())->installEventFilter(&watch);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return watch.shown; }));
+  EXPECT_TRUE(watch.withRoot);
+}
+
 TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithPluginsRegisteredOnceBefore) {
   EngineWindow window(runtimeProject());
   ASSERT_TRUE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
@@ -177,6 +198,8 @@ TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithPluginsRegisteredOnceBefor
   EXPECT_EQ(engine->registeredPlugins(), expected);
   EXPECT_EQ(qvstandin::widgetForHwnd(hwnd)->windowTitle(), QStringLiteral("POS Quorvane"));
   EXPECT_FALSE(qvstandin::widgetForHwnd(hwnd)->windowIcon().isNull());
+  EXPECT_FALSE(qvstandin::widgetForHwnd(hwnd)->windowIcon().availableSizes().isEmpty());
+  EXPECT_FALSE(qvstandin::widgetForHwnd(hwnd)->windowIcon().pixmap(32).isNull());
 
   // Every registered channel answers; one without a native side fails cleanly.
   auto& messenger = quorvane::Messenger::instance();
