@@ -1,5 +1,6 @@
 #include "ui/zarvopos_loading.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,17 @@ constexpr double kEyeLeftX = 0.418, kEyeRightX = 0.638, kEyeTop = 0.278;
 const QColor kEyeColor = QColor::fromRgba(0xFF257556);
 const QColor kDarkGreen = QColor::fromRgba(0xFF1F5E3B);
 const QColor kRay = QColor::fromRgba(0xFFFFDF6D);
+
+// One line centred in a rectangle where drawText(rect, Qt::AlignCenter)
+// would put it, drawn without a text layout: a layout's line breaking loads
+// the Thai word-break dictionary, which these single lines never need, and
+// the splash is the first frame of the program.
+void drawCentredLine(QPainter& p, const QRectF& r, const QString& text) {
+  const QFontMetricsF fm(p.font());
+  p.drawText(QPointF(r.left() + (r.width() - fm.horizontalAdvance(text)) / 2,
+                     r.top() + (r.height() - fm.height()) / 2 + fm.ascent()),
+             text);
+}
 
 // Our own cashier: a round face with a leafy green cap, a green shirt and a
 // POS terminal on the counter in front, drawn into a box of 867:1063.
@@ -276,13 +288,13 @@ void ZarvoPosLoading::relayout() {
     p.drawRoundedRect(pill, pillH / 2, pillH / 2);
     p.setFont(tag);
     p.setPen(QColor::fromRgba(0xFF14532D));
-    p.drawText(pill, Qt::AlignCenter, tagline);
+    drawCentredLine(p, pill, tagline);
     // Message.
     p.setFont(msg);
     QColor mc = QColor::fromRgba(0xFF14532D);
     mc.setAlphaF(0.65f);
     p.setPen(mc);
-    p.drawText(msgRect, Qt::AlignCenter | Qt::TextSingleLine, shownMessage());
+    drawCentredLine(p, msgRect, shownMessage());
   }
   if (!fullScreen_) {
     QPainter p(&background_);

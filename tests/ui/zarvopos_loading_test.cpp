@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QTextLayout>
 
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
@@ -9,6 +11,12 @@
 using qv::ui::ZarvoPosLoading;
 
 namespace {
+
+// Whether a library whose file name holds the text is loaded in this process.
+bool libraryLoaded(const char* name) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
 
 TEST(ZarvoPosLoading, EyesBlinkTwicePerCycle) {
   struct Case {
@@ -82,6 +90,23 @@ TEST(ZarvoPosLoading, MessagesAndAnimationOnTheClock) {
   small.show();
   small.setT(0.2);
   qvtest::grab(&small, "zarvopos_loading_small");
+}
+
+// The full-screen splash is the program's first frame: its single lines of
+// Thai are drawn without a text layout, whose line breaking would first load
+// the Thai word-break library and its dictionary.
+TEST(ZarvoPosLoading, TheFullScreenSplashDrawsWithoutThaiWordBreaking) {
+  if (libraryLoaded("libthai")) GTEST_SKIP() << "an earlier case of this program broke Thai lines";
+  ZarvoPosLoading full(QString(), true);
+  full.resize(1280, 720);
+  EXPECT_FALSE(full.grab().isNull());
+  EXPECT_FALSE(libraryLoaded("libthai"));
+  // The probe sees the library once a layout breaks a Thai line.
+  QTextLayout layout(full.shownMessage(), full.font());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  if (!libraryLoaded("libthai")) GTEST_SKIP() << "Thai lines break here without libthai";
 }
 
 }  // namespace
