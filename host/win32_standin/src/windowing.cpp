@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "qv_standin_bridge.h"
@@ -29,6 +31,44 @@ struct QvStandinModule {
 struct QvStandinIcon {
   QIcon icon;
 };
+
+namespace {
+
+// An icon of the program's resources, read when a picture of it is first
+// asked for: reading an .ico loads the image plug-ins and decodes every
+// picture in it, which a window does not need before its first frame (and
+// the offscreen platform never asks for).
+class ResourceIconEngine : public QIconEngine {
+ public:
+  explicit ResourceIconEngine(QString path) : path_(std::move(path)) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return icon().pixmap(size, scale, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return false; }
+  QIconEngine* clone() const override { return new ResourceIconEngine(path_); }
+
+ private:
+  const QIcon& icon() {
+    if (!loaded_) loaded_.emplace(path_);
+    return *loaded_;
+  }
+  QString path_;
+  std::optional<QIcon> loaded_;
+};
+
+}  // namespace
 
 namespace qvstandin {
 namespace {
@@ -367,7 +407,7 @@ HICON LoadIconW(HINSTANCE, LPCWSTR name) {
   auto it = icons.find(id);
   if (it != icons.end()) return it->second;
   if (!QFile::exists(path)) return nullptr;
-  auto* icon = new QvStandinIcon{QIcon(path)};
+  auto* icon = new QvStandinIcon{QIcon(new ResourceIconEngine(path))};
   icons[id] = icon;
   return icon;
 }
