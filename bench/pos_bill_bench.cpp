@@ -1,6 +1,7 @@
 // From a product tap (and from a scanned code) to the bill state and the
 // bill column brought up to date, on the real sales screen under the
-// offscreen platform: 5,000 products in the catalogue, 30 lines on the bill.
+// offscreen platform: 5,000 products in the catalogue, 30 lines on the bill;
+// then taps on products not on the bill yet, a new line each (30 -> 230).
 // Each sample starts the add and runs the event loop until the screen's
 // coalesced rebuild has run and the frame with the changes has painted. Printed next to
 // a bare Qt widget update (a label's text set and painted) in the same run.
@@ -130,6 +131,20 @@ int main(int argc, char** argv) {
     full.push_back(double(t.nsecsElapsed()) / 1e6);
     app.processEvents();
   }
+  // Taps on products not on the bill yet: a new line each time, from 30 to
+  // 230 lines (after the figures above, which keep their 30 lines).
+  constexpr int kNewLines = 200;
+  std::vector<double> newLine;
+  const qsizetype linesBefore = s->bill.cartLines.size();
+  for (int i = 0; i < kNewLines; ++i) {
+    const int before = view->rebuildCount();
+    t.start();
+    qv::startDetached(s->handleProductClick(products[30 + i]));
+    untilRebuilt(before);
+    newLine.push_back(double(t.nsecsElapsed()) / 1e6);
+    app.processEvents();
+  }
+  const qsizetype linesAfter = s->bill.cartLines.size();
   QLabel label;
   label.resize(300, 40);
   label.show();
@@ -140,7 +155,7 @@ int main(int argc, char** argv) {
     label.repaint();
     bare.push_back(double(t.nsecsElapsed()) / 1e6);
   }
-  std::printf("samples %d, lines on the bill %lld\n", samples, qlonglong(s->bill.cartLines.size()));
+  std::printf("samples %d, lines on the bill %lld\n", samples, qlonglong(linesBefore));
   print("product tap -> bill + panel", figuresOf(tap));
   print("scanned code -> bill + panel", figuresOf(scan));
   print("bare QLabel setText + repaint", figuresOf(bare));
@@ -148,6 +163,9 @@ int main(int argc, char** argv) {
   print("  of a tap: the page rebuild", figuresOf(rebuild));
   print("  of a tap: the frame's paint", figuresOf(paint));
   print("  (a full repaint of the column)", figuresOf(full));
+  std::printf("new lines: %d taps on products not on the bill, %lld -> %lld lines\n", kNewLines, qlonglong(linesBefore),
+              qlonglong(linesAfter));
+  print("product tap -> new line + panel", figuresOf(newLine));
   while (s->pendingDraftWrites() > 0) app.processEvents();
   return 0;
 }
