@@ -26,6 +26,7 @@ using db::Connection;
 namespace {
 
 const QString kCancelled = QStringLiteral("cancelled");
+quint64 g_posStoreCatalogueWrites = 0;
 
 bool isFalse(const QVariant& v) { return v.typeId() == QMetaType::Bool && !v.toBool(); }
 
@@ -370,6 +371,7 @@ QCoro::Task<> PosStore::replaceCatalogue(QString brandId, QVariantMap reply, QLi
     writeCatalogue(c, brand, refreshRows(brand, data, active, kept), false);
   });
   co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::replaceCatalogue(QString brandId, CatalogueRows rows) {
@@ -380,7 +382,10 @@ QCoro::Task<> PosStore::replaceCatalogue(QString brandId, CatalogueRows rows) {
   auto job = database->transaction(
       [brand = brandId, list = std::move(rows)](Connection& c) { writeCatalogue(c, brand, list, true); });
   co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
 }
+
+quint64 PosStore::catalogueWrites() { return g_posStoreCatalogueWrites; }
 
 QCoro::Task<> PosStore::saveLocalImagePaths(QString brandId, QHash<QString, QString> pathsById) {
   auto dbJob = helper_.database();
@@ -401,6 +406,7 @@ QCoro::Task<> PosStore::saveProductSortOrders(QString brandId, SortOrders orders
       c.execute(QStringLiteral("UPDATE products SET sort_order = ? WHERE id = ? AND brand_id = ?"), {order, id, brand});
   });
   co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::saveCategorySortOrders(SortOrders orders) {
@@ -411,6 +417,7 @@ QCoro::Task<> PosStore::saveCategorySortOrders(SortOrders orders) {
       c.execute(QStringLiteral("UPDATE categories SET sort_order = ? WHERE id = ?"), {order, id});
   });
   co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
 }
 
 }  // namespace qv

@@ -81,6 +81,11 @@ class PosStore {
   // and is thrown. The two forms are the one writer of the catalogue tables.
   QCoro::Task<> replaceCatalogue(QString brandId, CatalogueRows rows);
 
+  // How many times this run has written catalogue rows (a replacement, a
+  // sort order), by any writer and for any store: a caller that wrote the
+  // catalogue can tell whether its rows are still the last ones written.
+  static quint64 catalogueWrites();
+
   // Points products of the store at their downloaded picture files, in one
   // transaction (product id -> file).
   QCoro::Task<> saveLocalImagePaths(QString brandId, QHash<QString, QString> pathsById);

@@ -281,8 +281,10 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
 
   QString brandId_;
   // The catalogue hash of the answer this screen last stored for offline
-  // use: an answer with the same hash is not written again.
+  // use, and PosStore::catalogueWrites() right after: an answer with the
+  // same hash is not written again while no other catalogue write came.
   QByteArray storedCatalogueHash_;
+  quint64 writesWhenStored_ = 0;
   // The last /pos/init answer read and its reading, reused for the same
   // bytes (an idle store answers the same every 5 seconds).
   QByteArray lastPosInitBody_;

@@ -234,9 +234,11 @@ QCoro::Task<> PosScreenState::cachePosInit(PosInitReply reply) {
       QStringLiteral("cached_pos_topping_options_") + brand,
       jsonText(toppings.typeId() == QMetaType::QVariantList ? toppings : QVariant(QVariantList())));
 
-  // The catalogue this screen stored last: nothing to carry over or write.
+  // The catalogue this screen stored last and nobody wrote over since:
+  // nothing to carry over or write.
   // The picture pass still runs, so a download that failed is tried again.
-  if (!reply.catalogueHash.isEmpty() && reply.catalogueHash == storedCatalogueHash_) {
+  if (!reply.catalogueHash.isEmpty() && reply.catalogueHash == storedCatalogueHash_ &&
+      PosStore::catalogueWrites() == writesWhenStored_) {
     startDetached(cacheProductImages(catalogue.productList));
     co_return;
   }
@@ -272,6 +274,7 @@ QCoro::Task<> PosScreenState::cachePosInit(PosInitReply reply) {
   auto storeJob = store_.replaceCatalogue(brand, reply.data, tables.tableList, keptPaths);
   co_await std::move(storeJob);
   storedCatalogueHash_ = reply.catalogueHash;
+  writesWhenStored_ = PosStore::catalogueWrites();
   startDetached(cacheProductImages(catalogue.productList));
   qCDebug(qv::lcPos).noquote() << "✅ [SQLITE] แคช Master Data สำเร็จ";
 }

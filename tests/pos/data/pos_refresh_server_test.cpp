@@ -289,7 +289,7 @@ TEST_F(PosDataOnServer, FailedCatalogueTransactionKeepsThePreviousCatalogue) {
   EXPECT_TRUE(shown);
 }
 
-TEST_F(PosDataOnServer, AnUnchangedCatalogueIsNotWrittenAgainAChangedOneIs) {
+TEST_F(PosDataOnServer, AnUnchangedCatalogueIsNotWrittenAgainUntilItOrAnotherWriteChangesIt) {
   PosScreenState* s = open();
   settlePictures(s);
   const QList<QVariantMap> two =
@@ -304,6 +304,12 @@ TEST_F(PosDataOnServer, AnUnchangedCatalogueIsNotWrittenAgainAChangedOneIs) {
   EXPECT_EQ(storedName(stamped), "stamp");
   // The screen keeps the lists it has, so its grid is not built again.
   EXPECT_TRUE(s->catalogue.productList.isSharedWith(shown));
+  // Once another write reached the catalogue (a cashier's order here), the
+  // next refresh writes the answer again.
+  qvtest::await(PosStore(DatabaseHelper::instance()).saveProductSortOrders(brand(), {{stamped, 999}}));
+  refresh(s);
+  EXPECT_EQ(storedName(stamped), two[0].value("name").toString());
+  sql("UPDATE products SET name = 'stamp' WHERE id = ?", {stamped});
 
   admin({"product-field", renamed, "name", QStringLiteral("ชื่อใหม่")});
   refresh(s);
