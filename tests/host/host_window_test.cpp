@@ -190,14 +190,17 @@ TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithPluginsRegisteredOnceBefor
   QStringList expected;
   for (const char* name : kPluginRegistrarNames) expected << QString::fromUtf8(name);
   ASSERT_EQ(expected.size(), 11);
-  // Registered during creation, before any frame, and the window still hidden.
+  // Registered during creation, before any frame, and the window still hidden
+  // (without its icon, which a first frame does not need).
   EXPECT_EQ(engine->registeredPlugins(), expected);
   EXPECT_FALSE(qvstandin::isWindowVisible(hwnd));
+  EXPECT_TRUE(qvstandin::widgetForHwnd(hwnd)->windowIcon().isNull());
 
   ASSERT_TRUE(qvtest::waitUntil([&] { return qvstandin::isWindowVisible(hwnd); }));
   EXPECT_EQ(engine->registeredPlugins(), expected);
   EXPECT_EQ(qvstandin::widgetForHwnd(hwnd)->windowTitle(), QStringLiteral("POS Quorvane"));
-  EXPECT_FALSE(qvstandin::widgetForHwnd(hwnd)->windowIcon().isNull());
+  // The class icon follows the window's first exposure.
+  EXPECT_TRUE(qvtest::waitUntil([&] { return !qvstandin::widgetForHwnd(hwnd)->windowIcon().isNull(); }));
   EXPECT_FALSE(qvstandin::widgetForHwnd(hwnd)->windowIcon().availableSizes().isEmpty());
   EXPECT_FALSE(qvstandin::widgetForHwnd(hwnd)->windowIcon().pixmap(32).isNull());
 

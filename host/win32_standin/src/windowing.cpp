@@ -4,6 +4,7 @@
 // theme change (colourisation) and application font change.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFontDatabase>
@@ -66,6 +67,30 @@ class ResourceIconEngine : public QIconEngine {
   }
   QString path_;
   std::optional<QIcon> loaded_;
+};
+
+// The class icon goes on a window once the window has been exposed the first
+// time: a platform that shows icons reads every picture of an icon as soon
+// as a window gets one, which the window's first frame does not need.
+class IconAfterFirstExpose : public QObject {
+ public:
+  IconAfterFirstExpose(QWidget* widget, QIcon icon) : QObject(widget), widget_(widget), icon_(std::move(icon)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Expose && !posted_) {
+      posted_ = true;
+      // Posted, so the exposure's paint comes first.
+      QTimer::singleShot(0, this, [this] {
+        if (widget_) widget_->setWindowIcon(icon_);
+        deleteLater();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> widget_;
+  QIcon icon_;
+  bool posted_ = false;
 };
 
 }  // namespace
@@ -241,11 +266,12 @@ HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD style, int 
   auto* widget = new ClassWindow;
   widget->setAttribute(Qt::WA_DontShowOnScreen, false);
   if (title) widget->setWindowTitle(QString::fromUcs4(reinterpret_cast<const char32_t*>(title)));
-  if (cls.hIcon) widget->setWindowIcon(cls.hIcon->icon);
   if (parent && widgetForHwnd(parent)) widget->setParent(widgetForHwnd(parent));
   const double r = pixelRatio(widget);
   widget->setGeometry(toLogical(x, r), toLogical(y, r), toLogical(width, r), toLogical(height, r));
   widget->winId();  // a native window, so screen changes can be followed
+  if (cls.hIcon && widget->windowHandle())
+    widget->windowHandle()->installEventFilter(new IconAfterFirstExpose(widget, cls.hIcon->icon));
   watchScreen(widget);
 
   HWND hwnd = hwndForWidget(widget);
