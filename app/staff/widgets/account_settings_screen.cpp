@@ -262,7 +262,7 @@ void AccountSettingsScreen::rebuild() {
   auto* he = new QLabel(email, card);
   he->setObjectName("account_email");
   he->setStyleSheet("color:#64748B;");
-  auto* hc = staff_ui::chip(chipText, 0xFF15803D, 0xFFDCFCE7, card);
+  auto* hc = ui::form::pill(chipText, 0xFF15803D, 0xFFDCFCE7, card);
   hc->setObjectName("account_role_chip");
   hi->addWidget(hn);
   hi->addWidget(he);
@@ -271,8 +271,8 @@ void AccountSettingsScreen::rebuild() {
   col->addWidget(card);
 
   col->addWidget(staff_ui::sectionTitle(QStringLiteral("👤"), QStringLiteral("ข้อมูลส่วนบุคคล"), 0xFF15803D, column));
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อ-นามสกุล / ชื่อที่แสดงในระบบ"), column));
-  auto* name = staff_ui::staffField(QStringLiteral("ระบุชื่อ-นามสกุลของคุณ"), QStringLiteral("👤"), column);
+  col->addWidget(ui::form::label(QStringLiteral("ชื่อ-นามสกุล / ชื่อที่แสดงในระบบ"), staff_ui::captionLook(), column));
+  auto* name = ui::form::lineField(QStringLiteral("ระบุชื่อ-นามสกุลของคุณ"), {}, QStringLiteral("👤"), {}, column);
   name->setObjectName("account_name_field");
   name->setText(nameText);
   connect(name, &QLineEdit::textChanged, this, [this, hn](const QString& t) {
@@ -280,19 +280,20 @@ void AccountSettingsScreen::rebuild() {
     hn->setText(t.isEmpty() ? QStringLiteral("ผู้ใช้งาน") : t);
   });
   col->addWidget(name);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("เบอร์โทรศัพท์ติดต่อ"), column));
-  auto* phone = staff_ui::staffField(QStringLiteral("08X-XXX-XXXX"), QStringLiteral("📞"), column);
+  col->addWidget(ui::form::label(QStringLiteral("เบอร์โทรศัพท์ติดต่อ"), staff_ui::captionLook(), column));
+  auto* phone = ui::form::lineField(QStringLiteral("08X-XXX-XXXX"), {}, QStringLiteral("📞"), {}, column);
   phone->setObjectName("account_phone_field");
   phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   phone->setText(phoneText);
   connect(phone, &QLineEdit::textChanged, this, [this](const QString& t) { phoneText = t; });
   col->addWidget(phone);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("อีเมลประจำบัญชี (ไม่สามารถเปลี่ยนได้)"), column));
+  col->addWidget(ui::form::label(QStringLiteral("อีเมลประจำบัญชี (ไม่สามารถเปลี่ยนได้)"), staff_ui::captionLook(), column));
   auto* mailBox = new QLabel(QStringLiteral("✉  ") + email + QStringLiteral("   🔒"), column);
   mailBox->setStyleSheet("background:#F1F5F9;border-radius:10px;padding:10px;color:#475569;");
   col->addWidget(mailBox);
 
-  col->addWidget(staff_ui::sectionTitle(QStringLiteral("🏪"), QStringLiteral("ข้อมูลร้านค้าและสิทธิ์การใช้งาน"), 0xFF15803D, column));
+  col->addWidget(
+      staff_ui::sectionTitle(QStringLiteral("🏪"), QStringLiteral("ข้อมูลร้านค้าและสิทธิ์การใช้งาน"), 0xFF15803D, column));
   const QString brandId =
       read::isEmpty(rec.value("brand_id")) ? QStringLiteral("-") : read::text(rec.value("brand_id"));
   col->addWidget(infoRow(QStringLiteral("🆔"), QStringLiteral("รหัสร้านค้า (Brand ID)"), brandId, column, "row_brand_id",
@@ -311,14 +312,14 @@ void AccountSettingsScreen::rebuild() {
     ic->addWidget(staff_ui::sectionTitle(QStringLiteral("🔔"), QStringLiteral("คำเชิญร่วมงาน"), 0xFF15803D, inv));
     ic->addWidget(new QLabel(
         QStringLiteral("คำเชิญจากร้าน ") + read::text(read::map(rec.value("invited_brand")).value("name")), inv));
-    ic->addWidget(staff_ui::chip(read::isEmpty(rec.value("invited_role"))
+    ic->addWidget(ui::form::pill(read::isEmpty(rec.value("invited_role"))
                                      ? QStringLiteral("STAFF")
                                      : read::text(rec.value("invited_role")).toUpper(),
                                  0xFFB45309, 0xFFFEF3C7, inv));
     auto* row = new QHBoxLayout;
-    auto* no = staff_ui::outlinedButton(QStringLiteral("ปฏิเสธ"), inv);
+    auto* no = ui::form::button(QStringLiteral("ปฏิเสธ"), ui::form::outlined(staff_palette::kSlate700), inv);
     no->setObjectName("account_invitation_reject");
-    auto* yes = staff_ui::primaryButton(QStringLiteral("ยอมรับคำเชิญ"), inv, 0xFF16A34A);
+    auto* yes = ui::form::button(QStringLiteral("ยอมรับคำเชิญ"), ui::form::filled(0xFF16A34A), inv);
     yes->setObjectName("account_invitation_accept");
     connect(no, &QPushButton::clicked, this,
             [this] { startDetached(handleInvitation(QStringLiteral("reject_invitation"))); });
@@ -341,13 +342,14 @@ void AccountSettingsScreen::rebuild() {
     auto* t = new QLabel(QStringLiteral("คุณสามารถออกจากร้านนี้เพื่อสลับกลับไปยังร้านค้าหลักของคุณได้ตลอดเวลา"), shop);
     t->setWordWrap(true);
     sc->addWidget(t);
-    auto* leave = staff_ui::outlinedButton(QStringLiteral("🚪  ออกจากร้านนี้"), shop, 0xFFDC2626);
+    auto* leave = ui::form::button(QStringLiteral("🚪  ออกจากร้านนี้"), ui::form::outlined(0xFFDC2626), shop);
     leave->setObjectName("account_leave_store");
     connect(leave, &QPushButton::clicked, this, [this] { startDetached(leaveStore()); });
     sc->addWidget(leave);
     col->addWidget(shop);
   }
-  auto* save = staff_ui::primaryButton(isBusy ? QString() : QStringLiteral("💾  บันทึกการเปลี่ยนแปลง"), column, 0xFF16A34A);
+  auto* save = ui::form::button(isBusy ? QString() : QStringLiteral("💾  บันทึกการเปลี่ยนแปลง"),
+                                ui::form::filled(0xFF16A34A), column);
   save->setObjectName("account_save");
   save->setEnabled(!isBusy);
   if (isBusy) {

@@ -66,7 +66,7 @@ QWidget* contactTile(const QString& action, QRgb tile, const QString& icon, std:
   texts->addWidget(t);
   texts->addWidget(s);
   row->addLayout(texts, 1);
-  row->addWidget(staff_ui::chip(action, 0xFFFFFFFF, 0xFF16A34A, w));
+  row->addWidget(ui::form::pill(action, 0xFFFFFFFF, 0xFF16A34A, w));
   return w;
 }
 
@@ -130,13 +130,14 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
   w1->setStyleSheet("color:white;font-weight:800;font-size:17px;");
   auto* w2 = new QLabel(QStringLiteral("เราพร้อมช่วยเหลือและดูแลร้านค้าของคุณทุกวัน"), welcome);
   w2->setStyleSheet("color:#DCFCE7;");
-  auto* w3 = staff_ui::chip(QStringLiteral("🕘 เวลาทำการ: ทุกวัน 08:30 - 22:00 น."), 0xFF14532D, 0xFFDCFCE7, welcome);
+  auto* w3 = ui::form::pill(QStringLiteral("🕘 เวลาทำการ: ทุกวัน 08:30 - 22:00 น."), 0xFF14532D, 0xFFDCFCE7, welcome);
   wl->addWidget(w1);
   wl->addWidget(w2);
   wl->addWidget(w3);
   col->addWidget(welcome);
 
-  col->addWidget(staff_ui::sectionTitle(QStringLiteral("🛟"), QStringLiteral("ช่องทางติดต่อเจ้าหน้าที่"), 0xFF0F172A, column));
+  col->addWidget(
+      staff_ui::sectionTitle(QStringLiteral("🛟"), QStringLiteral("ช่องทางติดต่อเจ้าหน้าที่"), 0xFF0F172A, column));
   auto* contacts = card(column);
   auto* cl = new QVBoxLayout(contacts);
   cl->addWidget(contactTile(

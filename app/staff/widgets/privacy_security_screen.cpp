@@ -36,7 +36,7 @@ QString pdpaPolicyText() {
 namespace {
 
 QLineEdit* hiddenField(const QString& hint, QWidget* parent, const char* name) {
-  auto* e = staff_ui::staffField(hint, QStringLiteral("🔒"), parent);
+  auto* e = ui::form::lineField(hint, {}, QStringLiteral("🔒"), {}, parent);
   e->setObjectName(name);
   e->setEchoMode(QLineEdit::Password);
   auto* eye = staff_ui::passwordEye(e, true);
@@ -67,7 +67,7 @@ QWidget* securityItem(const QString& badge, QRgb colour, const QString& icon, co
   t->setWordWrap(true);
   t->setStyleSheet("font-weight:700;");
   head->addWidget(t, 1);
-  head->addWidget(staff_ui::chip(badge, colour, (colour & 0x00FFFFFF) | 0x22000000, w));
+  head->addWidget(ui::form::pill(badge, colour, (colour & 0x00FFFFFF) | 0x22000000, w));
   texts->addLayout(head);
   auto* d = new QLabel(description, w);
   d->setWordWrap(true);
@@ -110,16 +110,16 @@ PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile,
   auto* s1 = new QLabel(QStringLiteral("เปลี่ยนรหัสผ่านบัญชี"), column);
   s1->setStyleSheet("font-weight:800;color:#15803D;margin-top:6px;");
   col->addWidget(s1);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("รหัสผ่านปัจจุบัน"), column));
+  col->addWidget(ui::form::label(QStringLiteral("รหัสผ่านปัจจุบัน"), staff_ui::captionLook(), column));
   currentPassword = hiddenField(QStringLiteral("ใส่รหัสผ่านเดิม"), column, "current_password");
   col->addWidget(currentPassword);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), column));
+  col->addWidget(ui::form::label(QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), staff_ui::captionLook(), column));
   newPassword = hiddenField(QStringLiteral("ใส่รหัสผ่านใหม่"), column, "new_password");
   col->addWidget(newPassword);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("ยืนยันรหัสผ่านใหม่"), column));
+  col->addWidget(ui::form::label(QStringLiteral("ยืนยันรหัสผ่านใหม่"), staff_ui::captionLook(), column));
   confirmPassword = hiddenField(QStringLiteral("กรอกรหัสผ่านใหม่อีกครั้ง"), column, "confirm_password");
   col->addWidget(confirmPassword);
-  save_ = staff_ui::primaryButton(QStringLiteral("✔  อัปเดตรหัสผ่านใหม่"), column, 0xFF16A34A);
+  save_ = ui::form::button(QStringLiteral("✔  อัปเดตรหัสผ่านใหม่"), ui::form::filled(0xFF16A34A), column);
   save_->setObjectName("update_password");
   connect(save_, &QPushButton::clicked, this, [this] { startDetached(updatePassword()); });
   col->addWidget(save_);
@@ -152,7 +152,8 @@ PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile,
   dt->setStyleSheet("font-weight:800;color:#B91C1C;");
   auto* dd = new QLabel(QStringLiteral("ส่งคำขอลบข้อมูลส่วนตัวและบัญชีผู้ใช้อย่างถาวร (Permanent Account Deletion)"), del);
   dd->setWordWrap(true);
-  auto* db = staff_ui::outlinedButton(QStringLiteral("⚠  ส่งคำขอลบบัญชีผู้ใช้ (Delete Account)"), del, 0xFFDC2626);
+  auto* db =
+      ui::form::button(QStringLiteral("⚠  ส่งคำขอลบบัญชีผู้ใช้ (Delete Account)"), ui::form::outlined(0xFFDC2626), del);
   db->setObjectName("request_deletion");
   connect(db, &QPushButton::clicked, this, [this] { startDetached(requestAccountDeletion()); });
   dl->addWidget(dt);
@@ -247,9 +248,9 @@ QCoro::Task<> PrivacySecurityScreen::requestAccountDeletion() {
     reason->setFixedHeight(64);
     col->addWidget(reason);
     auto* row = new QHBoxLayout;
-    auto* no = staff_ui::outlinedButton(QStringLiteral("ยกเลิก"), w, 0xFF64748B);
+    auto* no = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(0xFF64748B), w);
     no->setObjectName("deletion_cancel");
-    auto* yes = staff_ui::primaryButton(QStringLiteral("ยืนยันส่งคำขอ"), w, 0xFFDC2626);
+    auto* yes = ui::form::button(QStringLiteral("ยืนยันส่งคำขอ"), ui::form::filled(0xFFDC2626), w);
     yes->setObjectName("deletion_confirm");
     QObject::connect(no, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     QObject::connect(yes, &QPushButton::clicked, w, [w, reason] {
@@ -296,7 +297,7 @@ QCoro::Task<> PrivacySecurityScreen::showPdpaPolicyDialog() {
     text->setReadOnly(true);
     text->setMinimumHeight(220);
     col->addWidget(text, 1);
-    auto* ok = staff_ui::primaryButton(QStringLiteral("เข้าใจแล้ว"), w);
+    auto* ok = ui::form::button(QStringLiteral("เข้าใจแล้ว"), ui::form::filled(ui::colors::kSlate900), w);
     ok->setObjectName("pdpa_ok");
     QObject::connect(ok, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     col->addWidget(ok);

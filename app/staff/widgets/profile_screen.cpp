@@ -65,11 +65,9 @@ QWidget* settingTile(const QString& icon, QRgb ground, const QString& title, con
   row->addWidget(i);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* t = staff_ui::line(title, tile);
+  auto* t = ui::form::label(title, {14, QFont::Bold, 0}, tile, ui::form::Fit::OneLine);
   t->setObjectName("tile_title");
-  t->setStyleSheet("font-weight:700;font-size:14px;border:none;background:transparent;");
-  auto* s = staff_ui::line(subtitle, tile);
-  s->setStyleSheet("font-size:12px;color:#64748B;border:none;background:transparent;");
+  auto* s = ui::form::label(subtitle, {12, QFont::Normal, ui::colors::kSlate500}, tile, ui::form::Fit::OneLine);
   texts->addWidget(t);
   texts->addWidget(s);
   row->addLayout(texts, 1);
@@ -298,9 +296,9 @@ QCoro::Task<> ProfileScreen::showInvitationDialog() {
     text->setAlignment(Qt::AlignCenter);
     col->addWidget(text);
     auto* row = new QHBoxLayout;
-    auto* no = staff_ui::outlinedButton(QStringLiteral("ปฏิเสธ"), w);
+    auto* no = ui::form::button(QStringLiteral("ปฏิเสธ"), ui::form::outlined(staff_palette::kSlate700), w);
     no->setObjectName("invitation_reject");
-    auto* yes = staff_ui::primaryButton(QStringLiteral("ยอมรับคำเชิญ"), w, 0xFF16A34A);
+    auto* yes = ui::form::button(QStringLiteral("ยอมรับคำเชิญ"), ui::form::filled(0xFF16A34A), w);
     yes->setObjectName("invitation_accept");
     QObject::connect(no, &QPushButton::clicked, w,
                      [w] { ui::ResponsiveModal::finish(w, QStringLiteral("reject_invitation")); });
@@ -510,16 +508,15 @@ void ProfileScreen::rebuild() {
   }
   cc->addWidget(avatarBox, 0, Qt::AlignVCenter);
   auto* info = new QVBoxLayout;
-  auto* name = staff_ui::line(
-      read::isEmpty(rec.value("full_name")) ? QStringLiteral("ผู้ใช้งาน") : read::text(rec.value("full_name")), card);
+  auto* name = ui::form::label(
+      read::isEmpty(rec.value("full_name")) ? QStringLiteral("ผู้ใช้งาน") : read::text(rec.value("full_name")),
+      {18, 800, staff_palette::kWhite}, card, ui::form::Fit::OneLine);
   name->setObjectName("profile_name");
-  name->setStyleSheet("color:white;font-weight:800;font-size:18px;");
-  auto* mail = staff_ui::line(rec.contains("email") && !rec.value("email").isNull() ? read::text(rec.value("email"))
-                                                                                    : QStringLiteral("กำลังโหลด..."),
-                              card);
+  auto* mail = ui::form::label(rec.contains("email") && !rec.value("email").isNull() ? read::text(rec.value("email"))
+                                                                                     : QStringLiteral("กำลังโหลด..."),
+                               {13, QFont::Normal, ui::colors::kBrandGreenPale}, card, ui::form::Fit::OneLine);
   mail->setObjectName("profile_email");
-  mail->setStyleSheet("color:#DCFCE7;font-size:13px;");
-  auto* badge = staff_ui::chip(profileRoleBadge(rec), 0xFF14532D, 0xFFDCFCE7, card);
+  auto* badge = ui::form::pill(profileRoleBadge(rec), 0xFF14532D, 0xFFDCFCE7, card);
   badge->setObjectName("profile_role_badge");
   info->addWidget(name);
   info->addWidget(mail);

@@ -60,11 +60,12 @@ QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* 
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     col->addWidget(l);
-    auto* keep = staff_ui::primaryButton(QStringLiteral("เก็บสำรองข้อมูลไว้ในเครื่อง แล้วดำเนินการต่อ"), w, 0xFF16A34A);
+    auto* keep =
+        ui::form::button(QStringLiteral("เก็บสำรองข้อมูลไว้ในเครื่อง แล้วดำเนินการต่อ"), ui::form::filled(0xFF16A34A), w);
     keep->setObjectName("unsent_keep");
-    auto* drop = staff_ui::outlinedButton(QStringLiteral("ลบข้อมูลที่ยังไม่ได้ส่ง แล้วดำเนินการต่อ"), w, 0xFFDC2626);
+    auto* drop = ui::form::button(QStringLiteral("ลบข้อมูลที่ยังไม่ได้ส่ง แล้วดำเนินการต่อ"), ui::form::outlined(0xFFDC2626), w);
     drop->setObjectName("unsent_delete");
-    auto* cancel = staff_ui::outlinedButton(QStringLiteral("ยกเลิก"), w, 0xFF64748B);
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(0xFF64748B), w);
     cancel->setObjectName("unsent_cancel");
     QObject::connect(keep, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("keep")); });
     QObject::connect(drop, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("delete")); });

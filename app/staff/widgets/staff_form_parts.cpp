@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/elided_label.h"
+#include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/text_lines.h"
 
@@ -25,10 +26,6 @@ void TapFrame::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 namespace staff_ui {
-
-namespace {
-QString css(QRgb c) { return QColor::fromRgba(c).name(QColor::HexArgb); }
-}  // namespace
 
 QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& item, std::function<void()> onTap,
                                      QWidget* parent) {
@@ -49,10 +46,9 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   row->addWidget(icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title = staff_ui::line(item.label, card);
-  title->setStyleSheet("font-weight:700;font-size:13px;color:#0F172A;border:none;background:transparent;");
-  auto* desc = staff_ui::line(item.description, card);
-  desc->setStyleSheet("font-size:11px;color:#64748B;border:none;background:transparent;");
+  auto* title = ui::form::label(item.label, {13, QFont::Bold}, card, ui::form::Fit::OneLine);
+  auto* desc =
+      ui::form::label(item.description, {11, QFont::Normal, ui::colors::kSlate500}, card, ui::form::Fit::OneLine);
   texts->addWidget(title);
   texts->addWidget(desc);
   row->addLayout(texts, 1);
@@ -154,10 +150,9 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
     l->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* t = staff_ui::line(QString::fromUtf8(r.title), card);
-    t->setStyleSheet("font-weight:700;font-size:13px;border:none;background:transparent;");
-    auto* s = staff_ui::line(QString::fromUtf8(r.subtitle), card);
-    s->setStyleSheet("font-size:11px;color:#64748B;border:none;background:transparent;");
+    auto* t = ui::form::label(QString::fromUtf8(r.title), {13, QFont::Bold, 0}, card, ui::form::Fit::OneLine);
+    auto* s = ui::form::label(QString::fromUtf8(r.subtitle), {11, QFont::Normal, ui::colors::kSlate500}, card,
+                              ui::form::Fit::OneLine);
     texts->addWidget(t);
     texts->addWidget(s);
     l->addLayout(texts, 1);
@@ -207,15 +202,6 @@ QLabel* sectionTitle(const QString& icon, const QString& title, QRgb colour, QWi
   return l;
 }
 
-QLabel* line(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(false);
-  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  l->setMinimumWidth(0);
-  return l;
-}
-
 TitledPage buildTitledPage(QWidget* page, const QString& title, const char* backName, std::function<void()> onBack,
                            int spacing) {
   auto* pl = new QVBoxLayout(page);
@@ -250,119 +236,20 @@ TitledPage buildTitledPage(QWidget* page, const QString& title, const char* back
   return {column, col};
 }
 
-QLabel* buildLabel(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setStyleSheet("font-size:13px;font-weight:700;color:#334155;");
-  return l;
-}
-
-void keepAtRightEdge(QWidget* field, QWidget* child, int width, int gap, int inset) {
-  // Placed again whenever the field is resized or shown.
-  struct Placer : QObject {
-    QWidget* child;
-    int width, gap, inset;
-    Placer(QWidget* c, int w, int g, int i) : QObject(c), child(c), width(w), gap(g), inset(i) {}
-    bool eventFilter(QObject* o, QEvent* ev) override {
-      if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
-        auto* f = static_cast<QWidget*>(o);
-        child->setGeometry(f->width() - width - gap, inset, width, f->height() - 2 * inset);
-      }
-      return false;
-    }
-  };
-  field->installEventFilter(new Placer(child, width, gap, inset));
-}
-
 QToolButton* passwordEye(QLineEdit* field, bool hidden) {
   auto* eye = new QToolButton(field);
   eye->setText(hidden ? QStringLiteral("🙈") : QStringLiteral("👁"));
   eye->setAutoRaise(true);
   eye->setCursor(Qt::PointingHandCursor);
-  keepAtRightEdge(field, eye, 32, 4, 4);
+  ui::form::keepAtRightEdge(field, eye, 32, 4, 4);
   field->setTextMargins(22, 0, 36, 0);
   return eye;
 }
 
-QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent, const QString& trailingText) {
-  auto* e = new QLineEdit(parent);
-  e->setPlaceholderText(hint);
-  e->setMinimumHeight(42);
-  e->setStyleSheet(
-      "QLineEdit{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;padding:0 10px;font-size:14px;}"
-      "QLineEdit:focus{border:1.5px solid #0F172A;}");
-  if (!icon.isEmpty()) {
-    auto* lead = new QLabel(icon, e);
-    lead->setStyleSheet("border:none;background:transparent;color:#64748B;");
-    lead->setGeometry(10, 0, 22, 42);
-    e->setTextMargins(22, 0, 0, 0);
-  }
-  if (!trailingText.isEmpty()) {
-    auto* tail = new QLabel(trailingText, e);
-    tail->setObjectName("field_suffix");
-    tail->setStyleSheet("border:none;background:transparent;font-weight:700;color:#334155;");
-    tail->adjustSize();
-    e->setTextMargins(22, 0, tail->width() + 12, 0);
-    keepAtRightEdge(e, tail, tail->width(), 10, 0);
-  }
-  return e;
-}
-
-QLabel* chip(const QString& text, QRgb ink, QRgb ground, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setStyleSheet(
-      QStringLiteral("background:%1;color:%2;border-radius:8px;padding:2px 8px;font-size:11px;font-weight:700;")
-          .arg(css(ground), css(ink)));
-  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  return l;
-}
-
-QPushButton* primaryButton(const QString& text, QWidget* parent, QRgb colour) {
-  auto* b = new QPushButton(ui::buttonText(text), parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setMinimumHeight(44);
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border:none;border-radius:12px;"
-                     "padding:0 14px;}QPushButton:disabled{background:#94A3B8;}")
-          .arg(css(colour)));
-  return b;
-}
-
-QPushButton* outlinedButton(const QString& text, QWidget* parent, QRgb colour) {
-  auto* b = new QPushButton(ui::buttonText(text), parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setMinimumHeight(44);
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:white;color:%1;font-weight:700;border:1px solid %1;"
-                     "border-radius:12px;padding:0 14px;}QPushButton:disabled{color:#94A3B8;border-color:#CBD5E1;}")
-          .arg(css(colour)));
-  return b;
-}
-
 QWidget* headingRow(const QString& icon, QRgb tile, const QString& title, const QString& subtitle, QWidget* parent,
                     QWidget* trailing) {
-  auto* w = new QWidget(parent);
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(0, 0, 0, 0);
-  auto* t = new QLabel(icon, w);
-  t->setFixedSize(40, 40);
-  t->setAlignment(Qt::AlignCenter);
-  t->setStyleSheet(QStringLiteral("background:%1;border-radius:11px;font-size:18px;color:white;").arg(css(tile)));
-  row->addWidget(t, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(1);
-  auto* title_ = staff_ui::line(title, w);
-  title_->setObjectName("dialog_title");
-  title_->setStyleSheet("font-weight:800;font-size:16px;color:#0F172A;");
-  texts->addWidget(title_);
-  if (!subtitle.isEmpty()) {
-    auto* s = staff_ui::line(subtitle, w);
-    s->setObjectName("dialog_subtitle");
-    s->setStyleSheet("font-size:12px;color:#64748B;");
-    texts->addWidget(s);
-  }
-  row->addLayout(texts, 1);
-  if (trailing) row->addWidget(trailing, 0, Qt::AlignTop);
-  return w;
+  return ui::hold(new QWidget(parent),
+                  ui::form::header(parent, ui::form::emojiMark(icon, tile), title, subtitle, {}, {}, trailing).layout);
 }
 
 QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString title, QString subtitle, QStringList lines,
@@ -386,9 +273,9 @@ QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString tit
       col->addWidget(l);
     }
     auto* row = new QHBoxLayout;
-    auto* no = outlinedButton(cancelText, w, 0xFF64748B);
+    auto* no = ui::form::button(cancelText, ui::form::outlined(ui::colors::kSlate500), w);
     no->setObjectName("confirm_no");
-    auto* yes = primaryButton(confirmText, w, 0xFFDC2626);
+    auto* yes = ui::form::button(confirmText, ui::form::filled(ui::colors::kError), w);
     yes->setObjectName("confirm_yes");
     QObject::connect(no, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, false); });
     QObject::connect(yes, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, true); });

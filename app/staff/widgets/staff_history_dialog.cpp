@@ -101,7 +101,7 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   name->setObjectName("history_name");
   name->setStyleSheet("font-weight:800;font-size:15px;");
   nameRow->addWidget(name);
-  auto* roleChip = staff_ui::chip(formatStaffRole(role), role == QLatin1String("chef") ? 0xFFB45309 : 0xFF475569,
+  auto* roleChip = ui::form::pill(formatStaffRole(role), role == QLatin1String("chef") ? 0xFFB45309 : 0xFF475569,
                                   role == QLatin1String("chef") ? 0xFFFEF3C7 : 0xFFF1F5F9, card);
   roleChip->setObjectName("history_role");
   nameRow->addWidget(roleChip);
@@ -119,8 +119,8 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
     mail->setStyleSheet("font-size:12px;color:#94A3B8;font-style:italic;");
   }
   info->addWidget(mail);
-  auto* status = active ? staff_ui::chip(QStringLiteral("✔ กำลังปฏิบัติงาน (ใช้งานอยู่)"), 0xFF15803D, 0xFFDCFCE7, card)
-                        : staff_ui::chip(QStringLiteral("⛔ ถอดสิทธิ์ออกจากร้านแล้ว"), 0xFF64748B, 0xFFF1F5F9, card);
+  auto* status = active ? ui::form::pill(QStringLiteral("✔ กำลังปฏิบัติงาน (ใช้งานอยู่)"), 0xFF15803D, 0xFFDCFCE7, card)
+                        : ui::form::pill(QStringLiteral("⛔ ถอดสิทธิ์ออกจากร้านแล้ว"), 0xFF64748B, 0xFFF1F5F9, card);
   status->setObjectName("history_status");
   info->addWidget(status);
   cr->addLayout(info, 1);
@@ -157,7 +157,7 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(6);
     for (int i = 0; i < perms.size(); ++i) {
-      auto* c = staff_ui::chip(QStringLiteral("✓ ") + permissionName(perms[i]), 0xFF334155, 0xFFF1F5F9, chips);
+      auto* c = ui::form::pill(QStringLiteral("✓ ") + permissionName(perms[i]), 0xFF334155, 0xFFF1F5F9, chips);
       g->addWidget(c, i / 3, i % 3, Qt::AlignLeft);
     }
     bc->addWidget(chips);
@@ -170,12 +170,13 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   col->addWidget(area, 1);
 
   auto* foot = new QHBoxLayout;
-  auto* closeButton = staff_ui::outlinedButton(QStringLiteral("ปิด"), this);
+  auto* closeButton = ui::form::button(QStringLiteral("ปิด"), ui::form::outlined(staff_palette::kSlate700), this);
   closeButton->setObjectName("close_button");
   connect(closeButton, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   foot->addWidget(closeButton, 1);
   if (active) {
-    auto* edit = staff_ui::primaryButton(QStringLiteral("🎛  แก้ไขสิทธิ์"), this);
+    auto* edit = ui::form::button(QStringLiteral("🎛  แก้ไขสิทธิ์"),
+                                  ui::form::filled(ui::colors::kSlate900), this);
     edit->setObjectName("edit_permissions");
     connect(edit, &QPushButton::clicked, this, [this] {
       if (onEditPermissions_) onEditPermissions_();

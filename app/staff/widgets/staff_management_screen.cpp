@@ -95,7 +95,7 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(new ui::ResponsiveContentShell(page, this));
-  fab_ = staff_ui::primaryButton(QStringLiteral("+  เพิ่มพนักงาน"), this, 0xFF16A34A);
+  fab_ = ui::form::button(QStringLiteral("+  เพิ่มพนักงาน"), ui::form::filled(0xFF16A34A), this);
   fab_->setObjectName("add_staff_fab");
   fab_->setMinimumHeight(50);
   connect(fab_, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
@@ -333,13 +333,13 @@ void StaffManagementScreen::showCreatedAccountSummaryDialog(const QString& email
     note->setStyleSheet("background:#EFF6FF;color:#1D4ED8;border-radius:10px;padding:8px;font-size:12px;");
     col->addWidget(note);
     auto* foot = new QHBoxLayout;
-    auto* copy = staff_ui::outlinedButton(QStringLiteral("📋  คัดลอก"), w);
+    auto* copy = ui::form::button(QStringLiteral("📋  คัดลอก"), ui::form::outlined(staff_palette::kSlate700), w);
     copy->setObjectName("summary_copy");
     QObject::connect(copy, &QPushButton::clicked, w, [=] {
       QApplication::clipboard()->setText(createdAccountHandOverText(fullName, email, password, roleLabel));
       AppToast::show(w, QStringLiteral("คัดลอกข้อมูลบัญชีเรียบร้อยแล้ว"), true);
     });
-    auto* ok = staff_ui::primaryButton(QStringLiteral("ตกลง"), w);
+    auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSlate900), w);
     ok->setObjectName("summary_ok");
     QObject::connect(ok, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     foot->addWidget(copy, 1);
@@ -393,7 +393,7 @@ void StaffManagementScreen::rebuildList() {
     auto* t = new QLabel(QStringLiteral("สร้างบัญชีพนักงานเพื่อเข้าใช้งานระบบ"), empty);
     t->setStyleSheet("color:#64748B;");
     ec->addWidget(t, 0, Qt::AlignCenter);
-    auto* add = staff_ui::primaryButton(QStringLiteral("+  เพิ่มพนักงาน"), empty, 0xFF16A34A);
+    auto* add = ui::form::button(QStringLiteral("+  เพิ่มพนักงาน"), ui::form::filled(0xFF16A34A), empty);
     add->setObjectName("empty_add_staff");
     connect(add, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
     ec->addWidget(add, 0, Qt::AlignCenter);
@@ -440,12 +440,11 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   auto* info = new QVBoxLayout;
   info->setSpacing(3);
   auto* first = new QHBoxLayout;
-  auto* name = staff_ui::line(staff_row::displayName(row), card);
+  auto* name = ui::form::label(staff_row::displayName(row), {14, 800, 0}, card, ui::form::Fit::OneLine);
   name->setObjectName("staff_name");
-  name->setStyleSheet("font-weight:800;font-size:14px;background:transparent;border:none;");
   first->addWidget(name, 1);
   auto* roleChip =
-      staff_ui::chip(formatStaffRole(cardRole), cardRole == QLatin1String("chef") ? 0xFFB45309 : 0xFF475569,
+      ui::form::pill(formatStaffRole(cardRole), cardRole == QLatin1String("chef") ? 0xFFB45309 : 0xFF475569,
                      cardRole == QLatin1String("chef") ? 0xFFFEF3C7 : 0xFFF1F5F9, card);
   roleChip->setObjectName("staff_role");
   first->addWidget(roleChip);
@@ -465,13 +464,13 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   auto* chips = new QHBoxLayout;
   chips->setSpacing(6);
   if (active) {
-    auto* c = staff_ui::chip(QStringLiteral("สิทธิ์ %1 เมนู").arg(staff_row::permissions(row).size()), 0xFF334155,
+    auto* c = ui::form::pill(QStringLiteral("สิทธิ์ %1 เมนู").arg(staff_row::permissions(row).size()), 0xFF334155,
                              0xFFF1F5F9, card);
     c->setObjectName("staff_permission_count");
     chips->addWidget(c);
   }
-  auto* status = active ? staff_ui::chip(QStringLiteral("✔ ใช้งานอยู่"), 0xFF15803D, 0xFFDCFCE7, card)
-                        : staff_ui::chip(QStringLiteral("⛔ ถอดสิทธิ์แล้ว"), 0xFF64748B, 0xFFE2E8F0, card);
+  auto* status = active ? ui::form::pill(QStringLiteral("✔ ใช้งานอยู่"), 0xFF15803D, 0xFFDCFCE7, card)
+                        : ui::form::pill(QStringLiteral("⛔ ถอดสิทธิ์แล้ว"), 0xFF64748B, 0xFFE2E8F0, card);
   status->setObjectName("staff_status");
   chips->addWidget(status);
   chips->addStretch(1);
