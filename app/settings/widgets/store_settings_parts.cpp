@@ -31,87 +31,32 @@ namespace store_settings_ui {
 
 namespace {
 
-QLabel* label(const QString& text, const char* style) {
-  auto* l = new QLabel(text);
-  l->setStyleSheet(QString::fromLatin1(style));
-  l->setWordWrap(true);
-  return l;
-}
-
-QFrame* box(const char* id, ui::Glyph glyph, QWidget* input, bool top) {
-  auto* frame = new QFrame;
-  frame->setObjectName(QString::fromLatin1(id) + "_box");
-  frame->setProperty("fieldBox", true);
-  auto* row = new QHBoxLayout(frame);
-  row->setContentsMargins(12, 4, 12, 4);
-  row->setSpacing(10);
-  row->addWidget(new ui::GlyphTile(glyph, 20, ui::color(ui::colors::kSlate500), Qt::transparent, 0, 18), 0,
-                 top ? Qt::AlignTop : Qt::AlignVCenter);
-  row->addWidget(input, 1);
-  input->setObjectName(QString::fromLatin1(id));
-  input->setProperty("fieldBox", false);
-  return frame;
-}
-
-void styleBox(QWidget* frame, bool enabled) {
-  frame->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid #CBD5E1;border-radius:12px;}"
-                                      "QLineEdit,QPlainTextEdit{background:transparent;border:none;font-size:14px;"
-                                      "color:%3;}")
-                           .arg(frame->objectName(), enabled ? "white" : "#F1F5F9", enabled ? "#0F172A" : "#64748B"));
-}
-
-QWidget* labelled(const QString& text, QFrame* frame) {
-  auto* w = new QWidget;
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
-  col->addWidget(label(text, kLabelStyle));
-  col->addWidget(frame);
-  styleBox(frame, false);
-  return w;
+QLabel* wrappedLabel(const QString& text, const ui::form::TextLook& look) {
+  return ui::form::label(text, look, nullptr, ui::form::Fit::Wrap);
 }
 
 }  // namespace
 
-QWidget* card(const char* id, Glyph glyph, const QString& title) {
-  auto* frame = new QFrame;
-  frame->setObjectName(QString::fromLatin1(id));
-  frame->setStyleSheet(QStringLiteral("QFrame#%1{background:white;border:1px solid #E2E8F0;border-radius:18px;}")
-                           .arg(frame->objectName()));
-  auto* col = new QVBoxLayout(frame);
-  col->setContentsMargins(20, 18, 20, 20);
-  col->setSpacing(14);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(10);
-  head->addWidget(new ui::GlyphTile(glyph, 34, ui::color(ui::colors::kBrandGreenDark),
-                                    ui::color(ui::colors::kBrandGreenPale), 10, 18));
-  auto* t = label(title, "color:#0F172A;font-size:16px;font-weight:700;background:transparent;");
-  t->setObjectName(QString::fromLatin1(id) + "_title");
-  head->addWidget(t, 1);
-  col->addLayout(head);
-  return frame;
+ui::form::Card* card(const char* id, Glyph glyph, const QString& title) {
+  return new ui::form::Card(
+      QString::fromLatin1(id),
+      ui::form::glyphMark(glyph, ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, 34, 10, 18), title);
 }
 
-QWidget* textField(const char* id, const QString& text, QLineEdit* edit, const QString& hint, Glyph glyph) {
+QWidget* textField(const char* id, const QString& caption, QLineEdit* edit, const QString& hint, Glyph glyph) {
   edit->setPlaceholderText(hint);
   edit->setMinimumHeight(36);
-  return labelled(text, box(id, glyph, edit, false));
+  return ui::form::formRow(caption, ui::form::fieldFrame(QString::fromLatin1(id), glyph, edit), captionLook());
 }
 
-QWidget* textArea(const char* id, const QString& text, QPlainTextEdit* edit, const QString& hint, Glyph glyph) {
+QWidget* textArea(const char* id, const QString& caption, QPlainTextEdit* edit, const QString& hint, Glyph glyph) {
   edit->setPlaceholderText(hint);
   edit->setTabChangesFocus(true);
   // Two lines of text.
   const int line = edit->fontMetrics().lineSpacing();
   edit->setFixedHeight(line * 2 + 16);
-  return labelled(text, box(id, glyph, edit, true));
-}
-
-void setFieldEnabled(QWidget* input, bool enabled) {
-  if (auto* line = qobject_cast<QLineEdit*>(input)) line->setReadOnly(!enabled);
-  if (auto* area = qobject_cast<QPlainTextEdit*>(input)) area->setReadOnly(!enabled);
-  input->setEnabled(enabled);
-  if (QWidget* frame = input->parentWidget()) styleBox(frame, enabled);
+  return ui::form::formRow(caption, ui::form::fieldFrame(QString::fromLatin1(id), glyph, edit, {}, true),
+                           captionLook());
 }
 
 QPushButton* menuButton(const QString& text, Glyph glyph) {
@@ -136,34 +81,6 @@ QPushButton* menuButton(const QString& text, Glyph glyph) {
   return button;
 }
 
-QPushButton* switchRow(QVBoxLayout* into, const QString& title, const QString& subtitle) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
-  texts->addWidget(label(title, "color:#0F172A;font-size:14px;font-weight:600;background:transparent;"));
-  texts->addWidget(label(subtitle, "color:#64748B;font-size:12px;background:transparent;"));
-  row->addLayout(texts, 1);
-  auto* toggle = new QPushButton;
-  toggle->setCheckable(true);
-  toggle->setFixedSize(52, 30);
-  toggle->setCursor(Qt::PointingHandCursor);
-  toggle->setStyleSheet(
-      "QPushButton{border:none;border-radius:15px;background:#CBD5E1;}"
-      "QPushButton:checked{background:#16A34A;}");
-  // The knob follows the checked state.
-  auto* knob = new QWidget(toggle);
-  knob->setFixedSize(24, 24);
-  knob->setStyleSheet("background:white;border-radius:12px;");
-  knob->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto place = [toggle, knob] { knob->move(toggle->isChecked() ? 25 : 3, 3); };
-  QObject::connect(toggle, &QPushButton::toggled, knob, place);
-  place();
-  row->addWidget(toggle, 0, Qt::AlignVCenter);
-  into->addLayout(row);
-  return toggle;
-}
-
 QWidget* leaveDialog() {
   auto* w = new QWidget;
   w->setObjectName("store_settings_leave_dialog");
@@ -173,30 +90,32 @@ QWidget* leaveDialog() {
   col->setSpacing(10);
   col->addWidget(new ui::GlyphTile(Glyph::Exclamation, 56, ui::color(ui::colors::kWarning), QColor(0xFEF3C7), -1, 30),
                  0, Qt::AlignHCenter);
-  auto* heading = label("", "color:#0F172A;font-size:18px;font-weight:700;background:transparent;");
-  heading->setText(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"));
+  auto* heading = wrappedLabel(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), {18, QFont::Bold});
   heading->setAlignment(Qt::AlignCenter);
   col->addWidget(heading);
-  auto* line = label("", "color:#334155;font-size:14px;background:transparent;");
-  line->setText(QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"));
+  auto* line =
+      wrappedLabel(QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"), {14, QFont::Normal, settings_palette::kSlate700});
   line->setAlignment(Qt::AlignCenter);
   col->addWidget(line);
-  auto* question = label("", "color:#64748B;font-size:13px;background:transparent;");
-  question->setText(QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"));
+  auto* question =
+      wrappedLabel(QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"), {13, QFont::Normal, ui::colors::kSlate500});
   question->setAlignment(Qt::AlignCenter);
   col->addWidget(question);
   col->addSpacing(8);
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
-  auto* discard = new QPushButton(QStringLiteral("ทิ้งการเปลี่ยนแปลง"));
+  // Filled buttons without padding, in semi-bold.
+  ui::form::ButtonLook look;
+  look.padding.clear();
+  look.font = ui::form::TextLook{0, QFont::DemiBold};
+  look.ground = ui::colors::kSlate100;
+  look.ink = settings_palette::kSlate700;
+  auto* discard = ui::form::button(QStringLiteral("ทิ้งการเปลี่ยนแปลง"), look);
   discard->setObjectName("leave_discard");
-  discard->setMinimumHeight(44);
-  discard->setStyleSheet(
-      "QPushButton{background:#F1F5F9;color:#334155;border:none;border-radius:12px;font-weight:600;}");
-  auto* save = new QPushButton(QStringLiteral("บันทึก"));
+  look.ground = ui::colors::kBrandGreen;
+  look.ink = settings_palette::kWhite;
+  auto* save = ui::form::button(QStringLiteral("บันทึก"), look);
   save->setObjectName("leave_save");
-  save->setMinimumHeight(44);
-  save->setStyleSheet("QPushButton{background:#16A34A;color:white;border:none;border-radius:12px;font-weight:600;}");
   QObject::connect(discard, &QPushButton::clicked, w,
                    [w] { ui::ResponsiveModal::finish(w, QStringLiteral("discard")); });
   QObject::connect(save, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("save")); });

@@ -306,8 +306,14 @@ QWidget* formRow(const QString& caption, QWidget* field, const TextLook& caption
 
 Card::Card(const QString& objectName, const Mark& m, const QString& title, const QString& subtitle,
            const CardLook& look, QWidget* trailing, QWidget* parent)
-    : QWidget(parent), look_(look) {
+    : QFrame(parent), look_(look) {
   setObjectName(objectName);
+  // Without a shadow the panel is the frame's style sheet (its border then
+  // lies inside the padding's edge); with one it is painted.
+  if (!look.shadow)
+    setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:%4px;}")
+                      .arg(objectName, formCss(look.ground), formCss(look.border))
+                      .arg(look.radius));
   mark_ = mark(m, this);
   title_ = label(title, look.title, this, Fit::Wrap);
   title_->setObjectName(objectName + QStringLiteral("_title"));
@@ -337,21 +343,20 @@ void Card::setMark(Glyph glyph, QRgb ground, QRgb ink) {
   }
 }
 
-void Card::paintEvent(QPaintEvent*) {
+void Card::paintEvent(QPaintEvent* e) {
+  if (!look_.shadow) {
+    QFrame::paintEvent(e);
+    return;
+  }
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  QRectF box = QRectF(rect());
-  if (look_.shadow) {
-    // Inset to leave the shadow its room.
-    box.adjust(3, 2, -3, -5);
-    SoftShadow shadow;
-    shadow.color = QColor(0, 0, 0, 10);
-    shadow.layers = 4;
-    shadow.offsetY = 2;
-    paintSoftShadow(p, box, look_.radius, shadow);
-  } else {
-    box.adjust(0.5, 0.5, -0.5, -0.5);
-  }
+  // Inset to leave the shadow its room.
+  const QRectF box = QRectF(rect()).adjusted(3, 2, -3, -5);
+  SoftShadow shadow;
+  shadow.color = QColor(0, 0, 0, 10);
+  shadow.layers = 4;
+  shadow.offsetY = 2;
+  paintSoftShadow(p, box, look_.radius, shadow);
   p.setPen(look_.border ? QPen(QColor::fromRgba(look_.border), 1) : QPen(Qt::NoPen));
   p.setBrush(QColor::fromRgba(look_.ground));
   p.drawRoundedRect(box, look_.radius, look_.radius);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QColor>
 #include <QMargins>
 #include <QString>
@@ -29,7 +30,6 @@
 #include "ui/ui_palette.h"
 
 class QBoxLayout;
-class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -208,16 +208,16 @@ QWidget* formRow(const QString& caption, QWidget* field, const TextLook& caption
 
 // ------------------------------------------------------------------- card
 
-// How a card looks: a rounded panel (a soft shadow under it, within the
-// widget, when shadow is set) with its padding, and the head's texts.
+// How a card looks: a rounded panel with its padding, and the head's texts.
+// With shadow set the panel is inset in the widget over a soft shadow.
 struct CardLook {
   QRgb ground = ui_palette::kWhite;
   QRgb border = ui_palette::kSlate200;
   double radius = 18;
   bool shadow = false;
-  QMargins padding{20, 18, 20, 20};
-  int spacing = 14;      // between the head and the content's items
-  int headSpacing = 10;  // between mark, texts and the trailing widget
+  QMargins padding{20, 18, 20, 20};  // inside the border
+  int spacing = 14;                  // between the head and the content's items
+  int headSpacing = 10;              // between mark, texts and the trailing widget
   int textSpacing = 2;
   TextLook title{16, QFont::Bold, colors::kSlate900};
   TextLook subtitle{12.5, QFont::Normal, colors::kSlate500};
@@ -228,7 +228,7 @@ struct CardLook {
 // A rounded panel with a head (its glyph mark, title, subtitle, an optional
 // trailing widget) and a content column the caller fills. The title label is
 // named objectName + "_title".
-class Card : public QWidget {
+class Card : public QFrame {
   Q_OBJECT
  public:
   Card(const QString& objectName, const Mark& mark, const QString& title, const QString& subtitle = {},
@@ -242,7 +242,7 @@ class Card : public QWidget {
   void setMark(Glyph glyph, QRgb ground, QRgb ink);
 
  protected:
-  void paintEvent(QPaintEvent*) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   CardLook look_;
