@@ -38,7 +38,7 @@ QWidget* copiesRow(const QString& title, const QString& hint, QPushButton* one, 
   auto* words = new QVBoxLayout;
   words->setSpacing(1);
   words->addWidget(receipt_ui::text(title, 14, 700));
-  auto* h = receipt_ui::text(hint, 12, 400, receipt_ui::kGrey);
+  auto* h = receipt_ui::text(hint, 12, 400, printing_palette::kGrey);
   h->setWordWrap(true);
   words->addWidget(h);
   line->addLayout(words, 1);
@@ -50,10 +50,10 @@ QWidget* copiesRow(const QString& title, const QString& hint, QPushButton* one, 
 }  // namespace
 
 ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::Tune, 0xFFEDE9FE, 0xFF7C3AED, QStringLiteral("การพิมพ์และจำนวนใบ"),
-                          QStringLiteral("เลือกจำนวนใบและเปิด/ปิดระบบพิมพ์อัตโนมัติ"), nullptr, parent),
+    : ui::form::Card(QStringLiteral("behavior_card"), receipt_ui::cardMark(ui::Glyph::Tune, 0xFFEDE9FE, 0xFF7C3AED),
+                     QStringLiteral("การพิมพ์และจำนวนใบ"), QStringLiteral("เลือกจำนวนใบและเปิด/ปิดระบบพิมพ์อัตโนมัติ"),
+                     receipt_ui::cardLook(), nullptr, parent),
       state_(state) {
-  setObjectName(QStringLiteral("behavior_card"));
   receipt1_ = makeCopyButton(1, this);
   receipt2_ = makeCopyButton(2, this);
   order1_ = makeCopyButton(1, this);
@@ -73,7 +73,7 @@ ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWid
     });
   }
 
-  onCheckout_ = new ReceiptToggleSwitch(0xFF16A34A, this);
+  onCheckout_ = receipt_ui::toggle(0xFF16A34A, this);
   onCheckout_->setObjectName(QStringLiteral("auto_print_on_checkout"));
   content()->addWidget(receipt_ui::switchBox(ui::Glyph::Receipt, 0xFF15803D, QStringLiteral("พิมพ์เมื่อคิดเงิน"),
                                              QStringLiteral("พิมพ์ใบเสร็จอัตโนมัติเมื่อทำรายการชำระเงินสำเร็จ"), onCheckout_,
@@ -83,10 +83,10 @@ ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWid
   auto* dual = new QVBoxLayout(dualBox_);
   dual->setContentsMargins(0, 0, 0, 0);
   dual->setSpacing(8);
-  kitchenOnCheckout_ = new ReceiptToggleSwitch(receipt_ui::kAmber, dualBox_);
+  kitchenOnCheckout_ = receipt_ui::toggle(ui::colors::kWarning, dualBox_);
   kitchenOnCheckout_->setObjectName(QStringLiteral("auto_print_kitchen_on_checkout"));
   dual->addWidget(receipt_ui::switchBox(
-      ui::Glyph::Restaurant, receipt_ui::kAmber, QStringLiteral("ส่งใบครัวอัตโนมัติเมื่อคิดเงิน (Dual)"),
+      ui::Glyph::Restaurant, ui::colors::kWarning, QStringLiteral("ส่งใบครัวอัตโนมัติเมื่อคิดเงิน (Dual)"),
       QStringLiteral("พิมพ์ใบออเดอร์ไปที่เครื่องพิมพ์ครัว (Wi-Fi) เมื่อชำระเงิน"), kitchenOnCheckout_, dualBox_));
   auto* note = new QFrame(dualBox_);
   note->setObjectName(QStringLiteral("failover_note"));
@@ -105,7 +105,7 @@ ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWid
   dual->addWidget(note);
   content()->addWidget(dualBox_);
 
-  newOrder_ = new ReceiptToggleSwitch(0xFF16A34A, this);
+  newOrder_ = receipt_ui::toggle(0xFF16A34A, this);
   newOrder_->setObjectName(QStringLiteral("auto_print_new_order"));
   content()->addWidget(receipt_ui::switchBox(ui::Glyph::ActiveBell, 0xFF16A34A, QStringLiteral("พิมพ์เมื่อออเดอร์เข้า"),
                                              QStringLiteral("ใช้กับออเดอร์ใหม่จากโต๊ะ/QR"), newOrder_, this));

@@ -11,10 +11,11 @@
 namespace qv {
 
 ReceiptPaperSizeCard::ReceiptPaperSizeCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::AlignLeft, 0xFFDBEAFE, 0xFF2563EB, QStringLiteral("ขนาดกระดาษแต่ละเครื่อง"),
-                          QStringLiteral("ตั้ง 58mm / 80mm แยกอิสระตามเครื่องพิมพ์จริง"), nullptr, parent),
+    : ui::form::Card(QStringLiteral("paper_size_card"),
+                     receipt_ui::cardMark(ui::Glyph::AlignLeft, 0xFFDBEAFE, 0xFF2563EB),
+                     QStringLiteral("ขนาดกระดาษแต่ละเครื่อง"), QStringLiteral("ตั้ง 58mm / 80mm แยกอิสระตามเครื่องพิมพ์จริง"),
+                     receipt_ui::cardLook(), nullptr, parent),
       state_(state) {
-  setObjectName(QStringLiteral("paper_size_card"));
   content()->setSpacing(8);
   for (Role role : {Role::cashier, Role::kitchen, Role::bar}) {
     const receipt_ui::RoleStyle st = receipt_ui::roleStyle(role);
@@ -34,10 +35,8 @@ ReceiptPaperSizeCard::ReceiptPaperSizeCard(ReceiptSettingsScreenState* state, QW
     auto* words = new QVBoxLayout;
     words->setSpacing(0);
     auto* title = receipt_ui::text(st.paperTitle, 13.5, 700);
-    title->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
     words->addWidget(title);
-    r.subtitle = receipt_ui::text({}, 11.5, 400, receipt_ui::kGrey);
-    r.subtitle->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
+    r.subtitle = receipt_ui::text({}, 11.5, 400, printing_palette::kGrey);
     words->addWidget(r.subtitle);
     line->addLayout(words, 1);
     for (const QString& size : {QStringLiteral("58mm"), QStringLiteral("80mm")}) {

@@ -195,8 +195,9 @@ QWidget* ReceiptPreviewCard::paper() const { return paper_; }
 int ReceiptPreviewCard::paperWidth() const { return paper_->paperWidth(); }
 
 ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::Receipt, 0xFFDCFCE7, 0xFF15803D, {}, {}, nullptr, parent), state_(state) {
-  setObjectName(QStringLiteral("preview_card"));
+    : ui::form::Card(QStringLiteral("preview_card"), receipt_ui::cardMark(ui::Glyph::Receipt, 0xFFDCFCE7, 0xFF15803D),
+                     {}, {}, receipt_ui::cardLook(), nullptr, parent),
+      state_(state) {
   reshuffle_ = new QToolButton(this);
   reshuffle_->setObjectName(QStringLiteral("reshuffle_sample"));
   reshuffle_->setIcon(ui::glyphIcon(ui::Glyph::Refresh, QColor(0x78, 0x71, 0x6C)));
@@ -276,10 +277,10 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   // Feed bar.
   auto* feedHead = new QHBoxLayout;
   auto* feedIcon = new QLabel(panel);
-  feedIcon->setPixmap(ui::glyphIcon(ui::Glyph::AlignBottom, QColor::fromRgba(receipt_ui::kAmber)).pixmap(16, 16));
+  feedIcon->setPixmap(ui::glyphIcon(ui::Glyph::AlignBottom, QColor::fromRgba(ui::colors::kWarning)).pixmap(16, 16));
   feedHead->addWidget(feedIcon);
-  feedHead->addWidget(receipt_ui::text(QStringLiteral("ระยะเว้นท้ายกระดาษ (Feed)"), 13, 700, receipt_ui::kAmber), 1);
-  feedBadge_ = receipt_ui::badge({}, 0xFFFFFFFF, receipt_ui::kAmber, panel);
+  feedHead->addWidget(receipt_ui::text(QStringLiteral("ระยะเว้นท้ายกระดาษ (Feed)"), 13, 700, ui::colors::kWarning), 1);
+  feedBadge_ = receipt_ui::badge({}, 0xFFFFFFFF, ui::colors::kWarning, panel);
   feedBadge_->setObjectName(QStringLiteral("feed_badge"));
   feedHead->addWidget(feedBadge_);
   col->addLayout(feedHead);
@@ -315,7 +316,7 @@ void ReceiptPreviewCard::refresh() {
   const ReceiptSettingsScreenState& s = *state_;
   const QString p = s.currentPreviewPaperSize();
   const SlipPreviewMeta meta = slipPreviewMeta(s.previewSlipType, p);
-  setIcon(meta.icon, meta.tint, meta.accent);
+  setMark(meta.icon, meta.tint, meta.accent);
   setTitle(meta.title);
   setSubtitle(meta.subtitle);
   reshuffle_->setEnabled(!s.isPreviewLoading);
@@ -338,7 +339,7 @@ void ReceiptPreviewCard::refresh() {
     receipt_ui::styleChip(it.value(), it.key() == s.fontScale, kFontGreen, kFontTint);
   feedBadge_->setText(feedCm(s.feedLines));
   for (auto it = feedChips_.cbegin(); it != feedChips_.cend(); ++it)
-    receipt_ui::styleChip(it.value(), it.key() == s.feedLines, receipt_ui::kAmber, 0xFFFFFBEB);
+    receipt_ui::styleChip(it.value(), it.key() == s.feedLines, ui::colors::kWarning, 0xFFFFFBEB);
   paper_->set(s.previewImageBytes, s.isPreviewLoading, meta.loadingText, p == QLatin1String("80mm"));
   paperBadge_->setText(QStringLiteral("✔ ") + meta.badgeText);
 }

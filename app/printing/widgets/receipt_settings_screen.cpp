@@ -58,13 +58,14 @@ QWidget* leaveDialog() {
   auto* tile = new QLabel(box);
   tile->setFixedSize(42, 42);
   tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::glyphIcon(ui::Glyph::Exclamation, QColor::fromRgba(receipt_ui::kAmber)).pixmap(22, 22));
+  tile->setPixmap(ui::glyphIcon(ui::Glyph::Exclamation, QColor::fromRgba(ui::colors::kWarning)).pixmap(22, 22));
   tile->setStyleSheet(QStringLiteral("background:#FEF3C7;border-radius:12px;"));
   head->addWidget(tile, 0, Qt::AlignTop);
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
   words->addWidget(receipt_ui::text(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), 16, 700));
-  words->addWidget(receipt_ui::text(QStringLiteral("มีการเปลี่ยนแปลง IP ที่ยังไม่ได้บันทึก"), 12.5, 400, receipt_ui::kGrey));
+  words->addWidget(
+      receipt_ui::text(QStringLiteral("มีการเปลี่ยนแปลง IP ที่ยังไม่ได้บันทึก"), 12.5, 400, printing_palette::kGrey));
   head->addLayout(words, 1);
   col->addLayout(head);
   auto* body =
@@ -171,7 +172,7 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString& brandId, QWidget* pa
             switch (kind) {
               case ReceiptSettingsScreenState::ToastKind::success: AppToast::success(this, message); break;
               case ReceiptSettingsScreenState::ToastKind::warning:
-                AppToast::show(this, message, false, QColor::fromRgba(receipt_ui::kAmber),
+                AppToast::show(this, message, false, QColor::fromRgba(ui::colors::kWarning),
                                ui::glyphIcon(ui::Glyph::Info, Qt::white));
                 break;
               case ReceiptSettingsScreenState::ToastKind::error: AppToast::error(this, message); break;

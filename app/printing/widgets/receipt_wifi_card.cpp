@@ -33,10 +33,10 @@ QWidget* syncPill() {
 }  // namespace
 
 ReceiptWifiCard::ReceiptWifiCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::Sync, 0xFFDCFCE7, 0xFF16A34A, QStringLiteral("Wi-Fi / LAN"),
-                          QStringLiteral("จำค่าในเครื่อง + ซิงค์ข้ามเครื่องอัตโนมัติ"), syncPill(), parent),
+    : ui::form::Card(QStringLiteral("wifi"), receipt_ui::cardMark(ui::Glyph::Sync, 0xFFDCFCE7, 0xFF16A34A),
+                     QStringLiteral("Wi-Fi / LAN"), QStringLiteral("จำค่าในเครื่อง + ซิงค์ข้ามเครื่องอัตโนมัติ"),
+                     receipt_ui::cardLook(), syncPill(), parent),
       state_(state) {
-  setObjectName(QStringLiteral("wifi"));
   buildRow(Role::cashier);
   buildRow(Role::kitchen);
   buildRow(Role::bar);

@@ -11,10 +11,11 @@
 namespace qv {
 
 ReceiptWindowsUsbCard::ReceiptWindowsUsbCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::Keyboard, 0xFFE7E5E4, 0xFF292524, QStringLiteral("ระบบพิมพ์ต่อตรง USB (Windows)"),
-                          QStringLiteral("เลือกเครื่องพิมพ์ใบเสร็จที่ต่อสาย USB กับคอมพิวเตอร์"), nullptr, parent),
+    : ui::form::Card(QStringLiteral("windows_usb"), receipt_ui::cardMark(ui::Glyph::Keyboard, 0xFFE7E5E4, 0xFF292524),
+                     QStringLiteral("ระบบพิมพ์ต่อตรง USB (Windows)"),
+                     QStringLiteral("เลือกเครื่องพิมพ์ใบเสร็จที่ต่อสาย USB กับคอมพิวเตอร์"), receipt_ui::cardLook(), nullptr,
+                     parent),
       state_(state) {
-  setObjectName(QStringLiteral("windows_usb"));
   content()->setSpacing(14);
   auto* note = new QFrame(this);
   note->setObjectName(QStringLiteral("usb_note"));
@@ -35,7 +36,7 @@ ReceiptWindowsUsbCard::ReceiptWindowsUsbCard(ReceiptSettingsScreenState* state, 
 
   auto* pick = new QVBoxLayout;
   pick->setSpacing(4);
-  listLabel_ = receipt_ui::text({}, 12, 600, receipt_ui::kGrey);
+  listLabel_ = receipt_ui::text({}, 12, 600, printing_palette::kGrey);
   pick->addWidget(listLabel_);
   printers_ = new QComboBox(this);
   printers_->setObjectName(QStringLiteral("windows_printers"));

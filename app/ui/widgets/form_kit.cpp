@@ -327,7 +327,7 @@ Card::Card(const QString& objectName, const Mark& m, const QString& title, const
   auto* head =
       row({item(mark_, 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment()), item(words, 1)}, look.headSpacing);
   if (trailing) head->addWidget(trailing, 0, Qt::AlignVCenter);
-  content_ = column({}, look.spacing);
+  content_ = column({}, look.contentSpacing);
   hold(this, column({head, content_}, look.spacing, look.padding));
 }
 

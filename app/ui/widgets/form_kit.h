@@ -216,7 +216,8 @@ struct CardLook {
   double radius = 18;
   bool shadow = false;
   QMargins padding{20, 18, 20, 20};  // inside the border
-  int spacing = 14;                  // between the head and the content's items
+  int spacing = 14;                  // between the head and the content
+  int contentSpacing = 14;           // between the content's items
   int headSpacing = 10;              // between mark, texts and the trailing widget
   int textSpacing = 2;
   TextLook title{16, QFont::Bold, colors::kSlate900};
