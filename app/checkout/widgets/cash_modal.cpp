@@ -37,10 +37,9 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("CashModal"));
   const QString title =
       keypad_.people < 2 ? QStringLiteral("รับเงินสด") : QStringLiteral("รับเงินสด · หาร %1 คน").arg(keypad_.people);
-  QLabel* titleLabel = nullptr;
   checkout_ui::addDialogHeader(col, this, ui::Glyph::Receipt, ui::colors::kBrandGreen, title,
-                               QStringLiteral("ระบุจำนวนเงินสดที่ได้รับจากลูกค้า"), QStringLiteral("cash-close"), &titleLabel);
-  titleLabel->setObjectName(QStringLiteral("cash-title"));
+                               QStringLiteral("ระบุจำนวนเงินสดที่ได้รับจากลูกค้า"), QStringLiteral("cash-close"))
+      .title->setObjectName(QStringLiteral("cash-title"));
 
   // Summary.
   auto* summary = new QWidget(this);
@@ -50,19 +49,23 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   auto* grid = new QGridLayout(summary);
   grid->setContentsMargins(16, 12, 16, 12);
   int row = 0;
-  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("ยอดรวม"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
-  auto* total = checkout_ui::plainLabel(CurrencyHelper::format(payable), 22, QFont::Bold, ui::colors::kSlate900, summary);
+  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("ยอดรวม"), 15, QFont::Normal, ui::colors::kSlate500, summary),
+                  row, 0);
+  auto* total =
+      checkout_ui::plainLabel(CurrencyHelper::format(payable), 22, QFont::Bold, ui::colors::kSlate900, summary);
   total->setObjectName(QStringLiteral("cash-total"));
   grid->addWidget(total, row++, 1, Qt::AlignRight);
   if (keypad_.people > 1) {
-    grid->addWidget(
-        checkout_ui::plainLabel(QStringLiteral("หาร %1 คน · คนละ").arg(keypad_.people), 14, QFont::Normal, ui::colors::kSlate500, summary),
-        row, 0);
-    auto* per = checkout_ui::plainLabel(CurrencyHelper::format(keypad_.perPerson()), 15, QFont::DemiBold, ui::colors::kSlate800, summary);
+    grid->addWidget(checkout_ui::plainLabel(QStringLiteral("หาร %1 คน · คนละ").arg(keypad_.people), 14, QFont::Normal,
+                                            ui::colors::kSlate500, summary),
+                    row, 0);
+    auto* per = checkout_ui::plainLabel(CurrencyHelper::format(keypad_.perPerson()), 15, QFont::DemiBold,
+                                        ui::colors::kSlate800, summary);
     per->setObjectName(QStringLiteral("cash-per-person"));
     grid->addWidget(per, row++, 1, Qt::AlignRight);
   }
-  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("รับเงิน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("รับเงิน"), 15, QFont::Normal, ui::colors::kSlate500, summary),
+                  row, 0);
   receivedLine_ = new QWidget(summary);
   receivedLine_->setObjectName(QStringLiteral("cash-received-line"));
   auto* rl = new QHBoxLayout(receivedLine_);
@@ -72,11 +75,13 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   received_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   rl->addWidget(received_);
   grid->addWidget(receivedLine_, row++, 1);
-  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("เงินทอน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("เงินทอน"), 15, QFont::Normal, ui::colors::kSlate500, summary),
+                  row, 0);
   change_ = checkout_ui::plainLabel(QStringLiteral("-"), 20, QFont::Bold, kGrey, summary);
   change_->setObjectName(QStringLiteral("cash-change"));
   grid->addWidget(change_, row++, 1, Qt::AlignRight);
-  warning_ = checkout_ui::plainLabel(QStringLiteral("เงินทอนเกินกำหนด (สูงสุด 999.75 ฿)"), 13, QFont::DemiBold, ui::colors::kError, summary);
+  warning_ = checkout_ui::plainLabel(QStringLiteral("เงินทอนเกินกำหนด (สูงสุด 999.75 ฿)"), 13, QFont::DemiBold,
+                                     ui::colors::kError, summary);
   warning_->setObjectName(QStringLiteral("cash-warning"));
   grid->addWidget(warning_, row++, 0, 1, 2);
   col->addWidget(summary);
@@ -105,7 +110,8 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   pad->setSpacing(8);
   const QStringList keys{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
   for (int i = 0; i < keys.size(); ++i) pad->addWidget(buildNumpadBtn(keys[i], keys[i]), i / 3, i % 3);
-  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("#FEE2E2"), colourName(ui::colors::kError)),
+  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("#FEE2E2"),
+                                colourName(ui::colors::kError)),
                  3, 0);
   pad->addWidget(buildNumpadBtn(QStringLiteral("0"), QStringLiteral("0")), 3, 1);
   pad->addWidget(buildNumpadBtn(QStringLiteral("DEL"), QStringLiteral("⌫")), 3, 2);

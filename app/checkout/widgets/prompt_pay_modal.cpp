@@ -93,11 +93,10 @@ QCoro::Task<> PromptPayModal::show(QWidget* context, PromptPayRequest request) {
 PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
     : QWidget(parent), request_(std::move(request)) {
   QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("PromptPayModal"));
-  QLabel* number = nullptr;
   checkout_ui::addDialogHeader(col, this, ui::Glyph::Qr, kQrBlue, QStringLiteral("PromptPay"),
                                QStringLiteral("พร้อมเพย์: ") + request_.promptPayNumber,
-                               QStringLiteral("promptpay-close"), nullptr, &number);
-  number->setObjectName(QStringLiteral("promptpay-number"));
+                               QStringLiteral("promptpay-close"))
+      .subtitle->setObjectName(QStringLiteral("promptpay-number"));
 
   const QString amountText =
       request_.formatter ? request_.formatter(request_.amount) : QString::number(request_.amount);
@@ -107,7 +106,7 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
   col->addWidget(amount);
   if (request_.people > 1) {
     auto* per = checkout_ui::plainLabel(QStringLiteral("ยอดต่อคน · หาร %1 คน").arg(request_.people), 13, QFont::Normal,
-                     ui::colors::kSlate500, this);
+                                        ui::colors::kSlate500, this);
     per->setObjectName(QStringLiteral("promptpay-per-person"));
     per->setAlignment(Qt::AlignCenter);
     col->addWidget(per);

@@ -18,9 +18,11 @@
 #include "printing/printer_service.h"
 #include "printing/widgets/printer_failure_dialog.h"
 #include "tables/table_order_rules.h"
+#include "tables/widgets/tables_palette.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/text_lines.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::tables {
 
@@ -62,17 +64,20 @@ struct Card {
   QString objectName = QStringLiteral("tables_dialog");
 };
 
+// The table dialogs' buttons: filled in the accent or outlined in slate,
+// Kanit, 40 high.
+ui::form::ButtonLook tablesButtonLook(bool filled, QRgb accent) {
+  ui::form::ButtonLook look =
+      filled ? ui::form::filled(accent) : ui::form::outlined(tables_palette::kSlate700, tables_palette::kSlate300);
+  look.height = 40;
+  look.padding = QStringLiteral("6px 14px");
+  look.font = ui::form::TextLook{14, QFont::DemiBold, 0, QStringLiteral("Kanit")};
+  look.disabledGround = look.disabledInk = look.disabledBorder = 0;
+  return look;
+}
+
 QPushButton* makeButton(const QString& text, bool filled, QRgb accent, QWidget* parent) {
-  auto* b = new QPushButton(ui::buttonText(text), parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFont(ui::appFont(14, QFont::DemiBold, QStringLiteral("Kanit")));
-  b->setMinimumHeight(40);
-  b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;"
-                                           "padding:6px 14px;}")
-                                .arg(QColor::fromRgba(accent).name())
-                          : QStringLiteral("QPushButton{background:white;color:#334155;border:1px solid #CBD5E1;"
-                                           "border-radius:12px;padding:6px 14px;}"));
-  return b;
+  return ui::form::button(text, tablesButtonLook(filled, accent), parent);
 }
 
 QWidget* buildCard(const Card& c) {
@@ -134,11 +139,13 @@ QWidget* buildCard(const Card& c) {
   if (!c.buttons.isEmpty()) {
     auto* bar = new QHBoxLayout;
     for (const Button& b : c.buttons) {
-      QPushButton* w = makeButton(b.text, b.filled, c.accent, dialog);
-      if (b.flat)
-        w->setStyleSheet(
-            QStringLiteral("QPushButton{background:transparent;color:#475569;border:none;"
-                           "padding:6px 14px;}"));
+      ui::form::ButtonLook look = tablesButtonLook(b.filled, c.accent);
+      if (b.flat) {
+        look.ground = look.border = 0;
+        look.ink = tables_palette::kSlate600;
+        look.radius = 0;
+      }
+      QPushButton* w = ui::form::button(b.text, look, dialog);
       const QVariant v = b.value;
       QObject::connect(w, &QPushButton::clicked, dialog, [dialog, v] { ui::ResponsiveModal::finish(dialog, v); });
       bar->addWidget(w, b.filled ? 2 : 1);

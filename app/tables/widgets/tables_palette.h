@@ -1,0 +1,12 @@
+// The table dialogs' own colours (the shared ones are theme tokens).
+#pragma once
+
+#include <QColor>
+
+namespace qv::tables_palette {
+
+inline constexpr QRgb kSlate300 = 0xFFCBD5E1;
+inline constexpr QRgb kSlate600 = 0xFF475569;
+inline constexpr QRgb kSlate700 = 0xFF334155;
+
+}  // namespace qv::tables_palette
