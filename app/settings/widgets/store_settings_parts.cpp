@@ -17,6 +17,7 @@
 #include "settings/store_settings_screen_state.h"
 #include "ui/glyph_tile.h"
 #include "ui/image_loader.h"
+#include "ui/layout.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -85,25 +86,10 @@ QWidget* leaveDialog() {
   auto* w = new QWidget;
   w->setObjectName("store_settings_leave_dialog");
   w->setStyleSheet("#store_settings_leave_dialog{background:white;border-radius:20px;}");
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(24, 24, 24, 20);
-  col->setSpacing(10);
-  col->addWidget(new ui::GlyphTile(Glyph::Exclamation, 56, ui::color(ui::colors::kWarning), QColor(0xFEF3C7), -1, 30),
-                 0, Qt::AlignHCenter);
-  auto* heading = wrappedLabel(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), {18, QFont::Bold});
-  heading->setAlignment(Qt::AlignCenter);
-  col->addWidget(heading);
-  auto* line =
-      wrappedLabel(QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"), {14, QFont::Normal, settings_palette::kSlate700});
-  line->setAlignment(Qt::AlignCenter);
-  col->addWidget(line);
-  auto* question =
-      wrappedLabel(QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"), {13, QFont::Normal, ui::colors::kSlate500});
-  question->setAlignment(Qt::AlignCenter);
-  col->addWidget(question);
-  col->addSpacing(8);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
+  const auto centred = [](QLabel* l) {
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+  };
   // Filled buttons without padding, in semi-bold.
   ui::form::ButtonLook look;
   look.padding.clear();
@@ -119,10 +105,16 @@ QWidget* leaveDialog() {
   QObject::connect(discard, &QPushButton::clicked, w,
                    [w] { ui::ResponsiveModal::finish(w, QStringLiteral("discard")); });
   QObject::connect(save, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("save")); });
-  row->addWidget(discard, 1);
-  row->addWidget(save, 1);
-  col->addLayout(row);
-  return w;
+  return ui::hold(w, ui::column({ui::item(new ui::GlyphTile(Glyph::Exclamation, 56, ui::color(ui::colors::kWarning),
+                                                            QColor(0xFEF3C7), -1, 30),
+                                          0, Qt::AlignHCenter),
+                                 centred(wrappedLabel(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), {18, QFont::Bold})),
+                                 centred(wrappedLabel(QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"),
+                                                      {14, QFont::Normal, settings_palette::kSlate700})),
+                                 centred(wrappedLabel(QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"),
+                                                      {13, QFont::Normal, ui::colors::kSlate500})),
+                                 ui::space(8), ui::row({ui::item(discard, 1), ui::item(save, 1)}, 10)},
+                                10, QMargins(24, 24, 24, 20)));
 }
 
 }  // namespace store_settings_ui

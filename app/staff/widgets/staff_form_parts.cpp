@@ -261,27 +261,17 @@ QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString tit
     auto* w = new QWidget;
     w->setObjectName("confirm_dialog");
     whiteSurface(w);
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(20, 20, 20, 20);
-    col->setSpacing(12);
-    col->addWidget(headingRow(icon, tile, title, subtitle, w));
-    for (const QString& line : lines) {
-      auto* l = new QLabel(line, w);
-      l->setTextFormat(Qt::PlainText);
-      l->setWordWrap(true);
-      l->setStyleSheet("font-size:13px;color:#334155;");
-      col->addWidget(l);
-    }
-    auto* row = new QHBoxLayout;
     auto* no = ui::form::button(cancelText, ui::form::outlined(ui::colors::kSlate500), w);
     no->setObjectName("confirm_no");
     auto* yes = ui::form::button(confirmText, ui::form::filled(ui::colors::kError), w);
     yes->setObjectName("confirm_yes");
     QObject::connect(no, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, false); });
     QObject::connect(yes, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, true); });
-    row->addWidget(no, 1);
-    row->addWidget(yes, 1);
-    col->addLayout(row);
+    auto* col = ui::column({headingRow(icon, tile, title, subtitle, w)}, 12, QMargins(20, 20, 20, 20));
+    for (const QString& line : lines)
+      col->addWidget(ui::form::label(line, {13, QFont::Normal, staff_palette::kSlate700}, w, ui::form::Fit::Wrap));
+    col->addLayout(ui::row({ui::item(no, 1), ui::item(yes, 1)}));
+    w->setLayout(col);
     return w;
   };
   auto modal = ui::showResponsiveModal(context, builder, 440, options);
