@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "printing/receipt_settings_screen_state.h"
-#include "printing/widgets/printing_palette.h"
+#include "printing/printing_palette.h"
 #include "ui/app_icons.h"
 #include "ui/widgets/form_kit.h"
 
