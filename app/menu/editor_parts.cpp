@@ -69,7 +69,7 @@ void paintEditorCard(QWidget* widget, bool topCornersOnly) {
   QPainter p(widget);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFFFAFAF9));
+  p.setBrush(QColor::fromRgba(menu_palette::kStone50));
   const QRectF r(widget->rect());
   constexpr double kRadius = 24;
   QPainterPath path;

@@ -1,5 +1,6 @@
 #include "checkout/widgets/cash_modal.h"
 
+#include "checkout/widgets/checkout_palette.h"
 #include "checkout/widgets/dialog_parts.h"
 
 #include <QGridLayout>
@@ -17,8 +18,8 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb kOrange = 0xFFEA580C;
-constexpr QRgb kGrey = 0xFF94A3B8;
+constexpr QRgb kOrange = checkout_palette::kOrange600;
+constexpr QRgb kGrey = checkout_palette::kSlate400;
 
 QString colourName(QRgb c) { return QColor::fromRgba(c).name(); }
 
@@ -45,7 +46,8 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   auto* summary = new QWidget(this);
   summary->setObjectName(QStringLiteral("cash-summary"));
   summary->setAttribute(Qt::WA_StyledBackground);
-  summary->setStyleSheet(QStringLiteral("#cash-summary { background: #F8FAFC; border-radius: 14px; }"));
+  summary->setStyleSheet(QStringLiteral("#cash-summary { background: %1; border-radius: 14px; }")
+                             .arg(ui::css(checkout_palette::kSlate50)));
   auto* grid = new QGridLayout(summary);
   grid->setContentsMargins(16, 12, 16, 12);
   int row = 0;
@@ -94,9 +96,10 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
     b->setObjectName(QStringLiteral("cash-quick-%1").arg(amount));
     b->setMinimumHeight(40);
     b->setFont(ui::appFont(15, QFont::DemiBold, QStringLiteral("Kanit")));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: #ECFDF5; color: #166534; border: 1px solid #BBF7D0; "
-                       "border-radius: 10px; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                    "border-radius: 10px; }")
+                         .arg(ui::css(checkout_palette::kEmerald50), ui::css(ui::colors::kBrandGreenDark),
+                              ui::css(checkout_palette::kGreen200)));
     connect(b, &QPushButton::clicked, this, [this, amount] {
       keypad_.addQuickAmount(amount);
       rebuild();
@@ -110,7 +113,7 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   pad->setSpacing(8);
   const QStringList keys{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
   for (int i = 0; i < keys.size(); ++i) pad->addWidget(buildNumpadBtn(keys[i], keys[i]), i / 3, i % 3);
-  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("#FEE2E2"),
+  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), ui::css(checkout_palette::kRed100),
                                 colourName(ui::colors::kError)),
                  3, 0);
   pad->addWidget(buildNumpadBtn(QStringLiteral("0"), QStringLiteral("0")), 3, 1);
@@ -124,18 +127,18 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   exact->setObjectName(QStringLiteral("cash-exact"));
   exact->setMinimumHeight(52);
   exact->setFont(ui::appFont(17, QFont::DemiBold, QStringLiteral("Kanit")));
-  exact->setStyleSheet(
-      QStringLiteral("QPushButton { background: white; color: #166534; border: 2px solid #16A34A; "
-                     "border-radius: 14px; }"));
+  exact->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 2px solid %2; "
+                                      "border-radius: 14px; }")
+                           .arg(ui::css(ui::colors::kBrandGreenDark), ui::css(ui::colors::kBrandGreen)));
   connect(exact, &QPushButton::clicked, this, [this] { finishWith(keypad_.payable); });
   actions->addWidget(exact, 1);
   confirm_ = new QPushButton(QStringLiteral("ยืนยัน"), this);
   confirm_->setObjectName(QStringLiteral("cash-confirm"));
   confirm_->setMinimumHeight(52);
   confirm_->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
-  confirm_->setStyleSheet(
-      QStringLiteral("QPushButton { background: #16A34A; color: white; border: none; "
-                     "border-radius: 14px; } QPushButton:disabled { background: #CBD5E1; }"));
+  confirm_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                         "border-radius: 14px; } QPushButton:disabled { background: %2; }")
+                              .arg(ui::css(ui::colors::kBrandGreen), ui::css(checkout_palette::kSlate300)));
   connect(confirm_, &QPushButton::clicked, this, [this] {
     if (keypad_.canConfirm()) finishWith(double(keypad_.received));
   });
@@ -150,10 +153,11 @@ QPushButton* CashModal::buildNumpadBtn(const QString& key, const QString& label,
   b->setObjectName(QStringLiteral("cash-key-") + key);
   b->setMinimumHeight(54);
   b->setFont(ui::appFont(22, QFont::DemiBold, QStringLiteral("Kanit")));
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid #E2E8F0; "
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                                   "border-radius: 12px; }")
                        .arg(fill.isEmpty() ? QStringLiteral("white") : fill,
-                            textColour.isEmpty() ? QStringLiteral("#0F172A") : textColour));
+                            textColour.isEmpty() ? ui::css(ui::colors::kSlate900) : textColour,
+                            ui::css(checkout_palette::kSlate200)));
   connect(b, &QPushButton::clicked, this, [this, key] { onNumPadPress(key); });
   return b;
 }

@@ -1,5 +1,6 @@
 #include "checkout/widgets/prompt_pay_modal.h"
 
+#include "checkout/widgets/checkout_palette.h"
 #include "checkout/widgets/dialog_parts.h"
 
 #include <QCoreApplication>
@@ -24,15 +25,16 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb kQrBlue = 0xFF0E3A6B;
+constexpr QRgb kQrBlue = checkout_palette::kQrNavy;
 
 QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
   auto* b = new QPushButton(ui::glyphIcon(glyph, QColor::fromRgba(ui::colors::kSlate800)), label, parent);
   b->setMinimumHeight(44);
   b->setFont(ui::appFont(14, QFont::DemiBold, QStringLiteral("Kanit")));
-  b->setStyleSheet(
-      QStringLiteral("QPushButton { background: white; color: #1E293B; border: 1px solid #CBD5E1; "
-                     "border-radius: 12px; } QPushButton:disabled { color: #94A3B8; }"));
+  b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
+                                  "border-radius: 12px; } QPushButton:disabled { color: %3; }")
+                       .arg(ui::css(ui::colors::kSlate800), ui::css(checkout_palette::kSlate300),
+                            ui::css(checkout_palette::kSlate400)));
   return b;
 }
 
@@ -66,7 +68,7 @@ void PromptPayQrCard::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(38, 0, width() - 46, kStripHeight), Qt::AlignVCenter | Qt::AlignLeft,
              QStringLiteral("THAI QR PAYMENT"));
   p.restore();
-  p.setPen(QPen(QColor::fromRgba(0xFFE2E8F0), 1));
+  p.setPen(QPen(QColor::fromRgba(checkout_palette::kSlate200), 1));
   p.drawPath(outline);
   if (payload_.isEmpty()) {
     p.setPen(QColor::fromRgba(ui::colors::kError));
@@ -136,9 +138,9 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
   confirm->setObjectName(QStringLiteral("promptpay-confirm"));
   confirm->setMinimumHeight(52);
   confirm->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
-  confirm->setStyleSheet(
-      QStringLiteral("QPushButton { background: #16A34A; color: white; border: none; "
-                     "border-radius: 14px; } QPushButton:disabled { background: #CBD5E1; }"));
+  confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                        "border-radius: 14px; } QPushButton:disabled { background: %2; }")
+                             .arg(ui::css(ui::colors::kBrandGreen), ui::css(checkout_palette::kSlate300)));
   connect(confirm, &QPushButton::clicked, this, [this] {
     const auto action = request_.confirm;
     ui::ResponsiveModal::finish(this);

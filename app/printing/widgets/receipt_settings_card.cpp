@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "printing/printing_palette.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::receipt_ui {
@@ -136,28 +137,20 @@ RoleStyle roleStyle(ReceiptSettingsScreenState::Role role) {
   switch (role) {
     case Role::kitchen:
       return {ui::colors::kWarning,
-              0xFFFEF3C7,
+              printing_palette::kAmber100,
               ui::Glyph::Restaurant,
               QStringLiteral("ห้องครัว (ใบออเดอร์)"),
               QStringLiteral("192.168.1.200"),
               QStringLiteral("Wi-Fi ห้องครัว"),
               QStringLiteral("ใบเข้าครัว")};
     case Role::bar:
-      return {0xFF7C3AED,
-              0xFFEDE9FE,
-              ui::Glyph::Sparkles,
-              QStringLiteral("บาร์น้ำ (เครื่องดื่ม)"),
-              QStringLiteral("192.168.1.201"),
-              QStringLiteral("Wi-Fi บาร์น้ำ"),
+      return {printing_palette::kViolet600,      printing_palette::kViolet100,    ui::Glyph::Sparkles,
+              QStringLiteral("บาร์น้ำ (เครื่องดื่ม)"), QStringLiteral("192.168.1.201"), QStringLiteral("Wi-Fi บาร์น้ำ"),
               QStringLiteral("เครื่องดื่ม")};
     case Role::cashier: break;
   }
-  return {0xFF0284C7,
-          0xFFE0F2FE,
-          ui::Glyph::Store,
-          QStringLiteral("หน้าร้าน (ใบเสร็จ)"),
-          QStringLiteral("192.168.1.100"),
-          QStringLiteral("USB / Wi-Fi หน้าร้าน"),
+  return {printing_palette::kSky600,         printing_palette::kSky100,       ui::Glyph::Store,
+          QStringLiteral("หน้าร้าน (ใบเสร็จ)"), QStringLiteral("192.168.1.100"), QStringLiteral("USB / Wi-Fi หน้าร้าน"),
           QStringLiteral("ใบเสร็จลูกค้า")};
 }
 

@@ -48,10 +48,13 @@ QPushButton* tile(const QString& objectName, const QString& title, const QString
   b->setObjectName(objectName);
   b->setCheckable(true);
   b->setMinimumHeight(sub.isEmpty() ? 44 : 56);
-  b->setStyleSheet(QStringLiteral(
-      "QPushButton{border:1px solid #CBD5E1;border-radius:10px;background:white;color:#334155;padding:6px;"
-      "font-size:13px;}QPushButton:checked{border:2px solid #15803D;background:#F0FDF4;color:#14532D;"
-      "font-weight:700;}"));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;background:white;color:%2;padding:6px;"
+                     "font-size:13px;}QPushButton:checked{border:2px solid %3;background:%4;color:%5;"
+                     "font-weight:700;}")
+          .arg(ui::css(receipts_palette::kSlate300), ui::css(receipts_palette::kSlate700),
+               ui::css(ui::colors::kSuccess), ui::css(receipts_palette::kGreen50),
+               ui::css(receipts_palette::kGreen900)));
   return b;
 }
 
@@ -122,7 +125,7 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   col->addWidget(name_);
   nameError_ = new QLabel(QStringLiteral("กรุณากรอกชื่อผู้ซื้อ"), body);
   nameError_->setObjectName(QStringLiteral("nameError"));
-  nameError_->setStyleSheet(QStringLiteral("color:#DC2626;font-size:12px;"));
+  nameError_->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(ui::css(ui::colors::kError)));
   nameError_->hide();
   col->addWidget(nameError_);
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -179,7 +182,8 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   col->addWidget(ui::form::label(QStringLiteral("การคิดภาษีมูลค่าเพิ่ม (VAT 7%)"), buyerCaptionLook(), body));
   auto* vatBox = new QFrame(body);
   vatBox->setObjectName(QStringLiteral("vatPanel"));
-  vatBox->setStyleSheet(QStringLiteral("#vatPanel{border:1px solid #E2E8F0;border-radius:12px;background:white;}"));
+  vatBox->setStyleSheet(QStringLiteral("#vatPanel{border:1px solid %1;border-radius:12px;background:white;}")
+                            .arg(ui::css(receipts_palette::kSlate200)));
   auto* vatCol = new QVBoxLayout(vatBox);
   vatSwitch_ = new QCheckBox(QStringLiteral("คำนวณภาษีมูลค่าเพิ่ม (VAT 7%)"), vatBox);
   vatSwitch_->setObjectName(QStringLiteral("vatSwitch"));
@@ -206,7 +210,7 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (bold) {
       l->setStyleSheet(QStringLiteral("font-weight:800;"));
-      v->setStyleSheet(QStringLiteral("font-weight:800;color:#15803D;font-size:15px;"));
+      v->setStyleSheet(QStringLiteral("font-weight:800;color:%1;font-size:15px;").arg(ui::css(ui::colors::kSuccess)));
     }
     r->addWidget(l, 1);
     r->addWidget(v);
@@ -228,10 +232,11 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   cancel->setObjectName(QStringLiteral("cancelButton"));
   auto* preview = new QPushButton(QStringLiteral("ดูตัวอย่างใบกำกับ A4  →"), body);
   preview->setObjectName(QStringLiteral("previewButton"));
-  preview->setStyleSheet(
-      QStringLiteral("QPushButton{background:#15803D;color:white;border-radius:10px;padding:10px;"
-                     "font-weight:700;}"));
-  cancel->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #CBD5E1;border-radius:10px;padding:10px;}"));
+  preview->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;padding:10px;"
+                                        "font-weight:700;}")
+                             .arg(ui::css(ui::colors::kSuccess)));
+  cancel->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;padding:10px;}")
+                            .arg(ui::css(receipts_palette::kSlate300)));
   connect(cancel, &QPushButton::clicked, this, &TaxInvoiceBuyerDialog::cancelled);
   connect(preview, &QPushButton::clicked, this, [this] { proceedToPreview(); });
   actions->addWidget(cancel, 1);
@@ -264,9 +269,10 @@ void TaxInvoiceBuyerDialog::buildChips() {
     auto* chip = new QPushButton(QStringLiteral("🕘 ") + RecentTaxBuyers::chipLabel(b.name), chipsRow_->parentWidget());
     chip->setObjectName(QStringLiteral("recentBuyerChip"));
     chip->setToolTip(b.name);
-    chip->setStyleSheet(
-        QStringLiteral("QPushButton{border:1px solid #BBF7D0;border-radius:16px;background:#F0FDF4;"
-                       "padding:6px 12px;color:#14532D;}"));
+    chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:16px;background:%2;"
+                                       "padding:6px 12px;color:%3;}")
+                            .arg(ui::css(receipts_palette::kGreen200), ui::css(receipts_palette::kGreen50),
+                                 ui::css(receipts_palette::kGreen900)));
     connect(chip, &QPushButton::clicked, this, [this, b] { applyBuyer(b); });
     chipsRow_->addWidget(chip);
   }

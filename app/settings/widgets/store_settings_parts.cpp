@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 
 #include "settings/store_settings_screen_state.h"
+#include "settings/widgets/settings_palette.h"
 #include "ui/glyph_tile.h"
 #include "ui/image_loader.h"
 #include "ui/layout.h"
@@ -64,9 +65,10 @@ QPushButton* menuButton(const QString& text, Glyph glyph) {
   auto* button = new QPushButton;
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(96);
-  button->setStyleSheet(
-      "QPushButton{background:white;border:1px solid #E2E8F0;border-radius:16px;}"
-      "QPushButton:hover{background:#F8FAFC;}QPushButton:pressed{background:#F1F5F9;}");
+  button->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;}"
+                                       "QPushButton:hover{background:%2;}QPushButton:pressed{background:%3;}")
+                            .arg(ui::css(settings_palette::kSlate200), ui::css(settings_palette::kSlate50),
+                                 ui::css(ui::colors::kSlate100)));
   auto* col = new QVBoxLayout(button);
   col->setContentsMargins(8, 12, 8, 10);
   col->setSpacing(8);
@@ -76,7 +78,8 @@ QPushButton* menuButton(const QString& text, Glyph glyph) {
   col->addWidget(tile, 0, Qt::AlignHCenter);
   auto* l = new QLabel(text);
   l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet("color:#0F172A;font-size:14px;font-weight:600;background:transparent;border:none;");
+  l->setStyleSheet(QStringLiteral("color:%1;font-size:14px;font-weight:600;background:transparent;border:none;")
+                       .arg(ui::css(ui::colors::kSlate900)));
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
   col->addWidget(l);
   return button;
@@ -106,7 +109,7 @@ QWidget* leaveDialog() {
                    [w] { ui::ResponsiveModal::finish(w, QStringLiteral("discard")); });
   QObject::connect(save, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("save")); });
   return ui::hold(w, ui::column({ui::item(new ui::GlyphTile(Glyph::Exclamation, 56, ui::color(ui::colors::kWarning),
-                                                            QColor(0xFEF3C7), -1, 30),
+                                                            QColor::fromRgba(settings_palette::kAmber100), -1, 30),
                                           0, Qt::AlignHCenter),
                                  centred(wrappedLabel(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), {18, QFont::Bold})),
                                  centred(wrappedLabel(QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"),
@@ -218,7 +221,7 @@ void StoreLogoPicker::paintEvent(QPaintEvent*) {
       p.restore();
     }
   }
-  p.setPen(QPen(QColor(0xE2E8F0), 1));
+  p.setPen(QPen(QColor::fromRgba(settings_palette::kSlate200), 1));
   p.drawPath(clip);
   if (state_->isOwner && now != Shown::Spinner) {
     // The edit badge at the lower left corner.

@@ -26,6 +26,7 @@
 #include "settings/settings_log.h"
 #include "settings/store_settings_links.h"
 #include "settings/store_settings_screen_state.h"
+#include "settings/widgets/settings_palette.h"
 #include "settings/widgets/store_settings_parts.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
@@ -154,11 +155,13 @@ QWidget* StoreSettingsScreen::buildHeader() {
   saveButton_->setIconSize(QSize(20, 20));
   saveButton_->setToolTip(QStringLiteral("บันทึก"));
   saveButton_->setStyleSheet(
-      "QPushButton{background:#16A34A;border:none;border-radius:10px;}QPushButton:hover{background:#15803D;}");
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}QPushButton:hover{background:%2;}")
+          .arg(ui::css(ui::colors::kBrandGreen), ui::css(ui::colors::kSuccess)));
   connect(saveButton_, &QPushButton::clicked, this, [this] { startDetached(save()); });
   auto* spinnerBox = new QWidget;
   spinnerBox->setObjectName("store_settings_save_spinner");
-  spinnerBox->setStyleSheet("background:#DCFCE7;border-radius:10px;");
+  spinnerBox->setStyleSheet(
+      QStringLiteral("background:%1;border-radius:10px;").arg(ui::css(ui::colors::kBrandGreenPale)));
   saveSpinner_ = new ui::ProgressRing(18, ui::color(ui::colors::kBrandGreen), spinnerBox);
   saveSpinner_->move(9, 9);
   stack->addWidget(saveButton_);
@@ -175,12 +178,14 @@ QWidget* StoreSettingsScreen::buildTabs() {
   auto* strip = new QFrame;
   strip->setObjectName("store_settings_tabs");
   strip->setFixedHeight(56);
-  strip->setStyleSheet("#store_settings_tabs{background:white;border:1px solid #E2E8F0;border-radius:14px;}");
+  strip->setStyleSheet(QStringLiteral("#store_settings_tabs{background:white;border:1px solid %1;border-radius:14px;}")
+                           .arg(ui::css(settings_palette::kSlate200)));
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(6, 6, 6, 6);
   auto* tab = new QFrame;
   tab->setObjectName("store_settings_tab_store");
-  tab->setStyleSheet("#store_settings_tab_store{background:#0F172A;border-radius:10px;}");
+  tab->setStyleSheet(QStringLiteral("#store_settings_tab_store{background:%1;border-radius:10px;}")
+                         .arg(ui::css(ui::colors::kSlate900)));
   auto* t = new QHBoxLayout(tab);
   t->setContentsMargins(14, 0, 14, 0);
   t->setSpacing(8);

@@ -18,8 +18,10 @@
 #include "staff/staff_requests.h"
 #include "staff/widgets/staff_avatar_picker.h"
 #include "staff/widgets/staff_form_parts.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -84,7 +86,7 @@ QScrollArea* scrollBody(QWidget* parent, QWidget* inner) {
 QWidget* divider(QWidget* parent) {
   auto* d = new QFrame(parent);
   d->setFixedHeight(1);
-  d->setStyleSheet("background:#E2E8F0;");
+  d->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(staff_palette::kSlate200)));
   return d;
 }
 
@@ -131,7 +133,7 @@ void CreateStaffDialog::rebuild() {
   auto* col = new QVBoxLayout(body_);
   col->setContentsMargins(18, 16, 18, 14);
   col->setSpacing(12);
-  col->addWidget(staff_ui::headingRow(QStringLiteral("👤"), 0xFF0F172A, QStringLiteral("สร้างบัญชีพนักงานใหม่"),
+  col->addWidget(staff_ui::headingRow(QStringLiteral("👤"), ui::colors::kSlate900, QStringLiteral("สร้างบัญชีพนักงานใหม่"),
                                       QStringLiteral("สร้างบัญชีทีมงาน @") + staffEmailDomain(), body_,
                                       closeButton(body_, !isSaving, [this] { closeSelf(); })));
   col->addWidget(staff_ui::buildStepTabs(
@@ -159,7 +161,7 @@ void CreateStaffDialog::rebuild() {
     user->setText(form.username);
     auto* preview = new QLabel(inner);
     preview->setObjectName("login_email_preview");
-    preview->setStyleSheet("font-size:12px;color:#15803D;");
+    preview->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(ui::colors::kSuccess)));
     const auto showPreview = [this, preview] {
       const QString e = form.loginEmail();
       preview->setVisible(!e.isEmpty());
@@ -284,8 +286,8 @@ void EditStaffDialog::rebuild() {
   auto* col = new QVBoxLayout(body_);
   col->setContentsMargins(18, 16, 18, 14);
   col->setSpacing(12);
-  col->addWidget(staff_ui::headingRow(QStringLiteral("⚙"), 0xFF0F172A, form.title(), staff_row::email(form.staff),
-                                      body_,
+  col->addWidget(staff_ui::headingRow(QStringLiteral("⚙"), ui::colors::kSlate900, form.title(),
+                                      staff_row::email(form.staff), body_,
                                       closeButton(body_, !isSaving, [this] { ui::ResponsiveModal::finish(this); })));
   col->addWidget(staff_ui::buildStepTabs(
       form.step, form.selectedPermissions.count(), [this](int s) { setStep(s); }, body_));

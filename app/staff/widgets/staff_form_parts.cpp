@@ -7,10 +7,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "staff/widgets/staff_palette.h"
 #include "ui/elided_label.h"
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/text_lines.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -33,8 +35,11 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   card->setObjectName("permission_card_" + item.key);
   card->setProperty("selected", selected);
   card->setFixedHeight(68);
-  card->setStyleSheet(selected ? "qv--TapFrame{background:#F1F5F9;border:1.5px solid #334155;border-radius:12px;}"
-                               : "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
+  card->setStyleSheet(selected
+                          ? QStringLiteral("qv--TapFrame{background:%1;border:1.5px solid %2;border-radius:12px;}")
+                                .arg(ui::css(ui::colors::kSlate100), ui::css(staff_palette::kSlate700))
+                          : QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:12px;}")
+                                .arg(ui::css(staff_palette::kSlate200)));
   card->onTap = std::move(onTap);
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(10, 8, 10, 8);
@@ -42,7 +47,7 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   icon->setFixedSize(36, 36);
   icon->setAlignment(Qt::AlignCenter);
   icon->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;font-size:17px;border:none;")
-                          .arg(selected ? "#E2E8F0" : "#F8FAFC"));
+                          .arg(selected ? ui::css(staff_palette::kSlate200) : ui::css(staff_palette::kSlate50)));
   row->addWidget(icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
@@ -54,7 +59,7 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   row->addLayout(texts, 1);
   auto* box = new QLabel(selected ? QStringLiteral("☑") : QStringLiteral("☐"), card);
   box->setStyleSheet(QStringLiteral("font-size:18px;border:none;background:transparent;color:%1;")
-                         .arg(selected ? "#0F172A" : "#94A3B8"));
+                         .arg(selected ? ui::css(ui::colors::kSlate900) : ui::css(staff_palette::kSlate400)));
   row->addWidget(box);
   return card;
 }
@@ -98,10 +103,11 @@ QWidget* buildPermissionStep(bool isWide, const QString& role, const PermissionS
   auto* head = new QHBoxLayout;
   auto* texts = new QVBoxLayout;
   auto* caption = new QLabel(QStringLiteral("กำหนดสิทธิ์เมนูที่เข้าถึงได้"), w);
-  caption->setStyleSheet("font-weight:700;font-size:14px;color:#0F172A;");
+  caption->setStyleSheet(
+      QStringLiteral("font-weight:700;font-size:14px;color:%1;").arg(ui::css(ui::colors::kSlate900)));
   auto* forRole = new QLabel(QStringLiteral("ค่าเริ่มต้นสำหรับ: ") + formatStaffRole(role), w);
   forRole->setObjectName("defaults_for_role");
-  forRole->setStyleSheet("font-size:12px;color:#64748B;");
+  forRole->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(ui::colors::kSlate500)));
   texts->addWidget(caption);
   texts->addWidget(forRole);
   head->addLayout(texts, 1);
@@ -112,7 +118,8 @@ QWidget* buildPermissionStep(bool isWide, const QString& role, const PermissionS
   for (auto* b : {all, defaults}) {
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet("QPushButton{color:#15803D;font-weight:700;font-size:12px;border:none;padding:4px 6px;}");
+    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:700;font-size:12px;border:none;padding:4px 6px;}")
+                         .arg(ui::css(ui::colors::kSuccess)));
     head->addWidget(b);
   }
   QObject::connect(all, &QPushButton::clicked, w, [onSelectAll] { onSelectAll(); });
@@ -140,8 +147,10 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
     auto* card = new TapFrame(w);
     card->setObjectName("role_card_" + value);
     card->setProperty("selected", sel);
-    card->setStyleSheet(sel ? "qv--TapFrame{background:#F1F5F9;border:2px solid #0F172A;border-radius:12px;}"
-                            : "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
+    card->setStyleSheet(sel ? QStringLiteral("qv--TapFrame{background:%1;border:2px solid %2;border-radius:12px;}")
+                                  .arg(ui::css(ui::colors::kSlate100), ui::css(ui::colors::kSlate900))
+                            : QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:12px;}")
+                                  .arg(ui::css(staff_palette::kSlate200)));
     card->onTap = [onPick, value] { onPick(value); };
     auto* l = new QHBoxLayout(card);
     l->setContentsMargins(10, 10, 10, 10);
@@ -158,7 +167,8 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
     l->addLayout(texts, 1);
     if (sel) {
       auto* mark = new QLabel(QStringLiteral("✔"), card);
-      mark->setStyleSheet("color:#16A34A;font-size:15px;border:none;background:transparent;");
+      mark->setStyleSheet(QStringLiteral("color:%1;font-size:15px;border:none;background:transparent;")
+                              .arg(ui::css(ui::colors::kBrandGreen)));
       l->addWidget(mark);
     }
     row->addWidget(card, 1);
@@ -169,7 +179,8 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
 QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> onStep, QWidget* parent) {
   auto* track = new QFrame(parent);
   track->setObjectName("step_tabs");
-  track->setStyleSheet("#step_tabs{background:#F1F5F9;border-radius:12px;}");
+  track->setStyleSheet(
+      QStringLiteral("#step_tabs{background:%1;border-radius:12px;}").arg(ui::css(ui::colors::kSlate100)));
   auto* row = new QHBoxLayout(track);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(4);
@@ -180,9 +191,12 @@ QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> o
     b->setObjectName(QStringLiteral("step_tab_%1").arg(i));
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(36);
-    b->setStyleSheet(i == step
-                         ? "QPushButton{background:#0F172A;color:white;font-weight:700;border:none;border-radius:9px;}"
-                         : "QPushButton{background:transparent;color:#64748B;border:none;border-radius:9px;}");
+    b->setStyleSheet(
+        i == step
+            ? QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border:none;border-radius:9px;}")
+                  .arg(ui::css(ui::colors::kSlate900))
+            : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-radius:9px;}")
+                  .arg(ui::css(ui::colors::kSlate500)));
     QObject::connect(b, &QPushButton::clicked, track, [onStep, i] { onStep(i); });
     row->addWidget(b, 1);
   }

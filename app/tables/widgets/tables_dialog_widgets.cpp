@@ -49,7 +49,7 @@ struct Button {
 
 struct Card {
   ui::Glyph glyph = ui::Glyph::Table;
-  QRgb accent = 0xFFEA580C;
+  QRgb accent = tables_palette::kOrange600;
   QString title;
   QString subtitle;
   QString message;
@@ -115,7 +115,7 @@ QWidget* buildCard(const Card& c) {
         QPushButton* side = makeButton(r.sideGlyph ? QString() : r.sideText, false, c.accent, row);
         side->setObjectName(QStringLiteral("tables_row_side"));
         if (r.sideGlyph) {
-          side->setIcon(ui::glyphIcon(*r.sideGlyph, QColor(0xDC, 0x26, 0x26)));
+          side->setIcon(ui::glyphIcon(*r.sideGlyph, QColor::fromRgba(ui::colors::kError)));
           side->setToolTip(r.sideText);
           side->setAccessibleName(r.sideText);
           side->setFixedWidth(44);
@@ -221,7 +221,7 @@ QCoro::Task<std::optional<TablePick>> pickTable(QWidget* context, SafeValueNotif
 
 QCoro::Task<std::optional<QString>> confirmAssign(QWidget* context, AssignSummary s) {
   Card card;
-  card.accent = s.tableHasBill ? 0xFFEA580C : 0xFF16A34A;
+  card.accent = s.tableHasBill ? tables_palette::kOrange600 : ui::colors::kBrandGreen;
   card.title = QStringLiteral("ผูกรายการเข้าโต๊ะ ") + s.label;
   card.subtitle = s.tableHasBill ? QStringLiteral("โต๊ะมีออเดอร์ค้างชำระ (จะเพิ่มเข้าบิลเดิม)")
                                  : QStringLiteral("โต๊ะว่าง (พร้อมเปิดโต๊ะและผูกรายการ)");
@@ -360,12 +360,13 @@ class SplitCounter : public QWidget {
  public:
   SplitCounter(int start, double payable) : count_(start), payable_(payable) {
     QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("split_bill"));
-    checkout_ui::addDialogHeader(col, this, ui::Glyph::People, 0xFFEA580C, QStringLiteral("หารบิลตามจำนวนคน"),
-                                 QStringLiteral("เลือกจำนวนลูกค้าที่ต้องการหารเท่ากัน"), QStringLiteral("split_close"));
+    checkout_ui::addDialogHeader(col, this, ui::Glyph::People, tables_palette::kOrange600,
+                                 QStringLiteral("หารบิลตามจำนวนคน"), QStringLiteral("เลือกจำนวนลูกค้าที่ต้องการหารเท่ากัน"),
+                                 QStringLiteral("split_close"));
     auto* row = new QHBoxLayout;
-    minus_ = makeButton(QStringLiteral("−"), false, 0xFFEA580C, this);
+    minus_ = makeButton(QStringLiteral("−"), false, tables_palette::kOrange600, this);
     minus_->setObjectName(QStringLiteral("split_minus"));
-    plus_ = makeButton(QStringLiteral("+"), false, 0xFFEA580C, this);
+    plus_ = makeButton(QStringLiteral("+"), false, tables_palette::kOrange600, this);
     plus_->setObjectName(QStringLiteral("split_plus"));
     auto* mid = new QVBoxLayout;
     count_label_ = checkout_ui::plainLabel({}, 22, QFont::Bold, ui::colors::kSlate900, this);
@@ -379,8 +380,8 @@ class SplitCounter : public QWidget {
     row->addWidget(plus_);
     col->addLayout(row);
     auto* bar = new QHBoxLayout;
-    QPushButton* cancel = makeButton(QStringLiteral("ยกเลิก"), false, 0xFFEA580C, this);
-    QPushButton* use = makeButton(QStringLiteral("ใช้จำนวนนี้"), true, 0xFFEA580C, this);
+    QPushButton* cancel = makeButton(QStringLiteral("ยกเลิก"), false, tables_palette::kOrange600, this);
+    QPushButton* use = makeButton(QStringLiteral("ใช้จำนวนนี้"), true, tables_palette::kOrange600, this);
     use->setObjectName(QStringLiteral("split_use"));
     bar->addWidget(cancel);
     bar->addWidget(use);
@@ -443,10 +444,10 @@ class TableQrCard : public QWidget {
     setObjectName(QStringLiteral("table_qr"));
     QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("table_qr"));
     const bool none = request_.tokens.isEmpty();
-    checkout_ui::addDialogHeader(col, this, ui::Glyph::Qr, 0xFFEA580C, QStringLiteral("QR สั่งอาหาร"),
+    checkout_ui::addDialogHeader(col, this, ui::Glyph::Qr, tables_palette::kOrange600, QStringLiteral("QR สั่งอาหาร"),
                                  QStringLiteral("โต๊ะ: ") + request_.tableLabel, QStringLiteral("table_qr_close"));
     auto* bar = new QHBoxLayout;
-    QPushButton* close = makeButton(QStringLiteral("ปิด"), none, 0xFFEA580C, this);
+    QPushButton* close = makeButton(QStringLiteral("ปิด"), none, tables_palette::kOrange600, this);
     close->setObjectName(QStringLiteral("table_qr_done"));
     connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
     if (none) {
@@ -477,7 +478,7 @@ class TableQrCard : public QWidget {
       auto* chips = new QHBoxLayout;
       chips->addStretch(1);
       for (int i = 0; i < request_.tokens.size(); ++i) {
-        QPushButton* chip = makeButton(request_.tokens[i], false, 0xFFEA580C, this);
+        QPushButton* chip = makeButton(request_.tokens[i], false, tables_palette::kOrange600, this);
         chip->setObjectName(QStringLiteral("table_qr_token_%1").arg(i));
         chip->setCheckable(true);
         chips_ << chip;
@@ -492,7 +493,7 @@ class TableQrCard : public QWidget {
     status_->setAlignment(Qt::AlignCenter);
     status_->hide();
     col->addWidget(status_);
-    print_ = makeButton(QStringLiteral("พิมพ์ใบนี้"), true, 0xFFEA580C, this);
+    print_ = makeButton(QStringLiteral("พิมพ์ใบนี้"), true, tables_palette::kOrange600, this);
     print_->setObjectName(QStringLiteral("table_qr_print"));
     connect(print_, &QPushButton::clicked, this, [this] { startDetached(printShown()); });
     bar->addWidget(close, 1);

@@ -18,8 +18,8 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QFrame>
 #include <QColor>
+#include <QFrame>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
@@ -29,16 +29,11 @@
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 
-class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-
-namespace qv::ui {
-class GlyphTile;
-}
 
 namespace qv::ui::form {
 
@@ -118,6 +113,8 @@ inline Mark glyphMark(Glyph g, QRgb ink, QRgb ground, int size, double radius, i
 inline Mark emojiMark(const QString& emoji, QRgb ground, int size = 40, double radius = 11, int iconPx = 18) {
   return {std::nullopt, emoji, ui_palette::kWhite, ground, size, radius, iconPx};
 }
+// The mark as a widget: a painted tile for a glyph on a ground, a label for
+// a bare glyph or an emoji.
 QWidget* mark(const Mark& m, QWidget* parent = nullptr);
 
 // ----------------------------------------------------------------- header
