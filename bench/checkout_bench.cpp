@@ -25,7 +25,8 @@
 #include "core/start_detached.h"
 #include "checkout/payment_records.h"
 #include "checkout/completed_receipt_dialog_state.h"
-#include "checkout/pos_payment_extension.h"
+#include "checkout/pay_flow.h"
+#include "checkout/receipt_preview.h"
 #include "checkout/widgets/cash_modal.h"
 #include "checkout/widgets/completed_receipt_modal.h"
 #include "data/database_helper.h"
@@ -158,11 +159,10 @@ int main(int argc, char** argv) {
   // The receipt shown is the end of the measured path.
   QElapsedTimer clock;
   std::vector<double> checkout;
-  auto& seams = qv::PosPaymentExtension::seams();
-  const auto realReceipt = seams.dialogs.receipt;
+  const auto realReceipt = qv::checkout::receiptPreviewOpener();
   bool shown = false;
   std::vector<double> dialog;  // of which: building the receipt dialog
-  seams.dialogs.receipt = [&](QWidget* context, qv::ReceiptRequest r) {
+  qv::checkout::receiptPreviewOpener() = [&](QWidget* context, qv::ReceiptRequest r) {
     const qint64 before = clock.nsecsElapsed();
     realReceipt(context, std::move(r));
     checkout.push_back(double(clock.nsecsElapsed()) / 1e6);
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < iterations + 5; ++i) {
     fillBill(*state, lines);
     shown = false;
-    qv::startDetached(qv::PosPaymentExtension::onMainPaymentClick(state));
+    qv::startDetached(qv::PayFlow::onMainPaymentClick(state));
     qv::CashModal* cash = nullptr;
     while (!cash) {
       spin(1);

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
+#include "net/api_answer.h"
 #include "net/api_service.h"
 #include "ui/navigator.h"
 #include "account/desktop_oauth_service.h"
@@ -14,6 +15,7 @@
 #include "account/profile_cache_service.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "account/account_log.h"
 
@@ -28,8 +30,6 @@ const QString kSamplePhone = QStringLiteral("081-234-5678");
 
 [[noreturn]] void raise(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
-QString describe(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 bool isNullText(const QString& t) { return t.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0; }
 
 QString digitsOf(const QString& s) {
@@ -39,27 +39,21 @@ QString digitsOf(const QString& s) {
   return out;
 }
 
-// The reply's error as text: a text, or the "message" of an error object.
-QString errorText(const QVariant& v) {
-  if (v.typeId() == QMetaType::QVariantMap) {
-    const QVariantMap m = v.toMap();
-    return read::firstText(m, {"message", "code"});
-  }
-  return read::text(v);
-}
-
 QWidget* setupScreen(const QVariantMap& params) { return buildScreen("InitialStoreSetupScreen", params); }
 
-// One request with the transport of the API client and the page's bound;
-// a missed answer reads "timeout" for the friendly text.
-QCoro::Task<ApiResponse> sendBounded(QByteArray method, QString url, HttpHeaders headers, QByteArray body) {
+// The answer of a request sent with the page's bound, or the page's text for
+// one that got none; a missed answer reads "timeout" for the friendly text.
+QCoro::Task<ApiResponse> answerOrTransportText(QCoro::Task<ApiResponse> request) {
   try {
-    auto job = ApiService::send(method, url, headers, body, LoginPageState::kRequestTimeoutMs);
-    ApiResponse r = co_await std::move(job);
+    ApiResponse r = co_await std::move(request);
     co_return r;
   } catch (const ApiException& e) {
-    raise(LoginPageState::transportErrorText(e.kind(), e.networkError(), describe(e)));
+    raise(LoginPageState::transportErrorText(e.kind(), e.networkError(), exceptionText(e)));
   }
+}
+
+QCoro::Task<ApiResponse> sendBounded(QByteArray method, QString url, HttpHeaders headers, QByteArray body) {
+  return answerOrTransportText(ApiService::send(method, url, headers, body, LoginPageState::kRequestTimeoutMs));
 }
 
 HttpHeaders bearerOnly(const QString& token) {
@@ -71,6 +65,20 @@ HttpHeaders bearerOnly(const QString& token) {
 QVariantMap decodeObject(const QByteArray& body) {
   const QJsonDocument d = QJsonDocument::fromJson(body);
   return d.isObject() ? read::map(read::fromJson(d.object())) : QVariantMap();
+}
+
+// The page's reading of a JSON answer: a body that is not JSON fails with the
+// parser's error, a 2xx gives the object (any other value counts as an empty
+// one), and any other status fails with the server's message, or a text of
+// our own when it gives none.
+QVariantMap answerObjectOrRaise(const ApiResponse& r) {
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
+  if (err.error != QJsonParseError::NoError) raise(err.errorString());
+  const QVariantMap obj = doc.isObject() ? read::map(read::fromJson(doc.object())) : QVariantMap();
+  if (r.statusCode >= 200 && r.statusCode < 300) return obj;
+  const QString e = api::answerErrorMessage(obj);
+  raise(e.isEmpty() ? QStringLiteral("เชื่อมต่อระบบไม่สำเร็จ") : e);
 }
 
 }  // namespace
@@ -246,13 +254,14 @@ QCoro::Task<QVariantMap> LoginPageState::postJson(QString url, QVariantMap body,
   const QByteArray payload = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
   auto job = sendBounded("POST", url, headers, payload);
   const ApiResponse r = co_await std::move(job);
-  QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
-  if (err.error != QJsonParseError::NoError) raise(err.errorString());
-  const QVariantMap obj = doc.isObject() ? read::map(read::fromJson(doc.object())) : QVariantMap();
-  if (r.statusCode >= 200 && r.statusCode < 300) co_return obj;
-  const QString e = errorText(obj.value("error"));
-  raise(e.isEmpty() ? QStringLiteral("เชื่อมต่อระบบไม่สำเร็จ") : e);
+  co_return answerObjectOrRaise(r);
+}
+
+QCoro::Task<QVariantMap> LoginPageState::postLogin(QString email, QString password) {
+  auto job = answerOrTransportText(
+      ApiService::postLogin(email, password, kRequestTimeoutMs, bearerOnly(accessToken.value_or(QString()))));
+  const ApiResponse r = co_await std::move(job);
+  co_return answerObjectOrRaise(r);
 }
 
 QCoro::Task<> LoginPageState::runLoading(std::function<QCoro::Task<>()> action) {
@@ -267,7 +276,7 @@ QCoro::Task<> LoginPageState::runLoading(std::function<QCoro::Task<>()> action) 
     auto job = action();
     co_await std::move(job);
   } catch (const std::exception& e) {
-    failure = describe(e);
+    failure = exceptionText(e);
   }
   if (!self) co_return;
   if (!failure.isEmpty()) showMessage(friendlyError(failure), true);
@@ -295,8 +304,7 @@ QCoro::Task<> LoginPageState::login() {
   auto job = runLoading([this]() -> QCoro::Task<> {
     // The page may be replaced while the request is on the way.
     QPointer<LoginPageState> self(this);
-    QVariantMap body{{"email", email.trimmed()}, {"password", password}};
-    auto post = postJson(ApiService::login(), body);
+    auto post = postLogin(email.trimmed(), password);
     const QVariantMap reply = co_await std::move(post);
     if (!self) co_return;
     const QVariant session = reply.value("session");

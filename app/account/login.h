@@ -108,6 +108,9 @@ class LoginPageState : public QObject {
                                     const QString& technical = {});
   // POSTs JSON; throws std::runtime_error with the reply's error text.
   QCoro::Task<QVariantMap> postJson(QString url, QVariantMap body, std::optional<QString> token = std::nullopt);
+  // The sign-in request (ApiService::postLogin) with the page's bound, the
+  // held token and postJson's reading of the answer.
+  QCoro::Task<QVariantMap> postLogin(QString email, QString password);
 
   // Runs a task to its end without a waiter; its failure is a debug line.
   static void startDetachedTask(QCoro::Task<> task);

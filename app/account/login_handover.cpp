@@ -15,6 +15,7 @@
 #include "account/session_lifecycle.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "account/account_log.h"
 
@@ -24,22 +25,13 @@ namespace {
 
 [[noreturn]] void failHandover(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
-QStringList textsOf(const QVariant& v, bool* isList = nullptr) {
-  const bool list = v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
-  if (isList) *isList = list;
-  QStringList out;
-  if (list)
-    for (const QVariant& e : v.toList()) out << read::text(e);
-  return out;
-}
-
 QCoro::Task<ApiResponse> bounded(QByteArray method, QString url, HttpHeaders headers, QByteArray body, int ms) {
   try {
     auto job = ApiService::send(method, url, headers, body, ms);
     ApiResponse r = co_await std::move(job);
     co_return r;
   } catch (const ApiException& e) {
-    failHandover(LoginPageState::transportErrorText(e.kind(), e.networkError(), QString::fromUtf8(e.what())));
+    failHandover(LoginPageState::transportErrorText(e.kind(), e.networkError(), exceptionText(e)));
   }
 }
 
@@ -61,7 +53,7 @@ QCoro::Task<> LoginPageState::routeAuthenticated(QVariantMap session) {
     auto job = routeAuthenticatedInner(session);
     co_await std::move(job);
   } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
+    failure = exceptionText(e);
   }
   if (!self) co_return;
   if (!failure.isEmpty()) showMessage(friendlyError(failure), true);
@@ -147,7 +139,7 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
     const QVariant roleValue = profile.value("role");
     const QString finalRole =
         read::isEmpty(roleValue) ? QStringLiteral("staff") : read::text(roleValue).toLower().trimmed();
-    const QStringList perms = textsOf(profile.value("permissions"));
+    const QStringList perms = CurrentAccess::permissionsOf(profile.value("permissions"));
     CurrentAccess::set(brand, AccessRule{read::text(profile.value("email")), finalRole, perms});
     auto finish = finishLogin(brand, token, perms, finalRole);
     co_await std::move(finish);
@@ -282,7 +274,7 @@ QCoro::Task<> LoginPageState::saveCurrentAccountToSavedList(QString brand, QVari
     a.refreshToken = refresh;
     a.password = pass;
     bool isList = false;
-    const QStringList perms = textsOf(p.value("permissions"), &isList);
+    const QStringList perms = CurrentAccess::permissionsOf(p.value("permissions"), &isList);
     if (isList) a.permissions = perms;
     a.lastUsedAt = nowUtc().toLocalTime();
     auto save = SavedAccountsService::saveAccount(a);
@@ -366,8 +358,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
   // 2. The saved password.
   if (!signedIn && !e.isEmpty() && a.password && !a.password->isEmpty()) {
     try {
-      QVariantMap body{{"email", E}, {"password", *a.password}};
-      auto post = postJson(ApiService::login(), body);
+      auto post = postLogin(E, *a.password);
       const QVariantMap reply = co_await std::move(post);
       if (!self) co_return;
       const QVariant sv = reply.value("session");
@@ -399,7 +390,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
         }
       }
     } catch (const std::exception& ex) {
-      failure = QString::fromUtf8(ex.what());
+      failure = exceptionText(ex);
     }
     if (!self) co_return;
   }
@@ -451,7 +442,7 @@ QCoro::Task<> LoginPageState::googleAuth() {
       none = true;
     }
   } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
+    failure = exceptionText(e);
   }
   if (!self) co_return;
   if (none) showMessage(QStringLiteral("การเข้าสู่ระบบหมดเวลาหรือถูกยกเลิก"), true);

@@ -118,15 +118,19 @@ QStringList CurrentAccess::permissionsOf(const QVariant& v, bool* isList) {
   return out;
 }
 
+QStringList CurrentAccess::grantedPermissions(const QVariant& v) {
+  bool isList = false;
+  const QStringList listed = permissionsOf(v, &isList);
+  return isList ? listed : QStringList{QStringLiteral("*")};
+}
+
 void CurrentAccess::setFromProfile(const QString& brandId, const QVariantMap& profile) {
   AccessRule r;
   r.email = read::trimmed(profile.value("email"));
   r.role = profile.contains("role") && !read::isEmpty(profile.value("role"))
                ? read::text(profile.value("role")).toLower().trimmed()
                : QStringLiteral("owner");
-  bool isList = false;
-  r.permissions = permissionsOf(profile.value("permissions"), &isList);
-  if (!isList) r.permissions = QStringList{"*"};
+  r.permissions = grantedPermissions(profile.value("permissions"));
   set(brandId, r);
 }
 

@@ -55,8 +55,13 @@ class CurrentAccess {
   static void setFromProfile(const QString& brandId, const QVariantMap& profile);
   static void set(const QString& brandId, const AccessRule& rule);
   static void clear();
-  // Permission lists from a profile value: the texts of a list, else nothing.
+  // The one reader of a permission list (a profile's, a saved account's, a
+  // staff row's "permissions"): the texts of a list, else nothing, with
+  // isList telling the two apart.
   static QStringList permissionsOf(const QVariant& v, bool* isList = nullptr);
+  // What a profile's "permissions" grants: its list, or "*" (everything) when
+  // it holds none.
+  static QStringList grantedPermissions(const QVariant& v);
 };
 
 }  // namespace qv

@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "session/quorvane_app_http.h"
-#include "session/quorvane_app_services.h"
+#include "net/quorvane_app_http.h"
+#include "session/shell_services.h"
 #include "session/storage_service.h"
 #include "core/value_reader.h"
 

@@ -16,7 +16,7 @@
 #include "core/clock.h"
 #include "core/value_reader.h"
 #include "alerts/alerts_log.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 
 namespace qv {
 

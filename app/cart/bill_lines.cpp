@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <cmath>
 
+#include "core/currency_helper.h"
 #include "core/value_reader.h"
 
 namespace qv::cart {
@@ -37,13 +38,10 @@ QList<QVariantMap> decodeToppingsList(const QVariant& value) {
   return out;
 }
 
-qint64 toSatang(double baht) { return std::isfinite(baht) ? std::llround(baht * 100.0) : 0; }
-double fromSatang(qint64 satang) { return double(satang) / 100.0; }
-
 qint64 lineTotalSatang(const QVariantMap& line, bool orderLine) {
-  qint64 unit = toSatang(read::numberOr(line.value("price"), 0.0));
+  qint64 unit = CurrencyHelper::toSatang(read::numberOr(line.value("price"), 0.0));
   for (const QVariantMap& top : decodeToppingsList(line.value("toppings_snapshot")))
-    unit += toSatang(read::numberOr(top.value("price"), 0.0)) * wholeOr(top.value("qty"), 1);
+    unit += CurrencyHelper::toSatang(read::numberOr(top.value("price"), 0.0)) * wholeOr(top.value("qty"), 1);
   QVariant q = line.value("qty");
   if (orderLine && read::absent(q)) q = line.value("quantity");
   const double qty = read::numberOr(q, 1.0);
@@ -61,7 +59,7 @@ double orderTotal(const QVariantMap& order) {
     if (isCancelledItem(item)) continue;
     sum += lineTotalSatang(item, true);
   }
-  return fromSatang(sum);
+  return CurrencyHelper::fromSatang(sum);
 }
 
 }  // namespace qv::cart

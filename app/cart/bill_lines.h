@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "core/currency_helper.h"
+
 namespace qv::cart {
 
 // "cancelled" in any letter case.
@@ -13,10 +15,6 @@ bool isCancelledItem(const QVariantMap& line);
 // The map entries of a toppings snapshot given as a list or as JSON text of
 // a list; anything else, and text that does not decode, gives none.
 QList<QVariantMap> decodeToppingsList(const QVariant& value);
-
-// Baht to whole satang and back.
-qint64 toSatang(double baht);
-double fromSatang(qint64 satang);
 
 // (unit price + toppings) x quantity, in satang. An order line takes "qty",
 // else "quantity"; a walk-in line takes "qty".

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cart/bill_lines.h"
+#include "core/currency_helper.h"
 #include "core/value_reader.h"
 
 namespace qv::cart {
@@ -48,9 +49,9 @@ QString vatMode(const QVariantMap& brandRecord) {
 }
 
 double cashRounded(double total) {
-  const qint64 satang = toSatang(total);
-  if (satang <= 0) return fromSatang(satang);
-  return fromSatang((satang + 24) / 25 * 25);
+  const qint64 satang = CurrencyHelper::toSatang(total);
+  if (satang <= 0) return CurrencyHelper::fromSatang(satang);
+  return CurrencyHelper::fromSatang((satang + 24) / 25 * 25);
 }
 
 double rawTotal(const BillInput& in) {
@@ -58,7 +59,7 @@ double rawTotal(const BillInput& in) {
   if (tablesWithoutOrder(in) || !in.cartLines) return 0;
   qint64 sum = 0;
   for (const QVariantMap& line : *in.cartLines) sum += lineTotalSatang(line, false);
-  return fromSatang(sum);
+  return CurrencyHelper::fromSatang(sum);
 }
 
 int totalItems(const BillInput& in) {
@@ -86,7 +87,7 @@ BillTotals computeBillTotals(const BillInput& in) {
   t.rawTotal = rawTotal(in);
   t.vatRate = vatRate(in.brandRecord, in.brandTaxId);
   t.vatMode = vatMode(in.brandRecord);
-  const qint64 raw = toSatang(t.rawTotal);
+  const qint64 raw = CurrencyHelper::toSatang(t.rawTotal);
   const bool excluded = t.vatMode == QLatin1String("excluded");
   if (t.vatRate > 0 && !excluded) {
     t.subtotalBeforeVat = t.rawTotal / (t.vatRate / 100.0 + 1.0);
@@ -95,7 +96,7 @@ BillTotals computeBillTotals(const BillInput& in) {
     t.subtotalBeforeVat = t.rawTotal;
     t.vatAmount = t.vatRate > 0 ? t.rawTotal * (t.vatRate / 100.0) : 0.0;
   }
-  t.totalWithVat = excluded ? fromSatang(raw) + t.vatAmount : t.rawTotal;
+  t.totalWithVat = excluded ? CurrencyHelper::fromSatang(raw) + t.vatAmount : t.rawTotal;
   t.payableAmount = in.paymentMethod == QLatin1String("cash") ? cashRounded(t.totalWithVat) : t.totalWithVat;
   t.totalItems = totalItems(in);
   return t;

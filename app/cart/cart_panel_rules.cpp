@@ -5,6 +5,7 @@
 #include "cart/bill_lines.h"
 #include "cart/option_note.h"
 #include "core/app_config.h"
+#include "core/currency_helper.h"
 #include "core/value_reader.h"
 
 namespace qv::cart {
@@ -191,7 +192,7 @@ CartFooterView cartFooter(const CartFooterInputs& in) {
                              in.payableAmount / in.splitPeopleCount, true};
   const bool cash = in.paymentMethod == QLatin1String("cash");
   f.totalLabel = QStringLiteral("ยอดสุทธิ ") + (cash ? QStringLiteral("(ปัดเศษ)") : QString());
-  f.struckRawTotal = toSatang(in.rawTotal) != toSatang(in.payableAmount);
+  f.struckRawTotal = CurrencyHelper::toSatang(in.rawTotal) != CurrencyHelper::toSatang(in.payableAmount);
   f.sendToTable = in.hasTableBill && in.posMode == QLatin1String("pos") && in.given.parkTableOrder && in.hasUnsentLines;
   f.payButton = in.given.pay;
   const bool qr = in.paymentMethod == QLatin1String("promptpay");

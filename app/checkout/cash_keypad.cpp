@@ -1,10 +1,10 @@
 #include "checkout/cash_keypad.h"
 
-#include <cmath>
+#include "core/currency_helper.h"
 
 namespace qv {
 
-qint64 CashKeypad::payableSatang() const { return std::llround(payable * 100.0); }
+qint64 CashKeypad::payableSatang() const { return CurrencyHelper::toSatang(payable); }
 
 bool CashKeypad::enough() const { return received * 100 >= payableSatang(); }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "core/currency_helper.h"
+
 namespace qv {
 
 struct CashKeypad {
@@ -25,7 +27,7 @@ struct CashKeypad {
 
   bool enough() const;
   qint64 changeSatang() const;
-  double change() const { return double(changeSatang()) / 100.0; }
+  double change() const { return CurrencyHelper::fromSatang(changeSatang()); }
   bool overLimit() const { return changeSatang() > kMaxChangeSatang; }
   // "ยืนยัน" is offered only then.
   bool canConfirm() const { return enough() && !overLimit(); }

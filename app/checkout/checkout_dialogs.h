@@ -1,5 +1,6 @@
 // What the pay flow asks of its dialogs, as plain requests: the cash keypad,
-// the PromptPay QR and the completed receipt. The install wires the real
+// the PromptPay QR and the hold while a checkout saves (the completed
+// receipt opens through receipt_preview). The install wires the real
 // dialogs; tests may put their own in their place.
 #pragma once
 
@@ -15,10 +16,6 @@ class QWidget;
 
 namespace qv {
 
-// The slip record a receipt dialog shows and writes its print choices into:
-// the caller's map itself, shared.
-using ReceiptSlip = std::shared_ptr<QVariantMap>;
-
 struct PromptPayRequest {
   std::function<QString(double)> formatter;
   // Run as the dialog closes, before its show() completes.
@@ -31,26 +28,11 @@ struct PromptPayRequest {
   int people = 1;
 };
 
-struct ReceiptRequest {
-  ReceiptSlip slip;
-  // After the dialog has closed by its close or done button (or a cancel).
-  std::function<void()> onClose;
-  // Empty: the dialog offers no printing.
-  std::function<QCoro::Task<>()> onPrint;
-  // Empty: no cancel button.
-  std::function<QCoro::Task<bool>(QString reason)> onCancelReceipt;
-  // Told of a print or cancel hook that failed (after the dialog has put
-  // itself right); the dialog reports nothing itself.
-  std::function<void(const QString& error)> onHookFailed;
-};
-
 struct CheckoutDialogs {
   // The amount received, or none when dismissed.
   std::function<QCoro::Task<std::optional<double>>(QWidget* context, int people, double payable)> cash;
   // Ends when the dialog closes.
   std::function<QCoro::Task<>(QWidget* context, PromptPayRequest request)> promptPay;
-  // Opens the dialog and returns at once.
-  std::function<void(QWidget* context, ReceiptRequest request)> receipt;
   // Holds the screen while a checkout saves (no tap or scan reaches the
   // bill meanwhile); gives the call that lets it go. Empty: nothing held.
   std::function<std::function<void()>(QWidget* context)> hold;

@@ -1,6 +1,7 @@
 #include "checkout/checkout_install.h"
 
-#include "checkout/pos_payment_extension.h"
+#include "checkout/pay_flow.h"
+#include "checkout/receipt_preview.h"
 #include "checkout/widgets/cash_modal.h"
 #include "checkout/widgets/completed_receipt_modal.h"
 #include "checkout/widgets/payment_saving_modal.h"
@@ -11,19 +12,19 @@
 namespace qv {
 
 void installCheckout() {
-  PosPaymentExtension::Seams& seams = PosPaymentExtension::seams();
+  PayFlow::Seams& seams = PayFlow::seams();
   seams.dialogs.cash = [](QWidget* context, int people, double payable) {
     return CashModal::show(context, people, payable);
   };
   seams.dialogs.promptPay = [](QWidget* context, PromptPayRequest request) {
     return PromptPayModal::show(context, std::move(request));
   };
-  seams.dialogs.receipt = [](QWidget* context, ReceiptRequest request) {
+  checkout::receiptPreviewOpener() = [](QWidget* context, ReceiptRequest request) {
     CompletedReceiptModal::show(context, std::move(request));
   };
   seams.dialogs.hold = [](QWidget* context) { return PaymentSavingModal::open(context); };
   PosScreenState::hooks().paymentRequested = [](PosScreenState& state) {
-    startDetached(PosPaymentExtension::onMainPaymentClick(state.shared_from_this()));
+    startDetached(PayFlow::onMainPaymentClick(state.shared_from_this()));
   };
 }
 

@@ -39,8 +39,6 @@ QString nameFrom(const QVariantMap& m, const char* first, const char* second) {
   return read::absent(b) ? QString() : read::text(b).trimmed();
 }
 
-QString errorOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 }  // namespace
 
 void CompletedReceiptDialogState::setHapticHook(HapticHook hook) { hapticHook() = std::move(hook); }
@@ -255,7 +253,7 @@ QCoro::Task<> CompletedReceiptDialogState::loadPreferences() {
       }
     }
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[Receipt] preferences not read:" << errorOf(e);
+    qCDebug(lcCheckout).noquote() << "[Receipt] preferences not read:" << exceptionText(e);
   } catch (...) {
   }
   if (!open()) co_return;
@@ -292,7 +290,7 @@ QCoro::Task<> CompletedReceiptDialogState::renderPreview() {
     rebuild();
     old.clear();
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[Receipt] preview not drawn:" << errorOf(e);
+    qCDebug(lcCheckout).noquote() << "[Receipt] preview not drawn:" << exceptionText(e);
     if (latest()) {
       previewLoading = false;
       rebuild();
@@ -320,7 +318,7 @@ QCoro::Task<> CompletedReceiptDialogState::onSelectFontScale(int value) {
     auto saving = ReceiptFontScale::saveSavedFontScale(shop, v);
     co_await std::move(saving);
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[Receipt] font scale not saved:" << errorOf(e);
+    qCDebug(lcCheckout).noquote() << "[Receipt] font scale not saved:" << exceptionText(e);
   }
   if (!shop.isEmpty()) startDetached(syncFontScaleToCloud(shop, v));
   if (self && self->mounted()) startDetached(self->renderPreview());
@@ -365,10 +363,8 @@ QCoro::Task<> CompletedReceiptDialogState::handlePrint() {
   try {
     auto job = print();
     co_await std::move(job);
-  } catch (const std::exception& e) {
-    error = errorOf(e);
   } catch (...) {
-    error = QStringLiteral("unknown error");
+    error = exceptionText(std::current_exception());
   }
   if (self && self->mounted()) {
     self->printBusy = false;
@@ -392,10 +388,8 @@ QCoro::Task<> CompletedReceiptDialogState::runCancel(QString reason) {
   try {
     auto job = cancel(reason);
     cancelled = co_await std::move(job);
-  } catch (const std::exception& e) {
-    error = errorOf(e);
   } catch (...) {
-    error = QStringLiteral("unknown error");
+    error = exceptionText(std::current_exception());
   }
   if (!self || !self->mounted()) {
     if (!error.isEmpty() && failed) failed(error);

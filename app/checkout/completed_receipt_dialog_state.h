@@ -16,7 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "checkout/checkout_dialogs.h"
+#include "checkout/receipt_preview.h"
 
 namespace qv {
 

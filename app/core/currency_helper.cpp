@@ -22,6 +22,16 @@ QString formatMagnitude(bool negative, quint64 satang) {
   return out;
 }
 
+// The largest rounded satang count taken: a double beyond 2^63 has no
+// qint64 to become.
+constexpr double kSatangLimit = 9.2e18;
+
+std::optional<qint64> roundedSatang(double scaled) {
+  const double whole = std::round(scaled);
+  if (!std::isfinite(whole) || std::fabs(whole) >= kSatangLimit) return std::nullopt;
+  return qint64(whole);
+}
+
 }  // namespace
 
 QString CurrencyHelper::formatSatang(qint64 satang) {
@@ -30,14 +40,25 @@ QString CurrencyHelper::formatSatang(qint64 satang) {
   return formatMagnitude(negative, magnitude);
 }
 
+std::optional<qint64> CurrencyHelper::satangOf(double baht) {
+  if (!std::isfinite(baht)) return std::nullopt;
+  return roundedSatang(baht * 100.0);
+}
+
+std::optional<qint64> CurrencyHelper::satangAsWritten(double baht) {
+  if (!std::isfinite(baht)) return std::nullopt;
+  // A ten-millionth of a satang away from zero first: a half written in
+  // decimals is stored a hair below itself and would round down.
+  return roundedSatang(baht * 100.0 + (baht >= 0 ? 1e-7 : -1e-7));
+}
+
 QString CurrencyHelper::format(const QVariant& value) {
   const std::optional<double> number = qv::read::number(value);
   if (!number) return QStringLiteral("฿0");
   const double v = *number;
-  const double scaled = std::fabs(v) * 100.0;
   // Rounded to whole satang first (halves away from zero), so 99.999 shows
   // as ฿100 and not as ฿100.00.
-  if (scaled < 1.8e19) return formatMagnitude(v < 0, quint64(std::round(scaled)));
+  if (const auto satang = satangOf(v)) return formatSatang(*satang);
   // Beyond whole-satang range: whole baht only.
   QString whole = QString::number(std::round(std::fabs(v)), 'f', 0);
   for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, u',');

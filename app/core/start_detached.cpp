@@ -27,10 +27,8 @@ void startDetached(QCoro::Task<> task) {
   [](QCoro::Task<> t) -> QCoro::Task<> {
     try {
       co_await std::move(t);
-    } catch (const std::exception& e) {
-      reportUncaughtError(QString::fromUtf8(e.what()));
     } catch (...) {
-      reportUncaughtError(QString::fromUtf8("unknown error"));
+      reportUncaughtError(exceptionText(std::current_exception()));
     }
   }(std::move(task));
 }

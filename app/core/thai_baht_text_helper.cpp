@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/currency_helper.h"
+
 namespace {
 
 const char16_t* const kDigit[] = {u"ศูนย์", u"หนึ่ง", u"สอง", u"สาม", u"สี่", u"ห้า", u"หก", u"เจ็ด", u"แปด", u"เก้า"};
@@ -92,10 +94,8 @@ QString ThaiBahtTextHelper::fromSatang(qint64 satang) {
 }
 
 QString ThaiBahtTextHelper::toThaiBaht(double amount) {
-  if (!std::isfinite(amount)) return kZero;
-  const double scaled = std::round(std::fabs(amount) * 100.0);
-  // Beyond the range of whole satang in 64 bits there is nothing sound to say.
-  if (scaled >= 9.2e18) return kZero;
-  const qint64 total = qint64(scaled);
-  return fromSatang(amount < 0 ? -total : total);
+  // Not finite, or beyond the range of whole satang in 64 bits: there is
+  // nothing sound to say.
+  const auto satang = CurrencyHelper::satangOf(amount);
+  return satang ? fromSatang(*satang) : kZero;
 }

@@ -81,6 +81,12 @@ std::optional<qint64> integer(const QVariant& v) {
 
 qint64 integerOr(const QVariant& v, qint64 fallback) { return integer(v).value_or(fallback); }
 
+std::optional<int> wholeInt(const QVariant& v) {
+  bool ok = false;
+  const int n = trimmed(v).toInt(&ok);
+  return ok ? std::optional<int>(n) : std::nullopt;
+}
+
 bool isTrue(const QVariant& v) {
   if (v.typeId() == QMetaType::QJsonValue) return v.toJsonValue().isBool() && v.toJsonValue().toBool();
   return v.typeId() == QMetaType::Bool && v.toBool();

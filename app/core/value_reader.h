@@ -34,6 +34,10 @@ double numberOr(const QVariant& v, double fallback = 0.0);
 // Whole numbers: a real is cut towards zero.
 std::optional<qint64> integer(const QVariant& v);
 qint64 integerOr(const QVariant& v, qint64 fallback = 0);
+// A whole number as written: a number without a fraction or a text of an
+// integer ("2", 2.0; not "2.0" or 2.5), within int; anything else gives
+// nothing. Settings columns and slip counts are read this way.
+std::optional<int> wholeInt(const QVariant& v);
 
 // JSON true only (the boolean true).
 bool isTrue(const QVariant& v);

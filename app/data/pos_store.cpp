@@ -1,4 +1,5 @@
 #include "data/pos_store.h"
+#include "core/start_detached.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -14,6 +15,7 @@
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "data/row_writer.h"
+#include "data/table_group_rows.h"
 #include "data/data_log.h"
 
 namespace qv {
@@ -22,8 +24,6 @@ using db::Connection;
 
 namespace {
 
-// Ids of in-memory table groups; their rows never belong in the database.
-const QString kTableGroupPattern = QStringLiteral("table-group-%");
 const QString kCancelled = QStringLiteral("cancelled");
 
 bool isFalse(const QVariant& v) { return v.typeId() == QMetaType::Bool && !v.toBool(); }
@@ -87,15 +87,10 @@ QVariantList liveItems(Connection& c, const QString& orderId) {
   return items;
 }
 
-void deleteTableGroupRows(Connection& c) {
-  c.execute(QStringLiteral("DELETE FROM orders WHERE id LIKE ?"), {kTableGroupPattern});
-  c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id LIKE ?"), {kTableGroupPattern});
-}
-
 db::Rows pendingTableOrderRows(Connection& c, const QString& brand) {
   return c.query(
       QStringLiteral("SELECT * FROM orders WHERE brand_id = ? AND status = ? AND type = ? AND id NOT LIKE ?"),
-      {brand, QStringLiteral("pending"), QStringLiteral("table"), kTableGroupPattern});
+      {brand, QStringLiteral("pending"), QStringLiteral("table"), db::tableGroupIdPattern()});
 }
 
 void deleteOrder(Connection& c, const QString& id) {
@@ -127,9 +122,9 @@ void showCancelled(QList<QVariantMap>& orders, const QSet<QString>& ids) {
 }
 
 void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds, QList<QVariantMap>& working) {
-  deleteTableGroupRows(c);
+  db::deleteTableGroupRows(c);
   c.execute(QStringLiteral("DELETE FROM sync_queue WHERE type = ? AND payload LIKE ?"),
-            {QStringLiteral("CANCEL_ORDER_ITEM"), QStringLiteral("%table-group-%")});
+            {QStringLiteral("CANCEL_ORDER_ITEM"), QLatin1Char('%') + db::tableGroupIdPattern()});
   for (const QVariantMap& order : std::as_const(working))
     for (const QVariantMap& item : read::maps(order.value("order_items")))
       if (read::text(item.value("status")).toLower() == kCancelled)
@@ -284,7 +279,7 @@ QCoro::Task<PosStore::CachedCatalogue> PosStore::readCachedCatalogue(QString bra
       d.insert("discount_products", links);
       s.discounts << d;
     }
-    deleteTableGroupRows(c);
+    db::deleteTableGroupRows(c);
     for (QVariantMap row : pendingTableOrderRows(c, brand)) {
       const QString id = read::trimmed(row.value("id"));
       if (id.isEmpty()) continue;
@@ -309,7 +304,7 @@ QCoro::Task<PosStore::MergedOrders> PosStore::mergePendingTableOrders(QString br
         [merged, brand = brandId, keep = keepIds](Connection& c) { mergeInto(c, brand, keep, merged->orders); });
     co_await std::move(job);
   } catch (const std::exception& e) {
-    merged->error = QString::fromUtf8(e.what());
+    merged->error = exceptionText(e);
   }
   co_return *merged;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "data/database_helper.h"
+#include "data/table_group_rows.h"
 
 namespace qv {
 
@@ -13,11 +14,14 @@ int countOf(db::Connection& c, const QString& sql, const QVariantList& binds = {
   return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toInt();
 }
 
-// Orders of a type and status with at least one line that is not cancelled.
-const QString kOrdersWithLiveLines = QStringLiteral(
-    "SELECT COUNT(*) AS n FROM orders o WHERE o.type = ? AND o.status = ? AND o.id NOT LIKE 'table-group-%' "
-    "AND EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id AND (i.status IS NULL OR i.status <> "
-    "'cancelled'))");
+// Orders of a type and status with at least one line that is not cancelled
+// (a table group's rows are not a bill).
+const QString kOrdersWithLiveLines =
+    QStringLiteral("SELECT COUNT(*) AS n FROM orders o WHERE o.type = ? AND o.status = ? AND o.id NOT LIKE '") +
+    db::tableGroupIdPattern() +
+    QStringLiteral(
+        "' AND EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id AND (i.status IS NULL OR "
+        "i.status <> 'cancelled'))");
 
 }  // namespace
 

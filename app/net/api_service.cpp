@@ -15,6 +15,7 @@
 
 #include "core/app_config.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 
 namespace qv {
@@ -35,6 +36,11 @@ QNetworkAccessManager& network() {
 ApiService::SessionHooks& sessionHooks() {
   static ApiService::SessionHooks hooks;
   return hooks;
+}
+
+ApiService::ServerErrorLog& serverErrorLog() {
+  static ApiService::ServerErrorLog log;
+  return log;
 }
 
 ApiService::PrinterConfigBuilder& printerConfigBuilder() {
@@ -96,6 +102,8 @@ void ApiReachability::noteUnreachable() { reachable_ = false; }
 
 void ApiService::setSessionHooks(SessionHooks hooks) { sessionHooks() = std::move(hooks); }
 
+void ApiService::setServerErrorLog(ServerErrorLog log) { serverErrorLog() = std::move(log); }
+
 void ApiService::setPrinterConfigBuilder(PrinterConfigBuilder builder) { printerConfigBuilder() = std::move(builder); }
 
 QString ApiService::decodeBody(const QByteArray& body, const QString& contentType) {
@@ -118,6 +126,16 @@ QString ApiService::decodeBody(const QByteArray& body, const QString& contentTyp
   }
   if (mime == QLatin1String("application/json")) return QString::fromUtf8(body);
   return QString::fromLatin1(body);
+}
+
+QCoro::Task<ApiResponse> ApiService::postLogin(const QString& email, const QString& password, int timeoutMs,
+                                               const HttpHeaders& extraHeaders) {
+  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+  headers += extraHeaders;
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}})
+          .toJson(QJsonDocument::Compact);
+  return send(QByteArrayLiteral("POST"), login(), headers, body, timeoutMs);
 }
 
 QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHeaders headers, QByteArray body,
@@ -185,10 +203,17 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
     if (length.isValid()) overCap(length.toLongLong());
   });
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                   [overCap](qint64 received, qint64 total) {
-                     overCap(received);
-                     overCap(total);
-                   });
+                   [overCap](qint64 /*received*/, qint64 total) { overCap(total); });
+  // The body is taken as it comes, and the network thread may read only a
+  // small buffer ahead of us: a busy UI loop then cannot let a stream run far
+  // past the cap before its abort is seen.
+  const auto received = std::make_shared<QByteArray>();
+  reply->setReadBufferSize(kReadAheadBytes);
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [guard, received, watch, overCap] {
+    if (!guard || watch->tooLarge || watch->timedOut) return;
+    received->append(guard->readAll());
+    overCap(received->size());
+  });
   if (owner) {
     // The owner signals in the middle of its own destruction; the abort
     // comes after.
@@ -225,7 +250,8 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
   }
   ApiResponse out;
   out.statusCode = code;
-  out.rawBody = reply->readAll();
+  received->append(reply->readAll());
+  out.rawBody = std::move(*received);
   for (const auto& pair : reply->rawHeaderPairs()) {
     const QString name = QString::fromLatin1(pair.first).toLower();
     const QString value = QString::fromLatin1(pair.second);
@@ -246,7 +272,7 @@ QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh, std::optional
       token = co_await std::move(read);
     }
   } catch (const std::exception& e) {
-    throw ApiException(ApiException::Kind::Storage, QString::fromUtf8(e.what()));
+    throw ApiException(ApiException::Kind::Storage, exceptionText(e));
   }
   QString brand;
   if (brandId) {
@@ -295,7 +321,7 @@ QCoro::Task<ApiResponse> ApiService::postAuth(QString url, QVariantMap body, int
 void ApiService::logIfServerError(const QString& url, const ApiResponse& response, const QString& method,
                                   const std::optional<QVariantMap>& body) {
   if (response.statusCode < 500) return;
-  if (const auto& hook = sessionHooks().logServerError) hook(url, response.statusCode, response.body, method, body);
+  if (const auto& hook = serverErrorLog()) hook(url, response.statusCode, response.body, method, body);
 }
 
 QCoro::Task<bool> ApiService::syncBrandConfigToCloud(QString brandId, QVariantMap patch) {

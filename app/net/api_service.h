@@ -80,6 +80,8 @@ class ApiService {
   // other services, and pictures.
   static constexpr qint64 kMaxJsonAnswerBytes = 32 * 1024 * 1024;
   static constexpr qint64 kMaxPictureAnswerBytes = 20 * 1024 * 1024;
+  // How far the network thread may read ahead of the answer's reader.
+  static constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
   // The maker API base ("https://…/api", no trailing slash).
   static QString baseUrl();
@@ -156,15 +158,16 @@ class ApiService {
     // The access token; refreshed first when forceRefresh. Empty when none.
     std::function<QCoro::Task<std::optional<QString>>(bool forceRefresh)> token;
     std::function<QCoro::Task<QString>()> brandId;
-    // A 5xx answer, for the error log.
-    std::function<void(const QString& url, int status, const QString& body, const QString& method,
-                       const std::optional<QVariantMap>& requestBody)>
-        logServerError;
     // Merges a configuration patch into the cached store record of a store
     // (empty: the current one).
     std::function<QCoro::Task<>(QString brandId, QVariantMap patch)> cacheConfigPatch;
   };
   static void setSessionHooks(SessionHooks hooks);
+
+  // Where a 5xx answer goes: the error logger installs it when it loads.
+  using ServerErrorLog = std::function<void(const QString& url, int status, const QString& body, const QString& method,
+                                            const std::optional<QVariantMap>& requestBody)>;
+  static void setServerErrorLog(ServerErrorLog log);
 
   // The transport under every request of the app: sends one request with
   // exactly the given headers and waits at most timeoutMs on the app clock.
@@ -180,6 +183,12 @@ class ApiService {
   // Decodes a body by the charset its content type declares: a JSON answer
   // without charset is UTF-8, anything else without charset Latin-1.
   static QString decodeBody(const QByteArray& body, const QString& contentType);
+  // The sign-in request, the one place it is written: POST login() with
+  // {"email", "password"} as JSON and "Content-Type: application/json", then
+  // extraHeaders (a caller's Bearer token). The e-mail goes as given: each
+  // caller keeps its own trimming. Sent through send() with no store header.
+  static QCoro::Task<ApiResponse> postLogin(const QString& email, const QString& password, int timeoutMs,
+                                            const HttpHeaders& extraHeaders = {});
 
  private:
   static QCoro::Task<HttpHeaders> getHeaders(bool forceRefresh = false, std::optional<QString> brandId = std::nullopt);

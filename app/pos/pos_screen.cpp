@@ -11,8 +11,8 @@
 #include "quorvane/channel.h"
 #include "ui/navigator.h"
 #include "pos/pos_screen_ui.h"
-#include "session/app_presence_service.h"
-#include "session/pos_data_notifier.h"
+#include "system/app_presence_service.h"
+#include "pos/pos_data_notifier.h"
 #include "alerts/pos_realtime_service.h"
 #include "session/preference_store.h"
 #include "account/permission_route_helper.h"
@@ -238,7 +238,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
   if (disposed_) co_return;
 
   // 10: the realtime order feed runs while the screen is open.
-  setupFCM();
+  setupIncomingOrders();
 
   // 11: the periodic refresh; its single flight makes overlapping ticks harmless.
   if (refreshTimer) refreshTimer->stop();

@@ -4,7 +4,7 @@
 // options and the scanner input (each a plain object of its own). Its
 // operations live in their own source files: pos_screen_api (refresh, store
 // record, pictures, table checks), pos_screen_cache (offline load),
-// pos_screen_fcm (incoming orders) and pos_screen_ui (feedback).
+// pos_incoming_orders and pos_screen_ui (feedback).
 #pragma once
 
 #include <QColor>
@@ -109,8 +109,8 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   static constexpr int kPaidCheckTimeoutMs = 3000;
   static constexpr int kImageDownloadTimeoutMs = 15000;
 
-  // ---- incoming orders (pos_screen_fcm.cpp) ------------------------------
-  void setupFCM();
+  // ---- incoming orders (pos_incoming_orders.cpp) -------------------------
+  void setupIncomingOrders();
   void onRealtimeChange();
   void onRealtimeNewOrder(const QVariantMap& message);
   QCoro::Task<> refreshAndMaybePrintIncomingOrder(QVariantMap message);
@@ -132,6 +132,9 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   // within the window (then true), else remembered now.
   bool repeatsRecentContent(const QVariantMap& message);
   static constexpr qint64 kAnonymousRepeatMs = 30'000;
+  // The last id a ticket without an order id took from the time; the next
+  // one moves on by one when the time has not, so two never share an id.
+  mutable qint64 lastAnonymousTicketMs_ = 0;
 
   // ---- drag reorder of products and categories (pos_drag_reorder.cpp) ----
   // A long press lifted a product tile.

@@ -20,7 +20,7 @@
 #include "ui/responsive_modal.h"
 #include "pos/pos_image_path_resolver.h"
 #include "pos/pos_screen.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "core/clock.h"
 #include "core/natural_sort_helper.h"
 #include "core/value_reader.h"

@@ -12,6 +12,7 @@
 #include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
 #include "cart/bill_lines.h"
+#include "data/table_group_rows.h"
 #include "pos/pos_bill_state.h"
 
 namespace qv {
@@ -188,7 +189,7 @@ QList<QVariantMap> PosTablesState::unpaidTableOrders() const {
     auto at = groupAt.find(identity);
     if (at == groupAt.end()) {
       QVariantMap group = order;
-      group.insert("id", QStringLiteral("table-group-") + identity);
+      group.insert("id", db::tableGroupId(identity));
       group.insert("_table_group_key", identity);
       group.insert("_source_order_ids", QVariantList());
       group.insert("_source_orders", QVariantList());

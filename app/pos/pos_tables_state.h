@@ -31,9 +31,9 @@ class PosTablesState {
  public:
   // ---- table orders and their ids ----------------------------------------
   // The unpaid orders grouped per dining table (by table id, else access
-  // token): each group has the id "table-group-<identity>", its source order
-  // ids and orders, its lines merged and its total; an order without a table
-  // stays on its own. Groups carry the dining table's sort_order.
+  // token): each group has the id db::tableGroupId(identity), its source
+  // order ids and orders, its lines merged and its total; an order without a
+  // table stays on its own. Groups carry the dining table's sort_order.
   QList<QVariantMap> unpaidTableOrders() const;
   static QString tableIdentityForOrder(const QVariantMap& order);
   // The real order ids behind a group (or the order's own id).

@@ -13,8 +13,8 @@
 #include "data/database_helper.h"
 #include "printing/printer_service.h"
 #include "printing/printing_log.h"
-#include "session/app_presence_service.h"
-#include "session/error_logger_service.h"
+#include "system/app_presence_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 
@@ -23,15 +23,6 @@ namespace qv {
 namespace {
 
 QString uriComponent(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
-
-// The first of the keys that holds a value, as text.
-QString firstText(const QVariantMap& map, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    const QString t = AutoPrintService::text(map.value(QLatin1String(key)));
-    if (!t.isEmpty()) return t;
-  }
-  return {};
-}
 
 // The first key present with a non-null value, as it is.
 QVariant present(const QVariantMap& m, std::initializer_list<const char*> keys) {
@@ -65,7 +56,7 @@ QCoro::Task<T> invokeNow(std::function<T()> step) {
 }
 
 QString storeName(const QVariantMap& orderData, const QString& brandId) {
-  QString name = firstText(orderData, {"brand_name", "brandName"});
+  QString name = PrinterService::firstText(orderData, {"brand_name", "brandName"});
   if (!name.isEmpty()) return name;
   const QString cached =
       PreferenceStore::instance().getString(QStringLiteral("cached_brand_settings_") + brandId).value_or(QString());
@@ -125,7 +116,7 @@ QList<PrintQueueEntry> AutoPrintService::storedQueue(const QString& brandId) {
 }
 
 QString AutoPrintService::ticketOrderId(const QVariantMap& ticket) {
-  return firstText(ticket, {"order_id", "orderId"});
+  return PrinterService::firstText(ticket, {"order_id", "orderId"});
 }
 
 void AutoPrintService::start(const QString& brandId) {
@@ -250,7 +241,7 @@ QCoro::Task<> AutoPrintService::processPendingQueue() {
     auto pass = runPass();
     co_await std::move(pass);
   } catch (const std::exception& e) {
-    const QString why = QString::fromUtf8(e.what());
+    const QString why = exceptionText(e);
     qCDebug(lcPrinting).noquote() << "[AutoPrint] queue processing failed:" << why;
     ErrorLoggerService::Context context;
     context.screenName = QStringLiteral("AutoPrintService");
@@ -464,11 +455,7 @@ void AutoPrintService::drainInbox(const QString& brandId) {
   }
 }
 
-QString AutoPrintService::text(const QVariant& value) {
-  if (!value.isValid() || value.isNull()) return {};
-  const QString t = value.toString().trimmed();
-  return t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ? QString() : t;
-}
+QString AutoPrintService::text(const QVariant& value) { return read::trimmed(value); }
 
 QString AutoPrintService::inboxPrefix(const QString& brandId) {
   return QStringLiteral("auto_print_bg_inbox_") + uriComponent(brandId) + QLatin1Char('_');
@@ -491,14 +478,14 @@ QCoro::Task<> AutoPrintService::stashBackgroundRemoteMessage(RemoteMessage messa
   if (data.value(QStringLiteral("type")).toString() != QLatin1String("NEW_ORDER")) co_return;
   auto reading = StorageService::getBrandId();
   const QString current = (co_await reading).trimmed();
-  QString brand = firstText(data, {"brandId", "brand_id"});
+  QString brand = PrinterService::firstText(data, {"brandId", "brand_id"});
   if (brand.isEmpty()) brand = current;
   if (brand.isEmpty()) co_return;
   if (!current.isEmpty() && brand != current) co_return;
   const std::optional<QVariantMap> order = orderData(data);
   if (!order) co_return;
-  QString orderId = firstText(*order, {"order_id", "orderId"});
-  if (orderId.isEmpty()) orderId = firstText(data, {"order_id", "orderId"});
+  QString orderId = PrinterService::firstText(*order, {"order_id", "orderId"});
+  if (orderId.isEmpty()) orderId = PrinterService::firstText(data, {"order_id", "orderId"});
   if (orderId.isEmpty()) co_return;
 
   const QDateTime received = message.sentTime && message.sentTime->isValid() ? message.sentTime->toUTC() : nowUtc();

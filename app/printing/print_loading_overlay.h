@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "printing/print_sync.h"
-#include "session/screen_keep_awake_service.h"
+#include "system/screen_keep_awake_service.h"
 
 namespace qv {
 

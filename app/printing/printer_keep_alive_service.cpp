@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/start_detached.h"
 #include "printing/printer_service.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 
 namespace qv {
 

@@ -17,19 +17,6 @@ namespace qv {
 
 namespace {
 
-// An integer from a number or its text; none for anything else.
-std::optional<int> wholeFrom(const QVariant& v) {
-  if (read::absent(v)) return std::nullopt;
-  bool ok = false;
-  const int n = v.toString().trimmed().toInt(&ok);
-  if (ok) return n;
-  if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-    const double d = v.toDouble();
-    if (std::isfinite(d) && d == std::trunc(d)) return int(d);
-  }
-  return std::nullopt;
-}
-
 void setPref(const QString& key, const QVariant& value) {
   if (!PreferenceStore::instance().setValue(key, value))
     throw std::runtime_error(("Cannot persist printer setting: " + key).toStdString());
@@ -127,13 +114,13 @@ QCoro::Task<> PrinterService::applyRemotePrinterConfig(QString brandId, QVariant
       keep(row.cashierPrintChannel, channel);
     }
   }
-  if (const auto feed = wholeFrom(config.value(QStringLiteral("printer_feed_lines")))) {
+  if (const auto feed = read::wholeInt(config.value(QStringLiteral("printer_feed_lines")))) {
     const int lines = std::max(*feed, 0);
     setPref(prefKey("printer_feed_lines_"), lines);
     keepNumber(row.feedLines, lines);
   }
   if (!skipFontScale)
-    if (const auto scale = wholeFrom(config.value(QStringLiteral("font_scale")))) {
+    if (const auto scale = read::wholeInt(config.value(QStringLiteral("font_scale")))) {
       const int pct = normalizeFontScale(*scale);
       setPref(prefKey("printer_font_scale_"), pct);
       keepNumber(row.fontScale, pct);
@@ -141,7 +128,7 @@ QCoro::Task<> PrinterService::applyRemotePrinterConfig(QString brandId, QVariant
   const std::tuple<const char*, const char*, std::optional<qint64>*> copies[] = {
       {"receipt_copies", "receipt_copies_", &row.copies}, {"order_copies", "order_copies_", &row.orderCopies}};
   for (const auto& [key, prefix, column] : copies) {
-    const auto n = wholeFrom(config.value(QLatin1String(key)));
+    const auto n = read::wholeInt(config.value(QLatin1String(key)));
     if (!n) continue;
     const int value = *n > 1 ? 2 : 1;
     setPref(prefKey(prefix), value);

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <cmath>
 
+#include "core/currency_helper.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "printing/printer_service.h"
@@ -19,12 +20,6 @@ namespace {
 double scaled(double n, int percent) { return std::round(n * percent / 100.0); }
 // A character count divided by the scale, rounded.
 int perScale(double count, int percent) { return int(std::lround(count * 100.0 / percent)); }
-
-std::optional<int> parseWhole(const QVariant& v) {
-  bool ok = false;
-  const int n = read::trimmed(v).toInt(&ok);
-  return ok ? std::optional<int>(n) : std::nullopt;
-}
 
 QString lastChars(const QString& s, int n) { return s.size() > n ? s.right(n) : s; }
 
@@ -57,11 +52,11 @@ QString PrinterService::formatMoney(double amount) {
     l.setNumberOptions(QLocale::DefaultNumberOptions);
     return l;
   }();
-  if (!std::isfinite(amount)) amount = 0;
-  // Halves of a satang away from zero, and no "-0.00".
-  double cents = std::round(amount * 100.0 + (amount >= 0 ? 1e-7 : -1e-7));
-  if (cents == 0) cents = 0;
-  return moneyFormat.toString(cents / 100.0, 'f', 2);
+  // Halves of a satang as the amount reads, and no "-0.00". An amount beyond
+  // whole satang is written as it is.
+  if (const auto satang = CurrencyHelper::satangAsWritten(amount))
+    return moneyFormat.toString(CurrencyHelper::fromSatang(*satang), 'f', 2);
+  return moneyFormat.toString(std::isfinite(amount) ? amount : 0.0, 'f', 2);
 }
 
 QString PrinterService::formatPercent(double rate) {
@@ -280,9 +275,10 @@ QCoro::Task<ReceiptPreviewLinesResult> PrinterService::buildPreviewLines(QVarian
   int feed = 2;
   if (feedLines) {
     feed = *feedLines;
-  } else if (auto fromRecord = parseWhole(record.value(QStringLiteral("feed_lines")))) {
+  } else if (auto fromRecord = read::wholeInt(record.value(QStringLiteral("feed_lines")))) {
     feed = *fromRecord;
-  } else if (auto fromRow = settingsRow ? parseWhole(settingsRow->value(QStringLiteral("feed_lines"))) : std::nullopt) {
+  } else if (auto fromRow =
+                 settingsRow ? read::wholeInt(settingsRow->value(QStringLiteral("feed_lines"))) : std::nullopt) {
     feed = *fromRow;
   } else if (auto fromPref = read::integer(prefs.value(QStringLiteral("printer_feed_lines_") + brandId))) {
     feed = int(*fromPref);

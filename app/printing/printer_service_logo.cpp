@@ -9,7 +9,7 @@
 #include "printing/cached_store_record.h"
 #include "printing/printer_service.h"
 #include "printing/printing_log.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 
 // Resources of a static library are registered by name.

@@ -6,8 +6,8 @@
 
 #include "printing/printer_service.h"
 #include "printing/printing_log.h"
-#include "session/app_presence_service.h"
-#include "session/error_logger_service.h"
+#include "system/app_presence_service.h"
+#include "system/error_logger_service.h"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 #include "printing/printing_log.h"
 #include "printing/windows_printer_service.h"
 #include "quorvane/channel.h"
-#include "session/error_logger_service.h"
-#include "session/screen_keep_awake_service.h"
+#include "system/error_logger_service.h"
+#include "system/screen_keep_awake_service.h"
 
 namespace qv {
 
@@ -578,7 +578,7 @@ QCoro::Task<std::optional<PrinterService::BluetoothDevice>> PrinterService::find
     devices = (co_await asking).toList();
   } catch (const PrintError& e) {
     // A list that does not come in time is an empty one; a refused request fails.
-    if (!QString::fromUtf8(e.what()).endsWith(QLatin1String("timed out"))) throw;
+    if (!exceptionText(e).endsWith(QLatin1String("timed out"))) throw;
   }
   for (const QVariant& entry : devices) {
     const QVariantMap device = entry.toMap();

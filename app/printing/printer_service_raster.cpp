@@ -10,7 +10,7 @@
 #include "printing/network_printer_transport.h"
 #include "printing/printer_service.h"
 #include "printing/printing_log.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 
 namespace qv {
 

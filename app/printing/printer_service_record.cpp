@@ -20,10 +20,10 @@ namespace {
 
 bool nearZero(double v) { return std::fabs(v) < 0.001; }
 
+// Absent also when the variant holds a JSON null (read::absent looks at the
+// variant alone).
 bool isNull(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return true;
-  if (v.typeId() == QMetaType::QJsonValue) return v.toJsonValue().isNull() || v.toJsonValue().isUndefined();
-  return false;
+  return read::absent(v.typeId() == QMetaType::QJsonValue ? read::fromJson(v.toJsonValue()) : v);
 }
 
 bool isTextual(const QVariant& v) {
@@ -42,18 +42,6 @@ int clampToInt(double d) {
   if (t >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
   if (t <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
   return int(t);
-}
-
-std::optional<int> parseInt(const QString& text) {
-  bool ok = false;
-  const int n = text.toInt(&ok);
-  return ok ? std::optional<int>(n) : std::nullopt;
-}
-
-std::optional<double> parseDecimal(const QString& text) {
-  bool ok = false;
-  const double d = text.toDouble(&ok);
-  return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 // A map element: a map or a JSON object, never a text.
@@ -149,10 +137,11 @@ double PrinterService::firstDouble(const QVariantMap& map, Keys keys) {
       // A number ends the search, whatever it is (a stored 0 included).
       if (auto d = numberValue(v)) return *d;
     }
+    // The slip's own rule: thousands separators in a text are dropped.
     QString t = text(v);
     if (t.isEmpty()) continue;
     t.remove(QLatin1Char(','));
-    if (auto d = parseDecimal(t)) return *d;
+    if (auto d = read::number(t)) return *d;
   }
   return 0;
 }
@@ -162,7 +151,7 @@ int PrinterService::firstInt(const QVariantMap& map, Keys keys) {
     const QVariant v = map.value(QLatin1String(k));
     if (v.typeId() == QMetaType::Bool) continue;
     if (auto d = numberValue(v)) return clampToInt(*d);
-    if (auto n = parseInt(text(v))) return *n;
+    if (auto n = read::wholeInt(v)) return *n;
   }
   return 1;
 }

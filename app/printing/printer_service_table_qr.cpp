@@ -10,7 +10,7 @@
 #include "printing/esc_pos_job.h"
 #include "printing/printer_service.h"
 #include "printing/printing_log.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 
 namespace qv {
 

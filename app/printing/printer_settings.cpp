@@ -16,13 +16,6 @@ QString columnText(const std::optional<QVariantMap>& row, const char* column) {
   return row ? read::trimmed(row->value(QLatin1String(column))) : QString();
 }
 
-// A whole number written as text ("2.0" is not one).
-std::optional<int> wholeNumber(const QVariant& v) {
-  bool ok = false;
-  const int n = read::text(v).trimmed().toInt(&ok);
-  return ok ? std::optional<int>(n) : std::nullopt;
-}
-
 }  // namespace
 
 QString PrinterSettings::paperRule(const QString& value) {
@@ -61,7 +54,7 @@ PrinterSettings PrinterSettings::fromStored(const std::optional<QVariantMap>& ro
   };
   const auto whole = [&](const char* column, const char* prefix, int fallback) {
     if (row)
-      if (auto n = wholeNumber(row->value(QLatin1String(column)))) return *n;
+      if (auto n = read::wholeInt(row->value(QLatin1String(column)))) return *n;
     if (auto pref = read::integer(prefs.value(key(prefix)))) return int(*pref);
     return fallback;
   };

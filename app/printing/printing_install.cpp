@@ -5,7 +5,7 @@
 #include "printing/printer_keep_alive_service.h"
 #include "printing/printer_service.h"
 #include "printing/widgets/receipt_settings_screen.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 #include "net/api_service.h"
 #include "printing/cached_store_record.h"
 #include "printing/printing_log.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 
@@ -31,10 +31,7 @@ QString column(const Row& row, const char* name) {
 
 // A whole number written in the row ("2" and 2; "2.5" is not one).
 std::optional<int> rowWhole(const Row& row, const char* name) {
-  if (!row) return std::nullopt;
-  bool ok = false;
-  const int n = read::text(row->value(QLatin1String(name))).trimmed().toInt(&ok);
-  return ok ? std::optional<int>(n) : std::nullopt;
+  return row ? read::wholeInt(row->value(QLatin1String(name))) : std::nullopt;
 }
 
 std::optional<int> prefInt(const QString& key) {

@@ -11,6 +11,7 @@
 #include "data/database_helper.h"
 #include "data/sqlite_database.h"
 #include "data/sync/sync_manager.h"
+#include "net/api_answer.h"
 #include "net/api_service.h"
 #include "receipts/receipt_record.h"
 #include "receipts/receipts_log.h"
@@ -293,7 +294,7 @@ QCoro::Task<> ReceiptHistoryState::loadSessionAndFetch(bool isLoadMore) {
   } catch (const std::exception& e) {
     if (!self) co_return;
     qCDebug(lcReceipts).noquote() << "[ReceiptHistory] load failed: " + QString::fromUtf8(e.what());
-    if (generation == generation_) fail(QString::fromUtf8(e.what()));
+    if (generation == generation_) fail(exceptionText(e));
   }
 }
 
@@ -320,7 +321,7 @@ QCoro::Task<> ReceiptHistoryState::fetchReceiptsData(bool isLoadMore, quint64 ge
   if (response.statusCode != 200 || !doc.isObject() || body.value(QStringLiteral("success")) != QJsonValue(true) ||
       !(data.isUndefined() || data.isArray())) {
     qCDebug(lcReceipts).noquote() << QStringLiteral("[ReceiptHistory] answer %1").arg(response.statusCode);
-    fail(read::text(read::fromJson(body.value(QStringLiteral("error")))));
+    fail(api::answerErrorMessage(body));
     co_return;
   }
   QList<QVariantMap> rows;
@@ -393,7 +394,7 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
     }
     co_return sent ? CancelOutcome::Sent : CancelOutcome::Queued;
   } catch (const std::exception& e) {
-    if (self) lastCancelError_ = QString::fromUtf8(e.what());
+    if (self) lastCancelError_ = exceptionText(e);
     co_return CancelOutcome::Failed;
   }
 }

@@ -10,7 +10,9 @@
 #include <QPdfWriter>
 
 #include "core/thai_baht_text_helper.h"
+#include "receipts/receipts_log.h"
 #include "receipts/tax_invoice_page.h"
+#include "receipts/tax_invoice_pdf_text.h"
 #include "ui/bundled_fonts.h"
 
 namespace qv::receipts {
@@ -57,6 +59,7 @@ QByteArray taxInvoicePdf(const TaxInvoiceContent& content, const BuyerTaxInfo& b
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
+  QList<QList<pdf_text::DrawnText>> drawnTexts;
   {
     QPdfWriter writer(&buffer);
     writer.setResolution(72);
@@ -71,13 +74,21 @@ QByteArray taxInvoicePdf(const TaxInvoiceContent& content, const BuyerTaxInfo& b
     const InvoicePageStyle style = InvoicePageStyle::pdfPage(faces.regularFamily, faces.boldFamily);
     for (int i = 0; i < pages.size(); ++i) {
       if (i > 0 && !writer.newPage()) throw TaxInvoiceExportError("a PDF page could not be added");
-      TaxInvoicePageInput in{&content, buyer, pages[i], vat, words, QDateTime::currentDateTime()};
+      const TaxInvoicePageInput in{&content, buyer, pages[i], vat, words, QDateTime::currentDateTime()};
       paintTaxInvoicePage(painter, in, style);
+      drawnTexts << pdf_text::recordText(writer, [&](QPainter& p) { paintTaxInvoicePage(p, in, style); });
     }
     if (!painter.end()) throw TaxInvoiceExportError("the PDF could not be written");
   }
   if (bytes.isEmpty()) throw TaxInvoiceExportError("the PDF is empty");
-  return bytes;
+  // The page is drawn once more for its texts, which go into the file as the
+  // characters a reader takes; if that fails the file keeps Qt's own text.
+  try {
+    return pdf_text::withActualText(bytes, drawnTexts);
+  } catch (const std::exception& e) {
+    qCWarning(lcReceipts).noquote() << "[TaxInvoice] PDF text kept as drawn:" << QString::fromUtf8(e.what());
+    return bytes;
+  }
 }
 
 QImage taxInvoiceSheet(const TaxInvoiceContent& content, const BuyerTaxInfo& buyer, const A4InvoicePageData& page,

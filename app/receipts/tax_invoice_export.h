@@ -32,7 +32,8 @@ InvoiceFaces loadInvoiceFaces(QStringList folders = {});
 // means the bundled font folders.
 void setInvoiceFontFolders(QStringList folders);
 
-// The PDF bytes of all pages, laid out now.
+// The PDF bytes of all pages, laid out now; their text reads back as
+// written (see tax_invoice_pdf_text.h).
 QByteArray taxInvoicePdf(const TaxInvoiceContent& content, const BuyerTaxInfo& buyer,
                          const QList<A4InvoicePageData>& pages, const InvoiceFaces& faces);
 

@@ -4,8 +4,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-#include "session/error_logger_service.h"
-
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -20,9 +18,9 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "net/api_answer.h"
 #include "net/api_service.h"
 #include "quorvane/channel.h"
-#include "session/app_presence_service.h"
 #include "session/preference_store.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
@@ -38,6 +36,11 @@ const QString kSecureChannel = QStringLiteral("quorvane/secure_storage");
 StorageService::ProfileCacheClearer& profileCacheClearer() {
   static StorageService::ProfileCacheClearer clearer;
   return clearer;
+}
+
+StorageService::PresenceStopper& presenceStopper() {
+  static StorageService::PresenceStopper stopper;
+  return stopper;
 }
 
 // GCC 12 cannot compile QStringLiteral inside a co_await expression, so the
@@ -83,15 +86,6 @@ QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks) {
 QCoro::Task<> prefsWrite(QVariantMap changes) {
   if (!PreferenceStore::instance().apply(changes)) throw std::runtime_error("preference store write failed");
   co_return;
-}
-
-std::optional<QJsonObject> sessionOf(const ApiResponse& response) {
-  if (response.statusCode < 200 || response.statusCode > 299) return std::nullopt;
-  const QJsonDocument doc = QJsonDocument::fromJson(response.body.toUtf8());
-  if (!doc.isObject()) return std::nullopt;
-  const QJsonValue session = doc.object().value(QStringLiteral("session"));
-  if (!session.isObject()) return std::nullopt;
-  return session.toObject();
 }
 
 // The refresh that is running: every caller that needs a refresh waits for
@@ -207,8 +201,8 @@ QCoro::Task<std::optional<QString>> StorageService::refreshAccessToken() {
           ApiService::send(QByteArrayLiteral("POST"), ApiService::refreshSession(), kJsonOnly, body, kRequestTimeoutMs);
       const ApiResponse response = co_await std::move(post);
       if (response.statusCode >= 200 && response.statusCode <= 299) {
-        if (const auto session = sessionOf(response)) {
-          const QVariantMap map = session->toVariantMap();
+        if (const auto session = api::sessionOf(response)) {
+          const QVariantMap map = *session;
           co_await saveSession(map);
           const QString access = read::text(map.value(kAccessToken));
           if (!access.isEmpty()) result = access;
@@ -245,13 +239,12 @@ QCoro::Task<std::optional<QString>> StorageService::attemptSilentReAuth() {
   try {
     const auto creds = co_await getCredentials();
     if (!creds) co_return std::nullopt;
-    const QByteArray body = jsonBody({{QStringLiteral("email"), creds->value(QStringLiteral("email"))},
-                                      {QStringLiteral("password"), creds->value(QStringLiteral("password"))}});
-    auto post = ApiService::send(QByteArrayLiteral("POST"), ApiService::login(), kJsonOnly, body, kRequestTimeoutMs);
+    auto post = ApiService::postLogin(creds->value(QStringLiteral("email")).toString(),
+                                      creds->value(QStringLiteral("password")).toString(), kRequestTimeoutMs);
     const ApiResponse response = co_await std::move(post);
-    const auto session = sessionOf(response);
+    const auto session = api::sessionOf(response);
     if (!session) co_return std::nullopt;
-    const QVariantMap map = session->toVariantMap();
+    const QVariantMap map = *session;
     co_await saveSession(map);
     const QString access = read::text(map.value(kAccessToken));
     if (access.isEmpty()) co_return std::nullopt;
@@ -342,12 +335,14 @@ QCoro::Task<> StorageService::clearAll() {
     co_await std::move(job);
   }
   try {
-    AppPresenceService::instance().stop();
+    if (const PresenceStopper stop = presenceStopper()) stop();
   } catch (...) {
+    // The session is cleared; a heartbeat that will not stop changes nothing of that.
   }
 }
 
 void StorageService::setProfileCacheClearer(ProfileCacheClearer clearer) { profileCacheClearer() = std::move(clearer); }
+void StorageService::setPresenceStopper(PresenceStopper stopper) { presenceStopper() = std::move(stopper); }
 
 QCoro::Task<> StorageService::cacheStartupSession(QString brandId, bool signedIn) {
   QVariantMap changes{{kStartupSessionKnown, true}, {kStartupSignedIn, signedIn}};
@@ -507,10 +502,6 @@ ApiService::SessionHooks apiSessionHooks() {
   ApiService::SessionHooks hooks;
   hooks.token = sessionToken;
   hooks.brandId = [] { return StorageService::getBrandId(); };
-  hooks.logServerError = [](const QString& url, int status, const QString& body, const QString& method,
-                            const std::optional<QVariantMap>& requestBody) {
-    ErrorLoggerService::instance().logApiError(url, status, body, method, requestBody);
-  };
   hooks.cacheConfigPatch = cacheConfigPatch;
   return hooks;
 }

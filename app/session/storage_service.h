@@ -67,10 +67,13 @@ class StorageService {
   static QCoro::Task<> saveCredentials(QString email, QString password);
   static QCoro::Task<std::optional<QVariantMap>> getCredentials();
   // Ends the session: the secure keys, the start-up cache, the profile cache
-  // (through the clearer the account installs) and the presence heartbeat.
+  // (through the clearer the account installs) and the presence heartbeat
+  // (through the stopper the presence service installs).
   static QCoro::Task<> clearAll();
   using ProfileCacheClearer = std::function<QCoro::Task<>()>;
   static void setProfileCacheClearer(ProfileCacheClearer clearer);
+  using PresenceStopper = std::function<void()>;
+  static void setPresenceStopper(PresenceStopper stopper);
 
   // True when the token must be refreshed before use: not a three-part JSON
   // web token with a numeric "exp" more than 120 s ahead. The token is

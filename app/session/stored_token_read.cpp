@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "core/start_detached.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 
 namespace qv {
 

@@ -10,10 +10,11 @@
 #include "shell/main.h"
 #include "quorvane/engine.h"
 #include "shell/quorvane_app.h"
-#include "session/quorvane_app_services.h"
-#include "session/app_presence_service.h"
-#include "session/error_logger_service.h"
+#include "session/shell_services.h"
+#include "system/app_presence_service.h"
+#include "system/error_logger_service.h"
 #include "core/app_config.h"
+#include "core/start_detached.h"
 #include "ui/app_toast.h"
 #include "ui/image_cache.h"
 #include "shell/shell_log.h"
@@ -67,7 +68,7 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
       // Without SQLite the offline features fail where they are used; the
       // program still comes up and the failure is on record.
       qCDebug(qv::lcShell).noquote() << "[main] database platform unavailable:" << e.what();
-      reportUncaughtError(QString::fromUtf8(e.what()));
+      reportUncaughtError(exceptionText(e));
     }
     s.posSoundInitialize();
     s.bleBarcodeInitialize();

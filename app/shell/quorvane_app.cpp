@@ -22,7 +22,7 @@
 #include "staff/staff_install.h"
 #include "tables/tables_install.h"
 #include "quorvane/engine.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "shell/app_status_gate.h"
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/widgets/no_permission_screen.h"
@@ -146,7 +146,7 @@ QWidget* buildRouteScreen(const QString& name, const QVariant& arguments) {
       if (row.first == name) return row.second(arguments);
     return new AppStatusGate;
   } catch (const std::exception& e) {
-    return buildErrorSurface(QStringLiteral("Screen build failed for %1: %2").arg(name, QString::fromUtf8(e.what())));
+    return buildErrorSurface(QStringLiteral("Screen build failed for %1: %2").arg(name, exceptionText(e)));
   } catch (...) {
     return buildErrorSurface(QStringLiteral("Screen build failed for %1").arg(name));
   }

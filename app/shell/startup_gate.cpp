@@ -10,8 +10,8 @@
 #include "shell/main.h"
 #include "shell/quorvane_app.h"
 #include "account/login.h"
-#include "session/quorvane_app_http.h"
-#include "session/quorvane_app_services.h"
+#include "net/quorvane_app_http.h"
+#include "session/shell_services.h"
 #include "shell/widgets/maintenance_screen.h"
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/widgets/shell_visuals.h"
@@ -23,6 +23,7 @@
 #include "account/session_lifecycle.h"
 #include "shell/system_status_service.h"
 #include "core/clock.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "shell/shell_log.h"
 
@@ -50,9 +51,7 @@ BootstrapData StartupBootstrapper::fromProfile(bool signedIn, const QString& bra
   if (profile) {
     const QVariant role = profile->value("role");
     d.role = read::isEmpty(role) ? QString::fromUtf8("owner") : read::text(role).toLower().trimmed();
-    bool isList = false;
-    d.permissions = CurrentAccess::permissionsOf(profile->value("permissions"), &isList);
-    if (!isList) d.permissions = QStringList{"*"};
+    d.permissions = CurrentAccess::grantedPermissions(profile->value("permissions"));
   }
   // No profile at all (none received, none cached): no role, no permission.
   return d;
@@ -98,7 +97,7 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
           token.clear();
         }
         if (!token.isEmpty() && !gone()) {
-          auto fetch = fetchProfile(token, kCachedProfileMs, owner);
+          auto fetch = fetchProfile(shellServices().apiBaseUrl(), token, kCachedProfileMs, owner);
           if (auto answer = co_await std::move(fetch); answer && !gone()) {
             auto apply = applyProfile(*answer);
             co_await std::move(apply);
@@ -128,7 +127,7 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
     if (gone()) co_return BootstrapData{};
     if (signedIn) {
       try {
-        auto fetch = fetchProfile(token, kFirstProfileMs, owner);
+        auto fetch = fetchProfile(shellServices().apiBaseUrl(), token, kFirstProfileMs, owner);
         if (auto answer = co_await std::move(fetch); answer && !gone()) {
           auto apply = applyProfile(*answer);
           co_await std::move(apply);
@@ -251,7 +250,7 @@ QCoro::Task<> StartupGate::resolveStartup() {
     handOver(data);
     co_return;
   } catch (const std::exception& e) {
-    firstError = QString::fromUtf8(e.what());
+    firstError = exceptionText(e);
     repair = isFormatError(e);
   } catch (...) {
     firstError = QString::fromUtf8("unknown error");

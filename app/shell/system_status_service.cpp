@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "quorvane/channel.h"
-#include "session/quorvane_app_http.h"
-#include "session/quorvane_app_services.h"
+#include "net/quorvane_app_http.h"
+#include "session/shell_services.h"
 #include "build_config.h"
 #include "core/value_reader.h"
 #include "shell/shell_log.h"

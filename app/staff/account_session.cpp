@@ -7,7 +7,7 @@
 
 #include "data/database_helper.h"
 #include "data/sync/sync_manager.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "staff/staff_log.h"
 
 namespace qv {

@@ -8,6 +8,13 @@
 
 namespace qv {
 
+namespace {
+// The details step's rules of both dialogs, on trimmed texts: a name, and a
+// password of at least this length (the edit dialog's only when one is typed).
+const QString kStaffNameMissing = QStringLiteral("กรุณากรอกชื่อพนักงาน");
+constexpr int kStaffPasswordMinLength = 6;
+}  // namespace
+
 QStringList staffAvatarPresets() {
   QString host = AppConfig::imageHostBase();
   host.remove(QRegularExpression(QStringLiteral("^https?://")));
@@ -39,9 +46,9 @@ QString CreateStaffForm::loginEmail() const {
 }
 
 QString CreateStaffForm::detailsError() const {
-  if (name.trimmed().isEmpty()) return QStringLiteral("กรุณากรอกชื่อพนักงาน");
+  if (name.trimmed().isEmpty()) return kStaffNameMissing;
   if (username.trimmed().isEmpty()) return QStringLiteral("กรุณากรอกชื่อผู้ใช้ (Username)");
-  if (password.trimmed().size() < 6) return QStringLiteral("รหัสผ่านต้องมีความยาวอย่างน้อย 6 ตัวอักษร");
+  if (password.trimmed().size() < kStaffPasswordMinLength) return QStringLiteral("รหัสผ่านต้องมีความยาวอย่างน้อย 6 ตัวอักษร");
   return {};
 }
 
@@ -104,9 +111,9 @@ QString EditStaffForm::title() const {
 }
 
 QString EditStaffForm::validationError() const {
-  if (name.trimmed().isEmpty()) return QStringLiteral("กรุณากรอกชื่อพนักงาน");
+  if (name.trimmed().isEmpty()) return kStaffNameMissing;
   const QString p = password.trimmed();
-  if (!p.isEmpty() && p.size() < 6) return QStringLiteral("รหัสผ่านใหม่ต้องมีอย่างน้อย 6 ตัวอักษร");
+  if (!p.isEmpty() && p.size() < kStaffPasswordMinLength) return QStringLiteral("รหัสผ่านใหม่ต้องมีอย่างน้อย 6 ตัวอักษร");
   return {};
 }
 

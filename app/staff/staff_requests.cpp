@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "core/value_reader.h"
+#include "net/api_answer.h"
 #include "net/api_service.h"
 #include "session/storage_service.h"
 
@@ -50,26 +51,14 @@ QByteArray jsonOf(const QVariantMap& body) {
 }  // namespace
 
 QString errorText(const QVariantMap& reply, const QString& fallback) {
-  const QVariant e = reply.value("error");
-  if (e.typeId() == QMetaType::QVariantMap) {
-    const QString m = read::text(e.toMap().value("message"));
-    return m.isEmpty() ? fallback : m;
-  }
-  const QString t = read::isEmpty(e) ? QString() : read::text(e);
-  return t.isEmpty() ? fallback : t;
+  const QString message = api::answerErrorMessage(reply);
+  return message.isEmpty() ? fallback : message;
 }
 
 QCoro::Task<JsonReply> send(QByteArray method, QString url, QVariantMap body, bool withBody) {
   auto headersJob = bearerHeaders(true);
   HttpHeaders headers = co_await std::move(headersJob);
   auto job = ApiService::send(method, url, headers, withBody ? jsonOf(body) : QByteArray(), kTimeoutMs);
-  const ApiResponse r = co_await std::move(job);
-  co_return decode(r);
-}
-
-QCoro::Task<JsonReply> sendWithoutToken(QByteArray method, QString url, QVariantMap body) {
-  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-  auto job = ApiService::send(method, url, headers, jsonOf(body), kTimeoutMs);
   const ApiResponse r = co_await std::move(job);
   co_return decode(r);
 }

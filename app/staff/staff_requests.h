@@ -35,14 +35,13 @@ namespace staff_http {
 
 constexpr int kTimeoutMs = 60000;
 
-// The reply's "error" as text (an object's "message"), else the fallback.
+// The server's message in the reply (api::answerErrorMessage), else the
+// fallback.
 QString errorText(const QVariantMap& reply, const QString& fallback);
 
 // Sends JSON (or nothing) with "Content-Type: application/json" and the
 // Bearer token. A body that is not a JSON object throws.
 QCoro::Task<JsonReply> send(QByteArray method, QString url, QVariantMap body, bool withBody);
-// The same with no token, for the current-password check.
-QCoro::Task<JsonReply> sendWithoutToken(QByteArray method, QString url, QVariantMap body);
 
 // A multipart picture upload to "/upload" with the text field "folder" and
 // the file field "file"; the status and the decoded body (throws when the

@@ -1,5 +1,6 @@
 #include "staff/staff_row.h"
 
+#include "account/permission_route_helper.h"
 #include "core/value_reader.h"
 #include "staff/staff_permissions.h"
 
@@ -39,13 +40,7 @@ QString cardRole(const StaffRow& row) {
 QString screenRoleLabel(const QVariant& role) { return formatStaffRole(role.isValid() ? role : QVariant()); }
 
 QStringList permissions(const StaffRow& row, bool* isList) {
-  const QVariant v = row.value("permissions");
-  const bool list = v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
-  if (isList) *isList = list;
-  QStringList out;
-  if (!list) return out;
-  for (const QVariant& e : v.toList()) out << read::text(e);
-  return out;
+  return CurrentAccess::permissionsOf(row.value("permissions"), isList);
 }
 
 QString avatarUrl(const StaffRow& row) {

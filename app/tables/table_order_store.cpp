@@ -7,6 +7,7 @@
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "data/row_writer.h"
+#include "data/table_group_rows.h"
 
 namespace qv::tables {
 
@@ -286,8 +287,7 @@ QCoro::Task<> TableOrderStore::cancelTableOrders(QStringList orderIds, QString b
   std::shared_ptr<db::Database> db = co_await std::move(opening);
   const QString payload = QString::fromUtf8(QJsonDocument::fromVariant(queuePayload).toJson(QJsonDocument::Compact));
   auto run = db->transaction([=](db::Connection& c) {
-    c.execute(QStringLiteral("DELETE FROM orders WHERE id LIKE 'table-group-%'"));
-    c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id LIKE 'table-group-%'"));
+    db::deleteTableGroupRows(c);
     QVariantList args{by, at, at};
     for (const QString& id : orderIds) args << id;
     c.execute(QStringLiteral("UPDATE orders SET status = 'cancelled', cancelled_by = ?, cancelled_at = ?, "

@@ -7,7 +7,11 @@
 #include "core/value_reader.h"
 #include "pos/pos_screen.h"
 #include "pos/pos_screen_ui.h"
-#include "tables/pos_cart_extension.h"
+#include "tables/bill_cancel_flow.h"
+#include "tables/held_bills_flow.h"
+#include "tables/leave_table_flow.h"
+#include "tables/table_actions_flow.h"
+#include "tables/table_bill_flow.h"
 #include "tables/widgets/mobile_cart_sheet.h"
 
 namespace qv {
@@ -15,13 +19,13 @@ namespace qv {
 namespace {
 
 QCoro::Task<> removeTableLines(std::shared_ptr<PosScreenState> s, QList<int> indexes) {
-  auto cancelling = PosCartExtension::onCancelTableOrderMultipleItemsClick(s, indexes);
+  auto cancelling = tables::BillCancelFlow::onCancelTableOrderMultipleItemsClick(s, indexes);
   co_await std::move(cancelling);
   if (!s->mounted() || !s->bill.selectedTableOrder) co_return;
   // A table bill with nothing live left is cancelled as a whole.
   for (const QVariant& v : read::list(s->bill.selectedTableOrder->value("order_items")))
     if (v.typeId() == QMetaType::QVariantMap && !cart::isCancelledItem(v.toMap())) co_return;
-  auto whole = PosCartExtension::onCancelOrderClick(s, true);
+  auto whole = tables::BillCancelFlow::onCancelOrderClick(s, true);
   co_await std::move(whole);
 }
 
@@ -36,8 +40,8 @@ void attach(PosScreenState& state) {
       if (guard && guard->mounted()) startDetached(op(guard->shared_from_this()));
     };
   };
-  view->onOpenTableSelector = run([](auto s) { return PosCartExtension::openTableSelector(s); });
-  view->onSwitchToWalkIn = run([](auto s) { return PosCartExtension::switchFromTableToWalkIn(s); });
+  view->onOpenTableSelector = run([](auto s) { return tables::TableActionsFlow::openTableSelector(s); });
+  view->onSwitchToWalkIn = run([](auto s) { return tables::LeaveTableFlow::switchFromTableToWalkIn(s); });
   view->onOpenCartSheet = [guard] {
     if (guard && guard->mounted()) tables::showMobileCartModal(guard->shared_from_this());
   };
@@ -48,28 +52,29 @@ void attach(PosScreenState& state) {
     const bool hasItems = s.bill.totalItems() > 0;
     if (table) {
       cp.onParkTableOrder = run([](auto st) -> QCoro::Task<> {
-        auto parking = PosCartExtension::saveAndParkTableOrder(st);
+        auto parking = tables::TableBillFlow::saveAndParkTableOrder(st);
         co_await std::move(parking);
       });
       // The table bill's delete menu belongs to the table overview.
       if (s.bill.posMode == QLatin1String("tables"))
-        cp.onCancelTableBill = run([](auto st) { return PosCartExtension::onCancelOrderClick(st, false); });
-      cp.onMoveTable = run([](auto st) { return PosCartExtension::showTableActionDialog(st, QStringLiteral("move")); });
+        cp.onCancelTableBill = run([](auto st) { return tables::BillCancelFlow::onCancelOrderClick(st, false); });
+      cp.onMoveTable =
+          run([](auto st) { return tables::TableActionsFlow::showTableActionDialog(st, QStringLiteral("move")); });
       cp.onMergeTable =
-          run([](auto st) { return PosCartExtension::showTableActionDialog(st, QStringLiteral("merge")); });
+          run([](auto st) { return tables::TableActionsFlow::showTableActionDialog(st, QStringLiteral("merge")); });
     } else if (s.bill.posMode == QLatin1String("pos")) {
       if (!s.bill.cartLines.isEmpty()) {
-        cp.onAssignToTable = run([](auto st) { return PosCartExtension::assignCurrentCartToTable(st); });
-        cp.onCancelWalkInBill = run([](auto st) { return PosCartExtension::onCancelOrderClick(st, false); });
+        cp.onAssignToTable = run([](auto st) { return tables::TableBillFlow::assignCurrentCartToTable(st); });
+        cp.onCancelWalkInBill = run([](auto st) { return tables::BillCancelFlow::onCancelOrderClick(st, false); });
       }
       cp.onSmartHold = [guard](int mode) {
         if (guard && guard->mounted())
-          startDetached(PosCartExtension::handleSmartHoldAction(guard->shared_from_this(), mode));
+          startDetached(tables::HeldBillsFlow::handleSmartHoldAction(guard->shared_from_this(), mode));
       };
     }
     if (hasItems) {
-      cp.onPrintKitchenTicket = run([](auto st) { return PosCartExtension::printCurrentKitchenOrder(st); });
-      cp.onSplitBill = run([](auto st) { return PosCartExtension::showSplitBillDialog(st); });
+      cp.onPrintKitchenTicket = run([](auto st) { return tables::TableBillFlow::printCurrentKitchenOrder(st); });
+      cp.onSplitBill = run([](auto st) { return tables::TableActionsFlow::showSplitBillDialog(st); });
     }
   };
 }
@@ -89,13 +94,13 @@ void detach(PosScreenState& state) {
 void installTables() {
   PosHooks& hooks = PosScreenState::hooks();
   hooks.addToTableBill = [](PosScreenState& s, const QVariantMap& product, const QVariantMap& price) {
-    PosCartExtension::addToTableBill(s, product, price);
+    tables::TableBillFlow::addToTableBill(s, product, price);
   };
   hooks.removeTableLines = [](PosScreenState& s, QList<int> indexes) {
     return removeTableLines(s.shared_from_this(), std::move(indexes));
   };
   hooks.editTableLineOptions = [](PosScreenState& s, int index) {
-    return PosCartExtension::onCustomizeTableLine(s.shared_from_this(), index);
+    return tables::TableBillFlow::onCustomizeTableLine(s.shared_from_this(), index);
   };
   static bool attached = false;
   if (attached) return;

@@ -17,7 +17,8 @@
 
 #include "cart/walk_in_bill.h"
 #include "cart/walk_in_draft_store.h"
-#include "checkout/pos_payment_extension.h"
+#include "checkout/pay_flow.h"
+#include "checkout/receipt_preview.h"
 #include "checkout/widgets/completed_receipt_modal.h"
 #include "checkout/widgets/payment_saving_modal.h"
 #include "core/start_detached.h"
@@ -34,7 +35,7 @@
 #include "session/storage_service.h"
 #include "support/local_server_test.h"
 
-using qv::PosPaymentExtension;
+using qv::PayFlow;
 using qvtest::LocalServer;
 
 namespace {
@@ -50,13 +51,14 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
       ASSERT_TRUE(server->start());
     }
     f = std::make_unique<postest::PosFixture>();
-    saved = PosPaymentExtension::seams();
+    saved = PayFlow::seams();
+    savedPreview = qv::checkout::receiptPreviewOpener();
     qv::SyncManager::resetForTests();
     const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
     qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
     qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
-    auto& s = PosPaymentExtension::seams();
+    auto& s = PayFlow::seams();
     s.dialogs.cash = [this](QWidget*, int people, double payable) -> QCoro::Task<std::optional<double>> {
       cashAsked << payable;
       splitAsked << people;
@@ -71,7 +73,7 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
         r.confirm();  // "ยืนยันรับเงินแล้ว" at once
       }
     };
-    s.dialogs.receipt = [this](QWidget* context, qv::ReceiptRequest r) {
+    qv::checkout::receiptPreviewOpener() = [this](QWidget* context, qv::ReceiptRequest r) {
       receipts << r.slip;
       if (receiptFails) throw std::runtime_error("the dialog could not be built");
       qv::CompletedReceiptModal::show(context, std::move(r));
@@ -89,7 +91,8 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
     qv::SyncManager::stopGlobalAutoSync();
     qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
     qv::PaymentRepository::setSyncHandOff(nullptr);
-    PosPaymentExtension::seams() = saved;
+    PayFlow::seams() = saved;
+    qv::checkout::receiptPreviewOpener() = savedPreview;
     state.reset();
     f.reset();
   }
@@ -130,7 +133,7 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
   double payable() const { return state->bill.payableAmount(state->brandRecord, state->brandTaxId); }
 
   void pay() {
-    auto press = PosPaymentExtension::onMainPaymentClick(state);
+    auto press = PayFlow::onMainPaymentClick(state);
     qvtest::await(std::move(press), 60000);
   }
   QString run() {
@@ -184,7 +187,8 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
 
   std::unique_ptr<postest::PosFixture> f;
   std::shared_ptr<qv::PosScreenState> state;
-  PosPaymentExtension::Seams saved;
+  PayFlow::Seams saved;
+  qv::checkout::ReceiptPreviewOpener savedPreview;
   std::function<double(double)> cashAnswer = [](double p) { return std::ceil(p / 100.0) * 100.0; };
   QList<double> cashAsked;
   QList<int> splitAsked;
@@ -305,15 +309,15 @@ TEST_F(CheckoutOnServer, AFailureAfterTheLocalSaveLeavesOnePaymentAndAClearedBil
     const QString draft = *state->bill.walkInDraftOrderId;
     receiptFails = c.dialogFails;
     if (c.paperFails)
-      PosPaymentExtension::seams().paperSize = [](QString) -> QCoro::Task<QString> {
+      PayFlow::seams().paperSize = [](QString) -> QCoro::Task<QString> {
         throw std::runtime_error("printer settings unreadable");
         co_return QString();
       };
     else
-      PosPaymentExtension::seams().paperSize = saved.paperSize;
+      PayFlow::seams().paperSize = saved.paperSize;
     pay();
     EXPECT_EQ(local("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {draft}), 1);
-    EXPECT_NE(toast(), PosPaymentExtension::kSaveFailed);
+    EXPECT_NE(toast(), PayFlow::kSaveFailed);
     EXPECT_FALSE(state->bill.isProcessingPayment);
     if (c.paperFails) {
       // The receipt still opens, on 58 mm paper; closing it clears the bill.
@@ -338,8 +342,8 @@ TEST_F(CheckoutOnServer, CashBelowThePayableIsRefusedByTheCheckoutItself) {
   addLine(4);
   const QString draft = *state->bill.walkInDraftOrderId;
   const double due = payable();
-  qvtest::await(PosPaymentExtension::processPayment(state, due - 0.25));
-  EXPECT_EQ(toast(), PosPaymentExtension::kCashShort);
+  qvtest::await(PayFlow::processPayment(state, due - 0.25));
+  EXPECT_EQ(toast(), PayFlow::kCashShort);
   EXPECT_EQ(local("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {draft}), 0);
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
   EXPECT_EQ(state->bill.cartLines.size(), 1);
@@ -347,7 +351,7 @@ TEST_F(CheckoutOnServer, CashBelowThePayableIsRefusedByTheCheckoutItself) {
   // PromptPay records the payable whatever is handed in.
   state->bill.selectedPaymentMethod = QStringLiteral("promptpay");
   const double exact = payable();
-  qvtest::await(PosPaymentExtension::processPayment(state, 1.0));
+  qvtest::await(PayFlow::processPayment(state, 1.0));
   const qv::db::Rows pays = localRows("SELECT * FROM pai_orders WHERE order_id = ?", {draft});
   ASSERT_EQ(pays.size(), 1);
   EXPECT_EQ(pays.first().value("payment_method").toString(), "PROMPTPAY");
@@ -373,7 +377,7 @@ TEST_F(CheckoutOnServer, ATableBillPaidOnAnotherDeviceShowsTheMessageAndBooksNot
       other, LocalServer::demoBrandId());
   ASSERT_EQ(paid.status, 200) << paid.body.toStdString();
   pay();
-  EXPECT_EQ(toast(), PosPaymentExtension::kPaidElsewhere);
+  EXPECT_EQ(toast(), PayFlow::kPaidElsewhere);
   EXPECT_FALSE(state->bill.selectedTableOrder.has_value());
   // The same lines (a catalogue refresh may have filled in their pictures).
   const auto identities = [](const QList<QVariantMap>& lines) {
@@ -451,10 +455,10 @@ TEST_F(CheckoutOnServer, ATableBillIsPaidOnceWhilePayIsPressedAgainDuringItsChec
   promptPayDialog = [this](qv::PromptPayRequest& r) -> QCoro::Task<> {
     r.confirm();
     if (promptPays.size() == 1)
-      QTimer::singleShot(0, [this] { qv::startDetached(PosPaymentExtension::onMainPaymentClick(state)); });
+      QTimer::singleShot(0, [this] { qv::startDetached(PayFlow::onMainPaymentClick(state)); });
     co_return;
   };
-  auto first = PosPaymentExtension::onMainPaymentClick(state);
+  auto first = PayFlow::onMainPaymentClick(state);
   ASSERT_TRUE(advanceUntil([&] { return !receipts.isEmpty(); }));
   advance(4000);  // past the paid check of any second checkout
   qvtest::await(std::move(first), 30000);
@@ -472,8 +476,8 @@ TEST_F(CheckoutOnServer, APaymentOfNothingIsRefusedForEveryMethod) {
   for (const char* method : {"cash", "promptpay"}) {
     SCOPED_TRACE(method);
     state->bill.selectedPaymentMethod = QString::fromLatin1(method);
-    qvtest::await(PosPaymentExtension::processPayment(state, 0));
-    qvtest::await(PosPaymentExtension::processPayment(state, 100));
+    qvtest::await(PayFlow::processPayment(state, 0));
+    qvtest::await(PayFlow::processPayment(state, 100));
   }
   EXPECT_EQ(payments(), 0);
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
@@ -489,7 +493,7 @@ TEST_F(CheckoutOnServer, TheCheckoutBooksTheBillAsItWasWhenItStarted) {
   addLine(0);
   const QString draft = *state->bill.walkInDraftOrderId;
   const double due = payable();
-  auto checkout = PosPaymentExtension::processPayment(state, 1000);
+  auto checkout = PayFlow::processPayment(state, 1000);
   ASSERT_FALSE(checkout.isReady());
   // A line that reaches the bill meanwhile (a refresh, a tap let through).
   const QVariantMap other = product(1);
@@ -523,11 +527,11 @@ TEST_F(CheckoutOnServer, ATapWhileTheCheckoutSavesDoesNotReachThePaidBill) {
   const double due = payable();
   ASSERT_TRUE(advanceUntil([&] { return !state->screen()->view()->productGrid()->builtCards().isEmpty(); }));
   auto release = std::make_shared<qv::Completion>();
-  PosPaymentExtension::seams().paperSize = [release](QString) -> QCoro::Task<QString> {
+  PayFlow::seams().paperSize = [release](QString) -> QCoro::Task<QString> {
     co_await qv::waitFor(release);
     co_return QStringLiteral("80mm");
   };
-  auto checkout = PosPaymentExtension::processPayment(state, 1000);
+  auto checkout = PayFlow::processPayment(state, 1000);
   ASSERT_TRUE(advanceUntil([&] { return local("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {draft}) == 1; }))
       << payments();
   EXPECT_TRUE(savingCardShown());
@@ -564,7 +568,7 @@ TEST_F(CheckoutOnServer, APromptPayBillSplitThreeWaysWithItsSlips) {
     state->brandRecord.insert("promptpay_number", "081-234-5678");
   });
   const double due = payable();
-  const double third = PosPaymentExtension::amountPerPerson(due, 3);
+  const double third = PayFlow::amountPerPerson(due, 3);
   QList<qv::ReceiptSlip> slips;
   promptPayDialog = [&](qv::PromptPayRequest& r) -> QCoro::Task<> {
     for (const auto& print : {r.printQrOnly, r.printWithItems}) {
@@ -621,7 +625,7 @@ TEST_F(CheckoutOnServer, PromptPayWithoutANumberSaysSoAndOpensNothing) {
     else
       state->brandRecord.remove("promptpay_number");
     pay();
-    EXPECT_EQ(toast(), PosPaymentExtension::kPromptPayUnset);
+    EXPECT_EQ(toast(), PayFlow::kPromptPayUnset);
   }
   EXPECT_TRUE(promptPays.isEmpty());
   EXPECT_EQ(payments(), 0);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "checkout/payment_records.h"
-#include "checkout/pos_payment_extension.h"
+#include "checkout/pay_flow.h"
 
 namespace {
 
@@ -118,8 +118,8 @@ TEST(CheckoutRecords, VatSnapshotAndSplit) {
   EXPECT_EQ(r.vatSnapshot.value("vat_mode").toString(), "included");
   const QJsonObject stored = QJsonDocument::fromJson(r.paymentRow.value("vat_snapshot").toString().toUtf8()).object();
   EXPECT_DOUBLE_EQ(stored.value("payable_amount").toDouble(), 100);
-  EXPECT_DOUBLE_EQ(qv::PosPaymentExtension::amountPerPerson(100, 3), 33.33);
-  EXPECT_DOUBLE_EQ(qv::PosPaymentExtension::amountPerPerson(100, 1), 100);
+  EXPECT_DOUBLE_EQ(qv::PayFlow::amountPerPerson(100, 3), 33.33);
+  EXPECT_DOUBLE_EQ(qv::PayFlow::amountPerPerson(100, 1), 100);
   in.totals.vatRate = 0;
   EXPECT_EQ(buildCheckoutRecords(in).paymentRow.value("vat_mode").toString(), "none");
 }

@@ -1,6 +1,8 @@
 # Fails when a file under app/ includes a header of a folder its library does
-# not depend on. The dependency table is read from app/CMakeLists.txt, the one
-# place that declares it. Run: cmake -DSOURCE_DIR=<repo> -P check_includes.cmake
+# not depend on, and when the table declares a dependency that no include of
+# the folder uses (the table stays exact, so it says what a folder really
+# uses). The dependency table is read from app/CMakeLists.txt, the one place
+# that declares it. Run: cmake -DSOURCE_DIR=<repo> -P check_includes.cmake
 file(READ ${SOURCE_DIR}/app/CMakeLists.txt _cmake)
 string(REGEX MATCH "set\\(QV_FEATURE_TABLE([^)]*)\\)" _ "${_cmake}")
 string(REGEX MATCHALL "\"[^\"]*\"" _rows "${CMAKE_MATCH_1}")
@@ -21,6 +23,7 @@ foreach(row ${_rows})
   string(REPLACE " " ";" deps "${deps}")
   set(DIR_${name} ${dir})
   set(DEPS_${name} ${deps})
+  set(USED_${name} "")
   list(APPEND _names ${name})
 endforeach()
 
@@ -60,13 +63,33 @@ foreach(f ${_files})
     list(FIND DEPS_${self} ${other} found)
     if(found EQUAL -1)
       list(APPEND _faults "${f} (${self}) includes ${h} (${other})")
+    else()
+      list(APPEND USED_${self} ${other})
     endif()
   endforeach()
 endforeach()
 
+set(_unused "")
+foreach(n ${_names})
+  foreach(dep ${DEPS_${n}})
+    list(FIND USED_${n} ${dep} found)
+    if(found EQUAL -1)
+      list(APPEND _unused "${n} -> ${dep}")
+    endif()
+  endforeach()
+endforeach()
+
+set(_report "")
 if(_faults)
   list(JOIN _faults "\n  " text)
-  message(FATAL_ERROR "includes against the dependency table:\n  ${text}")
+  string(APPEND _report "includes against the dependency table:\n  ${text}\n")
+endif()
+if(_unused)
+  list(JOIN _unused "\n  " text)
+  string(APPEND _report "declared dependencies that no include uses (drop them from the table):\n  ${text}\n")
+endif()
+if(_report)
+  message(FATAL_ERROR "${_report}")
 endif()
 list(LENGTH _files n)
 message(STATUS "include directions hold in ${n} files")

@@ -14,8 +14,8 @@
 #include "printing/printer_service.h"
 #include "quorvane/engine.h"
 #include "secure_storage/secure_storage_plugin.h"
-#include "session/app_presence_service.h"
-#include "session/error_logger_service.h"
+#include "system/app_presence_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
 

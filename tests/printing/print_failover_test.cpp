@@ -8,7 +8,7 @@
 #include "printing/network_printer_transport.h"
 #include "printing/printer_service.h"
 #include "printing/printer_settings.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "slip_fixtures.h"
 #include "support/fake_time_source.h"

@@ -7,7 +7,7 @@
 #include "printing/esc_pos_job.h"
 #include "printing/network_printer_transport.h"
 #include "printing/printer_service.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "slip_fixtures.h"
 #include "support/test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include "printing/print_loading_overlay.h"
 #include "printing/print_progress.h"
-#include "session/screen_keep_awake_service.h"
+#include "system/screen_keep_awake_service.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 

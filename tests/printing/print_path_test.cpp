@@ -12,7 +12,7 @@
 #include "printing/printer_service.h"
 #include "printing/windows_printer_service.h"
 #include "print_fixtures.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "slip_fixtures.h"
 #include "support/fake_time_source.h"

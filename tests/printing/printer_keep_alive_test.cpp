@@ -8,7 +8,7 @@
 #include "printing/print_sync.h"
 #include "printing/printer_keep_alive_service.h"
 #include "printing/printer_service.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
 

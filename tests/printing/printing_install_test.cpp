@@ -6,8 +6,8 @@
 #include "printing/auto_print_service.h"
 #include "printing/printer_keep_alive_service.h"
 #include "printing/printing_install.h"
-#include "session/app_presence_service.h"
-#include "session/quorvane_app_services.h"
+#include "system/app_presence_service.h"
+#include "session/shell_services.h"
 #include "support/test_support.h"
 
 TEST(PrintingInstall, TheBackgroundStepsReachTheRealServices) {

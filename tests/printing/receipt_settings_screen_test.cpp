@@ -25,7 +25,7 @@
 #include "printing/widgets/receipt_wifi_card.h"
 #include "printing/widgets/receipt_windows_usb_card.h"
 #include "printing/zig_zag_clipper.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
 #include "ui/navigator.h"

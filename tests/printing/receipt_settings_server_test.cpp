@@ -8,7 +8,7 @@
 
 #include "data/database_helper.h"
 #include "printing/receipt_settings_screen_state.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/app_against_server.h"

@@ -10,7 +10,7 @@
 #include "data/database_helper.h"
 #include "printing/printer_service.h"
 #include "printing/receipt_settings_screen_state.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include "printing/network_printer_transport.h"
 #include "printing/print_fixtures.h"
 #include "printing/receipt_settings_screen_state.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
 

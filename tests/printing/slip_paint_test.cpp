@@ -10,7 +10,7 @@
 
 #include "printing/printer_service.h"
 #include "printing/slip_font.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "slip_fixtures.h"
 #include "support/test_support.h"
 

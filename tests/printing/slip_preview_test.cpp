@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "printing/printer_service.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "slip_fixtures.h"
 #include "support/test_support.h"
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonValue>
+#include <optional>
 
+#include "core/value_reader.h"
 #include "printing/printer_service.h"
 #include "slip_fixtures.h"
 #include "support/fake_time_source.h"
@@ -98,6 +101,30 @@ TEST(SlipReaders, WholeNumbersCutRealsAndParseOnlyIntegerText) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(PrinterService::firstInt(record(c.json), {"quantity", "qty", "amount"}), c.expected) << c.json;
+}
+
+// Counts as written, the way the printer settings columns, the store's
+// printer config and a slip's feed lines are read (read::wholeInt): a whole
+// number however it is held, never a real cut to one.
+TEST(SlipReaders, CountsAsWritten) {
+  const struct {
+    QVariant value;
+    std::optional<int> expected;
+  } cases[] = {
+      {QStringLiteral(" 7 "), 7},
+      {3, 3},
+      {3.0, 3},
+      {QVariant::fromValue(QJsonValue(3)), 3},
+      {QStringLiteral("-2"), -2},
+      {QStringLiteral("3.0"), std::nullopt},
+      {2.5, std::nullopt},
+      {QStringLiteral("1,000"), std::nullopt},
+      {1e10, std::nullopt},
+      {true, std::nullopt},
+      {QStringLiteral("null"), std::nullopt},
+      {QVariant(), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qv::read::wholeInt(c.value), c.expected) << c.value.toString().toStdString();
 }
 
 TEST(SlipReaders, TextSkipsEmptyAndNullAndKeepsTheDefaultAsGiven) {

@@ -11,7 +11,7 @@
 #include "print_fixtures.h"
 #include "printing/network_printer_transport.h"
 #include "printing/printer_service.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
 

@@ -1,11 +1,14 @@
 // The maker API client against a scripted HTTPS server on loopback.
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "net/api_answer.h"
 #include "net/api_service.h"
 #include "build_config.h"
 #include "session_fixture.h"
@@ -16,6 +19,18 @@ using qv::ApiResponse;
 using qv::ApiService;
 
 namespace {
+
+// What this machine's kernel may still take in for a socket whose reader has
+// stopped (the largest receive buffer it grows to): the program cannot hold
+// that back, so a bound on what a server handed over allows for it.
+qint64 kernelReceiveBufferMax() {
+  QFile f(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"));
+  const QList<QByteArray> parts =
+      f.open(QIODevice::ReadOnly) ? f.readAll().simplified().split(' ') : QList<QByteArray>();
+  bool ok = false;
+  const qint64 max = parts.size() == 3 ? parts[2].toLongLong(&ok) : 0;
+  return ok ? max : 6 * 1024 * 1024;
+}
 
 struct EnvGuard {
   explicit EnvGuard(const char* n) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {}
@@ -130,7 +145,75 @@ TEST(ApiBody, DecodedByCharsetRule) {
   for (const auto& c : cases) EXPECT_EQ(ApiService::decodeBody(c.bytes, c.type), c.expected) << c.type;
 }
 
+// The server's message as every refusal reads it; the rows below the first
+// four are where the sign-in page, the staff screens, the sync worker and the
+// receipt history used to part.
+TEST(ApiAnswer, ServerErrorMessageRule) {
+  const struct {
+    const char* answer;
+    const char* message;
+  } cases[] = {
+      {R"({"error":"bad input"})", "bad input"},
+      {R"({"error":{"code":"c","message":"ชำระแล้ว"}})", "ชำระแล้ว"},
+      {R"({"error":42})", "42"},
+      {R"({"success":false})", ""},
+      {R"({"error":{"code":"E_LOCKED"}})", "E_LOCKED"},
+      {R"({"error":{"message":"","code":"E_LOCKED"}})", "E_LOCKED"},
+      {R"({"error":{"message":"  ","code":"E_LOCKED"}})", "E_LOCKED"},
+      {R"({"error":{"message":{"text":"x"},"code":"E_LOCKED"}})", "E_LOCKED"},
+      {R"({"error":{"detail":"x"}})", ""},
+      {R"({"error":["x"]})", ""},
+      {R"({"error":null})", ""},
+      {R"({"error":" NULL "})", ""},
+      {R"({"error":"  kept as sent "})", "  kept as sent "},
+  };
+  for (const auto& c : cases) {
+    const QJsonObject answer = QJsonDocument::fromJson(c.answer).object();
+    EXPECT_EQ(qv::api::answerErrorMessage(answer), QString::fromUtf8(c.message)) << c.answer;
+    EXPECT_EQ(qv::api::answerErrorMessage(answer.toVariantMap()), QString::fromUtf8(c.message)) << c.answer;
+  }
+}
+
+TEST(ApiAnswer, SessionOfASignInAnswer) {
+  const auto answer = [](int status, const QByteArray& body) {
+    ApiResponse r;
+    r.statusCode = status;
+    r.rawBody = body;
+    return r;
+  };
+  const QByteArray signedIn = R"({"session":{"access_token":"t"}})";
+  EXPECT_EQ(qv::api::sessionOf(answer(200, signedIn)), (QVariantMap{{"access_token", "t"}}));
+  EXPECT_TRUE(qv::api::sessionOf(answer(299, signedIn)));
+  EXPECT_FALSE(qv::api::sessionOf(answer(300, signedIn)));
+  EXPECT_FALSE(qv::api::sessionOf(answer(401, signedIn)));
+  EXPECT_FALSE(qv::api::sessionOf(answer(200, R"({"session":"t"})")));
+  EXPECT_FALSE(qv::api::sessionOf(answer(200, R"([{"session":{}}])")));
+  EXPECT_FALSE(qv::api::sessionOf(answer(200, "<html>")));
+}
+
 class ApiServiceTest : public SessionTest {};
+
+// Every sign-in (the page, the saved accounts, the silent re-sign-in, the
+// current-password check) sends this one request.
+TEST_F(ApiServiceTest, SignInRequestCarriesOnlyWhatItIsGiven) {
+  server.reply("/api/login", ScriptedReply::json(200, {{"session", QJsonObject{{"access_token", "t"}}}}));
+  // A held session and store reach it only as the caller's own header.
+  signIn(tokenExpiringIn(3600), "b7");
+  const ApiResponse plain = qvtest::await(ApiService::postLogin(" A@b.c ", " p w ", 5000));
+  const ApiResponse bearer = qvtest::await(ApiService::postLogin("a@b.c", "pw", 5000, {{"Authorization", "Bearer x"}}));
+  EXPECT_EQ(plain.statusCode, 200);
+  EXPECT_EQ(bearer.statusCode, 200);
+  const auto seen = server.requests("/api/login");
+  ASSERT_EQ(seen.size(), 2);
+  for (const auto& r : seen) {
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.headers.value("content-type"), "application/json");
+    EXPECT_FALSE(r.hasHeader("x-brand-id"));
+  }
+  EXPECT_EQ(seen[0].body, R"({"email":" A@b.c ","password":" p w "})");
+  EXPECT_FALSE(seen[0].hasHeader("authorization"));
+  EXPECT_EQ(seen[1].headers.value("authorization"), "Bearer x");
+}
 
 TEST_F(ApiServiceTest, HeaderSetFollowsSessionAndStore) {
   server.reply("/api/echo", ScriptedReply::json(200, {}));
@@ -427,9 +510,10 @@ TEST_F(ApiServiceTest, AnswersAreCutOffAtTheCapOfTheirKind) {
     const Outcome o = sendAndWait("GET", big.origin() + "/big", {}, {}, c.cap);
     if (c.tooLarge) {
       EXPECT_EQ(o.failure, qv::ApiException::Kind::TooLarge);
-      // Stopped at the cap: the server never got to hand over much more.
+      // Stopped at the cap: the server never got to hand over much more
+      // than the cap, the program's small read-ahead and the kernel's buffer.
       EXPECT_TRUE(waitUntil([&] { return big.streamsEnded(); }, 20000));
-      EXPECT_LT(big.streamedBytes(), c.cap + 16 * MiB);
+      EXPECT_LT(big.streamedBytes(), c.cap + 16 * MiB + kernelReceiveBufferMax());
     } else {
       EXPECT_EQ(o.failure, std::nullopt);
       EXPECT_EQ(o.status, 200);

@@ -1,11 +1,10 @@
 // Product sync against a scripted "/pos/init" over HTTPS into the real local
-// database file, and the POS data version counter.
+// database file.
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
 #include "data/database_helper.h"
 #include "net/api_service.h"
-#include "session/pos_data_notifier.h"
 #include "session/product_sync_service.h"
 #include "session_fixture.h"
 
@@ -222,23 +221,6 @@ TEST_F(ProductSyncTest, SecondConcurrentCallGivesFalseAtOnce) {
   EXPECT_TRUE(qvtest::await(std::move(first)));
   EXPECT_TRUE(ids("products").isEmpty());
   EXPECT_FALSE(ProductSyncService::isSyncing());
-}
-
-TEST(PosDataNotifier, EveryBumpReachesListenersWhileTheyListen) {
-  auto& n = qv::PosDataNotifier::versionNotifier();
-  const int start = n.value();
-  QList<int> seen;
-  auto* screen = new QObject;
-  const auto conn = n.addListener(screen, [&](int v) { seen << v; });
-  qv::PosDataNotifier::notifyProductsChanged();
-  qv::PosDataNotifier::notifyProductsChanged();
-  n.removeListener(conn);
-  qv::PosDataNotifier::notifyProductsChanged();
-  n.addListener(screen, [&](int v) { seen << -v; });
-  delete screen;  // a closed screen hears nothing
-  qv::PosDataNotifier::notifyProductsChanged();
-  EXPECT_EQ(seen, (QList<int>{start + 1, start + 2}));
-  EXPECT_EQ(n.value(), start + 4);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 #include "quorvane/channel.h"
 #include "scripted_server.h"
-#include "session/app_presence_service.h"
-#include "session/error_logger_service.h"
+#include "system/app_presence_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/fake_time_source.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/preference_store.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "settings/ble_barcode_service.h"
 #include "shell/quorvane_app.h"
 #include "support/test_support.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/quorvane_app.h"
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 #include "account/permission_route_helper.h"
 #include "shell/system_status_service.h"
 #include "shell/startup_gate.h"

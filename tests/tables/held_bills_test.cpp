@@ -5,7 +5,8 @@
 
 #include "tables_fixture.h"
 
-using qv::PosCartExtension;
+using qv::tables::BillCancelFlow;
+using qv::tables::HeldBillsFlow;
 using namespace tablestest;
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(HeldBills, HoldTwoRecallTheFirstMergeTheSecond) {
   tap("A", 40);
   tap("A", 40);
   tap("B", 55);
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 1));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 1));
   EXPECT_EQ(toast(*state), "พักบิล \"พักบิล 1\" เรียบร้อยแล้ว");
   EXPECT_TRUE(state->bill.cartLines.isEmpty());
   EXPECT_FALSE(state->bill.walkInDraftOrderId);
@@ -69,7 +70,7 @@ TEST_F(HeldBills, HoldTwoRecallTheFirstMergeTheSecond) {
   // A line the bill holds only in memory is written before the bill is held.
   state->bill.cartLines << QVariantMap{
       {"order_item_id", "mem-1"}, {"id", "D"}, {"name", "เมนู D"}, {"price", 10.0}, {"qty", 1}};
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 1));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 1));
   EXPECT_EQ(toast(*state), "พักบิล \"พักบิล 2\" เรียบร้อยแล้ว");
   const auto held = localRows("SELECT id, table_label FROM orders WHERE status = 'paused' ORDER BY table_label");
   ASSERT_EQ(held.size(), 2);
@@ -86,7 +87,7 @@ TEST_F(HeldBills, HoldTwoRecallTheFirstMergeTheSecond) {
       if (b.value("id").toString() == first) return qv::tables::HeldBillChoice{"pick", b};
     return std::nullopt;
   };
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 0));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 0));
   ASSERT_TRUE(qvtest::waitUntil([&] { return !state->bill.cartLines.isEmpty(); }));
   EXPECT_EQ(billQuantities(), (QMap<QString, int>{{"A", 2}, {"B", 1}}));
   EXPECT_EQ(state->bill.walkInDraftOrderId, first);
@@ -94,7 +95,7 @@ TEST_F(HeldBills, HoldTwoRecallTheFirstMergeTheSecond) {
   EXPECT_EQ(toast(*state), "เรียกคืนบิล \"พักบิล 1\" สำเร็จแล้ว");
 
   // One held bill left: mode 2 merges it into the bill.
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 2));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 2));
   EXPECT_EQ(toast(*state), "รวมบิล \"พักบิล 2\" เข้ากับตะกร้าปัจจุบันแล้ว");
   EXPECT_EQ(billQuantities(), (QMap<QString, int>{{"A", 2}, {"B", 1}, {"C", 1}, {"D", 1}}));
   EXPECT_FALSE(state->bill.hasPausedBills);
@@ -112,20 +113,20 @@ TEST_F(HeldBills, HoldTwoRecallTheFirstMergeTheSecond) {
 
 TEST_F(HeldBills, AskingWithOneHeldBillAndLinesOnTheBillOffersHoldOrMerge) {
   tap("A", 40);
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 1));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 1));
   tap("B", 50);
   dialogs->answers.heldBillQuestion = 0;
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 0));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 0));
   ASSERT_FALSE(dialogs->asked.isEmpty());
   EXPECT_EQ(dialogs->asked.last(), "มีบิลพักค้างอยู่ 1 บิล (\"พักบิล 1\") และตะกร้าปัจจุบันมีสินค้าอยู่ คุณต้องการ:");
   EXPECT_EQ(billQuantities(), (QMap<QString, int>{{"B", 1}}));
   dialogs->answers.heldBillQuestion = 2;
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 0));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 0));
   EXPECT_EQ(billQuantities(), (QMap<QString, int>{{"A", 1}, {"B", 1}}));
   // Nothing to hold and nothing held.
-  qvtest::await(PosCartExtension::onCancelOrderClick(state, true));
+  qvtest::await(BillCancelFlow::onCancelOrderClick(state, true));
   EXPECT_TRUE(state->bill.cartLines.isEmpty());
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 0));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 0));
   EXPECT_EQ(toast(*state), "ไม่มีสินค้าให้พักบิล และไม่มีบิลค้างในระบบ");
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'PAYMENT'"), 1);
 }
@@ -145,9 +146,9 @@ TEST_F(HeldBills, LinesKeepTheirOrderThroughRaisesHoldsRecallsMergesAndRestarts)
   EXPECT_EQ(billLines(), (QStringList{"Ax2", "Bx1", "Cx1"}));
 
   // Held and recalled: the held rows keep the order, and so do later raises.
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 1));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 1));
   ASSERT_TRUE(state->bill.cartLines.isEmpty());
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 0));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 0));
   ASSERT_EQ(billLines(), (QStringList{"Ax2", "Bx1", "Cx1"}));
   tapLater("B");
   tapLater("D");
@@ -155,10 +156,10 @@ TEST_F(HeldBills, LinesKeepTheirOrderThroughRaisesHoldsRecallsMergesAndRestarts)
   EXPECT_EQ(billLines(), (QStringList{"Ax2", "Bx2", "Cx1", "Dx1"}));
 
   // Merged into another bill: its lines first, the held ones after.
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 1));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 1));
   tapLater("E");
   tapLater("C");
-  qvtest::await(PosCartExtension::handleSmartHoldAction(state, 2));
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 2));
   ASSERT_EQ(billLines(), (QStringList{"Ex1", "Cx2", "Ax2", "Bx2", "Dx1"}));
   tapLater("A");
   restart();

@@ -22,7 +22,9 @@
 #include "tables/widgets/tables_dialog_widgets.h"
 #include "tables_fixture.h"
 
-using qv::PosCartExtension;
+using qv::tables::LeaveTableFlow;
+using qv::tables::TableActionsFlow;
+using qv::tables::TableBillFlow;
 using namespace tablestest;
 
 namespace {
@@ -88,7 +90,7 @@ class TableBill : public ::testing::Test {
     return out;
   }
   void settleSends() {
-    ASSERT_TRUE(qvtest::waitUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }, 20000));
+    ASSERT_TRUE(qvtest::waitUntil([] { return TableBillFlow::backgroundSendsInFlight() == 0; }, 20000));
   }
   const QVariantMap table{{"id", "T1"}, {"label", "A1"}, {"access_tokens", QVariantList{"TOK1"}}};
   std::unique_ptr<postest::PosFixture> f;
@@ -97,7 +99,7 @@ class TableBill : public ::testing::Test {
 };
 
 TEST_F(TableBill, QuickAddsAreSavedInTurnAndTheLatestRowsWin) {
-  PosCartExtension::openNewTableOrder(state, table);
+  TableBillFlow::openNewTableOrder(state, table);
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_access_token").toString(), "TOK1");
   EXPECT_EQ(qv::PreferenceStore::instance().getString("active_table_order_id_brand-1"), orderId());
@@ -119,8 +121,8 @@ TEST_F(TableBill, QuickAddsAreSavedInTurnAndTheLatestRowsWin) {
 }
 
 TEST_F(TableBill, AnEmptyParkIsNotReportedAsDone) {
-  PosCartExtension::openNewTableOrder(state, table);
-  EXPECT_FALSE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+  TableBillFlow::openNewTableOrder(state, table);
+  EXPECT_FALSE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state)));
   EXPECT_EQ(toast(*state), "ไม่มีรายการอาหารในโต๊ะให้บันทึก");
   EXPECT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(local("SELECT COUNT(*) FROM orders"), 0);
@@ -128,12 +130,12 @@ TEST_F(TableBill, AnEmptyParkIsNotReportedAsDone) {
 }
 
 TEST_F(TableBill, LeavingForAWalkInSaleCarriesTheUnsentLinesWithTheirOwnDraftRows) {
-  PosCartExtension::openNewTableOrder(state, table);
+  TableBillFlow::openNewTableOrder(state, table);
   const QVariantMap a{{"id", "A"}, {"name", "ข้าวผัด"}, {"price", 60.0}};
   qv::PosScreenState::hooks().addToTableBill(*state, a, {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
   qv::PosScreenState::hooks().addToTableBill(*state, a, {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
   dialogs->answers.switchToWalkIn = QStringLiteral("transfer");
-  qvtest::await(PosCartExtension::switchFromTableToWalkIn(state));
+  qvtest::await(LeaveTableFlow::switchFromTableToWalkIn(state));
   EXPECT_FALSE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.posMode, "pos");
   ASSERT_EQ(state->bill.cartLines.size(), 1);
@@ -154,13 +156,13 @@ TEST_F(TableBill, LeavingForAWalkInSaleCarriesTheUnsentLinesWithTheirOwnDraftRow
 }
 
 TEST_F(TableBill, LinesDiscardedOnLeavingTheTableLeaveItsRowsToo) {
-  PosCartExtension::openNewTableOrder(state, table);
+  TableBillFlow::openNewTableOrder(state, table);
   const QString id = orderId();
   qv::PosScreenState::hooks().addToTableBill(*state, {{"id", "A"}, {"name", "ข้าวผัด"}},
                                              {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
   ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
   dialogs->answers.switchToWalkIn = QStringLiteral("discard");
-  qvtest::await(PosCartExtension::switchFromTableToWalkIn(state));
+  qvtest::await(LeaveTableFlow::switchFromTableToWalkIn(state));
   EXPECT_FALSE(state->bill.selectedTableOrder);
   EXPECT_TRUE(state->bill.cartLines.isEmpty());
   EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE type = 'table' AND status = 'pending'"), 0);
@@ -175,7 +177,7 @@ TEST_F(TableBill, ATableLinesSizeAndOptionsAreEditedAndSavedWithTheOrder) {
       {"id", "P1"}, {"name", "ชาไทย"}, {"price", 50.0}, {"price_special", 60.0}, {"options", QVariantList{extras}}};
   const QVariantMap plain{{"id", "P2"}, {"name", "น้ำเปล่า"}, {"price", 10.0}};
   state->setState([&] { state->catalogue.productList = {tea, plain}; });
-  PosCartExtension::openNewTableOrder(state, table);
+  TableBillFlow::openNewTableOrder(state, table);
   const QString id = orderId();
   qv::PosScreenState::hooks().addToTableBill(*state, tea, {{"final", 50.0}, {"original", 50.0}, {"discount", 0.0}});
   qv::PosScreenState::hooks().addToTableBill(*state, plain, {{"final", 10.0}, {"original", 10.0}, {"discount", 0.0}});
@@ -221,7 +223,7 @@ TEST_F(TableBill, TheNarrowScreensCartSheetShowsTheBillFollowsItAndClosesBeforeI
   f->screen->resize(f->window.size());
   qv::PosScreenView* view = f->screen->view();
   ASSERT_TRUE(qvtest::waitUntil([&] { return !view->isDesktopLayout(); }));
-  PosCartExtension::openNewTableOrder(state, table);
+  TableBillFlow::openNewTableOrder(state, table);
   const QVariantMap a{{"id", "A"}, {"name", "ข้าวผัด"}, {"price", 60.0}};
   qv::PosScreenState::hooks().addToTableBill(*state, a, {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
   ASSERT_TRUE(view->onOpenCartSheet);
@@ -256,11 +258,11 @@ TEST_F(TableBill, TheNarrowScreensCartSheetShowsTheBillFollowsItAndClosesBeforeI
   second->params().onParkTableOrder();
   ASSERT_TRUE(f->advanceUntil([&] { return !state->mobileCartSheetRefresh && !state->bill.selectedTableOrder; }));
   EXPECT_EQ(state->bill.posMode, "tables");
-  ASSERT_TRUE(qvtest::waitUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }, 20000));
+  ASSERT_TRUE(qvtest::waitUntil([] { return TableBillFlow::backgroundSendsInFlight() == 0; }, 20000));
 }
 
 TEST_F(TableBill, ALocalLineCancelledIsTakenOffTheBillAndItsRow) {
-  PosCartExtension::openNewTableOrder(state, table);
+  TableBillFlow::openNewTableOrder(state, table);
   qv::PosScreenState::hooks().addToTableBill(*state, {{"id", "A"}, {"name", "ข้าวผัด"}},
                                              {{"final", 60.0}, {"original", 60.0}, {"discount", 0.0}});
   qv::PosScreenState::hooks().addToTableBill(*state, {{"id", "B"}, {"name", "ชาเย็น"}},
@@ -288,7 +290,7 @@ TEST_F(TableBill, TheWalkInBillHandedToAFreeTableIsParkedThereInOneWrite) {
   EXPECT_EQ(storedQuantity(draft), 3);
   dialogs->answers.pickTable = [&](const qv::TableSelectorData&) { return qv::tables::TablePick{table, {}}; };
   dialogs->printKitchenTickets = false;  // no printer here
-  qvtest::await(PosCartExtension::assignCurrentCartToTable(state), 30000);
+  qvtest::await(TableBillFlow::assignCurrentCartToTable(state), 30000);
   ASSERT_EQ(dialogs->assignAsked.size(), 1);
   EXPECT_EQ(dialogs->assignAsked.first().itemCount, 3);
   EXPECT_EQ(dialogs->assignAsked.first().lines.size(), 2);
@@ -306,7 +308,7 @@ TEST_F(TableBill, TheWalkInBillHandedToAFreeTableIsParkedThereInOneWrite) {
   const auto orders = localRows("SELECT id FROM orders WHERE type = 'table' AND status = 'pending'");
   ASSERT_EQ(orders.size(), 1);
   EXPECT_EQ(storedQuantity(orders.first().value("id").toString()), 3);
-  ASSERT_TRUE(qvtest::waitUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }, 20000));
+  ASSERT_TRUE(qvtest::waitUntil([] { return TableBillFlow::backgroundSendsInFlight() == 0; }, 20000));
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'SAVE_TABLE_ORDER' AND status = 'pending'"), 1);
   // The ticket opens once the kitchen paper is known.
   ASSERT_TRUE(qvtest::waitUntil([&] { return dialogs->kitchenTickets().size() == 1; }));
@@ -317,7 +319,7 @@ TEST_F(TableBill, TheWalkInBillHandedToAFreeTableIsParkedThereInOneWrite) {
 TEST_F(TableBill, AParkASaveOvertookIsStoredAgainWithTheNewerLinesAndItsQueueEntry) {
   StoreOpens opens;
   dialogs->printKitchenTickets = false;
-  PosCartExtension::openNewTableOrder(state, table);
+  TableBillFlow::openNewTableOrder(state, table);
   add("A", "ข้าวผัด", 60);
   const QString id = orderId();
   ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
@@ -327,7 +329,7 @@ TEST_F(TableBill, AParkASaveOvertookIsStoredAgainWithTheNewerLinesAndItsQueueEnt
   opens.onOpen = [&](int n) {
     if (n == 1) add("B", "ชาเย็น", 35);
   };
-  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+  EXPECT_TRUE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state)));
   EXPECT_EQ(toast(*state), "บันทึกอาหารเข้าโต๊ะ A1 สำเร็จ (รอชำระเงิน)");
   settleSends();
   const QList<QVariantMap> queued = queuedSaves();
@@ -356,7 +358,7 @@ TEST_F(TableBill, AParkThatStoredNothingSaysSoOpensNoTicketAndItsRetryOpensOne) 
     StoreOpens opens;
     dialogs->printKitchenTickets = false;
     dialogs->receipts.clear();
-    PosCartExtension::openNewTableOrder(state, c.table);
+    TableBillFlow::openNewTableOrder(state, c.table);
     add("A", "ข้าวผัด", 60);
     const QString id = orderId();
     ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
@@ -367,7 +369,7 @@ TEST_F(TableBill, AParkThatStoredNothingSaysSoOpensNoTicketAndItsRetryOpensOne) 
     opens.onOpen = [&](int n) {
       if (n % 2 == 1 && n <= 2 * c.overtakingTaps) add("B", "ชาเย็น", 35);
     };
-    EXPECT_FALSE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+    EXPECT_FALSE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state)));
     EXPECT_EQ(toast(*state), "บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
     ASSERT_TRUE(state->bill.selectedTableOrder);
     EXPECT_EQ(state->bill.posMode, "pos");
@@ -376,7 +378,7 @@ TEST_F(TableBill, AParkThatStoredNothingSaysSoOpensNoTicketAndItsRetryOpensOne) 
 
     // The cashier parks again: stored, queued and one ticket.
     opens.onOpen = nullptr;
-    EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+    EXPECT_TRUE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state)));
     settleSends();
     EXPECT_EQ(queuedSaves().size(), queuedBefore + 1);
     ASSERT_TRUE(qvtest::waitUntil([&] { return !dialogs->kitchenTickets().isEmpty(); }));
@@ -394,13 +396,13 @@ TEST_F(TableBill, TheWalkInDraftAFailedAssignLeftIsReleasedByTheNextPark) {
   dialogs->answers.pickTable = [&](const qv::TableSelectorData&) { return qv::tables::TablePick{table, {}}; };
   dialogs->printKitchenTickets = false;
   opens.failNext = true;
-  qvtest::await(PosCartExtension::assignCurrentCartToTable(state), 30000);
+  qvtest::await(TableBillFlow::assignCurrentCartToTable(state), 30000);
   EXPECT_EQ(toast(*state), "บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   // The lines are on the table bill; their draft rows are all that is stored.
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_TRUE(state->bill.cartLines.isEmpty());
   EXPECT_EQ(storedQuantity(draft), 2);
-  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state)));
+  EXPECT_TRUE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state)));
   settleSends();
   // One copy of the lines: the table order's, the draft gone with its park.
   EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE id = ?", {draft}), 0);
@@ -411,7 +413,7 @@ TEST_F(TableBill, TheWalkInDraftAFailedAssignLeftIsReleasedByTheNextPark) {
 }
 
 TEST_F(TableBill, TheTableBillsDeleteMenuIsTheOverviewsAndItsCancelAsksFirst) {
-  PosCartExtension::openNewTableOrder(state, table);
+  TableBillFlow::openNewTableOrder(state, table);
   add("A", "ข้าวผัด", 60);
   add("B", "ชาเย็น", 35);
   const QString id = orderId();
@@ -495,7 +497,7 @@ TEST_F(TableBill, TheTableQrOfAScreenWithoutAStoreUsesTheSignedInStore) {
     qvtest::await(qv::StorageService::saveBrandId(c.storedBrand));
     state = f->open(c.screenBrand)->sharedState();
     dialogs->qrShown.clear();
-    qvtest::await(PosCartExtension::showTableQrModal(state, t));
+    qvtest::await(TableActionsFlow::showTableQrModal(state, t));
     if (c.shown.isEmpty()) {
       EXPECT_TRUE(dialogs->qrShown.isEmpty());
       EXPECT_EQ(toast(*state), "ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่");
@@ -511,7 +513,7 @@ TEST_F(TableBill, AMoveThatCannotBeStoredLeavesTheBillOnItsTableAndSaysSo) {
   StoreOpens opens;
   const QVariantMap other{{"id", "T2"}, {"label", "A2"}};
   state->setState([&] { state->tables.tableList = {table, other}; });
-  PosCartExtension::openNewTableOrder(state, table);
+  TableBillFlow::openNewTableOrder(state, table);
   add("A", "ข้าวผัด", 60);
   const QString id = orderId();
   ASSERT_TRUE(qvtest::waitUntil([&] { return storedQuantity(id) == 1; }));
@@ -521,7 +523,7 @@ TEST_F(TableBill, AMoveThatCannotBeStoredLeavesTheBillOnItsTableAndSaysSo) {
   opens.onOpen = [&](int n) {
     if (n == 1) opens.failNext = true;
   };
-  qvtest::await(PosCartExtension::showTableActionDialog(state, "move"));
+  qvtest::await(TableActionsFlow::showTableActionDialog(state, "move"));
   EXPECT_EQ(toast(*state), "ย้ายโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_id").toString(), "T1");

@@ -9,7 +9,8 @@
 
 #include "tables_server_fixture.h"
 
-using qv::PosCartExtension;
+using qv::tables::TableActionsFlow;
+using qv::tables::TableBillFlow;
 using qvtest::LocalServer;
 using namespace tablestest;
 
@@ -19,7 +20,7 @@ class TableMovesOnServer : public TablesOnServer {
  protected:
   // Opens the table with the products tapped, written to the local rows.
   QString openWithLines(const QString& label, const QList<int>& products) {
-    PosCartExtension::openNewTableOrder(state, table(label));
+    TableBillFlow::openNewTableOrder(state, table(label));
     for (int p : products) tap(p);
     const QString id = state->bill.selectedTableOrder->value("id").toString();
     const int lines = int(state->bill.selectedTableOrder->value("order_items").toList().size());
@@ -28,7 +29,7 @@ class TableMovesOnServer : public TablesOnServer {
     return id;
   }
   void park() {
-    ASSERT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state), 60000));
+    ASSERT_TRUE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state), 60000));
     settle();
   }
 };
@@ -39,7 +40,7 @@ TEST_F(TableMovesOnServer, ABillTheServerNeverSawMovesAndMergesHereAndIsParkedWh
   // Move: A1 to the free A2, nothing sent yet.
   const QString id = openWithLines("A1", {0, 0, 1});
   chooseTarget("A2");
-  qvtest::await(PosCartExtension::showTableActionDialog(state, "move"), 60000);
+  qvtest::await(TableActionsFlow::showTableActionDialog(state, "move"), 60000);
   EXPECT_EQ(toast(*state), "ย้ายไปโต๊ะ A2 เรียบร้อย");
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), table("A2").value("id"));
@@ -62,7 +63,7 @@ TEST_F(TableMovesOnServer, ABillTheServerNeverSawMovesAndMergesHereAndIsParkedWh
   refresh();
   openWithLines("A3", {3});
   chooseTarget("A4");
-  qvtest::await(PosCartExtension::showTableActionDialog(state, "merge"), 60000);
+  qvtest::await(TableActionsFlow::showTableActionDialog(state, "merge"), 60000);
   EXPECT_EQ(toast(*state), "รวมรายการเข้ากับโต๊ะสำเร็จแล้ว");
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), table("A4").value("id"));
@@ -77,11 +78,11 @@ TEST_F(TableMovesOnServer, LinesAddedHereToAServedBillGoWithItWhenItMoves) {
   dialogs->printKitchenTickets = false;
   customerOrderOn("A5", 2);
   refresh();
-  qvtest::await(PosCartExtension::selectExistingTableOrder(state, table("A5"), true));
+  qvtest::await(TableBillFlow::selectExistingTableOrder(state, table("A5"), true));
   ASSERT_TRUE(state->bill.selectedTableOrder);
   tap(0);
   chooseTarget("A6");
-  qvtest::await(PosCartExtension::showTableActionDialog(state, "move"), 60000);
+  qvtest::await(TableActionsFlow::showTableActionDialog(state, "move"), 60000);
   EXPECT_EQ(toast(*state), "ย้ายไปโต๊ะ A6 เรียบร้อย");
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), table("A6").value("id"));
@@ -98,11 +99,11 @@ TEST_F(TableMovesOnServer, WithTheServerAwayAServedBillStaysAndSaysSoWhileAnUnse
   dialogs->printKitchenTickets = false;
   customerOrderOn("G1", 2);
   refresh();
-  qvtest::await(PosCartExtension::selectExistingTableOrder(state, table("G1"), true));
+  qvtest::await(TableBillFlow::selectExistingTableOrder(state, table("G1"), true));
   tap(1);
   server->stop();
   chooseTarget("G2");
-  qvtest::await(PosCartExtension::showTableActionDialog(state, "move"), 60000);
+  qvtest::await(TableActionsFlow::showTableActionDialog(state, "move"), 60000);
   EXPECT_EQ(toast(*state), "ย้ายโต๊ะไม่สำเร็จ กรุณาตรวจสอบการเชื่อมต่ออินเทอร์เน็ตแล้วลองใหม่อีกครั้ง");
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), table("G1").value("id"));
@@ -113,7 +114,7 @@ TEST_F(TableMovesOnServer, WithTheServerAwayAServedBillStaysAndSaysSoWhileAnUnse
   // A bill only this device knows moves without the server.
   const QString id = openWithLines("G3", {0});
   chooseTarget("G4");
-  qvtest::await(PosCartExtension::showTableActionDialog(state, "move"), 60000);
+  qvtest::await(TableActionsFlow::showTableActionDialog(state, "move"), 60000);
   EXPECT_EQ(toast(*state), "ย้ายไปโต๊ะ G4 เรียบร้อย");
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), table("G4").value("id"));
@@ -137,7 +138,7 @@ TEST_F(TableBillsElsewhereOnServer, PickingATableAnotherDevicePaidSelectsNothing
   refresh();
   ASSERT_TRUE(bill("A1"));
   // This device shows the bill; another device takes the payment.
-  qvtest::await(PosCartExtension::selectExistingTableOrder(state, table("A1"), false));
+  qvtest::await(TableBillFlow::selectExistingTableOrder(state, table("A1"), false));
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.posMode, "tables");
   const QString other = server->login(server->ownerEmail(), server->passwords().owner);
@@ -150,7 +151,7 @@ TEST_F(TableBillsElsewhereOnServer, PickingATableAnotherDevicePaidSelectsNothing
   dialogs->answers.pickTable = [&](const qv::TableSelectorData&) {
     return qv::tables::TablePick{table("A1"), QStringLiteral("add_items")};
   };
-  qvtest::await(PosCartExtension::openTableSelector(state));
+  qvtest::await(TableActionsFlow::openTableSelector(state));
   ASSERT_TRUE(advanceUntil([&] { return toast(*state) == "โต๊ะ A1 ชำระเงินเรียบร้อยแล้วโดยเครื่องอื่น"; }));
   EXPECT_FALSE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.posMode, "tables");
@@ -177,7 +178,7 @@ TEST_F(TableBillsElsewhereOnServer, TheWalkInBillHandedToATableWithAnUnpaidOrder
   ASSERT_FALSE(draft.isEmpty());
   const double walkIn = 2 * product(0).value("price").toDouble() + product(1).value("price").toDouble();
   dialogs->answers.pickTable = [&](const qv::TableSelectorData&) { return qv::tables::TablePick{table("A2"), {}}; };
-  qvtest::await(PosCartExtension::assignCurrentCartToTable(state), 60000);
+  qvtest::await(TableBillFlow::assignCurrentCartToTable(state), 60000);
   ASSERT_EQ(dialogs->assignAsked.size(), 1);
   const qv::tables::AssignSummary asked = dialogs->assignAsked.first();
   EXPECT_TRUE(asked.tableHasBill);

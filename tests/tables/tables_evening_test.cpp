@@ -15,13 +15,15 @@
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/pos_top_bar.h"
 #include "pos/widgets/table_list.h"
-#include "pos/pos_printer_extension.h"
+#include "pos/pos_printing.h"
 #include "printing/printer_service.h"
 #include "tables/table_order_rules.h"
 #include "tables/widgets/tables_dialog_widgets.h"
 #include "tables_server_fixture.h"
 
-using qv::PosCartExtension;
+using qv::tables::BillCancelFlow;
+using qv::tables::TableActionsFlow;
+using qv::tables::TableBillFlow;
 using qvtest::LocalServer;
 using namespace tablestest;
 
@@ -36,7 +38,7 @@ TEST_F(TablesOnServer, TheTableQrDialogDrawsTheTablesOrderingLinkAndPrintsItsSli
   dialogs->answers.pickTable = [&](const qv::TableSelectorData&) {
     return qv::tables::TablePick{a6, QStringLiteral("show_qr")};
   };
-  qvtest::await(PosCartExtension::openTableSelector(state));
+  qvtest::await(TableActionsFlow::openTableSelector(state));
   ASSERT_TRUE(advanceUntil([&] { return !dialogs->qrShown.isEmpty(); }));
   qv::tables::TableQrRequest request = dialogs->qrShown.first();
   const QString token = server->tableAccessToken(brand, "A6");
@@ -129,7 +131,7 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
                 p4 = product(4).value("id").toString();
 
   // Open A1 and add three lines' worth from the counter.
-  PosCartExtension::openNewTableOrder(state, a1);
+  TableBillFlow::openNewTableOrder(state, a1);
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(toast(*state), "เปิดโต๊ะ A1 (เลือกรายการอาหาร)");
   tap(0);
@@ -138,7 +140,7 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
   ASSERT_EQ(state->bill.selectedTableOrder->value("order_items").toList().size(), 2);
 
   // Park: stored, kitchen ticket printed, sent, the overview shown.
-  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state), 60000));
+  EXPECT_TRUE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state), 60000));
   EXPECT_EQ(state->bill.posMode, "tables");
   EXPECT_FALSE(state->bill.selectedTableOrder);
   EXPECT_EQ(toast(*state), "บันทึกอาหารเข้าโต๊ะ A1 สำเร็จ (รอชำระเงิน)");
@@ -172,7 +174,7 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
   dialogs->answers.pickTable = [&](const qv::TableSelectorData&) {
     return qv::tables::TablePick{a1, QStringLiteral("add_items")};
   };
-  qvtest::await(PosCartExtension::openTableSelector(state));
+  qvtest::await(TableActionsFlow::openTableSelector(state));
   ASSERT_TRUE(advanceUntil([&] { return state->bill.selectedTableOrder.has_value(); }));
   EXPECT_EQ(state->bill.posMode, "pos");
   dialogs->answers.chooseTargetTable = [&](const QList<QVariantMap>& candidates) -> std::optional<QVariantMap> {
@@ -180,7 +182,7 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
       if (t.value("id") == a3.value("id")) return t;
     return std::nullopt;
   };
-  qvtest::await(PosCartExtension::showTableActionDialog(state, "move"), 60000);
+  qvtest::await(TableActionsFlow::showTableActionDialog(state, "move"), 60000);
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), a3.value("id"));
   EXPECT_EQ(state->bill.selectedTableOrder->value("order_items").toList().size(), 4);
@@ -199,9 +201,9 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
             201);
   refresh();
   ASSERT_TRUE(bill("A4"));
-  qvtest::await(PosCartExtension::selectExistingTableOrder(state, a4, true));
+  qvtest::await(TableBillFlow::selectExistingTableOrder(state, a4, true));
   ASSERT_EQ(state->bill.selectedTableOrder->value("table_id"), a4.value("id"));
-  qvtest::await(PosCartExtension::showTableActionDialog(state, "merge"), 60000);
+  qvtest::await(TableActionsFlow::showTableActionDialog(state, "merge"), 60000);
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), a3.value("id"));
   EXPECT_EQ(state->bill.selectedTableOrder->value("_order_count").toInt(), 1);
@@ -215,7 +217,7 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
   const QString servedId =
       state->bill.selectedTableOrder->value("order_items").toList()[served].toMap().value("id").toString();
   server->stop();
-  qvtest::await(PosCartExtension::onCancelTableOrderMultipleItemsClick(state, {served}), 60000);
+  qvtest::await(BillCancelFlow::onCancelTableOrderMultipleItemsClick(state, {served}), 60000);
   EXPECT_EQ(toast(*state), "ยกเลิกรายการเรียบร้อยแล้ว");
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'CANCEL_ORDER_ITEM' AND status = 'pending'"), 1);
   ASSERT_TRUE(state->bill.selectedTableOrder);
@@ -232,10 +234,10 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
   refresh();
   ASSERT_TRUE(state->bill.selectedTableOrder);
   dialogs->answers.splitCount = 3;
-  qvtest::await(PosCartExtension::showSplitBillDialog(state));
+  qvtest::await(TableActionsFlow::showSplitBillDialog(state));
   EXPECT_EQ(state->bill.splitPeopleCount, 3);
   EXPECT_EQ(state->bill.totalItems(), 6);
-  qvtest::await(qv::PosPaymentExtension::onMainPaymentClick(state), 60000);
+  qvtest::await(qv::PayFlow::onMainPaymentClick(state), 60000);
   qv::ReceiptRequest receipt;
   for (const auto& r : dialogs->receipts)
     if (!r.slip->value("is_kitchen_ticket").toBool()) receipt = r;
@@ -281,10 +283,10 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
 
 TEST_F(TablesOnServer, AParkTheServerRefusesWaitsInTheQueueWithTheBodyItWasSent) {
   refresh();
-  PosCartExtension::openNewTableOrder(state, table("A5"));
+  TableBillFlow::openNewTableOrder(state, table("A5"));
   tap(0);
   server->stop();
-  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state), 60000));
+  EXPECT_TRUE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state), 60000));
   settle();
   const auto rows = localRows("SELECT payload FROM sync_queue WHERE type = 'SAVE_TABLE_ORDER' AND status = 'pending'");
   ASSERT_EQ(rows.size(), 1);
@@ -316,10 +318,10 @@ TEST_F(TablesOnServer, LikeDishesOfTwoCustomerOrdersAreParkedWithoutCountingTwic
   ASSERT_TRUE(bill("G1"));
   EXPECT_EQ(bill("G1")->value("_order_count").toInt(), 2);
 
-  qvtest::await(PosCartExtension::selectExistingTableOrder(state, g1, true));
+  qvtest::await(TableBillFlow::selectExistingTableOrder(state, g1, true));
   ASSERT_TRUE(state->bill.selectedTableOrder);
   tap(0);
-  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state), 60000));
+  EXPECT_TRUE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state), 60000));
   settle();
   const auto ordered = [&](const QString& productId) {
     return server
@@ -342,13 +344,13 @@ TEST_F(TablesOnServer, LikeDishesOfTwoCustomerOrdersAreParkedWithoutCountingTwic
 
 TEST_F(TablesOnServer, ABillAddedToButNeverParkedOutlivesRefreshesAndARestart) {
   refresh();
-  PosCartExtension::openNewTableOrder(state, table("G2"));
+  TableBillFlow::openNewTableOrder(state, table("G2"));
   tap(0);
   tap(1);
   const QString id = state->bill.selectedTableOrder->value("id").toString();
   ASSERT_TRUE(advanceUntil([&] { return local("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {id}) == 2; }));
   // The cashier goes on to another table without parking.
-  PosCartExtension::openNewTableOrder(state, table("G3"));
+  TableBillFlow::openNewTableOrder(state, table("G3"));
   refresh();
   refresh();
   ASSERT_TRUE(bill("G2"));
@@ -366,9 +368,9 @@ TEST_F(TablesOnServer, ABillAddedToButNeverParkedOutlivesRefreshesAndARestart) {
   EXPECT_EQ(bill("G2")->value("order_items").toList().size(), 2);
 
   // Parked at last, it reaches the backend once.
-  qvtest::await(PosCartExtension::selectExistingTableOrder(state, table("G2"), true));
+  qvtest::await(TableBillFlow::selectExistingTableOrder(state, table("G2"), true));
   ASSERT_TRUE(state->bill.selectedTableOrder);
-  EXPECT_TRUE(qvtest::await(PosCartExtension::saveAndParkTableOrder(state), 60000));
+  EXPECT_TRUE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state), 60000));
   settle();
   EXPECT_EQ(server
                 ->scalar("SELECT COALESCE(SUM(i.quantity), 0) FROM order_items i JOIN orders o ON o.id = i.order_id "

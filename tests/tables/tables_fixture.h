@@ -9,12 +9,17 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "checkout/pos_payment_extension.h"
+#include "checkout/pay_flow.h"
+#include "checkout/receipt_preview.h"
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "pos/screen/pos_fixture.h"
 #include "pos/widgets/pos_top_notification.h"
-#include "tables/pos_cart_extension.h"
+#include "tables/bill_cancel_flow.h"
+#include "tables/held_bills_flow.h"
+#include "tables/leave_table_flow.h"
+#include "tables/table_actions_flow.h"
+#include "tables/table_bill_flow.h"
 #include "tables/tables_dialogs.h"
 
 namespace tablestest {
@@ -32,7 +37,10 @@ struct Answers {
 
 class ScriptedDialogs {
  public:
-  ScriptedDialogs() : saved_(qv::tables::dialogs()), savedSeams_(qv::PosPaymentExtension::seams()) {
+  ScriptedDialogs()
+      : saved_(qv::tables::dialogs()),
+        savedSeams_(qv::PayFlow::seams()),
+        savedPreview_(qv::checkout::receiptPreviewOpener()) {
     auto& d = qv::tables::dialogs();
     d.pickTable = [this](QWidget*, qv::SafeValueNotifier<qv::TableSelectorData>* data, QString title, QString,
                          bool) -> QCoro::Task<std::optional<qv::tables::TablePick>> {
@@ -74,8 +82,7 @@ class ScriptedDialogs {
       qrShown << r;
       co_return;
     };
-    auto& s = qv::PosPaymentExtension::seams();
-    s.dialogs.receipt = [this](QWidget*, qv::ReceiptRequest r) {
+    qv::checkout::receiptPreviewOpener() = [this](QWidget*, qv::ReceiptRequest r) {
       receipts << r;
       if (r.slip && r.slip->value("is_kitchen_ticket").toBool() && printKitchenTickets && r.onPrint)
         qv::startDetached(r.onPrint());
@@ -83,7 +90,8 @@ class ScriptedDialogs {
   }
   ~ScriptedDialogs() {
     qv::tables::dialogs() = saved_;
-    qv::PosPaymentExtension::seams() = savedSeams_;
+    qv::PayFlow::seams() = savedSeams_;
+    qv::checkout::receiptPreviewOpener() = savedPreview_;
   }
   QList<qv::ReceiptRequest> kitchenTickets() const {
     QList<qv::ReceiptRequest> out;
@@ -102,7 +110,8 @@ class ScriptedDialogs {
 
  private:
   qv::tables::TablesDialogs saved_;
-  qv::PosPaymentExtension::Seams savedSeams_;
+  qv::PayFlow::Seams savedSeams_;
+  qv::checkout::ReceiptPreviewOpener savedPreview_;
 };
 
 inline qv::db::Rows localRows(const QString& sql, const QVariantList& args = {}) {

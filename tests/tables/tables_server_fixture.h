@@ -20,7 +20,7 @@
 
 namespace tablestest {
 
-using qv::PosCartExtension;
+using qv::tables::TableBillFlow;
 using qvtest::LocalServer;
 
 class TablesOnServer : public qvtest::LocalServerTest {
@@ -44,7 +44,7 @@ class TablesOnServer : public qvtest::LocalServerTest {
     qvtest::await(qv::StorageService::saveBrandId(brand));
     qv::PreferenceStore::instance().setString("printer_ip_" + brand, "127.0.0.1");
     qv::PreferenceStore::instance().setString("printer_kitchen_ip_" + brand, "127.0.0.1");
-    auto& seams = qv::PosPaymentExtension::seams();
+    auto& seams = qv::PayFlow::seams();
     seams.dialogs.cash = [](QWidget*, int, double payable) -> QCoro::Task<std::optional<double>> {
       co_return std::ceil(payable / 100.0) * 100.0;
     };
@@ -75,7 +75,7 @@ class TablesOnServer : public qvtest::LocalServerTest {
     return done();
   }
   void settle() {
-    ASSERT_TRUE(advanceUntil([] { return PosCartExtension::backgroundSendsInFlight() == 0; }));
+    ASSERT_TRUE(advanceUntil([] { return TableBillFlow::backgroundSendsInFlight() == 0; }));
   }
   void refresh() { qvtest::await(state->fetchPosData(true), 60000); }
   QString runQueue() {

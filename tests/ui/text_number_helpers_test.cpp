@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/currency_helper.h"
 #include "core/natural_sort_helper.h"
@@ -118,6 +119,42 @@ TEST(CurrencyHelper, Format) {
   for (const Case& c : cases)
     EXPECT_EQ(CurrencyHelper::format(c.in), QString::fromUtf8(c.out)) << c.in.toString().toStdString();
   EXPECT_EQ(CurrencyHelper::formatSatang(-123456), QStringLiteral("-฿1,234.56"));
+}
+
+// The one baht-to-satang conversion, and the slip's own rule beside it: they
+// part only on a half written in decimals that the double holds a hair low.
+TEST(CurrencyHelper, SatangTable) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double baht;
+    std::optional<qint64> held, written;
+  } cases[] = {
+      {12.5, 1250, 1250},
+      {0.1 + 0.2, 30, 30},
+      {574.0000000000001, 57400, 57400},
+      {0.005, 1, 1},
+      {-0.005, -1, -1},
+      {-0.004, 0, 0},
+      {1.005, 100, 101},
+      {-1.005, -100, -101},
+      {0.285, 28, 29},
+      {2.675, 268, 268},
+      {9.1e16, qint64(9.1e18), qint64(9.1e18)},
+      {9.3e16, std::nullopt, std::nullopt},
+      {-9.3e16, std::nullopt, std::nullopt},
+      {kNaN, std::nullopt, std::nullopt},
+      {kInf, std::nullopt, std::nullopt},
+      {-kInf, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CurrencyHelper::satangOf(c.baht), c.held) << c.baht;
+    EXPECT_EQ(CurrencyHelper::toSatang(c.baht), c.held.value_or(0)) << c.baht;
+    EXPECT_EQ(CurrencyHelper::satangAsWritten(c.baht), c.written) << c.baht;
+  }
+  // Beyond whole satang the screen's money shows whole baht.
+  EXPECT_EQ(CurrencyHelper::format(9.3e16), QStringLiteral("฿93,000,000,000,000,000"));
+  EXPECT_EQ(CurrencyHelper::format(9.1e16), QStringLiteral("฿91,000,000,000,000,000"));
 }
 
 TEST(ThaiBahtTextHelper, Table) {

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "checkout/checkout_dialogs.h"
+#include "checkout/receipt_preview.h"
 
 class QLabel;
 class QPushButton;

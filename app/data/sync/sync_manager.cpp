@@ -11,13 +11,14 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "net/api_answer.h"
 #include "net/api_service.h"
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
 #include "data/row_writer.h"
 #include "data/sqlite_database.h"
 #include "quorvane/channel.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
@@ -252,24 +253,12 @@ void SyncManager::repairPayload(QJsonObject& p) {
 QString SyncManager::errorTextOf(const QString& body) {
   QJsonParseError pe{};
   const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &pe);
-  QJsonObject decoded;
-  if (pe.error != QJsonParseError::NoError)
-    decoded.insert(QStringLiteral("error"), body);
-  else if (doc.isObject())
-    decoded = doc.object();
-  const QJsonValue error = decoded.value(QStringLiteral("error"));
-  QString text;
-  if (error.isObject()) {
-    const QJsonObject e = error.toObject();
-    if (present(e.value(QStringLiteral("message"))))
-      text = valueText(e.value(QStringLiteral("message")));
-    else if (present(e.value(QStringLiteral("code"))))
-      text = valueText(e.value(QStringLiteral("code")));
-    else
-      text = valueText(error);
-  } else if (present(error)) {
-    text = valueText(error);
-  }
+  if (pe.error != QJsonParseError::NoError) return body;
+  const QJsonValue error = doc.isObject() ? doc.object().value(QStringLiteral("error")) : QJsonValue();
+  QString text = api::errorMessage(read::fromJson(error));
+  // The refusal's own rule beyond the server's message: an "error" object or
+  // list without one is named as it came.
+  if (text.isEmpty() && (error.isObject() || error.isArray())) text = valueText(error);
   return text.isEmpty() ? body : text;
 }
 

@@ -123,7 +123,9 @@ class SyncManager {
   // Fills missing item product ids, drops item "updated_at", names unnamed
   // topping groups. Works in place.
   static void repairPayload(QJsonObject& payload);
-  // The error text of a refused answer.
+  // The error text of a refused answer: the server's message
+  // (api::errorMessage), else an "error" object or list as JSON text, else
+  // the body as it came.
   static QString errorTextOf(const QString& body);
   // Seconds to wait after the given number of failed attempts.
   static qint64 backoffSeconds(int attempts);

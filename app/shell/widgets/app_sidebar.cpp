@@ -20,8 +20,8 @@
 #include "account/login.h"
 #include "shell/shell_palette.h"
 #include "ui/overlay_host.h"
-#include "session/quorvane_app_http.h"
-#include "session/quorvane_app_services.h"
+#include "net/quorvane_app_http.h"
+#include "session/shell_services.h"
 #include "shell/widgets/shell_visuals.h"
 #include "shell/startup_gate.h"
 #include "account/permission_route_helper.h"
@@ -485,7 +485,7 @@ QCoro::Task<> AppSidebar::loadProfile() {
     auto tokenTask = shellServices().getToken();
     const QString token = co_await std::move(tokenTask);
     if (!self || token.isEmpty()) co_return;
-    auto fetchTask = fetchProfile(token, kProfileTimeoutMs);
+    auto fetchTask = fetchProfile(shellServices().apiBaseUrl(), token, kProfileTimeoutMs);
     std::optional<QVariantMap> answer = co_await std::move(fetchTask);
     if (!self || ended() || !answer) co_return;
     QVariantMap profile = *answer;

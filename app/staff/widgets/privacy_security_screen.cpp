@@ -12,6 +12,7 @@
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "net/api_answer.h"
 #include "net/api_service.h"
 #include "staff/staff_requests.h"
 #include "staff/widgets/staff_form_parts.h"
@@ -200,14 +201,11 @@ QCoro::Task<> PrivacySecurityScreen::updatePassword() {
   try {
     bool passed = false;
     if (!email.isEmpty() && !current.isEmpty()) {
-      auto check = staff_http::sendWithoutToken(QByteArrayLiteral("POST"), ApiService::login(),
-                                                {{"email", email}, {"password", current}});
-      try {
-        const JsonReply r = co_await std::move(check);
-        passed = r.status >= 200 && r.status < 300 && r.body.value("session").typeId() == QMetaType::QVariantMap;
-      } catch (const StaffRequestError&) {
-        passed = false;
-      }
+      // The current password is checked by signing in with it, without the
+      // held token; an answer that is not JSON counts as a refusal.
+      auto check = ApiService::postLogin(email, current, staff_http::kTimeoutMs);
+      const ApiResponse r = co_await std::move(check);
+      passed = api::sessionOf(r).has_value();
     }
     if (!passed) {
       if (self) AppToast::show(self, QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง"), false);

@@ -97,7 +97,7 @@ QCoro::Task<> StaffAvatarPicker::pickAndUpload() {
       report(QStringLiteral("อัปโหลดรูปไม่สำเร็จ: ") + staff_http::errorText(r.body, QString()), true);
     }
   } catch (const std::exception& e) {
-    if (report) report(QStringLiteral("เกิดข้อผิดพลาดในการอัปโหลด: ") + QString::fromUtf8(e.what()), true);
+    if (report) report(QStringLiteral("เกิดข้อผิดพลาดในการอัปโหลด: ") + exceptionText(e), true);
   }
   if (self && self->isUploading_) {
     self->isUploading_ = false;

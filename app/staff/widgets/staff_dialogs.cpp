@@ -90,6 +90,48 @@ QWidget* divider(QWidget* parent) {
   return d;
 }
 
+// What one dialog's save sends and does around the shared steps.
+struct StaffFormSave {
+  QVariantMap body;
+  QString doneText;
+  // After the answer, before the dialog closes (the new account's saved copy).
+  std::function<QCoro::Task<>(QVariantMap reply)> keepReply;
+  // After the reload (the new account's summary).
+  std::function<void(const QVariantMap& reply)> afterReload;
+};
+
+// The save both dialogs run once their checks pass: the spinner while the
+// screen's post runs, then the dialog closes and the success message and
+// the reload go on without it. A failure of any step is shown and gives the
+// dialog back with its inputs.
+template <class Dialog>
+QCoro::Task<> runStaffFormSave(Dialog* dialog, StaffDialogCallbacks cb, StaffFormSave save) {
+  QPointer<Dialog> self(dialog);
+  dialog->isSaving = true;
+  dialog->rebuild();
+  try {
+    auto post = cb.onPost(save.body);
+    const QVariantMap reply = co_await std::move(post);
+    if (save.keepReply) {
+      auto keep = save.keepReply(reply);
+      co_await std::move(keep);
+    }
+    if (self) ui::ResponsiveModal::finish(self);
+    if (cb.onMessage) cb.onMessage(save.doneText, false);
+    if (cb.onReload) {
+      auto reload = cb.onReload();
+      co_await std::move(reload);
+    }
+    if (save.afterReload) save.afterReload(reply);
+  } catch (const std::exception& e) {
+    if (cb.onMessage) cb.onMessage(exceptionText(e), true);
+    if (self) {
+      self->isSaving = false;
+      self->rebuild();
+    }
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ create dialog
@@ -226,37 +268,26 @@ void CreateStaffDialog::rebuild() {
 }
 
 QCoro::Task<> CreateStaffDialog::handleCreate() {
+  // Reached through the second tab with the details unfinished: back to
+  // them, without a message.
   if (!form.detailsError().isEmpty()) {
     setStep(0);
     co_return;
   }
-  QPointer<CreateStaffDialog> self(this);
-  isSaving = true;
-  rebuild();
   // What the work after the request needs, kept apart from the dialog.
   const CreateStaffForm f = form;
   const StaffDialogCallbacks cb = cb_;
   const QString brandId = brandId_, brandName = brandName_;
-  try {
-    auto post = cb.onPost(f.body());
-    const QVariantMap reply = co_await std::move(post);
-    auto save = SavedAccountsService::saveAccount(f.savedAccount(reply, brandId, brandName));
-    co_await std::move(save);
-    const QString email = f.createdEmail(reply);
-    if (self) self->closeSelf();
-    if (cb.onMessage) cb.onMessage(QStringLiteral("สร้างบัญชีพนักงานเรียบร้อยแล้ว"), false);
-    if (cb.onReload) {
-      auto reload = cb.onReload();
-      co_await std::move(reload);
-    }
-    if (cb.onAccountCreated) cb.onAccountCreated(f.name.trimmed(), email, f.password.trimmed(), f.role);
-  } catch (const std::exception& e) {
-    if (cb.onMessage) cb.onMessage(exceptionText(e), true);
-    if (self) {
-      self->isSaving = false;
-      self->rebuild();
-    }
-  }
+  StaffFormSave save{f.body(), QStringLiteral("สร้างบัญชีพนักงานเรียบร้อยแล้ว"),
+                     [f, brandId, brandName](QVariantMap reply) {
+                       return SavedAccountsService::saveAccount(f.savedAccount(reply, brandId, brandName));
+                     },
+                     [f, cb](const QVariantMap& reply) {
+                       if (cb.onAccountCreated)
+                         cb.onAccountCreated(f.name.trimmed(), f.createdEmail(reply), f.password.trimmed(), f.role);
+                     }};
+  auto job = runStaffFormSave(this, cb, std::move(save));
+  co_await std::move(job);
 }
 
 // -------------------------------------------------------------- edit dialog
@@ -366,27 +397,8 @@ QCoro::Task<> EditStaffDialog::handleUpdate() {
     if (cb_.onMessage) cb_.onMessage(error, true);
     co_return;
   }
-  QPointer<EditStaffDialog> self(this);
-  isSaving = true;
-  rebuild();
-  const QVariantMap body = form.body();
-  const StaffDialogCallbacks cb = cb_;
-  try {
-    auto post = cb.onPost(body);
-    co_await std::move(post);
-    if (self) ui::ResponsiveModal::finish(self);
-    if (cb.onMessage) cb.onMessage(QStringLiteral("บันทึกการแก้ไขสิทธิ์เรียบร้อยแล้ว"), false);
-    if (cb.onReload) {
-      auto reload = cb.onReload();
-      co_await std::move(reload);
-    }
-  } catch (const std::exception& e) {
-    if (cb.onMessage) cb.onMessage(exceptionText(e), true);
-    if (self) {
-      self->isSaving = false;
-      self->rebuild();
-    }
-  }
+  auto job = runStaffFormSave(this, cb_, {form.body(), QStringLiteral("บันทึกการแก้ไขสิทธิ์เรียบร้อยแล้ว"), {}, {}});
+  co_await std::move(job);
 }
 
 }  // namespace qv

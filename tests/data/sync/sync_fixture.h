@@ -17,7 +17,7 @@
 #include "data/sync/sync_manager.h"
 #include "quorvane/channel.h"
 #include "sync_forms.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/fake_time_source.h"

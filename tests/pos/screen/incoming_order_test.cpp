@@ -285,12 +285,18 @@ TEST_F(IncomingOrders, RepeatedEventsWithoutAnIdPrintOneTicket) {
   other["orderData"] = QVariantMap{{"total_amount", 40}, {"items", QVariantList{item("ไข่เจียว", 40)}}};
   f->clock.advance(100);  // a ticket without an id takes the time as its id
   s->onRealtimeNewOrder(other);
-  for (int step = 0; step < 400 && f->queue.tickets.size() < 2; ++step) {
-    qvtest::waitUntil([] { return false; }, 5);
+  // The clock moves on while the refreshes run (each tries four times), until
+  // both tickets are out; then past every retry, so a third would be out too.
+  EXPECT_TRUE(qvtest::waitUntil(
+      [&] {
+        f->clock.advance(20);
+        return f->queue.tickets.size() >= 2;
+      },
+      30000));
+  for (int step = 0; step < 200; ++step) {
     f->clock.advance(20);
+    qvtest::processEvents(1);
   }
-  for (int step = 0; step < 200; ++step) f->clock.advance(20);
-  qvtest::processEvents(10);
   ASSERT_EQ(f->queue.tickets.size(), 2);
   QStringList names;
   for (const QVariantMap& t : f->queue.tickets)

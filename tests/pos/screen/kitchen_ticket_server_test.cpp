@@ -11,7 +11,7 @@
 #include "printing/auto_print_service.h"
 #include "printing/network_printer_transport.h"
 #include "printing/printer_service.h"
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/app_against_server.h"

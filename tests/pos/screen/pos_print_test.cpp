@@ -2,7 +2,7 @@
 // at a time, the outcome in the screen's toast.
 #include <gtest/gtest.h>
 
-#include "pos/pos_printer_extension.h"
+#include "pos/pos_printing.h"
 #include "pos_fixture.h"
 #include "printing/widgets/printer_failure_dialog.h"
 #include "printing/network_printer_transport.h"
@@ -54,8 +54,8 @@ TEST_F(PosPrint, AReceiptPrintsOnceAndASecondRequestIsRefused) {
   postest::PosFixture f;
   qv::PreferenceStore::instance().setString("printer_ip_brand-1", "127.0.0.1");
   f.open();
-  auto& ext = qv::PosPrinterExtension::of(*f.state);
-  EXPECT_EQ(&qv::PosPrinterExtension::of(*f.state), &ext);
+  auto& ext = qv::PosPrinting::of(*f.state);
+  EXPECT_EQ(&qv::PosPrinting::of(*f.state), &ext);
 
   std::optional<bool> first;
   auto run = [&]() -> QCoro::Task<> { first = co_await ext.printReceiptFromPos(receipt(), true); };
@@ -80,7 +80,7 @@ TEST_F(PosPrint, AReceiptPrintsOnceAndASecondRequestIsRefused) {
 TEST_F(PosPrint, AFailedKitchenTicketSaysSo) {
   postest::PosFixture f;
   f.open();
-  auto& ext = qv::PosPrinterExtension::of(*f.state);
+  auto& ext = qv::PosPrinting::of(*f.state);
   const QVariantMap ticket{{"is_kitchen_ticket", true}, {"order_id", "K-1"}, {"items", QVariantList{}}};
   std::optional<bool> result;
   auto run = [&]() -> QCoro::Task<> { result = co_await ext.printReceiptFromPos(ticket, true); };
@@ -105,7 +105,7 @@ TEST_F(PosPrint, APaymentRequestSlipIsToldToWaitAndFailsInItsOwnWords) {
   postest::PosFixture f;
   qv::PreferenceStore::instance().setString("printer_ip_brand-1", "127.0.0.1");
   f.open();
-  auto& ext = qv::PosPrinterExtension::of(*f.state);
+  auto& ext = qv::PosPrinting::of(*f.state);
   const QVariantMap slip{{"brand_id", "brand-1"}, {"order_id", ""}, {"items", QVariantList{}}};
   std::optional<bool> receiptDone;
   auto run = [&]() -> QCoro::Task<> { receiptDone = co_await ext.printReceiptFromPos(receipt()); };
@@ -115,7 +115,7 @@ TEST_F(PosPrint, APaymentRequestSlipIsToldToWaitAndFailsInItsOwnWords) {
     f.state->hideTopNotification();
     EXPECT_FALSE(
         qvtest::await(ext.printPaymentRequestFromPos(slip, std::nullopt, "0812345678", std::nullopt, 50, withItems)));
-    EXPECT_EQ(toastText(*f.state), qv::PosPrinterExtension::kBusy);
+    EXPECT_EQ(toastText(*f.state), qv::PosPrinting::kBusy);
   }
   ASSERT_TRUE(stepUntil(f, [&] { return receiptDone.has_value(); }));
   EXPECT_TRUE(*receiptDone);
@@ -126,8 +126,7 @@ TEST_F(PosPrint, APaymentRequestSlipIsToldToWaitAndFailsInItsOwnWords) {
     bool withItems;
     QString text;
   };
-  for (const Case& c :
-       {Case{true, qv::PosPrinterExtension::kPaymentRequestFailed}, Case{false, qv::PosPrinterExtension::kQrFailed}}) {
+  for (const Case& c : {Case{true, qv::PosPrinting::kPaymentRequestFailed}, Case{false, qv::PosPrinting::kQrFailed}}) {
     SCOPED_TRACE(c.text.toStdString());
     std::optional<bool> result;
     auto failing = [&]() -> QCoro::Task<> {
@@ -149,7 +148,7 @@ TEST_F(PosPrint, APaymentRequestSlipIsToldToWaitAndFailsInItsOwnWords) {
 
 TEST_F(PosPrint, NoScreenNoPrint) {
   auto state = std::make_shared<qv::PosScreenState>("brand-1");
-  EXPECT_FALSE(qvtest::await(qv::PosPrinterExtension::of(*state).printReceiptFromPos(receipt(), true)));
+  EXPECT_FALSE(qvtest::await(qv::PosPrinting::of(*state).printReceiptFromPos(receipt(), true)));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 
 #include "pos_ui_fixture.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "pos/widgets/category_list.h"
 #include "pos/widgets/mobile_bottom_cart.h"

@@ -68,10 +68,15 @@ class ShellServices {
   virtual void stopGlobalAutoSync();
 };
 
-// The services above the session that the program's own services start
-// (alerts, sound, sync): each feature installs its starter; one not installed
-// stays inert.
+// The services above the session that the program's own services start or
+// report to (system, alerts, sound, sync): each feature installs its starter;
+// one not installed stays inert. The system's services (error logger,
+// presence) install theirs when they load.
 struct FeatureStarters {
+  std::function<void()> errorLoggerInitializeAndFlush;
+  std::function<void(const QString& details)> logFrameworkError;
+  std::function<void(const QString& error, const QString& stack)> logAppError;
+  std::function<void(const QString& brandId)> presenceStart;
   std::function<void()> posSoundInitialize;
   std::function<void()> bleBarcodeInitialize;
   std::function<void()> appNotificationInitialize;

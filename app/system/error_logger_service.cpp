@@ -1,4 +1,4 @@
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,7 +18,9 @@
 
 #include "net/api_service.h"
 #include "build_config.h"
+#include "core/start_detached.h"
 #include "session/preference_store.h"
+#include "session/shell_services.h"
 #include "session/storage_service.h"
 #include "core/clock.h"
 #include "core/value_reader.h"
@@ -543,7 +545,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& ctx, const QString
         std::rethrow_exception(current);
       } catch (const std::exception& e) {
         name = demangle(typeid(e).name());
-        message = QString::fromUtf8(e.what());
+        message = exceptionText(e);
       } catch (...) {
         message = QStringLiteral("uncaught exception of unknown type");
       }
@@ -569,5 +571,29 @@ void ErrorLoggerService::installFrameworkHooks() {
   g_previousHandler = qInstallMessageHandler(messageHandler);
   g_previousTerminate = std::set_terminate(terminateHandler);
 }
+
+namespace {
+
+// The logger sits above the session and the maker API client: it gives them
+// where 5xx answers and the shell's reports go when it loads.
+[[maybe_unused]] const bool kErrorLoggerHooksInstalled = [] {
+  ApiService::setServerErrorLog([](const QString& url, int status, const QString& body, const QString& method,
+                                   const std::optional<QVariantMap>& requestBody) {
+    ErrorLoggerService::instance().logApiError(url, status, body, method, requestBody);
+  });
+  FeatureStarters& starters = featureStarters();
+  starters.errorLoggerInitializeAndFlush = [] { startDetached(ErrorLoggerService::instance().initializeAndFlush()); };
+  starters.logFrameworkError = [](const QString& details) {
+    ErrorLoggerService::instance().logFrameworkError(QStringLiteral("ScreenBuildError"), details, std::nullopt,
+                                                     QStringLiteral("widgets"),
+                                                     QStringLiteral("building a part of a screen"));
+  };
+  starters.logAppError = [](const QString& error, const QString& stack) {
+    ErrorLoggerService::instance().logAppError(QStringLiteral("UncaughtAsyncError"), error, stack);
+  };
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-#include "pos/pos_printer_extension.h"
+#include "pos/pos_printing.h"
 
 #include "core/value_reader.h"
 #include "pos/pos_log.h"
@@ -25,20 +25,20 @@ QCoro::Task<bool> printPaymentRequest(QVariantMap record, QString brandId, std::
 
 }  // namespace
 
-PosPrinterExtension::PosPrinterExtension(PosScreenState* state) : QObject(state), state_(state) {}
+PosPrinting::PosPrinting(PosScreenState* state) : QObject(state), state_(state) {}
 
-PosPrinterExtension& PosPrinterExtension::of(PosScreenState& state) {
-  if (auto* found = state.findChild<PosPrinterExtension*>(QString(), Qt::FindDirectChildrenOnly)) return *found;
-  return *new PosPrinterExtension(&state);
+PosPrinting& PosPrinting::of(PosScreenState& state) {
+  if (auto* found = state.findChild<PosPrinting*>(QString(), Qt::FindDirectChildrenOnly)) return *found;
+  return *new PosPrinting(&state);
 }
 
-QCoro::Task<QString> PosPrinterExtension::refreshSavedPaperSize(bool isKitchen) {
+QCoro::Task<QString> PosPrinting::refreshSavedPaperSize(bool isKitchen) {
   const QString brandId = state_ ? state_->brandId() : QString();
   auto resolving = PrinterService::resolveEffectivePaperSize(brandId, isKitchen);
   co_return co_await resolving;
 }
 
-QCoro::Task<bool> PosPrinterExtension::printReceiptFromPos(QVariantMap record, bool showSuccess) {
+QCoro::Task<bool> PosPrinting::printReceiptFromPos(QVariantMap record, bool showSuccess) {
   const bool isKitchen = read::isTrue(record.value(QStringLiteral("is_kitchen_ticket"))) ||
                          read::isTrue(record.value(QStringLiteral("isKitchenTicket")));
   const QString brandId = state_ ? state_->brandId() : QString();
@@ -48,9 +48,9 @@ QCoro::Task<bool> PosPrinterExtension::printReceiptFromPos(QVariantMap record, b
   co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> PosPrinterExtension::printPaymentRequestFromPos(QVariantMap record, std::optional<double> billTotal,
-                                                                  QString promptPayId, std::optional<int> people,
-                                                                  double amount, bool withItems) {
+QCoro::Task<bool> PosPrinting::printPaymentRequestFromPos(QVariantMap record, std::optional<double> billTotal,
+                                                          QString promptPayId, std::optional<int> people, double amount,
+                                                          bool withItems) {
   const QString brandId = state_ ? state_->brandId() : QString();
   auto running =
       runPosPrint([=] { return printPaymentRequest(record, brandId, billTotal, promptPayId, people, amount); }, false,
@@ -58,9 +58,9 @@ QCoro::Task<bool> PosPrinterExtension::printPaymentRequestFromPos(QVariantMap re
   co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> PosPrinterExtension::runPosPrint(Job job, bool isKitchen, bool showSuccess, QString failureText,
-                                                   bool tellBusy) {
-  QPointer<PosPrinterExtension> self(this);
+QCoro::Task<bool> PosPrinting::runPosPrint(Job job, bool isKitchen, bool showSuccess, QString failureText,
+                                           bool tellBusy) {
+  QPointer<PosPrinting> self(this);
   if (!state_ || !state_->mounted()) co_return false;
   if (printInProgress_) {
     if (tellBusy) state_->showPosToast(kBusy, false, {}, {}, QStringLiteral("hourglass"));

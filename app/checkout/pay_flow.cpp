@@ -1,4 +1,4 @@
-#include "checkout/pos_payment_extension.h"
+#include "checkout/pay_flow.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -17,12 +17,13 @@
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
 #include "data/row_writer.h"
+#include "data/table_group_rows.h"
 #include "net/api_service.h"
-#include "pos/pos_printer_extension.h"
+#include "pos/pos_printing.h"
 #include "pos/pos_screen.h"
 #include "pos/pos_tables_state.h"
 #include "printing/printer_service.h"
-#include "session/error_logger_service.h"
+#include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 
@@ -88,7 +89,7 @@ class CheckoutRun {
  public:
   explicit CheckoutRun(std::shared_ptr<PosScreenState> state) : state_(std::move(state)) {
     setProcessing(*state_, true);
-    const auto& hold = PosPaymentExtension::seams().dialogs.hold;
+    const auto& hold = PayFlow::seams().dialogs.hold;
     if (hold && state_->mounted()) release_ = hold(state_->screen());
   }
   ~CheckoutRun() {
@@ -116,7 +117,7 @@ QCoro::Task<> discardResult(QCoro::Task<bool> task) { co_await std::move(task); 
 QCoro::Task<> printFromReceiptDialog(std::weak_ptr<PosScreenState> weak, ReceiptSlip receipt) {
   auto s = weak.lock();
   if (!s) co_return;
-  auto job = PosPaymentExtension::seams().printReceiptFromPos(s, receipt, true);
+  auto job = PayFlow::seams().printReceiptFromPos(s, receipt, true);
   co_await std::move(job);
 }
 
@@ -127,8 +128,7 @@ QCoro::Task<> printPaymentRequestSlip(std::weak_ptr<PosScreenState> weak, Receip
   const int n = s->bill.splitPeopleCount;
   const std::optional<double> total = n >= 2 ? std::optional<double>(totalsOf(*s).payableAmount) : std::nullopt;
   const std::optional<int> people = n >= 2 ? std::optional<int>(n) : std::nullopt;
-  auto job =
-      PosPaymentExtension::seams().printPaymentRequest(s, slip, total, promptPayId, people, perPerson, withItems);
+  auto job = PayFlow::seams().printPaymentRequest(s, slip, total, promptPayId, people, perPerson, withItems);
   const bool ok = co_await std::move(job);
   if (ok && s->mounted())
     s->showPosToast(withItems ? QStringLiteral("พิมพ์ใบพร้อมรายการสำเร็จ") : QStringLiteral("พิมพ์แค่ QR สำเร็จ"));
@@ -154,8 +154,6 @@ QCoro::Task<> previewPaymentRequest(std::weak_ptr<PosScreenState> weak, QVariant
     slip->insert("bill_total_amount", totalsOf(*s).payableAmount);
     slip->insert("split_amount_per_person", perPerson);
   }
-  const auto& showReceipt = PosPaymentExtension::seams().dialogs.receipt;
-  if (!showReceipt) co_return;
   ReceiptRequest preview;
   preview.slip = slip;
   preview.onClose = [] {};
@@ -166,37 +164,37 @@ QCoro::Task<> previewPaymentRequest(std::weak_ptr<PosScreenState> weak, QVariant
     if (auto st = weak.lock(); st && st->mounted())
       st->showPosToast(QStringLiteral("พิมพ์ไม่สำเร็จ"), false, error, QStringLiteral("PROMPTPAY_PRINT"));
   };
-  showReceipt(s->screen(), preview);
+  checkout::openReceiptPreview(s->screen(), std::move(preview));
 }
 
 }  // namespace
 
-PosPaymentExtension::Seams& PosPaymentExtension::seams() {
+PayFlow::Seams& PayFlow::seams() {
   static Seams s = [] {
     Seams d;
     d.paperSize = [](QString brandId) { return PrinterService::resolveEffectivePaperSize(std::move(brandId), false); };
     // The POS's print path: one print at a time, its outcome in the screen's toast.
     d.printReceiptFromPos = [](std::shared_ptr<PosScreenState> state, ReceiptSlip receipt, bool showSuccess) {
-      return PosPrinterExtension::of(*state).printReceiptFromPos(*receipt, showSuccess);
+      return PosPrinting::of(*state).printReceiptFromPos(*receipt, showSuccess);
     };
     d.printPaymentRequest = [](std::shared_ptr<PosScreenState> state, ReceiptSlip slip, std::optional<double> billTotal,
                                QString promptPayId, std::optional<int> people, double amount, bool withItems) {
-      return PosPrinterExtension::of(*state).printPaymentRequestFromPos(*slip, billTotal, promptPayId, people, amount,
-                                                                        withItems);
+      return PosPrinting::of(*state).printPaymentRequestFromPos(*slip, billTotal, promptPayId, people, amount,
+                                                                withItems);
     };
     return d;
   }();
   return s;
 }
 
-double PosPaymentExtension::amountPerPerson(double payable, int split) {
+double PayFlow::amountPerPerson(double payable, int split) {
   if (split < 2) return payable;
   return QString::number(payable / split, 'f', 2).toDouble();
 }
 
 // ------------------------------------------------------------------ pay button
 
-QCoro::Task<> PosPaymentExtension::onMainPaymentClick(std::shared_ptr<PosScreenState> state) {
+QCoro::Task<> PayFlow::onMainPaymentClick(std::shared_ptr<PosScreenState> state) {
   if (!state || !state->mounted()) co_return;
   const double payable = totalsOf(*state).payableAmount;
   if (!(payable > 0) || state->bill.isProcessingPayment || payAttempts().contains(state.get())) co_return;
@@ -219,14 +217,14 @@ QCoro::Task<> PosPaymentExtension::onMainPaymentClick(std::shared_ptr<PosScreenS
   }
 }
 
-void PosPaymentExtension::dropPaidElsewhere(PosScreenState& state) {
+void PayFlow::dropPaidElsewhere(PosScreenState& state) {
   state.showPosToast(kPaidElsewhere, true, {}, {}, QStringLiteral("check_circle"));
   // Only the table selection goes: walk-in lines kept under it stay.
   state.setState([&state] { state.bill.selectedTableOrder.reset(); });
   startDetached(state.fetchPosData());
 }
 
-QCoro::Task<> PosPaymentExtension::payByCash(std::shared_ptr<PosScreenState> state) {
+QCoro::Task<> PayFlow::payByCash(std::shared_ptr<PosScreenState> state) {
   const auto& open = seams().dialogs.cash;
   if (!open) co_return;
   const double payable = totalsOf(*state).payableAmount;
@@ -237,8 +235,7 @@ QCoro::Task<> PosPaymentExtension::payByCash(std::shared_ptr<PosScreenState> sta
   co_await std::move(checkout);
 }
 
-QVariantMap PosPaymentExtension::paymentRequestSlip(const PosScreenState& s, double perPerson,
-                                                    const QString& paperSize) {
+QVariantMap PayFlow::paymentRequestSlip(const PosScreenState& s, double perPerson, const QString& paperSize) {
   const cart::BillTotals t = totalsOf(s);
   const int split = s.bill.splitPeopleCount;
   const QString name = read::text(s.brandRecord.value("name"));
@@ -283,7 +280,7 @@ QVariantMap PosPaymentExtension::paymentRequestSlip(const PosScreenState& s, dou
   return slip;
 }
 
-QCoro::Task<> PosPaymentExtension::payByPromptPay(std::shared_ptr<PosScreenState> state) {
+QCoro::Task<> PayFlow::payByPromptPay(std::shared_ptr<PosScreenState> state) {
   const QString number = promptPayNumberOf(state->brandRecord);
   if (number.trimmed().isEmpty() || number == QStringLiteral("ยังไม่ได้ตั้งค่า")) {
     state->showPosToast(kPromptPayUnset, false);
@@ -332,7 +329,7 @@ QCoro::Task<> PosPaymentExtension::payByPromptPay(std::shared_ptr<PosScreenState
 
 // ------------------------------------------------------------------ checkout
 
-QCoro::Task<QString> PosPaymentExtension::ensureWalkInDraftOrder(std::shared_ptr<PosScreenState> state) {
+QCoro::Task<QString> PayFlow::ensureWalkInDraftOrder(std::shared_ptr<PosScreenState> state) {
   if (state->bill.walkInDraftOrderId && !state->bill.walkInDraftOrderId->isEmpty())
     co_return *state->bill.walkInDraftOrderId;
   const QString id = newUuid();
@@ -353,7 +350,7 @@ QCoro::Task<QString> PosPaymentExtension::ensureWalkInDraftOrder(std::shared_ptr
   co_return id;
 }
 
-QCoro::Task<bool> PosPaymentExtension::shouldAutoPrint(QString brandId) {
+QCoro::Task<bool> PayFlow::shouldAutoPrint(QString brandId) {
   PreferenceStore& prefs = PreferenceStore::instance();
   const QString autoKey = QStringLiteral("auto_print_on_checkout_") + brandId;
   if (prefs.contains(autoKey)) co_return prefs.getBool(autoKey).value_or(false);
@@ -369,7 +366,7 @@ QCoro::Task<bool> PosPaymentExtension::shouldAutoPrint(QString brandId) {
   co_return !mac.trimmed().isEmpty();
 }
 
-QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState> state, double amountReceived) {
+QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, double amountReceived) {
   if (!state || state->bill.isProcessingPayment) co_return;
   // Taken before anything is awaited; every record below comes from it.
   const CheckoutBill bill = takeCheckoutBill(*state);
@@ -483,8 +480,6 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
   if (state->mounted()) {
     try {
       qCDebug(lcCheckout).noquote() << "[UI] 6 opening the receipt";
-      const auto& showReceipt = seams().dialogs.receipt;
-      if (!showReceipt) throw std::runtime_error("no receipt dialog installed");
       ReceiptRequest request;
       request.slip = receipt;
       request.onClose = [weak, records] {
@@ -497,7 +492,8 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
         if (auto s = weak.lock(); s && s->mounted())
           s->showPosToast(QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), false, error, QStringLiteral("RECEIPT_PRINT"));
       };
-      showReceipt(state->screen(), request);
+      if (!checkout::openReceiptPreview(state->screen(), std::move(request)))
+        throw std::runtime_error("no receipt dialog installed");
       shown = true;
     } catch (const std::exception& e) {
       qCDebug(lcCheckout).noquote() << "[UI] receipt dialog not shown, the paid bill is cleared:" << exceptionText(e);
@@ -512,7 +508,7 @@ QCoro::Task<> PosPaymentExtension::processPayment(std::shared_ptr<PosScreenState
   }
 }
 
-void PosPaymentExtension::closePaidBill(std::shared_ptr<PosScreenState> state, checkout::CheckoutRecords records) {
+void PayFlow::closePaidBill(std::shared_ptr<PosScreenState> state, checkout::CheckoutRecords records) {
   const QString brand = state->brandId();
   state->setState([&] {
     PosBillState& bill = state->bill;
@@ -544,15 +540,14 @@ void PosPaymentExtension::closePaidBill(std::shared_ptr<PosScreenState> state, c
   startDetached(state->fetchPosData());
 }
 
-QCoro::Task<> PosPaymentExtension::deleteClosedTableRows(QString orderId, QStringList uuidSourceIds) {
+QCoro::Task<> PayFlow::deleteClosedTableRows(QString orderId, QStringList uuidSourceIds) {
   try {
     QStringList ids = uuidSourceIds;
     if (!orderId.isEmpty() && !ids.contains(orderId)) ids.prepend(orderId);
     auto opening = DatabaseHelper::instance().database();
     std::shared_ptr<db::Database> db = co_await std::move(opening);
     auto job = db->run([ids](db::Connection& c) {
-      c.execute(QStringLiteral("DELETE FROM orders WHERE id LIKE 'table-group-%'"));
-      c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id LIKE 'table-group-%'"));
+      db::deleteTableGroupRows(c);
       for (const QString& id : ids) {
         c.execute(QStringLiteral("DELETE FROM orders WHERE id = ?"), {id});
         c.execute(QStringLiteral("DELETE FROM order_items WHERE order_id = ?"), {id});
@@ -564,7 +559,7 @@ QCoro::Task<> PosPaymentExtension::deleteClosedTableRows(QString orderId, QStrin
   }
 }
 
-QCoro::Task<> PosPaymentExtension::backgroundCheckout(QVariantMap request) {
+QCoro::Task<> PayFlow::backgroundCheckout(QVariantMap request) {
   try {
     auto posting =
         ApiService::postAuth(ApiService::baseUrl() + QStringLiteral("/pos/checkout"), request, kCheckoutTimeoutMs);

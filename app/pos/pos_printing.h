@@ -16,11 +16,11 @@ namespace qv {
 
 class PosScreenState;
 
-class PosPrinterExtension : public QObject {
+class PosPrinting : public QObject {
   Q_OBJECT
  public:
-  // The screen state's extension, made on first use.
-  static PosPrinterExtension& of(PosScreenState& state);
+  // The screen state's printing, made on first use.
+  static PosPrinting& of(PosScreenState& state);
 
   // True when the slip was printed; false when it failed, is still running or
   // was refused because another print from this screen runs.
@@ -41,7 +41,7 @@ class PosPrinterExtension : public QObject {
   bool printInProgress() const { return printInProgress_; }
 
  private:
-  explicit PosPrinterExtension(PosScreenState* state);
+  explicit PosPrinting(PosScreenState* state);
   using Job = std::function<QCoro::Task<bool>()>;
   // failureText: the toast and the print-failed dialog's subtitle;
   // tellBusy: a request refused while another print runs says so.

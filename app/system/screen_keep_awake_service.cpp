@@ -1,4 +1,4 @@
-#include "session/screen_keep_awake_service.h"
+#include "system/screen_keep_awake_service.h"
 
 #include <QDebug>
 #include <QVariantMap>

@@ -19,14 +19,15 @@
 
 #include "checkout/checkout_dialogs.h"
 #include "checkout/payment_records.h"
+#include "checkout/receipt_preview.h"
 
 namespace qv {
 
 class PosScreenState;
 
-class PosPaymentExtension {
+class PayFlow {
  public:
-  PosPaymentExtension() = delete;
+  PayFlow() = delete;
 
   static constexpr int kCheckoutTimeoutMs = 15000;
 

@@ -2,7 +2,7 @@
 // Services that are not part of the program yet do nothing and say so once
 // in the debug log; they are replaced by calls into the real services as
 // those arrive.
-#include "session/quorvane_app_services.h"
+#include "session/shell_services.h"
 
 #include <QDebug>
 #include <QDir>
@@ -12,11 +12,8 @@
 
 #include "net/api_service.h"
 #include "data/database_platform.h"
-#include "core/start_detached.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
-#include "session/app_presence_service.h"
-#include "session/error_logger_service.h"
 #include "session/preference_store.h"
 #include "core/value_reader.h"
 #include "session/session_log.h"
@@ -91,15 +88,22 @@ QCoro::Task<QStringList> ShellServices::preferenceKeys() { co_return PreferenceS
 QString ShellServices::apiBaseUrl() { return ApiService::baseUrl(); }
 
 void ShellServices::errorLoggerInitializeAndFlush() {
-  startDetached(ErrorLoggerService::instance().initializeAndFlush());
+  if (const auto& f = featureStarters().errorLoggerInitializeAndFlush)
+    f();
+  else
+    inert("ErrorLoggerService::initializeAndFlush");
 }
 void ShellServices::logFrameworkError(const QString& details) {
-  ErrorLoggerService::instance().logFrameworkError(QStringLiteral("ScreenBuildError"), details, std::nullopt,
-                                                   QStringLiteral("widgets"),
-                                                   QStringLiteral("building a part of a screen"));
+  if (const auto& f = featureStarters().logFrameworkError)
+    f(details);
+  else
+    inert("ErrorLoggerService::logFrameworkError");
 }
 void ShellServices::logAppError(const QString& error, const QString& stack) {
-  ErrorLoggerService::instance().logAppError(QStringLiteral("UncaughtAsyncError"), error, stack);
+  if (const auto& f = featureStarters().logAppError)
+    f(error, stack);
+  else
+    inert("ErrorLoggerService::logAppError");
 }
 void ShellServices::initializeDatabasePlatform() { db::initializeDatabasePlatform(); }
 void ShellServices::posSoundInitialize() {
@@ -140,7 +144,12 @@ void ShellServices::printerKeepAliveStart(const QString& brandId) {
   else
     inert("PrinterKeepAliveService::start");
 }
-void ShellServices::presenceStart(const QString& brandId) { AppPresenceService::instance().start(brandId); }
+void ShellServices::presenceStart(const QString& brandId) {
+  if (const auto& f = featureStarters().presenceStart)
+    f(brandId);
+  else
+    inert("AppPresenceService::start");
+}
 void ShellServices::startGlobalAutoSync() {
   if (const auto& f = featureStarters().startGlobalAutoSync)
     f();

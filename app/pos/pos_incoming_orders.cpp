@@ -168,7 +168,12 @@ std::optional<IncomingOrderTicket> PosScreenState::receiptDataFromMessageOrderDa
   if (read::absent(label)) label = message.value("table_label");
   QVariant orderId = present(*data, {"order_id", "orderId"});
   if (read::absent(orderId)) orderId = present(message, {"order_id", "orderId"});
-  if (read::absent(orderId)) orderId = QString::number(nowMs());
+  if (read::absent(orderId)) {
+    // Two such tickets made in one millisecond would share the time as their
+    // id, and the second would count as printed already.
+    lastAnonymousTicketMs_ = std::max(nowMs(), lastAnonymousTicketMs_ + 1);
+    orderId = QString::number(lastAnonymousTicketMs_);
+  }
   const QVariant total = orDefault(present(*data, {"total_amount", "totalPrice"}), 0);
   return makeTicket(ticketBrandName(), label, orderId, items, total);
 }
@@ -205,7 +210,7 @@ QCoro::Task<bool> PosScreenState::autoPrintGateOpen() {
 
 // ---------------------------------------------------------------- road 1: realtime
 
-void PosScreenState::setupFCM() {
+void PosScreenState::setupIncomingOrders() {
   QPointer<PosScreenState> guard(this);
   PosRealtimeService::instance().start(
       brandId_,

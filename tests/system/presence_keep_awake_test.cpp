@@ -4,7 +4,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "session/screen_keep_awake_service.h"
+#include "system/screen_keep_awake_service.h"
 #include "session_fixture.h"
 
 using namespace qvtest;

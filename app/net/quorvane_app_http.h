@@ -35,9 +35,10 @@ QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders heade
                                     QByteArray body = {}, qint64 maxAnswerBytes = ApiService::kMaxJsonAnswerBytes,
                                     std::optional<QPointer<QObject>> owner = std::nullopt);
 
-// GET "/profile" with the Bearer token alone: the answer's "profile" object
-// when the status is 200 and the body holds one; nothing otherwise.
-QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString token, qint64 timeoutMs,
+// GET "/profile" under apiBaseUrl with the Bearer token alone: the answer's
+// "profile" object when the status is 200 and the body holds one; nothing
+// otherwise.
+QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString apiBaseUrl, QString token, qint64 timeoutMs,
                                                      std::optional<QPointer<QObject>> owner = std::nullopt);
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-#include "session/app_presence_service.h"
+#include "system/app_presence_service.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -9,6 +9,8 @@
 #include "net/api_service.h"
 #include "build_config.h"
 #include "core/clock.h"
+#include "session/shell_services.h"
+#include "session/storage_service.h"
 
 namespace qv {
 
@@ -156,5 +158,17 @@ QCoro::Task<> AppPresenceService::sendHeartbeat() {
   }
   isSending_ = false;
 }
+
+namespace {
+
+// The session starts the heartbeat through the shell's services and stops it
+// when it is cleared; the presence service sits above it and installs both.
+[[maybe_unused]] const bool kPresenceHooksInstalled = [] {
+  featureStarters().presenceStart = [](const QString& brandId) { AppPresenceService::instance().start(brandId); };
+  StorageService::setPresenceStopper([] { AppPresenceService::instance().stop(); });
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+#include "session/shell_services.h"
 #include "session_fixture.h"
 
 using namespace qvtest;
@@ -133,6 +134,26 @@ TEST_F(ErrorLoggerTest, RecordsQueuedDuringAFlushGetAnotherPass) {
   qvtest::await(std::move(flush));
   settle();
   EXPECT_EQ(sentMessages(), range(1, 2));
+  EXPECT_TRUE(queuedLogs().isEmpty());
+}
+
+// The shell reaches the logger only through its services, whose forwards the
+// logger installs when it loads.
+TEST_F(ErrorLoggerTest, TheShellsOwnServicesReachTheLogger) {
+  qv::setShellServices(nullptr);
+  PreferenceStore::instance().setStringList(ErrorLoggerService::kPendingLogsKey, {record("queued by the last run")});
+  qv::shellServices().errorLoggerInitializeAndFlush();
+  ASSERT_TRUE(waitUntil([&] { return server.count("/api/log-error") == 1; }));
+  settle();
+  qv::shellServices().logAppError("async failure", "trace");
+  qv::shellServices().logFrameworkError("a part of a screen failed");
+  ASSERT_TRUE(waitUntil([&] { return server.count("/api/log-error") == 3; }));
+  settle();
+  QStringList sent;
+  for (const auto& r : server.requests("/api/log-error"))
+    sent << r.json().value("error_name").toString() + ": " + r.json().value("error_message").toString();
+  EXPECT_EQ(sent, (QStringList{": queued by the last run", "UncaughtAsyncError: async failure",
+                               "ScreenBuildError: a part of a screen failed"}));
   EXPECT_TRUE(queuedLogs().isEmpty());
 }
 

@@ -1,4 +1,4 @@
-#include "session/pos_data_notifier.h"
+#include "pos/pos_data_notifier.h"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
-#include "session/quorvane_app_http.h"
+#include "net/quorvane_app_http.h"
+#include "core/start_detached.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "session/quorvane_app_services.h"
 #include "core/value_reader.h"
 
 namespace qv {
@@ -29,18 +29,18 @@ QCoro::Task<HttpResult> httpRequest(QByteArray verb, QUrl url, HttpHeaders heade
     result.status = r.statusCode;
     result.body = r.rawBody;
   } catch (const ApiException& e) {
-    result.error = QString::fromUtf8(e.what());
+    result.error = exceptionText(e);
     result.timedOut = e.kind() == ApiException::Kind::Timeout;
   } catch (const std::exception& e) {
-    result.error = QString::fromUtf8(e.what());
+    result.error = exceptionText(e);
   }
   co_return result;
 }
 
-QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString token, qint64 timeoutMs,
+QCoro::Task<std::optional<QVariantMap>> fetchProfile(QString apiBaseUrl, QString token, qint64 timeoutMs,
                                                      std::optional<QPointer<QObject>> owner) {
   if (token.isEmpty()) co_return std::nullopt;
-  const QUrl url(shellServices().apiBaseUrl() + QString::fromUtf8("/profile"));
+  const QUrl url(apiBaseUrl + QString::fromUtf8("/profile"));
   const HttpHeaders headers = bearerHeader(token);
   auto request =
       httpRequest(QByteArray("GET"), url, headers, timeoutMs, QByteArray(), ApiService::kMaxJsonAnswerBytes, owner);

@@ -1,0 +1,38 @@
+#include "net/api_answer.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include "core/value_reader.h"
+
+namespace qv::api {
+
+QString errorMessage(const QVariant& error) {
+  if (error.typeId() == QMetaType::QVariantMap) {
+    const QVariantMap object = error.toMap();
+    for (const char* key : {"message", "code"}) {
+      const QString text = read::text(object.value(QLatin1String(key)));
+      if (!text.isEmpty()) return text;
+    }
+    return {};
+  }
+  if (error.typeId() == QMetaType::QVariantList) return {};
+  return read::text(error);
+}
+
+QString answerErrorMessage(const QVariantMap& answer) { return errorMessage(answer.value(QStringLiteral("error"))); }
+
+QString answerErrorMessage(const QJsonObject& answer) {
+  return errorMessage(read::fromJson(answer.value(QStringLiteral("error"))));
+}
+
+std::optional<QVariantMap> sessionOf(const ApiResponse& response) {
+  if (response.statusCode < 200 || response.statusCode > 299) return std::nullopt;
+  const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody);
+  if (!doc.isObject()) return std::nullopt;
+  const QJsonValue session = doc.object().value(QStringLiteral("session"));
+  if (!session.isObject()) return std::nullopt;
+  return session.toObject().toVariantMap();
+}
+
+}  // namespace qv::api

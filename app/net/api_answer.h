@@ -1,0 +1,29 @@
+// What several features read out of the maker API's answers: the server's
+// own error message and the session a sign-in or refresh brings.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+#include "net/api_service.h"
+
+namespace qv::api {
+
+// The server's message in an answer's "error" value: a text, number or
+// flag as text (a blank or "null" text gives ""); of an error object its
+// "message", else its "code", the first that reads as a text that is not
+// empty. Anything else (a list, null, nothing) gives "". The callers differ
+// only in what they show when it is "".
+QString errorMessage(const QVariant& error);
+// The same for the "error" of a decoded answer.
+QString answerErrorMessage(const QVariantMap& answer);
+QString answerErrorMessage(const QJsonObject& answer);
+
+// The session of a sign-in or refresh answer: a 2xx whose body is a JSON
+// object holding a "session" object.
+std::optional<QVariantMap> sessionOf(const ApiResponse& response);
+
+}  // namespace qv::api

@@ -1,0 +1,24 @@
+// Leaving a table bill for a walk-in sale: its unsent lines are carried to
+// the walk-in bill or dropped, as the cashier chooses, and leave the table
+// order's rows in the same transaction.
+#pragma once
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+class PosScreenState;
+}
+
+namespace qv::tables {
+
+class LeaveTableFlow {
+ public:
+  LeaveTableFlow() = delete;
+  using State = std::shared_ptr<PosScreenState>;
+
+  static QCoro::Task<> switchFromTableToWalkIn(State s);
+};
+
+}  // namespace qv::tables

@@ -1,0 +1,35 @@
+// The table actions of the POS screen: the table picker and what it
+// opens, the table's QR code, splitting the bill between people, and
+// moving or merging the table bill to another table (on the backend, or
+// here for a bill the backend has never had).
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+class PosScreenState;
+}
+
+namespace qv::tables {
+
+class TableActionsFlow {
+ public:
+  TableActionsFlow() = delete;
+  using State = std::shared_ptr<PosScreenState>;
+
+  static QCoro::Task<> openTableSelector(State s);
+  static QCoro::Task<> showTableQrModal(State s, QVariantMap table);
+  static QCoro::Task<> showSplitBillDialog(State s);
+  // action: "move" or "merge".
+  static QCoro::Task<> showTableActionDialog(State s, QString action);
+
+ private:
+  // A move or merge of a bill the backend has never seen, done here.
+  static QCoro::Task<> moveBillHere(State s, QVariantMap target, bool merge);
+};
+
+}  // namespace qv::tables
