@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <utility>
 
 #include <qcoro/qcorosignal.h>
 
@@ -19,6 +20,8 @@
 #include "core/clock.h"
 #include "core/value_reader.h"
 #include "account/account_log.h"
+#include "account/account_palette.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -71,15 +74,15 @@ void answerJson(QTcpSocket* s, int status, const QJsonObject& o) {
 }
 
 QByteArray bridgePage() {
-  return QByteArrayLiteral(R"HTML(<!doctype html>
+  QByteArray page = QByteArrayLiteral(R"HTML(<!doctype html>
 <html lang="th"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
 <title>POS Quorvane - กำลังเข้าสู่ระบบ</title>
 <style>
-body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;background:#f0fdf4;font-family:sans-serif;color:#0f172a}
+body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;background:%GROUND%;font-family:sans-serif;color:%INK%}
 .card{background:#fff;border-radius:20px;box-shadow:0 10px 30px rgba(0,0,0,.08);padding:32px 28px;max-width:380px;text-align:center}
-.spin{width:40px;height:40px;margin:0 auto 16px;border:4px solid #dcfce7;border-top-color:#16a34a;border-radius:50%;animation:r 1s linear infinite}
+.spin{width:40px;height:40px;margin:0 auto 16px;border:4px solid %RING%;border-top-color:%GREEN%;border-radius:50%;animation:r 1s linear infinite}
 @keyframes r{to{transform:rotate(360deg)}}
-h1{font-size:20px;margin:0 0 8px}p{color:#64748b;margin:0}
+h1{font-size:20px;margin:0 0 8px}p{color:%MUTED%;margin:0}
 </style></head><body><div class="card"><div class="spin" id="spin"></div>
 <h1 id="title">กำลังเข้าสู่ระบบ POS Quorvane...</h1>
 <p id="line">กรุณารอสักครู่ ระบบกำลังส่งข้อมูลกลับไปยังแอปบนเครื่องของคุณ</p></div>
@@ -108,7 +111,7 @@ h1{font-size:20px;margin:0 0 8px}p{color:#64748b;margin:0}
     if (j && j.success === true) {
       spin.style.display = 'none';
       title.textContent = '✓ เข้าสู่ระบบสำเร็จแล้ว!';
-      title.style.color = '#16a34a';
+      title.style.color = '%GREEN%';
       line.textContent = 'เปิดแอป POS Quorvane เรียบร้อยแล้ว คุณสามารถปิดแท็บนี้ได้ทันทีครับ';
       setTimeout(function(){ window.close(); }, 1500);
     }
@@ -120,6 +123,14 @@ h1{font-size:20px;margin:0 0 8px}p{color:#64748b;margin:0}
 })();
 </script></body></html>
 )HTML");
+  // The page wears the theme's colours, as a web page writes them.
+  const std::pair<const char*, QRgb> colours[] = {{"%GROUND%", account_palette::kGreen50},
+                                                  {"%INK%", ui::colors::kSlate900},
+                                                  {"%RING%", ui::colors::kBrandGreenPale},
+                                                  {"%GREEN%", ui::colors::kBrandGreen},
+                                                  {"%MUTED%", ui::colors::kSlate500}};
+  for (const auto& [mark, colour] : colours) page.replace(mark, QColor::fromRgba(colour).name().toLatin1());
+  return page;
 }
 
 // The hosted backend's user for a posted access token; an empty map when it

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "account/account_palette.h"
 #include "account/login.h"
 #include "ui/app_icons.h"
 #include "ui/avatar_tile.h"
@@ -50,8 +51,8 @@ QPushButton* textButton(const QString& text, QRgb color, QWidget* parent) {
   b->setCursor(Qt::PointingHandCursor);
   b->setFont(ui::appFont(14, QFont::DemiBold));
   b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;padding:4px}"
-                                  "QPushButton:disabled{color:#94A3B8}")
-                       .arg(ui::color(color).name()));
+                                  "QPushButton:disabled{color:%2}")
+                       .arg(ui::color(color).name(), ui::css(account_palette::kSlate400)));
   return b;
 }
 
@@ -68,12 +69,15 @@ class GoogleMark : public QWidget {
     const struct {
       int start, span;
       QRgb c;
-    } arcs[] = {{45, 90, 0xFFEA4335}, {135, 90, 0xFFFBBC05}, {225, 90, 0xFF34A853}, {315, 60, 0xFF4285F4}};
+    } arcs[] = {{45, 90, account_palette::kGoogleRed},
+                {135, 90, account_palette::kGoogleYellow},
+                {225, 90, account_palette::kGoogleGreen},
+                {315, 60, account_palette::kGoogleBlue}};
     for (const auto& a : arcs) {
       p.setPen(QPen(QColor::fromRgba(a.c), 3.6, Qt::SolidLine, Qt::FlatCap));
       p.drawArc(r, a.start * 16, a.span * 16);
     }
-    p.setPen(QPen(QColor::fromRgba(0xFF4285F4), 3.6, Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(QColor::fromRgba(account_palette::kGoogleBlue), 3.6, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(11, 11), QPointF(19, 11));
   }
 };
@@ -116,8 +120,9 @@ QWidget* sectionTitle(ui::Glyph glyph, const QString& text, QWidget* parent) {
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(0, 4, 0, 0);
   row->setSpacing(8);
-  row->addWidget(new ui::GlyphTile(glyph, 28, ui::color(0xFF15803D), ui::color(0xFFDCFCE7), 9, 16, w));
-  row->addWidget(plain(text, 15, QFont::Bold, 0xFF0F172A, w), 1);
+  row->addWidget(
+      new ui::GlyphTile(glyph, 28, ui::color(ui::colors::kSuccess), ui::color(ui::colors::kBrandGreenPale), 9, 16, w));
+  row->addWidget(plain(text, 15, QFont::Bold, ui::colors::kSlate900, w), 1);
   return w;
 }
 
@@ -186,14 +191,16 @@ QLineEdit* LoginPage::makeField(const QString& name, QString LoginPageState::*me
   e->setObjectName("field_" + name);
   e->setFont(ui::appFont(15));
   e->setMinimumHeight(46);
-  e->setStyleSheet(
-      "QLineEdit{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:14px;padding:0 14px}"
-      "QLineEdit:focus{border:2px solid #16A34A}");
-  e->addAction(ui::glyphIcon(fieldGlyph(name), ui::color(0xFF64748B)), QLineEdit::LeadingPosition);
+  e->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:14px;padding:0 14px}"
+                                  "QLineEdit:focus{border:2px solid %3}")
+                       .arg(ui::css(account_palette::kSlate50), ui::css(account_palette::kSlate200),
+                            ui::css(ui::colors::kBrandGreen)));
+  e->addAction(ui::glyphIcon(fieldGlyph(name), ui::color(ui::colors::kSlate500)), QLineEdit::LeadingPosition);
   if (password) {
     e->setEchoMode(QLineEdit::Password);
     // One eye shows or hides every password field at once.
-    QAction* eye = e->addAction(ui::glyphIcon(ui::Glyph::Eye, ui::color(0xFF64748B)), QLineEdit::TrailingPosition);
+    QAction* eye =
+        e->addAction(ui::glyphIcon(ui::Glyph::Eye, ui::color(ui::colors::kSlate500)), QLineEdit::TrailingPosition);
     eye->setObjectName("login_eye_" + name);
     eye->setToolTip(QStringLiteral("แสดงรหัสผ่าน"));
     connect(eye, &QAction::triggered, state_,
@@ -242,16 +249,16 @@ void LoginPage::resizeEvent(QResizeEvent*) {
 void LoginPage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(rect(), QColor::fromRgba(0xFFF0FDF4));
+  p.fillRect(rect(), QColor::fromRgba(account_palette::kGreen50));
   QRadialGradient g1(QPointF(width() - 40, 40), 140);
-  g1.setColorAt(0, ui::withAlpha(0xFF22C55E, 0.22));
-  g1.setColorAt(1, ui::withAlpha(0xFF22C55E, 0.0));
+  g1.setColorAt(0, ui::withAlpha(account_palette::kGreen500, 0.22));
+  g1.setColorAt(1, ui::withAlpha(account_palette::kGreen500, 0.0));
   p.setPen(Qt::NoPen);
   p.setBrush(g1);
   p.drawEllipse(QPointF(width() - 40, 40), 140, 140);
   QRadialGradient g2(QPointF(40, height() - 40), 140);
-  g2.setColorAt(0, ui::withAlpha(0xFF16A34A, 0.18));
-  g2.setColorAt(1, ui::withAlpha(0xFF16A34A, 0.0));
+  g2.setColorAt(0, ui::withAlpha(ui::colors::kBrandGreen, 0.18));
+  g2.setColorAt(1, ui::withAlpha(ui::colors::kBrandGreen, 0.0));
   p.setBrush(g2);
   p.drawEllipse(QPointF(40, height() - 40), 140, 140);
 }
@@ -261,28 +268,29 @@ QWidget* LoginPage::header() {
   auto* l = new QVBoxLayout(w);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(4);
-  auto* logo = plain(QStringLiteral("Q"), 40, QFont::Black, 0xFF15803D, w);
+  auto* logo = plain(QStringLiteral("Q"), 40, QFont::Black, ui::colors::kSuccess, w);
   logo->setAlignment(Qt::AlignCenter);
   logo->setFixedSize(82, 82);
-  logo->setStyleSheet(
-      "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #DCFCE7,stop:1 #BBF7D0);"
-      "border-radius:22px;color:#15803D");
+  logo->setStyleSheet(QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
+                                     "border-radius:22px;color:%3")
+                          .arg(ui::css(ui::colors::kBrandGreenPale), ui::css(account_palette::kGreen200),
+                               ui::css(ui::colors::kSuccess)));
   l->addWidget(logo, 0, Qt::AlignHCenter);
-  auto* product = plain(QStringLiteral("POS Quorvane"), 13, QFont::DemiBold, 0xFF16A34A, w);
+  auto* product = plain(QStringLiteral("POS Quorvane"), 13, QFont::DemiBold, ui::colors::kBrandGreen, w);
   product->setAlignment(Qt::AlignCenter);
   l->addWidget(product);
-  auto* title = plain(state_->title(), 26, QFont::Black, 0xFF0F172A, w);
+  auto* title = plain(state_->title(), 26, QFont::Black, ui::colors::kSlate900, w);
   title->setObjectName("login_title");
   title->setAlignment(Qt::AlignCenter);
   l->addWidget(title);
-  auto* sub = plain(state_->subtitle(), 14, QFont::Normal, 0xFF64748B, w);
+  auto* sub = plain(state_->subtitle(), 14, QFont::Normal, ui::colors::kSlate500, w);
   sub->setAlignment(Qt::AlignCenter);
   l->addWidget(sub);
   return w;
 }
 
 QWidget* LoginPage::messageBox() {
-  const QRgb c = state_->messageIsError ? 0xFFDC2626 : 0xFF059669;
+  const QRgb c = state_->messageIsError ? ui::colors::kError : account_palette::kEmerald600;
   auto* box = new QFrame(content_);
   box->setObjectName("login_message");
   box->setStyleSheet(
@@ -301,8 +309,8 @@ QWidget* LoginPage::messageBox() {
   if (state_->message->contains(QStringLiteral("อีเมลนี้มีบัญชีในระบบแล้ว"))) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* toLogin = textButton(QStringLiteral("เข้าสู่ระบบ"), 0xFF15803D, box);
-    auto* reset = textButton(QStringLiteral("รีเซ็ตรหัสผ่าน"), 0xFFDC2626, box);
+    auto* toLogin = textButton(QStringLiteral("เข้าสู่ระบบ"), ui::colors::kSuccess, box);
+    auto* reset = textButton(QStringLiteral("รีเซ็ตรหัสผ่าน"), ui::colors::kError, box);
     reset->setObjectName("login_reset_button");
     connect(toLogin, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::login); });
     connect(reset, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::recovery); });
@@ -314,7 +322,8 @@ QWidget* LoginPage::messageBox() {
 }
 
 QWidget* LoginPage::accountAvatar(const SavedAccount& a, QWidget* parent) {
-  auto* tile = new ui::AvatarTile(42, 12, QColor::fromRgba(0xFFDCFCE7), QColor::fromRgba(0xFF15803D), parent);
+  auto* tile = new ui::AvatarTile(42, 12, QColor::fromRgba(ui::colors::kBrandGreenPale),
+                                  QColor::fromRgba(ui::colors::kSuccess), parent);
   tile->setObjectName("saved_account_avatar");
   tile->setInitialFont(ui::appFont(18, QFont::Bold));
   // The stored picture when it decodes, else the picture at the URL, else
@@ -339,9 +348,11 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   b->setObjectName("saved_account_" + a.email);
   b->setEnabled(!state_->busy);
   b->setMinimumHeight(70);
-  const QString border = signing ? "2px solid #16A34A" : removing ? "1px solid #FCA5A5" : "1px solid #E2E8F0";
+  const QString border = signing    ? QStringLiteral("2px solid %1").arg(ui::css(ui::colors::kBrandGreen))
+                         : removing ? QStringLiteral("1px solid %1").arg(ui::css(account_palette::kRed300))
+                                    : QStringLiteral("1px solid %1").arg(ui::css(account_palette::kSlate200));
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:%2;border-radius:16px;text-align:left}")
-                       .arg(removing ? "#FEF2F2" : "#FFFFFF", border));
+                       .arg(removing ? ui::css(account_palette::kRed50) : ui::css(account_palette::kWhite), border));
   auto* l = new QHBoxLayout(b);
   l->setContentsMargins(12, 10, 12, 10);
   l->setSpacing(12);
@@ -353,19 +364,23 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   auto* name = new ui::ElidedLabel(a.fullName, b);
   name->setObjectName("saved_account_name");
   name->setFont(ui::appFont(15, QFont::Bold));
-  name->setColor(ui::color(0xFF0F172A));
+  name->setColor(ui::color(ui::colors::kSlate900));
   name->setAttribute(Qt::WA_TransparentForMouseEvents);
   name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // its own width, less when short of room
   top->addWidget(name);
-  auto* badge = plain(a.formattedRole(), 11, QFont::DemiBold, 0xFF15803D, b);
+  auto* badge = plain(a.formattedRole(), 11, QFont::DemiBold, ui::colors::kSuccess, b);
   const QString r = a.role.toLower();
-  QString bg = "#F0FDF4", bd = "#BBF7D0", fg = "#15803D";
+  QString bg = ui::css(account_palette::kGreen50), bd = ui::css(account_palette::kGreen200),
+          fg = ui::css(ui::colors::kSuccess);
   if (r == "owner" || r == QStringLiteral("เจ้าของร้าน"))
-    bg = "#FEF3C7", bd = "#FDE68A", fg = "#B45309";
+    bg = ui::css(account_palette::kAmber100), bd = ui::css(account_palette::kAmber200),
+    fg = ui::css(account_palette::kAmber700);
   else if (r == "manager" || r == QStringLiteral("ผู้จัดการ"))
-    bg = "#F3E8FF", bd = "#E9D5FF", fg = "#7E22CE";
+    bg = ui::css(account_palette::kPurple100), bd = ui::css(account_palette::kPurple200),
+    fg = ui::css(account_palette::kPurple700);
   else if (r == "cashier" || r == QStringLiteral("แคชเชียร์"))
-    bg = "#DBEAFE", bd = "#BFDBFE", fg = "#1D4ED8";
+    bg = ui::css(account_palette::kBlue100), bd = ui::css(account_palette::kBlue200),
+    fg = ui::css(account_palette::kBlue700);
   badge->setObjectName("saved_account_role");
   badge->setStyleSheet(
       QStringLiteral("background:%1;border:1px solid %2;color:%3;border-radius:8px;padding:1px 6px").arg(bg, bd, fg));
@@ -376,20 +391,20 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   auto* second = new QHBoxLayout;
   second->setSpacing(4);
   if (!a.branchName.isEmpty()) {
-    second->addWidget(glyphLabel(ui::Glyph::Store, 0xFF64748B, 14, b));
-    auto* branch = plain(a.branchName + QStringLiteral(" • "), 12, QFont::Normal, 0xFF64748B, b);
+    second->addWidget(glyphLabel(ui::Glyph::Store, ui::colors::kSlate500, 14, b));
+    auto* branch = plain(a.branchName + QStringLiteral(" • "), 12, QFont::Normal, ui::colors::kSlate500, b);
     branch->setWordWrap(false);
     second->addWidget(branch);
   }
   auto* mail = new ui::ElidedLabel(a.email, b);
   mail->setFont(ui::appFont(12));
-  mail->setColor(ui::color(0xFF64748B));
+  mail->setColor(ui::color(ui::colors::kSlate500));
   mail->setAttribute(Qt::WA_TransparentForMouseEvents);
   second->addWidget(mail, 1);
   mid->addLayout(second);
   l->addLayout(mid, 1);
   if (signing) {
-    auto* ring = new ui::ProgressRing(22, QColor::fromRgba(0xFF16A34A), b);
+    auto* ring = new ui::ProgressRing(22, QColor::fromRgba(ui::colors::kBrandGreen), b);
     ring->setObjectName("saved_account_progress");
     l->addWidget(ring);
   } else if (removing) {
@@ -399,7 +414,8 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
     remove->setIcon(ui::glyphIcon(ui::Glyph::Close, Qt::white));
     remove->setIconSize(QSize(14, 14));
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(QStringLiteral("QToolButton{background:#EF4444;border:none;border-radius:15px}"));
+    remove->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:15px}")
+                              .arg(ui::css(account_palette::kRed500)));
     connect(remove, &QToolButton::clicked, this, [this, a] { confirmRemoveAccount(a); });
     l->addWidget(remove);
   } else {
@@ -407,14 +423,14 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
     auto* chip = new QWidget(b);
     chip->setObjectName("saved_account_enter");
     chip->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chip->setStyleSheet(QStringLiteral("background:#DCFCE7;border-radius:11px"));
+    chip->setStyleSheet(QStringLiteral("background:%1;border-radius:11px").arg(ui::css(ui::colors::kBrandGreenPale)));
     auto* cl = new QHBoxLayout(chip);
     cl->setContentsMargins(10, 4, 8, 4);
     cl->setSpacing(4);
-    auto* enter = plain(QStringLiteral("เข้าใช้งาน"), 12, QFont::Bold, 0xFF15803D, chip);
+    auto* enter = plain(QStringLiteral("เข้าใช้งาน"), 12, QFont::Bold, ui::colors::kSuccess, chip);
     enter->setWordWrap(false);
     cl->addWidget(enter);
-    cl->addWidget(glyphLabel(ui::Glyph::ArrowForward, 0xFF15803D, 14, chip));
+    cl->addWidget(glyphLabel(ui::Glyph::ArrowForward, ui::colors::kSuccess, 14, chip));
     l->addWidget(chip);
   }
   connect(b, &QPushButton::clicked, this, [this, a] {
@@ -436,7 +452,7 @@ void LoginPage::confirmRemoveAccount(const SavedAccount& a) {
   box.setTextFormat(Qt::PlainText);
   box.addButton(QStringLiteral("ยกเลิก"), QMessageBox::RejectRole);
   QPushButton* remove = box.addButton(QStringLiteral("ลบออก"), QMessageBox::DestructiveRole);
-  remove->setStyleSheet(QStringLiteral("color:#DC2626"));
+  remove->setStyleSheet(QStringLiteral("color:%1").arg(ui::css(ui::colors::kError)));
   box.exec();
   if (box.clickedButton() == remove) run(state_->removeSavedAccount(a));
 }
@@ -448,14 +464,15 @@ QWidget* LoginPage::savedAccountsView() {
   l->setSpacing(9);
   auto* head = new QHBoxLayout;
   const bool removing = state_->manageSavedAccounts;
-  head->addWidget(removing ? plain(QStringLiteral("แตะที่บัญชีเพื่อลบออกจากเครื่อง"), 13, QFont::DemiBold, 0xFFDC2626, w)
-                           : plain(QStringLiteral("บัญชีที่บันทึกไว้ (%1)").arg(state_->savedAccounts.size()), 13,
-                                   QFont::DemiBold, 0xFF334155, w));
-  auto* manage =
-      textButton(removing ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดการ"), removing ? 0xFF16A34A : 0xFF15803D, w);
+  head->addWidget(removing
+                      ? plain(QStringLiteral("แตะที่บัญชีเพื่อลบออกจากเครื่อง"), 13, QFont::DemiBold, ui::colors::kError, w)
+                      : plain(QStringLiteral("บัญชีที่บันทึกไว้ (%1)").arg(state_->savedAccounts.size()), 13, QFont::DemiBold,
+                              account_palette::kSlate700, w));
+  auto* manage = textButton(removing ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดการ"),
+                            removing ? ui::colors::kBrandGreen : ui::colors::kSuccess, w);
   manage->setObjectName("login_manage_accounts");
   manage->setIcon(ui::glyphIcon(removing ? ui::Glyph::CheckCircle : ui::Glyph::ManageAccounts,
-                                ui::color(removing ? 0xFF16A34A : 0xFF15803D)));
+                                ui::color(removing ? ui::colors::kBrandGreen : ui::colors::kSuccess)));
   manage->setIconSize(QSize(16, 16));
   manage->setEnabled(!state_->busy);
   connect(manage, &QPushButton::clicked, state_,
@@ -487,11 +504,12 @@ QWidget* LoginPage::savedAccountsView() {
   l->addWidget(scroll);
   auto* other = new QPushButton(QStringLiteral("เข้าสู่ระบบด้วยบัญชีอื่น"), w);
   other->setObjectName("login_other_account");
-  other->setIcon(ui::glyphIcon(ui::Glyph::PersonAdd, ui::color(0xFF15803D)));
+  other->setIcon(ui::glyphIcon(ui::Glyph::PersonAdd, ui::color(ui::colors::kSuccess)));
   other->setIconSize(QSize(18, 18));
   other->setFixedHeight(48);
   other->setEnabled(!state_->busy);
-  other->setStyleSheet("QPushButton{background:white;border:1px solid #CBD5E1;border-radius:14px;color:#15803D}");
+  other->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:14px;color:%2}")
+                           .arg(ui::css(account_palette::kSlate300), ui::css(ui::colors::kSuccess)));
   connect(other, &QPushButton::clicked, state_, [this] {
     state_->manageSavedAccounts = false;
     state_->setStep(AuthStep::login);
@@ -506,7 +524,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
   // and the phone fields rebuild the page at every key.
   QSet<QLineEdit*> shown;
   const auto add = [&](const QString& name, const QString& label) {
-    lay->addWidget(plain(label, 13, QFont::DemiBold, 0xFF334155, content_));
+    lay->addWidget(plain(label, 13, QFont::DemiBold, account_palette::kSlate700, content_));
     QLineEdit* e = fields_.value(name);
     const QString value = state_->*([&]() -> QString LoginPageState::* {
       if (name == "email") return &LoginPageState::email;
@@ -521,7 +539,8 @@ void LoginPage::addFields(QVBoxLayout* lay) {
     if (e->text() != value) e->setText(value);
     if (QAction* eye = eyes_.value(name)) {
       e->setEchoMode(state_->showPasswords ? QLineEdit::Normal : QLineEdit::Password);
-      eye->setIcon(ui::glyphIcon(state_->showPasswords ? ui::Glyph::EyeOff : ui::Glyph::Eye, ui::color(0xFF64748B)));
+      eye->setIcon(
+          ui::glyphIcon(state_->showPasswords ? ui::Glyph::EyeOff : ui::Glyph::Eye, ui::color(ui::colors::kSlate500)));
       eye->setToolTip(state_->showPasswords ? QStringLiteral("ซ่อนรหัสผ่าน") : QStringLiteral("แสดงรหัสผ่าน"));
     }
     e->show();
@@ -532,7 +551,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
     case AuthStep::login: {
       add("email", QStringLiteral("อีเมล"));
       add("password", QStringLiteral("รหัสผ่าน"));
-      auto* forgot = textButton(QStringLiteral("ลืมรหัสผ่าน?"), 0xFF15803D, content_);
+      auto* forgot = textButton(QStringLiteral("ลืมรหัสผ่าน?"), ui::colors::kSuccess, content_);
       forgot->setObjectName("login_forgot");
       connect(forgot, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::recovery); });
       lay->addWidget(forgot, 0, Qt::AlignRight);
@@ -550,20 +569,22 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       break;
     case AuthStep::checkEmail: {
       auto* box = new QFrame(content_);
-      box->setStyleSheet("QFrame{background:#F1F5F9;border-radius:12px}");
+      box->setStyleSheet(
+          QStringLiteral("QFrame{background:%1;border-radius:12px}").arg(ui::css(ui::colors::kSlate100)));
       auto* bl = new QHBoxLayout(box);
-      bl->addWidget(glyphLabel(ui::Glyph::Mail, 0xFF64748B, 18, box));
+      bl->addWidget(glyphLabel(ui::Glyph::Mail, ui::colors::kSlate500, 18, box));
       auto* address = new ui::ElidedLabel(state_->email.trimmed(), box);
       address->setFont(ui::appFont(14, QFont::DemiBold));
-      address->setColor(ui::color(0xFF334155));
+      address->setColor(ui::color(account_palette::kSlate700));
       bl->addWidget(address, 1);
       const bool recovery = state_->otpType == QLatin1String("recovery");
-      auto* edit = textButton(QStringLiteral("แก้ไขอีเมล"), 0xFF15803D, box);
+      auto* edit = textButton(QStringLiteral("แก้ไขอีเมล"), ui::colors::kSuccess, box);
       connect(edit, &QPushButton::clicked, state_,
               [this, recovery] { state_->setStep(recovery ? AuthStep::recovery : AuthStep::reg); });
       bl->addWidget(edit);
       lay->addWidget(box);
-      lay->addWidget(plain(QStringLiteral("กรอกรหัสยืนยัน OTP จากอีเมล"), 13, QFont::DemiBold, 0xFF334155, content_));
+      lay->addWidget(
+          plain(QStringLiteral("กรอกรหัสยืนยัน OTP จากอีเมล"), 13, QFont::DemiBold, account_palette::kSlate700, content_));
       QLineEdit* e = fields_.value("otp");
       if (e->text() != state_->otp) e->setText(state_->otp);
       e->show();
@@ -571,9 +592,9 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       lay->addWidget(e);
       auto* row = new QHBoxLayout;
       row->addWidget(plain(recovery ? QStringLiteral("รหัสมีอายุ 10 นาที") : QStringLiteral("เช็คกล่องจดหมาย/สแปม"), 12,
-                           QFont::Normal, 0xFF64748B, content_));
-      auto* resend = textButton(QStringLiteral("ส่งรหัสใหม่อีกครั้ง"), 0xFF15803D, content_);
-      resend->setIcon(ui::glyphIcon(ui::Glyph::Refresh, ui::color(0xFF15803D)));
+                           QFont::Normal, ui::colors::kSlate500, content_));
+      auto* resend = textButton(QStringLiteral("ส่งรหัสใหม่อีกครั้ง"), ui::colors::kSuccess, content_);
+      resend->setIcon(ui::glyphIcon(ui::Glyph::Refresh, ui::color(ui::colors::kSuccess)));
       resend->setIconSize(QSize(16, 16));
       resend->setObjectName("login_resend");
       resend->setEnabled(!state_->busy);
@@ -594,7 +615,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
                                                    : QStringLiteral("กรอกเบอร์ร้าน หรือแตะเลือกเบอร์ตัวเอง"));
       add("shopPhone", QStringLiteral("เบอร์โทรร้าน (แสดงบนใบเสร็จ)"));
       if (!state_->shopPhone.trimmed().isEmpty()) {
-        auto* clear = textButton(QStringLiteral("ล้าง"), 0xFF64748B, content_);
+        auto* clear = textButton(QStringLiteral("ล้าง"), ui::colors::kSlate500, content_);
         clear->setObjectName("login_clear_shop_phone");
         connect(clear, &QPushButton::clicked, state_, [this] { state_->setState([&] { state_->shopPhone.clear(); }); });
         lay->addWidget(clear, 0, Qt::AlignRight);
@@ -604,9 +625,10 @@ void LoginPage::addFields(QVBoxLayout* lay) {
             ui::buttonText(QStringLiteral("▾ ") + state_->phone.trimmed() + QStringLiteral("   เบอร์ตัวเอง (แตะเพื่อใส่)")),
             content_);
         s->setObjectName("login_own_phone");
-        s->setStyleSheet(
-            "QPushButton{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:12px;padding:8px;"
-            "color:#15803D;text-align:left}");
+        s->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:12px;padding:8px;"
+                                        "color:%3;text-align:left}")
+                             .arg(ui::css(account_palette::kGreen50), ui::css(account_palette::kGreen200),
+                                  ui::css(ui::colors::kSuccess)));
         connect(s, &QPushButton::clicked, state_,
                 [this] { state_->setState([&] { state_->shopPhone = state_->phone.trimmed(); }); });
         lay->addWidget(s);
@@ -627,24 +649,25 @@ QWidget* LoginPage::footer() {
   if (s == AuthStep::login) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* q = plain(QStringLiteral("ยังไม่มีบัญชีผู้ใช้งาน?"), 13, QFont::Normal, 0xFF64748B, w);
+    auto* q = plain(QStringLiteral("ยังไม่มีบัญชีผู้ใช้งาน?"), 13, QFont::Normal, ui::colors::kSlate500, w);
     q->setWordWrap(false);
     row->addWidget(q);
-    auto* reg = textButton(QStringLiteral("สมัครสมาชิกใหม่"), 0xFF15803D, w);
+    auto* reg = textButton(QStringLiteral("สมัครสมาชิกใหม่"), ui::colors::kSuccess, w);
     reg->setObjectName("login_to_register");
     connect(reg, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::reg); });
     row->addWidget(reg);
     row->addStretch(1);
     l->addLayout(row);
   } else if (s == AuthStep::reg || s == AuthStep::recovery || s == AuthStep::checkEmail) {
-    auto* back = textButton(QStringLiteral("กลับหน้าเข้าสู่ระบบ"), 0xFF15803D, w);
-    back->setIcon(ui::glyphIcon(ui::Glyph::Back, ui::color(0xFF15803D)));
+    auto* back = textButton(QStringLiteral("กลับหน้าเข้าสู่ระบบ"), ui::colors::kSuccess, w);
+    back->setIcon(ui::glyphIcon(ui::Glyph::Back, ui::color(ui::colors::kSuccess)));
     back->setIconSize(QSize(16, 16));
     back->setObjectName("login_back");
     connect(back, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::login); });
     l->addWidget(back, 0, Qt::AlignHCenter);
   }
-  auto* tag = plain(QStringLiteral("บัญชีเดียว ใช้งานได้สะดวกทุกอุปกรณ์ของคุณ"), 12, QFont::Normal, 0xFF94A3B8, w);
+  auto* tag =
+      plain(QStringLiteral("บัญชีเดียว ใช้งานได้สะดวกทุกอุปกรณ์ของคุณ"), 12, QFont::Normal, account_palette::kSlate400, w);
   tag->setAlignment(Qt::AlignCenter);
   l->addWidget(tag);
   return w;
@@ -672,15 +695,17 @@ void LoginPage::build() {
   if (state_->step == AuthStep::login && !state_->savedAccounts.isEmpty()) {
     auto* chip = new QPushButton(QStringLiteral("เลือกบัญชี (%1)").arg(state_->savedAccounts.size()), content_);
     chip->setObjectName("login_saved_badge");
-    chip->setIcon(ui::glyphIcon(ui::Glyph::People, ui::color(0xFF15803D)));
+    chip->setIcon(ui::glyphIcon(ui::Glyph::People, ui::color(ui::colors::kSuccess)));
     chip->setIconSize(QSize(16, 16));
-    auto* arrow = glyphLabel(ui::Glyph::ArrowForward, 0xFF15803D, 12, chip);
+    auto* arrow = glyphLabel(ui::Glyph::ArrowForward, ui::colors::kSuccess, 12, chip);
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(0, 0, 8, 0);
     chipRow->addStretch(1);
     chipRow->addWidget(arrow);
     chip->setEnabled(!state_->busy);
-    chip->setStyleSheet("QPushButton{background:#DCFCE7;color:#15803D;border-radius:14px;padding:6px 26px 6px 12px}");
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:%2;border-radius:14px;padding:6px 26px 6px 12px}")
+            .arg(ui::css(ui::colors::kBrandGreenPale), ui::css(ui::colors::kSuccess)));
     connect(chip, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::savedAccounts); });
     built_.append(chip);
     lay->addWidget(chip, 0, Qt::AlignRight);
@@ -719,29 +744,31 @@ void LoginPage::build() {
       ringRow->addWidget(ring, 0, Qt::AlignCenter);
     }
     primary->setFont(ui::appFont(16, QFont::Bold));
-    primary->setStyleSheet(
-        "QPushButton{background:#166534;color:white;border-radius:16px}"
-        "QPushButton:disabled{background:#4B7F5E}");
+    primary->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:16px}"
+                                          "QPushButton:disabled{background:%2}")
+                               .arg(ui::css(ui::colors::kBrandGreenDark), ui::css(account_palette::kMutedGreen)));
     connect(primary, &QPushButton::clicked, this, [this] {
       if (QWidget* f = focusWidget()) f->clearFocus();
       run(state_->submit());
     });
     put(primary);
     if (state_->showSocialLogins()) {
-      put(plain(QStringLiteral("──────  หรือเข้าสู่ระบบด้วย  ──────"), 12, QFont::Normal, 0xFF94A3B8, content_));
+      put(plain(QStringLiteral("──────  หรือเข้าสู่ระบบด้วย  ──────"), 12, QFont::Normal, account_palette::kSlate400,
+                content_));
       built_.last()->setProperty("align", 1);
       static_cast<QLabel*>(built_.last().data())->setAlignment(Qt::AlignCenter);
       auto* g = new QPushButton(content_);
       g->setObjectName("login_google");
       g->setEnabled(!state_->busy);
       g->setMinimumHeight(48);
-      g->setStyleSheet("QPushButton{background:white;border:1px solid #E2E8F0;border-radius:14px}");
+      g->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:14px}")
+                           .arg(ui::css(account_palette::kSlate200)));
       auto* gl = new QHBoxLayout(g);
       gl->addStretch(1);
       gl->addWidget(new GoogleMark(g));
       gl->addWidget(plain(
           state_->step == AuthStep::reg ? QStringLiteral("สมัครสมาชิกด้วย Google") : QStringLiteral("เข้าสู่ระบบด้วย Google"),
-          15, QFont::DemiBold, 0xFF0F172A, g));
+          15, QFont::DemiBold, ui::colors::kSlate900, g));
       gl->addStretch(1);
       connect(g, &QPushButton::clicked, this, [this] { run(state_->googleAuth()); });
       put(g);

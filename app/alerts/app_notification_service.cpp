@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include "alerts/alerts_palette.h"
 #include "net/api_service.h"
 #include "quorvane/channel.h"
 #include "session/preference_store.h"
@@ -231,10 +232,10 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString title, QString
   }
 
   if (isNewOrder) {
-    showTopNotification(QColor::fromRgba(0xFF10B981), ui::Glyph::Restaurant, title,
+    showTopNotification(QColor::fromRgba(alerts_palette::kEmerald500), ui::Glyph::Restaurant, title,
                         QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!"));
   } else {
-    showTopNotification(QColor::fromRgba(0xFF6366F1), ui::Glyph::ActiveBell, title, body);
+    showTopNotification(QColor::fromRgba(alerts_palette::kIndigo500), ui::Glyph::ActiveBell, title, body);
   }
   if (!isNewOrder) co_return;
 
@@ -347,7 +348,7 @@ QCoro::Task<> AppNotificationService::previewThaiVoice() {
 
 void AppNotificationService::showInAppNotification() {
   if (st().snackTimer) timeSource().cancel(st().snackTimer);
-  st().snack.emplace(QColor::fromRgba(0xFF10B981), ui::Glyph::ActiveBell, kTestTitle, kTestSubtitle);
+  st().snack.emplace(QColor::fromRgba(alerts_palette::kEmerald500), ui::Glyph::ActiveBell, kTestTitle, kTestSubtitle);
   st().snackTimer = timeSource().schedule(kSnackLifeMs, &events(), [] {
     st().snackTimer = 0;
     st().snack.reset();
@@ -358,7 +359,7 @@ void AppNotificationService::showInAppNotification() {
 
 QCoro::Task<> AppNotificationService::previewNotification() {
   showInAppNotification();
-  showTopNotification(QColor::fromRgba(0xFF6366F1), ui::Glyph::ActiveBell, kTestSubtitle, kTestTitle);
+  showTopNotification(QColor::fromRgba(alerts_palette::kIndigo500), ui::Glyph::ActiveBell, kTestSubtitle, kTestTitle);
   auto shopTask = currentBrandId();
   const std::optional<QString> shop = co_await std::move(shopTask);
   auto sound = previewNotificationSound(soundChoice(shop));

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "alerts/alerts_palette.h"
 #include "ui/app_icons.h"
 #include "ui/overlay_host.h"
 #include "ui/soft_shadow.h"
@@ -190,12 +191,12 @@ void OrderAlertBanner::paintEvent(QPaintEvent*) {
   const int textHeight = tfm.height() + subLines.size() * sfm.height() + (subLines.isEmpty() ? 0 : 2);
   int y = static_cast<int>(card.center().y() - textHeight / 2.0);
   p.setFont(titleFont);
-  p.setPen(QColor::fromRgba(0xFF111827));
+  p.setPen(QColor::fromRgba(alerts_palette::kGray900));
   p.drawText(QRect(textX, y, textWidth, tfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
              tfm.elidedText(title(), Qt::ElideRight, textWidth));
   y += tfm.height() + 2;
   p.setFont(subFont);
-  p.setPen(QColor::fromRgba(0xFF4B5563));
+  p.setPen(QColor::fromRgba(alerts_palette::kGray600));
   for (const QString& line : subLines) {
     p.drawText(QRect(textX, y, textWidth, sfm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
     y += sfm.height();
@@ -233,7 +234,7 @@ void OrderAlertSnackBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFF1F2937));
+  p.setBrush(QColor::fromRgba(alerts_palette::kGray800));
   p.drawRoundedRect(QRectF(rect()), 12, 12);
   const QRectF tile(14, (height() - 34) / 2.0, 34, 34);
   const QColor green = notice_.accent();
@@ -255,7 +256,7 @@ void OrderAlertSnackBar::paintEvent(QPaintEvent*) {
              tfm.elidedText(title(), Qt::ElideRight, w));
   y += tfm.height();
   p.setFont(font());
-  p.setPen(QColor::fromRgba(0xFFD1D5DB));
+  p.setPen(QColor::fromRgba(alerts_palette::kGray300));
   for (const QString& l : lines) {
     p.drawText(QRect(x, y, w, sfm.height()), Qt::AlignLeft | Qt::AlignVCenter, l);
     y += sfm.height();

@@ -12,6 +12,7 @@
 
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
+#include "menu/menu_palette.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -28,7 +29,7 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent, QLabel*
   v->setSpacing(4);
   auto* l = new QLabel(label, box);
   l->setFont(ui::appFont(13, QFont::DemiBold));
-  l->setStyleSheet(QStringLiteral("color:#44403C;"));
+  l->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(menu_palette::kStone700)));
   v->addWidget(l);
   v->addWidget(field);
   if (error) v->addWidget(error);
@@ -38,7 +39,7 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent, QLabel*
 QLabel* errorLine(const QString& name, QWidget* parent) {
   auto* e = new QLabel(parent);
   e->setObjectName(name);
-  e->setStyleSheet(QStringLiteral("color:#DC2626;"));
+  e->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kError)));
   e->setFont(ui::appFont(12));
   e->hide();
   return e;
@@ -55,9 +56,9 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   lay->setSpacing(12);
 
   const EditorHeader header =
-      editorHeader(this, ui::Glyph::Barcode, QColor::fromRgba(0xFF059669), QColor::fromRgba(0xFFECFDF5),
-                   QStringLiteral("สร้างสินค้าหลักใหม่"), QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"),
-                   QStringLiteral("add_master_close"));
+      editorHeader(this, ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600),
+                   QColor::fromRgba(menu_palette::kEmerald50), QStringLiteral("สร้างสินค้าหลักใหม่"),
+                   QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"), QStringLiteral("add_master_close"));
   connect(header.close, &QAbstractButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   lay->addLayout(header.layout);
 
@@ -105,14 +106,14 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   cancelButton_ = new QPushButton(QStringLiteral("ยกเลิก"), this);
   cancelButton_->setObjectName(QStringLiteral("master_cancel"));
   cancelButton_->setMinimumHeight(46);
-  cancelButton_->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F5F5F4;color:#44403C;border:none;border-radius:14px;}"));
+  cancelButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;}")
+                                   .arg(ui::css(menu_palette::kStone100), ui::css(menu_palette::kStone700)));
   saveButton_ = new QPushButton(QStringLiteral("บันทึกสินค้า"), this);
   saveButton_->setObjectName(QStringLiteral("master_save"));
   saveButton_->setMinimumHeight(46);
   saveButton_->setFont(ui::appFont(15, QFont::DemiBold, "Kanit"));
-  saveButton_->setStyleSheet(
-      QStringLiteral("QPushButton{background:#059669;color:white;border:none;border-radius:14px;}"));
+  saveButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;}")
+                                 .arg(ui::css(menu_palette::kEmerald600)));
   actions->addWidget(cancelButton_, 1);
   actions->addWidget(saveButton_, 2);
   lay->addLayout(actions);

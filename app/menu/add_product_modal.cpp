@@ -15,6 +15,7 @@
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
 #include "menu/menu_log.h"
+#include "menu/menu_palette.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/responsive_modal.h"
@@ -27,7 +28,7 @@ namespace {
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setFont(ui::appFont(13, QFont::DemiBold));
-  l->setStyleSheet(QStringLiteral("color:#44403C;"));
+  l->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(menu_palette::kStone700)));
   return l;
 }
 
@@ -42,7 +43,7 @@ AddProductModal::AddProductModal(Params params, QWidget* parent)
   lay->setSpacing(12);
 
   const EditorHeader header = editorHeader(
-      this, ui::Glyph::Restaurant, QColor::fromRgba(0xFF2563EB), QColor::fromRgba(0xFFEFF6FF),
+      this, ui::Glyph::Restaurant, QColor::fromRgba(ui::colors::kInfo), QColor::fromRgba(menu_palette::kBlue50),
       QStringLiteral("สร้างเมนูอาหาร"), QStringLiteral("จัดการรายละเอียดสินค้าและราคา"), QStringLiteral("add_product_close"));
   connect(header.close, &QAbstractButton::clicked, this, [this] {
     if (!saving_) ui::ResponsiveModal::finish(this);
@@ -85,7 +86,7 @@ AddProductModal::AddProductModal(Params params, QWidget* parent)
   auto* priceHead = new QHBoxLayout;
   priceHead->addWidget(fieldLabel(QStringLiteral("กำหนดราคาอาหาร"), this), 1);
   auto* unit = new QLabel(QStringLiteral("บาท (THB)"), this);
-  unit->setStyleSheet(QStringLiteral("color:#78716C;"));
+  unit->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(menu_palette::kStone500)));
   priceHead->addWidget(unit);
   lay->addLayout(priceHead);
   auto* prices = new QGridLayout;
@@ -120,9 +121,9 @@ AddProductModal::AddProductModal(Params params, QWidget* parent)
   saveButton_->setCursor(Qt::PointingHandCursor);
   saveButton_->setFont(ui::appFont(15, QFont::DemiBold, "Kanit"));
   saveButton_->setMinimumHeight(46);
-  saveButton_->setStyleSheet(
-      QStringLiteral("QPushButton{background:#292524;color:white;border:none;border-radius:14px;}"
-                     "QPushButton:disabled{background:#A8A29E;}"));
+  saveButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;}"
+                                            "QPushButton:disabled{background:%2;}")
+                                 .arg(ui::css(menu_palette::kStone800), ui::css(menu_palette::kStone400)));
   connect(saveButton_, &QPushButton::clicked, this, [this] { startDetached(save()); });
   lay->addWidget(saveButton_);
 }

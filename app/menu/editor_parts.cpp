@@ -11,53 +11,49 @@
 #include <QVBoxLayout>
 
 #include "core/value_reader.h"
+#include "menu/menu_palette.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::menu {
 
 EditorHeader editorHeader(QWidget* parent, ui::Glyph glyph, QColor iconColor, QColor iconGround, const QString& title,
                           const QString& subtitle, const QString& closeName) {
-  auto* header = new QHBoxLayout;
-  header->setSpacing(12);
-  auto* mark = new QLabel(parent);
-  mark->setFixedSize(44, 44);
-  mark->setAlignment(Qt::AlignCenter);
-  mark->setPixmap(ui::glyphIcon(glyph, iconColor).pixmap(22, 22));
-  mark->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(iconGround.name()));
-  header->addWidget(mark, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* titleLabel = new QLabel(title, parent);
-  titleLabel->setFont(ui::appFont(17, QFont::DemiBold, "Kanit"));
-  titleLabel->setStyleSheet(QStringLiteral("color:#292524;"));
-  auto* subtitleLabel = new QLabel(subtitle, parent);
-  subtitleLabel->setWordWrap(true);
-  subtitleLabel->setFont(ui::appFont(12.5));
-  subtitleLabel->setStyleSheet(QStringLiteral("color:#78716C;"));
-  texts->addWidget(titleLabel);
-  texts->addWidget(subtitleLabel);
-  header->addLayout(texts, 1);
-  auto* close = new QToolButton(parent);
-  close->setObjectName(closeName);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(0xFF78716C)));
-  close->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F4;border:none;border-radius:16px;padding:6px;}"));
-  header->addWidget(close, 0, Qt::AlignTop);
-  return {header, close};
+  ui::form::HeaderLook look;
+  look.title = ui::form::TextLook{17, QFont::DemiBold, menu_palette::kStone800, QStringLiteral("Kanit")};
+  look.subtitle = ui::form::TextLook{12.5, QFont::Normal, menu_palette::kStone500, QStringLiteral("Sarabun")};
+  look.titleFit = ui::form::Fit::Natural;
+  look.subtitleFit = ui::form::Fit::Wrap;
+  look.spacing = 12;
+  look.textSpacing = 2;
+  look.closeSize = 31;
+  look.closeRadius = 16;
+  look.closeGround = menu_palette::kStone100;
+  look.closeInk = menu_palette::kStone500;
+  return ui::form::header(parent, ui::form::glyphMark(glyph, iconColor.rgba(), iconGround.rgba(), 44, 12, 22), title,
+                          subtitle, look, closeName);
 }
 
-QString editorFieldStyle() {
-  return QStringLiteral(
-      "QLineEdit,QComboBox{background:white;border:1px solid #E7E5E4;border-radius:12px;padding:8px 10px;"
-      "color:#292524;}");
+namespace {
+
+ui::form::FieldLook editorFieldLook() {
+  ui::form::FieldLook look;
+  look.height = 0;
+  look.ground = menu_palette::kWhite;
+  look.border = menu_palette::kStone200;
+  look.focusBorder = 0;
+  look.radius = 12;
+  look.padding = QStringLiteral("8px 10px");
+  look.font = ui::form::TextLook{14, QFont::Normal, menu_palette::kStone800, QStringLiteral("Sarabun")};
+  return look;
 }
+
+}  // namespace
+
+QString editorFieldStyle() { return ui::form::fieldSheet(editorFieldLook(), QStringLiteral("QLineEdit,QComboBox")); }
 
 QLineEdit* editorLineField(const QString& objectName, const QString& hint, QWidget* parent, bool centred) {
-  auto* f = new QLineEdit(parent);
+  QLineEdit* f = ui::form::lineField(hint, editorFieldLook(), {}, {}, parent);
   f->setObjectName(objectName);
-  f->setPlaceholderText(hint);
-  f->setFont(ui::appFont(14));
-  f->setStyleSheet(editorFieldStyle());
   if (centred) f->setAlignment(Qt::AlignCenter);
   return f;
 }
@@ -73,7 +69,7 @@ void paintEditorCard(QWidget* widget, bool topCornersOnly) {
   QPainter p(widget);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFFFAFAF9));
+  p.setBrush(QColor::fromRgba(menu_palette::kStone50));
   const QRectF r(widget->rect());
   constexpr double kRadius = 24;
   QPainterPath path;

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include "ui/app_icons.h"
+#include "ui/widgets/form_kit.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -18,13 +19,14 @@ class QWidget;
 
 namespace qv::menu {
 
-struct EditorHeader {
-  QHBoxLayout* layout;
-  QAbstractButton* close;
-};
+// The kit's header in the editors' look: a 44-pixel glyph tile, the Kanit
+// title over the wrapped subtitle, a round close button (the caller connects
+// it).
+using EditorHeader = ui::form::Header;
 EditorHeader editorHeader(QWidget* parent, ui::Glyph glyph, QColor iconColor, QColor iconGround, const QString& title,
                           const QString& subtitle, const QString& closeName);
 
+// A kit line field in the editors' look (white, stone border, Sarabun).
 QLineEdit* editorLineField(const QString& objectName, const QString& hint, QWidget* parent, bool centred = false);
 // The style of the combo boxes (the line fields have it already).
 QString editorFieldStyle();

@@ -6,19 +6,21 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "menu/editor_parts.h"
+#include "menu/menu_palette.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::menu {
 
 namespace {
-constexpr QRgb kDark = 0xFF292524;
-constexpr QRgb kMuted = 0xFF78716C;
-constexpr QRgb kLine = 0xFFE7E5E4;
+constexpr QRgb kDark = menu_palette::kStone800;
+constexpr QRgb kMuted = menu_palette::kStone500;
+constexpr QRgb kLine = menu_palette::kStone200;
 }  // namespace
 
 // ------------------------------------------------------------------ option card
@@ -109,7 +111,7 @@ QuickAddChooserSheet::QuickAddChooserSheet(bool asSheet, QWidget* parent) : QWid
   handle_ = new QWidget(this);
   handle_->setObjectName(QStringLiteral("quick_add_handle"));
   handle_->setFixedSize(44, 5);
-  handle_->setStyleSheet(QStringLiteral("background:#D6D3D1;border-radius:2px;"));
+  handle_->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(ui::css(menu_palette::kStone300)));
   lay->addWidget(handle_, 0, Qt::AlignHCenter);
   handle_->setVisible(asSheet);
 
@@ -121,12 +123,14 @@ QuickAddChooserSheet::QuickAddChooserSheet(bool asSheet, QWidget* parent) : QWid
   connect(close_, &QAbstractButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, QVariant()); });
 
   food_ = new QuickAddOptionCard(
-      ui::Glyph::Restaurant, QColor::fromRgba(0xFF2563EB), QColor::fromRgba(0xFFEFF6FF), QStringLiteral("เมนูหน้าร้าน"),
-      QStringLiteral("เพิ่มอาหาร / เครื่องดื่ม"), QStringLiteral("สร้างเมนูอาหาร ตัวเลือกเสริม ท็อปปิ้ง และราคาขายพิเศษ/จัมโบ้"),
+      ui::Glyph::Restaurant, QColor::fromRgba(ui::colors::kInfo), QColor::fromRgba(menu_palette::kBlue50),
+      QStringLiteral("เมนูหน้าร้าน"), QStringLiteral("เพิ่มอาหาร / เครื่องดื่ม"),
+      QStringLiteral("สร้างเมนูอาหาร ตัวเลือกเสริม ท็อปปิ้ง และราคาขายพิเศษ/จัมโบ้"),
       [this] { ui::ResponsiveModal::finish(this, QStringLiteral("food")); }, this);
   master_ = new QuickAddOptionCard(
-      ui::Glyph::Barcode, QColor::fromRgba(0xFF059669), QColor::fromRgba(0xFFECFDF5), QStringLiteral("บาร์โค้ด / สต็อก"),
-      QStringLiteral("เพิ่มสินค้าหลัก"), QStringLiteral("เพิ่มสินค้าพร้อมรหัส SKU / บาร์โค้ด ต้นทุน และสต็อกเข้าคลังหลัก"),
+      ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600), QColor::fromRgba(menu_palette::kEmerald50),
+      QStringLiteral("บาร์โค้ด / สต็อก"), QStringLiteral("เพิ่มสินค้าหลัก"),
+      QStringLiteral("เพิ่มสินค้าพร้อมรหัส SKU / บาร์โค้ด ต้นทุน และสต็อกเข้าคลังหลัก"),
       [this] { ui::ResponsiveModal::finish(this, QStringLiteral("master")); }, this);
   lay->addWidget(food_);
   lay->addWidget(master_);

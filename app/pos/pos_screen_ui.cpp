@@ -15,6 +15,7 @@
 #include "cart/widgets/cart_confirm_dialog.h"
 #include "cart/widgets/product_customisation_dialog.h"
 #include "core/start_detached.h"
+#include "pos/widgets/pos_palette.h"
 #include "settings/ble_barcode_service.h"
 #include "ui/responsive_modal.h"
 #include "pos/pos_image_path_resolver.h"
@@ -44,7 +45,7 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb kOffWhite = 0xFFF7F5F2;
+constexpr QRgb kOffWhite = ui::pos_palette::kOffWhite;
 
 // The white card that holds the grid or the table list.
 class LeftCard : public QWidget {
@@ -61,7 +62,7 @@ class LeftCard : public QWidget {
       p.setBrush(QColor(41, 37, 36, 3 * (5 - i)));
       p.drawRoundedRect(QRectF(rect()).adjusted(4 - i, 4 - i + 1, i - 4, i - 4 + 2), radius, radius);
     }
-    p.setPen(QPen(QColor::fromRgba(0xFFEDEBE9), 1));
+    p.setPen(QPen(QColor::fromRgba(ui::pos_palette::kStoneRule), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), radius, radius);
   }
@@ -76,10 +77,11 @@ class BannerStrip : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(0xFFFDBA74), 1));
-    p.setBrush(QColor::fromRgba(0xFFFFF7ED));
+    p.setPen(QPen(QColor::fromRgba(ui::pos_palette::kOrange300), 1));
+    p.setBrush(QColor::fromRgba(ui::pos_palette::kOrange50));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    paintPosGlyph(p, QRectF(16, height() / 2.0 - 11, 22, 22), ui::PosGlyph::Table, QColor::fromRgba(0xFFEA580C));
+    paintPosGlyph(p, QRectF(16, height() / 2.0 - 11, 22, 22), ui::PosGlyph::Table,
+                  QColor::fromRgba(ui::pos_palette::kOrange600));
   }
 };
 
@@ -103,8 +105,8 @@ QList<QVariantMap> PosScreenView::categoryChips(const QList<QVariantMap>& catego
                                                 const QStringList& categoryOrder, bool hasToppingProducts) {
   auto idOf = [](const QVariantMap& m) { return read::text(m.value("id")); };
   QList<QVariantMap> chips;
-  const bool hasAll =
-      std::any_of(categoryList.begin(), categoryList.end(), [&](const QVariantMap& c) { return idOf(c) == kAllCategoryId; });
+  const bool hasAll = std::any_of(categoryList.begin(), categoryList.end(),
+                                  [&](const QVariantMap& c) { return idOf(c) == kAllCategoryId; });
   if (!hasAll) chips << QVariantMap{{"id", kAllCategoryId}, {"name", QStringLiteral("ทั้งหมด")}};
   QSet<QString> ids;
   for (const QVariantMap& c : categoryList) ids.insert(idOf(c));
@@ -196,22 +198,23 @@ PosScreenView::PosScreenView(PosScreenState* state, QWidget* parent) : QWidget(p
   bl->setSpacing(8);
   auto* forLabel = new QLabel(QStringLiteral("สั่งอาหารให้: "), banner_);
   forLabel->setFont(ui::appFont(15, QFont::DemiBold, "Kanit"));
-  forLabel->setStyleSheet(QStringLiteral("color:#9A3412;"));
+  forLabel->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kOrange800)));
   bl->addWidget(forLabel);
   bannerBadge_ = new QLabel(banner_);
   bannerBadge_->setObjectName(QStringLiteral("pos_active_table_badge"));
   bannerBadge_->setTextFormat(Qt::PlainText);
   bannerBadge_->setFont(ui::appFont(14, QFont::Bold, "Kanit"));
-  bannerBadge_->setStyleSheet(QStringLiteral("color:white;background:#F97316;border-radius:10px;padding:3px 12px;"));
+  bannerBadge_->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:10px;padding:3px 12px;")
+                                  .arg(ui::css(ui::pos_palette::kOrange)));
   bl->addWidget(bannerBadge_);
   bl->addStretch(1);
   bannerSwitch_ = new QPushButton(QStringLiteral("สลับเป็นหน้าร้าน"), banner_);
   bannerSwitch_->setObjectName(QStringLiteral("pos_switch_to_walk_in"));
   bannerSwitch_->setCursor(Qt::PointingHandCursor);
   bannerSwitch_->setFont(ui::appFont(13.5, QFont::DemiBold, "Kanit"));
-  bannerSwitch_->setStyleSheet(
-      QStringLiteral("QPushButton{background:white;color:#EA580C;border:1px solid #FDBA74;"
-                     "border-radius:12px;padding:6px 14px;}"));
+  bannerSwitch_->setStyleSheet(QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;"
+                                              "border-radius:12px;padding:6px 14px;}")
+                                   .arg(ui::css(ui::pos_palette::kOrange600), ui::css(ui::pos_palette::kOrange300)));
   bl->addWidget(bannerSwitch_);
   connect(bannerSwitch_, &QPushButton::clicked, this, [this] {
     if (onSwitchToWalkIn) onSwitchToWalkIn();
@@ -585,7 +588,7 @@ QCoro::Task<std::optional<bool>> PosScreenState::askKeepTableOrder(QString table
   if (!mounted()) co_return std::nullopt;
   cart::CartConfirmSpec spec;
   spec.glyph = ui::Glyph::Table;
-  spec.accent = QColor::fromRgba(0xFFEA580C);
+  spec.accent = QColor::fromRgba(ui::pos_palette::kOrange600);
   spec.title = QStringLiteral("เพิ่มสินค้าเข้าโต๊ะ?");
   spec.message = QStringLiteral("โต๊ะ ") + tableLabel + QStringLiteral("\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?");
   spec.fullMessage = true;

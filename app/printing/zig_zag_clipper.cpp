@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "printing/printing_palette.h"
+
 namespace qv {
 
 namespace {
@@ -77,7 +79,7 @@ QPainterPath ZigZagClipper::createZigZagPath(const QSizeF& size) {
 void ZigZagReceiptBorderPainter::paint(QPainter& canvas, const QSizeF& size) const {
   canvas.save();
   canvas.setRenderHint(QPainter::Antialiasing);
-  canvas.setPen(QPen(QColor::fromRgba(0xFFC7C2BE), 1.0));
+  canvas.setPen(QPen(QColor::fromRgba(printing_palette::kPaperEdge), 1.0));
   canvas.setBrush(Qt::NoBrush);
   canvas.drawPath(ZigZagClipper::createZigZagPath(size));
   canvas.restore();

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "core/currency_helper.h"
+#include "ui/theme_tokens.h"
 
 namespace qv::receipts {
 
@@ -109,7 +110,7 @@ class PagePainter {
 };
 
 constexpr QRgb kBlack = 0xFF000000;
-constexpr QRgb kText = 0xFF0F172A;
+constexpr QRgb kText = ui::colors::kSlate900;
 
 }  // namespace
 
@@ -128,7 +129,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   painter.setRenderHint(QPainter::TextAntialiasing);
 
   // Accent bar.
-  painter.fillRect(QRectF(left, y, width, 4), pp.colour(0xFF15803D, 0xFF2E7D32));
+  painter.fillRect(QRectF(left, y, width, 4), pp.colour(ui::colors::kSuccess, 0xFF2E7D32));
   y += 4 + pp.pick(14, 12);
 
   // Header row: the title box on the right, the seller block in what it leaves.
@@ -143,10 +144,11 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const double titleH = pp.height(title1, t1, titleInner) + pp.height(title2, t2, titleInner) + 2 +
                         pp.height(title3, t3, titleInner) + 20;
   const double titleX = left + width - titleW;
-  pp.box(QRectF(titleX, y, titleW, titleH), 0xFFF0FDF4, 0xFFE8F5E9, 0xFF15803D, 0xFF2E7D32, 8, 1.5);
+  pp.box(QRectF(titleX, y, titleW, titleH), 0xFFF0FDF4, 0xFFE8F5E9, ui::colors::kSuccess, 0xFF2E7D32, 8, 1.5);
   {
     double ty = y + 10;
-    ty += pp.text(titleX + 14, ty, titleInner, title1, t1, pp.colour(0xFF15803D, 0xFF1B5E20), Qt::AlignHCenter);
+    ty +=
+        pp.text(titleX + 14, ty, titleInner, title1, t1, pp.colour(ui::colors::kSuccess, 0xFF1B5E20), Qt::AlignHCenter);
     ty += pp.text(titleX + 14, ty, titleInner, title2, t2, ink, Qt::AlignHCenter) + 2;
     pp.text(titleX + 14, ty, titleInner, title3, t3, ink, Qt::AlignHCenter);
   }
@@ -175,7 +177,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const QFont heading = pp.font(11, 800, 10, true);
   const QFont strong = pp.font(11, 800, 10, true);
   const QFont normal = pp.font(10, 400, 9, false);
-  const QColor headingColour = pp.colour(0xFF15803D, 0xFF1B5E20);
+  const QColor headingColour = pp.colour(ui::colors::kSuccess, 0xFF1B5E20);
   struct Line {
     QString text;
     QFont font;
@@ -253,7 +255,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
     y += h;
   };
   const QFont headerFont = pp.font(9.5, 800, 8.5, true);
-  row(headers, QList<QFont>(6, headerFont), Qt::white, pp.colour(0xFF15803D, 0xFF1B5E20), 5, pp.pick(6, 5));
+  row(headers, QList<QFont>(6, headerFont), Qt::white, pp.colour(ui::colors::kSuccess, 0xFF1B5E20), 5, pp.pick(6, 5));
   const QFont body = pp.font(10, 500, 8.5, false);
   const QFont bodyBold = pp.font(10, 800, 8.5, true);
   for (int k = 0; k < page.items.size(); ++k) {
@@ -284,7 +286,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
     const QString carry = QStringLiteral("ยอดยกไป (Carried Forward): ") + CurrencyHelper::format(page.runningSubtotal);
     const double h = std::max(pp.height(cont, contFont, width / 2), pp.height(carry, carryFont, width / 2)) + 20;
     pp.box(QRectF(left, y, width, h), 0xFFF0FDF4, 0xFFE8F5E9, 0xFFBBF7D0, 0xFFA5D6A7, 6);
-    pp.text(left + 12, y + 10, width / 2 - 12, cont, contFont, pp.colour(0xFF15803D, 0xFF1B5E20));
+    pp.text(left + 12, y + 10, width / 2 - 12, cont, contFont, pp.colour(ui::colors::kSuccess, 0xFF1B5E20));
     pp.text(left + width / 2, y + 10, width / 2 - 12, carry, carryFont, ink, Qt::AlignRight);
     painter.restore();
     return;
@@ -349,13 +351,14 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
     ry += 4;
     pp.rule(sx + 10, ry, inner, pp.colour(0xFFE2E8F0, 0xFFE0E0E0), 0.8);
     ry += 4;
-    pp.box(QRectF(sx + 6, ry, sumW - 12, grandH), 0xFFDCFCE7, 0xFFC8E6C9, 0xFFDCFCE7, 0xFFC8E6C9, 6);
+    pp.box(QRectF(sx + 6, ry, sumW - 12, grandH), ui::colors::kBrandGreenPale, 0xFFC8E6C9, ui::colors::kBrandGreenPale,
+           0xFFC8E6C9, 6);
     const double gvw = QFontMetricsF(gv, painter.device()).horizontalAdvance(grandValue) + 2;
     painter.setFont(gl);
     painter.setPen(ink);
     painter.drawText(QRectF(sx + 12, ry, inner - gvw - 6, grandH), Qt::AlignLeft | Qt::AlignVCenter, grandLabel);
     painter.setFont(gv);
-    painter.setPen(pp.colour(0xFF15803D, 0xFF1B5E20));
+    painter.setPen(pp.colour(ui::colors::kSuccess, 0xFF1B5E20));
     painter.drawText(QRectF(sx + sumW - 12 - gvw, ry, gvw, grandH), Qt::AlignRight | Qt::AlignVCenter, grandValue);
   }
 

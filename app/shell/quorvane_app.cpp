@@ -18,6 +18,7 @@
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
 #include "menu/menu_install.h"
+#include "shell/shell_palette.h"
 #include "staff/staff_install.h"
 #include "tables/tables_install.h"
 #include "quorvane/engine.h"
@@ -223,9 +224,9 @@ void applyTheme() {
   font.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
   QApplication::setFont(font);
   QPalette pal = QApplication::palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(0xFFF8FAFC));
+  pal.setColor(QPalette::Window, QColor::fromRgba(shell_palette::kSlate50));
   pal.setColor(QPalette::Base, Qt::white);
-  pal.setColor(QPalette::Highlight, QColor::fromRgba(0xFF3F51B5));
+  pal.setColor(QPalette::Highlight, QColor::fromRgba(shell_palette::kMaterialIndigo500));
   QApplication::setPalette(pal);
 }
 

@@ -390,8 +390,10 @@ StartupError::StartupError(const QString& message, std::function<void()> retry, 
   button_ = new QPushButton(QString::fromUtf8("↻  ล้างแคชและลองใหม่"), this);
   button_->setObjectName("reset_retry");
   button_->setCursor(Qt::PointingHandCursor);
-  button_->setStyleSheet(QString::fromUtf8(
-      "QPushButton{background:white;color:#16A34A;border:none;border-radius:14px;padding:12px 22px;font-weight:700;}"));
+  button_->setStyleSheet(
+      QStringLiteral(
+          "QPushButton{background:white;color:%1;border:none;border-radius:14px;padding:12px 22px;font-weight:700;}")
+          .arg(ui::css(ui::colors::kBrandGreen)));
   col->addWidget(button_, 0, Qt::AlignHCenter);
   col->addStretch(1);
   connect(button_, &QPushButton::clicked, this, [retry, self = QPointer<StartupError>(this)] {

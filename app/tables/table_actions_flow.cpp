@@ -21,6 +21,7 @@
 #include "tables/table_order_store.h"
 #include "tables/tables_dialogs.h"
 #include "tables/tables_log.h"
+#include "ui/theme_tokens.h"
 
 namespace qv::tables {
 
@@ -198,7 +199,7 @@ QCoro::Task<> TableActionsFlow::showTableActionDialog(State s, QString action) {
     s->bill.splitPeopleCount = 1;
   });
   s->showTopNotification(
-      QColor::fromRgba(0xFF15803D), QStringLiteral("check_circle"),
+      QColor::fromRgba(ui::colors::kSuccess), QStringLiteral("check_circle"),
       merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
             : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target->value("label")) + QStringLiteral(" เรียบร้อย"));
 }
@@ -282,7 +283,7 @@ QCoro::Task<> TableActionsFlow::moveBillHere(State s, QVariantMap target, bool m
     PreferenceStore::instance().setString(flow::activeKey(*s), read::text(s->bill.selectedTableOrder->value("id")));
   s->tables.publishTableSelectorData(false);
   s->showTopNotification(
-      QColor::fromRgba(0xFF15803D), QStringLiteral("check_circle"),
+      QColor::fromRgba(ui::colors::kSuccess), QStringLiteral("check_circle"),
       merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
             : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target.value("label")) + QStringLiteral(" เรียบร้อย"));
 }

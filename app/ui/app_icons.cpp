@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <cmath>
 
+#include "ui/ui_palette.h"
+
 namespace qv::ui {
 
 namespace {
@@ -437,7 +439,7 @@ class GlyphEngine final : public QIconEngine {
  public:
   GlyphEngine(Glyph g, QColor color) : glyph_(g), color_(color) {}
   void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-    paintGlyph(*p, rect, glyph_, mode == QIcon::Disabled ? QColor(0x94, 0xA3, 0xB8) : color_);
+    paintGlyph(*p, rect, glyph_, mode == QIcon::Disabled ? QColor::fromRgba(ui::ui_palette::kSlate400) : color_);
   }
   QIconEngine* clone() const override { return new GlyphEngine(glyph_, color_); }
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {

@@ -21,6 +21,11 @@ void GlyphTile::setColors(const QColor& ground, const QColor& ink) {
   update();
 }
 
+void GlyphTile::setGlyph(Glyph glyph) {
+  glyph_ = glyph;
+  update();
+}
+
 void GlyphTile::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

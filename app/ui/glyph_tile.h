@@ -17,6 +17,7 @@ class GlyphTile : public QWidget {
             QWidget* parent = nullptr);
 
   void setColors(const QColor& ground, const QColor& ink);
+  void setGlyph(Glyph glyph);
   Glyph glyph() const { return glyph_; }
   QColor ink() const { return ink_; }
   QColor ground() const { return ground_; }

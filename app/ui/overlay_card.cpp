@@ -11,6 +11,7 @@
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
+#include "ui/ui_palette.h"
 
 namespace qv::ui {
 
@@ -29,7 +30,7 @@ OverlayCard::Style OverlayCard::notificationStyle() {
   s.gap = 12;
   s.icon = 18;
   s.radius = 24;
-  s.border = QColor::fromRgba(0xFFE2E8F0);
+  s.border = QColor::fromRgba(ui::ui_palette::kSlate200);
   s.shadowAlpha = 18;
   return s;
 }

@@ -11,14 +11,15 @@
 #include "ui/theme_tokens.h"
 #include "ui/soft_shadow.h"
 #include "ui/tween.h"
+#include "ui/ui_palette.h"
 
 namespace qv::ui {
 
 namespace {
 
-constexpr QRgb kBannerFill = 0xFFF0FDF4;
-constexpr QRgb kBannerBorder = 0xFFBBF7D0;
-constexpr QRgb kDeleteRed = 0xFFDC2626;
+constexpr QRgb kBannerFill = ui::ui_palette::kGreen50;
+constexpr QRgb kBannerBorder = ui::ui_palette::kGreen200;
+constexpr QRgb kDeleteRed = ui::colors::kError;
 constexpr int kFabShadow = 6;  // room around a floating button for its shadow
 
 void paintTick(QPainter& p, const QRectF& box, const QColor& c) {
@@ -91,7 +92,7 @@ class FabButton : public QAbstractButton {
     p.setBrush(isDown() ? color(fill_).darker(115) : color(fill_));
     p.drawRoundedRect(body, r, r);
     const double g = text().isEmpty() ? std::round(body.height() * 0.45) : 24;
-    const QColor ink = fill_ == 0xFFFFFFFF ? color(colors::kSlate900) : QColor(Qt::white);
+    const QColor ink = fill_ == ui::ui_palette::kWhite ? color(colors::kSlate900) : QColor(Qt::white);
     if (text().isEmpty()) {
       paintGlyph(p, QRectF(body.center().x() - g / 2, body.center().y() - g / 2, g, g), glyph_, ink);
     } else {
@@ -238,11 +239,11 @@ ReorderModeBanner::ReorderModeBanner(QString title, QString subtitle, bool savin
   title_ = new QLabel(this);
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(appFont(15, QFont::Bold));
-  title_->setStyleSheet(QStringLiteral("color:#0F172A"));
+  title_->setStyleSheet(QStringLiteral("color:%1").arg(ui::css(ui::colors::kSlate900)));
   subtitle_ = new QLabel(this);
   subtitle_->setTextFormat(Qt::PlainText);
   subtitle_->setFont(appFont(12.5));
-  subtitle_->setStyleSheet(QStringLiteral("color:#166534"));
+  subtitle_->setStyleSheet(QStringLiteral("color:%1").arg(ui::css(ui::colors::kBrandGreenDark)));
   subtitle_->setWordWrap(true);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
@@ -364,7 +365,8 @@ void FloatingToolsAndAddFab::rebuild() {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     row->addStretch(1);
-    auto* tools = new FabButton(config_.toolsOpen ? Glyph::Close : Glyph::Tune, 40, 0xFFFFFFFF, {}, content_);
+    auto* tools =
+        new FabButton(config_.toolsOpen ? Glyph::Close : Glyph::Tune, 40, ui::ui_palette::kWhite, {}, content_);
     tools->setObjectName(config_.toolsTag);
     connect(tools, &QAbstractButton::clicked, this, run(&Config::onToggleTools));
     auto* add = new FabButton(Glyph::Plus, 56, colors::kSlate900, {}, content_);

@@ -10,6 +10,12 @@ namespace qv::ui {
 
 // A colour as "#AARRGGBB" for style sheets.
 inline QString argbName(QRgb c) { return QColor::fromRgba(c).name(QColor::HexArgb); }
+// A colour as a style sheet or a web page writes it: "#rrggbb" when opaque,
+// Qt's "#aarrggbb" when translucent (not for web pages).
+inline QString css(QRgb c) {
+  const QColor colour = QColor::fromRgba(c);
+  return colour.name(colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
 
 namespace colors {
 constexpr QRgb kSuccess = 0xFF15803D;

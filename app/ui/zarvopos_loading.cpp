@@ -11,6 +11,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/soft_shadow.h"
 #include "ui/tween.h"
+#include "ui/ui_palette.h"
 
 namespace qv::ui {
 
@@ -18,9 +19,9 @@ namespace {
 
 constexpr double kCashierRatio = 867.0 / 1063.0;  // width : height
 constexpr double kEyeLeftX = 0.418, kEyeRightX = 0.638, kEyeTop = 0.278;
-const QColor kEyeColor = QColor::fromRgba(0xFF257556);
-const QColor kDarkGreen = QColor::fromRgba(0xFF1F5E3B);
-const QColor kRay = QColor::fromRgba(0xFFFFDF6D);
+const QColor kEyeColor = QColor::fromRgba(ui::ui_palette::kPine);
+const QColor kDarkGreen = QColor::fromRgba(ui::ui_palette::kForest);
+const QColor kRay = QColor::fromRgba(ui::ui_palette::kSunYellow);
 
 // One line centred in a rectangle where drawText(rect, Qt::AlignCenter)
 // would put it, drawn without a text layout: a layout's line breaking loads
@@ -73,10 +74,10 @@ void drawCashier(QPainter& p, double w, double h) {
   p.drawPath(cap);
   p.setBrush(shirt);
   p.drawRoundedRect(QRectF(0.25 * w, 0.205 * h, 0.58 * w, 0.035 * h), 0.018 * w, 0.018 * w);
-  p.setBrush(QColor(0xFF, 0xDF, 0x6D));
+  p.setBrush(QColor::fromRgba(ui::ui_palette::kSunYellow));
   p.drawEllipse(QPointF(0.53 * w, 0.135 * h), 0.028 * w, 0.028 * w);
   // Open eyes, where the blinking patches go.
-  p.setBrush(QColor(0x1E, 0x29, 0x3B));
+  p.setBrush(QColor::fromRgba(ui::colors::kSlate800));
   for (double x : {kEyeLeftX, kEyeRightX})
     p.drawEllipse(QPointF((x + 0.032) * w, kEyeTop * h + 0.0525 * w), 0.026 * w, 0.036 * w);
   p.setBrush(Qt::white);
@@ -86,15 +87,15 @@ void drawCashier(QPainter& p, double w, double h) {
   p.setBrush(QColor(0xFF, 0x9E, 0x9E, 120));
   p.drawEllipse(QPointF(0.37 * w, 0.375 * h), 0.035 * w, 0.022 * w);
   p.drawEllipse(QPointF(0.70 * w, 0.375 * h), 0.035 * w, 0.022 * w);
-  QPen smile(QColor(0x7A, 0x3E, 0x2B), 0.018 * w, Qt::SolidLine, Qt::RoundCap);
+  QPen smile(QColor::fromRgba(ui::ui_palette::kCocoa), 0.018 * w, Qt::SolidLine, Qt::RoundCap);
   p.setPen(smile);
   p.setBrush(Qt::NoBrush);
   p.drawArc(QRectF(0.47 * w, 0.34 * h, 0.12 * w, 0.06 * h), 200 * 16, 140 * 16);
   p.setPen(Qt::NoPen);
   // Counter with the POS terminal.
-  p.setBrush(QColor(0x1F, 0x5E, 0x3B));
+  p.setBrush(QColor::fromRgba(ui::ui_palette::kForest));
   p.drawRoundedRect(QRectF(0.0, 0.84 * h, w, 0.16 * h), 0.04 * w, 0.04 * w);
-  p.setBrush(QColor(0x33, 0x41, 0x55));
+  p.setBrush(QColor::fromRgba(ui::ui_palette::kSlate700));
   QPainterPath stand;
   stand.moveTo(0.40 * w, 0.86 * h);
   stand.lineTo(0.46 * w, 0.76 * h);
@@ -102,17 +103,17 @@ void drawCashier(QPainter& p, double w, double h) {
   stand.lineTo(0.66 * w, 0.86 * h);
   stand.closeSubpath();
   p.drawPath(stand);
-  p.setBrush(QColor(0x1E, 0x29, 0x3B));
+  p.setBrush(QColor::fromRgba(ui::colors::kSlate800));
   p.drawRoundedRect(QRectF(0.22 * w, 0.60 * h, 0.62 * w, 0.19 * h), 0.04 * w, 0.04 * w);
   QLinearGradient screen(0, 0.62 * h, 0, 0.77 * h);
-  screen.setColorAt(0, QColor(0xB4, 0xEA, 0xA5));
-  screen.setColorAt(1, QColor(0x70, 0xC5, 0x6B));
+  screen.setColorAt(0, QColor::fromRgba(ui::ui_palette::kLightLeaf));
+  screen.setColorAt(1, QColor::fromRgba(ui::ui_palette::kLeaf));
   p.setBrush(screen);
   p.drawRoundedRect(QRectF(0.25 * w, 0.62 * h, 0.56 * w, 0.15 * h), 0.025 * w, 0.025 * w);
   p.setBrush(QColor(255, 255, 255, 200));
   p.drawRoundedRect(QRectF(0.29 * w, 0.645 * h, 0.22 * w, 0.025 * h), 0.01 * w, 0.01 * w);
   p.drawRoundedRect(QRectF(0.29 * w, 0.685 * h, 0.32 * w, 0.02 * h), 0.01 * w, 0.01 * w);
-  p.setBrush(QColor(0x15, 0x80, 0x3D));
+  p.setBrush(QColor::fromRgba(ui::colors::kSuccess));
   p.drawRoundedRect(QRectF(0.62 * w, 0.72 * h, 0.15 * w, 0.035 * h), 0.012 * w, 0.012 * w);
   // Hands resting on the terminal's sides.
   p.setBrush(skin);
@@ -124,16 +125,16 @@ void drawCashier(QPainter& p, double w, double h) {
 void drawPhone(QPainter& p, double w, double h) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x1E, 0x29, 0x3B));
+  p.setBrush(QColor::fromRgba(ui::colors::kSlate800));
   p.drawRoundedRect(QRectF(0, 0, w, h), 0.18 * w, 0.18 * w);
   QLinearGradient screen(0, 0, 0, h);
-  screen.setColorAt(0, QColor(0xEC, 0xFD, 0xF5));
-  screen.setColorAt(1, QColor(0xC8, 0xF0, 0xD4));
+  screen.setColorAt(0, QColor::fromRgba(ui::ui_palette::kEmerald50));
+  screen.setColorAt(1, QColor::fromRgba(ui::ui_palette::kMint));
   p.setBrush(screen);
   p.drawRoundedRect(QRectF(0.08 * w, 0.07 * h, 0.84 * w, 0.86 * h), 0.12 * w, 0.12 * w);
-  p.setBrush(QColor(0x1E, 0x29, 0x3B));
+  p.setBrush(QColor::fromRgba(ui::colors::kSlate800));
   p.drawRoundedRect(QRectF(0.36 * w, 0.085 * h, 0.28 * w, 0.03 * h), 0.015 * h, 0.015 * h);
-  p.setBrush(QColor(0x16, 0xA3, 0x4A));
+  p.setBrush(QColor::fromRgba(ui::colors::kBrandGreen));
   const QPointF c(0.5 * w, 0.42 * h);
   p.drawEllipse(c, 0.24 * w, 0.24 * w);
   QPen tick(Qt::white, 0.07 * w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -144,7 +145,7 @@ void drawPhone(QPainter& p, double w, double h) {
   t.lineTo(c.x() + 0.12 * w, c.y() - 0.08 * w);
   p.drawPath(t);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x94, 0xA3, 0xB8));
+  p.setBrush(QColor::fromRgba(ui::ui_palette::kSlate400));
   p.drawRoundedRect(QRectF(0.22 * w, 0.66 * h, 0.56 * w, 0.04 * h), 0.02 * h, 0.02 * h);
   p.drawRoundedRect(QRectF(0.30 * w, 0.74 * h, 0.40 * w, 0.035 * h), 0.02 * h, 0.02 * h);
 }
@@ -259,9 +260,9 @@ void ZarvoPosLoading::relayout() {
     QPainter p(&background_);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(QPointF(0, 0), QPointF(area.width(), area.height()));
-    g.setColorAt(0, QColor::fromRgba(0xFFB4EAA5));
-    g.setColorAt(0.5, QColor::fromRgba(0xFF70C56B));
-    g.setColorAt(1, QColor::fromRgba(0xFF55A84F));
+    g.setColorAt(0, QColor::fromRgba(ui::ui_palette::kLightLeaf));
+    g.setColorAt(0.5, QColor::fromRgba(ui::ui_palette::kLeaf));
+    g.setColorAt(1, QColor::fromRgba(ui::ui_palette::kDeepLeaf));
     p.fillRect(QRectF(QPointF(), area), g);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 28));
@@ -280,18 +281,18 @@ void ZarvoPosLoading::relayout() {
     p.setFont(tf);
     p.setPen(QColor(255, 255, 255, 90));
     p.drawText(titleRect.translated(0, 1.5), Qt::AlignCenter, QStringLiteral("POS Quorvane"));
-    p.setPen(QColor::fromRgba(0xFF14532D));
+    p.setPen(QColor::fromRgba(ui::ui_palette::kGreen900));
     p.drawText(titleRect, Qt::AlignCenter, QStringLiteral("POS Quorvane"));
     // Tagline pill.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 70));
     p.drawRoundedRect(pill, pillH / 2, pillH / 2);
     p.setFont(tag);
-    p.setPen(QColor::fromRgba(0xFF14532D));
+    p.setPen(QColor::fromRgba(ui::ui_palette::kGreen900));
     drawCentredLine(p, pill, tagline);
     // Message.
     p.setFont(msg);
-    QColor mc = QColor::fromRgba(0xFF14532D);
+    QColor mc = QColor::fromRgba(ui::ui_palette::kGreen900);
     mc.setAlphaF(0.65f);
     p.setPen(mc);
     drawCentredLine(p, msgRect, shownMessage());
@@ -303,8 +304,8 @@ void ZarvoPosLoading::relayout() {
     paintSoftShadow(p, card, 28, SoftShadow{QColor(0x16, 0xA3, 0x4A, 30), 8, 1, 4});
     p.setPen(Qt::NoPen);
     QLinearGradient g(card.topLeft(), card.bottomRight());
-    g.setColorAt(0, QColor(0xF0, 0xFD, 0xF4));
-    g.setColorAt(1, QColor(0xD7, 0xF5, 0xDC));
+    g.setColorAt(0, QColor::fromRgba(ui::ui_palette::kGreen50));
+    g.setColorAt(1, QColor::fromRgba(ui::ui_palette::kPaleMint));
     p.setBrush(g);
     p.drawRoundedRect(card, 28, 28);
   }

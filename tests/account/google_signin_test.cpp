@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -204,6 +205,9 @@ TEST_F(GoogleSigninTest, PostedTokensWithTheRightStateSignIn) {
       EXPECT_TRUE(page.contentType.startsWith("text/html"));
       EXPECT_TRUE(page.body.contains("/submit-token"));
       EXPECT_TRUE(page.body.contains("POS Quorvane - กำลังเข้าสู่ระบบ"));
+      // The theme's colours, written as a web page reads them (#rrggbb).
+      EXPECT_TRUE(page.body.contains("border-top-color:#16a34a;")) << page.body.toStdString();
+      EXPECT_FALSE(QRegularExpression(QStringLiteral("%[A-Z]+%")).match(QString::fromUtf8(page.body)).hasMatch());
     }
 
     const Http posted = rawHttp(postRequest(tokenBody(access, refresh, state)));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cart/widgets/cart_palette.h"
 #include "core/start_detached.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
@@ -35,58 +36,62 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, std::function<void()> be
   lay->setSpacing(10);
   auto* handle = new QWidget(this);
   handle->setFixedSize(44, 5);
-  handle->setStyleSheet(QStringLiteral("background:#D6D3D1;border-radius:2px;"));
+  handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(ui::css(cart_palette::kStone300)));
   lay->addWidget(handle, 0, Qt::AlignHCenter);
   auto* head = new QHBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(ui::glyphIcon(ui::Glyph::Barcode, QColor::fromRgba(0xFF292524)).pixmap(28, 28));
+  icon->setPixmap(ui::glyphIcon(ui::Glyph::Barcode, QColor::fromRgba(cart_palette::kStone800)).pixmap(28, 28));
   head->addWidget(icon);
   auto* titles = new QVBoxLayout;
-  titles->addWidget(wrappedText(QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"), 17, QFont::DemiBold, QStringLiteral("#1C1917"), this));
   titles->addWidget(
-      wrappedText(QStringLiteral("ยิงด้วยปืนบาร์โค้ด USB หรือพิมพ์รหัสสินค้า"), 13, QFont::Normal, QStringLiteral("#78716C"), this));
+      wrappedText(QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"), 17, QFont::DemiBold, ui::css(cart_palette::kStone900), this));
+  titles->addWidget(wrappedText(QStringLiteral("ยิงด้วยปืนบาร์โค้ด USB หรือพิมพ์รหัสสินค้า"), 13, QFont::Normal,
+                                ui::css(cart_palette::kStone500), this));
   head->addLayout(titles, 1);
   auto* close = new QPushButton(this);
   close->setObjectName(QStringLiteral("barcode_sheet_close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(0xFF57534E)));
+  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(cart_palette::kStone600)));
   close->setFixedSize(34, 34);
-  close->setStyleSheet(QStringLiteral("QPushButton{background:#F5F5F4;border:none;border-radius:17px;}"));
+  close->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;}")
+                           .arg(ui::css(cart_palette::kStone100)));
   head->addWidget(close, 0, Qt::AlignTop);
   lay->addLayout(head);
   auto* card = new QWidget(this);
   card->setObjectName(QStringLiteral("barcode_input_card"));
   card->setAttribute(Qt::WA_StyledBackground, true);
-  card->setStyleSheet(
-      QStringLiteral("#barcode_input_card{background:#FAFAF9;border:1px solid #E7E5E4;border-radius:16px;}"));
+  card->setStyleSheet(QStringLiteral("#barcode_input_card{background:%1;border:1px solid %2;border-radius:16px;}")
+                          .arg(ui::css(cart_palette::kStone50), ui::css(cart_palette::kStone200)));
   auto* cl = new QVBoxLayout(card);
   cl->setContentsMargins(14, 12, 14, 12);
-  cl->addWidget(
-      wrappedText(QStringLiteral("รองรับเครื่องสแกนบาร์โค้ด USB / แป้นพิมพ์"), 13, QFont::Medium, QStringLiteral("#57534E"), card));
+  cl->addWidget(wrappedText(QStringLiteral("รองรับเครื่องสแกนบาร์โค้ด USB / แป้นพิมพ์"), 13, QFont::Medium,
+                            ui::css(cart_palette::kStone600), card));
   auto* fieldRow = new QHBoxLayout;
   field_ = new QLineEdit(card);
   field_->setObjectName(QStringLiteral("barcode_sheet_field"));
   field_->setPlaceholderText(QStringLiteral("ยิงหรือพิมพ์รหัสบาร์โค้ดที่นี่..."));
   field_->setFont(ui::appFont(15));
   field_->setMinimumHeight(42);
-  field_->addAction(ui::glyphIcon(ui::Glyph::Qr, QColor::fromRgba(0xFF78716C)), QLineEdit::LeadingPosition);
+  field_->addAction(ui::glyphIcon(ui::Glyph::Qr, QColor::fromRgba(cart_palette::kStone500)),
+                    QLineEdit::LeadingPosition);
   fieldRow->addWidget(field_, 1);
   submit_ = new QPushButton(card);
   submit_->setObjectName(QStringLiteral("barcode_sheet_submit"));
   submit_->setIcon(ui::glyphIcon(ui::Glyph::ArrowForward, Qt::white));
   submit_->setFixedSize(42, 42);
-  submit_->setStyleSheet(QStringLiteral("QPushButton{background:#292524;border:none;border-radius:12px;}"));
+  submit_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}")
+                             .arg(ui::css(cart_palette::kStone800)));
   fieldRow->addWidget(submit_);
   cl->addLayout(fieldRow);
   lay->addWidget(card);
-  lay->addWidget(wrappedText(QStringLiteral("💡 สามารถใช้เครื่องสแกนบาร์โค้ดยิงเข้าหน้านี้ หรือพิมพ์แล้วกด Enter ได้ทันที"), 12.5, QFont::Normal,
-                      QStringLiteral("#78716C"), this));
+  lay->addWidget(wrappedText(QStringLiteral("💡 สามารถใช้เครื่องสแกนบาร์โค้ดยิงเข้าหน้านี้ หรือพิมพ์แล้วกด Enter ได้ทันที"), 12.5,
+                             QFont::Normal, ui::css(cart_palette::kStone500), this));
   lay->addStretch(1);
   cancel_ = new QPushButton(QStringLiteral("ยกเลิก"), this);
   cancel_->setObjectName(QStringLiteral("barcode_sheet_cancel"));
   cancel_->setMinimumHeight(46);
   cancel_->setFont(ui::appFont(15, QFont::DemiBold));
-  cancel_->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F5F5F4;color:#44403C;border:none;border-radius:14px;}"));
+  cancel_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;}")
+                             .arg(ui::css(cart_palette::kStone100), ui::css(cart_palette::kStone700)));
   lay->addWidget(cancel_);
   for (QPushButton* b : {close, cancel_})
     connect(b, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });

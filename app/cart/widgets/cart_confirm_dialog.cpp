@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cart/widgets/cart_palette.h"
 #include "ui/responsive_modal.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
@@ -52,14 +53,14 @@ CartConfirmCard::CartConfirmCard(const CartConfirmSpec& spec, QWidget* parent) :
   title_->setTextFormat(Qt::PlainText);
   title_->setAlignment(Qt::AlignCenter);
   title_->setFont(ui::appFont(18, QFont::DemiBold, QStringLiteral("Kanit")));
-  title_->setStyleSheet(QStringLiteral("color:#1C1917;"));
+  title_->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(cart_palette::kStone900)));
   lay->addWidget(title_);
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("cart_confirm_message"));
   message_->setTextFormat(Qt::PlainText);
   message_->setAlignment(Qt::AlignCenter);
   message_->setFont(ui::appFont(14.5));
-  message_->setStyleSheet(QStringLiteral("color:#57534E;"));
+  message_->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(cart_palette::kStone600)));
   if (spec.fullMessage) {
     message_->setWordWrap(true);
     message_->setText(spec.message);
@@ -80,8 +81,9 @@ CartConfirmCard::CartConfirmCard(const CartConfirmSpec& spec, QWidget* parent) :
     b->setFont(ui::appFont(15, QFont::DemiBold, QStringLiteral("Kanit")));
     row->addWidget(b, 1);
   }
-  no_->setStyleSheet(buttonStyle(QStringLiteral("#F5F5F4"), QStringLiteral("#44403C"), QStringLiteral("none")));
-  yes_->setStyleSheet(buttonStyle(spec.yesInAccent ? spec.accent.name() : QStringLiteral("#292524"),
+  no_->setStyleSheet(
+      buttonStyle(ui::css(cart_palette::kStone100), ui::css(cart_palette::kStone700), QStringLiteral("none")));
+  yes_->setStyleSheet(buttonStyle(spec.yesInAccent ? spec.accent.name() : ui::css(cart_palette::kStone800),
                                   QStringLiteral("white"), QStringLiteral("none")));
   lay->addLayout(row);
   connect(no_, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, false); });

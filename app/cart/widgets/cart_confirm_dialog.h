@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "cart/widgets/cart_palette.h"
 #include "ui/app_icons.h"
 
 class QLabel;
@@ -19,7 +20,7 @@ namespace qv::cart {
 
 struct CartConfirmSpec {
   ui::Glyph glyph = ui::Glyph::Delete;
-  QColor accent = QColor::fromRgba(0xFFE11D48);
+  QColor accent = QColor::fromRgba(cart_palette::kRose600);
   QString title;
   QString message;
   // Centred message of any length instead of two cut lines.
@@ -38,12 +39,8 @@ class CartConfirmCard : public QWidget {
   QString messageText() const;
   // As drawn: at most two lines, the second cut with an ellipsis.
   QString shownMessage() const;
-  QPushButton* noButton() const {
-    return no_;
-  }
-  QPushButton* yesButton() const {
-    return yes_;
-  }
+  QPushButton* noButton() const { return no_; }
+  QPushButton* yesButton() const { return yes_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;

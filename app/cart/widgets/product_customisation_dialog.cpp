@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "cart/line_pricing.h"
+#include "cart/widgets/cart_palette.h"
 #include "core/app_config.h"
 #include "core/value_reader.h"
 #include "ui/app_icons.h"
@@ -40,10 +41,10 @@ class GlyphBox : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(0xFFF5F5F4));
+    p.setBrush(QColor::fromRgba(cart_palette::kStone100));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
     const double m = width() * 0.25;
-    ui::paintGlyph(p, QRectF(rect()).adjusted(m, m, -m, -m), glyph_, QColor::fromRgba(0xFFA8A29E));
+    ui::paintGlyph(p, QRectF(rect()).adjusted(m, m, -m, -m), glyph_, QColor::fromRgba(cart_palette::kStone400));
   }
 
  private:
@@ -63,11 +64,14 @@ QWidget* picture(const QVariant& ref, int size, ui::Glyph fallback, QWidget* par
 
 QString chipStyle(bool selected) {
   return selected ? QStringLiteral(
-                        "QPushButton{background:#FFF7ED;color:#C2410C;border:1.5px solid #F97316;"
+                        "QPushButton{background:%1;color:%2;border:1.5px solid %3;"
                         "border-radius:14px;padding:6px 14px;}")
+                        .arg(ui::css(cart_palette::kOrange50), ui::css(cart_palette::kOrange700),
+                             ui::css(cart_palette::kOrange500))
                   : QStringLiteral(
-                        "QPushButton{background:white;color:#44403C;border:1px solid #E7E5E4;"
-                        "border-radius:14px;padding:6px 14px;}");
+                        "QPushButton{background:white;color:%1;border:1px solid %2;"
+                        "border-radius:14px;padding:6px 14px;}")
+                        .arg(ui::css(cart_palette::kStone700), ui::css(cart_palette::kStone200));
 }
 
 // A row that answers a tap anywhere on it.
@@ -129,18 +133,19 @@ ProductCustomisationDialog::ProductCustomisationDialog(Params params, QWidget* p
   titles->setSpacing(2);
   QString name = read::text(params_.product.value("name"));
   if (name.isEmpty()) name = QStringLiteral("ปรับแต่งเมนู");
-  title_ = text(name, 18, QFont::DemiBold, QStringLiteral("#1C1917"), this, QStringLiteral("Kanit"));
+  title_ = text(name, 18, QFont::DemiBold, ui::css(cart_palette::kStone900), this, QStringLiteral("Kanit"));
   title_->setObjectName(QStringLiteral("customisation_title"));
   titles->addWidget(title_);
-  titles->addWidget(
-      text(QStringLiteral("ปรับแต่งขนาด ตัวเลือกเสริม และท็อปปิ้ง"), 13, QFont::Normal, QStringLiteral("#78716C"), this));
+  titles->addWidget(text(QStringLiteral("ปรับแต่งขนาด ตัวเลือกเสริม และท็อปปิ้ง"), 13, QFont::Normal,
+                         ui::css(cart_palette::kStone500), this));
   head->addLayout(titles, 1);
   auto* close = new QPushButton(this);
   close->setObjectName(QStringLiteral("customisation_close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(0xFF57534E)));
+  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(cart_palette::kStone600)));
   close->setFixedSize(36, 36);
   close->setCursor(Qt::PointingHandCursor);
-  close->setStyleSheet(QStringLiteral("QPushButton{background:#F5F5F4;border:none;border-radius:18px;}"));
+  close->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}")
+                           .arg(ui::css(cart_palette::kStone100)));
   connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, QVariant()); });
   head->addWidget(close, 0, Qt::AlignTop);
   lay->addLayout(head);
@@ -164,9 +169,11 @@ ProductCustomisationDialog::ProductCustomisationDialog(Params params, QWidget* p
     b->setFont(ui::appFont(15, QFont::DemiBold, QStringLiteral("Kanit")));
   }
   cancel_->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F5F5F4;color:#44403C;border:none;border-radius:14px;padding:0 18px;}"));
+      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;padding:0 18px;}")
+          .arg(ui::css(cart_palette::kStone100), ui::css(cart_palette::kStone700)));
   confirm_->setStyleSheet(
-      QStringLiteral("QPushButton{background:#292524;color:white;border:none;border-radius:14px;padding:0 18px;}"));
+      QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;padding:0 18px;}")
+          .arg(ui::css(cart_palette::kStone800)));
   foot->addWidget(cancel_, 2);
   foot->addWidget(confirm_, 3);
   lay->addLayout(foot);
@@ -211,8 +218,8 @@ QWidget* ProductCustomisationDialog::buildSizeSection(QWidget* parent) {
   box->setObjectName(QStringLiteral("customisation_sizes"));
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(
-      text(QStringLiteral("ขนาด"), 15, QFont::DemiBold, QStringLiteral("#292524"), box, QStringLiteral("Kanit")));
+  v->addWidget(text(QStringLiteral("ขนาด"), 15, QFont::DemiBold, ui::css(cart_palette::kStone800), box,
+                    QStringLiteral("Kanit")));
   const auto money = params_.money ? params_.money : [](double d) { return QString::number(d, 'f', 2); };
   QList<QPushButton*> chips;
   for (const QString& size : offeredSizes(params_.product)) {
@@ -243,14 +250,15 @@ QWidget* ProductCustomisationDialog::buildOptionCard(const QVariantMap& group, Q
   auto* card = new QWidget(parent);
   card->setObjectName(QStringLiteral("customisation_option_group"));
   card->setAttribute(Qt::WA_StyledBackground, true);
-  card->setStyleSheet(QStringLiteral("#customisation_option_group{background:#FAFAF9;border-radius:16px;}"));
+  card->setStyleSheet(QStringLiteral("#customisation_option_group{background:%1;border-radius:16px;}")
+                          .arg(ui::css(cart_palette::kStone50)));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 12, 14, 12);
   v->setSpacing(8);
   const QString name = read::text(group.value("name"));
   QString heading = name;
   if (isRequiredGroup(group)) heading += QStringLiteral(" * จำเป็น");
-  v->addWidget(text(heading, 14.5, QFont::DemiBold, QStringLiteral("#292524"), card, QStringLiteral("Kanit")));
+  v->addWidget(text(heading, 14.5, QFont::DemiBold, ui::css(cart_palette::kStone800), card, QStringLiteral("Kanit")));
   const QStringList chosen = selectionsOf(state_, name);
   QList<QPushButton*> chips;
   for (const QVariant& cv : read::list(group.value("choices"))) {
@@ -292,13 +300,13 @@ QWidget* ProductCustomisationDialog::buildToppingSection(QWidget* parent) {
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
-  v->addWidget(
-      text(QStringLiteral("ท็อปปิ้งเสริม"), 15, QFont::DemiBold, QStringLiteral("#292524"), box, QStringLiteral("Kanit")));
+  v->addWidget(text(QStringLiteral("ท็อปปิ้งเสริม"), 15, QFont::DemiBold, ui::css(cart_palette::kStone800), box,
+                    QStringLiteral("Kanit")));
   const auto money = params_.money ? params_.money : [](double d) { return QString::number(d, 'f', 2); };
   for (const QVariantMap& group : params_.toppingGroups) {
     const QVariantList choices = read::list(group.value("choices"));
     if (choices.isEmpty()) continue;
-    v->addWidget(text(read::text(group.value("name")), 13.5, QFont::Medium, QStringLiteral("#78716C"), box));
+    v->addWidget(text(read::text(group.value("name")), 13.5, QFont::Medium, ui::css(cart_palette::kStone500), box));
     for (const QVariant& cv : choices) {
       const QVariantMap choice = cv.toMap();
       const QString id = read::text(choice.value("id"));
@@ -311,21 +319,23 @@ QWidget* ProductCustomisationDialog::buildToppingSection(QWidget* parent) {
       auto* row = new TapRow(plus, box);
       row->setObjectName(QStringLiteral("topping_row"));
       row->setProperty("choice_id", id);
-      row->setStyleSheet(qty > 0 ? QStringLiteral("#topping_row{background:#FFF7ED;border-radius:12px;}")
-                                 : QStringLiteral("#topping_row{background:white;border-radius:12px;}"));
+      row->setStyleSheet(
+          qty > 0
+              ? QStringLiteral("#topping_row{background:%1;border-radius:12px;}").arg(ui::css(cart_palette::kOrange50))
+              : QStringLiteral("#topping_row{background:white;border-radius:12px;}"));
       auto* h = new QHBoxLayout(row);
       h->setContentsMargins(10, 6, 10, 6);
       h->setSpacing(10);
       const QVariant pic = read::first(choice, {"image_name", "image_url", "image"});
       if (!read::isEmpty(pic)) h->addWidget(picture(pic, 36, ui::Glyph::Image, row));
-      h->addWidget(text(read::text(choice.value("name")), 14, QFont::Normal, QStringLiteral("#292524"), row), 1);
+      h->addWidget(text(read::text(choice.value("name")), 14, QFont::Normal, ui::css(cart_palette::kStone800), row), 1);
       const double price = read::numberOr(choice.value("price"), 0.0);
       h->addWidget(text(price > 0 ? QStringLiteral("+ ") + money(price) : QStringLiteral("ฟรี"), 13.5, QFont::Medium,
-                        QStringLiteral("#EA580C"), row));
+                        ui::css(cart_palette::kOrange600), row));
       auto* minus = new QPushButton(QStringLiteral("−"), row);
       minus->setObjectName(QStringLiteral("topping_minus"));
       minus->setEnabled(qty >= 1);
-      auto* count = text(QString::number(qty), 14, QFont::DemiBold, QStringLiteral("#292524"), row);
+      auto* count = text(QString::number(qty), 14, QFont::DemiBold, ui::css(cart_palette::kStone800), row);
       count->setObjectName(QStringLiteral("topping_qty"));
       count->setMinimumWidth(22);
       count->setAlignment(Qt::AlignCenter);
@@ -335,9 +345,10 @@ QWidget* ProductCustomisationDialog::buildToppingSection(QWidget* parent) {
         b->setFixedSize(30, 30);
         b->setCursor(Qt::PointingHandCursor);
         b->setFont(ui::appFont(16, QFont::DemiBold));
-        b->setStyleSheet(
-            QStringLiteral("QPushButton{background:#F5F5F4;color:#292524;border:none;border-radius:15px;}"
-                           "QPushButton:disabled{color:#D6D3D1;}"));
+        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:15px;}"
+                                        "QPushButton:disabled{color:%3;}")
+                             .arg(ui::css(cart_palette::kStone100), ui::css(cart_palette::kStone800),
+                                  ui::css(cart_palette::kStone300)));
       }
       h->addWidget(minus);
       h->addWidget(count);

@@ -1,5 +1,6 @@
 #include "checkout/widgets/cash_modal.h"
 
+#include "checkout/widgets/checkout_palette.h"
 #include "checkout/widgets/dialog_parts.h"
 
 #include <QGridLayout>
@@ -17,8 +18,8 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb kOrange = 0xFFEA580C;
-constexpr QRgb kGrey = 0xFF94A3B8;
+constexpr QRgb kOrange = checkout_palette::kOrange600;
+constexpr QRgb kGrey = checkout_palette::kSlate400;
 
 QString colourName(QRgb c) { return QColor::fromRgba(c).name(); }
 
@@ -37,32 +38,36 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("CashModal"));
   const QString title =
       keypad_.people < 2 ? QStringLiteral("รับเงินสด") : QStringLiteral("รับเงินสด · หาร %1 คน").arg(keypad_.people);
-  QLabel* titleLabel = nullptr;
   checkout_ui::addDialogHeader(col, this, ui::Glyph::Receipt, ui::colors::kBrandGreen, title,
-                               QStringLiteral("ระบุจำนวนเงินสดที่ได้รับจากลูกค้า"), QStringLiteral("cash-close"), &titleLabel);
-  titleLabel->setObjectName(QStringLiteral("cash-title"));
+                               QStringLiteral("ระบุจำนวนเงินสดที่ได้รับจากลูกค้า"), QStringLiteral("cash-close"))
+      .title->setObjectName(QStringLiteral("cash-title"));
 
   // Summary.
   auto* summary = new QWidget(this);
   summary->setObjectName(QStringLiteral("cash-summary"));
   summary->setAttribute(Qt::WA_StyledBackground);
-  summary->setStyleSheet(QStringLiteral("#cash-summary { background: #F8FAFC; border-radius: 14px; }"));
+  summary->setStyleSheet(QStringLiteral("#cash-summary { background: %1; border-radius: 14px; }")
+                             .arg(ui::css(checkout_palette::kSlate50)));
   auto* grid = new QGridLayout(summary);
   grid->setContentsMargins(16, 12, 16, 12);
   int row = 0;
-  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("ยอดรวม"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
-  auto* total = checkout_ui::plainLabel(CurrencyHelper::format(payable), 22, QFont::Bold, ui::colors::kSlate900, summary);
+  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("ยอดรวม"), 15, QFont::Normal, ui::colors::kSlate500, summary),
+                  row, 0);
+  auto* total =
+      checkout_ui::plainLabel(CurrencyHelper::format(payable), 22, QFont::Bold, ui::colors::kSlate900, summary);
   total->setObjectName(QStringLiteral("cash-total"));
   grid->addWidget(total, row++, 1, Qt::AlignRight);
   if (keypad_.people > 1) {
-    grid->addWidget(
-        checkout_ui::plainLabel(QStringLiteral("หาร %1 คน · คนละ").arg(keypad_.people), 14, QFont::Normal, ui::colors::kSlate500, summary),
-        row, 0);
-    auto* per = checkout_ui::plainLabel(CurrencyHelper::format(keypad_.perPerson()), 15, QFont::DemiBold, ui::colors::kSlate800, summary);
+    grid->addWidget(checkout_ui::plainLabel(QStringLiteral("หาร %1 คน · คนละ").arg(keypad_.people), 14, QFont::Normal,
+                                            ui::colors::kSlate500, summary),
+                    row, 0);
+    auto* per = checkout_ui::plainLabel(CurrencyHelper::format(keypad_.perPerson()), 15, QFont::DemiBold,
+                                        ui::colors::kSlate800, summary);
     per->setObjectName(QStringLiteral("cash-per-person"));
     grid->addWidget(per, row++, 1, Qt::AlignRight);
   }
-  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("รับเงิน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("รับเงิน"), 15, QFont::Normal, ui::colors::kSlate500, summary),
+                  row, 0);
   receivedLine_ = new QWidget(summary);
   receivedLine_->setObjectName(QStringLiteral("cash-received-line"));
   auto* rl = new QHBoxLayout(receivedLine_);
@@ -72,11 +77,13 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   received_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   rl->addWidget(received_);
   grid->addWidget(receivedLine_, row++, 1);
-  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("เงินทอน"), 15, QFont::Normal, ui::colors::kSlate500, summary), row, 0);
+  grid->addWidget(checkout_ui::plainLabel(QStringLiteral("เงินทอน"), 15, QFont::Normal, ui::colors::kSlate500, summary),
+                  row, 0);
   change_ = checkout_ui::plainLabel(QStringLiteral("-"), 20, QFont::Bold, kGrey, summary);
   change_->setObjectName(QStringLiteral("cash-change"));
   grid->addWidget(change_, row++, 1, Qt::AlignRight);
-  warning_ = checkout_ui::plainLabel(QStringLiteral("เงินทอนเกินกำหนด (สูงสุด 999.75 ฿)"), 13, QFont::DemiBold, ui::colors::kError, summary);
+  warning_ = checkout_ui::plainLabel(QStringLiteral("เงินทอนเกินกำหนด (สูงสุด 999.75 ฿)"), 13, QFont::DemiBold,
+                                     ui::colors::kError, summary);
   warning_->setObjectName(QStringLiteral("cash-warning"));
   grid->addWidget(warning_, row++, 0, 1, 2);
   col->addWidget(summary);
@@ -89,9 +96,10 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
     b->setObjectName(QStringLiteral("cash-quick-%1").arg(amount));
     b->setMinimumHeight(40);
     b->setFont(ui::appFont(15, QFont::DemiBold, QStringLiteral("Kanit")));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: #ECFDF5; color: #166534; border: 1px solid #BBF7D0; "
-                       "border-radius: 10px; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                    "border-radius: 10px; }")
+                         .arg(ui::css(checkout_palette::kEmerald50), ui::css(ui::colors::kBrandGreenDark),
+                              ui::css(checkout_palette::kGreen200)));
     connect(b, &QPushButton::clicked, this, [this, amount] {
       keypad_.addQuickAmount(amount);
       rebuild();
@@ -105,7 +113,8 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   pad->setSpacing(8);
   const QStringList keys{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
   for (int i = 0; i < keys.size(); ++i) pad->addWidget(buildNumpadBtn(keys[i], keys[i]), i / 3, i % 3);
-  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("#FEE2E2"), colourName(ui::colors::kError)),
+  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), ui::css(checkout_palette::kRed100),
+                                colourName(ui::colors::kError)),
                  3, 0);
   pad->addWidget(buildNumpadBtn(QStringLiteral("0"), QStringLiteral("0")), 3, 1);
   pad->addWidget(buildNumpadBtn(QStringLiteral("DEL"), QStringLiteral("⌫")), 3, 2);
@@ -118,18 +127,18 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   exact->setObjectName(QStringLiteral("cash-exact"));
   exact->setMinimumHeight(52);
   exact->setFont(ui::appFont(17, QFont::DemiBold, QStringLiteral("Kanit")));
-  exact->setStyleSheet(
-      QStringLiteral("QPushButton { background: white; color: #166534; border: 2px solid #16A34A; "
-                     "border-radius: 14px; }"));
+  exact->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 2px solid %2; "
+                                      "border-radius: 14px; }")
+                           .arg(ui::css(ui::colors::kBrandGreenDark), ui::css(ui::colors::kBrandGreen)));
   connect(exact, &QPushButton::clicked, this, [this] { finishWith(keypad_.payable); });
   actions->addWidget(exact, 1);
   confirm_ = new QPushButton(QStringLiteral("ยืนยัน"), this);
   confirm_->setObjectName(QStringLiteral("cash-confirm"));
   confirm_->setMinimumHeight(52);
   confirm_->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
-  confirm_->setStyleSheet(
-      QStringLiteral("QPushButton { background: #16A34A; color: white; border: none; "
-                     "border-radius: 14px; } QPushButton:disabled { background: #CBD5E1; }"));
+  confirm_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                         "border-radius: 14px; } QPushButton:disabled { background: %2; }")
+                              .arg(ui::css(ui::colors::kBrandGreen), ui::css(checkout_palette::kSlate300)));
   connect(confirm_, &QPushButton::clicked, this, [this] {
     if (keypad_.canConfirm()) finishWith(double(keypad_.received));
   });
@@ -144,10 +153,11 @@ QPushButton* CashModal::buildNumpadBtn(const QString& key, const QString& label,
   b->setObjectName(QStringLiteral("cash-key-") + key);
   b->setMinimumHeight(54);
   b->setFont(ui::appFont(22, QFont::DemiBold, QStringLiteral("Kanit")));
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid #E2E8F0; "
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                                   "border-radius: 12px; }")
                        .arg(fill.isEmpty() ? QStringLiteral("white") : fill,
-                            textColour.isEmpty() ? QStringLiteral("#0F172A") : textColour));
+                            textColour.isEmpty() ? ui::css(ui::colors::kSlate900) : textColour,
+                            ui::css(checkout_palette::kSlate200)));
   connect(b, &QPushButton::clicked, this, [this, key] { onNumPadPress(key); });
   return b;
 }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "checkout/completed_receipt_dialog_state.h"
+#include "checkout/widgets/checkout_palette.h"
 #include "checkout/widgets/dialog_parts.h"
 #include "checkout/widgets/receipt_paper.h"
 #include "core/start_detached.h"
@@ -23,9 +24,9 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb kPaperGrey = 0xFFF3F1EE;
-constexpr QRgb kAmber = 0xFFD97706;
-constexpr QRgb kBlue = 0xFF2563EB;
+constexpr QRgb kPaperGrey = checkout_palette::kPaperGrey;
+constexpr QRgb kAmber = ui::colors::kWarning;
+constexpr QRgb kBlue = ui::colors::kInfo;
 
 QFont kanit(double px, int weight = QFont::Normal) { return ui::appFont(px, weight, QStringLiteral("Kanit")); }
 
@@ -92,8 +93,9 @@ QCoro::Task<> confirmCancel(QPointer<CompletedReceiptDialog> dialog) {
     auto* notice = label(QStringLiteral("• หักยอดขายรวม เงินสด/โอน และภาษี VAT ออกทันที\n"
                                         "• หักจำนวนเมนูขายดีและท็อปปิ้งของบิลนี้ออกทั้งหมด\n"
                                         "• คืนสต็อกสินค้าและวัตถุดิบตามสูตรกลับเข้าคลังอัตโนมัติ"),
-                         12, QFont::Normal, 0xFF9F1239, w);
-    notice->setStyleSheet(QStringLiteral("color: #9F1239; background: #FFF1F2; border-radius: 10px; padding: 8px;"));
+                         12, QFont::Normal, checkout_palette::kRose800, w);
+    notice->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 8px;")
+                              .arg(ui::css(checkout_palette::kRose800), ui::css(checkout_palette::kRose50)));
     col->addWidget(notice);
     col->addWidget(label(QStringLiteral("ระบุสาเหตุการยกเลิก:"), 13, QFont::DemiBold, ui::colors::kSlate800, w));
     auto* chipsRow = new QHBoxLayout;
@@ -117,9 +119,10 @@ QCoro::Task<> confirmCancel(QPointer<CompletedReceiptDialog> dialog) {
         (*chipList)[i]->setStyleSheet(
             i == *selected
                 ? QStringLiteral(
-                      "QPushButton { background: #DC2626; color: white; border-radius: 14px; padding: 4px 10px; }")
-                : QStringLiteral(
-                      "QPushButton { background: #F1F5F9; color: #1E293B; border-radius: 14px; padding: 4px 10px; }"));
+                      "QPushButton { background: %1; color: white; border-radius: 14px; padding: 4px 10px; }")
+                      .arg(ui::css(ui::colors::kError))
+                : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 4px 10px; }")
+                      .arg(ui::css(ui::colors::kSlate100), ui::css(ui::colors::kSlate800)));
     };
     for (int i = 0; i < chipList->size(); ++i)
       QObject::connect((*chipList)[i], &QPushButton::clicked, keep, [=] {
@@ -146,10 +149,11 @@ QCoro::Task<> confirmCancel(QPointer<CompletedReceiptDialog> dialog) {
       b->setFont(kanit(15, QFont::DemiBold));
       buttons->addWidget(b, 1);
     }
-    later->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; border: 1px solid #CBD5E1; border-radius: 12px; }"));
+    later->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 12px; }")
+                             .arg(ui::css(checkout_palette::kSlate300)));
     confirm->setStyleSheet(
-        QStringLiteral("QPushButton { background: #DC2626; color: white; border: none; border-radius: 12px; }"));
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }")
+            .arg(ui::css(ui::colors::kError)));
     QObject::connect(later, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     QObject::connect(confirm, &QPushButton::clicked, w, [w, field] {
       const QString t = field->text().trimmed();
@@ -196,7 +200,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   const bool kitchen = state_->isKitchenTicket();
   tile->setPixmap(ui::glyphIcon(kitchen ? ui::Glyph::Restaurant : ui::Glyph::Receipt, Qt::white).pixmap(22, 22));
   tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
-                          .arg(kitchen ? QColor::fromRgba(kAmber).name() : QStringLiteral("#111827")));
+                          .arg(kitchen ? QColor::fromRgba(kAmber).name() : ui::css(checkout_palette::kGray900)));
   top->addWidget(tile, 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
@@ -238,7 +242,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
 
   auto* divider = new QWidget(header_);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: #E2DED8;"));
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(checkout_palette::kPaperLine)));
   hcol->addWidget(divider);
   auto* stripRow = new QHBoxLayout;
   stripRow->setSpacing(6);
@@ -273,13 +277,14 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   cancelledBanner_ = new QWidget(header_);
   cancelledBanner_->setObjectName(QStringLiteral("receipt-cancelled-banner"));
   cancelledBanner_->setAttribute(Qt::WA_StyledBackground);
-  cancelledBanner_->setStyleSheet(
-      QStringLiteral("#receipt-cancelled-banner { background: #FEE2E2; border-radius: 10px; }"));
+  cancelledBanner_->setStyleSheet(QStringLiteral("#receipt-cancelled-banner { background: %1; border-radius: 10px; }")
+                                      .arg(ui::css(checkout_palette::kRed100)));
   auto* bcol = new QVBoxLayout(cancelledBanner_);
   bcol->setContentsMargins(10, 6, 10, 6);
-  bcol->addWidget(label(QStringLiteral("บิลนี้ถูกยกเลิกแล้ว (CANCELLED / VOID)"), 13, QFont::Bold, ui::colors::kError, cancelledBanner_));
   bcol->addWidget(
-      label(QStringLiteral("รายการนี้เป็นโมฆะ ไม่สามารถใช้เป็นหลักฐานการเงินได้"), 12, QFont::Normal, ui::colors::kError, cancelledBanner_));
+      label(QStringLiteral("บิลนี้ถูกยกเลิกแล้ว (CANCELLED / VOID)"), 13, QFont::Bold, ui::colors::kError, cancelledBanner_));
+  bcol->addWidget(label(QStringLiteral("รายการนี้เป็นโมฆะ ไม่สามารถใช้เป็นหลักฐานการเงินได้"), 12, QFont::Normal,
+                        ui::colors::kError, cancelledBanner_));
   cancelReason_ = label(QString(), 12, QFont::Normal, ui::colors::kError, cancelledBanner_);
   bcol->addWidget(cancelReason_);
   hcol->addWidget(cancelledBanner_);
@@ -287,9 +292,9 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   footer_ = new QWidget(this);
   footer_->setObjectName(QStringLiteral("receipt-footer"));
   footer_->setAttribute(Qt::WA_StyledBackground);
-  footer_->setStyleSheet(QStringLiteral("#receipt-footer { background: %1; border-top: 1px solid #E2DED8; "
+  footer_->setStyleSheet(QStringLiteral("#receipt-footer { background: %1; border-top: 1px solid %2; "
                                         "border-bottom-left-radius: 20px; border-bottom-right-radius: 20px; }")
-                             .arg(QColor::fromRgba(kPaperGrey).name()));
+                             .arg(QColor::fromRgba(kPaperGrey).name(), ui::css(checkout_palette::kPaperLine)));
   auto* fcol = new QVBoxLayout(footer_);
   fcol->setContentsMargins(16, 10, 16, 14);
   fcol->setSpacing(10);
@@ -301,9 +306,9 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
                                       QStringLiteral("ใบกำกับภาษี (A4)"), actionRow_);
   taxInvoiceButton_->setObjectName(QStringLiteral("receipt-tax-invoice"));
   taxInvoiceButton_->setFixedHeight(42);
-  taxInvoiceButton_->setStyleSheet(
-      QStringLiteral("QPushButton { color: #15803D; background: white; border: 1px solid #86EFAC; "
-                     "border-radius: 12px; }"));
+  taxInvoiceButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2; "
+                                                  "border-radius: 12px; }")
+                                       .arg(ui::css(ui::colors::kSuccess), ui::css(checkout_palette::kGreen300)));
   // The receipt dialog stays open underneath the tax invoice dialogs.
   connect(taxInvoiceButton_, &QPushButton::clicked, this, [this] {
     const CompletedReceiptModal::TaxInvoiceOpener& open = CompletedReceiptModal::taxInvoiceOpener();
@@ -317,8 +322,9 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   cancelButton_->setObjectName(QStringLiteral("receipt-cancel"));
   cancelButton_->setFixedHeight(42);
   cancelButton_->setStyleSheet(
-      QStringLiteral("QPushButton { color: #DC2626; background: white; border: 1px solid #FCA5A5; "
-                     "border-radius: 12px; } QPushButton:disabled { color: #94A3B8; }"));
+      QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2; "
+                     "border-radius: 12px; } QPushButton:disabled { color: %3; }")
+          .arg(ui::css(ui::colors::kError), ui::css(checkout_palette::kRed300), ui::css(checkout_palette::kSlate400)));
   connect(cancelButton_, &QPushButton::clicked, this, &CompletedReceiptDialog::showCancelConfirmationDialog);
   arow->addWidget(cancelButton_, 1);
   fcol->addWidget(actionRow_);
@@ -334,9 +340,9 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   doneButton_->setObjectName(QStringLiteral("receipt-done"));
   doneButton_->setFixedHeight(48);
   doneButton_->setFont(kanit(16, QFont::Bold));
-  doneButton_->setStyleSheet(
-      QStringLiteral("QPushButton { background: #16A34A; color: white; border: none; "
-                     "border-radius: 14px; }"));
+  doneButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                            "border-radius: 14px; }")
+                                 .arg(ui::css(ui::colors::kBrandGreen)));
   connect(doneButton_, &QPushButton::clicked, this, [this] { state_->close(); });
   bottom->addWidget(doneButton_, 1);
   fcol->addLayout(bottom);
@@ -375,19 +381,23 @@ void CompletedReceiptDialog::rebuild() {
   caption_->setText(state_->captionText());
   const auto segment = [](QPushButton* b, bool on) {
     b->setFont(kanit(12, on ? QFont::Bold : QFont::Normal));
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; color: #0F172A; border: 1px solid #D6D3D1; "
+    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
                                          "border-radius: 8px; padding: 0 10px; }")
-                        : QStringLiteral("QPushButton { background: #E7E5E4; color: #57534E; border: none; "
-                                         "border-radius: 8px; padding: 0 10px; }"));
+                              .arg(ui::css(ui::colors::kSlate900), ui::css(checkout_palette::kStone300))
+                        : QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                                         "border-radius: 8px; padding: 0 10px; }")
+                              .arg(ui::css(checkout_palette::kStone200), ui::css(checkout_palette::kStone600)));
   };
   segment(size58_, state_->paperSize == QLatin1String("58mm"));
   segment(size80_, state_->paperSize == QLatin1String("80mm"));
   for (int i = 0; i < chips_.size(); ++i) {
     const bool on = CompletedReceiptDialogState::kFontScaleChips[i] == state_->fontScalePercent;
-    chips_[i]->setStyleSheet(on ? QStringLiteral("QPushButton { background: #16A34A; color: white; border: none; "
+    chips_[i]->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                                                  "border-radius: 13px; padding: 0 8px; }")
-                                : QStringLiteral("QPushButton { background: white; color: #1E293B; border: 1px solid "
-                                                 "#E2E8F0; border-radius: 13px; padding: 0 8px; }"));
+                                      .arg(ui::css(ui::colors::kBrandGreen))
+                                : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid "
+                                                 "%2; border-radius: 13px; padding: 0 8px; }")
+                                      .arg(ui::css(ui::colors::kSlate800), ui::css(checkout_palette::kSlate200)));
   }
   cancelledBanner_->setVisible(cancelled);
   const QString reason = state_->slipData().value("cancel_reason").toString().trimmed();
@@ -403,9 +413,10 @@ void CompletedReceiptDialog::rebuild() {
   printButton_->setText(state_->printLabel());
   printButton_->setEnabled(!state_->printBusy);
   printButton_->setFont(kanit(15, QFont::DemiBold));
-  printButton_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid #CBD5E1; "
-                                             "border-radius: 14px; } QPushButton:disabled { color: #94A3B8; }")
-                                  .arg(cancelled ? QColor::fromRgba(ui::colors::kError).name() : QStringLiteral("#1E293B")));
+  printButton_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
+                                             "border-radius: 14px; } QPushButton:disabled { color: %3; }")
+                                  .arg(cancelled ? ui::css(ui::colors::kError) : ui::css(ui::colors::kSlate800),
+                                       ui::css(checkout_palette::kSlate300), ui::css(checkout_palette::kSlate400)));
   layoutParts();
   preview_->update();
 }
@@ -437,7 +448,7 @@ void CompletedReceiptDialog::paintEvent(QPaintEvent*) {
   QPainterPath body;
   body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
   p.fillPath(body, QColor::fromRgba(kPaperGrey));
-  p.setPen(QPen(QColor::fromRgba(0xFFE2DED8), 1));
+  p.setPen(QPen(QColor::fromRgba(checkout_palette::kPaperLine), 1));
   p.drawPath(body);
 }
 

@@ -1,12 +1,14 @@
-// What the checkout's dialogs share: plain-text labels in the title font,
-// and the header of a white card dialog (icon, title, subtitle and a round
-// close button that dismisses it without a result).
+// The checkout dialogs' look of the form kit's pieces: plain-text labels in
+// the title font, the white card a dialog is drawn on, and the dialog's
+// header (bare icon, title over subtitle, a round close button that
+// dismisses it without a result).
 #pragma once
 
 #include <QColor>
 #include <QString>
 
 #include "ui/app_icons.h"
+#include "ui/widgets/form_kit.h"
 
 class QBoxLayout;
 class QLabel;
@@ -15,14 +17,17 @@ class QWidget;
 
 namespace qv::checkout_ui {
 
-// A label that shows its text as plain text.
+// Text in Kanit.
+inline ui::form::TextLook kanit(double px, int weight, QRgb colour) {
+  return {px, weight, colour, QStringLiteral("Kanit")};
+}
+// A label that shows its text as plain text in Kanit.
 QLabel* plainLabel(const QString& text, double px, int weight, QRgb colour, QWidget* parent);
 // Styles the dialog as a white card with its content margins; the column.
 QVBoxLayout* cardColumn(QWidget* dialog, const QString& objectName);
-// The header row: icon, title over subtitle, close button (named
-// closeName); returns the title and subtitle labels through the pointers.
-void addDialogHeader(QBoxLayout* column, QWidget* dialog, ui::Glyph glyph, QRgb iconColour, const QString& title,
-                     const QString& subtitle, const QString& closeName, QLabel** titleLabel = nullptr,
-                     QLabel** subtitleLabel = nullptr);
+// The kit's header in the checkout look, added to column; its close button
+// (named closeName) finishes the dialog's modal without a result.
+ui::form::Header addDialogHeader(QBoxLayout* column, QWidget* dialog, ui::Glyph glyph, QRgb iconColour,
+                                 const QString& title, const QString& subtitle, const QString& closeName);
 
 }  // namespace qv::checkout_ui

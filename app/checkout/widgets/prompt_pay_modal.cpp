@@ -1,5 +1,6 @@
 #include "checkout/widgets/prompt_pay_modal.h"
 
+#include "checkout/widgets/checkout_palette.h"
 #include "checkout/widgets/dialog_parts.h"
 
 #include <QCoreApplication>
@@ -24,15 +25,16 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb kQrBlue = 0xFF0E3A6B;
+constexpr QRgb kQrBlue = checkout_palette::kQrNavy;
 
 QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
   auto* b = new QPushButton(ui::glyphIcon(glyph, QColor::fromRgba(ui::colors::kSlate800)), label, parent);
   b->setMinimumHeight(44);
   b->setFont(ui::appFont(14, QFont::DemiBold, QStringLiteral("Kanit")));
-  b->setStyleSheet(
-      QStringLiteral("QPushButton { background: white; color: #1E293B; border: 1px solid #CBD5E1; "
-                     "border-radius: 12px; } QPushButton:disabled { color: #94A3B8; }"));
+  b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
+                                  "border-radius: 12px; } QPushButton:disabled { color: %3; }")
+                       .arg(ui::css(ui::colors::kSlate800), ui::css(checkout_palette::kSlate300),
+                            ui::css(checkout_palette::kSlate400)));
   return b;
 }
 
@@ -66,7 +68,7 @@ void PromptPayQrCard::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(38, 0, width() - 46, kStripHeight), Qt::AlignVCenter | Qt::AlignLeft,
              QStringLiteral("THAI QR PAYMENT"));
   p.restore();
-  p.setPen(QPen(QColor::fromRgba(0xFFE2E8F0), 1));
+  p.setPen(QPen(QColor::fromRgba(checkout_palette::kSlate200), 1));
   p.drawPath(outline);
   if (payload_.isEmpty()) {
     p.setPen(QColor::fromRgba(ui::colors::kError));
@@ -93,11 +95,10 @@ QCoro::Task<> PromptPayModal::show(QWidget* context, PromptPayRequest request) {
 PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
     : QWidget(parent), request_(std::move(request)) {
   QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("PromptPayModal"));
-  QLabel* number = nullptr;
   checkout_ui::addDialogHeader(col, this, ui::Glyph::Qr, kQrBlue, QStringLiteral("PromptPay"),
                                QStringLiteral("พร้อมเพย์: ") + request_.promptPayNumber,
-                               QStringLiteral("promptpay-close"), nullptr, &number);
-  number->setObjectName(QStringLiteral("promptpay-number"));
+                               QStringLiteral("promptpay-close"))
+      .subtitle->setObjectName(QStringLiteral("promptpay-number"));
 
   const QString amountText =
       request_.formatter ? request_.formatter(request_.amount) : QString::number(request_.amount);
@@ -107,7 +108,7 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
   col->addWidget(amount);
   if (request_.people > 1) {
     auto* per = checkout_ui::plainLabel(QStringLiteral("ยอดต่อคน · หาร %1 คน").arg(request_.people), 13, QFont::Normal,
-                     ui::colors::kSlate500, this);
+                                        ui::colors::kSlate500, this);
     per->setObjectName(QStringLiteral("promptpay-per-person"));
     per->setAlignment(Qt::AlignCenter);
     col->addWidget(per);
@@ -137,9 +138,9 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
   confirm->setObjectName(QStringLiteral("promptpay-confirm"));
   confirm->setMinimumHeight(52);
   confirm->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
-  confirm->setStyleSheet(
-      QStringLiteral("QPushButton { background: #16A34A; color: white; border: none; "
-                     "border-radius: 14px; } QPushButton:disabled { background: #CBD5E1; }"));
+  confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                        "border-radius: 14px; } QPushButton:disabled { background: %2; }")
+                             .arg(ui::css(ui::colors::kBrandGreen), ui::css(checkout_palette::kSlate300)));
   connect(confirm, &QPushButton::clicked, this, [this] {
     const auto action = request_.confirm;
     ui::ResponsiveModal::finish(this);

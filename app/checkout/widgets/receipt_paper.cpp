@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "checkout/completed_receipt_dialog_state.h"
+#include "checkout/widgets/checkout_palette.h"
 #include "core/clock.h"
 #include "ui/app_icons.h"
 #include "ui/theme_tokens.h"
@@ -15,7 +16,7 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb kArrowGreen = 0xFF16A34A;
+constexpr QRgb kArrowGreen = ui::colors::kBrandGreen;
 
 double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
 
@@ -228,7 +229,7 @@ void ReceiptPreviewArea::paintArrowCue(QPainter& p, const QRectF& paper) {
   p.setPen(Qt::NoPen);
   p.setBrush(ui::withAlpha(kArrowGreen, 0.4 * 0.5));
   p.drawEllipse(badge.adjusted(-4, -4, 4, 4));
-  p.setBrush(ui::withAlpha(0xFFFFFFFF, 0.94));
+  p.setBrush(ui::withAlpha(checkout_palette::kWhite, 0.94));
   p.setPen(QPen(ui::withAlpha(kArrowGreen, 0.35), 1.5));
   p.drawEllipse(badge);
   ui::paintGlyph(p, badge.adjusted(11, 11, -11, -11), ui::Glyph::ArrowForward, QColor::fromRgba(kArrowGreen));

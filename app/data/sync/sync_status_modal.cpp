@@ -13,11 +13,13 @@
 
 #include "data/database_helper.h"
 #include "core/clock.h"
+#include "data/sync/sync_palette.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/glyph_tile.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -176,9 +178,10 @@ using ui::GlyphTile;
 
 // The header tile: a cloud, crossed out (amber) or with a check (green).
 GlyphTile* statusTile(bool pending, QWidget* parent) {
-  auto* tile = new GlyphTile(pending ? ui::Glyph::CloudOff : ui::Glyph::CloudDone, 44,
-                             QColor::fromRgba(pending ? 0xFFD97706 : 0xFF16A34A),
-                             QColor::fromRgba(pending ? 0xFFFEF3C7 : 0xFFDCFCE7), 12, 26, parent);
+  auto* tile =
+      new GlyphTile(pending ? ui::Glyph::CloudOff : ui::Glyph::CloudDone, 44,
+                    QColor::fromRgba(pending ? ui::colors::kWarning : ui::colors::kBrandGreen),
+                    QColor::fromRgba(pending ? sync_palette::kAmber100 : ui::colors::kBrandGreenPale), 12, 26, parent);
   tile->setObjectName(QStringLiteral("statusTile"));
   return tile;
 }
@@ -255,7 +258,7 @@ void SyncStatusModal::rebuild() {
     auto* tile = new QWidget(header_);
     tile->setObjectName(QStringLiteral("statusTile"));
     tile->setFixedSize(44, 44);
-    auto* ring = new ui::ProgressRing(24, QColor::fromRgba(0xFF2563EB), tile);
+    auto* ring = new ui::ProgressRing(24, QColor::fromRgba(ui::colors::kInfo), tile);
     ring->setObjectName(QStringLiteral("headerSpinner"));
     ring->move(10, 10);
     head->addWidget(tile);
@@ -264,12 +267,14 @@ void SyncStatusModal::rebuild() {
   }
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(label(QStringLiteral("สถานะการซิงค์ข้อมูล Cloud"),
-                          QStringLiteral("font-size: 17px; font-weight: 700; color: #0F172A;"), header_));
-  const QString statusStyle = s.syncing() ? QStringLiteral("font-size: 13px; color: #2563EB;")
-                              : !s.items().isEmpty()
-                                  ? QStringLiteral("font-size: 13px; font-weight: 600; color: #D97706;")
-                                  : QStringLiteral("font-size: 13px; color: #64748B;");
+  titles->addWidget(label(
+      QStringLiteral("สถานะการซิงค์ข้อมูล Cloud"),
+      QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(ui::css(ui::colors::kSlate900)), header_));
+  const QString statusStyle =
+      s.syncing() ? QStringLiteral("font-size: 13px; color: %1;").arg(ui::css(ui::colors::kInfo))
+      : !s.items().isEmpty()
+          ? QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(ui::css(ui::colors::kWarning))
+          : QStringLiteral("font-size: 13px; color: %1;").arg(ui::css(ui::colors::kSlate500));
   auto* status = label(s.statusText(), statusStyle, header_);
   status->setObjectName(QStringLiteral("statusLine"));
   titles->addWidget(status);
@@ -288,13 +293,14 @@ void SyncStatusModal::rebuild() {
   body->setSpacing(12);
   switch (s.body()) {
     case SyncStatusPresenter::Body::Loading:
-      body->addWidget(new ui::ProgressRing(32, QColor::fromRgba(0xFF2563EB), body_), 0, Qt::AlignCenter);
+      body->addWidget(new ui::ProgressRing(32, QColor::fromRgba(ui::colors::kInfo), body_), 0, Qt::AlignCenter);
       break;
     case SyncStatusPresenter::Body::Syncing: {
       auto* panel = new QWidget(body_);
       panel->setObjectName(QStringLiteral("syncPanel"));
       panel->setAttribute(Qt::WA_StyledBackground);
-      panel->setStyleSheet(QStringLiteral("#syncPanel { background: #EFF6FF; border-radius: 14px; }"));
+      panel->setStyleSheet(
+          QStringLiteral("#syncPanel { background: %1; border-radius: 14px; }").arg(ui::css(sync_palette::kBlue50)));
       auto* col = new QVBoxLayout(panel);
       col->setContentsMargins(16, 16, 16, 16);
       auto* bar = new QProgressBar(panel);
@@ -302,11 +308,12 @@ void SyncStatusModal::rebuild() {
       bar->setTextVisible(false);
       bar->setFixedHeight(6);
       col->addWidget(bar);
-      auto* line = label(s.progressLine(), QStringLiteral("font-weight: 700; color: #1D4ED8;"), panel);
+      auto* line = label(s.progressLine(),
+                         QStringLiteral("font-weight: 700; color: %1;").arg(ui::css(sync_palette::kBlue700)), panel);
       line->setObjectName(QStringLiteral("progressLine"));
       col->addWidget(line);
       col->addWidget(label(QStringLiteral("กรุณาอย่าเพิ่งปิดแอป ระบบกำลังปรับปรุงยอดขายให้ทันที"),
-                           QStringLiteral("font-size: 12px; color: #475569;"), panel));
+                           QStringLiteral("font-size: 12px; color: %1;").arg(ui::css(sync_palette::kSlate600)), panel));
       body->addWidget(panel);
       break;
     }
@@ -314,20 +321,25 @@ void SyncStatusModal::rebuild() {
       auto* note = new QWidget(body_);
       note->setObjectName(QStringLiteral("pendingNote"));
       note->setAttribute(Qt::WA_StyledBackground);
-      note->setStyleSheet(QStringLiteral("#pendingNote { background: #FFFBEB; border-radius: 12px; }"));
+      note->setStyleSheet(
+          QStringLiteral("#pendingNote { background: %1; border-radius: 12px; }").arg(ui::css(sync_palette::kAmber50)));
       auto* noteRow = new QHBoxLayout(note);
       noteRow->setContentsMargins(10, 10, 10, 10);
-      noteRow->addWidget(new GlyphTile(ui::Glyph::Info, 18, QColor::fromRgba(0xFFD97706), Qt::transparent, 0, 18, note),
-                         0, Qt::AlignTop);
-      noteRow->addWidget(label(QStringLiteral("ออเดอร์เหล่านี้ถูกบันทึกในเครื่องปลอดภัยแล้ว แต่ยังไม่ได้ส่งขึ้น Cloud "
-                                              "เมื่อกดซิงค์ ยอดขายในประวัติและแดชบอร์ดจะอัปเดตตรงกันทันที"),
-                               QStringLiteral("color: #92400E; font-size: 12px;"), note),
-                         1);
+      noteRow->addWidget(
+          new GlyphTile(ui::Glyph::Info, 18, QColor::fromRgba(ui::colors::kWarning), Qt::transparent, 0, 18, note), 0,
+          Qt::AlignTop);
+      noteRow->addWidget(
+          label(QStringLiteral("ออเดอร์เหล่านี้ถูกบันทึกในเครื่องปลอดภัยแล้ว แต่ยังไม่ได้ส่งขึ้น Cloud "
+                               "เมื่อกดซิงค์ ยอดขายในประวัติและแดชบอร์ดจะอัปเดตตรงกันทันที"),
+                QStringLiteral("color: %1; font-size: 12px;").arg(ui::css(sync_palette::kAmber800)), note),
+          1);
       body->addWidget(note);
       auto* summary = new QHBoxLayout;
-      auto* count = label(s.summaryCountText(), QStringLiteral("font-weight: 700; color: #0F172A;"), body_);
+      auto* count = label(s.summaryCountText(),
+                          QStringLiteral("font-weight: 700; color: %1;").arg(ui::css(ui::colors::kSlate900)), body_);
       count->setObjectName(QStringLiteral("summaryCount"));
-      auto* total = label(s.totalText(), QStringLiteral("font-weight: 700; color: #0F172A;"), body_);
+      auto* total = label(s.totalText(),
+                          QStringLiteral("font-weight: 700; color: %1;").arg(ui::css(ui::colors::kSlate900)), body_);
       total->setObjectName(QStringLiteral("summaryTotal"));
       total->setAlignment(Qt::AlignRight);
       summary->addWidget(count);
@@ -345,24 +357,26 @@ void SyncStatusModal::rebuild() {
         auto* row = new QWidget(list);
         row->setObjectName(QStringLiteral("billRow"));
         row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(QStringLiteral("#billRow { background: #F8FAFC; border-radius: 10px; }"));
+        row->setStyleSheet(
+            QStringLiteral("#billRow { background: %1; border-radius: 10px; }").arg(ui::css(sync_palette::kSlate50)));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 8, 10, 8);
-        line->addWidget(
-            new GlyphTile(ui::Glyph::Receipt, 20, QColor::fromRgba(0xFF64748B), Qt::transparent, 0, 20, row));
+        line->addWidget(new GlyphTile(ui::Glyph::Receipt, 20, QColor::fromRgba(ui::colors::kSlate500), Qt::transparent,
+                                      0, 20, row));
         auto* texts = new QVBoxLayout;
         auto* top = new QHBoxLayout;
         top->addWidget(label(info.tableLabel, QStringLiteral("font-weight: 700;"), row));
         auto* chip = label(info.paymentMethod,
-                           QStringLiteral("background: #DCFCE7; color: #15803D; border-radius: 6px; padding: 1px 6px;"
-                                          " font-size: 10px;"),
+                           QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px;"
+                                          " font-size: 10px;")
+                               .arg(ui::css(ui::colors::kBrandGreenPale), ui::css(ui::colors::kSuccess)),
                            row);
         chip->setWordWrap(false);
         top->addWidget(chip);
         top->addStretch();
         texts->addLayout(top);
-        auto* idLine =
-            label(SyncStatusPresenter::idLine(info), QStringLiteral("font-size: 11px; color: #64748B;"), row);
+        auto* idLine = label(SyncStatusPresenter::idLine(info),
+                             QStringLiteral("font-size: 11px; color: %1;").arg(ui::css(ui::colors::kSlate500)), row);
         idLine->setObjectName(QStringLiteral("idLine"));
         texts->addWidget(idLine);
         line->addLayout(texts, 1);
@@ -375,14 +389,14 @@ void SyncStatusModal::rebuild() {
       break;
     }
     case SyncStatusPresenter::Body::Empty: {
-      body->addWidget(new GlyphTile(ui::Glyph::CheckCircle, 56, QColor::fromRgba(0xFF16A34A),
-                                    QColor::fromRgba(0xFFDCFCE7), 28, 30, body_),
+      body->addWidget(new GlyphTile(ui::Glyph::CheckCircle, 56, QColor::fromRgba(ui::colors::kBrandGreen),
+                                    QColor::fromRgba(ui::colors::kBrandGreenPale), 28, 30, body_),
                       0, Qt::AlignCenter);
       auto* done = label(QStringLiteral("ข้อมูลตรงกับ Cloud 100% แล้ว"), QStringLiteral("font-weight: 700;"), body_);
       done->setAlignment(Qt::AlignCenter);
       body->addWidget(done);
       auto* sub = label(QStringLiteral("ไม่มีออเดอร์ค้างส่งในเครื่อง ยอดขายทุกบิลอัปเดตขึ้นระบบเรียบร้อยแล้วครับ"),
-                        QStringLiteral("font-size: 12px; color: #64748B;"), body_);
+                        QStringLiteral("font-size: 12px; color: %1;").arg(ui::css(ui::colors::kSlate500)), body_);
       sub->setAlignment(Qt::AlignCenter);
       body->addWidget(sub);
       break;
@@ -397,8 +411,9 @@ void SyncStatusModal::rebuild() {
   auto* closeButton = new QPushButton(QStringLiteral("ปิด"), buttons_);
   closeButton->setObjectName(QStringLiteral("closeButton"));
   closeButton->setEnabled(s.closeButtonEnabled());
-  closeButton->setStyleSheet(QStringLiteral(
-      "QPushButton { border: 1px solid #CBD5E1; border-radius: 12px; padding: 10px; background: white; }"));
+  closeButton->setStyleSheet(
+      QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 10px; background: white; }")
+          .arg(ui::css(sync_palette::kSlate300)));
   connect(closeButton, &QPushButton::clicked, this, &SyncStatusModal::close);
   auto* main = new QPushButton(s.mainButtonText(), buttons_);
   main->setObjectName(QStringLiteral("mainButton"));
@@ -415,9 +430,9 @@ void SyncStatusModal::rebuild() {
     main->setIconSize(QSize(18, 18));
     main->setProperty("glyph", int(s.items().isEmpty() ? ui::Glyph::Refresh : ui::Glyph::Sync));
   }
-  main->setStyleSheet(
-      QStringLiteral("QPushButton { border-radius: 12px; padding: 10px; background: #0F172A; color: white;"
-                     " font-weight: 700; } QPushButton:disabled { background: #64748B; }"));
+  main->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 10px; background: %1; color: white;"
+                                     " font-weight: 700; } QPushButton:disabled { background: %2; }")
+                          .arg(ui::css(ui::colors::kSlate900), ui::css(ui::colors::kSlate500)));
   const bool hasItems = !s.items().isEmpty() && !s.syncing();
   QPointer<SyncStatusPresenter> presenter(presenter_);
   connect(main, &QPushButton::clicked, this, [presenter, hasItems] {

@@ -30,8 +30,8 @@ namespace {
 
 using namespace pos_palette;
 
-constexpr QRgb kRose = 0xFFE11D48;
-constexpr QRgb kBlue = 0xFF2563EB;
+constexpr QRgb kRose = ui::pos_palette::kRose600;
+constexpr QRgb kBlue = ui::colors::kInfo;
 
 QLabel* plain(const QString& name, double px, int weight, const QString& style, QWidget* parent,
               const QString& family = QStringLiteral("Sarabun")) {
@@ -120,11 +120,13 @@ CartLineCard::CartLineCard(QWidget* parent) : QWidget(parent) {
   h->setSpacing(10);
   check_ = new GlyphMark(Glyph::Check, Qt::white, QColor::fromRgba(kRose), 22, false, this);
   h->addWidget(check_);
-  leading_ = new GlyphMark(Glyph::Receipt, QColor::fromRgba(0xFFA8A29E), QColor::fromRgba(0xFFF5F5F4), 34, false, this);
+  leading_ = new GlyphMark(Glyph::Receipt, QColor::fromRgba(ui::pos_palette::kStone400),
+                           QColor::fromRgba(ui::pos_palette::kStone100), 34, false, this);
   h->addWidget(leading_);
   auto* middle = new QVBoxLayout;
   middle->setSpacing(4);
-  name_ = plain(QStringLiteral("cart_line_name"), 14.5, QFont::DemiBold, QStringLiteral("color:#1C1917;"), this);
+  name_ = plain(QStringLiteral("cart_line_name"), 14.5, QFont::DemiBold,
+                QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), this);
   name_->setMinimumWidth(40);
   middle->addWidget(name_);
   chipsBox_ = new QWidget(this);
@@ -133,29 +135,35 @@ CartLineCard::CartLineCard(QWidget* parent) : QWidget(parent) {
   chipsLayout_->setSpacing(4);
   edit_ = new QPushButton(QStringLiteral("แก้ไข"), chipsBox_);
   edit_->setObjectName(QStringLiteral("cart_line_edit"));
-  edit_->setIcon(glyphIcon(Glyph::Tune, QColor::fromRgba(0xFFEA580C)));
+  edit_->setIcon(glyphIcon(Glyph::Tune, QColor::fromRgba(ui::pos_palette::kOrange600)));
   edit_->setIconSize(QSize(12, 12));
   edit_->setCursor(Qt::PointingHandCursor);
   edit_->setFont(appFont(11.5, QFont::DemiBold));
-  edit_->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#FFF7ED;color:#EA580C;border:1px solid #FED7AA;border-radius:9px;padding:1px 8px;}"));
+  edit_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:9px;padding:1px 8px;}")
+          .arg(ui::css(ui::pos_palette::kOrange50), ui::css(ui::pos_palette::kOrange600),
+               ui::css(ui::pos_palette::kOrange200)));
   chipsLayout_->addWidget(edit_);
   chipsLayout_->addStretch(1);
   middle->addWidget(chipsBox_);
   h->addLayout(middle, 1);
   auto* right = new QVBoxLayout;
   right->setSpacing(2);
-  amount_ = plain(QStringLiteral("cart_line_amount"), 15, QFont::Bold, QStringLiteral("color:#1C1917;"), this,
-                  QStringLiteral("Kanit"));
+  amount_ = plain(QStringLiteral("cart_line_amount"), 15, QFont::Bold,
+                  QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), this, QStringLiteral("Kanit"));
   amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   right->addWidget(amount_);
   pill_ = plain(QStringLiteral("cart_line_qty"), 12, QFont::DemiBold,
-                QStringLiteral("color:#57534E;background:#F5F5F4;border-radius:8px;padding:1px 8px;"), this);
+                QStringLiteral("color:%1;background:%2;border-radius:8px;padding:1px 8px;")
+                    .arg(ui::css(ui::pos_palette::kStone600), ui::css(ui::pos_palette::kStone100)),
+                this);
   pill_->setAlignment(Qt::AlignCenter);
   right->addWidget(pill_, 0, Qt::AlignRight);
   h->addLayout(right);
-  added_ = plain(QStringLiteral("cart_line_added"), 10, QFont::Bold,
-                 QStringLiteral("color:white;background:#292524;border-radius:6px;padding:0 6px;"), this);
+  added_ = plain(
+      QStringLiteral("cart_line_added"), 10, QFont::Bold,
+      QStringLiteral("color:white;background:%1;border-radius:6px;padding:0 6px;").arg(ui::css(ui::pos_palette::kDark)),
+      this);
   added_->setText(QStringLiteral("เพิ่ม"));
   added_->setAlignment(Qt::AlignCenter);
   {
@@ -190,12 +198,14 @@ void CartLineCard::setLine(const cart::CartLineView& v, bool selectionMode, bool
   name_->setFont(nameFont);
   name_->setText(fontMetrics().elidedText(v.name, Qt::ElideRight, std::max(60, name_->width())));
   name_->setToolTip(v.name);
-  restyle(name_, v.cancelled ? QStringLiteral("color:#A8A29E;") : QStringLiteral("color:#1C1917;"));
+  restyle(name_, v.cancelled ? QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400))
+                             : QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)));
   QFont amountFont = amount_->font();
   amountFont.setStrikeOut(v.cancelled);
   amount_->setFont(amountFont);
   amount_->setText(fmt(v.amount));
-  restyle(amount_, v.cancelled ? QStringLiteral("color:#A8A29E;") : QStringLiteral("color:#1C1917;"));
+  restyle(amount_, v.cancelled ? QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400))
+                               : QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)));
   pill_->setText(v.qtyPill);
   if (chipsChanged) {
     qDeleteAll(chips_);
@@ -210,23 +220,30 @@ void CartLineCard::setLine(const cart::CartLineView& v, bool selectionMode, bool
       chips_ << c;
     };
     if (!v.variantChip.isEmpty())
-      addChip(v.variantChip, QStringLiteral("color:#7C3AED;background:#F5F3FF;border-radius:8px;padding:1px 7px;"),
+      addChip(v.variantChip,
+              QStringLiteral("color:%1;background:%2;border-radius:8px;padding:1px 7px;")
+                  .arg(ui::css(ui::pos_palette::kViolet600), ui::css(ui::pos_palette::kViolet50)),
               false);
     if (!v.note.isEmpty())
       addChip(QFontMetrics(appFont(11.5)).elidedText(v.note, Qt::ElideRight, 180),
-              QStringLiteral("color:#57534E;background:#F5F5F4;border-radius:8px;padding:1px 7px;"), false);
+              QStringLiteral("color:%1;background:%2;border-radius:8px;padding:1px 7px;")
+                  .arg(ui::css(ui::pos_palette::kStone600), ui::css(ui::pos_palette::kStone100)),
+              false);
     for (const QString& t : v.toppingChips)
-      addChip(t, QStringLiteral("color:#C2410C;background:#FFF7ED;border-radius:8px;padding:1px 7px;"), v.cancelled);
+      addChip(t,
+              QStringLiteral("color:%1;background:%2;border-radius:8px;padding:1px 7px;")
+                  .arg(ui::css(ui::pos_palette::kOrange700), ui::css(ui::pos_palette::kOrange50)),
+              v.cancelled);
   }
   edit_->setVisible(v.canEdit && !selectionMode);
   chipsBox_->setVisible(v.hasDetails || (v.canEdit && !selectionMode));
   check_->setVisible(selectionMode);
   auto* mark = static_cast<GlyphMark*>(check_);
   mark->glyph = v.cancelled ? Glyph::Close : Glyph::Check;
-  mark->bg = v.cancelled ? QColor::fromRgba(0xFFE7E5E4)
+  mark->bg = v.cancelled ? QColor::fromRgba(ui::pos_palette::kBorder)
              : chosen    ? QColor::fromRgba(kRose)
-                         : QColor::fromRgba(0xFFF5F5F4);
-  mark->fg = chosen || v.cancelled ? QColor(Qt::white) : QColor::fromRgba(0xFFF5F5F4);
+                         : QColor::fromRgba(ui::pos_palette::kStone100);
+  mark->fg = chosen || v.cancelled ? QColor(Qt::white) : QColor::fromRgba(ui::pos_palette::kStone100);
   mark->update();
   const int side = showImages ? (wide ? 38 : 34) : (wide ? 34 : 32);
   leading_->setFixedSize(side, side);
@@ -297,15 +314,15 @@ void CartLineCard::mouseReleaseEvent(QMouseEvent* e) {
 void CartLineCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  QColor border = QColor::fromRgba(0xFFF0EEEC);
-  QColor fill = view_.cancelled ? QColor::fromRgba(0xFFFAFAF9) : QColor(Qt::white);
+  QColor border = QColor::fromRgba(ui::pos_palette::kStoneBorder);
+  QColor fill = view_.cancelled ? QColor::fromRgba(ui::pos_palette::kStone50) : QColor(Qt::white);
   if (highlighted_) {
-    border = QColor::fromRgba(0xFFF97316);
-    fill = QColor::fromRgba(0xFFFFF7ED);
+    border = QColor::fromRgba(ui::pos_palette::kOrange);
+    fill = QColor::fromRgba(ui::pos_palette::kOrange50);
   }
   if (selectionMode_ && chosen_) {
     border = QColor::fromRgba(kRose);
-    fill = QColor::fromRgba(0xFFFFF1F2);
+    fill = QColor::fromRgba(ui::pos_palette::kRose50);
   }
   p.setPen(QPen(border, highlighted_ || chosen_ ? 1.5 : 1));
   p.setBrush(fill);
@@ -330,14 +347,15 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   badge_->setObjectName(QStringLiteral("cart_badge"));
   badge_->setFixedSize(36, 36);
   hh->addWidget(badge_);
-  title_ = plain(QStringLiteral("cart_title"), 19, QFont::DemiBold, QStringLiteral("color:#1C1917;"), headerBox_,
-                 QStringLiteral("Kanit"));
+  title_ =
+      plain(QStringLiteral("cart_title"), 19, QFont::DemiBold,
+            QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), headerBox_, QStringLiteral("Kanit"));
   hh->addWidget(title_);
   chip_ = plain(QStringLiteral("cart_chip"), 12.5, QFont::DemiBold, QString(), headerBox_);
   hh->addWidget(chip_);
   chipClose_ = new QToolButton(headerBox_);
   chipClose_->setObjectName(QStringLiteral("cart_chip_close"));
-  chipClose_->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(0xFFEA580C)));
+  chipClose_->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(ui::pos_palette::kOrange600)));
   chipClose_->setAutoRaise(true);
   hh->addWidget(chipClose_);
   hh->addStretch(1);
@@ -351,7 +369,8 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   selectAll_->setFlat(true);
   selectAll_->setCursor(Qt::PointingHandCursor);
   selectAll_->setFont(appFont(13, QFont::DemiBold));
-  selectAll_->setStyleSheet(QStringLiteral("QPushButton{color:#E11D48;border:none;background:transparent;}"));
+  selectAll_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}")
+                                .arg(ui::css(ui::pos_palette::kRose600)));
   hh->addWidget(selectAll_);
   selectClose_ = new QToolButton(headerBox_);
   selectClose_->setObjectName(QStringLiteral("cart_select_close"));
@@ -384,11 +403,12 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   empty_->setObjectName(QStringLiteral("cart_empty"));
   auto* el = new QVBoxLayout(empty_);
   el->addStretch(1);
-  el->addWidget(
-      new GlyphMark(Glyph::Receipt, QColor::fromRgba(0xFFA8A29E), QColor::fromRgba(0xFFF5F5F4), 80, true, empty_), 0,
-      Qt::AlignHCenter);
-  auto* emptyText = plain(QStringLiteral("cart_empty_text"), 16, QFont::Medium, QStringLiteral("color:#A8A29E;"),
-                          empty_, QStringLiteral("Kanit"));
+  el->addWidget(new GlyphMark(Glyph::Receipt, QColor::fromRgba(ui::pos_palette::kStone400),
+                              QColor::fromRgba(ui::pos_palette::kStone100), 80, true, empty_),
+                0, Qt::AlignHCenter);
+  auto* emptyText =
+      plain(QStringLiteral("cart_empty_text"), 16, QFont::Medium,
+            QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400)), empty_, QStringLiteral("Kanit"));
   emptyText->setText(QStringLiteral("ยังไม่มีรายการ"));
   emptyText->setAlignment(Qt::AlignCenter);
   el->addWidget(emptyText);
@@ -425,20 +445,21 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   rowsLayout_->setSpacing(2);
   fl->addWidget(rowsBox_);
   auto* total = new QHBoxLayout;
-  totalLabel_ =
-      plain(QStringLiteral("cart_total_label"), 13, QFont::Medium, QStringLiteral("color:#78716C;"), footerBox_);
+  totalLabel_ = plain(QStringLiteral("cart_total_label"), 13, QFont::Medium,
+                      QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone500)), footerBox_);
   total->addWidget(totalLabel_, 1, Qt::AlignBottom);
   auto* amounts = new QVBoxLayout;
   amounts->setSpacing(0);
-  struck_ =
-      plain(QStringLiteral("cart_total_struck"), 12.5, QFont::Normal, QStringLiteral("color:#A8A29E;"), footerBox_);
+  struck_ = plain(QStringLiteral("cart_total_struck"), 12.5, QFont::Normal,
+                  QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400)), footerBox_);
   QFont sf = struck_->font();
   sf.setStrikeOut(true);
   struck_->setFont(sf);
   struck_->setAlignment(Qt::AlignRight);
   amounts->addWidget(struck_);
-  payable_ = plain(QStringLiteral("cart_total_payable"), 28, QFont::Bold, QStringLiteral("color:#1C1917;"), footerBox_,
-                   QStringLiteral("Kanit"));
+  payable_ =
+      plain(QStringLiteral("cart_total_payable"), 28, QFont::Bold,
+            QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), footerBox_, QStringLiteral("Kanit"));
   payable_->setAlignment(Qt::AlignRight);
   amounts->addWidget(payable_);
   total->addLayout(amounts);
@@ -447,7 +468,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   buttons->setSpacing(8);
   sendToTable_ = new QPushButton(QStringLiteral("ส่งเข้าโต๊ะ / ครัว"), footerBox_);
   sendToTable_->setObjectName(QStringLiteral("cart_send_to_table"));
-  sendToTable_->setIcon(glyphIcon(Glyph::Table, QColor::fromRgba(0xFFEA580C)));
+  sendToTable_->setIcon(glyphIcon(Glyph::Table, QColor::fromRgba(ui::pos_palette::kOrange600)));
   pay_ = new QPushButton(footerBox_);
   pay_->setObjectName(QStringLiteral("cart_pay"));
   for (QPushButton* b : {sendToTable_, pay_}) {
@@ -455,8 +476,10 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(appFont(16, QFont::DemiBold, QStringLiteral("Kanit")));
   }
-  sendToTable_->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#FFF7ED;color:#EA580C;border:1.5px solid #FDBA74;border-radius:16px;padding:0 10px;}"));
+  sendToTable_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:1.5px solid %3;border-radius:16px;padding:0 10px;}")
+          .arg(ui::css(ui::pos_palette::kOrange50), ui::css(ui::pos_palette::kOrange600),
+               ui::css(ui::pos_palette::kOrange300)));
   buttons->addWidget(sendToTable_, 5);
   buttons->addWidget(pay_, 6);
   fl->addLayout(buttons);
@@ -481,11 +504,11 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(appFont(15, QFont::DemiBold, QStringLiteral("Kanit")));
   }
-  cancelSelection_->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F5F5F4;color:#44403C;border:none;border-radius:16px;}"));
-  confirmDelete_->setStyleSheet(
-      QStringLiteral("QPushButton{background:#E11D48;color:white;border:none;border-radius:16px;}"
-                     "QPushButton:disabled{background:#FECDD3;color:white;}"));
+  cancelSelection_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;}")
+                                      .arg(ui::css(ui::pos_palette::kStone100), ui::css(ui::pos_palette::kStone700)));
+  confirmDelete_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;}"
+                                               "QPushButton:disabled{background:%2;color:white;}")
+                                    .arg(ui::css(ui::pos_palette::kRose600), ui::css(ui::pos_palette::kRose200)));
   sl->addWidget(cancelSelection_, 2);
   sl->addWidget(confirmDelete_, 3);
   lay->addWidget(selectionFooter_);
@@ -566,8 +589,10 @@ void CartPanel::refresh() {
 void CartPanel::refreshHeader() {
   const bool hasTable = params_.selectedTableOrder.has_value();
   const bool lines = !shown_.isEmpty();
-  restyle(headerBox_, selectionMode_ ? QStringLiteral("#cart_header{background:#FFF1F2;border-radius:16px;}")
-                                     : QStringLiteral("#cart_header{background:transparent;}"));
+  restyle(headerBox_,
+          selectionMode_
+              ? QStringLiteral("#cart_header{background:%1;border-radius:16px;}").arg(ui::css(ui::pos_palette::kRose50))
+              : QStringLiteral("#cart_header{background:transparent;}"));
   if (badgeFor_ != std::optional<bool>(selectionMode_)) {
     badgeFor_ = selectionMode_;
     const QPixmap badge = [&] {
@@ -597,8 +622,10 @@ void CartPanel::refreshHeader() {
   }
   chip_->setText(chip);
   chip_->setVisible(!chip.isEmpty());
-  restyle(chip_, hasTable ? QStringLiteral("color:#EA580C;background:#FFEDD5;border-radius:10px;padding:3px 10px;")
-                          : QStringLiteral("color:#57534E;background:#F5F5F4;border-radius:10px;padding:3px 10px;"));
+  restyle(chip_, hasTable ? QStringLiteral("color:%1;background:%2;border-radius:10px;padding:3px 10px;")
+                                .arg(ui::css(ui::pos_palette::kOrange600), ui::css(ui::pos_palette::kOrange100))
+                          : QStringLiteral("color:%1;background:%2;border-radius:10px;padding:3px 10px;")
+                                .arg(ui::css(ui::pos_palette::kStone600), ui::css(ui::pos_palette::kStone100)));
   chipClose_->setVisible(!selectionMode_ && hasTable && bool(params_.onSwitchToWalkIn));
 
   cart::CartHeaderInputs in;
@@ -637,12 +664,13 @@ void CartPanel::refreshHeader() {
       b->setToolTip(tooltipOf(a, header_.tableDeleteMenu));
       const bool destructive = a == cart::CartHeaderAction::deleteMenu;
       b->setIcon(glyphIcon(glyphOf(a, header_.tableDeleteMenu),
-                           destructive ? QColor::fromRgba(kRose) : QColor::fromRgba(0xFF44403C)));
+                           destructive ? QColor::fromRgba(kRose) : QColor::fromRgba(ui::pos_palette::kStone700)));
       b->setIconSize(QSize(18, 18));
       b->setFixedSize(38, 38);
       b->setCursor(Qt::PointingHandCursor);
-      restyle(b, QStringLiteral("QToolButton{background:#F5F5F4;border:none;border-radius:19px;}"
-                                "QToolButton::menu-indicator{image:none;}"));
+      restyle(b, QStringLiteral("QToolButton{background:%1;border:none;border-radius:19px;}"
+                                "QToolButton::menu-indicator{image:none;}")
+                     .arg(ui::css(ui::pos_palette::kStone100)));
       QList<cart::CartMenuItem> items;
       if (a == cart::CartHeaderAction::deleteMenu) items = header_.deleteMenu;
       if (a == cart::CartHeaderAction::tableMenu) items = header_.tableMenu;
@@ -753,7 +781,8 @@ void CartPanel::refreshFooter() {
       auto* row = new QWidget(rowsBox_);
       auto* h = new QHBoxLayout(row);
       h->setContentsMargins(0, 0, 0, 0);
-      const QString style = r.emphasized ? QStringLiteral("color:#292524;") : QStringLiteral("color:#78716C;");
+      const QString style = r.emphasized ? QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kDark))
+                                         : QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone500));
       QLabel* l =
           plain(QStringLiteral("cart_summary_label"), 13, r.emphasized ? QFont::DemiBold : QFont::Normal, style, row);
       l->setText(r.label);
@@ -767,18 +796,19 @@ void CartPanel::refreshFooter() {
   }
   rowsBox_->setVisible(!footer_.rows.isEmpty());
   const bool cash = params_.selectedPaymentMethod != QLatin1String("promptpay");
-  const QString on = cash ? QStringLiteral("#292524") : QStringLiteral("#2563EB");
-  restyle(cash_, cash
-                     ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}").arg(on)
-                     : QStringLiteral("QPushButton{background:#F5F5F4;color:#78716C;border:none;border-radius:12px;}"));
+  const QString on = cash ? ui::css(ui::pos_palette::kDark) : ui::css(ui::colors::kInfo);
+  restyle(cash_, cash ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}").arg(on)
+                      : QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}")
+                            .arg(ui::css(ui::pos_palette::kStone100), ui::css(ui::pos_palette::kStone500)));
   restyle(promptpay_,
           !cash ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}").arg(on)
-                : QStringLiteral("QPushButton{background:#F5F5F4;color:#78716C;border:none;border-radius:12px;}"));
+                : QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}")
+                      .arg(ui::css(ui::pos_palette::kStone100), ui::css(ui::pos_palette::kStone500)));
   const bool qr = params_.selectedPaymentMethod == QLatin1String("promptpay");
   if (iconsFor_ != std::optional<bool>(qr)) {
     iconsFor_ = qr;
-    cash_->setIcon(glyphIcon(Glyph::Store, cash ? QColor(Qt::white) : QColor::fromRgba(0xFF78716C)));
-    promptpay_->setIcon(glyphIcon(Glyph::Qr, !cash ? QColor(Qt::white) : QColor::fromRgba(0xFF78716C)));
+    cash_->setIcon(glyphIcon(Glyph::Store, cash ? QColor(Qt::white) : QColor::fromRgba(ui::pos_palette::kStone500)));
+    promptpay_->setIcon(glyphIcon(Glyph::Qr, !cash ? QColor(Qt::white) : QColor::fromRgba(ui::pos_palette::kStone500)));
     pay_->setIcon(glyphIcon(qr ? Glyph::Qr : Glyph::Check, Qt::white));
   }
   // A method choice without its callback would do nothing: not shown.
@@ -808,7 +838,7 @@ void CartPanel::resizeEvent(QResizeEvent*) {
 void CartPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor::fromRgba(0xFFE7E5E4), 1));
+  p.setPen(QPen(QColor::fromRgba(ui::pos_palette::kBorder), 1));
   p.setBrush(Qt::white);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), params_.inBottomSheet ? 0 : 32,
                     params_.inBottomSheet ? 0 : 32);

@@ -20,8 +20,8 @@ namespace qv::ui {
 namespace {
 
 using namespace pos_palette;
-constexpr QRgb kSelectedFill = 0xFF292524;
-constexpr QRgb kPlainText = 0xFF78716C;
+constexpr QRgb kSelectedFill = ui::pos_palette::kDark;
+constexpr QRgb kPlainText = ui::pos_palette::kStone500;
 }  // namespace
 
 // One painted chip: a pill with its label; the add button is a chip too.
@@ -71,17 +71,17 @@ class CategoryChip : public QWidget {
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -3);
     const double radius = r.height() / 2;
     if (isAdd_) {
-      QPen dash(color(0xFFF97316), 1.4, Qt::DashLine);
+      QPen dash(color(ui::pos_palette::kOrange), 1.4, Qt::DashLine);
       p.setPen(dash);
-      p.setBrush(color(0xFFFFF7ED));
+      p.setBrush(color(ui::pos_palette::kOrange50));
       p.drawRoundedRect(r, radius, radius);
       const double is = wide_ ? 16 : 14;
       const QFontMetrics fm(chipFont());
       const double total = is + 4 + fm.horizontalAdvance(label_);
       const double x = r.center().x() - total / 2;
-      paintGlyph(p, QRectF(x, r.center().y() - is / 2, is, is), Glyph::Plus, color(0xFFEA580C));
+      paintGlyph(p, QRectF(x, r.center().y() - is / 2, is, is), Glyph::Plus, color(ui::pos_palette::kOrange600));
       p.setFont(chipFont());
-      p.setPen(color(0xFFEA580C));
+      p.setPen(color(ui::pos_palette::kOrange600));
       p.drawText(QRectF(x + is + 4, r.top(), total, r.height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
       return;
     }
@@ -197,7 +197,9 @@ bool CategoryList::accepts(const QString& dragged, const QString& target) {
 }
 
 bool CategoryList::liveReorderCategory(const QString& dragged, const QString& target) {
-  if (dragged.isEmpty() || target.isEmpty() || dragged == target || dragged == kAllCategoryId || target == kAllCategoryId) return false;
+  if (dragged.isEmpty() || target.isEmpty() || dragged == target || dragged == kAllCategoryId ||
+      target == kAllCategoryId)
+    return false;
   if (lastTarget_ && *lastTarget_ == target) return false;
   const qint64 now = qv::nowMs();
   if (now - lastReorderAt_ < kReorderThrottleMs) return false;
@@ -272,7 +274,8 @@ bool CategoryList::eventFilter(QObject* watched, QEvent* event) {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton) break;
       pressed_ = chip;
-      if (!chip->isAdd() && chip->id() != kAllCategoryId && params_.onCategoriesReordered) pressTimer_->start(kLongPressMs);
+      if (!chip->isAdd() && chip->id() != kAllCategoryId && params_.onCategoriesReordered)
+        pressTimer_->start(kLongPressMs);
       return true;
     }
     case QEvent::MouseMove: {

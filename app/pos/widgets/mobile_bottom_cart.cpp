@@ -14,7 +14,7 @@ namespace qv::ui {
 namespace {
 
 using namespace pos_palette;
-constexpr QRgb kBar = 0xFF292524;
+constexpr QRgb kBar = ui::pos_palette::kDark;
 constexpr double kBarHeight = 64;
 constexpr double kStripPad = 8;
 }  // namespace
@@ -95,7 +95,7 @@ void MobileBottomCart::paintEvent(QPaintEvent*) {
   p.setFont(af);
   p.drawText(QRectF(right - aw - 2, bar.top(), aw + 2, bar.height()), Qt::AlignRight | Qt::AlignVCenter, amountText());
   p.setFont(tf);
-  p.setPen(color(0xFFD6D3D1));
+  p.setPen(color(ui::pos_palette::kStone300));
   p.drawText(QRectF(right - aw - 8 - tw, bar.top(), tw + 1, bar.height()), Qt::AlignRight | Qt::AlignVCenter,
              QStringLiteral("รวม"));
 
@@ -108,9 +108,9 @@ void MobileBottomCart::paintEvent(QPaintEvent*) {
     if (!shown.isEmpty() && room > 30) {
       const QRectF pill(x, c.y() - 11, cfm.horizontalAdvance(shown) + 16, 22);
       p.setPen(Qt::NoPen);
-      p.setBrush(color(0xFFFFEDD5));
+      p.setBrush(color(ui::pos_palette::kOrange100));
       p.drawRoundedRect(pill, 11, 11);
-      p.setPen(color(0xFFC2410C));
+      p.setPen(color(ui::pos_palette::kOrange700));
       p.setFont(cf);
       p.drawText(pill, Qt::AlignCenter, shown);
     }

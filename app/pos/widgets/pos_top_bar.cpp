@@ -15,9 +15,9 @@ namespace qv::ui {
 namespace {
 
 using namespace pos_palette;
-constexpr QRgb kActiveFill = 0xFF292524;
-constexpr QRgb kInactiveInk = 0xFF64748B;
-constexpr QRgb kBadge = 0xFFF97316;
+constexpr QRgb kActiveFill = ui::pos_palette::kDark;
+constexpr QRgb kInactiveInk = ui::colors::kSlate500;
+constexpr QRgb kBadge = ui::pos_palette::kOrange;
 }  // namespace
 
 // A square button or one segment of the mode switch, painted.
@@ -41,12 +41,12 @@ class PosTopBarButton : public QWidget {
     QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (kind_ == Kind::Square) {
       p.setPen(qrStyle ? Qt::NoPen : QPen(color(kBorder), 1));
-      p.setBrush(qrStyle ? color(0xFFFFF7ED) : QColor(Qt::white));
-      if (qrStyle) p.setPen(QPen(color(0xFFFED7AA), 1));
+      p.setBrush(qrStyle ? color(ui::pos_palette::kOrange50) : QColor(Qt::white));
+      if (qrStyle) p.setPen(QPen(color(ui::pos_palette::kOrange200), 1));
       p.drawRoundedRect(r, radius, radius);
       const double is = std::min(r.width(), r.height()) * 0.42;
       paintGlyph(p, QRectF(r.center().x() - is / 2, r.center().y() - is / 2, is, is), glyph_,
-                 qrStyle ? color(0xFFEA580C) : color(kActiveFill));
+                 qrStyle ? color(ui::pos_palette::kOrange600) : color(kActiveFill));
       return;
     }
     if (active) {

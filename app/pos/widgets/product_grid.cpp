@@ -35,9 +35,9 @@ namespace {
 
 using namespace pos_palette;
 
-constexpr QRgb kGridBorder = 0xFFE2E8F0;
-constexpr QRgb kSaleBorder = 0xFFFED7AA;
-constexpr QRgb kPressBorder = 0xFFF97316;
+constexpr QRgb kGridBorder = ui::pos_palette::kSlate200;
+constexpr QRgb kSaleBorder = ui::pos_palette::kOrange200;
+constexpr QRgb kPressBorder = ui::pos_palette::kOrange;
 constexpr double kCardRadius = 16;
 constexpr double kTextPad = 8;
 
@@ -101,7 +101,7 @@ class SaleBadge : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF43F5E));
+    p.setBrush(QColor::fromRgba(ui::pos_palette::kRose500));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(Qt::white);
     p.setFont(font_);
@@ -313,14 +313,15 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   sl->setContentsMargins(12, 5, 5, 5);
   sl->setSpacing(8);
   auto* scanIcon = new QLabel(searchBar_);
-  scanIcon->setPixmap(glyphPixmap(Glyph::Barcode, color(0xFF78716C), 20));
+  scanIcon->setPixmap(glyphPixmap(Glyph::Barcode, color(ui::pos_palette::kStone500), 20));
   sl->addWidget(scanIcon);
   search_ = new QLineEdit(searchBar_);
   search_->setObjectName(QStringLiteral("pos_search_field"));
   search_->setPlaceholderText(QStringLiteral("สแกนบาร์โค้ด / พิมพ์ค้นหา..."));
   search_->setFrame(false);
   search_->setFont(appFont(14.5));
-  search_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;color:#292524;}"));
+  search_->setStyleSheet(
+      QStringLiteral("QLineEdit{background:transparent;border:none;color:%1;}").arg(ui::css(ui::pos_palette::kDark)));
   sl->addWidget(search_, 1);
   chip_ = new QToolButton(searchBar_);
   chip_->setObjectName(QStringLiteral("pos_scanner_chip"));
@@ -334,10 +335,11 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   camera_->setObjectName(QStringLiteral("pos_camera_button"));
   camera_->setIcon(QIcon(glyphPixmap(Glyph::Camera, Qt::white, 18)));
   camera_->setCursor(Qt::PointingHandCursor);
-  camera_->setStyleSheet(QStringLiteral("QToolButton{background:#292524;border:none;border-radius:12px;}"));
+  camera_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:12px;}")
+                             .arg(ui::css(ui::pos_palette::kDark)));
   sl->addWidget(camera_);
-  searchBar_->setStyleSheet(
-      QStringLiteral("#pos_search_bar{background:#F5F5F4;border:1px solid #E7E5E4;border-radius:16px;}"));
+  searchBar_->setStyleSheet(QStringLiteral("#pos_search_bar{background:%1;border:1px solid %2;border-radius:16px;}")
+                                .arg(ui::css(ui::pos_palette::kStone100), ui::css(ui::pos_palette::kBorder)));
   connect(search_, &QLineEdit::returnPressed, this, [this] {
     if (params_.onSearchSubmitted) params_.onSearchSubmitted(search_->text());
   });
@@ -365,7 +367,7 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   refreshIndicator_->setObjectName(QStringLiteral("pos_refresh_indicator"));
   refreshIndicator_->setAlignment(Qt::AlignCenter);
   refreshIndicator_->setFont(appFont(12.5, QFont::Medium));
-  refreshIndicator_->setStyleSheet(QStringLiteral("color:#EA580C;padding:4px;"));
+  refreshIndicator_->setStyleSheet(QStringLiteral("color:%1;padding:4px;").arg(ui::css(ui::pos_palette::kOrange600)));
   refreshIndicator_->hide();
   lay->addWidget(refreshIndicator_);
 
@@ -386,7 +388,7 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   empty_->setObjectName(QStringLiteral("pos_products_empty"));
   static_cast<QLabel*>(empty_)->setAlignment(Qt::AlignCenter);
   empty_->setFont(appFont(16, QFont::Medium, "Kanit"));
-  empty_->setStyleSheet(QStringLiteral("color:#A8A29E;"));
+  empty_->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400)));
   empty_->hide();
   lay->addWidget(scroll_, 1);
   scroll_->viewport()->installEventFilter(this);
@@ -499,13 +501,13 @@ void ProductGrid::relayout() {
   const Params::ScannerChip& sc = params_.scannerChip;
   chip_->setVisible(sc.shown);
   if (sc.shown) {
-    QRgb fg = 0xFF78716C, bg = 0xFFF5F5F4;
+    QRgb fg = ui::pos_palette::kStone500, bg = ui::pos_palette::kStone100;
     if (sc.keyboardMode) {
-      fg = 0xFF7C3AED;
-      bg = 0xFFF5F3FF;
+      fg = ui::pos_palette::kViolet600;
+      bg = ui::pos_palette::kViolet50;
     } else if (sc.connected) {
-      fg = 0xFF16A34A;
-      bg = 0xFFDCFCE7;
+      fg = ui::colors::kBrandGreen;
+      bg = ui::colors::kBrandGreenPale;
     }
     chip_->setIcon(QIcon(glyphPixmap(sc.keyboardMode ? Glyph::Keyboard : Glyph::Bluetooth, color(fg), 14)));
     chip_->setText(scannerChipLabel(sc, wide));

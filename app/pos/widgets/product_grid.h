@@ -16,6 +16,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "pos/widgets/pos_palette.h"
+
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -31,7 +33,7 @@ class ProductCard : public QWidget {
   Q_OBJECT
  public:
   static constexpr qint64 kPressResetMs = 120;
-  static constexpr QRgb kSaleRose = 0xFFF43F5E;
+  static constexpr QRgb kSaleRose = ui::pos_palette::kRose500;
 
   struct Params {
     QVariantMap product;

@@ -25,10 +25,10 @@ namespace {
 
 using namespace pos_palette;
 
-constexpr QRgb kOrangeDark = 0xFFEA580C;
-constexpr QRgb kOrangePale = 0xFFFFF7ED;
-constexpr QRgb kStone800 = 0xFF292524;
-constexpr QRgb kStone500 = 0xFF78716C;
+constexpr QRgb kOrangeDark = ui::pos_palette::kOrange600;
+constexpr QRgb kOrangePale = ui::pos_palette::kOrange50;
+constexpr QRgb kStone800 = ui::pos_palette::kDark;
+constexpr QRgb kStone500 = ui::pos_palette::kStone500;
 
 // A number read leniently: its text parsed as a real number, else the default.
 double lenient(const QVariant& v, double fallback) {
@@ -63,7 +63,7 @@ class BillCard : public QWidget {
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(14, 12, 16, 12);
     lay->setSpacing(12);
-    lay->addWidget(tile(Glyph::Table, selected ? color(kOrange) : color(0xFFF5F5F4),
+    lay->addWidget(tile(Glyph::Table, selected ? color(kOrange) : color(ui::pos_palette::kStone100),
                         selected ? QColor(Qt::white) : color(kStone500), 48, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -74,7 +74,7 @@ class BillCard : public QWidget {
     titleLabel->setObjectName(QStringLiteral("bill_title"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(appFont(16, QFont::DemiBold, "Kanit"));
-    titleLabel->setStyleSheet(QStringLiteral("color:#292524;"));
+    titleLabel->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kDark)));
     titleLabel->setText(titleLabel->fontMetrics().elidedText(title, Qt::ElideRight, 400));
     titleLabel->setToolTip(title);
     texts->addWidget(titleLabel);
@@ -84,16 +84,17 @@ class BillCard : public QWidget {
     items->setObjectName(QStringLiteral("bill_items"));
     items->setTextFormat(Qt::PlainText);
     items->setFont(appFont(11, QFont::DemiBold));
-    items->setStyleSheet(selected
-                             ? QStringLiteral("color:#EA580C;background:#FFEDD5;border-radius:8px;padding:2px 8px;")
-                             : QStringLiteral("color:#57534E;background:#F5F5F4;border-radius:8px;padding:2px 8px;"));
+    items->setStyleSheet(selected ? QStringLiteral("color:%1;background:%2;border-radius:8px;padding:2px 8px;")
+                                        .arg(ui::css(ui::pos_palette::kOrange600), ui::css(ui::pos_palette::kOrange100))
+                                  : QStringLiteral("color:%1;background:%2;border-radius:8px;padding:2px 8px;")
+                                        .arg(ui::css(ui::pos_palette::kStone600), ui::css(ui::pos_palette::kStone100)));
     chipRow->addWidget(items);
     auto* dot = new QLabel(QStringLiteral("•"), this);
-    dot->setStyleSheet(QStringLiteral("color:#A8A29E;"));
+    dot->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400)));
     chipRow->addWidget(dot);
     auto* waiting = new QLabel(QStringLiteral("Waiting Payment"), this);
     waiting->setFont(appFont(11.5, QFont::Medium));
-    waiting->setStyleSheet(QStringLiteral("color:#D97706;"));
+    waiting->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kWarning)));
     chipRow->addWidget(waiting);
     chipRow->addStretch(1);
     texts->addLayout(chipRow);
@@ -102,7 +103,8 @@ class BillCard : public QWidget {
     money->setObjectName(QStringLiteral("bill_amount"));
     money->setTextFormat(Qt::PlainText);
     money->setFont(appFont(18, QFont::Bold, "Kanit"));
-    money->setStyleSheet(selected ? QStringLiteral("color:#EA580C;") : QStringLiteral("color:#292524;"));
+    money->setStyleSheet(selected ? QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kOrange600))
+                                  : QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kDark)));
     lay->addWidget(money, 0, Qt::AlignVCenter);
   }
 
@@ -136,11 +138,13 @@ QPushButton* makeButton(const QString& text, bool filled, QWidget* parent) {
     paintGlyph(p, QRectF(0, 0, 18, 18), Glyph::Plus, filled ? QColor(Qt::white) : color(kOrangeDark));
   }
   b->setIcon(QIcon(pm));
-  b->setStyleSheet(filled
-                       ? QStringLiteral("QPushButton{background:#F97316;color:white;border:none;border-radius:14px;"
-                                        "padding:10px 22px;}QPushButton:hover{background:#EA580C;}")
-                       : QStringLiteral("QPushButton{background:white;color:#EA580C;border:1.5px solid #FDBA74;"
-                                        "border-radius:12px;padding:7px 14px;}QPushButton:hover{background:#FFF7ED;}"));
+  b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
+                                           "padding:10px 22px;}QPushButton:hover{background:%2;}")
+                                .arg(ui::css(ui::pos_palette::kOrange), ui::css(ui::pos_palette::kOrange600))
+                          : QStringLiteral("QPushButton{background:white;color:%1;border:1.5px solid %2;"
+                                           "border-radius:12px;padding:7px 14px;}QPushButton:hover{background:%3;}")
+                                .arg(ui::css(ui::pos_palette::kOrange600), ui::css(ui::pos_palette::kOrange300),
+                                     ui::css(ui::pos_palette::kOrange50)));
   return b;
 }
 
@@ -203,13 +207,13 @@ TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidg
   lay->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
-  auto* icon = tile(Glyph::Receipt, color(0xFFFFEDD5), color(kOrangeDark), 34, listPage_);
+  auto* icon = tile(Glyph::Receipt, color(ui::pos_palette::kOrange100), color(kOrangeDark), 34, listPage_);
   head->addWidget(icon);
   header_ = new QLabel(listPage_);
   header_->setObjectName(QStringLiteral("table_list_header"));
   header_->setTextFormat(Qt::PlainText);
   header_->setFont(appFont(18, QFont::DemiBold, "Kanit"));
-  header_->setStyleSheet(QStringLiteral("color:#292524;"));
+  header_->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kDark)));
   head->addWidget(header_, 1);
   openNew_ = makeButton(QStringLiteral("เปิดโต๊ะใหม่"), false, listPage_);
   openNew_->setObjectName(QStringLiteral("open_new_table"));
@@ -240,16 +244,16 @@ TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidg
   el->setContentsMargins(24, 24, 24, 24);
   el->setSpacing(10);
   el->addStretch(1);
-  auto* round = tile(Glyph::Table, color(0xFFFFEDD5), color(kOrange), 88, emptyPage_);
+  auto* round = tile(Glyph::Table, color(ui::pos_palette::kOrange100), color(kOrange), 88, emptyPage_);
   el->addWidget(round, 0, Qt::AlignHCenter);
   auto* title = new QLabel(QStringLiteral("ไม่มีรายการค้างชำระ"), emptyPage_);
   title->setObjectName(QStringLiteral("table_empty_title"));
   title->setFont(appFont(20, QFont::DemiBold, "Kanit"));
-  title->setStyleSheet(QStringLiteral("color:#292524;"));
+  title->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kDark)));
   el->addWidget(title, 0, Qt::AlignHCenter);
   auto* sub = new QLabel(QStringLiteral("เปิดโต๊ะเพื่อบันทึกออเดอร์ของลูกค้านั่งทานที่ร้าน"), emptyPage_);
   sub->setFont(appFont(14));
-  sub->setStyleSheet(QStringLiteral("color:#78716C;"));
+  sub->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone500)));
   sub->setWordWrap(true);
   sub->setAlignment(Qt::AlignCenter);
   el->addWidget(sub);

@@ -16,12 +16,14 @@
 #include "printing/ip_address_input_formatter.h"
 #include "printing/print_loading_overlay.h"
 #include "printing/printing_log.h"
+#include "printing/printing_palette.h"
 #include "printing/windows_printer_service.h"
 #include "session/preference_store.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/elided_label.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -60,10 +62,12 @@ void applyIpFormatter(QLineEdit* edit) {
 }
 
 QString modeStyle(bool selected) {
-  return selected ? QStringLiteral("QPushButton{background:#0F172A;color:white;border-radius:10px;padding:8px;}")
+  return selected ? QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;padding:8px;}")
+                        .arg(ui::css(ui::colors::kSlate900))
                   : QStringLiteral(
-                        "QPushButton{background:white;color:#0F172A;border:1px solid #CBD5E1;border-radius:10px;"
-                        "padding:8px;}");
+                        "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:10px;"
+                        "padding:8px;}")
+                        .arg(ui::css(ui::colors::kSlate900), ui::css(printing_palette::kSlate300));
 }
 
 }  // namespace
@@ -164,7 +168,7 @@ PrinterFailureDialog::PrinterFailureDialog(QString brandId, QPointer<QWidget> co
 
   auto* header = new QHBoxLayout;
   auto* icon = new QLabel;
-  icon->setPixmap(ui::glyphIcon(ui::Glyph::Exclamation, QColor::fromRgba(0xFFDC2626)).pixmap(28, 28));
+  icon->setPixmap(ui::glyphIcon(ui::Glyph::Exclamation, QColor::fromRgba(ui::colors::kError)).pixmap(28, 28));
   header->addWidget(icon);
   auto* titles = new QVBoxLayout;
   auto* title = new QLabel(QStringLiteral("พิมพ์ไม่สำเร็จ"));
@@ -184,7 +188,8 @@ PrinterFailureDialog::PrinterFailureDialog(QString brandId, QPointer<QWidget> co
   status_->setObjectName(QStringLiteral("status"));
   status_->setAlignment(Qt::AlignCenter);
   status_->setWordWrap(true);
-  status_->setStyleSheet(QStringLiteral("background:#F1F5F9;border-radius:8px;padding:8px;"));
+  status_->setStyleSheet(
+      QStringLiteral("background:%1;border-radius:8px;padding:8px;").arg(ui::css(ui::colors::kSlate100)));
   v->addWidget(status_);
 
   auto* modes = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/start_detached.h"
+#include "printing/printing_palette.h"
 #include "ui/theme_tokens.h"
 
 namespace qv {
@@ -24,10 +25,12 @@ QPushButton* makeCopyButton(int count, QWidget* parent) {
 
 void styleCopy(QPushButton* b, bool selected) {
   b->setProperty("selected", selected);
-  b->setStyleSheet(selected ? QStringLiteral("QPushButton{background:#292524;color:white;border:1px solid #292524;"
+  b->setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1;color:white;border:1px solid %1;"
                                              "border-radius:12px;}")
-                            : QStringLiteral("QPushButton{background:white;color:#292524;border:1px solid #D6D3D1;"
-                                             "border-radius:12px;}"));
+                                  .arg(ui::css(printing_palette::kDark))
+                            : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;"
+                                             "border-radius:12px;}")
+                                  .arg(ui::css(printing_palette::kDark), ui::css(printing_palette::kStone300)));
 }
 
 QWidget* copiesRow(const QString& title, const QString& hint, QPushButton* one, QPushButton* two) {
@@ -38,7 +41,7 @@ QWidget* copiesRow(const QString& title, const QString& hint, QPushButton* one, 
   auto* words = new QVBoxLayout;
   words->setSpacing(1);
   words->addWidget(receipt_ui::text(title, 14, 700));
-  auto* h = receipt_ui::text(hint, 12, 400, receipt_ui::kGrey);
+  auto* h = receipt_ui::text(hint, 12, 400, printing_palette::kGrey);
   h->setWordWrap(true);
   words->addWidget(h);
   line->addLayout(words, 1);
@@ -50,10 +53,11 @@ QWidget* copiesRow(const QString& title, const QString& hint, QPushButton* one, 
 }  // namespace
 
 ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::Tune, 0xFFEDE9FE, 0xFF7C3AED, QStringLiteral("การพิมพ์และจำนวนใบ"),
-                          QStringLiteral("เลือกจำนวนใบและเปิด/ปิดระบบพิมพ์อัตโนมัติ"), nullptr, parent),
+    : ui::form::Card(QStringLiteral("behavior_card"),
+                     receipt_ui::cardMark(ui::Glyph::Tune, printing_palette::kViolet100, printing_palette::kViolet600),
+                     QStringLiteral("การพิมพ์และจำนวนใบ"), QStringLiteral("เลือกจำนวนใบและเปิด/ปิดระบบพิมพ์อัตโนมัติ"),
+                     receipt_ui::cardLook(), nullptr, parent),
       state_(state) {
-  setObjectName(QStringLiteral("behavior_card"));
   receipt1_ = makeCopyButton(1, this);
   receipt2_ = makeCopyButton(2, this);
   order1_ = makeCopyButton(1, this);
@@ -73,9 +77,9 @@ ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWid
     });
   }
 
-  onCheckout_ = new ReceiptToggleSwitch(0xFF16A34A, this);
+  onCheckout_ = receipt_ui::toggle(ui::colors::kBrandGreen, this);
   onCheckout_->setObjectName(QStringLiteral("auto_print_on_checkout"));
-  content()->addWidget(receipt_ui::switchBox(ui::Glyph::Receipt, 0xFF15803D, QStringLiteral("พิมพ์เมื่อคิดเงิน"),
+  content()->addWidget(receipt_ui::switchBox(ui::Glyph::Receipt, ui::colors::kSuccess, QStringLiteral("พิมพ์เมื่อคิดเงิน"),
                                              QStringLiteral("พิมพ์ใบเสร็จอัตโนมัติเมื่อทำรายการชำระเงินสำเร็จ"), onCheckout_,
                                              this));
 
@@ -83,31 +87,32 @@ ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWid
   auto* dual = new QVBoxLayout(dualBox_);
   dual->setContentsMargins(0, 0, 0, 0);
   dual->setSpacing(8);
-  kitchenOnCheckout_ = new ReceiptToggleSwitch(receipt_ui::kAmber, dualBox_);
+  kitchenOnCheckout_ = receipt_ui::toggle(ui::colors::kWarning, dualBox_);
   kitchenOnCheckout_->setObjectName(QStringLiteral("auto_print_kitchen_on_checkout"));
   dual->addWidget(receipt_ui::switchBox(
-      ui::Glyph::Restaurant, receipt_ui::kAmber, QStringLiteral("ส่งใบครัวอัตโนมัติเมื่อคิดเงิน (Dual)"),
+      ui::Glyph::Restaurant, ui::colors::kWarning, QStringLiteral("ส่งใบครัวอัตโนมัติเมื่อคิดเงิน (Dual)"),
       QStringLiteral("พิมพ์ใบออเดอร์ไปที่เครื่องพิมพ์ครัว (Wi-Fi) เมื่อชำระเงิน"), kitchenOnCheckout_, dualBox_));
   auto* note = new QFrame(dualBox_);
   note->setObjectName(QStringLiteral("failover_note"));
-  note->setStyleSheet(
-      QStringLiteral("QFrame#failover_note{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:12px;}"));
+  note->setStyleSheet(QStringLiteral("QFrame#failover_note{background:%1;border:1px solid %2;border-radius:12px;}")
+                          .arg(ui::css(printing_palette::kGreen50), ui::css(printing_palette::kGreen200)));
   auto* noteRow = new QHBoxLayout(note);
   noteRow->setContentsMargins(10, 8, 10, 8);
   auto* check = new QLabel(note);
-  check->setPixmap(ui::glyphIcon(ui::Glyph::CheckCircle, QColor(0x15, 0x80, 0x3D)).pixmap(16, 16));
+  check->setPixmap(ui::glyphIcon(ui::Glyph::CheckCircle, QColor::fromRgba(ui::colors::kSuccess)).pixmap(16, 16));
   noteRow->addWidget(check, 0, Qt::AlignTop);
   auto* noteText = receipt_ui::text(QStringLiteral("ระบบ Failover อัตโนมัติ: หากเครื่องพิมพ์ในครัวสัญญาณหลุดหรือขัดข้อง "
                                                    "ใบสั่งอาหาร (ใบครัว) จะสลับมาพิมพ์ออกที่เครื่องหลักหน้าร้านทันที"),
-                                    12, 500, 0xFF166534);
+                                    12, 500, ui::colors::kBrandGreenDark);
   noteText->setWordWrap(true);
   noteRow->addWidget(noteText, 1);
   dual->addWidget(note);
   content()->addWidget(dualBox_);
 
-  newOrder_ = new ReceiptToggleSwitch(0xFF16A34A, this);
+  newOrder_ = receipt_ui::toggle(ui::colors::kBrandGreen, this);
   newOrder_->setObjectName(QStringLiteral("auto_print_new_order"));
-  content()->addWidget(receipt_ui::switchBox(ui::Glyph::ActiveBell, 0xFF16A34A, QStringLiteral("พิมพ์เมื่อออเดอร์เข้า"),
+  content()->addWidget(receipt_ui::switchBox(ui::Glyph::ActiveBell, ui::colors::kBrandGreen,
+                                             QStringLiteral("พิมพ์เมื่อออเดอร์เข้า"),
                                              QStringLiteral("ใช้กับออเดอร์ใหม่จากโต๊ะ/QR"), newOrder_, this));
 
   connect(onCheckout_, &QAbstractButton::clicked, this, [this](bool on) {

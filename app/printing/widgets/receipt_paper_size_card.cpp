@@ -6,15 +6,17 @@
 #include <QVBoxLayout>
 
 #include "core/start_detached.h"
+#include "printing/printing_palette.h"
 #include "ui/theme_tokens.h"
 
 namespace qv {
 
 ReceiptPaperSizeCard::ReceiptPaperSizeCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::AlignLeft, 0xFFDBEAFE, 0xFF2563EB, QStringLiteral("ขนาดกระดาษแต่ละเครื่อง"),
-                          QStringLiteral("ตั้ง 58mm / 80mm แยกอิสระตามเครื่องพิมพ์จริง"), nullptr, parent),
+    : ui::form::Card(QStringLiteral("paper_size_card"),
+                     receipt_ui::cardMark(ui::Glyph::AlignLeft, printing_palette::kBlue100, ui::colors::kInfo),
+                     QStringLiteral("ขนาดกระดาษแต่ละเครื่อง"), QStringLiteral("ตั้ง 58mm / 80mm แยกอิสระตามเครื่องพิมพ์จริง"),
+                     receipt_ui::cardLook(), nullptr, parent),
       state_(state) {
-  setObjectName(QStringLiteral("paper_size_card"));
   content()->setSpacing(8);
   for (Role role : {Role::cashier, Role::kitchen, Role::bar}) {
     const receipt_ui::RoleStyle st = receipt_ui::roleStyle(role);
@@ -34,10 +36,8 @@ ReceiptPaperSizeCard::ReceiptPaperSizeCard(ReceiptSettingsScreenState* state, QW
     auto* words = new QVBoxLayout;
     words->setSpacing(0);
     auto* title = receipt_ui::text(st.paperTitle, 13.5, 700);
-    title->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
     words->addWidget(title);
-    r.subtitle = receipt_ui::text({}, 11.5, 400, receipt_ui::kGrey);
-    r.subtitle->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
+    r.subtitle = receipt_ui::text({}, 11.5, 400, printing_palette::kGrey);
     words->addWidget(r.subtitle);
     line->addLayout(words, 1);
     for (const QString& size : {QStringLiteral("58mm"), QStringLiteral("80mm")}) {
@@ -78,10 +78,11 @@ void ReceiptPaperSizeCard::refresh() {
         lit ? QStringLiteral("QFrame#paper_row{background:%1;border:1px solid %2;border-radius:14px;}")
                   .arg(ui::withAlpha(st.tint, 0.45).name(QColor::HexArgb),
                        ui::withAlpha(st.accent, 0.45).name(QColor::HexArgb))
-            : QStringLiteral("QFrame#paper_row{background:#FAFAF9;border:1px solid #EEEDEC;border-radius:14px;}"));
+            : QStringLiteral("QFrame#paper_row{background:%1;border:1px solid %2;border-radius:14px;}")
+                  .arg(ui::css(printing_palette::kStone50), ui::css(printing_palette::kSwitchBoxBorder)));
     const QString current = s.paperSizeOf(role);
-    receipt_ui::styleChip(r.chip58, current == QLatin1String("58mm"), st.accent, 0xFFFFFFFF);
-    receipt_ui::styleChip(r.chip80, current == QLatin1String("80mm"), st.accent, 0xFFFFFFFF);
+    receipt_ui::styleChip(r.chip58, current == QLatin1String("58mm"), st.accent, printing_palette::kWhite);
+    receipt_ui::styleChip(r.chip80, current == QLatin1String("80mm"), st.accent, printing_palette::kWhite);
   }
   rows_[int(Role::bar)].box->setVisible(s.isBarShown());
 }

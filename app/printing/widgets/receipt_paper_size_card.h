@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace qv {
 
-class ReceiptPaperSizeCard : public ReceiptSettingsCard {
+class ReceiptPaperSizeCard : public ui::form::Card {
   Q_OBJECT
  public:
   using Role = ReceiptSettingsScreenState::Role;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/start_detached.h"
+#include "printing/printing_palette.h"
 #include "printing/zig_zag_clipper.h"
 #include "ui/theme_tokens.h"
 
@@ -26,11 +27,12 @@ struct SlipKind {
 };
 
 const SlipKind kKinds[] = {
-    {"receipt", "ใบเสร็จรับเงิน", 0xFFDCFCE7, 0xFF15803D, ui::Glyph::Receipt},
-    {"kitchen", "ใบออเดอร์ครัว", 0xFFFEF3C7, 0xFFD97706, ui::Glyph::Restaurant},
-    {"payment_request", "แจ้งชำระ QR", 0xFFDBEAFE, 0xFF2563EB, ui::Glyph::Qr},
-    {"table_qr", "QR สั่งอาหารโต๊ะ", 0xFFEDE9FE, 0xFF7C3AED, ui::Glyph::Barcode},
-    {"kitchen_confirm", "พิมพ์ใบครัวสำเร็จ (แจ้งแคชเชียร์)", 0xFFCCFBF1, 0xFF0F766E, ui::Glyph::CheckCircle},
+    {"receipt", "ใบเสร็จรับเงิน", ui::colors::kBrandGreenPale, ui::colors::kSuccess, ui::Glyph::Receipt},
+    {"kitchen", "ใบออเดอร์ครัว", printing_palette::kAmber100, ui::colors::kWarning, ui::Glyph::Restaurant},
+    {"payment_request", "แจ้งชำระ QR", printing_palette::kBlue100, ui::colors::kInfo, ui::Glyph::Qr},
+    {"table_qr", "QR สั่งอาหารโต๊ะ", printing_palette::kViolet100, printing_palette::kViolet600, ui::Glyph::Barcode},
+    {"kitchen_confirm", "พิมพ์ใบครัวสำเร็จ (แจ้งแคชเชียร์)", printing_palette::kTeal100, printing_palette::kTeal700,
+     ui::Glyph::CheckCircle},
 };
 
 struct FontPreset {
@@ -48,8 +50,8 @@ struct FeedPreset {
 const FeedPreset kFeeds[] = {{0, "0 ซม.", "ไม่เว้น"},      {3, "1 ซม.", "สั้น"},   {6, "2 ซม.", "พอดีฉีก"},
                              {10, "3.5 ซม.", "ปานกลาง"}, {14, "5 ซม.", "ยาว"}, {20, "7 ซม.", "ยาวพิเศษ"}};
 
-constexpr QRgb kFontGreen = 0xFF15803D;
-constexpr QRgb kFontTint = 0xFFF0FDF4;
+constexpr QRgb kFontGreen = ui::colors::kSuccess;
+constexpr QRgb kFontTint = printing_palette::kGreen50;
 
 QPushButton* twoLineChip(const QString& top, const QString& bottom, QWidget* parent) {
   auto* b = new QPushButton(top + QLatin1Char('\n') + bottom, parent);
@@ -112,11 +114,11 @@ class ReceiptPreviewCard::Paper : public QWidget {
     p.setClipPath(ZigZagClipper().getClip(size));
     p.fillRect(local, Qt::white);
     if (loading_) {
-      p.setPen(QColor(0x78, 0x71, 0x6C));
+      p.setPen(QColor::fromRgba(printing_palette::kGrey));
       p.setFont(ui::appFont(12.5, 500));
       p.drawText(local, Qt::AlignCenter | Qt::TextWordWrap, loadingText_);
     } else if (image_.isNull()) {
-      p.setPen(QColor(0x78, 0x71, 0x6C));
+      p.setPen(QColor::fromRgba(printing_palette::kGrey));
       p.setFont(ui::appFont(12.5, 500));
       p.drawText(local, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("ไม่สามารถสร้างภาพตัวอย่างได้"));
     } else {
@@ -150,39 +152,39 @@ ReceiptPreviewCard::SlipPreviewMeta ReceiptPreviewCard::slipPreviewMeta(const QS
             QStringLiteral("กำลังสร้างตัวอย่างใบครัว..."),
             QStringLiteral("รูปแบบใบออเดอร์ห้องครัว • ขนาด ") + p,
             ui::Glyph::Restaurant,
-            0xFFFEF3C7,
-            0xFFD97706};
+            printing_palette::kAmber100,
+            ui::colors::kWarning};
   if (kind == QLatin1String("payment_request"))
     return {QStringLiteral("ตัวอย่างใบแจ้งยอดชำระเงิน QR"),
             QStringLiteral("ตัวอย่างสลิปเรียกเก็บเงินพร้อม PromptPay QR") + size,
             QStringLiteral("กำลังสร้างตัวอย่างใบแจ้งชำระเงิน..."),
             QStringLiteral("รูปแบบใบแจ้งยอดชำระเงิน QR • ขนาด ") + p,
             ui::Glyph::Qr,
-            0xFFDBEAFE,
-            0xFF2563EB};
+            printing_palette::kBlue100,
+            ui::colors::kInfo};
   if (kind == QLatin1String("table_qr"))
     return {QStringLiteral("ตัวอย่างใบ QR สั่งอาหารโต๊ะ"),
             QStringLiteral("ตัวอย่างสลิป QR Code สำหรับลูกค้าสแกนสั่งอาหาร") + size,
             QStringLiteral("กำลังสร้างตัวอย่างใบ QR โต๊ะ..."),
             QStringLiteral("รูปแบบใบ QR สั่งอาหารโต๊ะ • ขนาด ") + p,
             ui::Glyph::Barcode,
-            0xFFEDE9FE,
-            0xFF7C3AED};
+            printing_palette::kViolet100,
+            printing_palette::kViolet600};
   if (kind == QLatin1String("kitchen_confirm"))
     return {QStringLiteral("ตัวอย่างใบยืนยันส่งครัว"),
             QStringLiteral("สลิปสั้นแจ้งแคชเชียร์ว่าเครื่องครัวพิมพ์สำเร็จ") + size,
             QStringLiteral("กำลังสร้างตัวอย่างใบยืนยันครัว..."),
             QStringLiteral("รูปแบบใบยืนยันพิมพ์ครัวสำเร็จ • ขนาด ") + p,
             ui::Glyph::CheckCircle,
-            0xFFCCFBF1,
-            0xFF0F766E};
+            printing_palette::kTeal100,
+            printing_palette::kTeal700};
   return {QStringLiteral("ตัวอย่างใบเสร็จ (ใบกำกับภาษีอย่างย่อ)"),
           QStringLiteral("ตัวอย่างรูปแบบจริงที่จะพิมพ์ออกเครื่องพิมพ์ความร้อน") + size,
           QStringLiteral("กำลังสร้างตัวอย่างใบเสร็จ..."),
           QStringLiteral("รูปแบบใบกำกับภาษีอย่างย่อ • ขนาด ") + p,
           ui::Glyph::Receipt,
-          0xFFDCFCE7,
-          0xFF15803D};
+          ui::colors::kBrandGreenPale,
+          ui::colors::kSuccess};
 }
 
 QString ReceiptPreviewCard::feedCm(int lines) {
@@ -195,11 +197,13 @@ QWidget* ReceiptPreviewCard::paper() const { return paper_; }
 int ReceiptPreviewCard::paperWidth() const { return paper_->paperWidth(); }
 
 ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::Receipt, 0xFFDCFCE7, 0xFF15803D, {}, {}, nullptr, parent), state_(state) {
-  setObjectName(QStringLiteral("preview_card"));
+    : ui::form::Card(QStringLiteral("preview_card"),
+                     receipt_ui::cardMark(ui::Glyph::Receipt, ui::colors::kBrandGreenPale, ui::colors::kSuccess), {},
+                     {}, receipt_ui::cardLook(), nullptr, parent),
+      state_(state) {
   reshuffle_ = new QToolButton(this);
   reshuffle_->setObjectName(QStringLiteral("reshuffle_sample"));
-  reshuffle_->setIcon(ui::glyphIcon(ui::Glyph::Refresh, QColor(0x78, 0x71, 0x6C)));
+  reshuffle_->setIcon(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(printing_palette::kGrey)));
   reshuffle_->setToolTip(QStringLiteral("สุ่มรายการอาหารใหม่"));
   reshuffle_->setAutoRaise(true);
   connect(reshuffle_, &QToolButton::clicked, this, [this] {
@@ -210,8 +214,8 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
 
   auto* panel = new QFrame(this);
   panel->setObjectName(QStringLiteral("preview_panel"));
-  panel->setStyleSheet(
-      QStringLiteral("QFrame#preview_panel{background:#F5F5F4;border:1px solid #EEEDEC;border-radius:18px;}"));
+  panel->setStyleSheet(QStringLiteral("QFrame#preview_panel{background:%1;border:1px solid %2;border-radius:18px;}")
+                           .arg(ui::css(printing_palette::kStone100), ui::css(printing_palette::kSwitchBoxBorder)));
   auto* col = new QVBoxLayout(panel);
   col->setContentsMargins(12, 12, 12, 16);
   col->setSpacing(12);
@@ -225,7 +229,8 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   int i = 0;
   for (const SlipKind& k : kKinds) {
     const QString kind = QString::fromLatin1(k.kind);
-    auto* tab = new QPushButton(ui::glyphIcon(k.icon, QColor(0x78, 0x71, 0x6C)), QString::fromUtf8(k.label), selector);
+    auto* tab = new QPushButton(ui::glyphIcon(k.icon, QColor::fromRgba(printing_palette::kGrey)),
+                                QString::fromUtf8(k.label), selector);
     tab->setObjectName(QStringLiteral("slip_tab_") + kind);
     tab->setMinimumHeight(36);
     tab->setMinimumWidth(10);
@@ -249,7 +254,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   fontIcon->setPixmap(ui::glyphIcon(ui::Glyph::AlignCenter, QColor::fromRgba(kFontGreen)).pixmap(16, 16));
   fontHead->addWidget(fontIcon);
   fontHead->addWidget(receipt_ui::text(QStringLiteral("ขนาดตัวอักษร (ซิงค์ครบทั้ง 4 ใบ)"), 13, 700, kFontGreen), 1);
-  fontBadge_ = receipt_ui::badge({}, 0xFFFFFFFF, kFontGreen, panel);
+  fontBadge_ = receipt_ui::badge({}, printing_palette::kWhite, kFontGreen, panel);
   fontBadge_->setObjectName(QStringLiteral("font_scale_badge"));
   fontHead->addWidget(fontBadge_);
   col->addLayout(fontHead);
@@ -276,10 +281,10 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   // Feed bar.
   auto* feedHead = new QHBoxLayout;
   auto* feedIcon = new QLabel(panel);
-  feedIcon->setPixmap(ui::glyphIcon(ui::Glyph::AlignBottom, QColor::fromRgba(receipt_ui::kAmber)).pixmap(16, 16));
+  feedIcon->setPixmap(ui::glyphIcon(ui::Glyph::AlignBottom, QColor::fromRgba(ui::colors::kWarning)).pixmap(16, 16));
   feedHead->addWidget(feedIcon);
-  feedHead->addWidget(receipt_ui::text(QStringLiteral("ระยะเว้นท้ายกระดาษ (Feed)"), 13, 700, receipt_ui::kAmber), 1);
-  feedBadge_ = receipt_ui::badge({}, 0xFFFFFFFF, receipt_ui::kAmber, panel);
+  feedHead->addWidget(receipt_ui::text(QStringLiteral("ระยะเว้นท้ายกระดาษ (Feed)"), 13, 700, ui::colors::kWarning), 1);
+  feedBadge_ = receipt_ui::badge({}, printing_palette::kWhite, ui::colors::kWarning, panel);
   feedBadge_->setObjectName(QStringLiteral("feed_badge"));
   feedHead->addWidget(feedBadge_);
   col->addLayout(feedHead);
@@ -302,7 +307,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   paper_ = new Paper(panel);
   col->addWidget(paper_);
   col->setAlignment(paper_, Qt::AlignHCenter);
-  paperBadge_ = receipt_ui::badge({}, 0xFF44403C, 0xFFFFFFFF, panel);
+  paperBadge_ = receipt_ui::badge({}, printing_palette::kStone700, printing_palette::kWhite, panel);
   paperBadge_->setObjectName(QStringLiteral("preview_badge"));
   col->addSpacing(4);
   col->addWidget(paperBadge_, 0, Qt::AlignHCenter);
@@ -315,7 +320,7 @@ void ReceiptPreviewCard::refresh() {
   const ReceiptSettingsScreenState& s = *state_;
   const QString p = s.currentPreviewPaperSize();
   const SlipPreviewMeta meta = slipPreviewMeta(s.previewSlipType, p);
-  setIcon(meta.icon, meta.tint, meta.accent);
+  setMark(meta.icon, meta.tint, meta.accent);
   setTitle(meta.title);
   setSubtitle(meta.subtitle);
   reshuffle_->setEnabled(!s.isPreviewLoading);
@@ -323,22 +328,22 @@ void ReceiptPreviewCard::refresh() {
     QPushButton* tab = tabs_.value(QString::fromLatin1(k.kind));
     const bool on = s.previewSlipType == QLatin1String(k.kind);
     tab->setProperty("selected", on);
-    tab->setIcon(ui::glyphIcon(k.icon, on ? QColor::fromRgba(k.accent) : QColor(0x78, 0x71, 0x6C)));
+    tab->setIcon(ui::glyphIcon(k.icon, on ? QColor::fromRgba(k.accent) : QColor::fromRgba(printing_palette::kGrey)));
     tab->setFont(ui::appFont(12, on ? 700 : 500));
-    tab->setStyleSheet(
-        on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
-                            "text-align:center;padding:0 6px;}")
-                 .arg(QColor::fromRgba(k.tint).name(), QColor::fromRgba(k.accent).name(),
-                      ui::withAlpha(k.accent, 0.4).name(QColor::HexArgb))
-           : QStringLiteral("QPushButton{background:transparent;color:#78716C;border:1px solid transparent;"
-                            "border-radius:10px;padding:0 6px;}"));
+    tab->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
+                                           "text-align:center;padding:0 6px;}")
+                                .arg(QColor::fromRgba(k.tint).name(), QColor::fromRgba(k.accent).name(),
+                                     ui::withAlpha(k.accent, 0.4).name(QColor::HexArgb))
+                          : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid transparent;"
+                                           "border-radius:10px;padding:0 6px;}")
+                                .arg(ui::css(printing_palette::kGrey)));
   }
   fontBadge_->setText(QString::number(s.fontScale) + QStringLiteral("%"));
   for (auto it = fontChips_.cbegin(); it != fontChips_.cend(); ++it)
     receipt_ui::styleChip(it.value(), it.key() == s.fontScale, kFontGreen, kFontTint);
   feedBadge_->setText(feedCm(s.feedLines));
   for (auto it = feedChips_.cbegin(); it != feedChips_.cend(); ++it)
-    receipt_ui::styleChip(it.value(), it.key() == s.feedLines, receipt_ui::kAmber, 0xFFFFFBEB);
+    receipt_ui::styleChip(it.value(), it.key() == s.feedLines, ui::colors::kWarning, printing_palette::kAmber50);
   paper_->set(s.previewImageBytes, s.isPreviewLoading, meta.loadingText, p == QLatin1String("80mm"));
   paperBadge_->setText(QStringLiteral("✔ ") + meta.badgeText);
 }

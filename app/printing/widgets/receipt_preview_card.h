@@ -13,7 +13,7 @@ class QToolButton;
 
 namespace qv {
 
-class ReceiptPreviewCard : public ReceiptSettingsCard {
+class ReceiptPreviewCard : public ui::form::Card {
   Q_OBJECT
  public:
   explicit ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidget* parent = nullptr);

@@ -1,239 +1,157 @@
 #include "printing/widgets/receipt_settings_card.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-#include "ui/soft_shadow.h"
+#include "printing/printing_palette.h"
 #include "ui/theme_tokens.h"
 
-namespace qv {
+namespace qv::receipt_ui {
+
+using namespace printing_palette;
 
 namespace {
 
+ui::form::TextLook sarabun(double px, int weight, QRgb colour = 0) {
+  return {px, weight, colour, QStringLiteral("Sarabun")};
+}
+
 }  // namespace
 
-class ReceiptSettingsCard::IconTile : public QWidget {
- public:
-  IconTile(ui::Glyph g, QRgb tile, QRgb ink, QWidget* parent) : QWidget(parent), glyph(g), tile(tile), ink(ink) {
-    setFixedSize(42, 42);
-  }
-  ui::Glyph glyph;
-  QRgb tile, ink;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(tile));
-    p.drawRoundedRect(rect(), 12, 12);
-    ui::paintGlyph(p, QRectF(10, 10, 22, 22), glyph, QColor::fromRgba(ink));
-  }
-};
-
-ReceiptSettingsCard::ReceiptSettingsCard(ui::Glyph icon, QRgb tile, QRgb ink, const QString& title,
-                                         const QString& subtitle, QWidget* trailing, QWidget* parent)
-    : QWidget(parent) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(18, 18, 18, 18);
-  outer->setSpacing(18);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(12);
-  tile_ = new IconTile(icon, tile, ink, this);
-  head->addWidget(tile_, 0, Qt::AlignTop);
-  auto* words = new QVBoxLayout;
-  words->setSpacing(2);
-  title_ = receipt_ui::text(title, 16, 700);
-  title_->setObjectName(QStringLiteral("card_title"));
-  subtitle_ = receipt_ui::text(subtitle, 12.5, 400, receipt_ui::kGrey);
-  subtitle_->setWordWrap(true);
-  subtitle_->setMaximumHeight(QFontMetrics(subtitle_->font()).lineSpacing() * 2 + 2);
-  words->addWidget(title_);
-  words->addWidget(subtitle_);
-  head->addLayout(words, 1);
-  if (trailing) head->addWidget(trailing, 0, Qt::AlignVCenter);
-  outer->addLayout(head);
-  content_ = new QVBoxLayout;
-  content_->setContentsMargins(0, 0, 0, 0);
-  content_->setSpacing(10);
-  outer->addLayout(content_);
+ui::form::CardLook cardLook() {
+  ui::form::CardLook look;
+  look.border = kBorder;
+  look.radius = 24;
+  look.shadow = true;
+  look.padding = QMargins(18, 18, 18, 18);
+  look.spacing = 18;
+  look.contentSpacing = 10;
+  look.headSpacing = 12;
+  look.textSpacing = 2;
+  look.title = sarabun(16, 700, kInk);
+  look.subtitle = sarabun(12.5, 400, kGrey);
+  look.subtitleLines = 2;
+  look.alignMarkTop = true;
+  return look;
 }
 
-void ReceiptSettingsCard::setTitle(const QString& title) { title_->setText(title); }
-void ReceiptSettingsCard::setSubtitle(const QString& subtitle) { subtitle_->setText(subtitle); }
-void ReceiptSettingsCard::setIcon(ui::Glyph icon, QRgb tile, QRgb ink) {
-  tile_->glyph = icon;
-  tile_->tile = tile;
-  tile_->ink = ink;
-  tile_->update();
+ui::form::Mark cardMark(ui::Glyph icon, QRgb tile, QRgb ink) {
+  return ui::form::glyphMark(icon, ink, tile, 42, 12, 22);
 }
-
-void ReceiptSettingsCard::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(3, 2, -3, -5);
-  ui::SoftShadow shadow;
-  shadow.color = QColor(0, 0, 0, 10);
-  shadow.layers = 4;
-  shadow.offsetY = 2;
-  ui::paintSoftShadow(p, box, 24, shadow);
-  p.setPen(QPen(QColor::fromRgba(receipt_ui::kBorder), 1));
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(box, 24, 24);
-}
-
-ReceiptToggleSwitch::ReceiptToggleSwitch(QRgb onColor, QWidget* parent) : QAbstractButton(parent), on_(onColor) {
-  setCheckable(true);
-  setCursor(Qt::PointingHandCursor);
-  setFixedSize(46, 26);
-}
-
-void ReceiptToggleSwitch::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(isChecked() ? QColor::fromRgba(on_) : QColor(0xD6, 0xD3, 0xD1));
-  p.drawRoundedRect(rect(), 13, 13);
-  p.setBrush(Qt::white);
-  const double x = isChecked() ? width() - 23 : 3;
-  p.drawEllipse(QRectF(x, 3, 20, 20));
-}
-
-namespace receipt_ui {
 
 QLabel* text(const QString& t, double px, int weight, QRgb color, QWidget* parent) {
-  auto* l = new QLabel(t, parent);
-  // Wrapped, so that no text sets a narrow window's minimum width.
-  l->setWordWrap(true);
-  l->setFont(ui::appFont(px, weight));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, QColor::fromRgba(color));
-  l->setPalette(pal);
-  return l;
+  return ui::form::label(t, sarabun(px, weight, color), parent, ui::form::Fit::Wrap);
 }
 
 QPushButton* primaryButton(const QString& label, QWidget* parent) {
-  auto* b = new QPushButton(ui::glyphIcon(ui::Glyph::Receipt, Qt::white), label, parent);
-  b->setMinimumHeight(44);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFont(ui::appFont(14, 700));
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;padding:0 14px;}"
-                     "QPushButton:disabled{background:#A8A29E;color:#F5F5F4;}")
-          .arg(ui::argbName(kDark)));
-  return b;
+  ui::form::ButtonLook look;
+  look.ground = kDark;
+  look.radius = 14;
+  look.font = sarabun(14, 700);
+  look.disabledGround = kStone400;
+  look.disabledInk = kStone100;
+  look.icon = ui::Glyph::Receipt;
+  return ui::form::button(label, look, parent);
 }
 
 QPushButton* secondaryButton(ui::Glyph icon, const QString& label, QWidget* parent) {
-  auto* b = new QPushButton(ui::glyphIcon(icon, QColor::fromRgba(kDark)), label, parent);
-  b->setMinimumHeight(36);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFont(ui::appFont(13, 600));
-  b->setStyleSheet(QStringLiteral("QPushButton{background:white;color:%1;border:1px solid #D6D3D1;border-radius:12px;"
-                                  "padding:0 12px;}")
-                       .arg(ui::argbName(kDark)));
-  return b;
+  ui::form::ButtonLook look = ui::form::outlined(kDark, kStone300);
+  look.height = 36;
+  look.padding = QStringLiteral("0 12px");
+  look.font = sarabun(13, 600);
+  look.disabledInk = look.disabledBorder = 0;
+  look.icon = icon;
+  return ui::form::button(label, look, parent);
 }
 
 void styleSaveButton(QPushButton* b, bool unsaved) {
-  const QRgb c = unsaved ? kAmber : kDark;
-  b->setIcon(ui::glyphIcon(unsaved ? ui::Glyph::Lock : ui::Glyph::CheckCircle, Qt::white));
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;padding:0 14px;}")
-          .arg(ui::argbName(c)));
+  ui::form::ButtonLook look;
+  look.ground = unsaved ? ui::colors::kWarning : kDark;
+  look.height = 0;
+  look.font.reset();
+  look.icon = unsaved ? ui::Glyph::Lock : ui::Glyph::CheckCircle;
+  ui::form::restyle(b, look);
   b->setProperty("unsaved", unsaved);
 }
 
 void styleChip(QPushButton* chip, bool selected, QRgb accent, QRgb tint) {
-  chip->setCursor(Qt::PointingHandCursor);
+  ui::form::ButtonLook look;
+  look.ground = selected ? accent : tint;
+  look.ink = selected ? kWhite : accent;
+  look.border = selected ? accent : ui::withAlpha(accent, 0.45).rgba();
+  look.height = 0;
+  look.radius = 10;
+  look.padding = QStringLiteral("4px 6px");
+  look.font.reset();
+  ui::form::restyle(chip, look);
   chip->setProperty("selected", selected);
-  chip->setStyleSheet(
-      selected ? QStringLiteral("QPushButton{background:%1;color:white;border:1px solid %1;border-radius:10px;"
-                                "padding:4px 6px;}")
-                     .arg(ui::argbName(accent))
-               : QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
-                                "padding:4px 6px;}")
-                     .arg(ui::argbName(tint), ui::argbName(accent), ui::withAlpha(accent, 0.45).name(QColor::HexArgb)));
+}
+
+ui::form::Switch* toggle(QRgb onColor, QWidget* parent) {
+  return new ui::form::Switch({onColor, kStone300, QSize(46, 26), 3}, parent);
 }
 
 QString fieldStyle() {
-  return QStringLiteral(
-      "QLineEdit,QComboBox{background:#FAFAF9;border:1px solid #D6D3D1;border-radius:12px;"
-      "padding:6px 10px;min-height:26px;}"
-      "QLineEdit:focus,QComboBox:focus{border:1px solid #292524;}");
+  ui::form::FieldLook look;
+  look.ground = kStone50;
+  look.border = kStone300;
+  look.radius = 12;
+  look.padding = QStringLiteral("6px 10px");
+  look.contentMinHeight = 26;
+  look.focusBorder = kDark;
+  look.focusWidth = 1;
+  look.font.reset();
+  return ui::form::fieldSheet(look, QStringLiteral("QLineEdit,QComboBox"));
 }
 
 QWidget* divider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background:#F0EFEE;"));
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::argbName(kDivider)));
   return line;
 }
 
-QWidget* switchBox(ui::Glyph icon, QRgb iconColor, const QString& title, const QString& hint,
-                   ReceiptToggleSwitch* toggle, QWidget* parent) {
-  auto* box = new QFrame(parent);
-  box->setObjectName(QStringLiteral("switch_box"));
-  box->setStyleSheet(
-      QStringLiteral("QFrame#switch_box{background:#FAFAF9;border:1px solid #EEEDEC;border-radius:14px;}"));
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(10);
-  auto* icn = new QLabel(box);
-  icn->setPixmap(ui::glyphIcon(icon, QColor::fromRgba(iconColor)).pixmap(22, 22));
-  row->addWidget(icn);
-  auto* words = new QVBoxLayout;
-  words->setSpacing(1);
-  words->addWidget(text(title, 14, 700));
-  auto* h = text(hint, 12, 400, kGrey);
-  h->setWordWrap(true);
-  words->addWidget(h);
-  row->addLayout(words, 1);
-  row->addWidget(toggle);
-  return box;
+QWidget* switchBox(ui::Glyph icon, QRgb iconColor, const QString& title, const QString& hint, QAbstractButton* toggle,
+                   QWidget* parent) {
+  ui::form::SwitchRowLook look;
+  look.title = sarabun(14, 700, kInk);
+  look.hint = sarabun(12, 400, kGrey);
+  look.spacing = 10;
+  look.textSpacing = 1;
+  look.framed = true;
+  look.frameGround = kStone50;
+  look.frameBorder = kSwitchBoxBorder;
+  look.alignToggle = {};
+  return ui::form::switchRow(title, hint, toggle, look, icon, iconColor, parent);
 }
 
 QLabel* badge(const QString& t, QRgb ink, QRgb ground, QWidget* parent) {
-  auto* l = text(t, 11.5, 700, ink, parent);
-  l->setWordWrap(false);
-  l->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;padding:2px 8px;").arg(ui::argbName(ground)));
-  return l;
+  QLabel* pill = ui::form::pill(t, ink, ground, parent, sarabun(11.5, 700));
+  // The page's badges take the height their row gives them.
+  pill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  return pill;
 }
 
 RoleStyle roleStyle(ReceiptSettingsScreenState::Role role) {
   using Role = ReceiptSettingsScreenState::Role;
   switch (role) {
     case Role::kitchen:
-      return {0xFFD97706,
-              0xFFFEF3C7,
+      return {ui::colors::kWarning,
+              printing_palette::kAmber100,
               ui::Glyph::Restaurant,
               QStringLiteral("ห้องครัว (ใบออเดอร์)"),
               QStringLiteral("192.168.1.200"),
               QStringLiteral("Wi-Fi ห้องครัว"),
               QStringLiteral("ใบเข้าครัว")};
     case Role::bar:
-      return {0xFF7C3AED,
-              0xFFEDE9FE,
-              ui::Glyph::Sparkles,
-              QStringLiteral("บาร์น้ำ (เครื่องดื่ม)"),
-              QStringLiteral("192.168.1.201"),
-              QStringLiteral("Wi-Fi บาร์น้ำ"),
+      return {printing_palette::kViolet600,      printing_palette::kViolet100,    ui::Glyph::Sparkles,
+              QStringLiteral("บาร์น้ำ (เครื่องดื่ม)"), QStringLiteral("192.168.1.201"), QStringLiteral("Wi-Fi บาร์น้ำ"),
               QStringLiteral("เครื่องดื่ม")};
     case Role::cashier: break;
   }
-  return {0xFF0284C7,
-          0xFFE0F2FE,
-          ui::Glyph::Store,
-          QStringLiteral("หน้าร้าน (ใบเสร็จ)"),
-          QStringLiteral("192.168.1.100"),
-          QStringLiteral("USB / Wi-Fi หน้าร้าน"),
+  return {printing_palette::kSky600,         printing_palette::kSky100,       ui::Glyph::Store,
+          QStringLiteral("หน้าร้าน (ใบเสร็จ)"), QStringLiteral("192.168.1.100"), QStringLiteral("USB / Wi-Fi หน้าร้าน"),
           QStringLiteral("ใบเสร็จลูกค้า")};
 }
 
-}  // namespace receipt_ui
-
-}  // namespace qv
+}  // namespace qv::receipt_ui

@@ -11,6 +11,7 @@
 
 #include "account/permission_route_helper.h"
 #include "core/start_detached.h"
+#include "printing/printing_palette.h"
 #include "printing/receipt_settings_screen_state.h"
 #include "printing/widgets/printer_failure_dialog.h"
 #include "printing/widgets/receipt_behavior_card.h"
@@ -58,13 +59,14 @@ QWidget* leaveDialog() {
   auto* tile = new QLabel(box);
   tile->setFixedSize(42, 42);
   tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::glyphIcon(ui::Glyph::Exclamation, QColor::fromRgba(receipt_ui::kAmber)).pixmap(22, 22));
-  tile->setStyleSheet(QStringLiteral("background:#FEF3C7;border-radius:12px;"));
+  tile->setPixmap(ui::glyphIcon(ui::Glyph::Exclamation, QColor::fromRgba(ui::colors::kWarning)).pixmap(22, 22));
+  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(ui::css(printing_palette::kAmber100)));
   head->addWidget(tile, 0, Qt::AlignTop);
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
   words->addWidget(receipt_ui::text(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), 16, 700));
-  words->addWidget(receipt_ui::text(QStringLiteral("มีการเปลี่ยนแปลง IP ที่ยังไม่ได้บันทึก"), 12.5, 400, receipt_ui::kGrey));
+  words->addWidget(
+      receipt_ui::text(QStringLiteral("มีการเปลี่ยนแปลง IP ที่ยังไม่ได้บันทึก"), 12.5, 400, printing_palette::kGrey));
   head->addLayout(words, 1);
   col->addLayout(head);
   auto* body =
@@ -75,11 +77,12 @@ QWidget* leaveDialog() {
   buttons->setSpacing(10);
   auto* discard = filledButton(QStringLiteral("ทิ้งการเปลี่ยนแปลง"), 42, box);
   discard->setObjectName(QStringLiteral("leave_discard"));
-  discard->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F5F5F4;color:#292524;border:none;border-radius:12px;}"));
+  discard->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}")
+                             .arg(ui::css(printing_palette::kStone100), ui::css(printing_palette::kDark)));
   auto* save = filledButton(QStringLiteral("บันทึก"), 42, box);
   save->setObjectName(QStringLiteral("leave_save"));
-  save->setStyleSheet(QStringLiteral("QPushButton{background:#1C1917;color:white;border:none;border-radius:12px;}"));
+  save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}")
+                          .arg(ui::css(printing_palette::kInk)));
   QObject::connect(discard, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, false); });
   QObject::connect(save, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, true); });
   buttons->addWidget(discard, 1);
@@ -98,7 +101,7 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString& brandId, QWidget* pa
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xF9));
+  pal.setColor(QPalette::Window, QColor::fromRgba(printing_palette::kStone50));
   setPalette(pal);
 
   auto* page = new QWidget;
@@ -171,7 +174,7 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString& brandId, QWidget* pa
             switch (kind) {
               case ReceiptSettingsScreenState::ToastKind::success: AppToast::success(this, message); break;
               case ReceiptSettingsScreenState::ToastKind::warning:
-                AppToast::show(this, message, false, QColor::fromRgba(receipt_ui::kAmber),
+                AppToast::show(this, message, false, QColor::fromRgba(ui::colors::kWarning),
                                ui::glyphIcon(ui::Glyph::Info, Qt::white));
                 break;
               case ReceiptSettingsScreenState::ToastKind::error: AppToast::error(this, message); break;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "printing/printing_palette.h"
 #include "printing/widgets/receipt_settings_card.h"
 #include "ui/theme_tokens.h"
 
@@ -24,12 +25,14 @@ ReceiptDualPrinterBanner::ReceiptDualPrinterBanner(ReceiptSettingsScreenState* s
   auto* words = new QVBoxLayout;
   words->setSpacing(4);
   auto* head = new QHBoxLayout;
-  title_ = receipt_ui::text({}, 14, 700, 0xFFFFFFFF);
+  title_ = receipt_ui::text({}, 14, 700, printing_palette::kWhite);
   title_->setWordWrap(true);
   head->addWidget(title_, 1);
-  head->addWidget(receipt_ui::badge(QStringLiteral("พร้อมใช้งาน"), 0xFF14532D, 0xFF86EFAC), 0, Qt::AlignTop);
+  head->addWidget(
+      receipt_ui::badge(QStringLiteral("พร้อมใช้งาน"), printing_palette::kGreen900, printing_palette::kGreen300), 0,
+      Qt::AlignTop);
   words->addLayout(head);
-  detail_ = receipt_ui::text({}, 12, 400, 0xFFD6D3D1);
+  detail_ = receipt_ui::text({}, 12, 400, printing_palette::kStone300);
   detail_->setWordWrap(true);
   words->addWidget(detail_);
   row->addLayout(words, 1);
@@ -67,7 +70,7 @@ void ReceiptDualPrinterBanner::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x1C, 0x19, 0x17));
+  p.setBrush(QColor::fromRgba(printing_palette::kInk));
   p.drawRoundedRect(rect(), 18, 18);
 }
 
@@ -93,7 +96,7 @@ void ReceiptMetricCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-  p.setPen(selected_ ? QPen(QColor::fromRgba(color_), 1.7) : QPen(QColor(0xE7, 0xE5, 0xE4), 1));
+  p.setPen(selected_ ? QPen(QColor::fromRgba(color_), 1.7) : QPen(QColor::fromRgba(printing_palette::kBorder), 1));
   p.setBrush(selected_ ? ui::withAlpha(color_, 0.07) : QColor(Qt::white));
   p.drawRoundedRect(box, 18, 18);
   const QRectF tile(12, 14, 36, 36);
@@ -104,7 +107,7 @@ void ReceiptMetricCard::paintEvent(QPaintEvent*) {
   const double x = 58, w = width() - x - 10;
   QFont titleFont = ui::appFont(13, 700);
   p.setFont(titleFont);
-  p.setPen(QColor(0x1C, 0x19, 0x17));
+  p.setPen(QColor::fromRgba(printing_palette::kInk));
   const QFontMetricsF fm(titleFont);
   const double checkRoom = selected_ ? 20 : 0;
   const QString t = fm.elidedText(title_, Qt::ElideRight, w - checkRoom);
@@ -114,11 +117,11 @@ void ReceiptMetricCard::paintEvent(QPaintEvent*) {
                    QColor::fromRgba(color_));
   QFont valueFont = ui::appFont(12.5, 600);
   p.setFont(valueFont);
-  p.setPen(selected_ ? QColor::fromRgba(color_) : QColor(0x78, 0x71, 0x6C));
+  p.setPen(selected_ ? QColor::fromRgba(color_) : QColor::fromRgba(printing_palette::kGrey));
   p.drawText(QPointF(x, 50), QFontMetricsF(valueFont).elidedText(value_, Qt::ElideRight, w));
   QFont captionFont = ui::appFont(11, 400);
   p.setFont(captionFont);
-  p.setPen(QColor(0xA8, 0xA2, 0x9E));
+  p.setPen(QColor::fromRgba(printing_palette::kStone400));
   p.drawText(QPointF(x, 72), selected_ ? QStringLiteral("กำลังเลือกอยู่") : QStringLiteral("แตะเพื่อเลือก"));
 }
 
@@ -156,14 +159,14 @@ void ReceiptStatusOverview::refresh() {
     value = *s.selectedWindowsPrinter;
   else
     value = s.windowsPrinters.isEmpty() ? QStringLiteral("ไม่พบเครื่องพิมพ์") : QStringLiteral("เลือกเครื่องพิมพ์");
-  left_->set(0xFF44403C, ui::Glyph::Keyboard, 0,
+  left_->set(printing_palette::kStone700, ui::Glyph::Keyboard, 0,
              s.isDualWinUsbWifiActive() ? QStringLiteral("หน้าร้าน (USB)") : QStringLiteral("USB / Windows"), value,
              mode == 0);
   if (s.isDualWinUsbWifiActive()) {
     const QString k = s.hasKitchenWifiConfigured() ? s.kitchenIp.trimmed() : s.cashierIp.trimmed();
     right_->set(kitchen.accent, kitchen.icon, 1, QStringLiteral("ห้องครัว (Wi-Fi)"), k, mode == 1);
   } else {
-    right_->set(0xFF16A34A, ui::Glyph::Sync, 1, QStringLiteral("Wi-Fi / LAN"),
+    right_->set(ui::colors::kBrandGreen, ui::Glyph::Sync, 1, QStringLiteral("Wi-Fi / LAN"),
                 s.cashierIp.isEmpty() ? QStringLiteral("ยังไม่ตั้งค่า") : s.cashierIp, mode == 1);
   }
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "printing/printing_palette.h"
 #include "printing/receipt_settings_screen_state.h"
 #include "ui/app_icons.h"
 
@@ -47,7 +48,7 @@ class ReceiptMetricCard : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QRgb color_ = 0xFF44403C;
+  QRgb color_ = printing_palette::kStone700;
   ui::Glyph icon_ = ui::Glyph::Keyboard;
   int index_ = 0;
   QString title_, value_;

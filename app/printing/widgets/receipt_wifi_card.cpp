@@ -10,6 +10,7 @@
 
 #include "core/start_detached.h"
 #include "printing/ip_address_input_formatter.h"
+#include "printing/printing_palette.h"
 #include "ui/theme_tokens.h"
 
 namespace qv {
@@ -22,10 +23,10 @@ QWidget* syncPill() {
   row->setContentsMargins(8, 3, 10, 3);
   row->setSpacing(4);
   auto* icon = new QLabel(pill);
-  icon->setPixmap(ui::glyphIcon(ui::Glyph::CloudDone, QColor(0x15, 0x80, 0x3D)).pixmap(14, 14));
+  icon->setPixmap(ui::glyphIcon(ui::Glyph::CloudDone, QColor::fromRgba(ui::colors::kSuccess)).pixmap(14, 14));
   row->addWidget(icon);
-  row->addWidget(receipt_ui::text(QStringLiteral("ซิงค์อัตโนมัติ"), 11.5, 700, 0xFF15803D));
-  pill->setStyleSheet(QStringLiteral("background:#DCFCE7;border-radius:10px;"));
+  row->addWidget(receipt_ui::text(QStringLiteral("ซิงค์อัตโนมัติ"), 11.5, 700, ui::colors::kSuccess));
+  pill->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(ui::css(ui::colors::kBrandGreenPale)));
   pill->setAttribute(Qt::WA_StyledBackground);
   return pill;
 }
@@ -33,22 +34,24 @@ QWidget* syncPill() {
 }  // namespace
 
 ReceiptWifiCard::ReceiptWifiCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::Sync, 0xFFDCFCE7, 0xFF16A34A, QStringLiteral("Wi-Fi / LAN"),
-                          QStringLiteral("จำค่าในเครื่อง + ซิงค์ข้ามเครื่องอัตโนมัติ"), syncPill(), parent),
+    : ui::form::Card(QStringLiteral("wifi"),
+                     receipt_ui::cardMark(ui::Glyph::Sync, ui::colors::kBrandGreenPale, ui::colors::kBrandGreen),
+                     QStringLiteral("Wi-Fi / LAN"), QStringLiteral("จำค่าในเครื่อง + ซิงค์ข้ามเครื่องอัตโนมัติ"),
+                     receipt_ui::cardLook(), syncPill(), parent),
       state_(state) {
-  setObjectName(QStringLiteral("wifi"));
   buildRow(Role::cashier);
   buildRow(Role::kitchen);
   buildRow(Role::bar);
-  addBar_ = new QPushButton(ui::glyphIcon(ui::Glyph::Plus, QColor(0x7C, 0x3A, 0xED)),
+  addBar_ = new QPushButton(ui::glyphIcon(ui::Glyph::Plus, QColor::fromRgba(printing_palette::kViolet600)),
                             QStringLiteral("+ เครื่องพิมพ์บาร์น้ำ (เสริม)"), this);
   addBar_->setObjectName(QStringLiteral("add_bar_printer"));
   addBar_->setMinimumHeight(44);
   addBar_->setCursor(Qt::PointingHandCursor);
   addBar_->setFont(ui::appFont(13.5, 700));
-  addBar_->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F5F3FF;color:#7C3AED;border:1px dashed #C4B5FD;"
-                     "border-radius:14px;}"));
+  addBar_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px dashed %3;"
+                                        "border-radius:14px;}")
+                             .arg(ui::css(printing_palette::kViolet50), ui::css(printing_palette::kViolet600),
+                                  ui::css(printing_palette::kViolet300)));
   connect(addBar_, &QPushButton::clicked, this, [this] {
     if (state_) state_->showBarRow();
   });
@@ -61,8 +64,9 @@ void ReceiptWifiCard::buildRow(Role role) {
   Row& r = rows_[int(role)];
   r.box = new QFrame(this);
   r.box->setObjectName(QStringLiteral("wifi_row"));
-  r.box->setStyleSheet(QStringLiteral("QFrame#wifi_row{background:#FFFFFF;border:1px solid %1;border-radius:16px;}")
-                           .arg(ui::withAlpha(st.accent, 0.30).name(QColor::HexArgb)));
+  r.box->setStyleSheet(
+      QStringLiteral("QFrame#wifi_row{background:%1;border:1px solid %2;border-radius:16px;}")
+          .arg(ui::css(printing_palette::kWhite), ui::withAlpha(st.accent, 0.30).name(QColor::HexArgb)));
   auto* col = new QVBoxLayout(r.box);
   col->setContentsMargins(12, 10, 12, 12);
   col->setSpacing(8);
@@ -82,7 +86,7 @@ void ReceiptWifiCard::buildRow(Role role) {
   if (role == Role::bar) {
     clearBar_ = new QToolButton(r.box);
     clearBar_->setObjectName(QStringLiteral("clear_bar_printer"));
-    clearBar_->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor(0x78, 0x71, 0x6C)));
+    clearBar_->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(printing_palette::kGrey)));
     clearBar_->setAutoRaise(true);
     connect(clearBar_, &QToolButton::clicked, this, [this] {
       if (state_) startDetached(state_->clearBarRow());
@@ -98,7 +102,7 @@ void ReceiptWifiCard::buildRow(Role role) {
   r.field->setPlaceholderText(st.example);
   r.field->setToolTip(st.example);
   r.field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  r.field->addAction(ui::glyphIcon(st.icon, QColor(0xA8, 0xA2, 0x9E)), QLineEdit::LeadingPosition);
+  r.field->addAction(ui::glyphIcon(st.icon, QColor::fromRgba(printing_palette::kStone400)), QLineEdit::LeadingPosition);
   r.field->setStyleSheet(receipt_ui::fieldStyle());
   r.field->setMinimumWidth(90);
   connect(r.field, &QLineEdit::textEdited, this, [this, role](const QString& t) { onEdited(role, t); });
@@ -120,8 +124,8 @@ void ReceiptWifiCard::buildRow(Role role) {
   r.test->setFixedSize(38, 38);
   r.test->setIcon(ui::glyphIcon(ui::Glyph::Receipt, QColor::fromRgba(st.accent)));
   r.test->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:12px;}"
-                                       "QToolButton:disabled{border-color:#E7E5E4;}")
-                            .arg(ui::argbName(st.accent)));
+                                       "QToolButton:disabled{border-color:%2;}")
+                            .arg(ui::argbName(st.accent), ui::css(printing_palette::kBorder)));
   connect(r.test, &QToolButton::clicked, this, [this, role] {
     if (!state_) return;
     const QString size = state_->paperSizeOf(role);

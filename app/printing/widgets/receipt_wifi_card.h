@@ -13,7 +13,7 @@ class QToolButton;
 
 namespace qv {
 
-class ReceiptWifiCard : public ReceiptSettingsCard {
+class ReceiptWifiCard : public ui::form::Card {
   Q_OBJECT
  public:
   using Role = ReceiptSettingsScreenState::Role;

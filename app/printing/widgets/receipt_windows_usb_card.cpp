@@ -7,35 +7,39 @@
 #include <QVBoxLayout>
 
 #include "core/start_detached.h"
+#include "printing/printing_palette.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
 ReceiptWindowsUsbCard::ReceiptWindowsUsbCard(ReceiptSettingsScreenState* state, QWidget* parent)
-    : ReceiptSettingsCard(ui::Glyph::Keyboard, 0xFFE7E5E4, 0xFF292524, QStringLiteral("ระบบพิมพ์ต่อตรง USB (Windows)"),
-                          QStringLiteral("เลือกเครื่องพิมพ์ใบเสร็จที่ต่อสาย USB กับคอมพิวเตอร์"), nullptr, parent),
+    : ui::form::Card(QStringLiteral("windows_usb"),
+                     receipt_ui::cardMark(ui::Glyph::Keyboard, printing_palette::kBorder, printing_palette::kDark),
+                     QStringLiteral("ระบบพิมพ์ต่อตรง USB (Windows)"),
+                     QStringLiteral("เลือกเครื่องพิมพ์ใบเสร็จที่ต่อสาย USB กับคอมพิวเตอร์"), receipt_ui::cardLook(), nullptr,
+                     parent),
       state_(state) {
-  setObjectName(QStringLiteral("windows_usb"));
   content()->setSpacing(14);
   auto* note = new QFrame(this);
   note->setObjectName(QStringLiteral("usb_note"));
-  note->setStyleSheet(
-      QStringLiteral("QFrame#usb_note{background:#F0FDF4;border:1px solid #BBF7D0;border-radius:14px;}"));
+  note->setStyleSheet(QStringLiteral("QFrame#usb_note{background:%1;border:1px solid %2;border-radius:14px;}")
+                          .arg(ui::css(printing_palette::kGreen50), ui::css(printing_palette::kGreen200)));
   auto* noteRow = new QHBoxLayout(note);
   noteRow->setContentsMargins(12, 10, 12, 10);
   auto* check = new QLabel(note);
-  check->setPixmap(ui::glyphIcon(ui::Glyph::CheckCircle, QColor(0x15, 0x80, 0x3D)).pixmap(18, 18));
+  check->setPixmap(ui::glyphIcon(ui::Glyph::CheckCircle, QColor::fromRgba(ui::colors::kSuccess)).pixmap(18, 18));
   noteRow->addWidget(check, 0, Qt::AlignTop);
   auto* noteText = receipt_ui::text(
       QStringLiteral("ระบบพิมพ์ตรง Direct Spooler รองรับเครื่องพิมพ์ USB ทุกยี่ห้อ (XP-58, POS-58, Epson, Xprinter) "
                      "กดพิมพ์แล้วออกทันที ไม่ต้องมีหน้าต่างพรีวิว"),
-      12.5, 500, 0xFF166534);
+      12.5, 500, ui::colors::kBrandGreenDark);
   noteText->setWordWrap(true);
   noteRow->addWidget(noteText, 1);
   content()->addWidget(note);
 
   auto* pick = new QVBoxLayout;
   pick->setSpacing(4);
-  listLabel_ = receipt_ui::text({}, 12, 600, receipt_ui::kGrey);
+  listLabel_ = receipt_ui::text({}, 12, 600, printing_palette::kGrey);
   pick->addWidget(listLabel_);
   printers_ = new QComboBox(this);
   printers_->setObjectName(QStringLiteral("windows_printers"));
@@ -79,10 +83,10 @@ void ReceiptWindowsUsbCard::refresh() {
   printers_->setEnabled(!names.isEmpty());
   filling_ = false;
   if (s.isLoadingWindowsPrinters) {
-    refresh_->setIcon(ui::glyphIcon(ui::Glyph::Hourglass, QColor(0x29, 0x25, 0x24)));
+    refresh_->setIcon(ui::glyphIcon(ui::Glyph::Hourglass, QColor::fromRgba(printing_palette::kDark)));
     refresh_->setText(QStringLiteral("กำลังค้นหาเครื่องพิมพ์..."));
   } else {
-    refresh_->setIcon(ui::glyphIcon(ui::Glyph::Refresh, QColor(0x29, 0x25, 0x24)));
+    refresh_->setIcon(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(printing_palette::kDark)));
     refresh_->setText(QStringLiteral("ค้นหา / รีเฟรชรายชื่อเครื่องพิมพ์ Windows"));
   }
 }

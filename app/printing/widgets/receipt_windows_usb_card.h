@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace qv {
 
-class ReceiptWindowsUsbCard : public ReceiptSettingsCard {
+class ReceiptWindowsUsbCard : public ui::form::Card {
   Q_OBJECT
  public:
   explicit ReceiptWindowsUsbCard(ReceiptSettingsScreenState* state, QWidget* parent = nullptr);

@@ -18,9 +18,11 @@
 #include "printing/printer_service.h"
 #include "receipts/receipt_record.h"
 #include "receipts/receipts_log.h"
+#include "receipts/receipts_palette.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
+#include "ui/theme_tokens.h"
 #include "ui/widgets/thai_date_range_picker.h"
 #include "ui/zarvopos_loading.h"
 
@@ -36,10 +38,11 @@ constexpr Preset kPresets[] = {{"today", "วันนี้"}, {"last7days", "7
 struct StatusChip {
   const char* key;
   const char* chip;
-  const char* fill;
+  QRgb fill;
 };
-constexpr StatusChip kStatuses[] = {
-    {"all", "ทั้งหมด", "#1E293B"}, {"completed", "สำเร็จ", "#16A34A"}, {"cancelled", "ยกเลิก", "#DC2626"}};
+constexpr StatusChip kStatuses[] = {{"all", "ทั้งหมด", ui::colors::kSlate800},
+                                    {"completed", "สำเร็จ", ui::colors::kBrandGreen},
+                                    {"cancelled", "ยกเลิก", ui::colors::kError}};
 
 QString chipStyle(bool on, const QString& fill) {
   return on ? QStringLiteral(
@@ -47,8 +50,9 @@ QString chipStyle(bool on, const QString& fill) {
                   "padding: 4px 12px; font-weight: 700; }")
                   .arg(fill)
             : QStringLiteral(
-                  "QPushButton { background: #F1F5F9; color: #64748B; border: none; border-radius: 14px; "
-                  "padding: 4px 12px; }");
+                  "QPushButton { background: %1; color: %2; border: none; border-radius: 14px; "
+                  "padding: 4px 12px; }")
+                  .arg(ui::css(ui::colors::kSlate100), ui::css(ui::colors::kSlate500));
 }
 
 QLabel* text(const QString& t, const QString& style, QWidget* parent) {
@@ -59,11 +63,11 @@ QLabel* text(const QString& t, const QString& style, QWidget* parent) {
 }
 
 QString badgeColour(const QString& kind) {
-  if (kind == QLatin1String("promptpay")) return QStringLiteral("#2563EB");
-  if (kind == QLatin1String("cash")) return QStringLiteral("#16A34A");
-  if (kind == QLatin1String("credit")) return QStringLiteral("#7C3AED");
-  if (kind == QLatin1String("cancelled")) return QStringLiteral("#E11D48");
-  return QStringLiteral("#64748B");
+  if (kind == QLatin1String("promptpay")) return ui::css(ui::colors::kInfo);
+  if (kind == QLatin1String("cash")) return ui::css(ui::colors::kBrandGreen);
+  if (kind == QLatin1String("credit")) return ui::css(receipts_palette::kViolet600);
+  if (kind == QLatin1String("cancelled")) return ui::css(receipts_palette::kRose600);
+  return ui::css(ui::colors::kSlate500);
 }
 
 }  // namespace
@@ -106,15 +110,17 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
   auto* tile = new QPushButton(ui::glyphIcon(ui::Glyph::Receipt, Qt::white), QString(), header);
   tile->setObjectName(QStringLiteral("history-drawer"));
   tile->setFixedSize(42, 42);
-  tile->setStyleSheet(QStringLiteral("QPushButton { background: #1E293B; border-radius: 12px; border: none; }"));
+  tile->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 12px; border: none; }")
+                          .arg(ui::css(ui::colors::kSlate800)));
   connect(tile, &QPushButton::clicked, this,
           [this] { openAppDrawer(QStringLiteral("receipt_history"), state_->currentBrandId); });
   hrow->addWidget(tile);
   auto* titles = new QVBoxLayout;
-  titles->addWidget(text(QStringLiteral("ประวัติการขาย"),
-                         QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"), header));
-  titles->addWidget(
-      text(QStringLiteral("ตรวจสอบใบเสร็จและยอดขาย"), QStringLiteral("font-size: 12px; color: #64748B;"), header));
+  titles->addWidget(text(
+      QStringLiteral("ประวัติการขาย"),
+      QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(ui::css(ui::colors::kSlate900)), header));
+  titles->addWidget(text(QStringLiteral("ตรวจสอบใบเสร็จและยอดขาย"),
+                         QStringLiteral("font-size: 12px; color: %1;").arg(ui::css(ui::colors::kSlate500)), header));
   hrow->addLayout(titles, 1);
   syncButton_ = new QPushButton(header);
   syncButton_->setObjectName(QStringLiteral("history-sync"));
@@ -122,7 +128,8 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
   syncButton_->setFixedHeight(38);
   connect(syncButton_, &QPushButton::clicked, this, [this] { startDetached(openSyncStatus(true)); });
   hrow->addWidget(syncButton_);
-  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor(0x33, 0x41, 0x55)), QString(), header);
+  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(receipts_palette::kSlate700)),
+                                  QString(), header);
   refresh->setObjectName(QStringLiteral("history-refresh"));
   refresh->setFixedSize(38, 38);
   connect(refresh, &QPushButton::clicked, this, [this] { startDetached(state_->loadSessionAndFetch(false)); });
@@ -160,7 +167,8 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
     presets->addWidget(chip);
   }
   presets->addStretch(1);
-  dateChip_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor(0x33, 0x41, 0x55)), QString(), filters);
+  dateChip_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(receipts_palette::kSlate700)),
+                              QString(), filters);
   dateChip_->setObjectName(QStringLiteral("history-date"));
   connect(dateChip_, &QPushButton::clicked, this, [this] { startDetached(selectCustomDateRange()); });
   presets->addWidget(dateChip_);
@@ -208,30 +216,31 @@ void ReceiptHistoryScreen::rebuildSync() {
   const bool syncing = SyncManager::isSyncingNotifier().isSet();
   const int pending = SyncManager::pendingCountNotifier().value();
   if (syncing) {
-    syncButton_->setIcon(ui::glyphIcon(ui::Glyph::Sync, QColor(0x25, 0x63, 0xEB)));
+    syncButton_->setIcon(ui::glyphIcon(ui::Glyph::Sync, QColor::fromRgba(ui::colors::kInfo)));
     syncButton_->setText(QString());
   } else if (pending < 1) {
-    syncButton_->setIcon(ui::glyphIcon(ui::Glyph::CloudDone, QColor(0x16, 0xA3, 0x4A)));
+    syncButton_->setIcon(ui::glyphIcon(ui::Glyph::CloudDone, QColor::fromRgba(ui::colors::kBrandGreen)));
     syncButton_->setText(QString());
   } else {
-    syncButton_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor(0xD9, 0x77, 0x06)));
+    syncButton_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(ui::colors::kWarning)));
     syncButton_->setText(QString::number(pending));
   }
   if (syncing) {
     banner_->setText(QStringLiteral("กำลังซิงค์ข้อมูลล่าสุด... ยอดขายจะอัปเดตอัตโนมัติ"));
-    banner_->setStyleSheet(
-        QStringLiteral("QPushButton { background: #EFF6FF; color: #1D4ED8; border-radius: 12px; "
-                       "border: none; text-align: left; padding: 8px 12px; }"));
+    banner_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; "
+                                          "border: none; text-align: left; padding: 8px 12px; }")
+                               .arg(ui::css(receipts_palette::kBlue50), ui::css(receipts_palette::kBlue700)));
     banner_->setVisible(true);
   } else if (pending < 1) {
     banner_->setVisible(false);
   } else {
-    banner_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor(0xB4, 0x53, 0x09)));
+    banner_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(receipts_palette::kAmber700)));
     banner_->setText(QStringLiteral("มี %1 ออเดอร์ยังไม่ได้ซิงค์ขึ้น Cloud\n").arg(pending) +
                      QStringLiteral("ยอดขายในประวัติอาจยังไม่รวมบิลนี้ กดที่นี่เพื่อซิงค์ทันที   [ซิงค์เลย]"));
-    banner_->setStyleSheet(
-        QStringLiteral("QPushButton { background: #FFFBEB; color: #B45309; border-radius: 12px; "
-                       "border: 1px solid #FDE68A; text-align: left; padding: 8px 12px; }"));
+    banner_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; "
+                                          "border: 1px solid %3; text-align: left; padding: 8px 12px; }")
+                               .arg(ui::css(receipts_palette::kAmber50), ui::css(receipts_palette::kAmber700),
+                                    ui::css(receipts_palette::kAmber200)));
     banner_->setVisible(true);
   }
 }
@@ -239,10 +248,10 @@ void ReceiptHistoryScreen::rebuildSync() {
 void ReceiptHistoryScreen::rebuild() {
   for (int i = 0; i < presetChips_.size(); ++i)
     presetChips_[i]->setStyleSheet(
-        chipStyle(state_->viewMode == QLatin1String(kPresets[i].mode), QStringLiteral("#1E293B")));
+        chipStyle(state_->viewMode == QLatin1String(kPresets[i].mode), ui::css(ui::colors::kSlate800)));
   for (int i = 0; i < statusChips_.size(); ++i)
     statusChips_[i]->setStyleSheet(
-        chipStyle(state_->statusFilter == QLatin1String(kStatuses[i].key), QString::fromLatin1(kStatuses[i].fill)));
+        chipStyle(state_->statusFilter == QLatin1String(kStatuses[i].key), ui::css(kStatuses[i].fill)));
   dateChip_->setText(state_->formatDateDisplay());
 
   while (QLayoutItem* item = list_->takeAt(0)) {
@@ -270,7 +279,9 @@ void ReceiptHistoryScreen::rebuild() {
     col->addStretch(1);
     loading->setParent(box);
     col->addWidget(loading, 0, Qt::AlignHCenter);
-    auto* note = text(message, QStringLiteral("font-size: 15px; font-weight: 700; color: #64748B;"), box);
+    auto* note =
+        text(message,
+             QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(ui::css(ui::colors::kSlate500)), box);
     note->setObjectName(QStringLiteral("history-error-text"));
     note->setAlignment(Qt::AlignCenter);
     col->addWidget(note);
@@ -281,7 +292,8 @@ void ReceiptHistoryScreen::rebuild() {
   const QList<QVariantMap> rows = state_->shownRows();
   if (rows.isEmpty()) {
     auto* empty =
-        text(QStringLiteral("ไม่พบประวัติข้อมูลบิลในตอนนี้"), QStringLiteral("font-size: 15px; color: #94A3B8;"), listBox_);
+        text(QStringLiteral("ไม่พบประวัติข้อมูลบิลในตอนนี้"),
+             QStringLiteral("font-size: 15px; color: %1;").arg(ui::css(receipts_palette::kSlate400)), listBox_);
     empty->setObjectName(QStringLiteral("history-empty"));
     empty->setAlignment(Qt::AlignCenter);
     list_->addWidget(empty, 1);
@@ -310,10 +322,12 @@ QWidget* ReceiptHistoryScreen::buildCard(const QVariantMap& row) {
   card->setObjectName(QStringLiteral("history-row"));
   card->setProperty("cancelled", cancelled);
   card->setMinimumHeight(76);
-  card->setStyleSheet(cancelled ? QStringLiteral("QPushButton#history-row { background: #FFF1F2; border: 1px solid "
-                                                 "#FECDD3; border-radius: 14px; text-align: left; }")
+  card->setStyleSheet(cancelled ? QStringLiteral("QPushButton#history-row { background: %1; border: 1px solid "
+                                                 "%2; border-radius: 14px; text-align: left; }")
+                                      .arg(ui::css(receipts_palette::kRose50), ui::css(receipts_palette::kRose200))
                                 : QStringLiteral("QPushButton#history-row { background: white; border: 1px solid "
-                                                 "#E2E8F0; border-radius: 14px; text-align: left; }"));
+                                                 "%1; border-radius: 14px; text-align: left; }")
+                                      .arg(ui::css(receipts_palette::kSlate200)));
   auto* h = new QHBoxLayout(card);
   auto* icon = new QLabel(card);
   icon->setFixedSize(44, 44);
@@ -328,33 +342,37 @@ QWidget* ReceiptHistoryScreen::buildCard(const QVariantMap& row) {
   auto* mid = new QVBoxLayout;
   auto* title = new QHBoxLayout;
   title->addWidget(
-      text(history::rowTitle(row), QStringLiteral("font-size: 15px; font-weight: 700; color: #0F172A;"), card));
+      text(history::rowTitle(row),
+           QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(ui::css(ui::colors::kSlate900)), card));
   title->addWidget(text(history::rowShopName(row),
-                        QStringLiteral("font-size: 11px; color: #475569; background: #F1F5F9; border-radius: 8px; "
-                                       "padding: 1px 6px;"),
+                        QStringLiteral("font-size: 11px; color: %1; background: %2; border-radius: 8px; "
+                                       "padding: 1px 6px;")
+                            .arg(ui::css(receipts_palette::kSlate600), ui::css(ui::colors::kSlate100)),
                         card));
   title->addStretch(1);
   mid->addLayout(title);
   mid->addWidget(text(QStringLiteral("🕒 %1   👤 %2").arg(history::rowTime(row), history::rowCashier(row)),
-                      QStringLiteral("font-size: 12px; color: #64748B;"), card));
+                      QStringLiteral("font-size: 12px; color: %1;").arg(ui::css(ui::colors::kSlate500)), card));
   const QString reason = read::trimmed(row.value(QStringLiteral("cancel_reason")));
   if (cancelled && !reason.isEmpty())
-    mid->addWidget(text(QStringLiteral("สาเหตุ: ") + reason, QStringLiteral("font-size: 12px; color: #E11D48;"), card));
+    mid->addWidget(text(QStringLiteral("สาเหตุ: ") + reason,
+                        QStringLiteral("font-size: 12px; color: %1;").arg(ui::css(receipts_palette::kRose600)), card));
   h->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
-  auto* b =
-      text(badge.text,
-           QStringLiteral("font-size: 11px; font-weight: 700; color: %1; background: #F8FAFC; border-radius: 8px; "
-                          "padding: 1px 8px;")
-               .arg(badgeColour(badge.kind)),
-           card);
+  auto* b = text(badge.text,
+                 QStringLiteral("font-size: 11px; font-weight: 700; color: %1; background: %2; border-radius: 8px; "
+                                "padding: 1px 8px;")
+                     .arg(badgeColour(badge.kind), ui::css(receipts_palette::kSlate50)),
+                 card);
   b->setObjectName(QStringLiteral("history-row-badge"));
   right->addWidget(b, 0, Qt::AlignRight);
-  auto* amount = text(CurrencyHelper::format(history::rowAmount(row)),
-                      cancelled ? QStringLiteral("font-size: 16px; font-weight: 800; color: #FDA4AF; "
-                                                 "text-decoration: line-through;")
-                                : QStringLiteral("font-size: 16px; font-weight: 800; color: #0F172A;"),
-                      card);
+  auto* amount = text(
+      CurrencyHelper::format(history::rowAmount(row)),
+      cancelled ? QStringLiteral("font-size: 16px; font-weight: 800; color: %1; "
+                                 "text-decoration: line-through;")
+                      .arg(ui::css(receipts_palette::kRose300))
+                : QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(ui::css(ui::colors::kSlate900)),
+      card);
   right->addWidget(amount, 0, Qt::AlignRight);
   h->addLayout(right);
   connect(card, &QPushButton::clicked, this, [this, row] { showReceiptDetailModal(row); });

@@ -18,12 +18,14 @@
 #include "core/thai_baht_text_helper.h"
 #include "net/file_download_helper.h"
 #include "receipts/receipts_log.h"
+#include "receipts/receipts_palette.h"
 #include "receipts/tax_invoice_export.h"
 #include "receipts/tax_invoice_page.h"
 #include "receipts/tax_invoice_vat.h"
 #include "receipts/widgets/tax_invoice_buyer_dialog.h"
 #include "ui/app_toast.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 
 namespace qv::receipts {
 namespace {
@@ -124,7 +126,7 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
   setObjectName(QStringLiteral("taxInvoiceA4Dialog"));
   // A plain widget paints its style-sheet background only when asked to.
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("#taxInvoiceA4Dialog{background:#F8FAF9;}"));
+  setStyleSheet(QStringLiteral("#taxInvoiceA4Dialog{background:%1;}").arg(ui::css(receipts_palette::kMistWhite)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(12);
@@ -133,14 +135,15 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
   auto* icon = new QLabel(QStringLiteral("PDF"), this);
   icon->setAlignment(Qt::AlignCenter);
   icon->setFixedSize(44, 44);
-  icon->setStyleSheet(QStringLiteral("background:#DCFCE7;color:#15803D;border-radius:12px;font-weight:800;"));
+  icon->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:12px;font-weight:800;")
+                          .arg(ui::css(ui::colors::kBrandGreenPale), ui::css(ui::colors::kSuccess)));
   auto* titles = new QVBoxLayout;
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("title"));
-  title_->setStyleSheet(QStringLiteral("font-size:17px;font-weight:800;color:#0F172A;"));
+  title_->setStyleSheet(QStringLiteral("font-size:17px;font-weight:800;color:%1;").arg(ui::css(ui::colors::kSlate900)));
   subtitle_ = new QLabel(this);
   subtitle_->setObjectName(QStringLiteral("subtitle"));
-  subtitle_->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;"));
+  subtitle_->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(ui::colors::kSlate500)));
   titles->addWidget(title_);
   titles->addWidget(subtitle_);
   auto* close = new QPushButton(QStringLiteral("✕"), this);
@@ -160,12 +163,14 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
   barScroll->setFixedHeight(58);
   auto* bar = new QWidget(barScroll);
   bar->setObjectName(QStringLiteral("toolbar"));
-  bar->setStyleSheet(QStringLiteral("#toolbar{background:white;border:1px solid #E2E8F0;border-radius:12px;}"));
+  bar->setStyleSheet(QStringLiteral("#toolbar{background:white;border:1px solid %1;border-radius:12px;}")
+                         .arg(ui::css(receipts_palette::kSlate200)));
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(8, 6, 8, 6);
   auto* edit = toolButton(QStringLiteral("editBuyerButton"), QStringLiteral("📝 แก้ไขผู้ซื้อ"),
-                          QStringLiteral("QPushButton{border:1.5px solid #15803D;color:#15803D;border-radius:10px;"
-                                         "padding:10px 14px;font-size:13px;font-weight:700;}"),
+                          QStringLiteral("QPushButton{border:1.5px solid %1;color:%1;border-radius:10px;"
+                                         "padding:10px 14px;font-size:13px;font-weight:700;}")
+                              .arg(ui::css(ui::colors::kSuccess)),
                           bar);
   connect(edit, &QPushButton::clicked, this, &TaxInvoiceA4Dialog::editBuyerRequested);
   barRow->addWidget(edit);
@@ -175,8 +180,9 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
   auto* sw = new QHBoxLayout(pageSwitcher_);
   sw->setContentsMargins(4, 0, 4, 0);
   const QString chevron = QStringLiteral(
-      "QPushButton{color:#15803D;font-weight:800;border:none;padding:4px 8px;}"
-      "QPushButton:disabled{color:#94A3B8;}");
+                              "QPushButton{color:%1;font-weight:800;border:none;padding:4px 8px;}"
+                              "QPushButton:disabled{color:%2;}")
+                              .arg(ui::css(ui::colors::kSuccess), ui::css(receipts_palette::kSlate400));
   previousButton_ = toolButton(QStringLiteral("previousPageButton"), QStringLiteral("‹"), chevron, pageSwitcher_);
   pageLabel_ = new QLabel(pageSwitcher_);
   pageLabel_->setObjectName(QStringLiteral("pageLabel"));
@@ -191,14 +197,16 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
   spinner_->setObjectName(QStringLiteral("exportSpinner"));
   barRow->addWidget(spinner_);
   imageButton_ = toolButton(QStringLiteral("imageButton"), {},
-                            QStringLiteral("QPushButton{background:#0EA5E9;color:white;border-radius:10px;"
+                            QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;"
                                            "padding:10px 14px;font-size:13px;font-weight:700;}"
-                                           "QPushButton:disabled{background:#BAE6FD;}"),
+                                           "QPushButton:disabled{background:%2;}")
+                                .arg(ui::css(receipts_palette::kSky500), ui::css(receipts_palette::kSky200)),
                             bar);
   pdfButton_ = toolButton(QStringLiteral("pdfButton"), {},
-                          QStringLiteral("QPushButton{background:#15803D;color:white;border-radius:10px;"
+                          QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;"
                                          "padding:10px 14px;font-size:13px;font-weight:700;}"
-                                         "QPushButton:disabled{background:#BBF7D0;}"),
+                                         "QPushButton:disabled{background:%2;}")
+                              .arg(ui::css(ui::colors::kSuccess), ui::css(receipts_palette::kGreen200)),
                           bar);
   connect(imageButton_, &QPushButton::clicked, this,
           [this] { auto job = exportAsImage(currentPageIndex_, int(pages().size())); });

@@ -14,26 +14,32 @@
 
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
+#include "receipts/receipts_palette.h"
 #include "receipts/widgets/tax_invoice_a4_dialog.h"
 #include "ui/responsive_modal.h"
 #include "ui/text_lines.h"
+#include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::receipts {
 namespace {
 
-QLabel* caption(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setStyleSheet(QStringLiteral("font-weight:700;color:#334155;font-size:13px;"));
-  return l;
+// The dialog's captions and fields: the kit's, greener when focused.
+ui::form::TextLook buyerCaptionLook() { return {13, QFont::Bold, receipts_palette::kSlate700}; }
+
+ui::form::FieldLook buyerFieldLook() {
+  ui::form::FieldLook look;
+  look.height = 0;
+  look.border = receipts_palette::kSlate300;
+  look.padding = QStringLiteral("8px 10px");
+  look.focusBorder = ui::colors::kSuccess;
+  look.focusWidth = 0;
+  return look;
 }
 
-QLineEdit* field(const QString& objectName, const QString& hint, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
+QLineEdit* buyerField(const QString& objectName, const QString& hint, QWidget* parent) {
+  QLineEdit* e = ui::form::lineField(hint, buyerFieldLook(), {}, {}, parent);
   e->setObjectName(objectName);
-  e->setPlaceholderText(hint);
-  e->setStyleSheet(
-      QStringLiteral("QLineEdit{border:1px solid #CBD5E1;border-radius:10px;padding:8px 10px;"
-                     "background:#F8FAFC;font-size:14px;}QLineEdit:focus{border-color:#15803D;}"));
   return e;
 }
 
@@ -42,10 +48,13 @@ QPushButton* tile(const QString& objectName, const QString& title, const QString
   b->setObjectName(objectName);
   b->setCheckable(true);
   b->setMinimumHeight(sub.isEmpty() ? 44 : 56);
-  b->setStyleSheet(QStringLiteral(
-      "QPushButton{border:1px solid #CBD5E1;border-radius:10px;background:white;color:#334155;padding:6px;"
-      "font-size:13px;}QPushButton:checked{border:2px solid #15803D;background:#F0FDF4;color:#14532D;"
-      "font-weight:700;}"));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;background:white;color:%2;padding:6px;"
+                     "font-size:13px;}QPushButton:checked{border:2px solid %3;background:%4;color:%5;"
+                     "font-weight:700;}")
+          .arg(ui::css(receipts_palette::kSlate300), ui::css(receipts_palette::kSlate700),
+               ui::css(ui::colors::kSuccess), ui::css(receipts_palette::kGreen50),
+               ui::css(receipts_palette::kGreen900)));
   return b;
 }
 
@@ -75,31 +84,24 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   col->setSpacing(8);
 
   // Title row.
-  auto* titleRow = new QHBoxLayout;
-  auto* icon = new QLabel(QStringLiteral("🧾"), body);
-  icon->setStyleSheet(QStringLiteral("font-size:22px;"));
-  auto* titles = new QVBoxLayout;
-  auto* title = new QLabel(QStringLiteral("ข้อมูลผู้ซื้อ (ใบกำกับภาษีเต็มรูป)"), body);
-  title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:800;color:#0F172A;"));
-  auto* subtitle = new QLabel(QStringLiteral("กรอกรายละเอียดผู้ซื้อเพื่อพิมพ์/บันทึกเอกสาร A4"), body);
-  subtitle->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;"));
-  titles->addWidget(title);
-  titles->addWidget(subtitle);
-  auto* close = new QPushButton(QStringLiteral("✕"), body);
-  close->setObjectName(QStringLiteral("closeButton"));
-  close->setFlat(true);
-  connect(close, &QPushButton::clicked, this, &TaxInvoiceBuyerDialog::cancelled);
-  titleRow->addWidget(icon);
-  titleRow->addLayout(titles, 1);
-  titleRow->addWidget(close, 0, Qt::AlignTop);
-  col->addLayout(titleRow);
+  ui::form::HeaderLook head;
+  head.title = ui::form::TextLook{17, 800};
+  head.titleFit = head.subtitleFit = ui::form::Fit::Natural;
+  head.textSpacing = -1;
+  head.alignMarkTop = false;
+  head.closeSize = 0;
+  const ui::form::Header header = ui::form::header(
+      body, ui::form::emojiMark(QStringLiteral("🧾"), 0, 0, 0, 22), QStringLiteral("ข้อมูลผู้ซื้อ (ใบกำกับภาษีเต็มรูป)"),
+      QStringLiteral("กรอกรายละเอียดผู้ซื้อเพื่อพิมพ์/บันทึกเอกสาร A4"), head, QStringLiteral("closeButton"));
+  connect(header.close, &QPushButton::clicked, this, &TaxInvoiceBuyerDialog::cancelled);
+  col->addLayout(header.layout);
 
   // Recent buyers.
   chipsBox_ = new QWidget(body);
   chipsBox_->setObjectName(QStringLiteral("recentBuyers"));
   auto* chipsCol = new QVBoxLayout(chipsBox_);
   chipsCol->setContentsMargins(0, 4, 0, 4);
-  chipsCol->addWidget(caption(QStringLiteral("เลือกลูกค้าที่เคยออกให้ล่าสุด:"), chipsBox_));
+  chipsCol->addWidget(ui::form::label(QStringLiteral("เลือกลูกค้าที่เคยออกให้ล่าสุด:"), buyerCaptionLook(), chipsBox_));
   auto* chipsScroll = new QScrollArea(chipsBox_);
   chipsScroll->setFrameShape(QFrame::NoFrame);
   chipsScroll->setWidgetResizable(true);
@@ -118,30 +120,30 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
 
   // Buyer fields.
   const BuyerTaxInfo init = initialInfo.value_or(BuyerTaxInfo{});
-  col->addWidget(caption(QStringLiteral("ชื่อลูกค้า / ชื่อบริษัท (ภาษาไทย) *"), body));
-  name_ = field(QStringLiteral("nameField"), QStringLiteral("เช่น บริษัท ตัวอย่าง จำกัด หรือ นายสมชาย ใจดี"), body);
+  col->addWidget(ui::form::label(QStringLiteral("ชื่อลูกค้า / ชื่อบริษัท (ภาษาไทย) *"), buyerCaptionLook(), body));
+  name_ = buyerField(QStringLiteral("nameField"), QStringLiteral("เช่น บริษัท ตัวอย่าง จำกัด หรือ นายสมชาย ใจดี"), body);
   col->addWidget(name_);
   nameError_ = new QLabel(QStringLiteral("กรุณากรอกชื่อผู้ซื้อ"), body);
   nameError_->setObjectName(QStringLiteral("nameError"));
-  nameError_->setStyleSheet(QStringLiteral("color:#DC2626;font-size:12px;"));
+  nameError_->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(ui::css(ui::colors::kError)));
   nameError_->hide();
   col->addWidget(nameError_);
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!t.trimmed().isEmpty()) nameError_->hide();
   });
 
-  col->addWidget(caption(QStringLiteral("ชื่อภาษาอังกฤษ / Company Name (EN) - ไม่บังคับ"), body));
-  nameEn_ = field(QStringLiteral("nameEnField"), QStringLiteral("เช่น Example Company Limited (ถ้ามี)"), body);
+  col->addWidget(ui::form::label(QStringLiteral("ชื่อภาษาอังกฤษ / Company Name (EN) - ไม่บังคับ"), buyerCaptionLook(), body));
+  nameEn_ = buyerField(QStringLiteral("nameEnField"), QStringLiteral("เช่น Example Company Limited (ถ้ามี)"), body);
   col->addWidget(nameEn_);
 
-  col->addWidget(caption(QStringLiteral("เลขประจำตัวผู้เสียภาษีอากร (13 หลัก)"), body));
-  taxId_ = field(QStringLiteral("taxIdField"), QStringLiteral("เลข 13 หลัก (กรณีเป็นบุคคล/นิติบุคคล)"), body);
+  col->addWidget(ui::form::label(QStringLiteral("เลขประจำตัวผู้เสียภาษีอากร (13 หลัก)"), buyerCaptionLook(), body));
+  taxId_ = buyerField(QStringLiteral("taxIdField"), QStringLiteral("เลข 13 หลัก (กรณีเป็นบุคคล/นิติบุคคล)"), body);
   taxId_->setMaxLength(13);
   taxId_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,13}")), taxId_));
   taxId_->setInputMethodHints(Qt::ImhDigitsOnly);
   col->addWidget(taxId_);
 
-  col->addWidget(caption(QStringLiteral("สถานประกอบการ / สาขา"), body));
+  col->addWidget(ui::form::label(QStringLiteral("สถานประกอบการ / สาขา"), buyerCaptionLook(), body));
   auto* branchRow = new QHBoxLayout;
   headOfficeTile_ = tile(QStringLiteral("headOfficeTile"), QStringLiteral("สำนักงานใหญ่"), {}, body);
   branchTile_ = tile(QStringLiteral("branchTile"), QStringLiteral("สาขาที่ระบุ"), {}, body);
@@ -150,11 +152,11 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   col->addLayout(branchRow);
   connect(headOfficeTile_, &QPushButton::clicked, this, [this] { setHeadOffice(true); });
   connect(branchTile_, &QPushButton::clicked, this, [this] { setHeadOffice(false); });
-  branchNumber_ = field(QStringLiteral("branchNumberField"), QStringLiteral("เช่น 00001 หรือ 1"), body);
+  branchNumber_ = buyerField(QStringLiteral("branchNumberField"), QStringLiteral("เช่น 00001 หรือ 1"), body);
   branchNumber_->setInputMethodHints(Qt::ImhDigitsOnly);
   col->addWidget(branchNumber_);
 
-  col->addWidget(caption(QStringLiteral("ที่อยู่ผู้ซื้อ"), body));
+  col->addWidget(ui::form::label(QStringLiteral("ที่อยู่ผู้ซื้อ"), buyerCaptionLook(), body));
   address_ = new QPlainTextEdit(body);
   address_->setObjectName(QStringLiteral("addressField"));
   address_->setPlaceholderText(QStringLiteral("เลขที่ อาคาร ถนน แขวง/ตำบล เขต/อำเภอ จังหวัด รหัสไปรษณีย์"));
@@ -163,13 +165,13 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
 
   auto* contactRow = new QHBoxLayout;
   auto* phoneCol = new QVBoxLayout;
-  phoneCol->addWidget(caption(QStringLiteral("เบอร์โทรศัพท์"), body));
-  phone_ = field(QStringLiteral("phoneField"), QStringLiteral("08X-XXX-XXXX"), body);
+  phoneCol->addWidget(ui::form::label(QStringLiteral("เบอร์โทรศัพท์"), buyerCaptionLook(), body));
+  phone_ = buyerField(QStringLiteral("phoneField"), QStringLiteral("08X-XXX-XXXX"), body);
   phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   phoneCol->addWidget(phone_);
   auto* emailCol = new QVBoxLayout;
-  emailCol->addWidget(caption(QStringLiteral("อีเมล (ไม่บังคับ)"), body));
-  email_ = field(QStringLiteral("emailField"), QStringLiteral("example@company.co.th"), body);
+  emailCol->addWidget(ui::form::label(QStringLiteral("อีเมล (ไม่บังคับ)"), buyerCaptionLook(), body));
+  email_ = buyerField(QStringLiteral("emailField"), QStringLiteral("example@company.co.th"), body);
   email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
   emailCol->addWidget(email_);
   contactRow->addLayout(phoneCol, 1);
@@ -177,10 +179,11 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   col->addLayout(contactRow);
 
   // VAT panel.
-  col->addWidget(caption(QStringLiteral("การคิดภาษีมูลค่าเพิ่ม (VAT 7%)"), body));
+  col->addWidget(ui::form::label(QStringLiteral("การคิดภาษีมูลค่าเพิ่ม (VAT 7%)"), buyerCaptionLook(), body));
   auto* vatBox = new QFrame(body);
   vatBox->setObjectName(QStringLiteral("vatPanel"));
-  vatBox->setStyleSheet(QStringLiteral("#vatPanel{border:1px solid #E2E8F0;border-radius:12px;background:white;}"));
+  vatBox->setStyleSheet(QStringLiteral("#vatPanel{border:1px solid %1;border-radius:12px;background:white;}")
+                            .arg(ui::css(receipts_palette::kSlate200)));
   auto* vatCol = new QVBoxLayout(vatBox);
   vatSwitch_ = new QCheckBox(QStringLiteral("คำนวณภาษีมูลค่าเพิ่ม (VAT 7%)"), vatBox);
   vatSwitch_->setObjectName(QStringLiteral("vatSwitch"));
@@ -207,7 +210,7 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (bold) {
       l->setStyleSheet(QStringLiteral("font-weight:800;"));
-      v->setStyleSheet(QStringLiteral("font-weight:800;color:#15803D;font-size:15px;"));
+      v->setStyleSheet(QStringLiteral("font-weight:800;color:%1;font-size:15px;").arg(ui::css(ui::colors::kSuccess)));
     }
     r->addWidget(l, 1);
     r->addWidget(v);
@@ -229,10 +232,11 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   cancel->setObjectName(QStringLiteral("cancelButton"));
   auto* preview = new QPushButton(QStringLiteral("ดูตัวอย่างใบกำกับ A4  →"), body);
   preview->setObjectName(QStringLiteral("previewButton"));
-  preview->setStyleSheet(
-      QStringLiteral("QPushButton{background:#15803D;color:white;border-radius:10px;padding:10px;"
-                     "font-weight:700;}"));
-  cancel->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #CBD5E1;border-radius:10px;padding:10px;}"));
+  preview->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;padding:10px;"
+                                        "font-weight:700;}")
+                             .arg(ui::css(ui::colors::kSuccess)));
+  cancel->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;padding:10px;}")
+                            .arg(ui::css(receipts_palette::kSlate300)));
   connect(cancel, &QPushButton::clicked, this, &TaxInvoiceBuyerDialog::cancelled);
   connect(preview, &QPushButton::clicked, this, [this] { proceedToPreview(); });
   actions->addWidget(cancel, 1);
@@ -265,9 +269,10 @@ void TaxInvoiceBuyerDialog::buildChips() {
     auto* chip = new QPushButton(QStringLiteral("🕘 ") + RecentTaxBuyers::chipLabel(b.name), chipsRow_->parentWidget());
     chip->setObjectName(QStringLiteral("recentBuyerChip"));
     chip->setToolTip(b.name);
-    chip->setStyleSheet(
-        QStringLiteral("QPushButton{border:1px solid #BBF7D0;border-radius:16px;background:#F0FDF4;"
-                       "padding:6px 12px;color:#14532D;}"));
+    chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:16px;background:%2;"
+                                       "padding:6px 12px;color:%3;}")
+                            .arg(ui::css(receipts_palette::kGreen200), ui::css(receipts_palette::kGreen50),
+                                 ui::css(receipts_palette::kGreen900)));
     connect(chip, &QPushButton::clicked, this, [this, b] { applyBuyer(b); });
     chipsRow_->addWidget(chip);
   }

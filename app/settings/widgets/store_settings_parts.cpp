@@ -15,8 +15,10 @@
 #include <QVariantAnimation>
 
 #include "settings/store_settings_screen_state.h"
+#include "settings/widgets/settings_palette.h"
 #include "ui/glyph_tile.h"
 #include "ui/image_loader.h"
+#include "ui/layout.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -31,96 +33,42 @@ namespace store_settings_ui {
 
 namespace {
 
-QLabel* label(const QString& text, const char* style) {
-  auto* l = new QLabel(text);
-  l->setStyleSheet(QString::fromLatin1(style));
-  l->setWordWrap(true);
-  return l;
-}
-
-QFrame* box(const char* id, ui::Glyph glyph, QWidget* input, bool top) {
-  auto* frame = new QFrame;
-  frame->setObjectName(QString::fromLatin1(id) + "_box");
-  frame->setProperty("fieldBox", true);
-  auto* row = new QHBoxLayout(frame);
-  row->setContentsMargins(12, 4, 12, 4);
-  row->setSpacing(10);
-  row->addWidget(new ui::GlyphTile(glyph, 20, ui::color(ui::colors::kSlate500), Qt::transparent, 0, 18), 0,
-                 top ? Qt::AlignTop : Qt::AlignVCenter);
-  row->addWidget(input, 1);
-  input->setObjectName(QString::fromLatin1(id));
-  input->setProperty("fieldBox", false);
-  return frame;
-}
-
-void styleBox(QWidget* frame, bool enabled) {
-  frame->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid #CBD5E1;border-radius:12px;}"
-                                      "QLineEdit,QPlainTextEdit{background:transparent;border:none;font-size:14px;"
-                                      "color:%3;}")
-                           .arg(frame->objectName(), enabled ? "white" : "#F1F5F9", enabled ? "#0F172A" : "#64748B"));
-}
-
-QWidget* labelled(const QString& text, QFrame* frame) {
-  auto* w = new QWidget;
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
-  col->addWidget(label(text, kLabelStyle));
-  col->addWidget(frame);
-  styleBox(frame, false);
-  return w;
+QLabel* wrappedLabel(const QString& text, const ui::form::TextLook& look) {
+  return ui::form::label(text, look, nullptr, ui::form::Fit::Wrap);
 }
 
 }  // namespace
 
-QWidget* card(const char* id, Glyph glyph, const QString& title) {
-  auto* frame = new QFrame;
-  frame->setObjectName(QString::fromLatin1(id));
-  frame->setStyleSheet(QStringLiteral("QFrame#%1{background:white;border:1px solid #E2E8F0;border-radius:18px;}")
-                           .arg(frame->objectName()));
-  auto* col = new QVBoxLayout(frame);
-  col->setContentsMargins(20, 18, 20, 20);
-  col->setSpacing(14);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(10);
-  head->addWidget(new ui::GlyphTile(glyph, 34, ui::color(ui::colors::kBrandGreenDark),
-                                    ui::color(ui::colors::kBrandGreenPale), 10, 18));
-  auto* t = label(title, "color:#0F172A;font-size:16px;font-weight:700;background:transparent;");
-  t->setObjectName(QString::fromLatin1(id) + "_title");
-  head->addWidget(t, 1);
-  col->addLayout(head);
-  return frame;
+ui::form::Card* card(const char* id, Glyph glyph, const QString& title) {
+  return new ui::form::Card(
+      QString::fromLatin1(id),
+      ui::form::glyphMark(glyph, ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, 34, 10, 18), title);
 }
 
-QWidget* textField(const char* id, const QString& text, QLineEdit* edit, const QString& hint, Glyph glyph) {
+QWidget* textField(const char* id, const QString& caption, QLineEdit* edit, const QString& hint, Glyph glyph) {
   edit->setPlaceholderText(hint);
   edit->setMinimumHeight(36);
-  return labelled(text, box(id, glyph, edit, false));
+  return ui::form::formRow(caption, ui::form::fieldFrame(QString::fromLatin1(id), glyph, edit), captionLook());
 }
 
-QWidget* textArea(const char* id, const QString& text, QPlainTextEdit* edit, const QString& hint, Glyph glyph) {
+QWidget* textArea(const char* id, const QString& caption, QPlainTextEdit* edit, const QString& hint, Glyph glyph) {
   edit->setPlaceholderText(hint);
   edit->setTabChangesFocus(true);
   // Two lines of text.
   const int line = edit->fontMetrics().lineSpacing();
   edit->setFixedHeight(line * 2 + 16);
-  return labelled(text, box(id, glyph, edit, true));
-}
-
-void setFieldEnabled(QWidget* input, bool enabled) {
-  if (auto* line = qobject_cast<QLineEdit*>(input)) line->setReadOnly(!enabled);
-  if (auto* area = qobject_cast<QPlainTextEdit*>(input)) area->setReadOnly(!enabled);
-  input->setEnabled(enabled);
-  if (QWidget* frame = input->parentWidget()) styleBox(frame, enabled);
+  return ui::form::formRow(caption, ui::form::fieldFrame(QString::fromLatin1(id), glyph, edit, {}, true),
+                           captionLook());
 }
 
 QPushButton* menuButton(const QString& text, Glyph glyph) {
   auto* button = new QPushButton;
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(96);
-  button->setStyleSheet(
-      "QPushButton{background:white;border:1px solid #E2E8F0;border-radius:16px;}"
-      "QPushButton:hover{background:#F8FAFC;}QPushButton:pressed{background:#F1F5F9;}");
+  button->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;}"
+                                       "QPushButton:hover{background:%2;}QPushButton:pressed{background:%3;}")
+                            .arg(ui::css(settings_palette::kSlate200), ui::css(settings_palette::kSlate50),
+                                 ui::css(ui::colors::kSlate100)));
   auto* col = new QVBoxLayout(button);
   col->setContentsMargins(8, 12, 8, 10);
   col->setSpacing(8);
@@ -130,80 +78,46 @@ QPushButton* menuButton(const QString& text, Glyph glyph) {
   col->addWidget(tile, 0, Qt::AlignHCenter);
   auto* l = new QLabel(text);
   l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet("color:#0F172A;font-size:14px;font-weight:600;background:transparent;border:none;");
+  l->setStyleSheet(QStringLiteral("color:%1;font-size:14px;font-weight:600;background:transparent;border:none;")
+                       .arg(ui::css(ui::colors::kSlate900)));
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
   col->addWidget(l);
   return button;
-}
-
-QPushButton* switchRow(QVBoxLayout* into, const QString& title, const QString& subtitle) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
-  texts->addWidget(label(title, "color:#0F172A;font-size:14px;font-weight:600;background:transparent;"));
-  texts->addWidget(label(subtitle, "color:#64748B;font-size:12px;background:transparent;"));
-  row->addLayout(texts, 1);
-  auto* toggle = new QPushButton;
-  toggle->setCheckable(true);
-  toggle->setFixedSize(52, 30);
-  toggle->setCursor(Qt::PointingHandCursor);
-  toggle->setStyleSheet(
-      "QPushButton{border:none;border-radius:15px;background:#CBD5E1;}"
-      "QPushButton:checked{background:#16A34A;}");
-  // The knob follows the checked state.
-  auto* knob = new QWidget(toggle);
-  knob->setFixedSize(24, 24);
-  knob->setStyleSheet("background:white;border-radius:12px;");
-  knob->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto place = [toggle, knob] { knob->move(toggle->isChecked() ? 25 : 3, 3); };
-  QObject::connect(toggle, &QPushButton::toggled, knob, place);
-  place();
-  row->addWidget(toggle, 0, Qt::AlignVCenter);
-  into->addLayout(row);
-  return toggle;
 }
 
 QWidget* leaveDialog() {
   auto* w = new QWidget;
   w->setObjectName("store_settings_leave_dialog");
   w->setStyleSheet("#store_settings_leave_dialog{background:white;border-radius:20px;}");
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(24, 24, 24, 20);
-  col->setSpacing(10);
-  col->addWidget(new ui::GlyphTile(Glyph::Exclamation, 56, ui::color(ui::colors::kWarning), QColor(0xFEF3C7), -1, 30),
-                 0, Qt::AlignHCenter);
-  auto* heading = label("", "color:#0F172A;font-size:18px;font-weight:700;background:transparent;");
-  heading->setText(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"));
-  heading->setAlignment(Qt::AlignCenter);
-  col->addWidget(heading);
-  auto* line = label("", "color:#334155;font-size:14px;background:transparent;");
-  line->setText(QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"));
-  line->setAlignment(Qt::AlignCenter);
-  col->addWidget(line);
-  auto* question = label("", "color:#64748B;font-size:13px;background:transparent;");
-  question->setText(QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"));
-  question->setAlignment(Qt::AlignCenter);
-  col->addWidget(question);
-  col->addSpacing(8);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
-  auto* discard = new QPushButton(QStringLiteral("ทิ้งการเปลี่ยนแปลง"));
+  const auto centred = [](QLabel* l) {
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+  };
+  // Filled buttons without padding, in semi-bold.
+  ui::form::ButtonLook look;
+  look.padding.clear();
+  look.font = ui::form::TextLook{0, QFont::DemiBold};
+  look.ground = ui::colors::kSlate100;
+  look.ink = settings_palette::kSlate700;
+  auto* discard = ui::form::button(QStringLiteral("ทิ้งการเปลี่ยนแปลง"), look);
   discard->setObjectName("leave_discard");
-  discard->setMinimumHeight(44);
-  discard->setStyleSheet(
-      "QPushButton{background:#F1F5F9;color:#334155;border:none;border-radius:12px;font-weight:600;}");
-  auto* save = new QPushButton(QStringLiteral("บันทึก"));
+  look.ground = ui::colors::kBrandGreen;
+  look.ink = settings_palette::kWhite;
+  auto* save = ui::form::button(QStringLiteral("บันทึก"), look);
   save->setObjectName("leave_save");
-  save->setMinimumHeight(44);
-  save->setStyleSheet("QPushButton{background:#16A34A;color:white;border:none;border-radius:12px;font-weight:600;}");
   QObject::connect(discard, &QPushButton::clicked, w,
                    [w] { ui::ResponsiveModal::finish(w, QStringLiteral("discard")); });
   QObject::connect(save, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("save")); });
-  row->addWidget(discard, 1);
-  row->addWidget(save, 1);
-  col->addLayout(row);
-  return w;
+  return ui::hold(w, ui::column({ui::item(new ui::GlyphTile(Glyph::Exclamation, 56, ui::color(ui::colors::kWarning),
+                                                            QColor::fromRgba(settings_palette::kAmber100), -1, 30),
+                                          0, Qt::AlignHCenter),
+                                 centred(wrappedLabel(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), {18, QFont::Bold})),
+                                 centred(wrappedLabel(QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"),
+                                                      {14, QFont::Normal, settings_palette::kSlate700})),
+                                 centred(wrappedLabel(QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"),
+                                                      {13, QFont::Normal, ui::colors::kSlate500})),
+                                 ui::space(8), ui::row({ui::item(discard, 1), ui::item(save, 1)}, 10)},
+                                10, QMargins(24, 24, 24, 20)));
 }
 
 }  // namespace store_settings_ui
@@ -307,7 +221,7 @@ void StoreLogoPicker::paintEvent(QPaintEvent*) {
       p.restore();
     }
   }
-  p.setPen(QPen(QColor(0xE2E8F0), 1));
+  p.setPen(QPen(QColor::fromRgba(settings_palette::kSlate200), 1));
   p.drawPath(clip);
   if (state_->isOwner && now != Shown::Spinner) {
     // The edit badge at the lower left corner.

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "settings/widgets/settings_palette.h"
 #include "ui/app_icons.h"
+#include "ui/widgets/form_kit.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,20 +22,16 @@ class StoreSettingsScreenState;
 
 namespace store_settings_ui {
 
-inline constexpr const char* kLabelStyle = "color:#334155;font-size:13px;font-weight:600;background:transparent;";
-
-// A full-width rounded panel with an icon tile and a title; its layout is a
-// QVBoxLayout to which the caller adds the content.
-QWidget* card(const char* id, ui::Glyph glyph, const QString& title);
-// The label over a bordered box holding the icon and the input.
-QWidget* textField(const char* id, const QString& label, QLineEdit* edit, const QString& hint, ui::Glyph glyph);
-QWidget* textArea(const char* id, const QString& label, QPlainTextEdit* edit, const QString& hint, ui::Glyph glyph);
-// Editable only for the owner; others see it on a greyer box.
-void setFieldEnabled(QWidget* input, bool enabled);
+// The caption over a field and over the branch selector.
+inline ui::form::TextLook captionLook() { return {13, QFont::DemiBold, settings_palette::kSlate700}; }
+// The page's look of a card: a green glyph tile and a title.
+ui::form::Card* card(const char* id, ui::Glyph glyph, const QString& title);
+// The caption over the boxed input with its glyph (kit field frame); the
+// input is named id.
+QWidget* textField(const char* id, const QString& caption, QLineEdit* edit, const QString& hint, ui::Glyph glyph);
+QWidget* textArea(const char* id, const QString& caption, QPlainTextEdit* edit, const QString& hint, ui::Glyph glyph);
 // An icon in a rounded square over a one-line label.
 QPushButton* menuButton(const QString& label, ui::Glyph glyph);
-// A title and subtitle beside a checkable switch; returns the switch.
-QPushButton* switchRow(QVBoxLayout* into, const QString& title, const QString& subtitle);
 // The question asked before leaving with unsaved changes; finishes its modal
 // with "discard" or "save".
 QWidget* leaveDialog();

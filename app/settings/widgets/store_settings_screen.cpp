@@ -26,12 +26,14 @@
 #include "settings/settings_log.h"
 #include "settings/store_settings_links.h"
 #include "settings/store_settings_screen_state.h"
+#include "settings/widgets/settings_palette.h"
 #include "settings/widgets/store_settings_parts.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/glyph_tile.h"
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
@@ -153,11 +155,13 @@ QWidget* StoreSettingsScreen::buildHeader() {
   saveButton_->setIconSize(QSize(20, 20));
   saveButton_->setToolTip(QStringLiteral("บันทึก"));
   saveButton_->setStyleSheet(
-      "QPushButton{background:#16A34A;border:none;border-radius:10px;}QPushButton:hover{background:#15803D;}");
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}QPushButton:hover{background:%2;}")
+          .arg(ui::css(ui::colors::kBrandGreen), ui::css(ui::colors::kSuccess)));
   connect(saveButton_, &QPushButton::clicked, this, [this] { startDetached(save()); });
   auto* spinnerBox = new QWidget;
   spinnerBox->setObjectName("store_settings_save_spinner");
-  spinnerBox->setStyleSheet("background:#DCFCE7;border-radius:10px;");
+  spinnerBox->setStyleSheet(
+      QStringLiteral("background:%1;border-radius:10px;").arg(ui::css(ui::colors::kBrandGreenPale)));
   saveSpinner_ = new ui::ProgressRing(18, ui::color(ui::colors::kBrandGreen), spinnerBox);
   saveSpinner_->move(9, 9);
   stack->addWidget(saveButton_);
@@ -174,12 +178,14 @@ QWidget* StoreSettingsScreen::buildTabs() {
   auto* strip = new QFrame;
   strip->setObjectName("store_settings_tabs");
   strip->setFixedHeight(56);
-  strip->setStyleSheet("#store_settings_tabs{background:white;border:1px solid #E2E8F0;border-radius:14px;}");
+  strip->setStyleSheet(QStringLiteral("#store_settings_tabs{background:white;border:1px solid %1;border-radius:14px;}")
+                           .arg(ui::css(settings_palette::kSlate200)));
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(6, 6, 6, 6);
   auto* tab = new QFrame;
   tab->setObjectName("store_settings_tab_store");
-  tab->setStyleSheet("#store_settings_tab_store{background:#0F172A;border-radius:10px;}");
+  tab->setStyleSheet(QStringLiteral("#store_settings_tab_store{background:%1;border-radius:10px;}")
+                         .arg(ui::css(ui::colors::kSlate900)));
   auto* t = new QHBoxLayout(tab);
   t->setContentsMargins(14, 0, 14, 0);
   t->setSpacing(8);
@@ -267,7 +273,7 @@ QWidget* StoreSettingsScreen::buildStoreInfoCard() {
                                                  promptpay_, QStringLiteral("เบอร์พร้อมเพย์ หรือเลขประจำตัวประชาชน"),
                                                  Glyph::Qr));
   row->addLayout(fields, 1);
-  static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
+  card->content()->addLayout(row);
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) { state_->name = t; });
   connect(phone_, &QLineEdit::textEdited, this, [this](const QString& t) { state_->phone = t; });
   connect(promptpay_, &QLineEdit::textEdited, this, [this](const QString& t) { state_->promptpay = t; });
@@ -276,7 +282,7 @@ QWidget* StoreSettingsScreen::buildStoreInfoCard() {
 
 QWidget* StoreSettingsScreen::buildTaxInvoiceCard() {
   auto* card = store_settings_ui::card("tax_invoice_card", Glyph::Receipt, QStringLiteral("ข้อมูลสำหรับออกใบกำกับภาษี"));
-  auto* col = static_cast<QVBoxLayout*>(card->layout());
+  QVBoxLayout* col = card->content();
   company_ = new QLineEdit;
   taxId_ = new QLineEdit;
   taxId_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,13}")), taxId_));
@@ -287,8 +293,8 @@ QWidget* StoreSettingsScreen::buildTaxInvoiceCard() {
   col->addWidget(store_settings_ui::textField("field_tax_id", QStringLiteral("เลขประจำตัวผู้เสียภาษี (13 หลัก)"), taxId_,
                                               QStringLiteral("เลขประจำตัวผู้เสียภาษี 13 หลัก"), Glyph::Keyboard));
 
-  auto* branchLabel = new QLabel(QStringLiteral("รูปแบบสาขา"));
-  branchLabel->setStyleSheet(store_settings_ui::kLabelStyle);
+  auto* branchLabel =
+      ui::form::label(QStringLiteral("รูปแบบสาขา"), store_settings_ui::captionLook(), nullptr, ui::form::Fit::Wrap);
   col->addWidget(branchLabel);
   branch_ = new BranchSelector;
   branch_->setObjectName("branch_selector");
@@ -325,12 +331,13 @@ QWidget* StoreSettingsScreen::buildOcrAnalyticsPrivacyCard() {
   if (!links.ocrAnalyticsEnabled || !links.setOcrAnalyticsEnabled) return nullptr;
   ocrCard_ =
       store_settings_ui::card("ocr_analytics_card", Glyph::Camera, QStringLiteral("ช่วยพัฒนาความแม่นยำระบบสแกนใบเสร็จ"));
-  ocrSwitch_ = store_settings_ui::switchRow(static_cast<QVBoxLayout*>(ocrCard_->layout()),
-                                            QStringLiteral("ส่งภาพและผลสแกนผ่าน Wi-Fi เท่านั้น"),
-                                            QStringLiteral("ระบบจะซิงค์เฉพาะเมื่อต่อ Wi-Fi หรือ LAN (ไม่ใช้เน็ตมือถือ) "
-                                                           "เพื่อปรับปรุงการอ่านชื่อวัตถุดิบ ราคา และจำนวนอัตโนมัติ"));
+  ocrSwitch_ = new ui::form::Switch;
   ocrSwitch_->setObjectName("ocr_analytics_switch");
-  connect(ocrSwitch_, &QPushButton::clicked, this, [this](bool on) { startDetached(state_->setOcrAnalytics(on)); });
+  ocrCard_->content()->addWidget(ui::form::switchRow(QStringLiteral("ส่งภาพและผลสแกนผ่าน Wi-Fi เท่านั้น"),
+                                                     QStringLiteral("ระบบจะซิงค์เฉพาะเมื่อต่อ Wi-Fi หรือ LAN (ไม่ใช้เน็ตมือถือ) "
+                                                                    "เพื่อปรับปรุงการอ่านชื่อวัตถุดิบ ราคา และจำนวนอัตโนมัติ"),
+                                                     ocrSwitch_));
+  connect(ocrSwitch_, &QAbstractButton::clicked, this, [this](bool on) { startDetached(state_->setOcrAnalytics(on)); });
   return ocrCard_;
 }
 
@@ -344,7 +351,7 @@ void StoreSettingsScreen::redraw() {
   static_cast<QStackedWidget*>(saveButton_->parentWidget())->setCurrentIndex(s.saving ? 1 : 0);
   for (QWidget* f :
        std::initializer_list<QWidget*>{name_, phone_, promptpay_, company_, taxId_, branchNumber_, address_})
-    store_settings_ui::setFieldEnabled(f, s.isOwner);
+    ui::form::setFieldEnabled(f, s.isOwner);
   branch_->setState(s.headOffice, s.isOwner);
   branchNumberBox_->setVisible(!s.headOffice);
   logo_->update();

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -22,6 +23,9 @@ namespace ui {
 class ZarvoPosLoading;
 class ZarvoPosPageHeader;
 class ProgressRing;
+namespace form {
+class Card;
+}
 }  // namespace ui
 
 class StoreSettingsScreenState;
@@ -91,8 +95,8 @@ class StoreSettingsScreen : public QWidget {
   StoreLogoPicker* logo_ = nullptr;
   BranchSelector* branch_ = nullptr;
   QWidget* branchNumberBox_ = nullptr;
-  QWidget* ocrCard_ = nullptr;
-  QPushButton* ocrSwitch_ = nullptr;
+  ui::form::Card* ocrCard_ = nullptr;
+  QAbstractButton* ocrSwitch_ = nullptr;
   QLineEdit *name_ = nullptr, *phone_ = nullptr, *promptpay_ = nullptr, *company_ = nullptr, *taxId_ = nullptr,
             *branchNumber_ = nullptr;
   QPlainTextEdit* address_ = nullptr;

@@ -18,6 +18,7 @@
 #include "shell/main.h"
 #include "shell/quorvane_app.h"
 #include "account/login.h"
+#include "shell/shell_palette.h"
 #include "ui/overlay_host.h"
 #include "net/quorvane_app_http.h"
 #include "session/shell_services.h"
@@ -32,14 +33,15 @@
 #include "ui/avatar_tile.h"
 #include "ui/image_loader.h"
 #include "shell/shell_log.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
 namespace {
 
-constexpr QRgb kCurrentBg = 0xFFE8F8EC;
-constexpr QRgb kCurrentBorder = 0xFFB7E7C3;
-constexpr QRgb kGrey = 0xFF64748B;
+constexpr QRgb kCurrentBg = shell_palette::kPaleGreen;
+constexpr QRgb kCurrentBorder = shell_palette::kSoftGreen;
+constexpr QRgb kGrey = ui::colors::kSlate500;
 
 const QStringList kProductKeys{"menu_management", "menu", "main_product", "table", "discount", "banner", "banners"};
 
@@ -73,7 +75,7 @@ class ClickLabel : public QLabel {
 class AvatarButton : public ui::AvatarTile {
  public:
   explicit AvatarButton(QWidget* parent)
-      : ui::AvatarTile(42, 10, QColor::fromRgba(0xFFDCFCE7), QColor::fromRgba(kAccentGreen), parent) {
+      : ui::AvatarTile(42, 10, QColor::fromRgba(ui::colors::kBrandGreenPale), QColor::fromRgba(kAccentGreen), parent) {
     setCursor(Qt::PointingHandCursor);
   }
   std::function<void()> onTap;
@@ -136,7 +138,7 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   nf.setBold(true);
   nf.setPixelSize(15);
   name->setFont(nf);
-  name->setStyleSheet("color:#15803D;");
+  name->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSuccess)));
   name->onTap = [this] { replaceFromDrawer("/profile"); };
   nameLabel_ = name;
   info->addWidget(name);
@@ -146,14 +148,15 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   info->addWidget(emailLabel_);
   // The power sign is in none of the bundled fonts: the line icon instead.
   signOut_ = new QPushButton(QString::fromUtf8("ออกจากระบบ"), header);
-  signOut_->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor(0xDC, 0x26, 0x26)));
+  signOut_->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor::fromRgba(ui::colors::kError)));
   signOut_->setIconSize(QSize(14, 14));
   signOut_->setObjectName("sign_out");
   signOut_->setFlat(true);
   signOut_->setCursor(Qt::PointingHandCursor);
   signOut_->setStyleSheet(
-      "QPushButton{color:#DC2626;border:none;text-align:left;padding:2px 0;font-size:12px;}"
-      "QPushButton:disabled{color:#CBD5E1;}");
+      QStringLiteral("QPushButton{color:%1;border:none;text-align:left;padding:2px 0;font-size:12px;}"
+                     "QPushButton:disabled{color:%2;}")
+          .arg(ui::css(ui::colors::kError), ui::css(shell_palette::kSlate300)));
   connect(signOut_, &QPushButton::clicked, this, [this] { startDetached(logout()); });
   info->addWidget(signOut_, 0, Qt::AlignLeft);
   row->addLayout(info, 1);
@@ -162,14 +165,15 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   close->setText(QString::fromUtf8("✕"));
   close->setToolTip(QString::fromUtf8("ปิดเมนู"));
   close->setFixedSize(28, 28);
-  close->setStyleSheet("QToolButton{border:none;color:#64748B;font-size:15px;}");
+  close->setStyleSheet(
+      QStringLiteral("QToolButton{border:none;color:%1;font-size:15px;}").arg(ui::css(ui::colors::kSlate500)));
   connect(close, &QToolButton::clicked, this, [this] { closeDrawer(); });
   row->addWidget(close, 0, Qt::AlignTop);
   col->addWidget(header);
 
   auto* line = new QWidget(this);
   line->setFixedHeight(1);
-  line->setStyleSheet("background:#E2E8F0;");
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(shell_palette::kSlate200)));
   col->addWidget(line);
 
   auto* scroll = new QScrollArea(this);
@@ -271,7 +275,7 @@ void AppSidebar::rebuildHeader() {
     url = avatarUrl_;
   }
   avatar_->showAvatar(picture, url);
-  avatar_->setCornerDot(invited_ ? QColor::fromRgba(0xFFEF4444) : QColor());
+  avatar_->setCornerDot(invited_ ? QColor::fromRgba(shell_palette::kRed500) : QColor());
 }
 
 QWidget* AppSidebar::buildSectionDivider(const QString& label) {
@@ -282,11 +286,11 @@ QWidget* AppSidebar::buildSectionDivider(const QString& label) {
   auto line = [w] {
     auto* l = new QWidget(w);
     l->setFixedHeight(1);
-    l->setStyleSheet("background:#E2E8F0;");
+    l->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(shell_palette::kSlate200)));
     return l;
   };
   row->addWidget(line(), 1);
-  auto* text = plainLabel(label, 10, true, QColor::fromRgba(0xFF94A3B8), w);
+  auto* text = plainLabel(label, 10, true, QColor::fromRgba(shell_palette::kSlate400), w);
   text->setWordWrap(false);
   row->addWidget(text);
   row->addWidget(line(), 1);
@@ -303,8 +307,10 @@ QWidget* AppSidebar::buildMenuItem(const QString& entryKey, const QString& label
   b->setProperty("current", current);
   b->setFixedHeight(isSubItem ? 35 : 42);
   b->setCursor(Qt::PointingHandCursor);
-  const QString colour = current ? "#15803D" : "#64748B";
-  const QString bg = current ? "background:#E8F8EC;border:1px solid #B7E7C3;" : "background:transparent;border:none;";
+  const QString colour = current ? ui::css(ui::colors::kSuccess) : ui::css(ui::colors::kSlate500);
+  const QString bg = current ? QStringLiteral("background:%1;border:1px solid %2;")
+                                   .arg(ui::css(shell_palette::kPaleGreen), ui::css(shell_palette::kSoftGreen))
+                             : "background:transparent;border:none;";
   b->setStyleSheet(QString::fromUtf8("QPushButton{%1color:%2;border-radius:10px;text-align:left;padding-left:%3px;"
                                      "font-size:%4px;font-weight:%5;}")
                        .arg(bg, colour)
@@ -360,9 +366,10 @@ void AppSidebar::rebuildMenu() {
         QString::fromUtf8("🍽  เมนูและสินค้า") + (productsOpen_ ? "  ▾" : "  ▸"), group);
     title->setObjectName("products_toggle");
     title->setFixedHeight(42);
-    title->setStyleSheet(QString::fromUtf8("QPushButton{border:none;text-align:left;padding-left:12px;font-weight:700;"
-                                           "font-size:13.5px;color:%1;}")
-                             .arg(kProductKeys.contains(currentKey_) ? "#15803D" : "#64748B"));
+    title->setStyleSheet(
+        QString::fromUtf8("QPushButton{border:none;text-align:left;padding-left:12px;font-weight:700;"
+                          "font-size:13.5px;color:%1;}")
+            .arg(kProductKeys.contains(currentKey_) ? ui::css(ui::colors::kSuccess) : ui::css(ui::colors::kSlate500)));
     gl->addWidget(title);
     tourKeys_["products"] = group;
     auto* subs = new QWidget(group);
@@ -393,9 +400,9 @@ void AppSidebar::rebuildMenu() {
     auto* theme = new QPushButton(QString::fromUtf8("🎨  ธีมร้าน"), menu_);
     theme->setObjectName("entry_theme");
     theme->setFixedHeight(42);
-    theme->setStyleSheet(
-        "QPushButton{border:none;border-radius:10px;color:white;font-weight:700;"
-        "background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #16A34A,stop:1 #22C55E);}");
+    theme->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;color:white;font-weight:700;"
+                                        "background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 %1,stop:1 %2);}")
+                             .arg(ui::css(ui::colors::kBrandGreen), ui::css(shell_palette::kGreen500)));
     entries_ << "theme";
     connect(theme, &QPushButton::clicked, this, [this] {
       if (currentKey_ == QLatin1String("themes"))

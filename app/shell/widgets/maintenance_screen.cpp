@@ -2,8 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include "shell/shell_palette.h"
 #include "shell/widgets/shell_visuals.h"
 #include "shell/system_status_service.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -27,13 +29,14 @@ MaintenanceScreen::MaintenanceScreen(const QString& message, std::function<void(
   col->setContentsMargins(32, 32, 32, 32);
   col->setSpacing(14);
   col->addStretch(1);
-  col->addWidget(
-      new NoticeIcon(ui::Glyph::Construction, 58, QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), this), 0,
-      Qt::AlignHCenter);
-  auto* title = plainLabel(QString::fromUtf8("ปิดปรับปรุงระบบชั่วคราว"), 22, true, QColor::fromRgba(0xFF0F172A), this);
+  col->addWidget(new NoticeIcon(ui::Glyph::Construction, 58, QColor::fromRgba(ui::colors::kWarning),
+                                QColor::fromRgba(shell_palette::kAmber100), this),
+                 0, Qt::AlignHCenter);
+  auto* title =
+      plainLabel(QString::fromUtf8("ปิดปรับปรุงระบบชั่วคราว"), 22, true, QColor::fromRgba(ui::colors::kSlate900), this);
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
-  auto* text = plainLabel(shown_, 14, false, QColor::fromRgba(0xFF64748B), this);
+  auto* text = plainLabel(shown_, 14, false, QColor::fromRgba(ui::colors::kSlate500), this);
   text->setObjectName("message");
   text->setAlignment(Qt::AlignCenter);
   text->setMaximumWidth(520);

@@ -8,10 +8,12 @@
 #include "shell/main.h"
 #include "shell/quorvane_app.h"
 #include "account/session_lifecycle.h"
+#include "shell/shell_palette.h"
 #include "shell/widgets/shell_visuals.h"
 #include "account/permission_route_helper.h"
 #include "shell/shell_log.h"
 #include "ui/app_icons.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -19,7 +21,7 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("NoPermissionScreen");
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(0xFFF8FAFC));
+  pal.setColor(QPalette::Window, QColor::fromRgba(shell_palette::kSlate50));
   setPalette(pal);
 
   auto* col = new QVBoxLayout(this);
@@ -33,14 +35,16 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   bar->setFixedHeight(56);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(16, 0, 8, 0);
-  barRow->addWidget(plainLabel(QString::fromUtf8("ไม่มีสิทธิ์เข้าถึง"), 18, true, QColor::fromRgba(0xFF0F172A), bar));
+  barRow->addWidget(
+      plainLabel(QString::fromUtf8("ไม่มีสิทธิ์เข้าถึง"), 18, true, QColor::fromRgba(ui::colors::kSlate900), bar));
   barRow->addStretch(1);
   signOutIcon_ = new QToolButton(bar);
   signOutIcon_->setObjectName("sign_out_icon");
-  signOutIcon_->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor(0xDC, 0x26, 0x26)));
+  signOutIcon_->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor::fromRgba(ui::colors::kError)));
   signOutIcon_->setIconSize(QSize(22, 22));
   signOutIcon_->setToolTip(QString::fromUtf8("ออกจากระบบ"));
-  signOutIcon_->setStyleSheet(QString::fromUtf8("QToolButton{color:#DC2626;font-size:20px;border:none;padding:6px;}"));
+  signOutIcon_->setStyleSheet(
+      QStringLiteral("QToolButton{color:%1;font-size:20px;border:none;padding:6px;}").arg(ui::css(ui::colors::kError)));
   barRow->addWidget(signOutIcon_);
   col->addWidget(bar);
 
@@ -48,14 +52,16 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   body->setContentsMargins(32, 24, 32, 32);
   body->setSpacing(12);
   body->addStretch(1);
-  body->addWidget(new NoticeIcon(ui::Glyph::Lock, 48, QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), this),
+  body->addWidget(new NoticeIcon(ui::Glyph::Lock, 48, QColor::fromRgba(ui::colors::kWarning),
+                                 QColor::fromRgba(shell_palette::kAmber100), this),
                   0, Qt::AlignHCenter);
-  auto* heading = plainLabel(QString::fromUtf8("ยังไม่ได้รับสิทธิ์การใช้งาน"), 20, true, QColor::fromRgba(0xFF0F172A), this);
+  auto* heading =
+      plainLabel(QString::fromUtf8("ยังไม่ได้รับสิทธิ์การใช้งาน"), 20, true, QColor::fromRgba(ui::colors::kSlate900), this);
   heading->setAlignment(Qt::AlignCenter);
   body->addWidget(heading);
   auto* text = plainLabel(QString::fromUtf8("บัญชีพนักงานนี้ยังไม่ได้รับสิทธิ์เข้าถึงโมดูลใดๆ\n"
                                             "กรุณาติดต่อเจ้าของร้านเพื่อกำหนดสิทธิ์การใช้งาน"),
-                          14, false, QColor::fromRgba(0xFF64748B), this);
+                          14, false, QColor::fromRgba(ui::colors::kSlate500), this);
   text->setAlignment(Qt::AlignCenter);
   body->addWidget(text);
   body->addSpacing(8);

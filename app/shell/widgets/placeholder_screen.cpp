@@ -6,12 +6,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "shell/shell_palette.h"
 #include "shell/widgets/app_sidebar.h"
 
 #include "shell/widgets/shell_visuals.h"
 #include "core/start_detached.h"
 #include "ui/app_icons.h"
 #include "ui/navigator.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -21,7 +23,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
   setObjectName(screenName);
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(0xFFF8FAFC));
+  pal.setColor(QPalette::Window, QColor::fromRgba(shell_palette::kSlate50));
   setPalette(pal);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 20, 24, 20);
@@ -33,7 +35,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
     // page after a sign-up), else to the POS. Nothing is stored either way.
     auto* back = new QToolButton(this);
     back->setObjectName("setup_back");
-    back->setIcon(ui::glyphIcon(ui::Glyph::Back, QColor(0x0F, 0x17, 0x2A)));
+    back->setIcon(ui::glyphIcon(ui::Glyph::Back, QColor::fromRgba(ui::colors::kSlate900)));
     back->setIconSize(QSize(22, 22));
     back->setToolTip(QString::fromUtf8("ย้อนกลับ"));
     back->setAccessibleName(QString::fromUtf8("ย้อนกลับ"));
@@ -58,20 +60,20 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
     menu->setFlat(true);
     menu->setCursor(Qt::PointingHandCursor);
     menu->setFixedSize(40, 40);
-    menu->setStyleSheet(
-        "QPushButton{font-size:22px;color:#0F172A;border:none;border-radius:10px;}"
-        "QPushButton:hover{background:#E2E8F0;}");
+    menu->setStyleSheet(QStringLiteral("QPushButton{font-size:22px;color:%1;border:none;border-radius:10px;}"
+                                       "QPushButton:hover{background:%2;}")
+                            .arg(ui::css(ui::colors::kSlate900), ui::css(shell_palette::kSlate200)));
     connect(menu, &QPushButton::clicked, this, [] { AppSidebar::open(QString()); });
     top->addWidget(menu);
   }
-  auto* heading = plainLabel(title, 22, true, QColor::fromRgba(0xFF0F172A), this);
+  auto* heading = plainLabel(title, 22, true, QColor::fromRgba(ui::colors::kSlate900), this);
   heading->setObjectName("title");
   top->addWidget(heading, 1);
   if (storeSetUp) {
     // Sign-out as the drawer does it, so the next start opens the sign-in page.
     auto* signOut = new QToolButton(this);
     signOut->setObjectName("sign_out_icon");
-    signOut->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor(0xDC, 0x26, 0x26)));
+    signOut->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor::fromRgba(ui::colors::kError)));
     signOut->setIconSize(QSize(22, 22));
     signOut->setToolTip(QString::fromUtf8("ออกจากระบบ"));
     signOut->setAccessibleName(QString::fromUtf8("ออกจากระบบ"));

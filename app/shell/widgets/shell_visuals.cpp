@@ -1,5 +1,7 @@
 #include "shell/widgets/shell_visuals.h"
+#include "shell/shell_palette.h"
 #include "ui/text_lines.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -25,8 +27,9 @@ QPushButton* greenButton(const QString& text, QWidget* parent) {
   auto* b = new QPushButton(ui::buttonText(text), parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(
-      QStringLiteral("QPushButton{background:#15803D;color:white;border:none;border-radius:14px;padding:12px 22px;"
-                     "font-size:15px;font-weight:600;}QPushButton:pressed{background:#116A32;}"));
+      QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;padding:12px 22px;"
+                     "font-size:15px;font-weight:600;}QPushButton:pressed{background:%2;}")
+          .arg(ui::css(ui::colors::kSuccess), ui::css(shell_palette::kPressedGreen)));
   return b;
 }
 

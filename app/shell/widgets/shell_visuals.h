@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "shell/shell_palette.h"
 #include "ui/glyph_tile.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -24,8 +26,8 @@ QLabel* plainLabel(const QString& text, int pixelSize, bool bold, QColor color, 
 // The green filled button of the notices.
 QPushButton* greenButton(const QString& text, QWidget* parent = nullptr);
 
-inline constexpr QRgb kSplashGreen = 0xFF70C56B;
-inline constexpr QRgb kAccentGreen = 0xFF15803D;
-inline constexpr QRgb kNoticeBackground = 0xFFFDFDFD;
+inline constexpr QRgb kSplashGreen = shell_palette::kLeaf;
+inline constexpr QRgb kAccentGreen = ui::colors::kSuccess;
+inline constexpr QRgb kNoticeBackground = shell_palette::kNearWhite;
 
 }  // namespace qv

@@ -2,8 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include "shell/shell_palette.h"
 #include "shell/widgets/shell_visuals.h"
 #include "shell/system_status_service.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -20,17 +22,17 @@ UpdateScreen::UpdateScreen(bool forced, const QString& targetVersion, const QStr
   col->setContentsMargins(32, 32, 32, 32);
   col->setSpacing(14);
   col->addStretch(1);
-  col->addWidget(
-      new NoticeIcon(ui::Glyph::SystemUpdate, 58, QColor::fromRgba(kAccentGreen), QColor::fromRgba(0xFFE8F8EC), this),
-      0, Qt::AlignHCenter);
+  col->addWidget(new NoticeIcon(ui::Glyph::SystemUpdate, 58, QColor::fromRgba(kAccentGreen),
+                                QColor::fromRgba(shell_palette::kPaleGreen), this),
+                 0, Qt::AlignHCenter);
   auto* title = plainLabel(forced ? QStringLiteral("จำเป็นต้องอัปเดตแอป") : QStringLiteral("มีแอปเวอร์ชันใหม่"), 22, true,
-                           QColor::fromRgba(0xFF0F172A), this);
+                           QColor::fromRgba(ui::colors::kSlate900), this);
   title->setObjectName("title");
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
   auto* text = plainLabel(QStringLiteral("กรุณาอัปเดตแอปเป็นเวอร์ชันล่าสุด (") + targetVersion +
                               QStringLiteral(") เพื่อใช้งานฟังก์ชันที่ครบถ้วนและราบรื่นยิ่งขึ้น"),
-                          14, false, QColor::fromRgba(0xFF64748B), this);
+                          14, false, QColor::fromRgba(ui::colors::kSlate500), this);
   text->setObjectName("message");
   text->setAlignment(Qt::AlignCenter);
   text->setMaximumWidth(520);
@@ -47,7 +49,8 @@ UpdateScreen::UpdateScreen(bool forced, const QString& targetVersion, const QStr
     later_->setObjectName("later");
     later_->setFlat(true);
     later_->setCursor(Qt::PointingHandCursor);
-    later_->setStyleSheet(QStringLiteral("QPushButton{color:#64748B;font-weight:700;border:none;padding:8px;}"));
+    later_->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:700;border:none;padding:8px;}")
+                              .arg(ui::css(ui::colors::kSlate500)));
     col->addWidget(later_, 0, Qt::AlignHCenter);
     connect(later_, &QPushButton::clicked, this, [onLater] {
       if (onLater) onLater();

@@ -20,18 +20,20 @@
 #include "staff/staff_requests.h"
 #include "staff/widgets/relogin_flow.h"
 #include "staff/widgets/staff_form_parts.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
 #include "ui/image_loader.h"
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
 namespace {
 
 QWidget* infoRow(const QString& icon, const QString& label, const QString& value, QWidget* parent, const char* name,
-                 std::function<void()> onCopy = {}, QRgb valueColour = 0xFF0F172A) {
+                 std::function<void()> onCopy = {}, QRgb valueColour = ui::colors::kSlate900) {
   auto* w = new QFrame(parent);
   w->setObjectName(name);
   auto* row = new QHBoxLayout(w);
@@ -39,12 +41,12 @@ QWidget* infoRow(const QString& icon, const QString& label, const QString& value
   auto* i = new QLabel(icon, w);
   i->setFixedSize(34, 34);
   i->setAlignment(Qt::AlignCenter);
-  i->setStyleSheet("background:#F0FDF4;border-radius:9px;");
+  i->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;").arg(ui::css(staff_palette::kGreen50)));
   row->addWidget(i);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   auto* l = new QLabel(label, w);
-  l->setStyleSheet("font-size:11px;color:#64748B;");
+  l->setStyleSheet(QStringLiteral("font-size:11px;color:%1;").arg(ui::css(ui::colors::kSlate500)));
   auto* v = new QLabel(value, w);
   v->setObjectName("info_value");
   v->setTextFormat(Qt::PlainText);
@@ -202,11 +204,11 @@ QCoro::Task<> AccountSettingsScreen::leaveStore() {
   const QVariantMap rec = profile.value_or(QVariantMap());
   QString shop = read::text(read::map(rec.value("current_brand")).value("name"));
   if (shop.isEmpty()) shop = QStringLiteral("ร้านนี้");
-  auto ask =
-      staff_ui::confirm(this, QStringLiteral("🏪"), 0xFFDC2626, QStringLiteral("ออกจาก ") + shop + QStringLiteral("?"),
-                        QStringLiteral("ยืนยันการออกจากสังกัดร้านค้า"),
-                        {QStringLiteral("ระบบจะสลับกลับไปยังร้านค้าหลักของคุณ และให้คุณเข้าสู่ระบบใหม่อีกครั้งเพื่อความปลอดภัย")},
-                        QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันออกจากร้าน"));
+  auto ask = staff_ui::confirm(this, QStringLiteral("🏪"), ui::colors::kError,
+                               QStringLiteral("ออกจาก ") + shop + QStringLiteral("?"),
+                               QStringLiteral("ยืนยันการออกจากสังกัดร้านค้า"),
+                               {QStringLiteral("ระบบจะสลับกลับไปยังร้านค้าหลักของคุณ และให้คุณเข้าสู่ระบบใหม่อีกครั้งเพื่อความปลอดภัย")},
+                               QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันออกจากร้าน"));
   const bool yes = co_await std::move(ask);
   if (!yes || !self) co_return;
   isBusy = true;
@@ -248,9 +250,11 @@ void AccountSettingsScreen::rebuild() {
 
   auto* card = new QFrame(column);
   card->setObjectName("account_header");
-  card->setStyleSheet("#account_header{background:white;border:1px solid #E2E8F0;border-radius:16px;}");
+  card->setStyleSheet(QStringLiteral("#account_header{background:white;border:1px solid %1;border-radius:16px;}")
+                          .arg(ui::css(staff_palette::kSlate200)));
   auto* cr = new QHBoxLayout(card);
-  auto* tile = new ui::AvatarTile(60, 30, QColor::fromRgba(0xFFDCFCE7), QColor::fromRgba(0xFF16A34A), card);
+  auto* tile = new ui::AvatarTile(60, 30, QColor::fromRgba(ui::colors::kBrandGreenPale),
+                                  QColor::fromRgba(ui::colors::kBrandGreen), card);
   tile->setObjectName("account_avatar");
   const QImage picture = avatarBytes.isEmpty() ? QImage() : ui::ImageLoader::decode(avatarBytes);
   tile->showAvatar(picture, picture.isNull() ? read::text(rec.value("avatar_url")) : QString());
@@ -261,8 +265,8 @@ void AccountSettingsScreen::rebuild() {
   hn->setStyleSheet("font-weight:800;font-size:16px;");
   auto* he = new QLabel(email, card);
   he->setObjectName("account_email");
-  he->setStyleSheet("color:#64748B;");
-  auto* hc = staff_ui::chip(chipText, 0xFF15803D, 0xFFDCFCE7, card);
+  he->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate500)));
+  auto* hc = ui::form::pill(chipText, ui::colors::kSuccess, ui::colors::kBrandGreenPale, card);
   hc->setObjectName("account_role_chip");
   hi->addWidget(hn);
   hi->addWidget(he);
@@ -270,9 +274,10 @@ void AccountSettingsScreen::rebuild() {
   cr->addLayout(hi, 1);
   col->addWidget(card);
 
-  col->addWidget(staff_ui::sectionTitle(QStringLiteral("👤"), QStringLiteral("ข้อมูลส่วนบุคคล"), 0xFF15803D, column));
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อ-นามสกุล / ชื่อที่แสดงในระบบ"), column));
-  auto* name = staff_ui::staffField(QStringLiteral("ระบุชื่อ-นามสกุลของคุณ"), QStringLiteral("👤"), column);
+  col->addWidget(
+      staff_ui::sectionTitle(QStringLiteral("👤"), QStringLiteral("ข้อมูลส่วนบุคคล"), ui::colors::kSuccess, column));
+  col->addWidget(ui::form::label(QStringLiteral("ชื่อ-นามสกุล / ชื่อที่แสดงในระบบ"), staff_ui::captionLook(), column));
+  auto* name = ui::form::lineField(QStringLiteral("ระบุชื่อ-นามสกุลของคุณ"), {}, QStringLiteral("👤"), {}, column);
   name->setObjectName("account_name_field");
   name->setText(nameText);
   connect(name, &QLineEdit::textChanged, this, [this, hn](const QString& t) {
@@ -280,19 +285,21 @@ void AccountSettingsScreen::rebuild() {
     hn->setText(t.isEmpty() ? QStringLiteral("ผู้ใช้งาน") : t);
   });
   col->addWidget(name);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("เบอร์โทรศัพท์ติดต่อ"), column));
-  auto* phone = staff_ui::staffField(QStringLiteral("08X-XXX-XXXX"), QStringLiteral("📞"), column);
+  col->addWidget(ui::form::label(QStringLiteral("เบอร์โทรศัพท์ติดต่อ"), staff_ui::captionLook(), column));
+  auto* phone = ui::form::lineField(QStringLiteral("08X-XXX-XXXX"), {}, QStringLiteral("📞"), {}, column);
   phone->setObjectName("account_phone_field");
   phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   phone->setText(phoneText);
   connect(phone, &QLineEdit::textChanged, this, [this](const QString& t) { phoneText = t; });
   col->addWidget(phone);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("อีเมลประจำบัญชี (ไม่สามารถเปลี่ยนได้)"), column));
+  col->addWidget(ui::form::label(QStringLiteral("อีเมลประจำบัญชี (ไม่สามารถเปลี่ยนได้)"), staff_ui::captionLook(), column));
   auto* mailBox = new QLabel(QStringLiteral("✉  ") + email + QStringLiteral("   🔒"), column);
-  mailBox->setStyleSheet("background:#F1F5F9;border-radius:10px;padding:10px;color:#475569;");
+  mailBox->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;padding:10px;color:%2;")
+                             .arg(ui::css(ui::colors::kSlate100), ui::css(staff_palette::kSlate600)));
   col->addWidget(mailBox);
 
-  col->addWidget(staff_ui::sectionTitle(QStringLiteral("🏪"), QStringLiteral("ข้อมูลร้านค้าและสิทธิ์การใช้งาน"), 0xFF15803D, column));
+  col->addWidget(staff_ui::sectionTitle(QStringLiteral("🏪"), QStringLiteral("ข้อมูลร้านค้าและสิทธิ์การใช้งาน"),
+                                        ui::colors::kSuccess, column));
   const QString brandId =
       read::isEmpty(rec.value("brand_id")) ? QStringLiteral("-") : read::text(rec.value("brand_id"));
   col->addWidget(infoRow(QStringLiteral("🆔"), QStringLiteral("รหัสร้านค้า (Brand ID)"), brandId, column, "row_brand_id",
@@ -301,24 +308,26 @@ void AccountSettingsScreen::rebuild() {
                          chipText == QLatin1String("OWNER") ? QStringLiteral("เจ้าของร้าน (Owner)") : chipText, column,
                          "row_role"));
   col->addWidget(infoRow(QStringLiteral("✅"), QStringLiteral("สถานะบัญชี"), QStringLiteral("เปิดใช้งานปกติ (Active)"),
-                         column, "row_status", {}, 0xFF16A34A));
+                         column, "row_status", {}, ui::colors::kBrandGreen));
 
   if (offersInvitation(rec) && rec.value("invited_brand").typeId() == QMetaType::QVariantMap) {
     auto* inv = new QFrame(column);
     inv->setObjectName("invitation_section");
-    inv->setStyleSheet("#invitation_section{background:#FFFBEB;border:1px solid #FDE68A;border-radius:14px;}");
+    inv->setStyleSheet(QStringLiteral("#invitation_section{background:%1;border:1px solid %2;border-radius:14px;}")
+                           .arg(ui::css(staff_palette::kAmber50), ui::css(staff_palette::kAmber200)));
     auto* ic = new QVBoxLayout(inv);
-    ic->addWidget(staff_ui::sectionTitle(QStringLiteral("🔔"), QStringLiteral("คำเชิญร่วมงาน"), 0xFF15803D, inv));
+    ic->addWidget(
+        staff_ui::sectionTitle(QStringLiteral("🔔"), QStringLiteral("คำเชิญร่วมงาน"), ui::colors::kSuccess, inv));
     ic->addWidget(new QLabel(
         QStringLiteral("คำเชิญจากร้าน ") + read::text(read::map(rec.value("invited_brand")).value("name")), inv));
-    ic->addWidget(staff_ui::chip(read::isEmpty(rec.value("invited_role"))
+    ic->addWidget(ui::form::pill(read::isEmpty(rec.value("invited_role"))
                                      ? QStringLiteral("STAFF")
                                      : read::text(rec.value("invited_role")).toUpper(),
-                                 0xFFB45309, 0xFFFEF3C7, inv));
+                                 staff_palette::kAmber700, staff_palette::kAmber100, inv));
     auto* row = new QHBoxLayout;
-    auto* no = staff_ui::outlinedButton(QStringLiteral("ปฏิเสธ"), inv);
+    auto* no = ui::form::button(QStringLiteral("ปฏิเสธ"), ui::form::outlined(staff_palette::kSlate700), inv);
     no->setObjectName("account_invitation_reject");
-    auto* yes = staff_ui::primaryButton(QStringLiteral("ยอมรับคำเชิญ"), inv, 0xFF16A34A);
+    auto* yes = ui::form::button(QStringLiteral("ยอมรับคำเชิญ"), ui::form::filled(ui::colors::kBrandGreen), inv);
     yes->setObjectName("account_invitation_accept");
     connect(no, &QPushButton::clicked, this,
             [this] { startDetached(handleInvitation(QStringLiteral("reject_invitation"))); });
@@ -332,22 +341,25 @@ void AccountSettingsScreen::rebuild() {
   if (canLeaveShop(rec, false)) {
     auto* shop = new QFrame(column);
     shop->setObjectName("shop_section");
-    shop->setStyleSheet("#shop_section{background:#FEF2F2;border:1px solid #FECACA;border-radius:14px;}");
+    shop->setStyleSheet(QStringLiteral("#shop_section{background:%1;border:1px solid %2;border-radius:14px;}")
+                            .arg(ui::css(staff_palette::kRed50), ui::css(staff_palette::kRed200)));
     auto* sc = new QVBoxLayout(shop);
-    sc->addWidget(staff_ui::sectionTitle(QStringLiteral("🏬"), QStringLiteral("การจัดการร้านค้า"), 0xFF15803D, shop));
+    sc->addWidget(
+        staff_ui::sectionTitle(QStringLiteral("🏬"), QStringLiteral("การจัดการร้านค้า"), ui::colors::kSuccess, shop));
     sc->addWidget(new QLabel(
         QStringLiteral("ปัจจุบันคุณกำลังทำงานที่ร้าน ") + read::text(read::map(rec.value("current_brand")).value("name")),
         shop));
     auto* t = new QLabel(QStringLiteral("คุณสามารถออกจากร้านนี้เพื่อสลับกลับไปยังร้านค้าหลักของคุณได้ตลอดเวลา"), shop);
     t->setWordWrap(true);
     sc->addWidget(t);
-    auto* leave = staff_ui::outlinedButton(QStringLiteral("🚪  ออกจากร้านนี้"), shop, 0xFFDC2626);
+    auto* leave = ui::form::button(QStringLiteral("🚪  ออกจากร้านนี้"), ui::form::outlined(ui::colors::kError), shop);
     leave->setObjectName("account_leave_store");
     connect(leave, &QPushButton::clicked, this, [this] { startDetached(leaveStore()); });
     sc->addWidget(leave);
     col->addWidget(shop);
   }
-  auto* save = staff_ui::primaryButton(isBusy ? QString() : QStringLiteral("💾  บันทึกการเปลี่ยนแปลง"), column, 0xFF16A34A);
+  auto* save = ui::form::button(isBusy ? QString() : QStringLiteral("💾  บันทึกการเปลี่ยนแปลง"),
+                                ui::form::filled(ui::colors::kBrandGreen), column);
   save->setObjectName("account_save");
   save->setEnabled(!isBusy);
   if (isBusy) {

@@ -10,7 +10,9 @@
 #include "core/start_detached.h"
 #include "quorvane/channel.h"
 #include "staff/widgets/staff_form_parts.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/navigator.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -62,11 +64,11 @@ QWidget* contactTile(const QString& action, QRgb tile, const QString& icon, std:
   t->setStyleSheet("font-weight:800;");
   auto* s = new QLabel(subtitle, w);
   s->setObjectName("contact_subtitle");
-  s->setStyleSheet("color:#64748B;font-size:12px;");
+  s->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(ui::css(ui::colors::kSlate500)));
   texts->addWidget(t);
   texts->addWidget(s);
   row->addLayout(texts, 1);
-  row->addWidget(staff_ui::chip(action, 0xFFFFFFFF, 0xFF16A34A, w));
+  row->addWidget(ui::form::pill(action, staff_palette::kWhite, ui::colors::kBrandGreen, w));
   return w;
 }
 
@@ -89,7 +91,7 @@ QWidget* faqTile(const QString& answer, const QString& question, QWidget* parent
   a->setObjectName("faq_answer");
   a->setWordWrap(true);
   a->setTextFormat(Qt::PlainText);
-  a->setStyleSheet("color:#64748B;");
+  a->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate500)));
   a->setVisible(false);
   head->onTap = [a, arrow] {
     a->setVisible(!a->isVisible());
@@ -103,7 +105,8 @@ QWidget* faqTile(const QString& answer, const QString& question, QWidget* parent
 QFrame* card(QWidget* parent) {
   auto* c = new QFrame(parent);
   c->setObjectName("help_card");
-  c->setStyleSheet("#help_card{background:white;border:1px solid #E2E8F0;border-radius:14px;}");
+  c->setStyleSheet(QStringLiteral("#help_card{background:white;border:1px solid %1;border-radius:14px;}")
+                       .arg(ui::css(staff_palette::kSlate200)));
   return c;
 }
 
@@ -123,36 +126,42 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
   auto* welcome = new QFrame(column);
   welcome->setObjectName("help_welcome");
   welcome->setStyleSheet(
-      "#help_welcome{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #14532D,stop:1 #22C55E);"
-      "border-radius:16px;}");
+      QStringLiteral("#help_welcome{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
+                     "border-radius:16px;}")
+          .arg(ui::css(staff_palette::kGreen900), ui::css(staff_palette::kGreen500)));
   auto* wl = new QVBoxLayout(welcome);
   auto* w1 = new QLabel(QStringLiteral("🎧  ศูนย์บริการลูกค้า Quorvane"), welcome);
   w1->setStyleSheet("color:white;font-weight:800;font-size:17px;");
   auto* w2 = new QLabel(QStringLiteral("เราพร้อมช่วยเหลือและดูแลร้านค้าของคุณทุกวัน"), welcome);
-  w2->setStyleSheet("color:#DCFCE7;");
-  auto* w3 = staff_ui::chip(QStringLiteral("🕘 เวลาทำการ: ทุกวัน 08:30 - 22:00 น."), 0xFF14532D, 0xFFDCFCE7, welcome);
+  w2->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kBrandGreenPale)));
+  auto* w3 = ui::form::pill(QStringLiteral("🕘 เวลาทำการ: ทุกวัน 08:30 - 22:00 น."), staff_palette::kGreen900,
+                            ui::colors::kBrandGreenPale, welcome);
   wl->addWidget(w1);
   wl->addWidget(w2);
   wl->addWidget(w3);
   col->addWidget(welcome);
 
-  col->addWidget(staff_ui::sectionTitle(QStringLiteral("🛟"), QStringLiteral("ช่องทางติดต่อเจ้าหน้าที่"), 0xFF0F172A, column));
+  col->addWidget(staff_ui::sectionTitle(QStringLiteral("🛟"), QStringLiteral("ช่องทางติดต่อเจ้าหน้าที่"),
+                                        ui::colors::kSlate900, column));
   auto* contacts = card(column);
   auto* cl = new QVBoxLayout(contacts);
   cl->addWidget(contactTile(
-      QStringLiteral("แชทเลย"), 0xFFDCFCE7, QStringLiteral("💬"), [] { startDetached(openUrl(supportChatLink())); },
+      QStringLiteral("แชทเลย"), ui::colors::kBrandGreenPale, QStringLiteral("💬"),
+      [] { startDetached(openUrl(supportChatLink())); },
       QStringLiteral("ID: ") + supportChatId() + QStringLiteral(" (ตอบกลับเร็วที่สุด)"), QStringLiteral("LINE ติดต่อเจ้าหน้าที่"),
       contacts, "contact_chat"));
   auto* line = new QFrame(contacts);
   line->setFixedHeight(1);
-  line->setStyleSheet("background:#E2E8F0;");
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(staff_palette::kSlate200)));
   cl->addWidget(line);
   cl->addWidget(contactTile(
-      QStringLiteral("โทร"), 0xFFDBEAFE, QStringLiteral("📞"), [] { startDetached(openUrl(hotlineLink())); },
-      supportHotline(), QStringLiteral("โทรศัพท์สายด่วน"), contacts, "contact_phone"));
+      QStringLiteral("โทร"), staff_palette::kBlue100, QStringLiteral("📞"),
+      [] { startDetached(openUrl(hotlineLink())); }, supportHotline(), QStringLiteral("โทรศัพท์สายด่วน"), contacts,
+      "contact_phone"));
   col->addWidget(contacts);
 
-  col->addWidget(staff_ui::sectionTitle(QStringLiteral("❓"), QStringLiteral("คำถามที่พบบ่อย (FAQ)"), 0xFF0F172A, column));
+  col->addWidget(
+      staff_ui::sectionTitle(QStringLiteral("❓"), QStringLiteral("คำถามที่พบบ่อย (FAQ)"), ui::colors::kSlate900, column));
   auto* faq = card(column);
   auto* fl = new QVBoxLayout(faq);
   fl->addWidget(faqTile(QStringLiteral("เข้าที่เมนู \"ตั้งค่าร้าน\" จากแถบเมนูด้านซ้าย เพื่อแก้ไขชื่อร้าน โลโก้ และข้อมูลภาษีได้ตลอดเวลา"),
@@ -165,14 +174,15 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
                         QStringLiteral("การใช้งานแบบออฟไลน์ (เมื่อเน็ตหลุด)"), faq, 3));
   col->addWidget(faq);
 
-  col->addWidget(staff_ui::sectionTitle(QStringLiteral("ℹ"), QStringLiteral("ข้อมูลระบบและเวอร์ชัน"), 0xFF0F172A, column));
+  col->addWidget(
+      staff_ui::sectionTitle(QStringLiteral("ℹ"), QStringLiteral("ข้อมูลระบบและเวอร์ชัน"), ui::colors::kSlate900, column));
   auto* version = card(column);
   auto* vl = new QHBoxLayout(version);
   auto* v1 = new QLabel(QStringLiteral("⌨  Quorvane POS v2.2.25"), version);
   v1->setObjectName("version_label");
   v1->setStyleSheet("font-weight:700;");
   auto* v2 = new QLabel(QStringLiteral("Stable Edition"), version);
-  v2->setStyleSheet("color:#16A34A;font-weight:700;");
+  v2->setStyleSheet(QStringLiteral("color:%1;font-weight:700;").arg(ui::css(ui::colors::kBrandGreen)));
   vl->addWidget(v1, 1);
   vl->addWidget(v2);
   col->addWidget(version);

@@ -16,10 +16,12 @@
 #include "net/api_service.h"
 #include "staff/staff_requests.h"
 #include "staff/widgets/staff_form_parts.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -37,7 +39,7 @@ QString pdpaPolicyText() {
 namespace {
 
 QLineEdit* hiddenField(const QString& hint, QWidget* parent, const char* name) {
-  auto* e = staff_ui::staffField(hint, QStringLiteral("🔒"), parent);
+  auto* e = ui::form::lineField(hint, {}, QStringLiteral("🔒"), {}, parent);
   e->setObjectName(name);
   e->setEchoMode(QLineEdit::Password);
   auto* eye = staff_ui::passwordEye(e, true);
@@ -60,7 +62,7 @@ QWidget* securityItem(const QString& badge, QRgb colour, const QString& icon, co
   auto* i = new QLabel(icon, w);
   i->setFixedSize(36, 36);
   i->setAlignment(Qt::AlignCenter);
-  i->setStyleSheet("background:#F0FDF4;border-radius:9px;");
+  i->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;").arg(ui::css(staff_palette::kGreen50)));
   row->addWidget(i);
   auto* texts = new QVBoxLayout;
   auto* head = new QHBoxLayout;
@@ -68,11 +70,11 @@ QWidget* securityItem(const QString& badge, QRgb colour, const QString& icon, co
   t->setWordWrap(true);
   t->setStyleSheet("font-weight:700;");
   head->addWidget(t, 1);
-  head->addWidget(staff_ui::chip(badge, colour, (colour & 0x00FFFFFF) | 0x22000000, w));
+  head->addWidget(ui::form::pill(badge, colour, (colour & 0x00FFFFFF) | 0x22000000, w));
   texts->addLayout(head);
   auto* d = new QLabel(description, w);
   d->setWordWrap(true);
-  d->setStyleSheet("color:#64748B;font-size:12px;");
+  d->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(ui::css(ui::colors::kSlate500)));
   texts->addWidget(d);
   row->addLayout(texts, 1);
   return w;
@@ -95,65 +97,68 @@ PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile,
   auto* head = new QFrame(column);
   head->setObjectName("privacy_header");
   head->setStyleSheet(
-      "#privacy_header{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #14532D,stop:1 #22C55E);"
-      "border-radius:16px;}");
+      QStringLiteral("#privacy_header{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
+                     "border-radius:16px;}")
+          .arg(ui::css(staff_palette::kGreen900), ui::css(staff_palette::kGreen500)));
   auto* hl = new QVBoxLayout(head);
   auto* h1 = new QLabel(QStringLiteral("🛡  ความปลอดภัยของบัญชี"), head);
   h1->setStyleSheet("color:white;font-weight:800;font-size:16px;");
   const QString email = profile_ ? read::text(profile_->value("email")) : QString();
   auto* h2 = new QLabel(email.isEmpty() ? QStringLiteral("บัญชีของคุณ") : email, head);
   h2->setObjectName("privacy_email");
-  h2->setStyleSheet("color:#DCFCE7;");
+  h2->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kBrandGreenPale)));
   hl->addWidget(h1);
   hl->addWidget(h2);
   col->addWidget(head);
 
   auto* s1 = new QLabel(QStringLiteral("เปลี่ยนรหัสผ่านบัญชี"), column);
-  s1->setStyleSheet("font-weight:800;color:#15803D;margin-top:6px;");
+  s1->setStyleSheet(QStringLiteral("font-weight:800;color:%1;margin-top:6px;").arg(ui::css(ui::colors::kSuccess)));
   col->addWidget(s1);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("รหัสผ่านปัจจุบัน"), column));
+  col->addWidget(ui::form::label(QStringLiteral("รหัสผ่านปัจจุบัน"), staff_ui::captionLook(), column));
   currentPassword = hiddenField(QStringLiteral("ใส่รหัสผ่านเดิม"), column, "current_password");
   col->addWidget(currentPassword);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), column));
+  col->addWidget(ui::form::label(QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), staff_ui::captionLook(), column));
   newPassword = hiddenField(QStringLiteral("ใส่รหัสผ่านใหม่"), column, "new_password");
   col->addWidget(newPassword);
-  col->addWidget(staff_ui::buildLabel(QStringLiteral("ยืนยันรหัสผ่านใหม่"), column));
+  col->addWidget(ui::form::label(QStringLiteral("ยืนยันรหัสผ่านใหม่"), staff_ui::captionLook(), column));
   confirmPassword = hiddenField(QStringLiteral("กรอกรหัสผ่านใหม่อีกครั้ง"), column, "confirm_password");
   col->addWidget(confirmPassword);
-  save_ = staff_ui::primaryButton(QStringLiteral("✔  อัปเดตรหัสผ่านใหม่"), column, 0xFF16A34A);
+  save_ = ui::form::button(QStringLiteral("✔  อัปเดตรหัสผ่านใหม่"), ui::form::filled(ui::colors::kBrandGreen), column);
   save_->setObjectName("update_password");
   connect(save_, &QPushButton::clicked, this, [this] { startDetached(updatePassword()); });
   col->addWidget(save_);
 
   auto* s2 = new QLabel(QStringLiteral("การปกป้องข้อมูลและการเข้ารหัส"), column);
-  s2->setStyleSheet("font-weight:800;color:#15803D;margin-top:6px;");
+  s2->setStyleSheet(QStringLiteral("font-weight:800;color:%1;margin-top:6px;").arg(ui::css(ui::colors::kSuccess)));
   col->addWidget(s2);
-  col->addWidget(securityItem(QStringLiteral("เปิดใช้งาน"), 0xFF16A34A, QStringLiteral("🔐"),
+  col->addWidget(securityItem(QStringLiteral("เปิดใช้งาน"), ui::colors::kBrandGreen, QStringLiteral("🔐"),
                               QStringLiteral("ข้อมูลทั้งหมดถูกเข้ารหัสขณะส่งผ่านเครือข่ายอย่างปลอดภัย"),
                               QStringLiteral("การเชื่อมต่อปลอดภัยระดับสูง (TLS 1.3)"), {}, column, "item_tls"));
-  col->addWidget(securityItem(QStringLiteral("ปลอดภัย"), 0xFF2563EB, QStringLiteral("🗝"),
+  col->addWidget(securityItem(QStringLiteral("ปลอดภัย"), ui::colors::kInfo, QStringLiteral("🗝"),
                               QStringLiteral("ข้อมูลเซสชันถูกปกป้องด้วยฮาร์ดแวร์ KeyStore / Keychain"),
                               QStringLiteral("การจัดเก็บ Token ใน Secure Storage"), {}, column, "item_storage"));
   col->addWidget(securityItem(
-      QStringLiteral("อ่านนโยบาย"), 0xFF16A34A, QStringLiteral("📄"),
+      QStringLiteral("อ่านนโยบาย"), ui::colors::kBrandGreen, QStringLiteral("📄"),
       QStringLiteral("ข้อมูลร้านค้าและรายการขายได้รับการคุ้มครองตามกฎหมาย PDPA"),
       QStringLiteral("นโยบายการคุ้มครองข้อมูลส่วนบุคคล (PDPA)"), [this] { startDetached(showPdpaPolicyDialog()); }, column,
       "item_pdpa"));
 
   auto* s3 = new QLabel(QStringLiteral("การจัดการบัญชีและสิทธิข้อมูลส่วนบุคคล"), column);
-  s3->setStyleSheet("font-weight:800;color:#15803D;margin-top:6px;");
+  s3->setStyleSheet(QStringLiteral("font-weight:800;color:%1;margin-top:6px;").arg(ui::css(ui::colors::kSuccess)));
   col->addWidget(s3);
   auto* del = new QFrame(column);
   del->setObjectName("deletion_card");
-  del->setStyleSheet("#deletion_card{background:#FEF2F2;border:1px solid #FECACA;border-radius:14px;}");
+  del->setStyleSheet(QStringLiteral("#deletion_card{background:%1;border:1px solid %2;border-radius:14px;}")
+                         .arg(ui::css(staff_palette::kRed50), ui::css(staff_palette::kRed200)));
   auto* dl = new QVBoxLayout(del);
   auto* dt = new QLabel(
       QStringLiteral("🗑  ขอลบข้อมูลและบัญชีผู้ใช้ (Delete Account)"),
       del);
-  dt->setStyleSheet("font-weight:800;color:#B91C1C;");
+  dt->setStyleSheet(QStringLiteral("font-weight:800;color:%1;").arg(ui::css(staff_palette::kRed700)));
   auto* dd = new QLabel(QStringLiteral("ส่งคำขอลบข้อมูลส่วนตัวและบัญชีผู้ใช้อย่างถาวร (Permanent Account Deletion)"), del);
   dd->setWordWrap(true);
-  auto* db = staff_ui::outlinedButton(QStringLiteral("⚠  ส่งคำขอลบบัญชีผู้ใช้ (Delete Account)"), del, 0xFFDC2626);
+  auto* db = ui::form::button(QStringLiteral("⚠  ส่งคำขอลบบัญชีผู้ใช้ (Delete Account)"),
+                              ui::form::outlined(ui::colors::kError), del);
   db->setObjectName("request_deletion");
   connect(db, &QPushButton::clicked, this, [this] { startDetached(requestAccountDeletion()); });
   dl->addWidget(dt);
@@ -234,7 +239,7 @@ QCoro::Task<> PrivacySecurityScreen::requestAccountDeletion() {
     staff_ui::whiteSurface(w);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 20, 20, 20);
-    col->addWidget(staff_ui::headingRow(QStringLiteral("🗑"), 0xFFDC2626, QStringLiteral("ขอลบข้อมูลบัญชี?"),
+    col->addWidget(staff_ui::headingRow(QStringLiteral("🗑"), ui::colors::kError, QStringLiteral("ขอลบข้อมูลบัญชี?"),
                                         QStringLiteral("คำขอลบข้อมูลบัญชีตาม PDPA"), w));
     auto* t = new QLabel(QStringLiteral("เมื่อส่งคำขอแล้ว ทีมงานจะตรวจสอบและลบข้อมูลบัญชีของคุณภายใน 30 วันตามข้อกำหนด PDPA"), w);
     t->setWordWrap(true);
@@ -245,9 +250,9 @@ QCoro::Task<> PrivacySecurityScreen::requestAccountDeletion() {
     reason->setFixedHeight(64);
     col->addWidget(reason);
     auto* row = new QHBoxLayout;
-    auto* no = staff_ui::outlinedButton(QStringLiteral("ยกเลิก"), w, 0xFF64748B);
+    auto* no = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate500), w);
     no->setObjectName("deletion_cancel");
-    auto* yes = staff_ui::primaryButton(QStringLiteral("ยืนยันส่งคำขอ"), w, 0xFFDC2626);
+    auto* yes = ui::form::button(QStringLiteral("ยืนยันส่งคำขอ"), ui::form::filled(ui::colors::kError), w);
     yes->setObjectName("deletion_confirm");
     QObject::connect(no, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     QObject::connect(yes, &QPushButton::clicked, w, [w, reason] {
@@ -287,14 +292,15 @@ QCoro::Task<> PrivacySecurityScreen::showPdpaPolicyDialog() {
     staff_ui::whiteSurface(w);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 20, 20, 20);
-    col->addWidget(staff_ui::headingRow(QStringLiteral("🔏"), 0xFF16A34A, QStringLiteral("นโยบายความเป็นส่วนตัว"),
-                                        QStringLiteral("ข้อกำหนดและนโยบาย PDPA"), w));
+    col->addWidget(staff_ui::headingRow(QStringLiteral("🔏"), ui::colors::kBrandGreen,
+                                        QStringLiteral("นโยบายความเป็นส่วนตัว"), QStringLiteral("ข้อกำหนดและนโยบาย PDPA"),
+                                        w));
     auto* text = new QPlainTextEdit(pdpaPolicyText(), w);
     text->setObjectName("pdpa_text");
     text->setReadOnly(true);
     text->setMinimumHeight(220);
     col->addWidget(text, 1);
-    auto* ok = staff_ui::primaryButton(QStringLiteral("เข้าใจแล้ว"), w);
+    auto* ok = ui::form::button(QStringLiteral("เข้าใจแล้ว"), ui::form::filled(ui::colors::kSlate900), w);
     ok->setObjectName("pdpa_ok");
     QObject::connect(ok, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     col->addWidget(ok);

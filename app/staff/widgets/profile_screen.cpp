@@ -28,6 +28,7 @@
 #include "staff/widgets/privacy_security_screen.h"
 #include "staff/widgets/relogin_flow.h"
 #include "staff/widgets/staff_form_parts.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
 #include "ui/elided_label.h"
@@ -35,6 +36,7 @@
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 #include "ui/widgets/avatar_crop_dialog.h"
 #include "ui/widgets/image_cropper_helper.h"
 #include "ui/zarvopos_loading.h"
@@ -53,7 +55,8 @@ QWidget* settingTile(const QString& icon, QRgb ground, const QString& title, con
                      std::function<void()> onTap, QWidget* trailing, QWidget* parent, const char* name) {
   auto* tile = new TapFrame(parent);
   tile->setObjectName(name);
-  tile->setStyleSheet("qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:14px;}");
+  tile->setStyleSheet(QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:14px;}")
+                          .arg(ui::css(staff_palette::kSlate200)));
   tile->onTap = std::move(onTap);
   auto* row = new QHBoxLayout(tile);
   row->setContentsMargins(12, 10, 12, 10);
@@ -65,11 +68,9 @@ QWidget* settingTile(const QString& icon, QRgb ground, const QString& title, con
   row->addWidget(i);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* t = staff_ui::line(title, tile);
+  auto* t = ui::form::label(title, {14, QFont::Bold, 0}, tile, ui::form::Fit::OneLine);
   t->setObjectName("tile_title");
-  t->setStyleSheet("font-weight:700;font-size:14px;border:none;background:transparent;");
-  auto* s = staff_ui::line(subtitle, tile);
-  s->setStyleSheet("font-size:12px;color:#64748B;border:none;background:transparent;");
+  auto* s = ui::form::label(subtitle, {12, QFont::Normal, ui::colors::kSlate500}, tile, ui::form::Fit::OneLine);
   texts->addWidget(t);
   texts->addWidget(s);
   row->addLayout(texts, 1);
@@ -78,7 +79,8 @@ QWidget* settingTile(const QString& icon, QRgb ground, const QString& title, con
     row->addWidget(trailing);
   } else {
     auto* chevron = new QLabel(QStringLiteral("›"), tile);
-    chevron->setStyleSheet("font-size:20px;color:#94A3B8;border:none;background:transparent;");
+    chevron->setStyleSheet(QStringLiteral("font-size:20px;color:%1;border:none;background:transparent;")
+                               .arg(ui::css(staff_palette::kSlate400)));
     row->addWidget(chevron);
   }
   return tile;
@@ -298,9 +300,9 @@ QCoro::Task<> ProfileScreen::showInvitationDialog() {
     text->setAlignment(Qt::AlignCenter);
     col->addWidget(text);
     auto* row = new QHBoxLayout;
-    auto* no = staff_ui::outlinedButton(QStringLiteral("ปฏิเสธ"), w);
+    auto* no = ui::form::button(QStringLiteral("ปฏิเสธ"), ui::form::outlined(staff_palette::kSlate700), w);
     no->setObjectName("invitation_reject");
-    auto* yes = staff_ui::primaryButton(QStringLiteral("ยอมรับคำเชิญ"), w, 0xFF16A34A);
+    auto* yes = ui::form::button(QStringLiteral("ยอมรับคำเชิญ"), ui::form::filled(ui::colors::kBrandGreen), w);
     yes->setObjectName("invitation_accept");
     QObject::connect(no, &QPushButton::clicked, w,
                      [w] { ui::ResponsiveModal::finish(w, QStringLiteral("reject_invitation")); });
@@ -365,7 +367,7 @@ QCoro::Task<> ProfileScreen::invitation(QString action) {
 
 QCoro::Task<> ProfileScreen::leaveStore() {
   QPointer<ProfileScreen> self(this);
-  auto ask = staff_ui::confirm(this, QStringLiteral("🏪"), 0xFFDC2626, QStringLiteral("ออกจากร้านนี้?"),
+  auto ask = staff_ui::confirm(this, QStringLiteral("🏪"), ui::colors::kError, QStringLiteral("ออกจากร้านนี้?"),
                                QStringLiteral("ยืนยันการออกจากสังกัดร้านค้า"),
                                {QStringLiteral("แอปจะล้างข้อมูลออฟไลน์ทั้งหมด แล้วให้คุณเข้าสู่ระบบใหม่เพื่อความปลอดภัย")},
                                QStringLiteral("ยกเลิก"), QStringLiteral("ออกจากร้าน"));
@@ -387,9 +389,10 @@ QCoro::Task<> ProfileScreen::leaveStore() {
 
 QCoro::Task<> ProfileScreen::logout() {
   QPointer<ProfileScreen> self(this);
-  auto ask = staff_ui::confirm(
-      this, QStringLiteral("🚪"), 0xFFDC2626, QStringLiteral("ออกจากระบบ?"), QStringLiteral("ยืนยันการออกจากระบบบัญชี"),
-      {QStringLiteral("คุณต้องการออกจากระบบบัญชีนี้ใช่หรือไม่?")}, QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันออกจากระบบ"));
+  auto ask =
+      staff_ui::confirm(this, QStringLiteral("🚪"), ui::colors::kError, QStringLiteral("ออกจากระบบ?"),
+                        QStringLiteral("ยืนยันการออกจากระบบบัญชี"), {QStringLiteral("คุณต้องการออกจากระบบบัญชีนี้ใช่หรือไม่?")},
+                        QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันออกจากระบบ"));
   const bool yes = co_await std::move(ask);
   if (!yes || !self) co_return;
   auto out = SessionLifecycle::signOut(AccountSession::kLogoutCallMs);
@@ -475,8 +478,9 @@ void ProfileScreen::rebuild() {
   auto* card = new QFrame(column);
   card->setObjectName("profile_card");
   card->setStyleSheet(
-      "#profile_card{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #14532D,stop:1 #16A34A);"
-      "border-radius:18px;}");
+      QStringLiteral("#profile_card{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
+                     "border-radius:18px;}")
+          .arg(ui::css(staff_palette::kGreen900), ui::css(ui::colors::kBrandGreen)));
   auto* cc = new QHBoxLayout(card);
   cc->setContentsMargins(16, 16, 16, 16);
   QWidget* avatarBox;
@@ -484,7 +488,7 @@ void ProfileScreen::rebuild() {
     avatarBox = new ui::ProgressRing(64, Qt::white, card);
     avatarBox->setObjectName("profile_avatar_busy");
   } else {
-    auto* tile = new ui::AvatarTile(72, 36, QColor::fromRgba(0xFF14532D), Qt::white, card);
+    auto* tile = new ui::AvatarTile(72, 36, QColor::fromRgba(staff_palette::kGreen900), Qt::white, card);
     tile->setObjectName("profile_avatar");
     QImage picture;
     if (!avatarBytes.isEmpty()) picture = ui::ImageLoader::decode(avatarBytes);
@@ -510,16 +514,15 @@ void ProfileScreen::rebuild() {
   }
   cc->addWidget(avatarBox, 0, Qt::AlignVCenter);
   auto* info = new QVBoxLayout;
-  auto* name = staff_ui::line(
-      read::isEmpty(rec.value("full_name")) ? QStringLiteral("ผู้ใช้งาน") : read::text(rec.value("full_name")), card);
+  auto* name = ui::form::label(
+      read::isEmpty(rec.value("full_name")) ? QStringLiteral("ผู้ใช้งาน") : read::text(rec.value("full_name")),
+      {18, 800, staff_palette::kWhite}, card, ui::form::Fit::OneLine);
   name->setObjectName("profile_name");
-  name->setStyleSheet("color:white;font-weight:800;font-size:18px;");
-  auto* mail = staff_ui::line(rec.contains("email") && !rec.value("email").isNull() ? read::text(rec.value("email"))
-                                                                                    : QStringLiteral("กำลังโหลด..."),
-                              card);
+  auto* mail = ui::form::label(rec.contains("email") && !rec.value("email").isNull() ? read::text(rec.value("email"))
+                                                                                     : QStringLiteral("กำลังโหลด..."),
+                               {13, QFont::Normal, ui::colors::kBrandGreenPale}, card, ui::form::Fit::OneLine);
   mail->setObjectName("profile_email");
-  mail->setStyleSheet("color:#DCFCE7;font-size:13px;");
-  auto* badge = staff_ui::chip(profileRoleBadge(rec), 0xFF14532D, 0xFFDCFCE7, card);
+  auto* badge = ui::form::pill(profileRoleBadge(rec), staff_palette::kGreen900, ui::colors::kBrandGreenPale, card);
   badge->setObjectName("profile_role_badge");
   info->addWidget(name);
   info->addWidget(mail);
@@ -530,45 +533,51 @@ void ProfileScreen::rebuild() {
   col->addWidget(card);
 
   auto* section = new QLabel(QStringLiteral("การตั้งค่า"), column);
-  section->setStyleSheet("font-weight:700;color:#64748B;margin-top:6px;");
+  section->setStyleSheet(
+      QStringLiteral("font-weight:700;color:%1;margin-top:6px;").arg(ui::css(ui::colors::kSlate500)));
   col->addWidget(section);
   col->addWidget(settingTile(
-      QStringLiteral("👤"), 0xFFDCFCE7, QStringLiteral("ตั้งค่าบัญชี"), QStringLiteral("ชื่อที่แสดงและข้อมูลเข้าสู่ระบบ"),
-      [this] { openAccountSettings(); }, nullptr, column, "tile_account"));
+      QStringLiteral("👤"), ui::colors::kBrandGreenPale, QStringLiteral("ตั้งค่าบัญชี"),
+      QStringLiteral("ชื่อที่แสดงและข้อมูลเข้าสู่ระบบ"), [this] { openAccountSettings(); }, nullptr, column, "tile_account"));
   col->addWidget(settingTile(
-      QStringLiteral("🛡"), 0xFFDBEAFE, QStringLiteral("ความเป็นส่วนตัวและความปลอดภัย (Delete Account)"),
+      QStringLiteral("🛡"), staff_palette::kBlue100, QStringLiteral("ความเป็นส่วนตัวและความปลอดภัย (Delete Account)"),
       QStringLiteral("ข้อมูลส่วนตัวและความปลอดภัย ขอลบข้อมูลบัญชี"), [this] { openPrivacy(); }, nullptr, column,
       "tile_privacy"));
   auto* lang = new QLabel(QStringLiteral("🔒 ไทย"));
-  lang->setStyleSheet("color:#64748B;border:none;background:transparent;");
+  lang->setStyleSheet(
+      QStringLiteral("color:%1;border:none;background:transparent;").arg(ui::css(ui::colors::kSlate500)));
   col->addWidget(settingTile(
-      QStringLiteral("🌐"), 0xFFFEF3C7, QStringLiteral("ภาษา"), QStringLiteral("ภาษาหลักของระบบ"),
+      QStringLiteral("🌐"), staff_palette::kAmber100, QStringLiteral("ภาษา"), QStringLiteral("ภาษาหลักของระบบ"),
       [this] { message(QStringLiteral("ระบบรองรับเฉพาะภาษาไทยในขณะนี้")); }, lang, column, "tile_language"));
   auto* sw = new QCheckBox;
   sw->setObjectName("notifications_switch");
   sw->setChecked(notificationsEnabled);
   connect(sw, &QCheckBox::toggled, this, [this](bool on) { toggleNotification(on); });
-  col->addWidget(settingTile(QStringLiteral("🔔"), 0xFFFCE7F3, QStringLiteral("การแจ้งเตือน"),
+  col->addWidget(settingTile(QStringLiteral("🔔"), staff_palette::kPink100, QStringLiteral("การแจ้งเตือน"),
                              QStringLiteral("เตือนรายการและเป้าหมายที่กำหนดไว้"), {}, sw, column, "tile_notifications"));
   col->addWidget(settingTile(
-      QStringLiteral("❓"), 0xFFE0E7FF, QStringLiteral("ความช่วยเหลือและการสนับสนุน"),
+      QStringLiteral("❓"), staff_palette::kIndigo100, QStringLiteral("ความช่วยเหลือและการสนับสนุน"),
       QStringLiteral("คำถามที่พบบ่อยและการติดต่อ"), [this] { openHelp(); }, nullptr, column, "tile_help"));
   if (canLeaveShop(rec, true)) {
     const QString shop = read::text(read::map(rec.value("current_brand")).value("name"));
     col->addWidget(settingTile(
-        QStringLiteral("🚪"), 0xFFFEE2E2, QStringLiteral("ออกจากร้าน ") + shop, QStringLiteral("สลับกลับไปยังร้านของคุณ"),
-        [this] { startDetached(leaveStore()); }, nullptr, column, "tile_leave_store"));
+        QStringLiteral("🚪"), staff_palette::kRed100, QStringLiteral("ออกจากร้าน ") + shop,
+        QStringLiteral("สลับกลับไปยังร้านของคุณ"), [this] { startDetached(leaveStore()); }, nullptr, column,
+        "tile_leave_store"));
   }
   auto* out = new TapFrame(column);
   out->setObjectName("sign_out_row");
-  out->setStyleSheet("qv--TapFrame{background:#FEF2F2;border:1px solid #FECACA;border-radius:14px;}");
+  out->setStyleSheet(QStringLiteral("qv--TapFrame{background:%1;border:1px solid %2;border-radius:14px;}")
+                         .arg(ui::css(staff_palette::kRed50), ui::css(staff_palette::kRed200)));
   auto* orow = new QHBoxLayout(out);
   orow->setContentsMargins(14, 12, 14, 12);
   auto* ol = new QLabel(QStringLiteral("🚪  ออกจากระบบ"), out);
-  ol->setStyleSheet("color:#DC2626;font-weight:800;border:none;background:transparent;");
+  ol->setStyleSheet(
+      QStringLiteral("color:%1;font-weight:800;border:none;background:transparent;").arg(ui::css(ui::colors::kError)));
   orow->addWidget(ol, 1);
   auto* oc2 = new QLabel(QStringLiteral("›"), out);
-  oc2->setStyleSheet("color:#DC2626;font-size:20px;border:none;background:transparent;");
+  oc2->setStyleSheet(
+      QStringLiteral("color:%1;font-size:20px;border:none;background:transparent;").arg(ui::css(ui::colors::kError)));
   orow->addWidget(oc2);
   out->onTap = [this] { startDetached(logout()); };
   col->addWidget(out);

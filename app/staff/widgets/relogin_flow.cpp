@@ -10,9 +10,11 @@
 #include "staff/account_session.h"
 #include "staff/widgets/staff_form_parts.h"
 #include "staff/staff_log.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -53,18 +55,20 @@ QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* 
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(12);
-    col->addWidget(staff_ui::headingRow(QStringLiteral("⚠"), 0xFFF59E0B, QStringLiteral("ยังมีบิลที่ยังไม่ได้ส่ง"),
+    col->addWidget(staff_ui::headingRow(QStringLiteral("⚠"), staff_palette::kAmber500, QStringLiteral("ยังมีบิลที่ยังไม่ได้ส่ง"),
                                         QStringLiteral("ตรวจสอบก่อนล้างข้อมูลในเครื่อง"), w));
     auto* l = new QLabel(text, w);
     l->setObjectName("unsent_text");
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     col->addWidget(l);
-    auto* keep = staff_ui::primaryButton(QStringLiteral("เก็บสำรองข้อมูลไว้ในเครื่อง แล้วดำเนินการต่อ"), w, 0xFF16A34A);
+    auto* keep = ui::form::button(QStringLiteral("เก็บสำรองข้อมูลไว้ในเครื่อง แล้วดำเนินการต่อ"),
+                                  ui::form::filled(ui::colors::kBrandGreen), w);
     keep->setObjectName("unsent_keep");
-    auto* drop = staff_ui::outlinedButton(QStringLiteral("ลบข้อมูลที่ยังไม่ได้ส่ง แล้วดำเนินการต่อ"), w, 0xFFDC2626);
+    auto* drop =
+        ui::form::button(QStringLiteral("ลบข้อมูลที่ยังไม่ได้ส่ง แล้วดำเนินการต่อ"), ui::form::outlined(ui::colors::kError), w);
     drop->setObjectName("unsent_delete");
-    auto* cancel = staff_ui::outlinedButton(QStringLiteral("ยกเลิก"), w, 0xFF64748B);
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate500), w);
     cancel->setObjectName("unsent_cancel");
     QObject::connect(keep, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("keep")); });
     QObject::connect(drop, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("delete")); });

@@ -14,8 +14,10 @@
 #include "staff/widgets/staff_form_parts.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/avatar_tile.h"
 #include "ui/progress_ring.h"
+#include "ui/theme_tokens.h"
 #include "ui/widgets/image_cropper_helper.h"
 
 namespace qv {
@@ -107,21 +109,24 @@ void StaffAvatarPicker::rebuild() {
   if (content_) content_->deleteLater();
   content_ = new QFrame(this);
   content_->setObjectName("avatar_panel");
-  content_->setStyleSheet("#avatar_panel{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:14px;}");
+  content_->setStyleSheet(QStringLiteral("#avatar_panel{background:%1;border:1px solid %2;border-radius:14px;}")
+                              .arg(ui::css(staff_palette::kSlate50), ui::css(staff_palette::kSlate200)));
   layout()->addWidget(content_);
   auto* col = new QVBoxLayout(content_);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(8);
   auto* head = new QHBoxLayout;
   auto* caption = new QLabel(QStringLiteral("◉  รูปโปรไฟล์พนักงาน (เลือกได้อิสระ)"), content_);
-  caption->setStyleSheet("font-weight:700;font-size:12px;color:#334155;");
+  caption->setStyleSheet(
+      QStringLiteral("font-weight:700;font-size:12px;color:%1;").arg(ui::css(staff_palette::kSlate700)));
   head->addWidget(caption, 1);
   if (selectedUrl_) {
     auto* clear = new QPushButton(QStringLiteral("ล้างรูป"), content_);
     clear->setObjectName("avatar_clear");
     clear->setFlat(true);
     clear->setCursor(Qt::PointingHandCursor);
-    clear->setStyleSheet("QPushButton{color:#DC2626;font-size:12px;border:none;}");
+    clear->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;font-size:12px;border:none;}").arg(ui::css(ui::colors::kError)));
     connect(clear, &QPushButton::clicked, this, [this] { selectAvatar(std::nullopt); });
     head->addWidget(clear);
   }
@@ -133,11 +138,12 @@ void StaffAvatarPicker::rebuild() {
   preview->setObjectName("avatar_preview");
   preview->setFixedSize(52, 52);
   preview->setStyleSheet(QStringLiteral("#avatar_preview{border:2px solid %1;border-radius:12px;background:white;}")
-                             .arg(selectedUrl_ ? "#16A34A" : "#CBD5E1"));
+                             .arg(selectedUrl_ ? ui::css(ui::colors::kBrandGreen) : ui::css(staff_palette::kSlate300)));
   auto* pl = new QVBoxLayout(preview);
   pl->setContentsMargins(2, 2, 2, 2);
   if (selectedUrl_) {
-    auto* tile = new ui::AvatarTile(44, 10, QColor::fromRgba(0xFFF1F5F9), QColor::fromRgba(0xFF94A3B8), preview);
+    auto* tile = new ui::AvatarTile(44, 10, QColor::fromRgba(ui::colors::kSlate100),
+                                    QColor::fromRgba(staff_palette::kSlate400), preview);
     tile->setObjectName("avatar_preview_picture");
     tile->showAvatar(QImage(), *selectedUrl_);
     pl->addWidget(tile);
@@ -145,7 +151,7 @@ void StaffAvatarPicker::rebuild() {
     auto* ph = new QLabel(role_ == QLatin1String("chef") ? QStringLiteral("🍲") : QStringLiteral("👤"), preview);
     ph->setObjectName(role_ == QLatin1String("chef") ? "avatar_placeholder_chef" : "avatar_placeholder_person");
     ph->setAlignment(Qt::AlignCenter);
-    ph->setStyleSheet("font-size:20px;color:#94A3B8;border:none;");
+    ph->setStyleSheet(QStringLiteral("font-size:20px;color:%1;border:none;").arg(ui::css(staff_palette::kSlate400)));
     pl->addWidget(ph);
   }
   row->addWidget(preview);
@@ -166,9 +172,11 @@ void StaffAvatarPicker::rebuild() {
   upload->setFixedSize(48, 48);
   upload->setToolTip(QStringLiteral("อัปโหลดรูปของตนเอง"));
   upload->setEnabled(!isUploading_);
-  upload->setStyleSheet("QPushButton{background:white;border:1px solid #CBD5E1;border-radius:10px;font-size:10px;}");
+  upload->setStyleSheet(
+      QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:10px;font-size:10px;}")
+          .arg(ui::css(staff_palette::kSlate300)));
   if (isUploading_) {
-    auto* ring = new ui::ProgressRing(20, QColor::fromRgba(0xFF16A34A), upload);
+    auto* ring = new ui::ProgressRing(20, QColor::fromRgba(ui::colors::kBrandGreen), upload);
     ring->move(14, 14);
   } else {
     upload->setText(QStringLiteral("📷\nอัปโหลด"));
@@ -185,11 +193,15 @@ void StaffAvatarPicker::rebuild() {
     frame->setObjectName(QStringLiteral("avatar_preset_%1").arg(i + 1));
     frame->setProperty("selected", sel);
     frame->setFixedSize(48, 48);
-    frame->setStyleSheet(sel ? "qv--TapFrame{border:2.5px solid #16A34A;border-radius:10px;background:white;}"
-                             : "qv--TapFrame{border:1px solid #E2E8F0;border-radius:10px;background:white;}");
+    frame->setStyleSheet(
+        sel ? QStringLiteral("qv--TapFrame{border:2.5px solid %1;border-radius:10px;background:white;}")
+                  .arg(ui::css(ui::colors::kBrandGreen))
+            : QStringLiteral("qv--TapFrame{border:1px solid %1;border-radius:10px;background:white;}")
+                  .arg(ui::css(staff_palette::kSlate200)));
     auto* fl = new QVBoxLayout(frame);
     fl->setContentsMargins(2, 2, 2, 2);
-    auto* pic = new ui::AvatarTile(40, 8, QColor::fromRgba(0xFFF1F5F9), QColor::fromRgba(0xFF94A3B8), frame);
+    auto* pic = new ui::AvatarTile(40, 8, QColor::fromRgba(ui::colors::kSlate100),
+                                   QColor::fromRgba(staff_palette::kSlate400), frame);
     pic->setAttribute(Qt::WA_TransparentForMouseEvents);
     pic->showAvatar(QImage(), url);
     fl->addWidget(pic);
@@ -197,7 +209,8 @@ void StaffAvatarPicker::rebuild() {
       auto* badge = new QLabel(QStringLiteral("✓"), frame);
       badge->setGeometry(32, 32, 14, 14);
       badge->setAlignment(Qt::AlignCenter);
-      badge->setStyleSheet("background:#16A34A;color:white;border-radius:7px;font-size:9px;");
+      badge->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:7px;font-size:9px;")
+                               .arg(ui::css(ui::colors::kBrandGreen)));
     }
     frame->onTap = [this, url] { selectAvatar(url); };
     tl->addWidget(frame);

@@ -18,8 +18,10 @@
 #include "staff/staff_requests.h"
 #include "staff/widgets/staff_avatar_picker.h"
 #include "staff/widgets/staff_form_parts.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -41,7 +43,7 @@ QToolButton* closeButton(QWidget* parent, bool enabled, std::function<void()> on
 }
 
 QLineEdit* passwordField(QWidget* parent, const QString& hint, bool obscure, std::function<void()> onFlip) {
-  auto* e = staff_ui::staffField(hint, QStringLiteral("🔒"), parent);
+  auto* e = ui::form::lineField(hint, {}, QStringLiteral("🔒"), {}, parent);
   e->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
   auto* eye = staff_ui::passwordEye(e, obscure);
   eye->setObjectName("password_eye");
@@ -84,7 +86,7 @@ QScrollArea* scrollBody(QWidget* parent, QWidget* inner) {
 QWidget* divider(QWidget* parent) {
   auto* d = new QFrame(parent);
   d->setFixedHeight(1);
-  d->setStyleSheet("background:#E2E8F0;");
+  d->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(staff_palette::kSlate200)));
   return d;
 }
 
@@ -173,7 +175,7 @@ void CreateStaffDialog::rebuild() {
   auto* col = new QVBoxLayout(body_);
   col->setContentsMargins(18, 16, 18, 14);
   col->setSpacing(12);
-  col->addWidget(staff_ui::headingRow(QStringLiteral("👤"), 0xFF0F172A, QStringLiteral("สร้างบัญชีพนักงานใหม่"),
+  col->addWidget(staff_ui::headingRow(QStringLiteral("👤"), ui::colors::kSlate900, QStringLiteral("สร้างบัญชีพนักงานใหม่"),
                                       QStringLiteral("สร้างบัญชีทีมงาน @") + staffEmailDomain(), body_,
                                       closeButton(body_, !isSaving, [this] { closeSelf(); })));
   col->addWidget(staff_ui::buildStepTabs(
@@ -187,21 +189,21 @@ void CreateStaffDialog::rebuild() {
     ic->addWidget(new StaffAvatarPicker(
         form.avatarUrl, brandId_, form.role, [this](std::optional<QString> url) { form.avatarUrl = url; },
         cb_.onMessage, inner));
-    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อพนักงาน"), inner));
-    auto* name = staff_ui::staffField(QStringLiteral("เช่น น้องน้ำใส, พี่สมชาย"), QStringLiteral("🪪"), inner);
+    ic->addWidget(ui::form::label(QStringLiteral("ชื่อพนักงาน"), staff_ui::captionLook(), inner));
+    auto* name = ui::form::lineField(QStringLiteral("เช่น น้องน้ำใส, พี่สมชาย"), {}, QStringLiteral("🪪"), {}, inner);
     name->setObjectName("name_field");
     name->setText(form.name);
     connect(name, &QLineEdit::textChanged, this, [this](const QString& t) { form.name = t; });
     ic->addWidget(name);
-    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อผู้ใช้ (Username)"), inner));
-    auto* user = staff_ui::staffField(QStringLiteral("เช่น somchai, namsai"), QStringLiteral("@"), inner,
-                                      QStringLiteral("@") + staffEmailDomain());
+    ic->addWidget(ui::form::label(QStringLiteral("ชื่อผู้ใช้ (Username)"), staff_ui::captionLook(), inner));
+    auto* user = ui::form::lineField(QStringLiteral("เช่น somchai, namsai"), {}, QStringLiteral("@"),
+                                     QStringLiteral("@") + staffEmailDomain(), inner);
     user->setObjectName("username_field");
     user->setStyleSheet(user->styleSheet() + "QLineEdit{font-weight:700;}");
     user->setText(form.username);
     auto* preview = new QLabel(inner);
     preview->setObjectName("login_email_preview");
-    preview->setStyleSheet("font-size:12px;color:#15803D;");
+    preview->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(ui::colors::kSuccess)));
     const auto showPreview = [this, preview] {
       const QString e = form.loginEmail();
       preview->setVisible(!e.isEmpty());
@@ -214,7 +216,7 @@ void CreateStaffDialog::rebuild() {
     });
     ic->addWidget(user);
     ic->addWidget(preview);
-    ic->addWidget(staff_ui::buildLabel(QStringLiteral("รหัสผ่าน (Password)"), inner));
+    ic->addWidget(ui::form::label(QStringLiteral("รหัสผ่าน (Password)"), staff_ui::captionLook(), inner));
     auto* pass = passwordField(inner, QStringLiteral("อย่างน้อย 6 ตัวอักษร"), obscurePassword, [this] {
       obscurePassword = !obscurePassword;
       rebuild();
@@ -224,7 +226,7 @@ void CreateStaffDialog::rebuild() {
     connect(pass, &QLineEdit::textChanged, this, [this](const QString& t) { form.password = t; });
     connect(name, &QLineEdit::returnPressed, user, [user] { user->setFocus(); });
     ic->addWidget(pass);
-    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ตำแหน่งหลัก"), inner));
+    ic->addWidget(ui::form::label(QStringLiteral("ตำแหน่งหลัก"), staff_ui::captionLook(), inner));
     ic->addWidget(staff_ui::buildRoleSelectors(
         form.role,
         [this](QString r) {
@@ -241,15 +243,17 @@ void CreateStaffDialog::rebuild() {
   col->addWidget(divider(body_));
   auto* foot = new QHBoxLayout;
   if (form.step == 0) {
-    auto* nextButton = staff_ui::primaryButton(QStringLiteral("ถัดไป: กำหนดสิทธิ์  ➜"), body_);
+    auto* nextButton =
+        ui::form::button(QStringLiteral("ถัดไป: กำหนดสิทธิ์  ➜"), ui::form::filled(ui::colors::kSlate900), body_);
     nextButton->setObjectName("next_button");
     connect(nextButton, &QPushButton::clicked, this, [this] { next(); });
     foot->addWidget(nextButton, 1);
   } else {
-    auto* back = staff_ui::outlinedButton(QStringLiteral("←  ย้อนกลับ"), body_);
+    auto* back = ui::form::button(QStringLiteral("←  ย้อนกลับ"), ui::form::outlined(staff_palette::kSlate700), body_);
     back->setObjectName("back_button");
     connect(back, &QPushButton::clicked, this, [this] { setStep(0); });
-    auto* create = staff_ui::primaryButton(isSaving ? QString() : QStringLiteral("✔  สร้างบัญชีพนักงาน"), body_);
+    auto* create = ui::form::button(isSaving ? QString() : QStringLiteral("✔  สร้างบัญชีพนักงาน"),
+                                    ui::form::filled(ui::colors::kSlate900), body_);
     create->setObjectName("create_button");
     create->setEnabled(!isSaving);
     if (isSaving) {
@@ -313,8 +317,8 @@ void EditStaffDialog::rebuild() {
   auto* col = new QVBoxLayout(body_);
   col->setContentsMargins(18, 16, 18, 14);
   col->setSpacing(12);
-  col->addWidget(staff_ui::headingRow(QStringLiteral("⚙"), 0xFF0F172A, form.title(), staff_row::email(form.staff),
-                                      body_,
+  col->addWidget(staff_ui::headingRow(QStringLiteral("⚙"), ui::colors::kSlate900, form.title(),
+                                      staff_row::email(form.staff), body_,
                                       closeButton(body_, !isSaving, [this] { ui::ResponsiveModal::finish(this); })));
   col->addWidget(staff_ui::buildStepTabs(
       form.step, form.selectedPermissions.count(), [this](int s) { setStep(s); }, body_));
@@ -327,13 +331,14 @@ void EditStaffDialog::rebuild() {
     ic->addWidget(new StaffAvatarPicker(
         form.avatarUrl, brandId_, form.selectedRole, [this](std::optional<QString> url) { form.avatarUrl = url; },
         cb_.onMessage, inner));
-    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ชื่อพนักงาน"), inner));
-    auto* name = staff_ui::staffField(QStringLiteral("ชื่อพนักงาน"), QStringLiteral("🪪"), inner);
+    ic->addWidget(ui::form::label(QStringLiteral("ชื่อพนักงาน"), staff_ui::captionLook(), inner));
+    auto* name = ui::form::lineField(QStringLiteral("ชื่อพนักงาน"), {}, QStringLiteral("🪪"), {}, inner);
     name->setObjectName("name_field");
     name->setText(form.name);
     connect(name, &QLineEdit::textChanged, this, [this](const QString& t) { form.name = t; });
     ic->addWidget(name);
-    ic->addWidget(staff_ui::buildLabel(QStringLiteral("เปลี่ยนรหัสผ่านใหม่ (เว้นว่างไว้ถ้าไม่เปลี่ยน)"), inner));
+    ic->addWidget(
+        ui::form::label(QStringLiteral("เปลี่ยนรหัสผ่านใหม่ (เว้นว่างไว้ถ้าไม่เปลี่ยน)"), staff_ui::captionLook(), inner));
     auto* pass = passwordField(inner, QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), obscurePassword, [this] {
       obscurePassword = !obscurePassword;
       rebuild();
@@ -342,7 +347,7 @@ void EditStaffDialog::rebuild() {
     pass->setText(form.password);
     connect(pass, &QLineEdit::textChanged, this, [this](const QString& t) { form.password = t; });
     ic->addWidget(pass);
-    ic->addWidget(staff_ui::buildLabel(QStringLiteral("ตำแหน่งหลัก"), inner));
+    ic->addWidget(ui::form::label(QStringLiteral("ตำแหน่งหลัก"), staff_ui::captionLook(), inner));
     // The role alone: the permissions stay until the defaults are asked for.
     ic->addWidget(staff_ui::buildRoleSelectors(
         form.selectedRole,
@@ -361,17 +366,18 @@ void EditStaffDialog::rebuild() {
   auto* foot = new QHBoxLayout;
   QPushButton* save = nullptr;
   if (form.step == 0) {
-    auto* perms = staff_ui::outlinedButton(QStringLiteral("กำหนดสิทธิ์ ➔"), body_);
+    auto* perms = ui::form::button(QStringLiteral("กำหนดสิทธิ์ ➔"), ui::form::outlined(staff_palette::kSlate700), body_);
     perms->setObjectName("permissions_button");
     connect(perms, &QPushButton::clicked, this, [this] { setStep(1); });
-    save = staff_ui::primaryButton(QStringLiteral("บันทึกข้อมูล"), body_);
+    save = ui::form::button(QStringLiteral("บันทึกข้อมูล"), ui::form::filled(ui::colors::kSlate900), body_);
     foot->addWidget(perms, 1);
     foot->addWidget(save, 1);
   } else {
-    auto* back = staff_ui::outlinedButton(QStringLiteral("←  ย้อนกลับ"), body_);
+    auto* back = ui::form::button(QStringLiteral("←  ย้อนกลับ"), ui::form::outlined(staff_palette::kSlate700), body_);
     back->setObjectName("back_button");
     connect(back, &QPushButton::clicked, this, [this] { setStep(0); });
-    save = staff_ui::primaryButton(isSaving ? QString() : QStringLiteral("บันทึกข้อมูล"), body_);
+    save = ui::form::button(isSaving ? QString() : QStringLiteral("บันทึกข้อมูล"), ui::form::filled(ui::colors::kSlate900),
+                            body_);
     if (isSaving) {
       auto* ring = new ui::ProgressRing(18, Qt::white, save);
       ring->move(12, 13);

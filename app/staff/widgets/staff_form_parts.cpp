@@ -7,9 +7,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "staff/widgets/staff_palette.h"
 #include "ui/elided_label.h"
+#include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/text_lines.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -26,18 +29,17 @@ void TapFrame::mouseReleaseEvent(QMouseEvent* e) {
 
 namespace staff_ui {
 
-namespace {
-QString css(QRgb c) { return QColor::fromRgba(c).name(QColor::HexArgb); }
-}  // namespace
-
 QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& item, std::function<void()> onTap,
                                      QWidget* parent) {
   auto* card = new TapFrame(parent);
   card->setObjectName("permission_card_" + item.key);
   card->setProperty("selected", selected);
   card->setFixedHeight(68);
-  card->setStyleSheet(selected ? "qv--TapFrame{background:#F1F5F9;border:1.5px solid #334155;border-radius:12px;}"
-                               : "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
+  card->setStyleSheet(selected
+                          ? QStringLiteral("qv--TapFrame{background:%1;border:1.5px solid %2;border-radius:12px;}")
+                                .arg(ui::css(ui::colors::kSlate100), ui::css(staff_palette::kSlate700))
+                          : QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:12px;}")
+                                .arg(ui::css(staff_palette::kSlate200)));
   card->onTap = std::move(onTap);
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(10, 8, 10, 8);
@@ -45,20 +47,19 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   icon->setFixedSize(36, 36);
   icon->setAlignment(Qt::AlignCenter);
   icon->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;font-size:17px;border:none;")
-                          .arg(selected ? "#E2E8F0" : "#F8FAFC"));
+                          .arg(selected ? ui::css(staff_palette::kSlate200) : ui::css(staff_palette::kSlate50)));
   row->addWidget(icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title = staff_ui::line(item.label, card);
-  title->setStyleSheet("font-weight:700;font-size:13px;color:#0F172A;border:none;background:transparent;");
-  auto* desc = staff_ui::line(item.description, card);
-  desc->setStyleSheet("font-size:11px;color:#64748B;border:none;background:transparent;");
+  auto* title = ui::form::label(item.label, {13, QFont::Bold}, card, ui::form::Fit::OneLine);
+  auto* desc =
+      ui::form::label(item.description, {11, QFont::Normal, ui::colors::kSlate500}, card, ui::form::Fit::OneLine);
   texts->addWidget(title);
   texts->addWidget(desc);
   row->addLayout(texts, 1);
   auto* box = new QLabel(selected ? QStringLiteral("☑") : QStringLiteral("☐"), card);
   box->setStyleSheet(QStringLiteral("font-size:18px;border:none;background:transparent;color:%1;")
-                         .arg(selected ? "#0F172A" : "#94A3B8"));
+                         .arg(selected ? ui::css(ui::colors::kSlate900) : ui::css(staff_palette::kSlate400)));
   row->addWidget(box);
   return card;
 }
@@ -102,10 +103,11 @@ QWidget* buildPermissionStep(bool isWide, const QString& role, const PermissionS
   auto* head = new QHBoxLayout;
   auto* texts = new QVBoxLayout;
   auto* caption = new QLabel(QStringLiteral("กำหนดสิทธิ์เมนูที่เข้าถึงได้"), w);
-  caption->setStyleSheet("font-weight:700;font-size:14px;color:#0F172A;");
+  caption->setStyleSheet(
+      QStringLiteral("font-weight:700;font-size:14px;color:%1;").arg(ui::css(ui::colors::kSlate900)));
   auto* forRole = new QLabel(QStringLiteral("ค่าเริ่มต้นสำหรับ: ") + formatStaffRole(role), w);
   forRole->setObjectName("defaults_for_role");
-  forRole->setStyleSheet("font-size:12px;color:#64748B;");
+  forRole->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(ui::colors::kSlate500)));
   texts->addWidget(caption);
   texts->addWidget(forRole);
   head->addLayout(texts, 1);
@@ -116,7 +118,8 @@ QWidget* buildPermissionStep(bool isWide, const QString& role, const PermissionS
   for (auto* b : {all, defaults}) {
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet("QPushButton{color:#15803D;font-weight:700;font-size:12px;border:none;padding:4px 6px;}");
+    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:700;font-size:12px;border:none;padding:4px 6px;}")
+                         .arg(ui::css(ui::colors::kSuccess)));
     head->addWidget(b);
   }
   QObject::connect(all, &QPushButton::clicked, w, [onSelectAll] { onSelectAll(); });
@@ -144,8 +147,10 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
     auto* card = new TapFrame(w);
     card->setObjectName("role_card_" + value);
     card->setProperty("selected", sel);
-    card->setStyleSheet(sel ? "qv--TapFrame{background:#F1F5F9;border:2px solid #0F172A;border-radius:12px;}"
-                            : "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:12px;}");
+    card->setStyleSheet(sel ? QStringLiteral("qv--TapFrame{background:%1;border:2px solid %2;border-radius:12px;}")
+                                  .arg(ui::css(ui::colors::kSlate100), ui::css(ui::colors::kSlate900))
+                            : QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:12px;}")
+                                  .arg(ui::css(staff_palette::kSlate200)));
     card->onTap = [onPick, value] { onPick(value); };
     auto* l = new QHBoxLayout(card);
     l->setContentsMargins(10, 10, 10, 10);
@@ -154,16 +159,16 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
     l->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* t = staff_ui::line(QString::fromUtf8(r.title), card);
-    t->setStyleSheet("font-weight:700;font-size:13px;border:none;background:transparent;");
-    auto* s = staff_ui::line(QString::fromUtf8(r.subtitle), card);
-    s->setStyleSheet("font-size:11px;color:#64748B;border:none;background:transparent;");
+    auto* t = ui::form::label(QString::fromUtf8(r.title), {13, QFont::Bold, 0}, card, ui::form::Fit::OneLine);
+    auto* s = ui::form::label(QString::fromUtf8(r.subtitle), {11, QFont::Normal, ui::colors::kSlate500}, card,
+                              ui::form::Fit::OneLine);
     texts->addWidget(t);
     texts->addWidget(s);
     l->addLayout(texts, 1);
     if (sel) {
       auto* mark = new QLabel(QStringLiteral("✔"), card);
-      mark->setStyleSheet("color:#16A34A;font-size:15px;border:none;background:transparent;");
+      mark->setStyleSheet(QStringLiteral("color:%1;font-size:15px;border:none;background:transparent;")
+                              .arg(ui::css(ui::colors::kBrandGreen)));
       l->addWidget(mark);
     }
     row->addWidget(card, 1);
@@ -174,7 +179,8 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
 QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> onStep, QWidget* parent) {
   auto* track = new QFrame(parent);
   track->setObjectName("step_tabs");
-  track->setStyleSheet("#step_tabs{background:#F1F5F9;border-radius:12px;}");
+  track->setStyleSheet(
+      QStringLiteral("#step_tabs{background:%1;border-radius:12px;}").arg(ui::css(ui::colors::kSlate100)));
   auto* row = new QHBoxLayout(track);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(4);
@@ -185,9 +191,12 @@ QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> o
     b->setObjectName(QStringLiteral("step_tab_%1").arg(i));
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(36);
-    b->setStyleSheet(i == step
-                         ? "QPushButton{background:#0F172A;color:white;font-weight:700;border:none;border-radius:9px;}"
-                         : "QPushButton{background:transparent;color:#64748B;border:none;border-radius:9px;}");
+    b->setStyleSheet(
+        i == step
+            ? QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border:none;border-radius:9px;}")
+                  .arg(ui::css(ui::colors::kSlate900))
+            : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-radius:9px;}")
+                  .arg(ui::css(ui::colors::kSlate500)));
     QObject::connect(b, &QPushButton::clicked, track, [onStep, i] { onStep(i); });
     row->addWidget(b, 1);
   }
@@ -204,15 +213,6 @@ void whiteSurface(QWidget* w) {
 QLabel* sectionTitle(const QString& icon, const QString& title, QRgb colour, QWidget* parent) {
   auto* l = new QLabel(icon + QStringLiteral("  ") + title, parent);
   l->setStyleSheet(QStringLiteral("font-weight:800;color:%1;margin-top:8px;").arg(QColor(colour).name().toUpper()));
-  return l;
-}
-
-QLabel* line(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(false);
-  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  l->setMinimumWidth(0);
   return l;
 }
 
@@ -250,119 +250,20 @@ TitledPage buildTitledPage(QWidget* page, const QString& title, const char* back
   return {column, col};
 }
 
-QLabel* buildLabel(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setStyleSheet("font-size:13px;font-weight:700;color:#334155;");
-  return l;
-}
-
-void keepAtRightEdge(QWidget* field, QWidget* child, int width, int gap, int inset) {
-  // Placed again whenever the field is resized or shown.
-  struct Placer : QObject {
-    QWidget* child;
-    int width, gap, inset;
-    Placer(QWidget* c, int w, int g, int i) : QObject(c), child(c), width(w), gap(g), inset(i) {}
-    bool eventFilter(QObject* o, QEvent* ev) override {
-      if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
-        auto* f = static_cast<QWidget*>(o);
-        child->setGeometry(f->width() - width - gap, inset, width, f->height() - 2 * inset);
-      }
-      return false;
-    }
-  };
-  field->installEventFilter(new Placer(child, width, gap, inset));
-}
-
 QToolButton* passwordEye(QLineEdit* field, bool hidden) {
   auto* eye = new QToolButton(field);
   eye->setText(hidden ? QStringLiteral("🙈") : QStringLiteral("👁"));
   eye->setAutoRaise(true);
   eye->setCursor(Qt::PointingHandCursor);
-  keepAtRightEdge(field, eye, 32, 4, 4);
+  ui::form::keepAtRightEdge(field, eye, 32, 4, 4);
   field->setTextMargins(22, 0, 36, 0);
   return eye;
 }
 
-QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent, const QString& trailingText) {
-  auto* e = new QLineEdit(parent);
-  e->setPlaceholderText(hint);
-  e->setMinimumHeight(42);
-  e->setStyleSheet(
-      "QLineEdit{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;padding:0 10px;font-size:14px;}"
-      "QLineEdit:focus{border:1.5px solid #0F172A;}");
-  if (!icon.isEmpty()) {
-    auto* lead = new QLabel(icon, e);
-    lead->setStyleSheet("border:none;background:transparent;color:#64748B;");
-    lead->setGeometry(10, 0, 22, 42);
-    e->setTextMargins(22, 0, 0, 0);
-  }
-  if (!trailingText.isEmpty()) {
-    auto* tail = new QLabel(trailingText, e);
-    tail->setObjectName("field_suffix");
-    tail->setStyleSheet("border:none;background:transparent;font-weight:700;color:#334155;");
-    tail->adjustSize();
-    e->setTextMargins(22, 0, tail->width() + 12, 0);
-    keepAtRightEdge(e, tail, tail->width(), 10, 0);
-  }
-  return e;
-}
-
-QLabel* chip(const QString& text, QRgb ink, QRgb ground, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setStyleSheet(
-      QStringLiteral("background:%1;color:%2;border-radius:8px;padding:2px 8px;font-size:11px;font-weight:700;")
-          .arg(css(ground), css(ink)));
-  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  return l;
-}
-
-QPushButton* primaryButton(const QString& text, QWidget* parent, QRgb colour) {
-  auto* b = new QPushButton(ui::buttonText(text), parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setMinimumHeight(44);
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border:none;border-radius:12px;"
-                     "padding:0 14px;}QPushButton:disabled{background:#94A3B8;}")
-          .arg(css(colour)));
-  return b;
-}
-
-QPushButton* outlinedButton(const QString& text, QWidget* parent, QRgb colour) {
-  auto* b = new QPushButton(ui::buttonText(text), parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setMinimumHeight(44);
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:white;color:%1;font-weight:700;border:1px solid %1;"
-                     "border-radius:12px;padding:0 14px;}QPushButton:disabled{color:#94A3B8;border-color:#CBD5E1;}")
-          .arg(css(colour)));
-  return b;
-}
-
 QWidget* headingRow(const QString& icon, QRgb tile, const QString& title, const QString& subtitle, QWidget* parent,
                     QWidget* trailing) {
-  auto* w = new QWidget(parent);
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(0, 0, 0, 0);
-  auto* t = new QLabel(icon, w);
-  t->setFixedSize(40, 40);
-  t->setAlignment(Qt::AlignCenter);
-  t->setStyleSheet(QStringLiteral("background:%1;border-radius:11px;font-size:18px;color:white;").arg(css(tile)));
-  row->addWidget(t, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(1);
-  auto* title_ = staff_ui::line(title, w);
-  title_->setObjectName("dialog_title");
-  title_->setStyleSheet("font-weight:800;font-size:16px;color:#0F172A;");
-  texts->addWidget(title_);
-  if (!subtitle.isEmpty()) {
-    auto* s = staff_ui::line(subtitle, w);
-    s->setObjectName("dialog_subtitle");
-    s->setStyleSheet("font-size:12px;color:#64748B;");
-    texts->addWidget(s);
-  }
-  row->addLayout(texts, 1);
-  if (trailing) row->addWidget(trailing, 0, Qt::AlignTop);
-  return w;
+  return ui::hold(new QWidget(parent),
+                  ui::form::header(parent, ui::form::emojiMark(icon, tile), title, subtitle, {}, {}, trailing).layout);
 }
 
 QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString title, QString subtitle, QStringList lines,
@@ -374,27 +275,17 @@ QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString tit
     auto* w = new QWidget;
     w->setObjectName("confirm_dialog");
     whiteSurface(w);
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(20, 20, 20, 20);
-    col->setSpacing(12);
-    col->addWidget(headingRow(icon, tile, title, subtitle, w));
-    for (const QString& line : lines) {
-      auto* l = new QLabel(line, w);
-      l->setTextFormat(Qt::PlainText);
-      l->setWordWrap(true);
-      l->setStyleSheet("font-size:13px;color:#334155;");
-      col->addWidget(l);
-    }
-    auto* row = new QHBoxLayout;
-    auto* no = outlinedButton(cancelText, w, 0xFF64748B);
+    auto* no = ui::form::button(cancelText, ui::form::outlined(ui::colors::kSlate500), w);
     no->setObjectName("confirm_no");
-    auto* yes = primaryButton(confirmText, w, 0xFFDC2626);
+    auto* yes = ui::form::button(confirmText, ui::form::filled(ui::colors::kError), w);
     yes->setObjectName("confirm_yes");
     QObject::connect(no, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, false); });
     QObject::connect(yes, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, true); });
-    row->addWidget(no, 1);
-    row->addWidget(yes, 1);
-    col->addLayout(row);
+    auto* col = ui::column({headingRow(icon, tile, title, subtitle, w)}, 12, QMargins(20, 20, 20, 20));
+    for (const QString& line : lines)
+      col->addWidget(ui::form::label(line, {13, QFont::Normal, staff_palette::kSlate700}, w, ui::form::Fit::Wrap));
+    col->addLayout(ui::row({ui::item(no, 1), ui::item(yes, 1)}));
+    w->setLayout(col);
     return w;
   };
   auto modal = ui::showResponsiveModal(context, builder, 440, options);

@@ -14,6 +14,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "staff/staff_permissions.h"
+#include "staff/widgets/staff_palette.h"
+#include "ui/widgets/form_kit.h"
 
 class QToolButton;
 
@@ -50,7 +52,6 @@ QWidget* buildPermissionStep(bool isWide, const QString& role, const PermissionS
 QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> onPick, QWidget* parent);
 // The two step tabs.
 QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> onStep, QWidget* parent);
-QLabel* buildLabel(const QString& text, QWidget* parent);
 // A full page of the account screens on page: a back arrow (objectName
 // backName) and the title over a scrolled column at most 640 wide.
 struct TitledPage {
@@ -59,31 +60,23 @@ struct TitledPage {
 };
 TitledPage buildTitledPage(QWidget* page, const QString& title, const char* backName, std::function<void()> onBack,
                            int spacing);
+// The staff screens' caption over a field.
+inline ui::form::TextLook captionLook() { return {13, QFont::Bold, staff_palette::kSlate700}; }
 // A modal's content on the white card it is drawn on.
 void whiteSurface(QWidget* w);
-// One line of plain text that takes the width it is given (cut at the edge).
-QLabel* line(const QString& text, QWidget* parent);
 // A section's heading: its pictograph and title in bold, in the given colour.
 QLabel* sectionTitle(const QString& icon, const QString& title, QRgb colour, QWidget* parent);
-// A styled line edit (hint, a leading pictograph, optional trailing text).
-QLineEdit* staffField(const QString& hint, const QString& icon, QWidget* parent, const QString& trailingText = {});
-// Keeps child at the field's right edge (width wide, gap from the edge,
-// inset from top and bottom) as the field is resized.
-void keepAtRightEdge(QWidget* field, QWidget* child, int width, int gap, int inset);
 // The show/hide toggle at the right end of a password field; the caller
 // connects its click.
 QToolButton* passwordEye(QLineEdit* field, bool hidden);
-QLabel* chip(const QString& text, QRgb ink, QRgb ground, QWidget* parent);
-QPushButton* primaryButton(const QString& text, QWidget* parent, QRgb colour = 0xFF0F172A);
-QPushButton* outlinedButton(const QString& text, QWidget* parent, QRgb colour = 0xFF334155);
-// A centred title with a pictograph tile, used by dialog headings.
+// A dialog heading with its pictograph tile, on a widget of its own.
 QWidget* headingRow(const QString& icon, QRgb tile, const QString& title, const QString& subtitle, QWidget* parent,
                     QWidget* trailing = nullptr);
 
 // A dialog with the heading, body text lines and two buttons; true only for
 // the confirm button.
 QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString title, QString subtitle, QStringList lines,
-                          QString cancelText, QString confirmText, QRgb barrier = 0x990F172A);
+                          QString cancelText, QString confirmText, QRgb barrier = staff_palette::kBarrier);
 
 }  // namespace staff_ui
 }  // namespace qv

@@ -10,8 +10,10 @@
 
 #include "staff/staff_permissions.h"
 #include "staff/widgets/staff_form_parts.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/avatar_tile.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 
 namespace qv {
 
@@ -19,12 +21,12 @@ namespace {
 
 QWidget* sectionTitle(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
-  l->setStyleSheet("font-weight:700;font-size:13px;color:#334155;");
+  l->setStyleSheet(QStringLiteral("font-weight:700;font-size:13px;color:%1;").arg(ui::css(staff_palette::kSlate700)));
   return l;
 }
 
 QWidget* timelineRow(const QString& icon, QRgb colour, const QString& label, const QString& value, QWidget* parent,
-                     QRgb valueColour = 0xFF0F172A) {
+                     QRgb valueColour = ui::colors::kSlate900) {
   auto* w = new QWidget(parent);
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(0, 0, 0, 0);
@@ -38,7 +40,7 @@ QWidget* timelineRow(const QString& icon, QRgb colour, const QString& label, con
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   auto* l = new QLabel(label, w);
-  l->setStyleSheet("font-size:11px;color:#64748B;");
+  l->setStyleSheet(QStringLiteral("font-size:11px;color:%1;").arg(ui::css(ui::colors::kSlate500)));
   auto* v = new QLabel(value, w);
   v->setObjectName("timeline_value");
   v->setStyleSheet(
@@ -67,9 +69,9 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   close->setText(QStringLiteral("✕"));
   close->setAutoRaise(true);
   connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  col->addWidget(staff_ui::headingRow(QStringLiteral("🪪"), active ? 0xFF7C3AED : 0xFF94A3B8,
-                                      QStringLiteral("ประวัติพนักงานในระบบ"), QStringLiteral("บันทึกวันที่สร้างและวันที่ถอดสิทธิ์"),
-                                      this, close));
+  col->addWidget(staff_ui::headingRow(
+      QStringLiteral("🪪"), active ? staff_palette::kViolet600 : staff_palette::kSlate400,
+      QStringLiteral("ประวัติพนักงานในระบบ"), QStringLiteral("บันทึกวันที่สร้างและวันที่ถอดสิทธิ์"), this, close));
   auto* body = new QWidget;
   auto* bc = new QVBoxLayout(body);
   bc->setContentsMargins(0, 0, 6, 0);
@@ -77,12 +79,14 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
 
   auto* card = new QFrame(body);
   card->setObjectName("history_profile_card");
-  card->setStyleSheet("#history_profile_card{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:12px;}");
+  card->setStyleSheet(QStringLiteral("#history_profile_card{background:%1;border:1px solid %2;border-radius:12px;}")
+                          .arg(ui::css(staff_palette::kSlate50), ui::css(staff_palette::kSlate200)));
   auto* cr = new QHBoxLayout(card);
   const QString avatar = staff_row::avatarUrl(staff_);
   QWidget* pic;
   if (!avatar.isEmpty()) {
-    auto* tile = new ui::AvatarTile(48, 12, QColor::fromRgba(0xFFF1F5F9), QColor::fromRgba(0xFF94A3B8), card);
+    auto* tile = new ui::AvatarTile(48, 12, QColor::fromRgba(ui::colors::kSlate100),
+                                    QColor::fromRgba(staff_palette::kSlate400), card);
     tile->showAvatar(QImage(), avatar);
     pic = tile;
   } else {
@@ -90,8 +94,9 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
     l->setObjectName(role == QLatin1String("chef") ? "history_icon_chef" : "history_icon_person");
     l->setFixedSize(48, 48);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("font-size:22px;background:#E2E8F0;border-radius:12px;color:%1;")
-                         .arg(active ? "#0F172A" : "#94A3B8"));
+    l->setStyleSheet(QStringLiteral("font-size:22px;background:%1;border-radius:12px;color:%2;")
+                         .arg(ui::css(staff_palette::kSlate200),
+                              active ? ui::css(ui::colors::kSlate900) : ui::css(staff_palette::kSlate400)));
     pic = l;
   }
   cr->addWidget(pic, 0, Qt::AlignTop);
@@ -101,8 +106,9 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   name->setObjectName("history_name");
   name->setStyleSheet("font-weight:800;font-size:15px;");
   nameRow->addWidget(name);
-  auto* roleChip = staff_ui::chip(formatStaffRole(role), role == QLatin1String("chef") ? 0xFFB45309 : 0xFF475569,
-                                  role == QLatin1String("chef") ? 0xFFFEF3C7 : 0xFFF1F5F9, card);
+  auto* roleChip = ui::form::pill(
+      formatStaffRole(role), role == QLatin1String("chef") ? staff_palette::kAmber700 : staff_palette::kSlate600,
+      role == QLatin1String("chef") ? staff_palette::kAmber100 : ui::colors::kSlate100, card);
   roleChip->setObjectName("history_role");
   nameRow->addWidget(roleChip);
   nameRow->addStretch(1);
@@ -111,16 +117,19 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   mail->setObjectName("history_email");
   if (!email.isEmpty()) {
     mail->setText(email);
-    mail->setStyleSheet("font-size:12px;color:#475569;");
+    mail->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(staff_palette::kSlate600)));
   } else if (active) {
     mail->setText(QStringLiteral("-"));
   } else {
     mail->setText(QStringLiteral("(ปลดปล่อยชื่อผู้ใช้/อีเมลแล้ว)"));
-    mail->setStyleSheet("font-size:12px;color:#94A3B8;font-style:italic;");
+    mail->setStyleSheet(
+        QStringLiteral("font-size:12px;color:%1;font-style:italic;").arg(ui::css(staff_palette::kSlate400)));
   }
   info->addWidget(mail);
-  auto* status = active ? staff_ui::chip(QStringLiteral("✔ กำลังปฏิบัติงาน (ใช้งานอยู่)"), 0xFF15803D, 0xFFDCFCE7, card)
-                        : staff_ui::chip(QStringLiteral("⛔ ถอดสิทธิ์ออกจากร้านแล้ว"), 0xFF64748B, 0xFFF1F5F9, card);
+  auto* status = active ? ui::form::pill(QStringLiteral("✔ กำลังปฏิบัติงาน (ใช้งานอยู่)"), ui::colors::kSuccess,
+                                         ui::colors::kBrandGreenPale, card)
+                        : ui::form::pill(QStringLiteral("⛔ ถอดสิทธิ์ออกจากร้านแล้ว"), ui::colors::kSlate500,
+                                         ui::colors::kSlate100, card);
   status->setObjectName("history_status");
   info->addWidget(status);
   cr->addLayout(info, 1);
@@ -129,19 +138,20 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   bc->addWidget(sectionTitle(QStringLiteral("บันทึกวันเวลาในระบบ"), body));
   auto* panel = new QFrame(body);
   panel->setObjectName("history_times");
-  panel->setStyleSheet("#history_times{border:1px solid #E2E8F0;border-radius:12px;}");
+  panel->setStyleSheet(
+      QStringLiteral("#history_times{border:1px solid %1;border-radius:12px;}").arg(ui::css(staff_palette::kSlate200)));
   auto* pc = new QVBoxLayout(panel);
-  auto* created = timelineRow(QStringLiteral("📅"), 0xFF16A34A, QStringLiteral("วันที่สร้างบัญชีในระบบ"),
+  auto* created = timelineRow(QStringLiteral("📅"), ui::colors::kBrandGreen, QStringLiteral("วันที่สร้างบัญชีในระบบ"),
                               formatThaiDateTime(staff_.value("created_at")), panel);
   created->setObjectName("created_row");
   pc->addWidget(created);
   if (!active) {
     auto* line = new QFrame(panel);
     line->setFixedHeight(1);
-    line->setStyleSheet("background:#E2E8F0;");
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(staff_palette::kSlate200)));
     pc->addWidget(line);
-    auto* detached = timelineRow(QStringLiteral("📵"), 0xFFDC2626, QStringLiteral("วันที่ถอดออกจากระบบ"),
-                                 formatThaiDateTime(staff_row::detachTime(staff_)), panel, 0xFFDC2626);
+    auto* detached = timelineRow(QStringLiteral("📵"), ui::colors::kError, QStringLiteral("วันที่ถอดออกจากระบบ"),
+                                 formatThaiDateTime(staff_row::detachTime(staff_)), panel, ui::colors::kError);
     detached->setObjectName("detached_row");
     pc->addWidget(detached);
   }
@@ -157,7 +167,8 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(6);
     for (int i = 0; i < perms.size(); ++i) {
-      auto* c = staff_ui::chip(QStringLiteral("✓ ") + permissionName(perms[i]), 0xFF334155, 0xFFF1F5F9, chips);
+      auto* c = ui::form::pill(QStringLiteral("✓ ") + permissionName(perms[i]), staff_palette::kSlate700,
+                               ui::colors::kSlate100, chips);
       g->addWidget(c, i / 3, i % 3, Qt::AlignLeft);
     }
     bc->addWidget(chips);
@@ -170,12 +181,13 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   col->addWidget(area, 1);
 
   auto* foot = new QHBoxLayout;
-  auto* closeButton = staff_ui::outlinedButton(QStringLiteral("ปิด"), this);
+  auto* closeButton = ui::form::button(QStringLiteral("ปิด"), ui::form::outlined(staff_palette::kSlate700), this);
   closeButton->setObjectName("close_button");
   connect(closeButton, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   foot->addWidget(closeButton, 1);
   if (active) {
-    auto* edit = staff_ui::primaryButton(QStringLiteral("🎛  แก้ไขสิทธิ์"), this);
+    auto* edit = ui::form::button(QStringLiteral("🎛  แก้ไขสิทธิ์"),
+                                  ui::form::filled(ui::colors::kSlate900), this);
     edit->setObjectName("edit_permissions");
     connect(edit, &QPushButton::clicked, this, [this] {
       if (onEditPermissions_) onEditPermissions_();

@@ -25,6 +25,7 @@
 #include "staff/widgets/staff_dialogs.h"
 #include "staff/widgets/staff_form_parts.h"
 #include "staff/widgets/staff_history_dialog.h"
+#include "staff/widgets/staff_palette.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
@@ -33,6 +34,7 @@
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
+#include "ui/theme_tokens.h"
 #include "ui/zarvopos_page_header.h"
 
 namespace qv {
@@ -69,15 +71,15 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
   headRow->setSpacing(8);
   auto* back = new QToolButton(page);
   back->setObjectName("staff_back");
-  back->setIcon(ui::glyphIcon(ui::Glyph::Back, QColor(0x0F, 0x17, 0x2A)));
+  back->setIcon(ui::glyphIcon(ui::Glyph::Back, QColor::fromRgba(ui::colors::kSlate900)));
   back->setIconSize(QSize(22, 22));
   back->setToolTip(QStringLiteral("ย้อนกลับ"));
   back->setAccessibleName(QStringLiteral("ย้อนกลับ"));
   back->setCursor(Qt::PointingHandCursor);
   back->setFixedSize(44, 44);
-  back->setStyleSheet(
-      "QToolButton{background:white;border:1px solid #E2E8F0;border-radius:12px;}"
-      "QToolButton:hover{background:#F1F5F9;}");
+  back->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:12px;}"
+                                     "QToolButton:hover{background:%2;}")
+                          .arg(ui::css(staff_palette::kSlate200), ui::css(ui::colors::kSlate100)));
   connect(back, &QToolButton::clicked, this, [this] { goBack(); });
   headRow->addWidget(back, 0, Qt::AlignVCenter);
   headRow->addWidget(header, 1);
@@ -95,7 +97,7 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(new ui::ResponsiveContentShell(page, this));
-  fab_ = staff_ui::primaryButton(QStringLiteral("+  เพิ่มพนักงาน"), this, 0xFF16A34A);
+  fab_ = ui::form::button(QStringLiteral("+  เพิ่มพนักงาน"), ui::form::filled(ui::colors::kBrandGreen), this);
   fab_->setObjectName("add_staff_fab");
   fab_->setMinimumHeight(50);
   connect(fab_, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
@@ -187,7 +189,7 @@ QCoro::Task<> StaffManagementScreen::remove(StaffRow row) {
   bool yes = false;
   if (active) {
     auto ask = staff_ui::confirm(
-        this, QStringLiteral("👤"), 0xFFF59E0B, QStringLiteral("ถอดพนักงานออกจากร้าน"), who,
+        this, QStringLiteral("👤"), staff_palette::kAmber500, QStringLiteral("ถอดพนักงานออกจากร้าน"), who,
         {QStringLiteral("🛡 ความปลอดภัยของข้อมูลการขาย 100%"),
          QStringLiteral("• บิลขายและยอดเงินที่พนักงานเคยบันทึกไว้จะไม่สูญหาย 100%"),
          QStringLiteral("• รายงานยอดขาย (Dashboard) ยังคงแยกยอดตามชื่อพนักงานท่านนี้ได้ตามปกติ"),
@@ -197,11 +199,12 @@ QCoro::Task<> StaffManagementScreen::remove(StaffRow row) {
         QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันถอดสิทธิ์"), 0x59000000);
     yes = co_await std::move(ask);
   } else {
-    auto ask = staff_ui::confirm(this, QStringLiteral("🗑"), 0xFFDC2626, QStringLiteral("ลบบัญชีพนักงานถาวร?"), who,
-                                 {QStringLiteral("ต้องการลบบัญชี ") + name +
-                                  QStringLiteral(" ถาวรหรือไม่?\n(ระบบจะอนุญาตให้ลบถาวรเฉพาะเมื่อพนักงานไม่มี"
-                                                 "ประวัติบิลขายในร้านเท่านั้น เพื่อความถูกต้องของบัญชี)")},
-                                 QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันลบถาวร"), 0x59000000);
+    auto ask =
+        staff_ui::confirm(this, QStringLiteral("🗑"), ui::colors::kError, QStringLiteral("ลบบัญชีพนักงานถาวร?"), who,
+                          {QStringLiteral("ต้องการลบบัญชี ") + name +
+                           QStringLiteral(" ถาวรหรือไม่?\n(ระบบจะอนุญาตให้ลบถาวรเฉพาะเมื่อพนักงานไม่มี"
+                                          "ประวัติบิลขายในร้านเท่านั้น เพื่อความถูกต้องของบัญชี)")},
+                          QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันลบถาวร"), 0x59000000);
     yes = co_await std::move(ask);
   }
   if (!yes || !self) co_return;
@@ -297,12 +300,13 @@ void StaffManagementScreen::showCreatedAccountSummaryDialog(const QString& email
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 18, 20, 16);
     col->setSpacing(10);
-    col->addWidget(staff_ui::headingRow(QStringLiteral("✔"), 0xFF16A34A, QStringLiteral("สร้างบัญชีพนักงานสำเร็จ"),
-                                        QStringLiteral("พร้อมใช้งานบนหน้าล็อกอินทันที"), w));
+    col->addWidget(staff_ui::headingRow(QStringLiteral("✔"), ui::colors::kBrandGreen,
+                                        QStringLiteral("สร้างบัญชีพนักงานสำเร็จ"), QStringLiteral("พร้อมใช้งานบนหน้าล็อกอินทันที"),
+                                        w));
     const auto summaryRow = [w, col](const QString& label, const QString& value, const char* name) {
       auto* row = new QHBoxLayout;
       auto* l = new QLabel(label, w);
-      l->setStyleSheet("color:#64748B;font-size:13px;");
+      l->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(ui::css(ui::colors::kSlate500)));
       auto* v = new QLabel(value, w);
       v->setObjectName(name);
       v->setTextFormat(Qt::PlainText);
@@ -330,16 +334,17 @@ void StaffManagementScreen::showCreatedAccountSummaryDialog(const QString& email
     summaryRow(QStringLiteral("ตำแหน่ง"), roleLabel, "summary_role");
     auto* note = new QLabel(QStringLiteral("ℹ  บันทึกลงหน้าล็อกอินของเครื่องนี้แล้ว พนักงานสามารถแตะรูปเพื่อเข้าใช้งานได้ทันที"), w);
     note->setWordWrap(true);
-    note->setStyleSheet("background:#EFF6FF;color:#1D4ED8;border-radius:10px;padding:8px;font-size:12px;");
+    note->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:10px;padding:8px;font-size:12px;")
+                            .arg(ui::css(staff_palette::kBlue50), ui::css(staff_palette::kBlue700)));
     col->addWidget(note);
     auto* foot = new QHBoxLayout;
-    auto* copy = staff_ui::outlinedButton(QStringLiteral("📋  คัดลอก"), w);
+    auto* copy = ui::form::button(QStringLiteral("📋  คัดลอก"), ui::form::outlined(staff_palette::kSlate700), w);
     copy->setObjectName("summary_copy");
     QObject::connect(copy, &QPushButton::clicked, w, [=] {
       QApplication::clipboard()->setText(createdAccountHandOverText(fullName, email, password, roleLabel));
       AppToast::show(w, QStringLiteral("คัดลอกข้อมูลบัญชีเรียบร้อยแล้ว"), true);
     });
-    auto* ok = staff_ui::primaryButton(QStringLiteral("ตกลง"), w);
+    auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSlate900), w);
     ok->setObjectName("summary_ok");
     QObject::connect(ok, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     foot->addWidget(copy, 1);
@@ -370,7 +375,7 @@ void StaffManagementScreen::rebuildList() {
     delete item;
   }
   if (isLoading) {
-    auto* ring = new ui::ProgressRing(32, QColor::fromRgba(0xFF16A34A), listHost_);
+    auto* ring = new ui::ProgressRing(32, QColor::fromRgba(ui::colors::kBrandGreen), listHost_);
     ring->setObjectName("staff_loading");
     listLayout_->addStretch(1);
     listLayout_->addWidget(ring, 0, Qt::AlignCenter);
@@ -385,15 +390,16 @@ void StaffManagementScreen::rebuildList() {
     auto* icon = new QLabel(QStringLiteral("👥"), empty);
     icon->setFixedSize(96, 96);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet("font-size:42px;background:#F1F5F9;border-radius:48px;");
+    icon->setStyleSheet(
+        QStringLiteral("font-size:42px;background:%1;border-radius:48px;").arg(ui::css(ui::colors::kSlate100)));
     ec->addWidget(icon, 0, Qt::AlignCenter);
     auto* h = new QLabel(QStringLiteral("ยังไม่มีพนักงานในร้าน"), empty);
     h->setStyleSheet("font-weight:800;font-size:17px;");
     ec->addWidget(h, 0, Qt::AlignCenter);
     auto* t = new QLabel(QStringLiteral("สร้างบัญชีพนักงานเพื่อเข้าใช้งานระบบ"), empty);
-    t->setStyleSheet("color:#64748B;");
+    t->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate500)));
     ec->addWidget(t, 0, Qt::AlignCenter);
-    auto* add = staff_ui::primaryButton(QStringLiteral("+  เพิ่มพนักงาน"), empty, 0xFF16A34A);
+    auto* add = ui::form::button(QStringLiteral("+  เพิ่มพนักงาน"), ui::form::filled(ui::colors::kBrandGreen), empty);
     add->setObjectName("empty_add_staff");
     connect(add, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
     ec->addWidget(add, 0, Qt::AlignCenter);
@@ -412,8 +418,10 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   auto* card = new TapFrame(parent);
   card->setObjectName(QStringLiteral("staff_card_") + read::text(row.value("id")));
   card->setProperty("active", active);
-  card->setStyleSheet(active ? "qv--TapFrame{background:white;border:1px solid #E2E8F0;border-radius:14px;}"
-                             : "qv--TapFrame{background:#F1F5F9;border:1px solid #CBD5E1;border-radius:14px;}");
+  card->setStyleSheet(active ? QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:14px;}")
+                                   .arg(ui::css(staff_palette::kSlate200))
+                             : QStringLiteral("qv--TapFrame{background:%1;border:1px solid %2;border-radius:14px;}")
+                                   .arg(ui::css(ui::colors::kSlate100), ui::css(staff_palette::kSlate300)));
   if (!active) {
     auto* fade = new QGraphicsOpacityEffect(card);
     fade->setOpacity(0.68);
@@ -424,7 +432,8 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   r->setContentsMargins(12, 10, 10, 10);
   const QString avatar = staff_row::avatarUrl(row);
   if (!avatar.isEmpty()) {
-    auto* tile = new ui::AvatarTile(40, 10, QColor::fromRgba(0xFFF1F5F9), QColor::fromRgba(0xFF475569), card);
+    auto* tile = new ui::AvatarTile(40, 10, QColor::fromRgba(ui::colors::kSlate100),
+                                    QColor::fromRgba(staff_palette::kSlate600), card);
     tile->setObjectName("staff_avatar");
     tile->showAvatar(QImage(), avatar);
     r->addWidget(tile, 0, Qt::AlignTop);
@@ -433,20 +442,21 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
     icon->setObjectName(cardRole == QLatin1String("chef") ? "staff_icon_chef" : "staff_icon_person");
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size:19px;background:#F1F5F9;border-radius:10px;color:%1;")
-                            .arg(active ? "#0F172A" : "#94A3B8"));
+    icon->setStyleSheet(QStringLiteral("font-size:19px;background:%1;border-radius:10px;color:%2;")
+                            .arg(ui::css(ui::colors::kSlate100),
+                                 active ? ui::css(ui::colors::kSlate900) : ui::css(staff_palette::kSlate400)));
     r->addWidget(icon, 0, Qt::AlignTop);
   }
   auto* info = new QVBoxLayout;
   info->setSpacing(3);
   auto* first = new QHBoxLayout;
-  auto* name = staff_ui::line(staff_row::displayName(row), card);
+  auto* name = ui::form::label(staff_row::displayName(row), {14, 800, 0}, card, ui::form::Fit::OneLine);
   name->setObjectName("staff_name");
-  name->setStyleSheet("font-weight:800;font-size:14px;background:transparent;border:none;");
   first->addWidget(name, 1);
   auto* roleChip =
-      staff_ui::chip(formatStaffRole(cardRole), cardRole == QLatin1String("chef") ? 0xFFB45309 : 0xFF475569,
-                     cardRole == QLatin1String("chef") ? 0xFFFEF3C7 : 0xFFF1F5F9, card);
+      ui::form::pill(formatStaffRole(cardRole),
+                     cardRole == QLatin1String("chef") ? staff_palette::kAmber700 : staff_palette::kSlate600,
+                     cardRole == QLatin1String("chef") ? staff_palette::kAmber100 : ui::colors::kSlate100, card);
   roleChip->setObjectName("staff_role");
   first->addWidget(roleChip);
   info->addLayout(first);
@@ -454,24 +464,27 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   if (!email.trimmed().isEmpty()) {
     auto* m = new QLabel(email, card);
     m->setObjectName("staff_email");
-    m->setStyleSheet("font-size:12px;color:#475569;background:transparent;border:none;");
+    m->setStyleSheet(QStringLiteral("font-size:12px;color:%1;background:transparent;border:none;")
+                         .arg(ui::css(staff_palette::kSlate600)));
     info->addWidget(m);
   } else if (!active) {
     auto* m = new QLabel(QStringLiteral("(อดีตพนักงาน • ปลดปล่อยอีเมลแล้ว)"), card);
     m->setObjectName("staff_email");
-    m->setStyleSheet("font-size:12px;color:#94A3B8;font-style:italic;background:transparent;border:none;");
+    m->setStyleSheet(QStringLiteral("font-size:12px;color:%1;font-style:italic;background:transparent;border:none;")
+                         .arg(ui::css(staff_palette::kSlate400)));
     info->addWidget(m);
   }
   auto* chips = new QHBoxLayout;
   chips->setSpacing(6);
   if (active) {
-    auto* c = staff_ui::chip(QStringLiteral("สิทธิ์ %1 เมนู").arg(staff_row::permissions(row).size()), 0xFF334155,
-                             0xFFF1F5F9, card);
+    auto* c = ui::form::pill(QStringLiteral("สิทธิ์ %1 เมนู").arg(staff_row::permissions(row).size()),
+                             staff_palette::kSlate700, ui::colors::kSlate100, card);
     c->setObjectName("staff_permission_count");
     chips->addWidget(c);
   }
-  auto* status = active ? staff_ui::chip(QStringLiteral("✔ ใช้งานอยู่"), 0xFF15803D, 0xFFDCFCE7, card)
-                        : staff_ui::chip(QStringLiteral("⛔ ถอดสิทธิ์แล้ว"), 0xFF64748B, 0xFFE2E8F0, card);
+  auto* status =
+      active ? ui::form::pill(QStringLiteral("✔ ใช้งานอยู่"), ui::colors::kSuccess, ui::colors::kBrandGreenPale, card)
+             : ui::form::pill(QStringLiteral("⛔ ถอดสิทธิ์แล้ว"), ui::colors::kSlate500, staff_palette::kSlate200, card);
   status->setObjectName("staff_status");
   chips->addWidget(status);
   chips->addStretch(1);
@@ -492,7 +505,7 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   del->setText(active ? QStringLiteral("🚪") : QStringLiteral("🗑"));
   del->setToolTip(active ? QStringLiteral("ถอดออกจากร้าน") : QStringLiteral("ลบประวัติพนักงาน"));
   del->setAutoRaise(true);
-  del->setStyleSheet("QToolButton{color:#DC2626;font-size:16px;}");
+  del->setStyleSheet(QStringLiteral("QToolButton{color:%1;font-size:16px;}").arg(ui::css(ui::colors::kError)));
   connect(del, &QToolButton::clicked, this, [this, row] { startDetached(remove(row)); });
   buttons->addWidget(del);
   buttons->addStretch(1);

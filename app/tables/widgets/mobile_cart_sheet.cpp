@@ -9,8 +9,10 @@
 #include "pos/pos_screen.h"
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/cart_panel.h"
+#include "tables/widgets/tables_palette.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
 
 namespace qv::tables {
 
@@ -23,9 +25,9 @@ class MobileCartSheet : public QWidget {
   explicit MobileCartSheet(QPointer<PosScreenState> state) : state_(std::move(state)) {
     setObjectName(QStringLiteral("mobile_cart_sheet"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(
-        QStringLiteral("#mobile_cart_sheet{background:#F8FAFC;border-top:1px solid #E2E8F0;"
-                       "border-top-left-radius:18px;border-top-right-radius:18px;}"));
+    setStyleSheet(QStringLiteral("#mobile_cart_sheet{background:%1;border-top:1px solid %2;"
+                                 "border-top-left-radius:18px;border-top-right-radius:18px;}")
+                      .arg(ui::css(tables_palette::kSlate50), ui::css(tables_palette::kSlate200)));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 8, 0, 0);
     panel_ = new ui::CartPanel(this);
@@ -33,10 +35,11 @@ class MobileCartSheet : public QWidget {
     col->addWidget(panel_, 1);
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("mobile_cart_close"));
-    close_->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor(0x47, 0x55, 0x69)));
+    close_->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(tables_palette::kSlate600)));
     close_->setFixedSize(28, 28);
     close_->setCursor(Qt::PointingHandCursor);
-    close_->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid #E2E8F0;border-radius:14px;}"));
+    close_->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:14px;}")
+                              .arg(ui::css(tables_palette::kSlate200)));
     connect(close_, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
     refresh();
   }

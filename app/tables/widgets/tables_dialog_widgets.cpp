@@ -18,9 +18,11 @@
 #include "printing/printer_service.h"
 #include "printing/widgets/printer_failure_dialog.h"
 #include "tables/table_order_rules.h"
+#include "tables/widgets/tables_palette.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/text_lines.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::tables {
 
@@ -47,7 +49,7 @@ struct Button {
 
 struct Card {
   ui::Glyph glyph = ui::Glyph::Table;
-  QRgb accent = 0xFFEA580C;
+  QRgb accent = tables_palette::kOrange600;
   QString title;
   QString subtitle;
   QString message;
@@ -62,17 +64,20 @@ struct Card {
   QString objectName = QStringLiteral("tables_dialog");
 };
 
+// The table dialogs' buttons: filled in the accent or outlined in slate,
+// Kanit, 40 high.
+ui::form::ButtonLook tablesButtonLook(bool filled, QRgb accent) {
+  ui::form::ButtonLook look =
+      filled ? ui::form::filled(accent) : ui::form::outlined(tables_palette::kSlate700, tables_palette::kSlate300);
+  look.height = 40;
+  look.padding = QStringLiteral("6px 14px");
+  look.font = ui::form::TextLook{14, QFont::DemiBold, 0, QStringLiteral("Kanit")};
+  look.disabledGround = look.disabledInk = look.disabledBorder = 0;
+  return look;
+}
+
 QPushButton* makeButton(const QString& text, bool filled, QRgb accent, QWidget* parent) {
-  auto* b = new QPushButton(ui::buttonText(text), parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFont(ui::appFont(14, QFont::DemiBold, QStringLiteral("Kanit")));
-  b->setMinimumHeight(40);
-  b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;"
-                                           "padding:6px 14px;}")
-                                .arg(QColor::fromRgba(accent).name())
-                          : QStringLiteral("QPushButton{background:white;color:#334155;border:1px solid #CBD5E1;"
-                                           "border-radius:12px;padding:6px 14px;}"));
-  return b;
+  return ui::form::button(text, tablesButtonLook(filled, accent), parent);
 }
 
 QWidget* buildCard(const Card& c) {
@@ -110,7 +115,7 @@ QWidget* buildCard(const Card& c) {
         QPushButton* side = makeButton(r.sideGlyph ? QString() : r.sideText, false, c.accent, row);
         side->setObjectName(QStringLiteral("tables_row_side"));
         if (r.sideGlyph) {
-          side->setIcon(ui::glyphIcon(*r.sideGlyph, QColor(0xDC, 0x26, 0x26)));
+          side->setIcon(ui::glyphIcon(*r.sideGlyph, QColor::fromRgba(ui::colors::kError)));
           side->setToolTip(r.sideText);
           side->setAccessibleName(r.sideText);
           side->setFixedWidth(44);
@@ -134,11 +139,13 @@ QWidget* buildCard(const Card& c) {
   if (!c.buttons.isEmpty()) {
     auto* bar = new QHBoxLayout;
     for (const Button& b : c.buttons) {
-      QPushButton* w = makeButton(b.text, b.filled, c.accent, dialog);
-      if (b.flat)
-        w->setStyleSheet(
-            QStringLiteral("QPushButton{background:transparent;color:#475569;border:none;"
-                           "padding:6px 14px;}"));
+      ui::form::ButtonLook look = tablesButtonLook(b.filled, c.accent);
+      if (b.flat) {
+        look.ground = look.border = 0;
+        look.ink = tables_palette::kSlate600;
+        look.radius = 0;
+      }
+      QPushButton* w = ui::form::button(b.text, look, dialog);
       const QVariant v = b.value;
       QObject::connect(w, &QPushButton::clicked, dialog, [dialog, v] { ui::ResponsiveModal::finish(dialog, v); });
       bar->addWidget(w, b.filled ? 2 : 1);
@@ -214,7 +221,7 @@ QCoro::Task<std::optional<TablePick>> pickTable(QWidget* context, SafeValueNotif
 
 QCoro::Task<std::optional<QString>> confirmAssign(QWidget* context, AssignSummary s) {
   Card card;
-  card.accent = s.tableHasBill ? 0xFFEA580C : 0xFF16A34A;
+  card.accent = s.tableHasBill ? tables_palette::kOrange600 : ui::colors::kBrandGreen;
   card.title = QStringLiteral("ผูกรายการเข้าโต๊ะ ") + s.label;
   card.subtitle = s.tableHasBill ? QStringLiteral("โต๊ะมีออเดอร์ค้างชำระ (จะเพิ่มเข้าบิลเดิม)")
                                  : QStringLiteral("โต๊ะว่าง (พร้อมเปิดโต๊ะและผูกรายการ)");
@@ -353,12 +360,13 @@ class SplitCounter : public QWidget {
  public:
   SplitCounter(int start, double payable) : count_(start), payable_(payable) {
     QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("split_bill"));
-    checkout_ui::addDialogHeader(col, this, ui::Glyph::People, 0xFFEA580C, QStringLiteral("หารบิลตามจำนวนคน"),
-                                 QStringLiteral("เลือกจำนวนลูกค้าที่ต้องการหารเท่ากัน"), QStringLiteral("split_close"));
+    checkout_ui::addDialogHeader(col, this, ui::Glyph::People, tables_palette::kOrange600,
+                                 QStringLiteral("หารบิลตามจำนวนคน"), QStringLiteral("เลือกจำนวนลูกค้าที่ต้องการหารเท่ากัน"),
+                                 QStringLiteral("split_close"));
     auto* row = new QHBoxLayout;
-    minus_ = makeButton(QStringLiteral("−"), false, 0xFFEA580C, this);
+    minus_ = makeButton(QStringLiteral("−"), false, tables_palette::kOrange600, this);
     minus_->setObjectName(QStringLiteral("split_minus"));
-    plus_ = makeButton(QStringLiteral("+"), false, 0xFFEA580C, this);
+    plus_ = makeButton(QStringLiteral("+"), false, tables_palette::kOrange600, this);
     plus_->setObjectName(QStringLiteral("split_plus"));
     auto* mid = new QVBoxLayout;
     count_label_ = checkout_ui::plainLabel({}, 22, QFont::Bold, ui::colors::kSlate900, this);
@@ -372,8 +380,8 @@ class SplitCounter : public QWidget {
     row->addWidget(plus_);
     col->addLayout(row);
     auto* bar = new QHBoxLayout;
-    QPushButton* cancel = makeButton(QStringLiteral("ยกเลิก"), false, 0xFFEA580C, this);
-    QPushButton* use = makeButton(QStringLiteral("ใช้จำนวนนี้"), true, 0xFFEA580C, this);
+    QPushButton* cancel = makeButton(QStringLiteral("ยกเลิก"), false, tables_palette::kOrange600, this);
+    QPushButton* use = makeButton(QStringLiteral("ใช้จำนวนนี้"), true, tables_palette::kOrange600, this);
     use->setObjectName(QStringLiteral("split_use"));
     bar->addWidget(cancel);
     bar->addWidget(use);
@@ -436,10 +444,10 @@ class TableQrCard : public QWidget {
     setObjectName(QStringLiteral("table_qr"));
     QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("table_qr"));
     const bool none = request_.tokens.isEmpty();
-    checkout_ui::addDialogHeader(col, this, ui::Glyph::Qr, 0xFFEA580C, QStringLiteral("QR สั่งอาหาร"),
+    checkout_ui::addDialogHeader(col, this, ui::Glyph::Qr, tables_palette::kOrange600, QStringLiteral("QR สั่งอาหาร"),
                                  QStringLiteral("โต๊ะ: ") + request_.tableLabel, QStringLiteral("table_qr_close"));
     auto* bar = new QHBoxLayout;
-    QPushButton* close = makeButton(QStringLiteral("ปิด"), none, 0xFFEA580C, this);
+    QPushButton* close = makeButton(QStringLiteral("ปิด"), none, tables_palette::kOrange600, this);
     close->setObjectName(QStringLiteral("table_qr_done"));
     connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
     if (none) {
@@ -470,7 +478,7 @@ class TableQrCard : public QWidget {
       auto* chips = new QHBoxLayout;
       chips->addStretch(1);
       for (int i = 0; i < request_.tokens.size(); ++i) {
-        QPushButton* chip = makeButton(request_.tokens[i], false, 0xFFEA580C, this);
+        QPushButton* chip = makeButton(request_.tokens[i], false, tables_palette::kOrange600, this);
         chip->setObjectName(QStringLiteral("table_qr_token_%1").arg(i));
         chip->setCheckable(true);
         chips_ << chip;
@@ -485,7 +493,7 @@ class TableQrCard : public QWidget {
     status_->setAlignment(Qt::AlignCenter);
     status_->hide();
     col->addWidget(status_);
-    print_ = makeButton(QStringLiteral("พิมพ์ใบนี้"), true, 0xFFEA580C, this);
+    print_ = makeButton(QStringLiteral("พิมพ์ใบนี้"), true, tables_palette::kOrange600, this);
     print_->setObjectName(QStringLiteral("table_qr_print"));
     connect(print_, &QPushButton::clicked, this, [this] { startDetached(printShown()); });
     bar->addWidget(close, 1);

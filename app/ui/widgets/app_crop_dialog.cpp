@@ -26,6 +26,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_log.h"
+#include "ui/ui_palette.h"
 #include "ui/widgets/crop_dialog_parts.h"
 
 namespace qv::ui {
@@ -192,7 +193,8 @@ void AppCropDialog::build() {
   connect(close, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });
 
   canvas_ = new Canvas(this);
-  canvas_->setStyleSheet(QStringLiteral("#crop_canvas{border:1px solid #E2E8F0; border-radius:16px;}"));
+  canvas_->setStyleSheet(
+      QStringLiteral("#crop_canvas{border:1px solid %1; border-radius:16px;}").arg(ui::css(ui::ui_palette::kSlate200)));
   v->addWidget(canvas_, 0, Qt::AlignHCenter);
 
   positionRow_ = new QWidget;
@@ -221,7 +223,8 @@ void AppCropDialog::build() {
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setObjectName(QStringLiteral("crop_zoom_slider"));
   slider_->setRange(1 * cropparts::kSliderSteps, 5 * cropparts::kSliderSteps);
-  connect(slider_, &QSlider::valueChanged, this, [this](int value) { onSliderChanged(double(value) / cropparts::kSliderSteps); });
+  connect(slider_, &QSlider::valueChanged, this,
+          [this](int value) { onSliderChanged(double(value) / cropparts::kSliderSteps); });
   auto* plus = cropparts::iconButton(Glyph::Plus, QStringLiteral("ซูมเข้า"));
   plus->setObjectName(QStringLiteral("crop_zoom_in"));
   connect(plus, &QPushButton::clicked, this, [this] { onSliderChanged(zoom_ + kZoomStep); });
@@ -288,10 +291,12 @@ void AppCropDialog::refresh() {
     chip->setProperty("position", QString::fromLatin1(set[i].position));
     chip->setIcon(glyphIcon(set[i].icon, selected ? QColor(Qt::white) : color(colors::kSlate800)));
     chip->setFont(appFont(12, selected ? QFont::Bold : QFont::Normal));
-    chip->setStyleSheet(selected ? QStringLiteral("QPushButton{background:#0F172A; color:white; border:none;"
+    chip->setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1; color:white; border:none;"
                                                   "border-radius:14px; padding:5px 10px;}")
-                                 : QStringLiteral("QPushButton{background:#F1F5F9; color:#1E293B; border:none;"
-                                                  "border-radius:14px; padding:5px 10px;}"));
+                                       .arg(ui::css(ui::colors::kSlate900))
+                                 : QStringLiteral("QPushButton{background:%1; color:%2; border:none;"
+                                                  "border-radius:14px; padding:5px 10px;}")
+                                       .arg(ui::css(ui::colors::kSlate100), ui::css(ui::colors::kSlate800)));
   }
   positionRow_->setVisible(positionRowShown());
   {

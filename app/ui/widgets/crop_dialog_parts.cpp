@@ -10,6 +10,7 @@
 
 #include "ui/progress_ring.h"
 #include "ui/theme_tokens.h"
+#include "ui/ui_palette.h"
 
 namespace qv::ui::cropparts {
 
@@ -30,18 +31,19 @@ QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, 
   auto* t = new QLabel(title);
   t->setObjectName(QStringLiteral("crop_title"));
   t->setFont(appFont(16, QFont::Bold, QStringLiteral("Kanit")));
-  t->setStyleSheet(QStringLiteral("color:#0F172A;"));
+  t->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate900)));
   auto* s = new QLabel(subtitle);
   s->setObjectName(QStringLiteral("crop_subtitle"));
   s->setFont(appFont(12));
-  s->setStyleSheet(QStringLiteral("color:#64748B;"));
+  s->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate500)));
   texts->addWidget(t);
   texts->addWidget(s);
   row->addLayout(texts, 1);
   auto* close = iconButton(Glyph::Close, QString());
   close->setObjectName(QStringLiteral("crop_close"));
   close->setFixedSize(34, 34);
-  close->setStyleSheet(QStringLiteral("QPushButton{background:#F1F5F9; border:none; border-radius:17px;}"));
+  close->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:none; border-radius:17px;}")
+                           .arg(ui::css(ui::colors::kSlate100)));
   row->addWidget(close);
   *closeButton = close;
   return w;
@@ -52,9 +54,10 @@ QPushButton* toolButton(Glyph icon, const QString& label) {
   b->setIconSize(QSize(18, 18));
   b->setFont(appFont(13, QFont::Medium));
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;"
-                     "padding:8px 10px; color:#1E293B;} QPushButton:hover{background:#F1F5F9;}"));
+  b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:1px solid %2; border-radius:10px;"
+                                  "padding:8px 10px; color:%3;} QPushButton:hover{background:%4;}")
+                       .arg(ui::css(ui::ui_palette::kSlate50), ui::css(ui::ui_palette::kSlate200),
+                            ui::css(ui::colors::kSlate800), ui::css(ui::colors::kSlate100)));
   return b;
 }
 
@@ -85,9 +88,9 @@ QPushButton* iconButton(Glyph icon, const QString& tooltip) {
   b->setToolTip(tooltip);
   b->setCursor(Qt::PointingHandCursor);
   b->setFixedSize(32, 32);
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F1F5F9; border:none; border-radius:16px;}"
-                     "QPushButton:disabled{background:#F8FAFC;}"));
+  b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:none; border-radius:16px;}"
+                                  "QPushButton:disabled{background:%2;}")
+                       .arg(ui::css(ui::colors::kSlate100), ui::css(ui::ui_palette::kSlate50)));
   return b;
 }
 
@@ -102,14 +105,15 @@ ActionRow actionRow(const QColor& fill) {
   a.cancel->setFont(appFont(14, QFont::Medium));
   a.cancel->setMinimumHeight(44);
   a.cancel->setStyleSheet(
-      QStringLiteral("QPushButton{background:white; border:1px solid #CBD5E1; border-radius:12px; color:#334155;}"));
+      QStringLiteral("QPushButton{background:white; border:1px solid %1; border-radius:12px; color:%2;}")
+          .arg(ui::css(ui::ui_palette::kSlate300), ui::css(ui::ui_palette::kSlate700)));
   a.confirm = new QPushButton(glyphIcon(Glyph::CheckCircle, Qt::white), QStringLiteral("ใช้รูปนี้"));
   a.confirm->setObjectName(QStringLiteral("crop_confirm"));
   a.confirm->setFont(appFont(14, QFont::Bold));
   a.confirm->setMinimumHeight(44);
   a.confirm->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:none; border-radius:12px; color:white;}"
-                                          "QPushButton:disabled{background:#CBD5E1;}")
-                               .arg(fill.name()));
+                                          "QPushButton:disabled{background:%2;}")
+                               .arg(fill.name(), ui::css(ui::ui_palette::kSlate300)));
   auto* busy = new QWidget;
   busy->setStyleSheet(QStringLiteral("background:%1; border-radius:12px;").arg(fill.name()));
   auto* bl = new QHBoxLayout(busy);

@@ -22,6 +22,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_log.h"
+#include "ui/ui_palette.h"
 #include "ui/widgets/app_crop_dialog.h"
 
 namespace qv::ui {
@@ -37,10 +38,11 @@ QPushButton* sourceTile(Glyph icon, const QString& title, const QString& line, b
   b->setEnabled(enabled);
   b->setCursor(enabled ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
   b->setMinimumHeight(118);
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:16px;}"
-                     "QPushButton:hover{background:#F1F5F9;}"
-                     "QPushButton:disabled{background:#F8FAFC; border:1px dashed #CBD5E1;}"));
+  b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:1px solid %2; border-radius:16px;}"
+                                  "QPushButton:hover{background:%3;}"
+                                  "QPushButton:disabled{background:%1; border:1px dashed %4;}")
+                       .arg(ui::css(ui::ui_palette::kSlate50), ui::css(ui::ui_palette::kSlate200),
+                            ui::css(ui::colors::kSlate100), ui::css(ui::ui_palette::kSlate300)));
   auto* v = new QVBoxLayout(b);
   v->setContentsMargins(10, 14, 10, 12);
   v->setSpacing(4);
@@ -50,12 +52,13 @@ QPushButton* sourceTile(Glyph icon, const QString& title, const QString& line, b
   auto* t = new QLabel(title);
   t->setAlignment(Qt::AlignCenter);
   t->setFont(appFont(14, QFont::Bold));
-  t->setStyleSheet(enabled ? QStringLiteral("color:#0F172A;") : QStringLiteral("color:#94A3B8;"));
+  t->setStyleSheet(enabled ? QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate900))
+                           : QStringLiteral("color:%1;").arg(ui::css(ui::ui_palette::kSlate400)));
   auto* s = new QLabel(line);
   s->setAlignment(Qt::AlignCenter);
   s->setWordWrap(true);
   s->setFont(appFont(12));
-  s->setStyleSheet(QStringLiteral("color:#64748B;"));
+  s->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate500)));
   for (QLabel* l : {mark, t, s}) {
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     v->addWidget(l);
@@ -80,7 +83,7 @@ QWidget* sourceSheet(const QString& title, const QString& subtitle) {
   v->setSpacing(8);
   auto* handle = new QWidget;
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background:#CBD5E1; border-radius:2px;"));
+  handle->setStyleSheet(QStringLiteral("background:%1; border-radius:2px;").arg(ui::css(ui::ui_palette::kSlate300)));
   v->addWidget(handle, 0, Qt::AlignHCenter);
   auto* t = new QLabel(title);
   t->setAlignment(Qt::AlignCenter);
@@ -89,7 +92,7 @@ QWidget* sourceSheet(const QString& title, const QString& subtitle) {
   s->setAlignment(Qt::AlignCenter);
   s->setWordWrap(true);
   s->setFont(appFont(12));
-  s->setStyleSheet(QStringLiteral("color:#64748B;"));
+  s->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate500)));
   v->addWidget(t);
   v->addWidget(s);
   auto* tiles = new QHBoxLayout;

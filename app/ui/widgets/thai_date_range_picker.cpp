@@ -15,6 +15,7 @@
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/ui_palette.h"
 
 namespace qv::ui {
 
@@ -24,7 +25,7 @@ const QString kFamily = QStringLiteral("Kanit");
 constexpr QRgb kDark = colors::kSlate900;
 
 QLabel* text(const QString& t, double px, int weight = QFont::Normal,
-             const QString& colour = QStringLiteral("#0F172A")) {
+             const QString& colour = ui::css(ui::colors::kSlate900)) {
   auto* l = new QLabel(t);
   l->setFont(appFont(px, weight, kFamily));
   l->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colour));
@@ -52,10 +53,14 @@ QPushButton* plate(const QString& name, const QString& style) {
 }
 
 QString darkStyle(int radius) {
-  return QStringLiteral("background:#0F172A; border:none; border-radius:%1px;").arg(radius);
+  return QStringLiteral("background:%1; border:none; border-radius:%2px;")
+      .arg(ui::css(ui::colors::kSlate900))
+      .arg(radius);
 }
 QString lightStyle(int radius) {
-  return QStringLiteral("background:white; border:1px solid #E2E8F0; border-radius:%1px;").arg(radius);
+  return QStringLiteral("background:white; border:1px solid %1; border-radius:%2px;")
+      .arg(ui::css(ui::ui_palette::kSlate200))
+      .arg(radius);
 }
 
 QPushButton* arrow(Glyph g, const QString& name, const QString& tooltip, bool enabled) {
@@ -65,9 +70,9 @@ QPushButton* arrow(Glyph g, const QString& name, const QString& tooltip, bool en
   b->setEnabled(enabled);
   b->setFixedSize(32, 32);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(
-      QStringLiteral("QPushButton{background:#F1F5F9; border:none; border-radius:16px;}"
-                     "QPushButton:disabled{background:#F8FAFC;}"));
+  b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:none; border-radius:16px;}"
+                                  "QPushButton:disabled{background:%2;}")
+                       .arg(ui::css(ui::colors::kSlate100), ui::css(ui::ui_palette::kSlate50)));
   return b;
 }
 
@@ -93,7 +98,7 @@ class DayCell : public QPushButton {
       QRectF band = QRectF(rect()).adjusted(0, 3, 0, -3);
       if (s_.rangeStart) band.setLeft(r.center().x());
       if (s_.rangeEnd) band.setRight(r.center().x());
-      p.fillRect(band, QColor(0xE2, 0xE8, 0xF0));
+      p.fillRect(band, QColor::fromRgba(ui::ui_palette::kSlate200));
     }
     const bool revenue = s_.revenue > 0;
     if (selected) {
@@ -101,15 +106,16 @@ class DayCell : public QPushButton {
       p.setBrush(color(kDark));
       p.drawRoundedRect(r, 9, 9);
     } else if (revenue && !s_.inRange) {
-      p.setPen(QPen(QColor(0x86, 0xEF, 0xAC), 1));
-      p.setBrush(QColor(0xF0, 0xFD, 0xF4));
+      p.setPen(QPen(QColor::fromRgba(ui::ui_palette::kGreen300), 1));
+      p.setBrush(QColor::fromRgba(ui::ui_palette::kGreen50));
       p.drawRoundedRect(r, 9, 9);
     } else if (s_.lastDate && !s_.inRange && !s_.disabled) {
       p.setPen(QPen(color(kDark), 1.2));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(r, 9, 9);
     }
-    QColor number = s_.disabled ? (s_.beforeFirst ? QColor(0x94, 0xA3, 0xB8) : QColor(0xCB, 0xD5, 0xE1))
+    QColor number = s_.disabled ? (s_.beforeFirst ? QColor::fromRgba(ui::ui_palette::kSlate400)
+                                                  : QColor::fromRgba(ui::ui_palette::kSlate300))
                     : selected  ? QColor(Qt::white)
                                 : color(kDark);
     const int weight = s_.disabled ? QFont::Light : (selected || revenue || s_.lastDate) ? QFont::Bold : QFont::Normal;
@@ -124,12 +130,12 @@ class DayCell : public QPushButton {
     }
     if (revenue) {
       p.setFont(appFont(8, QFont::DemiBold, kFamily));
-      p.setPen(selected ? QColor(Qt::white) : QColor(0x15, 0x80, 0x3D));
+      p.setPen(selected ? QColor(Qt::white) : QColor::fromRgba(ui::colors::kSuccess));
       p.drawText(bottom, Qt::AlignCenter, ThaiDateRangePickerDialogState::formatCellRevenue(s_.revenue));
       return;
     }
     p.setFont(appFont(10, QFont::Bold, kFamily));
-    p.setPen(selected ? QColor(255, 255, 255, 77) : QColor(0x94, 0xA3, 0xB8));
+    p.setPen(selected ? QColor(255, 255, 255, 77) : QColor::fromRgba(ui::ui_palette::kSlate400));
     p.drawText(bottom, Qt::AlignCenter, QStringLiteral("·"));
   }
 
@@ -144,9 +150,9 @@ ThaiDateRangePickerDialog::ThaiDateRangePickerDialog(ThaiDateRangePickerParams p
     : QWidget(parent), state_(new ThaiDateRangePickerDialogState(std::move(params), this)) {
   setObjectName(QStringLiteral("thai_date_range_picker"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(
-      QStringLiteral("#thai_date_range_picker{background:#FCFCFB; border:1px solid #E7E5E4;"
-                     "border-radius:24px;}"));
+  setStyleSheet(QStringLiteral("#thai_date_range_picker{background:%1; border:1px solid %2;"
+                               "border-radius:24px;}")
+                    .arg(ui::css(ui::ui_palette::kPaper), ui::css(ui::ui_palette::kStone200)));
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
   root_->setSpacing(0);
@@ -205,7 +211,7 @@ void ThaiDateRangePickerDialog::rebuild() {
   v->addWidget(buildHeader());
   auto* divider = new QFrame;
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background:#E7E5E4;"));
+  divider->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::ui_palette::kStone200)));
   v->addWidget(divider);
   v->addWidget(state_->isWide() ? buildWideBody() : buildNarrowBody());
   root_->addWidget(body_);
@@ -221,13 +227,13 @@ QWidget* ThaiDateRangePickerDialog::buildHeader() {
   square->setFixedSize(40, 40);
   square->setAlignment(Qt::AlignCenter);
   square->setPixmap(glyphIcon(Glyph::Calendar, Qt::white).pixmap(22, 22));
-  square->setStyleSheet(QStringLiteral("background:#0F172A; border-radius:12px;"));
+  square->setStyleSheet(QStringLiteral("background:%1; border-radius:12px;").arg(ui::css(ui::colors::kSlate900)));
   h->addWidget(square);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   texts->addWidget(text(QStringLiteral("เลือกช่วงเวลาดูข้อมูล"), 17, QFont::DemiBold));
   const QString help = state_->params().helpText.value_or(QStringLiteral("เลือกช่วงเวลาฝั่งซ้าย หรือระบุวันที่บนปฏิทินฝั่งขวา"));
-  auto* helpLine = text(QString(), 12, QFont::Normal, QStringLiteral("#64748B"));
+  auto* helpLine = text(QString(), 12, QFont::Normal, ui::css(ui::colors::kSlate500));
   helpLine->setObjectName(QStringLiteral("picker_help"));
   helpLine->setMinimumWidth(0);
   helpLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -246,12 +252,12 @@ QWidget* ThaiDateRangePickerDialog::buildWarningBox() {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("picker_warning"));
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(
-      QStringLiteral("#picker_warning{background:#FFFBEB; border:1px solid #FDE68A; border-radius:12px;}"));
+  box->setStyleSheet(QStringLiteral("#picker_warning{background:%1; border:1px solid %2; border-radius:12px;}")
+                         .arg(ui::css(ui::ui_palette::kAmber50), ui::css(ui::ui_palette::kAmber200)));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(10, 8, 10, 8);
-  h->addWidget(mark(Glyph::Info, QColor(0xD9, 0x77, 0x06), 16));
-  auto* t = text(*state_->warningMessage, 12, QFont::Medium, QStringLiteral("#92400E"));
+  h->addWidget(mark(Glyph::Info, QColor::fromRgba(ui::colors::kWarning), 16));
+  auto* t = text(*state_->warningMessage, 12, QFont::Medium, ui::css(ui::ui_palette::kAmber800));
   t->setWordWrap(true);
   h->addWidget(t, 1);
   return box;
@@ -263,7 +269,7 @@ QWidget* ThaiDateRangePickerDialog::buildLeftPresetItem(const DatePresetEntry& e
   auto* b = plate(QStringLiteral("preset_") + e.id, active ? darkStyle(14) : lightStyle(14));
   b->setProperty("active", active);
   b->setMinimumHeight(54);
-  const QString fg = active ? QStringLiteral("white") : QStringLiteral("#0F172A");
+  const QString fg = active ? QStringLiteral("white") : ui::css(ui::colors::kSlate900);
   auto* h = new QHBoxLayout(b);
   h->setContentsMargins(12, 6, 12, 6);
   h->setSpacing(10);
@@ -271,8 +277,8 @@ QWidget* ThaiDateRangePickerDialog::buildLeftPresetItem(const DatePresetEntry& e
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   texts->addWidget(text(e.title, 14, QFont::Medium, fg));
-  texts->addWidget(
-      text(e.rangeText, 11, QFont::Normal, active ? QStringLiteral("#CBD5E1") : QStringLiteral("#64748B")));
+  texts->addWidget(text(e.rangeText, 11, QFont::Normal,
+                        active ? ui::css(ui::ui_palette::kSlate300) : ui::css(ui::colors::kSlate500)));
   h->addLayout(texts, 1);
   if (custom)
     h->addWidget(mark(Glyph::ChevronRight, QColor(fg), 16));
@@ -301,7 +307,7 @@ QWidget* ThaiDateRangePickerDialog::buildWideBody() {
   label->addStretch();
   const QList<DatePresetEntry> presets = state_->getPresetsList();
   label->addWidget(
-      text(QStringLiteral("เลื่อนดู (%1)").arg(presets.size()), 11, QFont::Normal, QStringLiteral("#94A3B8")));
+      text(QStringLiteral("เลื่อนดู (%1)").arg(presets.size()), 11, QFont::Normal, ui::css(ui::ui_palette::kSlate400)));
   lv->addLayout(label);
   if (QWidget* warn = buildWarningBox()) lv->addWidget(warn);
   auto* list = new QWidget;
@@ -322,7 +328,7 @@ QWidget* ThaiDateRangePickerDialog::buildWideBody() {
 
   auto* line = new QFrame;
   line->setFixedWidth(1);
-  line->setStyleSheet(QStringLiteral("background:#E7E5E4;"));
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::ui_palette::kStone200)));
   row->addWidget(line);
 
   auto* right = new QWidget;
@@ -342,7 +348,7 @@ QWidget* ThaiDateRangePickerDialog::buildWideBody() {
     h->addStretch();
     h->addWidget(mark(mode == QLatin1String("month") ? Glyph::MonthGrid : Glyph::Calendar,
                       on ? QColor(Qt::white) : color(kDark), 14));
-    h->addWidget(text(title, 12, QFont::Medium, on ? QStringLiteral("white") : QStringLiteral("#0F172A")));
+    h->addWidget(text(title, 12, QFont::Medium, on ? QStringLiteral("white") : ui::css(ui::colors::kSlate900)));
     h->addStretch();
     const QString m = mode;
     connect(b, &QPushButton::clicked, this, [this, m] {
@@ -380,7 +386,7 @@ QWidget* ThaiDateRangePickerDialog::buildMobileSegmentedControl() {
     t->addStretch();
     t->addWidget(mark(tabs[page].icon, on ? QColor(Qt::white) : color(kDark), 14));
     t->addWidget(text(QString::fromUtf8(tabs[page].title), 12, QFont::Medium,
-                      on ? QStringLiteral("white") : QStringLiteral("#0F172A")));
+                      on ? QStringLiteral("white") : ui::css(ui::colors::kSlate900)));
     t->addStretch();
     connect(b, &QPushButton::clicked, this, [this, page] { setMobileTab(page); });
     h->addWidget(b, 1);
@@ -394,7 +400,7 @@ QWidget* ThaiDateRangePickerDialog::buildMobilePresetCard(const DatePresetEntry*
   auto* b = plate(QStringLiteral("card_") + e->id, active ? darkStyle(12) : lightStyle(12));
   b->setProperty("active", active);
   b->setMinimumHeight(52);
-  const QString fg = active ? QStringLiteral("white") : QStringLiteral("#0F172A");
+  const QString fg = active ? QStringLiteral("white") : ui::css(ui::colors::kSlate900);
   auto* v = new QVBoxLayout(b);
   v->setContentsMargins(10, 6, 10, 6);
   v->setSpacing(1);
@@ -404,15 +410,18 @@ QWidget* ThaiDateRangePickerDialog::buildMobilePresetCard(const DatePresetEntry*
   top->addWidget(text(e->title, 13, QFont::Medium, fg), 1);
   if (active) top->addWidget(mark(Glyph::CheckCircle, Qt::white, 14));
   v->addLayout(top);
-  v->addWidget(text(e->rangeText, 10, QFont::Normal, active ? QStringLiteral("#CBD5E1") : QStringLiteral("#64748B")));
+  v->addWidget(text(e->rangeText, 10, QFont::Normal,
+                    active ? ui::css(ui::ui_palette::kSlate300) : ui::css(ui::colors::kSlate500)));
   const QString id = e->id;
   connect(b, &QPushButton::clicked, this, [this, id] { state_->onPresetSelected(id); });
   return b;
 }
 
 QWidget* ThaiDateRangePickerDialog::buildMobileCustomTile(const QString& title, int page) {
-  auto* b = plate(QStringLiteral("tile_%1").arg(page), QStringLiteral("background:#F1F5F9; border:1px dashed #CBD5E1;"
-                                                                      "border-radius:12px;"));
+  auto* b = plate(QStringLiteral("tile_%1").arg(page),
+                  QStringLiteral("background:%1; border:1px dashed %2;"
+                                 "border-radius:12px;")
+                      .arg(ui::css(ui::colors::kSlate100), ui::css(ui::ui_palette::kSlate300)));
   b->setMinimumHeight(48);
   auto* h = new QHBoxLayout(b);
   h->setContentsMargins(8, 4, 8, 4);
@@ -480,10 +489,13 @@ QWidget* ThaiDateRangePickerDialog::buildSelectEntireMonthButton() {
   const QDate month = state_->displayedMonth;
   const bool full = state_->isMonthFullySelected(month);
   const bool locked = state_->monthEndsBeforeFirst(month);
-  const QString fg = full ? QStringLiteral("white") : locked ? QStringLiteral("#94A3B8") : QStringLiteral("#0F172A");
-  const QString ground = full     ? darkStyle(10)
-                         : locked ? QStringLiteral("background:#F1F5F9; border:none; border-radius:10px;")
-                                  : lightStyle(10);
+  const QString fg = full     ? QStringLiteral("white")
+                     : locked ? ui::css(ui::ui_palette::kSlate400)
+                              : ui::css(ui::colors::kSlate900);
+  const QString ground =
+      full     ? darkStyle(10)
+      : locked ? QStringLiteral("background:%1; border:none; border-radius:10px;").arg(ui::css(ui::colors::kSlate100))
+               : lightStyle(10);
   auto* b = plate(QStringLiteral("whole_month"), ground + QStringLiteral("color:%1; padding:4px 10px;").arg(fg));
   b->setIcon(glyphIcon(full ? Glyph::CheckCircle : locked ? Glyph::Lock : Glyph::Calendar, QColor(fg)));
   b->setIconSize(QSize(14, 14));
@@ -528,7 +540,8 @@ QWidget* ThaiDateRangePickerDialog::buildRightCalendarColumn() {
   auto* prev = arrow(Glyph::ChevronLeft, QStringLiteral("month_previous"), QString(), true);
   connect(prev, &QPushButton::clicked, this, [this] { state_->previousMonth(); });
   auto* title =
-      plate(QStringLiteral("month_title"), QStringLiteral("background:transparent; border:none; color:#0F172A;"));
+      plate(QStringLiteral("month_title"),
+            QStringLiteral("background:transparent; border:none; color:%1;").arg(ui::css(ui::colors::kSlate900)));
   title->setText(ThaiDateRangePickerDialogState::monthTitle(state_->displayedMonth));
   title->setFont(appFont(15, QFont::DemiBold, kFamily));
   title->setMinimumHeight(30);
@@ -544,7 +557,7 @@ QWidget* ThaiDateRangePickerDialog::buildRightCalendarColumn() {
   auto* weekdays = new QHBoxLayout;
   weekdays->setSpacing(0);
   for (const QString& d : ThaiDateRangePickerDialogState::weekdayLabels()) {
-    auto* l = text(d, 11, QFont::Medium, QStringLiteral("#64748B"));
+    auto* l = text(d, 11, QFont::Medium, ui::css(ui::colors::kSlate500));
     l->setAlignment(Qt::AlignCenter);
     weekdays->addWidget(l, 1);
   }
@@ -586,9 +599,10 @@ QWidget* ThaiDateRangePickerDialog::buildMonthShortcutsBar() {
   int i = 0;
   for (const auto& [label, months] : chips) {
     const bool on = state_->isShortcutActive(months);
-    auto* b = plate(QStringLiteral("shortcut_%1").arg(i++), (on ? darkStyle(14) + QStringLiteral("color:white;")
-                                                                : lightStyle(14) + QStringLiteral("color:#0F172A;")) +
-                                                                QStringLiteral("padding:4px 10px;"));
+    auto* b = plate(QStringLiteral("shortcut_%1").arg(i++),
+                    (on ? darkStyle(14) + QStringLiteral("color:white;")
+                        : lightStyle(14) + QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate900))) +
+                        QStringLiteral("padding:4px 10px;"));
     b->setText(QString::fromUtf8(label));
     b->setFont(appFont(11, QFont::Medium, kFamily));
     b->setProperty("active", on);
@@ -610,14 +624,18 @@ QWidget* ThaiDateRangePickerDialog::buildMonthShortcutsBar() {
 QWidget* ThaiDateRangePickerDialog::buildMonthGridCard(int month) {
   const MonthCardState c = state_->monthCard(month);
   const bool grey = c.endsBeforeFirst || c.notYet;
-  QString style = c.ticked    ? darkStyle(12)
-                  : grey      ? QStringLiteral("background:#F1F5F9; border:1px solid #F1F5F9; border-radius:12px;")
-                  : c.current ? QStringLiteral("background:white; border:1.5px solid #2563EB; border-radius:12px;")
+  QString style = c.ticked ? darkStyle(12)
+                  : grey   ? QStringLiteral("background:%1; border:1px solid %1; border-radius:12px;")
+                               .arg(ui::css(ui::colors::kSlate100))
+                  : c.current ? QStringLiteral("background:white; border:1.5px solid %1; border-radius:12px;")
+                                    .arg(ui::css(ui::colors::kInfo))
                               : lightStyle(12);
   auto* b = plate(QStringLiteral("month_%1").arg(month), style);
   b->setProperty("ticked", c.ticked);
   b->setMinimumHeight(54);
-  const QString fg = c.ticked ? QStringLiteral("white") : grey ? QStringLiteral("#94A3B8") : QStringLiteral("#0F172A");
+  const QString fg = c.ticked ? QStringLiteral("white")
+                     : grey   ? ui::css(ui::ui_palette::kSlate400)
+                              : ui::css(ui::colors::kSlate900);
   auto* v = new QVBoxLayout(b);
   v->setContentsMargins(10, 6, 10, 6);
   v->setSpacing(0);
@@ -626,15 +644,17 @@ QWidget* ThaiDateRangePickerDialog::buildMonthGridCard(int month) {
   if (c.ticked) {
     top->addWidget(mark(Glyph::CheckCircle, Qt::white, 16));
   } else if (c.endsBeforeFirst) {
-    top->addWidget(mark(Glyph::Lock, QColor(0x94, 0xA3, 0xB8), 14));
+    top->addWidget(mark(Glyph::Lock, QColor::fromRgba(ui::ui_palette::kSlate400), 14));
   } else if (c.current) {
     auto* badge = text(QStringLiteral("นี้"), 10, QFont::DemiBold, QStringLiteral("white"));
-    badge->setStyleSheet(QStringLiteral("color:white; background:#2563EB; border-radius:7px; padding:0 5px;"));
+    badge->setStyleSheet(QStringLiteral("color:white; background:%1; border-radius:7px; padding:0 5px;")
+                             .arg(ui::css(ui::colors::kInfo)));
     top->addWidget(badge);
   } else {
     auto* ring = new QLabel;
     ring->setFixedSize(14, 14);
-    ring->setStyleSheet(QStringLiteral("border:1.5px solid #CBD5E1; border-radius:7px; background:transparent;"));
+    ring->setStyleSheet(QStringLiteral("border:1.5px solid %1; border-radius:7px; background:transparent;")
+                            .arg(ui::css(ui::ui_palette::kSlate300)));
     ring->setAttribute(Qt::WA_TransparentForMouseEvents);
     top->addWidget(ring);
   }
@@ -644,7 +664,8 @@ QWidget* ThaiDateRangePickerDialog::buildMonthGridCard(int month) {
     second = QStringLiteral("ยังไม่ถึง");
   else if (!c.endsBeforeFirst)
     second = QStringLiteral("%1 วัน").arg(QDate(state_->selectedYear, month, 1).daysInMonth());
-  v->addWidget(text(second, 10, QFont::Normal, c.ticked ? QStringLiteral("#CBD5E1") : QStringLiteral("#94A3B8")));
+  v->addWidget(text(second, 10, QFont::Normal,
+                    c.ticked ? ui::css(ui::ui_palette::kSlate300) : ui::css(ui::ui_palette::kSlate400)));
   connect(b, &QPushButton::clicked, this, [this, month] { state_->onMonthCardTapped(month); });
   return b;
 }
@@ -668,7 +689,8 @@ QWidget* ThaiDateRangePickerDialog::buildDateRangeSummaryBox() {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("picker_summary"));
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#picker_summary{background:#F1F5F9; border-radius:12px;}"));
+  box->setStyleSheet(
+      QStringLiteral("#picker_summary{background:%1; border-radius:12px;}").arg(ui::css(ui::colors::kSlate100)));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(12, 8, 8, 8);
   h->setSpacing(8);
@@ -683,7 +705,8 @@ QWidget* ThaiDateRangePickerDialog::buildDateRangeSummaryBox() {
   if (const auto days = state_->dayCountBadge()) {
     auto* badge = text(QStringLiteral("%1 วัน").arg(*days), 11, QFont::DemiBold, QStringLiteral("white"));
     badge->setObjectName(QStringLiteral("picker_badge"));
-    badge->setStyleSheet(QStringLiteral("color:white; background:#0F172A; border-radius:10px; padding:2px 8px;"));
+    badge->setStyleSheet(QStringLiteral("color:white; background:%1; border-radius:10px; padding:2px 8px;")
+                             .arg(ui::css(ui::colors::kSlate900)));
     h->addWidget(badge);
   }
   return box;
@@ -699,22 +722,23 @@ QWidget* ThaiDateRangePickerDialog::buildDialogActionButtons() {
   cancelButton->setFont(appFont(14, QFont::Medium, kFamily));
   cancelButton->setMinimumHeight(42);
   cancelButton->setCursor(Qt::PointingHandCursor);
-  cancelButton->setStyleSheet(
-      QStringLiteral("QPushButton{background:white; border:1px solid #CBD5E1;"
-                     "border-radius:12px; color:#334155;}"));
+  cancelButton->setStyleSheet(QStringLiteral("QPushButton{background:white; border:1px solid %1;"
+                                             "border-radius:12px; color:%2;}")
+                                  .arg(ui::css(ui::ui_palette::kSlate300), ui::css(ui::ui_palette::kSlate700)));
   connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
   const bool enabled = state_->canApply();
-  auto* applyButton =
-      new QPushButton(glyphIcon(Glyph::CheckCircle, enabled ? QColor(Qt::white) : QColor(0x94, 0xA3, 0xB8)),
-                      QStringLiteral("ใช้ช่วงเวลานี้"));
+  auto* applyButton = new QPushButton(
+      glyphIcon(Glyph::CheckCircle, enabled ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate400)),
+      QStringLiteral("ใช้ช่วงเวลานี้"));
   applyButton->setObjectName(QStringLiteral("picker_apply"));
   applyButton->setFont(appFont(14, QFont::DemiBold, kFamily));
   applyButton->setMinimumHeight(42);
   applyButton->setEnabled(enabled);
   applyButton->setCursor(Qt::PointingHandCursor);
   applyButton->setStyleSheet(
-      QStringLiteral("QPushButton{background:#0F172A; border:none; border-radius:12px; color:white;}"
-                     "QPushButton:disabled{background:#E2E8F0; color:#94A3B8;}"));
+      QStringLiteral("QPushButton{background:%1; border:none; border-radius:12px; color:white;}"
+                     "QPushButton:disabled{background:%2; color:%3;}")
+          .arg(ui::css(ui::colors::kSlate900), ui::css(ui::ui_palette::kSlate200), ui::css(ui::ui_palette::kSlate400)));
   connect(applyButton, &QPushButton::clicked, this, [this] { apply(); });
   h->addWidget(cancelButton, 1);
   h->addWidget(applyButton, 2);

@@ -1,0 +1,21 @@
+// The quick add's own colours (the shared ones are theme tokens).
+#pragma once
+
+#include <QColor>
+
+namespace qv::menu_palette {
+
+inline constexpr QRgb kBlue50 = 0xFFEFF6FF;
+inline constexpr QRgb kEmerald50 = 0xFFECFDF5;
+inline constexpr QRgb kEmerald600 = 0xFF059669;
+inline constexpr QRgb kStone50 = 0xFFFAFAF9;
+inline constexpr QRgb kStone100 = 0xFFF5F5F4;
+inline constexpr QRgb kStone200 = 0xFFE7E5E4;
+inline constexpr QRgb kStone300 = 0xFFD6D3D1;
+inline constexpr QRgb kStone400 = 0xFFA8A29E;
+inline constexpr QRgb kStone500 = 0xFF78716C;
+inline constexpr QRgb kStone700 = 0xFF44403C;
+inline constexpr QRgb kStone800 = 0xFF292524;
+inline constexpr QRgb kWhite = 0xFFFFFFFF;
+
+}  // namespace qv::menu_palette

@@ -1,0 +1,15 @@
+// The table dialogs' own colours (the shared ones are theme tokens).
+#pragma once
+
+#include <QColor>
+
+namespace qv::tables_palette {
+
+inline constexpr QRgb kOrange600 = 0xFFEA580C;
+inline constexpr QRgb kSlate50 = 0xFFF8FAFC;
+inline constexpr QRgb kSlate200 = 0xFFE2E8F0;
+inline constexpr QRgb kSlate300 = 0xFFCBD5E1;
+inline constexpr QRgb kSlate600 = 0xFF475569;
+inline constexpr QRgb kSlate700 = 0xFF334155;
+
+}  // namespace qv::tables_palette

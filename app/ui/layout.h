@@ -1,0 +1,66 @@
+// A widget's tree written as one expression: rows and columns of widgets,
+// nested layouts, stretches and fixed gaps, e.g.
+//
+//   ui::column({title, ui::row({cancel, save}, 10), ui::stretch()}, 12, QMargins(20, 20, 20, 20))
+//
+// Only what the plain box layouts do; anything else (grids, forms) is built
+// with Qt's layouts as before.
+#pragma once
+
+#include <QHBoxLayout>
+#include <QMargins>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <initializer_list>
+
+namespace qv::ui {
+
+// One entry of a row or column: a widget or a nested layout (each with its
+// stretch factor and alignment), a stretch or a fixed gap. Widgets and
+// layouts convert to it, so most entries are written bare.
+class LayoutItem {
+ public:
+  LayoutItem(QWidget* widget, int stretch = 0, Qt::Alignment alignment = {})
+      : widget_(widget), stretch_(stretch), alignment_(alignment) {}
+  LayoutItem(QLayout* layout, int stretch = 0) : layout_(layout), stretch_(stretch) {}
+
+  // Room that grows by factor against the other stretches.
+  static LayoutItem stretch(int factor);
+  // A gap of px logical pixels.
+  static LayoutItem space(int px);
+
+  void addTo(QBoxLayout* box) const;
+
+ private:
+  LayoutItem() = default;
+  QWidget* widget_ = nullptr;
+  QLayout* layout_ = nullptr;
+  int stretch_ = 0;
+  int space_ = -1;
+  Qt::Alignment alignment_;
+};
+
+// The entry helpers: ui::item(widget, 1, Qt::AlignTop), ui::stretch(),
+// ui::space(8).
+inline LayoutItem item(QWidget* widget, int stretch, Qt::Alignment alignment = {}) {
+  return {widget, stretch, alignment};
+}
+inline LayoutItem item(QLayout* layout, int stretch) { return {layout, stretch}; }
+inline LayoutItem stretch(int factor = 1) { return LayoutItem::stretch(factor); }
+inline LayoutItem space(int px) { return LayoutItem::space(px); }
+
+// A column (or row) of the items with the given spacing (-1: the style's)
+// and margins. The margins are none unless given, also once the layout is
+// set on a widget (Qt would use the style's there).
+QVBoxLayout* column(std::initializer_list<LayoutItem> items, int spacing = -1, QMargins margins = {});
+QHBoxLayout* row(std::initializer_list<LayoutItem> items, int spacing = -1, QMargins margins = {});
+
+// Sets layout on widget and returns the widget, so a container is one
+// expression too: ui::hold(new QWidget(parent), ui::row({...})).
+template <typename W>
+W* hold(W* widget, QLayout* layout) {
+  widget->setLayout(layout);
+  return widget;
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,413 @@
+#include "ui/widgets/form_kit.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/glyph_tile.h"
+#include "ui/layout.h"
+#include "ui/soft_shadow.h"
+#include "ui/text_lines.h"
+
+namespace qv::ui::form {
+
+namespace {
+
+// A colour as a style sheet writes it.
+QString formCss(QRgb c) { return argbName(c); }
+
+// The style sheet's font properties of a look without a family.
+QString fontCss(const TextLook& look) {
+  QString css;
+  if (look.px > 0) css += QStringLiteral("font-size:%1px;").arg(qRound(look.px));
+  if (look.weight > 0) css += QStringLiteral("font-weight:%1;").arg(look.weight);
+  return css;
+}
+
+// A look with a family sets the widget's font; without one the style sheet
+// carries it (fontCss).
+void applyFamilyFont(QWidget* w, const TextLook& look) {
+  if (!look.family.isEmpty()) w->setFont(appFont(look.px, look.weight, look.family));
+}
+
+QString textCss(const TextLook& look) {
+  QString css = look.family.isEmpty() ? fontCss(look) : QString();
+  if (look.colour) css += QStringLiteral("color:%1;").arg(formCss(look.colour));
+  return css;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------- text
+
+void setLook(QLabel* l, const TextLook& look) {
+  applyFamilyFont(l, look);
+  l->setStyleSheet(textCss(look) + QStringLiteral("background:transparent;"));
+}
+
+QLabel* label(const QString& text, const TextLook& look, QWidget* parent, Fit fit) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  setLook(l, look);
+  if (fit == Fit::Wrap) l->setWordWrap(true);
+  if (fit == Fit::OneLine) {
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setMinimumWidth(0);
+  }
+  return l;
+}
+
+QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const TextLook& look, int radius) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  TextLook inked = look;
+  inked.colour = ink;
+  applyFamilyFont(l, inked);
+  l->setStyleSheet(
+      QStringLiteral("background:%1;border-radius:%2px;padding:2px 8px;").arg(formCss(ground)).arg(radius) +
+      textCss(inked));
+  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  return l;
+}
+
+// ---------------------------------------------------------------- buttons
+
+ButtonLook filled(QRgb accent) {
+  ButtonLook look;
+  look.ground = accent;
+  look.disabledGround = ui_palette::kSlate400;
+  return look;
+}
+
+ButtonLook outlined(QRgb ink, QRgb border) {
+  ButtonLook look;
+  look.ground = ui_palette::kWhite;
+  look.ink = ink;
+  look.border = border ? border : ink;
+  look.disabledInk = ui_palette::kSlate400;
+  look.disabledBorder = ui_palette::kSlate300;
+  return look;
+}
+
+void restyle(QAbstractButton* b, const ButtonLook& look) {
+  b->setCursor(Qt::PointingHandCursor);
+  if (look.height > 0) b->setMinimumHeight(look.height);
+  if (look.icon) b->setIcon(glyphIcon(*look.icon, QColor::fromRgba(look.ink)));
+  QString base = QStringLiteral("background:%1;color:%2;").arg(formCss(look.ground), formCss(look.ink));
+  base +=
+      look.border ? QStringLiteral("border:1px solid %1;").arg(formCss(look.border)) : QStringLiteral("border:none;");
+  if (look.radius > 0) base += QStringLiteral("border-radius:%1px;").arg(look.radius);
+  if (!look.padding.isEmpty()) base += QStringLiteral("padding:%1;").arg(look.padding);
+  if (look.font) {
+    applyFamilyFont(b, *look.font);
+    if (look.font->family.isEmpty()) base += fontCss(*look.font);
+  }
+  QString disabled;
+  if (look.disabledGround) disabled += QStringLiteral("background:%1;").arg(formCss(look.disabledGround));
+  if (look.disabledInk) disabled += QStringLiteral("color:%1;").arg(formCss(look.disabledInk));
+  if (look.disabledBorder) disabled += QStringLiteral("border-color:%1;").arg(formCss(look.disabledBorder));
+  QString sheet = QStringLiteral("QPushButton{%1}").arg(base);
+  if (!disabled.isEmpty()) sheet += QStringLiteral("QPushButton:disabled{%1}").arg(disabled);
+  b->setStyleSheet(sheet);
+}
+
+QPushButton* button(const QString& text, const ButtonLook& look, QWidget* parent) {
+  auto* b = new QPushButton(buttonText(text), parent);
+  restyle(b, look);
+  return b;
+}
+
+// ------------------------------------------------------------------- mark
+
+QWidget* mark(const Mark& m, QWidget* parent) {
+  if (m.glyph && m.size > 0)
+    return new GlyphTile(*m.glyph, m.size, QColor::fromRgba(m.ink), QColor::fromRgba(m.ground), m.radius, m.iconPx,
+                         parent);
+  auto* l = new QLabel(parent);
+  if (m.glyph) {
+    l->setPixmap(glyphIcon(*m.glyph, QColor::fromRgba(m.ink)).pixmap(m.iconPx, m.iconPx));
+    return l;
+  }
+  l->setText(m.emoji);
+  if (m.size <= 0) {
+    l->setStyleSheet(QStringLiteral("font-size:%1px;").arg(m.iconPx));
+    return l;
+  }
+  l->setFixedSize(m.size, m.size);
+  l->setAlignment(Qt::AlignCenter);
+  l->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;font-size:%3px;color:%4;")
+                       .arg(formCss(m.ground))
+                       .arg(m.radius)
+                       .arg(m.iconPx)
+                       .arg(formCss(m.ink)));
+  return l;
+}
+
+// ----------------------------------------------------------------- header
+
+Header header(QWidget* parent, const Mark& m, const QString& title, const QString& subtitle, const HeaderLook& look,
+              const QString& closeName, QWidget* trailing) {
+  Header h{};
+  h.title = label(title, look.title, parent, look.titleFit);
+  h.title->setObjectName(QStringLiteral("dialog_title"));
+  auto* texts = column({h.title}, look.textSpacing);
+  if (!subtitle.isEmpty()) {
+    h.subtitle = label(subtitle, look.subtitle, parent, look.subtitleFit);
+    h.subtitle->setObjectName(QStringLiteral("dialog_subtitle"));
+    texts->addWidget(h.subtitle);
+  }
+  h.layout =
+      row({item(mark(m, parent), 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment()), item(texts, 1)}, look.spacing);
+  if (trailing) h.layout->addWidget(trailing, 0, Qt::AlignTop);
+  if (!closeName.isEmpty()) {
+    h.close = new QPushButton(parent);
+    h.close->setObjectName(closeName);
+    h.close->setCursor(Qt::PointingHandCursor);
+    if (look.closeSize > 0) {
+      h.close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
+      h.close->setFixedSize(look.closeSize, look.closeSize);
+      h.close->setStyleSheet(QStringLiteral("QPushButton{border-radius:%1px;background:%2;border:none;}")
+                                 .arg(look.closeRadius)
+                                 .arg(formCss(look.closeGround)));
+    } else {
+      h.close->setText(QStringLiteral("✕"));
+      h.close->setFlat(true);
+    }
+    h.layout->addWidget(h.close, 0, Qt::AlignTop);
+  }
+  return h;
+}
+
+// ----------------------------------------------------------------- fields
+
+namespace {
+
+// Places the child at the field's right edge whenever the field is resized
+// or shown.
+class RightEdgePlacer : public QObject {
+ public:
+  RightEdgePlacer(QWidget* child, int width, int gap, int inset)
+      : QObject(child), child_(child), width_(width), gap_(gap), inset_(inset) {}
+  bool eventFilter(QObject* o, QEvent* ev) override {
+    if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
+      auto* f = static_cast<QWidget*>(o);
+      child_->setGeometry(f->width() - width_ - gap_, inset_, width_, f->height() - 2 * inset_);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* child_;
+  int width_, gap_, inset_;
+};
+
+}  // namespace
+
+void keepAtRightEdge(QWidget* field, QWidget* child, int width, int gap, int inset) {
+  field->installEventFilter(new RightEdgePlacer(child, width, gap, inset));
+}
+
+QString fieldSheet(const FieldLook& look, const QString& selectors) {
+  QString base = QStringLiteral("background:%1;border:1px solid %2;border-radius:%3px;")
+                     .arg(formCss(look.ground), formCss(look.border))
+                     .arg(look.radius);
+  if (!look.padding.isEmpty()) base += QStringLiteral("padding:%1;").arg(look.padding);
+  if (look.contentMinHeight > 0) base += QStringLiteral("min-height:%1px;").arg(look.contentMinHeight);
+  if (look.font) base += textCss(*look.font);
+  QString sheet = QStringLiteral("%1{%2}").arg(selectors, base);
+  if (look.focusBorder) {
+    QStringList focused;
+    for (const QString& s : selectors.split(QLatin1Char(','))) focused << s + QStringLiteral(":focus");
+    sheet +=
+        look.focusWidth > 0
+            ? QStringLiteral("%1{border:%2px solid %3;}")
+                  .arg(focused.join(QLatin1Char(',')))
+                  .arg(look.focusWidth)
+                  .arg(formCss(look.focusBorder))
+            : QStringLiteral("%1{border-color:%2;}").arg(focused.join(QLatin1Char(',')), formCss(look.focusBorder));
+  }
+  return sheet;
+}
+
+QLineEdit* lineField(const QString& hint, const FieldLook& look, const QString& icon, const QString& suffix,
+                     QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setPlaceholderText(hint);
+  if (look.height > 0) e->setMinimumHeight(look.height);
+  if (look.font) applyFamilyFont(e, *look.font);
+  e->setStyleSheet(fieldSheet(look, QStringLiteral("QLineEdit")));
+  if (!icon.isEmpty()) {
+    auto* lead = new QLabel(icon, e);
+    lead->setStyleSheet(QStringLiteral("border:none;background:transparent;color:%1;").arg(formCss(look.iconInk)));
+    lead->setGeometry(10, 0, 22, look.height);
+    e->setTextMargins(22, 0, 0, 0);
+  }
+  if (!suffix.isEmpty()) {
+    auto* tail = new QLabel(suffix, e);
+    tail->setObjectName(QStringLiteral("field_suffix"));
+    tail->setStyleSheet(
+        QStringLiteral("border:none;background:transparent;font-weight:700;color:%1;").arg(formCss(look.suffixInk)));
+    tail->adjustSize();
+    e->setTextMargins(22, 0, tail->width() + 12, 0);
+    keepAtRightEdge(e, tail, tail->width(), 10, 0);
+  }
+  return e;
+}
+
+namespace {
+
+void styleFieldFrame(QWidget* frame, bool enabled, const FrameLook& look) {
+  frame->setStyleSheet(
+      QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:%4px;}"
+                     "QLineEdit,QPlainTextEdit{background:transparent;border:none;font-size:14px;"
+                     "color:%5;}")
+          .arg(frame->objectName(), formCss(enabled ? look.ground : look.lockedGround), formCss(look.border))
+          .arg(look.radius)
+          .arg(formCss(enabled ? look.ink : look.lockedInk)));
+}
+
+}  // namespace
+
+QFrame* fieldFrame(const QString& id, Glyph glyph, QWidget* input, const FrameLook& look, bool alignTop) {
+  auto* frame = new QFrame;
+  frame->setObjectName(id + QStringLiteral("_box"));
+  frame->setProperty("fieldBox", true);
+  frame->setLayout(
+      row({item(new GlyphTile(glyph, look.glyphTile, QColor::fromRgba(look.glyphInk), Qt::transparent, 0, look.glyphPx),
+                0, alignTop ? Qt::AlignTop : Qt::AlignVCenter),
+           item(input, 1)},
+          10, QMargins(12, 4, 12, 4)));
+  input->setObjectName(id);
+  input->setProperty("fieldBox", false);
+  styleFieldFrame(frame, false, look);
+  return frame;
+}
+
+void setFieldEnabled(QWidget* input, bool enabled, const FrameLook& look) {
+  if (auto* line = qobject_cast<QLineEdit*>(input)) line->setReadOnly(!enabled);
+  if (auto* area = qobject_cast<QPlainTextEdit*>(input)) area->setReadOnly(!enabled);
+  input->setEnabled(enabled);
+  if (QWidget* frame = input->parentWidget()) styleFieldFrame(frame, enabled, look);
+}
+
+QWidget* formRow(const QString& caption, QWidget* field, const TextLook& captionLook, int spacing, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  hold(w, column({label(caption, captionLook, nullptr, Fit::Wrap), field}, spacing));
+  return w;
+}
+
+// ------------------------------------------------------------------- card
+
+Card::Card(const QString& objectName, const Mark& m, const QString& title, const QString& subtitle,
+           const CardLook& look, QWidget* trailing, QWidget* parent)
+    : QFrame(parent), look_(look) {
+  setObjectName(objectName);
+  // Without a shadow the panel is the frame's style sheet (its border then
+  // lies inside the padding's edge); with one it is painted.
+  if (!look.shadow)
+    setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:%4px;}")
+                      .arg(objectName, formCss(look.ground), formCss(look.border))
+                      .arg(look.radius));
+  mark_ = mark(m, this);
+  title_ = label(title, look.title, this, Fit::Wrap);
+  title_->setObjectName(objectName + QStringLiteral("_title"));
+  auto* words = column({title_}, look.textSpacing);
+  if (!subtitle.isEmpty() || look.subtitleLines > 0) {
+    subtitle_ = label(subtitle, look.subtitle, this, Fit::Wrap);
+    if (look.subtitleLines > 0)
+      subtitle_->setMaximumHeight(QFontMetrics(subtitle_->font()).lineSpacing() * look.subtitleLines + 2);
+    words->addWidget(subtitle_);
+  }
+  auto* head =
+      row({item(mark_, 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment()), item(words, 1)}, look.headSpacing);
+  if (trailing) head->addWidget(trailing, 0, Qt::AlignVCenter);
+  content_ = column({}, look.contentSpacing);
+  hold(this, column({head, content_}, look.spacing, look.padding));
+}
+
+void Card::setTitle(const QString& title) { title_->setText(title); }
+void Card::setSubtitle(const QString& subtitle) {
+  if (subtitle_) subtitle_->setText(subtitle);
+}
+
+void Card::setMark(Glyph glyph, QRgb ground, QRgb ink) {
+  if (auto* tile = dynamic_cast<GlyphTile*>(mark_)) {
+    tile->setGlyph(glyph);
+    tile->setColors(QColor::fromRgba(ground), QColor::fromRgba(ink));
+  }
+}
+
+void Card::paintEvent(QPaintEvent* e) {
+  if (!look_.shadow) {
+    QFrame::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  // Inset to leave the shadow its room.
+  const QRectF box = QRectF(rect()).adjusted(3, 2, -3, -5);
+  SoftShadow shadow;
+  shadow.color = QColor(0, 0, 0, 10);
+  shadow.layers = 4;
+  shadow.offsetY = 2;
+  paintSoftShadow(p, box, look_.radius, shadow);
+  p.setPen(look_.border ? QPen(QColor::fromRgba(look_.border), 1) : QPen(Qt::NoPen));
+  p.setBrush(QColor::fromRgba(look_.ground));
+  p.drawRoundedRect(box, look_.radius, look_.radius);
+}
+
+// ----------------------------------------------------------------- switch
+
+Switch::Switch(const SwitchLook& look, QWidget* parent) : QAbstractButton(parent), look_(look) {
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+  setFixedSize(look.size);
+}
+
+void Switch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(isChecked() ? look_.on : look_.off));
+  const double track = height() / 2.0;
+  p.drawRoundedRect(rect(), track, track);
+  p.setBrush(Qt::white);
+  const double knob = height() - 2.0 * look_.knobInset;
+  const double x = isChecked() ? width() - look_.knobInset - knob : look_.knobInset;
+  p.drawEllipse(QRectF(x, look_.knobInset, knob, knob));
+}
+
+QWidget* switchRow(const QString& title, const QString& hint, QAbstractButton* toggle, const SwitchRowLook& look,
+                   std::optional<Glyph> icon, QRgb iconInk, QWidget* parent) {
+  QWidget* box;
+  if (look.framed) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("switch_box"));
+    frame->setStyleSheet(QStringLiteral("QFrame#switch_box{background:%1;border:1px solid %2;border-radius:%3px;}")
+                             .arg(formCss(look.frameGround), formCss(look.frameBorder))
+                             .arg(look.frameRadius));
+    box = frame;
+  } else {
+    box = new QWidget(parent);
+  }
+  auto* words = column({label(title, look.title, box, Fit::Wrap)}, look.textSpacing);
+  if (!hint.isEmpty()) words->addWidget(label(hint, look.hint, box, Fit::Wrap));
+  auto* line = row({}, look.spacing, look.framed ? look.framePadding : QMargins());
+  if (icon) {
+    auto* pic = new QLabel(box);
+    pic->setPixmap(glyphIcon(*icon, QColor::fromRgba(iconInk)).pixmap(look.iconPx, look.iconPx));
+    line->addWidget(pic);
+  }
+  line->addLayout(words, 1);
+  line->addWidget(toggle, 0, look.alignToggle);
+  box->setLayout(line);
+  return box;
+}
+
+}  // namespace qv::ui::form

@@ -1,0 +1,298 @@
+// The form kit: the pieces dialogs, cards and settings pages are built from.
+// Each piece takes a look (sizes, colours, fonts) whose defaults are the
+// house look of the slate screens; a folder with a look of its own keeps
+// its looks beside its palette and passes them in. Lay the pieces out with
+// ui/layout.h.
+//
+//   label      a plain text in a TextLook
+//   pill       a small rounded tag (status, count, role)
+//   button     a filled or outlined push button (filled(), outlined())
+//   Mark       the pictograph tile a header, card or row starts with
+//   header     a dialog's head: mark, title over subtitle, close button
+//   lineField  a text field with an icon inside and an optional suffix
+//   fieldFrame an input held in a bordered box with its glyph
+//   formRow    a caption over a field
+//   Card       a rounded panel with a titled head and a content column
+//   Switch     an on/off switch
+//   switchRow  a title and hint beside a switch
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFrame>
+#include <QMargins>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "ui/app_icons.h"
+#include "ui/theme_tokens.h"
+#include "ui/ui_palette.h"
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qv::ui::form {
+
+// ------------------------------------------------------------------- text
+
+// How a text looks. With no family it takes the application's fonts (Kanit
+// first, then the emoji fonts) through the style sheet; with a family, that
+// bundled family (appFont). px 0 keeps the size the widget inherits.
+struct TextLook {
+  TextLook(double px = 14, int weight = QFont::Normal, QRgb colour = colors::kSlate900, QString family = {})
+      : px(px), weight(weight), colour(colour), family(std::move(family)) {}
+  double px;
+  int weight;
+  QRgb colour;  // 0: the inherited colour
+  QString family;
+};
+
+// How a label takes its width: as its text needs, wrapped, or one line that
+// takes the width it is given and is cut at the edge.
+enum class Fit { Natural, Wrap, OneLine };
+
+// A label showing text as plain text in the look.
+QLabel* label(const QString& text, const TextLook& look, QWidget* parent = nullptr, Fit fit = Fit::Natural);
+// Gives an existing label the look (colour and font).
+void setLook(QLabel* label, const TextLook& look);
+
+// A small rounded tag of text in ink on its ground: a status, a count, a role.
+QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullptr,
+             const TextLook& look = {11, QFont::Bold}, int radius = 8);
+
+// ---------------------------------------------------------------- buttons
+
+// How a push button looks. A colour of 0 is "none": no border, or no change
+// when disabled. font unset leaves the button's own font.
+struct ButtonLook {
+  QRgb ground = colors::kSlate900;
+  QRgb ink = ui_palette::kWhite;
+  QRgb border = 0;
+  int height = 44;  // the least height; 0 leaves it
+  int radius = 12;
+  QString padding = QStringLiteral("0 14px");               // as a style sheet writes it; empty: none
+  std::optional<TextLook> font = TextLook{0, QFont::Bold};  // its colour is ink's
+  QRgb disabledGround = 0;
+  QRgb disabledInk = 0;
+  QRgb disabledBorder = 0;
+  std::optional<Glyph> icon;  // drawn in ink before the text
+};
+
+// The two kinds: filled in an accent with white text (slate when disabled),
+// and outlined (white ground, ink text, a border in border or else in ink;
+// greyed when disabled).
+ButtonLook filled(QRgb accent);
+ButtonLook outlined(QRgb ink, QRgb border = 0);
+
+// A button in the look; "&" in text is shown as written.
+QPushButton* button(const QString& text, const ButtonLook& look, QWidget* parent = nullptr);
+// Gives an existing button the look (a look that follows a state).
+void restyle(QAbstractButton* button, const ButtonLook& look);
+
+// ------------------------------------------------------------------- mark
+
+// The pictograph a header, card or row starts with: a glyph, or an emoji
+// text, in ink on a rounded ground of size (size 0: the bare pictograph at
+// iconPx). radius below 0 is a circle.
+struct Mark {
+  std::optional<Glyph> glyph;
+  QString emoji;
+  QRgb ink = ui_palette::kWhite;
+  QRgb ground = colors::kSlate900;
+  int size = 40;
+  double radius = 11;
+  int iconPx = 18;
+};
+inline Mark glyphMark(Glyph g, QRgb ink, QRgb ground, int size, double radius, int iconPx) {
+  return {g, {}, ink, ground, size, radius, iconPx};
+}
+inline Mark emojiMark(const QString& emoji, QRgb ground, int size = 40, double radius = 11, int iconPx = 18) {
+  return {std::nullopt, emoji, ui_palette::kWhite, ground, size, radius, iconPx};
+}
+// The mark as a widget: a painted tile for a glyph on a ground, a label for
+// a bare glyph or an emoji.
+QWidget* mark(const Mark& m, QWidget* parent = nullptr);
+
+// ----------------------------------------------------------------- header
+
+// How a dialog's head looks. closeSize 0: a plain "✕" text button.
+struct HeaderLook {
+  TextLook title{16, 800, colors::kSlate900};
+  TextLook subtitle{12, QFont::Normal, colors::kSlate500};
+  Fit titleFit = Fit::OneLine;
+  Fit subtitleFit = Fit::OneLine;
+  int spacing = -1;     // between mark, texts and close; -1: the style's
+  int textSpacing = 1;  // between title and subtitle; -1: the style's
+  bool alignMarkTop = true;
+  int closeSize = 36;
+  double closeRadius = 18;
+  QRgb closeGround = colors::kSlate100;
+  QRgb closeInk = colors::kSlate500;
+};
+
+// A dialog's head: the mark, the title (objectName "dialog_title") over the
+// subtitle ("dialog_subtitle"; none when empty) and, when closeName is given,
+// a close button of that name (the caller connects it). A trailing widget
+// sits at the end instead of or before the close button.
+struct Header {
+  QHBoxLayout* layout;
+  QLabel* title;
+  QLabel* subtitle;    // null without a subtitle
+  QPushButton* close;  // null without closeName
+};
+Header header(QWidget* parent, const Mark& mark, const QString& title, const QString& subtitle,
+              const HeaderLook& look = {}, const QString& closeName = {}, QWidget* trailing = nullptr);
+
+// ----------------------------------------------------------------- fields
+
+// How a text field looks.
+struct FieldLook {
+  int height = 42;           // the least height; 0 leaves it
+  int contentMinHeight = 0;  // the style sheet's min-height of the text box (inside padding and border)
+  QRgb ground = ui_palette::kSlate50;
+  QRgb border = ui_palette::kSlate200;
+  QRgb focusBorder = colors::kSlate900;  // 0: as unfocused
+  double focusWidth = 1.5;               // 0: only the border's colour changes
+  int radius = 10;
+  QString padding = QStringLiteral("0 10px");
+  std::optional<TextLook> font = TextLook{14, QFont::Normal, 0};  // colour 0: the default ink
+  QRgb iconInk = colors::kSlate500;
+  QRgb suffixInk = ui_palette::kSlate700;
+};
+
+// A line edit with the hint; a leading icon (an emoji or symbol text) inside
+// at its left, and a suffix text (objectName "field_suffix", e.g. a unit)
+// kept at its right edge.
+QLineEdit* lineField(const QString& hint, const FieldLook& look = {}, const QString& icon = {},
+                     const QString& suffix = {}, QWidget* parent = nullptr);
+// Keeps child at the field's right edge (width wide, gap from the edge,
+// inset from top and bottom) as the field is resized: a suffix, a
+// show/hide toggle.
+void keepAtRightEdge(QWidget* field, QWidget* child, int width, int gap, int inset);
+// The style sheet of the look for other inputs (combo boxes, text areas):
+// selectors is e.g. "QLineEdit,QComboBox".
+QString fieldSheet(const FieldLook& look, const QString& selectors);
+
+// How a field box looks: its border, radius and ground (greyer when the
+// input is read-only), and the glyph's size and ink.
+struct FrameLook {
+  QRgb border = ui_palette::kSlate300;
+  int radius = 12;
+  QRgb ground = ui_palette::kWhite;
+  QRgb lockedGround = colors::kSlate100;
+  QRgb ink = colors::kSlate900;
+  QRgb lockedInk = colors::kSlate500;
+  int glyphTile = 20;
+  int glyphPx = 18;
+  QRgb glyphInk = colors::kSlate500;
+};
+
+// An input held in a bordered box (objectName id + "_box") with its glyph at
+// the left (at the top when alignTop, for a text area); the input is named
+// id. Starts locked (read-only look) until setFieldEnabled.
+QFrame* fieldFrame(const QString& id, Glyph glyph, QWidget* input, const FrameLook& look = {}, bool alignTop = false);
+// Editable or locked (read-only, on the greyer ground) for an input made by
+// fieldFrame.
+void setFieldEnabled(QWidget* input, bool enabled, const FrameLook& look = {});
+
+// A caption over a field (the caption in captionLook, wrapped).
+QWidget* formRow(const QString& caption, QWidget* field, const TextLook& captionLook, int spacing = 6,
+                 QWidget* parent = nullptr);
+
+// ------------------------------------------------------------------- card
+
+// How a card looks: a rounded panel with its padding, and the head's texts.
+// With shadow set the panel is inset in the widget over a soft shadow.
+struct CardLook {
+  QRgb ground = ui_palette::kWhite;
+  QRgb border = ui_palette::kSlate200;
+  double radius = 18;
+  bool shadow = false;
+  QMargins padding{20, 18, 20, 20};  // inside the border
+  int spacing = 14;                  // between the head and the content
+  int contentSpacing = 14;           // between the content's items
+  int headSpacing = 10;              // between mark, texts and the trailing widget
+  int textSpacing = 2;
+  TextLook title{16, QFont::Bold, colors::kSlate900};
+  TextLook subtitle{12.5, QFont::Normal, colors::kSlate500};
+  int subtitleLines = 0;  // the most lines of the subtitle; 0: any
+  bool alignMarkTop = false;
+};
+
+// A rounded panel with a head (its glyph mark, title, subtitle, an optional
+// trailing widget) and a content column the caller fills. The title label is
+// named objectName + "_title".
+class Card : public QFrame {
+  Q_OBJECT
+ public:
+  Card(const QString& objectName, const Mark& mark, const QString& title, const QString& subtitle = {},
+       const CardLook& look = {}, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+
+  QVBoxLayout* content() const { return content_; }
+  QLabel* titleLabel() const { return title_; }
+  void setTitle(const QString& title);
+  void setSubtitle(const QString& subtitle);
+  // A new glyph and colours for the mark (a glyph mark only).
+  void setMark(Glyph glyph, QRgb ground, QRgb ink);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  CardLook look_;
+  QWidget* mark_;
+  QLabel* title_;
+  QLabel* subtitle_ = nullptr;
+  QVBoxLayout* content_;
+};
+
+// ----------------------------------------------------------------- switch
+
+// An on/off switch: a rounded track (on colour when checked) with a white
+// knob.
+struct SwitchLook {
+  QRgb on = colors::kBrandGreen;
+  QRgb off = ui_palette::kSlate300;
+  QSize size{52, 30};
+  int knobInset = 3;
+};
+class Switch : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit Switch(const SwitchLook& look = {}, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return look_.size; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  SwitchLook look_;
+};
+
+// How a switch row looks: its texts, and a framed box around it (when
+// framed) with an icon at its left.
+struct SwitchRowLook {
+  TextLook title{14, QFont::DemiBold, colors::kSlate900};
+  TextLook hint{12, QFont::Normal, colors::kSlate500};
+  int spacing = 12;
+  int textSpacing = 4;
+  bool framed = false;
+  QRgb frameGround = ui_palette::kSlate50;
+  QRgb frameBorder = ui_palette::kSlate200;
+  int frameRadius = 14;
+  QMargins framePadding{12, 10, 12, 10};
+  int iconPx = 22;
+  Qt::Alignment alignToggle = Qt::AlignVCenter;
+};
+
+// A title over a hint beside the switch (at the end); with an icon, a glyph
+// in iconInk before the texts. Returns the row: a QFrame named "switch_box"
+// when framed, else a plain widget.
+QWidget* switchRow(const QString& title, const QString& hint, QAbstractButton* toggle, const SwitchRowLook& look = {},
+                   std::optional<Glyph> icon = std::nullopt, QRgb iconInk = 0, QWidget* parent = nullptr);
+
+}  // namespace qv::ui::form

@@ -1,0 +1,148 @@
+// The form kit and the box layout helper the screens are built from: what a
+// screen relies on when it lays pieces out and reads them back.
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "support/test_support.h"
+#include "ui/layout.h"
+#include "ui/widgets/form_kit.h"
+
+using namespace qv::ui;
+
+namespace {
+
+QWidget* sized(int w, int h) {
+  auto* box = new QWidget;
+  box->setFixedSize(w, h);
+  return box;
+}
+
+// The widget's place in its top-level widget.
+QRect placeOf(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+}  // namespace
+
+// One expression gives the tree the box layouts give when built by hand:
+// widgets, a nested row with its own spacing, a fixed gap, an alignment and
+// stretches in order, with the margins given; and no margins unless given,
+// also on a widget (where Qt would take the style's).
+TEST(LayoutHelper, ColumnsAndRowsPlaceAsBoxLayoutsDo) {
+  struct Tree {
+    QWidget host;
+    QWidget* top = sized(40, 20);
+    QWidget* left = sized(30, 10);
+    QWidget* right = sized(30, 10);
+    QWidget* bottom = sized(40, 20);
+  };
+  Tree byHelper, byHand;
+  hold(&byHelper.host, column({byHelper.top, space(8), row({byHelper.left, stretch(), byHelper.right}, 6),
+                               item(byHelper.bottom, 0, Qt::AlignRight), stretch(2)},
+                              10, QMargins(5, 4, 3, 2)));
+  auto* col = new QVBoxLayout(&byHand.host);
+  col->setContentsMargins(5, 4, 3, 2);
+  col->setSpacing(10);
+  col->addWidget(byHand.top);
+  col->addSpacing(8);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(6);
+  line->addWidget(byHand.left);
+  line->addStretch();
+  line->addWidget(byHand.right);
+  col->addLayout(line);
+  col->addWidget(byHand.bottom, 0, Qt::AlignRight);
+  col->addStretch(2);
+  for (Tree* t : {&byHelper, &byHand}) {
+    t->host.resize(200, 200);
+    t->host.show();
+  }
+  qvtest::processEvents();
+  for (auto part : {&Tree::top, &Tree::left, &Tree::right, &Tree::bottom})
+    EXPECT_EQ(placeOf(byHelper.*part), placeOf(byHand.*part));
+  // The stretch holds the right one at the right margin, the gap keeps the
+  // row below the top one.
+  EXPECT_EQ(placeOf(byHelper.right).right(), 200 - 3 - 1);
+  EXPECT_GE(placeOf(byHelper.left).top(), placeOf(byHelper.top).bottom() + 1 + 8);
+
+  QWidget bare;
+  hold(&bare, row({sized(10, 10)}));
+  EXPECT_EQ(bare.layout()->contentsMargins(), QMargins());
+}
+
+// The header names its parts for the screens and tests that look them up,
+// and leaves out what it was not given.
+TEST(FormKit, HeaderHasTheGivenPartsOnly) {
+  struct Row {
+    const char* name;
+    QString subtitle;
+    QString closeName;
+  };
+  const Row rows[] = {{"title only", {}, {}},
+                      {"with subtitle", QStringLiteral("รายละเอียด"), {}},
+                      {"with close", QStringLiteral("รายละเอียด"), QStringLiteral("sheet_close")}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QWidget dialog;
+    const form::Header h = form::header(&dialog, form::emojiMark(QStringLiteral("🧾"), colors::kSlate900),
+                                        QStringLiteral("หัวข้อ"), r.subtitle, {}, r.closeName);
+    dialog.setLayout(h.layout);
+    EXPECT_EQ(dialog.findChild<QLabel*>("dialog_title"), h.title);
+    EXPECT_EQ(h.title->text(), QStringLiteral("หัวข้อ"));
+    EXPECT_EQ(h.title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(h.subtitle != nullptr, !r.subtitle.isEmpty());
+    EXPECT_EQ(dialog.findChild<QLabel*>("dialog_subtitle"), h.subtitle);
+    EXPECT_EQ(h.close != nullptr, !r.closeName.isEmpty());
+    if (h.close) {
+      EXPECT_EQ(dialog.findChild<QPushButton*>(r.closeName), h.close);
+    }
+  }
+}
+
+// A field's suffix stays at the right edge as the field grows, and the
+// text never runs under it; a boxed field locks and unlocks its input.
+TEST(FormKit, FieldsKeepTheirSuffixAndLock) {
+  QWidget host;
+  QLineEdit* field = form::lineField(QStringLiteral("ราคา"), {}, QStringLiteral("฿"), QStringLiteral("บาท"), &host);
+  auto* suffix = field->findChild<QLabel*>("field_suffix");
+  ASSERT_NE(suffix, nullptr);
+  for (const int width : {200, 360}) {
+    field->resize(width, 42);
+    host.show();
+    qvtest::processEvents();
+    EXPECT_EQ(suffix->geometry().right(), width - 10 - 1) << width;
+    EXPECT_GE(field->textMargins().right(), suffix->width()) << width;
+  }
+
+  auto* input = new QLineEdit;
+  std::unique_ptr<QFrame> box(form::fieldFrame(QStringLiteral("field_name"), Glyph::Store, input));
+  EXPECT_EQ(input->objectName(), QStringLiteral("field_name"));
+  EXPECT_EQ(box->objectName(), QStringLiteral("field_name_box"));
+  for (const bool enabled : {true, false}) {
+    form::setFieldEnabled(input, enabled);
+    EXPECT_EQ(input->isReadOnly(), !enabled);
+    EXPECT_EQ(input->isEnabled(), enabled);
+  }
+}
+
+// The switch is a checkable button: a click turns it, and its knob sits at
+// the end that says so.
+TEST(FormKit, SwitchShowsItsState) {
+  form::Switch toggle({colors::kBrandGreen, ui_palette::kSlate300, QSize(52, 30), 3});
+  toggle.show();
+  for (const bool on : {true, false}) {
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_EQ(toggle.isChecked(), on);
+    const QImage shot = toggle.grab().toImage();
+    // The knob is white; the other end shows the track.
+    const QPoint knob(on ? 52 - 3 - 12 : 3 + 12, 15);
+    const QPoint track(on ? 10 : 52 - 10, 15);
+    EXPECT_EQ(shot.pixelColor(knob), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(track).rgb(), on ? colors::kBrandGreen : ui_palette::kSlate300);
+  }
+}
