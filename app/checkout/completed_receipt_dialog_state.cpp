@@ -253,7 +253,7 @@ QCoro::Task<> CompletedReceiptDialogState::loadPreferences() {
       }
     }
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[Receipt] preferences not read:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[Receipt] preferences not read:" << exceptionText(e);
   } catch (...) {
   }
   if (!open()) co_return;
@@ -290,7 +290,7 @@ QCoro::Task<> CompletedReceiptDialogState::renderPreview() {
     rebuild();
     old.clear();
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[Receipt] preview not drawn:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[Receipt] preview not drawn:" << exceptionText(e);
     if (latest()) {
       previewLoading = false;
       rebuild();
@@ -318,7 +318,7 @@ QCoro::Task<> CompletedReceiptDialogState::onSelectFontScale(int value) {
     auto saving = ReceiptFontScale::saveSavedFontScale(shop, v);
     co_await std::move(saving);
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[Receipt] font scale not saved:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[Receipt] font scale not saved:" << exceptionText(e);
   }
   if (!shop.isEmpty()) startDetached(syncFontScaleToCloud(shop, v));
   if (self && self->mounted()) startDetached(self->renderPreview());

@@ -100,7 +100,8 @@ void loggedStep(F step, const char* okLine, const char* errorLine) {
   try {
     if (step()) debugLine(QString::fromUtf8(okLine));
   } catch (...) {
-    debugLine(QString::fromUtf8(errorLine) + QLatin1Char(' ') + exceptionText(std::current_exception()));
+    qCWarning(qv::lcData).noquote() << QString::fromUtf8(errorLine) + QLatin1Char(' ') +
+                                           exceptionText(std::current_exception());
   }
 }
 

@@ -75,7 +75,7 @@ QCoro::Task<bool> PosPrinting::runPosPrint(Job job, bool isKitchen, bool showSuc
     auto running = PrintLoadingOverlay::runPrint(watched);
     attempt = co_await running;
   } catch (const std::exception& e) {
-    qCDebug(lcPos).noquote() << "POS print receipt failed: " << e.what();
+    qCWarning(lcPos).noquote() << "POS print receipt failed: " << e.what();
     auto failed = std::make_shared<PrintOutcome>();
     failed->finish(false);
     attempt = PrintAttempt::completed(false, failed);

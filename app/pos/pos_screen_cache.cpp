@@ -76,9 +76,9 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
     });
     tables.publishTableSelectorData(false);
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache:" << QString::fromUtf8(e.what());
+    qCWarning(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache:" << QString::fromUtf8(e.what());
   } catch (...) {
-    qCDebug(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache: unknown error";
+    qCWarning(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache: unknown error";
   }
 }
 

@@ -355,7 +355,7 @@ QCoro::Task<> ReceiptSettingsScreenState::fetchRemotePrintSettings() {
     emit changed();
     if (lookDiffers) startDetached(renderPreviewOnly());
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings] fetch failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[ReceiptSettings] fetch failed:" << e.what();
   }
 }
 

@@ -125,7 +125,7 @@ QCoro::Task<> ReceiptSettingsScreenState::loadSampleReceiptData() {
     isPreviewLoading = false;
     emit changed();
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings] _loadSampleReceiptData error: " + QString::fromUtf8(e.what());
+    qCWarning(lcPrinting).noquote() << "[ReceiptSettings] _loadSampleReceiptData error: " + QString::fromUtf8(e.what());
     if (!self) co_return;
     isPreviewLoading = false;
     emit changed();

@@ -37,7 +37,7 @@ QCoro::Task<TestOutcome> runTestPrint(QPointer<ReceiptSettingsScreenState> page,
       const bool ok = co_await std::move(sending);
       co_return ok ? TestOutcome::printed : TestOutcome::failed;
     } catch (const std::exception& e) {
-      qCDebug(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
+      qCWarning(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
       co_return TestOutcome::failed;
     }
   };
@@ -45,7 +45,7 @@ QCoro::Task<TestOutcome> runTestPrint(QPointer<ReceiptSettingsScreenState> page,
     auto running = PrintLoadingOverlay::run<TestOutcome>(job);
     co_return co_await std::move(running);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
   }
   co_return TestOutcome::failed;
 }
@@ -65,7 +65,7 @@ QCoro::Task<> ReceiptSettingsScreenState::getWindowsPrinters() {
     auto matching = matchSavedWindowsPrinter();
     co_await std::move(matching);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings] printer listing failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[ReceiptSettings] printer listing failed:" << e.what();
     if (self) showSnackBar(QStringLiteral("ค้นหาเครื่องพิมพ์ไม่สำเร็จ กรุณาตรวจสอบการเชื่อมต่อ"), ToastKind::error);
   }
   if (!self) co_return;

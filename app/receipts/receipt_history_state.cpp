@@ -153,7 +153,7 @@ QCoro::Task<> runQueueQuietly() {
     auto run = runQueue();
     co_await std::move(run);
   } catch (const std::exception& e) {
-    qCDebug(lcReceipts).noquote() << "[ReceiptHistory] sync before load: " + QString::fromUtf8(e.what());
+    qCWarning(lcReceipts).noquote() << "[ReceiptHistory] sync before load: " + QString::fromUtf8(e.what());
   }
 }
 
@@ -293,7 +293,7 @@ QCoro::Task<> ReceiptHistoryState::loadSessionAndFetch(bool isLoadMore) {
     co_await std::move(fetching);
   } catch (const std::exception& e) {
     if (!self) co_return;
-    qCDebug(lcReceipts).noquote() << "[ReceiptHistory] load failed: " + QString::fromUtf8(e.what());
+    qCWarning(lcReceipts).noquote() << "[ReceiptHistory] load failed: " + QString::fromUtf8(e.what());
     if (generation == generation_) fail(exceptionText(e));
   }
 }
@@ -320,7 +320,7 @@ QCoro::Task<> ReceiptHistoryState::fetchReceiptsData(bool isLoadMore, quint64 ge
   const QJsonValue data = body.value(QStringLiteral("data"));
   if (response.statusCode != 200 || !doc.isObject() || body.value(QStringLiteral("success")) != QJsonValue(true) ||
       !(data.isUndefined() || data.isArray())) {
-    qCDebug(lcReceipts).noquote() << QStringLiteral("[ReceiptHistory] answer %1").arg(response.statusCode);
+    qCWarning(lcReceipts).noquote() << QStringLiteral("[ReceiptHistory] answer %1").arg(response.statusCode);
     fail(api::answerErrorMessage(body));
     co_return;
   }
@@ -367,8 +367,8 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
         auto writing = writeLocalCancel(ids, userId ? QVariant(*userId) : QVariant(), isoUtc(at), reason);
         co_await std::move(writing);
       } catch (const std::exception& e) {
-        qCDebug(lcReceipts).noquote() << "[ReceiptHistory] Local SQLite cancel update notice: " +
-                                             QString::fromUtf8(e.what());
+        qCWarning(lcReceipts).noquote() << "[ReceiptHistory] Local SQLite cancel update notice: " +
+                                               QString::fromUtf8(e.what());
       }
     }
     const QJsonObject instruction = cancelInstruction({ids, paymentId, brand, userId, at, reason});
@@ -380,8 +380,8 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
       const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
       sent = r.statusCode == 200 && doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
     } catch (const std::exception& e) {
-      qCDebug(lcReceipts).noquote() << "[ReceiptHistory] Direct cancel_order network notice: " +
-                                           QString::fromUtf8(e.what());
+      qCWarning(lcReceipts).noquote() << "[ReceiptHistory] Direct cancel_order network notice: " +
+                                             QString::fromUtf8(e.what());
     }
     if (!sent) {
       auto queueing = SyncManager::addToQueue(QStringLiteral("PAYMENT"), payload);

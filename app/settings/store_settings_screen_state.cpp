@@ -184,7 +184,7 @@ QCoro::Task<> Self::fetchSettings(bool isBackgroundRefresh) {
       qCWarning(lcSettings) << "[StoreSettings] cache write failed";
   } catch (const std::exception& e) {
     if (!self || !mounted_) co_return;
-    qCDebug(lcSettings).noquote() << "[StoreSettings] load failed:" << e.what();
+    qCWarning(lcSettings).noquote() << "[StoreSettings] load failed:" << e.what();
     if (name.isEmpty() && !localLogoPath && !logoUrl) errorText = kNoConnectionMessage;
     loading = false;
     emit changed();

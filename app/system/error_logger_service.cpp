@@ -296,10 +296,10 @@ QCoro::Task<> ErrorLoggerService::sendErrorPayload(QJsonObject record) {
     co_await saveOfflinePayload(record);
     co_await flushPendingLogs();
   } catch (const std::exception& e) {
-    qCDebug(qv::lcSession).noquote() << QStringLiteral("[ErrorLoggerService] Send failed silently: ") +
-                                            QString::fromUtf8(e.what());
+    qCWarning(qv::lcSession).noquote() << QStringLiteral("[ErrorLoggerService] Send failed silently: ") +
+                                              QString::fromUtf8(e.what());
   } catch (...) {
-    qCDebug(qv::lcSession).noquote() << "[ErrorLoggerService] Send failed silently: unknown error";
+    qCWarning(qv::lcSession).noquote() << "[ErrorLoggerService] Send failed silently: unknown error";
   }
   --sendsInFlight_;
 }
@@ -354,7 +354,7 @@ QCoro::Task<> ErrorLoggerService::flushPass(bool* leave) {
     const auto record = parseObject(text);
     if (!record) {
       // A broken entry would otherwise block every later one for good.
-      qCDebug(qv::lcSession).noquote() << "[ErrorLoggerService] Dropped a queued log entry that does not parse";
+      qCWarning(qv::lcSession).noquote() << "[ErrorLoggerService] Dropped a queued log entry that does not parse";
       done.insert(text);
       continue;
     }

@@ -153,10 +153,10 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
       const ApiResponse r = co_await std::move(posting);
       sent = tables::sendAccepted(r.statusCode, r.body);
       if (!sent)
-        qCDebug(lcTables).noquote() << "[POS] cancel_order_item response: " + ErrorLoggerService::redactText(r.body);
+        qCWarning(lcTables).noquote() << "[POS] cancel_order_item response: " + ErrorLoggerService::redactText(r.body);
     } catch (...) {
-      qCDebug(lcTables).noquote() << "[POS] Network notice on cancel_order_item: " +
-                                         exceptionText(std::current_exception());
+      qCWarning(lcTables).noquote() << "[POS] Network notice on cancel_order_item: " +
+                                           exceptionText(std::current_exception());
     }
     if (!sent) {
       auto queueing = SyncManager::addToQueue(QStringLiteral("CANCEL_ORDER_ITEM"), payload);
@@ -275,7 +275,8 @@ QCoro::Task<> BillCancelFlow::onCancelOrderClick(State s, bool skipConfirm) {
           auto running = manager.runSyncWorker();
           co_await std::move(running);
         } catch (...) {
-          qCDebug(lcTables).noquote() << "[SYNC] Cancel-order sync queued: " + exceptionText(std::current_exception());
+          qCWarning(lcTables).noquote() << "[SYNC] Cancel-order sync queued: " +
+                                               exceptionText(std::current_exception());
         }
       };
       startDetached(worker());
@@ -296,7 +297,7 @@ QCoro::Task<> BillCancelFlow::onCancelOrderClick(State s, bool skipConfirm) {
     if (s->mounted()) s->showPosToast(QStringLiteral("ยกเลิกออเดอร์เรียบร้อยแล้ว"));
   } catch (...) {
     const QString error = exceptionText(std::current_exception());
-    qCDebug(lcTables).noquote() << "❌ Error cancelling order offline: " + error;
+    qCWarning(lcTables).noquote() << "❌ Error cancelling order offline: " + error;
     // A failed cancel is told, not only logged.
     if (s->mounted())
       s->showPosToast(QStringLiteral("ยกเลิกออเดอร์ไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"), false, error,

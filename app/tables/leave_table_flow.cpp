@@ -65,7 +65,7 @@ QCoro::Task<> LeaveTableFlow::switchFromTableToWalkIn(State s) {
       auto writing = TableOrderStore::save(job);
       co_await std::move(writing);
     } catch (...) {
-      qCDebug(lcTables).noquote() << "[POS] moved lines not stored:" << exceptionText(std::current_exception());
+      qCWarning(lcTables).noquote() << "[POS] moved lines not stored:" << exceptionText(std::current_exception());
     }
   } else if (*answer == QLatin1String("discard")) {
     s->setState([&] {
@@ -79,7 +79,8 @@ QCoro::Task<> LeaveTableFlow::switchFromTableToWalkIn(State s) {
         auto writing = TableOrderStore::save(*rewrite);
         co_await std::move(writing);
       } catch (...) {
-        qCDebug(lcTables).noquote() << "[POS] discarded lines not removed:" << exceptionText(std::current_exception());
+        qCWarning(lcTables).noquote() << "[POS] discarded lines not removed:"
+                                      << exceptionText(std::current_exception());
       }
     }
   }

@@ -176,8 +176,8 @@ QCoro::Task<> TableActionsFlow::showTableActionDialog(State s, QString action) {
     auto posting = ApiService::postAuth(ApiService::tableAction(), body);
     const ApiResponse r = co_await std::move(posting);
     if (r.statusCode < 200 || r.statusCode > 299) {
-      qCDebug(lcTables).noquote() << "[POS] table action refused:" << r.statusCode
-                                  << ErrorLoggerService::redactText(r.body);
+      qCWarning(lcTables).noquote() << "[POS] table action refused:" << r.statusCode
+                                    << ErrorLoggerService::redactText(r.body);
       failure = refused;
       if (s->mounted())
         s->showPosToast(refused, false, QStringLiteral("HTTP %1: ").arg(r.statusCode) + r.body.left(300), code);

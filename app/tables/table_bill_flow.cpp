@@ -113,8 +113,8 @@ void TableBillFlow::openNewTableOrder(State s, QVariantMap table) {
         auto writing = TableOrderStore::save(job);
         co_await std::move(writing);
       } catch (...) {
-        qCDebug(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
-                                           exceptionText(std::current_exception());
+        qCWarning(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
+                                             exceptionText(std::current_exception());
       }
     };
     startDetached(save(s, released, order));
@@ -333,8 +333,8 @@ QCoro::Task<> TableBillFlow::autoSaveSelectedTableOrderToDb(State s) {
     if (written.written && job.releaseDraftId && flow::draftsToRelease().value(id) == *job.releaseDraftId)
       flow::draftsToRelease().remove(id);
   } catch (...) {
-    qCDebug(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
-                                       exceptionText(std::current_exception());
+    qCWarning(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
+                                         exceptionText(std::current_exception());
   }
 }
 
@@ -446,7 +446,7 @@ QCoro::Task<bool> TableBillFlow::park(State s, std::optional<QString> releaseDra
     co_return true;
   } catch (...) {
     const QString error = exceptionText(std::current_exception());
-    qCDebug(lcTables).noquote() << "Error parking table order: " + error;
+    qCWarning(lcTables).noquote() << "Error parking table order: " + error;
     // The bill stays selected; the draft rows it took over go with its next
     // stored save.
     if (releaseDraftId && s->bill.selectedTableOrder)
@@ -465,10 +465,10 @@ QCoro::Task<flow::SendOutcome> flow::sendSavedOrder(QVariantMap payload, qint64 
     const ApiResponse r = co_await std::move(posting);
     outcome = tables::sendAccepted(r.statusCode, r.body) ? flow::SendOutcome::accepted : flow::SendOutcome::refused;
     if (outcome == flow::SendOutcome::refused)
-      qCDebug(lcTables).noquote() << "[POS] save_table_order not accepted, left queued:" << r.statusCode;
+      qCWarning(lcTables).noquote() << "[POS] save_table_order not accepted, left queued:" << r.statusCode;
   } catch (...) {
-    qCDebug(lcTables).noquote() << "[POS] Cloud sync error for table order, queued: " +
-                                       exceptionText(std::current_exception());
+    qCWarning(lcTables).noquote() << "[POS] Cloud sync error for table order, queued: " +
+                                         exceptionText(std::current_exception());
   }
   if (outcome != flow::SendOutcome::accepted || queueId <= 0) co_return outcome;
   try {

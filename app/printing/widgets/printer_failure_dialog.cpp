@@ -39,7 +39,7 @@ QCoro::Task<> syncQuietly(QString brandId) {
     auto syncing = ApiService::syncPrinterConfigToCloud(brandId);
     co_await std::move(syncing);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] printer config sync failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] printer config sync failed:" << e.what();
   }
 }
 
@@ -97,7 +97,7 @@ QCoro::Task<PrinterFailureDialog::Prepared> PrinterFailureDialog::prepare(QStrin
     auto listing = WindowsPrinterService::getInstalledPrinters();
     p.installedPrinters = co_await std::move(listing);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] printer list failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] printer list failed:" << e.what();
     co_return p;
   }
   if (!saved.isEmpty() && p.installedPrinters.contains(saved)) {
@@ -358,7 +358,7 @@ QCoro::Task<> PrinterFailureDialog::retry() {
     auto saving = saveChosenPrinter();
     saved = co_await std::move(saving);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] saving the chosen printer failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] saving the chosen printer failed:" << e.what();
   }
   if (!self || closed_) co_return;
   if (!saved) {

@@ -397,7 +397,7 @@ QCoro::Task<> ReceiptHistoryScreen::reprint(QVariantMap record) {
         PrintLoadingOverlay::runPrint([record, brand]() { return PrinterService::printReceipt(record, brand, true); });
     attempt = co_await std::move(printing);
   } catch (const std::exception& e) {
-    qCDebug(lcReceipts).noquote() << "Receipt history reprint failed: " + QString::fromUtf8(e.what());
+    qCWarning(lcReceipts).noquote() << "Receipt history reprint failed: " + QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   if (!attempt || !attempt->success)
