@@ -255,6 +255,7 @@ QCoro::Task<> CompletedReceiptDialogState::loadPreferences() {
   } catch (const std::exception& e) {
     qCWarning(lcCheckout).noquote() << "[Receipt] preferences not read:" << exceptionText(e);
   } catch (...) {
+    // Not a std::exception: nothing to print, and the defaults stay.
   }
   if (!open()) co_return;
   rebuild();
@@ -342,6 +343,7 @@ QCoro::Task<> CompletedReceiptDialogState::syncFontScaleToCloud(QString shopId, 
     if (r.statusCode != 200) co_return;
     BrandSettingsStore::configPatchMerge(shopId, QVariantMap{{"font_scale", value}});
   } catch (...) {
+    qCWarning(lcCheckout).noquote() << "[Receipt] font scale not sent:" << exceptionText(std::current_exception());
   }
 }
 

@@ -110,6 +110,7 @@ void silentStep(F step) {
   try {
     step();
   } catch (...) {
+    // Silent by name: a step that fails where its work is already done (a column that exists).
   }
 }
 
@@ -152,6 +153,7 @@ void DatabaseHelper::configureDB(Connection& c) {
     c.query(QStringLiteral("PRAGMA journal_mode = WAL;"));
     c.query(QStringLiteral("PRAGMA synchronous = NORMAL;"));
   } catch (...) {
+    // The database works without these settings, only slower.
   }
 }
 
@@ -569,6 +571,7 @@ QCoro::Task<db::Rows> DatabaseHelper::getSampleProductsForReceipt(QString brandI
     });
     co_return co_await std::move(job);
   } catch (...) {
+    // No sample products: the caller shows none.
   }
   co_return db::Rows{};
 }

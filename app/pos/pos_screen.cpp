@@ -124,6 +124,7 @@ void PosScreenState::setState(const std::function<void()>& change) {
       try {
         guard->mobileCartSheetRefresh([] {});
       } catch (...) {
+        // A sheet that cannot redraw keeps what it shows; the screen goes on.
       }
     });
   }
@@ -208,6 +209,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
       brandTaxId = BrandSettings::posTaxId(*cachedRecord);
     }
   } catch (...) {
+    // No readable tax id: the receipts go without one.
   }
 
   // 6: what this device stored shows at once.

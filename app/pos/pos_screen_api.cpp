@@ -320,6 +320,7 @@ QCoro::Task<> PosScreenState::ensurePosImageDirectory() {
   try {
     PosImagePathResolver::setImageDirectory(PosImagePathResolver::imageFolderFor(brandId()));
   } catch (...) {
+    // Without the folder no picture is kept on disk; the refresh goes on.
   }
   co_return;
 }
@@ -382,10 +383,12 @@ QCoro::Task<> PosScreenState::cacheProductImages(QList<QVariantMap> products) {
             }
           }
         } catch (...) {
+          // Older copies left behind cost disk space only.
         }
         PosImagePathResolver::evictDecoded(target);
         *downloaded = true;
       } catch (...) {
+        // This picture stays missing; the next caching pass tries it again.
       }
     };
 

@@ -59,6 +59,7 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
         co_await std::move(scanner);
       }
     } catch (...) {
+      // The cached printer and scanner settings are not applied; the offline load goes on.
     }
     const std::optional<QString> toppingText = prefs.getString(QStringLiteral("cached_pos_topping_options_") + brand);
     const QStringList zones =

@@ -634,6 +634,7 @@ void PosScreenState::showPosToast(const QString& message, bool isSuccess, const 
       ctx.extra = QVariantMap{{"user_message", message}};
       ErrorLoggerService::instance().logAppError(QStringLiteral("PosScreenError"), error, stackTrace, ctx);
     } catch (...) {
+      // The logger's own fault must not keep the message from the user.
     }
   }
   const QString shown = AppToast::sanitizeMessage(message, !isSuccess);

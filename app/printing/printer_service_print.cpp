@@ -500,6 +500,7 @@ QCoro::Task<> disconnectBluetoothQuietly() {
     auto calling = callBluetooth(QStringLiteral("disconnect"), QVariant(), 2000);
     co_await calling;
   } catch (...) {
+    // Quietly by name: the printer may be gone already.
   }
 }
 

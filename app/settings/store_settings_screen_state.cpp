@@ -126,6 +126,7 @@ bool Self::loadCachedSettings() {
       emit changed();
     }
   } catch (...) {
+    // An unreadable cache counts as none: the caller loads from the server.
   }
   return false;
 }
@@ -202,6 +203,7 @@ QCoro::Task<> Self::loadOcrAnalyticsPref() {
     ocrAnalyticsOptIn = on;
     emit changed();
   } catch (...) {
+    // The switch keeps its default.
   }
 }
 

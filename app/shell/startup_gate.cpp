@@ -267,6 +267,7 @@ QCoro::Task<> StartupGate::resolveStartup() {
       handOver(data);
       co_return;
     } catch (...) {
+      // The second failure is not reported: the first error is shown below.
     }
     if (!self) co_return;
   }

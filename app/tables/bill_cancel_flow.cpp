@@ -134,6 +134,8 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
         auto deleting = TableOrderStore::deleteItem(key);
         co_await std::move(deleting);
       } catch (...) {
+        qCWarning(lcTables).noquote() << "[POS] cancelled line not removed on this device:"
+                                      << exceptionText(std::current_exception());
       }
       // Only an order the backend has listed can hold the line there; a
       // cancel of an order never sent would wait in the queue for ever.
@@ -170,6 +172,8 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
       auto marking = TableOrderStore::markItemCancelled(key, now, by);
       co_await std::move(marking);
     } catch (...) {
+      qCWarning(lcTables).noquote() << "[POS] cancelled line not marked on this device:"
+                                    << exceptionText(std::current_exception());
     }
     startDetached(TableBillFlow::autoSaveSelectedTableOrderToDb(s));
     startDetached(s->fetchPosData());
@@ -189,12 +193,14 @@ QCoro::Task<> BillCancelFlow::cancelLocalLineOnBackend(QVariantMap payload) {
     const ApiResponse r = co_await std::move(posting);
     sent = tables::sendAccepted(r.statusCode, r.body);
   } catch (...) {
+    // Not sent: queued below.
   }
   if (sent) co_return;
   try {
     auto queueing = SyncManager::addToQueue(QStringLiteral("CANCEL_ORDER_ITEM"), payload);
     co_await std::move(queueing);
   } catch (...) {
+    qCWarning(lcTables).noquote() << "[POS] line cancel not queued:" << exceptionText(std::current_exception());
   }
 }
 

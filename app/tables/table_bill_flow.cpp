@@ -511,6 +511,7 @@ QCoro::Task<> TableBillFlow::printCurrentKitchenOrder(State s) {
     auto sizing = PosPrinting::of(*s).refreshSavedPaperSize(true);
     ticket.insert("paper_size", co_await std::move(sizing));
   } catch (...) {
+    // The ticket goes without a paper size; the print path takes its default.
   }
   if (!s->mounted()) co_return;
   ReceiptRequest request;

@@ -10,6 +10,21 @@ namespace {
 
 int lineOf(const QString& s, qsizetype at) { return int(s.left(at).count(QLatin1Char('\n'))) + 1; }
 
+// The index just past the bracket that closes the one at `open` in code whose
+// comments and literals are blanked, or -1.
+qsizetype pastClosing(const QString& code, qsizetype open) {
+  const QChar o = code[open];
+  const QChar c = o == QLatin1Char('(')   ? QLatin1Char(')')
+                  : o == QLatin1Char('{') ? QLatin1Char('}')
+                                          : QLatin1Char(']');
+  int depth = 0;
+  for (qsizetype i = open; i < code.size(); ++i) {
+    if (code[i] == o) ++depth;
+    if (code[i] == c && --depth == 0) return i + 1;
+  }
+  return -1;
+}
+
 // The contents of the string literals in [from, to) of the source, joined;
 // `from` lies in code (outside any comment or literal).
 QString literalText(const QString& s, qsizetype from, qsizetype to) {
@@ -67,6 +82,27 @@ QList<SourceFinding> findFailuresLoggedAsDebug(const QString& source) {
     if (!failure.match(literalText(source, m.capturedStart(), end)).hasMatch()) continue;
     found.append(
         {lineOf(source, m.capturedStart()), source.mid(m.capturedStart(), end - m.capturedStart()).simplified()});
+  }
+  return found;
+}
+
+QList<SourceFinding> findSilentCatches(const QString& source) {
+  static const QRegularExpression catchHead(QStringLiteral(R"(\bcatch\s*\()"));
+  const QString code = blankCommentsAndLiterals(source);
+  QList<SourceFinding> found;
+  for (auto it = catchHead.globalMatch(code); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const qsizetype head = pastClosing(code, m.capturedEnd() - 1);
+    if (head < 0) continue;
+    qsizetype open = head;
+    while (open < code.size() && code[open].isSpace()) ++open;
+    if (open >= code.size() || code[open] != QLatin1Char('{')) continue;
+    const qsizetype close = pastClosing(code, open);
+    if (close < 0) continue;
+    // The source, not the blanked code: a comment in the body is its reason.
+    if (!source.mid(open + 1, close - open - 2).trimmed().isEmpty()) continue;
+    found.append(
+        {lineOf(source, m.capturedStart()), source.mid(m.capturedStart(), close - m.capturedStart()).simplified()});
   }
   return found;
 }

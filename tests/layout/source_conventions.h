@@ -1,6 +1,8 @@
-// Finders of house rules in a source text (the README's Conventions):
+// Finders of two house rules in a source text (the README's Conventions):
 // - a failure is logged as a warning: a qCDebug statement whose text reports
-//   one (❌, ⚠️, "failed", "error:", "ไม่สำเร็จ", "ล้มเหลว") is a fault.
+//   one (❌, ⚠️, "failed", "error:", "ไม่สำเร็จ", "ล้มเหลว") is a fault;
+// - an empty catch says why: a catch body that holds neither code nor a
+//   comment is a fault.
 #pragma once
 
 #include <QList>
@@ -15,5 +17,8 @@ struct SourceFinding {
 
 // Every qCDebug statement whose string literals report a failure, in source order.
 QList<SourceFinding> findFailuresLoggedAsDebug(const QString& source);
+
+// Every catch whose body is empty: no statement and no comment.
+QList<SourceFinding> findSilentCatches(const QString& source);
 
 }  // namespace qvlayout

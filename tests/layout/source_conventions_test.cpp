@@ -1,6 +1,6 @@
-// The checks of house rules over app/: a failure is logged as a warning, not
-// as debug detail. Each finder on a table of shapes first (so a finder that
-// finds nothing cannot pass), then the tree.
+// The checks of two house rules over app/: a failure is logged as a warning,
+// not as debug detail, and an empty catch says why. Each finder on a table of
+// shapes first (so a finder that finds nothing cannot pass), then the tree.
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -73,6 +73,38 @@ TEST(SourceConventions, NoFailureLoggedAsDebugInTheApplication) {
   const QStringList faults = findingsInApp(qvlayout::findFailuresLoggedAsDebug, &files);
   EXPECT_GT(files, 300);
   EXPECT_TRUE(faults.isEmpty()) << "a failure logged as debug detail; log it with qCWarning:\n  "
+                                << faults.join("\n  ").toStdString();
+}
+
+TEST(SourceConventions, AnEmptyCatchIsFoundAndOneThatSaysWhyPasses) {
+  const ShapeCase cases[] = {
+      {"try { f(); } catch (...) {}", 1},
+      {"try { f(); } catch (...) {\n}", 1},
+      {"try { f(); } catch (const std::exception&) {\n  \n}", 1},
+      {"try { f(); } catch (const std::exception& e) { g(e); } catch (...) {\n}", 1},
+      {"try {\n  try { f(); } catch (...) {}\n} catch (...) {\n}", 2},
+      {"auto t = [] { try { f(); } catch (...) {} };", 1},
+      // A reason or a statement.
+      {"try { f(); } catch (...) {\n  // The next tick tries again.\n}", 0},
+      {"try { f(); } catch (...) { /* quietly by name */ }", 0},
+      {"try { f(); } catch (...) {\n  qCWarning(lc) << \"lost\";\n}", 0},
+      {"try { f(); } catch (...) { throw; }", 0},
+      // A catch in a comment or a text is no code.
+      {"// try { f(); } catch (...) {}\nconst char* t = \"catch (...) {}\";", 0},
+  };
+  for (const ShapeCase& c : cases)
+    EXPECT_EQ(qvlayout::findSilentCatches(QString::fromUtf8(c.code)).size(), c.found) << c.code;
+  const auto found = qvlayout::findSilentCatches("int f() {\n  try {\n    g();\n  } catch (...) {\n  }\n}\n");
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].line, 4);
+  EXPECT_EQ(found[0].code.toStdString(), "catch (...) { }");
+}
+
+TEST(SourceConventions, NoEmptyCatchInTheApplication) {
+  int files = 0;
+  const QStringList faults = findingsInApp(qvlayout::findSilentCatches, &files);
+  EXPECT_GT(files, 300);
+  EXPECT_TRUE(faults.isEmpty()) << "an empty catch; say why in one comment, or log:\n  "
                                 << faults.join("\n  ").toStdString();
 }
 

@@ -363,6 +363,7 @@ void SyncManager::persistRetryState() {
     PreferenceStore::instance().setString(kRetryStateKey,
                                           QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
   } catch (...) {
+    // Only the retry schedule is lost; the queued entries stay in the database.
   }
 }
 

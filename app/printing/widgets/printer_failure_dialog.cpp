@@ -107,6 +107,7 @@ QCoro::Task<PrinterFailureDialog::Prepared> PrinterFailureDialog::prepare(QStrin
       auto finding = WindowsPrinterService::findDefaultPosPrinter(brandId);
       p.selectedWindowsPrinter = co_await std::move(finding);
     } catch (const std::exception&) {
+      // No default printer found: none is chosen beforehand.
     }
   }
   co_return p;

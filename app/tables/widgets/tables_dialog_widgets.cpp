@@ -545,6 +545,7 @@ class TableQrCard : public QWidget {
           PrinterFailureDialog::show(r.brandId, QPointer<QWidget>(this), retry, QStringLiteral("พิมพ์ QR โต๊ะไม่สำเร็จ"));
       co_await std::move(failing);
     } catch (...) {
+      // The QR dialog stays as it was.
     }
   }
 
