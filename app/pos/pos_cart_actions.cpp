@@ -75,6 +75,7 @@ QString PosScreenState::currentUserId() const { return cart::currentUserIdFromTo
 QVariant PosScreenState::currentUserUuidOrNull() const { return cart::uuidOrNull(currentUserId()); }
 
 QCoro::Task<> PosScreenState::handleProductClick(QVariantMap product) {
+  auto self = shared_from_this();
   auto add = addToCart(std::move(product));
   co_await std::move(add);
 }
