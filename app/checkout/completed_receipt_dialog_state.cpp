@@ -143,7 +143,7 @@ QString CompletedReceiptDialogState::resolveCashierName(const QVariantMap& slip)
     const QString full = nameFrom(cashier.toMap(), "full_name", "name");
     if (!full.isEmpty()) return full;
   }
-  return given.isEmpty() ? QStringLiteral("พนักงาน") : given;
+  return given.isEmpty() ? kDefaultCashierName : given;
 }
 
 // ------------------------------------------------------------------ texts
@@ -152,7 +152,7 @@ QString CompletedReceiptDialogState::titleText() const {
   if (isKitchenTicket()) return QStringLiteral("ใบสั่งอาหารห้องครัว (ใบครัว)");
   if (isCancelled()) return QStringLiteral("ใบเสร็จยกเลิก");
   if (isPaymentRequest()) return QStringLiteral("ใบแจ้งยอดชำระ PromptPay");
-  return QStringLiteral("ใบเสร็จรับเงิน");
+  return kReceiptTitle;
 }
 
 QStringList CompletedReceiptDialogState::badgeTexts() const {

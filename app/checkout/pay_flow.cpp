@@ -251,7 +251,7 @@ QVariantMap PayFlow::paymentRequestSlip(const PosScreenState& s, double perPerso
   const QString vatMode = t.vatRate > 0 ? t.vatMode : QStringLiteral("none");
   QVariantMap slip{
       {"brand_id", s.brandId()},
-      {"brand_name", name.trimmed().isEmpty() ? QStringLiteral("ร้านของคุณ") : name},
+      {"brand_name", name.trimmed().isEmpty() ? checkout::kDefaultShopName : name},
       {"table_label", !table                 ? QStringLiteral("Walk-in")
                       : read::isEmpty(label) ? QStringLiteral("?")
                                              : read::text(label)},

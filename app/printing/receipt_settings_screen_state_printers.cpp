@@ -109,7 +109,7 @@ QCoro::Task<> ReceiptSettingsScreenState::handleTestPrint() {
       ip = kitchenIp;
     ip = ip.trimmed();
     if (ip.isEmpty()) {
-      showSnackBar(QStringLiteral("กรุณากรอก IP Address ของเครื่องพิมพ์"), ToastKind::warning);
+      showSnackBar(ReceiptSettingsScreenState::kEnterPrinterIpToast, ToastKind::warning);
       co_return;
     }
     auto printing = printTestWifi(ip);
@@ -125,7 +125,7 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWifi(QString ip, std::optiona
   QPointer<ReceiptSettingsScreenState> self(this);
   ip = ip.trimmed();
   if (ip.isEmpty()) {
-    showSnackBar(QStringLiteral("กรุณากรอก IP Address ของเครื่องพิมพ์"), ToastKind::warning);
+    showSnackBar(ReceiptSettingsScreenState::kEnterPrinterIpToast, ToastKind::warning);
     co_return;
   }
   if (isTestPrinting) {
@@ -178,7 +178,7 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWindowsUsb() {
     if (!self) co_return;
   }
   if (!printer || printer->isEmpty()) {
-    showSnackBar(QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB ก่อนกดพิมพ์ทดสอบ"), ToastKind::warning);
+    showSnackBar(ReceiptSettingsScreenState::kChooseUsbBeforeTestToast, ToastKind::warning);
     co_return;
   }
   if (isTestPrinting) {

@@ -46,10 +46,10 @@ HistoryDateRange rangeFor(const QString& viewMode, const std::optional<HistoryDa
 }
 
 QString formatDateDisplay(const QString& viewMode, const std::optional<HistoryDateRange>& custom) {
-  if (viewMode == QLatin1String("today")) return QStringLiteral("วันนี้");
-  if (viewMode == QLatin1String("last7days")) return QStringLiteral("7 วันล่าสุด");
-  if (viewMode == QLatin1String("last30days")) return QStringLiteral("30 วันล่าสุด");
-  if (!custom) return QStringLiteral("เลือกช่วงเวลา");
+  if (viewMode == QLatin1String("today")) return history::kTodayText;
+  if (viewMode == QLatin1String("last7days")) return history::kLast7DaysText;
+  if (viewMode == QLatin1String("last30days")) return history::kLast30DaysText;
+  if (!custom) return history::kChoosePeriodText;
   return buddhistDate(custom->start.toLocalTime().date()) + QStringLiteral(" - ") +
          buddhistDate(custom->end.toLocalTime().date());
 }
@@ -79,13 +79,13 @@ bool rowShown(const QVariantMap& row, const QString& statusFilter, const QString
 QString rowTitle(const QVariantMap& row) {
   const QVariant label = row.value(QStringLiteral("table_label"));
   const QString text = (label.isValid() && !label.isNull()) ? read::text(label) : QStringLiteral("Walk-in");
-  if (text.toLower() == QLatin1String("walk-in")) return QStringLiteral("หน้าร้าน (Walk-in)");
+  if (text.toLower() == QLatin1String("walk-in")) return history::kWalkInRowTitle;
   return QStringLiteral("โต๊ะ ") + text;
 }
 
 QString rowShopName(const QVariantMap& row) {
   const QString name = read::text(mapOf(row.value(QStringLiteral("brand"))).value(QStringLiteral("name")));
-  return name.isEmpty() ? QStringLiteral("ร้าน") : name;
+  return name.isEmpty() ? history::kDefaultRowShopName : name;
 }
 
 QString rowCashier(const QVariantMap& row) {

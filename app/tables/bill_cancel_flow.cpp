@@ -121,7 +121,7 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
           s->bill.selectedTableOrder->insert("order_items", lines);
         });
         startDetached(TableBillFlow::autoSaveSelectedTableOrderToDb(s));
-        if (s->mounted()) s->showPosToast(QStringLiteral("ยกเลิกรายการเรียบร้อยแล้ว"));
+        if (s->mounted()) s->showPosToast(kLinesCancelled);
         co_return;
       }
       s->setState([&] {
@@ -143,7 +143,7 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
         startDetached(
             cancelLocalLineOnBackend(tables::cancelItemPayload(key, orderId, s->brandId(), now, std::nullopt)));
       startDetached(TableBillFlow::autoSaveSelectedTableOrderToDb(s));
-      if (s->mounted()) s->showPosToast(QStringLiteral("ลบรายการออกจากโต๊ะแล้ว"));
+      if (s->mounted()) s->showPosToast(kLineRemoved);
       co_return;
     }
     auto tokenAsk = flow::messagingToken();
@@ -177,7 +177,7 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
     }
     startDetached(TableBillFlow::autoSaveSelectedTableOrderToDb(s));
     startDetached(s->fetchPosData());
-    if (s->mounted()) s->showPosToast(QStringLiteral("ยกเลิกรายการเรียบร้อยแล้ว"));
+    if (s->mounted()) s->showPosToast(kLinesCancelled);
   } catch (...) {
     const QString error = exceptionText(std::current_exception());
     if (s->mounted())
@@ -300,7 +300,7 @@ QCoro::Task<> BillCancelFlow::onCancelOrderClick(State s, bool skipConfirm) {
     }
     startDetached(flow::refreshPendingCount());
     startDetached(s->fetchPosData());
-    if (s->mounted()) s->showPosToast(QStringLiteral("ยกเลิกออเดอร์เรียบร้อยแล้ว"));
+    if (s->mounted()) s->showPosToast(kOrderCancelled);
   } catch (...) {
     const QString error = exceptionText(std::current_exception());
     qCWarning(lcTables).noquote() << "❌ Error cancelling order offline: " + error;

@@ -50,7 +50,7 @@ QCoro::Task<> HeldBillsFlow::handleSmartHoldAction(State s, int mode) {
       auto h = hold();
       co_await std::move(h);
     } else {
-      s->showPosToast(QStringLiteral("ไม่มีสินค้าให้พักบิล และไม่มีบิลค้างในระบบ"), false);
+      s->showPosToast(kNothingToHoldOrRecall, false);
     }
     co_return;
   }

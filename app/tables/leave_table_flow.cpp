@@ -55,7 +55,7 @@ QCoro::Task<> LeaveTableFlow::switchFromTableToWalkIn(State s) {
     });
     PreferenceStore::instance().remove(flow::activeKey(*s));
     s->bill.triggerCartBounce();
-    s->showPosToast(QStringLiteral("ย้ายรายการมาคิดเงินหน้าร้านแล้ว"));
+    s->showPosToast(kMovedToWalkIn);
     // The moved lines live only in memory until they have draft rows; they
     // leave the table's rows in the same transaction.
     OrderSave job = rewrite ? *rewrite : OrderSave{};

@@ -56,7 +56,7 @@ QCoro::Task<> TableActionsFlow::showTableQrModal(State s, QVariantMap table) {
     if (!s->mounted()) co_return;
   }
   if (brand.isEmpty()) {
-    s->showPosToast(QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่"), false);
+    s->showPosToast(kNoStoreId, false);
     co_return;
   }
   tables::TableQrRequest request;
@@ -199,8 +199,7 @@ QCoro::Task<> TableActionsFlow::showTableActionDialog(State s, QString action) {
   });
   s->showTopNotification(
       QColor::fromRgba(0xFF15803D), QStringLiteral("check_circle"),
-      merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
-            : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target->value("label")) + QStringLiteral(" เรียบร้อย"));
+      merge ? kMerged : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target->value("label")) + QStringLiteral(" เรียบร้อย"));
 }
 
 QCoro::Task<> TableActionsFlow::moveBillHere(State s, QVariantMap target, bool merge) {
@@ -283,8 +282,7 @@ QCoro::Task<> TableActionsFlow::moveBillHere(State s, QVariantMap target, bool m
   s->tables.publishTableSelectorData(false);
   s->showTopNotification(
       QColor::fromRgba(0xFF15803D), QStringLiteral("check_circle"),
-      merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
-            : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target.value("label")) + QStringLiteral(" เรียบร้อย"));
+      merge ? kMerged : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target.value("label")) + QStringLiteral(" เรียบร้อย"));
 }
 
 }  // namespace qv::tables

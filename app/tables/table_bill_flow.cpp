@@ -403,7 +403,7 @@ QCoro::Task<bool> TableBillFlow::park(State s, std::optional<QString> releaseDra
   s->bill.selectedTableOrder->insert("order_items", PosTablesState::consolidateLocalTableItems(
                                                         read::list(s->bill.selectedTableOrder->value("order_items"))));
   if (flow::liveLinesOf(read::list(s->bill.selectedTableOrder->value("order_items"))).isEmpty()) {
-    s->showPosToast(QStringLiteral("ไม่มีรายการอาหารในโต๊ะให้บันทึก"), false);
+    s->showPosToast(kNothingToSave, false);
     co_return false;
   }
   // A walk-in draft an earlier failed park left to release goes with this one.
@@ -452,8 +452,7 @@ QCoro::Task<bool> TableBillFlow::park(State s, std::optional<QString> releaseDra
     if (releaseDraftId && s->bill.selectedTableOrder)
       if (const std::optional<QString> id = tables::existingOrderId(*s->bill.selectedTableOrder))
         flow::draftsToRelease().insert(*id, *releaseDraftId);
-    s->showPosToast(QStringLiteral("บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"), false, error,
-                    QStringLiteral("PARK_TABLE_ORDER"));
+    s->showPosToast(kSaveFailed, false, error, QStringLiteral("PARK_TABLE_ORDER"));
     co_return false;
   }
 }

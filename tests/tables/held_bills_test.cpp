@@ -127,7 +127,7 @@ TEST_F(HeldBills, AskingWithOneHeldBillAndLinesOnTheBillOffersHoldOrMerge) {
   qvtest::await(BillCancelFlow::onCancelOrderClick(state, true));
   EXPECT_TRUE(state->bill.cartLines.isEmpty());
   qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 0));
-  EXPECT_EQ(toast(*state), "ไม่มีสินค้าให้พักบิล และไม่มีบิลค้างในระบบ");
+  EXPECT_EQ(toast(*state), qv::tables::HeldBillsFlow::kNothingToHoldOrRecall);
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'PAYMENT'"), 1);
 }
 

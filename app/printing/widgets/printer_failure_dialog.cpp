@@ -276,7 +276,7 @@ void PrinterFailureDialog::refresh() {
        {static_cast<QWidget*>(closeButton_), static_cast<QWidget*>(usbButton_), static_cast<QWidget*>(wifiButton_),
         static_cast<QWidget*>(address_), static_cast<QWidget*>(printers_), static_cast<QWidget*>(settings_)})
     w->setEnabled(!isBusy_);
-  primary_->setText(isWaitingForPending_ ? QStringLiteral("กำลังรอผลการพิมพ์") : QStringLiteral("ลองพิมพ์อีกครั้ง"));
+  primary_->setText(isWaitingForPending_ ? kWaitingForResult : kRetry);
   primary_->setEnabled(!isBusy_ && !isWaitingForPending_);
 }
 
@@ -319,12 +319,12 @@ QCoro::Task<bool> PrinterFailureDialog::saveChosenPrinter() {
   const QString address = wifi ? address_->text().trimmed() : QString();
   const QString windowsPrinter = !wifi ? selectedWindowsPrinter_.value_or(QString()) : QString();
   if (wifi && address.isEmpty()) {
-    statusMessage_ = QStringLiteral("กรุณากรอก IP เครื่องพิมพ์");
+    statusMessage_ = kEnterPrinterIp;
     refresh();
     co_return false;
   }
   if (!wifi && windowsPrinter.isEmpty()) {
-    statusMessage_ = QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB");
+    statusMessage_ = kChooseUsbPrinter;
     refresh();
     co_return false;
   }

@@ -254,8 +254,7 @@ void ReceiptHistoryScreen::rebuild() {
   }
   if (state_->isLoading || !state_->errorMessage.isEmpty()) {
     const bool failed = !state_->errorMessage.isEmpty();
-    const QString message =
-        failed ? QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต") : QStringLiteral("กำลังเตรียม POS Quorvane");
+    const QString message = failed ? kOfflineText : QStringLiteral("กำลังเตรียม POS Quorvane");
     auto* loading = new ui::ZarvoPosLoading(message, false, listBox_);
     loading->setObjectName(QStringLiteral("history-loading"));
     if (!failed) {

@@ -121,7 +121,7 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   col->addWidget(caption(QStringLiteral("ชื่อลูกค้า / ชื่อบริษัท (ภาษาไทย) *"), body));
   name_ = field(QStringLiteral("nameField"), QStringLiteral("เช่น บริษัท ตัวอย่าง จำกัด หรือ นายสมชาย ใจดี"), body);
   col->addWidget(name_);
-  nameError_ = new QLabel(QStringLiteral("กรุณากรอกชื่อผู้ซื้อ"), body);
+  nameError_ = new QLabel(kNameRequired, body);
   nameError_->setObjectName(QStringLiteral("nameError"));
   nameError_->setStyleSheet(QStringLiteral("color:#DC2626;font-size:12px;"));
   nameError_->hide();

@@ -443,8 +443,7 @@ class TableQrCard : public QWidget {
     close->setObjectName(QStringLiteral("table_qr_done"));
     connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
     if (none) {
-      QLabel* m = checkout_ui::plainLabel(QStringLiteral("โต๊ะนี้ยังไม่มีโทเค็น QR"), 15, QFont::DemiBold,
-                                          ui::colors::kSlate900, this);
+      QLabel* m = checkout_ui::plainLabel(kTableHasNoQrToken, 15, QFont::DemiBold, ui::colors::kSlate900, this);
       m->setObjectName(QStringLiteral("table_qr_message"));
       col->addWidget(m, 0, Qt::AlignHCenter);
       QLabel* hint = checkout_ui::plainLabel(QStringLiteral("สร้างโทเค็นของโต๊ะได้ที่หน้าจัดการโต๊ะ"), 13, QFont::Normal,
@@ -485,7 +484,7 @@ class TableQrCard : public QWidget {
     status_->setAlignment(Qt::AlignCenter);
     status_->hide();
     col->addWidget(status_);
-    print_ = makeButton(QStringLiteral("พิมพ์ใบนี้"), true, 0xFFEA580C, this);
+    print_ = makeButton(kPrintThisSlip, true, 0xFFEA580C, this);
     print_->setObjectName(QStringLiteral("table_qr_print"));
     connect(print_, &QPushButton::clicked, this, [this] { startDetached(printShown()); });
     bar->addWidget(close, 1);
