@@ -148,7 +148,7 @@ QCoro::Task<QVariantMap> readUser(QString accessToken) {
     if (!d.isObject()) co_return QVariantMap();
     co_return read::map(read::fromJson(d.object()));
   } catch (const std::exception& e) {
-    qCDebug(qv::lcAccount) << "[DesktopOAuth] user read failed:" << e.what();
+    qCWarning(qv::lcAccount) << "[DesktopOAuth] user read failed:" << e.what();
     co_return QVariantMap();
   }
 }
@@ -272,7 +272,7 @@ void DesktopOAuthListener::handle(QTcpSocket* s, const QByteArray& method, const
     return;
   }
   const auto refuse = [s](const QString& why) {
-    qCDebug(qv::lcAccount).noquote() << "[DesktopOAuth] submit-token error: " + why;
+    qCWarning(qv::lcAccount).noquote() << "[DesktopOAuth] submit-token error: " + why;
     answerJson(s, 400, QJsonObject{{"error", "Invalid token"}});
   };
   // Only the bridge page of this listener may post: a JSON request (which a

@@ -141,7 +141,7 @@ void LoginPageState::startDetachedTask(QCoro::Task<> task) {
     try {
       co_await std::move(t);
     } catch (const std::exception& e) {
-      qCDebug(qv::lcAccount) << "[Login] background task failed:" << e.what();
+      qCWarning(qv::lcAccount) << "[Login] background task failed:" << e.what();
     }
   }(std::move(task));
 }
@@ -502,7 +502,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
       const std::optional<QString> got = co_await std::move(stored);
       token = got.value_or(QString());
     } catch (const std::exception& e) {
-      qCDebug(qv::lcAccount) << "Check existing brand error: " << e.what();
+      qCWarning(qv::lcAccount) << "Check existing brand error: " << e.what();
     }
     if (!self) co_return;
   }
@@ -525,7 +525,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
           }
         }
       } catch (const std::exception& e) {
-        qCDebug(qv::lcAccount) << "Check existing brand error: " << e.what();
+        qCWarning(qv::lcAccount) << "Check existing brand error: " << e.what();
       }
       if (!self) co_return;
     }
@@ -537,7 +537,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
       auto post = postJson(ApiService::setupProfile(), body, token);
       co_await std::move(post);
     } catch (const std::exception& e) {
-      qCDebug(qv::lcAccount) << "Setup profile error: " << e.what();
+      qCWarning(qv::lcAccount) << "Setup profile error: " << e.what();
     }
     if (!self) co_return;
     try {
@@ -566,7 +566,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
         co_await std::move(cache);
       }
     } catch (const std::exception& e) {
-      qCDebug(qv::lcAccount) << "Setup brand error: " << e.what();
+      qCWarning(qv::lcAccount) << "Setup brand error: " << e.what();
     }
   });
   co_await std::move(job);
@@ -617,7 +617,7 @@ QCoro::Task<> LoginPageState::loadExistingStoreInfo() {
     }
     if (mounted_) emit changed();
   } catch (const std::exception& e) {
-    qCDebug(qv::lcAccount) << "Error loading existing store info: " << e.what();
+    qCWarning(qv::lcAccount) << "Error loading existing store info: " << e.what();
   }
 }
 

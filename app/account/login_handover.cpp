@@ -283,7 +283,7 @@ QCoro::Task<> LoginPageState::saveCurrentAccountToSavedList(QString brand, QVari
     auto load = loadSavedAccounts();
     co_await std::move(load);
   } catch (const std::exception& e) {
-    qCDebug(qv::lcAccount) << "Error saving account to saved list: " << e.what();
+    qCWarning(qv::lcAccount) << "Error saving account to saved list: " << e.what();
   }
 }
 
@@ -337,9 +337,9 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
           co_await std::move(hand);
           signedIn = true;
         } else {
-          qCDebug(qv::lcAccount).noquote() << "[QuickLogin] Token mismatch! Returned " + rid + " / " + rmail +
-                                                  " vs expected " + a.userId + " / " + E +
-                                                  ". Removing corrupted token.";
+          qCWarning(qv::lcAccount).noquote() << "[QuickLogin] Token mismatch! Returned " + rid + " / " + rmail +
+                                                    " vs expected " + a.userId + " / " + E +
+                                                    ". Removing corrupted token.";
           SavedAccount copy = a;
           copy.refreshToken.reset();
           auto remove = SavedAccountsService::removeAccount(a.userId.isEmpty() ? E : a.userId);
@@ -350,7 +350,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
         }
       }
     } catch (const std::exception& ex) {
-      qCDebug(qv::lcAccount) << "[QuickLogin] refresh attempt failed:" << ex.what();
+      qCWarning(qv::lcAccount) << "[QuickLogin] refresh attempt failed:" << ex.what();
     }
     if (!self) co_return;
   }

@@ -57,7 +57,7 @@ QCoro::Task<Stored> readStored() {
   const quorvane::MethodReply reply =
       co_await quorvane::Messenger::instance().invokeMethod(kSecureChannel, QStringLiteral("read"), args);
   if (!reply.ok()) {
-    qCDebug(qv::lcAccount) << "[SavedAccounts] secure store read failed:" << quorvane::describe(reply);
+    qCWarning(qv::lcAccount) << "[SavedAccounts] secure store read failed:" << quorvane::describe(reply);
     s.readable = false;
     co_return s;
   }
@@ -66,21 +66,21 @@ QCoro::Task<Stored> readStored() {
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
   if (err.error != QJsonParseError::NoError || !doc.isArray()) {
-    qCDebug(qv::lcAccount) << "[SavedAccounts] stored list is not a JSON array; it is kept aside";
+    qCWarning(qv::lcAccount) << "[SavedAccounts] stored list is not a JSON array; it is kept aside";
     s.notAList = text;
     co_return s;
   }
   QList<SavedAccount> all;
   for (const QJsonValue& v : doc.array()) {
     if (!v.isObject()) {
-      qCDebug(qv::lcAccount) << "[SavedAccounts] skipped a stored element that is not an object";
+      qCWarning(qv::lcAccount) << "[SavedAccounts] skipped a stored element that is not an object";
       s.unreadable.append(v);
       continue;
     }
     try {
       all.append(SavedAccount::fromJson(v.toObject()));
     } catch (const std::exception& e) {
-      qCDebug(qv::lcAccount) << "[SavedAccounts] skipped an unreadable record:" << e.what();
+      qCWarning(qv::lcAccount) << "[SavedAccounts] skipped an unreadable record:" << e.what();
       s.unreadable.append(v);
     }
   }
@@ -117,7 +117,7 @@ QCoro::Task<> writeStored(Stored s, QList<SavedAccount> accounts) {
   for (const QJsonValue& v : s.unreadable) out.append(v);
   const QString text = QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
   auto write = secureWrite(SavedAccountsService::kKey, text);
-  if (!co_await std::move(write)) qCDebug(qv::lcAccount) << "[SavedAccounts] secure store write failed";
+  if (!co_await std::move(write)) qCWarning(qv::lcAccount) << "[SavedAccounts] secure store write failed";
 }
 
 template <typename T>

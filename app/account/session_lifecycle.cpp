@@ -46,9 +46,9 @@ bool startStep(const char* what, const std::function<void()>& step) {
     step();
     return true;
   } catch (const std::exception& e) {
-    qCDebug(lcAccount).noquote() << what << e.what();
+    qCWarning(lcAccount).noquote() << what << e.what();
   } catch (...) {
-    qCDebug(lcAccount).noquote() << what << "unknown error";
+    qCWarning(lcAccount).noquote() << what << "unknown error";
   }
   return false;
 }
@@ -57,13 +57,13 @@ QCoro::Task<> tellServerSignedOut(QString token, qint64 limitMs) {
   const QUrl url(shellServices().apiBaseUrl() + QStringLiteral("/auth/logout"));
   auto request = httpRequest(QByteArrayLiteral("POST"), url, bearerHeader(token), limitMs);
   const HttpResult answer = co_await std::move(request);
-  if (!answer.answered()) qCDebug(lcAccount).noquote() << "[Session] remote sign-out skipped:" << answer.error;
+  if (!answer.answered()) qCWarning(lcAccount).noquote() << "[Session] remote sign-out skipped:" << answer.error;
 }
 
 void askGoogleToSignOut() {
   quorvane::Messenger::instance().invokeMethod(
       SessionLifecycle::kGoogleSignInChannel, QStringLiteral("signOut"), QVariant(), [](quorvane::MethodReply reply) {
-        if (!reply.ok()) qCDebug(lcAccount).noquote() << "[Session] Google sign-out:" << quorvane::describe(reply);
+        if (!reply.ok()) qCWarning(lcAccount).noquote() << "[Session] Google sign-out:" << quorvane::describe(reply);
       });
 }
 
@@ -90,13 +90,13 @@ QCoro::Task<> SessionLifecycle::start(QString brandId) {
     auto cloud = ensureCloudDefaultApp();
     co_await std::move(cloud);
   } catch (const std::exception& e) {
-    qCDebug(lcAccount).noquote() << "[Session] cloud app platform:" << e.what();
+    qCWarning(lcAccount).noquote() << "[Session] cloud app platform:" << e.what();
   }
   try {
     auto notify = shellServices().appNotificationInitialize();
     co_await std::move(notify);
   } catch (const std::exception& e) {
-    qCDebug(lcAccount).noquote() << "Notification service restart failed after login: " << e.what();
+    qCWarning(lcAccount).noquote() << "Notification service restart failed after login: " << e.what();
   }
   // A session that ended while this start waited starts nothing more.
   if (endCount() != session) co_return;

@@ -75,7 +75,7 @@ QCoro::Task<QString> sessionBrandId() {
     const QString id = co_await std::move(idTask);
     co_return id.trimmed();
   } catch (const std::exception& e) {
-    qCDebug(qv::lcAlerts).noquote() << "[Notification] store id unavailable:" << e.what();
+    qCWarning(qv::lcAlerts).noquote() << "[Notification] store id unavailable:" << e.what();
   }
   co_return QString();
 }
@@ -105,7 +105,7 @@ void playChoice(const QString& choice, const std::optional<QString>& shop, const
     if (b64.trimmed().isEmpty()) return;
     const auto decoded = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
-      qCDebug(qv::lcAlerts).noquote() << failure << "stored sound is not base64";
+      qCWarning(qv::lcAlerts).noquote() << failure << "stored sound is not base64";
       return;
     }
     const QString folder = WindowsAudioPlayer::cacheFolder();
@@ -113,7 +113,7 @@ void playChoice(const QString& choice, const std::optional<QString>& shop, const
     const QString path = folder + QStringLiteral("/quorvane_custom.mp3");
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(*decoded) != decoded.decoded.size() || !f.commit()) {
-      qCDebug(qv::lcAlerts).noquote() << failure << "cannot write" << path;
+      qCWarning(qv::lcAlerts).noquote() << failure << "cannot write" << path;
       return;
     }
     WindowsAudioPlayer::playFile(path);
@@ -140,7 +140,7 @@ QString soundChoice(const std::optional<QString>& shop) {
 QCoro::Task<bool> ttsCall(QString method, QVariantMap args = {}) {
   const auto r = co_await quorvane::Messenger::instance().invokeMethod(
       QString::fromLatin1(AppNotificationService::kTtsChannel), method, args);
-  if (!r.ok()) qCDebug(qv::lcAlerts).noquote() << "[TTS] speak failed:" << quorvane::describe(r);
+  if (!r.ok()) qCWarning(qv::lcAlerts).noquote() << "[TTS] speak failed:" << quorvane::describe(r);
   co_return r.ok();
 }
 
@@ -154,7 +154,7 @@ void speak(const QString& text) {
                   {QStringLiteral("pitch"), 1.0},
                   {QStringLiteral("volume"), 1.0}},
       [](quorvane::MethodReply r) {
-        if (!r.ok()) qCDebug(qv::lcAlerts).noquote() << "[TTS] speak failed:" << quorvane::describe(r);
+        if (!r.ok()) qCWarning(qv::lcAlerts).noquote() << "[TTS] speak failed:" << quorvane::describe(r);
       });
 }
 
@@ -392,14 +392,14 @@ QCoro::Task<bool> AppNotificationService::enableForCurrentDevice() {
     const auto [value, error] = co_await hooks().pushToken();
     if (!value.trimmed().isEmpty()) {
       token = value;
-      qCDebug(qv::lcAlerts).noquote() << "[FCM] Push token is ready";
+      qCInfo(qv::lcAlerts).noquote() << "[FCM] Push token is ready";
       break;
     }
-    qCDebug(qv::lcAlerts).noquote() << "[FCM] Attempt " + QString::number(attempt) + " to get token failed: " + error;
+    qCWarning(qv::lcAlerts).noquote() << "[FCM] Attempt " + QString::number(attempt) + " to get token failed: " + error;
     if (attempt < 5) co_await sleepFor(1000);
   }
   if (token.isEmpty()) {
-    qCDebug(qv::lcAlerts).noquote() << "[FCM] Token is unavailable";
+    qCWarning(qv::lcAlerts).noquote() << "[FCM] Token is unavailable";
     co_return false;
   }
   co_await saveFcmTokenToServer(token);
@@ -426,12 +426,12 @@ QCoro::Task<> AppNotificationService::saveFcmTokenToServer(QString token) {
                                  QJsonDocument(body).toJson(QJsonDocument::Compact), kFcmTimeoutMs);
     const ApiResponse r = co_await std::move(post);
     if (r.statusCode == 200) {
-      qCDebug(qv::lcAlerts).noquote() << "[FCM] Token saved";
+      qCInfo(qv::lcAlerts).noquote() << "[FCM] Token saved";
     } else {
-      qCDebug(qv::lcAlerts).noquote() << "[FCM] Token save failed: HTTP" << r.statusCode;
+      qCWarning(qv::lcAlerts).noquote() << "[FCM] Token save failed: HTTP" << r.statusCode;
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcAlerts).noquote() << "[FCM] Token save failed:" << e.what();
+    qCWarning(qv::lcAlerts).noquote() << "[FCM] Token save failed:" << e.what();
   }
 }
 
@@ -440,7 +440,7 @@ QCoro::Task<bool> ensureCloudAppInitialized() {
   const auto core =
       co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeCore"));
   if (!core.ok()) {
-    qCDebug(qv::lcAlerts).noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(core);
+    qCWarning(qv::lcAlerts).noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(core);
     co_return false;
   }
   if (!read::list(core.value).isEmpty()) co_return true;
@@ -450,7 +450,7 @@ QCoro::Task<bool> ensureCloudAppInitialized() {
   const auto app =
       co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeApp"), appArgs);
   if (!app.ok())
-    qCDebug(qv::lcAlerts).noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(app);
+    qCWarning(qv::lcAlerts).noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(app);
   co_return app.ok();
 }
 

@@ -58,7 +58,7 @@ void removeSnackBar() {
 void showBanner(const OrderNotice& notice) {
   ui::OverlayHost* host = resolveOverlay();
   if (!host) {
-    qCDebug(qv::lcAlerts).noquote() << "❌ [FCM Global Overlay] Overlay state is null via all resolution attempts!";
+    qCWarning(qv::lcAlerts).noquote() << "❌ [FCM Global Overlay] Overlay state is null via all resolution attempts!";
     return;
   }
   qCDebug(qv::lcAlerts).noquote() << "✅ [FCM Global Overlay] Overlay resolved successfully. Showing overlay...";

@@ -160,7 +160,7 @@ void PosRealtimeService::connectSocket() {
                      if (!opened_) {
                        onFailed(attempt, socket->errorString());
                      } else {
-                       qCDebug(qv::lcAlerts).noquote() << "❌ [Realtime] WebSocket error: " + socket->errorString();
+                       qCWarning(qv::lcAlerts).noquote() << "❌ [Realtime] WebSocket error: " + socket->errorString();
                        scheduleReconnect();
                      }
                    });
@@ -190,14 +190,14 @@ void PosRealtimeService::onOpened(quint64 attempt) {
   openTimeout_ = 0;
   opened_ = true;
   connecting_ = false;
-  qCDebug(qv::lcAlerts).noquote() << "✅ [Realtime] Connected";
+  qCInfo(qv::lcAlerts).noquote() << "✅ [Realtime] Connected";
   startHeartbeat();
   subscribeChannels(shopId_);
 }
 
 void PosRealtimeService::onFailed(quint64 attempt, const QString& error) {
   if (attempt != attempt_) return;
-  qCDebug(qv::lcAlerts).noquote() << "❌ [Realtime] Connect failed: " + error;
+  qCWarning(qv::lcAlerts).noquote() << "❌ [Realtime] Connect failed: " + error;
   connecting_ = false;
   scheduleReconnect();
 }
@@ -209,9 +209,9 @@ void PosRealtimeService::onClosed(quint64 attempt) {
     return;
   }
   if (socket_ && socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
-    qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] A frame or message over" << kMaxIncomingBytes
-                                    << "bytes was refused";
-  qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] WebSocket closed. Scheduling reconnect...";
+    qCWarning(qv::lcAlerts).noquote() << "⚠️ [Realtime] A frame or message over" << kMaxIncomingBytes
+                                      << "bytes was refused";
+  qCWarning(qv::lcAlerts).noquote() << "⚠️ [Realtime] WebSocket closed. Scheduling reconnect...";
   scheduleReconnect();
 }
 
@@ -251,7 +251,7 @@ void PosRealtimeService::sendJson(const QByteArray& json) {
   const QString text = QString::fromUtf8(json);
   if (observer_) observer_(true, text);
   const qint64 sent = socket_->sendTextMessage(text);
-  if (sent < 0) qCDebug(qv::lcAlerts).noquote() << "❌ [Realtime] Send error: " + socket_->errorString();
+  if (sent < 0) qCWarning(qv::lcAlerts).noquote() << "❌ [Realtime] Send error: " + socket_->errorString();
 }
 
 void PosRealtimeService::scheduleReconnect() {
@@ -284,7 +284,7 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError) {
-      qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] Parse message error: " + err.errorString();
+      qCWarning(qv::lcAlerts).noquote() << "⚠️ [Realtime] Parse message error: " + err.errorString();
       return;
     }
     if (!doc.isObject()) return;
@@ -348,9 +348,9 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
       newOrder(record);
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] Parse message error: " + QString::fromUtf8(e.what());
+    qCWarning(qv::lcAlerts).noquote() << "⚠️ [Realtime] Parse message error: " + QString::fromUtf8(e.what());
   } catch (...) {
-    qCDebug(qv::lcAlerts).noquote() << "⚠️ [Realtime] Parse message error: unknown";
+    qCWarning(qv::lcAlerts).noquote() << "⚠️ [Realtime] Parse message error: unknown";
   }
 }
 

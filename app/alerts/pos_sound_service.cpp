@@ -104,7 +104,7 @@ QCoro::Task<QString> createPlayer() {
   const auto reply = co_await quorvane::Messenger::instance().invokeMethod(
       QString::fromLatin1(PosSoundService::kAudioChannel), QStringLiteral("create"));
   if (!reply.ok()) {
-    qCDebug(qv::lcAlerts).noquote() << "PosSoundService.initialize failed:" << quorvane::describe(reply);
+    qCWarning(qv::lcAlerts).noquote() << "PosSoundService.initialize failed:" << quorvane::describe(reply);
     co_return QString();
   }
   co_return read::text(read::map(reply.value).value(QStringLiteral("player_id")));
@@ -140,7 +140,7 @@ void play(Sound& s) {
   const QString op = QString::fromLatin1(s.operation);
   quorvane::Messenger::instance().invokeMethod(
       QString::fromLatin1(PosSoundService::kAudioChannel), method, args, [op](quorvane::MethodReply r) {
-        if (!r.ok()) qCDebug(qv::lcAlerts).noquote() << "PosSoundService." + op + " error:" << quorvane::describe(r);
+        if (!r.ok()) qCWarning(qv::lcAlerts).noquote() << "PosSoundService." + op + " error:" << quorvane::describe(r);
       });
 }
 
@@ -206,7 +206,7 @@ QCoro::Task<> PosSoundService::initialize() {
   for (Sound* s : {&state.cart, &state.scan, &state.tap}) {
     const QString path = folder + QLatin1Char('/') + QString::fromLatin1(s->fileName);
     if (!writeClip(path, s->clip)) {
-      qCDebug(qv::lcAlerts).noquote() << "PosSoundService file cache error: cannot write" << path;
+      qCWarning(qv::lcAlerts).noquote() << "PosSoundService file cache error: cannot write" << path;
       break;
     }
     s->file = path;

@@ -164,18 +164,18 @@ void WindowsAudioPlayer::playAsset(const QString& name) {
   const QString key = QStringLiteral(":/sounds/") + file;
   QFile bundled(key);
   if (file.isEmpty() || !bundled.open(QIODevice::ReadOnly)) {
-    qCDebug(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: no asset" << name;
+    qCWarning(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: no asset" << name;
     return;
   }
   const QByteArray bytes = bundled.readAll();
   if (!QDir().mkpath(cacheFolder())) {
-    qCDebug(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: cannot create" << cacheFolder();
+    qCWarning(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: cannot create" << cacheFolder();
     return;
   }
   const QString target = cacheFolder() + QStringLiteral("/quorvane_") + file;
   QSaveFile out(target);
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-    qCDebug(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: cannot write" << target;
+    qCWarning(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: cannot write" << target;
     return;
   }
   playFile(target);

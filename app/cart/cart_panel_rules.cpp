@@ -83,7 +83,7 @@ CartLineView describeCartLine(const QVariantMap& line, bool hasTableBill, bool l
   v.qtyPill = QStringLiteral("x") + QString::number(qint64(std::trunc(v.qty)));
   if (!variant.isEmpty() && variant.toLower() != QLatin1String("normal")) {
     const QString lower = variant.toLower();
-    v.variantChip = lower == QLatin1String("special") ? QStringLiteral("พิเศษ")
+    v.variantChip = lower == QLatin1String("special") ? kSpecialSizeChip
                     : lower == QLatin1String("jumbo") ? QStringLiteral("จัมโบ้")
                                                       : variant.toUpper();
   }
@@ -150,8 +150,7 @@ CartHeaderLayout cartHeaderLayout(const CartHeaderInputs& in) {
       h.moreMenu << item("smart_hold_1", QStringLiteral("พักบิลใหม่"))
                  << item("smart_hold_2", QStringLiteral("เรียกคืนบิล (รวมสินค้า)"));
     } else {
-      h.moreMenu << item("smart_hold_0",
-                         in.linesShown ? QStringLiteral("พักบิลชั่วคราว") : QStringLiteral("เรียกคืนบิลที่พักไว้"));
+      h.moreMenu << item("smart_hold_0", in.linesShown ? kHoldBillText : kRecallHeldBillText);
     }
   }
   if (in.hasTableBill && g.moveTable) h.moreMenu << item("move_table", QStringLiteral("ย้ายโต๊ะ"));
@@ -197,9 +196,9 @@ CartFooterView cartFooter(const CartFooterInputs& in) {
   f.payButton = in.given.pay;
   const bool qr = in.paymentMethod == QLatin1String("promptpay");
   if (f.sendToTable)
-    f.payText = qr ? QStringLiteral("QR คิดเงิน") : QStringLiteral("คิดเงินทันที");
+    f.payText = qr ? kQrChargeText : QStringLiteral("คิดเงินทันที");
   else
-    f.payText = qr ? QStringLiteral("แสดง QR") : QStringLiteral("รับชำระเงิน");
+    f.payText = qr ? kShowQrText : kPayText;
   return f;
 }
 

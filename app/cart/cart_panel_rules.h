@@ -15,6 +15,14 @@
 
 namespace qv::cart {
 
+// The texts the cashier reads; the tests compare against these names.
+inline const QString kHoldBillText = QStringLiteral("พักบิลชั่วคราว");
+inline const QString kRecallHeldBillText = QStringLiteral("เรียกคืนบิลที่พักไว้");
+inline const QString kPayText = QStringLiteral("รับชำระเงิน");
+inline const QString kShowQrText = QStringLiteral("แสดง QR");
+inline const QString kQrChargeText = QStringLiteral("QR คิดเงิน");
+inline const QString kSpecialSizeChip = QStringLiteral("พิเศษ");
+
 // ---- lines -------------------------------------------------------------------
 // A table bill's order_items, nothing in "tables" without one, else the
 // walk-in lines.

@@ -193,9 +193,9 @@ QList<QVariantMap> getProductOptions(const QVariantMap& product) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(options.toString().toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isArray()) {
-      qCDebug(lcCart).noquote() << "Error decoding product options: "
-                                << (err.error != QJsonParseError::NoError ? err.errorString()
-                                                                          : QStringLiteral("not a list"));
+      qCWarning(lcCart).noquote() << "Error decoding product options: "
+                                  << (err.error != QJsonParseError::NoError ? err.errorString()
+                                                                            : QStringLiteral("not a list"));
       return {};
     }
     options = doc.toVariant();

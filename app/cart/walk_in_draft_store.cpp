@@ -74,7 +74,7 @@ QCoro::Task<> WalkInDraftStore::persistWalkInCartItem(QString addTime, QString d
     });
     co_await std::move(write);
   } catch (const std::exception& e) {
-    qCDebug(lcCart).noquote() << "[POS] _persistWalkInCartItem error: " + QString::fromUtf8(e.what());
+    qCWarning(lcCart).noquote() << "[POS] _persistWalkInCartItem error: " + QString::fromUtf8(e.what());
   }
 }
 
@@ -202,7 +202,7 @@ QCoro::Task<> WalkInDraftStore::markItemsCancelled(QList<QVariantMap> cancelledC
                                 args);
       co_await std::move(update);
     } catch (const std::exception& e) {
-      qCDebug(lcCart).noquote() << "[POS] cancel line row update failed:" << e.what();
+      qCWarning(lcCart).noquote() << "[POS] cancel line row update failed:" << e.what();
     }
   }
 }

@@ -143,7 +143,7 @@ QString CompletedReceiptDialogState::resolveCashierName(const QVariantMap& slip)
     const QString full = nameFrom(cashier.toMap(), "full_name", "name");
     if (!full.isEmpty()) return full;
   }
-  return given.isEmpty() ? QStringLiteral("พนักงาน") : given;
+  return given.isEmpty() ? kDefaultCashierName : given;
 }
 
 // ------------------------------------------------------------------ texts
@@ -152,7 +152,7 @@ QString CompletedReceiptDialogState::titleText() const {
   if (isKitchenTicket()) return QStringLiteral("ใบสั่งอาหารห้องครัว (ใบครัว)");
   if (isCancelled()) return QStringLiteral("ใบเสร็จยกเลิก");
   if (isPaymentRequest()) return QStringLiteral("ใบแจ้งยอดชำระ PromptPay");
-  return QStringLiteral("ใบเสร็จรับเงิน");
+  return kReceiptTitle;
 }
 
 QStringList CompletedReceiptDialogState::badgeTexts() const {
@@ -253,8 +253,9 @@ QCoro::Task<> CompletedReceiptDialogState::loadPreferences() {
       }
     }
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[Receipt] preferences not read:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[Receipt] preferences not read:" << exceptionText(e);
   } catch (...) {
+    // Not a std::exception: nothing to print, and the defaults stay.
   }
   if (!open()) co_return;
   rebuild();
@@ -290,7 +291,7 @@ QCoro::Task<> CompletedReceiptDialogState::renderPreview() {
     rebuild();
     old.clear();
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[Receipt] preview not drawn:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[Receipt] preview not drawn:" << exceptionText(e);
     if (latest()) {
       previewLoading = false;
       rebuild();
@@ -318,7 +319,7 @@ QCoro::Task<> CompletedReceiptDialogState::onSelectFontScale(int value) {
     auto saving = ReceiptFontScale::saveSavedFontScale(shop, v);
     co_await std::move(saving);
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[Receipt] font scale not saved:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[Receipt] font scale not saved:" << exceptionText(e);
   }
   if (!shop.isEmpty()) startDetached(syncFontScaleToCloud(shop, v));
   if (self && self->mounted()) startDetached(self->renderPreview());
@@ -342,6 +343,7 @@ QCoro::Task<> CompletedReceiptDialogState::syncFontScaleToCloud(QString shopId, 
     if (r.statusCode != 200) co_return;
     BrandSettingsStore::configPatchMerge(shopId, QVariantMap{{"font_scale", value}});
   } catch (...) {
+    qCWarning(lcCheckout).noquote() << "[Receipt] font scale not sent:" << exceptionText(std::current_exception());
   }
 }
 

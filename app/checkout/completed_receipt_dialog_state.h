@@ -28,6 +28,9 @@ class Tween;
 class CompletedReceiptDialogState : public QObject {
   Q_OBJECT
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kReceiptTitle = QStringLiteral("ใบเสร็จรับเงิน");
+  static inline const QString kDefaultCashierName = QStringLiteral("พนักงาน");
   // ---- gesture constants
   static constexpr double kPullThreshold = 75;
   static constexpr double kPullMax = 120;

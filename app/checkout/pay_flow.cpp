@@ -251,7 +251,7 @@ QVariantMap PayFlow::paymentRequestSlip(const PosScreenState& s, double perPerso
   const QString vatMode = t.vatRate > 0 ? t.vatMode : QStringLiteral("none");
   QVariantMap slip{
       {"brand_id", s.brandId()},
-      {"brand_name", name.trimmed().isEmpty() ? QStringLiteral("ร้านของคุณ") : name},
+      {"brand_name", name.trimmed().isEmpty() ? checkout::kDefaultShopName : name},
       {"table_label", !table                 ? QStringLiteral("Walk-in")
                       : read::isEmpty(label) ? QStringLiteral("?")
                                              : read::text(label)},
@@ -293,7 +293,7 @@ QCoro::Task<> PayFlow::payByPromptPay(std::shared_ptr<PosScreenState> state) {
     auto resolving = seams().paperSize(state->brandId());
     paper = co_await std::move(resolving);
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << exceptionText(e);
   }
   if (!state->mounted()) co_return;
   const QVariantMap base = paymentRequestSlip(*state, perPerson, paper);
@@ -438,10 +438,10 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
     PaymentRepository repo(DatabaseHelper::instance());
     auto saving = repo.savePaymentToLocal(records.items, records.orderRow, records.paymentRow, records.syncPayload);
     co_await std::move(saving);
-    qCDebug(lcCheckout).noquote() << "[SQLITE] payment" << in.paymentId << "stored with its sync entry";
+    qCInfo(lcCheckout).noquote() << "[SQLITE] payment" << in.paymentId << "stored with its sync entry";
   } catch (const std::exception& e) {
     const QString error = exceptionText(e);
-    qCDebug(lcCheckout).noquote() << "[CHECKOUT] payment not stored:" << error;
+    qCWarning(lcCheckout).noquote() << "[CHECKOUT] payment not stored:" << error;
     run.releaseHold();
     if (state->mounted()) state->showPosToast(kSaveFailed, false, error, QStringLiteral("PAYMENT_PROCESS"));
     co_return;
@@ -454,7 +454,7 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
     const QString resolved = co_await std::move(resolving);
     if (resolved == QLatin1String("80mm")) paper = resolved;
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << exceptionText(e);
   }
   qCDebug(lcCheckout).noquote() << "[PRINTER] building the receipt";
   checkout::ReceiptStore store{state->brandRecord, state->brandTaxId, state->cashierDisplayName};
@@ -471,7 +471,7 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
         startDetached(discardResult(print(state, copy, false)));
       }
     } catch (const std::exception& e) {
-      qCDebug(lcCheckout).noquote() << "[CHECKOUT] automatic print skipped:" << exceptionText(e);
+      qCWarning(lcCheckout).noquote() << "[CHECKOUT] automatic print skipped:" << exceptionText(e);
     }
   }
 
@@ -496,7 +496,7 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
         throw std::runtime_error("no receipt dialog installed");
       shown = true;
     } catch (const std::exception& e) {
-      qCDebug(lcCheckout).noquote() << "[UI] receipt dialog not shown, the paid bill is cleared:" << exceptionText(e);
+      qCWarning(lcCheckout).noquote() << "[UI] receipt dialog not shown, the paid bill is cleared:" << exceptionText(e);
     }
   }
   if (!shown) closePaidBill(state, records);
@@ -555,7 +555,7 @@ QCoro::Task<> PayFlow::deleteClosedTableRows(QString orderId, QStringList uuidSo
     });
     co_await std::move(job);
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[CHECKOUT] local rows of the paid table left:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[CHECKOUT] local rows of the paid table left:" << exceptionText(e);
   }
 }
 
@@ -565,13 +565,13 @@ QCoro::Task<> PayFlow::backgroundCheckout(QVariantMap request) {
         ApiService::postAuth(ApiService::baseUrl() + QStringLiteral("/pos/checkout"), request, kCheckoutTimeoutMs);
     const ApiResponse r = co_await std::move(posting);
     if (r.statusCode == 200)
-      qCDebug(lcCheckout).noquote() << "[BACKGROUND] table checkout accepted";
+      qCInfo(lcCheckout).noquote() << "[BACKGROUND] table checkout accepted";
     else if (r.statusCode == 409 || r.body.contains(QLatin1String("ALREADY_PAID")))
       qCDebug(lcCheckout).noquote() << "[BACKGROUND] the bill was already paid on another device";
     else
-      qCDebug(lcCheckout).noquote() << "[BACKGROUND] table checkout failed:" << r.statusCode << r.body;
+      qCWarning(lcCheckout).noquote() << "[BACKGROUND] table checkout failed:" << r.statusCode << r.body;
   } catch (const std::exception& e) {
-    qCDebug(lcCheckout).noquote() << "[BACKGROUND] table checkout not sent:" << exceptionText(e);
+    qCWarning(lcCheckout).noquote() << "[BACKGROUND] table checkout not sent:" << exceptionText(e);
   }
 }
 

@@ -385,7 +385,7 @@ QVariantMap buildPaymentReceipt(const CheckoutInput& in, const CheckoutRecords& 
   const QVariantMap& snap = r.vatSnapshot;
   return QVariantMap{
       {"brand_id", in.brandId},
-      {"brand_name", name.trimmed().isEmpty() ? QStringLiteral("ร้านของคุณ") : name},
+      {"brand_name", name.trimmed().isEmpty() ? kDefaultShopName : name},
       {"table_label", r.tableLabel},
       {"order_id", r.orderId},
       {"items", r.receiptItems},

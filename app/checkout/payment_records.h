@@ -18,6 +18,9 @@
 
 namespace qv::checkout {
 
+// The texts the cashier reads; the tests compare against these names.
+inline const QString kDefaultShopName = QStringLiteral("ร้านของคุณ");
+
 // ---- tokens and the current user
 // Trimmed texts without empty ones and "null" (any case), first of each kept.
 QStringList uniqueTextList(const QVariantList& values);

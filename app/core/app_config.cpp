@@ -41,14 +41,14 @@ bool installTlsTrust() {
   if (path.isEmpty() || path == g_installedCa) return true;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    qCDebug(qv::lcCore) << "[CONFIG] CA file cannot be read:" << path;
+    qCWarning(qv::lcCore) << "[CONFIG] CA file cannot be read:" << path;
     return false;
   }
   const QByteArray data = f.readAll();
   QList<QSslCertificate> certs = QSslCertificate::fromData(data, QSsl::Pem);
   if (certs.isEmpty()) certs = QSslCertificate::fromData(data, QSsl::Der);
   if (certs.isEmpty()) {
-    qCDebug(qv::lcCore) << "[CONFIG] CA file holds no certificate:" << path;
+    qCWarning(qv::lcCore) << "[CONFIG] CA file holds no certificate:" << path;
     return false;
   }
   QSslConfiguration conf = QSslConfiguration::defaultConfiguration();

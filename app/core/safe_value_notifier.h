@@ -33,9 +33,11 @@ class SafeValueNotifier {
         try {
           it->second();
         } catch (...) {
+          // One listener's fault must not keep the value from the others.
         }
       }
     } catch (...) {
+      // Setting a value never throws into the code that sets it.
     }
   }
 

@@ -100,7 +100,8 @@ void loggedStep(F step, const char* okLine, const char* errorLine) {
   try {
     if (step()) debugLine(QString::fromUtf8(okLine));
   } catch (...) {
-    debugLine(QString::fromUtf8(errorLine) + QLatin1Char(' ') + exceptionText(std::current_exception()));
+    qCWarning(qv::lcData).noquote() << QString::fromUtf8(errorLine) + QLatin1Char(' ') +
+                                           exceptionText(std::current_exception());
   }
 }
 
@@ -109,6 +110,7 @@ void silentStep(F step) {
   try {
     step();
   } catch (...) {
+    // Silent by name: a step that fails where its work is already done (a column that exists).
   }
 }
 
@@ -151,6 +153,7 @@ void DatabaseHelper::configureDB(Connection& c) {
     c.query(QStringLiteral("PRAGMA journal_mode = WAL;"));
     c.query(QStringLiteral("PRAGMA synchronous = NORMAL;"));
   } catch (...) {
+    // The database works without these settings, only slower.
   }
 }
 
@@ -568,6 +571,7 @@ QCoro::Task<db::Rows> DatabaseHelper::getSampleProductsForReceipt(QString brandI
     });
     co_return co_await std::move(job);
   } catch (...) {
+    // No sample products: the caller shows none.
   }
   co_return db::Rows{};
 }

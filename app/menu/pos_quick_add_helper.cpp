@@ -150,9 +150,9 @@ QCoro::Task<bool> PosQuickAddHelper::saveFoodProduct(QString storeId, QPointer<Q
     auto job = request(QByteArrayLiteral("POST"), QStringLiteral("/products"), store, product);
     const ApiResponse response = co_await std::move(job);
     ok = succeeded(response);
-    if (!ok) qCDebug(lcMenu).noquote() << "[QuickAdd] Saving the menu product answered" << response.statusCode;
+    if (!ok) qCWarning(lcMenu).noquote() << "[QuickAdd] Saving the menu product answered" << response.statusCode;
   } catch (const std::exception& e) {
-    qCDebug(lcMenu).noquote() << "[QuickAdd] Saving the menu product failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[QuickAdd] Saving the menu product failed:" << e.what();
   }
   if (!ok) {
     if (context) ::AppToast::error(context, QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"));
@@ -182,7 +182,7 @@ QCoro::Task<> PosQuickAddHelper::openAddMasterProductModal(QString storeId, QPoi
         if (c.typeId() == QMetaType::QVariantMap) categories << c.toMap();
     }
   } catch (const std::exception& e) {
-    qCDebug(lcMenu).noquote() << "[QuickAdd] Loading the retail categories failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[QuickAdd] Loading the retail categories failed:" << e.what();
   }
   if (*loading) ui::ResponsiveModal::finish(*loading);
   if (!context) co_return;
@@ -214,9 +214,9 @@ QCoro::Task<> PosQuickAddHelper::saveMasterProduct(QString storeId, QPointer<QWi
     auto job = request(QByteArrayLiteral("POST"), QStringLiteral("/master-products"), store, product);
     const ApiResponse response = co_await std::move(job);
     ok = succeeded(response);
-    if (!ok) qCDebug(lcMenu).noquote() << "[QuickAdd] Saving the retail product answered" << response.statusCode;
+    if (!ok) qCWarning(lcMenu).noquote() << "[QuickAdd] Saving the retail product answered" << response.statusCode;
   } catch (const std::exception& e) {
-    qCDebug(lcMenu).noquote() << "[QuickAdd] Saving the retail product failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[QuickAdd] Saving the retail product failed:" << e.what();
   }
   if (!ok) {
     if (!context) co_return;

@@ -75,6 +75,7 @@ QString PosScreenState::currentUserId() const { return cart::currentUserIdFromTo
 QVariant PosScreenState::currentUserUuidOrNull() const { return cart::uuidOrNull(currentUserId()); }
 
 QCoro::Task<> PosScreenState::handleProductClick(QVariantMap product) {
+  auto self = shared_from_this();
   auto add = addToCart(std::move(product));
   co_await std::move(add);
 }
@@ -129,8 +130,8 @@ QCoro::Task<> PosScreenState::restoreWalkInDraftOrder() {
       bill.cancelledCartLines = draft->cancelledLines;
     });
   } catch (...) {
-    qCDebug(lcPos).noquote() << "[OFFLINE POS] Cannot restore pending walk-in order: " +
-                                    exceptionText(std::current_exception());
+    qCWarning(lcPos).noquote() << "[OFFLINE POS] Cannot restore pending walk-in order: " +
+                                      exceptionText(std::current_exception());
   }
 }
 
@@ -141,7 +142,7 @@ QCoro::Task<> PosScreenState::checkPausedBillsCount() {
     const int n = co_await std::move(count);
     setState([&] { bill.hasPausedBills = n > 0; });
   } catch (...) {
-    qCDebug(lcPos).noquote() << "[POS] held bills count failed:" << exceptionText(std::current_exception());
+    qCWarning(lcPos).noquote() << "[POS] held bills count failed:" << exceptionText(std::current_exception());
   }
 }
 

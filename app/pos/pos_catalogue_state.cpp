@@ -20,7 +20,7 @@ QList<QVariantMap> sortedBySortOrder(QList<QVariantMap> list) {
   return list;
 }
 
-QVariantMap allChip() { return QVariantMap{{"id", "ALL"}, {"name", QStringLiteral("ทั้งหมด")}}; }
+QVariantMap allChip() { return QVariantMap{{"id", "ALL"}, {"name", kAllCategoryName}}; }
 
 }  // namespace
 

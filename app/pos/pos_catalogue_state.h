@@ -22,6 +22,8 @@ namespace qv {
 // The category row\'s "all products" chip and the toppings\' own category.
 inline const QString kAllCategoryId = QStringLiteral("ALL");
 inline const QString kToppingCategoryId = QStringLiteral("topping_cat");
+inline const QString kAllCategoryName = QStringLiteral("ทั้งหมด");
+inline const QString kToppingCategoryName = QStringLiteral("ท็อปปิ้ง");
 
 class PosCatalogueState {
  public:

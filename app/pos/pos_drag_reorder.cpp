@@ -104,7 +104,7 @@ QCoro::Task<> PosScreenState::finalizePosDragReorder() {
   const QString brand = brandId_;
   if (!brand.isEmpty() &&
       !PreferenceStore::instance().setStringList(QStringLiteral("cached_pos_product_order_") + brand, order))
-    qCDebug(lcPos).noquote() << "[POS] Could not keep the product order on this device";
+    qCWarning(lcPos).noquote() << "[POS] Could not keep the product order on this device";
 
   QVariantList menu, retail;
   PosStore::SortOrders local;
@@ -122,7 +122,7 @@ QCoro::Task<> PosScreenState::finalizePosDragReorder() {
     auto job = store_.saveProductSortOrders(brand, local);
     co_await std::move(job);
   } catch (const std::exception& e) {
-    qCDebug(lcPos).noquote() << "[POS] Saving the product order locally failed:" << e.what();
+    qCWarning(lcPos).noquote() << "[POS] Saving the product order locally failed:" << e.what();
   }
   if (!menu.isEmpty()) {
     auto send = postReorder(QStringLiteral("/products"), reorderBody(menu, brand));
@@ -141,7 +141,7 @@ QCoro::Task<> PosScreenState::savePosCategoriesOrder(QList<QVariantMap> chips) {
   const QString brand = brandId_;
   if (!brand.isEmpty() &&
       !PreferenceStore::instance().setStringList(QStringLiteral("cached_pos_category_order_") + brand, order))
-    qCDebug(lcPos).noquote() << "[POS] Could not keep the category order on this device";
+    qCWarning(lcPos).noquote() << "[POS] Could not keep the category order on this device";
 
   QVariantList items;
   PosStore::SortOrders local;
@@ -159,7 +159,7 @@ QCoro::Task<> PosScreenState::savePosCategoriesOrder(QList<QVariantMap> chips) {
     auto job = store_.saveCategorySortOrders(local);
     co_await std::move(job);
   } catch (const std::exception& e) {
-    qCDebug(lcPos).noquote() << "[POS] Saving the category order locally failed:" << e.what();
+    qCWarning(lcPos).noquote() << "[POS] Saving the category order locally failed:" << e.what();
   }
   auto send = postReorder(QStringLiteral("/categories"), reorderBody(items, brand));
   co_await std::move(send);
@@ -195,11 +195,11 @@ QCoro::Task<bool> PosScreenState::postReorder(QString path, QVariantMap body) {
     const ApiResponse response = co_await std::move(job);
     // Any answer settles it: a refused order is not sent again.
     if (response.statusCode < 200 || response.statusCode >= 300)
-      qCDebug(lcPos).noquote() << "[POS] Reorder" << path << "answered" << response.statusCode;
+      qCWarning(lcPos).noquote() << "[POS] Reorder" << path << "answered" << response.statusCode;
     keepPendingReorder(path, body, false);
     co_return true;
   } catch (const std::exception& e) {
-    qCDebug(lcPos).noquote() << "[POS] Reorder" << path << "got no answer, kept for later:" << e.what();
+    qCWarning(lcPos).noquote() << "[POS] Reorder" << path << "got no answer, kept for later:" << e.what();
   }
   keepPendingReorder(path, body, true);
   co_return false;

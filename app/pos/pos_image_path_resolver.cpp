@@ -39,6 +39,7 @@ std::optional<QString> PosImagePathResolver::resolve(const QVariant& path) {
       }
     }
   } catch (...) {
+    // A path that cannot be looked at has no picture.
   }
   return std::nullopt;
 }

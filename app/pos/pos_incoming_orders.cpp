@@ -328,7 +328,8 @@ QCoro::Task<> PosScreenState::handleIncomingNewOrder(QVariantMap order) {
     auto print = autoPrintKitchenTicketForOrder(order);
     co_await std::move(print);
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "❌ [POS Order Alert] Error handling incoming order:" << QString::fromUtf8(e.what());
+    qCWarning(qv::lcPos).noquote() << "❌ [POS Order Alert] Error handling incoming order:"
+                                   << QString::fromUtf8(e.what());
   }
 }
 
@@ -367,7 +368,7 @@ QCoro::Task<> PosScreenState::autoPrintKitchenTicketForOrder(QVariantMap order) 
     auto enqueue = queue.enqueueReceipt(brandId_, ticket);
     co_await std::move(enqueue);
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "❌ [_autoPrintKitchenTicketForOrder] failed:" << QString::fromUtf8(e.what());
+    qCWarning(qv::lcPos).noquote() << "❌ [_autoPrintKitchenTicketForOrder] failed:" << QString::fromUtf8(e.what());
   }
 }
 

@@ -42,7 +42,7 @@ QCoro::Task<bool> PosPrinting::printReceiptFromPos(QVariantMap record, bool show
   const bool isKitchen = read::isTrue(record.value(QStringLiteral("is_kitchen_ticket"))) ||
                          read::isTrue(record.value(QStringLiteral("isKitchenTicket")));
   const QString brandId = state_ ? state_->brandId() : QString();
-  const QString failed = isKitchen ? QStringLiteral("พิมพ์ออเดอร์ครัวไม่สำเร็จ") : QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ");
+  const QString failed = isKitchen ? kKitchenTicketFailed : QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ");
   auto running = runPosPrint([record, brandId] { return printSlip(record, brandId); }, isKitchen, showSuccess, failed,
                              showSuccess);
   co_return co_await std::move(running);
@@ -75,7 +75,7 @@ QCoro::Task<bool> PosPrinting::runPosPrint(Job job, bool isKitchen, bool showSuc
     auto running = PrintLoadingOverlay::runPrint(watched);
     attempt = co_await running;
   } catch (const std::exception& e) {
-    qCDebug(lcPos).noquote() << "POS print receipt failed: " << e.what();
+    qCWarning(lcPos).noquote() << "POS print receipt failed: " << e.what();
     auto failed = std::make_shared<PrintOutcome>();
     failed->finish(false);
     attempt = PrintAttempt::completed(false, failed);
@@ -96,7 +96,7 @@ QCoro::Task<bool> PosPrinting::runPosPrint(Job job, bool isKitchen, bool showSuc
         auto asking = PrinterService::hasDualPrinters(brandId);
         const bool dual = co_await asking;
         if (!self || !state_ || !state_->mounted()) co_return true;
-        message = dual ? QStringLiteral("พิมพ์ใบเสร็จและส่งใบครัวสำเร็จ") : QStringLiteral("พิมพ์ใบเสร็จสำเร็จ");
+        message = dual ? QStringLiteral("พิมพ์ใบเสร็จและส่งใบครัวสำเร็จ") : kReceiptPrinted;
       }
       state_->showPosToast(message, true);
     }

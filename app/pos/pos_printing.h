@@ -35,6 +35,8 @@ class PosPrinting : public QObject {
   static inline const QString kBusy = QStringLiteral("กำลังพิมพ์อยู่ กรุณารอสักครู่");
   static inline const QString kPaymentRequestFailed = QStringLiteral("พิมพ์รายการพร้อมเพย์ไม่สำเร็จ");
   static inline const QString kQrFailed = QStringLiteral("พิมพ์ QR ไม่สำเร็จ");
+  static inline const QString kReceiptPrinted = QStringLiteral("พิมพ์ใบเสร็จสำเร็จ");
+  static inline const QString kKitchenTicketFailed = QStringLiteral("พิมพ์ออเดอร์ครัวไม่สำเร็จ");
   // The paper the store's printer for receipts (or kitchen tickets) takes.
   QCoro::Task<QString> refreshSavedPaperSize(bool isKitchen = false);
 

@@ -124,6 +124,7 @@ void PosScreenState::setState(const std::function<void()>& change) {
       try {
         guard->mobileCartSheetRefresh([] {});
       } catch (...) {
+        // A sheet that cannot redraw keeps what it shows; the screen goes on.
       }
     });
   }
@@ -138,7 +139,7 @@ void PosScreenState::didChangeAppLifecycleState(AppLifecycleState state) {
 }
 
 void PosScreenState::didHaveMemoryPressure() {
-  qCDebug(qv::lcPos).noquote() << "[POS] ⚠️ System memory pressure warning! Clearing image caches...";
+  qCWarning(qv::lcPos).noquote() << "[POS] ⚠️ System memory pressure warning! Clearing image caches...";
   ui::ImageCache::instance().clear();
 }
 
@@ -195,7 +196,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
         cashierDisplayName = email;
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] Failed to load cashier profile name:" << exceptionText(e);
+    qCWarning(qv::lcPos).noquote() << "[POS] Failed to load cashier profile name:" << exceptionText(e);
   }
   if (disposed_) co_return;
 
@@ -208,6 +209,7 @@ QCoro::Task<> PosScreenState::loadSessionAndInit() {
       brandTaxId = BrandSettings::posTaxId(*cachedRecord);
     }
   } catch (...) {
+    // No readable tax id: the receipts go without one.
   }
 
   // 6: what this device stored shows at once.
@@ -263,7 +265,7 @@ QCoro::Task<> PosScreenState::handleNetworkReconnected() {
       auto job = sync.runSyncWorker();
       co_await std::move(job);
     } catch (const std::exception& e) {
-      qCDebug(qv::lcPos).noquote() << "[SYNC] Background sync on reconnect error:" << exceptionText(e);
+      qCWarning(qv::lcPos).noquote() << "[SYNC] Background sync on reconnect error:" << exceptionText(e);
     }
     if (mounted()) {
       // An order kept while offline goes out before the refresh reads it back.
@@ -277,7 +279,7 @@ QCoro::Task<> PosScreenState::handleNetworkReconnected() {
       co_await std::move(settings);
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] Reconnect handler error:" << exceptionText(e);
+    qCWarning(qv::lcPos).noquote() << "[POS] Reconnect handler error:" << exceptionText(e);
   }
 }
 

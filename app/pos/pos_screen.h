@@ -214,6 +214,8 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   QCoro::Task<std::optional<bool>> askCancelLines(QString message);
   // "เพิ่มสินค้าเข้าโต๊ะ?": yes keeps the table, no goes to the walk-in bill.
   QCoro::Task<std::optional<bool>> askKeepTableOrder(QString tableLabel);
+  static inline const QString kCancelLinesTitle = QStringLiteral("ยืนยันลบสินค้า");
+  static inline const QString kKeepTableOrderTitle = QStringLiteral("เพิ่มสินค้าเข้าโต๊ะ?");
   // The customisation dialog; the ProductCustomisation map or none.
   QCoro::Task<std::optional<QVariantMap>> askCustomisation(QVariant note, QList<QVariantMap> toppings, QString variant,
                                                            QList<QVariantMap> optionGroups,

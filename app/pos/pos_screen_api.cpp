@@ -119,7 +119,7 @@ QCoro::Task<> PosScreenState::performFetchPosData() {
         setState();
         tables.publishTableSelectorData(false);
       }
-      qCDebug(qv::lcPos).noquote() << QStringLiteral("โหลดข้อมูลล้มเหลว: ") + reason;
+      qCWarning(qv::lcPos).noquote() << QStringLiteral("โหลดข้อมูลล้มเหลว: ") + reason;
     }
   } catch (...) {
     failure = std::current_exception();
@@ -197,7 +197,7 @@ QCoro::Task<QList<QVariantMap>> PosScreenState::reconcileUnpaidOrders(PosInitRep
   const PosStore::MergedOrders merged = co_await std::move(job);
   // The refresh goes on with the list as far as the merge got.
   if (!merged.error.isEmpty())
-    qCDebug(qv::lcPos).noquote() << "[POS] Error merging local pending orders:" << merged.error;
+    qCWarning(qv::lcPos).noquote() << "[POS] Error merging local pending orders:" << merged.error;
   co_return merged.orders;
 }
 
@@ -342,7 +342,7 @@ QCoro::Task<> PosScreenState::fetchBrandSettings() {
     if (const auto link = BrandSettings::placed(record, QStringLiteral("logo_url")))
       startDetached(copyStoreLogo(brand, read::text(*link)));
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << QStringLiteral("โหลดข้อมูลร้านค้าล้มเหลว: ") + exceptionText(e);
+    qCWarning(qv::lcPos).noquote() << QStringLiteral("โหลดข้อมูลร้านค้าล้มเหลว: ") + exceptionText(e);
   }
 }
 
@@ -361,6 +361,7 @@ QCoro::Task<> PosScreenState::ensurePosImageDirectory() {
   try {
     PosImagePathResolver::setImageDirectory(PosImagePathResolver::imageFolderFor(brandId()));
   } catch (...) {
+    // Without the folder no picture is kept on disk; the refresh goes on.
   }
   co_return;
 }
@@ -426,10 +427,12 @@ QCoro::Task<> PosScreenState::cacheProductImages(QList<QVariantMap> products) {
             }
           }
         } catch (...) {
+          // Older copies left behind cost disk space only.
         }
         PosImagePathResolver::evictDecoded(target);
         *downloaded = true;
       } catch (...) {
+        // This picture stays missing; the next caching pass tries it again.
       }
     };
 
@@ -452,7 +455,7 @@ QCoro::Task<> PosScreenState::cacheProductImages(QList<QVariantMap> products) {
     }
     if (mounted() && (*downloaded || !updates->isEmpty())) setState([this] { syncCartImagesFromProducts(); });
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] picture caching pass failed:" << exceptionText(e);
+    qCWarning(qv::lcPos).noquote() << "[POS] picture caching pass failed:" << exceptionText(e);
   }
   catalogue.isCachingImages = false;
   if (PosImagePathResolver::takeRerun(brand) && mounted()) startDetached(cacheProductImages(catalogue.productList));
@@ -516,7 +519,7 @@ QCoro::Task<> PosScreenState::restoreActiveTableOrderIfAny() {
       break;
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] _restoreActiveTableOrderIfAny error:" << exceptionText(e);
+    qCWarning(qv::lcPos).noquote() << "[POS] _restoreActiveTableOrderIfAny error:" << exceptionText(e);
   }
 }
 
@@ -548,7 +551,7 @@ QCoro::Task<bool> PosScreenState::checkIfOrderAlreadyPaid(QVariantMap order) {
       co_return true;
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[POS] _checkIfOrderAlreadyPaid check error/timeout:" << exceptionText(e);
+    qCWarning(qv::lcPos).noquote() << "[POS] _checkIfOrderAlreadyPaid check error/timeout:" << exceptionText(e);
   }
   co_return false;
 }

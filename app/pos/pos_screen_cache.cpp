@@ -59,6 +59,7 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
         co_await std::move(scanner);
       }
     } catch (...) {
+      // The cached printer and scanner settings are not applied; the offline load goes on.
     }
     const std::optional<QString> toppingText = prefs.getString(QStringLiteral("cached_pos_topping_options_") + brand);
     const QStringList zones =
@@ -76,9 +77,9 @@ QCoro::Task<> PosScreenState::loadCachedPosData() {
     });
     tables.publishTableSelectorData(false);
   } catch (const std::exception& e) {
-    qCDebug(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache:" << QString::fromUtf8(e.what());
+    qCWarning(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache:" << QString::fromUtf8(e.what());
   } catch (...) {
-    qCDebug(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache: unknown error";
+    qCWarning(qv::lcPos).noquote() << "[OFFLINE POS] Cannot read local cache: unknown error";
   }
 }
 

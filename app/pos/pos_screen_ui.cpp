@@ -107,14 +107,14 @@ QList<QVariantMap> PosScreenView::categoryChips(const QList<QVariantMap>& catego
   QList<QVariantMap> chips;
   const bool hasAll = std::any_of(categoryList.begin(), categoryList.end(),
                                   [&](const QVariantMap& c) { return idOf(c) == kAllCategoryId; });
-  if (!hasAll) chips << QVariantMap{{"id", kAllCategoryId}, {"name", QStringLiteral("ทั้งหมด")}};
+  if (!hasAll) chips << QVariantMap{{"id", kAllCategoryId}, {"name", kAllCategoryName}};
   QSet<QString> ids;
   for (const QVariantMap& c : categoryList) ids.insert(idOf(c));
   chips << categoryList;
   for (const QVariantMap& m : masterCategoryList)
     if (!ids.contains(idOf(m))) chips << m;
   if (hasToppingProducts && !ids.contains(kToppingCategoryId))
-    chips << QVariantMap{{"id", kToppingCategoryId}, {"name", QStringLiteral("ท็อปปิ้ง")}};
+    chips << QVariantMap{{"id", kToppingCategoryId}, {"name", kToppingCategoryName}};
 
   // One chip per id; chips without id are dropped.
   QList<QVariantMap> unique;
@@ -576,7 +576,7 @@ QCoro::Task<std::optional<bool>> PosScreenState::askCancelLines(QString message)
   cart::CartConfirmSpec spec;
   spec.glyph = ui::Glyph::Delete;
   spec.accent = QColor::fromRgba(ui::colors::kWarning);
-  spec.title = QStringLiteral("ยืนยันลบสินค้า");
+  spec.title = kCancelLinesTitle;
   spec.message = message;
   spec.noText = QStringLiteral("ยกเลิก");
   spec.yesText = QStringLiteral("ลบสินค้า");
@@ -589,7 +589,7 @@ QCoro::Task<std::optional<bool>> PosScreenState::askKeepTableOrder(QString table
   cart::CartConfirmSpec spec;
   spec.glyph = ui::Glyph::Table;
   spec.accent = QColor::fromRgba(ui::pos_palette::kOrange600);
-  spec.title = QStringLiteral("เพิ่มสินค้าเข้าโต๊ะ?");
+  spec.title = kKeepTableOrderTitle;
   spec.message = QStringLiteral("โต๊ะ ") + tableLabel + QStringLiteral("\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?");
   spec.fullMessage = true;
   spec.noText = QStringLiteral("หน้าร้าน");
@@ -637,6 +637,7 @@ void PosScreenState::showPosToast(const QString& message, bool isSuccess, const 
       ctx.extra = QVariantMap{{"user_message", message}};
       ErrorLoggerService::instance().logAppError(QStringLiteral("PosScreenError"), error, stackTrace, ctx);
     } catch (...) {
+      // The logger's own fault must not keep the message from the user.
     }
   }
   const QString shown = AppToast::sanitizeMessage(message, !isSuccess);

@@ -430,6 +430,7 @@ void PosTablesState::publishTableSelectorData(bool loading) {
   try {
     tableSelectorNotifier.setValue(tableSelectorData(loading));
   } catch (...) {
+    // The table selector keeps the data it has.
   }
 }
 

@@ -242,7 +242,7 @@ QCoro::Task<> AutoPrintService::processPendingQueue() {
     co_await std::move(pass);
   } catch (const std::exception& e) {
     const QString why = exceptionText(e);
-    qCDebug(lcPrinting).noquote() << "[AutoPrint] queue processing failed:" << why;
+    qCWarning(lcPrinting).noquote() << "[AutoPrint] queue processing failed:" << why;
     ErrorLoggerService::Context context;
     context.screenName = QStringLiteral("AutoPrintService");
     context.action = QStringLiteral("processPendingQueue");
@@ -279,12 +279,12 @@ QCoro::Task<> AutoPrintService::runPass() {
       }
       const QDateTime created = readDateTime(entry.createdAt);
       if (!created.isValid() || olderThanStale(created) || entry.attempts >= kMaxAttempts) {
-        qCDebug(lcPrinting).noquote() << QStringLiteral(
-                                             "[AutoPrint] Dropping stale/exhausted queue entry %1 (attempts: %2, "
-                                             "createdAt: %3)")
-                                             .arg(entry.id)
-                                             .arg(entry.attempts)
-                                             .arg(entry.createdAt);
+        qCWarning(lcPrinting).noquote() << QStringLiteral(
+                                               "[AutoPrint] Dropping stale/exhausted queue entry %1 (attempts: %2, "
+                                               "createdAt: %3)")
+                                               .arg(entry.id)
+                                               .arg(entry.attempts)
+                                               .arg(entry.createdAt);
         addToList(abandonedKey(brand), entry.id);
         removeFromQueue(brand, entry.id);
         return 2;
@@ -324,10 +324,10 @@ QCoro::Task<> AutoPrintService::runPass() {
     }
     const int n = entry.attempts + 1;
     if (n >= kMaxAttempts) {
-      qCDebug(lcPrinting).noquote() << QStringLiteral(
-                                           "[AutoPrint] Max attempts (%1) reached for order %2 - removing from queue")
-                                           .arg(kMaxAttempts)
-                                           .arg(id);
+      qCWarning(lcPrinting).noquote() << QStringLiteral(
+                                             "[AutoPrint] Max attempts (%1) reached for order %2 - removing from queue")
+                                             .arg(kMaxAttempts)
+                                             .arg(id);
       ErrorLoggerService::Context context;
       context.screenName = QStringLiteral("AutoPrintService");
       context.action = QStringLiteral("processPendingQueue");

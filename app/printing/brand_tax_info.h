@@ -6,6 +6,8 @@
 namespace qv {
 
 struct BrandTaxInfo {
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kDefaultName = QStringLiteral("ร้านค้า");
   QString name;
   QString companyName;
   QString taxId;

@@ -15,9 +15,9 @@ QCoro::Task<> runJob(PrintLoadingOverlay::Job job, std::shared_ptr<PrintOutcome>
     auto printing = job();
     value = co_await printing;
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[PrintLoadingOverlay] print job failed: " << e.what();
+    qCWarning(lcPrinting).noquote() << "[PrintLoadingOverlay] print job failed: " << e.what();
   } catch (...) {
-    qCDebug(lcPrinting).noquote() << "[PrintLoadingOverlay] print job failed";
+    qCWarning(lcPrinting).noquote() << "[PrintLoadingOverlay] print job failed";
   }
   outcome->finish(value);
 }
@@ -51,7 +51,7 @@ QCoro::Task<PrintAttempt> PrintLoadingOverlay::runPrint(Job job) {
     }
     const qint64 elapsed = monotonicMs() - start;
     if (elapsed > kMaxWaitMs) {
-      qCDebug(lcPrinting).noquote() << "[PrintLoadingOverlay] Exceeded max print wait duration (3 min)";
+      qCWarning(lcPrinting).noquote() << "[PrintLoadingOverlay] Exceeded max print wait duration (3 min)";
       attempt = PrintAttempt::pending(outcome);
       break;
     }
@@ -59,13 +59,13 @@ QCoro::Task<PrintAttempt> PrintLoadingOverlay::runPrint(Job job) {
     if (progress.active && progress.fraction > 0) {
       const qint64 still = nowMs() - progress.updatedAtMs;
       if (still > kNoProgressMs) {
-        qCDebug(lcPrinting).noquote()
+        qCWarning(lcPrinting).noquote()
             << QStringLiteral("[PrintLoadingOverlay] Bluetooth transmission stalled for %1s").arg(still / 1000);
         attempt = PrintAttempt::pending(outcome);
         break;
       }
     } else if (elapsed > kNoProgressMs) {
-      qCDebug(lcPrinting).noquote()
+      qCWarning(lcPrinting).noquote()
           << QStringLiteral("[PrintLoadingOverlay] Initial connection wait elapsed (%1s)").arg(elapsed / 1000);
       attempt = PrintAttempt::pending(outcome);
       break;

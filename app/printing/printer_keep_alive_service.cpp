@@ -41,6 +41,7 @@ QCoro::Task<> PrinterKeepAliveService::ping() {
     auto pinging = PrinterService::keepBluetoothAwake(*brandId_);
     co_await std::move(pinging);
   } catch (...) {
+    // A missed ping is tried again at the next tick.
   }
   isPinging_ = false;
 }

@@ -98,6 +98,11 @@ class PrinterService {
   static std::optional<int> optionalInt(const QVariantMap& map, const char* key);
 
   // ---------------------------------------------------------------- layout
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kReceiptSlipTitle = QStringLiteral("*** ใบเสร็จรับเงิน ***");
+  static inline const QString kReprintSlipTitle = QStringLiteral("*** ใบเสร็จรับเงิน (ย้อนหลัง) ***");
+  static inline const QString kPaymentRequestSlipTitle = QStringLiteral("*** ใบแจ้งยอดชำระเงิน (PromptPay) ***");
+  static inline const QString kLineDiscountLabel = QStringLiteral("(ส่วนลด)");
   static int normalizeFontScale(int percent);
   // The paper of the printer that takes a receipt or a kitchen ticket.
   static QCoro::Task<QString> resolveEffectivePaperSize(QString brandId, bool isKitchen);

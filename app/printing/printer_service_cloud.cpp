@@ -187,7 +187,7 @@ QCoro::Task<bool> PrinterService::printPromptPayReceipt(QVariantMap record, QStr
                                                         std::optional<int> people, double amount) {
   const std::optional<QVariantMap> slip = promptPayReceiptRecord(record, billTotal, promptPayId, people, amount);
   if (!slip) {
-    qCDebug(lcPrinting).noquote() << "[Printer] Invalid PromptPay ID";
+    qCWarning(lcPrinting).noquote() << "[Printer] Invalid PromptPay ID";
     co_return false;
   }
   auto printing = printReceipt(*slip, brandId);

@@ -26,9 +26,9 @@ QString lastChars(const QString& s, int n) { return s.size() > n ? s.right(n) : 
 }  // namespace
 
 QString ReceiptTotals::vatModeLabel() const {
-  if (vatMode == QLatin1String("excluded")) return QStringLiteral("แยกนอก");
-  if (vatMode == QLatin1String("included")) return QStringLiteral("รวมใน");
-  return QStringLiteral("ไม่มี");
+  if (vatMode == QLatin1String("excluded")) return kVatExcludedLabel;
+  if (vatMode == QLatin1String("included")) return kVatIncludedLabel;
+  return kNoVatLabel;
 }
 
 int PrinterService::normalizeFontScale(int percent) { return std::clamp(percent, 70, 160); }
@@ -209,8 +209,8 @@ void PrinterService::addItemLines(QList<TicketLine>& out, const ReceiptItem& ite
   }
 
   if (!kitchen && std::fabs(item.discount) > 0.001)
-    out << TicketLine::columns(QStringLiteral("(ส่วนลด)"), formatMoney(-std::fabs(item.discount)), scaled(13, pct),
-                               false, indent);
+    out << TicketLine::columns(PrinterService::kLineDiscountLabel, formatMoney(-std::fabs(item.discount)),
+                               scaled(13, pct), false, indent);
 }
 
 void PrinterService::appendKitchenConfirmLines(QList<TicketLine>& out, const QVariantMap& record,
@@ -336,15 +336,15 @@ QCoro::Task<ReceiptPreviewLinesResult> PrinterService::buildPreviewLines(QVarian
       else if (paymentRequest && split)
         title = QStringLiteral("*** ใบแจ้งยอดชำระเงิน (หาร %1 คน) ***").arg(people);
       else if (paymentRequest)
-        title = QStringLiteral("*** ใบแจ้งยอดชำระเงิน (PromptPay) ***");
+        title = PrinterService::kPaymentRequestSlipTitle;
       else if (reprint && brand.hasTaxId())
         title = QStringLiteral("*** ใบกำกับภาษีอย่างย่อ (ย้อนหลัง) ***");
       else if (reprint)
-        title = QStringLiteral("*** ใบเสร็จรับเงิน (ย้อนหลัง) ***");
+        title = PrinterService::kReprintSlipTitle;
       else if (brand.hasTaxId())
         title = QStringLiteral("*** ใบกำกับภาษีอย่างย่อ ***");
       else
-        title = QStringLiteral("*** ใบเสร็จรับเงิน ***");
+        title = PrinterService::kReceiptSlipTitle;
       lines << TicketLine::centered(title, sz(15), true);
 
       // The store block.

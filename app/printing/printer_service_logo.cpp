@@ -83,7 +83,7 @@ QCoro::Task<std::optional<QImage>> PrinterService::loadReceiptLogo(QString brand
 
   QString path = firstText(record, {"receipt_logo_path", "receiptLogoPath", "logo_path", "logoPath"});
   if (!path.isEmpty() && !insideLogoRoots(path)) {
-    qCDebug(lcPrinting).noquote() << "[Printer] logo path outside the program's folders ignored";
+    qCWarning(lcPrinting).noquote() << "[Printer] logo path outside the program's folders ignored";
     path.clear();
   }
   if (path.isEmpty() && !brandId.isEmpty())

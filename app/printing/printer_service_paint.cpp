@@ -168,7 +168,7 @@ void PrinterService::paintQrCode(QPainter& canvas, const QString& payload, const
   try {
     paintQrModules(canvas, payload, square, QrLevel::medium);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] QR code not drawn:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] QR code not drawn:" << e.what();
   }
 }
 

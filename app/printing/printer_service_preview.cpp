@@ -68,10 +68,10 @@ QCoro::Task<QList<QImage>> PrinterService::buildReceiptPreviewStrips(QVariantMap
       if (image) out << *image;
     }
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] buildReceiptPreviewStrips failed: " << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] buildReceiptPreviewStrips failed: " << e.what();
     out.clear();
   } catch (...) {
-    qCDebug(lcPrinting).noquote() << "[Printer] buildReceiptPreviewStrips failed: unknown error";
+    qCWarning(lcPrinting).noquote() << "[Printer] buildReceiptPreviewStrips failed: unknown error";
     out.clear();
   }
   co_return out;
@@ -124,7 +124,7 @@ QCoro::Task<std::optional<QImage>> PrinterService::renderPreviewStrip(bool isFir
     }
     result = std::move(image);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] _renderPreviewStrip picture.toImage error: " << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] _renderPreviewStrip picture.toImage error: " << e.what();
   }
   auto ending = logger.endOperationBreadcrumb();
   co_await ending;

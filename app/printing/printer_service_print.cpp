@@ -93,7 +93,7 @@ class FailoverSteps {
     } catch (...) {
       failure = std::current_exception();
     }
-    qCDebug(lcPrinting).noquote() << "[Printer] " + kind_ + " Wi-Fi failed: " + exceptionText(failure);
+    qCWarning(lcPrinting).noquote() << "[Printer] " + kind_ + " Wi-Fi failed: " + exceptionText(failure);
     co_return false;
   }
 
@@ -141,7 +141,7 @@ class FailoverSteps {
       co_return true;
     }
     if (!kitchenRoute)
-      qCDebug(lcPrinting).noquote() << "[Printer] " + kind_ + " Windows Direct USB failed for printer: " + *queue;
+      qCWarning(lcPrinting).noquote() << "[Printer] " + kind_ + " Windows Direct USB failed for printer: " + *queue;
     co_return false;
   }
 
@@ -168,7 +168,7 @@ class FailoverSteps {
     } catch (...) {
       failure = std::current_exception();
     }
-    qCDebug(lcPrinting).noquote() << "[Printer] " + kind_ + " " + step + " job failed: " + exceptionText(failure);
+    qCWarning(lcPrinting).noquote() << "[Printer] " + kind_ + " " + step + " job failed: " + exceptionText(failure);
     co_return std::nullopt;
   }
 
@@ -211,7 +211,7 @@ QCoro::Task<bool> lockedPrint(QVariantMap record, QString brandId, PrinterSettin
   }
   if (failure) {
     const QString why = exceptionText(failure);
-    qCDebug(lcPrinting).noquote() << "[Printer] Print failed: " + why;
+    qCWarning(lcPrinting).noquote() << "[Printer] Print failed: " + why;
     ErrorLoggerService::Context context;
     context.screenName = QStringLiteral("PrinterService");
     context.action = QStringLiteral("printReceipt");
@@ -309,7 +309,7 @@ QCoro::Task<bool> admit(QVariantMap record, QString brandId, bool isReprint, Pen
   auto loading = PrinterService::loadPrinterSettings(brandId);
   const PrinterSettings settings = co_await loading;
   if (!PrinterService::canAttemptPrint(settings)) {
-    qCDebug(lcPrinting).noquote() << "[Printer] Printer not configured or unavailable";
+    qCWarning(lcPrinting).noquote() << "[Printer] Printer not configured or unavailable";
     co_return false;
   }
   const bool isKitchenConfirm = PrinterService::isKitchenConfirmSlip(record);
@@ -359,7 +359,7 @@ QCoro::Task<bool> PrinterService::sendBytesInternal(PrinterSettings settings, By
       auto sending = steps.sendWifiIp(settings.barIp->trimmed(), settings.barPaperSize);
       co_return co_await sending;
     } catch (const std::exception& e) {
-      qCDebug(lcPrinting).noquote() << "[Printer] Bar Wi-Fi failed: " << e.what();
+      qCWarning(lcPrinting).noquote() << "[Printer] Bar Wi-Fi failed: " << e.what();
     }
     co_return false;
   }
@@ -374,12 +374,12 @@ QCoro::Task<bool> PrinterService::sendBytesInternal(PrinterSettings settings, By
       try {
         auto sending = steps.sendWifiIp(*target, settings.kitchenPaperSize);
         co_await sending;
-        qCDebug(lcPrinting).noquote()
-            << QStringLiteral("[Printer] Kitchen ticket sent successfully via Kitchen Wi-Fi/LAN: %1 (%2)")
-                   .arg(*target, settings.kitchenPaperSize);
+        qCInfo(lcPrinting).noquote() << QStringLiteral(
+                                            "[Printer] Kitchen ticket sent successfully via Kitchen Wi-Fi/LAN: %1 (%2)")
+                                            .arg(*target, settings.kitchenPaperSize);
         co_return true;
       } catch (const std::exception& e) {
-        qCDebug(lcPrinting).noquote()
+        qCWarning(lcPrinting).noquote()
             << QStringLiteral("[Printer] Kitchen Wi-Fi failed (%1): %2").arg(*target, QString::fromUtf8(e.what()));
       }
     }
@@ -398,7 +398,8 @@ QCoro::Task<bool> PrinterService::sendBytesInternal(PrinterSettings settings, By
         auto sending = steps.sendWifiIp(ip, settings.paperSize);
         co_return co_await sending;
       } catch (const std::exception& e) {
-        qCDebug(lcPrinting).noquote() << "[Printer] " + kind + " Wi-Fi fallback failed, trying Bluetooth: " << e.what();
+        qCWarning(lcPrinting).noquote() << "[Printer] " + kind + " Wi-Fi fallback failed, trying Bluetooth: "
+                                        << e.what();
       }
     }
     if (settings.hasMac()) {
@@ -499,6 +500,7 @@ QCoro::Task<> disconnectBluetoothQuietly() {
     auto calling = callBluetooth(QStringLiteral("disconnect"), QVariant(), 2000);
     co_await calling;
   } catch (...) {
+    // Quietly by name: the printer may be gone already.
   }
 }
 
@@ -538,11 +540,11 @@ QCoro::Task<bool> bluetoothSend(QString address, QByteArray bytes, QString label
     auto finding = PrinterService::findBondedDevice(address);
     device = co_await finding;
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] Bluetooth lookup failed: " << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] Bluetooth lookup failed: " << e.what();
     co_return false;
   }
   if (!device) {
-    qCDebug(lcPrinting).noquote() << "[Printer] Bluetooth device not found: " + address;
+    qCWarning(lcPrinting).noquote() << "[Printer] Bluetooth device not found: " + address;
     co_return false;
   }
   const int attempts = std::max(maxAttempts, 1);
@@ -558,10 +560,10 @@ QCoro::Task<bool> bluetoothSend(QString address, QByteArray bytes, QString label
       co_await pausing;
       co_return true;
     } catch (const std::exception& e) {
-      qCDebug(lcPrinting).noquote() << QStringLiteral("[Printer] %1 Bluetooth attempt %2 failed: %3")
-                                           .arg(label)
-                                           .arg(n)
-                                           .arg(QString::fromUtf8(e.what()));
+      qCWarning(lcPrinting).noquote() << QStringLiteral("[Printer] %1 Bluetooth attempt %2 failed: %3")
+                                             .arg(label)
+                                             .arg(n)
+                                             .arg(QString::fromUtf8(e.what()));
     }
   }
   co_return false;
@@ -627,7 +629,7 @@ QCoro::Task<bool> PrinterService::pingBluetooth(QString brandId) {
     co_await writing;
     co_return true;
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer KeepAlive] failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer KeepAlive] failed:" << e.what();
   }
   co_return false;
 }

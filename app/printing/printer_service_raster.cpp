@@ -271,7 +271,7 @@ QCoro::Task<std::optional<QImage>> PrinterService::buildReceiptPreviewImage(QVar
     auto rendering = renderPreviewStrip(true, true, laid.lines, laid.width, laid.feedHeight, ratio);
     co_return co_await rendering;
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] buildReceiptPreviewImage failed: " << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] buildReceiptPreviewImage failed: " << e.what();
   }
   co_return std::nullopt;
 }
@@ -289,7 +289,7 @@ QCoro::Task<std::optional<QByteArray>> PrinterService::buildReceiptPreviewPng(QV
     if (!image->save(&buffer, "PNG") || png.isEmpty()) co_return std::nullopt;
     co_return png;
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] buildReceiptPreviewPng failed: " << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] buildReceiptPreviewPng failed: " << e.what();
   }
   co_return std::nullopt;
 }

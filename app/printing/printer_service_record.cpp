@@ -372,7 +372,7 @@ QCoro::Task<BrandTaxInfo> PrinterService::loadBrandTaxInfo(QString brandId, QVar
   BrandTaxInfo info;
   info.name = firstText(record, {"brand_name", "brandName", "store_name", "shop_name"});
   if (info.name.isEmpty())
-    info.name = chain({present(cached, "name"), present(cached, "brand_name")}, QStringLiteral("ร้านค้า"));
+    info.name = chain({present(cached, "name"), present(cached, "brand_name")}, BrandTaxInfo::kDefaultName);
 
   info.taxId = firstText(record, {"tax_id", "taxId"});
   if (info.taxId.isEmpty())

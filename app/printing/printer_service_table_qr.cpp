@@ -77,7 +77,7 @@ QCoro::Task<bool> sendTableQr(PrinterSettings settings, QString shopName, int fo
       co_await std::move(pausing);
     }
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] Table QR failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] Table QR failed:" << e.what();
     ErrorLoggerService::Context context;
     context.screenName = QStringLiteral("PrinterService");
     context.action = QStringLiteral("generateTableQr");
@@ -149,7 +149,7 @@ QCoro::Task<bool> PrinterService::printTableQr(QString brandId, QString shopName
     auto loading = loadPrinterSettings(brandId);
     const PrinterSettings settings = co_await loading;
     if (!canAttemptPrint(settings)) {
-      qCDebug(lcPrinting).noquote() << "[Printer] Printer not configured or unavailable";
+      qCWarning(lcPrinting).noquote() << "[Printer] Printer not configured or unavailable";
       co_return false;
     }
     const int scale = normalizeFontScale(fontScalePercent);
@@ -159,7 +159,7 @@ QCoro::Task<bool> PrinterService::printTableQr(QString brandId, QString shopName
     auto locked = withPrintLock<bool>(action);
     co_return co_await std::move(locked);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] Table QR failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] Table QR failed:" << e.what();
   }
   co_return false;
 }
@@ -171,7 +171,7 @@ QCoro::Task<bool> PrinterService::printTableQrList(QString brandId, QString shop
     auto loading = loadPrinterSettings(brandId);
     scale = normalizeFontScale((co_await loading).fontScale);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] Table QR failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] Table QR failed:" << e.what();
     co_return false;
   }
   // One slip per token that has its link; lists of different lengths are a
@@ -221,7 +221,7 @@ QCoro::Task<std::optional<QByteArray>> PrinterService::buildTableQrPreviewPng(QS
     if (!image.save(&buffer, "PNG")) throw std::runtime_error("PNG encoding failed");
     co_return png;
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] buildTableQrPreviewPng failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] buildTableQrPreviewPng failed:" << e.what();
   }
   co_return std::nullopt;
 }

@@ -355,7 +355,7 @@ QCoro::Task<> ReceiptSettingsScreenState::fetchRemotePrintSettings() {
     emit changed();
     if (lookDiffers) startDetached(renderPreviewOnly());
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings] fetch failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[ReceiptSettings] fetch failed:" << e.what();
   }
 }
 
@@ -449,7 +449,7 @@ QCoro::Task<> ReceiptSettingsScreenState::saveSettings() {
   savedCashierIp = cashierIp.trimmed();
   savedKitchenIp = kitchenIp.trimmed();
   savedBarIp = barIp.trimmed();
-  auto storing = storeAndToast(QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
+  auto storing = storeAndToast(kPrintersSavedToast);
   co_await std::move(storing);
 }
 
@@ -632,7 +632,7 @@ QCoro::Task<> ReceiptSettingsScreenState::setAutoPrintKitchenOnCheckout(bool on)
 QCoro::Task<> ReceiptSettingsScreenState::setAutoPrintNewOrder(bool on) {
   autoPrintNewOrder = on;
   return applied(QStringLiteral("auto_print_new_order"), false,
-                 on ? QStringLiteral("เปิดพิมพ์เมื่อมีออเดอร์เข้า") : QStringLiteral("ปิดพิมพ์เมื่อมีออเดอร์เข้า"));
+                 on ? kAutoPrintOnToast : QStringLiteral("ปิดพิมพ์เมื่อมีออเดอร์เข้า"));
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::chooseFontScale(int percent) {

@@ -149,6 +149,13 @@ class ReceiptSettingsScreenState : public QObject {
 
   static inline const QString kShopNameFallback = QStringLiteral("POS Quorvane");
   static inline const QString kSampleItemName = QStringLiteral("ทดสอบพิมพ์");
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kAutoPrintOnToast = QStringLiteral("เปิดพิมพ์เมื่อมีออเดอร์เข้า");
+  static inline const QString kPrintersSavedToast = QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว");
+  static inline const QString kEnterPrinterIpToast = QStringLiteral("กรุณากรอก IP Address ของเครื่องพิมพ์");
+  static inline const QString kChooseUsbBeforeTestToast = QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB ก่อนกดพิมพ์ทดสอบ");
+  static inline const QString kSampleFirstNote = QStringLiteral("ไม่เผ็ด / ไม่ใส่ผัก");
+  static inline const QString kSampleSecondNote = QStringLiteral("หวานน้อย 50%");
   static inline const QString kSamplePromptPayMobile = QStringLiteral("0812345678");
   static inline const QString kPlaceholderCompany = QStringLiteral("บริษัท ตัวอย่างร้านอาหาร จำกัด");
   static inline const QString kPlaceholderTaxId = QStringLiteral("0105561234567");

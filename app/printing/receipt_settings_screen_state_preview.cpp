@@ -125,7 +125,7 @@ QCoro::Task<> ReceiptSettingsScreenState::loadSampleReceiptData() {
     isPreviewLoading = false;
     emit changed();
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings] _loadSampleReceiptData error: " + QString::fromUtf8(e.what());
+    qCWarning(lcPrinting).noquote() << "[ReceiptSettings] _loadSampleReceiptData error: " + QString::fromUtf8(e.what());
     if (!self) co_return;
     isPreviewLoading = false;
     emit changed();
@@ -179,7 +179,7 @@ QVariantMap ReceiptSettingsScreenState::buildSamplePayloadForSlipType(const QVar
     if (!items.isEmpty()) {
       QVariantMap first = items[0].toMap();
       if (read::isEmpty(first.value(QStringLiteral("note"))))
-        first.insert(QStringLiteral("note"), QStringLiteral("ไม่เผ็ด / ไม่ใส่ผัก"));
+        first.insert(QStringLiteral("note"), ReceiptSettingsScreenState::kSampleFirstNote);
       if (first.value(QStringLiteral("toppings")).toList().isEmpty())
         first.insert(QStringLiteral("toppings"),
                      QVariantList{QVariantMap{{"name", QStringLiteral("ไข่ดาวสุก")}, {"qty", 1}, {"price", 10.0}}});
@@ -188,7 +188,7 @@ QVariantMap ReceiptSettingsScreenState::buildSamplePayloadForSlipType(const QVar
     if (items.size() > 1) {
       QVariantMap second = items[1].toMap();
       if (read::isEmpty(second.value(QStringLiteral("note"))))
-        second.insert(QStringLiteral("note"), QStringLiteral("หวานน้อย 50%"));
+        second.insert(QStringLiteral("note"), ReceiptSettingsScreenState::kSampleSecondNote);
       items[1] = second;
     }
   } else if (kind == QLatin1String("payment_request")) {

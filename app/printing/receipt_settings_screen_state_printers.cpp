@@ -37,7 +37,7 @@ QCoro::Task<TestOutcome> runTestPrint(QPointer<ReceiptSettingsScreenState> page,
       const bool ok = co_await std::move(sending);
       co_return ok ? TestOutcome::printed : TestOutcome::failed;
     } catch (const std::exception& e) {
-      qCDebug(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
+      qCWarning(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
       co_return TestOutcome::failed;
     }
   };
@@ -45,7 +45,7 @@ QCoro::Task<TestOutcome> runTestPrint(QPointer<ReceiptSettingsScreenState> page,
     auto running = PrintLoadingOverlay::run<TestOutcome>(job);
     co_return co_await std::move(running);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[ReceiptSettings]" << what << "test print failed:" << e.what();
   }
   co_return TestOutcome::failed;
 }
@@ -65,7 +65,7 @@ QCoro::Task<> ReceiptSettingsScreenState::getWindowsPrinters() {
     auto matching = matchSavedWindowsPrinter();
     co_await std::move(matching);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[ReceiptSettings] printer listing failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[ReceiptSettings] printer listing failed:" << e.what();
     if (self) showSnackBar(QStringLiteral("ค้นหาเครื่องพิมพ์ไม่สำเร็จ กรุณาตรวจสอบการเชื่อมต่อ"), ToastKind::error);
   }
   if (!self) co_return;
@@ -109,7 +109,7 @@ QCoro::Task<> ReceiptSettingsScreenState::handleTestPrint() {
       ip = kitchenIp;
     ip = ip.trimmed();
     if (ip.isEmpty()) {
-      showSnackBar(QStringLiteral("กรุณากรอก IP Address ของเครื่องพิมพ์"), ToastKind::warning);
+      showSnackBar(ReceiptSettingsScreenState::kEnterPrinterIpToast, ToastKind::warning);
       co_return;
     }
     auto printing = printTestWifi(ip);
@@ -125,7 +125,7 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWifi(QString ip, std::optiona
   QPointer<ReceiptSettingsScreenState> self(this);
   ip = ip.trimmed();
   if (ip.isEmpty()) {
-    showSnackBar(QStringLiteral("กรุณากรอก IP Address ของเครื่องพิมพ์"), ToastKind::warning);
+    showSnackBar(ReceiptSettingsScreenState::kEnterPrinterIpToast, ToastKind::warning);
     co_return;
   }
   if (isTestPrinting) {
@@ -178,7 +178,7 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWindowsUsb() {
     if (!self) co_return;
   }
   if (!printer || printer->isEmpty()) {
-    showSnackBar(QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB ก่อนกดพิมพ์ทดสอบ"), ToastKind::warning);
+    showSnackBar(ReceiptSettingsScreenState::kChooseUsbBeforeTestToast, ToastKind::warning);
     co_return;
   }
   if (isTestPrinting) {

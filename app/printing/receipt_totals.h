@@ -6,6 +6,10 @@
 namespace qv {
 
 struct ReceiptTotals {
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kVatExcludedLabel = QStringLiteral("แยกนอก");
+  static inline const QString kVatIncludedLabel = QStringLiteral("รวมใน");
+  static inline const QString kNoVatLabel = QStringLiteral("ไม่มี");
   double subtotal = 0;
   double discount = 0;  // never negative
   double total = 0;

@@ -33,7 +33,7 @@ QFont slipFont(double pixelSize, bool bold, const QPaintDevice* device) {
 
 bool ensureSlipFonts() {
   if (registerBundledFontsOnce() || QFontDatabase::families().contains(QStringLiteral("Sarabun"))) return true;
-  qCDebug(lcPrinting).noquote() << "[Printer] the bundled Sarabun font was not found; slips use a fallback family";
+  qCWarning(lcPrinting).noquote() << "[Printer] the bundled Sarabun font was not found; slips use a fallback family";
   return false;
 }
 

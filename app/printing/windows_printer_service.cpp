@@ -97,7 +97,7 @@ QCoro::Task<QStringList> WindowsPrinterService::getInstalledPrinters() {
     if (r.exitCode != 0) co_return QStringList{};
     co_return parseInstalledPrinters(r.output);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] getInstalledPrinters error: " << e.what();
+    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] getInstalledPrinters error: " << e.what();
   }
   co_return QStringList{};
 }
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> WindowsPrinterService::getWindowsDefaultPrin
     if (r.exitCode != 0) co_return std::nullopt;
     co_return parseDefaultPrinter(r.output);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] getWindowsDefaultPrinter error: " << e.what();
+    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] getWindowsDefaultPrinter error: " << e.what();
   }
   co_return std::nullopt;
 }
@@ -176,19 +176,19 @@ bool writeSpoolerJob(SpoolerJob& job) {
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               WindowsPrinterService::kSpoolerConnectTimeoutMs, nullptr);
   if (!http) {
-    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + job.printerName << "("
-                                  << cupsLastErrorString() << ")";
+    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + job.printerName << "("
+                                    << cupsLastErrorString() << ")";
     return false;
   }
   httpSetTimeout(http, 0.5, keepWaitingForSpooler, &job);
   bool ok = false;
   const int jobId = cupsCreateJob(http, name, documentName.constData(), 0, nullptr);
   if (jobId <= 0) {
-    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + job.printerName << "("
-                                  << cupsLastErrorString() << ")";
+    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + job.printerName << "("
+                                    << cupsLastErrorString() << ")";
   } else if (cupsStartDocument(http, name, jobId, documentName.constData(), CUPS_FORMAT_RAW, 1) !=
              HTTP_STATUS_CONTINUE) {
-    qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] StartDocPrinterW failed" << cupsLastErrorString();
+    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] StartDocPrinterW failed" << cupsLastErrorString();
     if (!job.abandoned) cupsCancelJob2(http, name, jobId, 0);
   } else {
     // The job counts only when every byte went out and the document was
@@ -197,13 +197,13 @@ bool writeSpoolerJob(SpoolerJob& job) {
         cupsWriteRequestData(http, job.bytes.constData(), size_t(job.bytes.size())) == HTTP_STATUS_CONTINUE;
     const bool finished = cupsFinishDocument(http, name) == IPP_STATUS_OK;
     if (written && finished && !job.abandoned) {
-      qCDebug(lcPrinting).noquote() << QStringLiteral("[WindowsPrinterService] Successfully printed %1 bytes to %2")
+      qCInfo(lcPrinting).noquote() << QStringLiteral("[WindowsPrinterService] Successfully printed %1 bytes to %2")
                                            .arg(job.bytes.size())
                                            .arg(job.printerName);
       ok = true;
     } else {
-      qCDebug(lcPrinting).noquote() << "[WindowsPrinterService] WritePrinter failed for: " + job.printerName << "("
-                                    << cupsLastErrorString() << ")";
+      qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] WritePrinter failed for: " + job.printerName << "("
+                                      << cupsLastErrorString() << ")";
       if (!finished && !job.abandoned) cupsCancelJob2(http, name, jobId, 0);
     }
   }
@@ -228,11 +228,11 @@ QCoro::Task<bool> WindowsPrinterService::printRawBytes(QString printerName, QByt
   const bool inTime = co_await waiting;
   if (!inTime) {
     job->abandoned = true;
-    qCDebug(lcPrinting).noquote() << QStringLiteral(
-                                         "[WindowsPrinterService] printRawBytes exception: no answer from the print "
-                                         "system in %1 ms, job to %2 abandoned")
-                                         .arg(kSpoolerJobTimeoutMs)
-                                         .arg(printerName);
+    qCWarning(lcPrinting).noquote() << QStringLiteral(
+                                           "[WindowsPrinterService] printRawBytes exception: no answer from the print "
+                                           "system in %1 ms, job to %2 abandoned")
+                                           .arg(kSpoolerJobTimeoutMs)
+                                           .arg(printerName);
     co_return false;
   }
   co_return watcher->future().result();

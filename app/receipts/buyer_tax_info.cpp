@@ -97,7 +97,7 @@ bool RecentTaxBuyers::save(const QString& brandId, const QList<BuyerTaxInfo>& cu
   QStringList texts;
   for (const BuyerTaxInfo& b : withBuyer(current, buyer)) texts << b.toJsonText();
   const bool ok = PreferenceStore::instance().setStringList(key(brandId), texts);
-  if (!ok) qCDebug(lcReceipts).noquote() << "[TaxInvoice] recent buyers were not saved";
+  if (!ok) qCWarning(lcReceipts).noquote() << "[TaxInvoice] recent buyers were not saved";
   return ok;
 }
 

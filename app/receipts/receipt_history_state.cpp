@@ -46,10 +46,10 @@ HistoryDateRange rangeFor(const QString& viewMode, const std::optional<HistoryDa
 }
 
 QString formatDateDisplay(const QString& viewMode, const std::optional<HistoryDateRange>& custom) {
-  if (viewMode == QLatin1String("today")) return QStringLiteral("วันนี้");
-  if (viewMode == QLatin1String("last7days")) return QStringLiteral("7 วันล่าสุด");
-  if (viewMode == QLatin1String("last30days")) return QStringLiteral("30 วันล่าสุด");
-  if (!custom) return QStringLiteral("เลือกช่วงเวลา");
+  if (viewMode == QLatin1String("today")) return history::kTodayText;
+  if (viewMode == QLatin1String("last7days")) return history::kLast7DaysText;
+  if (viewMode == QLatin1String("last30days")) return history::kLast30DaysText;
+  if (!custom) return history::kChoosePeriodText;
   return buddhistDate(custom->start.toLocalTime().date()) + QStringLiteral(" - ") +
          buddhistDate(custom->end.toLocalTime().date());
 }
@@ -79,13 +79,13 @@ bool rowShown(const QVariantMap& row, const QString& statusFilter, const QString
 QString rowTitle(const QVariantMap& row) {
   const QVariant label = row.value(QStringLiteral("table_label"));
   const QString text = (label.isValid() && !label.isNull()) ? read::text(label) : QStringLiteral("Walk-in");
-  if (text.toLower() == QLatin1String("walk-in")) return QStringLiteral("หน้าร้าน (Walk-in)");
+  if (text.toLower() == QLatin1String("walk-in")) return history::kWalkInRowTitle;
   return QStringLiteral("โต๊ะ ") + text;
 }
 
 QString rowShopName(const QVariantMap& row) {
   const QString name = read::text(mapOf(row.value(QStringLiteral("brand"))).value(QStringLiteral("name")));
-  return name.isEmpty() ? QStringLiteral("ร้าน") : name;
+  return name.isEmpty() ? history::kDefaultRowShopName : name;
 }
 
 QString rowCashier(const QVariantMap& row) {
@@ -153,7 +153,7 @@ QCoro::Task<> runQueueQuietly() {
     auto run = runQueue();
     co_await std::move(run);
   } catch (const std::exception& e) {
-    qCDebug(lcReceipts).noquote() << "[ReceiptHistory] sync before load: " + QString::fromUtf8(e.what());
+    qCWarning(lcReceipts).noquote() << "[ReceiptHistory] sync before load: " + QString::fromUtf8(e.what());
   }
 }
 
@@ -293,7 +293,7 @@ QCoro::Task<> ReceiptHistoryState::loadSessionAndFetch(bool isLoadMore) {
     co_await std::move(fetching);
   } catch (const std::exception& e) {
     if (!self) co_return;
-    qCDebug(lcReceipts).noquote() << "[ReceiptHistory] load failed: " + QString::fromUtf8(e.what());
+    qCWarning(lcReceipts).noquote() << "[ReceiptHistory] load failed: " + QString::fromUtf8(e.what());
     if (generation == generation_) fail(exceptionText(e));
   }
 }
@@ -320,7 +320,7 @@ QCoro::Task<> ReceiptHistoryState::fetchReceiptsData(bool isLoadMore, quint64 ge
   const QJsonValue data = body.value(QStringLiteral("data"));
   if (response.statusCode != 200 || !doc.isObject() || body.value(QStringLiteral("success")) != QJsonValue(true) ||
       !(data.isUndefined() || data.isArray())) {
-    qCDebug(lcReceipts).noquote() << QStringLiteral("[ReceiptHistory] answer %1").arg(response.statusCode);
+    qCWarning(lcReceipts).noquote() << QStringLiteral("[ReceiptHistory] answer %1").arg(response.statusCode);
     fail(api::answerErrorMessage(body));
     co_return;
   }
@@ -367,8 +367,8 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
         auto writing = writeLocalCancel(ids, userId ? QVariant(*userId) : QVariant(), isoUtc(at), reason);
         co_await std::move(writing);
       } catch (const std::exception& e) {
-        qCDebug(lcReceipts).noquote() << "[ReceiptHistory] Local SQLite cancel update notice: " +
-                                             QString::fromUtf8(e.what());
+        qCWarning(lcReceipts).noquote() << "[ReceiptHistory] Local SQLite cancel update notice: " +
+                                               QString::fromUtf8(e.what());
       }
     }
     const QJsonObject instruction = cancelInstruction({ids, paymentId, brand, userId, at, reason});
@@ -380,8 +380,8 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
       const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
       sent = r.statusCode == 200 && doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
     } catch (const std::exception& e) {
-      qCDebug(lcReceipts).noquote() << "[ReceiptHistory] Direct cancel_order network notice: " +
-                                           QString::fromUtf8(e.what());
+      qCWarning(lcReceipts).noquote() << "[ReceiptHistory] Direct cancel_order network notice: " +
+                                             QString::fromUtf8(e.what());
     }
     if (!sent) {
       auto queueing = SyncManager::addToQueue(QStringLiteral("PAYMENT"), payload);

@@ -29,6 +29,13 @@ struct HistoryDateRange {
 
 // The pure rules of the screen.
 namespace history {
+// The texts the cashier reads; the tests compare against these names.
+inline const QString kTodayText = QStringLiteral("วันนี้");
+inline const QString kLast7DaysText = QStringLiteral("7 วันล่าสุด");
+inline const QString kLast30DaysText = QStringLiteral("30 วันล่าสุด");
+inline const QString kChoosePeriodText = QStringLiteral("เลือกช่วงเวลา");
+inline const QString kWalkInRowTitle = QStringLiteral("หน้าร้าน (Walk-in)");
+inline const QString kDefaultRowShopName = QStringLiteral("ร้าน");
 // Local bounds of a period mode; any mode but the three presets reads the
 // custom range (today without one).
 HistoryDateRange rangeFor(const QString& viewMode, const std::optional<HistoryDateRange>& custom,

@@ -91,7 +91,7 @@ QVariantMap receiptRecordFromRow(const QVariantMap& row, const QString& currentB
 
   QVariant brandName = presentValue(brand, {"name"});
   if (!brandName.isValid()) brandName = presentValue(row, {"brand_name"});
-  r.insert(QStringLiteral("brand_name"), brandName.isValid() ? read::text(brandName) : QStringLiteral("ร้านค้า"));
+  r.insert(QStringLiteral("brand_name"), brandName.isValid() ? read::text(brandName) : kDefaultBrandName);
 
   r.insert(QStringLiteral("is_cancelled"), cancelled);
   // A past bill is printed again as a reprint; its preview says so too.

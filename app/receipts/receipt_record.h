@@ -12,6 +12,8 @@
 #include <optional>
 
 namespace qv::receipts {
+// The texts the cashier reads; the tests compare against these names.
+inline const QString kDefaultBrandName = QStringLiteral("ร้านค้า");
 
 // An item line that was voided: is_cancelled or isCancelled true, the first
 // present of status, item_status and itemStatus "cancelled", "void" or

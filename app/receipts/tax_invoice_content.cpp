@@ -158,7 +158,7 @@ QString TaxInvoiceContent::getFormattedInvoiceNo() const {
 
 QString TaxInvoiceContent::getCashierName() const {
   const QVariant v = placedFirst(receipt_, {"cashier_name", "cashier"});
-  return v.isValid() ? read::text(v) : QStringLiteral("พนักงาน");
+  return v.isValid() ? read::text(v) : kDefaultCashierName;
 }
 
 QList<QVariantMap> TaxInvoiceContent::getItems() const {
@@ -177,7 +177,7 @@ QList<QVariantMap> TaxInvoiceContent::getItems() const {
 
 QString TaxInvoiceContent::itemName(const QVariantMap& item) {
   const QVariant v = placedFirst(item, {"product_name", "name", "title"});
-  return v.isValid() ? read::text(v) : QStringLiteral("รายการ");
+  return v.isValid() ? read::text(v) : kDefaultItemName;
 }
 
 double TaxInvoiceContent::itemQuantity(const QVariantMap& item) {
@@ -285,7 +285,7 @@ A4VatBreakdown TaxInvoiceContent::getVatBreakdown() const {
     b.beforeVat = T;
     b.total = T;
     b.vatAmount = 0;
-    b.vatLabel = QStringLiteral("ภาษีมูลค่าเพิ่ม (VAT 0% - ยกเว้น):");
+    b.vatLabel = kNoVatLabel;
     return b;
   }
   if (mode == QLatin1String("excluded")) {

@@ -33,6 +33,10 @@ struct A4InvoicePageData {
 
 class TaxInvoiceContent {
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kNoVatLabel = QStringLiteral("ภาษีมูลค่าเพิ่ม (VAT 0% - ยกเว้น):");
+  static inline const QString kDefaultItemName = QStringLiteral("รายการ");
+  static inline const QString kDefaultCashierName = QStringLiteral("พนักงาน");
   TaxInvoiceContent(QVariantMap receipt, QVariantMap sellerInfo = {});
 
   // The seller record of a store: the cached profile, overlaid by the cached

@@ -166,7 +166,7 @@ QCoro::Task<bool> ProductSyncService::syncProductsFromCloud(std::optional<QStrin
     co_await std::move(replace);
     co_return true;
   } catch (const std::exception& e) {
-    qCDebug(qv::lcSession).noquote() << QStringLiteral("[ProductSync] sync failed: ") + QString::fromUtf8(e.what());
+    qCWarning(qv::lcSession).noquote() << QStringLiteral("[ProductSync] sync failed: ") + QString::fromUtf8(e.what());
     co_return false;
   } catch (...) {
     co_return false;

@@ -206,7 +206,7 @@ QCoro::Task<> ensureCloudDefaultApp() {
   const quorvane::MethodReply reply = co_await quorvane::Messenger::instance().invokeMethod(
       QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeCore"));
   if (!reply.ok()) {
-    qCDebug(qv::lcSession).noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(reply);
+    qCWarning(qv::lcSession).noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(reply);
     co_return;
   }
   if (!read::list(reply.value).isEmpty()) co_return;
@@ -218,7 +218,7 @@ QCoro::Task<> ensureCloudDefaultApp() {
   const quorvane::MethodReply app = co_await quorvane::Messenger::instance().invokeMethod(
       QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeApp"), args);
   if (!app.ok())
-    qCDebug(qv::lcSession).noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(app);
+    qCWarning(qv::lcSession).noquote() << "[Shell] cloud app platform start failed:" << quorvane::describe(app);
 }
 
 }  // namespace qv

@@ -419,7 +419,7 @@ QCoro::Task<> StorageService::cleanIfCorrupted() {
       f.close();
       if (bytes.isEmpty() || bytes.contains('\0')) {
         QFile::remove(path);
-        qCDebug(qv::lcSession).noquote() << "[STORAGE] Deleted corrupted null-byte file: " + path;
+        qCWarning(qv::lcSession).noquote() << "[STORAGE] Deleted corrupted null-byte file: " + path;
         continue;
       }
       ok = isJsonText(bytes, &error);
@@ -428,7 +428,7 @@ QCoro::Task<> StorageService::cleanIfCorrupted() {
     }
     if (!ok) {
       if (QFile::exists(path)) QFile::remove(path);
-      qCDebug(qv::lcSession).noquote()
+      qCWarning(qv::lcSession).noquote()
           << QStringLiteral("[STORAGE] Deleted invalid JSON file: %1 (%2)").arg(path, error);
     }
   }
@@ -447,16 +447,17 @@ QCoro::Task<> StorageService::sanitizeStorage() {
   try {
     co_await cleanIfCorrupted();
   } catch (const std::exception& e) {
-    qCDebug(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Pre-check error: ") + QString::fromUtf8(e.what());
+    qCWarning(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Pre-check error: ") + QString::fromUtf8(e.what());
   }
   auto& prefs = PreferenceStore::instance();
   prefs.close();
   QString error;
   if (!prefs.open(&error)) {
-    qCDebug(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Preference store was corrupt at start-up: ") + error;
+    qCWarning(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Preference store was corrupt at start-up: ") +
+                                              error;
     co_await forceResetPreferences();
     if (!prefs.open(&error))
-      qCDebug(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Preference store retry failed: ") + error;
+      qCWarning(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Preference store retry failed: ") + error;
   }
   co_await moveLegacyTokenToSecureStore();
 }
@@ -471,8 +472,8 @@ QCoro::Task<> StorageService::moveLegacyTokenToSecureStore() {
     const auto current = co_await secureRead(kAccessToken);
     if (!legacy.isEmpty() && (!current || current->isEmpty())) co_await secureWrite(kAccessToken, legacy);
   } catch (const std::exception& e) {
-    qCDebug(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Legacy token could not be moved: ") +
-                                            QString::fromUtf8(e.what());
+    qCWarning(qv::lcSession).noquote() << QStringLiteral("[STORAGE] Legacy token could not be moved: ") +
+                                              QString::fromUtf8(e.what());
   }
   prefs.remove(kAccessToken);
 }

@@ -120,7 +120,7 @@ QCoro::Task<> BleBarcodeService::initialize(std::optional<QString> brandId) {
     changes.clearError = true;
     replaceState(state_.copyWith(changes));
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << "[Scanner] initialize failed:" << e.what();
+    qCWarning(lcSettings).noquote() << "[Scanner] initialize failed:" << e.what();
     BleScannerState::Changes changes;
     changes.isBleSupported = false;
     replaceState(state_.copyWith(changes));
@@ -159,7 +159,7 @@ QCoro::Task<bool> BleBarcodeService::applyRemoteConfig(QVariantMap config, std::
       changed = true;
     }
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << "[Scanner] store config not applied:" << e.what();
+    qCWarning(lcSettings).noquote() << "[Scanner] store config not applied:" << e.what();
   }
   co_return changed;
 }
@@ -175,7 +175,7 @@ QCoro::Task<> BleBarcodeService::setInputMode(ScannerInputMode mode, std::option
     const QString brand = resolveBrandId(brandId);
     if (!brand.isEmpty()) store(prefs, storeModeKey(brand), mode.storageText());
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << "[Scanner] input mode not stored:" << e.what();
+    qCWarning(lcSettings).noquote() << "[Scanner] input mode not stored:" << e.what();
   }
   if (mode == ScannerInputMode::hidKeyboard) {
     auto stop = stopScan();

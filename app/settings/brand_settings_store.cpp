@@ -115,7 +115,7 @@ QCoro::Task<> BrandSettingsStore::cacheConfigPatch(QString brandId, QVariantMap 
     if (store.isEmpty()) co_return;
     configPatchMerge(store, patch);
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << "[Settings] the cached store record kept its config:" << e.what();
+    qCWarning(lcSettings).noquote() << "[Settings] the cached store record kept its config:" << e.what();
   }
 }
 

@@ -53,8 +53,8 @@ QCoro::Task<> BrandTutorialService::syncFromServerConfig(std::optional<QVariantM
         throw std::runtime_error("preference store write failed");
     }
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << QStringLiteral("[BrandTutorialService] syncFromServerConfig error: ") +
-                                         QString::fromUtf8(e.what());
+    qCWarning(lcSettings).noquote() << QStringLiteral("[BrandTutorialService] syncFromServerConfig error: ") +
+                                           QString::fromUtf8(e.what());
   }
 }
 
@@ -82,8 +82,8 @@ QCoro::Task<bool> BrandTutorialService::isCompleted(QString brandId) {
       }
     }
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << QStringLiteral("[BrandTutorialService] isCompleted error: ") +
-                                         QString::fromUtf8(e.what());
+    qCWarning(lcSettings).noquote() << QStringLiteral("[BrandTutorialService] isCompleted error: ") +
+                                           QString::fromUtf8(e.what());
   }
   co_return false;
 }

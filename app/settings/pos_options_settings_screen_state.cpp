@@ -216,7 +216,7 @@ QCoro::Task<> PosOptionsState::loadSettings() {
       orderCopies = copiesChoice(tickets);
     });
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << "[POS options] local options not loaded:" << e.what();
+    qCWarning(lcSettings).noquote() << "[POS options] local options not loaded:" << e.what();
     co_return;
   }
   auto fetch = fetchRemoteSettings();
@@ -306,7 +306,7 @@ QCoro::Task<> PosOptionsState::fetchRemoteSettings() {
     auto scanner = BleBarcodeService::instance().applyRemoteConfig(config, brand);
     co_await std::move(scanner);
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << "[POS options] the store's copy was not adopted:" << e.what();
+    qCWarning(lcSettings).noquote() << "[POS options] the store's copy was not adopted:" << e.what();
   }
 }
 
@@ -332,9 +332,9 @@ QCoro::Task<> PosOptionsState::syncAllSettingsToCloud() {
     if (ok)
       BrandSettingsStore::configPatchMerge(brand, sent.toMap());
     else
-      qCDebug(lcSettings).noquote() << "[POS options] push refused:" << response.statusCode << response.body;
+      qCWarning(lcSettings).noquote() << "[POS options] push refused:" << response.statusCode << response.body;
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << "[POS options] push failed:" << e.what();
+    qCWarning(lcSettings).noquote() << "[POS options] push failed:" << e.what();
   }
   if (!self || !self->mounted_) co_return;
   if (!ok) emit self->errorToast(kSaveFailedMessage);
@@ -428,7 +428,7 @@ QCoro::Task<> PosOptionsState::setCopies(bool receipt, int copies) {
     auto save = DatabaseHelper::instance().savePrinterSettings(brand, values);
     co_await std::move(save);
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << "[POS options] copies not stored:" << e.what();
+    qCWarning(lcSettings).noquote() << "[POS options] copies not stored:" << e.what();
     co_return;
   }
   if (!self) co_return;

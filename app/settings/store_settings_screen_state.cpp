@@ -126,6 +126,7 @@ bool Self::loadCachedSettings() {
       emit changed();
     }
   } catch (...) {
+    // An unreadable cache counts as none: the caller loads from the server.
   }
   return false;
 }
@@ -184,7 +185,7 @@ QCoro::Task<> Self::fetchSettings(bool isBackgroundRefresh) {
       qCWarning(lcSettings) << "[StoreSettings] cache write failed";
   } catch (const std::exception& e) {
     if (!self || !mounted_) co_return;
-    qCDebug(lcSettings).noquote() << "[StoreSettings] load failed:" << e.what();
+    qCWarning(lcSettings).noquote() << "[StoreSettings] load failed:" << e.what();
     if (name.isEmpty() && !localLogoPath && !logoUrl) errorText = kNoConnectionMessage;
     loading = false;
     emit changed();
@@ -202,6 +203,7 @@ QCoro::Task<> Self::loadOcrAnalyticsPref() {
     ocrAnalyticsOptIn = on;
     emit changed();
   } catch (...) {
+    // The switch keeps its default.
   }
 }
 

@@ -53,7 +53,7 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
   const QPointer<QWidget> engineView = engine ? engine->viewWidget() : nullptr;
   // Every request of this run trusts the configured certificate authority.
   if (!AppConfig::installTlsTrust())
-    qCDebug(qv::lcShell).noquote() << "[main] the configured CA certificate could not be read";
+    qCWarning(qv::lcShell).noquote() << "[main] the configured CA certificate could not be read";
   // Preferences are repaired before anything reads them.
   auto repair = shellServices().sanitizeStorage();
   co_await std::move(repair);
@@ -67,7 +67,7 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
     } catch (const std::exception& e) {
       // Without SQLite the offline features fail where they are used; the
       // program still comes up and the failure is on record.
-      qCDebug(qv::lcShell).noquote() << "[main] database platform unavailable:" << e.what();
+      qCWarning(qv::lcShell).noquote() << "[main] database platform unavailable:" << e.what();
       reportUncaughtError(exceptionText(e));
     }
     s.posSoundInitialize();
@@ -99,7 +99,7 @@ QCoro::Task<> appMain(quorvane::Engine* engine) {
     auto cloud = ensureCloudDefaultApp();
     co_await std::move(cloud);
   } catch (const std::exception& e) {
-    qCDebug(qv::lcShell).noquote() << "[main] cloud app platform start failed:" << e.what();
+    qCWarning(qv::lcShell).noquote() << "[main] cloud app platform start failed:" << e.what();
   }
 }
 

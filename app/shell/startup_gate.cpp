@@ -104,7 +104,7 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
           }
         }
       } catch (const std::exception& e) {
-        qCDebug(qv::lcShell).noquote() << "[StartupGate] profile refresh skipped:" << e.what();
+        qCWarning(qv::lcShell).noquote() << "[StartupGate] profile refresh skipped:" << e.what();
       }
     }
     signedIn = cache.signedIn && !brandId.isEmpty();
@@ -133,7 +133,7 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
           co_await std::move(apply);
         }
       } catch (const std::exception& e) {
-        qCDebug(qv::lcShell).noquote() << "[StartupGate] profile refresh skipped:" << e.what();
+        qCWarning(qv::lcShell).noquote() << "[StartupGate] profile refresh skipped:" << e.what();
       }
     }
     if (gone()) co_return BootstrapData{};
@@ -167,14 +167,14 @@ QCoro::Task<std::optional<BootstrapData>> StartupBootstrapper::checkVersionAndMa
   const HttpResult r = co_await std::move(request);
   if (owner && !*owner) co_return std::nullopt;
   if (!r.answered()) {
-    qCDebug(qv::lcShell).noquote() << "Failed to check app version/status: " + r.error;
+    qCWarning(qv::lcShell).noquote() << "Failed to check app version/status: " + r.error;
     co_return std::nullopt;
   }
   if (r.status != 200) co_return std::nullopt;
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
   if (!doc.isObject()) {
-    qCDebug(qv::lcShell).noquote() << "Failed to check app version/status: " + err.errorString();
+    qCWarning(qv::lcShell).noquote() << "Failed to check app version/status: " + err.errorString();
     co_return std::nullopt;
   }
   const QJsonObject o = doc.object();
@@ -267,6 +267,7 @@ QCoro::Task<> StartupGate::resolveStartup() {
       handOver(data);
       co_return;
     } catch (...) {
+      // The second failure is not reported: the first error is shown below.
     }
     if (!self) co_return;
   }
@@ -401,7 +402,7 @@ StartupError::StartupError(const QString& message, std::function<void()> retry, 
       try {
         co_await shellServices().forceResetPreferences();
       } catch (const std::exception& e) {
-        qCDebug(qv::lcShell).noquote() << "[StartupGate] preference reset failed:" << e.what();
+        qCWarning(qv::lcShell).noquote() << "[StartupGate] preference reset failed:" << e.what();
       }
       if (screen && again) again();
     }(retry, self));

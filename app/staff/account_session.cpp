@@ -18,7 +18,7 @@ QCoro::Task<UnsentLocalBills> AccountSession::syncThenCountUnsent() {
     auto run = sync.runSyncWorker();
     co_await std::move(run);
   } catch (const std::exception& e) {
-    qCDebug(lcStaff).noquote() << "[Profile] sync before re-login:" << e.what();
+    qCWarning(lcStaff).noquote() << "[Profile] sync before re-login:" << e.what();
   }
   auto counting = UnsentLocalBills::count();
   const UnsentLocalBills unsent = co_await std::move(counting);

@@ -155,6 +155,7 @@ QCoro::Task<> AppPresenceService::sendHeartbeat() {
                                  kTimeoutMs);
     co_await std::move(post);
   } catch (...) {
+    // A missed heartbeat is sent again at the next tick.
   }
   isSending_ = false;
 }

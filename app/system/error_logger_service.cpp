@@ -296,10 +296,10 @@ QCoro::Task<> ErrorLoggerService::sendErrorPayload(QJsonObject record) {
     co_await saveOfflinePayload(record);
     co_await flushPendingLogs();
   } catch (const std::exception& e) {
-    qCDebug(qv::lcSession).noquote() << QStringLiteral("[ErrorLoggerService] Send failed silently: ") +
-                                            QString::fromUtf8(e.what());
+    qCWarning(qv::lcSession).noquote() << QStringLiteral("[ErrorLoggerService] Send failed silently: ") +
+                                              QString::fromUtf8(e.what());
   } catch (...) {
-    qCDebug(qv::lcSession).noquote() << "[ErrorLoggerService] Send failed silently: unknown error";
+    qCWarning(qv::lcSession).noquote() << "[ErrorLoggerService] Send failed silently: unknown error";
   }
   --sendsInFlight_;
 }
@@ -336,6 +336,7 @@ QCoro::Task<> ErrorLoggerService::saveOfflinePayload(QJsonObject record) {
       if (isFlushing_) flushAgain_ = true;
     });
   } catch (...) {
+    // The logger never fails its caller; this record is lost.
   }
 }
 
@@ -354,7 +355,7 @@ QCoro::Task<> ErrorLoggerService::flushPass(bool* leave) {
     const auto record = parseObject(text);
     if (!record) {
       // A broken entry would otherwise block every later one for good.
-      qCDebug(qv::lcSession).noquote() << "[ErrorLoggerService] Dropped a queued log entry that does not parse";
+      qCWarning(qv::lcSession).noquote() << "[ErrorLoggerService] Dropped a queued log entry that does not parse";
       done.insert(text);
       continue;
     }
@@ -395,6 +396,7 @@ QCoro::Task<> ErrorLoggerService::flushPendingLogs() {
       if (leave) break;
     } while (flushAgain_);
   } catch (...) {
+    // What was not sent stays queued for the next flush.
   }
   isFlushing_ = false;
 }
@@ -410,6 +412,7 @@ QCoro::Task<> ErrorLoggerService::startOperationBreadcrumb(QString operation, QS
     PreferenceStore::instance().apply(
         {{kLastBreadcrumbKey, jsonText(QJsonObject::fromVariantMap(crumb))}, {kInRiskyOpKey, true}});
   } catch (...) {
+    // Breadcrumbs help a crash report; they never fail the operation.
   }
   co_return;
 }
@@ -423,6 +426,7 @@ QCoro::Task<> ErrorLoggerService::endOperationBreadcrumb() {
     else
       prefs.setBool(kInRiskyOpKey, false);
   } catch (...) {
+    // Breadcrumbs help a crash report; they never fail the operation.
   }
   co_return;
 }
@@ -456,6 +460,7 @@ QCoro::Task<> ErrorLoggerService::initializeAndFlush() {
         brand = co_await StorageService::getBrandId();
         user = co_await StorageService::getUserId();
       } catch (...) {
+        // The record goes without the store and the user.
       }
       QJsonObject record{
           {QStringLiteral("error_source"), QStringLiteral("APP")},
@@ -475,6 +480,7 @@ QCoro::Task<> ErrorLoggerService::initializeAndFlush() {
     }
     prefs.setBool(kInRiskyOpKey, false);
   } catch (...) {
+    // The last run's crash record is lost; logging goes on.
   }
   co_await flushPendingLogs();
 }
@@ -555,6 +561,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& ctx, const QString
       try {
         ErrorLoggerService::instance().saveOfflinePayloadNow(fatalRecord(name, message, QStringLiteral("c++"), {}));
       } catch (...) {
+        // Nothing more can be done while the program terminates.
       }
     }
   }

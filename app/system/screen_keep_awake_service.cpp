@@ -27,7 +27,8 @@ QCoro::Task<> ScreenKeepAwakeService::enable() {
   // native state on until the last one ends.
   if (g_refCount++ != 0) co_return;
   const quorvane::MethodReply reply = co_await keepAwake(true);
-  if (!reply.ok()) qCDebug(qv::lcSession).noquote() << "[ScreenKeepAwake] enable failed: " + quorvane::describe(reply);
+  if (!reply.ok())
+    qCWarning(qv::lcSession).noquote() << "[ScreenKeepAwake] enable failed: " + quorvane::describe(reply);
 }
 
 QCoro::Task<> ScreenKeepAwakeService::disable() {
@@ -35,7 +36,8 @@ QCoro::Task<> ScreenKeepAwakeService::disable() {
   if (g_refCount > 0) co_return;
   g_refCount = 0;
   const quorvane::MethodReply reply = co_await keepAwake(false);
-  if (!reply.ok()) qCDebug(qv::lcSession).noquote() << "[ScreenKeepAwake] disable failed: " + quorvane::describe(reply);
+  if (!reply.ok())
+    qCWarning(qv::lcSession).noquote() << "[ScreenKeepAwake] disable failed: " + quorvane::describe(reply);
 }
 
 }  // namespace qv

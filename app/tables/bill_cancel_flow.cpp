@@ -121,7 +121,7 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
           s->bill.selectedTableOrder->insert("order_items", lines);
         });
         startDetached(TableBillFlow::autoSaveSelectedTableOrderToDb(s));
-        if (s->mounted()) s->showPosToast(QStringLiteral("ยกเลิกรายการเรียบร้อยแล้ว"));
+        if (s->mounted()) s->showPosToast(kLinesCancelled);
         co_return;
       }
       s->setState([&] {
@@ -134,6 +134,8 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
         auto deleting = TableOrderStore::deleteItem(key);
         co_await std::move(deleting);
       } catch (...) {
+        qCWarning(lcTables).noquote() << "[POS] cancelled line not removed on this device:"
+                                      << exceptionText(std::current_exception());
       }
       // Only an order the backend has listed can hold the line there; a
       // cancel of an order never sent would wait in the queue for ever.
@@ -141,7 +143,7 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
         startDetached(
             cancelLocalLineOnBackend(tables::cancelItemPayload(key, orderId, s->brandId(), now, std::nullopt)));
       startDetached(TableBillFlow::autoSaveSelectedTableOrderToDb(s));
-      if (s->mounted()) s->showPosToast(QStringLiteral("ลบรายการออกจากโต๊ะแล้ว"));
+      if (s->mounted()) s->showPosToast(kLineRemoved);
       co_return;
     }
     auto tokenAsk = flow::messagingToken();
@@ -153,10 +155,10 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
       const ApiResponse r = co_await std::move(posting);
       sent = tables::sendAccepted(r.statusCode, r.body);
       if (!sent)
-        qCDebug(lcTables).noquote() << "[POS] cancel_order_item response: " + ErrorLoggerService::redactText(r.body);
+        qCWarning(lcTables).noquote() << "[POS] cancel_order_item response: " + ErrorLoggerService::redactText(r.body);
     } catch (...) {
-      qCDebug(lcTables).noquote() << "[POS] Network notice on cancel_order_item: " +
-                                         exceptionText(std::current_exception());
+      qCWarning(lcTables).noquote() << "[POS] Network notice on cancel_order_item: " +
+                                           exceptionText(std::current_exception());
     }
     if (!sent) {
       auto queueing = SyncManager::addToQueue(QStringLiteral("CANCEL_ORDER_ITEM"), payload);
@@ -170,10 +172,12 @@ QCoro::Task<> BillCancelFlow::onCancelTableOrderItemClick(State s, int index, bo
       auto marking = TableOrderStore::markItemCancelled(key, now, by);
       co_await std::move(marking);
     } catch (...) {
+      qCWarning(lcTables).noquote() << "[POS] cancelled line not marked on this device:"
+                                    << exceptionText(std::current_exception());
     }
     startDetached(TableBillFlow::autoSaveSelectedTableOrderToDb(s));
     startDetached(s->fetchPosData());
-    if (s->mounted()) s->showPosToast(QStringLiteral("ยกเลิกรายการเรียบร้อยแล้ว"));
+    if (s->mounted()) s->showPosToast(kLinesCancelled);
   } catch (...) {
     const QString error = exceptionText(std::current_exception());
     if (s->mounted())
@@ -189,12 +193,14 @@ QCoro::Task<> BillCancelFlow::cancelLocalLineOnBackend(QVariantMap payload) {
     const ApiResponse r = co_await std::move(posting);
     sent = tables::sendAccepted(r.statusCode, r.body);
   } catch (...) {
+    // Not sent: queued below.
   }
   if (sent) co_return;
   try {
     auto queueing = SyncManager::addToQueue(QStringLiteral("CANCEL_ORDER_ITEM"), payload);
     co_await std::move(queueing);
   } catch (...) {
+    qCWarning(lcTables).noquote() << "[POS] line cancel not queued:" << exceptionText(std::current_exception());
   }
 }
 
@@ -275,7 +281,8 @@ QCoro::Task<> BillCancelFlow::onCancelOrderClick(State s, bool skipConfirm) {
           auto running = manager.runSyncWorker();
           co_await std::move(running);
         } catch (...) {
-          qCDebug(lcTables).noquote() << "[SYNC] Cancel-order sync queued: " + exceptionText(std::current_exception());
+          qCWarning(lcTables).noquote() << "[SYNC] Cancel-order sync queued: " +
+                                               exceptionText(std::current_exception());
         }
       };
       startDetached(worker());
@@ -293,10 +300,10 @@ QCoro::Task<> BillCancelFlow::onCancelOrderClick(State s, bool skipConfirm) {
     }
     startDetached(flow::refreshPendingCount());
     startDetached(s->fetchPosData());
-    if (s->mounted()) s->showPosToast(QStringLiteral("ยกเลิกออเดอร์เรียบร้อยแล้ว"));
+    if (s->mounted()) s->showPosToast(kOrderCancelled);
   } catch (...) {
     const QString error = exceptionText(std::current_exception());
-    qCDebug(lcTables).noquote() << "❌ Error cancelling order offline: " + error;
+    qCWarning(lcTables).noquote() << "❌ Error cancelling order offline: " + error;
     // A failed cancel is told, not only logged.
     if (s->mounted())
       s->showPosToast(QStringLiteral("ยกเลิกออเดอร์ไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"), false, error,

@@ -19,6 +19,10 @@ namespace qv::tables {
 
 class BillCancelFlow {
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kLinesCancelled = QStringLiteral("ยกเลิกรายการเรียบร้อยแล้ว");
+  static inline const QString kLineRemoved = QStringLiteral("ลบรายการออกจากโต๊ะแล้ว");
+  static inline const QString kOrderCancelled = QStringLiteral("ยกเลิกออเดอร์เรียบร้อยแล้ว");
   BillCancelFlow() = delete;
   using State = std::shared_ptr<PosScreenState>;
 

@@ -50,7 +50,7 @@ QCoro::Task<> HeldBillsFlow::handleSmartHoldAction(State s, int mode) {
       auto h = hold();
       co_await std::move(h);
     } else {
-      s->showPosToast(QStringLiteral("ไม่มีสินค้าให้พักบิล และไม่มีบิลค้างในระบบ"), false);
+      s->showPosToast(kNothingToHoldOrRecall, false);
     }
     co_return;
   }
@@ -128,6 +128,9 @@ QCoro::Task<> HeldBillsFlow::loadAndMergePausedBill(State s, QString id, QString
     const QString startedAt = cart::isoNowUtc();
     auto reading = TableOrderStore::heldLiveRows(id);
     const QList<QVariantMap> rows = co_await std::move(reading);
+    // Without the screen the bill below stays as it was, and a merge written
+    // now would drop the held bill with its lines.
+    if (!s->mounted()) co_return;
     QList<QVariantMap> held;
     for (const QVariantMap& r : rows)
       held << cart::WalkInDraftStore::cartItemFromDraftRow(r, id, s->catalogue.productList);

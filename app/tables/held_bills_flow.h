@@ -18,6 +18,8 @@ namespace qv::tables {
 
 class HeldBillsFlow {
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kNothingToHoldOrRecall = QStringLiteral("ไม่มีสินค้าให้พักบิล และไม่มีบิลค้างในระบบ");
   HeldBillsFlow() = delete;
   using State = std::shared_ptr<PosScreenState>;
 

@@ -55,7 +55,7 @@ QCoro::Task<> LeaveTableFlow::switchFromTableToWalkIn(State s) {
     });
     PreferenceStore::instance().remove(flow::activeKey(*s));
     s->bill.triggerCartBounce();
-    s->showPosToast(QStringLiteral("ย้ายรายการมาคิดเงินหน้าร้านแล้ว"));
+    s->showPosToast(kMovedToWalkIn);
     // The moved lines live only in memory until they have draft rows; they
     // leave the table's rows in the same transaction.
     OrderSave job = rewrite ? *rewrite : OrderSave{};
@@ -65,7 +65,7 @@ QCoro::Task<> LeaveTableFlow::switchFromTableToWalkIn(State s) {
       auto writing = TableOrderStore::save(job);
       co_await std::move(writing);
     } catch (...) {
-      qCDebug(lcTables).noquote() << "[POS] moved lines not stored:" << exceptionText(std::current_exception());
+      qCWarning(lcTables).noquote() << "[POS] moved lines not stored:" << exceptionText(std::current_exception());
     }
   } else if (*answer == QLatin1String("discard")) {
     s->setState([&] {
@@ -79,7 +79,8 @@ QCoro::Task<> LeaveTableFlow::switchFromTableToWalkIn(State s) {
         auto writing = TableOrderStore::save(*rewrite);
         co_await std::move(writing);
       } catch (...) {
-        qCDebug(lcTables).noquote() << "[POS] discarded lines not removed:" << exceptionText(std::current_exception());
+        qCWarning(lcTables).noquote() << "[POS] discarded lines not removed:"
+                                      << exceptionText(std::current_exception());
       }
     }
   }

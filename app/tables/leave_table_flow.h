@@ -3,6 +3,7 @@
 // order's rows in the same transaction.
 #pragma once
 
+#include <QString>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -15,6 +16,8 @@ namespace qv::tables {
 
 class LeaveTableFlow {
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kMovedToWalkIn = QStringLiteral("ย้ายรายการมาคิดเงินหน้าร้านแล้ว");
   LeaveTableFlow() = delete;
   using State = std::shared_ptr<PosScreenState>;
 

@@ -57,7 +57,7 @@ QCoro::Task<> TableActionsFlow::showTableQrModal(State s, QVariantMap table) {
     if (!s->mounted()) co_return;
   }
   if (brand.isEmpty()) {
-    s->showPosToast(QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่"), false);
+    s->showPosToast(kNoStoreId, false);
     co_return;
   }
   tables::TableQrRequest request;
@@ -177,8 +177,8 @@ QCoro::Task<> TableActionsFlow::showTableActionDialog(State s, QString action) {
     auto posting = ApiService::postAuth(ApiService::tableAction(), body);
     const ApiResponse r = co_await std::move(posting);
     if (r.statusCode < 200 || r.statusCode > 299) {
-      qCDebug(lcTables).noquote() << "[POS] table action refused:" << r.statusCode
-                                  << ErrorLoggerService::redactText(r.body);
+      qCWarning(lcTables).noquote() << "[POS] table action refused:" << r.statusCode
+                                    << ErrorLoggerService::redactText(r.body);
       failure = refused;
       if (s->mounted())
         s->showPosToast(refused, false, QStringLiteral("HTTP %1: ").arg(r.statusCode) + r.body.left(300), code);
@@ -200,8 +200,7 @@ QCoro::Task<> TableActionsFlow::showTableActionDialog(State s, QString action) {
   });
   s->showTopNotification(
       QColor::fromRgba(ui::colors::kSuccess), QStringLiteral("check_circle"),
-      merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
-            : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target->value("label")) + QStringLiteral(" เรียบร้อย"));
+      merge ? kMerged : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target->value("label")) + QStringLiteral(" เรียบร้อย"));
 }
 
 QCoro::Task<> TableActionsFlow::moveBillHere(State s, QVariantMap target, bool merge) {
@@ -284,8 +283,7 @@ QCoro::Task<> TableActionsFlow::moveBillHere(State s, QVariantMap target, bool m
   s->tables.publishTableSelectorData(false);
   s->showTopNotification(
       QColor::fromRgba(ui::colors::kSuccess), QStringLiteral("check_circle"),
-      merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
-            : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target.value("label")) + QStringLiteral(" เรียบร้อย"));
+      merge ? kMerged : QStringLiteral("ย้ายไปโต๊ะ ") + read::text(target.value("label")) + QStringLiteral(" เรียบร้อย"));
 }
 
 }  // namespace qv::tables

@@ -18,6 +18,9 @@ namespace qv::tables {
 
 class TableActionsFlow {
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kNoStoreId = QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่");
+  static inline const QString kMerged = QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว");
   TableActionsFlow() = delete;
   using State = std::shared_ptr<PosScreenState>;
 

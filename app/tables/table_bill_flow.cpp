@@ -113,8 +113,8 @@ void TableBillFlow::openNewTableOrder(State s, QVariantMap table) {
         auto writing = TableOrderStore::save(job);
         co_await std::move(writing);
       } catch (...) {
-        qCDebug(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
-                                           exceptionText(std::current_exception());
+        qCWarning(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
+                                             exceptionText(std::current_exception());
       }
     };
     startDetached(save(s, released, order));
@@ -333,8 +333,8 @@ QCoro::Task<> TableBillFlow::autoSaveSelectedTableOrderToDb(State s) {
     if (written.written && job.releaseDraftId && flow::draftsToRelease().value(id) == *job.releaseDraftId)
       flow::draftsToRelease().remove(id);
   } catch (...) {
-    qCDebug(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
-                                       exceptionText(std::current_exception());
+    qCWarning(lcTables).noquote() << "[POS] _autoSaveSelectedTableOrderToDb error: " +
+                                         exceptionText(std::current_exception());
   }
 }
 
@@ -403,7 +403,7 @@ QCoro::Task<bool> TableBillFlow::park(State s, std::optional<QString> releaseDra
   s->bill.selectedTableOrder->insert("order_items", PosTablesState::consolidateLocalTableItems(
                                                         read::list(s->bill.selectedTableOrder->value("order_items"))));
   if (flow::liveLinesOf(read::list(s->bill.selectedTableOrder->value("order_items"))).isEmpty()) {
-    s->showPosToast(QStringLiteral("ไม่มีรายการอาหารในโต๊ะให้บันทึก"), false);
+    s->showPosToast(kNothingToSave, false);
     co_return false;
   }
   // A walk-in draft an earlier failed park left to release goes with this one.
@@ -446,14 +446,13 @@ QCoro::Task<bool> TableBillFlow::park(State s, std::optional<QString> releaseDra
     co_return true;
   } catch (...) {
     const QString error = exceptionText(std::current_exception());
-    qCDebug(lcTables).noquote() << "Error parking table order: " + error;
+    qCWarning(lcTables).noquote() << "Error parking table order: " + error;
     // The bill stays selected; the draft rows it took over go with its next
     // stored save.
     if (releaseDraftId && s->bill.selectedTableOrder)
       if (const std::optional<QString> id = tables::existingOrderId(*s->bill.selectedTableOrder))
         flow::draftsToRelease().insert(*id, *releaseDraftId);
-    s->showPosToast(QStringLiteral("บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"), false, error,
-                    QStringLiteral("PARK_TABLE_ORDER"));
+    s->showPosToast(kSaveFailed, false, error, QStringLiteral("PARK_TABLE_ORDER"));
     co_return false;
   }
 }
@@ -465,10 +464,10 @@ QCoro::Task<flow::SendOutcome> flow::sendSavedOrder(QVariantMap payload, qint64 
     const ApiResponse r = co_await std::move(posting);
     outcome = tables::sendAccepted(r.statusCode, r.body) ? flow::SendOutcome::accepted : flow::SendOutcome::refused;
     if (outcome == flow::SendOutcome::refused)
-      qCDebug(lcTables).noquote() << "[POS] save_table_order not accepted, left queued:" << r.statusCode;
+      qCWarning(lcTables).noquote() << "[POS] save_table_order not accepted, left queued:" << r.statusCode;
   } catch (...) {
-    qCDebug(lcTables).noquote() << "[POS] Cloud sync error for table order, queued: " +
-                                       exceptionText(std::current_exception());
+    qCWarning(lcTables).noquote() << "[POS] Cloud sync error for table order, queued: " +
+                                         exceptionText(std::current_exception());
   }
   if (outcome != flow::SendOutcome::accepted || queueId <= 0) co_return outcome;
   try {
@@ -511,6 +510,7 @@ QCoro::Task<> TableBillFlow::printCurrentKitchenOrder(State s) {
     auto sizing = PosPrinting::of(*s).refreshSavedPaperSize(true);
     ticket.insert("paper_size", co_await std::move(sizing));
   } catch (...) {
+    // The ticket goes without a paper size; the print path takes its default.
   }
   if (!s->mounted()) co_return;
   ReceiptRequest request;

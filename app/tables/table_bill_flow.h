@@ -21,6 +21,9 @@ namespace qv::tables {
 
 class TableBillFlow {
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kNothingToSave = QStringLiteral("ไม่มีรายการอาหารในโต๊ะให้บันทึก");
+  static inline const QString kSaveFailed = QStringLiteral("บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   TableBillFlow() = delete;
   using State = std::shared_ptr<PosScreenState>;
 

@@ -70,6 +70,7 @@ QCoro::Task<> refreshPendingCount() {
     auto counting = SyncManager::updatePendingCount();
     co_await std::move(counting);
   } catch (...) {
+    // The count is brought up to date by the next sync pass.
   }
 }
 
@@ -79,6 +80,7 @@ QCoro::Task<> sendNotification(QVariantMap body) {
                                         kNotificationTimeoutMs);
     co_await std::move(posting);
   } catch (...) {
+    // A notification that does not arrive changes no bill.
   }
 }
 

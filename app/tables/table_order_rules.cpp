@@ -8,6 +8,7 @@
 #include "cart/bill_lines.h"
 #include "cart/line_pricing.h"
 #include "cart/walk_in_bill.h"
+#include "checkout/payment_records.h"
 #include "core/app_config.h"
 #include "core/value_reader.h"
 #include "pos/pos_tables_state.h"
@@ -453,7 +454,7 @@ QVariantMap kitchenTicket(const KitchenTicketInput& in) {
                      {"is_kitchen_ticket", true},
                      {"receipt_type", QStringLiteral("kitchen")},
                      {"brand_id", in.brandId},
-                     {"brand_name", read::absent(name) ? QVariant(QStringLiteral("ร้านของคุณ")) : name},
+                     {"brand_name", read::absent(name) ? QVariant(checkout::kDefaultShopName) : name},
                      {"table_label", label},
                      {"order_id", id},
                      {"items", kitchenTicketItems(in)},

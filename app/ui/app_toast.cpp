@@ -141,8 +141,8 @@ void AppToast::show(QWidget* context, const QString& message, bool isSuccess, co
   const QString text = sanitizeMessage(message, !isSuccess);
   OverlayHost* host = OverlayHost::resolve(context);
   if (!host) {
-    qCDebug(qv::lcUi).noquote() << QStringLiteral("[AppToast] Unable to resolve OverlayState to show toast: ") +
-                                       logText(message);
+    qCWarning(qv::lcUi).noquote() << QStringLiteral("[AppToast] Unable to resolve OverlayState to show toast: ") +
+                                         logText(message);
     return;
   }
   hide();

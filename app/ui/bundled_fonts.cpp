@@ -38,7 +38,7 @@ bool registerBundledFontsOnce() {
   if (known.contains("Kanit") && known.contains("Sarabun")) return present = true;
   for (const QString& f : bundledFontFolders())
     if (registerBundledFonts(f) > 0) return present = true;
-  qCDebug(qv::lcUi).noquote() << "[fonts] the bundled fonts were not found among the assets";
+  qCWarning(qv::lcUi).noquote() << "[fonts] the bundled fonts were not found among the assets";
   return present = false;
 }
 

@@ -144,10 +144,10 @@ TEST(CartHeader, HoldItemTextsFollowWhatThereIs) {
   in.headerWidth = 300;
   in.given.smartHold = true;
   in.hasPausedBills = true;
-  EXPECT_EQ(cartHeaderLayout(in).moreMenu.value(0).text, "เรียกคืนบิลที่พักไว้");
+  EXPECT_EQ(cartHeaderLayout(in).moreMenu.value(0).text, qv::cart::kRecallHeldBillText);
   in.hasPausedBills = false;
   in.linesShown = true;
-  EXPECT_EQ(cartHeaderLayout(in).moreMenu.value(0).text, "พักบิลชั่วคราว");
+  EXPECT_EQ(cartHeaderLayout(in).moreMenu.value(0).text, qv::cart::kHoldBillText);
 }
 
 TEST(CartFooter, RowsPerVatStateAndSplit) {
@@ -213,17 +213,17 @@ TEST(CartFooter, PayAndSendButtons) {
   EXPECT_FALSE(cartFooter(in).payButton);  // no pay flow given
   in.given.pay = true;
   EXPECT_TRUE(cartFooter(in).payButton);
-  EXPECT_EQ(cartFooter(in).payText, "รับชำระเงิน");
+  EXPECT_EQ(cartFooter(in).payText, qv::cart::kPayText);
   in.paymentMethod = "promptpay";
-  EXPECT_EQ(cartFooter(in).payText, "แสดง QR");
+  EXPECT_EQ(cartFooter(in).payText, qv::cart::kShowQrText);
   in.hasTableBill = true;
   in.given.parkTableOrder = true;
   in.hasUnsentLines = true;
   EXPECT_TRUE(cartFooter(in).sendToTable);
-  EXPECT_EQ(cartFooter(in).payText, "QR คิดเงิน");
+  EXPECT_EQ(cartFooter(in).payText, qv::cart::kQrChargeText);
   in.posMode = "tables";
   EXPECT_FALSE(cartFooter(in).sendToTable);
-  EXPECT_EQ(cartFooter(in).payText, "แสดง QR");
+  EXPECT_EQ(cartFooter(in).payText, qv::cart::kShowQrText);
   EXPECT_TRUE(hasUnsentTableLines({QVariantMap{{"is_local", true}}}));
   EXPECT_FALSE(hasUnsentTableLines({QVariantMap{{"is_local", true}, {"status", "Cancelled"}}}));
 }
@@ -240,7 +240,7 @@ TEST(CartLine, FiguresChipsAndMarks) {
   EXPECT_DOUBLE_EQ(v.toppingSum, 30);
   EXPECT_DOUBLE_EQ(v.amount, 75 * 2.7);
   EXPECT_EQ(v.qtyPill, "x2");
-  EXPECT_EQ(v.variantChip, "พิเศษ");
+  EXPECT_EQ(v.variantChip, qv::cart::kSpecialSizeChip);
   EXPECT_EQ(v.note, "หวานน้อย");
   EXPECT_EQ(v.toppingChips, QStringList({"ไข่มุก x3 +฿30", "วิป"}));
   EXPECT_TRUE(v.canEdit);

@@ -158,7 +158,7 @@ TEST_F(CustomisationDialog, ToppingsOnlyShowNoSizesAndCancelGivesNothing) {
   p.variant = "special";
   ProductCustomisationDialog* d = open(p);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->titleText(), "ปรับแต่งเมนู");
+  EXPECT_EQ(d->titleText(), qv::cart::ProductCustomisationDialog::kUntitledTitle);
   EXPECT_FALSE(d->hasSizeSection());
   QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
   ASSERT_TRUE(qvtest::waitUntil([&] { return done; }));

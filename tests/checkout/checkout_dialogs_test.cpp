@@ -242,7 +242,7 @@ TEST_F(ReceiptDialogTest, PreviewIsTheSlipOnPaperAndReadsBackAsPng) {
   qv::CompletedReceiptDialog* d = open(r);
   CompletedReceiptDialogState* s = d->state();
   EXPECT_EQ(s->paperSize, "80mm");
-  EXPECT_EQ(s->titleText(), "ใบเสร็จรับเงิน");
+  EXPECT_EQ(s->titleText(), qv::CompletedReceiptDialogState::kReceiptTitle);
   EXPECT_EQ(s->captionText(), "ตัวอย่างจริง (80mm)");
   ASSERT_FALSE(s->previewStrips.isEmpty());
   EXPECT_EQ(d->width(), 470);
@@ -293,7 +293,7 @@ TEST_F(ReceiptDialogTest, PrintWritesTheChoicesIntoTheRecordAndAFailingPrintIsCa
   r.onHookFailed = [&](const QString& e) { reported << e; };
   qv::CompletedReceiptDialog* d = open(r);
   CompletedReceiptDialogState* s = d->state();
-  EXPECT_EQ(s->cashierName, "พนักงาน");
+  EXPECT_EQ(s->cashierName, qv::CompletedReceiptDialogState::kDefaultCashierName);
   auto* print = find<QPushButton>("receipt-print");
   ASSERT_NE(print, nullptr);
   EXPECT_EQ(print->text(), "พิมพ์ (80mm)");
@@ -307,7 +307,7 @@ TEST_F(ReceiptDialogTest, PrintWritesTheChoicesIntoTheRecordAndAFailingPrintIsCa
   click("receipt-print");
   ASSERT_EQ(printed.size(), 1);
   EXPECT_EQ(printed[0].value("paper_size").toString(), "80mm");
-  EXPECT_EQ(printed[0].value("cashier_name").toString(), "พนักงาน");
+  EXPECT_EQ(printed[0].value("cashier_name").toString(), qv::CompletedReceiptDialogState::kDefaultCashierName);
   EXPECT_EQ(printed[0].value("font_scale").toInt(), 130);
   fail = true;
   click("receipt-print");

@@ -230,7 +230,7 @@ TEST(CheckoutRecords, ReceiptTakesTheTaxIdentityFromTheConfigAndTheAddressFromTh
   store.brandTaxId = "CACHED";
   const QVariantMap bare = buildPaymentReceipt(in, r, store, "58mm");
   EXPECT_EQ(bare.value("tax_id").toString(), "CACHED");
-  EXPECT_EQ(bare.value("brand_name").toString(), "ร้านของคุณ");
+  EXPECT_EQ(bare.value("brand_name").toString(), qv::checkout::kDefaultShopName);
 }
 
 }  // namespace

@@ -166,6 +166,44 @@ qsizetype statementStart(const QString& s, qsizetype at) {
   return 0;
 }
 
+// Whether the co_await at `at` is evaluated only on some paths of its
+// expression: a right operand of && or ||, or a branch of ?:. g++ 12 leaves
+// the coroutine suspended for good when such an await is skipped, named task
+// or not. Read backwards to the statement or condition that holds it; an
+// operator counts when it stands on the await's own level or an enclosing
+// one, outside other arguments and nested groups (`f(a && b, co_await t)`).
+bool conditionallyEvaluated(const QString& s, qsizetype at) {
+  static const QRegularExpression controlKeyword(QStringLiteral(R"((^|[^\w])(if|while|for|switch)\s*$)"));
+  int depth = 0;         // groups closed after this point, read backwards
+  bool blocked = false;  // a comma of this level was passed: what lies before it is another operand
+  for (qsizetype i = at - 1; i >= 0; --i) {
+    const QChar c = s[i];
+    if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
+      ++depth;
+    } else if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+      if (depth > 0) {
+        --depth;
+        continue;
+      }
+      if (c == QLatin1Char('{')) return false;
+      if (controlKeyword.match(s.mid(qMax<qsizetype>(0, i - 16), qMin<qsizetype>(i, 16))).hasMatch()) return false;
+      blocked = false;  // out to the enclosing level
+    } else if (depth == 0 && c == QLatin1Char(';')) {
+      return false;
+    } else if (depth == 0 && c == QLatin1Char(',')) {
+      blocked = true;
+    } else if (depth == 0 && !blocked) {
+      if (c == QLatin1Char('?')) return true;
+      const bool pair = i > 0 && s[i - 1] == c && (c == QLatin1Char('|') || c == QLatin1Char('&'));
+      // `a && b` is spaced by the format; `auto&& x` and `T&&` are not operators.
+      if (pair && c == QLatin1Char('|')) return true;
+      if (pair && i > 1 && s[i - 2].isSpace()) return true;
+      if (pair) --i;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 QString blankCommentsAndLiterals(const QString& source) {
@@ -242,6 +280,10 @@ QList<AwaitedTemporary> findAwaitedTemporaries(const QString& source) {
     const QRegularExpressionMatch m = it.next();
     const qsizetype at = m.capturedStart();
     const Operand op = readOperand(code, m.capturedEnd());
+    if (conditionallyEvaluated(code, at)) {
+      found.append({int(code.left(at).count(QLatin1Char('\n'))) + 1, source.mid(at, op.end - at).simplified()});
+      continue;
+    }
     if (!op.temporary) continue;
     const qsizetype after = skipSpace(code, op.end);
     const bool endsStatement = after < code.size() && code[after] == QLatin1Char(';');

@@ -5,6 +5,9 @@
 // awaited work finished later. The safe forms name the task first
 // (`auto t = f(); if (co_await std::move(t))`), or await it as the whole of
 // a statement: `co_await f();`, `x = co_await f();`, `co_return co_await f();`.
+// It also finds any co_await, named task or not, that && , || or ?: may skip
+// (`if (ok && co_await std::move(t))`): when it is skipped, g++ 12 leaves the
+// coroutine suspended for good. Await first, then combine the value.
 #pragma once
 
 #include <QList>

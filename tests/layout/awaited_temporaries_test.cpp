@@ -35,6 +35,19 @@ TEST(AwaitedTemporaries, TheShapeIsFoundAndTheSafeFormsPass) {
       {"co_await f(co_await g());", 1},  // the inner one is an argument
       {"co_await f(a,\n    b) || other;", 1},
       {"if (ok) use([] { return 1; }, co_await g());", 1},
+      // The forms the profile cache and the silent re-login had, word for word.
+      {"if (u.isEmpty()) u = (co_await shellServices().getUserId()).trimmed();", 1},
+      {"if (auto rec = decodeObject(co_await shellServices().preference(key(b, u)))) co_return rec;", 1},
+      {"const QVariantMap stored = (co_await load(b, uid)).value_or(QVariantMap{});", 1},
+      {"if (auto token = co_await attemptSilentReAuth()) co_return token;", 1},
+      {"token = forceRefresh ? co_await StorageService::forceRefreshToken() : co_await StorageService::getToken();", 2},
+      // An await that && , || or ?: may skip, named or not: a skipped one
+      // leaves the coroutine suspended for good.
+      {"if (ok && co_await std::move(t)) co_return;", 1},
+      {"if (yes || co_await sending) co_return;", 1},
+      {"r = yes ? 1 : co_await std::move(t);", 1},
+      {"const bool ok = ready && use(co_await std::move(t));", 1},
+      {"if (a && (b || co_await waiting)) {}", 1},
       // Named first, or the await is the whole statement.
       {"co_await f();", 0},
       {"auto t = f(); if (co_await std::move(t)) co_return;", 0},
@@ -49,6 +62,12 @@ TEST(AwaitedTemporaries, TheShapeIsFoundAndTheSafeFormsPass) {
       {"run([]() -> QCoro::Task<> { co_await refresh(); }());", 0},
       {R"(const MethodReply r = co_await Messenger::instance().invokeMethod(kChannel, QStringLiteral("m"), args);)", 0},
       {"std::optional<QHash<QString, int>> h = co_await load<QHash<QString, int>>(key);", 0},
+      {"if (co_await std::move(t) && ok) co_return;", 0},
+      {"if (a && b) co_await std::move(t);", 0},
+      {"g(a && b, co_await std::move(t));", 0},
+      {"for (int i = 0; i < n && ok; ++i) co_await std::move(t);", 0},
+      {"auto&& v = co_await std::move(t);", 0},
+      {"if (x) { const bool c = a ? b : d; co_await std::move(t); }", 0},
       // Comments and literals are no code.
       {"// if (x && co_await f())\nlog(\"g(co_await f())\"); /* (co_await f()) */", 0},
       {R"(const char* t = R"x(if (co_await f()))x";)", 0},

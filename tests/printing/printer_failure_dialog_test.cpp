@@ -83,7 +83,7 @@ TEST_F(FailureDialog, OnlyOneAtATimeAndAFollowedJobThatSucceedsClosesIt) {
   auto pending = std::make_shared<qv::PrintOutcome>();
   auto shown = open(counting(&calls, true), pending);
   ASSERT_TRUE(PrinterFailureDialog::isShowing());
-  EXPECT_EQ(part<QPushButton>("retry")->text(), "กำลังรอผลการพิมพ์");
+  EXPECT_EQ(part<QPushButton>("retry")->text(), qv::PrinterFailureDialog::kWaitingForResult);
   EXPECT_FALSE(part<QPushButton>("retry")->isEnabled());
   EXPECT_EQ(part<QLabel>("status")->text(), PrinterFailureDialog::kStillRunning);
 
@@ -106,7 +106,7 @@ TEST_F(FailureDialog, AFollowedJobThatFailsLetsTheUserRetry) {
   pending->finish(false);
   ASSERT_TRUE(qvtest::waitUntil([&] { return part<QPushButton>("retry")->isEnabled(); }));
   EXPECT_EQ(part<QLabel>("status")->text(), PrinterFailureDialog::kNoAnswer);
-  EXPECT_EQ(part<QPushButton>("retry")->text(), "ลองพิมพ์อีกครั้ง");
+  EXPECT_EQ(part<QPushButton>("retry")->text(), qv::PrinterFailureDialog::kRetry);
   PrinterFailureDialog::current()->close();
   qvtest::await(std::move(shown));
 }
@@ -117,11 +117,11 @@ TEST_F(FailureDialog, NothingChosenIsToldAndNothingSavedOrPrinted) {
   // This machine has no printer queues.
   EXPECT_TRUE(part<QLabel>("no-printers")->isVisible());
   qvtest::await(PrinterFailureDialog::current()->retry());
-  EXPECT_EQ(part<QLabel>("status")->text(), "กรุณาเลือกเครื่องพิมพ์ USB");
+  EXPECT_EQ(part<QLabel>("status")->text(), qv::PrinterFailureDialog::kChooseUsbPrinter);
 
   PrinterFailureDialog::current()->setPrinterMode("wifi");
   qvtest::await(PrinterFailureDialog::current()->retry());
-  EXPECT_EQ(part<QLabel>("status")->text(), "กรุณากรอก IP เครื่องพิมพ์");
+  EXPECT_EQ(part<QLabel>("status")->text(), qv::PrinterFailureDialog::kEnterPrinterIp);
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(qvtest::await(qv::DatabaseHelper::instance().getPrinterSettings(brand)));
   PrinterFailureDialog::current()->close();

@@ -106,7 +106,7 @@ TEST_F(ReceiptSettingsPage, TypingFollowsTheAddressRuleAndTheCardsFollowTheTypin
 
   type(page->wifiCard()->field(Role::kitchen), "127.0.0.60");
   EXPECT_TRUE(page->banner()->isVisible());
-  EXPECT_EQ(page->banner()->title(), "โหมดพิมพ์ Wi-Fi คู่ (Dual Wi-Fi Printers)");
+  EXPECT_EQ(page->banner()->title(), qv::ReceiptDualPrinterBanner::kDualWifiTitle);
   EXPECT_EQ(page->banner()->detail(), "หน้าร้าน: Wi-Fi 127.0.0.50 (ใบเสร็จ)  •  ครัว: Wi-Fi 127.0.0.60 (ใบออเดอร์)");
   EXPECT_TRUE(page->overview()->left()->isSelected());
   EXPECT_TRUE(page->overview()->right()->isSelected());

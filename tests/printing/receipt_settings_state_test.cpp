@@ -277,8 +277,9 @@ TEST_F(ReceiptSettingsState, AnImmediateSaveStoresEverythingButKeepsTheAddresses
   qvtest::await(s->choosePaperSize(Role::bar, "80mm"));
   qvtest::await(s->chooseFeedLines(6));
   qvtest::await(s->chooseFontScale(120));
-  EXPECT_EQ(toasts.mid(1), (QStringList{"เปิดพิมพ์เมื่อมีออเดอร์เข้า", "บันทึกขนาดกระดาษบาร์น้ำ (80mm) เรียบร้อย",
-                                        "บันทึกตัวเว้นท้าย (6 บรรทัด) เรียบร้อย", "บันทึกขนาดตัวอักษร (120%) เรียบร้อย"}));
+  EXPECT_EQ(toasts.mid(1),
+            (QStringList{qv::ReceiptSettingsScreenState::kAutoPrintOnToast, "บันทึกขนาดกระดาษบาร์น้ำ (80mm) เรียบร้อย",
+                         "บันทึกตัวเว้นท้าย (6 บรรทัด) เรียบร้อย", "บันทึกขนาดตัวอักษร (120%) เรียบร้อย"}));
   EXPECT_EQ(s->previewPrinterTarget, "bar");
   EXPECT_TRUE(s->fontScaleEdited);
   const auto r2 = storedRow();
@@ -289,7 +290,7 @@ TEST_F(ReceiptSettingsState, AnImmediateSaveStoresEverythingButKeepsTheAddresses
 
   qvtest::await(s->saveSettings());
   EXPECT_FALSE(s->hasUnsavedChanges());
-  EXPECT_EQ(toasts.last(), "บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว");
+  EXPECT_EQ(toasts.last(), qv::ReceiptSettingsScreenState::kPrintersSavedToast);
 }
 
 TEST_F(ReceiptSettingsState, SavingKeepsABluetoothAddressHeldOnlyInTheRow) {
@@ -391,7 +392,8 @@ TEST_F(ReceiptSettingsState, AStoreWithTwoProductsGetsTwoPlaceholders) {
   for (const QVariant& v : s->samplePayload->value("items").toList())
     names << v.toMap().value("product_name").toString();
   names.sort();
-  EXPECT_EQ(names, (QStringList{"กาแฟ", "ข้าวผัด", "ทดสอบพิมพ์", "ทดสอบพิมพ์"}));
+  EXPECT_EQ(names, (QStringList{"กาแฟ", "ข้าวผัด", qv::ReceiptSettingsScreenState::kSampleItemName,
+                                qv::ReceiptSettingsScreenState::kSampleItemName}));
   EXPECT_EQ(s->samplePayload->value("total_amount").toDouble(), 215.0);
 }
 
@@ -487,9 +489,9 @@ TEST_F(ReceiptSettingsState, TheSampleIsAdaptedToEachSlipKind) {
   EXPECT_EQ(k.value("receipt_type"), "kitchen");
   EXPECT_EQ(k.value("paper_size"), "80mm");
   const QVariantList items = k.value("items").toList();
-  EXPECT_EQ(items[0].toMap().value("note"), "ไม่เผ็ด / ไม่ใส่ผัก");
+  EXPECT_EQ(items[0].toMap().value("note"), qv::ReceiptSettingsScreenState::kSampleFirstNote);
   EXPECT_EQ(items[0].toMap().value("toppings").toList().size(), 1);
-  EXPECT_EQ(items[1].toMap().value("note"), "หวานน้อย 50%");
+  EXPECT_EQ(items[1].toMap().value("note"), qv::ReceiptSettingsScreenState::kSampleSecondNote);
   EXPECT_FALSE(sample.value("items").toList()[0].toMap().contains("note"));  // the sample itself stays
 
   qvtest::await(s->selectPreviewSlipType("payment_request"));

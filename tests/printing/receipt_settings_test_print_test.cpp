@@ -114,11 +114,11 @@ TEST_F(ReceiptTestPrint, NoAddressOrNoPrinterWarnsAndPrintsNothing) {
   const auto s = loaded();
   s->selectConnection(1);
   qvtest::await(s->handleTestPrint());
-  EXPECT_EQ(toasts.value(0), "กรุณากรอก IP Address ของเครื่องพิมพ์");
+  EXPECT_EQ(toasts.value(0), qv::ReceiptSettingsScreenState::kEnterPrinterIpToast);
   EXPECT_FALSE(qv::PreferenceStore::instance().contains("printer_ip_" + brand));  // nothing stored
   s->selectConnection(0);
   qvtest::await(s->handleTestPrint());
-  EXPECT_EQ(toasts.value(1), "กรุณาเลือกเครื่องพิมพ์ USB ก่อนกดพิมพ์ทดสอบ");
+  EXPECT_EQ(toasts.value(1), qv::ReceiptSettingsScreenState::kChooseUsbBeforeTestToast);
 }
 
 TEST_F(ReceiptTestPrint, TheUsbCardPrintsThroughTheChosenQueue) {

@@ -222,7 +222,7 @@ TEST_F(SlipLayout, APaymentRequestEndsWithItsQrCode) {
   const QVariantMap r = record(R"({"receipt_type":"payment_request","total_amount":80,
       "promptpay_qr_data":"000201PAYLOAD","promptpay_id":"0812345678","items":[{"name":"ชา","price":80}]})");
   const QStringList d = describe(lay(r).lines);
-  EXPECT_EQ(d.first(), "*** ใบแจ้งยอดชำระเงิน (PromptPay) ***");
+  EXPECT_EQ(d.first(), qv::PrinterService::kPaymentRequestSlipTitle);
   const int at = d.indexOf("สแกนชำระเงิน PromptPay");
   ASSERT_GE(at, 1);
   EXPECT_EQ(d[at - 1], "---");
@@ -257,7 +257,7 @@ TEST_F(SlipLayout, TitlesOfReprintsAndCancelledSlips) {
   }
   // The record's flag is used when the caller gives none.
   EXPECT_EQ(describe(lay(with(record(kReceipt), {{"is_reprint", true}})).lines).first(),
-            "*** ใบเสร็จรับเงิน (ย้อนหลัง) ***");
+            qv::PrinterService::kReprintSlipTitle);
 }
 
 TEST_F(SlipLayout, TaxInvoiceHeader) {
@@ -326,7 +326,7 @@ TEST_F(SlipLayout, VariantsAndLineDiscounts) {
   EXPECT_TRUE(d.contains("- (Large)"));
   EXPECT_TRUE(d.contains("- (จัมโบ้)"));
   EXPECT_TRUE(d.contains("(ส่วนลด) | -40.00"));
-  EXPECT_EQ(find(lines, "(ส่วนลด)")->indent, 18);
+  EXPECT_EQ(find(lines, qv::PrinterService::kLineDiscountLabel)->indent, 18);
   EXPECT_TRUE(d.contains("ส่วนลดรวม (Discount) | -40.00"));
   EXPECT_TRUE(d.contains("ยอดรวม (Subtotal) | 230.00"));
   EXPECT_TRUE(d.contains("ยอดรวมสุทธิ | 190.00"));
@@ -441,7 +441,7 @@ TEST_F(SlipLayout, CopyLine) {
   EXPECT_EQ(describe(lay(with(record(kReceipt), {{"copy_index", "2"}})).lines).first(), "--- Copy 2 of 1 ---");
   // A wrongly typed copy number is left out instead of failing the slip.
   EXPECT_EQ(describe(lay(with(record(kReceipt), {{"copy_index", "second"}, {"copy_count", 2}})).lines).first(),
-            "*** ใบเสร็จรับเงิน ***");
+            qv::PrinterService::kReceiptSlipTitle);
   EXPECT_EQ(describe(lay(with(record(kReceipt), {{"copy_index", 1}, {"copy_count", QVariantList{2}}})).lines).first(),
             "--- Copy 1 of 1 ---");
 }
@@ -498,11 +498,11 @@ TEST(SlipFormats, PercentDatesVariantsAndVatModes) {
 
   qv::ReceiptTotals t;
   t.vatMode = "excluded";
-  EXPECT_EQ(t.vatModeLabel(), "แยกนอก");
+  EXPECT_EQ(t.vatModeLabel(), qv::ReceiptTotals::kVatExcludedLabel);
   t.vatMode = "included";
-  EXPECT_EQ(t.vatModeLabel(), "รวมใน");
+  EXPECT_EQ(t.vatModeLabel(), qv::ReceiptTotals::kVatIncludedLabel);
   t.vatMode = "none";
-  EXPECT_EQ(t.vatModeLabel(), "ไม่มี");
+  EXPECT_EQ(t.vatModeLabel(), qv::ReceiptTotals::kNoVatLabel);
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ class StoreTaxInfo : public ::testing::Test {
 
 TEST_F(StoreTaxInfo, DefaultsForAStoreWithNothingStored) {
   const auto info = load("b1", "{}");
-  EXPECT_EQ(info.name, "ร้านค้า");
+  EXPECT_EQ(info.name, qv::BrandTaxInfo::kDefaultName);
   EXPECT_TRUE(info.isHeadOffice);
   EXPECT_EQ(info.branchNumber, "00000");
   EXPECT_FALSE(info.hasTaxId());
@@ -365,14 +365,14 @@ TEST_F(StoreTaxInfo, ABrokenCachedRecordCountsAsEmpty) {
   for (const char* cached : {"{not json", "[1,2]", R"({"config":"plain text"})"}) {
     slips::cacheStoreRecord("b1", cached);
     const auto info = load("b1", "{}");
-    EXPECT_EQ(info.name, "ร้านค้า") << cached;
+    EXPECT_EQ(info.name, qv::BrandTaxInfo::kDefaultName) << cached;
     EXPECT_EQ(info.address, "ที่อยู่จากตั้งค่า") << cached;
   }
 }
 
 TEST_F(StoreTaxInfo, NoStoreIdReadsNoCachedRecord) {
   slips::cacheStoreRecord("", R"({"name":"ไม่ควรอ่าน"})");
-  EXPECT_EQ(load("", "{}").name, "ร้านค้า");
+  EXPECT_EQ(load("", "{}").name, qv::BrandTaxInfo::kDefaultName);
 }
 
 TEST(SlipPeople, CashierName) {

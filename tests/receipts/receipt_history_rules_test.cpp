@@ -40,10 +40,10 @@ TEST(HistoryPeriods, PresetsCountSecondsBackFromMidnight) {
 }
 
 TEST(HistoryPeriods, DateChipAndPickerBounds) {
-  EXPECT_EQ(history::formatDateDisplay("today", std::nullopt), "วันนี้");
-  EXPECT_EQ(history::formatDateDisplay("last7days", std::nullopt), "7 วันล่าสุด");
-  EXPECT_EQ(history::formatDateDisplay("last30days", std::nullopt), "30 วันล่าสุด");
-  EXPECT_EQ(history::formatDateDisplay("custom", std::nullopt), "เลือกช่วงเวลา");
+  EXPECT_EQ(history::formatDateDisplay("today", std::nullopt), qv::receipts::history::kTodayText);
+  EXPECT_EQ(history::formatDateDisplay("last7days", std::nullopt), qv::receipts::history::kLast7DaysText);
+  EXPECT_EQ(history::formatDateDisplay("last30days", std::nullopt), qv::receipts::history::kLast30DaysText);
+  EXPECT_EQ(history::formatDateDisplay("custom", std::nullopt), qv::receipts::history::kChoosePeriodText);
   const HistoryDateRange march{QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 15), QTime(0, 0))};
   EXPECT_EQ(history::formatDateDisplay("custom", march), "1/3/2569 - 15/3/2569");
 
@@ -96,10 +96,10 @@ TEST(HistoryRows, FilterAndSearch) {
 }
 
 TEST(HistoryRows, WhatACardSays) {
-  EXPECT_EQ(history::rowTitle({}), "หน้าร้าน (Walk-in)");
-  EXPECT_EQ(history::rowTitle({{"table_label", "WALK-IN"}}), "หน้าร้าน (Walk-in)");
+  EXPECT_EQ(history::rowTitle({}), qv::receipts::history::kWalkInRowTitle);
+  EXPECT_EQ(history::rowTitle({{"table_label", "WALK-IN"}}), qv::receipts::history::kWalkInRowTitle);
   EXPECT_EQ(history::rowTitle({{"table_label", "A3"}}), "โต๊ะ A3");
-  EXPECT_EQ(history::rowShopName({}), "ร้าน");
+  EXPECT_EQ(history::rowShopName({}), qv::receipts::history::kDefaultRowShopName);
   EXPECT_EQ(history::rowCashier({}), "System");
   EXPECT_EQ(history::rowCashier({{"cashier", QVariantMap{{"full_name", "มะลิ"}}}}), "มะลิ");
   EXPECT_EQ(history::rowTime({}), "-");
@@ -139,7 +139,7 @@ TEST(ReceiptRecord, StoreTableOrderCashierAndLines) {
 
   const QVariantMap bare = receiptRecordFromRow({{"orders", QVariantList{QVariantMap{{"id", "O1"}}}}}, " cur ", now);
   EXPECT_EQ(bare.value("brand_id").toString(), "cur");
-  EXPECT_EQ(bare.value("brand_name").toString(), "ร้านค้า");
+  EXPECT_EQ(bare.value("brand_name").toString(), qv::receipts::kDefaultBrandName);
   EXPECT_EQ(bare.value("order_id").toString(), "O1");
   EXPECT_EQ(bare.value("created_at").toString(), "2026-03-15T10:00:00.000");
 

@@ -179,7 +179,7 @@ TEST_F(HistoryScreen, WithoutTheServerTheListSaysThereIsNoConnection) {
   for (auto* l : screen->findChildren<QLabel*>("history-error-text"))
     if (l->isVisibleTo(&window)) note = l;
   ASSERT_NE(note, nullptr);
-  EXPECT_EQ(note->text(), QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"));
+  EXPECT_EQ(note->text(), qv::receipts::ReceiptHistoryScreen::kOfflineText);
   EXPECT_GT(note->height(), 0);
   EXPECT_TRUE(screen->rect().contains(note->mapTo(screen, note->rect().center())));
   qvtest::grab(screen, "receipt_history_no_connection");

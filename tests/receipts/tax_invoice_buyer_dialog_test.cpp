@@ -47,7 +47,7 @@ TEST(TaxInvoiceBuyerDialog, NameIsTheOnlyCheck) {
   Opened none = proceed(d);
   EXPECT_EQ(none.count, 0);
   EXPECT_TRUE(d.findChild<QLabel*>("nameError")->isVisible());
-  EXPECT_EQ(d.findChild<QLabel*>("nameError")->text(), "กรุณากรอกชื่อผู้ซื้อ");
+  EXPECT_EQ(d.findChild<QLabel*>("nameError")->text(), qv::receipts::TaxInvoiceBuyerDialog::kNameRequired);
 
   name->setText("  ร้านลูกค้า  ");
   auto* tax = d.findChild<QLineEdit*>("taxIdField");

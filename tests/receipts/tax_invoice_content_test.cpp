@@ -111,7 +111,7 @@ TEST(TaxInvoiceVatFigures, BuyerBreakdownAndA4Breakdown) {
   EXPECT_EQ(TaxInvoiceContent({{"vat_rate", "7.5"}, {"total_amount", 10}}).getVatBreakdown().vatLabel,
             "ภาษีมูลค่าเพิ่ม 7.5% (VAT 7.5%):");
   EXPECT_EQ(TaxInvoiceContent({{"vat_rate", 0}, {"total_amount", 10}}).getVatBreakdown().vatLabel,
-            "ภาษีมูลค่าเพิ่ม (VAT 0% - ยกเว้น):");
+            qv::receipts::TaxInvoiceContent::kNoVatLabel);
 }
 
 TEST(TaxInvoiceVatFigures, ReopeningAfterExcludedKeepsTheBase) {
@@ -154,7 +154,7 @@ TEST(TaxInvoiceItems, CancelledLinesAreNeverCharged) {
   EXPECT_EQ(TaxInvoiceContent::itemName(live[1]), "ชา");
   EXPECT_EQ(TaxInvoiceContent::quantityText(TaxInvoiceContent::itemQuantity(live[1])), "1.5");
   EXPECT_EQ(TaxInvoiceContent::quantityText(2.0), "2");
-  EXPECT_EQ(TaxInvoiceContent::itemName({}), "รายการ");
+  EXPECT_EQ(TaxInvoiceContent::itemName({}), qv::receipts::TaxInvoiceContent::kDefaultItemName);
   EXPECT_DOUBLE_EQ(content.getSubtotal(), 160);
   EXPECT_DOUBLE_EQ(content.getTotalAmount(), 160);
 }
@@ -231,7 +231,7 @@ TEST(TaxInvoiceLabels, PaymentAndCashier) {
                {{{"payment_method", "transfer"}}, "โอนเงิน (Bank Transfer)"},
                {{{"payment_method", "voucher"}}, "VOUCHER"}};
   for (const Case& c : cases) EXPECT_EQ(TaxInvoiceContent(c.receipt).getPaymentMethodLabel(), c.payment);
-  EXPECT_EQ(TaxInvoiceContent({}).getCashierName(), "พนักงาน");
+  EXPECT_EQ(TaxInvoiceContent({}).getCashierName(), qv::receipts::TaxInvoiceContent::kDefaultCashierName);
   EXPECT_EQ(TaxInvoiceContent({{"cashier_name", ""}, {"cashier", "ก"}}).getCashierName(), "");
   EXPECT_EQ(TaxInvoiceContent({{"cashier", "ก"}}).getCashierName(), "ก");
 }

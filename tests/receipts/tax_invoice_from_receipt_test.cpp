@@ -174,7 +174,7 @@ TEST_F(ReceiptTaxInvoice, ButtonOpensTheBuyerDialogOverTheReceipt) {
   qv::CompletedReceiptDialog* receipt = open(paidBill());
   QPushButton* button = visibleButton("receipt-tax-invoice");
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->text(), QString("ใบกำกับภาษี (A4)"));
+  EXPECT_EQ(button->text(), qv::CompletedReceiptDialog::kTaxInvoiceButtonText);
   QTest::mouseClick(button, Qt::LeftButton);
   ASSERT_TRUE(qvtest::waitUntil(
       [this] { return !window.findChildren<qv::receipts::TaxInvoiceBuyerDialog*>().isEmpty(); }, 5000));

@@ -127,8 +127,25 @@ TEST_F(HeldBills, AskingWithOneHeldBillAndLinesOnTheBillOffersHoldOrMerge) {
   qvtest::await(BillCancelFlow::onCancelOrderClick(state, true));
   EXPECT_TRUE(state->bill.cartLines.isEmpty());
   qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 0));
-  EXPECT_EQ(toast(*state), "ไม่มีสินค้าให้พักบิล และไม่มีบิลค้างในระบบ");
+  EXPECT_EQ(toast(*state), qv::tables::HeldBillsFlow::kNothingToHoldOrRecall);
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'PAYMENT'"), 1);
+}
+
+// A merge whose screen closes while the held lines are read leaves the held
+// bill as it was: the bill it would merge into is gone with the screen, and
+// a merge written then would drop the held bill with its lines.
+TEST_F(HeldBills, AMergeWhoseScreenClosesMeanwhileKeepsTheHeldBill) {
+  tap("A", 40);
+  qvtest::await(HeldBillsFlow::handleSmartHoldAction(state, 1));
+  tap("B", 50);
+  const qv::db::Rows held = localRows("SELECT id FROM orders WHERE status = 'paused'");
+  ASSERT_EQ(held.size(), 1);
+  const QString heldId = held[0].value("id").toString();
+  auto merging = HeldBillsFlow::loadAndMergePausedBill(state, heldId, "พักบิล 1", true);
+  f->closeScreen();
+  qvtest::await(std::move(merging));
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE id = ? AND status = 'paused'", {heldId}), 1);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {heldId}), 1);
 }
 
 TEST_F(HeldBills, LinesKeepTheirOrderThroughRaisesHoldsRecallsMergesAndRestarts) {

@@ -123,7 +123,7 @@ TEST_F(TableBill, QuickAddsAreSavedInTurnAndTheLatestRowsWin) {
 TEST_F(TableBill, AnEmptyParkIsNotReportedAsDone) {
   TableBillFlow::openNewTableOrder(state, table);
   EXPECT_FALSE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state)));
-  EXPECT_EQ(toast(*state), "ไม่มีรายการอาหารในโต๊ะให้บันทึก");
+  EXPECT_EQ(toast(*state), qv::tables::TableBillFlow::kNothingToSave);
   EXPECT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(local("SELECT COUNT(*) FROM orders"), 0);
   EXPECT_TRUE(dialogs->kitchenTickets().isEmpty());
@@ -141,7 +141,7 @@ TEST_F(TableBill, LeavingForAWalkInSaleCarriesTheUnsentLinesWithTheirOwnDraftRow
   ASSERT_EQ(state->bill.cartLines.size(), 1);
   EXPECT_EQ(state->bill.cartLines.first().value("qty").toInt(), 2);
   ASSERT_TRUE(state->bill.walkInDraftOrderId);
-  EXPECT_EQ(toast(*state), "ย้ายรายการมาคิดเงินหน้าร้านแล้ว");
+  EXPECT_EQ(toast(*state), qv::tables::LeaveTableFlow::kMovedToWalkIn);
   EXPECT_EQ(storedQuantity(*state->bill.walkInDraftOrderId), 2);
   EXPECT_FALSE(qv::PreferenceStore::instance().contains("active_table_order_id_brand-1"));
   // The table order keeps no live rows of the lines that left it, so no
@@ -272,7 +272,7 @@ TEST_F(TableBill, ALocalLineCancelledIsTakenOffTheBillAndItsRow) {
   qvtest::await(state->handleMultipleCartItemsRemove({0}));
   ASSERT_FALSE(dialogs->asked.isEmpty());
   EXPECT_EQ(dialogs->asked.last(), "ยืนยันยกเลิกรายการ: ต้องการยกเลิก ข้าวผัด ใช่ไหม?");
-  EXPECT_EQ(toast(*state), "ลบรายการออกจากโต๊ะแล้ว");
+  EXPECT_EQ(toast(*state), qv::tables::BillCancelFlow::kLineRemoved);
   const QVariantList left = state->bill.selectedTableOrder->value("order_items").toList();
   ASSERT_EQ(left.size(), 1);
   EXPECT_EQ(left.first().toMap().value("product_id").toString(), "B");
@@ -370,7 +370,7 @@ TEST_F(TableBill, AParkThatStoredNothingSaysSoOpensNoTicketAndItsRetryOpensOne) 
       if (n % 2 == 1 && n <= 2 * c.overtakingTaps) add("B", "ชาเย็น", 35);
     };
     EXPECT_FALSE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state)));
-    EXPECT_EQ(toast(*state), "บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+    EXPECT_EQ(toast(*state), qv::tables::TableBillFlow::kSaveFailed);
     ASSERT_TRUE(state->bill.selectedTableOrder);
     EXPECT_EQ(state->bill.posMode, "pos");
     EXPECT_EQ(ticketsAfterAWhile(), 0);
@@ -397,7 +397,7 @@ TEST_F(TableBill, TheWalkInDraftAFailedAssignLeftIsReleasedByTheNextPark) {
   dialogs->printKitchenTickets = false;
   opens.failNext = true;
   qvtest::await(TableBillFlow::assignCurrentCartToTable(state), 30000);
-  EXPECT_EQ(toast(*state), "บันทึกข้อมูลเข้าโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  EXPECT_EQ(toast(*state), qv::tables::TableBillFlow::kSaveFailed);
   // The lines are on the table bill; their draft rows are all that is stored.
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_TRUE(state->bill.cartLines.isEmpty());
@@ -470,7 +470,7 @@ TEST_F(TableBill, TheTableBillsDeleteMenuIsTheOverviewsAndItsCancelAsksFirst) {
   ASSERT_NE(card, nullptr);
   QTest::mouseClick(button(card, "ใช่, ยกเลิกออเดอร์"), Qt::LeftButton);
   ASSERT_TRUE(f->advanceUntil([&] { return !state->bill.selectedTableOrder; }));
-  EXPECT_EQ(toast(*state), "ยกเลิกออเดอร์เรียบร้อยแล้ว");
+  EXPECT_EQ(toast(*state), qv::tables::BillCancelFlow::kOrderCancelled);
   EXPECT_EQ(localRows("SELECT status FROM orders WHERE id = ?", {id}).value(0).value("status"), "cancelled");
   const auto queued = localRows("SELECT payload FROM sync_queue WHERE type = 'PAYMENT' AND status = 'pending'");
   ASSERT_EQ(queued.size(), 1);
@@ -500,7 +500,7 @@ TEST_F(TableBill, TheTableQrOfAScreenWithoutAStoreUsesTheSignedInStore) {
     qvtest::await(TableActionsFlow::showTableQrModal(state, t));
     if (c.shown.isEmpty()) {
       EXPECT_TRUE(dialogs->qrShown.isEmpty());
-      EXPECT_EQ(toast(*state), "ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่");
+      EXPECT_EQ(toast(*state), qv::tables::TableActionsFlow::kNoStoreId);
       continue;
     }
     ASSERT_EQ(dialogs->qrShown.size(), 1);

@@ -64,7 +64,7 @@ TEST_F(TableMovesOnServer, ABillTheServerNeverSawMovesAndMergesHereAndIsParkedWh
   openWithLines("A3", {3});
   chooseTarget("A4");
   qvtest::await(TableActionsFlow::showTableActionDialog(state, "merge"), 60000);
-  EXPECT_EQ(toast(*state), "รวมรายการเข้ากับโต๊ะสำเร็จแล้ว");
+  EXPECT_EQ(toast(*state), qv::tables::TableActionsFlow::kMerged);
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("table_id"), table("A4").value("id"));
   EXPECT_EQ(selectedLines(), (QMap<QString, int>{{pid(2), 1}, {pid(3), 1}}));

@@ -383,7 +383,7 @@ TEST(KitchenTicket, TheTicketListsEveryLiveLineOfTheBill) {
   EXPECT_EQ(t.value("id").toString(), uuid(1) + ", " + uuid(2));
   EXPECT_EQ(t.value("order_id").toString(), t.value("id").toString());
   EXPECT_EQ(t.value("table_label").toString(), "A5");
-  EXPECT_EQ(t.value("brand_name").toString(), "ร้านของคุณ");
+  EXPECT_EQ(t.value("brand_name").toString(), qv::checkout::kDefaultShopName);
   const QVariantList items = t.value("items").toList();
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items[0].toMap().value("quantity").toInt(), 1);

@@ -90,7 +90,7 @@ TEST_F(TablesOnServer, TheTableQrDialogDrawsTheTablesOrderingLinkAndPrintsItsSli
   const int before = printer.jobCount();
   QPushButton* print = window->findChild<QPushButton*>("table_qr_print");
   ASSERT_TRUE(print);
-  EXPECT_EQ(print->text(), "พิมพ์ใบนี้");
+  EXPECT_EQ(print->text(), qv::tables::kPrintThisSlip);
   QTest::mouseClick(print, Qt::LeftButton);
   const auto status = [&] {
     auto* label = window->findChild<QLabel*>("table_qr_status");
@@ -116,7 +116,7 @@ TEST_F(TablesOnServer, TheTableQrDialogDrawsTheTablesOrderingLinkAndPrintsItsSli
     message = qobject_cast<QLabel*>(shownChild("table_qr_message"));
     return message != nullptr;
   }));
-  EXPECT_EQ(message->text(), "โต๊ะนี้ยังไม่มีโทเค็น QR");
+  EXPECT_EQ(message->text(), qv::tables::kTableHasNoQrToken);
   EXPECT_FALSE(shownChild("table_qr_picture"));
   EXPECT_FALSE(shownChild("table_qr_print"));
   QTest::mouseClick(shownChild("table_qr_done"), Qt::LeftButton);
@@ -218,7 +218,7 @@ TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
       state->bill.selectedTableOrder->value("order_items").toList()[served].toMap().value("id").toString();
   server->stop();
   qvtest::await(BillCancelFlow::onCancelTableOrderMultipleItemsClick(state, {served}), 60000);
-  EXPECT_EQ(toast(*state), "ยกเลิกรายการเรียบร้อยแล้ว");
+  EXPECT_EQ(toast(*state), qv::tables::BillCancelFlow::kLinesCancelled);
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue WHERE type = 'CANCEL_ORDER_ITEM' AND status = 'pending'"), 1);
   ASSERT_TRUE(state->bill.selectedTableOrder);
   EXPECT_EQ(state->bill.selectedTableOrder->value("order_items").toList()[served].toMap().value("status"), "cancelled");

@@ -132,7 +132,7 @@ ProductCustomisationDialog::ProductCustomisationDialog(Params params, QWidget* p
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   QString name = read::text(params_.product.value("name"));
-  if (name.isEmpty()) name = QStringLiteral("ปรับแต่งเมนู");
+  if (name.isEmpty()) name = kUntitledTitle;
   title_ = text(name, 18, QFont::DemiBold, ui::css(cart_palette::kStone900), this, QStringLiteral("Kanit"));
   title_->setObjectName(QStringLiteral("customisation_title"));
   titles->addWidget(title_);

@@ -25,6 +25,8 @@ namespace qv::cart {
 class ProductCustomisationDialog : public QWidget {
   Q_OBJECT
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kUntitledTitle = QStringLiteral("ปรับแต่งเมนู");
   static constexpr double kMaxWidth = 460;
   static constexpr double kMaxHeightFactor = 0.85;
 

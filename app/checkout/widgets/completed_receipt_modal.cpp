@@ -303,7 +303,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   arow->setContentsMargins(0, 0, 0, 0);
   arow->setSpacing(10);
   taxInvoiceButton_ = new QPushButton(ui::glyphIcon(ui::Glyph::Receipt, QColor::fromRgba(ui::colors::kBrandGreen)),
-                                      QStringLiteral("ใบกำกับภาษี (A4)"), actionRow_);
+                                      kTaxInvoiceButtonText, actionRow_);
   taxInvoiceButton_->setObjectName(QStringLiteral("receipt-tax-invoice"));
   taxInvoiceButton_->setFixedHeight(42);
   taxInvoiceButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2; "

@@ -25,6 +25,8 @@ class ReceiptPreviewArea;
 class CompletedReceiptDialog : public QWidget {
   Q_OBJECT
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kTaxInvoiceButtonText = QStringLiteral("ใบกำกับภาษี (A4)");
   explicit CompletedReceiptDialog(ReceiptRequest request, QWidget* parent = nullptr);
   ~CompletedReceiptDialog() override;
   CompletedReceiptDialogState* state() const { return state_; }

@@ -38,7 +38,7 @@ void handOffAfterPayment(const QJsonObject& queuedPayload) {
       auto run = manager.runSyncWorker();
       co_await std::move(run);
     } catch (const std::exception& e) {
-      qCDebug(qv::lcSync).noquote() << "[SYNC] Background auto-sync after payment error:" << e.what();
+      qCWarning(qv::lcSync).noquote() << "[SYNC] Background auto-sync after payment error:" << e.what();
     }
   }(SyncManager(DatabaseHelper::instance()));
 }
@@ -246,7 +246,7 @@ void SyncManager::repairPayload(QJsonObject& p) {
       p.insert(QStringLiteral("syncPayload"), sync);
     }
   } catch (const std::exception& e) {
-    qCDebug(qv::lcSync).noquote() << "Patch offline data error:" << e.what();
+    qCWarning(qv::lcSync).noquote() << "Patch offline data error:" << e.what();
   }
 }
 
@@ -363,6 +363,7 @@ void SyncManager::persistRetryState() {
     PreferenceStore::instance().setString(kRetryStateKey,
                                           QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
   } catch (...) {
+    // Only the retry schedule is lost; the queued entries stay in the database.
   }
 }
 
@@ -395,7 +396,7 @@ void SyncManager::startInBackground(const QString& errorPrefix) {
       co_await std::move(run);
     } catch (const std::exception& e) {
       if (!prefix.isEmpty())
-        qCDebug(qv::lcSync).noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        qCWarning(qv::lcSync).noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
   }(errorPrefix);
 }
@@ -413,7 +414,7 @@ void SyncManager::startAfterReconnect(const QString& errorPrefix) {
       auto run = manager.runSyncWorker([](int, int) {});
       co_await std::move(run);
     } catch (const std::exception& e) {
-      qCDebug(qv::lcSync).noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
+      qCWarning(qv::lcSync).noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
   }(errorPrefix);
 }
@@ -547,7 +548,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           }
 
           if (accepted) {
-            qCDebug(qv::lcSync).noquote() << QStringLiteral("✅ [SYNC] ส่งข้อมูลคิว ID %1 ขึ้น Cloud สำเร็จ!").arg(id);
+            qCInfo(qv::lcSync).noquote() << QStringLiteral("✅ [SYNC] ส่งข้อมูลคิว ID %1 ขึ้น Cloud สำเร็จ!").arg(id);
             ++successes;
             if (forgetRetryState(id)) persistRetryState();
             std::exception_ptr cleanupError;
@@ -561,7 +562,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
               // The server has the row: it must never be sent again. Marked
               // "done", the clean-up of completed rows removes it later.
               const QString why = exceptionText(cleanupError);
-              qCDebug(qv::lcSync).noquote()
+              qCWarning(qv::lcSync).noquote()
                   << QStringLiteral(
                          "⚠️ [SYNC] ล้างข้อมูลคิว %1 ไม่สำเร็จ: %2 "
                          "(ทำเครื่องหมาย "
@@ -593,7 +594,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           failedAttemptsByQueueId.insert(id, attempts);
           const QString why = exceptionText(rowError);
           if (corrupt) {
-            qCDebug(qv::lcSync).noquote()
+            qCWarning(qv::lcSync).noquote()
                 << QStringLiteral(
                        "🗑️ [SYNC] คิว %1 เสียหาย ทำเครื่องหมาย "
                        "failed: "
@@ -608,7 +609,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
                                             {QStringLiteral("failed"), id});
               co_await std::move(mark);
             } catch (const std::exception& e) {
-              qCDebug(qv::lcSync).noquote() << "[SYNC] Cannot mark queue" << id << "failed:" << e.what();
+              qCWarning(qv::lcSync).noquote() << "[SYNC] Cannot mark queue" << id << "failed:" << e.what();
             }
             forgetRetryState(id);
             persistRetryState();
@@ -618,7 +619,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
           }
           ++processed;
           progress(processed, total);
-          qCDebug(qv::lcSync).noquote()
+          qCWarning(qv::lcSync).noquote()
               << QStringLiteral("❌ [SYNC] ส่งคิว %1 ไม่ผ่าน (ครั้งที่ %2): %3 (เก็บไว้ส่งรอบหน้า)").arg(id).arg(attempts).arg(why);
           ++failures;
         }
@@ -634,7 +635,7 @@ QCoro::Task<> SyncManager::runOnce(ProgressCallback onProgress) {
   auto count = updatePendingCount();
   co_await std::move(count);
   if (successes > 0) {
-    qCDebug(qv::lcSync).noquote()
+    qCInfo(qv::lcSync).noquote()
         << QStringLiteral("🎉 [SYNC] ซิงค์ข้อมูลสำเร็จ %1 รายการ -> แจ้งเตือนทุกหน้าจอให้รีเฟรชข้อมูลตัวเลข!").arg(successes);
     notifySyncSuccess();
   }
@@ -696,7 +697,7 @@ void SyncManager::startWifiFlush(const QString& errorPrefix) {
       auto flush = h();
       co_await std::move(flush);
     } catch (const std::exception& e) {
-      qCDebug(qv::lcSync).noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
+      qCWarning(qv::lcSync).noquote() << prefix + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
   }(hook, errorPrefix);
 }
@@ -723,7 +724,7 @@ void SyncManager::startGlobalAutoSync() {
   });
 
   reachabilitySubscription = QObject::connect(&ApiReachability::instance(), &ApiReachability::restored, [] {
-    qCDebug(qv::lcSync).noquote() << QStringLiteral("[SYNC] Server answers again: sending the queue now");
+    qCInfo(qv::lcSync).noquote() << QStringLiteral("[SYNC] Server answers again: sending the queue now");
     startAfterReconnect(QStringLiteral("[SYNC] Auto-sync on network reconnected error"));
   });
 

@@ -609,7 +609,7 @@ void CartPanel::refreshHeader() {
     }();
     badge_->setPixmap(badge);
   }
-  title_->setText(selectionMode_ ? QStringLiteral("เลือกลบรายการ") : QStringLiteral("สรุปยอด"));
+  title_->setText(selectionMode_ ? kSelectToDeleteTitle : QStringLiteral("สรุปยอด"));
   // Today's sales summary is not built yet: the title opens nothing and
   // carries no tooltip saying it would.
   title_->setToolTip(selectionMode_ ? QStringLiteral("เลือกรายการเพื่อลบ") : QString());
@@ -618,7 +618,7 @@ void CartPanel::refreshHeader() {
     if (hasTable)
       chip = QStringLiteral("โต๊ะ ") + read::text(params_.selectedTableOrder->value("table_label"));
     else if (params_.posMode == QLatin1String("pos"))
-      chip = QStringLiteral("หน้าร้าน");
+      chip = kWalkInChip;
   }
   chip_->setText(chip);
   chip_->setVisible(!chip.isEmpty());

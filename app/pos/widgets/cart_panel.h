@@ -35,6 +35,9 @@ class CartLineCard;
 class CartPanel : public QWidget {
   Q_OBJECT
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kSelectToDeleteTitle = QStringLiteral("เลือกลบรายการ");
+  static inline const QString kWalkInChip = QStringLiteral("หน้าร้าน");
   // The bill's figures, and what else the column shows.
   struct Params : cart::BillTotals {
     QString posMode = QStringLiteral("pos");

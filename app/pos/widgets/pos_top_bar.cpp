@@ -163,8 +163,8 @@ PosTopBar::PosTopBar(QWidget* parent) : QWidget(parent) {
 }
 
 QString PosTopBar::tablesLabelFor(double screenWidth) {
-  if (screenWidth >= kWideBreakpoint) return QStringLiteral("โต๊ะ & รายการ");
-  if (screenWidth >= 390) return QStringLiteral("โต๊ะ");
+  if (screenWidth >= kWideBreakpoint) return kTablesLabelWide;
+  if (screenWidth >= 390) return kTablesLabel;
   return {};
 }
 

@@ -31,6 +31,8 @@ class PosTopBar : public QWidget {
 
   // The label the tables segment shows for a screen width ("" for none).
   static QString tablesLabelFor(double screenWidth);
+  static inline const QString kTablesLabelWide = QStringLiteral("โต๊ะ & รายการ");
+  static inline const QString kTablesLabel = QStringLiteral("โต๊ะ");
 
   QWidget* menuButton() const;
   QWidget* modeSwitch() const { return switch_; }

@@ -639,6 +639,7 @@ QCoro::Task<> ProductGrid::runRefresh() {
     auto job = hook();
     co_await std::move(job);
   } catch (...) {
+    // A failed refresh leaves the grid as it was; the indicator goes either way.
   }
   if (!guard) co_return;
   refreshing_ = false;

@@ -41,7 +41,7 @@ QCoro::Task<> syncQuietly(QString brandId) {
     auto syncing = ApiService::syncPrinterConfigToCloud(brandId);
     co_await std::move(syncing);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] printer config sync failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] printer config sync failed:" << e.what();
   }
 }
 
@@ -101,7 +101,7 @@ QCoro::Task<PrinterFailureDialog::Prepared> PrinterFailureDialog::prepare(QStrin
     auto listing = WindowsPrinterService::getInstalledPrinters();
     p.installedPrinters = co_await std::move(listing);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] printer list failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] printer list failed:" << e.what();
     co_return p;
   }
   if (!saved.isEmpty() && p.installedPrinters.contains(saved)) {
@@ -111,6 +111,7 @@ QCoro::Task<PrinterFailureDialog::Prepared> PrinterFailureDialog::prepare(QStrin
       auto finding = WindowsPrinterService::findDefaultPosPrinter(brandId);
       p.selectedWindowsPrinter = co_await std::move(finding);
     } catch (const std::exception&) {
+      // No default printer found: none is chosen beforehand.
     }
   }
   co_return p;
@@ -280,7 +281,7 @@ void PrinterFailureDialog::refresh() {
        {static_cast<QWidget*>(closeButton_), static_cast<QWidget*>(usbButton_), static_cast<QWidget*>(wifiButton_),
         static_cast<QWidget*>(address_), static_cast<QWidget*>(printers_), static_cast<QWidget*>(settings_)})
     w->setEnabled(!isBusy_);
-  primary_->setText(isWaitingForPending_ ? QStringLiteral("กำลังรอผลการพิมพ์") : QStringLiteral("ลองพิมพ์อีกครั้ง"));
+  primary_->setText(isWaitingForPending_ ? kWaitingForResult : kRetry);
   primary_->setEnabled(!isBusy_ && !isWaitingForPending_);
 }
 
@@ -323,12 +324,12 @@ QCoro::Task<bool> PrinterFailureDialog::saveChosenPrinter() {
   const QString address = wifi ? address_->text().trimmed() : QString();
   const QString windowsPrinter = !wifi ? selectedWindowsPrinter_.value_or(QString()) : QString();
   if (wifi && address.isEmpty()) {
-    statusMessage_ = QStringLiteral("กรุณากรอก IP เครื่องพิมพ์");
+    statusMessage_ = kEnterPrinterIp;
     refresh();
     co_return false;
   }
   if (!wifi && windowsPrinter.isEmpty()) {
-    statusMessage_ = QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB");
+    statusMessage_ = kChooseUsbPrinter;
     refresh();
     co_return false;
   }
@@ -363,7 +364,7 @@ QCoro::Task<> PrinterFailureDialog::retry() {
     auto saving = saveChosenPrinter();
     saved = co_await std::move(saving);
   } catch (const std::exception& e) {
-    qCDebug(lcPrinting).noquote() << "[Printer] saving the chosen printer failed:" << e.what();
+    qCWarning(lcPrinting).noquote() << "[Printer] saving the chosen printer failed:" << e.what();
   }
   if (!self || closed_) co_return;
   if (!saved) {

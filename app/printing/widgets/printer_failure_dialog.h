@@ -74,6 +74,11 @@ class PrinterFailureDialog : public QWidget {
   static inline const QString kSuccess = QStringLiteral("พิมพ์สำเร็จ");
   static inline const QString kNoAnswer = QStringLiteral("เครื่องพิมพ์ยังไม่ตอบรับ");
   static inline const QString kStillRunning = QStringLiteral("งานเดิมยังทำงานเบื้องหลัง");
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kWaitingForResult = QStringLiteral("กำลังรอผลการพิมพ์");
+  static inline const QString kRetry = QStringLiteral("ลองพิมพ์อีกครั้ง");
+  static inline const QString kEnterPrinterIp = QStringLiteral("กรุณากรอก IP เครื่องพิมพ์");
+  static inline const QString kChooseUsbPrinter = QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB");
   static inline const QString kContinuing = QStringLiteral("งานพิมพ์กำลังทำต่อเบื้องหลัง");
 
  private:

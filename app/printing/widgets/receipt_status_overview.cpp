@@ -51,7 +51,7 @@ void ReceiptDualPrinterBanner::refresh() {
   const QString k = s.hasKitchenWifiConfigured() ? kitchen : cashier;
   const QString sep = QStringLiteral("  •  ");
   if (s.isDualWifiActive()) {
-    title_->setText(QStringLiteral("โหมดพิมพ์ Wi-Fi คู่ (Dual Wi-Fi Printers)"));
+    title_->setText(kDualWifiTitle);
     detail_->setText(QStringLiteral("หน้าร้าน: Wi-Fi ") + cashier + QStringLiteral(" (ใบเสร็จ)") + sep +
                      QStringLiteral("ครัว: Wi-Fi ") + kitchen + QStringLiteral(" (ใบออเดอร์)"));
   } else if (s.isDualWinUsbWifiActive()) {

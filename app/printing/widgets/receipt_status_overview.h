@@ -17,6 +17,8 @@ namespace qv {
 class ReceiptDualPrinterBanner : public QWidget {
   Q_OBJECT
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kDualWifiTitle = QStringLiteral("โหมดพิมพ์ Wi-Fi คู่ (Dual Wi-Fi Printers)");
   explicit ReceiptDualPrinterBanner(ReceiptSettingsScreenState* state, QWidget* parent = nullptr);
   void refresh();
   QString title() const;

@@ -263,8 +263,7 @@ void ReceiptHistoryScreen::rebuild() {
   }
   if (state_->isLoading || !state_->errorMessage.isEmpty()) {
     const bool failed = !state_->errorMessage.isEmpty();
-    const QString message =
-        failed ? QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต") : QStringLiteral("กำลังเตรียม POS Quorvane");
+    const QString message = failed ? kOfflineText : QStringLiteral("กำลังเตรียม POS Quorvane");
     auto* loading = new ui::ZarvoPosLoading(message, false, listBox_);
     loading->setObjectName(QStringLiteral("history-loading"));
     if (!failed) {
@@ -415,7 +414,7 @@ QCoro::Task<> ReceiptHistoryScreen::reprint(QVariantMap record) {
         PrintLoadingOverlay::runPrint([record, brand]() { return PrinterService::printReceipt(record, brand, true); });
     attempt = co_await std::move(printing);
   } catch (const std::exception& e) {
-    qCDebug(lcReceipts).noquote() << "Receipt history reprint failed: " + QString::fromUtf8(e.what());
+    qCWarning(lcReceipts).noquote() << "Receipt history reprint failed: " + QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   if (!attempt || !attempt->success)

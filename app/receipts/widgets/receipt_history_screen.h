@@ -23,6 +23,8 @@ namespace qv::receipts {
 class ReceiptHistoryScreen : public QWidget {
   Q_OBJECT
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kOfflineText = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
   explicit ReceiptHistoryScreen(ReceiptHistoryState::Params params = {}, QWidget* parent = nullptr);
   ~ReceiptHistoryScreen() override;
 

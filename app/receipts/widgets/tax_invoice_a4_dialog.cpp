@@ -303,7 +303,7 @@ QCoro::Task<> TaxInvoiceA4Dialog::exportAsImage(int pageIndex, int pageCount) {
     co_await std::move(saving);
     if (self) AppToast::success(this, invoice_files::pngDoneMessage(pageIndex, pageCount));
   } catch (const std::exception& e) {
-    qCDebug(lcReceipts).noquote() << "[TaxInvoice] export image error: " + QString::fromUtf8(e.what());
+    qCWarning(lcReceipts).noquote() << "[TaxInvoice] export image error: " + QString::fromUtf8(e.what());
     if (self) AppToast::error(this, QString::fromUtf8(invoice_files::kPngFailed));
   }
   if (!self) co_return;
@@ -326,7 +326,7 @@ QCoro::Task<> TaxInvoiceA4Dialog::exportAsPdf(QList<A4InvoicePageData> pages) {
     co_await std::move(saving);
     if (self) AppToast::success(this, invoice_files::pdfDoneMessage(n));
   } catch (const std::exception& e) {
-    qCDebug(lcReceipts).noquote() << "[TaxInvoice] export pdf error: " + QString::fromUtf8(e.what());
+    qCWarning(lcReceipts).noquote() << "[TaxInvoice] export pdf error: " + QString::fromUtf8(e.what());
     if (self) AppToast::error(this, QString::fromUtf8(invoice_files::kPdfFailed));
   }
   if (!self) co_return;

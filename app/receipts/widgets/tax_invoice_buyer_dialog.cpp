@@ -123,7 +123,7 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   col->addWidget(ui::form::label(QStringLiteral("ชื่อลูกค้า / ชื่อบริษัท (ภาษาไทย) *"), buyerCaptionLook(), body));
   name_ = buyerField(QStringLiteral("nameField"), QStringLiteral("เช่น บริษัท ตัวอย่าง จำกัด หรือ นายสมชาย ใจดี"), body);
   col->addWidget(name_);
-  nameError_ = new QLabel(QStringLiteral("กรุณากรอกชื่อผู้ซื้อ"), body);
+  nameError_ = new QLabel(kNameRequired, body);
   nameError_->setObjectName(QStringLiteral("nameError"));
   nameError_->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(ui::css(ui::colors::kError)));
   nameError_->hide();

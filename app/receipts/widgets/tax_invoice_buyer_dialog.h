@@ -27,6 +27,8 @@ namespace qv::receipts {
 class TaxInvoiceBuyerDialog : public QWidget {
   Q_OBJECT
  public:
+  // The texts the cashier reads; the tests compare against these names.
+  static inline const QString kNameRequired = QStringLiteral("กรุณากรอกชื่อผู้ซื้อ");
   static constexpr int kContentWidth = 580;
 
   TaxInvoiceBuyerDialog(QString brandId, QVariantMap receipt, std::optional<BuyerTaxInfo> initialInfo = {},

@@ -518,7 +518,7 @@ QCoro::Task<> AppSidebar::loadProfile() {
     showProfile(shown);
     CurrentAccess::setFromProfile(shop, shown);
   } catch (const std::exception& e) {
-    qCDebug(qv::lcShell).noquote() << "[AppSidebar] profile load ended:" << e.what();
+    qCWarning(qv::lcShell).noquote() << "[AppSidebar] profile load ended:" << e.what();
   }
 }
 

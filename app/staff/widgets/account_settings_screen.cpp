@@ -106,6 +106,7 @@ QCoro::Task<> AccountSettingsScreen::loadLocalAvatar() {
       rebuild();
     }
   } catch (...) {
+    // No readable cached picture: the screen shows none.
   }
 }
 

@@ -119,6 +119,7 @@ QCoro::Task<> ProfileScreen::loadSettings() {
     if (picture) avatarBytes = *picture;
     rebuild();
   } catch (...) {
+    // The screen keeps its defaults when the cached profile cannot be read.
   }
 }
 

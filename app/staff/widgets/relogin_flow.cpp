@@ -41,7 +41,7 @@ QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* 
     unsent = co_await std::move(count);
   } catch (const std::exception& e) {
     // A database that cannot be read cannot be shown to be empty: ask.
-    qCDebug(lcStaff).noquote() << "[Profile] unsent bills not counted:" << e.what();
+    qCWarning(lcStaff).noquote() << "[Profile] unsent bills not counted:" << e.what();
   }
   if (unsent && unsent->total() == 0) co_return LocalDataChoice::deleteData;
   if (!guard) co_return std::nullopt;

@@ -451,8 +451,7 @@ class TableQrCard : public QWidget {
     close->setObjectName(QStringLiteral("table_qr_done"));
     connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
     if (none) {
-      QLabel* m = checkout_ui::plainLabel(QStringLiteral("โต๊ะนี้ยังไม่มีโทเค็น QR"), 15, QFont::DemiBold,
-                                          ui::colors::kSlate900, this);
+      QLabel* m = checkout_ui::plainLabel(kTableHasNoQrToken, 15, QFont::DemiBold, ui::colors::kSlate900, this);
       m->setObjectName(QStringLiteral("table_qr_message"));
       col->addWidget(m, 0, Qt::AlignHCenter);
       QLabel* hint = checkout_ui::plainLabel(QStringLiteral("สร้างโทเค็นของโต๊ะได้ที่หน้าจัดการโต๊ะ"), 13, QFont::Normal,
@@ -493,7 +492,7 @@ class TableQrCard : public QWidget {
     status_->setAlignment(Qt::AlignCenter);
     status_->hide();
     col->addWidget(status_);
-    print_ = makeButton(QStringLiteral("พิมพ์ใบนี้"), true, tables_palette::kOrange600, this);
+    print_ = makeButton(kPrintThisSlip, true, tables_palette::kOrange600, this);
     print_->setObjectName(QStringLiteral("table_qr_print"));
     connect(print_, &QPushButton::clicked, this, [this] { startDetached(printShown()); });
     bar->addWidget(close, 1);
@@ -553,6 +552,7 @@ class TableQrCard : public QWidget {
           PrinterFailureDialog::show(r.brandId, QPointer<QWidget>(this), retry, QStringLiteral("พิมพ์ QR โต๊ะไม่สำเร็จ"));
       co_await std::move(failing);
     } catch (...) {
+      // The QR dialog stays as it was.
     }
   }
 

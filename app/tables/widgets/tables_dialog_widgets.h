@@ -5,11 +5,16 @@
 // plain value.
 #pragma once
 
+#include <QString>
+
 #include "tables/tables_dialogs.h"
 
 namespace qv::tables {
 
 // The real dialogs.
 TablesDialogs realDialogs();
+// The texts the cashier reads; the tests compare against these names.
+inline const QString kTableHasNoQrToken = QStringLiteral("โต๊ะนี้ยังไม่มีโทเค็น QR");
+inline const QString kPrintThisSlip = QStringLiteral("พิมพ์ใบนี้");
 
 }  // namespace qv::tables

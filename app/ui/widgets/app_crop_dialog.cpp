@@ -318,7 +318,7 @@ QCoro::Task<> AppCropDialog::loadImageDimensions() {
   if (!self) co_return;
   if (decoded.image.isNull()) {
     // The canvas keeps its ring; the user closes the dialog.
-    qCDebug(lcUi).noquote() << "Error loading image dimensions: " + decoded.error;
+    qCWarning(lcUi).noquote() << "Error loading image dimensions: " + decoded.error;
     co_return;
   }
   self->picture_ = decoded.image;

@@ -192,7 +192,7 @@ ProcessedImage ImageCropperHelper::resultFor(const QString& pickedFile, const QB
 std::optional<QByteArray> ImageCropperHelper::compressInIsolate(const CompressArgs& args) {
   QImage image = QImage::fromData(args.bytes);
   if (image.isNull()) {
-    qCDebug(lcUi).noquote() << "Isolate compress error: the picture cannot be decoded";
+    qCWarning(lcUi).noquote() << "Isolate compress error: the picture cannot be decoded";
     return std::nullopt;
   }
   const bool banner = args.aspectRatio >= 1.8;
@@ -201,7 +201,7 @@ std::optional<QByteArray> ImageCropperHelper::compressInIsolate(const CompressAr
     const QSize target = banner ? QSize(1400, int(qint64(image.height()) * 1400 / image.width())) : QSize(900, 900);
     image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (image.isNull()) {
-      qCDebug(lcUi).noquote() << "Isolate compress error: the picture cannot be resized";
+      qCWarning(lcUi).noquote() << "Isolate compress error: the picture cannot be resized";
       return std::nullopt;
     }
   }
@@ -220,7 +220,7 @@ std::optional<QByteArray> ImageCropperHelper::compressInIsolate(const CompressAr
   writer.setProgressiveScanWrite(false);
   writer.setOptimizedWrite(false);
   if (!writer.write(image) || out.isEmpty()) {
-    qCDebug(lcUi).noquote() << "Isolate compress error: " + writer.errorString();
+    qCWarning(lcUi).noquote() << "Isolate compress error: " + writer.errorString();
     return std::nullopt;
   }
   return out;
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<ProcessedImage>> ImageCropperHelper::cropAndProcessIma
     auto work = QtConcurrent::run([args] { return compressInIsolate(args); });
     jpeg = co_await std::move(work);
   } catch (const std::exception& e) {
-    qCDebug(lcUi).noquote() << QStringLiteral("Desktop compress fallback to PNG: ") + QString::fromUtf8(e.what());
+    qCWarning(lcUi).noquote() << QStringLiteral("Desktop compress fallback to PNG: ") + QString::fromUtf8(e.what());
   }
   co_return resultFor(pickedFile, *png, jpeg);
 }

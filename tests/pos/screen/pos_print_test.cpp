@@ -62,7 +62,7 @@ TEST_F(PosPrint, AReceiptPrintsOnceAndASecondRequestIsRefused) {
   auto task = run();
   EXPECT_TRUE(ext.printInProgress());
   EXPECT_FALSE(qvtest::await(ext.printReceiptFromPos(receipt(), true)));
-  EXPECT_EQ(toastText(*f.state), "กำลังพิมพ์อยู่ กรุณารอสักครู่");
+  EXPECT_EQ(toastText(*f.state), qv::PosPrinting::kBusy);
   // Without showSuccess a refused request says nothing.
   f.state->hideTopNotification();
   EXPECT_FALSE(qvtest::await(ext.printReceiptFromPos(receipt())));
@@ -72,7 +72,7 @@ TEST_F(PosPrint, AReceiptPrintsOnceAndASecondRequestIsRefused) {
   ASSERT_TRUE(stepUntil(f, [&] { return first.has_value(); }));
   EXPECT_TRUE(*first);
   EXPECT_FALSE(ext.printInProgress());
-  EXPECT_EQ(toastText(*f.state), "พิมพ์ใบเสร็จสำเร็จ");
+  EXPECT_EQ(toastText(*f.state), qv::PosPrinting::kReceiptPrinted);
   EXPECT_EQ(printer.jobCount(), 1);
   EXPECT_EQ(qvtest::await(ext.refreshSavedPaperSize()), "58mm");
 }
@@ -88,7 +88,7 @@ TEST_F(PosPrint, AFailedKitchenTicketSaysSo) {
   ASSERT_TRUE(stepUntil(f, [&] { return result.has_value(); }));
   EXPECT_FALSE(*result);
   EXPECT_FALSE(ext.printInProgress());
-  EXPECT_EQ(toastText(*f.state), "พิมพ์ออเดอร์ครัวไม่สำเร็จ");
+  EXPECT_EQ(toastText(*f.state), qv::PosPrinting::kKitchenTicketFailed);
   // And the print-failed dialog offers another printer and a retry.
   ASSERT_TRUE(stepUntil(f, [&] { return qv::PrinterFailureDialog::current() != nullptr; }));
   qv::PrinterFailureDialog::current()->close();

@@ -95,7 +95,7 @@ TEST_F(PosBill, ThreeTapsGiveOneLineOfThreeOnThePanelAndInTheDraft) {
   EXPECT_EQ(panel()->card(0)->amountText(), "฿135");
   EXPECT_EQ(panel()->card(0)->view().qtyPill, "x3");
   EXPECT_EQ(panel()->payableText(), "฿135");
-  EXPECT_EQ(panel()->chipText(), "หน้าร้าน");
+  EXPECT_EQ(panel()->chipText(), qv::ui::CartPanel::kWalkInChip);
   // The line just raised is highlighted, for 380 ms.
   EXPECT_EQ(panel()->highlightedIndex(), std::optional<int>(0));
   EXPECT_TRUE(panel()->card(0)->highlighted());
@@ -162,7 +162,7 @@ TEST_F(PosBill, CancellingChosenLinesThenTheLastOneQueuesOneCancelOrder) {
   }();
   auto* card = waitFor<qv::cart::CartConfirmCard>();
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->titleText(), "ยืนยันลบสินค้า");
+  EXPECT_EQ(card->titleText(), qv::PosScreenState::kCancelLinesTitle);
   EXPECT_EQ(card->messageText(), "ต้องการลบทั้ง 2 รายการที่เลือกออกจากรายการใช่ไหม?");
   EXPECT_LE(card->shownMessage().count('\n'), 1);
   click(card->yesButton());
@@ -182,7 +182,7 @@ TEST_F(PosBill, CancellingChosenLinesThenTheLastOneQueuesOneCancelOrder) {
   ASSERT_NE(panel()->headerButton(qv::cart::CartHeaderAction::deleteMenu), nullptr);
   panel()->chooseMenuItem("select_remove");
   EXPECT_TRUE(panel()->selectionMode());
-  EXPECT_EQ(panel()->titleText(), "เลือกลบรายการ");
+  EXPECT_EQ(panel()->titleText(), qv::ui::CartPanel::kSelectToDeleteTitle);
   EXPECT_FALSE(panel()->confirmDeleteButton()->isEnabled());
   click(panel()->card(0));
   EXPECT_EQ(panel()->confirmDeleteButton()->text(), "ยืนยันลบ (1)");
@@ -435,7 +435,7 @@ TEST_F(PosBill, CustomisingALineWritesTheLineAndItsRow) {
   EXPECT_DOUBLE_EQ(row[0]["price"].toDouble(), 65);
   pump();
   // The panel shows the new size and price.
-  EXPECT_EQ(panel()->card(0)->view().variantChip, "พิเศษ");
+  EXPECT_EQ(panel()->card(0)->view().variantChip, qv::cart::kSpecialSizeChip);
   EXPECT_EQ(panel()->card(0)->amountText(), "฿65");
 }
 
@@ -451,13 +451,13 @@ TEST_F(PosBill, PayButtonOnlyWithThePayFlowAndItCallsIt) {
   };
   fill([] {});
   ASSERT_TRUE(panel()->payButton()->isVisibleTo(panel()));
-  EXPECT_EQ(panel()->payButton()->text(), "รับชำระเงิน");
+  EXPECT_EQ(panel()->payButton()->text(), qv::cart::kPayText);
   click(panel()->payButton());
   EXPECT_EQ(asked, 1);
   // The method segments switch the bill's method and the button's text.
   click(panel()->paymentSegment("promptpay"));
   EXPECT_EQ(state()->bill.selectedPaymentMethod, "promptpay");
-  EXPECT_EQ(panel()->payButton()->text(), "แสดง QR");
+  EXPECT_EQ(panel()->payButton()->text(), qv::cart::kShowQrText);
 }
 
 TEST_F(PosBill, ModeSegmentsSwitchAndAskBeforeLeavingATableBill) {
@@ -469,7 +469,7 @@ TEST_F(PosBill, ModeSegmentsSwitchAndAskBeforeLeavingATableBill) {
   click(view()->topBar()->segment("pos"));
   auto* card = waitFor<qv::cart::CartConfirmCard>();
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->titleText(), "เพิ่มสินค้าเข้าโต๊ะ?");
+  EXPECT_EQ(card->titleText(), qv::PosScreenState::kKeepTableOrderTitle);
   EXPECT_EQ(card->messageText(), "โต๊ะ 5\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?");
   click(card->noButton());  // "หน้าร้าน": back to the walk-in bill
   ASSERT_TRUE(qvtest::waitUntil([&] {

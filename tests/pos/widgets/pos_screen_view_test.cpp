@@ -381,7 +381,7 @@ TEST_F(PosScreenFixture, ActiveTableBannerAndBill) {
   EXPECT_EQ(bar->countText(), "0");
   EXPECT_EQ(state()->tourTargets.cart.data(), bar);
   // Tables segment label by width.
-  EXPECT_EQ(view()->topBar()->segmentLabel("tables"), "โต๊ะ");
+  EXPECT_EQ(view()->topBar()->segmentLabel("tables"), qv::ui::PosTopBar::kTablesLabel);
   resize(380, 860);
   EXPECT_EQ(view()->topBar()->segmentLabel("tables"), "");
 }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "pos/pos_catalogue_state.h"
 #include "pos/pos_screen_ui.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
@@ -91,8 +92,8 @@ TEST(PosCategoryChips, OrderAndDedup) {
     EXPECT_EQ(ids(PosScreenView::categoryChips(c.categories, c.masters, c.order, c.toppings)), c.expected) << c.what;
   // The chip names are the screen's own.
   const auto made = PosScreenView::categoryChips({}, {}, {}, true);
-  EXPECT_EQ(made[0].value("name").toString(), "ทั้งหมด");
-  EXPECT_EQ(made[1].value("name").toString(), "ท็อปปิ้ง");
+  EXPECT_EQ(made[0].value("name").toString(), qv::kAllCategoryName);
+  EXPECT_EQ(made[1].value("name").toString(), qv::kToppingCategoryName);
 }
 
 TEST(PosVisibleProducts, FilterBarcodeAndOrder) {
@@ -268,9 +269,9 @@ TEST(PosProductCard, PictureUrlAndTextSizes) {
 }
 
 TEST(PosTopBarLabels, TablesSegmentByWidth) {
-  EXPECT_EQ(qv::ui::PosTopBar::tablesLabelFor(768), "โต๊ะ & รายการ");
-  EXPECT_EQ(qv::ui::PosTopBar::tablesLabelFor(767), "โต๊ะ");
-  EXPECT_EQ(qv::ui::PosTopBar::tablesLabelFor(390), "โต๊ะ");
+  EXPECT_EQ(qv::ui::PosTopBar::tablesLabelFor(768), qv::ui::PosTopBar::kTablesLabelWide);
+  EXPECT_EQ(qv::ui::PosTopBar::tablesLabelFor(767), qv::ui::PosTopBar::kTablesLabel);
+  EXPECT_EQ(qv::ui::PosTopBar::tablesLabelFor(390), qv::ui::PosTopBar::kTablesLabel);
   EXPECT_EQ(qv::ui::PosTopBar::tablesLabelFor(389), "");
 }
 
