@@ -243,7 +243,7 @@ QCoro::Task<> CompletedReceiptDialogState::loadPreferences() {
       }
       if (result == QLatin1String("58mm") || result == QLatin1String("80mm")) paperSize = result;
     }
-    if (cashierName == QLatin1String("พนักงาน") || cashierName.toLower() == QLatin1String("system")) {
+    if (cashierName == kDefaultCashierName || cashierName.toLower() == QLatin1String("system")) {
       auto loading = ProfileCacheService::load(shop);
       const std::optional<QVariantMap> profile = co_await std::move(loading);
       if (!open()) co_return;

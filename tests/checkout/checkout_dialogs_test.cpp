@@ -15,6 +15,7 @@
 #include <qrcodegen.hpp>
 
 #include "checkout/completed_receipt_dialog_state.h"
+#include "account/profile_cache_service.h"
 #include "printing/promptpay_payload.h"
 #include "checkout/receipt_font_scale.h"
 #include "checkout/widgets/cash_modal.h"
@@ -275,6 +276,18 @@ TEST_F(ReceiptDialogTest, PreviewIsTheSlipOnPaperAndReadsBackAsPng) {
   click("receipt-done");
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(qv::CompletedReceiptModal::current(&window), nullptr);
+}
+
+TEST_F(ReceiptDialogTest, TheDefaultCashierNameGivesWayToTheSignedInProfile) {
+  qvtest::await(qv::ProfileCacheService::save("dlg-brand", QVariantMap{{"full_name", "วิภา"}}));
+  auto slip = std::make_shared<QVariantMap>(sampleReceipt());
+  slip->insert("cashier_name", qv::CompletedReceiptDialogState::kDefaultCashierName);
+  qv::ReceiptRequest r;
+  r.slip = slip;
+  CompletedReceiptDialogState* s = open(r)->state();
+  EXPECT_TRUE(qvtest::waitUntil([s] { return s->cashierName == "วิภา"; }));
+  qvtest::await(qv::ProfileCacheService::clear());
+  click("receipt-close");
 }
 
 TEST_F(ReceiptDialogTest, PrintWritesTheChoicesIntoTheRecordAndAFailingPrintIsCaught) {

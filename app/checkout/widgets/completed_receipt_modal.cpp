@@ -372,9 +372,9 @@ void CompletedReceiptDialog::rebuild() {
     delete item;
   }
   for (const QString& b : state_->badgeTexts()) {
-    const QRgb c = b == QLatin1String("ใบครัว")     ? kAmber
-                   : b == QLatin1String("พร้อมเพย์") ? kBlue
-                   : b == QLatin1String("ยกเลิก")   ? ui::colors::kError
+    const QRgb c = b == QStringLiteral("ใบครัว")     ? kAmber
+                   : b == QStringLiteral("พร้อมเพย์") ? kBlue
+                   : b == QStringLiteral("ยกเลิก")   ? ui::colors::kError
                                                    : kAmber;
     badges_->addWidget(badge(b, c, header_));
   }
