@@ -20,6 +20,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "printing/windows_printer_service.h"
 #include "support/test_support.h"
 
 namespace printtest {
@@ -213,6 +214,45 @@ class PrivateCupsd {
   QTemporaryDir dir_;
   QProcess process_;
   QString error_;
+};
+
+// The query program as the print path runs it, a script in front of the real
+// `lpstat` that writes down each call (so a test sees which lookups asked the
+// print system) and can be made to fail, hang or go missing. It is the
+// program's query program while it lives.
+class CountingLpstat {
+ public:
+  CountingLpstat() {
+    passThrough();
+    qv::WindowsPrinterService::setQueryProgramForTests(path());
+  }
+  ~CountingLpstat() { qv::WindowsPrinterService::setQueryProgramForTests({}); }
+
+  QString path() const { return dir_.filePath(QStringLiteral("lpstat")); }
+  // Calls so far, each as its arguments.
+  QStringList calls() const {
+    QFile f(dir_.filePath(QStringLiteral("calls")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+  void passThrough() { script("exec lpstat \"$@\"\n"); }
+  void failing() { script("echo 'lpstat: broken' >&2\nexit 1\n"); }
+  void hanging() { script("exec sleep 30\n"); }
+  void missing() { QFile::remove(path()); }
+
+ private:
+  void script(const char* body) {
+    QFile::remove(path());
+    QFile f(path());
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(dir_.filePath(QStringLiteral("calls"))).toUtf8());
+    f.write(body);
+    f.close();
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  QTemporaryDir dir_;
 };
 
 }  // namespace printtest
