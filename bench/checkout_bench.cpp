@@ -273,6 +273,11 @@ int main(int argc, char** argv) {
     qv::CompletedReceiptDialog* d = qv::CompletedReceiptModal::current(screen);
     while (d && d->state()->previewLoading) spin(1);
     if (d) d->findChild<QPushButton*>(QStringLiteral("receipt-done"))->click();
+    // Gone before the next checkout (and before the frame floor below).
+    while (!window.findChildren<qv::CompletedReceiptDialog*>().isEmpty()) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      spin(1);
+    }
     spin();
   }
 
