@@ -10,7 +10,6 @@
 #include <cmath>
 #include <utility>
 
-
 #include <QGuiApplication>
 #include <QInputMethod>
 
