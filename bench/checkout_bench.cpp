@@ -1,21 +1,29 @@
 // From "ยืนยัน" in the cash dialog to the completed receipt on the screen:
 // the cash dialog's result, the checkout's records, the local save of the
-// paid order, its items, the payment and its queue entry, the paper size and
-// the receipt dialog opening; the network is left out (no server, the sync
-// worker's hand-off held). Beside it, the same rows written with the raw
-// SQLite C API in one transaction. Prints median and p99 of each.
-// Target: p99 of the checkout within 50 ms in a Release build
-// (cmake --preset release, then build checkout_bench).
+// paid order, its items, the payment and its queue entry, the paper size
+// through the program's printer path (the printer settings and the print
+// queues of a private CUPS scheduler with one receipt queue, when `cupsd` is
+// there), the receipt dialog opening and the first frame painted with it.
+// The network is left out (no server, the sync worker's hand-off held).
+// Floors measured in the same run: the same rows written with the raw
+// SQLite C API in one transaction, and one frame of the POS window painted
+// with nothing changed. Prints median and p99 of each, and the checkout's
+// figures as ratios to the floors.
+// Target: p99 of the checkout (to the receipt shown) within 50 ms in a
+// Release build (cmake --preset release, then build checkout_bench).
 //
 // Run: build/release/bench/checkout_bench [iterations] [lines per bill]
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -32,7 +40,10 @@
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
 #include "pos/pos_screen.h"
+#include "printing/slip_font.h"
+#include "private_cupsd.h"
 #include "shell/quorvane_app.h"
+#include "ui/bundled_fonts.h"
 #include "ui/overlay_host.h"
 
 namespace {
@@ -48,6 +59,43 @@ Figures figures(std::vector<double> ms) {
   f.p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
   return f;
 }
+
+// The program's event delivery, watched: the frames the window paints while
+// a checkout runs, and the end of the first frame that holds the receipt
+// dialog (its paint comes inside the window's update, which ends with the
+// frame written out).
+class WatchedApp : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool watching = false;
+  int frames = 0;
+  double frameMs = 0;
+  std::function<void()> receiptFramed;
+
+  bool notify(QObject* receiver, QEvent* e) override {
+    // Other threads' events (the database worker's) are not watched.
+    if (!watching || QThread::currentThread() != thread()) return QApplication::notify(receiver, e);
+    // A window's update may also come from inside another event's handling.
+    const bool frame = !inFrame_ && e->type() == QEvent::UpdateRequest && receiver->isWidgetType() &&
+                       static_cast<QWidget*>(receiver)->isWindow();
+    if (e->type() == QEvent::Paint && qobject_cast<qv::CompletedReceiptDialog*>(receiver)) receiptPainted_ = true;
+    if (!frame) return QApplication::notify(receiver, e);
+    QElapsedTimer t;
+    t.start();
+    inFrame_ = true;
+    receiptPainted_ = false;
+    const bool handled = QApplication::notify(receiver, e);
+    inFrame_ = false;
+    ++frames;
+    frameMs += double(t.nsecsElapsed()) / 1e6;
+    if (receiptPainted_ && receiptFramed) receiptFramed();
+    return handled;
+  }
+
+ private:
+  bool inFrame_ = false;
+  bool receiptPainted_ = false;
+};
 
 void spin(int rounds = 3) {
   for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -140,9 +188,21 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
   qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-  QApplication app(argc, argv);
+  WatchedApp app(argc, argv);
   const int iterations = argc > 1 ? std::max(10, atoi(argv[1])) : 200;
   const int lines = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+
+  // The program's fonts, as it registers them at start.
+  if (qv::registerBundledFonts(QStringLiteral(QV_SOURCE_DIR "/app/assets/fonts")) == 0)
+    std::fprintf(stderr, "the bundled fonts were not found: Thai text falls back to system fonts\n");
+  qv::printing::ensureSlipFonts();
+  // A shop's print system: one receipt queue, the default.
+  printtest::PrivateCupsd cups;
+  const bool printSystem = cups.start() && cups.addRawQueue("POS-80", "socket://127.0.0.1:9");
+  if (printSystem)
+    cups.setDefault("POS-80");
+  else
+    std::fprintf(stderr, "no private CUPS scheduler (%s): lpstat finds no print system\n", qPrintable(cups.error()));
 
   qv::installProgramHooks();
   qv::PaymentRepository::setSyncHandOff([] {});  // the network is not measured
@@ -156,42 +216,79 @@ int main(int argc, char** argv) {
   auto state = screen->sharedState();
   for (int i = 0; i < 50; ++i) spin();
 
-  // The receipt shown is the end of the measured path.
+  // The receipt opened and the first frame with it are the ends of the
+  // measured path.
   QElapsedTimer clock;
-  std::vector<double> checkout;
+  std::vector<double> opened, shown, dialog, frames, frameMs;
   const auto realReceipt = qv::checkout::receiptPreviewOpener();
-  bool shown = false;
-  std::vector<double> dialog;  // of which: building the receipt dialog
+  bool framed = false;
   qv::checkout::receiptPreviewOpener() = [&](QWidget* context, qv::ReceiptRequest r) {
     const qint64 before = clock.nsecsElapsed();
     realReceipt(context, std::move(r));
-    checkout.push_back(double(clock.nsecsElapsed()) / 1e6);
+    opened.push_back(double(clock.nsecsElapsed()) / 1e6);
     dialog.push_back(double(clock.nsecsElapsed() - before) / 1e6);
-    shown = true;
+  };
+  app.receiptFramed = [&] {
+    if (framed) return;
+    framed = true;
+    shown.push_back(double(clock.nsecsElapsed()) / 1e6);
   };
 
   for (int i = 0; i < iterations + 5; ++i) {
     fillBill(*state, lines);
-    shown = false;
+    framed = false;
     qv::startDetached(qv::PayFlow::onMainPaymentClick(state));
     qv::CashModal* cash = nullptr;
     while (!cash) {
       spin(1);
       cash = window.findChild<qv::CashModal*>();
     }
+    spin();
     auto* exact = cash->findChild<QPushButton*>(QStringLiteral("cash-exact"));
+    app.frames = 0;
+    app.frameMs = 0;
+    app.watching = true;
     clock.start();
     exact->click();
-    while (!shown) spin(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (!framed) {
+      spin(1);
+      if (waited.elapsed() > 10000) {
+        std::fprintf(stderr, "no frame with the receipt dialog within 10 s\n");
+        return 1;
+      }
+    }
+    app.watching = false;
+    frames.push_back(app.frames);
+    frameMs.push_back(app.frameMs);
     if (i < 5) {  // warm-up
-      checkout.pop_back();
+      opened.pop_back();
+      shown.pop_back();
       dialog.pop_back();
+      frames.pop_back();
+      frameMs.pop_back();
     }
     // The cashier closes the receipt: the bill is cleared.
     qv::CompletedReceiptDialog* d = qv::CompletedReceiptModal::current(screen);
     while (d && d->state()->previewLoading) spin(1);
     if (d) d->findChild<QPushButton*>(QStringLiteral("receipt-done"))->click();
+    // Gone before the next checkout (and before the frame floor below).
+    while (!window.findChildren<qv::CompletedReceiptDialog*>().isEmpty()) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      spin(1);
+    }
     spin();
+  }
+
+  // Floor: one frame of the window, nothing changed.
+  std::vector<double> frame;
+  for (int i = 0; i < iterations + 5; ++i) {
+    QElapsedTimer t;
+    t.start();
+    window.repaint();
+    if (i >= 5) frame.push_back(double(t.nsecsElapsed()) / 1e6);
+    spin(1);
   }
 
   // The same rows with the raw C API in one transaction.
@@ -240,11 +337,21 @@ int main(int argc, char** argv) {
     sqlite3_close(db);
   }
 
-  const Figures c = figures(checkout), w = figures(raw), d = figures(dialog);
-  std::printf("checkout_bench: %d checkouts of %d lines\n", int(checkout.size()), lines);
-  std::printf("  confirm -> receipt shown : median %7.3f ms   p99 %7.3f ms   (target p99 <= 50 ms)\n", c.median, c.p99);
-  std::printf("  of which the receipt dialog: median %7.3f ms   p99 %7.3f ms\n", d.median, d.p99);
-  std::printf("  raw SQLite write, 1 tx   : median %7.3f ms   p99 %7.3f ms\n", w.median, w.p99);
+  const Figures o = figures(opened), c = figures(shown), d = figures(dialog), w = figures(raw), f = figures(frame),
+                n = figures(frames), p = figures(frameMs);
+  std::printf("checkout_bench: %d checkouts of %d lines, print system: %s\n", int(shown.size()), lines,
+              printSystem ? "private CUPS, one receipt queue" : "none");
+  std::printf("  confirm -> receipt shown  : median %7.3f ms   p99 %7.3f ms   (target p99 <= 50 ms)\n", c.median,
+              c.p99);
+  std::printf("  confirm -> receipt opened : median %7.3f ms   p99 %7.3f ms\n", o.median, o.p99);
+  std::printf("  of which the dialog built : median %7.3f ms   p99 %7.3f ms\n", d.median, d.p99);
+  std::printf(
+      "  frames painted, the last with the receipt: median %.0f, p99 %.0f; their time: median %7.3f ms   p99 "
+      "%7.3f ms\n",
+      n.median, n.p99, p.median, p.p99);
+  std::printf("  floor: one window frame   : median %7.3f ms   p99 %7.3f ms\n", f.median, f.p99);
+  std::printf("  floor: raw SQLite write   : median %7.3f ms   p99 %7.3f ms\n", w.median, w.p99);
+  std::printf("  receipt shown / one frame : median %5.1fx   p99 %5.1fx\n", c.median / f.median, c.p99 / f.p99);
   std::printf("  %s\n", c.p99 <= 50.0 ? "within target" : "ABOVE TARGET");
   delete screen;
   qv::ui::OverlayHost::setGlobal(nullptr);

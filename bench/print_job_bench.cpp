@@ -1,13 +1,21 @@
 // Builds the printer job of a 40-line 80 mm slip with the store logo and a
-// PromptPay QR code: layout, painting at the supersampling scale, sampling
-// down, dithering and the ESC/POS bytes. Prints the median time, the peak
-// memory above the process's baseline and the share of the time a 250 mm/s
-// printer takes to print the slip (targets in a Release build: 40 ms, under
-// 5 % of the print time, and 80 MB).
+// PromptPay QR code as a real print does: the store's printer settings and
+// paper looked up first (the printer settings row and preferences, and the
+// print queues of a private CUPS scheduler with one receipt queue, when
+// `cupsd` is there), then layout, painting at the supersampling scale,
+// sampling down, dithering and the ESC/POS bytes. Prints the median time,
+// the peak memory above the process's baseline and the share of the time a
+// 250 mm/s printer takes to print the slip (targets in a Release build:
+// 40 ms, under 5 % of the print time, and 80 MB). Beside it: the lookup
+// alone as prints make it (from the discovery cache), and the same lookup
+// asking the print system each time, as every print did before the cache.
 #include <QGuiApplication>
 
 #include "bench_await.h"
 #include "printing/printer_service.h"
+#include "printing/printer_settings.h"
+#include "printing/windows_printer_service.h"
+#include "private_cupsd.h"
 #include "slip_bench_common.h"
 
 namespace {
@@ -30,12 +38,39 @@ void BM_SlipLayout80mm(benchmark::State& state) {
 
 BENCHMARK(BM_SlipLayout80mm)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+// The printer settings and paper as a print looks them up.
+void BM_PrinterLookup(benchmark::State& state) {
+  for (auto _ : state) {
+    const qv::PrinterSettings settings = awaitTask(qv::PrinterService::loadPrinterSettings(kBrand));
+    benchmark::DoNotOptimize(settings);
+  }
+}
+
+BENCHMARK(BM_PrinterLookup)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The same lookup with the print queues asked of the print system each time.
+void BM_PrinterLookupAskingThePrintSystem(benchmark::State& state) {
+  for (auto _ : state) {
+    awaitTask(qv::WindowsPrinterService::refreshQueues());
+    const qv::PrinterSettings settings = awaitTask(qv::PrinterService::loadPrinterSettings(kBrand));
+    benchmark::DoNotOptimize(settings);
+  }
+}
+
+BENCHMARK(BM_PrinterLookupAskingThePrintSystem)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_PrintJob80mm(benchmark::State& state) {
   const QVariantMap record = paymentRequest();
   qsizetype bytes = 0;
   for (auto _ : state) {
-    QByteArray job =
-        awaitTask(qv::PrinterService::generateOrderReceipt(record, kBrand, 1, 2, 100, false, QStringLiteral("80mm")));
+    // As a print: its settings first, then the job on the paper they give.
+    const qv::PrinterSettings settings = awaitTask(qv::PrinterService::loadPrinterSettings(kBrand));
+    QByteArray job = awaitTask(qv::PrinterService::generateOrderReceipt(
+        record, kBrand, settings.receiptCopies, settings.feedLines, settings.fontScale, false,
+        qv::PrinterService::effectivePaperSize(settings, false)));
     bytes = job.size();
     benchmark::DoNotOptimize(job);
   }
@@ -52,6 +87,16 @@ int main(int argc, char** argv) {
   prepareEnvironment(home);
   QGuiApplication app(argc, argv);
   prepareStore();
+  // A shop's print system: one receipt queue, the default, on 80 mm paper.
+  printtest::PrivateCupsd cups;
+  if (cups.start() && cups.addRawQueue("POS-80", "socket://127.0.0.1:9"))
+    cups.setDefault("POS-80");
+  else
+    std::fprintf(stderr, "no private CUPS scheduler (%s): lpstat finds no print system\n", qPrintable(cups.error()));
+  qv::PreferenceStore::instance().setString(QStringLiteral("printer_paper_size_") + kBrand, QStringLiteral("80mm"));
+  const qv::PrinterSettings settings = awaitTask(qv::PrinterService::loadPrinterSettings(kBrand));
+  if (qv::PrinterService::effectivePaperSize(settings, false) != QLatin1String("80mm"))
+    std::fprintf(stderr, "the lookup does not give 80 mm paper\n");
   const auto laid =
       awaitTask(qv::PrinterService::buildPreviewLines(paymentRequest(), kBrand, 2, 100, QStringLiteral("80mm")));
   g_baselineKb = maxRssKb();

@@ -107,6 +107,28 @@ class CheckoutRun {
   std::function<void()> release_;
 };
 
+// What the receipt after a checkout needs besides the payment: the paper
+// size and whether it prints at once, each asked as soon as the checkout
+// knows its store.
+struct ReceiptLookups {
+  std::optional<QCoro::Task<QString>> paper;
+  std::optional<QCoro::Task<bool>> autoPrint;
+};
+
+void startReceiptLookups(const QString& brandId, ReceiptLookups& lookups) {
+  const auto& seams = PayFlow::seams();
+  try {
+    if (seams.paperSize) lookups.paper.emplace(seams.paperSize(brandId));
+  } catch (const std::exception& e) {
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] paper size lookup not started:" << exceptionText(e);
+  }
+  try {
+    if (seams.printReceiptFromPos) lookups.autoPrint.emplace(PayFlow::shouldAutoPrint(brandId));
+  } catch (const std::exception& e) {
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] automatic print lookup not started:" << exceptionText(e);
+  }
+}
+
 QString promptPayNumberOf(const QVariantMap& brandRecord) {
   const QVariant v = brandRecord.value("promptpay_number");
   return read::isEmpty(v) ? QString() : read::text(v);
@@ -228,10 +250,12 @@ QCoro::Task<> PayFlow::payByCash(std::shared_ptr<PosScreenState> state) {
   const auto& open = seams().dialogs.cash;
   if (!open) co_return;
   const double payable = totalsOf(*state).payableAmount;
+  // Read while the cashier counts the cash, not after "ยืนยัน".
+  auto cashier = StorageService::getUserId();
   auto dialog = open(state->screen(), state->bill.splitPeopleCount, payable);
   const std::optional<double> received = co_await std::move(dialog);
   if (!received || !state->mounted()) co_return;
-  auto checkout = processPayment(state, *received);
+  auto checkout = processPaymentBy(state, *received, std::move(cashier));
   co_await std::move(checkout);
 }
 
@@ -319,11 +343,12 @@ QCoro::Task<> PayFlow::payByPromptPay(std::shared_ptr<PosScreenState> state) {
   }
   const auto& open = seams().dialogs.promptPay;
   if (!open) co_return;
+  auto cashier = StorageService::getUserId();
   auto dialog = open(state->screen(), request);
   co_await std::move(dialog);
   if (!*confirmed || !state->mounted()) co_return;
   // The whole bill is paid; the split only shaped the QR of each person.
-  auto checkout = processPayment(state, totalsOf(*state).payableAmount);
+  auto checkout = processPaymentBy(state, totalsOf(*state).payableAmount, std::move(cashier));
   co_await std::move(checkout);
 }
 
@@ -331,7 +356,7 @@ QCoro::Task<> PayFlow::payByPromptPay(std::shared_ptr<PosScreenState> state) {
 
 QCoro::Task<QString> PayFlow::ensureWalkInDraftOrder(std::shared_ptr<PosScreenState> state) {
   if (state->bill.walkInDraftOrderId && !state->bill.walkInDraftOrderId->isEmpty())
-    co_return *state->bill.walkInDraftOrderId;
+    co_return QString(*state->bill.walkInDraftOrderId);  // a copy: co_return moves from what it is given
   const QString id = newUuid();
   const QString now = isoNow();
   const QVariantMap row{{"id", id},
@@ -367,6 +392,12 @@ QCoro::Task<bool> PayFlow::shouldAutoPrint(QString brandId) {
 }
 
 QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, double amountReceived) {
+  auto checkout = processPaymentBy(state, amountReceived, StorageService::getUserId());
+  co_await std::move(checkout);
+}
+
+QCoro::Task<> PayFlow::processPaymentBy(std::shared_ptr<PosScreenState> state, double amountReceived,
+                                                    QCoro::Task<std::optional<QString>> cashierLookup) {
   if (!state || state->bill.isProcessingPayment) co_return;
   // Taken before anything is awaited; every record below comes from it.
   const CheckoutBill bill = takeCheckoutBill(*state);
@@ -400,6 +431,7 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
 
   checkout::CheckoutInput in;
   checkout::CheckoutRecords records;
+  ReceiptLookups lookups;
   try {
     in.brandId = state->brandId();
     in.now = isoNow();
@@ -408,8 +440,7 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
     in.amountHanded = amountReceived;
     in.totals = totals;
     in.split = bill.split;
-    auto readingUser = StorageService::getUserId();
-    const std::optional<QString> userId = co_await std::move(readingUser);
+    const std::optional<QString> userId = co_await std::move(cashierLookup);
     if (userId && !userId->isEmpty())
       in.cashierId = *userId;
     else if (auto uuid = checkout::currentUserUuidOrNull(state->authToken))
@@ -425,6 +456,9 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
       in.walkInOrderId = co_await std::move(ensuring);
     }
     records = checkout::buildCheckoutRecords(in);
+    // Asked while the payment is stored, so nothing waits for them after the
+    // save; they do not touch it, and their failures are caught below it.
+    startReceiptLookups(in.brandId, lookups);
     qCDebug(lcCheckout).noquote() << "[CHECKOUT] 2 change:" << records.change;
     qCDebug(lcCheckout).noquote()
         << "[CHECKOUT] 3" << records.billType << records.tableLabel << records.orderId
@@ -450,8 +484,8 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
   // The payment is stored: from here on nothing asks for another payment.
   QString paper = QStringLiteral("58mm");
   try {
-    auto resolving = seams().paperSize(in.brandId);
-    const QString resolved = co_await std::move(resolving);
+    if (!lookups.paper) throw std::runtime_error("no paper size lookup");
+    const QString resolved = co_await std::move(*lookups.paper);
     if (resolved == QLatin1String("80mm")) paper = resolved;
   } catch (const std::exception& e) {
     qCWarning(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << exceptionText(e);
@@ -464,8 +498,8 @@ QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, dou
   const auto& print = seams().printReceiptFromPos;
   if (print) {
     try {
-      auto deciding = shouldAutoPrint(in.brandId);
-      const bool autoPrint = co_await std::move(deciding);
+      if (!lookups.autoPrint) throw std::runtime_error("no automatic print lookup");
+      const bool autoPrint = co_await std::move(*lookups.autoPrint);
       if (autoPrint && state->mounted()) {
         auto copy = std::make_shared<QVariantMap>(*receipt);
         startDetached(discardResult(print(state, copy, false)));

@@ -74,6 +74,10 @@ class PayFlow {
   static double amountPerPerson(double payable, int split);
 
  private:
+  // The checkout with the cashier's id being read (started when the pay
+  // dialog opened).
+  static QCoro::Task<> processPaymentBy(std::shared_ptr<PosScreenState> state, double amountReceived,
+                                        QCoro::Task<std::optional<QString>> cashierLookup);
   static QCoro::Task<> payByCash(std::shared_ptr<PosScreenState> state);
   static QCoro::Task<> payByPromptPay(std::shared_ptr<PosScreenState> state);
   static void dropPaidElsewhere(PosScreenState& state);

@@ -8,6 +8,7 @@
 #include "printing/printing_log.h"
 #include "system/app_presence_service.h"
 #include "system/error_logger_service.h"
+#include "session/preference_store.h"
 
 namespace qv {
 
@@ -60,6 +61,8 @@ QCoro::Task<QList<QImage>> PrinterService::buildReceiptPreviewStrips(QVariantMap
     const QList<QList<TicketLine>> strips = total <= kPreviewStripMax || laid.lines.size() <= 1
                                                 ? QList<QList<TicketLine>>{laid.lines}
                                                 : splitPreviewStrips(laid.lines);
+    // The strips' breadcrumbs are one change of the preferences: one write.
+    PreferenceStore::Batch breadcrumbs;
     for (int j = 0; j < strips.size(); ++j) {
       const bool last = j == strips.size() - 1;
       auto rendering =
@@ -88,6 +91,11 @@ QCoro::Task<std::optional<QImage>> PrinterService::renderPreviewStrip(bool isFir
 
   QVariantMap extra{{QStringLiteral("width"), int(std::ceil(widthPx))},
                     {QStringLiteral("height"), int(std::ceil(H * r))}};
+  // The breadcrumb's start and end reach the preference file together, in
+  // one synced write once the strip is painted (a preview's strips all in
+  // one, see above): a preview painted in memory needs no marker on disk
+  // while it runs; a print's native steps still write theirs at once.
+  PreferenceStore::Batch breadcrumb;
   auto& logger = ErrorLoggerService::instance();
   auto starting = logger.startOperationBreadcrumb(QStringLiteral("PrinterService._renderPreviewStrip"),
                                                   QStringLiteral("PrinterService"), extra);

@@ -218,6 +218,8 @@ QCoro::Task<bool> lockedPrint(QVariantMap record, QString brandId, PrinterSettin
     logger.logAppError(QStringLiteral("PrintError"), why, {}, context);
     result = false;
   }
+  // A queue may have come or gone: the next print finds the queues read again.
+  if (!result) WindowsPrinterService::refreshQueuesInBackground();
   auto ending = logger.endOperationBreadcrumb();
   co_await ending;
   auto asleep = ScreenKeepAwakeService::disable();
@@ -310,6 +312,7 @@ QCoro::Task<bool> admit(QVariantMap record, QString brandId, bool isReprint, Pen
   const PrinterSettings settings = co_await loading;
   if (!PrinterService::canAttemptPrint(settings)) {
     qCWarning(lcPrinting).noquote() << "[Printer] Printer not configured or unavailable";
+    WindowsPrinterService::refreshQueuesInBackground();
     co_return false;
   }
   const bool isKitchenConfirm = PrinterService::isKitchenConfirmSlip(record);

@@ -114,15 +114,12 @@ QCoro::Task<PrinterSettings> PrinterService::loadPrinterSettings(QString brandId
   }
   PrinterSettings s = PrinterSettings::fromStored(row, brandId);
 
-  auto askingDefault = WindowsPrinterService::getWindowsDefaultPrinter();
-  const std::optional<QString> byDefault = co_await askingDefault;
-  auto listing = WindowsPrinterService::getInstalledPrinters();
-  const QStringList installed = co_await listing;
-  std::optional<QString> windows = PrinterSettings::standingWindowsPrinter(row, brandId, installed, byDefault);
-  if (!windows) {
-    auto finding = WindowsPrinterService::findDefaultPosPrinter(brandId);
-    windows = co_await finding;
-  }
+  // The cached queues: a sale or a print starts no query of its own.
+  auto listing = WindowsPrinterService::queues();
+  const WindowsPrinterService::Queues queues = co_await listing;
+  std::optional<QString> windows =
+      PrinterSettings::standingWindowsPrinter(row, brandId, queues.installed, queues.byDefault);
+  if (!windows) windows = WindowsPrinterService::findDefaultPosPrinter(brandId, queues);
   if (windows && !windows->isEmpty()) {
     PreferenceStore::instance().setString(QStringLiteral("printer_windows_name_") + brandId, *windows);
     qCDebug(lcPrinting).noquote() << "[Printer] Using Windows POS Printer: " + *windows;

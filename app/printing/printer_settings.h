@@ -1,6 +1,7 @@
 // A store's printer set-up, resolved afresh for every print and every paper
 // question: the `printer_settings` row first, the store's preference keys
-// next, fixed defaults last. Immutable once built.
+// next, fixed defaults last; the installed queues from the discovery cache.
+// Immutable once built.
 #pragma once
 
 #include <QString>

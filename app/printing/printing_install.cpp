@@ -4,6 +4,7 @@
 #include "printing/auto_print_service.h"
 #include "printing/printer_keep_alive_service.h"
 #include "printing/printer_service.h"
+#include "printing/windows_printer_service.h"
 #include "printing/widgets/receipt_settings_screen.h"
 #include "session/shell_services.h"
 
@@ -17,7 +18,11 @@ void installPrinting() {
     AutoPrintService::instance().stop();
     PrinterKeepAliveService::instance().stop();
   };
-  starters.printerKeepAliveStart = [](const QString& brandId) { PrinterKeepAliveService::instance().start(brandId); };
+  starters.printerKeepAliveStart = [](const QString& brandId) {
+    PrinterKeepAliveService::instance().start(brandId);
+    // The first read of the print queues, before the first sale needs them.
+    WindowsPrinterService::refreshQueuesInBackground();
+  };
   ApiService::setPrinterConfigBuilder(
       [](QString brandId) { return PrinterService::buildCloudPrinterConfigPayload(std::move(brandId)); });
   registerReceiptSettingsScreen();

@@ -370,6 +370,8 @@ QCoro::Task<> ReceiptSettingsScreenState::persistPrinterSettings() {
     const QString key = pk(prefix, brandId);
     requireWrite(prefs.setValue(key, value), key);
   };
+  // The page's preferences are one change: one write, the file synced once.
+  PreferenceStore::Batch batch(prefs);
   put("printer_ip_", cashier);
   put("printer_kitchen_ip_", kitchen);
   put("printer_bar_ip_", bar);
@@ -390,6 +392,7 @@ QCoro::Task<> ReceiptSettingsScreenState::persistPrinterSettings() {
   put("printer_font_scale_", fontScale);
   if (!mac.isEmpty()) put("printer_mac_", mac);
   if (hasWindowsPrinterSelected()) put("printer_windows_name_", *selectedWindowsPrinter);
+  requireWrite(batch.commit(), QStringLiteral("printer settings of ") + brandId);
 
   DatabaseHelper::PrinterSettingsValues v;
   v.ip = cashier;

@@ -57,10 +57,11 @@ QCoro::Task<> ReceiptSettingsScreenState::getWindowsPrinters() {
   isLoadingWindowsPrinters = true;
   emit changed();
   try {
-    auto listing = WindowsPrinterService::getInstalledPrinters();
-    const QStringList names = co_await std::move(listing);
+    // The page reads the queues afresh; the sale road uses what it found.
+    auto listing = WindowsPrinterService::refreshQueues();
+    const WindowsPrinterService::Queues found = co_await std::move(listing);
     if (!self) co_return;
-    windowsPrinters = names;
+    windowsPrinters = found.installed;
     emit changed();
     auto matching = matchSavedWindowsPrinter();
     co_await std::move(matching);

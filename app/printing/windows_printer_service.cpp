@@ -1,5 +1,6 @@
 #include "printing/windows_printer_service.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -11,6 +12,8 @@
 
 #include <cups/cups.h>
 
+#include "core/clock.h"
+#include "core/start_detached.h"
 #include "printing/print_sync.h"
 #include "printing/printing_log.h"
 #include "session/preference_store.h"
@@ -24,41 +27,90 @@ QString& queryProgram() {
   return program;
 }
 
-struct QueryResult {
+// How often the worker looks whether the UI side has given up on a query,
+// and how long a query may run in any case (a backstop in real time for a
+// UI side that is gone; the limit that counts is the app clock's).
+constexpr int kQueryPollMs = 20;
+constexpr qint64 kQueryBackstopMs = 2 * WindowsPrinterService::kQueryTimeoutMs;
+
+// One query as the worker thread runs it. The UI side sets abandoned when it
+// stops waiting; the worker then kills and reaps the child.
+struct QueryRun {
+  QString program;
+  QStringList arguments;
+  std::atomic<bool> abandoned{false};
+  // Written by the worker, read after it has finished.
+  bool ran = false;  // started and ended by itself in time
   int exitCode = -1;
-  QString output;
+  QByteArray output;
+  QString startError;
 };
 
-// Runs the query program with fixed arguments (no shell) and gives it 4 s on
-// the app clock. A child still running then is killed and reaped, and the
-// query counts as ended with -1 and no output.
-QCoro::Task<QueryResult> runQuery(QStringList arguments) {
-  std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-  process->setProgram(queryProgram());
-  process->setArguments(arguments);
+// Runs on a worker thread, so that starting the child and reading it never
+// take the UI loop's time.
+void runQueryOnWorker(QueryRun& run) {
+  QProcess process;
+  process.setProgram(run.program);
+  process.setArguments(run.arguments);
   // The readers look for the print system's English texts.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
   env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-  process->setProcessEnvironment(env);
-  process->setStandardInputFile(QProcess::nullDevice());
+  process.setProcessEnvironment(env);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start();
+  if (!process.waitForStarted(WindowsPrinterService::kQueryTimeoutMs)) {
+    run.startError = process.errorString();
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(2000);
+    }
+    return;
+  }
+  QElapsedTimer running;
+  running.start();
+  while (!process.waitForFinished(kQueryPollMs)) {
+    if (process.state() == QProcess::NotRunning) break;
+    if (run.abandoned.load() || running.elapsed() > kQueryBackstopMs) {
+      process.kill();
+      process.waitForFinished(2000);
+      return;
+    }
+  }
+  if (process.exitStatus() != QProcess::NormalExit) return;
+  run.ran = true;
+  run.exitCode = process.exitCode();
+  run.output = process.readAllStandardOutput();
+}
 
+struct QueryResult {
+  bool ran = false;
+  int exitCode = -1;
+  QString output;
+};
+
+// Runs the query program with fixed arguments (no shell) off the UI loop and
+// gives it 4 s on the app clock. A child still running then is killed and
+// reaped before this returns, and the query counts as not run. A program
+// that cannot be started throws.
+QCoro::Task<QueryResult> runQuery(QStringList arguments) {
+  auto run = std::make_shared<QueryRun>();
+  run->program = queryProgram();
+  run->arguments = std::move(arguments);
   auto ended = std::make_shared<Completion>();
-  QObject::connect(process.get(), &QProcess::finished, ended.get(), [c = ended.get()] { c->complete(); });
-  QObject::connect(process.get(), &QProcess::errorOccurred, ended.get(), [c = ended.get()](QProcess::ProcessError e) {
-    if (e == QProcess::FailedToStart) c->complete();
-  });
-  process->start();
+  auto* watcher = new QFutureWatcher<void>(ended.get());
+  QObject::connect(watcher, &QFutureWatcherBase::finished, ended.get(), [c = ended.get()] { c->complete(); });
+  watcher->setFuture(QtConcurrent::run([run] { runQueryOnWorker(*run); }));
   auto waiting = waitFor(ended, WindowsPrinterService::kQueryTimeoutMs);
   const bool inTime = co_await waiting;
   if (!inTime) {
-    process->kill();
-    process->waitForFinished(2000);
+    run->abandoned = true;
+    auto reaping = waitFor(ended);
+    co_await reaping;
     co_return QueryResult{};
   }
-  if (process->error() == QProcess::FailedToStart) throw std::runtime_error(process->errorString().toStdString());
-  if (process->exitStatus() != QProcess::NormalExit) co_return QueryResult{};
-  co_return QueryResult{process->exitCode(), QString::fromLocal8Bit(process->readAllStandardOutput())};
+  if (!run->startError.isEmpty()) throw std::runtime_error(run->startError.toStdString());
+  co_return QueryResult{run->ran, run->exitCode, QString::fromLocal8Bit(run->output)};
 }
 
 QStringList splitLines(const QString& output) {
@@ -69,6 +121,54 @@ QStringList splitLines(const QString& output) {
     if (!name.isEmpty()) out << name;
   }
   return out;
+}
+
+// The installed queues, or none when the query failed (not started, not
+// ended in time, or ended with an error).
+QCoro::Task<std::optional<QStringList>> readInstalledQueues() {
+  try {
+    auto running = runQuery({QStringLiteral("-e")});
+    const QueryResult r = co_await running;
+    if (r.ran && r.exitCode == 0) co_return WindowsPrinterService::parseInstalledPrinters(r.output);
+  } catch (const std::exception& e) {
+    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] getInstalledPrinters error: " << e.what();
+  }
+  co_return std::nullopt;
+}
+
+// The default queue (itself optional), or none when the query failed.
+QCoro::Task<std::optional<std::optional<QString>>> readDefaultQueue() {
+  try {
+    auto running = runQuery({QStringLiteral("-d")});
+    const QueryResult r = co_await running;
+    if (r.ran && r.exitCode == 0)
+      co_return std::optional<std::optional<QString>>(WindowsPrinterService::parseDefaultPrinter(r.output));
+  } catch (const std::exception& e) {
+    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] getWindowsDefaultPrinter error: " << e.what();
+  }
+  co_return std::nullopt;
+}
+
+// The queues of one print system as last read.
+struct QueueCache {
+  QString printSystem;
+  bool read = false;  // a read has ended (its queries may have failed)
+  WindowsPrinterService::Queues queues;
+  qint64 readAtMs = 0;
+  std::shared_ptr<Completion> reading;
+};
+
+QString currentPrintSystem() { return queryProgram() + QLatin1Char('\n') + qEnvironmentVariable("CUPS_SERVER"); }
+
+// The cache of the print system named now; another one starts afresh.
+QueueCache& queueCache() {
+  static QueueCache cache;
+  const QString system = currentPrintSystem();
+  if (cache.printSystem != system) {
+    cache = QueueCache();
+    cache.printSystem = system;
+  }
+  return cache;
 }
 
 }  // namespace
@@ -91,27 +191,67 @@ std::optional<QString> WindowsPrinterService::parseDefaultPrinter(const QString&
 }
 
 QCoro::Task<QStringList> WindowsPrinterService::getInstalledPrinters() {
-  try {
-    auto running = runQuery({QStringLiteral("-e")});
-    const QueryResult r = co_await running;
-    if (r.exitCode != 0) co_return QStringList{};
-    co_return parseInstalledPrinters(r.output);
-  } catch (const std::exception& e) {
-    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] getInstalledPrinters error: " << e.what();
-  }
-  co_return QStringList{};
+  auto reading = readInstalledQueues();
+  const std::optional<QStringList> installed = co_await reading;
+  co_return installed.value_or(QStringList{});
 }
 
 QCoro::Task<std::optional<QString>> WindowsPrinterService::getWindowsDefaultPrinter() {
-  try {
-    auto running = runQuery({QStringLiteral("-d")});
-    const QueryResult r = co_await running;
-    if (r.exitCode != 0) co_return std::nullopt;
-    co_return parseDefaultPrinter(r.output);
-  } catch (const std::exception& e) {
-    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] getWindowsDefaultPrinter error: " << e.what();
+  auto reading = readDefaultQueue();
+  const std::optional<std::optional<QString>> byDefault = co_await reading;
+  co_return byDefault.value_or(std::nullopt);
+}
+
+QCoro::Task<WindowsPrinterService::Queues> WindowsPrinterService::refreshQueues() {
+  if (std::shared_ptr<Completion> running = queueCache().reading) {
+    auto sharing = waitFor(running);
+    co_await sharing;
+    co_return Queues(queueCache().queues);
   }
-  co_return std::nullopt;
+  auto done = std::make_shared<Completion>();
+  const QString system = queueCache().printSystem;
+  queueCache().reading = done;
+  // Both at once: the read takes the longer of the two, not their sum.
+  auto listing = readInstalledQueues();
+  auto asking = readDefaultQueue();
+  const std::optional<QStringList> installed = co_await listing;
+  const std::optional<std::optional<QString>> byDefault = co_await asking;
+  QueueCache& cache = queueCache();
+  // A read of a print system that is no longer the one named is dropped.
+  if (cache.printSystem == system) {
+    if (installed) cache.queues.installed = *installed;
+    if (byDefault) cache.queues.byDefault = *byDefault;
+    if (!installed || !byDefault)
+      qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] printer query failed; the last list found is kept:"
+                                    << cache.queues.installed.size() << "queues";
+    // A failed read counts too: a missing or hanging query program is not
+    // asked again before the cache is stale.
+    cache.read = true;
+    cache.readAtMs = nowMs();
+    if (cache.reading == done) cache.reading.reset();
+  }
+  done->complete();
+  // A copy: QCoro's co_return moves from what it is given.
+  co_return Queues(cache.queues);
+}
+
+void WindowsPrinterService::refreshQueuesInBackground() {
+  if (queueCache().reading) return;
+  startDetached([]() -> QCoro::Task<> {
+    auto reading = refreshQueues();
+    co_await reading;
+  }());
+}
+
+QCoro::Task<WindowsPrinterService::Queues> WindowsPrinterService::queues() {
+  QueueCache& cache = queueCache();
+  if (!cache.read) {
+    auto reading = refreshQueues();
+    co_return co_await reading;
+  }
+  const qint64 age = nowMs() - cache.readAtMs;
+  if (age < 0 || age >= kQueuesFreshMs) refreshQueuesInBackground();
+  co_return Queues(cache.queues);
 }
 
 bool WindowsPrinterService::looksLikeReceiptPrinter(const QString& name) {
@@ -138,17 +278,18 @@ std::optional<WindowsPrinterService::Choice> WindowsPrinterService::choosePosPri
   return Choice{installed.first(), false};
 }
 
-QCoro::Task<std::optional<QString>> WindowsPrinterService::findDefaultPosPrinter(QString brandId) {
-  auto listing = getInstalledPrinters();
-  const QStringList installed = co_await listing;
-  if (installed.isEmpty()) co_return std::nullopt;
-  auto asking = getWindowsDefaultPrinter();
-  const std::optional<QString> byDefault = co_await asking;
-  const std::optional<Choice> choice = choosePosPrinter(installed, byDefault);
-  if (!choice) co_return std::nullopt;
+std::optional<QString> WindowsPrinterService::findDefaultPosPrinter(const QString& brandId, const Queues& queues) {
+  const std::optional<Choice> choice = choosePosPrinter(queues.installed, queues.byDefault);
+  if (!choice) return std::nullopt;
   if (choice->remember)
     PreferenceStore::instance().setString(QStringLiteral("printer_windows_name_") + brandId, choice->name);
-  co_return choice->name;
+  return choice->name;
+}
+
+QCoro::Task<std::optional<QString>> WindowsPrinterService::findDefaultPosPrinter(QString brandId) {
+  auto listing = queues();
+  const Queues found = co_await listing;
+  co_return findDefaultPosPrinter(brandId, found);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <utility>
 
 namespace qv {
 
@@ -62,6 +63,9 @@ void PreferenceStore::close() {
   open_ = false;
   values_.clear();
   path_.clear();
+  // What a batch held in memory is forgotten with the rest.
+  batchDirty_ = false;
+  beforeBatch_.clear();
 }
 
 bool PreferenceStore::ensureOpen() { return open_ || open(); }
@@ -128,9 +132,43 @@ bool PreferenceStore::apply(const QVariantMap& changes) {
       next.insert(it.key(), it.value());
   }
   if (next == values_ && QFileInfo::exists(path_)) return true;
+  if (batchDepth_ > 0) {
+    values_ = next;
+    batchDirty_ = true;
+    return true;
+  }
   if (!write(next)) return false;
   values_ = next;
   return true;
+}
+
+void PreferenceStore::beginBatch() {
+  if (batchDepth_++ > 0) return;
+  batchDirty_ = false;
+  beforeBatch_ = values_;
+}
+
+bool PreferenceStore::endBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return true;
+  const bool dirty = std::exchange(batchDirty_, false);
+  QVariantMap before = std::move(beforeBatch_);
+  beforeBatch_.clear();
+  if (!dirty) return true;
+  if (write(values_)) return true;
+  values_ = std::move(before);
+  return false;
+}
+
+PreferenceStore::Batch::Batch(PreferenceStore& store) : store_(store) { store_.beginBatch(); }
+
+PreferenceStore::Batch::~Batch() {
+  if (open_) commit();
+}
+
+bool PreferenceStore::Batch::commit() {
+  if (!open_) return true;
+  open_ = false;
+  return store_.endBatch();
 }
 
 bool PreferenceStore::write(const QVariantMap& next) {
@@ -142,6 +180,7 @@ bool PreferenceStore::write(const QVariantMap& next) {
     f.cancelWriting();
     return false;
   }
+  ++fileWrites_;
   return f.commit();
 }
 

@@ -1,6 +1,7 @@
 // The key-value preference store: one JSON object in one file in the
-// per-user application data folder, kept in memory and written back whole
-// and atomically after every change. All use is on the UI thread.
+// per-user application data folder, kept in memory and written back whole,
+// atomically and synced to disk after every change, or once for a batch of
+// changes. All use is on the UI thread.
 #pragma once
 
 #include <QString>
@@ -48,14 +49,44 @@ class PreferenceStore {
   // Several changes written in one go (invalid values remove their key).
   bool apply(const QVariantMap& changes);
 
+  // While a batch is open, changes (anyone's) take effect in memory at once
+  // and are written together when the outermost batch ends: one write and
+  // one sync for the lot. Writes then answer true; the batch's commit tells
+  // whether the file took them, and when it did not, every change of the
+  // batch is undone in memory. Batches nest; only the outermost one writes.
+  class Batch {
+   public:
+    explicit Batch(PreferenceStore& store = PreferenceStore::instance());
+    // Commits when commit() was not called.
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    // Ends the batch. False when the file refused the write (an inner batch
+    // leaves that to the outer one and answers true).
+    bool commit();
+
+   private:
+    PreferenceStore& store_;
+    bool open_ = true;
+  };
+  bool inBatch() const { return batchDepth_ > 0; }
+  // Writes of the file so far in this run, each one synced to disk.
+  quint64 fileWrites() const { return fileWrites_; }
+
  private:
   PreferenceStore() = default;
   bool ensureOpen();
   bool write(const QVariantMap& next);
+  void beginBatch();
+  bool endBatch();
 
   bool open_ = false;
   QString path_;
   QVariantMap values_;
+  quint64 fileWrites_ = 0;
+  int batchDepth_ = 0;
+  bool batchDirty_ = false;
+  QVariantMap beforeBatch_;
 };
 
 }  // namespace qv

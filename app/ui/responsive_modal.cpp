@@ -1,13 +1,14 @@
 #include "ui/responsive_modal.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
-
-#include <qcoro/qcorosignal.h>
+#include <utility>
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -82,9 +83,30 @@ ResponsiveModal::ResponsiveModal(QWidget* content, double maxWidth, const Respon
   if (!asDialog) frame_->background = options.mobileBackgroundColor;
 }
 
+namespace {
+QEvent::Type modalWakeEventType() {
+  static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+}  // namespace
+
+void detail::ModalWaker::post() {
+  QCoreApplication::postEvent(this, new QEvent(modalWakeEventType()), Qt::HighEventPriority);
+}
+
+bool detail::ModalWaker::event(QEvent* e) {
+  if (e->type() != modalWakeEventType()) return QObject::event(e);
+  woken_ = true;
+  emit done();
+  // The caller may end here, and this waker with it: nothing is touched
+  // after the resume.
+  if (std::coroutine_handle<> caller = std::exchange(waiting_, {})) caller.resume();
+  return true;
+}
+
 ResponsiveModal::~ResponsiveModal() {
   // A modal removed with its window still answers its caller.
-  if (!finished_ && waker_) QMetaObject::invokeMethod(waker_, &detail::ModalWaker::done, Qt::QueuedConnection);
+  if (!finished_ && waker_) waker_->post();
 }
 
 QWidget* ResponsiveModal::frame() const { return frame_; }
@@ -109,8 +131,8 @@ void ResponsiveModal::done(const QVariant& result) {
   hide();
   if (waker_) {
     waker_->result = result;
-    // Queued: the waiting caller resumes after this modal is done with itself.
-    QMetaObject::invokeMethod(waker_, &detail::ModalWaker::done, Qt::QueuedConnection);
+    // Posted: the waiting caller resumes after this modal is done with itself.
+    waker_->post();
   }
   deleteLater();
 }
@@ -214,7 +236,7 @@ QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidge
                    [modal](const QSize& s) { modal->setGeometry(QRect(QPoint(), s)); });
   modal->setFocus();
   if (modal->content()) modal->content()->setFocus();
-  co_await qCoro(&waker, &detail::ModalWaker::done);
+  co_await waker.wait();
   co_return waker.result;
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <coroutine>
 #include <functional>
 #include <optional>
 
@@ -38,8 +39,28 @@ class ModalWaker : public QObject {
   Q_OBJECT
  public:
   QVariant result;
+  // Wakes the waiting caller from the event loop ahead of other posted
+  // events (the repaint the closing modal asked for among them), so that
+  // the caller's next step is drawn in the same frame as the modal's going.
+  void post();
+  // What the caller awaits: resumed by the wake itself, not by a second
+  // queued call behind the repaint.
+  struct Wait {
+    ModalWaker* waker;
+    bool await_ready() const noexcept { return waker->woken_; }
+    void await_suspend(std::coroutine_handle<> caller) noexcept { waker->waiting_ = caller; }
+    void await_resume() const noexcept {}
+  };
+  Wait wait() { return Wait{this}; }
  signals:
   void done();
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  bool woken_ = false;
+  std::coroutine_handle<> waiting_;
 };
 }  // namespace detail
 

@@ -337,6 +337,31 @@ TEST_F(CheckoutOnServer, AFailureAfterTheLocalSaveLeavesOnePaymentAndAClearedBil
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 2);
 }
 
+// A save that fails leaves the bill as it was, under its own draft order, so
+// the next try books that order and no second one is started.
+TEST_F(CheckoutOnServer, AFailedSaveKeepsTheBillsDraftAndTheNextTryBooksIt) {
+  qv::PaymentRepository::setSyncHandOff([] {});
+  addLine(0);
+  const QString draft = *state->bill.walkInDraftOrderId;
+  auto execute = [](const QString& sql) {
+    auto db = qvtest::await(qv::DatabaseHelper::instance().database());
+    qvtest::await(db->run([sql](qv::db::Connection& c) { c.execute(sql); }));
+  };
+  execute("CREATE TRIGGER refuse_payment BEFORE INSERT ON pai_orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  pay();
+  EXPECT_EQ(toast(), PayFlow::kSaveFailed);
+  EXPECT_EQ(payments(), 0);
+  EXPECT_EQ(state->bill.cartLines.size(), 1);
+  EXPECT_EQ(state->bill.walkInDraftOrderId, draft);
+
+  execute("DROP TRIGGER refuse_payment");
+  pay();
+  ASSERT_EQ(receipts.size(), 1);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM pai_orders WHERE order_id = ?", {draft}), 1);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM orders WHERE type = 'pos' AND id <> ?", {draft}), 0);
+  closeReceipt();
+}
+
 TEST_F(CheckoutOnServer, CashBelowThePayableIsRefusedByTheCheckoutItself) {
   qv::PaymentRepository::setSyncHandOff([] {});
   addLine(4);

@@ -204,6 +204,33 @@ TEST_F(PrintPath, TheSameReceiptThroughAPrivateCupsQueue) {
                                             rec, "p4", 1, std::nullopt, 2, 100, false, false, "80mm")));
 }
 
+// Prints read the queues from the discovery cache: the first print reads
+// them, the next asks the print system nothing, and a print that fails
+// (its queue was removed) has them read again behind it, so the print after
+// it no longer counts on the queue.
+TEST_F(PrintPath, PrintsReadTheQueuesOnceAndAFailedPrintReadsThemAgain) {
+  printtest::FakePrinter printer;
+  ASSERT_TRUE(printer.start());
+  printtest::PrivateCupsd cups;
+  ASSERT_TRUE(cups.start()) << cups.error().toStdString();
+  ASSERT_TRUE(cups.addRawQueue("Receipt_Printer", printer.deviceUri()));
+  cups.setDefault("Receipt_Printer");
+  printtest::CountingLpstat lpstat;
+
+  EXPECT_TRUE(qvtest::await(PrinterService::printReceipt(receipt("R-601"), "p6")));
+  EXPECT_EQ(lpstat.calls().size(), 2);
+  EXPECT_TRUE(qvtest::await(PrinterService::printReceipt(receipt("R-602"), "p6")));
+  ASSERT_TRUE(printer.waitForJobs(2, 30000)) << printer.output().toStdString();
+  EXPECT_EQ(lpstat.calls().size(), 2);
+
+  printtest::PrivateCupsd::run("lpadmin", {"-x", "Receipt_Printer"});
+  EXPECT_FALSE(qvtest::await(PrinterService::printReceipt(receipt("R-603"), "p6")));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return lpstat.calls().size() == 4; }));
+  EXPECT_TRUE(qvtest::await(qv::WindowsPrinterService::refreshQueues()).installed.isEmpty());
+  EXPECT_EQ(lpstat.calls().size(), 4);
+  EXPECT_FALSE(qvtest::await(PrinterService::loadPrinterSettings("p6")).hasWindowsPrinter());
+}
+
 TEST_F(PrintPath, AQueueThatIsNotThereIsAFailedWrite) {
   printtest::PrivateCupsd cups;
   ASSERT_TRUE(cups.start()) << cups.error().toStdString();

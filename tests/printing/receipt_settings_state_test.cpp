@@ -3,6 +3,8 @@
 // immediate saves store, the unsaved-address rule, and the sample slip.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QUuid>
@@ -291,6 +293,40 @@ TEST_F(ReceiptSettingsState, AnImmediateSaveStoresEverythingButKeepsTheAddresses
   qvtest::await(s->saveSettings());
   EXPECT_FALSE(s->hasUnsavedChanges());
   EXPECT_EQ(toasts.last(), qv::ReceiptSettingsScreenState::kPrintersSavedToast);
+}
+
+// The page's preferences are stored in one synced write of the file; a file
+// that refuses it fails the store before the row is written and leaves the
+// preferences as they were.
+TEST_F(ReceiptSettingsState, TheSettingsAreOneWriteOfThePreferenceFile) {
+  auto& prefs = PreferenceStore::instance();
+  const auto s = loaded();
+  s->setIpText(Role::kitchen, "127.1.1.2");
+  s->paperSize = "80mm";
+  const quint64 before = prefs.fileWrites();
+  qvtest::await(s->persistPrinterSettings());
+  EXPECT_EQ(prefs.fileWrites(), before + 1);
+  prefs.close();  // read back from the file
+  EXPECT_EQ(prefs.getString("printer_kitchen_ip_" + brand), "127.1.1.2");
+  EXPECT_EQ(prefs.getString("printer_paper_size_" + brand), "80mm");
+  EXPECT_EQ(prefs.value("printer_feed_lines_" + brand).toInt(), s->feedLines);
+
+  const QString path = PreferenceStore::defaultFilePath();
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path + "/blocked"));
+  s->setIpText(Role::kitchen, "127.1.1.3");
+  const auto storing = [&]() -> QCoro::Task<QString> {
+    try {
+      co_await s->persistPrinterSettings();
+    } catch (const std::exception& e) {
+      co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+  };
+  EXPECT_TRUE(qvtest::await(storing()).startsWith("cannot store the preference"));
+  EXPECT_EQ(prefs.getString("printer_kitchen_ip_" + brand), "127.1.1.2");
+  EXPECT_EQ(storedRow()->value("kitchen_ip").toString(), "127.1.1.2");
+  ASSERT_TRUE(QDir(path).removeRecursively());
 }
 
 TEST_F(ReceiptSettingsState, SavingKeepsABluetoothAddressHeldOnlyInTheRow) {

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 
 #include "printing/printer_service.h"
 #include "system/app_presence_service.h"
+#include "system/error_logger_service.h"
+#include "session/preference_store.h"
 #include "slip_fixtures.h"
 #include "support/test_support.h"
 
@@ -123,6 +128,35 @@ TEST_F(SlipPreview, ALongSlipIsCutBetweenLinesIntoStrips) {
   EXPECT_FALSE(rowHasInk(strips[0], int(10 * r)));
   QImage all = stacked(strips);
   all.save(QDir(qvtest::artifactDir()).filePath("slip_preview_long_kitchen_ticket.png"));
+}
+
+// A preview's breadcrumbs (a start and an end per strip) reach the
+// preference file in one synced write however many strips it has, and the
+// file ends as the breadcrumbs leave it: no operation open, the last one
+// named.
+TEST_F(SlipPreview, APreviewWritesThePreferenceFileOnce) {
+  auto& prefs = qv::PreferenceStore::instance();
+  const struct {
+    const char* what;
+    QVariantMap record;
+  } cases[] = {
+      {"one strip", record(R"({"payment_method":"CASH","total_amount":40,"items":[{"name":"ชา","price":40}]})")},
+      {"three strips or more", longKitchenTicket(45)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs.setBool(qv::ErrorLoggerService::kInRiskyOpKey, true);  // changed by the preview, so it is written
+    const quint64 before = prefs.fileWrites();
+    ASSERT_FALSE(preview(c.record).isEmpty());
+    EXPECT_EQ(prefs.fileWrites(), before + 1);
+    QFile f(qv::PreferenceStore::defaultFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject onDisk = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(onDisk.value(qv::ErrorLoggerService::kInRiskyOpKey), QJsonValue(false));
+    EXPECT_TRUE(onDisk.value(qv::ErrorLoggerService::kLastBreadcrumbKey)
+                    .toString()
+                    .contains("PrinterService._renderPreviewStrip"));
+  }
 }
 
 TEST_F(SlipPreview, NoFeedNoTearMark) {

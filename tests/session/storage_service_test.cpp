@@ -1,7 +1,10 @@
 // Session and preference storage: token expiry, the single-flight refresh
-// with silent re-login, the start-up cache and the preference-file repair.
+// with silent re-login, the start-up cache, the preference-file repair and
+// batched preference writes.
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
@@ -403,6 +406,75 @@ TEST_F(PreferenceRepairTest, ForceResetDeletesEveryCandidate) {
   for (const QString& p : c) put(p, "{}");
   qvtest::await(StorageService::forceResetPreferences());
   for (const QString& p : c) EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
+}
+
+// What the preference file holds now, read from the disk.
+QVariantMap preferencesOnDisk() {
+  QFile f(PreferenceStore::defaultFilePath());
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(f.readAll()).object().toVariantMap();
+}
+
+// A batch: its changes are read back at once from memory, nothing reaches
+// the file before the outermost batch ends, and then all of them do in one
+// write; a batch that changes nothing writes nothing.
+TEST_F(StorageTest, ABatchIsWrittenOnceWhenItEnds) {
+  auto& prefs = PreferenceStore::instance();
+  ASSERT_TRUE(prefs.setString("kept", "before"));
+  ASSERT_TRUE(prefs.setString("dropped", "x"));
+  const quint64 writes = prefs.fileWrites();
+  {
+    PreferenceStore::Batch outer;
+    EXPECT_TRUE(prefs.setString("kept", "after"));
+    EXPECT_TRUE(prefs.apply({{"a", 1}, {"b", true}}));
+    {
+      PreferenceStore::Batch inner;
+      EXPECT_TRUE(prefs.remove("dropped"));
+      EXPECT_TRUE(inner.commit());
+    }
+    EXPECT_EQ(prefs.getString("kept"), "after");
+    EXPECT_FALSE(prefs.contains("dropped"));
+    EXPECT_EQ(prefs.fileWrites(), writes);
+    EXPECT_EQ(preferencesOnDisk().value("kept"), "before");
+    EXPECT_TRUE(preferencesOnDisk().contains("dropped"));
+    EXPECT_TRUE(outer.commit());
+  }
+  EXPECT_EQ(prefs.fileWrites(), writes + 1);
+  const QVariantMap onDisk = preferencesOnDisk();
+  EXPECT_EQ(onDisk.value("kept"), "after");
+  EXPECT_EQ(onDisk.value("a").toInt(), 1);
+  EXPECT_EQ(onDisk.value("b"), true);
+  EXPECT_FALSE(onDisk.contains("dropped"));
+  {
+    PreferenceStore::Batch unchanged;
+    prefs.setString("kept", "after");
+  }
+  EXPECT_EQ(prefs.fileWrites(), writes + 1);
+}
+
+// A file that refuses the write: a single change answers false, a batch's
+// commit answers false, and either way memory holds what the file holds.
+TEST_F(StorageTest, ARefusedWriteIsReportedAndUndoneWithOrWithoutABatch) {
+  auto& prefs = PreferenceStore::instance();
+  ASSERT_TRUE(prefs.setString("k", "stored"));
+  // The file's place taken by a folder that is not empty: no write lands.
+  const QString path = PreferenceStore::defaultFilePath();
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path + "/blocked"));
+  EXPECT_FALSE(prefs.setString("k", "single"));
+  EXPECT_EQ(prefs.getString("k"), "stored");
+  {
+    PreferenceStore::Batch batch;
+    EXPECT_TRUE(prefs.setString("k", "batched"));
+    EXPECT_TRUE(prefs.setBool("other", true));
+    EXPECT_EQ(prefs.getString("k"), "batched");
+    EXPECT_FALSE(batch.commit());
+  }
+  EXPECT_EQ(prefs.getString("k"), "stored");
+  EXPECT_FALSE(prefs.contains("other"));
+  ASSERT_TRUE(QDir(path).removeRecursively());
+  EXPECT_TRUE(prefs.setString("k", "again"));
+  EXPECT_EQ(preferencesOnDisk().value("k"), "again");
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ TEST(ResponsiveRules, BreakpointsOfModalContentAndWide) {
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
 
 #include "support/test_support.h"
 #include "ui/app_icons.h"
@@ -220,6 +222,43 @@ TEST(ResponsiveModalWidget, BarrierDismissesAndTallContentIsLimited) {
   qvtest::processEvents();
   EXPECT_EQ(window.findChild<ResponsiveModal*>(), nullptr);
   EXPECT_FALSE(OverlayHost::of(&window)->isVisible());
+}
+
+// The caller goes on before the window draws the modal's going, so what it
+// shows next is drawn in that same frame, not one frame later.
+TEST(ResponsiveModalWidget, TheCallerGoesOnBeforeTheWindowRepaints) {
+  QWidget window;
+  window.resize(900, 600);
+  window.show();
+  QPushButton* ok = nullptr;
+  bool resumed = false;
+  auto caller = [&]() -> QCoro::Task<> {
+    co_await showResponsiveModal(
+        &window, [&] { return makeForm(300, &ok); }, 460);
+    resumed = true;
+  };
+  auto task = caller();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  qvtest::processEvents();
+  ASSERT_NE(ok, nullptr);
+  std::optional<bool> resumedAtRepaint;
+  struct Watch : QObject {
+    std::function<void()> onUpdate;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::UpdateRequest && onUpdate) onUpdate();
+      return false;
+    }
+  } watch;
+  watch.onUpdate = [&] {
+    if (!resumedAtRepaint) resumedAtRepaint = resumed;
+  };
+  window.installEventFilter(&watch);
+  ResponsiveModal::finish(ok, 1);
+  qvtest::processEvents();
+  window.removeEventFilter(&watch);
+  EXPECT_TRUE(resumed);
+  ASSERT_TRUE(resumedAtRepaint.has_value()) << "the window did not repaint";
+  EXPECT_TRUE(*resumedAtRepaint);
 }
 
 TEST(ResponsiveModalWidget, ClosingTheWindowAnswersTheCaller) {

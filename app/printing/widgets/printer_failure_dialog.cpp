@@ -98,8 +98,9 @@ QCoro::Task<PrinterFailureDialog::Prepared> PrinterFailureDialog::prepare(QStrin
   else if (const auto pref = read::integer(prefs.value(QStringLiteral("receipt_copies_") + brandId)))
     p.receiptCopies = int(*pref);
   try {
-    auto listing = WindowsPrinterService::getInstalledPrinters();
-    p.installedPrinters = co_await std::move(listing);
+    // A failed print may mean a queue came or went: read them afresh.
+    auto listing = WindowsPrinterService::refreshQueues();
+    p.installedPrinters = (co_await std::move(listing)).installed;
   } catch (const std::exception& e) {
     qCWarning(lcPrinting).noquote() << "[Printer] printer list failed:" << e.what();
     co_return p;
