@@ -182,5 +182,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   reportSuiteSetUpFailures();
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // ctest runs a suite per process and counts this code as skipped (its
+  // SKIP_RETURN_CODE): a run whose every case was skipped, none failed.
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  if (result == 0 && unit.skipped_test_count() > 0 && unit.successful_test_count() == 0) return 77;
+  return result;
 }
