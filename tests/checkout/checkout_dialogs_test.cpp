@@ -24,6 +24,7 @@
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "session/preference_store.h"
+#include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 #include "ui/overlay_host.h"
@@ -382,15 +383,11 @@ class GestureTest : public ::testing::Test {
     CompletedReceiptDialogState::setHapticHook({});
   }
   int count(Haptic h) const { return int(std::count(haptics.begin(), haptics.end(), h)); }
-  void advance(qint64 ms) {
-    for (qint64 t = 0; t < ms; t += 16) {
-      clock.advance(std::min<qint64>(16, ms - t));
-      qvtest::processEvents(1);
-    }
-  }
+  void advance(qint64 ms) { pump.advance(ms); }
 
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope{clock};
+  qvtest::ClockPump pump{clock, {.stepMs = 16, .rounds = 1}};  // the gesture's frames
   QList<Haptic> haptics;
   int prints = 0;
   std::unique_ptr<CompletedReceiptDialogState> state;

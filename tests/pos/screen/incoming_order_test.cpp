@@ -8,6 +8,7 @@
 
 #include "pos_fixture.h"
 #include "session/preference_store.h"
+#include "support/clock_pump.h"
 
 using qv::PosScreenState;
 
@@ -41,6 +42,11 @@ class IncomingOrders : public ::testing::Test {
   }
   void TearDown() override { f.reset(); }
   void run(QCoro::Task<> t) { qvtest::await(std::move(t)); }
+  // Each refresh fails against the closed port for real: 20 ms steps, each
+  // after a real slice for the refusal to arrive.
+  qvtest::ClockPump refreshSteps() const {
+    return qvtest::ClockPump(f->clock, {.stepMs = 20, .rounds = 0, .ioSliceMs = 5});
+  }
   std::unique_ptr<postest::PosFixture> f;
   PosScreenState* s = nullptr;
 };
@@ -194,10 +200,7 @@ TEST_F(IncomingOrders, AnOrderNeverListedIsPrintedFromTheMessageAfterFourRefresh
   s->onRealtimeNewOrder(message);
   // Each refresh fails against the closed port for real; the clock moves in
   // small steps in between so every wait of the sequence comes due.
-  for (int step = 0; step < 400 && f->queue.tickets.isEmpty(); ++step) {
-    qvtest::waitUntil([] { return false; }, 5);
-    f->clock.advance(20);
-  }
+  refreshSteps().advanceUntil([&] { return !f->queue.tickets.isEmpty(); }, 8'000);
   ASSERT_EQ(f->queue.tickets.size(), 1);
   EXPECT_GE(qv::nowMs() - startedAt, 80 + 3 * 900);  // only after the fourth try
   const QVariantMap t = f->queue.tickets[0];
@@ -264,10 +267,7 @@ TEST_F(IncomingOrders, AnEventForOneOrderNeverPrintsAnotherOne) {
   qvtest::processEvents();
   // Another customer's order turns up meanwhile; this event is not about it.
   s->tables.unpaidOrders << qrOrder("y-1", "9", {item("ส้มตำ", 50)}, "2026-12-15T09:00:00Z");
-  for (int step = 0; step < 400 && f->queue.tickets.isEmpty(); ++step) {
-    qvtest::waitUntil([] { return false; }, 5);
-    f->clock.advance(20);
-  }
+  refreshSteps().advanceUntil([&] { return !f->queue.tickets.isEmpty(); }, 8'000);
   ASSERT_EQ(f->queue.tickets.size(), 1);
   EXPECT_EQ(f->queue.tickets[0].value("order_id").toString(), "x-1");
   EXPECT_EQ(f->queue.tickets[0].value("table_label").toString(), "4");
@@ -285,10 +285,7 @@ TEST_F(IncomingOrders, RepeatedEventsWithoutAnIdPrintOneTicket) {
   other["orderData"] = QVariantMap{{"total_amount", 40}, {"items", QVariantList{item("ไข่เจียว", 40)}}};
   f->clock.advance(100);  // a ticket without an id takes the time as its id
   s->onRealtimeNewOrder(other);
-  for (int step = 0; step < 400 && f->queue.tickets.size() < 2; ++step) {
-    qvtest::waitUntil([] { return false; }, 5);
-    f->clock.advance(20);
-  }
+  refreshSteps().advanceUntil([&] { return f->queue.tickets.size() >= 2; }, 8'000);
   for (int step = 0; step < 200; ++step) f->clock.advance(20);
   qvtest::processEvents(10);
   ASSERT_EQ(f->queue.tickets.size(), 2);

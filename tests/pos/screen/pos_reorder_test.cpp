@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "pos_fixture.h"
 #include "session/preference_store.h"
+#include "support/clock_pump.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ class PosReorder : public ::testing::Test {
     s = f->state.get();
     bool started = false;
     QObject::connect(s, &qv::PosScreenState::startupFinished, [&] { started = true; });
-    for (int i = 0; i < 400 && !started; ++i) {
-      qvtest::waitUntil([] { return false; }, 5);
-      f->clock.advance(10);
-      qvtest::processEvents(2);
-    }
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(
+        qvtest::ClockPump(f->clock, {.stepMs = 10, .ioSliceMs = 5}).advanceUntil([&] { return started; }, 4'000));
     // The periodic refresh would bring back the (empty) stored catalogue.
     if (s->refreshTimer) s->refreshTimer->stop();
     s->setState([&] {
@@ -44,12 +41,7 @@ class PosReorder : public ::testing::Test {
     pump();
   }
   void TearDown() override { f.reset(); }
-  void pump(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i) {
-      f->clock.advance(0);
-      qvtest::processEvents(2);
-    }
-  }
+  void pump(int rounds = 20) { f->pump.flush(rounds); }
   QStringList order() const { return ids(s->catalogue.productList); }
   std::optional<QStringList> kept() {
     return qv::PreferenceStore::instance().getStringList(QStringLiteral("cached_pos_product_order_brand-1"));
