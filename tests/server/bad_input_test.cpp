@@ -19,7 +19,9 @@ QString fingerprint(const qvtest::LocalServer& s) {
 }
 }  // namespace
 
-TEST_F(ServerTest, MalformedBodiesGet400AndChangeNothing) {
+class BadInputTest : public ServerTest {};
+
+TEST_F(BadInputTest, MalformedBodiesGet400AndChangeNothing) {
   const QString brand = LocalServer::demoBrandId();
   const QString pid = productId();
   const QString orderId = uuid();
@@ -73,7 +75,7 @@ TEST_F(ServerTest, MalformedBodiesGet400AndChangeNothing) {
   EXPECT_EQ(fingerprint(server).section(';', 8), before.section(';', 8));
 }
 
-TEST_F(ServerTest, OversizeBodiesGet413AndChangeNothing) {
+TEST_F(BadInputTest, OversizeBodiesGet413AndChangeNothing) {
   const QString token = ownerToken();
   const QString before = fingerprint(server);
   QJsonObject big = forms::payment(LocalServer::demoBrandId(), uuid(), uuid(), {});
@@ -88,7 +90,7 @@ TEST_F(ServerTest, OversizeBodiesGet413AndChangeNothing) {
   EXPECT_EQ(server.get("/api/pos/init", token, LocalServer::demoBrandId()).status, 200);
 }
 
-TEST_F(ServerTest, StoreConfigurationStaysBounded) {
+TEST_F(BadInputTest, StoreConfigurationStaysBounded) {
   const QString brand = LocalServer::demoBrandId();
   const auto config = [&] { return server.scalar("SELECT config FROM brands WHERE id = ?", {brand}).toString(); };
   const auto post = [&](const QJsonObject& patch) { return server.post("/api/settings", patch, ownerToken(), brand); };
@@ -146,7 +148,7 @@ TEST_F(ServerTest, StoreConfigurationStaysBounded) {
   EXPECT_EQ(post({{"fill_0_1", "y"}, {"receipt_footer", "ขอบคุณ"}}).status, 200);
 }
 
-TEST_F(ServerTest, UnknownPathsAndMethods) {
+TEST_F(BadInputTest, UnknownPathsAndMethods) {
   EXPECT_EQ(server.get("/api/no-such-path").status, 404);
   EXPECT_EQ(server.get("/").status, 404);
   EXPECT_EQ(server.get("/images/../server.db").status, 404);
@@ -156,7 +158,7 @@ TEST_F(ServerTest, UnknownPathsAndMethods) {
   EXPECT_EQ(server.get("/api/login").status, 405);
 }
 
-TEST_F(ServerTest, ServerLogCarriesNoSecrets) {
+TEST_F(BadInputTest, ServerLogCarriesNoSecrets) {
   const QJsonObject s =
       server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   server.post("/api/auth/refresh", {{"refreshToken", s.value("refresh_token").toString()}});
@@ -171,7 +173,7 @@ TEST_F(ServerTest, ServerLogCarriesNoSecrets) {
     EXPECT_FALSE(log.contains(secret)) << "log holds a secret";
 }
 
-TEST_F(ServerTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
+TEST_F(BadInputTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
   const QString brand = LocalServer::demoBrandId();
   const QString pid = productId();
   // A valid payment with one field replaced.
@@ -238,7 +240,7 @@ TEST_F(ServerTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders WHERE id IN ('9007199254740993', '9007199254740992')"), 2);
 }
 
-TEST_F(ServerTest, SignUpRefusesControlCharactersInAddresses) {
+TEST_F(BadInputTest, SignUpRefusesControlCharactersInAddresses) {
   ASSERT_TRUE(server.setSignupAutoConfirm(true));
   const QString bad[] = {QString("new%1user@zarvo.local").arg(QChar(0)),
                          "new\x1b[31muser@zarvo.local",
@@ -261,7 +263,7 @@ TEST_F(ServerTest, SignUpRefusesControlCharactersInAddresses) {
   EXPECT_EQ(server.login("new.user@zarvo.local", "secret-1234").isEmpty(), false);
 }
 
-TEST_F(ServerTest, ControlCharactersInPathsCannotForgeLogLines) {
+TEST_F(BadInputTest, ControlCharactersInPathsCannotForgeLogLines) {
   const QString forged = "[server] POST /api/login 200 1ms";
   for (const QString& sep : {QString("%0A"), QString("%0D%0A"), QString("%E2%80%A8"), QString("%C2%85")})
     EXPECT_EQ(server.get("/api/x" + sep + QString(QUrl::toPercentEncoding(forged))).status, 404);

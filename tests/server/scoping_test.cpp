@@ -2,7 +2,9 @@
 
 using qvtest::LocalServer;
 
-TEST_F(ServerTest, ForeignBrandHeaderIsRefusedOnEveryStorePath) {
+class ScopingTest : public ServerTest {};
+
+TEST_F(ScopingTest, ForeignBrandHeaderIsRefusedOnEveryStorePath) {
   const QString foreign = LocalServer::otherBrandId();
   struct Case {
     QByteArray method;
@@ -26,7 +28,7 @@ TEST_F(ServerTest, ForeignBrandHeaderIsRefusedOnEveryStorePath) {
   EXPECT_FALSE(server.scalar("SELECT config FROM brands WHERE id = ?", {foreign}).toString().contains("printer_ip"));
 }
 
-TEST_F(ServerTest, ForeignBrandInTheBodyIsRefused) {
+TEST_F(ScopingTest, ForeignBrandInTheBodyIsRefused) {
   const QString foreign = LocalServer::otherBrandId();
   const QString pid = productId();
   const QString orderId = uuid();
@@ -37,7 +39,7 @@ TEST_F(ServerTest, ForeignBrandInTheBodyIsRefused) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders"), 0);
 }
 
-TEST_F(ServerTest, OrderIdsOfAnotherStoreCannotBeOverwritten) {
+TEST_F(ScopingTest, OrderIdsOfAnotherStoreCannotBeOverwritten) {
   // The other owner's store books a payment; the demo owner re-uses its ids.
   const QString other = server.login(server.otherOwnerEmail(), server.passwords().other);
   const QString orderId = uuid(), payId = uuid();
@@ -55,7 +57,7 @@ TEST_F(ServerTest, OrderIdsOfAnotherStoreCannotBeOverwritten) {
             LocalServer::otherBrandId() + ":paid");
 }
 
-TEST_F(ServerTest, SettingsChangesAreForOwnersOnly) {
+TEST_F(ScopingTest, SettingsChangesAreForOwnersOnly) {
   const QString cashier = server.login(server.cashierEmail(), server.passwords().cashier);
   const QJsonObject patch{{"printer_ip", "127.0.0.1"}, {"receipt_copies", 2}};
   const auto refused = server.post("/api/settings", patch, cashier, LocalServer::demoBrandId());
