@@ -28,6 +28,7 @@
 #include "session/app_presence_service.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
+#include "ui/cross_fade.h"
 #include "ui/navigator.h"
 #include "ui/overlay_host.h"
 
@@ -322,7 +323,12 @@ TEST_F(ReceiptSettingsPage, PicturesWideAndNarrow) {
     EXPECT_FALSE(qvtest::grab(window.get(), "receipt-settings-" + tag + "-usb").isEmpty());
     page->overview()->right()->click();
     EXPECT_TRUE(qvtest::waitUntil([page] { return !page->state()->isPreviewLoading; }));
-    QTest::qWait(400);  // the connection cards' cross-fade has ended
+    // The connection cards' cross-fade has ended.
+    EXPECT_TRUE(qvtest::waitUntil([page] {
+      for (auto* fade : page->findChildren<qv::ui::CrossFade*>())
+        if (fade->isRunning()) return false;
+      return true;
+    }));
     qvtest::processEvents(10);
     // The window as it opens, and the whole scrolling column.
     EXPECT_FALSE(qvtest::grab(window.get(), "receipt-settings-" + tag).isEmpty());
