@@ -290,7 +290,8 @@ TEST_F(CheckoutOnServer, AFailureAfterTheLocalSaveLeavesOnePaymentAndAClearedBil
     bool paperFails;
     bool dialogFails;
   };
-  for (const Case c : {Case{"paper size", true, false}, Case{"receipt dialog", false, true}}) {
+  for (const Case c : {Case{.what = "paper size", .paperFails = true, .dialogFails = false},
+                       Case{.what = "receipt dialog", .paperFails = false, .dialogFails = true}}) {
     SCOPED_TRACE(c.what);
     addLine(3);
     const QString draft = *state->bill.walkInDraftOrderId;

@@ -76,7 +76,8 @@ TEST_F(ConnectionTest, BodyDeadlineFollowsItsSize) {
     const char* name;
     int chunk;   // bytes sent every 100 ms
     int status;  // the answer
-  } cases[] = {{"at 5,000 bytes a second", 500, 201}, {"at 1,000 bytes a second", 100, 408}};
+  } cases[] = {{.name = "at 5,000 bytes a second", .chunk = 500, .status = 201},
+               {.name = "at 1,000 bytes a second", .chunk = 100, .status = 408}};
   for (const Case& c : cases) {
     RawClient client;
     ASSERT_TRUE(client.connectTo(server.port(), server.sslConfiguration()));
@@ -118,7 +119,7 @@ TEST_F(ConnectionTest, ConnectionsThatNeverStartTlsDoNotHoldOffOtherClients) {
   struct Case {
     const char* name;
     bool closeThem;  // closed by the client before the new one comes
-  } cases[] = {{"left open", false}, {"closed again", true}};
+  } cases[] = {{.name = "left open", .closeThem = false}, {.name = "closed again", .closeThem = true}};
   for (const Case& c : cases) {
     const int before = serverOpenFiles();
     ASSERT_GT(before, 0) << c.name;

@@ -180,14 +180,14 @@ TEST_F(EndpointsTest, UploadsHaveAQuotaPerStore) {
     QString token, folder;
     int bytes, status;
   } steps[] = {
-      {"first", owner, demo, 1000, 200},
-      {"second, in the staff folder", owner, demo + "/staff", 1000, 200},
-      {"third", owner, demo, 1000, 200},
-      {"a fourth file", owner, demo, 1000, 413},
-      {"the owner's own avatar", owner, "avatars", 1000, 200},
-      {"another store", other, second, 15000, 200},
-      {"past its bytes", other, second, 6000, 413},
-      {"within them", other, second, 5000, 200},
+      {.what = "first", .token = owner, .folder = demo, .bytes = 1000, .status = 200},
+      {.what = "second, in the staff folder", .token = owner, .folder = demo + "/staff", .bytes = 1000, .status = 200},
+      {.what = "third", .token = owner, .folder = demo, .bytes = 1000, .status = 200},
+      {.what = "a fourth file", .token = owner, .folder = demo, .bytes = 1000, .status = 413},
+      {.what = "the owner's own avatar", .token = owner, .folder = "avatars", .bytes = 1000, .status = 200},
+      {.what = "another store", .token = other, .folder = second, .bytes = 15000, .status = 200},
+      {.what = "past its bytes", .token = other, .folder = second, .bytes = 6000, .status = 413},
+      {.what = "within them", .token = other, .folder = second, .bytes = 5000, .status = 200},
   };
   for (const Step& s : steps) EXPECT_EQ(upload(s.token, s.folder, s.bytes), s.status) << s.what;
   // Nothing refused was kept.

@@ -259,11 +259,11 @@ TEST_F(RealtimeTest, CustomerOrderLinesAndQuantitiesAreBounded) {
     const char* name;
     QJsonArray items;
     QString code;
-  } refused[] = {{"201 lines", lines(201, 1), "too_many_items"},
-                 {"half a unit", lines(1, 1.5), "invalid_quantity"},
-                 {"100 units", lines(1, 100), "invalid_quantity"},
-                 {"a huge quantity", lines(1, 1e20), "invalid_quantity"},
-                 {"quantity as NaN text", lines(1, "NaN"), "invalid_number"}};
+  } refused[] = {{.name = "201 lines", .items = lines(201, 1), .code = "too_many_items"},
+                 {.name = "half a unit", .items = lines(1, 1.5), .code = "invalid_quantity"},
+                 {.name = "100 units", .items = lines(1, 100), .code = "invalid_quantity"},
+                 {.name = "a huge quantity", .items = lines(1, 1e20), .code = "invalid_quantity"},
+                 {.name = "quantity as NaN text", .items = lines(1, "NaN"), .code = "invalid_number"}};
   for (const Case& c : refused) {
     const auto r = server.customerOrder(token, c.items);
     EXPECT_EQ(r.status, 400) << c.name;

@@ -10,11 +10,11 @@ TEST_F(ScopingTest, ForeignBrandHeaderIsRefusedOnEveryStorePath) {
     QByteArray method;
     QString path;
     QJsonObject body;
-  } cases[] = {{"GET", "/api/pos/init", {}},
-               {"GET", "/api/settings", {}},
-               {"POST", "/api/settings", {{"printer_ip", "127.0.0.1"}}},
-               {"POST", "/api/pos/sync", forms::payment({}, uuid(), uuid(), {})},
-               {"GET", "/api/profile", {}}};
+  } cases[] = {{.method = "GET", .path = "/api/pos/init", .body = {}},
+               {.method = "GET", .path = "/api/settings", .body = {}},
+               {.method = "POST", .path = "/api/settings", .body = {{"printer_ip", "127.0.0.1"}}},
+               {.method = "POST", .path = "/api/pos/sync", .body = forms::payment({}, uuid(), uuid(), {})},
+               {.method = "GET", .path = "/api/profile", .body = {}}};
   for (const Case& c : cases) {
     const auto r = server.request(c.method, c.path, c.body.isEmpty() ? QByteArray() : QJsonDocument(c.body).toJson(),
                                   ownerToken(), foreign);

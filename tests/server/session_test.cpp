@@ -41,9 +41,9 @@ TEST_F(SessionTest, LoginGivesSignedSessionWithSubAndExp) {
 TEST_F(SessionTest, LoginRefusesWrongCredentials) {
   struct Case {
     QString email, password;
-  } cases[] = {{server.ownerEmail(), "wrong-password"},
-               {"nobody@zarvo.local", server.passwords().owner},
-               {server.cashierEmail(), server.passwords().owner}};
+  } cases[] = {{.email = server.ownerEmail(), .password = "wrong-password"},
+               {.email = "nobody@zarvo.local", .password = server.passwords().owner},
+               {.email = server.cashierEmail(), .password = server.passwords().owner}};
   for (const Case& c : cases) {
     const auto r = server.loginReply(c.email, c.password);
     EXPECT_EQ(r.status, 401) << c.email.toStdString();
@@ -112,9 +112,13 @@ TEST_F(SessionTest, ProfileCarriesRoleAndPermissions) {
   struct Case {
     QString email, password, role;
     QJsonArray permissions;
-  } cases[] = {{server.ownerEmail(), server.passwords().owner, "owner", {"*"}},
-               {server.cashierEmail(), server.passwords().cashier, "cashier", {"pos", "receipt_history", "kitchen"}},
-               {server.chefEmail(), server.passwords().chef, "chef", {"kitchen"}}};
+  } cases[] = {
+      {.email = server.ownerEmail(), .password = server.passwords().owner, .role = "owner", .permissions = {"*"}},
+      {.email = server.cashierEmail(),
+       .password = server.passwords().cashier,
+       .role = "cashier",
+       .permissions = {"pos", "receipt_history", "kitchen"}},
+      {.email = server.chefEmail(), .password = server.passwords().chef, .role = "chef", .permissions = {"kitchen"}}};
   for (const Case& c : cases) {
     const auto r = server.get("/api/profile", server.login(c.email, c.password));
     ASSERT_EQ(r.status, 200) << c.email.toStdString();

@@ -111,10 +111,13 @@ TEST(SignInLimiter, AnAccountUsedUpHoldsBackOnlyAddressesItIsNotKnownFrom) {
     QString address;
     int wait;
   } steps[] = {
-      {"first guesser", "10.0.0.1", 0},          {"first guesser", "10.0.0.1", 0},
-      {"first guesser used up", "10.0.0.1", 60}, {"second guesser", "10.0.0.2", 0},
-      {"second guesser", "10.0.0.2", 0},         {"a new address, account used up", "10.0.0.3", 60},
-      {"the owner's device", "10.0.0.9", 0},
+      {.what = "first guesser", .address = "10.0.0.1", .wait = 0},
+      {.what = "first guesser", .address = "10.0.0.1", .wait = 0},
+      {.what = "first guesser used up", .address = "10.0.0.1", .wait = 60},
+      {.what = "second guesser", .address = "10.0.0.2", .wait = 0},
+      {.what = "second guesser", .address = "10.0.0.2", .wait = 0},
+      {.what = "a new address, account used up", .address = "10.0.0.3", .wait = 60},
+      {.what = "the owner's device", .address = "10.0.0.9", .wait = 0},
   };
   for (const Step& s : steps) {
     const int wait = limiter.admit(s.address, "owner", 10);

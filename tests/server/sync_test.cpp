@@ -166,10 +166,19 @@ TEST_F(SyncTest, ACancelAndThePaymentItCancelsEndCancelledInEitherOrder) {
     bool namesPayment;  // a receipt cancel (with the payment's id), not the POS's
   };
   const Case cases[] = {
-      {"receipt cancel, then its payment, of a walk-in bill", false, true, true},
-      {"receipt cancel, then its payment, of a parked table bill", true, true, true},
-      {"payment, then its receipt cancel", false, false, true},
-      {"POS cancel of the open table bill, then a stale payment", true, true, false},
+      {.what = "receipt cancel, then its payment, of a walk-in bill",
+       .parked = false,
+       .cancelFirst = true,
+       .namesPayment = true},
+      {.what = "receipt cancel, then its payment, of a parked table bill",
+       .parked = true,
+       .cancelFirst = true,
+       .namesPayment = true},
+      {.what = "payment, then its receipt cancel", .parked = false, .cancelFirst = false, .namesPayment = true},
+      {.what = "POS cancel of the open table bill, then a stale payment",
+       .parked = true,
+       .cancelFirst = true,
+       .namesPayment = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -123,8 +123,8 @@ TEST_F(PosPrint, APaymentRequestSlipIsToldToWaitAndFailsInItsOwnWords) {
     bool withItems;
     QString text;
   };
-  for (const Case& c :
-       {Case{true, qv::PosPrinterExtension::kPaymentRequestFailed}, Case{false, qv::PosPrinterExtension::kQrFailed}}) {
+  for (const Case& c : {Case{.withItems = true, .text = qv::PosPrinterExtension::kPaymentRequestFailed},
+                        Case{.withItems = false, .text = qv::PosPrinterExtension::kQrFailed}}) {
     SCOPED_TRACE(c.text.toStdString());
     std::optional<bool> result;
     auto failing = [&]() -> QCoro::Task<> {

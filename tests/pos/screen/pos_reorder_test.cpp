@@ -62,14 +62,30 @@ TEST_F(PosReorder, LiveMovesKeepTheGapAndTheLastTarget) {
     QStringList after;
   };
   const QList<Step> steps{
-      {0, "A", "C", true, {"B", "C", "A", "D"}},             // first move at once: the gap starts at the epoch
-      {69, "A", "B", false, {"B", "C", "A", "D"}},           // within 70 ms
-      {1, "A", "B", true, {"A", "B", "C", "D"}},             // at 70 ms
-      {100, "A", "B", false, {"A", "B", "C", "D"}},          // the same target again in a row
-      {100, "A", "A", false, {"A", "B", "C", "D"}},          // onto itself
-      {100, "", "B", false, {"A", "B", "C", "D"}},           // no dragged id
-      {100, "A", "topping:x", false, {"A", "B", "C", "D"}},  // a topping tile is not in the list
-      {100, "A", "D", true, {"B", "C", "D", "A"}},           // a retail tile takes a food one's place
+      {.waitMs = 0,
+       .dragged = "A",
+       .target = "C",
+       .moves = true,
+       .after = {"B", "C", "A", "D"}},  // first move at once: the gap starts at the epoch
+      {.waitMs = 69, .dragged = "A", .target = "B", .moves = false, .after = {"B", "C", "A", "D"}},  // within 70 ms
+      {.waitMs = 1, .dragged = "A", .target = "B", .moves = true, .after = {"A", "B", "C", "D"}},    // at 70 ms
+      {.waitMs = 100,
+       .dragged = "A",
+       .target = "B",
+       .moves = false,
+       .after = {"A", "B", "C", "D"}},  // the same target again in a row
+      {.waitMs = 100, .dragged = "A", .target = "A", .moves = false, .after = {"A", "B", "C", "D"}},  // onto itself
+      {.waitMs = 100, .dragged = "", .target = "B", .moves = false, .after = {"A", "B", "C", "D"}},   // no dragged id
+      {.waitMs = 100,
+       .dragged = "A",
+       .target = "topping:x",
+       .moves = false,
+       .after = {"A", "B", "C", "D"}},  // a topping tile is not in the list
+      {.waitMs = 100,
+       .dragged = "A",
+       .target = "D",
+       .moves = true,
+       .after = {"B", "C", "D", "A"}},  // a retail tile takes a food one's place
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(std::string(st.dragged) + "->" + st.target);
