@@ -89,6 +89,8 @@ class SchemaTest : public ::testing::Test {
 };
 
 TEST_F(SchemaTest, FreshFileHasEveryTableVersionAndWal) {
+  // Not even its folder is there (an earlier case of the program made it).
+  ASSERT_TRUE(QDir(QFileInfo(path()).absolutePath()).removeRecursively());
   ASSERT_FALSE(QFileInfo::exists(QFileInfo(path()).absolutePath()));
   openHelperDb();
   EXPECT_TRUE(path().endsWith("/databases/quorvane_offline.db"));

@@ -342,6 +342,7 @@ TEST_F(StoreSettingsOnServer, TheLogoAtTheLinkIsKeptLocallyAndReplacedWhenTheLin
 // ------------------------------------------------------------------ editing
 
 TEST_F(StoreSettingsOnServer, UnsavedChangesAndTheBranchSelector) {
+  ASSERT_TRUE(server->resetData());  // the store as seeded: its head office
   signInOwner();
   auto* screen = open();
   StoreSettingsScreenState* s = screen->state();

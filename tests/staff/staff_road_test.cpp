@@ -152,6 +152,7 @@ class StaffRoad : public AppAgainstServerTest {
 QString staffEmail(const QString& user) { return user + "@staff.zarvo.local"; }
 
 TEST_F(StaffRoad, OwnerCreatesACashierWhoSignsInWhereThePermissionsAllow) {
+  ASSERT_TRUE(server->resetData());  // the store as seeded: no staff accounts yet
   ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
   auto* screen = openStaffScreen();
   ASSERT_TRUE(screen->staffList.isEmpty());

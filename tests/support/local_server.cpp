@@ -186,6 +186,16 @@ void LocalServer::stop() {
   d->proc.reset();
 }
 
+bool LocalServer::resetData() {
+  stop();
+  const QString data = d->dataPath();
+  for (const char* f : {"/server.db", "/server.db-wal", "/server.db-shm"}) QFile::remove(data + QLatin1String(f));
+  for (const char* dir : {"/images", "/outbox"}) QDir(data + QLatin1String(dir)).removeRecursively();
+  const QString seeded = seededDatabase(d->pw);
+  if (seeded.isEmpty() || !QFile::copy(seeded, data + QStringLiteral("/server.db"))) return false;
+  return start();
+}
+
 bool LocalServer::isRunning() const { return d->proc && d->proc->state() == QProcess::Running; }
 int LocalServer::port() const { return d->port; }
 QString LocalServer::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(d->port); }
