@@ -1,6 +1,7 @@
 #include "support/clock_pump.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -9,6 +10,14 @@
 namespace qvtest {
 
 void ClockPump::step(qint64 ms) const {
+  if (steps_.busy) {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake;  // bounds each wait for the next event
+    wake.start(10);
+    while (steps_.busy() && waited.elapsed() < 30'000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
   if (steps_.ioSliceMs > 0) {
     // Waits in the event loop rather than spinning it, so that the other
     // process gets the processor meanwhile (on two cores it shares one).

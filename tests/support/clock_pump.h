@@ -5,6 +5,7 @@
 //   qvtest::ClockPump pump{clock};                                  // 50 ms steps
 //   qvtest::ClockPump pump{clock, {.stepMs = 16, .rounds = 1}};     // an animation's frames
 //   qvtest::ClockPump pump{clock, {.ioSliceMs = 5}};                // against the local server
+//   qvtest::ClockPump pump{clock, {.busy = [&] { return s->fetching; }}};  // stands while a request runs
 //   pump.advance(400);
 //   ASSERT_TRUE(pump.advanceUntil([&] { return done; }));
 //
@@ -12,7 +13,8 @@
 // come in real time while the fake clock stands still: with ioSliceMs each
 // step gives them that much real time (the event loop waits for their events)
 // before the clock moves on, so a time-out on the fake clock cannot overtake an
-// answer that is on its way.
+// answer that is on its way. Where a test can tell that a request is under
+// way, busy says so and the clock waits for the request's end instead.
 #pragma once
 
 #include <QtGlobal>
@@ -26,6 +28,9 @@ struct PumpSteps {
   qint64 stepMs = 50;  // fake time per step
   int rounds = 2;      // rounds of queued events after each step
   int ioSliceMs = 0;   // real time per step for the I/O of other processes
+  // While it holds (a request is under way), the clock stands and the event
+  // loop waits for the answer's events, at most 30 s of real time.
+  std::function<bool()> busy = nullptr;
 };
 
 class ClockPump {

@@ -42,10 +42,10 @@ class IncomingOrders : public ::testing::Test {
   }
   void TearDown() override { f.reset(); }
   void run(QCoro::Task<> t) { qvtest::await(std::move(t)); }
-  // Each refresh fails against the closed port for real: 20 ms steps, each
-  // after a real slice for the refusal to arrive.
+  // Each refresh fails against the closed port for real: 20 ms steps, the
+  // clock standing while a refresh waits for its refusal.
   qvtest::ClockPump refreshSteps() const {
-    return qvtest::ClockPump(f->clock, {.stepMs = 20, .rounds = 0, .ioSliceMs = 5});
+    return qvtest::ClockPump(f->clock, {.stepMs = 20, .rounds = 0, .busy = [this] { return s->isFetchingPosData; }});
   }
   std::unique_ptr<postest::PosFixture> f;
   PosScreenState* s = nullptr;
