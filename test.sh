@@ -16,9 +16,10 @@ jobs=$(nproc)
 ctest --test-dir build/dev --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
 # The shell, sign-in and realtime programs once more, each in one process with its cases
 # shuffled and repeated: work one case leaves running (timers, requests,
-# coroutines) must not reach the next, which separate ctest runs would hide.
+# coroutines) must not reach the next, which ctest's runs (a suite per
+# process, its cases in written order) would hide.
 shuffled_failed=0
-for program in build/dev/tests-bin/shell_*_tests build/dev/tests-bin/signin_*_tests build/dev/tests-bin/signin_tests \
+for program in build/dev/tests-bin/shell_*_tests build/dev/tests-bin/account_*_tests \
   build/dev/tests-bin/alerts_server_tests; do
   [ -x "$program" ] || continue
   if ! "$program" --gtest_repeat=3 --gtest_shuffle --gtest_brief=1; then

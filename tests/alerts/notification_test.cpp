@@ -144,12 +144,16 @@ TEST_F(OrderAlerts, SwitchesTurnSoundAndVoiceOffPerShop) {
 }
 
 TEST_F(OrderAlerts, TitlesAreCleanedBeforeTheyAreSpoken) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"โต๊ะ 5 (VIP) #A12", "มีออเดอร์ใหม่ โต๊ะ 5"},
-      {"#A1", "มีออเดอร์ใหม่ หน้าร้าน"},
-      {"  โต๊ะ   (a) 9  (b)  ", "มีออเดอร์ใหม่ โต๊ะ 9"},
-      {"Walk-in", "มีออเดอร์ใหม่ Walk-in"},
-      {"", "มีออเดอร์ใหม่ หน้าร้าน"},
+  struct Spoken {
+    const char* title;
+    const char* said;
+  };
+  const Spoken cases[] = {
+      {.title = "โต๊ะ 5 (VIP) #A12", .said = "มีออเดอร์ใหม่ โต๊ะ 5"},
+      {.title = "#A1", .said = "มีออเดอร์ใหม่ หน้าร้าน"},
+      {.title = "  โต๊ะ   (a) 9  (b)  ", .said = "มีออเดอร์ใหม่ โต๊ะ 9"},
+      {.title = "Walk-in", .said = "มีออเดอร์ใหม่ Walk-in"},
+      {.title = "", .said = "มีออเดอร์ใหม่ หน้าร้าน"},
   };
   for (const auto& [title, said] : cases) EXPECT_EQ(AppNotificationService::spokenText(title), said) << title;
   alert("โต๊ะ 5 (VIP) #A12", "NEW_ORDER");

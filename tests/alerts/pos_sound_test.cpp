@@ -30,18 +30,33 @@ TEST(PosSoundClips, HeadersSizesAndSamplesFollowTheFormulas) {
   };
   const double t1000 = 1000.0 / 44100;
   const Case cases[] = {
-      {"click", PosSoundService::generateTapSound(), 3132, 1544, 1000,
-       [&] {
-         const double p = 1000.0 / 1544;
-         return 0.9 * ((1 - p) / 0.4) * std::sin(2 * M_PI * 1400 * (1 - 0.5 * p) * t1000);
-       }()},
-      {"beep", PosSoundService::generateScanBeepSound(), 7100, 3528, 1000, 0.95 * std::sin(2 * M_PI * 2400 * t1000)},
-      {"pop", PosSoundService::generateAddToCartSound(), 10628, 5292, 1000,
-       [&] {
-         const double m = 1000 * t1000, s = (m - 20) / 1000;
-         return 0.7 * std::sin(M_PI * m / 35) * std::sin(2 * M_PI * 1174 * t1000) +
-                0.95 * std::exp(-30 * s) * (std::sin(2 * M_PI * 2093 * s) + 0.3 * std::sin(2 * M_PI * 3135 * s));
-       }()},
+      {.name = "click",
+       .bytes = PosSoundService::generateTapSound(),
+       .size = 3132,
+       .samples = 1544,
+       .probe = 1000,
+       .expected =
+           [&] {
+             const double p = 1000.0 / 1544;
+             return 0.9 * ((1 - p) / 0.4) * std::sin(2 * M_PI * 1400 * (1 - 0.5 * p) * t1000);
+           }()},
+      {.name = "beep",
+       .bytes = PosSoundService::generateScanBeepSound(),
+       .size = 7100,
+       .samples = 3528,
+       .probe = 1000,
+       .expected = 0.95 * std::sin(2 * M_PI * 2400 * t1000)},
+      {.name = "pop",
+       .bytes = PosSoundService::generateAddToCartSound(),
+       .size = 10628,
+       .samples = 5292,
+       .probe = 1000,
+       .expected =
+           [&] {
+             const double m = 1000 * t1000, s = (m - 20) / 1000;
+             return 0.7 * std::sin(M_PI * m / 35) * std::sin(2 * M_PI * 1174 * t1000) +
+                    0.95 * std::exp(-30 * s) * (std::sin(2 * M_PI * 2093 * s) + 0.3 * std::sin(2 * M_PI * 3135 * s));
+           }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,10 +121,13 @@ TEST_F(PosSoundPlay, PreparesFilesAndPoolsOnceWhenSwitchedOn) {
   EXPECT_EQ(PosSoundService::cartPlayers().size(), 3);
   EXPECT_EQ(PosSoundService::scanPlayers().size(), 2);
   EXPECT_EQ(PosSoundService::tapPlayers().size(), 2);
-  const std::pair<QString, QByteArray> files[] = {
-      {PosSoundService::cartFile(), PosSoundService::generateAddToCartSound()},
-      {PosSoundService::scanFile(), PosSoundService::generateScanBeepSound()},
-      {PosSoundService::tapFile(), PosSoundService::generateTapSound()}};
+  struct SoundFile {
+    QString path;
+    QByteArray bytes;
+  };
+  const SoundFile files[] = {{.path = PosSoundService::cartFile(), .bytes = PosSoundService::generateAddToCartSound()},
+                             {.path = PosSoundService::scanFile(), .bytes = PosSoundService::generateScanBeepSound()},
+                             {.path = PosSoundService::tapFile(), .bytes = PosSoundService::generateTapSound()}};
   for (const auto& [path, bytes] : files) {
     EXPECT_TRUE(path.startsWith(qEnvironmentVariable("XDG_CACHE_HOME"))) << path.toStdString();
     QFile f(path);

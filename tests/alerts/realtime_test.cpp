@@ -108,30 +108,39 @@ TEST_F(Realtime, JoinsAndHeartbeatNumberTheirRefsAcrossReconnects) {
 TEST_F(Realtime, MessagesAreRoutedToTheCallbacks) {
   startFor("b1");
   ASSERT_TRUE(framesOn(0, 2));
-  const std::pair<const char*, QStringList> cases[] = {
-      {R"({"event":"phx_reply","payload":{"status":"ok"}})", {}},
-      {R"({"event":"system","payload":{"message":"subscribed"}})", {}},
-      {R"({"event":"broadcast","payload":{"event":"new_order","payload":{"id":"o1"}}})",
-       {"any", R"(new:{"id":"o1","type":"NEW_ORDER"})"}},
-      {R"({"event":"broadcast","payload":{"type":"ORDER_CREATED","payload":{"id":"o2","type":"X"}}})",
-       {"any", R"(new:{"id":"o2","type":"X"})"}},
-      {R"({"event":"broadcast","payload":{"event":"ORDER_PAID","payload":{"id":"o1"}}})", {"any"}},
-      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o3","brand_id":"b1","type":"DINE_IN"}}}})",
-       {"any", R"(new:{"brand_id":"b1","id":"o3","type":"NEW_ORDER"})"}},
-      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"UPDATE","record":{"id":"o3"}}}})",
-       {"any"}},
-      {R"({"event":"postgres_changes","payload":{"data":{"table":"tables","type":"INSERT","record":{"id":"t1"}}}})",
-       {"any"}},
-      {R"({"event":"postgres_changes","payload":{"table":"orders","eventType":"insert","new":{"id":"o4"}}})",
-       {"any", R"(new:{"id":"o4","type":"NEW_ORDER"})"}},
-      {R"({"event":"anything","payload":{}})", {"any"}},
-      {R"({"event":"anything","payload":[1,2]})", {}},
-      {R"([1,2,3])", {}},
-      {R"(not json {)", {}},
+  struct Message {
+    const char* json;
+    QStringList expected;
+  };
+  const Message cases[] = {
+      {.json = R"({"event":"phx_reply","payload":{"status":"ok"}})", .expected = {}},
+      {.json = R"({"event":"system","payload":{"message":"subscribed"}})", .expected = {}},
+      {.json = R"({"event":"broadcast","payload":{"event":"new_order","payload":{"id":"o1"}}})",
+       .expected = {"any", R"(new:{"id":"o1","type":"NEW_ORDER"})"}},
+      {.json = R"({"event":"broadcast","payload":{"type":"ORDER_CREATED","payload":{"id":"o2","type":"X"}}})",
+       .expected = {"any", R"(new:{"id":"o2","type":"X"})"}},
+      {.json = R"({"event":"broadcast","payload":{"event":"ORDER_PAID","payload":{"id":"o1"}}})", .expected = {"any"}},
+      {.json =
+           R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o3","brand_id":"b1","type":"DINE_IN"}}}})",
+       .expected = {"any", R"(new:{"brand_id":"b1","id":"o3","type":"NEW_ORDER"})"}},
+      {.json =
+           R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"UPDATE","record":{"id":"o3"}}}})",
+       .expected = {"any"}},
+      {.json =
+           R"({"event":"postgres_changes","payload":{"data":{"table":"tables","type":"INSERT","record":{"id":"t1"}}}})",
+       .expected = {"any"}},
+      {.json = R"({"event":"postgres_changes","payload":{"table":"orders","eventType":"insert","new":{"id":"o4"}}})",
+       .expected = {"any", R"(new:{"id":"o4","type":"NEW_ORDER"})"}},
+      {.json = R"({"event":"anything","payload":{}})", .expected = {"any"}},
+      {.json = R"({"event":"anything","payload":[1,2]})", .expected = {}},
+      {.json = R"([1,2,3])", .expected = {}},
+      {.json = R"(not json {)", .expected = {}},
       // Records of another shop are dropped before any callback.
-      {R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o5","brand_id":"b2"}}}})",
-       {}},
-      {R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":"o6","brand_id":"b2"}}})", {}},
+      {.json =
+           R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o5","brand_id":"b2"}}}})",
+       .expected = {}},
+      {.json = R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":"o6","brand_id":"b2"}}})",
+       .expected = {}},
   };
   for (const auto& [frame, expected] : cases) {
     events.clear();
@@ -140,11 +149,15 @@ TEST_F(Realtime, MessagesAreRoutedToTheCallbacks) {
   }
   // One order reported twice (row insert, then broadcast, or by "order_id")
   // is told once within 30 s; later it is told again.
-  const std::pair<qint64, QStringList> repeats[] = {
-      {0, {"any", R"(new:{"brand_id":"b1","id":"o9","type":"NEW_ORDER"})"}},
-      {1'000, {"any"}},
-      {29'000, {"any"}},
-      {31'000, {"any", R"(new:{"brand_id":"b1","id":"o9","type":"NEW_ORDER"})"}},
+  struct Repeat {
+    qint64 at;
+    QStringList expected;
+  };
+  const Repeat repeats[] = {
+      {.at = 0, .expected = {"any", R"(new:{"brand_id":"b1","id":"o9","type":"NEW_ORDER"})"}},
+      {.at = 1'000, .expected = {"any"}},
+      {.at = 29'000, .expected = {"any"}},
+      {.at = 31'000, .expected = {"any", R"(new:{"brand_id":"b1","id":"o9","type":"NEW_ORDER"})"}},
   };
   const qint64 t0 = clock.nowMs();
   for (const auto& [at, expected] : repeats) {
@@ -184,10 +197,13 @@ TEST_F(Realtime, AFrameOrMessageOverTheCapIsABrokenConnectionAndIsOpenedAgain) {
     bool dropped;
   };
   const Case cases[] = {
-      {"a message of the cap in one frame", cap, 2 * cap, false},
-      {"a message of the cap in frames", cap, 256 * 1024, false},
-      {"one frame over the cap", cap + 1, 2 * cap, true},
-      {"frames under the cap that make a message over it", 2 * cap, 256 * 1024, true},
+      {.what = "a message of the cap in one frame", .bytes = cap, .serverFrameBytes = 2 * cap, .dropped = false},
+      {.what = "a message of the cap in frames", .bytes = cap, .serverFrameBytes = 256 * 1024, .dropped = false},
+      {.what = "one frame over the cap", .bytes = cap + 1, .serverFrameBytes = 2 * cap, .dropped = true},
+      {.what = "frames under the cap that make a message over it",
+       .bytes = 2 * cap,
+       .serverFrameBytes = 256 * 1024,
+       .dropped = true},
   };
   startFor("b1");
   ASSERT_TRUE(framesOn(0, 2));

@@ -21,19 +21,19 @@ TEST(OptionNote, DisplayNoteTable) {
     const QList<QVariantMap>* toppings;
     const char* shown;
   } cases[] = {
-      {"", &none, ""},
-      {"   ", &pearls, ""},
-      {"ไม่ใส่น้ำแข็ง", &none, "ไม่ใส่น้ำแข็ง"},
-      {"  หวานน้อย  ", &none, "หวานน้อย"},
-      {"[ไข่มุก] ", &none, "ไข่มุก"},
-      {"[ไข่มุก] ไม่หวาน", &none, "ไม่หวาน"},
-      {"[ไข่มุก]", &pearls, ""},
-      {"ความหวาน: หวานน้อย | นม: นมสด", &pearls, ""},
-      {"ความหวาน: หวานน้อย | นม: นมสด", &none, "ความหวาน: หวานน้อย | นม: นมสด"},
-      {"ไข่มุก, วุ้น", &pearls, ""},
-      {"ไข่มุก x2, วุ้น", &pearls, ""},
-      {"ไข่มุก, แยกน้ำแข็ง", &pearls, "ไข่มุก, แยกน้ำแข็ง"},
-      {", |", &pearls, ", |"},
+      {.note = "", .toppings = &none, .shown = ""},
+      {.note = "   ", .toppings = &pearls, .shown = ""},
+      {.note = "ไม่ใส่น้ำแข็ง", .toppings = &none, .shown = "ไม่ใส่น้ำแข็ง"},
+      {.note = "  หวานน้อย  ", .toppings = &none, .shown = "หวานน้อย"},
+      {.note = "[ไข่มุก] ", .toppings = &none, .shown = "ไข่มุก"},
+      {.note = "[ไข่มุก] ไม่หวาน", .toppings = &none, .shown = "ไม่หวาน"},
+      {.note = "[ไข่มุก]", .toppings = &pearls, .shown = ""},
+      {.note = "ความหวาน: หวานน้อย | นม: นมสด", .toppings = &pearls, .shown = ""},
+      {.note = "ความหวาน: หวานน้อย | นม: นมสด", .toppings = &none, .shown = "ความหวาน: หวานน้อย | นม: นมสด"},
+      {.note = "ไข่มุก, วุ้น", .toppings = &pearls, .shown = ""},
+      {.note = "ไข่มุก x2, วุ้น", .toppings = &pearls, .shown = ""},
+      {.note = "ไข่มุก, แยกน้ำแข็ง", .toppings = &pearls, .shown = "ไข่มุก, แยกน้ำแข็ง"},
+      {.note = ", |", .toppings = &pearls, .shown = ", |"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(getDisplayNote(QString::fromUtf8(c.note), *c.toppings), QString::fromUtf8(c.shown)) << c.note;

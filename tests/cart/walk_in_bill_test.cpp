@@ -46,10 +46,10 @@ TEST(WalkInAdd, CustomisedLinesAreNotMerged) {
   const struct {
     const char* key;
     QVariant value;
-  } changes[] = {{"note", "หวานน้อย"},
-                 {"variant", "special"},
-                 {"toppings_snapshot", QVariantList{QVariantMap{{"topping_id", "t"}, {"qty", 1}}}},
-                 {"toppings_snapshot", R"([{"topping_id":"t"}])"}};
+  } changes[] = {{.key = "note", .value = "หวานน้อย"},
+                 {.key = "variant", .value = "special"},
+                 {.key = "toppings_snapshot", .value = QVariantList{QVariantMap{{"topping_id", "t"}, {"qty", 1}}}},
+                 {.key = "toppings_snapshot", .value = R"([{"topping_id":"t"}])"}};
   for (const auto& change : changes) {
     WalkInBill bill;
     addProductToWalkIn(bill, kIcedTea, priceOf(kIcedTea));

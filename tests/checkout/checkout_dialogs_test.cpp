@@ -25,6 +25,7 @@
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "session/preference_store.h"
+#include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 #include "ui/overlay_host.h"
@@ -339,17 +340,20 @@ TEST_F(ReceiptDialogTest, KindsAndTextsOfTheRecord) {
     QStringList badges;
   };
   const Case cases[] = {
-      {{{"receipt_type", "KITCHEN"}}, "ใบสั่งอาหารห้องครัว (ใบครัว)", "พิมพ์ใบครัว (80mm)", {"ใบครัว"}},
-      {{{"status", "Voided"}}, "ใบเสร็จยกเลิก", "พิมพ์ยกเลิก (80mm)", {"ยกเลิก"}},
-      {{{"receipt_type", "payment_request"}, {"split_people", "3"}},
-       "ใบแจ้งยอดชำระ PromptPay",
-       "พิมพ์ใบพร้อมเพย์ (หาร 3 คน)",
-       {"พร้อมเพย์", "หาร 3 คน"}},
-      {{{"receipt_type", "payment_request"}, {"split_people", "abc"}},
-       "ใบแจ้งยอดชำระ PromptPay",
-       "พิมพ์ใบพร้อมเพย์ (80mm)",
-       {"พร้อมเพย์"}},
-      {{{"is_cancelled", "true"}}, "ใบเสร็จรับเงิน", "พิมพ์ (80mm)", {}},
+      {.extra = {{"receipt_type", "KITCHEN"}},
+       .title = "ใบสั่งอาหารห้องครัว (ใบครัว)",
+       .print = "พิมพ์ใบครัว (80mm)",
+       .badges = {"ใบครัว"}},
+      {.extra = {{"status", "Voided"}}, .title = "ใบเสร็จยกเลิก", .print = "พิมพ์ยกเลิก (80mm)", .badges = {"ยกเลิก"}},
+      {.extra = {{"receipt_type", "payment_request"}, {"split_people", "3"}},
+       .title = "ใบแจ้งยอดชำระ PromptPay",
+       .print = "พิมพ์ใบพร้อมเพย์ (หาร 3 คน)",
+       .badges = {"พร้อมเพย์", "หาร 3 คน"}},
+      {.extra = {{"receipt_type", "payment_request"}, {"split_people", "abc"}},
+       .title = "ใบแจ้งยอดชำระ PromptPay",
+       .print = "พิมพ์ใบพร้อมเพย์ (80mm)",
+       .badges = {"พร้อมเพย์"}},
+      {.extra = {{"is_cancelled", "true"}}, .title = "ใบเสร็จรับเงิน", .print = "พิมพ์ (80mm)", .badges = {}},
   };
   for (const Case& c : cases) {
     QVariantMap slip = sampleReceipt();
@@ -366,11 +370,12 @@ TEST_F(ReceiptDialogTest, KindsAndTextsOfTheRecord) {
     QVariantMap slip;
     const char* name;
   };
-  const Name names[] = {{{{"cashier_name", "System"}, {"cashier", QVariantMap{{"full_name", "วิภา"}}}}, "วิภา"},
-                        {{{"cashier_name", "system"}}, "system"},
-                        {{{"cashier_name", ""}}, "พนักงาน"},
-                        {{{"cashierName", " นิด "}}, "นิด"},
-                        {{{"cashier", QVariantMap{{"name", "ต้น"}}}}, "ต้น"}};
+  const Name names[] = {
+      {.slip = {{"cashier_name", "System"}, {"cashier", QVariantMap{{"full_name", "วิภา"}}}}, .name = "วิภา"},
+      {.slip = {{"cashier_name", "system"}}, .name = "system"},
+      {.slip = {{"cashier_name", ""}}, .name = "พนักงาน"},
+      {.slip = {{"cashierName", " นิด "}}, .name = "นิด"},
+      {.slip = {{"cashier", QVariantMap{{"name", "ต้น"}}}}, .name = "ต้น"}};
   for (const Name& n : names)
     EXPECT_EQ(CompletedReceiptDialogState::resolveCashierName(n.slip), QString::fromUtf8(n.name));
 }
@@ -395,15 +400,11 @@ class GestureTest : public ::testing::Test {
     CompletedReceiptDialogState::setHapticHook({});
   }
   int count(Haptic h) const { return int(std::count(haptics.begin(), haptics.end(), h)); }
-  void advance(qint64 ms) {
-    for (qint64 t = 0; t < ms; t += 16) {
-      clock.advance(std::min<qint64>(16, ms - t));
-      qvtest::processEvents(1);
-    }
-  }
+  void advance(qint64 ms) { pump.advance(ms); }
 
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope{clock};
+  qvtest::ClockPump pump{clock, {.stepMs = 16, .rounds = 1}};  // the gesture's frames
   QList<Haptic> haptics;
   int prints = 0;
   std::unique_ptr<CompletedReceiptDialogState> state;
@@ -413,8 +414,9 @@ TEST_F(GestureTest, PullDistanceResistsPastTheThreshold) {
   struct Case {
     double raw, distance;
   };
-  for (const Case c :
-       {Case{-20, 0}, Case{0, 0}, Case{50, 50}, Case{75, 75}, Case{175, 110}, Case{204, 120}, Case{1000, 120}})
+  for (const Case c : {Case{.raw = -20, .distance = 0}, Case{.raw = 0, .distance = 0}, Case{.raw = 50, .distance = 50},
+                       Case{.raw = 75, .distance = 75}, Case{.raw = 175, .distance = 110},
+                       Case{.raw = 204, .distance = 120}, Case{.raw = 1000, .distance = 120}})
     EXPECT_NEAR(CompletedReceiptDialogState::pullDistanceFor(c.raw), c.distance, 1e-9) << c.raw;
 }
 
@@ -495,7 +497,8 @@ TEST(ReceiptPaper, ZigZagTeethAndArrowShape) {
     double width;
     int teeth;
   };
-  for (const Case c : {Case{5, 1}, Case{7, 1}, Case{300, 42}, Case{7000, 1000}, Case{9000, 1000}}) {
+  for (const Case c : {Case{.width = 5, .teeth = 1}, Case{.width = 7, .teeth = 1}, Case{.width = 300, .teeth = 42},
+                       Case{.width = 7000, .teeth = 1000}, Case{.width = 9000, .teeth = 1000}}) {
     const QPainterPath p = qv::ZigZagClipper::createZigZagPath(QSizeF(c.width, 100));
     // Per edge two points per tooth, plus the start and the two side lines.
     EXPECT_EQ(p.elementCount(), 1 + 2 * c.teeth + 1 + 2 * c.teeth + 1) << c.width;

@@ -98,17 +98,8 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
   }
 
   // Real I/O while the fake clock moves in small steps.
-  void advance(qint64 ms, qint64 step = 50) {
-    for (qint64 done = 0; done < ms; done += step) {
-      qvtest::waitUntil([] { return false; }, 5);
-      f->clock.advance(qMin(step, ms - done));
-      qvtest::processEvents(2);
-    }
-  }
-  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) {
-    for (qint64 t = 0; t < maxMs && !done(); t += 50) advance(50);
-    return done();
-  }
+  void advance(qint64 ms, qint64 step = 50) { f->advance(ms, step); }
+  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) { return f->advanceUntil(done, maxMs); }
 
   QVariantMap product(int index) const {
     return server
@@ -303,7 +294,8 @@ TEST_F(CheckoutOnServer, AFailureAfterTheLocalSaveLeavesOnePaymentAndAClearedBil
     bool paperFails;
     bool dialogFails;
   };
-  for (const Case c : {Case{"paper size", true, false}, Case{"receipt dialog", false, true}}) {
+  for (const Case c : {Case{.what = "paper size", .paperFails = true, .dialogFails = false},
+                       Case{.what = "receipt dialog", .paperFails = false, .dialogFails = true}}) {
     SCOPED_TRACE(c.what);
     addLine(3);
     const QString draft = *state->bill.walkInDraftOrderId;

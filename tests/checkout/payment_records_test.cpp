@@ -51,10 +51,10 @@ TEST(CheckoutRecords, ChangeAndReceivedByMethod) {
     double received, change;
     const char* upper;
   };
-  const Case cases[] = {{"cash", 200, 200, 92.75, "CASH"},
-                        {"cash", 107.25, 107.25, 0, "CASH"},
-                        {"promptpay", 5000, 107.25, 0, "PROMPTPAY"},
-                        {"promptpay", 0, 107.25, 0, "PROMPTPAY"}};
+  const Case cases[] = {{.method = "cash", .handed = 200, .received = 200, .change = 92.75, .upper = "CASH"},
+                        {.method = "cash", .handed = 107.25, .received = 107.25, .change = 0, .upper = "CASH"},
+                        {.method = "promptpay", .handed = 5000, .received = 107.25, .change = 0, .upper = "PROMPTPAY"},
+                        {.method = "promptpay", .handed = 0, .received = 107.25, .change = 0, .upper = "PROMPTPAY"}};
   for (const Case& c : cases) {
     CheckoutInput in = baseInput();
     in.paymentMethod = c.method;

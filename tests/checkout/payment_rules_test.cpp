@@ -18,11 +18,14 @@ struct PayloadCase {
 
 TEST(PromptPayPayload, KnownPayloads) {
   const PayloadCase cases[] = {
-      {"0812345678", 150, "00020101021129370016A000000677010111011300668123456785802TH5406150.0053037646304515A"},
-      {"0812345678", 0,
-       "00020101021129370016A000000677010111011300668123456785802TH53037646304"
-       "5D82"},
-      {"1234567890123", 0, nullptr},
+      {.id = "0812345678",
+       .amount = 150,
+       .expected = "00020101021129370016A000000677010111011300668123456785802TH5406150.0053037646304515A"},
+      {.id = "0812345678",
+       .amount = 0,
+       .expected = "00020101021129370016A000000677010111011300668123456785802TH53037646304"
+                   "5D82"},
+      {.id = "1234567890123", .amount = 0, .expected = nullptr},
   };
   for (const PayloadCase& c : cases) {
     const QString payload = PromptPayPayload::generatePromptPayQrData(QString::fromLatin1(c.id), c.amount);
@@ -54,8 +57,12 @@ TEST(PromptPayPayload, AmountField) {
     double amount;
     const char* field;  // empty: no amount field
   };
-  const Case cases[] = {
-      {1234.5, "54071234.50"}, {0.004, "54040.00"}, {150, "5406150.00"}, {33.33, "540533.33"}, {0, ""}, {-5, ""}};
+  const Case cases[] = {{.amount = 1234.5, .field = "54071234.50"},
+                        {.amount = 0.004, .field = "54040.00"},
+                        {.amount = 150, .field = "5406150.00"},
+                        {.amount = 33.33, .field = "540533.33"},
+                        {.amount = 0, .field = ""},
+                        {.amount = -5, .field = ""}};
   for (const Case& c : cases) {
     const QString p = PromptPayPayload::generatePromptPayQrData("0812345678", c.amount);
     const QString afterCountry = p.mid(p.indexOf("5802TH") + 6);
@@ -103,16 +110,76 @@ TEST(CashKeypad, Table) {
     bool enough, overLimit, canConfirm;
   };
   const Case cases[] = {
-      {107.25, {"2", "0", "0"}, 200, 92.75, true, false, true},
-      {100, {"1", "1", "0", "0"}, 1100, 1000, true, true, false},
-      {100, {"1", "0", "9", "9"}, 1099, 999, true, false, true},
-      {100.25, {"1", "1", "0", "0"}, 1100, 999.75, true, false, true},
-      {107.25, {"1", "0", "7"}, 107, -0.25, false, false, false},
-      {50, {"0", "0"}, 0, -50, false, false, false},
-      {50, {"1", "5", "0", "DEL"}, 15, -35, false, false, false},
-      {50, {"7", "DEL"}, 0, -50, false, false, false},
-      {50, {"9", "9", "C"}, 0, -50, false, false, false},
-      {50, {"5", "x", "", "12"}, 5, -45, false, false, false},
+      {.payable = 107.25,
+       .keys = {"2", "0", "0"},
+       .received = 200,
+       .change = 92.75,
+       .enough = true,
+       .overLimit = false,
+       .canConfirm = true},
+      {.payable = 100,
+       .keys = {"1", "1", "0", "0"},
+       .received = 1100,
+       .change = 1000,
+       .enough = true,
+       .overLimit = true,
+       .canConfirm = false},
+      {.payable = 100,
+       .keys = {"1", "0", "9", "9"},
+       .received = 1099,
+       .change = 999,
+       .enough = true,
+       .overLimit = false,
+       .canConfirm = true},
+      {.payable = 100.25,
+       .keys = {"1", "1", "0", "0"},
+       .received = 1100,
+       .change = 999.75,
+       .enough = true,
+       .overLimit = false,
+       .canConfirm = true},
+      {.payable = 107.25,
+       .keys = {"1", "0", "7"},
+       .received = 107,
+       .change = -0.25,
+       .enough = false,
+       .overLimit = false,
+       .canConfirm = false},
+      {.payable = 50,
+       .keys = {"0", "0"},
+       .received = 0,
+       .change = -50,
+       .enough = false,
+       .overLimit = false,
+       .canConfirm = false},
+      {.payable = 50,
+       .keys = {"1", "5", "0", "DEL"},
+       .received = 15,
+       .change = -35,
+       .enough = false,
+       .overLimit = false,
+       .canConfirm = false},
+      {.payable = 50,
+       .keys = {"7", "DEL"},
+       .received = 0,
+       .change = -50,
+       .enough = false,
+       .overLimit = false,
+       .canConfirm = false},
+      {.payable = 50,
+       .keys = {"9", "9", "C"},
+       .received = 0,
+       .change = -50,
+       .enough = false,
+       .overLimit = false,
+       .canConfirm = false},
+      {.payable = 50,
+       .keys = {"5", "x", "", "12"},
+       .received = 5,
+       .change = -45,
+       .enough = false,
+       .overLimit = false,
+       .canConfirm = false},
   };
   for (const Case& c : cases) {
     const CashKeypad k = pad(c.payable, c.keys);

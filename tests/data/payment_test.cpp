@@ -134,14 +134,15 @@ TEST_F(PaymentTest, RefusedRowLeavesNoTrace) {
     std::function<void(SamplePayment&)> spoil;
   };
   const std::vector<Case> cases{
-      {"item without order_id",
-       [](SamplePayment& p) {
-         QVariantMap it = p.items[2].toMap();
-         it.remove("order_id");
-         p.items[2] = it;
-       }},
-      {"payment without brand_id", [](SamplePayment& p) { p.payment["brand_id"] = QVariant(); }},
-      {"order without brand_id", [](SamplePayment& p) { p.order.remove("brand_id"); }},
+      {.what = "item without order_id",
+       .spoil =
+           [](SamplePayment& p) {
+             QVariantMap it = p.items[2].toMap();
+             it.remove("order_id");
+             p.items[2] = it;
+           }},
+      {.what = "payment without brand_id", .spoil = [](SamplePayment& p) { p.payment["brand_id"] = QVariant(); }},
+      {.what = "order without brand_id", .spoil = [](SamplePayment& p) { p.order.remove("brand_id"); }},
   };
   for (const Case& c : cases) {
     SamplePayment p = samplePayment("bad-1", 4);

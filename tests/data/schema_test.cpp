@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "data/database_helper.h"
 #include "db_test_util.h"
@@ -88,6 +89,8 @@ class SchemaTest : public ::testing::Test {
 };
 
 TEST_F(SchemaTest, FreshFileHasEveryTableVersionAndWal) {
+  // Not even its folder is there (an earlier case of the program made it).
+  ASSERT_TRUE(QDir(QFileInfo(path()).absolutePath()).removeRecursively());
   ASSERT_FALSE(QFileInfo::exists(QFileInfo(path()).absolutePath()));
   openHelperDb();
   EXPECT_TRUE(path().endsWith("/databases/quorvane_offline.db"));
@@ -120,6 +123,7 @@ TEST_F(SchemaTest, SameConnectionForTheWholeRunAndConcurrentOpens) {
 }
 
 struct MigrationCase {
+  const char* name;
   const char* fixture;
   int version;
 };
@@ -142,9 +146,12 @@ TEST_P(MigrationTest, UpgradesToCurrentKeepingData) {
   EXPECT_EQ(rawQuery(path(), "PRAGMA journal_mode").value(0).value("journal_mode").toString(), "wal");
 }
 
-INSTANTIATE_TEST_SUITE_P(OlderFiles, MigrationTest,
-                         ::testing::Values(MigrationCase{"schema_v5.sql", 5}, MigrationCase{"schema_v5.sql", 1},
-                                           MigrationCase{"schema_v19.sql", 19}));
+INSTANTIATE_TEST_SUITE_P(
+    OlderFiles, MigrationTest,
+    ::testing::Values(MigrationCase{.name = "Version5", .fixture = "schema_v5.sql", .version = 5},
+                      MigrationCase{.name = "Version5FileMarkedVersion1", .fixture = "schema_v5.sql", .version = 1},
+                      MigrationCase{.name = "Version19", .fixture = "schema_v19.sql", .version = 19}),
+    [](const ::testing::TestParamInfo<MigrationCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SchemaTest, Version5PrintsEachLoggedStepAndKeepsRowValues) {
   buildFixture("schema_v5.sql", path(), 5);

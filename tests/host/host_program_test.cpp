@@ -24,15 +24,15 @@ struct Utf16Case {
 
 TEST(Utf8FromUtf16, ConvertsValidTextAndRejectsUnpairedSurrogates) {
   const std::vector<Utf16Case> cases = {
-      {{}, ""},
-      {{L'a', L'b', L'c'}, "abc"},
-      {{0x0E2A, 0x0E27, 0x0E31, 0x0E2A, 0x0E14, 0x0E35}, "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35"},
-      {{0x00E9, L' ', 0x20AC}, "\u00E9 \u20AC"},
-      {{0xD83D, 0xDE00}, "\U0001F600"},  // a surrogate pair
-      {{0xD800}, ""},                    // high surrogate alone
-      {{L'a', 0xDC00, L'b'}, ""},        // low surrogate alone
-      {{0xDE00, 0xD83D}, ""},            // a pair in the wrong order
-      {{L'x', 0xD83D}, ""},              // cut off after the high half
+      {.units = {}, .utf8 = ""},
+      {.units = {L'a', L'b', L'c'}, .utf8 = "abc"},
+      {.units = {0x0E2A, 0x0E27, 0x0E31, 0x0E2A, 0x0E14, 0x0E35}, .utf8 = "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35"},
+      {.units = {0x00E9, L' ', 0x20AC}, .utf8 = "\u00E9 \u20AC"},
+      {.units = {0xD83D, 0xDE00}, .utf8 = "\U0001F600"},  // a surrogate pair
+      {.units = {0xD800}, .utf8 = ""},                    // high surrogate alone
+      {.units = {L'a', 0xDC00, L'b'}, .utf8 = ""},        // low surrogate alone
+      {.units = {0xDE00, 0xD83D}, .utf8 = ""},            // a pair in the wrong order
+      {.units = {L'x', 0xD83D}, .utf8 = ""},              // cut off after the high half
   };
   for (const auto& c : cases) {
     std::vector<wchar_t> text = c.units;
@@ -151,8 +151,12 @@ TEST(Program, ExitCodes) {
     QString stdErrHas;
   };
   const Case cases[] = {
-      {real, {"--any", "ไทย"}, {{"QV_STANDIN_CLOSE_WHEN_SHOWN", "1"}}, 0, {}},
-      {broken, {}, {}, 1, "cannot load the application library"},
+      {.program = real,
+       .args = {"--any", "ไทย"},
+       .env = {{"QV_STANDIN_CLOSE_WHEN_SHOWN", "1"}},
+       .exitCode = 0,
+       .stdErrHas = {}},
+      {.program = broken, .args = {}, .env = {}, .exitCode = 1, .stdErrHas = "cannot load the application library"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = runProgram(c.program, c.args, c.env);

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 #include "engine_project.h"
 #include "engine_window.h"
@@ -63,8 +64,12 @@ TEST_P(WindowGeometry, OpensScaledToTheMonitorDpi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, WindowGeometry,
-                         ::testing::Values(Geometry{96, {10, 10, 1280, 720}}, Geometry{120, {12, 12, 1600, 900}},
-                                           Geometry{144, {15, 15, 1920, 1080}}));
+                         ::testing::Values(Geometry{.dpi = 96, .expected = {10, 10, 1280, 720}},
+                                           Geometry{.dpi = 120, .expected = {12, 12, 1600, 900}},
+                                           Geometry{.dpi = 144, .expected = {15, 15, 1920, 1080}}),
+                         [](const ::testing::TestParamInfo<Geometry>& i) {
+                           return "Dpi" + std::to_string(i.param.dpi);
+                         });
 
 TEST_F(HostWindowTest, DpiChangeMovesAndSizesToTheSuggestedRectangle) {
   EngineWindow window(runtimeProject());
@@ -94,6 +99,7 @@ TEST_F(HostWindowTest, DpiChangeMovesAndSizesToTheSuggestedRectangle) {
 }
 
 struct Theme {
+  const char* name;
   std::optional<DWORD> appsUseLightTheme;
   std::optional<bool> darkMode;
 };
@@ -107,8 +113,12 @@ TEST_P(WindowTheme, FrameFollowsTheAppMode) {
   EXPECT_EQ(qvstandin::darkModeAttribute(window.GetHandle()), GetParam().darkMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, WindowTheme,
-                         ::testing::Values(Theme{0u, true}, Theme{1u, false}, Theme{std::nullopt, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Registry, WindowTheme,
+    ::testing::Values(Theme{.name = "DarkApps", .appsUseLightTheme = 0u, .darkMode = true},
+                      Theme{.name = "LightApps", .appsUseLightTheme = 1u, .darkMode = false},
+                      Theme{.name = "NoSetting", .appsUseLightTheme = std::nullopt, .darkMode = std::nullopt}),
+    [](const ::testing::TestParamInfo<Theme>& i) { return std::string(i.param.name); });
 
 TEST_F(HostWindowTest, ColourisationChangeAppliesTheThemeAgain) {
   qvstandin::setRegistryDword(kThemeKey, kThemeValue, 1u);

@@ -41,10 +41,10 @@ TEST(BundledFonts, ATestProgramRefusesToRunWithoutThem) {
     QStringList unreadable;  // replaced by text that is no font
   };
   const Case cases[] = {
-      {"all there", {}, {}},
-      {"none there", qvtest::bundledFontFiles(), {}},
-      {"one weight missing", {"Kanit_700Bold.ttf"}, {}},
-      {"one a pointer file instead of the font", {}, {"Sarabun_400Regular.ttf"}},
+      {.what = "all there", .missing = {}, .unreadable = {}},
+      {.what = "none there", .missing = qvtest::bundledFontFiles(), .unreadable = {}},
+      {.what = "one weight missing", .missing = {"Kanit_700Bold.ttf"}, .unreadable = {}},
+      {.what = "one a pointer file instead of the font", .missing = {}, .unreadable = {"Sarabun_400Regular.ttf"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

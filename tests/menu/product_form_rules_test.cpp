@@ -14,8 +14,10 @@ TEST(ProductFormRules, PricesReadAsPlainDecimalsAndShowInTheirShortestForm) {
     QString text;
     std::optional<double> read;
   };
-  for (const Case& c : {Case{"45", 45.0}, Case{" 45.5 ", 45.5}, Case{"0", 0.0}, Case{"-3", -3.0}, Case{"1,000", {}},
-                        Case{"", {}}, Case{"abc", {}}, Case{"nan", {}}, Case{"inf", {}}}) {
+  for (const Case& c :
+       {Case{.text = "45", .read = 45.0}, Case{.text = " 45.5 ", .read = 45.5}, Case{.text = "0", .read = 0.0},
+        Case{.text = "-3", .read = -3.0}, Case{.text = "1,000", .read = {}}, Case{.text = "", .read = {}},
+        Case{.text = "abc", .read = {}}, Case{.text = "nan", .read = {}}, Case{.text = "inf", .read = {}}}) {
     SCOPED_TRACE(c.text.toStdString());
     EXPECT_EQ(readDecimal(c.text), c.read);
   }
@@ -23,8 +25,10 @@ TEST(ProductFormRules, PricesReadAsPlainDecimalsAndShowInTheirShortestForm) {
     QVariant stored;
     QString text;
   };
-  for (const Shown& s : {Shown{45.0, "45"}, Shown{45.5, "45.5"}, Shown{10.05, "10.05"}, Shown{0, ""}, Shown{-2, ""},
-                         Shown{"12", "12"}, Shown{QVariant(), ""}, Shown{"x", ""}}) {
+  for (const Shown& s : {Shown{.stored = 45.0, .text = "45"}, Shown{.stored = 45.5, .text = "45.5"},
+                         Shown{.stored = 10.05, .text = "10.05"}, Shown{.stored = 0, .text = ""},
+                         Shown{.stored = -2, .text = ""}, Shown{.stored = "12", .text = "12"},
+                         Shown{.stored = QVariant(), .text = ""}, Shown{.stored = "x", .text = ""}}) {
     SCOPED_TRACE(s.stored.toString().toStdString());
     EXPECT_EQ(priceFieldText(s.stored), s.text);
   }

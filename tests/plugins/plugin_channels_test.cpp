@@ -81,17 +81,17 @@ TEST(UrlLauncher, OnlyWebAndMailAddressesAreOpened) {
     const char* url;
     bool allowed;
   };
-  const Case cases[] = {{"https://127.0.0.1/update", true},
-                        {"http://localhost/x", true},
-                        {"mailto:support@zarvopos.test", true},
-                        {"HTTPS://127.0.0.1/", true},
-                        {"file:///etc/passwd", false},
-                        {"javascript:alert(1)", false},
-                        {"ftp://127.0.0.1/f", false},
-                        {"quorvane://open", false},
-                        {"https://", false},
-                        {"not a url", false},
-                        {"", false}};
+  const Case cases[] = {{.url = "https://127.0.0.1/update", .allowed = true},
+                        {.url = "http://localhost/x", .allowed = true},
+                        {.url = "mailto:support@zarvopos.test", .allowed = true},
+                        {.url = "HTTPS://127.0.0.1/", .allowed = true},
+                        {.url = "file:///etc/passwd", .allowed = false},
+                        {.url = "javascript:alert(1)", .allowed = false},
+                        {.url = "ftp://127.0.0.1/f", .allowed = false},
+                        {.url = "quorvane://open", .allowed = false},
+                        {.url = "https://", .allowed = false},
+                        {.url = "not a url", .allowed = false},
+                        {.url = "", .allowed = false}};
   for (const Case& c : cases) {
     EXPECT_EQ(call("quorvane/url_launcher", "canLaunch", QVariantMap{{"url", c.url}}).value.toBool(), c.allowed)
         << c.url;
@@ -190,10 +190,16 @@ TEST(Audio, PlayersAreCreatedAndBadCallsAreRefused) {
     const char* error;
   };
   const Case cases[] = {
-      {"play", {{"player_id", id}, {"source", "/no/such/sound.wav"}, {"volume", 1}}, "invalid_source"},
-      {"play", {{"player_id", id}, {"source", "relative.wav"}, {"volume", 1}}, "invalid_source"},
-      {"play", {{"player_id", "unknown"}, {"source", "/tmp"}, {"volume", 1}}, "unknown_player"},
-      {"stop", {{"player_id", "unknown"}}, "unknown_player"},
+      {.method = "play",
+       .args = {{"player_id", id}, {"source", "/no/such/sound.wav"}, {"volume", 1}},
+       .error = "invalid_source"},
+      {.method = "play",
+       .args = {{"player_id", id}, {"source", "relative.wav"}, {"volume", 1}},
+       .error = "invalid_source"},
+      {.method = "play",
+       .args = {{"player_id", "unknown"}, {"source", "/tmp"}, {"volume", 1}},
+       .error = "unknown_player"},
+      {.method = "stop", .args = {{"player_id", "unknown"}}, .error = "unknown_player"},
   };
   for (const Case& c : cases) EXPECT_EQ(call("quorvane/audio", c.method, c.args).errorCode, c.error) << c.method;
   // A sound from memory: refused without bytes, accepted with them, again.

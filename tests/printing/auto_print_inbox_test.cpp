@@ -77,11 +77,12 @@ TEST_F(Inbox, MessagesThatAreDropped) {
     QVariantMap data;
   };
   const QList<Case> cases{
-      {"another type", {{"type", "ORDER_UPDATE"}, {"orderData", QVariantMap{{"order_id", "a"}}}}},
-      {"another store", {{"type", "NEW_ORDER"}, {"brandId", "s2"}, {"orderData", QVariantMap{{"order_id", "a"}}}}},
-      {"order data the text null", {{"type", "NEW_ORDER"}, {"order_data", "null"}}},
-      {"order data not json", {{"type", "NEW_ORDER"}, {"order_data", "{broken"}}},
-      {"no order id", {{"type", "NEW_ORDER"}, {"orderData", QVariantMap{{"total", 1}}}}},
+      {.name = "another type", .data = {{"type", "ORDER_UPDATE"}, {"orderData", QVariantMap{{"order_id", "a"}}}}},
+      {.name = "another store",
+       .data = {{"type", "NEW_ORDER"}, {"brandId", "s2"}, {"orderData", QVariantMap{{"order_id", "a"}}}}},
+      {.name = "order data the text null", .data = {{"type", "NEW_ORDER"}, {"order_data", "null"}}},
+      {.name = "order data not json", .data = {{"type", "NEW_ORDER"}, {"order_data", "{broken"}}},
+      {.name = "no order id", .data = {{"type", "NEW_ORDER"}, {"orderData", QVariantMap{{"total", 1}}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -142,17 +142,41 @@ TEST_F(Failover, ReceiptRoutesByOverrideAndChannel) {
     QStringList attempts;
   };
   const QList<Case> cases{
-      {"override bluetooth", "auto", QStringLiteral("bluetooth"), true, {"bt B 58mm receipt x2"}},
-      {"override wifi", "auto", QStringLiteral("wifi"), true, {"net cashier 58mm"}},
-      {"bar override without bar ip",
-       "wifi",
-       QStringLiteral("bar_wifi"),
-       true,
-       {"net cashier 58mm", "bt B 58mm receipt x2"}},
-      {"auto with cashier ip", "auto", std::nullopt, true, {"win W 58mm", "net cashier 58mm", "bt B 58mm receipt x2"}},
-      {"auto without cashier ip", "auto", std::nullopt, false, {"win W 58mm", "bt B 58mm receipt x2"}},
-      {"wifi never tries the spooler", "wifi", std::nullopt, true, {"net cashier 58mm", "bt B 58mm receipt x2"}},
-      {"bluetooth", "bluetooth", std::nullopt, true, {"win W 58mm", "bt B 58mm receipt x2", "net cashier 58mm"}},
+      {.name = "override bluetooth",
+       .channel = "auto",
+       .override = QStringLiteral("bluetooth"),
+       .withCashier = true,
+       .attempts = {"bt B 58mm receipt x2"}},
+      {.name = "override wifi",
+       .channel = "auto",
+       .override = QStringLiteral("wifi"),
+       .withCashier = true,
+       .attempts = {"net cashier 58mm"}},
+      {.name = "bar override without bar ip",
+       .channel = "wifi",
+       .override = QStringLiteral("bar_wifi"),
+       .withCashier = true,
+       .attempts = {"net cashier 58mm", "bt B 58mm receipt x2"}},
+      {.name = "auto with cashier ip",
+       .channel = "auto",
+       .override = std::nullopt,
+       .withCashier = true,
+       .attempts = {"win W 58mm", "net cashier 58mm", "bt B 58mm receipt x2"}},
+      {.name = "auto without cashier ip",
+       .channel = "auto",
+       .override = std::nullopt,
+       .withCashier = false,
+       .attempts = {"win W 58mm", "bt B 58mm receipt x2"}},
+      {.name = "wifi never tries the spooler",
+       .channel = "wifi",
+       .override = std::nullopt,
+       .withCashier = true,
+       .attempts = {"net cashier 58mm", "bt B 58mm receipt x2"}},
+      {.name = "bluetooth",
+       .channel = "bluetooth",
+       .override = std::nullopt,
+       .withCashier = true,
+       .attempts = {"win W 58mm", "bt B 58mm receipt x2", "net cashier 58mm"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,10 +296,13 @@ TEST_F(Settings, NumbersAreNormalised) {
     int expected;
   };
   const QList<Case> cases{
-      {"copies", 5, &PrinterSettings::receiptCopies, 2},       {"copies", 0, &PrinterSettings::receiptCopies, 1},
-      {"order_copies", "2", &PrinterSettings::orderCopies, 2}, {"feed_lines", -3, &PrinterSettings::feedLines, 0},
-      {"font_scale", 200, &PrinterSettings::fontScale, 160},   {"font_scale", 40, &PrinterSettings::fontScale, 70},
-      {"font_scale", "2.5", &PrinterSettings::fontScale, 100}};
+      {.column = "copies", .value = 5, .field = &PrinterSettings::receiptCopies, .expected = 2},
+      {.column = "copies", .value = 0, .field = &PrinterSettings::receiptCopies, .expected = 1},
+      {.column = "order_copies", .value = "2", .field = &PrinterSettings::orderCopies, .expected = 2},
+      {.column = "feed_lines", .value = -3, .field = &PrinterSettings::feedLines, .expected = 0},
+      {.column = "font_scale", .value = 200, .field = &PrinterSettings::fontScale, .expected = 160},
+      {.column = "font_scale", .value = 40, .field = &PrinterSettings::fontScale, .expected = 70},
+      {.column = "font_scale", .value = "2.5", .field = &PrinterSettings::fontScale, .expected = 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
     const PrinterSettings s = PrinterSettings::fromStored(QVariantMap{{c.column, c.value}}, "s1");
@@ -313,16 +340,29 @@ TEST_F(Settings, GettersAndDualPrinters) {
     bool dual;
   };
   const QList<Case> cases{
-      {"only a bar ip", [](PrinterSettings& s) { s.barIp = "bar"; }, true, false},
-      {"only a front bluetooth", [](PrinterSettings& s) { s.mac = "B"; }, false, false},
-      {"cashier and kitchen ip", [](PrinterSettings& s) { s.cashierIp = "c", s.kitchenIp = "k"; }, true, true},
-      {"cashier ip alone", [](PrinterSettings& s) { s.cashierIp = "c"; }, true, false},
-      {"front bluetooth and kitchen bluetooth", [](PrinterSettings& s) { s.mac = "B", s.kitchenMac = "KB"; }, false,
-       true},
-      {"windows and cashier ip", [](PrinterSettings& s) { s.windowsPrinterName = "W", s.cashierIp = "c"; }, true, true},
-      {"windows and kitchen bluetooth", [](PrinterSettings& s) { s.windowsPrinterName = "W", s.kitchenMac = "K"; },
-       true, true},
-      {"blank addresses", [](PrinterSettings& s) { s.cashierIp = " ", s.kitchenIp = ""; }, false, false},
+      {.name = "only a bar ip", .set = [](PrinterSettings& s) { s.barIp = "bar"; }, .any = true, .dual = false},
+      {.name = "only a front bluetooth", .set = [](PrinterSettings& s) { s.mac = "B"; }, .any = false, .dual = false},
+      {.name = "cashier and kitchen ip",
+       .set = [](PrinterSettings& s) { s.cashierIp = "c", s.kitchenIp = "k"; },
+       .any = true,
+       .dual = true},
+      {.name = "cashier ip alone", .set = [](PrinterSettings& s) { s.cashierIp = "c"; }, .any = true, .dual = false},
+      {.name = "front bluetooth and kitchen bluetooth",
+       .set = [](PrinterSettings& s) { s.mac = "B", s.kitchenMac = "KB"; },
+       .any = false,
+       .dual = true},
+      {.name = "windows and cashier ip",
+       .set = [](PrinterSettings& s) { s.windowsPrinterName = "W", s.cashierIp = "c"; },
+       .any = true,
+       .dual = true},
+      {.name = "windows and kitchen bluetooth",
+       .set = [](PrinterSettings& s) { s.windowsPrinterName = "W", s.kitchenMac = "K"; },
+       .any = true,
+       .dual = true},
+      {.name = "blank addresses",
+       .set = [](PrinterSettings& s) { s.cashierIp = " ", s.kitchenIp = ""; },
+       .any = false,
+       .dual = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

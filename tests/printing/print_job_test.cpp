@@ -58,7 +58,8 @@ TEST_F(PrintJob, BandsOfA48And50RowBitmap) {
     int height;
     int bands;
   };
-  for (const Case c : {Case{48, 3}, Case{50, 3}, Case{23, 1}, Case{24, 2}}) {
+  for (const Case c : {Case{.height = 48, .bands = 3}, Case{.height = 50, .bands = 3}, Case{.height = 23, .bands = 1},
+                       Case{.height = 24, .bands = 2}}) {
     SCOPED_TRACE(c.height);
     QImage img = whiteBitmap(8, c.height);
     // The last row of the bitmap black: its bit is the only one set.

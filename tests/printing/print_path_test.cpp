@@ -268,10 +268,15 @@ TEST_F(PrintPath, AStalledPrintServerIsGivenUpWithoutHoldingTheScreen) {
     int connections;
   };
   const Road roads[] = {
-      {"the queue's raw job",
-       [] { return qv::WindowsPrinterService::printRawBytes("Stalled_Queue", QByteArray(4 * 1024 * 1024, '\x0a')); },
-       1},
-      {"a receipt through the print path", [] { return PrinterService::printReceipt(receipt("R-500"), "p5"); }, 2},
+      {.what = "the queue's raw job",
+       .print =
+           [] {
+             return qv::WindowsPrinterService::printRawBytes("Stalled_Queue", QByteArray(4 * 1024 * 1024, '\x0a'));
+           },
+       .connections = 1},
+      {.what = "a receipt through the print path",
+       .print = [] { return PrinterService::printReceipt(receipt("R-500"), "p5"); },
+       .connections = 2},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.what);

@@ -172,8 +172,9 @@ TEST_F(FailureDialog, TheSettingsLinkIsOfferedOnlyToWhoMayOpenIt) {
     bool allowed;
     bool offered;
   };
-  for (const Case& c : {Case{"no screen", false, true, false}, Case{"no permission", true, false, false},
-                        Case{"both", true, true, true}}) {
+  for (const Case& c : {Case{.name = "no screen", .hasScreen = false, .allowed = true, .offered = false},
+                        Case{.name = "no permission", .hasScreen = true, .allowed = false, .offered = false},
+                        Case{.name = "both", .hasScreen = true, .allowed = true, .offered = true}}) {
     SCOPED_TRACE(c.name);
     QStringList opened;
     PrinterFailureDialog::hooks() = {};
@@ -204,9 +205,12 @@ TEST(IpAddressInput, CommasBecomeDotsAndOtherCharactersAreRefused) {
     int keptCaret;
   };
   const F::EditValue old{"127.0", 5, 5};
-  for (const Case& c : {Case{"192,168,1,50", 12, "192.168.1.50", 12}, Case{"1..2", 4, "1..2", 4},
-                        Case{"999.999.999.999", 15, "999.999.999.999", 15}, Case{"127.0a", 6, "127.0", 5},
-                        Case{"127. 0", 6, "127.0", 5}, Case{"", 0, "", 0}}) {
+  for (const Case& c : {Case{.typed = "192,168,1,50", .caret = 12, .kept = "192.168.1.50", .keptCaret = 12},
+                        Case{.typed = "1..2", .caret = 4, .kept = "1..2", .keptCaret = 4},
+                        Case{.typed = "999.999.999.999", .caret = 15, .kept = "999.999.999.999", .keptCaret = 15},
+                        Case{.typed = "127.0a", .caret = 6, .kept = "127.0", .keptCaret = 5},
+                        Case{.typed = "127. 0", .caret = 6, .kept = "127.0", .keptCaret = 5},
+                        Case{.typed = "", .caret = 0, .kept = "", .keptCaret = 0}}) {
     const F::EditValue kept = F::formatEditUpdate(old, {c.typed, c.caret, c.caret});
     EXPECT_EQ(kept.text, c.kept) << c.typed;
     EXPECT_EQ(kept.selectionStart, c.keptCaret) << c.typed;

@@ -28,6 +28,7 @@
 #include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
+#include "ui/cross_fade.h"
 #include "ui/navigator.h"
 #include "ui/overlay_host.h"
 
@@ -134,12 +135,42 @@ TEST_F(ReceiptSettingsPage, TheBannerAndTheMetricCardsFollowThePrinters) {
     QString left, leftValue, right, rightValue;
   };
   const QList<Case> cases = {
-      {"nothing", "", "", "", "", "USB / Windows", "ไม่พบเครื่องพิมพ์", "Wi-Fi / LAN", "ยังไม่ตั้งค่า"},
-      {"only the kitchen address", "", "127.0.0.2", "", "", "USB / Windows", "ไม่พบเครื่องพิมพ์", "Wi-Fi / LAN", "ยังไม่ตั้งค่า"},
-      {"a Windows printer and the cashier address", "127.0.0.1", "", "POS-58", "โหมดพิมพ์ 2 เครื่องพร้อมกัน (USB + Wi-Fi)",
-       "หน้าร้าน (USB)", "POS-58", "ห้องครัว (Wi-Fi)", "127.0.0.1"},
-      {"two network printers", "127.0.0.1", "127.0.0.2", "", "โหมดพิมพ์ Wi-Fi คู่ (Dual Wi-Fi Printers)", "หน้าร้าน (Wi-Fi)",
-       "127.0.0.1", "ห้องครัว (Wi-Fi)", "127.0.0.2"},
+      {.name = "nothing",
+       .cashier = "",
+       .kitchen = "",
+       .windows = "",
+       .banner = "",
+       .left = "USB / Windows",
+       .leftValue = "ไม่พบเครื่องพิมพ์",
+       .right = "Wi-Fi / LAN",
+       .rightValue = "ยังไม่ตั้งค่า"},
+      {.name = "only the kitchen address",
+       .cashier = "",
+       .kitchen = "127.0.0.2",
+       .windows = "",
+       .banner = "",
+       .left = "USB / Windows",
+       .leftValue = "ไม่พบเครื่องพิมพ์",
+       .right = "Wi-Fi / LAN",
+       .rightValue = "ยังไม่ตั้งค่า"},
+      {.name = "a Windows printer and the cashier address",
+       .cashier = "127.0.0.1",
+       .kitchen = "",
+       .windows = "POS-58",
+       .banner = "โหมดพิมพ์ 2 เครื่องพร้อมกัน (USB + Wi-Fi)",
+       .left = "หน้าร้าน (USB)",
+       .leftValue = "POS-58",
+       .right = "ห้องครัว (Wi-Fi)",
+       .rightValue = "127.0.0.1"},
+      {.name = "two network printers",
+       .cashier = "127.0.0.1",
+       .kitchen = "127.0.0.2",
+       .windows = "",
+       .banner = "โหมดพิมพ์ Wi-Fi คู่ (Dual Wi-Fi Printers)",
+       .left = "หน้าร้าน (Wi-Fi)",
+       .leftValue = "127.0.0.1",
+       .right = "ห้องครัว (Wi-Fi)",
+       .rightValue = "127.0.0.2"},
   };
   auto* page = open();
   State* s = page->state();
@@ -322,7 +353,12 @@ TEST_F(ReceiptSettingsPage, PicturesWideAndNarrow) {
     EXPECT_FALSE(qvtest::grab(window.get(), "receipt-settings-" + tag + "-usb").isEmpty());
     page->overview()->right()->click();
     EXPECT_TRUE(qvtest::waitUntil([page] { return !page->state()->isPreviewLoading; }));
-    QTest::qWait(400);  // the connection cards' cross-fade has ended
+    // The connection cards' cross-fade has ended.
+    EXPECT_TRUE(qvtest::waitUntil([page] {
+      for (auto* fade : page->findChildren<qv::ui::CrossFade*>())
+        if (fade->isRunning()) return false;
+      return true;
+    }));
     qvtest::processEvents(10);
     // The window as it opens, and the whole scrolling column.
     EXPECT_FALSE(qvtest::grab(window.get(), "receipt-settings-" + tag).isEmpty());

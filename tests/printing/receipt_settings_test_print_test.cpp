@@ -50,8 +50,9 @@ TEST_F(ReceiptTestPrint, EachWifiRowPrintsOnItsOwnPrinterAndPaper) {
     const char* paper;
     const char* word;
   };
-  const Row rows[] = {
-      {Role::cashier, "58mm", "หน้าร้าน"}, {Role::kitchen, "80mm", "ห้องครัว"}, {Role::bar, "80mm", "บาร์น้ำ"}};
+  const Row rows[] = {{.role = Role::cashier, .paper = "58mm", .word = "หน้าร้าน"},
+                      {.role = Role::kitchen, .paper = "80mm", .word = "ห้องครัว"},
+                      {.role = Role::bar, .paper = "80mm", .word = "บาร์น้ำ"}};
   printtest::FakePrinter printers[3];
   for (auto& p : printers) ASSERT_TRUE(p.start());
   const auto s = loaded();

@@ -93,10 +93,18 @@ TEST_F(SlipLayout, AReceiptLineByLine) {
     double size;
     bool bold;
     double indent;
-  } sizes[] = {{"*** ใบเสร็จรับเงิน", 15, true, 0}, {"ร้านกาแฟ", 17, true, 0},   {"12 ถนน", 11, false, 0},
-               {"บิล: #", 12, false, 0},          {"05 ม.ค.", 11, false, 0},  {"2x ลาเต้", 15, false, 0},
-               {"- (พิเศษ)", 13, false, 18},      {"+ ไข่มุก", 13, false, 18},  {"Note: ", 13, false, 0},
-               {"ยอดรวม (", 14, false, 0},       {"ยอดรวมสุทธิ", 17, true, 0}, {"Thank you", 13, false, 0}};
+  } sizes[] = {{.prefix = "*** ใบเสร็จรับเงิน", .size = 15, .bold = true, .indent = 0},
+               {.prefix = "ร้านกาแฟ", .size = 17, .bold = true, .indent = 0},
+               {.prefix = "12 ถนน", .size = 11, .bold = false, .indent = 0},
+               {.prefix = "บิล: #", .size = 12, .bold = false, .indent = 0},
+               {.prefix = "05 ม.ค.", .size = 11, .bold = false, .indent = 0},
+               {.prefix = "2x ลาเต้", .size = 15, .bold = false, .indent = 0},
+               {.prefix = "- (พิเศษ)", .size = 13, .bold = false, .indent = 18},
+               {.prefix = "+ ไข่มุก", .size = 13, .bold = false, .indent = 18},
+               {.prefix = "Note: ", .size = 13, .bold = false, .indent = 0},
+               {.prefix = "ยอดรวม (", .size = 14, .bold = false, .indent = 0},
+               {.prefix = "ยอดรวมสุทธิ", .size = 17, .bold = true, .indent = 0},
+               {.prefix = "Thank you", .size = 13, .bold = false, .indent = 0}};
   for (const auto& s : sizes) {
     const TicketLine* l = find(laid.lines, QString::fromUtf8(s.prefix));
     ASSERT_NE(l, nullptr) << s.prefix;
@@ -110,11 +118,11 @@ TEST_F(SlipLayout, FontScaleIsClampedAndRounded) {
   struct Case {
     int scale;
     double s17, s15, s14, s13, s12, s11;
-  } cases[] = {{50, 12, 11, 10, 9, 8, 8},
-               {70, 12, 11, 10, 9, 8, 8},
-               {160, 27, 24, 22, 21, 19, 18},
-               {400, 27, 24, 22, 21, 19, 18},
-               {100, 17, 15, 14, 13, 12, 11}};
+  } cases[] = {{.scale = 50, .s17 = 12, .s15 = 11, .s14 = 10, .s13 = 9, .s12 = 8, .s11 = 8},
+               {.scale = 70, .s17 = 12, .s15 = 11, .s14 = 10, .s13 = 9, .s12 = 8, .s11 = 8},
+               {.scale = 160, .s17 = 27, .s15 = 24, .s14 = 22, .s13 = 21, .s12 = 19, .s11 = 18},
+               {.scale = 400, .s17 = 27, .s15 = 24, .s14 = 22, .s13 = 21, .s12 = 19, .s11 = 18},
+               {.scale = 100, .s17 = 17, .s15 = 15, .s14 = 14, .s13 = 13, .s12 = 12, .s11 = 11}};
   for (const auto& c : cases) {
     const auto lines = lay(record(kReceipt), 2, c.scale).lines;
     EXPECT_EQ(find(lines, "ร้านกาแฟ")->fontSize, c.s17) << c.scale;
@@ -132,7 +140,10 @@ TEST_F(SlipLayout, FeedLinesGiveTheTrailingSpace) {
   struct Case {
     std::optional<int> feed;
     double height;
-  } cases[] = {{2, 56}, {3, 80}, {1, 28}, {0, 0}, {-4, 0}, {6, 160}, {10, 280}, {14, 400}, {20, 560}, {5, 140}};
+  } cases[] = {{.feed = 2, .height = 56},   {.feed = 3, .height = 80},   {.feed = 1, .height = 28},
+               {.feed = 0, .height = 0},    {.feed = -4, .height = 0},   {.feed = 6, .height = 160},
+               {.feed = 10, .height = 280}, {.feed = 14, .height = 400}, {.feed = 20, .height = 560},
+               {.feed = 5, .height = 140}};
   for (const auto& c : cases) {
     const auto laid = lay(record(kReceipt), c.feed);
     EXPECT_EQ(laid.feedHeight, c.height) << *c.feed;
@@ -183,9 +194,9 @@ TEST_F(SlipLayout, BillNumberShowsItsLastEightCharacters) {
   struct Case {
     const char* id;
     const char* line;
-  } cases[] = {{"0f8fad5b-d9cb-469f-a165-70867728950e", "บิล: #7728950e"},
-               {"AB123456", "บิล: #AB123456"},
-               {"123456789", "บิล: #23456789"}};
+  } cases[] = {{.id = "0f8fad5b-d9cb-469f-a165-70867728950e", .line = "บิล: #7728950e"},
+               {.id = "AB123456", .line = "บิล: #AB123456"},
+               {.id = "123456789", .line = "บิล: #23456789"}};
   for (const auto& c : cases) {
     const auto lines = lay(with(record(kReceipt), {{"order_id", c.id}, {"table_label", "Walk-in"}})).lines;
     EXPECT_TRUE(describe(lines).contains(QString::fromUtf8(c.line))) << c.id;
@@ -244,11 +255,11 @@ TEST_F(SlipLayout, TitlesOfReprintsAndCancelledSlips) {
     bool reprint;
     const char* title;
   } cases[] = {
-      {R"({"tax_id":"0105555000000"})", true, "*** ใบกำกับภาษีอย่างย่อ (ย้อนหลัง) ***"},
-      {R"({"tax_id":"0105555000000"})", false, "*** ใบกำกับภาษีอย่างย่อ ***"},
-      {R"({})", true, "*** ใบเสร็จรับเงิน (ย้อนหลัง) ***"},
-      {R"({"status":"cancelled"})", true, "*** ใบเสร็จยกเลิก (ย้อนหลัง) ***"},
-      {R"({"status":"cancelled"})", false, "*** ใบเสร็จยกเลิก ***"},
+      {.extra = R"({"tax_id":"0105555000000"})", .reprint = true, .title = "*** ใบกำกับภาษีอย่างย่อ (ย้อนหลัง) ***"},
+      {.extra = R"({"tax_id":"0105555000000"})", .reprint = false, .title = "*** ใบกำกับภาษีอย่างย่อ ***"},
+      {.extra = R"({})", .reprint = true, .title = "*** ใบเสร็จรับเงิน (ย้อนหลัง) ***"},
+      {.extra = R"({"status":"cancelled"})", .reprint = true, .title = "*** ใบเสร็จยกเลิก (ย้อนหลัง) ***"},
+      {.extra = R"({"status":"cancelled"})", .reprint = false, .title = "*** ใบเสร็จยกเลิก ***"},
   };
   for (const auto& c : cases) {
     const QVariantMap r = with(record(kReceipt), record(c.extra));
@@ -343,7 +354,7 @@ TEST_F(SlipLayout, ALongThaiNoteWraps) {
 
   struct Case {
     int scale, limit;
-  } cases[] = {{100, 24}, {160, 15}, {70, 34}};
+  } cases[] = {{.scale = 100, .limit = 24}, {.scale = 160, .limit = 15}, {.scale = 70, .limit = 34}};
   for (const auto& c : cases) {
     const QStringList d = describe(lay(withNote, 2, c.scale).lines);
     const int first = d.indexOf(QRegularExpression("^Note: .*"));
@@ -469,8 +480,10 @@ TEST(SlipFormats, Money) {
   struct Case {
     double v;
     const char* text;
-  } cases[] = {{0, "0.00"},     {1234.5, "1,234.50"}, {-40, "-40.00"},  {1234567.891, "1,234,567.89"},
-               {0.005, "0.01"}, {2.675, "2.68"},      {-0.004, "0.00"}, {999.999, "1,000.00"}};
+  } cases[] = {{.v = 0, .text = "0.00"},      {.v = 1234.5, .text = "1,234.50"},
+               {.v = -40, .text = "-40.00"},  {.v = 1234567.891, .text = "1,234,567.89"},
+               {.v = 0.005, .text = "0.01"},  {.v = 2.675, .text = "2.68"},
+               {.v = -0.004, .text = "0.00"}, {.v = 999.999, .text = "1,000.00"}};
   for (const auto& c : cases) EXPECT_EQ(PrinterService::formatMoney(c.v), c.text) << c.v;
 }
 
@@ -491,8 +504,9 @@ TEST(SlipFormats, PercentDatesVariantsAndVatModes) {
   struct Variant {
     const char* in;
     const char* out;
-  } variants[] = {{"special", "พิเศษ"}, {" SPECIAL ", "พิเศษ"}, {"พิเศษ", "พิเศษ"}, {"Jumbo", "จัมโบ้"}, {"จัมโบ้", "จัมโบ้"},
-                  {"normal", ""},      {"ธรรมดา", ""},        {"NULL", ""},     {" L ", "L"}};
+  } variants[] = {{.in = "special", .out = "พิเศษ"}, {.in = " SPECIAL ", .out = "พิเศษ"}, {.in = "พิเศษ", .out = "พิเศษ"},
+                  {.in = "Jumbo", .out = "จัมโบ้"},   {.in = "จัมโบ้", .out = "จัมโบ้"},      {.in = "normal", .out = ""},
+                  {.in = "ธรรมดา", .out = ""},      {.in = "NULL", .out = ""},          {.in = " L ", .out = "L"}};
   for (const auto& v : variants)
     EXPECT_EQ(PrinterService::variantLabel(QString::fromUtf8(v.in)), QString::fromUtf8(v.out));
 

@@ -175,7 +175,11 @@ TEST_F(SlipPreview, StripsAreCutOnlyBetweenLines) {
     QList<double> heights;
     QList<int> sizes;
   } cases[] = {
-      {{1500}, {1}}, {{100, 1500, 100}, {1, 1, 1}}, {{450, 450, 1}, {2, 1}}, {{300, 300, 300, 300}, {3, 1}}, {{}, {}},
+      {.heights = {1500}, .sizes = {1}},
+      {.heights = {100, 1500, 100}, .sizes = {1, 1, 1}},
+      {.heights = {450, 450, 1}, .sizes = {2, 1}},
+      {.heights = {300, 300, 300, 300}, .sizes = {3, 1}},
+      {.heights = {}, .sizes = {}},
   };
   for (const auto& c : cases) {
     QList<TicketLine> lines;
@@ -245,9 +249,9 @@ TEST_F(SlipPreview, PreviewsOfAReceiptAKitchenTicketAndAPaymentRequest) {
     const char* file;
     QVariantMap rec;
     const char* paper;
-  } slipsToSave[] = {{"slip_preview_receipt_80mm.png", receipt, "80mm"},
-                     {"slip_preview_kitchen_ticket_58mm.png", kitchen, "58mm"},
-                     {"slip_preview_payment_request_80mm.png", payment, "80mm"}};
+  } slipsToSave[] = {{.file = "slip_preview_receipt_80mm.png", .rec = receipt, .paper = "80mm"},
+                     {.file = "slip_preview_kitchen_ticket_58mm.png", .rec = kitchen, .paper = "58mm"},
+                     {.file = "slip_preview_payment_request_80mm.png", .rec = payment, .paper = "80mm"}};
   for (const auto& s : slipsToSave) {
     const auto strips = preview(s.rec, s.paper, "v1");
     ASSERT_FALSE(strips.isEmpty()) << s.file;

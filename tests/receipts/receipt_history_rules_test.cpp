@@ -23,11 +23,11 @@ TEST(HistoryPeriods, PresetsCountSecondsBackFromMidnight) {
   const struct {
     const char* mode;
     QDateTime start;
-  } cases[] = {{"today", midnight},
-               {"last7days", midnight.addSecs(-518400)},
-               {"last30days", midnight.addSecs(-2505600)},
-               {"last90days", midnight},  // unknown and without a range: today
-               {"custom", midnight}};
+  } cases[] = {{.mode = "today", .start = midnight},
+               {.mode = "last7days", .start = midnight.addSecs(-518400)},
+               {.mode = "last30days", .start = midnight.addSecs(-2505600)},
+               {.mode = "last90days", .start = midnight},  // unknown and without a range: today
+               {.mode = "custom", .start = midnight}};
   for (const auto& c : cases) {
     const HistoryDateRange r = history::rangeFor(c.mode, std::nullopt, kNow);
     EXPECT_EQ(r.start, c.start) << c.mode;
@@ -117,11 +117,11 @@ TEST(HistoryRows, WhatACardSays) {
     QVariantMap row;
     const char* text;
     const char* kind;
-  } badges[] = {{{}, "เงินสด", "cash"},
-                {{{"payment_method", "PromptPay"}}, "พร้อมเพย์", "promptpay"},
-                {{{"payment_method", "credit"}}, "บัตร", "credit"},
-                {{{"payment_method", "transfer"}}, "TRANSFER", "other"},
-                {{{"payment_method", "CANCELLED"}}, "ยกเลิกบิล", "cancelled"}};
+  } badges[] = {{.row = {}, .text = "เงินสด", .kind = "cash"},
+                {.row = {{"payment_method", "PromptPay"}}, .text = "พร้อมเพย์", .kind = "promptpay"},
+                {.row = {{"payment_method", "credit"}}, .text = "บัตร", .kind = "credit"},
+                {.row = {{"payment_method", "transfer"}}, .text = "TRANSFER", .kind = "other"},
+                {.row = {{"payment_method", "CANCELLED"}}, .text = "ยกเลิกบิล", .kind = "cancelled"}};
   for (const auto& b : badges) {
     EXPECT_EQ(history::rowBadge(b.row).text, b.text);
     EXPECT_EQ(history::rowBadge(b.row).kind, b.kind);
@@ -190,8 +190,9 @@ TEST(ReceiptRecord, APastBillPreviewsAsAReprint) {
     QVariantMap row;
     const char* title;
   } cases[] = {
-      {{{"order_id", "o1"}, {"payment_method", "CASH"}}, "*** ใบเสร็จรับเงิน (ย้อนหลัง) ***"},
-      {{{"order_id", "o2"}, {"payment_method", "CASH"}, {"status", "cancelled"}}, "*** ใบเสร็จยกเลิก (ย้อนหลัง) ***"},
+      {.row = {{"order_id", "o1"}, {"payment_method", "CASH"}}, .title = "*** ใบเสร็จรับเงิน (ย้อนหลัง) ***"},
+      {.row = {{"order_id", "o2"}, {"payment_method", "CASH"}, {"status", "cancelled"}},
+       .title = "*** ใบเสร็จยกเลิก (ย้อนหลัง) ***"},
   };
   for (const auto& c : cases) {
     const QVariantMap record = receiptRecordFromRow(c.row, QString(), kNow);

@@ -15,30 +15,50 @@ TEST(TaxInvoiceSeller, ChainsTellAbsentFromEmpty) {
     QVariantMap receipt;
     QString nameTh, taxId, branch, address;
   } cases[] = {
-      {{}, {}, "ร้านค้า", "", "สำนักงานใหญ่ (Head Office)", ""},
-      {{},
-       {{"brand_name", "ร้านป้า"}, {"tax_id", "111"}, {"phone", "02"}},
-       "ร้านป้า",
-       "111",
-       "สำนักงานใหญ่ (Head Office)",
-       "โทร. 02"},
+      {.seller = {},
+       .receipt = {},
+       .nameTh = "ร้านค้า",
+       .taxId = "",
+       .branch = "สำนักงานใหญ่ (Head Office)",
+       .address = ""},
+      {.seller = {},
+       .receipt = {{"brand_name", "ร้านป้า"}, {"tax_id", "111"}, {"phone", "02"}},
+       .nameTh = "ร้านป้า",
+       .taxId = "111",
+       .branch = "สำนักงานใหญ่ (Head Office)",
+       .address = "โทร. 02"},
       // An empty company name falls to the shop name; an empty tax id does not
       // fall to the receipt's.
-      {{{"company_name", ""}, {"name", "ร้านเรา"}, {"tax_id", ""}},
-       {{"tax_id", "999"}},
-       "ร้านเรา",
-       "",
-       "สำนักงานใหญ่ (Head Office)",
-       ""},
-      {{{"company", "บจก. ก"}, {"branch_type", "Head_Office"}, {"address", "ถนนหนึ่ง"}, {"phone", "081"}},
-       {},
-       "บจก. ก",
-       "",
-       "สำนักงานใหญ่ (Head Office)",
-       "ถนนหนึ่ง  โทร. 081"},
-      {{{"branch_type", "branch"}, {"branch_number", "3"}}, {}, "ร้านค้า", "", "สาขาที่ 3 (Branch No. 3)", ""},
-      {{{"branch_type", "branch"}}, {}, "ร้านค้า", "", "สาขาที่ 00001 (Branch No. 00001)", ""},
-      {{{"branch_type", ""}}, {}, "ร้านค้า", "", "สำนักงานใหญ่ (Head Office)", ""},
+      {.seller = {{"company_name", ""}, {"name", "ร้านเรา"}, {"tax_id", ""}},
+       .receipt = {{"tax_id", "999"}},
+       .nameTh = "ร้านเรา",
+       .taxId = "",
+       .branch = "สำนักงานใหญ่ (Head Office)",
+       .address = ""},
+      {.seller = {{"company", "บจก. ก"}, {"branch_type", "Head_Office"}, {"address", "ถนนหนึ่ง"}, {"phone", "081"}},
+       .receipt = {},
+       .nameTh = "บจก. ก",
+       .taxId = "",
+       .branch = "สำนักงานใหญ่ (Head Office)",
+       .address = "ถนนหนึ่ง  โทร. 081"},
+      {.seller = {{"branch_type", "branch"}, {"branch_number", "3"}},
+       .receipt = {},
+       .nameTh = "ร้านค้า",
+       .taxId = "",
+       .branch = "สาขาที่ 3 (Branch No. 3)",
+       .address = ""},
+      {.seller = {{"branch_type", "branch"}},
+       .receipt = {},
+       .nameTh = "ร้านค้า",
+       .taxId = "",
+       .branch = "สาขาที่ 00001 (Branch No. 00001)",
+       .address = ""},
+      {.seller = {{"branch_type", ""}},
+       .receipt = {},
+       .nameTh = "ร้านค้า",
+       .taxId = "",
+       .branch = "สำนักงานใหญ่ (Head Office)",
+       .address = ""},
   };
   for (const Case& c : cases) {
     const TaxInvoiceContent content(c.receipt, c.seller);
@@ -70,8 +90,10 @@ TEST(TaxInvoiceBuyer, JsonChainsAndPageLines) {
 
   struct Line {
     QString phone, email, contact;
-  } lines[] = {
-      {"", "a@b.th", "ติดต่อ:  • a@b.th"}, {"081", "", "ติดต่อ: 081 "}, {"", "", ""}, {"081", "x@y", "ติดต่อ: 081 • x@y"}};
+  } lines[] = {{.phone = "", .email = "a@b.th", .contact = "ติดต่อ:  • a@b.th"},
+               {.phone = "081", .email = "", .contact = "ติดต่อ: 081 "},
+               {.phone = "", .email = "", .contact = ""},
+               {.phone = "081", .email = "x@y", .contact = "ติดต่อ: 081 • x@y"}};
   for (const Line& l : lines) {
     BuyerTaxInfo c;
     c.phone = l.phone;
@@ -87,9 +109,10 @@ TEST(TaxInvoiceVatFigures, BuyerBreakdownAndA4Breakdown) {
     bool enabled;
     QString mode;
     double before, vat, total;
-  } cases[] = {{false, "included", 100, 0, 100},
-               {true, "included", 93.45794392523365, 6.542056074766355, 100},
-               {true, "excluded", 100, 7.000000000000001, 107}};
+  } cases[] = {
+      {.enabled = false, .mode = "included", .before = 100, .vat = 0, .total = 100},
+      {.enabled = true, .mode = "included", .before = 93.45794392523365, .vat = 6.542056074766355, .total = 100},
+      {.enabled = true, .mode = "excluded", .before = 100, .vat = 7.000000000000001, .total = 107}};
   for (const Case& c : cases) {
     const BuyerVatBreakdown b = TaxInvoiceVat::breakdown(100, {c.enabled, c.mode});
     EXPECT_DOUBLE_EQ(b.beforeVat, c.before) << c.mode.toStdString();
@@ -164,17 +187,17 @@ TEST(TaxInvoiceItems, EveryFormOfAVoidedLineIsLeftOut) {
   const struct {
     QVariantMap extra;
     bool voided;
-  } cases[] = {{{{"status", "Cancelled"}}, true},
-               {{{"status", "void"}}, true},
-               {{{"item_status", "VOIDED"}}, true},
-               {{{"itemStatus", "cancelled"}}, true},
-               {{{"is_cancelled", true}}, true},
-               {{{"isCancelled", true}}, true},
-               {{{"cancelled_at", "2026-12-01T10:00:00Z"}}, true},
-               {{{"cancelled_at", "   "}}, false},
-               {{{"status", "served"}, {"item_status", "cancelled"}}, false},
-               {{{"is_cancelled", "true"}}, false},
-               {{}, false}};
+  } cases[] = {{.extra = {{"status", "Cancelled"}}, .voided = true},
+               {.extra = {{"status", "void"}}, .voided = true},
+               {.extra = {{"item_status", "VOIDED"}}, .voided = true},
+               {.extra = {{"itemStatus", "cancelled"}}, .voided = true},
+               {.extra = {{"is_cancelled", true}}, .voided = true},
+               {.extra = {{"isCancelled", true}}, .voided = true},
+               {.extra = {{"cancelled_at", "2026-12-01T10:00:00Z"}}, .voided = true},
+               {.extra = {{"cancelled_at", "   "}}, .voided = false},
+               {.extra = {{"status", "served"}, {"item_status", "cancelled"}}, .voided = false},
+               {.extra = {{"is_cancelled", "true"}}, .voided = false},
+               {.extra = {}, .voided = false}};
   int row = 0;
   for (const auto& c : cases) {
     ++row;
@@ -204,10 +227,10 @@ TEST(TaxInvoiceNumber, FromReceiptNumbersOrBuilt) {
   struct Case {
     QVariantMap receipt;
     QString expected;
-  } cases[] = {{{{"receipt_no", "#123"}}, "INV-123"},
-               {{{"receipt_no", "inv0042"}}, "INV0042"},
-               {{{"bill_no", "A-17"}, {"queue_no", "5"}}, "INV-5"},
-               {{{"bill_no", "1234567890123"}, {"receipt_no", "AB/12 3"}}, "INV-AB/12 3"}};
+  } cases[] = {{.receipt = {{"receipt_no", "#123"}}, .expected = "INV-123"},
+               {.receipt = {{"receipt_no", "inv0042"}}, .expected = "INV0042"},
+               {.receipt = {{"bill_no", "A-17"}, {"queue_no", "5"}}, .expected = "INV-5"},
+               {.receipt = {{"bill_no", "1234567890123"}, {"receipt_no", "AB/12 3"}}, .expected = "INV-AB/12 3"}};
   for (const Case& c : cases) EXPECT_EQ(TaxInvoiceContent(c.receipt).getFormattedInvoiceNo(), c.expected);
   const QDateTime day(QDate(2026, 12, 14), QTime(10, 30));
   const QString created = day.toUTC().toString(Qt::ISODate);
@@ -225,11 +248,11 @@ TEST(TaxInvoiceLabels, PaymentAndCashier) {
   struct Case {
     QVariantMap receipt;
     QString payment;
-  } cases[] = {{{}, "เงินสด (CASH)"},
-               {{{"payment_method", "qr"}}, "พร้อมเพย์ (PromptPay QR)"},
-               {{{"paymentMethod", "credit_card"}}, "บัตรเครดิต (Credit Card)"},
-               {{{"payment_method", "transfer"}}, "โอนเงิน (Bank Transfer)"},
-               {{{"payment_method", "voucher"}}, "VOUCHER"}};
+  } cases[] = {{.receipt = {}, .payment = "เงินสด (CASH)"},
+               {.receipt = {{"payment_method", "qr"}}, .payment = "พร้อมเพย์ (PromptPay QR)"},
+               {.receipt = {{"paymentMethod", "credit_card"}}, .payment = "บัตรเครดิต (Credit Card)"},
+               {.receipt = {{"payment_method", "transfer"}}, .payment = "โอนเงิน (Bank Transfer)"},
+               {.receipt = {{"payment_method", "voucher"}}, .payment = "VOUCHER"}};
   for (const Case& c : cases) EXPECT_EQ(TaxInvoiceContent(c.receipt).getPaymentMethodLabel(), c.payment);
   EXPECT_EQ(TaxInvoiceContent({}).getCashierName(), qv::receipts::TaxInvoiceContent::kDefaultCashierName);
   EXPECT_EQ(TaxInvoiceContent({{"cashier_name", ""}, {"cashier", "ก"}}).getCashierName(), "");
@@ -240,19 +263,19 @@ TEST(TaxInvoicePages, ItemsPerPage) {
   struct Case {
     int items;
     QList<int> perPage;
-  } cases[] = {{0, {0}},
-               {7, {7}},
-               {8, {4, 4}},
-               {9, {5, 4}},
-               {13, {7, 6}},
-               {14, {7, 7}},
-               {15, {10, 5}},
-               {17, {10, 7}},
-               {18, {10, 4, 4}},
-               {24, {10, 7, 7}},
-               {25, {10, 10, 5}},
-               {30, {10, 10, 5, 5}},
-               {35, {10, 10, 10, 5}}};
+  } cases[] = {{.items = 0, .perPage = {0}},
+               {.items = 7, .perPage = {7}},
+               {.items = 8, .perPage = {4, 4}},
+               {.items = 9, .perPage = {5, 4}},
+               {.items = 13, .perPage = {7, 6}},
+               {.items = 14, .perPage = {7, 7}},
+               {.items = 15, .perPage = {10, 5}},
+               {.items = 17, .perPage = {10, 7}},
+               {.items = 18, .perPage = {10, 4, 4}},
+               {.items = 24, .perPage = {10, 7, 7}},
+               {.items = 25, .perPage = {10, 10, 5}},
+               {.items = 30, .perPage = {10, 10, 5, 5}},
+               {.items = 35, .perPage = {10, 10, 10, 5}}};
   for (const Case& c : cases) {
     QList<QVariantMap> items;
     for (int i = 0; i < c.items; ++i) items << QVariantMap{{"price", 10}};

@@ -256,7 +256,7 @@ TEST(TaxInvoicePdf, DialogExportsOnePdfPageEachInvoicePage) {
   struct Case {
     int lines;
     int pages;
-  } cases[] = {{5, 1}, {20, 3}, {60, 7}};
+  } cases[] = {{.lines = 5, .pages = 1}, {.lines = 20, .pages = 3}, {.lines = 60, .pages = 7}};
   for (const Case& c : cases) {
     Environment env;
     auto* dialog = new TaxInvoiceA4Dialog("", buyer(), receiptWith(c.lines));

@@ -19,7 +19,9 @@ QString fingerprint(const qvtest::LocalServer& s) {
 }
 }  // namespace
 
-TEST_F(ServerTest, MalformedBodiesGet400AndChangeNothing) {
+class BadInputTest : public ServerTest {};
+
+TEST_F(BadInputTest, MalformedBodiesGet400AndChangeNothing) {
   const QString brand = LocalServer::demoBrandId();
   const QString pid = productId();
   const QString orderId = uuid();
@@ -41,25 +43,26 @@ TEST_F(ServerTest, MalformedBodiesGet400AndChangeNothing) {
     QString path;
     QByteArray body;
   } cases[] = {
-      {"not json", "/api/pos/sync", "{not json"},
-      {"json list", "/api/pos/sync", "[1,2]"},
-      {"empty", "/api/pos/sync", ""},
-      {"unknown action", "/api/pos/sync", R"({"action":"drop_tables"})"},
-      {"payment without order", "/api/pos/sync", R"({"paiOrderData":{"id":"p1"}})"},
-      {"order without id", "/api/pos/sync", QJsonDocument(noOrderId).toJson()},
-      {"items not a list", "/api/pos/sync",
-       R"({"action":"save_table_order","orderData":{"id":"o1"},"itemsToSave":"x"})"},
-      {"second item broken", "/api/pos/sync", QJsonDocument(badSecondItem).toJson()},
-      {"amount not a number", "/api/pos/sync", QJsonDocument(textTotal).toJson()},
-      {"cancel without ids", "/api/pos/sync", R"({"action":"cancel_order","orderIds":[]})"},
-      {"order ids of objects", "/api/pos/sync", R"({"action":"cancel_order","orderIds":[{}]})"},
-      {"login missing password", "/api/login", R"({"email":"owner@zarvo.local"})"},
-      {"login email wrong type", "/api/login", R"({"email":["a"],"password":"x"})"},
-      {"refresh missing token", "/api/auth/refresh", R"({})"},
-      {"fcm missing token", "/api/update-fcm", R"({"platform":"windows"})"},
-      {"heartbeat missing store", "/heartbeat", R"({"platform":"windows"})"},
-      {"error log empty", "/api/log-error", R"({})"},
-      {"settings not an object", "/api/settings", R"("x")"},
+      {.name = "not json", .path = "/api/pos/sync", .body = "{not json"},
+      {.name = "json list", .path = "/api/pos/sync", .body = "[1,2]"},
+      {.name = "empty", .path = "/api/pos/sync", .body = ""},
+      {.name = "unknown action", .path = "/api/pos/sync", .body = R"({"action":"drop_tables"})"},
+      {.name = "payment without order", .path = "/api/pos/sync", .body = R"({"paiOrderData":{"id":"p1"}})"},
+      {.name = "order without id", .path = "/api/pos/sync", .body = QJsonDocument(noOrderId).toJson()},
+      {.name = "items not a list",
+       .path = "/api/pos/sync",
+       .body = R"({"action":"save_table_order","orderData":{"id":"o1"},"itemsToSave":"x"})"},
+      {.name = "second item broken", .path = "/api/pos/sync", .body = QJsonDocument(badSecondItem).toJson()},
+      {.name = "amount not a number", .path = "/api/pos/sync", .body = QJsonDocument(textTotal).toJson()},
+      {.name = "cancel without ids", .path = "/api/pos/sync", .body = R"({"action":"cancel_order","orderIds":[]})"},
+      {.name = "order ids of objects", .path = "/api/pos/sync", .body = R"({"action":"cancel_order","orderIds":[{}]})"},
+      {.name = "login missing password", .path = "/api/login", .body = R"({"email":"owner@zarvo.local"})"},
+      {.name = "login email wrong type", .path = "/api/login", .body = R"({"email":["a"],"password":"x"})"},
+      {.name = "refresh missing token", .path = "/api/auth/refresh", .body = R"({})"},
+      {.name = "fcm missing token", .path = "/api/update-fcm", .body = R"({"platform":"windows"})"},
+      {.name = "heartbeat missing store", .path = "/heartbeat", .body = R"({"platform":"windows"})"},
+      {.name = "error log empty", .path = "/api/log-error", .body = R"({})"},
+      {.name = "settings not an object", .path = "/api/settings", .body = R"("x")"},
   };
   const QString before = fingerprint(server);
   for (const Case& c : cases) {
@@ -73,7 +76,7 @@ TEST_F(ServerTest, MalformedBodiesGet400AndChangeNothing) {
   EXPECT_EQ(fingerprint(server).section(';', 8), before.section(';', 8));
 }
 
-TEST_F(ServerTest, OversizeBodiesGet413AndChangeNothing) {
+TEST_F(BadInputTest, OversizeBodiesGet413AndChangeNothing) {
   const QString token = ownerToken();
   const QString before = fingerprint(server);
   QJsonObject big = forms::payment(LocalServer::demoBrandId(), uuid(), uuid(), {});
@@ -88,7 +91,7 @@ TEST_F(ServerTest, OversizeBodiesGet413AndChangeNothing) {
   EXPECT_EQ(server.get("/api/pos/init", token, LocalServer::demoBrandId()).status, 200);
 }
 
-TEST_F(ServerTest, StoreConfigurationStaysBounded) {
+TEST_F(BadInputTest, StoreConfigurationStaysBounded) {
   const QString brand = LocalServer::demoBrandId();
   const auto config = [&] { return server.scalar("SELECT config FROM brands WHERE id = ?", {brand}).toString(); };
   const auto post = [&](const QJsonObject& patch) { return server.post("/api/settings", patch, ownerToken(), brand); };
@@ -102,19 +105,27 @@ TEST_F(ServerTest, StoreConfigurationStaysBounded) {
     int status;
     QString code, key;  // the refusal and the key it names
   } cases[] = {
-      {"a body past 64 KiB", {{"note", filled(70 * 1024)}}, 413, "payload_too_large", {}},
-      {"one value past 16 KiB",
-       {{"receipt_footer", "ok"}, {"big_note", filled(20 * 1024)}},
-       400,
-       "value_too_large",
-       "big_note"},
-      {"a value within the bound", {{"tutorial_progress", QJsonObject{{"pos", filled(9 * 1024)}}}}, 200, {}, {}},
-      {"a value past the bound once merged",
-       {{"tutorial_progress", QJsonObject{{"menu", filled(9 * 1024)}}}},
-       400,
-       "value_too_large",
-       "tutorial_progress"},
-      {"300 keys", manyKeys, 400, "too_many_keys", "probe_0"},
+      {.name = "a body past 64 KiB",
+       .patch = {{"note", filled(70 * 1024)}},
+       .status = 413,
+       .code = "payload_too_large",
+       .key = {}},
+      {.name = "one value past 16 KiB",
+       .patch = {{"receipt_footer", "ok"}, {"big_note", filled(20 * 1024)}},
+       .status = 400,
+       .code = "value_too_large",
+       .key = "big_note"},
+      {.name = "a value within the bound",
+       .patch = {{"tutorial_progress", QJsonObject{{"pos", filled(9 * 1024)}}}},
+       .status = 200,
+       .code = {},
+       .key = {}},
+      {.name = "a value past the bound once merged",
+       .patch = {{"tutorial_progress", QJsonObject{{"menu", filled(9 * 1024)}}}},
+       .status = 400,
+       .code = "value_too_large",
+       .key = "tutorial_progress"},
+      {.name = "300 keys", .patch = manyKeys, .status = 400, .code = "too_many_keys", .key = "probe_0"},
   };
   for (const Case& c : cases) {
     const QString before = config();
@@ -146,7 +157,7 @@ TEST_F(ServerTest, StoreConfigurationStaysBounded) {
   EXPECT_EQ(post({{"fill_0_1", "y"}, {"receipt_footer", "ขอบคุณ"}}).status, 200);
 }
 
-TEST_F(ServerTest, UnknownPathsAndMethods) {
+TEST_F(BadInputTest, UnknownPathsAndMethods) {
   EXPECT_EQ(server.get("/api/no-such-path").status, 404);
   EXPECT_EQ(server.get("/").status, 404);
   EXPECT_EQ(server.get("/images/../server.db").status, 404);
@@ -156,7 +167,7 @@ TEST_F(ServerTest, UnknownPathsAndMethods) {
   EXPECT_EQ(server.get("/api/login").status, 405);
 }
 
-TEST_F(ServerTest, ServerLogCarriesNoSecrets) {
+TEST_F(BadInputTest, ServerLogCarriesNoSecrets) {
   const QJsonObject s =
       server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   server.post("/api/auth/refresh", {{"refreshToken", s.value("refresh_token").toString()}});
@@ -171,7 +182,7 @@ TEST_F(ServerTest, ServerLogCarriesNoSecrets) {
     EXPECT_FALSE(log.contains(secret)) << "log holds a secret";
 }
 
-TEST_F(ServerTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
+TEST_F(BadInputTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
   const QString brand = LocalServer::demoBrandId();
   const QString pid = productId();
   // A valid payment with one field replaced.
@@ -195,22 +206,35 @@ TEST_F(ServerTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
     QJsonObject payload;
     QString field;
   } cases[] = {
-      {"total as NaN text", payment([](J& o, J&, J&, J&) { o["total_price"] = "NaN"; }), "total_price"},
-      {"price as -inf text", payment([](J&, J& i, J&, J&) { i["price"] = "-inf"; }), "price"},
-      {"amount past the range", payment([](J&, J&, J& p, J&) { p["total_amount"] = 1e12; }), "total_amount"},
-      {"quantity 1e20", payment([](J&, J& i, J&, J&) { i["quantity"] = 1e20; }), "quantity"},
-      {"half a unit", payment([](J&, J& i, J&, J&) { i["quantity"] = 0.5; }), "quantity"},
-      {"no units", payment([](J&, J& i, J&, J&) { i["quantity"] = 0; }), "quantity"},
-      {"minus one unit", payment([](J&, J& i, J&, J&) { i["quantity"] = -1; }), "quantity"},
-      {"payment id a number", payment([](J&, J&, J& p, J&) { p["id"] = 9007199254740993.0; }), "id"},
-      {"order id a number", payment([](J& o, J&, J&, J&) { o["id"] = 12345; }), "id"},
-      {"item id a number", payment([](J&, J& i, J&, J&) { i["id"] = 7; }), "id"},
-      {"source order id a number", payment([](J&, J&, J&, J& s) { s["source_order_ids"] = QJsonArray{42}; }),
-       "source_order_ids"},
-      {"cancel with a number id",
-       {{"action", "cancel_order"}, {"orderIds", QJsonArray{42}}, {"brandId", brand}},
-       "orderIds"},
-      {"cancel item with a number id", {{"action", "cancel_order_item"}, {"itemId", 5}, {"brandId", brand}}, "itemId"},
+      {.name = "total as NaN text",
+       .payload = payment([](J& o, J&, J&, J&) { o["total_price"] = "NaN"; }),
+       .field = "total_price"},
+      {.name = "price as -inf text",
+       .payload = payment([](J&, J& i, J&, J&) { i["price"] = "-inf"; }),
+       .field = "price"},
+      {.name = "amount past the range",
+       .payload = payment([](J&, J&, J& p, J&) { p["total_amount"] = 1e12; }),
+       .field = "total_amount"},
+      {.name = "quantity 1e20",
+       .payload = payment([](J&, J& i, J&, J&) { i["quantity"] = 1e20; }),
+       .field = "quantity"},
+      {.name = "half a unit", .payload = payment([](J&, J& i, J&, J&) { i["quantity"] = 0.5; }), .field = "quantity"},
+      {.name = "no units", .payload = payment([](J&, J& i, J&, J&) { i["quantity"] = 0; }), .field = "quantity"},
+      {.name = "minus one unit", .payload = payment([](J&, J& i, J&, J&) { i["quantity"] = -1; }), .field = "quantity"},
+      {.name = "payment id a number",
+       .payload = payment([](J&, J&, J& p, J&) { p["id"] = 9007199254740993.0; }),
+       .field = "id"},
+      {.name = "order id a number", .payload = payment([](J& o, J&, J&, J&) { o["id"] = 12345; }), .field = "id"},
+      {.name = "item id a number", .payload = payment([](J&, J& i, J&, J&) { i["id"] = 7; }), .field = "id"},
+      {.name = "source order id a number",
+       .payload = payment([](J&, J&, J&, J& s) { s["source_order_ids"] = QJsonArray{42}; }),
+       .field = "source_order_ids"},
+      {.name = "cancel with a number id",
+       .payload = {{"action", "cancel_order"}, {"orderIds", QJsonArray{42}}, {"brandId", brand}},
+       .field = "orderIds"},
+      {.name = "cancel item with a number id",
+       .payload = {{"action", "cancel_order_item"}, {"itemId", 5}, {"brandId", brand}},
+       .field = "itemId"},
   };
   ownerToken();  // its session is made before the count
   const QString before = fingerprint(server);
@@ -238,7 +262,7 @@ TEST_F(ServerTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders WHERE id IN ('9007199254740993', '9007199254740992')"), 2);
 }
 
-TEST_F(ServerTest, SignUpRefusesControlCharactersInAddresses) {
+TEST_F(BadInputTest, SignUpRefusesControlCharactersInAddresses) {
   ASSERT_TRUE(server.setSignupAutoConfirm(true));
   const QString bad[] = {QString("new%1user@zarvo.local").arg(QChar(0)),
                          "new\x1b[31muser@zarvo.local",
@@ -261,7 +285,7 @@ TEST_F(ServerTest, SignUpRefusesControlCharactersInAddresses) {
   EXPECT_EQ(server.login("new.user@zarvo.local", "secret-1234").isEmpty(), false);
 }
 
-TEST_F(ServerTest, ControlCharactersInPathsCannotForgeLogLines) {
+TEST_F(BadInputTest, ControlCharactersInPathsCannotForgeLogLines) {
   const QString forged = "[server] POST /api/login 200 1ms";
   for (const QString& sep : {QString("%0A"), QString("%0D%0A"), QString("%E2%80%A8"), QString("%C2%85")})
     EXPECT_EQ(server.get("/api/x" + sep + QString(QUrl::toPercentEncoding(forged))).status, 404);

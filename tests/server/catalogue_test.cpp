@@ -105,11 +105,11 @@ TEST_F(CatalogueTest, EveryCataloguePathIsTheOwnersOnly) {
     QJsonObject body;
   };
   const QList<Call> calls{
-      {"POST", "/api/products", reorder({item(before[1], 0), item(before[0], 1)})},
-      {"POST", "/api/products", QJsonObject{{"name", "เมนูใหม่"}, {"price", 50}}},
-      {"GET", "/api/master-products", {}},
-      {"POST", "/api/master-products", QJsonObject{{"name", "สินค้าใหม่"}, {"price", 5}}},
-      {"POST", "/api/categories", reorder({item(categoryId(1), 0)})},
+      {.method = "POST", .path = "/api/products", .body = reorder({item(before[1], 0), item(before[0], 1)})},
+      {.method = "POST", .path = "/api/products", .body = QJsonObject{{"name", "เมนูใหม่"}, {"price", 50}}},
+      {.method = "GET", .path = "/api/master-products", .body = {}},
+      {.method = "POST", .path = "/api/master-products", .body = QJsonObject{{"name", "สินค้าใหม่"}, {"price", 5}}},
+      {.method = "POST", .path = "/api/categories", .body = reorder({item(categoryId(1), 0)})},
   };
   const qlonglong products = count("SELECT COUNT(*) FROM products");
   for (const Call& c : calls) {
@@ -136,19 +136,24 @@ TEST_F(CatalogueTest, MalformedReordersAreRefusedWithoutAnyChange) {
   const QString id = before[1];
   QJsonArray many;
   for (int i = 0; i < 5001; ++i) many.append(item(id, 0));
-  const QList<std::pair<const char*, QJsonObject>> bodies{
-      {"unknown action", QJsonObject{{"action", "shuffle"}, {"items", QJsonArray{item(id, 0)}}}},
-      {"items not a list", QJsonObject{{"action", "reorder"}, {"items", "x"}}},
-      {"item not an object", reorder({QJsonValue(5)})},
-      {"numeric id", reorder({QJsonObject{{"id", 12}, {"sort_order", 0}}})},
-      {"missing id", reorder({QJsonObject{{"sort_order", 0}}})},
-      {"negative order", reorder({item(id, -1)})},
-      {"fractional order", reorder({QJsonObject{{"id", id}, {"sort_order", 1.5}}})},
-      {"text order", reorder({QJsonObject{{"id", id}, {"sort_order", "1"}}})},
-      {"too many items", reorder(many)},
-      {"a second store in the body",
-       QJsonObject{
-           {"action", "reorder"}, {"items", QJsonArray{item(id, 0)}}, {"brand_id", LocalServer::otherBrandId()}}},
+  struct Refused {
+    const char* what;
+    QJsonObject body;
+  };
+  const QList<Refused> bodies{
+      {.what = "unknown action", .body = QJsonObject{{"action", "shuffle"}, {"items", QJsonArray{item(id, 0)}}}},
+      {.what = "items not a list", .body = QJsonObject{{"action", "reorder"}, {"items", "x"}}},
+      {.what = "item not an object", .body = reorder({QJsonValue(5)})},
+      {.what = "numeric id", .body = reorder({QJsonObject{{"id", 12}, {"sort_order", 0}}})},
+      {.what = "missing id", .body = reorder({QJsonObject{{"sort_order", 0}}})},
+      {.what = "negative order", .body = reorder({item(id, -1)})},
+      {.what = "fractional order", .body = reorder({QJsonObject{{"id", id}, {"sort_order", 1.5}}})},
+      {.what = "text order", .body = reorder({QJsonObject{{"id", id}, {"sort_order", "1"}}})},
+      {.what = "too many items", .body = reorder(many)},
+      {.what = "a second store in the body",
+       .body =
+           QJsonObject{
+               {"action", "reorder"}, {"items", QJsonArray{item(id, 0)}}, {"brand_id", LocalServer::otherBrandId()}}},
   };
   for (const auto& [what, body] : bodies) {
     SCOPED_TRACE(what);
@@ -168,9 +173,13 @@ TEST_F(CatalogueTest, ANewMenuProductLandsInItsCategoryAndInThePosStartData) {
     std::optional<QString> expectedCategory;  // none: a new one of the typed name
   };
   const QList<Case> cases{
-      {"by id", QJsonObject{{"category_id", cat}}, cat},
-      {"by an existing name in another case", QJsonObject{{"category_name", "  " + catName.toUpper() + " "}}, cat},
-      {"by a new name", QJsonObject{{"category_name", "ของหวานใหม่"}}, std::nullopt},
+      {.what = "by id", .extra = QJsonObject{{"category_id", cat}}, .expectedCategory = cat},
+      {.what = "by an existing name in another case",
+       .extra = QJsonObject{{"category_name", "  " + catName.toUpper() + " "}},
+       .expectedCategory = cat},
+      {.what = "by a new name",
+       .extra = QJsonObject{{"category_name", "ของหวานใหม่"}},
+       .expectedCategory = std::nullopt},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -206,19 +215,42 @@ TEST_F(CatalogueTest, ANewMenuProductLandsInItsCategoryAndInThePosStartData) {
 
 TEST_F(CatalogueTest, NewProductsRefuseBadInput) {
   const qlonglong products = count("SELECT COUNT(*) FROM products");
-  const QList<std::tuple<const char*, const char*, QJsonObject, int>> cases{
-      {"no name", "/api/products", QJsonObject{{"price", 10}}, 400},
-      {"blank name", "/api/products", QJsonObject{{"name", "   "}, {"price", 10}}, 400},
-      {"another store's category", "/api/products",
-       QJsonObject{{"name", "x"}, {"category_id", "not-a-category-of-this-store"}}, 400},
-      {"options not a list", "/api/products", QJsonObject{{"name", "x"}, {"options", "[]"}}, 400},
-      {"price not a number", "/api/products", QJsonObject{{"name", "x"}, {"price", "ten"}}, 400},
-      {"name too long", "/api/master-products", QJsonObject{{"name", QString(201, u'ก')}}, 400},
-      {"unknown retail category", "/api/master-products", QJsonObject{{"name", "x"}, {"category_id", "m-404"}}, 400},
+  struct Case {
+    const char* what;
+    const char* path;
+    QJsonObject body;
+    int status;
   };
-  for (const auto& [what, path, body, status] : cases) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(server.post(path, body, ownerToken(), LocalServer::demoBrandId()).status, status);
+  const Case cases[] = {
+      {.what = "no name", .path = "/api/products", .body = QJsonObject{{"price", 10}}, .status = 400},
+      {.what = "blank name",
+       .path = "/api/products",
+       .body = QJsonObject{{"name", "   "}, {"price", 10}},
+       .status = 400},
+      {.what = "another store's category",
+       .path = "/api/products",
+       .body = QJsonObject{{"name", "x"}, {"category_id", "not-a-category-of-this-store"}},
+       .status = 400},
+      {.what = "options not a list",
+       .path = "/api/products",
+       .body = QJsonObject{{"name", "x"}, {"options", "[]"}},
+       .status = 400},
+      {.what = "price not a number",
+       .path = "/api/products",
+       .body = QJsonObject{{"name", "x"}, {"price", "ten"}},
+       .status = 400},
+      {.what = "name too long",
+       .path = "/api/master-products",
+       .body = QJsonObject{{"name", QString(201, u'ก')}},
+       .status = 400},
+      {.what = "unknown retail category",
+       .path = "/api/master-products",
+       .body = QJsonObject{{"name", "x"}, {"category_id", "m-404"}},
+       .status = 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(server.post(c.path, c.body, ownerToken(), LocalServer::demoBrandId()).status, c.status);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM products"), products);
 }

@@ -30,7 +30,9 @@ QByteArray loginBody(const QString& email, const QString& password) {
 
 }  // namespace
 
-TEST_F(ServerTest, RequestHeadHasOneDeadlineFromItsFirstByte) {
+class ConnectionTest : public ServerTest {};
+
+TEST_F(ConnectionTest, RequestHeadHasOneDeadlineFromItsFirstByte) {
   ASSERT_TRUE(setLimits({"head-deadline-ms=600"}));
   // One byte every 100 ms keeps a connection busy but never finishes a
   // head: it is cut at the deadline, not kept alive by each byte.
@@ -64,7 +66,7 @@ TEST_F(ServerTest, RequestHeadHasOneDeadlineFromItsFirstByte) {
   EXPECT_EQ(idle.answers[1].status, 200);
 }
 
-TEST_F(ServerTest, BodyDeadlineFollowsItsSize) {
+TEST_F(ConnectionTest, BodyDeadlineFollowsItsSize) {
   // 2,000 bytes at 2,000 bytes a second: 600 ms for the head plus 1 s.
   ASSERT_TRUE(setLimits({"head-deadline-ms=600", "body-bytes-per-sec=2000"}));
   QByteArray body = R"({"error_source":"APP","error_message":")";
@@ -74,7 +76,8 @@ TEST_F(ServerTest, BodyDeadlineFollowsItsSize) {
     const char* name;
     int chunk;   // bytes sent every 100 ms
     int status;  // the answer
-  } cases[] = {{"at 5,000 bytes a second", 500, 201}, {"at 1,000 bytes a second", 100, 408}};
+  } cases[] = {{.name = "at 5,000 bytes a second", .chunk = 500, .status = 201},
+               {.name = "at 1,000 bytes a second", .chunk = 100, .status = 408}};
   for (const Case& c : cases) {
     RawClient client;
     ASSERT_TRUE(client.connectTo(server.port(), server.sslConfiguration()));
@@ -95,7 +98,7 @@ TEST_F(ServerTest, BodyDeadlineFollowsItsSize) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM error_logs"), 1);
 }
 
-TEST_F(ServerTest, HandshakeThatNeverComesIsCut) {
+TEST_F(ConnectionTest, HandshakeThatNeverComesIsCut) {
   ASSERT_TRUE(setLimits({"head-deadline-ms=600"}));
   QTcpSocket plain;
   plain.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
@@ -108,7 +111,7 @@ TEST_F(ServerTest, HandshakeThatNeverComesIsCut) {
 
 // Connections that never start TLS, as a port scanner or a stalled client
 // leaves them: more of them than a pending-connection queue holds (30).
-TEST_F(ServerTest, ConnectionsThatNeverStartTlsDoNotHoldOffOtherClients) {
+TEST_F(ConnectionTest, ConnectionsThatNeverStartTlsDoNotHoldOffOtherClients) {
   // A deadline far past the test: only handshakes that run beside each
   // other let a new client in.
   ASSERT_TRUE(setLimits({"head-deadline-ms=600000"}));
@@ -116,7 +119,7 @@ TEST_F(ServerTest, ConnectionsThatNeverStartTlsDoNotHoldOffOtherClients) {
   struct Case {
     const char* name;
     bool closeThem;  // closed by the client before the new one comes
-  } cases[] = {{"left open", false}, {"closed again", true}};
+  } cases[] = {{.name = "left open", .closeThem = false}, {.name = "closed again", .closeThem = true}};
   for (const Case& c : cases) {
     const int before = serverOpenFiles();
     ASSERT_GT(before, 0) << c.name;
@@ -146,7 +149,7 @@ TEST_F(ServerTest, ConnectionsThatNeverStartTlsDoNotHoldOffOtherClients) {
   }
 }
 
-TEST_F(ServerTest, EveryConnectionThatNeverStartsTlsClosesAtTheDeadline) {
+TEST_F(ConnectionTest, EveryConnectionThatNeverStartsTlsClosesAtTheDeadline) {
   ASSERT_TRUE(setLimits({"head-deadline-ms=2000"}));
   constexpr int kHalfOpen = 60;
   std::vector<std::unique_ptr<QTcpSocket>> plain;
@@ -167,7 +170,7 @@ TEST_F(ServerTest, EveryConnectionThatNeverStartsTlsClosesAtTheDeadline) {
   }
 }
 
-TEST_F(ServerTest, ClientThatReadsNoAnswersIsNoLongerRead) {
+TEST_F(ConnectionTest, ClientThatReadsNoAnswersIsNoLongerRead) {
   const qint64 rssBefore = serverRssKiB();
   ASSERT_GT(rssBefore, 0);
   RawClient client;
@@ -195,7 +198,7 @@ TEST_F(ServerTest, ClientThatReadsNoAnswersIsNoLongerRead) {
   EXPECT_EQ(server.get("/api/app-version").status, 200);
 }
 
-TEST_F(ServerTest, PipelinedAnswersKeepRequestOrderAroundPasswordChecks) {
+TEST_F(ConnectionTest, PipelinedAnswersKeepRequestOrderAroundPasswordChecks) {
   RawClient client;
   ASSERT_TRUE(client.connectTo(server.port(), server.sslConfiguration()));
   const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}};
@@ -210,7 +213,7 @@ TEST_F(ServerTest, PipelinedAnswersKeepRequestOrderAroundPasswordChecks) {
   EXPECT_TRUE(QJsonDocument::fromJson(client.answers[3].body).object().value("session").isObject());
 }
 
-TEST_F(ServerTest, RequestsInFlightPerConnectionAreCapped) {
+TEST_F(ConnectionTest, RequestsInFlightPerConnectionAreCapped) {
   // Room for 20 password checks; one connection never has more than 16
   // requests read ahead of their answers, so its 40 pipelined sign-ins
   // all get their check and none is turned away as too many at once.

@@ -6,7 +6,9 @@
 
 using qvtest::LocalServer;
 
-TEST_F(ServerTest, AppVersionKeysAreSetByTheAdminCommand) {
+class EndpointsTest : public ServerTest {};
+
+TEST_F(EndpointsTest, AppVersionKeysAreSetByTheAdminCommand) {
   QJsonObject s = server.get("/api/app-version").json;
   EXPECT_EQ(s.value("success"), QJsonValue(true));
   EXPECT_EQ(s.value("settings").toObject().value("maintenance_mode"), QJsonValue(false));
@@ -28,7 +30,7 @@ TEST_F(ServerTest, AppVersionKeysAreSetByTheAdminCommand) {
   EXPECT_EQ(s.value("maintenance_message").toString(), "ปิดปรับปรุง");
 }
 
-TEST_F(ServerTest, PosInitListsTheStoreCatalogue) {
+TEST_F(EndpointsTest, PosInitListsTheStoreCatalogue) {
   const auto r = server.get("/api/pos/init", ownerToken(), LocalServer::demoBrandId());
   ASSERT_EQ(r.status, 200);
   const QJsonArray products = r.json.value("products").toArray();
@@ -55,7 +57,7 @@ TEST_F(ServerTest, PosInitListsTheStoreCatalogue) {
   EXPECT_EQ(server.get("/api/pos/init", ownerToken()).status, 400);
 }
 
-TEST_F(ServerTest, LogsHeartbeatsAndPushTokensAreStored) {
+TEST_F(EndpointsTest, LogsHeartbeatsAndPushTokensAreStored) {
   const QJsonObject record{
       {"error_source", "API"}, {"error_name", "HttpException_503"},      {"error_message", "API Call Failed [503]"},
       {"status_code", 503},    {"brand_id", LocalServer::demoBrandId()}, {"app_version", "2.2.25"},
@@ -81,7 +83,7 @@ TEST_F(ServerTest, LogsHeartbeatsAndPushTokensAreStored) {
             1);
 }
 
-TEST_F(ServerTest, RestartKeepsDataPortAndSessions) {
+TEST_F(EndpointsTest, RestartKeepsDataPortAndSessions) {
   const QJsonObject s =
       server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   const QString id = uuid();
@@ -96,7 +98,7 @@ TEST_F(ServerTest, RestartKeepsDataPortAndSessions) {
   EXPECT_EQ(server.get("/api/profile", s.value("access_token").toString()).status, 200);
 }
 
-TEST_F(ServerTest, AuthorizePageSendsTheSessionBackToTheLoopbackListener) {
+TEST_F(EndpointsTest, AuthorizePageSendsTheSessionBackToTheLoopbackListener) {
   const QString callback = "http://localhost:7357/callback";
   const QString query = "/auth/v1/authorize?provider=google&redirect_to=" + QUrl::toPercentEncoding(callback);
   const auto page = server.get(query);
@@ -137,7 +139,7 @@ TEST_F(ServerTest, AuthorizePageSendsTheSessionBackToTheLoopbackListener) {
   EXPECT_EQ(server.request("GET", "/auth/v1/user", {}, {}, {}, {{"apikey", server.anonKey().toLatin1()}}).status, 401);
 }
 
-TEST_F(ServerTest, ImagesAreServedFromTheDataFolder) {
+TEST_F(EndpointsTest, ImagesAreServedFromTheDataFolder) {
   QImage img(4, 3, QImage::Format_RGB32);
   img.fill(QColor(0xFF16A34A));
   QDir().mkpath(server.dataDir() + "/images/products");
@@ -154,7 +156,7 @@ TEST_F(ServerTest, ImagesAreServedFromTheDataFolder) {
   EXPECT_EQ(server.get("/images/products/missing.png").status, 404);
 }
 
-TEST_F(ServerTest, UploadsHaveAQuotaPerStore) {
+TEST_F(EndpointsTest, UploadsHaveAQuotaPerStore) {
   ASSERT_TRUE(setLimits({"upload-files=3", "upload-bytes=20000"}));
   const QString owner = ownerToken();
   const QString other = server.login(server.otherOwnerEmail(), server.passwords().other);
@@ -178,14 +180,14 @@ TEST_F(ServerTest, UploadsHaveAQuotaPerStore) {
     QString token, folder;
     int bytes, status;
   } steps[] = {
-      {"first", owner, demo, 1000, 200},
-      {"second, in the staff folder", owner, demo + "/staff", 1000, 200},
-      {"third", owner, demo, 1000, 200},
-      {"a fourth file", owner, demo, 1000, 413},
-      {"the owner's own avatar", owner, "avatars", 1000, 200},
-      {"another store", other, second, 15000, 200},
-      {"past its bytes", other, second, 6000, 413},
-      {"within them", other, second, 5000, 200},
+      {.what = "first", .token = owner, .folder = demo, .bytes = 1000, .status = 200},
+      {.what = "second, in the staff folder", .token = owner, .folder = demo + "/staff", .bytes = 1000, .status = 200},
+      {.what = "third", .token = owner, .folder = demo, .bytes = 1000, .status = 200},
+      {.what = "a fourth file", .token = owner, .folder = demo, .bytes = 1000, .status = 413},
+      {.what = "the owner's own avatar", .token = owner, .folder = "avatars", .bytes = 1000, .status = 200},
+      {.what = "another store", .token = other, .folder = second, .bytes = 15000, .status = 200},
+      {.what = "past its bytes", .token = other, .folder = second, .bytes = 6000, .status = 413},
+      {.what = "within them", .token = other, .folder = second, .bytes = 5000, .status = 200},
   };
   for (const Step& s : steps) EXPECT_EQ(upload(s.token, s.folder, s.bytes), s.status) << s.what;
   // Nothing refused was kept.
@@ -196,7 +198,7 @@ TEST_F(ServerTest, UploadsHaveAQuotaPerStore) {
   EXPECT_EQ(files(second), 2);
 }
 
-TEST_F(ServerTest, PosInitListsOnlyTheOpenOrdersOfTheStoreWithTheirItems) {
+TEST_F(EndpointsTest, PosInitListsOnlyTheOpenOrdersOfTheStoreWithTheirItems) {
   const QString brand = LocalServer::demoBrandId();
   const QString pid = productId();
   // Paid and cancelled history, which the list leaves out.

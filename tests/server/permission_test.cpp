@@ -72,14 +72,16 @@ class PermissionTest : public ServerTest {
 TEST_F(PermissionTest, EachBillRoadNeedsTheKeyOfItsScreen) {
   const QString brand = LocalServer::demoBrandId();
   const QList<Member> members{
-      {"owner", ownerToken(), {"*"}},
-      {"seeded cashier",
-       server.login(server.cashierEmail(), server.passwords().cashier),
-       {"pos", "receipt_history", "kitchen"}},
-      {"seeded chef", server.login(server.chefEmail(), server.passwords().chef), {"kitchen"}},
-      {"staff with the POS only", staffWith("posonly", QJsonArray{"pos"}), {"pos"}},
-      {"staff with the receipts only", staffWith("receiptsonly", QJsonArray{"receipt_history"}), {"receipt_history"}},
-      {"staff granted \"*\"", staffWith("starred", QJsonArray{"*"}), {}},
+      {.name = "owner", .token = ownerToken(), .keys = {"*"}},
+      {.name = "seeded cashier",
+       .token = server.login(server.cashierEmail(), server.passwords().cashier),
+       .keys = {"pos", "receipt_history", "kitchen"}},
+      {.name = "seeded chef", .token = server.login(server.chefEmail(), server.passwords().chef), .keys = {"kitchen"}},
+      {.name = "staff with the POS only", .token = staffWith("posonly", QJsonArray{"pos"}), .keys = {"pos"}},
+      {.name = "staff with the receipts only",
+       .token = staffWith("receiptsonly", QJsonArray{"receipt_history"}),
+       .keys = {"receipt_history"}},
+      {.name = "staff granted \"*\"", .token = staffWith("starred", QJsonArray{"*"}), .keys = {}},
   };
   for (const Member& m : members) ASSERT_FALSE(m.token.isEmpty()) << m.name;
 
@@ -94,81 +96,114 @@ TEST_F(PermissionTest, EachBillRoadNeedsTheKeyOfItsScreen) {
     std::function<Request()> make;  // sets up what the request needs, as the owner
   };
   const QList<Road> roads{
-      {"a walk-in payment", "pos",
-       [&] {
-         const QString order = uuid();
-         return Request{"POST", "/api/pos/sync",
-                        forms::payment(brand, order, uuid(), {forms::item(uuid(), order, productId(), 1, 55)})};
-       }},
-      {"a table bill parked", "pos",
-       [&] {
-         const QString order = uuid();
-         return Request{
-             "POST", "/api/pos/sync",
-             forms::saveTableOrder(brand, order, tableId("A1"), {forms::item(uuid(), order, productId(), 1, 50)})};
-       }},
-      {"a line of a table bill cancelled", "pos",
-       [&] {
-         const auto [order, line] = parked("A1");
-         return Request{"POST",
-                        "/api/pos/sync",
-                        {{"action", "cancel_order_item"}, {"itemId", line}, {"orderId", order}, {"brandId", brand}}};
-       }},
-      {"an open table bill cancelled on the POS", "pos",
-       [&] {
-         const QString order = parked("A1").first;
-         return Request{
-             "POST",
-             "/api/pos/sync",
-             {{"action", "cancel_order"}, {"orderId", order}, {"orderIds", QJsonArray{order}}, {"brandId", brand}}};
-       }},
-      {"a paid bill cancelled from the receipts", "receipt_history",
-       [&] {
-         const QString order = uuid(), payId = uuid();
-         EXPECT_EQ(sync(forms::payment(brand, order, payId, {forms::item(uuid(), order, productId(), 1, 55)})).status,
-                   200);
-         return Request{"POST",
-                        "/api/pos/sync",
-                        {{"action", "cancel_order"},
-                         {"orderId", order},
-                         {"orderIds", QJsonArray{order}},
-                         {"paymentId", payId},
-                         {"brandId", brand},
-                         {"cancelReason", "ทดสอบ"}}};
-       }},
-      {"a table bill closed without a payment", "pos",
-       [&] {
-         const QString order = parked("A1").first;
-         return Request{"POST", "/api/pos/checkout", {{"order_ids", QJsonArray{order}}, {"table_id", tableId("A1")}}};
-       }},
-      {"a table bill moved", "pos",
-       [&] {
-         const QString order = parked("A1").first;
-         return Request{
-             "POST",
-             "/api/pos/table-action",
-             {{"action", "move"}, {"source_order_ids", QJsonArray{order}}, {"target_table_id", tableId("A2")}}};
-       }},
-      {"a table bill merged", "pos",
-       [&] {
-         const QString order = parked("A1").first;
-         parked("A2");
-         return Request{
-             "POST",
-             "/api/pos/table-action",
-             {{"action", "merge"}, {"source_order_ids", QJsonArray{order}}, {"target_table_id", tableId("A2")}}};
-       }},
-      {"a table change told to the other devices", "pos",
-       [&] {
-         return Request{"POST",
-                        "/api/send-notification",
-                        {{"brandId", brand}, {"type", "TABLE_MOVED"}, {"title", "t"}, {"message", "m"}}};
-       }},
-      {"the receipt list", "receipt_history",
-       [&] {
-         return Request{
-             "GET", "/api/receipts?start_date=2026-01-01T00:00:00.000Z&end_date=2026-12-31T23:59:59.999Z&page=1", {}};
-       }},
+      {.what = "a walk-in payment",
+       .key = "pos",
+       .make =
+           [&] {
+             const QString order = uuid();
+             return Request{
+                 .method = "POST",
+                 .path = "/api/pos/sync",
+                 .body = forms::payment(brand, order, uuid(), {forms::item(uuid(), order, productId(), 1, 55)})};
+           }},
+      {.what = "a table bill parked",
+       .key = "pos",
+       .make =
+           [&] {
+             const QString order = uuid();
+             return Request{.method = "POST",
+                            .path = "/api/pos/sync",
+                            .body = forms::saveTableOrder(brand, order, tableId("A1"),
+                                                          {forms::item(uuid(), order, productId(), 1, 50)})};
+           }},
+      {.what = "a line of a table bill cancelled",
+       .key = "pos",
+       .make =
+           [&] {
+             const auto [order, line] = parked("A1");
+             return Request{
+                 .method = "POST",
+                 .path = "/api/pos/sync",
+                 .body = {{"action", "cancel_order_item"}, {"itemId", line}, {"orderId", order}, {"brandId", brand}}};
+           }},
+      {.what = "an open table bill cancelled on the POS",
+       .key = "pos",
+       .make =
+           [&] {
+             const QString order = parked("A1").first;
+             return Request{.method = "POST",
+                            .path = "/api/pos/sync",
+                            .body = {{"action", "cancel_order"},
+                                     {"orderId", order},
+                                     {"orderIds", QJsonArray{order}},
+                                     {"brandId", brand}}};
+           }},
+      {.what = "a paid bill cancelled from the receipts",
+       .key = "receipt_history",
+       .make =
+           [&] {
+             const QString order = uuid(), payId = uuid();
+             EXPECT_EQ(
+                 sync(forms::payment(brand, order, payId, {forms::item(uuid(), order, productId(), 1, 55)})).status,
+                 200);
+             return Request{.method = "POST",
+                            .path = "/api/pos/sync",
+                            .body = {{"action", "cancel_order"},
+                                     {"orderId", order},
+                                     {"orderIds", QJsonArray{order}},
+                                     {"paymentId", payId},
+                                     {"brandId", brand},
+                                     {"cancelReason", "ทดสอบ"}}};
+           }},
+      {.what = "a table bill closed without a payment",
+       .key = "pos",
+       .make =
+           [&] {
+             const QString order = parked("A1").first;
+             return Request{.method = "POST",
+                            .path = "/api/pos/checkout",
+                            .body = {{"order_ids", QJsonArray{order}}, {"table_id", tableId("A1")}}};
+           }},
+      {.what = "a table bill moved",
+       .key = "pos",
+       .make =
+           [&] {
+             const QString order = parked("A1").first;
+             return Request{
+                 .method = "POST",
+                 .path = "/api/pos/table-action",
+                 .body = {
+                     {"action", "move"}, {"source_order_ids", QJsonArray{order}}, {"target_table_id", tableId("A2")}}};
+           }},
+      {.what = "a table bill merged",
+       .key = "pos",
+       .make =
+           [&] {
+             const QString order = parked("A1").first;
+             parked("A2");
+             return Request{
+                 .method = "POST",
+                 .path = "/api/pos/table-action",
+                 .body = {
+                     {"action", "merge"}, {"source_order_ids", QJsonArray{order}}, {"target_table_id", tableId("A2")}}};
+           }},
+      {.what = "a table change told to the other devices",
+       .key = "pos",
+       .make =
+           [&] {
+             return Request{.method = "POST",
+                            .path = "/api/send-notification",
+                            .body = {{"brandId", brand}, {"type", "TABLE_MOVED"}, {"title", "t"}, {"message", "m"}}};
+           }},
+      {.what = "the receipt list",
+       .key = "receipt_history",
+       .make =
+           [&] {
+             return Request{
+                 .method = "GET",
+                 .path = "/api/receipts?start_date=2026-01-01T00:00:00.000Z&end_date=2026-12-31T23:59:59.999Z&page=1",
+                 .body = {}};
+           }},
   };
   for (const Road& road : roads) {
     for (const Member& m : members) {

@@ -112,7 +112,9 @@ int openFrom(RawClient& c, const LocalServer& server, const QString& from) {
 
 }  // namespace
 
-TEST_F(ServerTest, JoinAndHeartbeatAreAnswered) {
+class RealtimeTest : public ServerTest {};
+
+TEST_F(RealtimeTest, JoinAndHeartbeatAreAnswered) {
   Client c(server);
   ASSERT_TRUE(c.waitOpen());
   const QString joinRef = c.joinStore(LocalServer::demoBrandId());
@@ -134,13 +136,13 @@ TEST_F(ServerTest, JoinAndHeartbeatAreAnswered) {
   EXPECT_EQ(c.replyTo(beatRef).value("topic").toString(), "phoenix");
 }
 
-TEST_F(ServerTest, WrongApiKeyIsRefused) {
+TEST_F(RealtimeTest, WrongApiKeyIsRefused) {
   const QString url = server.realtimeUrl().replace(server.anonKey(), "not-the-key");
   Client c(server, url);
   EXPECT_FALSE(c.waitOpen());
 }
 
-TEST_F(ServerTest, CustomerOrderReachesOnlyTheChannelOfItsStore) {
+TEST_F(RealtimeTest, CustomerOrderReachesOnlyTheChannelOfItsStore) {
   Client demo(server), other(server);
   ASSERT_TRUE(demo.waitOpen());
   ASSERT_TRUE(other.waitOpen());
@@ -196,7 +198,7 @@ TEST_F(ServerTest, CustomerOrderReachesOnlyTheChannelOfItsStore) {
   EXPECT_EQ(demo.received.size(), demoSeen);
 }
 
-TEST_F(ServerTest, SyncedChangesReachTheStoreChannel) {
+TEST_F(RealtimeTest, SyncedChangesReachTheStoreChannel) {
   Client c(server);
   ASSERT_TRUE(c.waitOpen());
   const QString r = c.joinStore(LocalServer::demoBrandId());
@@ -216,7 +218,7 @@ TEST_F(ServerTest, SyncedChangesReachTheStoreChannel) {
   EXPECT_EQ(c.received.size(), seen);
 }
 
-TEST_F(ServerTest, CustomerOrderRefusesUnknownTablesAndForeignProducts) {
+TEST_F(RealtimeTest, CustomerOrderRefusesUnknownTablesAndForeignProducts) {
   const QString otherProduct =
       server.scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
   const QString token = server.tableAccessToken(LocalServer::demoBrandId(), "A1");
@@ -228,7 +230,7 @@ TEST_F(ServerTest, CustomerOrderRefusesUnknownTablesAndForeignProducts) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM orders"), 0);
 }
 
-TEST_F(ServerTest, OversizeSocketMessageClosesTheSocketUnread) {
+TEST_F(RealtimeTest, OversizeSocketMessageClosesTheSocketUnread) {
   Client big(server);
   ASSERT_TRUE(big.waitOpen());
   QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal;
@@ -246,7 +248,7 @@ TEST_F(ServerTest, OversizeSocketMessageClosesTheSocketUnread) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return !c.replyTo(r).isEmpty(); }));
 }
 
-TEST_F(ServerTest, CustomerOrderLinesAndQuantitiesAreBounded) {
+TEST_F(RealtimeTest, CustomerOrderLinesAndQuantitiesAreBounded) {
   const QString token = server.tableAccessToken(LocalServer::demoBrandId(), "A1");
   const auto lines = [&](int n, const QJsonValue& quantity) {
     QJsonArray items;
@@ -257,11 +259,11 @@ TEST_F(ServerTest, CustomerOrderLinesAndQuantitiesAreBounded) {
     const char* name;
     QJsonArray items;
     QString code;
-  } refused[] = {{"201 lines", lines(201, 1), "too_many_items"},
-                 {"half a unit", lines(1, 1.5), "invalid_quantity"},
-                 {"100 units", lines(1, 100), "invalid_quantity"},
-                 {"a huge quantity", lines(1, 1e20), "invalid_quantity"},
-                 {"quantity as NaN text", lines(1, "NaN"), "invalid_number"}};
+  } refused[] = {{.name = "201 lines", .items = lines(201, 1), .code = "too_many_items"},
+                 {.name = "half a unit", .items = lines(1, 1.5), .code = "invalid_quantity"},
+                 {.name = "100 units", .items = lines(1, 100), .code = "invalid_quantity"},
+                 {.name = "a huge quantity", .items = lines(1, 1e20), .code = "invalid_quantity"},
+                 {.name = "quantity as NaN text", .items = lines(1, "NaN"), .code = "invalid_number"}};
   for (const Case& c : refused) {
     const auto r = server.customerOrder(token, c.items);
     EXPECT_EQ(r.status, 400) << c.name;
@@ -276,7 +278,7 @@ TEST_F(ServerTest, CustomerOrderLinesAndQuantitiesAreBounded) {
 
 // What one realtime client may cost: channels per socket, sockets per
 // address, and messages it leaves untaken.
-TEST_F(ServerTest, ChannelsJoinedOnOneSocketAreCapped) {
+TEST_F(RealtimeTest, ChannelsJoinedOnOneSocketAreCapped) {
   Client c(server);
   ASSERT_TRUE(c.waitOpen());
   const auto status = [&](const QString& r) {
@@ -305,7 +307,7 @@ TEST_F(ServerTest, ChannelsJoinedOnOneSocketAreCapped) {
   EXPECT_EQ(c.ws.state(), QAbstractSocket::ConnectedState);
 }
 
-TEST_F(ServerTest, SocketsFromOneAddressAreCapped) {
+TEST_F(RealtimeTest, SocketsFromOneAddressAreCapped) {
   ASSERT_TRUE(setLimits({"ws-max-sockets-per-address=3"}));
   std::vector<std::unique_ptr<RawClient>> open;
   for (int i = 0; i < 3; ++i) {
@@ -328,7 +330,7 @@ TEST_F(ServerTest, SocketsFromOneAddressAreCapped) {
   }));
 }
 
-TEST_F(ServerTest, SocketThatTakesNoMessagesIsClosed) {
+TEST_F(RealtimeTest, SocketThatTakesNoMessagesIsClosed) {
   // A client that joined its store's channel and reads no more than a few
   // KiB, beside one that reads.
   RawClient stalled;

@@ -2,17 +2,19 @@
 
 using qvtest::LocalServer;
 
-TEST_F(ServerTest, ForeignBrandHeaderIsRefusedOnEveryStorePath) {
+class ScopingTest : public ServerTest {};
+
+TEST_F(ScopingTest, ForeignBrandHeaderIsRefusedOnEveryStorePath) {
   const QString foreign = LocalServer::otherBrandId();
   struct Case {
     QByteArray method;
     QString path;
     QJsonObject body;
-  } cases[] = {{"GET", "/api/pos/init", {}},
-               {"GET", "/api/settings", {}},
-               {"POST", "/api/settings", {{"printer_ip", "127.0.0.1"}}},
-               {"POST", "/api/pos/sync", forms::payment({}, uuid(), uuid(), {})},
-               {"GET", "/api/profile", {}}};
+  } cases[] = {{.method = "GET", .path = "/api/pos/init", .body = {}},
+               {.method = "GET", .path = "/api/settings", .body = {}},
+               {.method = "POST", .path = "/api/settings", .body = {{"printer_ip", "127.0.0.1"}}},
+               {.method = "POST", .path = "/api/pos/sync", .body = forms::payment({}, uuid(), uuid(), {})},
+               {.method = "GET", .path = "/api/profile", .body = {}}};
   for (const Case& c : cases) {
     const auto r = server.request(c.method, c.path, c.body.isEmpty() ? QByteArray() : QJsonDocument(c.body).toJson(),
                                   ownerToken(), foreign);
@@ -26,7 +28,7 @@ TEST_F(ServerTest, ForeignBrandHeaderIsRefusedOnEveryStorePath) {
   EXPECT_FALSE(server.scalar("SELECT config FROM brands WHERE id = ?", {foreign}).toString().contains("printer_ip"));
 }
 
-TEST_F(ServerTest, ForeignBrandInTheBodyIsRefused) {
+TEST_F(ScopingTest, ForeignBrandInTheBodyIsRefused) {
   const QString foreign = LocalServer::otherBrandId();
   const QString pid = productId();
   const QString orderId = uuid();
@@ -37,7 +39,7 @@ TEST_F(ServerTest, ForeignBrandInTheBodyIsRefused) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders"), 0);
 }
 
-TEST_F(ServerTest, OrderIdsOfAnotherStoreCannotBeOverwritten) {
+TEST_F(ScopingTest, OrderIdsOfAnotherStoreCannotBeOverwritten) {
   // The other owner's store books a payment; the demo owner re-uses its ids.
   const QString other = server.login(server.otherOwnerEmail(), server.passwords().other);
   const QString orderId = uuid(), payId = uuid();
@@ -55,7 +57,7 @@ TEST_F(ServerTest, OrderIdsOfAnotherStoreCannotBeOverwritten) {
             LocalServer::otherBrandId() + ":paid");
 }
 
-TEST_F(ServerTest, SettingsChangesAreForOwnersOnly) {
+TEST_F(ScopingTest, SettingsChangesAreForOwnersOnly) {
   const QString cashier = server.login(server.cashierEmail(), server.passwords().cashier);
   const QJsonObject patch{{"printer_ip", "127.0.0.1"}, {"receipt_copies", 2}};
   const auto refused = server.post("/api/settings", patch, cashier, LocalServer::demoBrandId());

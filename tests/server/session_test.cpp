@@ -12,7 +12,9 @@ QJsonObject jwtClaims(const QString& token) {
 }
 }  // namespace
 
-TEST_F(ServerTest, LoginGivesSignedSessionWithSubAndExp) {
+class SessionTest : public ServerTest {};
+
+TEST_F(SessionTest, LoginGivesSignedSessionWithSubAndExp) {
   const auto r = server.loginReply(server.ownerEmail(), server.passwords().owner);
   ASSERT_EQ(r.status, 200) << r.body.toStdString();
   const QJsonObject s = r.json.value("session").toObject();
@@ -36,12 +38,12 @@ TEST_F(ServerTest, LoginGivesSignedSessionWithSubAndExp) {
       0);
 }
 
-TEST_F(ServerTest, LoginRefusesWrongCredentials) {
+TEST_F(SessionTest, LoginRefusesWrongCredentials) {
   struct Case {
     QString email, password;
-  } cases[] = {{server.ownerEmail(), "wrong-password"},
-               {"nobody@zarvo.local", server.passwords().owner},
-               {server.cashierEmail(), server.passwords().owner}};
+  } cases[] = {{.email = server.ownerEmail(), .password = "wrong-password"},
+               {.email = "nobody@zarvo.local", .password = server.passwords().owner},
+               {.email = server.cashierEmail(), .password = server.passwords().owner}};
   for (const Case& c : cases) {
     const auto r = server.loginReply(c.email, c.password);
     EXPECT_EQ(r.status, 401) << c.email.toStdString();
@@ -50,7 +52,7 @@ TEST_F(ServerTest, LoginRefusesWrongCredentials) {
   }
 }
 
-TEST_F(ServerTest, RefreshRotatesAndRefusesReuse) {
+TEST_F(SessionTest, RefreshRotatesAndRefusesReuse) {
   const QJsonObject s1 =
       server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   const QString rt1 = s1.value("refresh_token").toString();
@@ -70,7 +72,7 @@ TEST_F(ServerTest, RefreshRotatesAndRefusesReuse) {
   EXPECT_EQ(server.post("/api/auth/refresh", {{"refreshToken", "made-up"}}).status, 401);
 }
 
-TEST_F(ServerTest, ExpiredOrForgedAccessTokenGets401) {
+TEST_F(SessionTest, ExpiredOrForgedAccessTokenGets401) {
   ASSERT_TRUE(server.setTokenLifetime(0));
   const QJsonObject s =
       server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
@@ -97,7 +99,7 @@ TEST_F(ServerTest, ExpiredOrForgedAccessTokenGets401) {
     EXPECT_EQ(server.get("/api/profile", bad).status, 401) << bad.toStdString();
 }
 
-TEST_F(ServerTest, LogoutEndsTheSession) {
+TEST_F(SessionTest, LogoutEndsTheSession) {
   const QJsonObject s =
       server.loginReply(server.ownerEmail(), server.passwords().owner).json.value("session").toObject();
   const QString token = s.value("access_token").toString();
@@ -106,13 +108,17 @@ TEST_F(ServerTest, LogoutEndsTheSession) {
   EXPECT_EQ(server.post("/api/auth/refresh", {{"refreshToken", s.value("refresh_token").toString()}}).status, 401);
 }
 
-TEST_F(ServerTest, ProfileCarriesRoleAndPermissions) {
+TEST_F(SessionTest, ProfileCarriesRoleAndPermissions) {
   struct Case {
     QString email, password, role;
     QJsonArray permissions;
-  } cases[] = {{server.ownerEmail(), server.passwords().owner, "owner", {"*"}},
-               {server.cashierEmail(), server.passwords().cashier, "cashier", {"pos", "receipt_history", "kitchen"}},
-               {server.chefEmail(), server.passwords().chef, "chef", {"kitchen"}}};
+  } cases[] = {
+      {.email = server.ownerEmail(), .password = server.passwords().owner, .role = "owner", .permissions = {"*"}},
+      {.email = server.cashierEmail(),
+       .password = server.passwords().cashier,
+       .role = "cashier",
+       .permissions = {"pos", "receipt_history", "kitchen"}},
+      {.email = server.chefEmail(), .password = server.passwords().chef, .role = "chef", .permissions = {"kitchen"}}};
   for (const Case& c : cases) {
     const auto r = server.get("/api/profile", server.login(c.email, c.password));
     ASSERT_EQ(r.status, 200) << c.email.toStdString();

@@ -111,10 +111,13 @@ TEST(SignInLimiter, AnAccountUsedUpHoldsBackOnlyAddressesItIsNotKnownFrom) {
     QString address;
     int wait;
   } steps[] = {
-      {"first guesser", "10.0.0.1", 0},          {"first guesser", "10.0.0.1", 0},
-      {"first guesser used up", "10.0.0.1", 60}, {"second guesser", "10.0.0.2", 0},
-      {"second guesser", "10.0.0.2", 0},         {"a new address, account used up", "10.0.0.3", 60},
-      {"the owner's device", "10.0.0.9", 0},
+      {.what = "first guesser", .address = "10.0.0.1", .wait = 0},
+      {.what = "first guesser", .address = "10.0.0.1", .wait = 0},
+      {.what = "first guesser used up", .address = "10.0.0.1", .wait = 60},
+      {.what = "second guesser", .address = "10.0.0.2", .wait = 0},
+      {.what = "second guesser", .address = "10.0.0.2", .wait = 0},
+      {.what = "a new address, account used up", .address = "10.0.0.3", .wait = 60},
+      {.what = "the owner's device", .address = "10.0.0.9", .wait = 0},
   };
   for (const Step& s : steps) {
     const int wait = limiter.admit(s.address, "owner", 10);
@@ -129,7 +132,9 @@ TEST(SignInLimiter, AnAccountUsedUpHoldsBackOnlyAddressesItIsNotKnownFrom) {
   EXPECT_GT(limiter.admit("10.0.0.1", "owner", 20), 0);
 }
 
-TEST_F(ServerTest, FailedSignInsAreLimitedPerAddress) {
+class SigninTest : public ServerTest {};
+
+TEST_F(SigninTest, FailedSignInsAreLimitedPerAddress) {
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(loginFrom(server, "127.0.0.2", QStringLiteral("guess%1@zarvo.local").arg(i), "wrong-password").status,
               401);
@@ -146,7 +151,7 @@ TEST_F(ServerTest, FailedSignInsAreLimitedPerAddress) {
   EXPECT_EQ(loginFrom(server, "127.0.0.3", server.ownerEmail(), server.passwords().owner).status, 200);
 }
 
-TEST_F(ServerTest, FailedSignInsFromOneAddressDoNotLockTheAccount) {
+TEST_F(SigninTest, FailedSignInsFromOneAddressDoNotLockTheAccount) {
   // Someone who knows the owner's e-mail guesses until refused, and on.
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(loginFrom(server, "127.0.0.2", server.ownerEmail(), "wrong-password").status, 401);
@@ -162,7 +167,7 @@ TEST_F(ServerTest, FailedSignInsFromOneAddressDoNotLockTheAccount) {
   }
 }
 
-TEST_F(ServerTest, FailedSignInsAreLimitedPerAccount) {
+TEST_F(SigninTest, FailedSignInsAreLimitedPerAccount) {
   ASSERT_TRUE(setLimits({"signin-account-failures=5"}));
   // The owner's own device, known from an earlier sign-in.
   ASSERT_EQ(loginFrom(server, "127.0.0.9", server.ownerEmail(), server.passwords().owner).status, 200);
@@ -190,7 +195,7 @@ TEST_F(ServerTest, FailedSignInsAreLimitedPerAccount) {
   EXPECT_EQ(loginFrom(server, "127.0.0.16", server.ownerEmail(), server.passwords().owner).status, 200);
 }
 
-TEST_F(ServerTest, SignUpsAreLimitedPerAddress) {
+TEST_F(SigninTest, SignUpsAreLimitedPerAddress) {
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(sendFrom(server, "127.0.0.2", signUpRequest(QStringLiteral("new%1@zarvo.local").arg(i))).status, 200)
         << i;
@@ -205,7 +210,7 @@ TEST_F(ServerTest, SignUpsAreLimitedPerAddress) {
   EXPECT_EQ(loginFrom(server, "127.0.0.2", server.ownerEmail(), server.passwords().owner).status, 200);
 }
 
-TEST_F(ServerTest, SignUpFloodLeavesSignInsServed) {
+TEST_F(SigninTest, SignUpFloodLeavesSignInsServed) {
   // Sign-ups of new addresses from many connections, each sent again as
   // soon as the last is answered, against a small queue of checks.
   ASSERT_TRUE(setLimits({"hash-queue=4", "signups-per-address=1000000"}));
@@ -233,7 +238,7 @@ TEST_F(ServerTest, SignUpFloodLeavesSignInsServed) {
   EXPECT_GT(busy, 0);
 }
 
-TEST_F(ServerTest, PasswordChecksDoNotHoldUpOtherRequests) {
+TEST_F(SigninTest, PasswordChecksDoNotHoldUpOtherRequests) {
   // Sign-ins from four addresses, then a plain request: it is answered
   // while the checks still run.
   QStringList order;
@@ -257,7 +262,7 @@ TEST_F(ServerTest, PasswordChecksDoNotHoldUpOtherRequests) {
   for (auto& c : logins) EXPECT_EQ(c->answers[0].status, 401);
 }
 
-TEST_F(ServerTest, TooManyPasswordChecksAtOnceGet503) {
+TEST_F(SigninTest, TooManyPasswordChecksAtOnceGet503) {
   ASSERT_TRUE(setLimits({"signin-failures=1000", "hash-queue=2"}));
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < 3; ++i) {

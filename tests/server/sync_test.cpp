@@ -7,7 +7,9 @@
 
 using qvtest::LocalServer;
 
-TEST_F(ServerTest, PaymentSentTwiceIsBookedOnce) {
+class SyncTest : public ServerTest {};
+
+TEST_F(SyncTest, PaymentSentTwiceIsBookedOnce) {
   const QString brand = LocalServer::demoBrandId();
   const QString orderId = uuid(), payId = uuid(), pid = productId();
   const QJsonObject payload = forms::payment(
@@ -31,7 +33,7 @@ TEST_F(ServerTest, PaymentSentTwiceIsBookedOnce) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders"), 1);
 }
 
-TEST_F(ServerTest, TableBillClosesItsSourceOrdersAndFreesTheTable) {
+TEST_F(SyncTest, TableBillClosesItsSourceOrdersAndFreesTheTable) {
   const QString brand = LocalServer::demoBrandId();
   const QString table = tableId("A1"), pid = productId();
   const QString t1 = uuid(), t2 = uuid();
@@ -48,7 +50,7 @@ TEST_F(ServerTest, TableBillClosesItsSourceOrdersAndFreesTheTable) {
   EXPECT_EQ(server.scalar("SELECT status FROM tables WHERE id = ?", {table}).toString(), "available");
 }
 
-TEST_F(ServerTest, SaveTableOrderWritesOrderAndItemsOnceByTheirIds) {
+TEST_F(SyncTest, SaveTableOrderWritesOrderAndItemsOnceByTheirIds) {
   const QString brand = LocalServer::demoBrandId();
   const QString id = uuid(), itemA = uuid(), itemB = uuid(), pid = productId(), table = tableId("G2");
   QJsonObject payload = forms::saveTableOrder(brand, id, table, {forms::item(itemA, id, pid, 1, 55)});
@@ -69,7 +71,7 @@ TEST_F(ServerTest, SaveTableOrderWritesOrderAndItemsOnceByTheirIds) {
       true);
 }
 
-TEST_F(ServerTest, CancelOrderItemCancelsTheItemAndUpdatesTheTotal) {
+TEST_F(SyncTest, CancelOrderItemCancelsTheItemAndUpdatesTheTotal) {
   const QString brand = LocalServer::demoBrandId();
   const QString id = uuid(), keep = uuid(), drop = uuid(), pid = productId();
   ASSERT_EQ(sync(forms::saveTableOrder(brand, id, tableId("A2"),
@@ -93,7 +95,7 @@ TEST_F(ServerTest, CancelOrderItemCancelsTheItemAndUpdatesTheTotal) {
             400);
 }
 
-TEST_F(ServerTest, CancelOrderForms) {
+TEST_F(SyncTest, CancelOrderForms) {
   const QString brand = LocalServer::demoBrandId();
   const QString pid = productId(), table = tableId("A3");
   // A parked table order, cancelled by its ids.
@@ -155,7 +157,7 @@ TEST_F(ServerTest, CancelOrderForms) {
 // server hears first: the payment is booked once and the bill, order and
 // payment alike, ends cancelled. So does a stale payment of a bill cancelled
 // on the POS before it was paid.
-TEST_F(ServerTest, ACancelAndThePaymentItCancelsEndCancelledInEitherOrder) {
+TEST_F(SyncTest, ACancelAndThePaymentItCancelsEndCancelledInEitherOrder) {
   const QString brand = LocalServer::demoBrandId(), pid = productId(), table = tableId("A1");
   struct Case {
     const char* what;
@@ -164,10 +166,19 @@ TEST_F(ServerTest, ACancelAndThePaymentItCancelsEndCancelledInEitherOrder) {
     bool namesPayment;  // a receipt cancel (with the payment's id), not the POS's
   };
   const Case cases[] = {
-      {"receipt cancel, then its payment, of a walk-in bill", false, true, true},
-      {"receipt cancel, then its payment, of a parked table bill", true, true, true},
-      {"payment, then its receipt cancel", false, false, true},
-      {"POS cancel of the open table bill, then a stale payment", true, true, false},
+      {.what = "receipt cancel, then its payment, of a walk-in bill",
+       .parked = false,
+       .cancelFirst = true,
+       .namesPayment = true},
+      {.what = "receipt cancel, then its payment, of a parked table bill",
+       .parked = true,
+       .cancelFirst = true,
+       .namesPayment = true},
+      {.what = "payment, then its receipt cancel", .parked = false, .cancelFirst = false, .namesPayment = true},
+      {.what = "POS cancel of the open table bill, then a stale payment",
+       .parked = true,
+       .cancelFirst = true,
+       .namesPayment = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,7 +224,7 @@ TEST_F(ServerTest, ACancelAndThePaymentItCancelsEndCancelledInEitherOrder) {
 // Thirty bills, each paid and cancelled from the receipts at the same time
 // over connections of their own: every request is answered success, and
 // every bill ends cancelled with its one payment.
-TEST_F(ServerTest, PaymentsAndTheirCancelsSentTogetherAllEndCancelled) {
+TEST_F(SyncTest, PaymentsAndTheirCancelsSentTogetherAllEndCancelled) {
   const QString brand = LocalServer::demoBrandId(), pid = productId(), token = ownerToken();
   QNetworkAccessManager nam;
   QList<QNetworkReply*> replies;

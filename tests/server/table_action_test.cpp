@@ -207,8 +207,8 @@ TEST_F(TableActionTest, ABillAlreadyMergedElsewhereIsNotMergedOrMovedAgain) {
     const char* kind;
     const char* target;
   };
-  const Case refusedCases[] = {{"merged again into another table's bill", "merge", "A3"},
-                               {"moved to a free table", "move", "A5"}};
+  const Case refusedCases[] = {{.what = "merged again into another table's bill", .kind = "merge", .target = "A3"},
+                               {.what = "moved to a free table", .kind = "move", .target = "A5"}};
   for (const Case& c : refusedCases) {
     SCOPED_TRACE(c.what);
     const auto r = action(c.kind, {merged}, tableId(c.target));

@@ -47,14 +47,14 @@ TEST(ApiAddress, BaseOverrideRule) {
     const char* override;
     QString expected;
   } cases[] = {
-      {"", def},
-      {"   ", def},
-      {"https://h/api/", "https://h/api"},
-      {"https://h//", "https://h/"},
-      {"https://h/api  ", "https://h/api"},
-      {"http://h", def},
-      {" https://h", def},
-      {"ftp://h", def},
+      {.override = "", .expected = def},
+      {.override = "   ", .expected = def},
+      {.override = "https://h/api/", .expected = "https://h/api"},
+      {.override = "https://h//", .expected = "https://h/"},
+      {.override = "https://h/api  ", .expected = "https://h/api"},
+      {.override = "http://h", .expected = def},
+      {.override = " https://h", .expected = def},
+      {.override = "ftp://h", .expected = def},
   };
   for (const auto& c : cases) {
     qputenv("QV_API_BASE", c.override);
@@ -68,10 +68,10 @@ TEST(ApiAddress, HeartbeatRule) {
     const char* override;
     QString expected;
   } cases[] = {
-      {"", QStringLiteral(QV_DEFAULT_PULSE_BASE) + "/heartbeat"},
-      {"http://h/", "http://h/heartbeat"},
-      {" https://p ", "https://p/heartbeat"},
-      {"https://p//", "https://p//heartbeat"},
+      {.override = "", .expected = QStringLiteral(QV_DEFAULT_PULSE_BASE) + "/heartbeat"},
+      {.override = "http://h/", .expected = "http://h/heartbeat"},
+      {.override = " https://p ", .expected = "https://p/heartbeat"},
+      {.override = "https://p//", .expected = "https://p//heartbeat"},
   };
   for (const auto& c : cases) {
     qputenv("QV_PULSE_BASE", c.override);
@@ -83,7 +83,11 @@ TEST(ApiAddress, EveryEndpointIsBasePlusPath) {
   EnvGuard g("QV_API_BASE");
   qunsetenv("QV_API_BASE");
   const QString base = QStringLiteral(QV_DEFAULT_API_BASE);
-  const std::vector<std::pair<QString (*)(), const char*>> table = {
+  struct Endpoint {
+    QString (*getter)();
+    const char* path;
+  };
+  const std::vector<Endpoint> table = {
       {&ApiService::login, "/login"},
       {&ApiService::refreshSession, "/auth/refresh"},
       {&ApiService::logout, "/auth/logout"},
@@ -134,13 +138,13 @@ TEST(ApiBody, DecodedByCharsetRule) {
     QByteArray bytes;
     QString expected;
   } cases[] = {
-      {"application/json", thai, QStringLiteral("ไทย")},
-      {"Application/JSON", thai, QStringLiteral("ไทย")},
-      {"text/plain", "\xE9", QStringLiteral("é")},
-      {"text/html", thai, QString::fromLatin1(thai)},
-      {"", "\xE9", QStringLiteral("é")},
-      {"text/plain; charset=utf-8", thai, QStringLiteral("ไทย")},
-      {"application/json; charset=\"ISO-8859-1\"", "\xE9", QStringLiteral("é")},
+      {.type = "application/json", .bytes = thai, .expected = QStringLiteral("ไทย")},
+      {.type = "Application/JSON", .bytes = thai, .expected = QStringLiteral("ไทย")},
+      {.type = "text/plain", .bytes = "\xE9", .expected = QStringLiteral("é")},
+      {.type = "text/html", .bytes = thai, .expected = QString::fromLatin1(thai)},
+      {.type = "", .bytes = "\xE9", .expected = QStringLiteral("é")},
+      {.type = "text/plain; charset=utf-8", .bytes = thai, .expected = QStringLiteral("ไทย")},
+      {.type = "application/json; charset=\"ISO-8859-1\"", .bytes = "\xE9", .expected = QStringLiteral("é")},
   };
   for (const auto& c : cases) EXPECT_EQ(ApiService::decodeBody(c.bytes, c.type), c.expected) << c.type;
 }
@@ -325,7 +329,8 @@ TEST_F(ApiServiceTest, TimeOutsRunOnTheAppClock) {
     bool post;
     int timeoutMs;
   };
-  for (const Case c : {Case{false, ApiService::kGetTimeoutMs}, Case{true, 3000}}) {
+  for (const Case c :
+       {Case{.post = false, .timeoutMs = ApiService::kGetTimeoutMs}, Case{.post = true, .timeoutMs = 3000}}) {
     server.clearRequests();
     bool done = false;
     std::optional<qv::ApiException::Kind> kind;
@@ -356,9 +361,9 @@ TEST_F(ApiServiceTest, NoConnectionAndBadUrlThrow) {
     QString url;
     qv::ApiException::Kind kind;
   } cases[] = {
-      {"https://127.0.0.1:1/api/x", qv::ApiException::Kind::Network},
-      {"not a url", qv::ApiException::Kind::InvalidUrl},
-      {"file:///etc/passwd", qv::ApiException::Kind::InvalidUrl},
+      {.url = "https://127.0.0.1:1/api/x", .kind = qv::ApiException::Kind::Network},
+      {.url = "not a url", .kind = qv::ApiException::Kind::InvalidUrl},
+      {.url = "file:///etc/passwd", .kind = qv::ApiException::Kind::InvalidUrl},
   };
   for (const auto& c : cases) {
     std::optional<qv::ApiException::Kind> kind;
@@ -452,8 +457,10 @@ TEST_F(ApiServiceTest, RedirectsAreNeverFollowedNorGivenCredentials) {
     int status;
     bool sameHost;
   };
-  const Case cases[] = {{"GET", 302, false},  {"POST", 302, false}, {"POST", 307, false},
-                        {"POST", 308, false}, {"GET", 301, true},   {"POST", 307, true}};
+  const Case cases[] = {
+      {.method = "GET", .status = 302, .sameHost = false},  {.method = "POST", .status = 302, .sameHost = false},
+      {.method = "POST", .status = 307, .sameHost = false}, {.method = "POST", .status = 308, .sameHost = false},
+      {.method = "GET", .status = 301, .sameHost = true},   {.method = "POST", .status = 307, .sameHost = true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method.toStdString() + " " + std::to_string(c.status) + (c.sameHost ? " same host" : " other"));
     server.clearRequests();
@@ -498,10 +505,26 @@ TEST_F(ApiServiceTest, AnswersAreCutOffAtTheCapOfTheirKind) {
     bool tooLarge;
   };
   const Case cases[] = {
-      {"JSON announced far past the cap", ApiService::kMaxJsonAnswerBytes, 1000 * MiB, true, true},
-      {"JSON streamed far past the cap", ApiService::kMaxJsonAnswerBytes, 1000 * MiB, false, true},
-      {"picture just past its cap", ApiService::kMaxPictureAnswerBytes, 21 * MiB, false, true},
-      {"picture within its cap", ApiService::kMaxPictureAnswerBytes, 19 * MiB, true, false},
+      {.name = "JSON announced far past the cap",
+       .cap = ApiService::kMaxJsonAnswerBytes,
+       .bodyBytes = 1000 * MiB,
+       .announced = true,
+       .tooLarge = true},
+      {.name = "JSON streamed far past the cap",
+       .cap = ApiService::kMaxJsonAnswerBytes,
+       .bodyBytes = 1000 * MiB,
+       .announced = false,
+       .tooLarge = true},
+      {.name = "picture just past its cap",
+       .cap = ApiService::kMaxPictureAnswerBytes,
+       .bodyBytes = 21 * MiB,
+       .announced = false,
+       .tooLarge = true},
+      {.name = "picture within its cap",
+       .cap = ApiService::kMaxPictureAnswerBytes,
+       .bodyBytes = 19 * MiB,
+       .announced = true,
+       .tooLarge = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -579,8 +602,8 @@ TEST_F(ApiServiceTest, TransportFailuresCarryQtErrorCode) {
     QString url;
     QNetworkReply::NetworkError error;
   } cases[] = {
-      {QStringLiteral("https://127.0.0.1:%1/api/x").arg(closed), QNetworkReply::ConnectionRefusedError},
-      {stranger.origin() + "/api/x", QNetworkReply::SslHandshakeFailedError},
+      {.url = QStringLiteral("https://127.0.0.1:%1/api/x").arg(closed), .error = QNetworkReply::ConnectionRefusedError},
+      {.url = stranger.origin() + "/api/x", .error = QNetworkReply::SslHandshakeFailedError},
   };
   for (const auto& c : cases) {
     const Outcome o = sendAndWait("GET", c.url, {}, {});

@@ -139,11 +139,15 @@ TEST_F(ProductSyncTest, BadValueRollsBackAllThreeTables) {
     QJsonObject product;
     QJsonObject table;
   } cases[] = {
-      {"price not a number", QJsonObject{{"id", "p9"}, {"price", "ห้าสิบ"}}, QJsonObject{{"id", "t9"}}},
-      {"sort order not a number", QJsonObject{{"id", "p9"}, {"price", 1}, {"sort_order", "first"}},
-       QJsonObject{{"id", "t9"}}},
-      {"capacity not a number", QJsonObject{{"id", "p9"}, {"price", 1}},
-       QJsonObject{{"id", "t9"}, {"capacity", "big"}}},
+      {.name = "price not a number",
+       .product = QJsonObject{{"id", "p9"}, {"price", "ห้าสิบ"}},
+       .table = QJsonObject{{"id", "t9"}}},
+      {.name = "sort order not a number",
+       .product = QJsonObject{{"id", "p9"}, {"price", 1}, {"sort_order", "first"}},
+       .table = QJsonObject{{"id", "t9"}}},
+      {.name = "capacity not a number",
+       .product = QJsonObject{{"id", "p9"}, {"price", 1}},
+       .table = QJsonObject{{"id", "t9"}, {"capacity", "big"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,10 +181,10 @@ TEST_F(ProductSyncTest, RedirectedOrOversizedAnswerLeavesTheCacheAsItWas) {
     const char* name;
     ScriptedReply reply;
   } cases[] = {
-      {"302 to another host", ScriptedReply::redirect(302, elsewhere.origin() + "/api/pos/init")},
-      {"307 to another host", ScriptedReply::redirect(307, elsewhere.origin() + "/api/pos/init")},
-      {"1000 MB announced", ScriptedReply::stream(1000LL * 1024 * 1024, true)},
-      {"endless body", ScriptedReply::stream(1000LL * 1024 * 1024, false)},
+      {.name = "302 to another host", .reply = ScriptedReply::redirect(302, elsewhere.origin() + "/api/pos/init")},
+      {.name = "307 to another host", .reply = ScriptedReply::redirect(307, elsewhere.origin() + "/api/pos/init")},
+      {.name = "1000 MB announced", .reply = ScriptedReply::stream(1000LL * 1024 * 1024, true)},
+      {.name = "endless body", .reply = ScriptedReply::stream(1000LL * 1024 * 1024, false)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

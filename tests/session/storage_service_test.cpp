@@ -30,18 +30,22 @@ TEST_F(StorageTest, ExpiryTest) {
     QString token;
     bool expiring;
   } cases[] = {
-      {"exp exactly 120 s ahead", makeJwt({{"exp", double(now + 120)}}), true},
-      {"exp 121 s ahead", makeJwt({{"exp", double(now + 121)}}), false},
-      {"fractional exp is truncated", makeJwt({{"exp", double(now) + 120.9}}), true},
-      {"expired", makeJwt({{"exp", double(now - 5)}}), true},
-      {"no exp", makeJwt({{"sub", "u1"}}), true},
-      {"exp as numeric text", makeJwt({{"exp", QString::number(now + 3600)}}), true},
-      {"two parts", b64("{}") + "." + b64(QJsonDocument(QJsonObject{{"exp", double(now + 3600)}}).toJson()), true},
-      {"four parts", makeJwt({{"exp", double(now + 3600)}}) + ".x", true},
-      {"payload not JSON", b64("h") + "." + b64("not json") + "." + b64("s"), true},
-      {"payload a JSON array", b64("h") + "." + b64("[1]") + "." + b64("s"), true},
-      {"payload not UTF-8", b64("h") + "." + b64("{\"exp\":\"\xff\"}") + "." + b64("s"), true},
-      {"not base64url", "a.%%%.c", true},
+      {.name = "exp exactly 120 s ahead", .token = makeJwt({{"exp", double(now + 120)}}), .expiring = true},
+      {.name = "exp 121 s ahead", .token = makeJwt({{"exp", double(now + 121)}}), .expiring = false},
+      {.name = "fractional exp is truncated", .token = makeJwt({{"exp", double(now) + 120.9}}), .expiring = true},
+      {.name = "expired", .token = makeJwt({{"exp", double(now - 5)}}), .expiring = true},
+      {.name = "no exp", .token = makeJwt({{"sub", "u1"}}), .expiring = true},
+      {.name = "exp as numeric text", .token = makeJwt({{"exp", QString::number(now + 3600)}}), .expiring = true},
+      {.name = "two parts",
+       .token = b64("{}") + "." + b64(QJsonDocument(QJsonObject{{"exp", double(now + 3600)}}).toJson()),
+       .expiring = true},
+      {.name = "four parts", .token = makeJwt({{"exp", double(now + 3600)}}) + ".x", .expiring = true},
+      {.name = "payload not JSON", .token = b64("h") + "." + b64("not json") + "." + b64("s"), .expiring = true},
+      {.name = "payload a JSON array", .token = b64("h") + "." + b64("[1]") + "." + b64("s"), .expiring = true},
+      {.name = "payload not UTF-8",
+       .token = b64("h") + "." + b64("{\"exp\":\"\xff\"}") + "." + b64("s"),
+       .expiring = true},
+      {.name = "not base64url", .token = "a.%%%.c", .expiring = true},
   };
   for (const auto& c : cases) EXPECT_EQ(StorageService::isExpiringSoon(c.token), c.expiring) << c.name;
 }
@@ -52,7 +56,7 @@ TEST_F(StorageTest, GetTokenRefreshesOnlyWithinTheMargin) {
   const struct {
     qint64 ahead;
     bool refresh;
-  } cases[] = {{120, true}, {121, false}};
+  } cases[] = {{.ahead = 120, .refresh = true}, {.ahead = 121, .refresh = false}};
   for (const auto& c : cases) {
     server.clearRequests();
     const QString token = tokenExpiringIn(c.ahead);
@@ -98,18 +102,48 @@ TEST_F(StorageTest, RefreshOutcomes) {
     bool sessionEnds;
   };
   const Case cases[] = {
-      {"200 without session, no credentials: stored token", ScriptedReply::json(200, {{"ok", true}}), false,
-       ScriptedReply::json(200, {}), stale, 0, false},
-      {"200 without session, credentials: re-login", ScriptedReply::json(200, {{"ok", true}}), true,
-       ScriptedReply::json(200, sessionBody(reauth, "r3", "u1")), reauth, 1, false},
-      {"500: stored token, no re-login", ScriptedReply::json(500, {}), true, ScriptedReply::json(200, {}), stale, 0,
-       false},
-      {"401, re-login works", ScriptedReply::json(401, {}), true,
-       ScriptedReply::json(200, sessionBody(reauth, "r3", "u1")), reauth, 1, false},
-      {"401, re-login refused: session ends", ScriptedReply::json(401, {}), true, ScriptedReply::json(401, {}),
-       std::nullopt, 1, true},
-      {"401, no credentials: session ends", ScriptedReply::json(401, {}), false, ScriptedReply::json(200, {}),
-       std::nullopt, 0, true},
+      {.name = "200 without session, no credentials: stored token",
+       .refresh = ScriptedReply::json(200, {{"ok", true}}),
+       .credentials = false,
+       .login = ScriptedReply::json(200, {}),
+       .expected = stale,
+       .logins = 0,
+       .sessionEnds = false},
+      {.name = "200 without session, credentials: re-login",
+       .refresh = ScriptedReply::json(200, {{"ok", true}}),
+       .credentials = true,
+       .login = ScriptedReply::json(200, sessionBody(reauth, "r3", "u1")),
+       .expected = reauth,
+       .logins = 1,
+       .sessionEnds = false},
+      {.name = "500: stored token, no re-login",
+       .refresh = ScriptedReply::json(500, {}),
+       .credentials = true,
+       .login = ScriptedReply::json(200, {}),
+       .expected = stale,
+       .logins = 0,
+       .sessionEnds = false},
+      {.name = "401, re-login works",
+       .refresh = ScriptedReply::json(401, {}),
+       .credentials = true,
+       .login = ScriptedReply::json(200, sessionBody(reauth, "r3", "u1")),
+       .expected = reauth,
+       .logins = 1,
+       .sessionEnds = false},
+      {.name = "401, re-login refused: session ends",
+       .refresh = ScriptedReply::json(401, {}),
+       .credentials = true,
+       .login = ScriptedReply::json(401, {}),
+       .expected = std::nullopt,
+       .logins = 1,
+       .sessionEnds = true},
+      {.name = "401, no credentials: session ends",
+       .refresh = ScriptedReply::json(401, {}),
+       .credentials = false,
+       .login = ScriptedReply::json(200, {}),
+       .expected = std::nullopt,
+       .logins = 0,
+       .sessionEnds = true},
   };
   // The profile cache is the account's: the session asks its clearer.
   int profileClears = 0;
@@ -351,9 +385,12 @@ TEST_F(PreferenceRepairTest, DamagedFilesGoValidJsonStays) {
     QByteArray bytes;
     bool kept;
   } cases[] = {
-      {1, "", false},           {2, QByteArray("{\"a\":1}\0", 8), false},
-      {3, "42", true},          {4, "{not json", false},
-      {5, "\xff\xfe{}", false}, {6, "[\"x\"]", true},
+      {.index = 1, .bytes = "", .kept = false},
+      {.index = 2, .bytes = QByteArray("{\"a\":1}\0", 8), .kept = false},
+      {.index = 3, .bytes = "42", .kept = true},
+      {.index = 4, .bytes = "{not json", .kept = false},
+      {.index = 5, .bytes = "\xff\xfe{}", .kept = false},
+      {.index = 6, .bytes = "[\"x\"]", .kept = true},
   };
   put(c[0], R"({"startup_signed_in":true})");
   for (const auto& k : cases) put(c[k.index], k.bytes);
@@ -371,7 +408,9 @@ TEST_F(PreferenceRepairTest, StoreThatCannotOpenIsReset) {
   const struct {
     QByteArray bytes;
     bool reset;
-  } cases[] = {{"42", true}, {QByteArray("\0\0\0", 3), false}, {"[1,2]", true}};
+  } cases[] = {{.bytes = "42", .reset = true},
+               {.bytes = QByteArray("\0\0\0", 3), .reset = false},
+               {.bytes = "[1,2]", .reset = true}};
   for (const auto& k : cases) {
     put(c[0], k.bytes);
     put(c[3], "{}");

@@ -31,19 +31,43 @@ TEST_F(BrandSettingsStoreTest, MergeTable) {
     bool written;
     std::optional<QByteArray> after;  // the record after, as JSON; nullopt: checked below
   } cases[] = {
-      {"no cache: a patch writes nothing", std::nullopt, false, false, std::nullopt},
-      {"no cache: a details save creates the record", std::nullopt, true, true, std::nullopt},
-      {"bad JSON: a patch leaves it untouched", QByteArray("{not json"), false, false, QByteArray("{not json")},
-      {"bad JSON: a details save starts afresh", QByteArray("{not json"), true, true, std::nullopt},
-      {"not an object: a patch leaves it untouched", QByteArray("[1,2]"), false, false, QByteArray("[1,2]")},
-      {"font_scale keeps the other keys",
-       QByteArray(R"({"name":"ร้าน","logo_url":"https://x/l.png","config":{"vat":7,"font_scale":100,)"
-                  R"("tutorial_progress":{"pos":true}}})"),
-       false, true,
-       QByteArray(R"({"name":"ร้าน","logo_url":"https://x/l.png","config":{"vat":7,"font_scale":110,)"
-                  R"("tutorial_progress":{"pos":true}}})")},
-      {"a config that is not a map becomes the patch", QByteArray(R"({"name":"ร้าน","config":"oops"})"), false, true,
-       QByteArray(R"({"name":"ร้าน","config":{"font_scale":110}})")},
+      {.name = "no cache: a patch writes nothing",
+       .before = std::nullopt,
+       .details = false,
+       .written = false,
+       .after = std::nullopt},
+      {.name = "no cache: a details save creates the record",
+       .before = std::nullopt,
+       .details = true,
+       .written = true,
+       .after = std::nullopt},
+      {.name = "bad JSON: a patch leaves it untouched",
+       .before = QByteArray("{not json"),
+       .details = false,
+       .written = false,
+       .after = QByteArray("{not json")},
+      {.name = "bad JSON: a details save starts afresh",
+       .before = QByteArray("{not json"),
+       .details = true,
+       .written = true,
+       .after = std::nullopt},
+      {.name = "not an object: a patch leaves it untouched",
+       .before = QByteArray("[1,2]"),
+       .details = false,
+       .written = false,
+       .after = QByteArray("[1,2]")},
+      {.name = "font_scale keeps the other keys",
+       .before = QByteArray(R"({"name":"ร้าน","logo_url":"https://x/l.png","config":{"vat":7,"font_scale":100,)"
+                            R"("tutorial_progress":{"pos":true}}})"),
+       .details = false,
+       .written = true,
+       .after = QByteArray(R"({"name":"ร้าน","logo_url":"https://x/l.png","config":{"vat":7,"font_scale":110,)"
+                           R"("tutorial_progress":{"pos":true}}})")},
+      {.name = "a config that is not a map becomes the patch",
+       .before = QByteArray(R"({"name":"ร้าน","config":"oops"})"),
+       .details = false,
+       .written = true,
+       .after = QByteArray(R"({"name":"ร้าน","config":{"font_scale":110}})")},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -84,7 +108,9 @@ TEST_F(BrandSettingsStoreTest, DetailsSaveSetsVatSevenOnlyWithoutAStoredRate) {
     const char* name;
     QVariant storedRate;
     bool vatSet;
-  } cases[] = {{"no stored rate", QVariant(), true}, {"stored 0", 0.0, true}, {"stored 5", 5.0, false}};
+  } cases[] = {{.name = "no stored rate", .storedRate = QVariant(), .vatSet = true},
+               {.name = "stored 0", .storedRate = 0.0, .vatSet = true},
+               {.name = "stored 5", .storedRate = 5.0, .vatSet = false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     cache("d1", QJsonObject{{"name", "old"}, {"config", QJsonObject{{"vat", 5}, {"font_scale", 90}}}});
@@ -109,14 +135,17 @@ TEST_F(BrandSettingsStoreTest, AnswersAndReplacement) {
     QByteArray body;
     std::optional<QJsonObject> record;
   } cases[] = {
-      {"brand member", R"({"success":true,"brand":{"id":"b1","config":{}},"isOwner":true})",
-       QJsonObject{{"id", "b1"}, {"config", QJsonObject{}}}},
-      {"no brand: the whole answer", R"({"name":"ร้าน","config":{"vat":7}})",
-       QJsonObject{{"name", "ร้าน"}, {"config", QJsonObject{{"vat", 7}}}}},
-      {"brand null: the whole answer", R"({"brand":null,"name":"x"})",
-       QJsonObject{{"brand", QJsonValue::Null}, {"name", "x"}}},
-      {"brand not a map", R"({"brand":"b1"})", std::nullopt},
-      {"not JSON", "<html>", std::nullopt},
+      {.name = "brand member",
+       .body = R"({"success":true,"brand":{"id":"b1","config":{}},"isOwner":true})",
+       .record = QJsonObject{{"id", "b1"}, {"config", QJsonObject{}}}},
+      {.name = "no brand: the whole answer",
+       .body = R"({"name":"ร้าน","config":{"vat":7}})",
+       .record = QJsonObject{{"name", "ร้าน"}, {"config", QJsonObject{{"vat", 7}}}}},
+      {.name = "brand null: the whole answer",
+       .body = R"({"brand":null,"name":"x"})",
+       .record = QJsonObject{{"brand", QJsonValue::Null}, {"name", "x"}}},
+      {.name = "brand not a map", .body = R"({"brand":"b1"})", .record = std::nullopt},
+      {.name = "not JSON", .body = "<html>", .record = std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(BrandSettingsStore::recordOfAnswer(c.body), c.record) << c.name;
 
@@ -142,15 +171,36 @@ struct PatchCase {
 TEST_F(BrandSettingsStoreTest, ClientConfigurationPatches) {
   const QJsonObject patch{{"scanner_mode", "hid"}, {"printer_ip", "127.0.0.1"}};
   const PatchCase cases[] = {
-      {"no record is created", std::nullopt, true, 200, true, std::nullopt},
-      {"config not an object becomes the patch", QJsonObject{{"name", "ร้าน"}, {"config", "oops"}}, true, 200, true,
-       patch},
-      {"patch wins, other keys stay",
-       QJsonObject{{"name", "ร้าน"}, {"config", QJsonObject{{"printer_ip", "old"}, {"paper", 80}}}}, true, 200, true,
-       QJsonObject{{"printer_ip", "127.0.0.1"}, {"paper", 80}, {"scanner_mode", "hid"}}},
-      {"signed out gives false, merge stays", QJsonObject{{"config", QJsonObject{{"paper", 58}}}}, false, 200, false,
-       QJsonObject{{"paper", 58}, {"printer_ip", "127.0.0.1"}, {"scanner_mode", "hid"}}},
-      {"201 counts as failure", QJsonObject{{"config", QJsonObject{}}}, true, 201, false, patch},
+      {.name = "no record is created",
+       .record = std::nullopt,
+       .signedIn = true,
+       .status = 200,
+       .expectResult = true,
+       .expectConfig = std::nullopt},
+      {.name = "config not an object becomes the patch",
+       .record = QJsonObject{{"name", "ร้าน"}, {"config", "oops"}},
+       .signedIn = true,
+       .status = 200,
+       .expectResult = true,
+       .expectConfig = patch},
+      {.name = "patch wins, other keys stay",
+       .record = QJsonObject{{"name", "ร้าน"}, {"config", QJsonObject{{"printer_ip", "old"}, {"paper", 80}}}},
+       .signedIn = true,
+       .status = 200,
+       .expectResult = true,
+       .expectConfig = QJsonObject{{"printer_ip", "127.0.0.1"}, {"paper", 80}, {"scanner_mode", "hid"}}},
+      {.name = "signed out gives false, merge stays",
+       .record = QJsonObject{{"config", QJsonObject{{"paper", 58}}}},
+       .signedIn = false,
+       .status = 200,
+       .expectResult = false,
+       .expectConfig = QJsonObject{{"paper", 58}, {"printer_ip", "127.0.0.1"}, {"scanner_mode", "hid"}}},
+      {.name = "201 counts as failure",
+       .record = QJsonObject{{"config", QJsonObject{}}},
+       .signedIn = true,
+       .status = 201,
+       .expectResult = false,
+       .expectConfig = patch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

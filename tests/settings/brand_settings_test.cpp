@@ -19,19 +19,37 @@ TEST(BrandSettingsReading, VatRule) {
     QString storedTaxId;
     double rate;
   } cases[] = {
-      {"text 7.5", R"({"config":{"vat":"7.5"}})", "", 7.5},
-      {"number 7.5", R"({"config":{"vat":7.5}})", "", 7.5},
-      {"0 with a config tax id", R"({"config":{"vat":0,"tax_id":"0105551234567"}})", "", 7},
-      {"0 with a top-level tax id", R"({"tax_id":"0105551234567","config":{"vat":0}})", "", 7},
-      {"absent with the POS's stored tax id", R"({"config":{}})", "0105551234567", 7},
-      {"150 is clamped", R"({"config":{"vat":150}})", "", 100},
-      {"negative counts as not set", R"({"config":{"vat":-3}})", "", 0},
-      {"absent without tax id", R"({"config":{}})", "", 0},
-      {"not a number without tax id", R"({"config":{"vat":"seven"}})", "", 0},
-      {"blank tax id is no tax id", R"({"tax_id":"  ","config":{"vat":null}})", "123", 0},
-      {"an empty config tax id ends the search", R"({"tax_id":"123","config":{"tax_id":""}})", "456", 0},
-      {"a null config tax id does not", R"({"tax_id":"123","config":{"tax_id":null}})", "", 7},
-      {"config not a map", R"({"tax_id":"1","config":"x"})", "", 7},
+      {.name = "text 7.5", .record = R"({"config":{"vat":"7.5"}})", .storedTaxId = "", .rate = 7.5},
+      {.name = "number 7.5", .record = R"({"config":{"vat":7.5}})", .storedTaxId = "", .rate = 7.5},
+      {.name = "0 with a config tax id",
+       .record = R"({"config":{"vat":0,"tax_id":"0105551234567"}})",
+       .storedTaxId = "",
+       .rate = 7},
+      {.name = "0 with a top-level tax id",
+       .record = R"({"tax_id":"0105551234567","config":{"vat":0}})",
+       .storedTaxId = "",
+       .rate = 7},
+      {.name = "absent with the POS's stored tax id",
+       .record = R"({"config":{}})",
+       .storedTaxId = "0105551234567",
+       .rate = 7},
+      {.name = "150 is clamped", .record = R"({"config":{"vat":150}})", .storedTaxId = "", .rate = 100},
+      {.name = "negative counts as not set", .record = R"({"config":{"vat":-3}})", .storedTaxId = "", .rate = 0},
+      {.name = "absent without tax id", .record = R"({"config":{}})", .storedTaxId = "", .rate = 0},
+      {.name = "not a number without tax id", .record = R"({"config":{"vat":"seven"}})", .storedTaxId = "", .rate = 0},
+      {.name = "blank tax id is no tax id",
+       .record = R"({"tax_id":"  ","config":{"vat":null}})",
+       .storedTaxId = "123",
+       .rate = 0},
+      {.name = "an empty config tax id ends the search",
+       .record = R"({"tax_id":"123","config":{"tax_id":""}})",
+       .storedTaxId = "456",
+       .rate = 0},
+      {.name = "a null config tax id does not",
+       .record = R"({"tax_id":"123","config":{"tax_id":null}})",
+       .storedTaxId = "",
+       .rate = 7},
+      {.name = "config not a map", .record = R"({"tax_id":"1","config":"x"})", .storedTaxId = "", .rate = 7},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(BrandSettings::vatRate(record(c.record), c.storedTaxId), c.rate) << c.name;
@@ -41,8 +59,10 @@ TEST(BrandSettingsReading, VatModeIsExcludedOnlyForThatExactText) {
   const struct {
     QVariant value;
     const char* mode;
-  } cases[] = {{"excluded", "excluded"}, {"Excluded", "included"}, {" excluded", "included"}, {"included", "included"},
-               {"none", "included"},     {QVariant(), "included"}, {true, "included"}};
+  } cases[] = {{.value = "excluded", .mode = "excluded"},  {.value = "Excluded", .mode = "included"},
+               {.value = " excluded", .mode = "included"}, {.value = "included", .mode = "included"},
+               {.value = "none", .mode = "included"},      {.value = QVariant(), .mode = "included"},
+               {.value = true, .mode = "included"}};
   for (const auto& c : cases) EXPECT_EQ(BrandSettings::vatMode(c.value), c.mode) << c.value.toString().toStdString();
 }
 
@@ -54,17 +74,42 @@ TEST(BrandSettingsReading, BranchRule) {
     const char* screen;
     const char* print;
   } cases[] = {
-      {"HEAD with a blank", R"({"config":{"branch_type":"HEAD "}})", true, "00000", "00000"},
-      {"nothing at all", R"({})", true, "00000", "00000"},
-      {"head_office", R"({"branch_type":"head_office"})", true, "00000", "00000"},
-      {"branch without a number", R"({"config":{"branch_type":"branch"}})", false, "", "00001"},
-      {"branch with a blank number", R"({"config":{"branch_type":"branch","branch_number":" "}})", false, "", "00001"},
-      {"branch with its number", R"({"config":{"branch_type":"Branch","branch_number":"00007"}})", false, "00007",
-       "00007"},
-      {"config wins over the top level", R"({"branch_type":"branch","config":{"branch_type":"head"}})", true, "00000",
-       "00000"},
-      {"top level when the config has none", R"({"branch_type":"branch","branch_number":"00003","config":{}})", false,
-       "00003", "00003"},
+      {.name = "HEAD with a blank",
+       .record = R"({"config":{"branch_type":"HEAD "}})",
+       .headOffice = true,
+       .screen = "00000",
+       .print = "00000"},
+      {.name = "nothing at all", .record = R"({})", .headOffice = true, .screen = "00000", .print = "00000"},
+      {.name = "head_office",
+       .record = R"({"branch_type":"head_office"})",
+       .headOffice = true,
+       .screen = "00000",
+       .print = "00000"},
+      {.name = "branch without a number",
+       .record = R"({"config":{"branch_type":"branch"}})",
+       .headOffice = false,
+       .screen = "",
+       .print = "00001"},
+      {.name = "branch with a blank number",
+       .record = R"({"config":{"branch_type":"branch","branch_number":" "}})",
+       .headOffice = false,
+       .screen = "",
+       .print = "00001"},
+      {.name = "branch with its number",
+       .record = R"({"config":{"branch_type":"Branch","branch_number":"00007"}})",
+       .headOffice = false,
+       .screen = "00007",
+       .print = "00007"},
+      {.name = "config wins over the top level",
+       .record = R"({"branch_type":"branch","config":{"branch_type":"head"}})",
+       .headOffice = true,
+       .screen = "00000",
+       .print = "00000"},
+      {.name = "top level when the config has none",
+       .record = R"({"branch_type":"branch","branch_number":"00003","config":{}})",
+       .headOffice = false,
+       .screen = "00003",
+       .print = "00003"},
   };
   for (const auto& c : cases) {
     const auto b = BrandSettings::branch(record(c.record));
@@ -102,12 +147,12 @@ TEST(BrandSettingsReading, TableQrMode) {
     const char* record;
     const char* mode;
   } cases[] = {
-      {R"({"table_qr_mode":"rotating","config":{"table_qr_mode":"static"}})", "rotating"},
-      {R"({"config":{"table_qr_mode":"rotating","qr_mode":"static"}})", "rotating"},
-      {R"({"config":{"qr_mode":"rotating"}})", "rotating"},
-      {R"({"table_qr_mode":null,"config":{"qr_mode":"rotating"}})", "rotating"},
-      {R"({"config":{"table_qr_mode":"ROTATING"}})", "static"},
-      {R"({})", "static"},
+      {.record = R"({"table_qr_mode":"rotating","config":{"table_qr_mode":"static"}})", .mode = "rotating"},
+      {.record = R"({"config":{"table_qr_mode":"rotating","qr_mode":"static"}})", .mode = "rotating"},
+      {.record = R"({"config":{"qr_mode":"rotating"}})", .mode = "rotating"},
+      {.record = R"({"table_qr_mode":null,"config":{"qr_mode":"rotating"}})", .mode = "rotating"},
+      {.record = R"({"config":{"table_qr_mode":"ROTATING"}})", .mode = "static"},
+      {.record = R"({})", .mode = "static"},
   };
   for (const auto& c : cases) EXPECT_EQ(BrandSettings::tableQrMode(record(c.record)), c.mode) << c.record;
 }
@@ -118,8 +163,12 @@ TEST(BrandSettingsReading, SwitchesCountOnlyJsonTrueAndNumbersMayBeText) {
     const char* key;
     std::optional<bool> sw;
     std::optional<bool> boolean;
-  } cases[] = {{"a", true, true},          {"b", false, false},        {"c", false, std::nullopt},
-               {"d", false, std::nullopt}, {"e", false, std::nullopt}, {"absent", std::nullopt, std::nullopt}};
+  } cases[] = {{.key = "a", .sw = true, .boolean = true},
+               {.key = "b", .sw = false, .boolean = false},
+               {.key = "c", .sw = false, .boolean = std::nullopt},
+               {.key = "d", .sw = false, .boolean = std::nullopt},
+               {.key = "e", .sw = false, .boolean = std::nullopt},
+               {.key = "absent", .sw = std::nullopt, .boolean = std::nullopt}};
   for (const auto& c : cases) {
     EXPECT_EQ(BrandSettings::configSwitch(config, c.key), c.sw) << c.key;
     EXPECT_EQ(BrandSettings::configBoolean(config, c.key), c.boolean) << c.key;

@@ -72,18 +72,40 @@ TEST_F(PosOptionsTest, LocalDefaultsFollowThePrinterAndTheCopies) {
     bool autoPrint;
     int receipts, tickets;
   } cases[] = {
-      {"no printer", std::nullopt, "", QVariant(), false, 1, 1},
-      {"only a Windows printer", printerValues([](auto& v) {
+      {.name = "no printer",
+       .row = std::nullopt,
+       .printerMacPref = "",
+       .receiptPref = QVariant(),
+       .autoPrint = false,
+       .receipts = 1,
+       .tickets = 1},
+      {.name = "only a Windows printer",
+       .row = printerValues([](auto& v) {
          v.windowsPrinter = "POS-80";
          v.copies = 2;
        }),
-       "", QVariant(), true, 2, 1},
-      {"a Bluetooth address in the preferences", std::nullopt, " AA:BB ", 2, true, 2, 1},
-      {"blank addresses only", printerValues([](auto& v) {
+       .printerMacPref = "",
+       .receiptPref = QVariant(),
+       .autoPrint = true,
+       .receipts = 2,
+       .tickets = 1},
+      {.name = "a Bluetooth address in the preferences",
+       .row = std::nullopt,
+       .printerMacPref = " AA:BB ",
+       .receiptPref = 2,
+       .autoPrint = true,
+       .receipts = 2,
+       .tickets = 1},
+      {.name = "blank addresses only",
+       .row = printerValues([](auto& v) {
          v.ip = "  ";
          v.orderCopies = 2;
        }),
-       "  ", 2, false, 1, 2},
+       .printerMacPref = "  ",
+       .receiptPref = 2,
+       .autoPrint = false,
+       .receipts = 1,
+       .tickets = 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,12 +179,27 @@ TEST_F(PosOptionsTest, VatFromTheAnswer) {
     double rate;
     const char* mode;
   } cases[] = {
-      {"a text rate", withConfig({{"vat", "8.5"}, {"vat_mode", "excluded"}}), 7, 8.5, "excluded"},
-      {"0 with the answer's tax id", QJsonObject{{"tax_id", "0105551234567"}, {"config", QJsonObject{{"vat", 0}}}}, 0,
-       7, "included"},
-      {"150", withConfig({{"vat", 150}, {"vat_mode", "Excluded"}}), 7, 100, "included"},
-      {"0 without tax id", withConfig({{"vat", 0}}), 7, 0, "included"},
-      {"none, a tax id and no local rate", withConfig({{"tax_id", "1"}}), 0, 7, "included"},
+      {.name = "a text rate",
+       .brand = withConfig({{"vat", "8.5"}, {"vat_mode", "excluded"}}),
+       .localRate = 7,
+       .rate = 8.5,
+       .mode = "excluded"},
+      {.name = "0 with the answer's tax id",
+       .brand = QJsonObject{{"tax_id", "0105551234567"}, {"config", QJsonObject{{"vat", 0}}}},
+       .localRate = 0,
+       .rate = 7,
+       .mode = "included"},
+      {.name = "150",
+       .brand = withConfig({{"vat", 150}, {"vat_mode", "Excluded"}}),
+       .localRate = 7,
+       .rate = 100,
+       .mode = "included"},
+      {.name = "0 without tax id", .brand = withConfig({{"vat", 0}}), .localRate = 7, .rate = 0, .mode = "included"},
+      {.name = "none, a tax id and no local rate",
+       .brand = withConfig({{"tax_id", "1"}}),
+       .localRate = 0,
+       .rate = 7,
+       .mode = "included"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,9 +291,27 @@ TEST_F(PosOptionsTest, PushOutcomes) {
     int requests, errors;
     bool merged;
   } cases[] = {
-      {"signed out: nothing sent, nothing shown", false, 200, true, 0, 0, false},
-      {"refused: the error toast, the record kept", true, 403, true, 1, 1, false},
-      {"no record: nothing cached", true, 200, false, 1, 0, false},
+      {.name = "signed out: nothing sent, nothing shown",
+       .signedIn = false,
+       .status = 200,
+       .cached = true,
+       .requests = 0,
+       .errors = 0,
+       .merged = false},
+      {.name = "refused: the error toast, the record kept",
+       .signedIn = true,
+       .status = 403,
+       .cached = true,
+       .requests = 1,
+       .errors = 1,
+       .merged = false},
+      {.name = "no record: nothing cached",
+       .signedIn = true,
+       .status = 200,
+       .cached = false,
+       .requests = 1,
+       .errors = 0,
+       .merged = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,14 +414,14 @@ TEST_F(PosOptionsTest, CloudSoundNames) {
   const struct {
     std::optional<QString> path;
     const char* name;
-  } cases[] = {{std::nullopt, "level_up.caf"},
-               {QString(""), "level_up.caf"},
-               {QString("notify-6.mp3"), "notify_message.caf"},
-               {QString("C:\\sounds\\notification-alt.mp3"), "velmora.caf"},
-               {QString("lib/assets/new-notification-022.mp3"), "tonevale_022.caf"},
-               {QString("notification.mp3"), "notification.caf"},
-               {QString("web_loaded"), "level_up.caf"},
-               {QString("/docs/notification_sounds/upload.wav"), "level_up.caf"}};
+  } cases[] = {{.path = std::nullopt, .name = "level_up.caf"},
+               {.path = QString(""), .name = "level_up.caf"},
+               {.path = QString("notify-6.mp3"), .name = "notify_message.caf"},
+               {.path = QString("C:\\sounds\\notification-alt.mp3"), .name = "velmora.caf"},
+               {.path = QString("lib/assets/new-notification-022.mp3"), .name = "tonevale_022.caf"},
+               {.path = QString("notification.mp3"), .name = "notification.caf"},
+               {.path = QString("web_loaded"), .name = "level_up.caf"},
+               {.path = QString("/docs/notification_sounds/upload.wav"), .name = "level_up.caf"}};
   for (const auto& c : cases)
     EXPECT_EQ(PosOptionsSettingsScreenState::getIosSoundName(c.path), c.name) << c.path.value_or("none").toStdString();
 }

@@ -129,8 +129,8 @@ TEST_F(PosSettingsOnServer, OfflineTheCachedRecordGivesAScannerModeOnlyToADevice
     const char* name;
     bool localMode;
     ScannerInputMode mode;
-  } cases[] = {{"a local mode stays", true, ScannerInputMode::bleDirect},
-               {"no local mode: the record's", false, ScannerInputMode::hidKeyboard}};
+  } cases[] = {{.name = "a local mode stays", .localMode = true, .mode = ScannerInputMode::bleDirect},
+               {.name = "no local mode: the record's", .localMode = false, .mode = ScannerInputMode::hidKeyboard}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     forgetThisDevice();

@@ -36,11 +36,11 @@ TEST_F(PosSettingsRead, WhatTheReadTakes) {
     QByteArray body;
     bool taken;
   } cases[] = {
-      {"this store's record", "{\"brand\":{\"id\":\"b-pos\"," + config + "}}", true},
-      {"a record without id", "{\"brand\":{" + config + "}}", true},
-      {"no brand: the whole answer", "{" + config + "}", true},
-      {"another store's record", "{\"brand\":{\"id\":\"current\"," + config + "}}", false},
-      {"a config that is not a map", R"({"brand":{"id":"b-pos","config":[1]}})", false},
+      {.name = "this store's record", .body = "{\"brand\":{\"id\":\"b-pos\"," + config + "}}", .taken = true},
+      {.name = "a record without id", .body = "{\"brand\":{" + config + "}}", .taken = true},
+      {.name = "no brand: the whole answer", .body = "{" + config + "}", .taken = true},
+      {.name = "another store's record", .body = "{\"brand\":{\"id\":\"current\"," + config + "}}", .taken = false},
+      {.name = "a config that is not a map", .body = R"({"brand":{"id":"b-pos","config":[1]}})", .taken = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -243,9 +243,9 @@ TEST_F(StoreSettingsOnServer, NothingToShowGivesTheLoadingSceneWithTheNoConnecti
     bool sceneExpected;
   };
   const Case cases[] = {
-      {"nothing at all", false, false, true},
-      {"an unreadable cache counts as none", true, false, true},
-      {"a local logo shows the empty form", false, true, false},
+      {.what = "nothing at all", .cachedText = false, .localLogo = false, .sceneExpected = true},
+      {.what = "an unreadable cache counts as none", .cachedText = true, .localLogo = false, .sceneExpected = true},
+      {.what = "a local logo shows the empty form", .cachedText = false, .localLogo = true, .sceneExpected = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,6 +342,7 @@ TEST_F(StoreSettingsOnServer, TheLogoAtTheLinkIsKeptLocallyAndReplacedWhenTheLin
 // ------------------------------------------------------------------ editing
 
 TEST_F(StoreSettingsOnServer, UnsavedChangesAndTheBranchSelector) {
+  ASSERT_TRUE(server->resetData());  // the store as seeded: its head office
   signInOwner();
   auto* screen = open();
   StoreSettingsScreenState* s = screen->state();
@@ -379,10 +380,30 @@ TEST_F(StoreSettingsOnServer, UnsavedChangesAndTheBranchSelector) {
     bool fieldShown;
   };
   const Step steps[] = {
-      {"branch from the head office's 00000", false, "", false, "00001", true},
-      {"head office again", true, "", true, "00000", false},
-      {"branch, then a number typed", false, "2", false, "000012", true},
-      {"head office resets it", true, "", true, "00000", false},
+      {.what = "branch from the head office's 00000",
+       .tapHeadOffice = false,
+       .typed = "",
+       .headOffice = false,
+       .number = "00001",
+       .fieldShown = true},
+      {.what = "head office again",
+       .tapHeadOffice = true,
+       .typed = "",
+       .headOffice = true,
+       .number = "00000",
+       .fieldShown = false},
+      {.what = "branch, then a number typed",
+       .tapHeadOffice = false,
+       .typed = "2",
+       .headOffice = false,
+       .number = "000012",
+       .fieldShown = true},
+      {.what = "head office resets it",
+       .tapHeadOffice = true,
+       .typed = "",
+       .headOffice = true,
+       .number = "00000",
+       .fieldShown = false},
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.what);
@@ -520,12 +541,12 @@ TEST(StoreSettingsSaveForm, UploadAnswerAndFormOrder) {
     QString link;
   };
   const Case cases[] = {
-      {R"({"fileName":"https://127.0.0.1:9/a.webp"})", "https://127.0.0.1:9/a.webp"},
-      {R"({"fileName":"logo_1.webp"})", "https://127.0.0.1:9/images/logo_1.webp"},
-      {R"({"fileName":null,"image_name":"b.webp"})", "https://127.0.0.1:9/images/b.webp"},
-      {R"({"image_name":"c.webp"})", "https://127.0.0.1:9/images/c.webp"},
-      {R"({"fileName":"","image_name":"ignored.webp"})", ""},
-      {R"({})", ""},
+      {.answer = R"({"fileName":"https://127.0.0.1:9/a.webp"})", .link = "https://127.0.0.1:9/a.webp"},
+      {.answer = R"({"fileName":"logo_1.webp"})", .link = "https://127.0.0.1:9/images/logo_1.webp"},
+      {.answer = R"({"fileName":null,"image_name":"b.webp"})", .link = "https://127.0.0.1:9/images/b.webp"},
+      {.answer = R"({"image_name":"c.webp"})", .link = "https://127.0.0.1:9/images/c.webp"},
+      {.answer = R"({"fileName":"","image_name":"ignored.webp"})", .link = ""},
+      {.answer = R"({})", .link = ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(StoreSettingsScreenState::uploadedLogoLink(QJsonDocument::fromJson(c.answer).object()), c.link)
@@ -672,9 +693,9 @@ TEST_F(StoreSettingsOnServer, BackWithChangesAsksAndEachAnswerDoesWhatItSays) {
     bool savedOnServer;
   };
   const Case cases[] = {
-      {"tap outside: stay", nullptr, false, false},
-      {"discard: leave unsaved", "leave_discard", true, false},
-      {"save: saved, then leave", "leave_save", true, true},
+      {.what = "tap outside: stay", .answer = nullptr, .left = false, .savedOnServer = false},
+      {.what = "discard: leave unsaved", .answer = "leave_discard", .left = true, .savedOnServer = false},
+      {.what = "save: saved, then leave", .answer = "leave_save", .left = true, .savedOnServer = true},
   };
   int round = 0;
   for (const Case& c : cases) {

@@ -47,16 +47,16 @@ TEST(Permissions, FirstScreenTable) {
     const char* screen;
   };
   const Case cases[] = {
-      {" OWNER ", {}, "PosScreen"},
-      {"staff", {"*"}, "PosScreen"},
-      {"cashier", {"POS"}, "NoPermissionScreen"},
-      {"staff", {"receipt_history", "dashboard"}, "DashboardScreen"},
-      {"staff", {"receipt"}, "ReceiptHistoryScreen"},
-      {"staff", {"menu_management"}, "MenuManagementScreen"},
-      {"staff", {"theme"}, "StoreSettingsScreen"},
-      {"chef", {"kitchen", "pos"}, "PosScreen"},
-      {"staff", {}, "NoPermissionScreen"},
-      {"เจ้าของร้าน", {}, "PosScreen"},
+      {.role = " OWNER ", .perms = {}, .screen = "PosScreen"},
+      {.role = "staff", .perms = {"*"}, .screen = "PosScreen"},
+      {.role = "cashier", .perms = {"POS"}, .screen = "NoPermissionScreen"},
+      {.role = "staff", .perms = {"receipt_history", "dashboard"}, .screen = "DashboardScreen"},
+      {.role = "staff", .perms = {"receipt"}, .screen = "ReceiptHistoryScreen"},
+      {.role = "staff", .perms = {"menu_management"}, .screen = "MenuManagementScreen"},
+      {.role = "staff", .perms = {"theme"}, .screen = "StoreSettingsScreen"},
+      {.role = "chef", .perms = {"kitchen", "pos"}, .screen = "PosScreen"},
+      {.role = "staff", .perms = {}, .screen = "NoPermissionScreen"},
+      {.role = "เจ้าของร้าน", .perms = {}, .screen = "PosScreen"},
   };
   for (const Case& c : cases) {
     const InitialScreen s = PermissionRouteHelper::chooseInitialScreen("b1", c.perms, QString::fromUtf8(c.role));
@@ -94,14 +94,22 @@ TEST_F(DrawerTest, PermissionFilter) {
     QStringList headings;
   };
   const QList<Case> cases{
-      {"", "unknown", {}, {}, {}},
-      {"boss@shop.test", "  OwNeR ", {}, all, {"จัดการร้าน & คลัง", "ธีม & ส่วนเสริม"}},
-      {"", "เจ้าของร้าน", {}, all, {"จัดการร้าน & คลัง", "ธีม & ส่วนเสริม"}},
-      {staffMail, "owner", {"*", "kitchen"}, {"kitchen"}, {}},
-      {"", "cashier", {"*"}, {}, {}},
-      {"", "manager", {"*"}, all, {"จัดการร้าน & คลัง", "ธีม & ส่วนเสริม"}},
-      {"", "staff", {"table"}, {"table"}, {"จัดการร้าน & คลัง"}},
-      {"", "staff", {"menu", "receipt_history"}, {"receipt_history", "menu_management"}, {"จัดการร้าน & คลัง"}},
+      {.email = "", .role = "unknown", .perms = {}, .entries = {}, .headings = {}},
+      {.email = "boss@shop.test",
+       .role = "  OwNeR ",
+       .perms = {},
+       .entries = all,
+       .headings = {"จัดการร้าน & คลัง", "ธีม & ส่วนเสริม"}},
+      {.email = "", .role = "เจ้าของร้าน", .perms = {}, .entries = all, .headings = {"จัดการร้าน & คลัง", "ธีม & ส่วนเสริม"}},
+      {.email = staffMail, .role = "owner", .perms = {"*", "kitchen"}, .entries = {"kitchen"}, .headings = {}},
+      {.email = "", .role = "cashier", .perms = {"*"}, .entries = {}, .headings = {}},
+      {.email = "", .role = "manager", .perms = {"*"}, .entries = all, .headings = {"จัดการร้าน & คลัง", "ธีม & ส่วนเสริม"}},
+      {.email = "", .role = "staff", .perms = {"table"}, .entries = {"table"}, .headings = {"จัดการร้าน & คลัง"}},
+      {.email = "",
+       .role = "staff",
+       .perms = {"menu", "receipt_history"},
+       .entries = {"receipt_history", "menu_management"},
+       .headings = {"จัดการร้าน & คลัง"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.role + " " + c.perms.join(",")).toStdString());
@@ -128,13 +136,14 @@ TEST(DrawerAvatar, ResolveAvatarUrl) {
     const char* want;
   };
   const QList<Case> cases{
-      {{{"avatar_url", ""}, {"picture", "https://x/p.png"}}, ""},
-      {{{"avatar_url", "NULL"}}, ""},
-      {{{"avatar", "uploads/a.png"}}, "http://127.0.0.1:9/uploads/a.png"},
-      {{{"photo", "/uploads/a.png"}}, "http://127.0.0.1:9/uploads/a.png"},
-      {{{"user_metadata", QVariantMap{{"picture", "https://g/p"}}}}, "https://g/p"},
-      {{{"user", QVariantMap{{"user_metadata", QVariantMap{{"avatar_url", " https://g/q "}}}}}}, "https://g/q"},
-      {{}, ""},
+      {.m = {{"avatar_url", ""}, {"picture", "https://x/p.png"}}, .want = ""},
+      {.m = {{"avatar_url", "NULL"}}, .want = ""},
+      {.m = {{"avatar", "uploads/a.png"}}, .want = "http://127.0.0.1:9/uploads/a.png"},
+      {.m = {{"photo", "/uploads/a.png"}}, .want = "http://127.0.0.1:9/uploads/a.png"},
+      {.m = {{"user_metadata", QVariantMap{{"picture", "https://g/p"}}}}, .want = "https://g/p"},
+      {.m = {{"user", QVariantMap{{"user_metadata", QVariantMap{{"avatar_url", " https://g/q "}}}}}},
+       .want = "https://g/q"},
+      {.m = {}, .want = ""},
   };
   for (const Case& c : cases) EXPECT_EQ(AppSidebar::resolveAvatarUrl(c.m, base), c.want);
 }
@@ -323,12 +332,12 @@ TEST_F(AppTest, ReceiptHistoryArguments) {
     QVariantMap want;
   };
   const QList<Case> cases{
-      {QVariantMap{{"statusFilter", "cancelled"}, {"viewMode", "last7days"}},
-       {{"statusFilter", "cancelled"}, {"viewMode", "last7days"}}},
-      {QVariantList{"cancelled"}, {}},
-      {QString("cancelled"), {}},
-      {QVariantMap{{"customDateRange", "last week"}}, {}},
-      {QVariantMap{{"customDateRange", range}}, {{"customDateRange", range}}},
+      {.args = QVariantMap{{"statusFilter", "cancelled"}, {"viewMode", "last7days"}},
+       .want = {{"statusFilter", "cancelled"}, {"viewMode", "last7days"}}},
+      {.args = QVariantList{"cancelled"}, .want = {}},
+      {.args = QString("cancelled"), .want = {}},
+      {.args = QVariantMap{{"customDateRange", "last week"}}, .want = {}},
+      {.args = QVariantMap{{"customDateRange", range}}, .want = {{"customDateRange", range}}},
   };
   for (const Case& c : cases) {
     std::unique_ptr<QWidget> w(buildRouteScreen("/receipt_history", c.args));
@@ -527,10 +536,10 @@ TEST_F(ProfileCacheTest, AvatarNullClearsAndDownloadNaming) {
     const char* url;
     const char* file;
   };
-  const Case cases[] = {{"/img/a.jpeg?v=2", "avatar_u1.jpeg"},
-                        {"/img/a.longerext", "avatar_u1.jpg"},
-                        {"/img/noext", "avatar_u1.jpg"},
-                        {"/img/a.png", "avatar_u1.png"}};
+  const Case cases[] = {{.url = "/img/a.jpeg?v=2", .file = "avatar_u1.jpeg"},
+                        {.url = "/img/a.longerext", .file = "avatar_u1.jpg"},
+                        {.url = "/img/noext", .file = "avatar_u1.jpg"},
+                        {.url = "/img/a.png", .file = "avatar_u1.png"}};
   for (const Case& c : cases) {
     const QVariantMap saved =
         qvtest::await(ProfileCacheService::save("b1", {{"id", "u1"}, {"avatar_url", server.origin() + c.url}}));
@@ -551,10 +560,10 @@ TEST(ProfileCachePaths, StayInsideProfileImages) {
     const char* user;
     const char* url;
   };
-  const Case cases[] = {{"../../etc", "../passwd", "https://h/a.png"},
-                        {"b1/../../x", "u1", "https://h/a.%2e%2e%2fx"},
-                        {"..", "..", "https://h/..%2F..%2Fa.sh"},
-                        {"b1", "u/../../1", "https://h/a.png/../../b.exe"}};
+  const Case cases[] = {{.brand = "../../etc", .user = "../passwd", .url = "https://h/a.png"},
+                        {.brand = "b1/../../x", .user = "u1", .url = "https://h/a.%2e%2e%2fx"},
+                        {.brand = "..", .user = "..", .url = "https://h/..%2F..%2Fa.sh"},
+                        {.brand = "b1", .user = "u/../../1", .url = "https://h/a.png/../../b.exe"}};
   for (const Case& c : cases) {
     const QString p = QDir::cleanPath(ProfileCacheService::avatarFilePath(c.brand, c.user, c.url));
     EXPECT_TRUE(p.startsWith(root + "/")) << p.toStdString();

@@ -29,6 +29,7 @@
 #include "account/profile_cache_service.h"
 #include "session/storage_service.h"
 #include "shell/system_status_service.h"
+#include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
 #include "support/test_support.h"
@@ -81,12 +82,7 @@ class ShellLocalServerTest : public qvtest::AppAgainstServerTest {
   }
 
   // Advances the fake clock in small steps while real I/O gets its turn.
-  void advance(qint64 ms, qint64 step = 50) {
-    for (qint64 done = 0; done < ms; done += step) {
-      clock.advance(qMin(step, ms - done));
-      qvtest::processEvents(2);
-    }
-  }
+  void advance(qint64 ms, qint64 step = 50) { pump.advance(ms, step); }
   void openApp() {
     app = std::make_unique<QuorvaneApp>();
     app->resize(1024, 700);
@@ -97,13 +93,7 @@ class ShellLocalServerTest : public qvtest::AppAgainstServerTest {
   StartupGate* startupGate() const { return app->findChild<StartupGate*>(); }
   // Real I/O gets a short real pause before each step of the fake clock,
   // so loopback answers arrive well inside the start-up's time limits.
-  bool advanceUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 60 && !done(); ++i) {
-      qvtest::waitUntil([] { return false; }, 30);
-      advance(100, 50);
-    }
-    return done();
-  }
+  bool advanceUntil(const std::function<bool()>& done) { return serverPump.advanceUntil(done, 6'000); }
   void passSplash() {
     advanceUntil([&] { return startupGate() && startupGate()->data(); });
     ASSERT_NE(startupGate(), nullptr);
@@ -120,6 +110,8 @@ class ShellLocalServerTest : public qvtest::AppAgainstServerTest {
 
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope{clock};
+  qvtest::ClockPump pump{clock};
+  qvtest::ClockPump serverPump{clock, {.ioSliceMs = 15}};
   CountingServices services;
   std::unique_ptr<QuorvaneApp> app;
 };

@@ -18,6 +18,7 @@
 #include "account/permission_route_helper.h"
 #include "shell/system_status_service.h"
 #include "shell/startup_gate.h"
+#include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 #include "core/clock.h"
@@ -209,12 +210,7 @@ class ShellTest : public ::testing::Test {
     qv::CurrentAccess::clear();
   }
   // Advances the fake clock in small steps while real I/O gets its turn.
-  void advance(qint64 ms, qint64 step = 50) {
-    for (qint64 done = 0; done < ms; done += step) {
-      clock.advance(qMin(step, ms - done));
-      qvtest::processEvents(2);
-    }
-  }
+  void advance(qint64 ms, qint64 step = 50) { pump.advance(ms, step); }
   void signedInCache(const QString& brand, bool setupDone = true) {
     services.prefs["startup_session_known"] = true;
     services.prefs["startup_signed_in"] = true;
@@ -224,6 +220,7 @@ class ShellTest : public ::testing::Test {
 
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope{clock};
+  qvtest::ClockPump pump{clock};
   StubServer server;
   TestServices services;
 };

@@ -203,9 +203,10 @@ TEST_P(SignOutEntries, LeaveTheSameStateWhenThePreferenceFileRefusesAWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SignOutEntries,
-                         ::testing::Values(SignOutCase{"Drawer", Entry::drawer}, SignOutCase{"Profile", Entry::profile},
-                                           SignOutCase{"NoPermission", Entry::noPermission},
-                                           SignOutCase{"ForcedReLogin", Entry::forcedReLogin}),
+                         ::testing::Values(SignOutCase{.name = "Drawer", .entry = Entry::drawer},
+                                           SignOutCase{.name = "Profile", .entry = Entry::profile},
+                                           SignOutCase{.name = "NoPermission", .entry = Entry::noPermission},
+                                           SignOutCase{.name = "ForcedReLogin", .entry = Entry::forcedReLogin}),
                          [](const ::testing::TestParamInfo<SignOutCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

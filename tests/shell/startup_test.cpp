@@ -40,7 +40,7 @@ TEST_F(StartupTest, SplashKeptToMinimumOrHandedOverAtOnce) {
     qint64 startupMs;
     qint64 handOverAt;
   };
-  for (const Case c : {Case{300, 1200}, Case{2000, 2000}}) {
+  for (const Case c : {Case{.startupMs = 300, .handOverAt = 1200}, Case{.startupMs = 2000, .handOverAt = 2000}}) {
     SCOPED_TRACE(c.startupMs);
     services.prefs = {{"startup_session_known", true}, {"startup_signed_in", false}};
     services.sessionReadDelayMs = c.startupMs;
@@ -136,10 +136,15 @@ TEST_F(StartupTest, ProfileAnswerDecidesSetUpAndFirstScreen) {
     bool flag;
   };
   const Case cases[] = {
-      {R"({"profile":{"id":"u1","role":"owner","permissions":[]}})", "initial_store_setup_screen", false},
-      {R"({"profile":{"id":"u1","current_brand":{"config":{"onboarding_completed":true}}}})", "PosScreen", true},
-      {R"({"profile":{"id":"u1","onboarding_completed":true,"role":"cashier","permissions":["POS"]}})",
-       "NoPermissionScreen", true},
+      {.profile = R"({"profile":{"id":"u1","role":"owner","permissions":[]}})",
+       .key = "initial_store_setup_screen",
+       .flag = false},
+      {.profile = R"({"profile":{"id":"u1","current_brand":{"config":{"onboarding_completed":true}}}})",
+       .key = "PosScreen",
+       .flag = true},
+      {.profile = R"({"profile":{"id":"u1","onboarding_completed":true,"role":"cashier","permissions":["POS"]}})",
+       .key = "NoPermissionScreen",
+       .flag = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);

@@ -17,9 +17,11 @@ TEST(VersionRule, AgainstOwnVersion) {
     const char* target;
     bool update;
   };
-  const Case cases[] = {{"2.2.26", true},  {"2.3", true},        {"v3", true},      {"2.2.26-beta", true},
-                        {"2.2.25", false}, {"2.2.25+99", false}, {"2.2.24", false}, {"1.9.9", false},
-                        {"V9.0.0", false}, {"abc", false}};
+  const Case cases[] = {{.target = "2.2.26", .update = true},  {.target = "2.3", .update = true},
+                        {.target = "v3", .update = true},      {.target = "2.2.26-beta", .update = true},
+                        {.target = "2.2.25", .update = false}, {.target = "2.2.25+99", .update = false},
+                        {.target = "2.2.24", .update = false}, {.target = "1.9.9", .update = false},
+                        {.target = "V9.0.0", .update = false}, {.target = "abc", .update = false}};
   for (const Case& c : cases)
     EXPECT_EQ(SystemStatusService::requiresUpdate(QString::fromUtf8(c.target)), c.update) << c.target;
 }
@@ -74,14 +76,14 @@ TEST(UpdateUrl, OnlyAbsoluteHttpLinks) {
     const char* url;
     bool ok;
   };
-  const Case cases[] = {{"https://127.0.0.1/dl", true},
-                        {"http://127.0.0.1/dl", true},
-                        {"file:///etc/passwd", false},
-                        {"javascript:alert(1)", false},
-                        {"/relative/path", false},
-                        {"", false},
-                        {"https://", false},
-                        {"ftp://127.0.0.1/x", false}};
+  const Case cases[] = {{.url = "https://127.0.0.1/dl", .ok = true},
+                        {.url = "http://127.0.0.1/dl", .ok = true},
+                        {.url = "file:///etc/passwd", .ok = false},
+                        {.url = "javascript:alert(1)", .ok = false},
+                        {.url = "/relative/path", .ok = false},
+                        {.url = "", .ok = false},
+                        {.url = "https://", .ok = false},
+                        {.url = "ftp://127.0.0.1/x", .ok = false}};
   for (const Case& c : cases) EXPECT_EQ(SystemStatusService::isOpenableUpdateUrl(c.url), c.ok) << c.url;
 }
 

@@ -152,6 +152,7 @@ class StaffRoad : public AppAgainstServerTest {
 QString staffEmail(const QString& user) { return user + "@staff.zarvo.local"; }
 
 TEST_F(StaffRoad, OwnerCreatesACashierWhoSignsInWhereThePermissionsAllow) {
+  ASSERT_TRUE(server->resetData());  // the store as seeded: no staff accounts yet
   ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
   auto* screen = openStaffScreen();
   ASSERT_TRUE(screen->staffList.isEmpty());
@@ -321,18 +322,25 @@ TEST_F(StaffRoad, TheStaffPathsGuardTheirInput) {
     int status;
   };
   const Row rows[] = {
-      {{{"action", "create"}, {"full_name", "a"}, {"username", "../x"}, {"password", "secret1"}}, 400},
-      {{{"action", "create"}, {"full_name", "a"}, {"username", "okname"}, {"password", "12345"}}, 400},
-      {{{"action", "create"}, {"full_name", "a"}, {"username", "okname"}, {"password", "secret1"}, {"role", "owner"}},
-       400},
-      {{{"action", "create"},
-        {"full_name", "a"},
-        {"username", "okname"},
-        {"password", "secret1"},
-        {"permissions", QJsonArray{"pos", "root"}}},
-       400},
-      {{{"action", "create"}, {"full_name", ""}, {"username", "okname"}, {"password", "secret1"}}, 400},
-      {{{"action", "drop"}}, 400},
+      {.body = {{"action", "create"}, {"full_name", "a"}, {"username", "../x"}, {"password", "secret1"}},
+       .status = 400},
+      {.body = {{"action", "create"}, {"full_name", "a"}, {"username", "okname"}, {"password", "12345"}},
+       .status = 400},
+      {.body = {{"action", "create"},
+                {"full_name", "a"},
+                {"username", "okname"},
+                {"password", "secret1"},
+                {"role", "owner"}},
+       .status = 400},
+      {.body = {{"action", "create"},
+                {"full_name", "a"},
+                {"username", "okname"},
+                {"password", "secret1"},
+                {"permissions", QJsonArray{"pos", "root"}}},
+       .status = 400},
+      {.body = {{"action", "create"}, {"full_name", ""}, {"username", "okname"}, {"password", "secret1"}},
+       .status = 400},
+      {.body = {{"action", "drop"}}, .status = 400},
   };
   for (const Row& r : rows) EXPECT_EQ(server->post("/api/staff", r.body, owner).status, r.status);
   // Another owner's store is not this owner's to manage.
@@ -564,36 +572,72 @@ TEST_F(StaffRoad, EveryBillThatNeverLeftTheDeviceIsCounted) {
     int queued, tableBills, heldBills, walkInBills;
   };
   const Step steps[] = {
-      {"nothing yet", [] {}, 0, 0, 0, 0},
-      {"two payments waiting and one sent",
-       [] {
-         queueTwoUnsendablePayments();
-         auto db = await(qv::DatabaseHelper::instance().database());
-         await(db->execute("INSERT INTO sync_queue(type, payload, status) VALUES('PAYMENT', '{}', 'done')"));
-       },
-       2, 0, 0, 0},
-      {"a table bill auto-saved and never parked", [&] { saveTableBill(demo, "t-unsent", false); }, 2, 1, 0, 0},
-      {"a table bill the backend has listed", [&] { saveTableBill(demo, "t-listed", true); }, 2, 1, 0, 0},
-      {"a table bill whose lines are all cancelled", [&] { saveTableBill(demo, "t-void", false, "cancelled"); }, 2, 1,
-       0, 0},
-      {"a held walk-in bill",
-       [&] { await(qv::tables::TableOrderStore::holdBill(demo, "held-a", {walkInLine("held-a-1")}, {}, 90, "บิล")); }, 2,
-       1, 1, 0},
-      {"the open walk-in bill",
-       [&] {
-         await(qv::tables::TableOrderStore::writeWalkInDraft(demo, "draft-a", {walkInLine("draft-a-1")}, 90,
-                                                             qv::cart::isoNowUtc()));
-       },
-       2, 1, 1, 1},
-      {"another store's walk-in bill on this device",
-       [] {
-         await(qv::tables::TableOrderStore::writeWalkInDraft("other-store", "draft-b", {walkInLine("draft-b-1")}, 90,
-                                                             qv::cart::isoNowUtc()));
-       },
-       2, 1, 1, 2},
-      {"a walk-in bill row without lines",
-       [&] { await(qv::tables::TableOrderStore::writeWalkInDraft(demo, "draft-c", {}, 0, qv::cart::isoNowUtc())); }, 2,
-       1, 1, 2},
+      {.what = "nothing yet", .act = [] {}, .queued = 0, .tableBills = 0, .heldBills = 0, .walkInBills = 0},
+      {.what = "two payments waiting and one sent",
+       .act =
+           [] {
+             queueTwoUnsendablePayments();
+             auto db = await(qv::DatabaseHelper::instance().database());
+             await(db->execute("INSERT INTO sync_queue(type, payload, status) VALUES('PAYMENT', '{}', 'done')"));
+           },
+       .queued = 2,
+       .tableBills = 0,
+       .heldBills = 0,
+       .walkInBills = 0},
+      {.what = "a table bill auto-saved and never parked",
+       .act = [&] { saveTableBill(demo, "t-unsent", false); },
+       .queued = 2,
+       .tableBills = 1,
+       .heldBills = 0,
+       .walkInBills = 0},
+      {.what = "a table bill the backend has listed",
+       .act = [&] { saveTableBill(demo, "t-listed", true); },
+       .queued = 2,
+       .tableBills = 1,
+       .heldBills = 0,
+       .walkInBills = 0},
+      {.what = "a table bill whose lines are all cancelled",
+       .act = [&] { saveTableBill(demo, "t-void", false, "cancelled"); },
+       .queued = 2,
+       .tableBills = 1,
+       .heldBills = 0,
+       .walkInBills = 0},
+      {.what = "a held walk-in bill",
+       .act =
+           [&] {
+             await(qv::tables::TableOrderStore::holdBill(demo, "held-a", {walkInLine("held-a-1")}, {}, 90, "บิล"));
+           },
+       .queued = 2,
+       .tableBills = 1,
+       .heldBills = 1,
+       .walkInBills = 0},
+      {.what = "the open walk-in bill",
+       .act =
+           [&] {
+             await(qv::tables::TableOrderStore::writeWalkInDraft(demo, "draft-a", {walkInLine("draft-a-1")}, 90,
+                                                                 qv::cart::isoNowUtc()));
+           },
+       .queued = 2,
+       .tableBills = 1,
+       .heldBills = 1,
+       .walkInBills = 1},
+      {.what = "another store's walk-in bill on this device",
+       .act =
+           [] {
+             await(qv::tables::TableOrderStore::writeWalkInDraft("other-store", "draft-b", {walkInLine("draft-b-1")},
+                                                                 90, qv::cart::isoNowUtc()));
+           },
+       .queued = 2,
+       .tableBills = 1,
+       .heldBills = 1,
+       .walkInBills = 2},
+      {.what = "a walk-in bill row without lines",
+       .act =
+           [&] { await(qv::tables::TableOrderStore::writeWalkInDraft(demo, "draft-c", {}, 0, qv::cart::isoNowUtc())); },
+       .queued = 2,
+       .tableBills = 1,
+       .heldBills = 1,
+       .walkInBills = 2},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -794,12 +838,36 @@ TEST_F(StaffRoad, PrivacyScreenChangesThePasswordAndSendsTheDeletionRequest) {
   const QByteArray oldBytes = old.toUtf8();
   const char* oldPassword = oldBytes.constData();
   const Try tries[] = {
-      {oldPassword, "", "", "กรุณากรอกรหัสผ่านใหม่และยืนยันรหัสผ่าน", oldPassword},
-      {oldPassword, " abcde ", " abcde ", "รหัสผ่านใหม่ต้องมีความยาวอย่างน้อย 6 ตัวอักษร", oldPassword},
-      {oldPassword, "abcdef", "abcdeg", "รหัสผ่านใหม่และยืนยันรหัสผ่านไม่ตรงกัน", oldPassword},
-      {"", "abcdef", "abcdef", "อีเมลหรือรหัสผ่านไม่ถูกต้อง", oldPassword},
-      {"not-the-password", "abcdef", "abcdef", "อีเมลหรือรหัสผ่านไม่ถูกต้อง", oldPassword},
-      {oldPassword, "  new-pass-1 ", "new-pass-1", "เปลี่ยนรหัสผ่านสำเร็จเรียบร้อยแล้ว", "new-pass-1"},
+      {.current = oldPassword,
+       .fresh = "",
+       .confirm = "",
+       .toast = "กรุณากรอกรหัสผ่านใหม่และยืนยันรหัสผ่าน",
+       .signsInWith = oldPassword},
+      {.current = oldPassword,
+       .fresh = " abcde ",
+       .confirm = " abcde ",
+       .toast = "รหัสผ่านใหม่ต้องมีความยาวอย่างน้อย 6 ตัวอักษร",
+       .signsInWith = oldPassword},
+      {.current = oldPassword,
+       .fresh = "abcdef",
+       .confirm = "abcdeg",
+       .toast = "รหัสผ่านใหม่และยืนยันรหัสผ่านไม่ตรงกัน",
+       .signsInWith = oldPassword},
+      {.current = "",
+       .fresh = "abcdef",
+       .confirm = "abcdef",
+       .toast = "อีเมลหรือรหัสผ่านไม่ถูกต้อง",
+       .signsInWith = oldPassword},
+      {.current = "not-the-password",
+       .fresh = "abcdef",
+       .confirm = "abcdef",
+       .toast = "อีเมลหรือรหัสผ่านไม่ถูกต้อง",
+       .signsInWith = oldPassword},
+      {.current = oldPassword,
+       .fresh = "  new-pass-1 ",
+       .confirm = "new-pass-1",
+       .toast = "เปลี่ยนรหัสผ่านสำเร็จเรียบร้อยแล้ว",
+       .signsInWith = "new-pass-1"},
   };
   for (const Try& t : tries) {
     SCOPED_TRACE(t.toast);
@@ -891,19 +959,20 @@ TEST_F(StaffRoad, ScreensWideAndNarrow) {
     std::function<QWidget*()> make;
   };
   const Shot shots[] = {
-      {"profile", [] { return new qv::ProfileScreen; }},
-      {"account_settings", [record] { return new qv::AccountSettingsScreen(record); }},
-      {"privacy_security", [record] { return new qv::PrivacySecurityScreen(record); }},
-      {"help_support", [] { return new qv::HelpSupportScreen; }},
-      {"history_active",
-       [] {
-         return new qv::StaffHistoryDialog({{"full_name", "สมชาย"},
-                                            {"role", "chef"},
-                                            {"email", "somchai@staff.zarvo.local"},
-                                            {"created_at", "2024-03-05T02:07:00Z"},
-                                            {"permissions", QVariantList{"kitchen", "menu", "*"}}},
-                                           [] {});
-       }},
+      {.name = "profile", .make = [] { return new qv::ProfileScreen; }},
+      {.name = "account_settings", .make = [record] { return new qv::AccountSettingsScreen(record); }},
+      {.name = "privacy_security", .make = [record] { return new qv::PrivacySecurityScreen(record); }},
+      {.name = "help_support", .make = [] { return new qv::HelpSupportScreen; }},
+      {.name = "history_active",
+       .make =
+           [] {
+             return new qv::StaffHistoryDialog({{"full_name", "สมชาย"},
+                                                {"role", "chef"},
+                                                {"email", "somchai@staff.zarvo.local"},
+                                                {"created_at", "2024-03-05T02:07:00Z"},
+                                                {"permissions", QVariantList{"kitchen", "menu", "*"}}},
+                                               [] {});
+           }},
   };
   for (const Shot& s : shots) {
     for (const int width : {1280, 420}) {

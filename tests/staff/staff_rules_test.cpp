@@ -22,18 +22,18 @@ TEST(StaffPermissions, CatalogueInCardOrderWithItsWording) {
     const char* description;
   };
   const Row expected[] = {
-      {"pos", "คิดเงิน (POS)", "ขายสินค้า ชำระเงิน เปิดโต๊ะ"},
-      {"kitchen", "ออเดอร์ (ครัว)", "ดูคิวและอัปเดตสถานะอาหาร"},
-      {"receipt_history", "ใบเสร็จย้อนหลัง", "ค้นหา ดู และพิมพ์ใบเสร็จ"},
-      {"dashboard", "แดชบอร์ด (Dashboard)", "ดูยอดขาย สรุปสถิติประจำวัน"},
-      {"inventory", "ระบบคลังสินค้า", "ตรวจสต็อกและจัดการวัตถุดิบ"},
-      {"menu", "เมนูอาหาร", "สร้างและจัดการเมนูในร้าน"},
-      {"main_product", "สินค้าหลัก", "จัดการสินค้าแม่และตัวเลือก"},
-      {"table", "ผังโต๊ะอาหาร", "จัดการโต๊ะและ QR ประจำโต๊ะ"},
-      {"discount", "ส่วนลด/โปรโมชัน", "สร้างและจัดการโปรโมชันส่วนลด"},
-      {"banner", "แบนเนอร์ร้าน", "จัดการรูปภาพโปรโมชันในร้าน"},
-      {"theme", "ธีมร้าน", "ปรับแต่งสีสันและรูปแบบร้าน"},
-      {"settings", "ตั้งค่าร้าน", "จัดการข้อมูลร้านค้าและการเงิน"},
+      {.key = "pos", .label = "คิดเงิน (POS)", .description = "ขายสินค้า ชำระเงิน เปิดโต๊ะ"},
+      {.key = "kitchen", .label = "ออเดอร์ (ครัว)", .description = "ดูคิวและอัปเดตสถานะอาหาร"},
+      {.key = "receipt_history", .label = "ใบเสร็จย้อนหลัง", .description = "ค้นหา ดู และพิมพ์ใบเสร็จ"},
+      {.key = "dashboard", .label = "แดชบอร์ด (Dashboard)", .description = "ดูยอดขาย สรุปสถิติประจำวัน"},
+      {.key = "inventory", .label = "ระบบคลังสินค้า", .description = "ตรวจสต็อกและจัดการวัตถุดิบ"},
+      {.key = "menu", .label = "เมนูอาหาร", .description = "สร้างและจัดการเมนูในร้าน"},
+      {.key = "main_product", .label = "สินค้าหลัก", .description = "จัดการสินค้าแม่และตัวเลือก"},
+      {.key = "table", .label = "ผังโต๊ะอาหาร", .description = "จัดการโต๊ะและ QR ประจำโต๊ะ"},
+      {.key = "discount", .label = "ส่วนลด/โปรโมชัน", .description = "สร้างและจัดการโปรโมชันส่วนลด"},
+      {.key = "banner", .label = "แบนเนอร์ร้าน", .description = "จัดการรูปภาพโปรโมชันในร้าน"},
+      {.key = "theme", .label = "ธีมร้าน", .description = "ปรับแต่งสีสันและรูปแบบร้าน"},
+      {.key = "settings", .label = "ตั้งค่าร้าน", .description = "จัดการข้อมูลร้านค้าและการเงิน"},
   };
   const auto& items = staffPermissionItems();
   ASSERT_EQ(items.size(), 12);
@@ -54,10 +54,12 @@ TEST(StaffPermissions, RolePresetsAndLabels) {
     QString label;
   };
   const Row rows[] = {
-      {"cashier", cashier, "พนักงานคิดเงิน"}, {"chef", {"kitchen", "inventory", "menu"}, "พนักงานห้องครัว"},
-      {"Cashier", cashier, "พนักงาน"},  // exact comparison: a capital is another role
-      {"Chef", cashier, "พนักงาน"},         {"owner", cashier, "พนักงาน"},
-      {QVariant(), cashier, "พนักงาน"},
+      {.role = "cashier", .defaults = cashier, .label = "พนักงานคิดเงิน"},
+      {.role = "chef", .defaults = {"kitchen", "inventory", "menu"}, .label = "พนักงานห้องครัว"},
+      {.role = "Cashier", .defaults = cashier, .label = "พนักงาน"},  // exact comparison: a capital is another role
+      {.role = "Chef", .defaults = cashier, .label = "พนักงาน"},
+      {.role = "owner", .defaults = cashier, .label = "พนักงาน"},
+      {.role = QVariant(), .defaults = cashier, .label = "พนักงาน"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.role.toString().toStdString());
@@ -138,10 +140,12 @@ TEST(StaffForms, EditStartsFromTheRecord) {
     QStringList permissions;
   };
   const Row rows[] = {
-      {{{"role", "Chef"}}, "chef", {"kitchen", "inventory", "menu"}},
-      {{{"role", "owner"}, {"permissions", QVariantList{"pos"}}}, "cashier", {"pos"}},
-      {{{"permissions", QVariantList{"*"}}}, "cashier", {"*"}},
-      {{{"role", "cashier"}, {"permissions", "pos"}}, "cashier", {"pos", "kitchen", "receipt_history", "table"}},
+      {.record = {{"role", "Chef"}}, .role = "chef", .permissions = {"kitchen", "inventory", "menu"}},
+      {.record = {{"role", "owner"}, {"permissions", QVariantList{"pos"}}}, .role = "cashier", .permissions = {"pos"}},
+      {.record = {{"permissions", QVariantList{"*"}}}, .role = "cashier", .permissions = {"*"}},
+      {.record = {{"role", "cashier"}, {"permissions", "pos"}},
+       .role = "cashier",
+       .permissions = {"pos", "kitchen", "receipt_history", "table"}},
   };
   for (const Row& r : rows) {
     EditStaffForm f(r.record);
@@ -219,15 +223,17 @@ TEST(ProfileRules, AvatarAddress) {
     QString expected;
   };
   const Row rows[] = {
-      {{}, ""},
-      {{{"avatar_url", ""}, {"picture", "https://p/x.jpg"}}, ""},  // the first non-null wins, even empty
-      {{{"avatar_url", " NuLL "}}, ""},
-      {{{"avatar_url", "   "}}, ""},
-      {{{"avatar_url", QVariant()}, {"photo", "https://p/y.jpg"}}, "https://p/y.jpg"},
-      {{{"image", "uploads/a.jpg"}}, "https://h.test/uploads/a.jpg"},
-      {{{"image", "/uploads/a.jpg"}}, "https://h.test/uploads/a.jpg"},
-      {{{"user_metadata", QVariantMap{{"picture", "https://m/p.png"}}}}, "https://m/p.png"},
-      {{{"user", QVariantMap{{"user_metadata", QVariantMap{{"avatar", "http://u/a"}}}}}}, "http://u/a"},
+      {.record = {}, .expected = ""},
+      {.record = {{"avatar_url", ""}, {"picture", "https://p/x.jpg"}},
+       .expected = ""},  // the first non-null wins, even empty
+      {.record = {{"avatar_url", " NuLL "}}, .expected = ""},
+      {.record = {{"avatar_url", "   "}}, .expected = ""},
+      {.record = {{"avatar_url", QVariant()}, {"photo", "https://p/y.jpg"}}, .expected = "https://p/y.jpg"},
+      {.record = {{"image", "uploads/a.jpg"}}, .expected = "https://h.test/uploads/a.jpg"},
+      {.record = {{"image", "/uploads/a.jpg"}}, .expected = "https://h.test/uploads/a.jpg"},
+      {.record = {{"user_metadata", QVariantMap{{"picture", "https://m/p.png"}}}}, .expected = "https://m/p.png"},
+      {.record = {{"user", QVariantMap{{"user_metadata", QVariantMap{{"avatar", "http://u/a"}}}}}},
+       .expected = "http://u/a"},
   };
   for (const Row& r : rows) EXPECT_EQ(resolveAvatarUrl(r.record, base), r.expected);
   EXPECT_EQ(resolveAvatarUrl({{"image", "a.jpg"}}, "https://h.test"), "https://h.test/a.jpg");

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
+#include <map>
 #include <sqlite3.h>
 
 #include "support/test_support.h"
@@ -27,18 +29,69 @@ namespace qvtest {
 
 namespace {
 
-// One set of certificates per test program.
+// The certificates: one set per build folder, made by the first program that
+// needs them (under a lock: programs start side by side) and copied into this
+// program's own folder, so that no renewal by another program changes them
+// under a running server. Making them (two RSA keys) was most of a test
+// program's start when each made its own.
 QString certDir() {
   static QTemporaryDir dir;
-  static bool made = false;
-  if (!made) {
+  static const bool made = [] {
+#ifdef QV_TEST_CERT_DIR
+    const QString shared = QStringLiteral(QV_TEST_CERT_DIR);
+#else  // a tool outside the tests (bench/) makes its own
+    const QString shared = dir.filePath(QStringLiteral("made"));
+#endif
+    QDir().mkpath(shared);
+    QLockFile lock(shared + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);  // stale only when its holder is gone
+    if (!lock.tryLock(120000)) {
+      qWarning("test certificates: %s stayed locked", qPrintable(shared));
+      return false;
+    }
     QProcess p;
-    p.start(QStringLiteral("bash"), {QDir(sourceDir()).filePath(QStringLiteral("scripts/make_certs.sh")), dir.path()});
+    p.start(QStringLiteral("bash"), {QDir(sourceDir()).filePath(QStringLiteral("scripts/make_certs.sh")), shared});
     p.waitForFinished(60000);
-    made = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!made) qWarning("make_certs.sh failed: %s", p.readAllStandardError().constData());
-  }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+      qWarning("make_certs.sh failed: %s", p.readAllStandardError().constData());
+      return false;
+    }
+    for (const QString& f : {QStringLiteral("ca.pem"), QStringLiteral("server.pem"), QStringLiteral("server.key")})
+      if (!QFile::copy(shared + QLatin1Char('/') + f, dir.filePath(f))) return false;
+    return true;
+  }();
+  if (!made) qWarning("no test certificates");
   return dir.path();
+}
+
+// The demo store as "--seed" writes it, once per program and set of
+// passwords: seeding hashes four passwords, which cost more than the rest
+// of a server's start. A fresh server starts from a copy of the database; its
+// secrets (signing key, anonymous key) are its own, made at its first start.
+QString seededDatabase(const LocalServer::Passwords& pw) {
+  static std::map<QStringList, std::unique_ptr<QTemporaryDir>> made;
+  const QStringList key{pw.owner, pw.cashier, pw.chef, pw.other};
+  auto it = made.find(key);
+  if (it == made.end()) {
+    auto dir = std::make_unique<QTemporaryDir>();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_SEED_OWNER_PASSWORD"), pw.owner);
+    env.insert(QStringLiteral("QV_SEED_CASHIER_PASSWORD"), pw.cashier);
+    env.insert(QStringLiteral("QV_SEED_CHEF_PASSWORD"), pw.chef);
+    env.insert(QStringLiteral("QV_SEED_OTHER_PASSWORD"), pw.other);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QV_SERVER_PROGRAM),
+            {QStringLiteral("--data-dir"), dir->path(), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+             QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("seed")});
+    p.waitForFinished(60000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+      qWarning("seeding the demo store failed: %s", p.readAllStandardError().constData());
+      return {};
+    }
+    it = made.emplace(key, std::move(dir)).first;
+  }
+  return it->second->filePath(QStringLiteral("server.db"));
 }
 
 }  // namespace
@@ -98,7 +151,12 @@ bool LocalServer::start() {
                    QStringLiteral("--cert-dir"), certs,
                    QStringLiteral("--bind"),     QStringLiteral("127.0.0.1"),
                    QStringLiteral("--port"),     QString::number(d->port)};
-  if (!d->seeded) args << QStringLiteral("--seed");
+  if (!d->seeded) {
+    const QString seeded = seededDatabase(d->pw);
+    if (seeded.isEmpty() || !QDir().mkpath(d->dataPath()) ||
+        !QFile::copy(seeded, d->dataPath() + QStringLiteral("/server.db")))
+      return false;
+  }
   d->proc->start(QStringLiteral(QV_SERVER_PROGRAM), args);
   if (!d->proc->waitForStarted(10000)) return false;
   // The server prints "listening on https://127.0.0.1:PORT" once it accepts.
@@ -126,6 +184,16 @@ void LocalServer::stop() {
     d->proc->waitForFinished(10000);
   }
   d->proc.reset();
+}
+
+bool LocalServer::resetData() {
+  stop();
+  const QString data = d->dataPath();
+  for (const char* f : {"/server.db", "/server.db-wal", "/server.db-shm"}) QFile::remove(data + QLatin1String(f));
+  for (const char* dir : {"/images", "/outbox"}) QDir(data + QLatin1String(dir)).removeRecursively();
+  const QString seeded = seededDatabase(d->pw);
+  if (seeded.isEmpty() || !QFile::copy(seeded, data + QStringLiteral("/server.db"))) return false;
+  return start();
 }
 
 bool LocalServer::isRunning() const { return d->proc && d->proc->state() == QProcess::Running; }

@@ -70,6 +70,11 @@ class LocalServer {
   // Later calls: the same port and data. True once the server answers.
   bool start();
   void stop();  // ends the process at once (committed data stays)
+  // Back to the demo store as seeded, for a case that needs the server as it
+  // started while its suite shares one: a restart on the same port with the
+  // same keys and a fresh copy of the seeded database (uploads and mails
+  // gone). Sessions end with it.
+  bool resetData();
   bool isRunning() const;
 
   int port() const;

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -157,6 +158,15 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QV_TEST_ARTIFACTS")) qputenv("QV_TEST_ARTIFACTS", QV_TEST_ARTIFACTS_DEFAULT);
   if (qEnvironmentVariableIsEmpty("QV_RUNTIME_DIR")) qputenv("QV_RUNTIME_DIR", QV_RUNTIME_DIR_DEFAULT);
   if (qEnvironmentVariableIsEmpty("QV_SOURCE_DIR")) qputenv("QV_SOURCE_DIR", QV_SOURCE_DIR_DEFAULT);
+  // No test reaches a server it did not start: the built-in addresses (and a
+  // shell's exported ones) are where a developer's own local server listens,
+  // so the deployment settings point at port 9 on loopback, where nothing
+  // listens, until a test points them at its server.
+  const std::pair<const char*, const char*> closedBases[] = {{"QV_API_BASE", "https://127.0.0.1:9/api"},
+                                                             {"QV_PULSE_BASE", "https://127.0.0.1:9"},
+                                                             {"QV_BACKEND_BASE", "https://127.0.0.1:9"},
+                                                             {"QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images"}};
+  for (const auto& [name, address] : closedBases) qputenv(name, address);
   // Each test program gets its own per-user folders, so that no test reads or
   // writes the developer's real data.
   static QTemporaryDir home;
@@ -182,5 +192,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   reportSuiteSetUpFailures();
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // ctest runs a suite per process and counts this code as skipped (its
+  // SKIP_RETURN_CODE): a run whose every case was skipped, none failed.
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  if (result == 0 && unit.skipped_test_count() > 0 && unit.successful_test_count() == 0) return 77;
+  return result;
 }

@@ -162,13 +162,13 @@ TEST_F(ErrorLoggerTest, DatabaseEngineIsClassified) {
     const char* message;
     QJsonValue engine;
   } cases[] = {
-      {"SqliteException: database is locked", "SQLITE_LOCAL"},
-      {"no such column: foo", "SQLITE_LOCAL"},
-      {"no such table: bar", "SQLITE_LOCAL"},
-      {"PostgrestException: permission denied", "SUPABASE_CLOUD"},
-      {"POSTGREST failure", "SUPABASE_CLOUD"},
-      {"relation \"x\" does not exist", "SUPABASE_CLOUD"},
-      {"printer offline", QJsonValue(QJsonValue::Undefined)},
+      {.message = "SqliteException: database is locked", .engine = "SQLITE_LOCAL"},
+      {.message = "no such column: foo", .engine = "SQLITE_LOCAL"},
+      {.message = "no such table: bar", .engine = "SQLITE_LOCAL"},
+      {.message = "PostgrestException: permission denied", .engine = "SUPABASE_CLOUD"},
+      {.message = "POSTGREST failure", .engine = "SUPABASE_CLOUD"},
+      {.message = "relation \"x\" does not exist", .engine = "SUPABASE_CLOUD"},
+      {.message = "printer offline", .engine = QJsonValue(QJsonValue::Undefined)},
   };
   for (const auto& c : cases) logger().logAppError("E", c.message, "trace", {std::nullopt, std::nullopt, {{"k", 1}}});
   settle();
@@ -232,17 +232,17 @@ TEST(Redaction, SecretKeys) {
     const char* key;
     bool secret;
   } cases[] = {
-      {"password", true},      {"vault_auth_password", true},
-      {"access_token", true},  {"refreshToken", true},
-      {"fcm_token", true},     {"client_secret", true},
-      {"pin", true},           {"staff_pin", true},
-      {"otp", true},           {"otp_code", true},
-      {"Authorization", true}, {"api_key", true},
-      {"used_tokens", true},   {"_table_access_tokens", true},
-      {"access_tokens", true}, {"nextTokens", true},
-      {"shipping_fee", false}, {"mapping", false},
-      {"name", false},         {"brand_id", false},
-      {"opinion", false},      {"spinner", false},
+      {.key = "password", .secret = true},      {.key = "vault_auth_password", .secret = true},
+      {.key = "access_token", .secret = true},  {.key = "refreshToken", .secret = true},
+      {.key = "fcm_token", .secret = true},     {.key = "client_secret", .secret = true},
+      {.key = "pin", .secret = true},           {.key = "staff_pin", .secret = true},
+      {.key = "otp", .secret = true},           {.key = "otp_code", .secret = true},
+      {.key = "Authorization", .secret = true}, {.key = "api_key", .secret = true},
+      {.key = "used_tokens", .secret = true},   {.key = "_table_access_tokens", .secret = true},
+      {.key = "access_tokens", .secret = true}, {.key = "nextTokens", .secret = true},
+      {.key = "shipping_fee", .secret = false}, {.key = "mapping", .secret = false},
+      {.key = "name", .secret = false},         {.key = "brand_id", .secret = false},
+      {.key = "opinion", .secret = false},      {.key = "spinner", .secret = false},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorLoggerService::isSecretKey(c.key), c.secret) << c.key;
 }

@@ -157,10 +157,10 @@ TEST_F(PresenceTest, LifecycleFollowsQtStates) {
     Qt::ApplicationState qt;
     AppLifecycleState app;
   } cases[] = {
-      {Qt::ApplicationActive, AppLifecycleState::resumed},
-      {Qt::ApplicationInactive, AppLifecycleState::inactive},
-      {Qt::ApplicationHidden, AppLifecycleState::hidden},
-      {Qt::ApplicationSuspended, AppLifecycleState::paused},
+      {.qt = Qt::ApplicationActive, .app = AppLifecycleState::resumed},
+      {.qt = Qt::ApplicationInactive, .app = AppLifecycleState::inactive},
+      {.qt = Qt::ApplicationHidden, .app = AppLifecycleState::hidden},
+      {.qt = Qt::ApplicationSuspended, .app = AppLifecycleState::paused},
   };
   for (const auto& c : cases) EXPECT_EQ(qv::AppLifecycle::fromApplicationState(c.qt), c.app);
 

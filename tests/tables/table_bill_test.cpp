@@ -351,8 +351,9 @@ TEST_F(TableBill, AParkThatStoredNothingSaysSoOpensNoTicketAndItsRetryOpensOne) 
     bool failWrite;
     int overtakingTaps;
   };
-  const QList<Case> cases{{"database error", {{"id", "T2"}, {"label", "A2"}}, true, 0},
-                          {"overtaken twice", {{"id", "T3"}, {"label", "A3"}}, false, 2}};
+  const QList<Case> cases{
+      {.name = "database error", .table = {{"id", "T2"}, {"label", "A2"}}, .failWrite = true, .overtakingTaps = 0},
+      {.name = "overtaken twice", .table = {{"id", "T3"}, {"label", "A3"}}, .failWrite = false, .overtakingTaps = 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StoreOpens opens;
@@ -489,7 +490,9 @@ TEST_F(TableBill, TheTableQrOfAScreenWithoutAStoreUsesTheSignedInStore) {
     QString screenBrand;
     QString storedBrand;
     QString shown;  // empty: no dialog, the toast
-  } cases[] = {{"", "brand-stored", "brand-stored"}, {"brand-1", "brand-stored", "brand-1"}, {"", "", ""}};
+  } cases[] = {{.screenBrand = "", .storedBrand = "brand-stored", .shown = "brand-stored"},
+               {.screenBrand = "brand-1", .storedBrand = "brand-stored", .shown = "brand-1"},
+               {.screenBrand = "", .storedBrand = "", .shown = ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screenBrand.toStdString() + "/" + c.storedBrand.toStdString());
     state.reset();

@@ -24,16 +24,20 @@ QVariantMap line(const QString& id, const QString& product, int qty, QVariantMap
 QString uuid(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
 
 TEST(TableGroups, OrdersNamingOneTableByAnyIdKeyFormOneGroupWithTheirIdsAndTokens) {
-  const QList<QPair<QString, QVariant>> keys{{"table_id", "T1"},
-                                             {"tableId", "T1"},
-                                             {"tableID", "T1"},
-                                             {"table_uuid", "T1"},
-                                             {"tableUuid", "T1"},
-                                             {"table_uid", "T1"},
-                                             {"tableUid", "T1"},
-                                             {"table", QVariantMap{{"id", "T1"}}},
-                                             {"table", QVariantMap{{"uuid", "T1"}}},
-                                             {"table", QVariantMap{{"table_id", "T1"}}}};
+  struct TableKey {
+    QString key;
+    QVariant value;
+  };
+  const QList<TableKey> keys{{.key = "table_id", .value = "T1"},
+                             {.key = "tableId", .value = "T1"},
+                             {.key = "tableID", .value = "T1"},
+                             {.key = "table_uuid", .value = "T1"},
+                             {.key = "tableUuid", .value = "T1"},
+                             {.key = "table_uid", .value = "T1"},
+                             {.key = "tableUid", .value = "T1"},
+                             {.key = "table", .value = QVariantMap{{"id", "T1"}}},
+                             {.key = "table", .value = QVariantMap{{"uuid", "T1"}}},
+                             {.key = "table", .value = QVariantMap{{"table_id", "T1"}}}};
   PosTablesState st;
   int n = 0;
   for (const auto& [key, value] : keys) {
@@ -157,13 +161,21 @@ TEST(TableLines, ALineCustomisedHereIsSavedAsAChangeAndAServedRowKeepsItsServedC
     QVariant note;
   };
   const QList<Case> cases{
-      {"new size",
-       {{"variant", "special"}, {"note", "เพิ่ม: พุดดิ้ง"}, {"toppings", toppings}},
-       "special",
-       60.0,
-       QString("เพิ่ม: พุดดิ้ง")},
-      {"same size keeps its price", {{"variant", " normal "}, {"note", QVariant()}}, "normal", 50.0, QVariant()},
-      {"blank size is the normal one", {{"variant", ""}, {"note", ""}}, "normal", 50.0, QVariant()},
+      {.name = "new size",
+       .result = {{"variant", "special"}, {"note", "เพิ่ม: พุดดิ้ง"}, {"toppings", toppings}},
+       .variant = "special",
+       .price = 60.0,
+       .note = QString("เพิ่ม: พุดดิ้ง")},
+      {.name = "same size keeps its price",
+       .result = {{"variant", " normal "}, {"note", QVariant()}},
+       .variant = "normal",
+       .price = 50.0,
+       .note = QVariant()},
+      {.name = "blank size is the normal one",
+       .result = {{"variant", ""}, {"note", ""}},
+       .variant = "normal",
+       .price = 50.0,
+       .note = QVariant()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,11 +217,11 @@ TEST(TableQrLink, TheOrderingLinkEndsWithTheTableIdAndInTheRotatingModeItsToken)
     const char* token;
     const char* link;
   };
-  const QList<Case> cases{{"static", "TOK1", "https://shop.test/shop/b1/table/T1"},
-                          {"rotating", "TOK1", "https://shop.test/shop/b1/table/T1TOK1"},
-                          {"rotating", " TOK2 ", "https://shop.test/shop/b1/table/T1TOK2"},
-                          {"", "TOK1", "https://shop.test/shop/b1/table/T1TOK1"},
-                          {"rotating", "", "https://shop.test/shop/b1/table/T1"}};
+  const QList<Case> cases{{.mode = "static", .token = "TOK1", .link = "https://shop.test/shop/b1/table/T1"},
+                          {.mode = "rotating", .token = "TOK1", .link = "https://shop.test/shop/b1/table/T1TOK1"},
+                          {.mode = "rotating", .token = " TOK2 ", .link = "https://shop.test/shop/b1/table/T1TOK2"},
+                          {.mode = "", .token = "TOK1", .link = "https://shop.test/shop/b1/table/T1TOK1"},
+                          {.mode = "rotating", .token = "", .link = "https://shop.test/shop/b1/table/T1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + "/" + c.token);
     EXPECT_EQ(tables::tableOrderUrl("https://shop.test", " b1 ", " T1 ", c.mode, c.token), c.link);
@@ -306,10 +318,13 @@ TEST(TableSave, ASendCountsOnlyWhenTheAnswerSaysSuccess) {
     const char* body;
     bool accepted;
   };
-  for (const Case& c :
-       {Case{200, R"({"success":true})", true}, Case{201, R"({"success":true})", true},
-        Case{200, R"({"success":false})", false}, Case{201, R"({"success":"true"})", false}, Case{200, "", false},
-        Case{204, R"({"success":true})", false}, Case{500, R"({"success":true})", false}})
+  for (const Case& c : {Case{.status = 200, .body = R"({"success":true})", .accepted = true},
+                        Case{.status = 201, .body = R"({"success":true})", .accepted = true},
+                        Case{.status = 200, .body = R"({"success":false})", .accepted = false},
+                        Case{.status = 201, .body = R"({"success":"true"})", .accepted = false},
+                        Case{.status = 200, .body = "", .accepted = false},
+                        Case{.status = 204, .body = R"({"success":true})", .accepted = false},
+                        Case{.status = 500, .body = R"({"success":true})", .accepted = false}})
     EXPECT_EQ(tables::sendAccepted(c.status, c.body), c.accepted) << c.status << " " << c.body;
 }
 

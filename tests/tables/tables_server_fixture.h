@@ -63,17 +63,8 @@ class TablesOnServer : public qvtest::LocalServerTest {
     f.reset();
   }
 
-  void advance(qint64 ms, qint64 step = 50) {
-    for (qint64 done = 0; done < ms; done += step) {
-      qvtest::waitUntil([] { return false; }, 5);
-      f->clock.advance(qMin(step, ms - done));
-      qvtest::processEvents(2);
-    }
-  }
-  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 30'000) {
-    for (qint64 t = 0; t < maxMs && !done(); t += 50) advance(50);
-    return done();
-  }
+  void advance(qint64 ms, qint64 step = 50) { f->advance(ms, step); }
+  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 30'000) { return f->advanceUntil(done, maxMs); }
   void settle() {
     ASSERT_TRUE(advanceUntil([] { return TableBillFlow::backgroundSendsInFlight() == 0; }));
   }

@@ -77,12 +77,48 @@ TEST(CropGeometry, CanvasFrameAndOutputFromTheWindow) {
     QRectF frame;
     QSize output;
   };
-  for (const Row& r : {Row{{1280, 720}, 1, 390, 330, 280, {55, 25, 280, 280}, {840, 840}},
-                       Row{{1280, 720}, 2, 390, 330, 280, {55, 95, 280, 140}, {840, 420}},
-                       Row{{400, 650}, 1, 336, 290, 258, {39, 16, 258, 258}, {774, 774}},
-                       Row{{300, 600}, 1, 280, 290, 248, {16, 21, 248, 248}, {744, 744}},
-                       Row{{1920, 900}, 1, 390, 360, 280, {55, 40, 280, 280}, {840, 840}},
-                       Row{{1280, 799}, 2, 390, 330, 280, {55, 95, 280, 140}, {840, 420}}}) {
+  for (const Row& r : {Row{.window = {1280, 720},
+                      .aspect = 1,
+                      .canvasW = 390,
+                      .canvasH = 330,
+                      .crop = 280,
+                      .frame = {55, 25, 280, 280},
+                      .output = {840, 840}},
+                       Row{.window = {1280, 720},
+                       .aspect = 2,
+                       .canvasW = 390,
+                       .canvasH = 330,
+                       .crop = 280,
+                       .frame = {55, 95, 280, 140},
+                       .output = {840, 420}},
+                       Row{.window = {400, 650},
+                       .aspect = 1,
+                       .canvasW = 336,
+                       .canvasH = 290,
+                       .crop = 258,
+                       .frame = {39, 16, 258, 258},
+                       .output = {774, 774}},
+                       Row{.window = {300, 600},
+                       .aspect = 1,
+                       .canvasW = 280,
+                       .canvasH = 290,
+                       .crop = 248,
+                       .frame = {16, 21, 248, 248},
+                       .output = {744, 744}},
+                       Row{.window = {1920, 900},
+                       .aspect = 1,
+                       .canvasW = 390,
+                       .canvasH = 360,
+                       .crop = 280,
+                       .frame = {55, 40, 280, 280},
+                       .output = {840, 840}},
+                       Row{.window = {1280, 799},
+                       .aspect = 2,
+                       .canvasW = 390,
+                       .canvasH = 330,
+                       .crop = 280,
+                       .frame = {55, 95, 280, 140},
+                       .output = {840, 420}}}) {
     EXPECT_EQ(crop::canvasWidth(r.window), r.canvasW);
     EXPECT_EQ(crop::canvasHeight(r.window), r.canvasH);
     EXPECT_EQ(crop::cropSize(r.window), r.crop);
@@ -317,8 +353,9 @@ TEST(ImageCompression, SizeLimitsAndJpegQuality) {
     QSize out;
   };
   for (const Row& r :
-       {Row{{2000, 1000}, 2, {1400, 700}}, Row{{840, 420}, 2, {840, 420}}, Row{{1000, 1000}, 1, {900, 900}},
-        Row{{800, 800}, 1, {800, 800}}, Row{{1401, 700}, 1.8, {1400, 699}}}) {
+       {Row{.in = {2000, 1000}, .aspect = 2, .out = {1400, 700}}, Row{.in = {840, 420}, .aspect = 2, .out = {840, 420}},
+        Row{.in = {1000, 1000}, .aspect = 1, .out = {900, 900}}, Row{.in = {800, 800}, .aspect = 1, .out = {800, 800}},
+        Row{.in = {1401, 700}, .aspect = 1.8, .out = {1400, 699}}}) {
     const auto jpeg = ImageCropperHelper::compressInIsolate({encode(halves(r.in.width(), r.in.height())), r.aspect});
     ASSERT_TRUE(jpeg) << r.in.width();
     QByteArray format;
@@ -407,12 +444,24 @@ TEST_F(CropOnWindow, PictureFilesOverTheCapAreRefusedBeforeTheyAreRead) {
     qint64 bytes;
   };
   const Case cases[] = {
-      {"one byte over the cap", paddedPicture(dir, "over.png", cap + 1), PickedFile::Status::TooLarge, 0},
-      {"the cap itself", paddedPicture(dir, "at.png", cap), PickedFile::Status::Read, cap},
-      {"a small file", paddedPicture(dir, "small.png", 4096), PickedFile::Status::Read, 4096},
+      {.what = "one byte over the cap",
+       .path = paddedPicture(dir, "over.png", cap + 1),
+       .status = PickedFile::Status::TooLarge,
+       .bytes = 0},
+      {.what = "the cap itself",
+       .path = paddedPicture(dir, "at.png", cap),
+       .status = PickedFile::Status::Read,
+       .bytes = cap},
+      {.what = "a small file",
+       .path = paddedPicture(dir, "small.png", 4096),
+       .status = PickedFile::Status::Read,
+       .bytes = 4096},
       // A device without a size: the read stops past the cap.
-      {"an endless device", "/dev/zero", PickedFile::Status::TooLarge, 0},
-      {"a file that is not there", dir.filePath("gone.png"), PickedFile::Status::Unreadable, 0},
+      {.what = "an endless device", .path = "/dev/zero", .status = PickedFile::Status::TooLarge, .bytes = 0},
+      {.what = "a file that is not there",
+       .path = dir.filePath("gone.png"),
+       .status = PickedFile::Status::Unreadable,
+       .bytes = 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

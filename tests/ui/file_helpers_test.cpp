@@ -141,8 +141,9 @@ TEST_F(SaveOrShareTest, NamesStayInsideTheFolder) {
     QString in, out;
   };
   for (const Case& c :
-       {Case{"../../evil.pdf", "evil.pdf"}, Case{"..\\..\\win.png", "win.png"}, Case{"/etc/passwd", "passwd"},
-        Case{"a\nb\u0007.pdf", "ab.pdf"}, Case{"..", "file"}, Case{"ใบเสร็จ..pdf", "ใบเสร็จpdf"}, Case{"", "file"}})
+       {Case{.in = "../../evil.pdf", .out = "evil.pdf"}, Case{.in = "..\\..\\win.png", .out = "win.png"},
+        Case{.in = "/etc/passwd", .out = "passwd"}, Case{.in = "a\nb\u0007.pdf", .out = "ab.pdf"},
+        Case{.in = "..", .out = "file"}, Case{.in = "ใบเสร็จ..pdf", .out = "ใบเสร็จpdf"}, Case{.in = "", .out = "file"}})
     EXPECT_EQ(qv::safeFileName(c.in), c.out) << c.in.toStdString();
   qvtest::await(qv::saveOrShareFile("data", "../outside.pdf", "application/pdf", ""));
   EXPECT_TRUE(QFile::exists(QDir(downloads.path()).filePath("outside.pdf")));
@@ -233,8 +234,9 @@ TEST(CorsSafeNetworkImage, FallbackOnErrorsAndNonPictures) {
     QString path;
     bool ok;
   };
-  for (const Case& c : {Case{"/ok.png", true}, Case{"/gone.png", false}, Case{"/missing.png", false},
-                        Case{"/text.png", false}, Case{"/huge.png", false}}) {
+  for (const Case& c : {Case{.path = "/ok.png", .ok = true}, Case{.path = "/gone.png", .ok = false},
+                        Case{.path = "/missing.png", .ok = false}, Case{.path = "/text.png", .ok = false},
+                        Case{.path = "/huge.png", .ok = false}}) {
     QWidget holder;
     holder.resize(120, 90);
     auto* fallback = new QLabel("ไม่มีรูป");

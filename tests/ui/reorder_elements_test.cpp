@@ -85,7 +85,8 @@ TEST(ReorderDragController, LongPressOfTheSetTimeLiftsAShorterOneDoesNot) {
     qint64 holdMs;
     bool lifts;
   };
-  for (const Case c : {Case{449, false}, Case{450, true}, Case{900, true}}) {
+  for (const Case c :
+       {Case{.holdMs = 449, .lifts = false}, Case{.holdMs = 450, .lifts = true}, Case{.holdMs = 900, .lifts = true}}) {
     SCOPED_TRACE(c.holdMs);
     qvtest::FakeTimeSource clock;
     qvtest::FakeTimeScope scope(clock);
@@ -295,7 +296,9 @@ TEST(BouncingCard, PressShrinksAndGlowsReleaseTapsDragAwayCancels) {
     bool dragAway;
     int taps;
   };
-  for (const Case c : {Case{{80, 50}, false, 1}, Case{{80, 50}, true, 1}, Case{{300, 50}, false, 1}}) {
+  for (const Case c : {Case{.releaseAt = {80, 50}, .dragAway = false, .taps = 1},
+                       Case{.releaseAt = {80, 50}, .dragAway = true, .taps = 1},
+                       Case{.releaseAt = {300, 50}, .dragAway = false, .taps = 1}}) {
     QTest::mousePress(card, Qt::LeftButton, {}, QPoint(80, 50));
     EXPECT_TRUE(card->isPressed());
     clock.advance(48);

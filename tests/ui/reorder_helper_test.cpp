@@ -22,8 +22,12 @@ TEST(ReorderListHelper, MoveItemByDrag) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"A", "C", {"B", "C", "A", "D"}}, {"D", "B", {"A", "D", "B", "C"}}, {"X", "B", {"A", "B", "C", "D"}},
-      {"A", "", {"A", "B", "C", "D"}},  {"B", "B", {"A", "B", "C", "D"}}, {"B", "X", {"A", "B", "C", "D"}},
+      {.dragged = "A", .target = "C", .expected = {"B", "C", "A", "D"}},
+      {.dragged = "D", .target = "B", .expected = {"A", "D", "B", "C"}},
+      {.dragged = "X", .target = "B", .expected = {"A", "B", "C", "D"}},
+      {.dragged = "A", .target = "", .expected = {"A", "B", "C", "D"}},
+      {.dragged = "B", .target = "B", .expected = {"A", "B", "C", "D"}},
+      {.dragged = "B", .target = "X", .expected = {"A", "B", "C", "D"}},
   };
   const auto rows = rowsOf({"A", "B", "C", "D"});
   for (const Case& c : cases) {
@@ -73,8 +77,12 @@ TEST(ReorderListHelper, ApplyExplicitDisplayPosition) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"C", 1, {"C", "A", "B", "D"}},  {"C", 0, {"C", "A", "B", "D"}}, {"C", -1, {"C", "A", "B", "D"}},
-      {"A", 99, {"B", "C", "D", "A"}}, {"A", 3, {"B", "C", "A", "D"}}, {"X", 1, {"A", "B", "C", "D"}},
+      {.id = "C", .position = 1, .expected = {"C", "A", "B", "D"}},
+      {.id = "C", .position = 0, .expected = {"C", "A", "B", "D"}},
+      {.id = "C", .position = -1, .expected = {"C", "A", "B", "D"}},
+      {.id = "A", .position = 99, .expected = {"B", "C", "D", "A"}},
+      {.id = "A", .position = 3, .expected = {"B", "C", "A", "D"}},
+      {.id = "X", .position = 1, .expected = {"A", "B", "C", "D"}},
   };
   const auto rows = rowsOf({"A", "B", "C", "D"});
   for (const Case& c : cases) {

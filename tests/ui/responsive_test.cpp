@@ -20,17 +20,17 @@ TEST(ResponsiveRules, PageShellWidthAndPadding) {
   PageShellOptions given;
   given.padding = QMarginsF(1, 2, 3, 4);
   const Case cases[] = {
-      {1000, {}, 1000, {16, 0, 16, 0}},
-      {1200, {}, 1020, {16, 0, 16, 0}},
-      {1440, {}, 1224, {16, 0, 16, 0}},
-      {1441, {}, 1441 * 0.85, {}},
-      {2000, {}, 1440, {}},
-      {999, {}, 999, {16, 0, 16, 0}},
-      {500, dash, 500, {10, 0, 10, 0}},
-      {1300, maxFlag, 1300, {24, 16, 24, 24}},
-      {1400, maxFlag, 1366, {24, 16, 24, 24}},
-      {700, dash, 700, {10, 0, 10, 0}},
-      {1200, given, 1020, {1, 2, 3, 4}},
+      {.w = 1000, .opt = {}, .width = 1000, .padding = {16, 0, 16, 0}},
+      {.w = 1200, .opt = {}, .width = 1020, .padding = {16, 0, 16, 0}},
+      {.w = 1440, .opt = {}, .width = 1224, .padding = {16, 0, 16, 0}},
+      {.w = 1441, .opt = {}, .width = 1441 * 0.85, .padding = {}},
+      {.w = 2000, .opt = {}, .width = 1440, .padding = {}},
+      {.w = 999, .opt = {}, .width = 999, .padding = {16, 0, 16, 0}},
+      {.w = 500, .opt = dash, .width = 500, .padding = {10, 0, 10, 0}},
+      {.w = 1300, .opt = maxFlag, .width = 1300, .padding = {24, 16, 24, 24}},
+      {.w = 1400, .opt = maxFlag, .width = 1366, .padding = {24, 16, 24, 24}},
+      {.w = 700, .opt = dash, .width = 700, .padding = {10, 0, 10, 0}},
+      {.w = 1200, .opt = given, .width = 1020, .padding = {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     const ResponsiveRules r = responsiveRules(c.w, c.opt);
@@ -105,7 +105,8 @@ TEST(ResponsivePageShellWidget, FollowsTheWindowWidth) {
     int column;
     int side;
   };
-  for (const Case c : {Case{1200, 1020, 16}, Case{2000, 1440, 0}, Case{1000, 1000, 16}, Case{600, 600, 16}}) {
+  for (const Case c : {Case{.w = 1200, .column = 1020, .side = 16}, Case{.w = 2000, .column = 1440, .side = 0},
+                       Case{.w = 1000, .column = 1000, .side = 16}, Case{.w = 600, .column = 600, .side = 16}}) {
     window.resize(c.w, 640);
     window.show();
     qvtest::processEvents();
@@ -176,7 +177,7 @@ TEST(ResponsiveModalWidget, DialogAtSevenHundredSheetBelow) {
     int width;
     bool dialog;
   };
-  for (const Case c : {Case{700, true}, Case{699, false}}) {
+  for (const Case c : {Case{.width = 700, .dialog = true}, Case{.width = 699, .dialog = false}}) {
     QWidget window;
     window.resize(c.width, 800);
     window.show();

@@ -20,20 +20,22 @@ TEST(NaturalSortHelper, CompareTable) {
   const QString long1 = QString(25, u'9');                        // 25 nines
   const QString long2 = QStringLiteral("1") + QString(24, u'0');  // 10^24, fewer than 25 nines
   const Case cases[] = {
-      {QStringLiteral("โต๊ะ 2"), QStringLiteral("โต๊ะ 10"), -1},
-      {QStringLiteral("A2"), QStringLiteral("a10"), -1},
-      {QStringLiteral("007"), QStringLiteral("7"), 0},
-      {QStringLiteral(" B "), QStringLiteral("B"), 0},
-      {QStringLiteral("A01"), QStringLiteral("a1"), 0},
-      {QString(), QStringLiteral("A"), 1},
-      {QStringLiteral("   "), QStringLiteral("z"), 1},
-      {QStringLiteral("z"), QString(), -1},
-      {QString(), QStringLiteral("  "), 0},
-      {QStringLiteral("T") + long2, QStringLiteral("T") + long1, -1},
-      {QStringLiteral("T") + long1 + QStringLiteral("1"), QStringLiteral("T") + long1, 1},
-      {QStringLiteral("โต๊ะ 1"), QStringLiteral("โต๊ะ 1A"), -1},
-      {QStringLiteral("1"), QStringLiteral("-"), 1},   // punctuation below the digit codes sorts first
-      {QStringLiteral("1"), QStringLiteral("a"), -1},  // digits before letters
+      {.a = QStringLiteral("โต๊ะ 2"), .b = QStringLiteral("โต๊ะ 10"), .expected = -1},
+      {.a = QStringLiteral("A2"), .b = QStringLiteral("a10"), .expected = -1},
+      {.a = QStringLiteral("007"), .b = QStringLiteral("7"), .expected = 0},
+      {.a = QStringLiteral(" B "), .b = QStringLiteral("B"), .expected = 0},
+      {.a = QStringLiteral("A01"), .b = QStringLiteral("a1"), .expected = 0},
+      {.a = QString(), .b = QStringLiteral("A"), .expected = 1},
+      {.a = QStringLiteral("   "), .b = QStringLiteral("z"), .expected = 1},
+      {.a = QStringLiteral("z"), .b = QString(), .expected = -1},
+      {.a = QString(), .b = QStringLiteral("  "), .expected = 0},
+      {.a = QStringLiteral("T") + long2, .b = QStringLiteral("T") + long1, .expected = -1},
+      {.a = QStringLiteral("T") + long1 + QStringLiteral("1"), .b = QStringLiteral("T") + long1, .expected = 1},
+      {.a = QStringLiteral("โต๊ะ 1"), .b = QStringLiteral("โต๊ะ 1A"), .expected = -1},
+      {.a = QStringLiteral("1"),
+       .b = QStringLiteral("-"),
+       .expected = 1},  // punctuation below the digit codes sorts first
+      {.a = QStringLiteral("1"), .b = QStringLiteral("a"), .expected = -1},  // digits before letters
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sgn(NaturalSortHelper::compare(c.a, c.b)), c.expected)
@@ -49,16 +51,16 @@ TEST(NaturalSortHelper, ParseSortOrder) {
     std::optional<qint64> out;
   };
   const Case cases[] = {
-      {QVariant(3.9), 3},
-      {QVariant(-2.5), -2},
-      {QVariant(QStringLiteral(" 12 ")), 12},
-      {QVariant(QStringLiteral("3.0")), std::nullopt},
-      {QVariant(7), 7},
-      {QVariant(qint64(1) << 40), qint64(1) << 40},
-      {QVariant(), std::nullopt},
-      {QVariant(QStringLiteral("")), std::nullopt},
-      {QVariant(QStringLiteral("abc")), std::nullopt},
-      {QVariant(std::nan("")), std::nullopt},
+      {.in = QVariant(3.9), .out = 3},
+      {.in = QVariant(-2.5), .out = -2},
+      {.in = QVariant(QStringLiteral(" 12 ")), .out = 12},
+      {.in = QVariant(QStringLiteral("3.0")), .out = std::nullopt},
+      {.in = QVariant(7), .out = 7},
+      {.in = QVariant(qint64(1) << 40), .out = qint64(1) << 40},
+      {.in = QVariant(), .out = std::nullopt},
+      {.in = QVariant(QStringLiteral("")), .out = std::nullopt},
+      {.in = QVariant(QStringLiteral("abc")), .out = std::nullopt},
+      {.in = QVariant(std::nan("")), .out = std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(NaturalSortHelper::parseSortOrder(c.in), c.out) << c.in.toString().toStdString();
@@ -101,20 +103,20 @@ TEST(CurrencyHelper, Format) {
     const char* out;
   };
   const Case cases[] = {
-      {1234.5, "฿1,234.50"},
-      {-20, "-฿20"},
-      {99.999, "฿100"},
-      {99.994, "฿99.99"},
-      {QStringLiteral("abc"), "฿0"},
-      {QVariant(), "฿0"},
-      {QStringLiteral(""), "฿0"},
-      {QStringLiteral("12.30"), "฿12.30"},
-      {1234, "฿1,234"},
-      {0.5, "฿0.50"},
-      {0.004, "฿0"},
-      {-0.004, "฿0"},
-      {1234567.05, "฿1,234,567.05"},
-      {QStringLiteral("nan"), "฿0"},
+      {.in = 1234.5, .out = "฿1,234.50"},
+      {.in = -20, .out = "-฿20"},
+      {.in = 99.999, .out = "฿100"},
+      {.in = 99.994, .out = "฿99.99"},
+      {.in = QStringLiteral("abc"), .out = "฿0"},
+      {.in = QVariant(), .out = "฿0"},
+      {.in = QStringLiteral(""), .out = "฿0"},
+      {.in = QStringLiteral("12.30"), .out = "฿12.30"},
+      {.in = 1234, .out = "฿1,234"},
+      {.in = 0.5, .out = "฿0.50"},
+      {.in = 0.004, .out = "฿0"},
+      {.in = -0.004, .out = "฿0"},
+      {.in = 1234567.05, .out = "฿1,234,567.05"},
+      {.in = QStringLiteral("nan"), .out = "฿0"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CurrencyHelper::format(c.in), QString::fromUtf8(c.out)) << c.in.toString().toStdString();
@@ -163,25 +165,25 @@ TEST(ThaiBahtTextHelper, Table) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "ศูนย์บาทถ้วน"},
-      {0.001, "ศูนย์บาทถ้วน"},
-      {0.01, "หนึ่งสตางค์"},
-      {0.5, "ห้าสิบสตางค์"},
-      {1, "หนึ่งบาทถ้วน"},
-      {11, "สิบเอ็ดบาทถ้วน"},
-      {21.25, "ยี่สิบเอ็ดบาทยี่สิบห้าสตางค์"},
-      {101, "หนึ่งร้อยเอ็ดบาทถ้วน"},
-      {1001, "หนึ่งพันเอ็ดบาทถ้วน"},
-      {-1234.56, "ลบหนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบหกสตางค์"},
-      {2500000, "สองล้านห้าแสนบาทถ้วน"},
-      {21000000, "ยี่สิบเอ็ดล้านบาทถ้วน"},
-      {1000001, "หนึ่งล้านหนึ่งบาทถ้วน"},
-      {5000011, "ห้าล้านสิบเอ็ดบาทถ้วน"},
-      {1000000000005.0, "หนึ่งล้านล้านห้าบาทถ้วน"},
-      {-0.004, "ศูนย์บาทถ้วน"},
-      {0.21, "ยี่สิบเอ็ดสตางค์"},
-      {std::nan(""), "ศูนย์บาทถ้วน"},
-      {std::numeric_limits<double>::infinity(), "ศูนย์บาทถ้วน"},
+      {.amount = 0, .text = "ศูนย์บาทถ้วน"},
+      {.amount = 0.001, .text = "ศูนย์บาทถ้วน"},
+      {.amount = 0.01, .text = "หนึ่งสตางค์"},
+      {.amount = 0.5, .text = "ห้าสิบสตางค์"},
+      {.amount = 1, .text = "หนึ่งบาทถ้วน"},
+      {.amount = 11, .text = "สิบเอ็ดบาทถ้วน"},
+      {.amount = 21.25, .text = "ยี่สิบเอ็ดบาทยี่สิบห้าสตางค์"},
+      {.amount = 101, .text = "หนึ่งร้อยเอ็ดบาทถ้วน"},
+      {.amount = 1001, .text = "หนึ่งพันเอ็ดบาทถ้วน"},
+      {.amount = -1234.56, .text = "ลบหนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบหกสตางค์"},
+      {.amount = 2500000, .text = "สองล้านห้าแสนบาทถ้วน"},
+      {.amount = 21000000, .text = "ยี่สิบเอ็ดล้านบาทถ้วน"},
+      {.amount = 1000001, .text = "หนึ่งล้านหนึ่งบาทถ้วน"},
+      {.amount = 5000011, .text = "ห้าล้านสิบเอ็ดบาทถ้วน"},
+      {.amount = 1000000000005.0, .text = "หนึ่งล้านล้านห้าบาทถ้วน"},
+      {.amount = -0.004, .text = "ศูนย์บาทถ้วน"},
+      {.amount = 0.21, .text = "ยี่สิบเอ็ดสตางค์"},
+      {.amount = std::nan(""), .text = "ศูนย์บาทถ้วน"},
+      {.amount = std::numeric_limits<double>::infinity(), .text = "ศูนย์บาทถ้วน"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ThaiBahtTextHelper::toThaiBaht(c.amount), QString::fromUtf8(c.text)) << c.amount;

@@ -94,19 +94,23 @@ TEST(Icons, TheCheckIsCutOutOfItsCircle) {
 }
 
 TEST(Icons, NamesOfRecordsPickTheirGlyph) {
-  const std::pair<const char*, Glyph> cases[] = {
-      {"check_circle", Glyph::CheckCircle},
-      {" Success ", Glyph::CheckCircle},
-      {"error_outline", Glyph::Exclamation},
-      {"warning", Glyph::Exclamation},
-      {"restaurant", Glyph::Restaurant},
-      {"table_restaurant", Glyph::Table},
-      {"print", Glyph::Receipt},
-      {"shopping_cart", Glyph::Cart},
-      {"qr_code", Glyph::Qr},
-      {"barcode", Glyph::Barcode},
-      {"no-such-icon", Glyph::Info},
-      {"", Glyph::Info},
+  struct Named {
+    const char* name;
+    Glyph glyph;
+  };
+  const Named cases[] = {
+      {.name = "check_circle", .glyph = Glyph::CheckCircle},
+      {.name = " Success ", .glyph = Glyph::CheckCircle},
+      {.name = "error_outline", .glyph = Glyph::Exclamation},
+      {.name = "warning", .glyph = Glyph::Exclamation},
+      {.name = "restaurant", .glyph = Glyph::Restaurant},
+      {.name = "table_restaurant", .glyph = Glyph::Table},
+      {.name = "print", .glyph = Glyph::Receipt},
+      {.name = "shopping_cart", .glyph = Glyph::Cart},
+      {.name = "qr_code", .glyph = Glyph::Qr},
+      {.name = "barcode", .glyph = Glyph::Barcode},
+      {.name = "no-such-icon", .glyph = Glyph::Info},
+      {.name = "", .glyph = Glyph::Info},
   };
   for (const auto& [name, glyph] : cases) EXPECT_EQ(glyphNamed(name), glyph) << name;
 }
@@ -127,9 +131,9 @@ TEST(SoftShadow, DarkestNextToTheBoxAndGoneBeyondItsReach) {
     double reachBelow;  // how far below the box's bottom the outer layer ends
   };
   const Case cases[] = {
-      {SoftShadow{QColor(0, 0, 0, 120), 6, 1, 3}, 9},
-      {SoftShadow{QColor(0, 0, 0, 120), 4, 0.5, 0, 0.5, false}, 4},
-      {SoftShadow::blurred(QColor(0, 0, 0, 120), 10, 3), 8},
+      {.shadow = SoftShadow{QColor(0, 0, 0, 120), 6, 1, 3}, .reachBelow = 9},
+      {.shadow = SoftShadow{QColor(0, 0, 0, 120), 4, 0.5, 0, 0.5, false}, .reachBelow = 4},
+      {.shadow = SoftShadow::blurred(QColor(0, 0, 0, 120), 10, 3), .reachBelow = 8},
   };
   for (const Case& c : cases) {
     QImage img = blank(120, 120, Qt::white);
@@ -360,16 +364,21 @@ TEST_F(OverlayCardTest, StylesSetSizeAndOutlineTapAndLifeReachTheOwner) {
 // ------------------------------------------------------------------ first letters
 
 TEST(FirstGrapheme, TakesWhatTheReaderSeesAsOneCharacter) {
-  const std::pair<QString, QString> cases[] = {
-      {QStringLiteral("คุณสมชาย"), QStringLiteral("คุ")},  // a consonant with its vowel
-      {QStringLiteral("ผู้ใช้"), QStringLiteral("ผู้")},      // and a tone mark
-      {QStringLiteral("somchai"), QStringLiteral("s")},
-      {QStringLiteral("👩🏽‍🍳 Chef"), QStringLiteral("👩🏽‍🍳")},
-      {QStringLiteral("👩🏽‍🍳 เชฟ"), QStringLiteral("👩🏽‍🍳")},  // with Thai after it
-      {QStringLiteral("𝒜เชฟ"), QStringLiteral("𝒜")},
-      {QStringLiteral("กA"), QStringLiteral("ก")},
-      {QStringLiteral("𝒜lice"), QStringLiteral("𝒜")},  // beyond the first 16-bit unit
-      {QString(), QString()},
+  struct Grapheme {
+    QString text;
+    QString first;
+  };
+  const Grapheme cases[] = {
+      {.text = QStringLiteral("คุณสมชาย"), .first = QStringLiteral("คุ")},  // a consonant with its vowel
+      {.text = QStringLiteral("ผู้ใช้"), .first = QStringLiteral("ผู้")},      // and a tone mark
+      {.text = QStringLiteral("somchai"), .first = QStringLiteral("s")},
+      {.text = QStringLiteral("👩🏽‍🍳 Chef"), .first = QStringLiteral("👩🏽‍🍳")},
+      {.text = QStringLiteral("👩🏽‍🍳 เชฟ"),
+       .first = QStringLiteral("👩🏽‍🍳")},  // with Thai after it
+      {.text = QStringLiteral("𝒜เชฟ"), .first = QStringLiteral("𝒜")},
+      {.text = QStringLiteral("กA"), .first = QStringLiteral("ก")},
+      {.text = QStringLiteral("𝒜lice"), .first = QStringLiteral("𝒜")},  // beyond the first 16-bit unit
+      {.text = QString(), .first = QString()},
   };
   for (const auto& [text, first] : cases) EXPECT_EQ(firstGrapheme(text), first) << text.toStdString();
 }

@@ -23,8 +23,10 @@ TEST(ZarvoPosLoading, EyesBlinkTwicePerCycle) {
     double t;
     bool closed;
   };
-  for (const Case c : {Case{0.35, true}, Case{0.8, true}, Case{0.32, false}, Case{0.38, false}, Case{0.79, false},
-                       Case{0.84, false}, Case{0.0, false}, Case{0.5, false}})
+  for (const Case c :
+       {Case{.t = 0.35, .closed = true}, Case{.t = 0.8, .closed = true}, Case{.t = 0.32, .closed = false},
+        Case{.t = 0.38, .closed = false}, Case{.t = 0.79, .closed = false}, Case{.t = 0.84, .closed = false},
+        Case{.t = 0.0, .closed = false}, Case{.t = 0.5, .closed = false}})
     EXPECT_EQ(ZarvoPosLoading::eyesClosedAt(c.t), c.closed) << c.t;
 }
 
@@ -35,8 +37,9 @@ TEST(ZarvoPosLoading, CompactBelow560) {
     double scene;
     double title;
   };
-  for (const Case c :
-       {Case{{800, 500}, true, 220, 24}, Case{{800, 560}, false, 310, 32}, Case{{200, 900}, false, 164, 32}}) {
+  for (const Case c : {Case{.area = {800, 500}, .compact = true, .scene = 220, .title = 24},
+                       Case{.area = {800, 560}, .compact = false, .scene = 310, .title = 32},
+                       Case{.area = {200, 900}, .compact = false, .scene = 164, .title = 32}}) {
     const auto m = ZarvoPosLoading::fullScreenMetrics(c.area);
     EXPECT_EQ(m.compact, c.compact) << c.area.height();
     EXPECT_DOUBLE_EQ(m.sceneWidth, c.scene) << c.area.width();

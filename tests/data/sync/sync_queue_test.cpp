@@ -294,18 +294,25 @@ TEST_P(RepairTest, FillsTheProductIdAndCleansTheItem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepairTest,
-    ::testing::Values(
-        RepairCase{"ToppingChoiceId",
-                   {{"id", "topping:abc"}, {"updated_at", "x"}},
-                   {QJsonObject{{"id", "topping:abc"}}},
-                   "abc"},
-        RepairCase{
-            "ByOrderItemId",
-            {{"id", "i1"}, {"product_id", "  "}, {"toppings_snapshot", QJsonArray{QJsonObject{{"name", "ไข่มุก"}}}}},
-            {QJsonObject{{"id", "x"}}, QJsonObject{{"id", "prod-9"}, {"order_item_id", "i1"}}},
-            "prod-9"},
-        RepairCase{"NoLineTakesOwnId", {{"id", "i2"}}, {QJsonObject{{"id", "other"}}}, "i2"},
-        RepairCase{"KeptWhenPresent", {{"id", "i3"}, {"product_id", "p3"}}, {QJsonObject{{"id", "i3"}}}, "p3"}),
+    ::testing::Values(RepairCase{.name = "ToppingChoiceId",
+                                 .item = {{"id", "topping:abc"}, {"updated_at", "x"}},
+                                 .cart = {QJsonObject{{"id", "topping:abc"}}},
+                                 .productId = "abc"},
+                      RepairCase{
+                          .name = "ByOrderItemId",
+                          .item = {{"id", "i1"},
+                                   {"product_id", "  "},
+                                   {"toppings_snapshot", QJsonArray{QJsonObject{{"name", "ไข่มุก"}}}}},
+                          .cart = {QJsonObject{{"id", "x"}}, QJsonObject{{"id", "prod-9"}, {"order_item_id", "i1"}}},
+                          .productId = "prod-9"},
+                      RepairCase{.name = "NoLineTakesOwnId",
+                                 .item = {{"id", "i2"}},
+                                 .cart = {QJsonObject{{"id", "other"}}},
+                                 .productId = "i2"},
+                      RepairCase{.name = "KeptWhenPresent",
+                                 .item = {{"id", "i3"}, {"product_id", "p3"}},
+                                 .cart = {QJsonObject{{"id", "i3"}}},
+                                 .productId = "p3"}),
     [](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.name); });
 
 TEST(SyncRepairTest, ItemsAndCartLinesGetTheirToppingGroupAndShopComesFromTheFirstKey) {
@@ -390,13 +397,15 @@ TEST_F(SyncTest, TheWayBackToTheServerSendsTheQueueAtOnce) {
     const char* name;
     std::function<void()> wayBack;
   } cases[] = {
-      {"a request answered",
-       [] { EXPECT_EQ(qvtest::await(qv::ApiService::getAuth(qv::ApiService::appVersion())).statusCode, 200); }},
-      {"connectivity back",
-       [&m] {
-         m.publishEvent(SyncManager::kConnectivityChannel, QVariantList{"none"});
-         m.publishEvent(SyncManager::kConnectivityChannel, QVariantList{"wifi"});
-       }},
+      {.name = "a request answered",
+       .wayBack =
+           [] { EXPECT_EQ(qvtest::await(qv::ApiService::getAuth(qv::ApiService::appVersion())).statusCode, 200); }},
+      {.name = "connectivity back",
+       .wayBack =
+           [&m] {
+             m.publishEvent(SyncManager::kConnectivityChannel, QVariantList{"none"});
+             m.publishEvent(SyncManager::kConnectivityChannel, QVariantList{"wifi"});
+           }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

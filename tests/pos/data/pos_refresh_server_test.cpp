@@ -22,6 +22,7 @@
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/app_against_server.h"
+#include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
 #include "support/test_support.h"
@@ -185,10 +186,8 @@ TEST_F(PosDataOnServer, FirstRefreshHandsNothingOnLaterQrOrderOnceStaffNever) {
   refresh(s);
   refresh(s);
   // The order alert's own pauses run on the clock.
-  for (int i = 0; i < 30 && !queue.queued.contains(qr); ++i) {
-    clock.advance(100);
-    qvtest::waitUntil([] { return false; }, 20);
-  }
+  qvtest::ClockPump(clock, {.stepMs = 100, .rounds = 0, .ioSliceMs = 20})
+      .advanceUntil([&] { return queue.queued.contains(qr); }, 3'000);
   EXPECT_EQ(queue.queued, QStringList{qr});
   EXPECT_TRUE(unpaidIds(s).contains(staff));
 }

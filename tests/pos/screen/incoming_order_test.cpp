@@ -8,6 +8,7 @@
 
 #include "pos_fixture.h"
 #include "session/preference_store.h"
+#include "support/clock_pump.h"
 
 using qv::PosScreenState;
 
@@ -41,6 +42,11 @@ class IncomingOrders : public ::testing::Test {
   }
   void TearDown() override { f.reset(); }
   void run(QCoro::Task<> t) { qvtest::await(std::move(t)); }
+  // Each refresh fails against the closed port for real: 20 ms steps, the
+  // clock standing while a refresh waits for its refusal.
+  qvtest::ClockPump refreshSteps() const {
+    return qvtest::ClockPump(f->clock, {.stepMs = 20, .rounds = 0, .busy = [this] { return s->isFetchingPosData; }});
+  }
   std::unique_ptr<postest::PosFixture> f;
   PosScreenState* s = nullptr;
 };
@@ -93,11 +99,11 @@ TEST_F(IncomingOrders, StaffOrdersAreSilentAndCancelledOrPrintingOffGiveNoTicket
   QVariantMap local = qrOrder("s-3", "1", {item("กาแฟ", 40)});
   local["is_local"] = true;
   const std::vector<Case> cases{
-      {"staff_pos", staff, false},
-      {"pos", pos, false},
-      {"is_local", local, false},
-      {"all cancelled", qrOrder("c-1", "2", {item("กาแฟ", 40, "cancelled")}), true},
-      {"no items", qrOrder("c-2", "2", {}), true},
+      {.name = "staff_pos", .order = staff, .alert = false},
+      {.name = "pos", .order = pos, .alert = false},
+      {.name = "is_local", .order = local, .alert = false},
+      {.name = "all cancelled", .order = qrOrder("c-1", "2", {item("กาแฟ", 40, "cancelled")}), .alert = true},
+      {.name = "no items", .order = qrOrder("c-2", "2", {}), .alert = true},
   };
   int sounds = 0;
   for (const Case& c : cases) {
@@ -129,14 +135,18 @@ TEST_F(IncomingOrders, PrintingSwitchFallsBackToAConfiguredPrinter) {
   windows.windowsPrinter = "XP-80";
   blank.ip = "   ";
   const std::vector<Case> cases{
-      {"switch on", true, std::nullopt, {}, true},
-      {"switch off beats a printer", false, mac, {}, false},
-      {"no switch, bluetooth row", std::nullopt, mac, {}, true},
-      {"no switch, network row", std::nullopt, ip, {}, true},
-      {"no switch, windows row", std::nullopt, windows, {}, true},
-      {"no switch, blank row, remembered printer", std::nullopt, blank, " 11:22 ", true},
-      {"no switch, blank row", std::nullopt, blank, {}, false},
-      {"nothing at all", std::nullopt, std::nullopt, {}, false},
+      {.name = "switch on", .pref = true, .row = std::nullopt, .rememberedMac = {}, .open = true},
+      {.name = "switch off beats a printer", .pref = false, .row = mac, .rememberedMac = {}, .open = false},
+      {.name = "no switch, bluetooth row", .pref = std::nullopt, .row = mac, .rememberedMac = {}, .open = true},
+      {.name = "no switch, network row", .pref = std::nullopt, .row = ip, .rememberedMac = {}, .open = true},
+      {.name = "no switch, windows row", .pref = std::nullopt, .row = windows, .rememberedMac = {}, .open = true},
+      {.name = "no switch, blank row, remembered printer",
+       .pref = std::nullopt,
+       .row = blank,
+       .rememberedMac = " 11:22 ",
+       .open = true},
+      {.name = "no switch, blank row", .pref = std::nullopt, .row = blank, .rememberedMac = {}, .open = false},
+      {.name = "nothing at all", .pref = std::nullopt, .row = std::nullopt, .rememberedMac = {}, .open = false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -194,10 +204,7 @@ TEST_F(IncomingOrders, AnOrderNeverListedIsPrintedFromTheMessageAfterFourRefresh
   s->onRealtimeNewOrder(message);
   // Each refresh fails against the closed port for real; the clock moves in
   // small steps in between so every wait of the sequence comes due.
-  for (int step = 0; step < 400 && f->queue.tickets.isEmpty(); ++step) {
-    qvtest::waitUntil([] { return false; }, 5);
-    f->clock.advance(20);
-  }
+  refreshSteps().advanceUntil([&] { return !f->queue.tickets.isEmpty(); }, 8'000);
   ASSERT_EQ(f->queue.tickets.size(), 1);
   EXPECT_GE(qv::nowMs() - startedAt, 80 + 3 * 900);  // only after the fourth try
   const QVariantMap t = f->queue.tickets[0];
@@ -232,11 +239,17 @@ TEST_F(IncomingOrders, TheCountersOwnSyncedSalesRaiseNoAlertOnTheFeed) {
   setPrinting("brand-1", true);
   // What the feed reports once this counter's walk-in sale is synced: the
   // inserted order row with the staff's channel.
-  const std::vector<std::pair<const char*, QVariantMap>> own{
-      {"pos", {{"type", "NEW_ORDER"}, {"id", "w-1"}, {"channel", "pos"}, {"table_label", "Walk-in"}}},
-      {"staff_pos", {{"type", "NEW_ORDER"}, {"id", "w-2"}, {"channel", "Staff_POS"}}},
-      {"is_local", {{"type", "NEW_ORDER"}, {"id", "w-3"}, {"is_local", true}}},
-      {"in order data", {{"type", "NEW_ORDER"}, {"orderData", QVariantMap{{"order_id", "w-4"}, {"channel", "pos"}}}}},
+  struct Own {
+    const char* name;
+    QVariantMap message;
+  };
+  const std::vector<Own> own{
+      {.name = "pos",
+       .message = {{"type", "NEW_ORDER"}, {"id", "w-1"}, {"channel", "pos"}, {"table_label", "Walk-in"}}},
+      {.name = "staff_pos", .message = {{"type", "NEW_ORDER"}, {"id", "w-2"}, {"channel", "Staff_POS"}}},
+      {.name = "is_local", .message = {{"type", "NEW_ORDER"}, {"id", "w-3"}, {"is_local", true}}},
+      {.name = "in order data",
+       .message = {{"type", "NEW_ORDER"}, {"orderData", QVariantMap{{"order_id", "w-4"}, {"channel", "pos"}}}}},
   };
   for (const auto& [name, message] : own) {
     s->onRealtimeNewOrder(message);
@@ -264,10 +277,7 @@ TEST_F(IncomingOrders, AnEventForOneOrderNeverPrintsAnotherOne) {
   qvtest::processEvents();
   // Another customer's order turns up meanwhile; this event is not about it.
   s->tables.unpaidOrders << qrOrder("y-1", "9", {item("ส้มตำ", 50)}, "2026-12-15T09:00:00Z");
-  for (int step = 0; step < 400 && f->queue.tickets.isEmpty(); ++step) {
-    qvtest::waitUntil([] { return false; }, 5);
-    f->clock.advance(20);
-  }
+  refreshSteps().advanceUntil([&] { return !f->queue.tickets.isEmpty(); }, 8'000);
   ASSERT_EQ(f->queue.tickets.size(), 1);
   EXPECT_EQ(f->queue.tickets[0].value("order_id").toString(), "x-1");
   EXPECT_EQ(f->queue.tickets[0].value("table_label").toString(), "4");
@@ -325,12 +335,12 @@ TEST(IncomingOrderLookups, MessageIdsDataAndTextRule) {
     std::optional<QString> id;
   };
   const std::vector<Case> cases{
-      {"order_id first", {{"order_id", "A"}, {"orderId", "B"}, {"id", "C"}}, "A"},
-      {"blank skipped", {{"order_id", " "}, {"orderId", "null"}, {"id", "C"}}, "C"},
-      {"from order data map", {{"orderData", QVariantMap{{"orderId", "D"}}}}, "D"},
-      {"from order data text", {{"order_data", R"({"id":"E"})"}}, "E"},
-      {"bad json", {{"order_data", "{not json"}}, std::nullopt},
-      {"nothing", {{"type", "NEW_ORDER"}}, std::nullopt},
+      {.name = "order_id first", .message = {{"order_id", "A"}, {"orderId", "B"}, {"id", "C"}}, .id = "A"},
+      {.name = "blank skipped", .message = {{"order_id", " "}, {"orderId", "null"}, {"id", "C"}}, .id = "C"},
+      {.name = "from order data map", .message = {{"orderData", QVariantMap{{"orderId", "D"}}}}, .id = "D"},
+      {.name = "from order data text", .message = {{"order_data", R"({"id":"E"})"}}, .id = "E"},
+      {.name = "bad json", .message = {{"order_data", "{not json"}}, .id = std::nullopt},
+      {.name = "nothing", .message = {{"type", "NEW_ORDER"}}, .id = std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(S::messageOrderId(c.message), c.id) << c.name;
   EXPECT_FALSE(S::messageOrderData({{"orderData", 5}}));

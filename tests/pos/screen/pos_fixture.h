@@ -15,6 +15,7 @@
 #include "pos/pos_screen.h"
 #include "alerts/app_notification_service.h"
 #include "alerts/pos_realtime_service.h"
+#include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 #include "ui/overlay_host.h"
@@ -78,17 +79,8 @@ class PosFixture {
   }
   // Lets real I/O (the local server) run while the fake clock moves in
   // small steps.
-  void advance(qint64 ms, qint64 step = 50) {
-    for (qint64 done = 0; done < ms; done += step) {
-      qvtest::waitUntil([] { return false; }, 5);
-      clock.advance(qMin(step, ms - done));
-      qvtest::processEvents(2);
-    }
-  }
-  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) {
-    for (qint64 t = 0; t < maxMs && !done(); t += 50) advance(50);
-    return done();
-  }
+  void advance(qint64 ms, qint64 step = 50) { pump.advance(ms, step); }
+  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) { return pump.advanceUntil(done, maxMs); }
   // Sound-file opens of the alert player: one per alert that played.
   int alertSounds() const { return player.log->of("open").size(); }
   QString bannerSubtitle() const {
@@ -98,6 +90,7 @@ class PosFixture {
 
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope{clock};
+  qvtest::ClockPump pump{clock, {.ioSliceMs = 5}};
   alerts::PlayerScope player;
   alerts::ChannelRecorder tts{"quorvane/tts"};
   RecordingQueue queue;

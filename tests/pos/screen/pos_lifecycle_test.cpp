@@ -52,11 +52,11 @@ TEST_F(PosLifecycle, DisplayFlagsComeFromThisDeviceThenTheStoreConfigThenDefault
     bool expected;
   };
   const std::vector<Case> cases{
-      {"device false beats config true", false, true, false},
-      {"device true beats config false", true, false, true},
-      {"no device value, config false", std::nullopt, false, false},
-      {"config not a boolean", std::nullopt, "false", true},
-      {"nothing", std::nullopt, QVariant(), true},
+      {.name = "device false beats config true", .pref = false, .config = true, .expected = false},
+      {.name = "device true beats config false", .pref = true, .config = false, .expected = true},
+      {.name = "no device value, config false", .pref = std::nullopt, .config = false, .expected = false},
+      {.name = "config not a boolean", .pref = std::nullopt, .config = "false", .expected = true},
+      {.name = "nothing", .pref = std::nullopt, .config = QVariant(), .expected = true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -200,7 +200,8 @@ TEST_F(PosLifecycle, RegisteredFeaturesAreToldOfEachScreenStartAndEnd) {
   QList<Seen> started, disposed;
   const auto record = [](QList<Seen>& into) {
     return [&into](PosScreenState& s) {
-      into << Seen{s.brandId(), s.mounted(), !s.tables.tableSelectorNotifier.isDisposed()};
+      into << Seen{
+          .brand = s.brandId(), .mounted = s.mounted(), .notifiersLive = !s.tables.tableSelectorNotifier.isDisposed()};
     };
   };
   PosScreenState::hooks().screenStarted.push_back(record(started));

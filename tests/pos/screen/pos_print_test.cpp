@@ -8,6 +8,7 @@
 #include "printing/network_printer_transport.h"
 #include "printing/print_fixtures.h"
 #include "session/preference_store.h"
+#include "support/clock_pump.h"
 #include "ui/elided_label.h"
 #include "ui/overlay_card.h"
 
@@ -39,11 +40,7 @@ class PosPrint : public ::testing::Test {
   }
   // Moves the fake clock in the watch's steps until pred holds.
   bool stepUntil(postest::PosFixture& f, const std::function<bool()>& pred, int steps = 200) {
-    for (int i = 0; i < steps && !pred(); ++i) {
-      f.clock.advance(100);
-      qvtest::waitUntil([] { return false; }, 20);
-    }
-    return pred();
+    return qvtest::ClockPump(f.clock, {.stepMs = 100, .rounds = 0, .ioSliceMs = 20}).advanceUntil(pred, steps * 100);
   }
 };
 
@@ -126,7 +123,8 @@ TEST_F(PosPrint, APaymentRequestSlipIsToldToWaitAndFailsInItsOwnWords) {
     bool withItems;
     QString text;
   };
-  for (const Case& c : {Case{true, qv::PosPrinting::kPaymentRequestFailed}, Case{false, qv::PosPrinting::kQrFailed}}) {
+  for (const Case& c : {Case{.withItems = true, .text = qv::PosPrinting::kPaymentRequestFailed},
+                        Case{.withItems = false, .text = qv::PosPrinting::kQrFailed}}) {
     SCOPED_TRACE(c.text.toStdString());
     std::optional<bool> result;
     auto failing = [&]() -> QCoro::Task<> {

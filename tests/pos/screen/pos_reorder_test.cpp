@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "pos_fixture.h"
 #include "session/preference_store.h"
+#include "support/clock_pump.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ class PosReorder : public ::testing::Test {
     s = f->state.get();
     bool started = false;
     QObject::connect(s, &qv::PosScreenState::startupFinished, [&] { started = true; });
-    for (int i = 0; i < 400 && !started; ++i) {
-      qvtest::waitUntil([] { return false; }, 5);
-      f->clock.advance(10);
-      qvtest::processEvents(2);
-    }
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(
+        qvtest::ClockPump(f->clock, {.stepMs = 10, .ioSliceMs = 5}).advanceUntil([&] { return started; }, 4'000));
     // The periodic refresh would bring back the (empty) stored catalogue.
     if (s->refreshTimer) s->refreshTimer->stop();
     s->setState([&] {
@@ -44,12 +41,7 @@ class PosReorder : public ::testing::Test {
     pump();
   }
   void TearDown() override { f.reset(); }
-  void pump(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i) {
-      f->clock.advance(0);
-      qvtest::processEvents(2);
-    }
-  }
+  void pump(int rounds = 20) { f->pump.flush(rounds); }
   QStringList order() const { return ids(s->catalogue.productList); }
   std::optional<QStringList> kept() {
     return qv::PreferenceStore::instance().getStringList(QStringLiteral("cached_pos_product_order_brand-1"));
@@ -70,14 +62,30 @@ TEST_F(PosReorder, LiveMovesKeepTheGapAndTheLastTarget) {
     QStringList after;
   };
   const QList<Step> steps{
-      {0, "A", "C", true, {"B", "C", "A", "D"}},             // first move at once: the gap starts at the epoch
-      {69, "A", "B", false, {"B", "C", "A", "D"}},           // within 70 ms
-      {1, "A", "B", true, {"A", "B", "C", "D"}},             // at 70 ms
-      {100, "A", "B", false, {"A", "B", "C", "D"}},          // the same target again in a row
-      {100, "A", "A", false, {"A", "B", "C", "D"}},          // onto itself
-      {100, "", "B", false, {"A", "B", "C", "D"}},           // no dragged id
-      {100, "A", "topping:x", false, {"A", "B", "C", "D"}},  // a topping tile is not in the list
-      {100, "A", "D", true, {"B", "C", "D", "A"}},           // a retail tile takes a food one's place
+      {.waitMs = 0,
+       .dragged = "A",
+       .target = "C",
+       .moves = true,
+       .after = {"B", "C", "A", "D"}},  // first move at once: the gap starts at the epoch
+      {.waitMs = 69, .dragged = "A", .target = "B", .moves = false, .after = {"B", "C", "A", "D"}},  // within 70 ms
+      {.waitMs = 1, .dragged = "A", .target = "B", .moves = true, .after = {"A", "B", "C", "D"}},    // at 70 ms
+      {.waitMs = 100,
+       .dragged = "A",
+       .target = "B",
+       .moves = false,
+       .after = {"A", "B", "C", "D"}},  // the same target again in a row
+      {.waitMs = 100, .dragged = "A", .target = "A", .moves = false, .after = {"A", "B", "C", "D"}},  // onto itself
+      {.waitMs = 100, .dragged = "", .target = "B", .moves = false, .after = {"A", "B", "C", "D"}},   // no dragged id
+      {.waitMs = 100,
+       .dragged = "A",
+       .target = "topping:x",
+       .moves = false,
+       .after = {"A", "B", "C", "D"}},  // a topping tile is not in the list
+      {.waitMs = 100,
+       .dragged = "A",
+       .target = "D",
+       .moves = true,
+       .after = {"B", "C", "D", "A"}},  // a retail tile takes a food one's place
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(std::string(st.dragged) + "->" + st.target);

@@ -29,17 +29,8 @@ class PosOnServer : public qvtest::LocalServerTest {
   }
   void TearDown() override { f.reset(); }
   // Lets real I/O run while the fake clock moves in small steps.
-  void advance(qint64 ms, qint64 step = 50) {
-    for (qint64 done = 0; done < ms; done += step) {
-      qvtest::waitUntil([] { return false; }, 5);
-      f->clock.advance(qMin(step, ms - done));
-      qvtest::processEvents(2);
-    }
-  }
-  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) {
-    for (qint64 t = 0; t < maxMs && !done(); t += 50) advance(50);
-    return done();
-  }
+  void advance(qint64 ms, qint64 step = 50) { f->advance(ms, step); }
+  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) { return f->advanceUntil(done, maxMs); }
   QString placeCustomerOrder(const QString& label) {
     const QString product = server
                                 ->scalar(

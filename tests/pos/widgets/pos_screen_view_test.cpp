@@ -105,8 +105,13 @@ TEST_F(PosScreenFixture, ArrangementFollowsTheWindowWidth) {
     int margin;
   };
   const Case cases[] = {
-      {1024, false, 1024, 8}, {1025, true, 1025, 24}, {1280, true, 1280, 24}, {1366, true, 1366, 24},
-      {1500, true, 1366, 24}, {800, false, 800, 8},   {420, false, 420, 8},
+      {.width = 1024, .desktop = false, .columnWidth = 1024, .margin = 8},
+      {.width = 1025, .desktop = true, .columnWidth = 1025, .margin = 24},
+      {.width = 1280, .desktop = true, .columnWidth = 1280, .margin = 24},
+      {.width = 1366, .desktop = true, .columnWidth = 1366, .margin = 24},
+      {.width = 1500, .desktop = true, .columnWidth = 1366, .margin = 24},
+      {.width = 800, .desktop = false, .columnWidth = 800, .margin = 8},
+      {.width = 420, .desktop = false, .columnWidth = 420, .margin = 8},
   };
   for (const Case& c : cases) {
     resize(c.width, 760);
@@ -193,10 +198,10 @@ TEST_F(PosScreenFixture, TheSearchFieldFindsProductsByName) {
     const char* typed;
     QStringList shown;
   } cases[] = {
-      {"ข้าว", {"p1", "p3", "p8"}},
-      {"ไทย", {"p2", "p4"}},
-      {"885123", {"p6"}},
-      {"", {"p7", "p8"}},  // the chosen category again
+      {.typed = "ข้าว", .shown = {"p1", "p3", "p8"}},
+      {.typed = "ไทย", .shown = {"p2", "p4"}},
+      {.typed = "885123", .shown = {"p6"}},
+      {.typed = "", .shown = {"p7", "p8"}},  // the chosen category again
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -293,10 +298,14 @@ TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
   click(first);
   EXPECT_EQ(tapped(), QStringList({"p1", "p1"}));
   // Pictures: a cached file, a file that is gone, no picture at all.
-  const std::pair<int, PosProductImage::Shown> cases[] = {
-      {0, PosProductImage::Shown::LocalFile},
-      {4, PosProductImage::Shown::Placeholder},
-      {2, PosProductImage::Shown::Placeholder},
+  struct Picture {
+    int index;
+    PosProductImage::Shown shown;
+  };
+  const Picture cases[] = {
+      {.index = 0, .shown = PosProductImage::Shown::LocalFile},
+      {.index = 4, .shown = PosProductImage::Shown::Placeholder},
+      {.index = 2, .shown = PosProductImage::Shown::Placeholder},
   };
   for (const auto& [index, shown] : cases) {
     ASSERT_NE(grid->cardAt(index), nullptr) << index;

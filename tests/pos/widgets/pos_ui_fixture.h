@@ -10,6 +10,7 @@
 #include "pos/pos_screen.h"
 #include "pos/pos_screen_ui.h"
 #include "support/app_against_server.h"
+#include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 #include "ui/overlay_host.h"
@@ -38,9 +39,7 @@ class PosScreenFixture : public ::testing::Test {
     pump();
   }
   // Zero-delay work (the coalesced rebuild) runs on the fake clock.
-  void pump() {
-    for (int i = 0; i < 4; ++i) clock.advance(0);
-  }
+  void pump() { qvtest::ClockPump(clock, {.rounds = 0}).flush(4); }
   void fill(const std::function<void()>& change) {
     state()->setState(change);
     pump();

@@ -48,45 +48,60 @@ TEST(PosCategoryChips, OrderAndDedup) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"all chip added first", {chip("c1", "ข้าว"), chip("c2", "เส้น")}, {}, {}, false, {"ALL", "c1", "c2"}},
-      {"existing ALL is kept once", {chip("ALL", "ทั้งหมด"), chip("c1", "ข้าว")}, {}, {}, false, {"ALL", "c1"}},
-      {"master with a known id shows once",
-       {chip("c1", "ข้าว")},
-       {chip("c1", "ข้าว (หลัก)"), chip("m9", "เครื่องดื่ม")},
-       {},
-       false,
-       {"ALL", "c1", "m9"}},
-      {"empty ids dropped, duplicates keep the first",
-       {chip("", "ไม่มี"), chip("c1", "ข้าว"), chip("c1", "ซ้ำ")},
-       {},
-       {},
-       false,
-       {"ALL", "c1"}},
-      {"topping chip only with toppings", {chip("c1", "ข้าว")}, {}, {}, true, {"ALL", "c1", "topping_cat"}},
-      {"no topping chip twice",
-       {chip("c1", "ข้าว"), chip("topping_cat", "ท็อปปิ้ง")},
-       {},
-       {},
-       true,
-       {"ALL", "c1", "topping_cat"}},
-      {"no saved order keeps natural order",
-       {chip("c3", "c", 1), chip("c1", "a", 3), chip("c2", "b", 2)},
-       {},
-       {},
-       false,
-       {"ALL", "c3", "c1", "c2"}},
-      {"saved order first, then sort_order with missing last",
-       {chip("c3", "c", 5), chip("c1", "a"), chip("c2", "b", "2"), chip("c4", "d", 1)},
-       {},
-       {"c1", "c3"},
-       false,
-       {"ALL", "c1", "c3", "c4", "c2"}},
-      {"ALL leads even when the order lists it late",
-       {chip("c1", "a"), chip("c2", "b")},
-       {},
-       {"c2", "ALL", "c1"},
-       false,
-       {"ALL", "c2", "c1"}},
+      {.what = "all chip added first",
+       .categories = {chip("c1", "ข้าว"), chip("c2", "เส้น")},
+       .masters = {},
+       .order = {},
+       .toppings = false,
+       .expected = {"ALL", "c1", "c2"}},
+      {.what = "existing ALL is kept once",
+       .categories = {chip("ALL", "ทั้งหมด"), chip("c1", "ข้าว")},
+       .masters = {},
+       .order = {},
+       .toppings = false,
+       .expected = {"ALL", "c1"}},
+      {.what = "master with a known id shows once",
+       .categories = {chip("c1", "ข้าว")},
+       .masters = {chip("c1", "ข้าว (หลัก)"), chip("m9", "เครื่องดื่ม")},
+       .order = {},
+       .toppings = false,
+       .expected = {"ALL", "c1", "m9"}},
+      {.what = "empty ids dropped, duplicates keep the first",
+       .categories = {chip("", "ไม่มี"), chip("c1", "ข้าว"), chip("c1", "ซ้ำ")},
+       .masters = {},
+       .order = {},
+       .toppings = false,
+       .expected = {"ALL", "c1"}},
+      {.what = "topping chip only with toppings",
+       .categories = {chip("c1", "ข้าว")},
+       .masters = {},
+       .order = {},
+       .toppings = true,
+       .expected = {"ALL", "c1", "topping_cat"}},
+      {.what = "no topping chip twice",
+       .categories = {chip("c1", "ข้าว"), chip("topping_cat", "ท็อปปิ้ง")},
+       .masters = {},
+       .order = {},
+       .toppings = true,
+       .expected = {"ALL", "c1", "topping_cat"}},
+      {.what = "no saved order keeps natural order",
+       .categories = {chip("c3", "c", 1), chip("c1", "a", 3), chip("c2", "b", 2)},
+       .masters = {},
+       .order = {},
+       .toppings = false,
+       .expected = {"ALL", "c3", "c1", "c2"}},
+      {.what = "saved order first, then sort_order with missing last",
+       .categories = {chip("c3", "c", 5), chip("c1", "a"), chip("c2", "b", "2"), chip("c4", "d", 1)},
+       .masters = {},
+       .order = {"c1", "c3"},
+       .toppings = false,
+       .expected = {"ALL", "c1", "c3", "c4", "c2"}},
+      {.what = "ALL leads even when the order lists it late",
+       .categories = {chip("c1", "a"), chip("c2", "b")},
+       .masters = {},
+       .order = {"c2", "ALL", "c1"},
+       .toppings = false,
+       .expected = {"ALL", "c2", "c1"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ids(PosScreenView::categoryChips(c.categories, c.masters, c.order, c.toppings)), c.expected) << c.what;
@@ -115,12 +130,12 @@ TEST(PosVisibleProducts, FilterBarcodeAndOrder) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"ALL", true, {"p5", "p4", "p3", "p2", "p1"}},
-      {"ALL", false, {"p5", "p4", "p3", "p2"}},
-      {"c1", true, {"p5", "p2", "p1"}},
-      {"c1", false, {"p5", "p2"}},
-      {"topping_cat", true, {"topping:t1"}},
-      {"none", true, {}},
+      {.category = "ALL", .barcodes = true, .expected = {"p5", "p4", "p3", "p2", "p1"}},
+      {.category = "ALL", .barcodes = false, .expected = {"p5", "p4", "p3", "p2"}},
+      {.category = "c1", .barcodes = true, .expected = {"p5", "p2", "p1"}},
+      {.category = "c1", .barcodes = false, .expected = {"p5", "p2"}},
+      {.category = "topping_cat", .barcodes = true, .expected = {"topping:t1"}},
+      {.category = "none", .barcodes = true, .expected = {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ids(PosScreenView::visibleProducts(products, toppings, c.category, c.barcodes, byIdDesc)), c.expected)
@@ -139,9 +154,15 @@ TEST(PosVisibleProducts, SearchLooksThroughEveryCategoryByNameAndCode) {
     bool barcodes;
     QStringList expected;
   } cases[] = {
-      {"c1", "latte", true, {"p1"}},  {"c1", " ลาเต้ ", true, {"p2"}},    {"ALL", "lt-0", true, {"p2"}},
-      {"c1", "885123", true, {"p3"}}, {"c1", "885123", false, {}},       {"ALL", "ไข่", true, {"topping:t1"}},
-      {"c1", "", true, {"p1"}},       {"c2", "   ", true, {"p2", "p3"}}, {"ALL", "ไม่มี", true, {}},
+      {.category = "c1", .search = "latte", .barcodes = true, .expected = {"p1"}},
+      {.category = "c1", .search = " ลาเต้ ", .barcodes = true, .expected = {"p2"}},
+      {.category = "ALL", .search = "lt-0", .barcodes = true, .expected = {"p2"}},
+      {.category = "c1", .search = "885123", .barcodes = true, .expected = {"p3"}},
+      {.category = "c1", .search = "885123", .barcodes = false, .expected = {}},
+      {.category = "ALL", .search = "ไข่", .barcodes = true, .expected = {"topping:t1"}},
+      {.category = "c1", .search = "", .barcodes = true, .expected = {"p1"}},
+      {.category = "c2", .search = "   ", .barcodes = true, .expected = {"p2", "p3"}},
+      {.category = "ALL", .search = "ไม่มี", .barcodes = true, .expected = {}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ids(PosScreenView::visibleProducts(products, toppings, c.category, c.barcodes, {}, c.search)), c.expected)
@@ -149,12 +170,16 @@ TEST(PosVisibleProducts, SearchLooksThroughEveryCategoryByNameAndCode) {
 }
 
 TEST(PosHasBarcode, Values) {
-  const std::pair<QVariant, bool> cases[] = {
-      {QVariant(), false}, {QVariant::fromValue(nullptr), false},
-      {"", false},         {"   ", false},
-      {"null", false},     {" NuLL ", false},
-      {"0", true},         {885123, true},
-      {" 12ab ", true},
+  struct Barcode {
+    QVariant value;
+    bool expected;
+  };
+  const Barcode cases[] = {
+      {.value = QVariant(), .expected = false}, {.value = QVariant::fromValue(nullptr), .expected = false},
+      {.value = "", .expected = false},         {.value = "   ", .expected = false},
+      {.value = "null", .expected = false},     {.value = " NuLL ", .expected = false},
+      {.value = "0", .expected = true},         {.value = 885123, .expected = true},
+      {.value = " 12ab ", .expected = true},
   };
   for (const auto& [v, expected] : cases)
     EXPECT_EQ(PosScreenView::hasBarcode(v), expected) << v.toString().toStdString();
@@ -167,17 +192,25 @@ TEST(PosTableBill, TotalsAndCounts) {
     int count;
   };
   const Case cases[] = {
-      {R"({"order_items":[],"total_price":"150.5"})", 150.5, 0},
-      {R"({"order_items":"x","total_price":80})", 80, 0},
-      {R"({"total_price":"abc"})", 0, 0},
-      {R"({"order_items":[{"price":50,"qty":2,"status":"Cancelled"},{"price":10,"status":"CANCELLED"}],"total_price":99})",
-       0, 0},
-      {R"({"order_items":[{"price":"40","quantity":"1.5"},{"price":20,"qty":"abc"}]})", 80, 2},
-      {R"({"order_items":[{"price":45,"qty":2,"toppings_snapshot":[{"price":10,"quantity":2},{"price":"5"}]}]})", 140,
-       2},
-      {R"({"order_items":[{"price":30,"toppings":"[{\"price\":5,\"qty\":2}]"}]})", 40, 1},
-      {R"({"order_items":[{"price":30,"toppings":"not json"},{"price":12,"status":"served"}]})", 42, 2},
-      {R"({"order_items":[7,{"price":10}]})", 10, 1},
+      {.json = R"({"order_items":[],"total_price":"150.5"})", .total = 150.5, .count = 0},
+      {.json = R"({"order_items":"x","total_price":80})", .total = 80, .count = 0},
+      {.json = R"({"total_price":"abc"})", .total = 0, .count = 0},
+      {.json =
+           R"({"order_items":[{"price":50,"qty":2,"status":"Cancelled"},{"price":10,"status":"CANCELLED"}],"total_price":99})",
+       .total = 0,
+       .count = 0},
+      {.json = R"({"order_items":[{"price":"40","quantity":"1.5"},{"price":20,"qty":"abc"}]})",
+       .total = 80,
+       .count = 2},
+      {.json =
+           R"({"order_items":[{"price":45,"qty":2,"toppings_snapshot":[{"price":10,"quantity":2},{"price":"5"}]}]})",
+       .total = 140,
+       .count = 2},
+      {.json = R"({"order_items":[{"price":30,"toppings":"[{\"price\":5,\"qty\":2}]"}]})", .total = 40, .count = 1},
+      {.json = R"({"order_items":[{"price":30,"toppings":"not json"},{"price":12,"status":"served"}]})",
+       .total = 42,
+       .count = 2},
+      {.json = R"({"order_items":[7,{"price":10}]})", .total = 10, .count = 1},
   };
   for (const Case& c : cases) {
     const QVariantMap bill = fromJson(c.json);
@@ -187,9 +220,13 @@ TEST(PosTableBill, TotalsAndCounts) {
 }
 
 TEST(PosTableBill, LabelsAndToppings) {
-  const std::pair<QVariant, QString> labels[] = {{"โต๊ะ 5", "5"},        {"  โต๊ะ   A1 ", "A1"},
-                                                 {"โต๊ะโต๊ะ 2", "โต๊ะ 2"}, {"VIP โต๊ะ 3", "VIP โต๊ะ 3"},
-                                                 {QVariant(), ""},      {7, "7"}};
+  struct Label {
+    QVariant in;
+    QString out;
+  };
+  const Label labels[] = {{.in = "โต๊ะ 5", .out = "5"},        {.in = "  โต๊ะ   A1 ", .out = "A1"},
+                          {.in = "โต๊ะโต๊ะ 2", .out = "โต๊ะ 2"}, {.in = "VIP โต๊ะ 3", .out = "VIP โต๊ะ 3"},
+                          {.in = QVariant(), .out = ""},      {.in = 7, .out = "7"}};
   for (const auto& [in, out] : labels) EXPECT_EQ(TableList::shortTableLabel(in), out) << in.toString().toStdString();
   EXPECT_TRUE(qv::cart::decodeToppingsList(QVariant()).isEmpty());
   EXPECT_TRUE(qv::cart::decodeToppingsList("  ").isEmpty());
@@ -211,17 +248,47 @@ TEST(PosGridGeometry, ColumnsAndTiles) {
   };
   const Case cases[] = {
       // W = 768 - 32 = 736; n = ceil(744 / 133) = 6; w = (736 - 40) / 6.
-      {768, true, "normal", true, 6, 116, 0.73},
-      {768, true, "whatever", true, 6, 116, 0.73},
-      {768, true, "small", true, 7, (736 - 48) / 7.0, 0.73},
-      {768, true, "large", true, 5, (736 - 32) / 5.0, 0.7},
-      {768, true, "normal", false, 6, 116, 1.75},
+      {.width = 768, .wide = true, .size = "normal", .images = true, .columns = 6, .tileWidth = 116, .shape = 0.73},
+      {.width = 768, .wide = true, .size = "whatever", .images = true, .columns = 6, .tileWidth = 116, .shape = 0.73},
+      {.width = 768,
+       .wide = true,
+       .size = "small",
+       .images = true,
+       .columns = 7,
+       .tileWidth = (736 - 48) / 7.0,
+       .shape = 0.73},
+      {.width = 768,
+       .wide = true,
+       .size = "large",
+       .images = true,
+       .columns = 5,
+       .tileWidth = (736 - 32) / 5.0,
+       .shape = 0.7},
+      {.width = 768, .wide = true, .size = "normal", .images = false, .columns = 6, .tileWidth = 116, .shape = 1.75},
       // Narrow: P 8, G 6, M 95; W = 388; n = ceil(394 / 101) = 4.
-      {404, false, "normal", true, 4, (388 - 18) / 4.0, 0.73},
-      {404, false, "large", false, 4, (388 - 18) / 4.0, 1.75},
+      {.width = 404,
+       .wide = false,
+       .size = "normal",
+       .images = true,
+       .columns = 4,
+       .tileWidth = (388 - 18) / 4.0,
+       .shape = 0.73},
+      {.width = 404,
+       .wide = false,
+       .size = "large",
+       .images = false,
+       .columns = 4,
+       .tileWidth = (388 - 18) / 4.0,
+       .shape = 1.75},
       // A very narrow area still gets one column; never more than 100.
-      {5, false, "normal", true, 1, 1, 0.73},
-      {40000, true, "small", true, 100, (40000 - 32 - 99 * 8) / 100.0, 0.73},
+      {.width = 5, .wide = false, .size = "normal", .images = true, .columns = 1, .tileWidth = 1, .shape = 0.73},
+      {.width = 40000,
+       .wide = true,
+       .size = "small",
+       .images = true,
+       .columns = 100,
+       .tileWidth = (40000 - 32 - 99 * 8) / 100.0,
+       .shape = 0.73},
   };
   for (const Case& c : cases) {
     const auto g = ProductGrid::geometryFor(c.width, c.wide, c.size, c.images);
@@ -243,14 +310,14 @@ TEST(PosProductCard, PictureUrlAndTextSizes) {
     QString url;
   };
   const Case cases[] = {
-      {R"({"image_url":" https://cdn.test/a.png "})", "https://cdn.test/a.png"},
-      {R"({"image_url":"http://x/y.jpg","image_name":"z.png"})", "http://x/y.jpg"},
-      {R"({"image_name":"shop/p1.webp"})", host + "shop/p1.webp"},
-      {R"({"image":"p2.png"})", store + "p2.png"},
-      {R"({"image_url":"  NULL  "})", ""},
-      {R"({"image_url":"   "})", ""},
-      {R"({"name":"x"})", ""},
-      {R"({"image_url":null,"image_name":"n.png"})", store + "n.png"},
+      {.json = R"({"image_url":" https://cdn.test/a.png "})", .url = "https://cdn.test/a.png"},
+      {.json = R"({"image_url":"http://x/y.jpg","image_name":"z.png"})", .url = "http://x/y.jpg"},
+      {.json = R"({"image_name":"shop/p1.webp"})", .url = host + "shop/p1.webp"},
+      {.json = R"({"image":"p2.png"})", .url = store + "p2.png"},
+      {.json = R"({"image_url":"  NULL  "})", .url = ""},
+      {.json = R"({"image_url":"   "})", .url = ""},
+      {.json = R"({"name":"x"})", .url = ""},
+      {.json = R"({"image_url":null,"image_name":"n.png"})", .url = store + "n.png"},
   };
   for (const Case& c : cases) EXPECT_EQ(ProductCard::resolveProductImageUrl(fromJson(c.json)), c.url) << c.json;
 
@@ -259,8 +326,12 @@ TEST(PosProductCard, PictureUrlAndTextSizes) {
     bool image;
     double name, price;
   };
-  const Size sizes[] = {{60, true, 6.5, 7.8},    {81.9, false, 8.5, 9.5}, {82, true, 7, 8.5},
-                        {103, false, 9.5, 10.8}, {104, true, 8, 9.5},     {200, false, 10.5, 11.8}};
+  const Size sizes[] = {{.width = 60, .image = true, .name = 6.5, .price = 7.8},
+                        {.width = 81.9, .image = false, .name = 8.5, .price = 9.5},
+                        {.width = 82, .image = true, .name = 7, .price = 8.5},
+                        {.width = 103, .image = false, .name = 9.5, .price = 10.8},
+                        {.width = 104, .image = true, .name = 8, .price = 9.5},
+                        {.width = 200, .image = false, .name = 10.5, .price = 11.8}};
   for (const Size& s : sizes) {
     const auto [n, p] = ProductCard::textSizes(s.width, s.image);
     EXPECT_DOUBLE_EQ(n, s.name) << s.width;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pos/widgets/product_grid.h"
+#include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/test_support.h"
 #include "ui/reorder_drag_controller.h"
@@ -60,12 +61,7 @@ class GridDrag : public ::testing::Test {
     p.screenWidth = 900;
     grid->setParams(p);
   }
-  void pump() {
-    for (int i = 0; i < 4; ++i) {
-      clock.advance(0);
-      qvtest::processEvents(2);
-    }
-  }
+  void pump() { qvtest::ClockPump(clock).flush(4); }
   ProductCard* card(const QString& id) const {
     for (ProductCard* c : grid->builtCards())
       if (c->product().value("id").toString() == id) return c;
