@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "cart/walk_in_bill.h"
+#include "data/sync/sync_run.h"
 #include "cart/walk_in_draft_store.h"
 #include "checkout/pay_flow.h"
 #include "checkout/receipt_preview.h"
@@ -128,17 +129,7 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
     qvtest::await(std::move(press), 60000);
   }
   QString run() {
-    auto wrapped = []() -> QCoro::Task<QString> {
-      try {
-        qv::SyncManager manager(qv::DatabaseHelper::instance());
-        auto job = manager.runSyncWorker([](int, int) {});
-        co_await std::move(job);
-        co_return QString();
-      } catch (const std::exception& e) {
-        co_return QString::fromUtf8(e.what());
-      }
-    };
-    return qvtest::await(wrapped(), 120000);
+    return synctest::runWorker([](int, int) {});
   }
   qint64 local(const QString& sql, const QVariantList& args = {}) {
     auto db = qvtest::await(qv::DatabaseHelper::instance().database());

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include "core/clock.h"
+#include "data/sync/sync_run.h"
 #include "data/database_helper.h"
 #include "data/sqlite_database.h"
 #include "data/sync/sync_manager.h"
@@ -78,17 +79,7 @@ class HistoryOnServer : public receiptstest::OwnerOnServer {
         .toInt();
   }
   QString run() {
-    auto wrapped = []() -> QCoro::Task<QString> {
-      try {
-        qv::SyncManager manager(qv::DatabaseHelper::instance());
-        auto job = manager.runSyncWorker([](int, int) {});
-        co_await std::move(job);
-        co_return QString();
-      } catch (const std::exception& e) {
-        co_return QString::fromUtf8(e.what());
-      }
-    };
-    return qvtest::await(wrapped(), 120000);
+    return synctest::runWorker([](int, int) {});
   }
   int syncPostsInLog() const { return int(server->serverLog().count("POST /api/pos/sync")); }
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "data/sync/sync_manager.h"
+#include "data/sync/sync_run.h"
 #include "printing/network_printer_transport.h"
 #include "printing/print_fixtures.h"
 #include "session/preference_store.h"
@@ -70,17 +71,7 @@ class TablesOnServer : public qvtest::LocalServerTest {
   }
   void refresh() { qvtest::await(state->fetchPosData(true), 60000); }
   QString runQueue() {
-    auto wrapped = []() -> QCoro::Task<QString> {
-      try {
-        qv::SyncManager manager(qv::DatabaseHelper::instance());
-        auto job = manager.runSyncWorker([](int, int) {});
-        co_await std::move(job);
-        co_return QString();
-      } catch (const std::exception& e) {
-        co_return QString::fromUtf8(e.what());
-      }
-    };
-    return qvtest::await(wrapped(), 120000);
+    return synctest::runWorker([](int, int) {});
   }
 
   QVariantMap table(const QString& label) const {

@@ -15,6 +15,7 @@
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
 #include "data/sync/sync_manager.h"
+#include "data/sync/sync_run.h"
 #include "quorvane/channel.h"
 #include "sync_forms.h"
 #include "system/error_logger_service.h"
@@ -89,19 +90,7 @@ class SyncTest : public qvtest::LocalServerTest {
   }
 
   // ---- Running the worker; the error text, or "" when it succeeded.
-  QString run(qv::SyncManager::ProgressCallback progress = {}) {
-    auto wrapped = [](qv::SyncManager::ProgressCallback cb) -> QCoro::Task<QString> {
-      try {
-        qv::SyncManager manager(qv::DatabaseHelper::instance());
-        auto job = manager.runSyncWorker(std::move(cb));
-        co_await std::move(job);
-        co_return QString();
-      } catch (const std::exception& e) {
-        co_return QString::fromUtf8(e.what());
-      }
-    };
-    return qvtest::await(wrapped(std::move(progress)), 120000);
-  }
+  QString run(qv::SyncManager::ProgressCallback progress = {}) { return synctest::runWorker(std::move(progress)); }
   QString manualRun() {
     return run([](int, int) {});
   }
