@@ -204,9 +204,9 @@ QCoro::Task<ApiResponse> ApiService::send(QByteArray method, QString url, HttpHe
   });
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
                    [overCap](qint64 /*received*/, qint64 total) { overCap(total); });
-  // The body is taken as it comes, and the network thread may read only a
-  // small buffer ahead of us: a busy UI loop then cannot let a stream run far
-  // past the cap before its abort is seen.
+  // The body is taken as it comes, and Qt's network thread is asked to read
+  // only a small buffer ahead of us, so that a busy UI loop lets a stream run
+  // less far past the cap before its abort is seen.
   const auto received = std::make_shared<QByteArray>();
   reply->setReadBufferSize(kReadAheadBytes);
   QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [guard, received, watch, overCap] {
