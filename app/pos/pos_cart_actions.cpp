@@ -95,6 +95,7 @@ QCoro::Task<> PosScreenState::addToCart(QVariantMap product) {
     co_return;
   }
   cart::AddResult added;
+  walkInBillTouched_ = true;
   setState([&] {
     added = onWalkInBill(bill, [&](cart::WalkInBill& wb) { return cart::addProductToWalkIn(wb, product, price); });
   });
@@ -117,13 +118,14 @@ QCoro::Task<> PosScreenState::persistAdd(QString addTime, QString draftId, QStri
 
 QCoro::Task<> PosScreenState::restoreWalkInDraftOrder() {
   auto self = shared_from_this();
-  if (bill.walkInDraftOrderId || !bill.cartLines.isEmpty()) co_return;
+  if (walkInBillTouched_ || bill.walkInDraftOrderId || !bill.cartLines.isEmpty()) co_return;
   try {
     auto load = draftStore_.loadNewestDraft(catalogue.productList);
     std::optional<cart::RestoredDraft> draft = co_await std::move(load);
     if (!draft || !mounted()) co_return;
-    // A line added while the draft was read wins: nothing is replaced.
-    if (bill.walkInDraftOrderId || !bill.cartLines.isEmpty()) co_return;
+    // A line added (or a bill emptied) while the draft was read wins:
+    // nothing is replaced.
+    if (walkInBillTouched_ || bill.walkInDraftOrderId || !bill.cartLines.isEmpty()) co_return;
     setState([&] {
       bill.walkInDraftOrderId = draft->orderId;
       bill.cartLines = draft->liveLines;
@@ -183,6 +185,7 @@ QCoro::Task<> PosScreenState::onCancelWalkInMultipleCartItemsClick(QList<int> in
   QList<QVariantMap> copies;
   QList<QVariantMap> released;
   bool emptied = false;
+  walkInBillTouched_ = true;
   setState([&] {
     copies = onWalkInBill(bill, [&](cart::WalkInBill& wb) { return cart::cancelWalkInLines(wb, chosen, by, at); });
     emptied = bill.cartLines.isEmpty();

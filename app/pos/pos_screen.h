@@ -299,6 +299,10 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   PosStore store_;
   cart::WalkInDraftStore draftStore_;
   int pendingDraftWrites_ = 0;
+  // Set by the first walk-in add or cancel on this screen: from then on the
+  // start-up restore has nothing to bring back (a bill emptied by a cancel
+  // looks blank, yet its draft is still on its way to being cancelled).
+  bool walkInBillTouched_ = false;
   // One reorder request; false when it got no answer (kept for later).
   QCoro::Task<bool> postReorder(QString path, QVariantMap body);
   void keepPendingReorder(const QString& path, const QVariantMap& body, bool pending);

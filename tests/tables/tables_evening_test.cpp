@@ -123,7 +123,11 @@ TEST_F(TablesOnServer, TheTableQrDialogDrawsTheTablesOrderingLinkAndPrintsItsSli
   ASSERT_TRUE(advanceUntil([&] { return closed; }));
 }
 
-TEST_F(TablesOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
+// The evening counts every order of the store: a suite (and so a server) of
+// its own, so that no other case's bills are there.
+class TableEveningOnServer : public TablesOnServer {};
+
+TEST_F(TableEveningOnServer, AWholeEveningEndsInOnePaidOrderWithTheRightLinesOnce) {
   refresh();
   const QVariantMap a1 = table("A1"), a3 = table("A3"), a4 = table("A4");
   const QString p0 = product(0).value("id").toString(), p1 = product(1).value("id").toString(),

@@ -14,6 +14,7 @@
 #include "data/sync/sync_run.h"
 #include "printing/network_printer_transport.h"
 #include "printing/print_fixtures.h"
+#include "printing/printer_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/local_server_test.h"
@@ -56,6 +57,10 @@ class TablesOnServer : public qvtest::LocalServerTest {
     ASSERT_TRUE(advanceUntil([&] { return started; }));
   }
   void TearDown() override {
+    // A print the case started (a kitchen ticket of its last park) ends on
+    // this case's clock: left waiting, it would hold the print lock for the
+    // next suite of the program.
+    EXPECT_TRUE(advanceUntil([] { return !qv::PrinterService::isPrinting(); }));
     qv::SyncManager::stopGlobalAutoSync();
     qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
     qv::NetworkPrinterTransport::setPortForTests(0);

@@ -28,7 +28,6 @@ QVariantMap product(const QString& id, const QString& name, double price, const 
 
 class PosBill : public posui::PosScreenFixture {
  protected:
-  void SetUp() override { qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase()); }
   void TearDown() override {
     qv::PosScreenState::hooks().paymentRequested = nullptr;
     posui::PosScreenFixture::TearDown();

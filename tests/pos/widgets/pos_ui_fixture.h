@@ -7,6 +7,7 @@
 #include <QTest>
 #include <memory>
 
+#include "data/database_helper.h"
 #include "pos/pos_screen.h"
 #include "pos/pos_screen_ui.h"
 #include "support/app_against_server.h"
@@ -23,6 +24,10 @@ class PosScreenFixture : public ::testing::Test {
   qvtest::FakeTimeScope scope{clock};
   std::unique_ptr<qv::PosScreen> screen;
 
+  // Each case starts on an empty local database: a walk-in draft an earlier
+  // case left would come back as this case's bill.
+  void SetUp() override { qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase()); }
+
   void open(int width, int height) {
     // The screen's start-up and the error log read the secure store.
     qvtest::registerSecureStorageFileBackend();
@@ -30,6 +35,7 @@ class PosScreenFixture : public ::testing::Test {
     qv::ui::OverlayHost::install(screen.get());
     screen->resize(width, height);
     screen->show();
+    opened.push_back(state()->weak_from_this());
     // The state is mounted from here; its start-up goes on in the background.
     ASSERT_TRUE(state()->mounted());
     pump();
@@ -55,7 +61,18 @@ class PosScreenFixture : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     pump();
+    // A state outlives its screen while its writes finish (the walk-in
+    // draft); they end here, not in the next case after it deleted the
+    // database, where they would bring a bill back.
+    const bool ended = qvtest::waitUntil([&] {
+      clock.advance(0);
+      for (const auto& s : opened)
+        if (!s.expired()) return false;
+      return true;
+    });
+    EXPECT_TRUE(ended) << "a sales screen's work was still running after the case";
   }
+  std::vector<std::weak_ptr<qv::PosScreenState>> opened;
 };
 
 }  // namespace posui
