@@ -223,6 +223,7 @@ TEST_F(AutoPrintQueue, TheQueueSurvivesARestart) {
   remember();
   enqueue(ticket("o-5"));
   pass();
+  ASSERT_TRUE(back.waitForJobs(1));
   EXPECT_EQ(back.jobCount(), 1);
 }
 

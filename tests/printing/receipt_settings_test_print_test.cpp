@@ -71,7 +71,10 @@ TEST_F(ReceiptTestPrint, EachWifiRowPrintsOnItsOwnPrinterAndPaper) {
                                  QStringLiteral(") สำเร็จ"));
     EXPECT_FALSE(s->isTestPrinting);
   }
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(printers[i].jobCount(), 1) << i;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(printers[i].waitForJobs(1)) << i;
+    EXPECT_EQ(printers[i].jobCount(), 1) << i;
+  }
   // 58 mm paper prints narrower than 80 mm.
   const QImage cashier = printers[0].picture(1), kitchen = printers[1].picture(1);
   ASSERT_FALSE(cashier.isNull());

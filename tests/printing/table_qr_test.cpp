@@ -81,6 +81,7 @@ TEST_F(TableQr, ListsOfDifferentLengthsPrintThePairsTheyHave) {
   qv::NetworkPrinterTransport::setPortForTests(printer.port());
   EXPECT_TRUE(qvtest::await(
       PrinterService::printTableQrList(brand, "ร้าน", {"https://127.0.0.1/t/only"}, {"t1", "t2", "t3"}, "C3"), 60000));
+  ASSERT_TRUE(printer.waitForJobs(1));
   EXPECT_EQ(printer.jobCount(), 1);
   EXPECT_TRUE(qvtest::await(PrinterService::printTableQrList(brand, "ร้าน", {}, {}, "C3")));
 }

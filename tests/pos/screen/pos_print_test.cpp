@@ -116,6 +116,8 @@ TEST_F(PosPrint, APaymentRequestSlipIsToldToWaitAndFailsInItsOwnWords) {
   }
   ASSERT_TRUE(stepUntil(f, [&] { return receiptDone.has_value(); }));
   EXPECT_TRUE(*receiptDone);
+  // The printer tells of a job once it has read all of it: a moment after the send ended.
+  ASSERT_TRUE(printer.waitForJobs(1)) << printer.output().toStdString();
   EXPECT_EQ(printer.jobCount(), 1);
 
   // No usable PromptPay id: nothing can be printed.
