@@ -21,26 +21,15 @@
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/cart_panel.h"
 #include "ui/bundled_fonts.h"
+#include "bench_figures.h"
 #include "bench_await.h"
 
 namespace {
 
-struct Figures {
-  double median = 0, p99 = 0, max = 0;
-};
+using bench::figuresOf;
+using bench::Figures;
 
-Figures figuresOf(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  Figures f;
-  f.median = ms[ms.size() / 2];
-  f.p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
-  f.max = ms.back();
-  return f;
-}
-
-void print(const char* what, const Figures& f) {
-  std::printf("%-34s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", what, f.median, f.p99, f.max);
-}
+void print(const char* what, const Figures& f) { bench::print(what, f); }
 
 }  // namespace
 

@@ -24,26 +24,16 @@
 #include "pos/pos_tables_state.h"
 #include "tables/widgets/table_selector_modal.h"
 #include "ui/bundled_fonts.h"
+#include "bench_figures.h"
 #include "ui/reorder_drag_controller.h"
+#include "ui/reorder_ui_widgets.h"
 
 namespace {
 
-struct Figures {
-  double median = 0, p99 = 0, max = 0;
-};
+using bench::figuresOf;
+using bench::Figures;
 
-Figures figuresOf(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  Figures f;
-  f.median = ms[ms.size() / 2];
-  f.p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
-  f.max = ms.back();
-  return f;
-}
-
-void print(const char* what, const Figures& f) {
-  std::printf("%-40s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", what, f.median, f.p99, f.max);
-}
+void print(const char* what, const Figures& f) { bench::print(what, f, 40); }
 
 // A clock the bench moves itself, so that every live move is past the 160 ms
 // gap of the one before; its timers run in real time (the dots pulse).
@@ -153,7 +143,11 @@ int main(int argc, char** argv) {
     request.withActions = true;
     QElapsedTimer t;
     t.start();
-    qv::startDetached(qv::tables::TableSelectorModal::show(&window, request));
+    auto open = [](QWidget* w, qv::tables::TablePickerRequest r) -> QCoro::Task<> {
+      auto showing = qv::tables::TableSelectorModal::show(w, r);
+      co_await std::move(showing);
+    };
+    qv::startDetached(open(&window, request));
     while (watch.cards == 0 && t.elapsed() < 5000) app.processEvents();
     opens.push_back(double(t.nsecsElapsed()) / 1e6);
     app.removeEventFilter(&watch);

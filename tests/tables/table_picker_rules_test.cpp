@@ -24,6 +24,17 @@ QVariantMap tableRow(const QString& id, const QString& label, const QVariant& zo
   return t;
 }
 
+TableQrInputs qrInputs(const QString& mode, const QStringList& tokens = {}, const QString& tableId = {},
+                       const QString& brandId = {}, const QString& bearer = {}) {
+  TableQrInputs in;
+  in.qrMode = mode;
+  in.tokens = tokens;
+  in.tableId = tableId;
+  in.brandId = brandId;
+  in.bearerToken = bearer;
+  return in;
+}
+
 QStringList ids(const QList<QVariantMap>& rows) {
   QStringList out;
   for (const QVariantMap& r : rows) out << r.value("id").toString();
@@ -202,15 +213,15 @@ TEST(TableQrTokens, TheFilterDropsBlanksNullsAndRepeatsAndKeepsCase) {
 }
 
 TEST(TableQrTokens, TheDialogOpensOnItsFirstTokenOrOnTheTicketsInTheRotatingMode) {
-  TableQrModalState withTokens({.tableId = " T ", .brandId = " B ", .qrMode = "rotating", .tokens = {"X", "Y", "X"}});
+  TableQrModalState withTokens(qrInputs("rotating", {"X", "Y", "X"}, " T ", " B "));
   EXPECT_EQ(withTokens.activeTokens, (QStringList{"X", "Y"}));
   EXPECT_EQ(withTokens.mainToken, "X");
   EXPECT_FALSE(withTokens.multiViewShown());
   EXPECT_EQ(withTokens.countText, "1");
-  TableQrModalState none({.qrMode = "rotating"});
+  TableQrModalState none(qrInputs("rotating"));
   EXPECT_TRUE(none.multiViewShown());
   EXPECT_FALSE(none.showsQr());
-  TableQrModalState still({.qrMode = "static"});
+  TableQrModalState still(qrInputs("static"));
   EXPECT_FALSE(still.multiViewShown());
   EXPECT_TRUE(still.showsQr());
 }
@@ -232,7 +243,7 @@ TEST(TableQrTokens, TheLinkEndsWithTheTableIdAndInTheRotatingModeTheToken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableQrModalState s({.tableId = " T ", .brandId = " B ", .qrMode = c.mode, .tokens = c.tokens});
+    TableQrModalState s(qrInputs(c.mode, c.tokens, " T ", " B "));
     EXPECT_EQ(s.orderUrl(c.given), c.link);
   }
 }
@@ -242,7 +253,7 @@ TEST(TableQrTokens, TheCountFieldKeepsWhatWasTypedAndTheCountWithinOneToFifty) {
     QString typed;
     int count;
   } cases[] = {{"0", 1}, {"75", 50}, {"-3", 1}, {"12", 12}, {"ab", 12}, {"", 12}, {" 7 ", 7}};
-  TableQrModalState s({.qrMode = "rotating"});
+  TableQrModalState s(qrInputs("rotating"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
     s.countTyped(c.typed);
@@ -256,7 +267,7 @@ TEST(TableQrTokens, TheCountFieldKeepsWhatWasTypedAndTheCountWithinOneToFifty) {
 }
 
 TEST(TableQrTokens, TicketsAreRemovedResetAndPicked) {
-  TableQrModalState s({.qrMode = "rotating", .tokens = {"A", "B", "C"}});
+  TableQrModalState s(qrInputs("rotating", {"A", "B", "C"}));
   s.showMultiView = true;
   s.pickTicket("B");
   EXPECT_EQ(s.previewToken(), "B");
@@ -298,7 +309,7 @@ TEST(TableQrTokens, GenerateAnswersAddNewTokensOrSayWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableQrModalState s({.qrMode = "rotating", .tokens = {"A"}});
+    TableQrModalState s(qrInputs("rotating", {"A"}));
     EXPECT_EQ(s.applyGenerateAnswer(c.status, c.body), c.failure);
     EXPECT_EQ(s.activeTokens, c.tokens);
     EXPECT_EQ(s.mainToken, "A");
@@ -307,18 +318,18 @@ TEST(TableQrTokens, GenerateAnswersAddNewTokensOrSayWhy) {
 }
 
 TEST(TableQrTokens, GenerationNeedsTheRotatingModeAndAToken) {
-  EXPECT_TRUE(TableQrModalState({.bearerToken = "tok", .qrMode = "rotating"}).canGenerate());
-  EXPECT_FALSE(TableQrModalState({.bearerToken = "  ", .qrMode = "rotating"}).canGenerate());
-  EXPECT_FALSE(TableQrModalState({.bearerToken = "tok", .qrMode = "static"}).canGenerate());
+  EXPECT_TRUE(TableQrModalState(qrInputs("rotating", {}, {}, {}, "tok")).canGenerate());
+  EXPECT_FALSE(TableQrModalState(qrInputs("rotating", {}, {}, {}, "  ")).canGenerate());
+  EXPECT_FALSE(TableQrModalState(qrInputs("static", {}, {}, {}, "tok")).canGenerate());
 }
 
 TEST(TableQrTokens, APrintSendsALinkPerTicketOrTheOneStaticLink) {
-  TableQrModalState rotating({.tableId = "T", .brandId = "B", .qrMode = "rotating", .tokens = {"A", "B"}});
+  TableQrModalState rotating(qrInputs("rotating", {"A", "B"}, "T", "B"));
   const auto r = rotating.printList({"A", "B", "A", "null"});
   EXPECT_EQ(r.printed, (QStringList{"A", "B"}));
   EXPECT_EQ(r.links, (QStringList{rotating.orderUrl("A"), rotating.orderUrl("B")}));
   EXPECT_TRUE(rotating.printList({""}).links.isEmpty());
-  TableQrModalState still({.tableId = "T", .brandId = "B", .qrMode = "static", .tokens = {"A", "B"}});
+  TableQrModalState still(qrInputs("static", {"A", "B"}, "T", "B"));
   const auto s = still.printList({"A", "B"});
   EXPECT_EQ(s.links, QStringList{shopWebBase() + "/shop/B/table/T"});
   EXPECT_EQ(s.printed, QStringList{QString()});

@@ -39,12 +39,14 @@ class PickerOnServer : public TablesOnServer {
   void openPicker() {
     picked.reset();
     done = false;
-    auto run = [this]() -> QCoro::Task<> {
-      auto showing = TableSelectorModal::show(f->screen, qv::tables::flow::pickerRequest(state, {}, {}, true));
-      picked = co_await std::move(showing);
-      done = true;
+    // The coroutine takes what it needs as parameters: the lambda is gone
+    // before the picker closes.
+    auto run = [](PickerOnServer* self, QWidget* screen, qv::tables::TablePickerRequest request) -> QCoro::Task<> {
+      auto showing = TableSelectorModal::show(screen, request);
+      self->picked = co_await std::move(showing);
+      self->done = true;
     };
-    qv::startDetached(run());
+    qv::startDetached(run(this, f->screen, qv::tables::flow::pickerRequest(state, {}, {}, true)));
     ASSERT_TRUE(advanceUntil([&] { return grid() != nullptr; }));
   }
   TableSelectorGridContent* grid() const {
@@ -95,8 +97,10 @@ class PickerOnServer : public TablesOnServer {
 TEST_F(PickerOnServer, ACustomerOrderMarksItsCardWhileThePickerIsOpen) {
   refresh();
   openPicker();
+  ASSERT_TRUE(advanceUntil([&] { return card("A3") != nullptr; }))
+      << grid()->shownCards().size() << " loading " << grid()->showsLoading() << " empty " << grid()->showsEmpty()
+      << " tables " << state->tables.tableList.size();
   TableCard* a3 = card("A3");
-  ASSERT_TRUE(a3);
   EXPECT_EQ(a3->accessibleName(), qv::tables::kTableFree + " โต๊ะ A3");
   EXPECT_FALSE(a3->dot()->isVisible());
   // Tabs for the two zones with their counts.
@@ -138,7 +142,7 @@ TEST_F(PickerOnServer, ADraggedOrderSurvivesASnapshotAndIsWhatThePosStartServesN
   openPicker();
   ASSERT_EQ(shownLabels(), (QStringList{"A1", "A2", "A3", "A4", "A5", "A6", "G1", "G2", "G3", "G4"}));
   // Long-press G1, then over A2 (and on, past the 160 ms gap, over A1).
-  QTest::mousePress(canvas(), Qt::LeftButton, {}, centreOf(card("G1")));
+  QTest::mousePress(card("G1"), Qt::LeftButton, {}, card("G1")->rect().center());
   advance(500);
   ASSERT_TRUE(grid()->tableDrag()->isDragging());
   QTest::mouseMove(canvas(), centreOf(card("A2")));
@@ -185,14 +189,16 @@ class QrOnServer : public PickerOnServer {
     };
     // The real dialog behind the seam.
     qv::tables::dialogs().showTableQr = qv::tables::realDialogs().showTableQr;
-    auto run = [this]() -> QCoro::Task<> {
-      auto opening = qv::tables::TableActionsFlow::openTableSelector(state);
-      co_await std::move(opening);
-    };
-    qv::startDetached(run());
+    qv::startDetached(qv::tables::TableActionsFlow::openTableSelector(state));
     ASSERT_TRUE(advanceUntil([&] { return qr() != nullptr; }));
   }
   TableQrModal* qr() const { return shown<TableQrModal>("table_qr"); }
+  // The store's mode on the server, and the screen's store record read again.
+  void setMode(const QString& mode) {
+    ASSERT_TRUE(server->setBrandConfig({"table_qr_mode=" + mode}));
+    qvtest::await(state->fetchBrandSettings(), 60000);
+    refresh();
+  }
   // The links printed since job `from`, one per slip, read back from the pictures.
   QStringList printedLinks(int from, int count) {
     QStringList out;
@@ -204,8 +210,7 @@ class QrOnServer : public PickerOnServer {
 
 TEST_F(QrOnServer, RotatingTicketsArePrintedAndEachSlipOrdersOnItsTable) {
   if (QStandardPaths::findExecutable("zbarimg").isEmpty()) GTEST_SKIP() << "zbarimg is not installed";
-  ASSERT_TRUE(server->setBrandConfig({"table_qr_mode=rotating"}));
-  refresh();
+  setMode("rotating");
   const QString a5 = table("A5").value("id").toString();
   openQr("A5");
   EXPECT_EQ(qr()->state().activeTokens.size(), 1);
@@ -225,6 +230,9 @@ TEST_F(QrOnServer, RotatingTicketsArePrintedAndEachSlipOrdersOnItsTable) {
   const int before = printer.jobCount();
   QTest::mouseClick(all, Qt::LeftButton);
   ASSERT_TRUE(advanceUntil([&] { return printer.jobCount() >= before + 4; }, 120'000)) << printer.output().toStdString();
+  // The slips are 250 ms apart, and so is the print's end after the last:
+  // the print line is free again for the next case.
+  advance(2000);
   const QStringList links = printedLinks(before, 4);
   ASSERT_EQ(links.size(), 4) << links.join(" | ").toStdString();
   const QStringList tokens = qr()->state().activeTokens;
@@ -247,8 +255,7 @@ TEST_F(QrOnServer, RotatingTicketsArePrintedAndEachSlipOrdersOnItsTable) {
 
 TEST_F(QrOnServer, TheStaticModePrintsTheFixedLinkOfTheTable) {
   if (QStandardPaths::findExecutable("zbarimg").isEmpty()) GTEST_SKIP() << "zbarimg is not installed";
-  ASSERT_TRUE(server->setBrandConfig({"table_qr_mode=static"}));
-  refresh();
+  setMode("static");
   const QString g2 = table("G2").value("id").toString();
   openQr("G2");
   EXPECT_FALSE(shown<QPushButton>("table_qr_print_many"));
@@ -273,8 +280,7 @@ TEST_F(QrOnServer, TheStaticModePrintsTheFixedLinkOfTheTable) {
 }
 
 TEST_F(QrOnServer, AGenerateAnswerAfterTheDialogClosedShowsNothing) {
-  ASSERT_TRUE(server->setBrandConfig({"table_qr_mode=rotating"}));
-  refresh();
+  setMode("rotating");
   openQr("A4");
   click("table_qr_print_many");
   click("table_qr_generate");

@@ -142,6 +142,7 @@ void TableQrModal::buildHead() {
   connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   row->addWidget(close, 0, Qt::AlignTop);
   headHost_->addWidget(head_);
+  head_->show();
 }
 
 void TableQrModal::refresh() {
@@ -155,6 +156,7 @@ void TableQrModal::refresh() {
   QWidget* body = multi ? buildMultiView() : buildMainView();
   QWidget* old = scroll_->takeWidget();
   scroll_->setWidget(body);
+  body->setAutoFillBackground(false);  // setWidget turns it on; the card shows through
   if (old) old->deleteLater();
   body_ = body;
   bodyIsMulti_ = multi;
@@ -352,6 +354,7 @@ QWidget* TableQrModal::buildMultiView() {
     grid->addWidget(ticket, i / 2, i % 2);
   }
   box->setWidget(host);
+  host->setAutoFillBackground(false);
   box->setMinimumHeight(std::min(kTicketsMaxHeight, host->sizeHint().height()));
   col->addWidget(box);
 

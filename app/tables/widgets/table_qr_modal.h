@@ -30,6 +30,7 @@ class CrossFade;
 namespace qv::tables {
 
 class TableQrModal : public QWidget {
+  Q_OBJECT
  public:
   static constexpr int kCardWidth = 380;
   static constexpr int kQrSize = 200;

@@ -359,7 +359,7 @@ QList<ZoneChip*> TableSelectorGridContent::shownChips() const {
   QList<ZoneChip*> out;
   if (tabsScroll_->isHidden()) return out;
   for (int i = 0; i < tabsRow_->count(); ++i)
-    if (auto* chip = dynamic_cast<ZoneChip*>(tabsRow_->itemAt(i)->widget()); chip && !chip->isHidden()) out << chip;
+    if (auto* chip = qobject_cast<ZoneChip*>(tabsRow_->itemAt(i)->widget()); chip && !chip->isHidden()) out << chip;
   return out;
 }
 

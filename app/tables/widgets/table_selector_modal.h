@@ -37,6 +37,7 @@ namespace qv::tables {
 // A 6 px emerald dot pulsing between opacity 0.25 and 1 and scale 0.85 and
 // 1.15, 750 ms each way, while it is shown.
 class BlinkingGreenDot : public QWidget {
+  Q_OBJECT
  public:
   static constexpr qint64 kPulseMs = 750;
   static constexpr double kDiameter = 6;
@@ -56,6 +57,7 @@ class BlinkingGreenDot : public QWidget {
 
 // One table of the grid: the number tile over the zone badge.
 class TableCard : public QWidget {
+  Q_OBJECT
  public:
   struct Params {
     QVariantMap table;
@@ -88,6 +90,7 @@ class TableCard : public QWidget {
 
 // A zone tab: zone + " (" + count + ")".
 class ZoneChip : public QAbstractButton {
+  Q_OBJECT
  public:
   explicit ZoneChip(QWidget* parent = nullptr);
   void setZone(const QString& zone, int count, bool selected);
@@ -104,6 +107,7 @@ class ZoneChip : public QAbstractButton {
 };
 
 class TableSelectorGridContent : public QWidget {
+  Q_OBJECT
  public:
   struct Params {
     bool isDialog = true;
