@@ -29,7 +29,7 @@ namespace {
 using bench::figuresOf;
 using bench::Figures;
 
-void print(const char* what, const Figures& f) { bench::print(what, f); }
+void report(const char* what, const Figures& f) { bench::print(what, f); }
 
 }  // namespace
 
@@ -145,16 +145,16 @@ int main(int argc, char** argv) {
     bare.push_back(double(t.nsecsElapsed()) / 1e6);
   }
   std::printf("samples %d, lines on the bill %lld\n", samples, qlonglong(linesBefore));
-  print("product tap -> bill + panel", figuresOf(tap));
-  print("scanned code -> bill + panel", figuresOf(scan));
-  print("bare QLabel setText + repaint", figuresOf(bare));
-  print("  of a tap: the add", figuresOf(add));
-  print("  of a tap: the page rebuild", figuresOf(rebuild));
-  print("  of a tap: the frame's paint", figuresOf(paint));
-  print("  (a full repaint of the column)", figuresOf(full));
+  report("product tap -> bill + panel", figuresOf(tap));
+  report("scanned code -> bill + panel", figuresOf(scan));
+  report("bare QLabel setText + repaint", figuresOf(bare));
+  report("  of a tap: the add", figuresOf(add));
+  report("  of a tap: the page rebuild", figuresOf(rebuild));
+  report("  of a tap: the frame's paint", figuresOf(paint));
+  report("  (a full repaint of the column)", figuresOf(full));
   std::printf("new lines: %d taps on products not on the bill, %lld -> %lld lines\n", kNewLines, qlonglong(linesBefore),
               qlonglong(linesAfter));
-  print("product tap -> new line + panel", figuresOf(newLine));
+  report("product tap -> new line + panel", figuresOf(newLine));
   while (s->pendingDraftWrites() > 0) app.processEvents();
   return 0;
 }

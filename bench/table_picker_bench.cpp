@@ -33,7 +33,7 @@ namespace {
 using bench::figuresOf;
 using bench::Figures;
 
-void print(const char* what, const Figures& f) { bench::print(what, f, 40); }
+void report(const char* what, const Figures& f) { bench::print(what, f, 40); }
 
 // A clock the bench moves itself, so that every live move is past the 160 ms
 // gap of the one before; its timers run in real time (the dots pulse).
@@ -170,8 +170,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int i = 0; i < 20; ++i) app.processEvents();
-  std::printf("cards shown: %lld of 200 tables, %d with an order\n", static_cast<long long>(grid->shownCards().size()),
-              int(std::count_if(grid->shownCards().begin(), grid->shownCards().end(),
+  const QList<qv::tables::TableCard*> shown = grid->shownCards();
+  std::printf("cards shown: %lld of 200 tables, %d with an order\n", static_cast<long long>(shown.size()),
+              int(std::count_if(shown.begin(), shown.end(),
                                 [](qv::tables::TableCard* c) { return c->params().hasOrder; })));
 
   // ---- a snapshot while open -------------------------------------------
@@ -202,10 +203,10 @@ int main(int argc, char** argv) {
   qv::setTimeSource(nullptr);
 
   const Figures fl = figuresOf(floor), op = figuresOf(opens), sn = figuresOf(snapshots), mv = figuresOf(moves);
-  print("floor: 200 labels updated and painted", fl);
-  print("picker open to first painted card", op);
-  print("snapshot redrawn while open", sn);
-  print("live table move with renumbering", mv);
+  report("floor: 200 labels updated and painted", fl);
+  report("picker open to first painted card", op);
+  report("snapshot redrawn while open", sn);
+  report("live table move with renumbering", mv);
   const bool ok = op.p99 <= 100 && sn.p99 <= 16 && mv.p99 <= 16 && sn.p99 <= 3 * fl.p99 && mv.p99 <= 3 * fl.p99;
   std::printf("targets (open <= 100 ms; updates p99 <= 16 ms and <= 3x floor %.3f ms): %s\n", 3 * fl.p99,
               ok ? "met" : "NOT met");

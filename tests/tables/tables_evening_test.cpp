@@ -94,6 +94,8 @@ TEST_F(TablesOnServer, TheTableQrDialogDrawsTheTablesOrderingLinkAndPrintsItsSli
   EXPECT_EQ(print->text(), qv::tables::TableQrModalState::kPrintThis);
   QTest::mouseClick(print, Qt::LeftButton);
   ASSERT_TRUE(advanceUntil([&] { return printer.jobCount() > before; }, 120'000)) << printer.output().toStdString();
+  // The print ends (and frees the print line for the next case) after its slip.
+  advance(2000);
   QTest::mouseClick(shownChild("table_qr_close"), Qt::LeftButton);
   ASSERT_TRUE(advanceUntil([&] { return closed; }));
 

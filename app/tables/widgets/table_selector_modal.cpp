@@ -95,6 +95,18 @@ QString TableCard::labelText() const {
 QString TableCard::zoneText() const { return TableSelectorGridState::zoneOf(params_.table); }
 
 void TableCard::setParams(Params p) {
+  // Snapshots come often and most cards stay as they were: only the tap
+  // action is renewed then (it holds the new record).
+  const auto shows = [](const QVariantMap& t) {
+    return QStringList{read::text(t.value("id")), read::text(t.value("label")), TableSelectorGridState::zoneOf(t)};
+  };
+  const bool same = p.hasOrder == params_.hasOrder && p.gap == params_.gap && p.isDialog == params_.isDialog &&
+                    !params_.table.isEmpty() && shows(p.table) == shows(params_.table);
+  if (same) {
+    params_.table = std::move(p.table);
+    params_.onTap = std::move(p.onTap);
+    return;
+  }
   const QString id = read::absent(p.table.value("id")) ? QString() : read::text(p.table.value("id"));
   params_ = std::move(p);
   setObjectName(QStringLiteral("modal_table_target_") + id);
@@ -471,7 +483,8 @@ void TableSelectorGridContent::layoutCards() {
     const QString& key = keys[i];
     const QString id = key.startsWith(QLatin1Char('#')) ? QString() : key;
     QPointer<TableCard>& card = cards_[key];
-    if (!card) {
+    const bool fresh = !card;
+    if (fresh) {
       card = new TableCard;
       new ui::IosSlideAnimationItem(card, canvas_);
     }
@@ -490,16 +503,14 @@ void TableSelectorGridContent::layoutCards() {
         onSelect(t);
     };
     card->setParams(std::move(p));
-    if (!id.isEmpty())
-      tableDrag_->attach(card, id);
-    else
-      tableDrag_->detach(card);
+    // A card keeps its table: attached once, when it is made.
+    if (fresh && !id.isEmpty()) tableDrag_->attach(card, id);
     auto* slide = static_cast<ui::IosSlideAnimationItem*>(card->parentWidget());
     const QRect cell = cellRect(i).toRect();
-    slide->resize(cell.size());
+    if (slide->size() != cell.size()) slide->resize(cell.size());
     // Cards slide to their new places only while a table is dragged.
-    slide->setLayoutOffset(cell.topLeft(), dragging);
-    slide->show();
+    if (slide->layoutOffset() != QPointF(cell.topLeft()) || fresh) slide->setLayoutOffset(cell.topLeft(), dragging);
+    if (slide->isHidden()) slide->show();
   }
 }
 
