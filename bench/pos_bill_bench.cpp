@@ -21,26 +21,15 @@
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/cart_panel.h"
 #include "ui/bundled_fonts.h"
+#include "bench_figures.h"
 #include "bench_await.h"
 
 namespace {
 
-struct Figures {
-  double median = 0, p99 = 0, max = 0;
-};
+using bench::figuresOf;
+using bench::Figures;
 
-Figures figuresOf(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  Figures f;
-  f.median = ms[ms.size() / 2];
-  f.p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
-  f.max = ms.back();
-  return f;
-}
-
-void print(const char* what, const Figures& f) {
-  std::printf("%-34s median %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", what, f.median, f.p99, f.max);
-}
+void report(const char* what, const Figures& f) { bench::print(what, f); }
 
 }  // namespace
 
@@ -156,16 +145,16 @@ int main(int argc, char** argv) {
     bare.push_back(double(t.nsecsElapsed()) / 1e6);
   }
   std::printf("samples %d, lines on the bill %lld\n", samples, qlonglong(linesBefore));
-  print("product tap -> bill + panel", figuresOf(tap));
-  print("scanned code -> bill + panel", figuresOf(scan));
-  print("bare QLabel setText + repaint", figuresOf(bare));
-  print("  of a tap: the add", figuresOf(add));
-  print("  of a tap: the page rebuild", figuresOf(rebuild));
-  print("  of a tap: the frame's paint", figuresOf(paint));
-  print("  (a full repaint of the column)", figuresOf(full));
+  report("product tap -> bill + panel", figuresOf(tap));
+  report("scanned code -> bill + panel", figuresOf(scan));
+  report("bare QLabel setText + repaint", figuresOf(bare));
+  report("  of a tap: the add", figuresOf(add));
+  report("  of a tap: the page rebuild", figuresOf(rebuild));
+  report("  of a tap: the frame's paint", figuresOf(paint));
+  report("  (a full repaint of the column)", figuresOf(full));
   std::printf("new lines: %d taps on products not on the bill, %lld -> %lld lines\n", kNewLines, qlonglong(linesBefore),
               qlonglong(linesAfter));
-  print("product tap -> new line + panel", figuresOf(newLine));
+  report("product tap -> new line + panel", figuresOf(newLine));
   while (s->pendingDraftWrites() > 0) app.processEvents();
   return 0;
 }

@@ -91,6 +91,7 @@ const QList<Api::Route>& Api::routes() {
       {kGet, QStringLiteral("/api/receipts"), &Api::receipts},
       {kPost, QStringLiteral("/api/pos/table-action"), &Api::tableAction},
       {kPost, QStringLiteral("/api/send-notification"), &Api::sendNotification},
+      {kPost, QStringLiteral("/api/tables"), &Api::postTables},
       {kPost, QStringLiteral("/api/update-fcm"), &Api::updateFcm},
       {kPost, QStringLiteral("/api/products"), &Api::postProducts},
       {kGet | kPost, QStringLiteral("/api/master-products"), &Api::masterProducts},

@@ -202,9 +202,22 @@ class Api {
   // Table bills moved or merged, and table-change notices (tables_api.cpp).
   HttpResponse tableAction(const HttpRequest& req);
   HttpResponse sendNotification(const HttpRequest& req);
+  // POST "/tables" and its actions, the table tokens (tables_write_api.cpp).
+  static constexpr int kMaxTableTokens = 200;
+  HttpResponse postTables(const HttpRequest& req);
+  HttpResponse reorderTables(const QString& brand, const QJsonObject& body);
+  HttpResponse reorderTableZones(const QString& brand, const QJsonObject& body);
+  HttpResponse generateTableTokens(const QString& brand, const QJsonObject& body);
+  void tableTokensSchema();
+  QStringList activeTableTokens(const QString& tableId);
+  void dropUsedTableTokens(const QString& brand, const QString& tableId, const QStringList& used);
+  // The store's table QR mode: "static" unless its record or config says otherwise.
+  QString tableQrMode(const QString& brand);
+  bool tableTokensReady_ = false;
 
   // Order rows, their events, and customer orders (orders_api.cpp).
   HttpResponse customerOrder(const HttpRequest& req);
+  QVariantMap tableOfLink(const QString& link, QString& token);
   QString upsertOrder(const QString& brand, const QJsonObject& o);
   QString upsertItem(const QString& brand, const QString& orderId, const QJsonObject& item);
   void releaseTableIfFree(const QString& brand, const QString& tableId);

@@ -40,6 +40,8 @@ QStringList tokenList(const QJsonObject& o, const QString& key) {
 void Api::rotateTableToken(const QString& brand, const QString& tableId, const QStringList& used,
                            const QStringList& next) {
   if (tableId.isEmpty() || used.isEmpty()) return;
+  // A ticket a paid bill used is spent.
+  dropUsedTableTokens(brand, tableId, used);
   const QVariantMap table = store_.db().one(
       QStringLiteral("SELECT access_token FROM tables WHERE id = ? AND brand_id = ?"), {tableId, brand});
   if (table.isEmpty() || !used.contains(table.value("access_token").toString())) return;
@@ -57,6 +59,7 @@ void Api::rotateTableToken(const QString& brand, const QString& tableId, const Q
     if (!taken(t)) token = t;
   }
   if (token.isEmpty()) return;
+  dropUsedTableTokens(brand, tableId, {token});
   store_.db().run(QStringLiteral("UPDATE tables SET access_token = ? WHERE id = ? AND brand_id = ?"),
                   {token, tableId, brand});
   QVariantMap r = store_.db().one(QStringLiteral("SELECT * FROM tables WHERE id = ?"), {tableId});

@@ -7,6 +7,8 @@
 //   --demo-pictures DIR (or QV_DEMO_PICTURES_DIR): where the drawn pictures are; copied into the image folder
 //   quorvane_server --data-dir DIR admin app-version KEY=VALUE... | --file F
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
+//   quorvane_server --data-dir DIR admin brand-config [--brand ID] KEY=VALUE...   (merged into a store's config;
+//       the demo store by default; e.g. table_qr_mode=rotating)
 //   quorvane_server --data-dir DIR admin invite EMAIL BRAND_ID ROLE [PERMISSION...]   (a pending invitation to a shop)
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
 //   quorvane_server --data-dir DIR admin demo-bills   (four days of the demo store's paid and cancelled bills, once)
@@ -97,6 +99,32 @@ int admin(Store& store, const QStringList& args) {
     }
     store.mergeAppVersionSettings(keys);
     std::printf("%s\n", QJsonDocument(store.appVersionSettings()).toJson(QJsonDocument::Compact).constData());
+    return 0;
+  }
+  if (cmd == QLatin1String("brand-config")) {
+    QString brand = QString::fromLatin1(seed::kDemoBrandId);
+    QJsonObject keys;
+    for (int i = 1; i < args.size(); ++i) {
+      if (args[i] == QLatin1String("--brand") && i + 1 < args.size()) {
+        brand = args[++i];
+        continue;
+      }
+      const qsizetype eq = args[i].indexOf(QLatin1Char('='));
+      if (eq <= 0) return die(QStringLiteral("expected KEY=VALUE, got %1").arg(args[i]));
+      keys.insert(args[i].left(eq), parseValue(args[i].mid(eq + 1)));
+    }
+    if (keys.isEmpty()) return die(QStringLiteral("brand-config: expected KEY=VALUE..."));
+    const QJsonValue mode = keys.value(QStringLiteral("table_qr_mode"));
+    if (!mode.isUndefined() && mode != QJsonValue(QStringLiteral("static")) &&
+        mode != QJsonValue(QStringLiteral("rotating")))
+      return die(QStringLiteral("brand-config: table_qr_mode is static or rotating"));
+    if (store.db().one(QStringLiteral("SELECT id FROM brands WHERE id = ?"), {brand}).isEmpty())
+      return die(QStringLiteral("brand-config: no store %1").arg(brand));
+    store.mergeBrandConfig(brand, keys);
+    std::printf("%s\n", qPrintable(store.db()
+                                       .one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand})
+                                       .value("config")
+                                       .toString()));
     return 0;
   }
   if (cmd == QLatin1String("invite")) return adminInvite(store, args.mid(1));

@@ -144,19 +144,67 @@ void Api::recomputeOrderTotal(const QString& brand, const QString& orderId) {
                   {orderId, nowIso(), orderId, brand});
 }
 
+// The table a printed or shown QR link names: ".../shop/<store>/table/"
+// followed by the table's id (36 characters) and, in the rotating mode, one
+// of the table's tokens glued to it. A link without a token opens its table
+// only in a store whose mode is "static". Empty when the link opens nothing;
+// token becomes the credential the order is recorded with.
+QVariantMap Api::tableOfLink(const QString& link, QString& token) {
+  static const QString kShop = QStringLiteral("/shop/"), kTable = QStringLiteral("/table/");
+  constexpr qsizetype kIdChars = 36;
+  const qsizetype shopAt = link.indexOf(kShop);
+  const qsizetype tableAt = link.indexOf(kTable, shopAt < 0 ? 0 : shopAt);
+  if (shopAt < 0 || tableAt < 0) return {};
+  const QString brand = link.mid(shopAt + kShop.size(), tableAt - shopAt - kShop.size());
+  const QString rest = link.mid(tableAt + kTable.size());
+  if (rest.size() < kIdChars) return {};
+  const QString tableId = rest.left(kIdChars);
+  const QString given = rest.mid(kIdChars);
+  const QVariantMap table = store_.db().one(
+      QStringLiteral("SELECT id, brand_id, label, access_token FROM tables WHERE id = ? AND brand_id = ? AND "
+                     "is_active = 1"),
+      {tableId, brand});
+  if (table.isEmpty()) return {};
+  if (given.isEmpty()) {
+    if (tableQrMode(brand) != QLatin1String("static")) return {};
+    token = table.value("access_token").toString();
+    return table;
+  }
+  if (given != table.value("access_token").toString() && !activeTableTokens(tableId).contains(given)) return {};
+  token = given;
+  return table;
+}
+
 // Stands in for the per-table self-ordering page: the table's access token
-// is the customer's only credential.
+// (or a QR ticket of it, or the link the QR carries) is the customer's only
+// credential.
 HttpResponse Api::customerOrder(const HttpRequest& req) {
   const QJsonObject body = parseObject(req.body);
-  const QString token = text(body, QStringLiteral("access_token"), true);
+  const QString link = text(body, QStringLiteral("link"));
+  QString token = text(body, QStringLiteral("access_token"), link.isEmpty());
   const QJsonArray items = array(body, QStringLiteral("items"));
   if (items.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"items\" is required"));
   if (items.size() > kMaxCustomerLines)
     fail(400, QStringLiteral("too_many_items"),
          QStringLiteral("An order holds at most %1 lines").arg(kMaxCustomerLines));
-  const QVariantMap table = store_.db().one(
-      QStringLiteral("SELECT id, brand_id, label, access_token FROM tables WHERE access_token = ? AND is_active = 1"),
-      {token});
+  QVariantMap table;
+  if (!link.isEmpty()) {
+    table = tableOfLink(link, token);
+  } else {
+    table = store_.db().one(
+        QStringLiteral("SELECT id, brand_id, label, access_token FROM tables WHERE access_token = ? AND is_active = 1"),
+        {token});
+    if (table.isEmpty()) {
+      // A QR ticket generated for the table.
+      tableTokensSchema();
+      const QVariantMap t =
+          store_.db().one(QStringLiteral("SELECT table_id FROM table_tokens WHERE token = ?"), {token});
+      if (!t.isEmpty())
+        table = store_.db().one(
+            QStringLiteral("SELECT id, brand_id, label, access_token FROM tables WHERE id = ? AND is_active = 1"),
+            {t.value("table_id")});
+    }
+  }
   if (table.isEmpty()) fail(404, QStringLiteral("table_not_found"), QStringLiteral("Unknown table"));
   const QString brand = table.value("brand_id").toString();
   const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -39,6 +39,11 @@ HttpResponse Api::posInit(const HttpRequest& req) {
            {brand})) {
     QJsonObject o = rowToJson(r);
     o.insert("is_active", r.value("is_active").toInt() != 0);
+    // The access token first, then the QR tickets generated for the table.
+    QJsonArray tokens;
+    if (!r.value("access_token").toString().isEmpty()) tokens.append(r.value("access_token").toString());
+    for (const QString& t : activeTableTokens(r.value("id").toString())) tokens.append(t);
+    o.insert("access_tokens", tokens);
     tables.append(o);
     const QString z = r.value("zone").toString();
     if (!zoneNames.contains(z)) zoneNames << z;

@@ -29,7 +29,7 @@ namespace qv::tables {
 
 QCoro::Task<> TableActionsFlow::openTableSelector(State s) {
   if (!s->mounted()) co_return;
-  auto picking = tables::dialogs().pickTable(s->screen(), &s->tables.tableSelectorNotifier, {}, {}, true);
+  auto picking = tables::dialogs().pickTable(s->screen(), flow::pickerRequest(s, std::nullopt, std::nullopt, true));
   const std::optional<tables::TablePick> pick = co_await std::move(picking);
   if (!pick || !s->mounted()) co_return;
   const QString action = pick->action;
@@ -67,8 +67,17 @@ QCoro::Task<> TableActionsFlow::showTableQrModal(State s, QVariantMap table) {
   request.shopName = read::absent(s->brandRecord.value("name")) ? QStringLiteral("ร้านของคุณ")
                                                                 : read::text(s->brandRecord.value("name"));
   request.qrMode = BrandSettings::qrModeCandidate(s->brandRecord).value_or(QStringLiteral("static"));
-  // No built-in token: a table without one shows that it has none.
+  // No built-in token: in the rotating mode a table without one is given
+  // tickets from the dialog.
   request.tokens = checkout::tableTokens(table);
+  try {
+    auto reading = StorageService::getToken();
+    const std::optional<QString> token = co_await std::move(reading);
+    request.bearerToken = token.value_or(QString()).trimmed();
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLE_QR] the session could not be read:" << e.what();
+  }
+  if (!s->mounted()) co_return;
   auto showing = tables::dialogs().showTableQr(s->screen(), request);
   co_await std::move(showing);
   if (!s->mounted()) co_return;

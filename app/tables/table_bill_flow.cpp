@@ -233,8 +233,8 @@ QCoro::Task<> TableBillFlow::assignCurrentCartToTable(State s) {
     const QString subtitle = QStringLiteral("มี %1 รายการในตะกร้า (%2 ฿) • แตะโต๊ะที่ต้องการนำรายการเข้า")
                                  .arg(itemCount(s->bill.cartLines))
                                  .arg(CurrencyHelper::format(walkInAmount(s->bill.cartLines)));
-    auto picking = tables::dialogs().pickTable(s->screen(), &s->tables.tableSelectorNotifier,
-                                               QStringLiteral("เลือกโต๊ะที่จะผูกรายการ"), subtitle, false);
+    auto picking = tables::dialogs().pickTable(
+        s->screen(), flow::pickerRequest(s, QStringLiteral("เลือกโต๊ะที่จะผูกรายการ"), subtitle, false));
     const std::optional<tables::TablePick> pick = co_await std::move(picking);
     if (!s->mounted() || !pick) co_return;
     // The confirmation may send the cashier back to the picker.

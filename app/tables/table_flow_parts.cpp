@@ -5,6 +5,7 @@
 #include "alerts/app_notification_service.h"
 #include "cart/bill_lines.h"
 #include "cart/walk_in_bill.h"
+#include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
 #include "data/sync/sync_manager.h"
 #include "net/api_service.h"
@@ -12,6 +13,38 @@
 #include "tables/table_order_rules.h"
 
 namespace qv::tables::flow {
+
+TablePickerRequest pickerRequest(const State& s, std::optional<QString> title, std::optional<QString> subtitle,
+                                 bool withActions) {
+  TablePickerRequest r;
+  r.data = &s->tables.tableSelectorNotifier;
+  r.title = std::move(title);
+  r.subtitle = std::move(subtitle);
+  r.withActions = withActions;
+  r.save.brandId = s->brandId().trimmed();
+  // The picker may outlive the screen: the write-backs look for it first.
+  const std::weak_ptr<PosScreenState> weak = s;
+  r.save.onTableOrder = [weak](const QList<QVariantMap>& positions) {
+    const State st = weak.lock();
+    if (!st || !st->mounted()) return;
+    QHash<QString, QVariant> orderOf;
+    for (const QVariantMap& p : positions) orderOf.insert(read::text(p.value("id")), p.value("sort_order"));
+    st->setState([&] {
+      for (QVariantMap& t : st->tables.tableList)
+        if (const auto it = orderOf.constFind(read::text(t.value("id"))); it != orderOf.constEnd())
+          t.insert("sort_order", *it);
+      st->tables.tableList = NaturalSortHelper::sortTables(st->tables.tableList);
+    });
+    st->tables.publishTableSelectorData(false);
+  };
+  r.save.onZoneOrder = [weak](const QStringList& zones) {
+    const State st = weak.lock();
+    if (!st || !st->mounted()) return;
+    st->setState([&] { st->tables.tableZoneOrder = zones; });
+    st->tables.publishTableSelectorData(false);
+  };
+  return r;
+}
 
 QString activeKey(const PosScreenState& s) { return QStringLiteral("active_table_order_id_") + s.brandId(); }
 

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "tables/table_order_store.h"
+#include "tables/tables_dialogs.h"
 
 namespace qv {
 class PosScreenState;
@@ -25,6 +26,11 @@ namespace qv::tables::flow {
 using State = std::shared_ptr<PosScreenState>;
 
 inline constexpr int kNotificationTimeoutMs = 15000;
+
+// The picker over the screen's table data; an order dragged in it is
+// written into the screen's table list at once and published again.
+TablePickerRequest pickerRequest(const State& s, std::optional<QString> title, std::optional<QString> subtitle,
+                                 bool withActions);
 
 // The preference that names the table bill on screen, per store.
 QString activeKey(const PosScreenState& s);

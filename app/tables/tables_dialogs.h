@@ -13,6 +13,7 @@
 
 #include "core/safe_value_notifier.h"
 #include "pos/pos_tables_state.h"
+#include "tables/table_selector_grid_state.h"
 
 class QWidget;
 
@@ -41,6 +42,19 @@ struct HeldBillChoice {
   QVariantMap bill;
 };
 
+// What the table picker is opened with.
+struct TablePickerRequest {
+  // The screen's live table data; each new value redraws the open picker.
+  SafeValueNotifier<TableSelectorData>* data = nullptr;
+  // None: the picker's own texts ("" is shown as it is).
+  std::optional<QString> title;
+  std::optional<QString> subtitle;
+  // A tap opens the table's action menu; without, it picks the table.
+  bool withActions = false;
+  // Where an order dragged in the picker goes.
+  TableOrderSave save;
+};
+
 // What the table QR dialog shows and prints.
 struct TableQrRequest {
   QString tableLabel;
@@ -51,13 +65,15 @@ struct TableQrRequest {
   QString qrMode;
   // The table's active tokens, each once.
   QStringList tokens;
+  // The signed-in user's access token (new tickets are asked with it);
+  // empty without one. Never shown, printed or logged.
+  QString bearerToken;
 };
 
 struct TablesDialogs {
-  // The picker over the live table data; with actions, a table's menu.
-  std::function<QCoro::Task<std::optional<TablePick>>(QWidget* context, SafeValueNotifier<TableSelectorData>* data,
-                                                      QString title, QString subtitle, bool withActions)>
-      pickTable;
+  // The picker over the live table data; with actions, a table's menu. It
+  // has closed before the pick comes back.
+  std::function<QCoro::Task<std::optional<TablePick>>(QWidget* context, TablePickerRequest request)> pickTable;
   // "confirm", "change_table", "cancel" or none.
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context, AssignSummary summary)> confirmAssign;
   // "transfer", "discard" or none.

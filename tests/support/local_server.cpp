@@ -237,6 +237,10 @@ bool LocalServer::setAppVersion(const QJsonObject& keys) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("app-version"), QStringLiteral("--file"), path});
 }
 
+bool LocalServer::setBrandConfig(const QStringList& pairs) {
+  return d->runAdmin(QStringList{QStringLiteral("admin"), QStringLiteral("brand-config")} + pairs);
+}
+
 bool LocalServer::setSyncDropAnswers(int n) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("sync-drop-answers"), QString::number(n)});
 }

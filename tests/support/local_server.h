@@ -103,6 +103,9 @@ class LocalServer {
   // The next n "/pos/sync" requests are stored, then their connection is
   // cut without an answer.
   bool setSyncDropAnswers(int n);
+  // "KEY=VALUE" keys merged into the demo store's configuration
+  // ("admin brand-config", e.g. table_qr_mode=rotating).
+  bool setBrandConfig(const QStringList& pairs);
 
   // Reads the server's database (read-only), for assertions.
   QList<QVariantMap> rows(const QString& sql, const QVariantList& binds = {}) const;

@@ -18,6 +18,7 @@
 #include "pos/pos_printing.h"
 #include "printing/printer_service.h"
 #include "tables/table_order_rules.h"
+#include "tables/widgets/table_qr_modal.h"
 #include "tables/widgets/tables_dialog_widgets.h"
 #include "tables_server_fixture.h"
 
@@ -47,8 +48,9 @@ TEST_F(TablesOnServer, TheTableQrDialogDrawsTheTablesOrderingLinkAndPrintsItsSli
   EXPECT_EQ(request.brandId, brand);
   EXPECT_EQ(request.tableLabel, "A6");
   EXPECT_FALSE(request.shopName.isEmpty());
+  EXPECT_EQ(request.bearerToken, qvtest::await(qv::StorageService::getToken()).value_or(QString()));
 
-  // The real dialog, in the rotating mode: the link carries the token.
+  // The real dialog, in the rotating mode: the QR carries the shown ticket.
   request.qrMode = QStringLiteral("rotating");
   request.tokens = QStringList{token, QStringLiteral("SECOND")};
   bool closed = false;
@@ -59,67 +61,60 @@ TEST_F(TablesOnServer, TheTableQrDialogDrawsTheTablesOrderingLinkAndPrintsItsSli
   };
   qv::startDetached(open(f->screen, request));
   QWidget* window = f->screen->window();
-  QLabel* picture = nullptr;
-  ASSERT_TRUE(advanceUntil([&] {
-    picture = window->findChild<QLabel*>("table_qr_picture");
-    return picture != nullptr;
-  }));
-  const QString link = qv::tables::tableOrderUrl(qv::tables::shopWebBase(), brand, a6Id, "rotating", token);
-  ASSERT_TRUE(link.endsWith("/shop/" + brand + "/table/" + a6Id + token)) << link.toStdString();
-  QLabel* caption = window->findChild<QLabel*>("table_qr_link");
-  ASSERT_TRUE(caption);
-  EXPECT_TRUE(caption->text().contains(link));
-  // Drawn by the slip's own painter, for that link.
-  const auto painted = [&](const QString& url) {
-    const double ratio = std::max(1.0, picture->devicePixelRatioF());
-    return qv::PrinterService::paintTableQrPicture(url, request.shopName, 100, false, "A6", ratio * 0.75)
-        .image.convertToFormat(QImage::Format_RGB32);
-  };
-  const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(shown, painted(link));
-  EXPECT_NE(shown, painted(link + "X"));
-  // The second token's chip shows its own link.
-  QTest::mouseClick(window->findChild<QPushButton*>("table_qr_token_1"), Qt::LeftButton);
-  qvtest::processEvents();
-  const QString second = qv::tables::tableOrderUrl(qv::tables::shopWebBase(), brand, a6Id, "rotating", "SECOND");
-  EXPECT_EQ(picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32), painted(second));
-  QTest::mouseClick(window->findChild<QPushButton*>("table_qr_token_0"), Qt::LeftButton);
-  qvtest::processEvents();
-
-  // "พิมพ์ใบนี้" prints the shown slip on the printer.
-  const int before = printer.jobCount();
-  QPushButton* print = window->findChild<QPushButton*>("table_qr_print");
-  ASSERT_TRUE(print);
-  EXPECT_EQ(print->text(), qv::tables::kPrintThisSlip);
-  QTest::mouseClick(print, Qt::LeftButton);
-  const auto status = [&] {
-    auto* label = window->findChild<QLabel*>("table_qr_status");
-    return label ? label->text() : QString();
-  };
-  ASSERT_TRUE(advanceUntil([&] { return printer.jobCount() > before && status() == "พิมพ์สำเร็จ"; }, 120'000))
-      << printer.output().toStdString() << status().toStdString();
-  QTest::mouseClick(window->findChild<QPushButton*>("table_qr_done"), Qt::LeftButton);
-  ASSERT_TRUE(advanceUntil([&] { return closed; }));
-
-  // A table without tokens says so and draws nothing (a closed card may
-  // linger until it is deleted: only what is shown counts).
   const auto shownChild = [&](const char* name) -> QWidget* {
     for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
       if (w->isVisible()) return w;
     return nullptr;
   };
+  QLabel* picture = nullptr;
+  ASSERT_TRUE(advanceUntil([&] {
+    picture = qobject_cast<QLabel*>(shownChild("table_qr_picture"));
+    return picture != nullptr;
+  }));
+  const QString link = qv::tables::tableOrderUrl(qv::tables::shopWebBase(), brand, a6Id, "rotating", token);
+  ASSERT_TRUE(link.endsWith("/shop/" + brand + "/table/" + a6Id + token)) << link.toStdString();
+  const auto shownImage = [&] {
+    auto* p = qobject_cast<QLabel*>(shownChild("table_qr_picture"));
+    return p ? p->pixmap().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+  };
+  EXPECT_EQ(shownImage(), qv::tables::TableQrModal::qrImage(link));
+  EXPECT_NE(shownImage(), qv::tables::TableQrModal::qrImage(link + "X"));
+  // The second ticket, picked in the ticket view, shows its own link.
+  QTest::mouseClick(qobject_cast<QPushButton*>(shownChild("table_qr_print_many")), Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] { return shownChild("table_qr_ticket_2") != nullptr; }));
+  QTest::mouseClick(shownChild("table_qr_ticket_2")->findChild<QPushButton*>("table_qr_ticket_pick"), Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] { return shownChild("table_qr_picture") != nullptr; }));
+  const QString second = qv::tables::tableOrderUrl(qv::tables::shopWebBase(), brand, a6Id, "rotating", "SECOND");
+  EXPECT_EQ(shownImage(), qv::tables::TableQrModal::qrImage(second));
+
+  // "พิมพ์ใบนี้" prints the shown slip on the printer.
+  const int before = printer.jobCount();
+  auto* print = qobject_cast<QPushButton*>(shownChild("table_qr_print"));
+  ASSERT_TRUE(print);
+  EXPECT_EQ(print->text(), qv::tables::TableQrModalState::kPrintThis);
+  QTest::mouseClick(print, Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] { return printer.jobCount() > before; }, 120'000)) << printer.output().toStdString();
+  // The print ends (and frees the print line for the next case) after its slip.
+  advance(2000);
+  QTest::mouseClick(shownChild("table_qr_close"), Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] { return closed; }));
+
+  // A rotating table without tokens opens on the ticket view and offers no
+  // print of a link the ordering page would refuse.
   request.tokens.clear();
   closed = false;
   qv::startDetached(open(f->screen, request));
-  QLabel* message = nullptr;
-  ASSERT_TRUE(advanceUntil([&] {
-    message = qobject_cast<QLabel*>(shownChild("table_qr_message"));
-    return message != nullptr;
-  }));
-  EXPECT_EQ(message->text(), qv::tables::kTableHasNoQrToken);
+  ASSERT_TRUE(advanceUntil([&] { return shownChild("table_qr_multi") != nullptr; }));
+  auto* none = qobject_cast<QLabel*>(shownChild("table_qr_no_ticket"));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->text(), qv::tables::TableQrModalState::kNoTicketsYet);
+  EXPECT_TRUE(shownChild("table_qr_generate"));
+  EXPECT_FALSE(shownChild("table_qr_print_all")->isEnabled());
+  QTest::mouseClick(shownChild("table_qr_back"), Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] { return shownChild("table_qr_main") != nullptr; }));
   EXPECT_FALSE(shownChild("table_qr_picture"));
   EXPECT_FALSE(shownChild("table_qr_print"));
-  QTest::mouseClick(shownChild("table_qr_done"), Qt::LeftButton);
+  QTest::mouseClick(shownChild("table_qr_close"), Qt::LeftButton);
   ASSERT_TRUE(advanceUntil([&] { return closed; }));
 }
 

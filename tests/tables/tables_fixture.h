@@ -42,10 +42,10 @@ class ScriptedDialogs {
         savedSeams_(qv::PayFlow::seams()),
         savedPreview_(qv::checkout::receiptPreviewOpener()) {
     auto& d = qv::tables::dialogs();
-    d.pickTable = [this](QWidget*, qv::SafeValueNotifier<qv::TableSelectorData>* data, QString title, QString,
-                         bool) -> QCoro::Task<std::optional<qv::tables::TablePick>> {
-      asked << QStringLiteral("pick:") + title;
-      co_return answers.pickTable ? answers.pickTable(data->value()) : std::nullopt;
+    d.pickTable = [this](QWidget*,
+                         qv::tables::TablePickerRequest r) -> QCoro::Task<std::optional<qv::tables::TablePick>> {
+      asked << QStringLiteral("pick:") + r.title.value_or(QString());
+      co_return answers.pickTable ? answers.pickTable(r.data->value()) : std::nullopt;
     };
     d.confirmAssign = [this](QWidget*, qv::tables::AssignSummary s) -> QCoro::Task<std::optional<QString>> {
       assignAsked << s;

@@ -18,6 +18,9 @@
 #include "printing/printer_service.h"
 #include "printing/widgets/printer_failure_dialog.h"
 #include "tables/table_order_rules.h"
+#include "tables/tables_log.h"
+#include "tables/widgets/table_qr_modal.h"
+#include "tables/widgets/table_selector_modal.h"
 #include "tables/widgets/tables_palette.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -164,59 +167,9 @@ QCoro::Task<QVariant> ask(QWidget* context, Card card) {
   co_return co_await std::move(showing);
 }
 
-bool tableHasOrders(const TableSelectorData& d, const QVariantMap& table) {
-  const QString id = read::trimmed(table.value("id"));
-  for (const QVariantMap& o : d.orders)
-    if (!id.isEmpty() && read::trimmed(o.value("table_id")).toLower() == id.toLower()) return true;
-  return false;
-}
-
 QString tableTitle(const QVariantMap& t) {
   return QStringLiteral("โต๊ะ ") +
          (read::isEmpty(t.value("label")) ? QStringLiteral("-") : read::text(t.value("label")));
-}
-
-QCoro::Task<std::optional<TablePick>> pickTable(QWidget* context, SafeValueNotifier<TableSelectorData>* data,
-                                                QString title, QString subtitle, bool withActions) {
-  const TableSelectorData d = data ? data->value() : TableSelectorData{};
-  Card card;
-  card.title = title.isEmpty() ? QStringLiteral("เลือกโต๊ะ") : title;
-  card.subtitle = subtitle.isEmpty() ? QStringLiteral("แตะโต๊ะที่ต้องการ") : subtitle;
-  card.objectName = QStringLiteral("table_selector");
-  for (int i = 0; i < d.tables.size(); ++i) {
-    const QVariantMap& t = d.tables[i];
-    const QString zone = read::text(t.value("zone"));
-    card.rows << Row{tableTitle(t),
-                     (tableHasOrders(d, t) ? QStringLiteral("มีออเดอร์ค้างชำระ") : QStringLiteral("โต๊ะว่าง")) +
-                         (zone.isEmpty() ? QString() : QStringLiteral(" • ") + zone),
-                     i,
-                     {},
-                     {},
-                     {}};
-  }
-  if (d.tables.isEmpty()) card.message = QStringLiteral("ยังไม่มีโต๊ะในร้าน");
-  auto asking = ask(context, card);
-  const QVariant v = co_await std::move(asking);
-  if (!v.isValid() || v.isNull()) co_return std::nullopt;
-  const int index = v.toInt();
-  if (index < 0 || index >= d.tables.size()) co_return std::nullopt;
-  const QVariantMap table = d.tables[index];
-  if (!withActions) co_return TablePick{table, {}};
-  Card menu;
-  menu.title = tableTitle(table);
-  menu.subtitle = tableHasOrders(d, table) ? QStringLiteral("มีออเดอร์ค้างชำระ") : QStringLiteral("โต๊ะว่าง");
-  menu.objectName = QStringLiteral("table_actions");
-  if (tableHasOrders(d, table)) {
-    menu.rows << Row{QStringLiteral("เพิ่มรายการอาหาร"), {}, QStringLiteral("add_items"), {}, {}, {}}
-              << Row{QStringLiteral("ดูบิล / ชำระเงิน"), {}, QStringLiteral("view_order"), {}, {}, {}};
-  } else {
-    menu.rows << Row{QStringLiteral("เปิดโต๊ะสั่งอาหาร"), {}, QStringLiteral("open_table"), {}, {}, {}};
-  }
-  menu.rows << Row{QStringLiteral("QR สั่งอาหารของโต๊ะ"), {}, QStringLiteral("show_qr"), {}, {}, {}};
-  auto choosing = ask(context, menu);
-  const QVariant action = co_await std::move(choosing);
-  if (!action.isValid() || action.isNull()) co_return std::nullopt;
-  co_return TablePick{table, action.toString()};
 }
 
 QCoro::Task<std::optional<QString>> confirmAssign(QWidget* context, AssignSummary s) {
@@ -436,140 +389,19 @@ QCoro::Task<std::optional<QVariantMap>> chooseTargetTable(QWidget* context, QStr
   co_return list[v.toInt()];
 }
 
-// The table's ordering link drawn as its QR slip, with the slip's own
-// painter, and printed as that slip.
-class TableQrCard : public QWidget {
- public:
-  explicit TableQrCard(TableQrRequest r) : request_(std::move(r)) {
-    setObjectName(QStringLiteral("table_qr"));
-    QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("table_qr"));
-    const bool none = request_.tokens.isEmpty();
-    checkout_ui::addDialogHeader(col, this, ui::Glyph::Qr, tables_palette::kOrange600, QStringLiteral("QR สั่งอาหาร"),
-                                 QStringLiteral("โต๊ะ: ") + request_.tableLabel, QStringLiteral("table_qr_close"));
-    auto* bar = new QHBoxLayout;
-    QPushButton* close = makeButton(QStringLiteral("ปิด"), none, tables_palette::kOrange600, this);
-    close->setObjectName(QStringLiteral("table_qr_done"));
-    connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-    if (none) {
-      QLabel* m = checkout_ui::plainLabel(kTableHasNoQrToken, 15, QFont::DemiBold, ui::colors::kSlate900, this);
-      m->setObjectName(QStringLiteral("table_qr_message"));
-      col->addWidget(m, 0, Qt::AlignHCenter);
-      QLabel* hint = checkout_ui::plainLabel(QStringLiteral("สร้างโทเค็นของโต๊ะได้ที่หน้าจัดการโต๊ะ"), 13, QFont::Normal,
-                                             ui::colors::kSlate500, this);
-      col->addWidget(hint, 0, Qt::AlignHCenter);
-      bar->addWidget(close);
-      col->addLayout(bar);
-      return;
-    }
-    picture_ = new QLabel(this);
-    picture_->setObjectName(QStringLiteral("table_qr_picture"));
-    picture_->setAlignment(Qt::AlignCenter);
-    col->addWidget(picture_, 0, Qt::AlignHCenter);
-    caption_ = checkout_ui::plainLabel({}, 12, QFont::Normal, ui::colors::kSlate500, this);
-    caption_->setObjectName(QStringLiteral("table_qr_link"));
-    caption_->setAlignment(Qt::AlignCenter);
-    caption_->setWordWrap(true);
-    caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    col->addWidget(caption_);
-    // In the rotating mode each token has its own link: the cashier picks
-    // which one is shown and printed.
-    if (!isStatic() && request_.tokens.size() > 1) {
-      auto* chips = new QHBoxLayout;
-      chips->addStretch(1);
-      for (int i = 0; i < request_.tokens.size(); ++i) {
-        QPushButton* chip = makeButton(request_.tokens[i], false, tables_palette::kOrange600, this);
-        chip->setObjectName(QStringLiteral("table_qr_token_%1").arg(i));
-        chip->setCheckable(true);
-        chips_ << chip;
-        connect(chip, &QPushButton::clicked, this, [this, i] { show(i); });
-        chips->addWidget(chip);
-      }
-      chips->addStretch(1);
-      col->addLayout(chips);
-    }
-    status_ = checkout_ui::plainLabel({}, 13, QFont::Normal, ui::colors::kSlate500, this);
-    status_->setObjectName(QStringLiteral("table_qr_status"));
-    status_->setAlignment(Qt::AlignCenter);
-    status_->hide();
-    col->addWidget(status_);
-    print_ = makeButton(kPrintThisSlip, true, tables_palette::kOrange600, this);
-    print_->setObjectName(QStringLiteral("table_qr_print"));
-    connect(print_, &QPushButton::clicked, this, [this] { startDetached(printShown()); });
-    bar->addWidget(close, 1);
-    bar->addWidget(print_, 2);
-    col->addLayout(bar);
-    show(0);
-  }
-
-  QString link() const {
-    return tableOrderUrl(shopWebBase(), request_.brandId, request_.tableId, request_.qrMode, token());
-  }
-
- private:
-  bool isStatic() const { return request_.qrMode == QLatin1String("static"); }
-  QString token() const { return request_.tokens.value(shown_); }
-
-  void show(int index) {
-    shown_ = index;
-    for (int i = 0; i < chips_.size(); ++i) chips_[i]->setChecked(i == index);
-    const QString url = link();
-    try {
-      const double ratio = std::max(1.0, devicePixelRatioF());
-      const PrinterService::TableQrPicture p =
-          PrinterService::paintTableQrPicture(url, request_.shopName, 100, false, request_.tableLabel, ratio * 0.75);
-      QPixmap pixmap = QPixmap::fromImage(p.image);
-      pixmap.setDevicePixelRatio(ratio);
-      picture_->setPixmap(pixmap);
-      print_->setEnabled(true);
-    } catch (...) {
-      picture_->setText(QStringLiteral("ลิงก์ยาวเกินกว่าจะทำเป็น QR ได้"));
-      print_->setEnabled(false);
-    }
-    caption_->setText(isStatic() ? url : QStringLiteral("โทเค็น ") + token() + QStringLiteral("\n") + url);
-  }
-
-  QCoro::Task<> printShown() {
-    QPointer<TableQrCard> guard(this);
-    const TableQrRequest r = request_;
-    const QString url = link();
-    const QString shownToken = isStatic() ? QString() : token();
-    print_->setEnabled(false);
-    status_->setText(QStringLiteral("กำลังพิมพ์…"));
-    status_->show();
-    auto printing = PrinterService::printTableQrList(r.brandId, r.shopName, QStringList{url}, QStringList{shownToken},
-                                                     r.tableLabel);
-    const bool ok = co_await std::move(printing);
-    if (!guard) co_return;
-    print_->setEnabled(true);
-    status_->setText(ok ? QStringLiteral("พิมพ์สำเร็จ") : QStringLiteral("พิมพ์ QR โต๊ะไม่สำเร็จ"));
-    if (ok) co_return;
-    PrinterFailureDialog::Retry retry = [r, url, shownToken]() -> QCoro::Task<bool> {
-      return PrinterService::printTableQrList(r.brandId, r.shopName, QStringList{url}, QStringList{shownToken},
-                                              r.tableLabel);
-    };
-    try {
-      auto failing =
-          PrinterFailureDialog::show(r.brandId, QPointer<QWidget>(this), retry, QStringLiteral("พิมพ์ QR โต๊ะไม่สำเร็จ"));
-      co_await std::move(failing);
-    } catch (...) {
-      // The QR dialog stays as it was.
-    }
-  }
-
-  TableQrRequest request_;
-  int shown_ = 0;
-  QLabel* picture_ = nullptr;
-  QLabel* caption_ = nullptr;
-  QLabel* status_ = nullptr;
-  QPushButton* print_ = nullptr;
-  QList<QPushButton*> chips_;
-};
-
 QCoro::Task<> showTableQr(QWidget* context, TableQrRequest request) {
-  ui::ResponsiveModalOptions options;
-  options.barrierColor = QColor(0, 0, 0, 178);
-  auto showing = ui::showResponsiveModal(
-      context, [request] { return new TableQrCard(request); }, 420, options);
+  const QString brand = request.brandId;
+  QPointer<QWidget> where(context);
+  TableQrModal::PrintFailure failure = [brand, where](QString message, std::function<QCoro::Task<bool>()> retry,
+                                                      std::shared_ptr<PrintOutcome> pending) -> QCoro::Task<> {
+    try {
+      auto failing = PrinterFailureDialog::show(brand, where, retry, message, pending);
+      co_await std::move(failing);
+    } catch (const std::exception& e) {
+      qCWarning(lcTables).noquote() << "[TABLE_QR] the print-failed dialog did not open:" << e.what();
+    }
+  };
+  auto showing = TableQrModal::show(context, request, failure);
   co_await std::move(showing);
 }
 
@@ -577,7 +409,7 @@ QCoro::Task<> showTableQr(QWidget* context, TableQrRequest request) {
 
 TablesDialogs realDialogs() {
   TablesDialogs d;
-  d.pickTable = pickTable;
+  d.pickTable = TableSelectorModal::show;
   d.confirmAssign = confirmAssign;
   d.switchToWalkIn = switchToWalkIn;
   d.confirm = confirm;

@@ -1,8 +1,8 @@
-// The table side's dialogs: the table picker with its action menu, the
-// assign confirmation, the switch-to-walk-in choice, the held-bill question
-// and list, the split counter, the move and merge target list and the table
-// QR tokens. Each is a white card in a responsive modal that closes with a
-// plain value.
+// The table side's dialogs: the assign confirmation, the switch-to-walk-in
+// choice, the held-bill question and list, the split counter and the move
+// and merge target list, each a white card in a responsive modal that closes
+// with a plain value; and the wiring of the table picker
+// (table_selector_modal) and the table QR dialog (table_qr_modal).
 #pragma once
 
 #include <QString>
@@ -13,8 +13,5 @@ namespace qv::tables {
 
 // The real dialogs.
 TablesDialogs realDialogs();
-// The texts the cashier reads; the tests compare against these names.
-inline const QString kTableHasNoQrToken = QStringLiteral("โต๊ะนี้ยังไม่มีโทเค็น QR");
-inline const QString kPrintThisSlip = QStringLiteral("พิมพ์ใบนี้");
 
 }  // namespace qv::tables

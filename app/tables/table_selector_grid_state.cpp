@@ -1,0 +1,231 @@
+#include "tables/table_selector_grid_state.h"
+
+#include <QJsonDocument>
+
+#include "core/clock.h"
+#include "core/natural_sort_helper.h"
+#include "core/value_reader.h"
+#include "data/database_helper.h"
+#include "net/api_service.h"
+#include "pos/pos_data_notifier.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "tables/tables_log.h"
+
+namespace qv::tables {
+
+namespace {
+
+constexpr int kTablesRequestTimeoutMs = 60000;
+
+QString idOfTable(const QVariantMap& t) { return read::absent(t.value("id")) ? QString() : read::text(t.value("id")); }
+
+}  // namespace
+
+QString TableSelectorGridState::zoneOf(const QVariantMap& table) {
+  const QString z = read::absent(table.value("zone")) ? QString() : read::text(table.value("zone")).trimmed();
+  return z.isEmpty() ? kGeneralZone : z;
+}
+
+bool TableSelectorGridState::hasOrder(const QList<QVariantMap>& orders, const QVariantMap& table) {
+  const QString id = idOfTable(table).trimmed().toLower();
+  if (id.isEmpty()) return false;
+  for (const QVariantMap& o : orders) {
+    if (read::absent(o.value("table_id"))) continue;
+    if (read::text(o.value("table_id")).trimmed().toLower() == id) return true;
+  }
+  return false;
+}
+
+QStringList TableSelectorGridState::zoneSet(const QList<QVariantMap>& tables, const QStringList& zoneOrder) {
+  QStringList out{kAllZones};
+  for (const QVariantMap& t : tables)
+    if (const QString z = zoneOf(t); !out.contains(z)) out << z;
+  for (const QString& name : zoneOrder) {
+    const QString z = name.trimmed();
+    if (!z.isEmpty() && z != kAllZones && !out.contains(z)) out << z;
+  }
+  return out;
+}
+
+bool TableSelectorGridState::tabsShown(const QStringList& zones) {
+  if (zones.size() >= 3) return true;
+  return zones.size() == 2 && !zones.contains(kGeneralZone);
+}
+
+QString TableSelectorGridState::accessibleName(const QVariantMap& table, bool withOrder) {
+  const QString label = read::absent(table.value("label")) ? QString() : read::text(table.value("label"));
+  return (withOrder ? kTableHasOrder : kTableFree) + QStringLiteral(" โต๊ะ ") + label;
+}
+
+void TableSelectorGridState::open(const TableSelectorData& snapshot) {
+  snapshot_ = snapshot;
+  orderedTables = NaturalSortHelper::sortTables(snapshot.tables);
+  currentZoneOrder = snapshot.zoneOrder;
+}
+
+void TableSelectorGridState::applySnapshot(const TableSelectorData& snapshot) {
+  snapshot_ = snapshot;
+  if (!draggingTableId) orderedTables = NaturalSortHelper::sortTables(snapshot.tables);
+  if (!draggingZone) currentZoneOrder = snapshot.zoneOrder;
+}
+
+QList<ZoneTab> TableSelectorGridState::tabs() const {
+  QList<ZoneTab> out;
+  for (const QString& z : NaturalSortHelper::sortZones(zones(), currentZoneOrder, kAllZones)) {
+    ZoneTab tab{z, 0};
+    for (const QVariantMap& t : orderedTables)
+      if (z == kAllZones || zoneOf(t) == z) ++tab.count;
+    out << tab;
+  }
+  return out;
+}
+
+QList<QVariantMap> TableSelectorGridState::visibleTables() const {
+  if (selectedZone == kAllZones) return orderedTables;
+  QList<QVariantMap> out;
+  for (const QVariantMap& t : orderedTables)
+    if (zoneOf(t) == selectedZone) out << t;
+  return out;
+}
+
+// No move for empty or equal ids, for the target of the previous move, or
+// within 160 ms of it; the whole list is renumbered, whatever tab is chosen.
+bool TableSelectorGridState::liveReorderTable(const QString& draggedId, const QString& targetId) {
+  if (draggedId.isEmpty() || targetId.isEmpty() || draggedId == targetId) return false;
+  if (lastTableTargetId && *lastTableTargetId == targetId) return false;
+  const qint64 now = nowMs();
+  if (now - lastTableMoveAt < kLiveMoveGapMs) return false;
+  lastTableMoveAt = now;
+  lastTableTargetId = targetId;
+  qsizetype from = -1, to = -1;
+  for (qsizetype i = 0; i < orderedTables.size(); ++i) {
+    const QString id = idOfTable(orderedTables[i]);
+    if (id == draggedId) from = i;
+    if (id == targetId) to = i;
+  }
+  if (from < 0 || to < 0 || from == to) return false;
+  QVariantMap moved = orderedTables.takeAt(from);
+  orderedTables.insert(to, std::move(moved));
+  for (qsizetype i = 0; i < orderedTables.size(); ++i) orderedTables[i].insert("sort_order", qint64(i));
+  tableOrderChanged = true;
+  return true;
+}
+
+std::optional<QList<QVariantMap>> TableSelectorGridState::finishTableDrag() {
+  const bool changed = tableOrderChanged;
+  tableOrderChanged = false;
+  lastTableTargetId.reset();
+  draggingTableId.reset();
+  if (!changed) return std::nullopt;
+  QList<QVariantMap> items;
+  for (const QVariantMap& t : orderedTables) {
+    const QString id = idOfTable(t);
+    if (!id.isEmpty()) items << QVariantMap{{"id", id}, {"sort_order", t.value("sort_order")}};
+  }
+  return items;
+}
+
+bool TableSelectorGridState::liveReorderZone(const QString& dragged, const QString& target, const QStringList& shown) {
+  if (dragged.isEmpty() || target.isEmpty() || dragged == target) return false;
+  if (dragged == kAllZones || target == kAllZones) return false;
+  if (lastZoneTarget && *lastZoneTarget == target) return false;
+  const qint64 now = nowMs();
+  if (now - lastZoneMoveAt < kLiveMoveGapMs) return false;
+  lastZoneMoveAt = now;
+  lastZoneTarget = target;
+  QStringList list = shown;
+  const qsizetype from = list.indexOf(dragged), to = list.indexOf(target);
+  if (from <= 0 || to <= 0 || from == to) return false;
+  list.move(from, to);
+  list.removeAll(kAllZones);
+  currentZoneOrder = list;
+  zoneOrderChanged = true;
+  return true;
+}
+
+std::optional<QStringList> TableSelectorGridState::finishZoneDrag() {
+  const bool changed = zoneOrderChanged;
+  zoneOrderChanged = false;
+  lastZoneTarget.reset();
+  draggingZone.reset();
+  if (!changed) return std::nullopt;
+  return currentZoneOrder;
+}
+
+// ---------------------------------------------------------------- saving
+
+QCoro::Task<std::optional<int>> postTablesAction(QString brandId, QVariantMap body) {
+  try {
+    auto reading = StorageService::getToken();
+    const std::optional<QString> token = co_await std::move(reading);
+    HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+    if (token && !token->trimmed().isEmpty())
+      headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->trimmed().toUtf8()});
+    if (!brandId.isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brandId.toUtf8()});
+    const QByteArray payload = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact);
+    auto sending = ApiService::send("POST", ApiService::baseUrl() + QStringLiteral("/tables"), headers, payload,
+                                    kTablesRequestTimeoutMs);
+    const ApiResponse r = co_await std::move(sending);
+    if (r.statusCode != 200 && r.statusCode != 201)
+      qCWarning(lcTables).noquote() << "[TABLES]" << read::text(body.value("action")) << "refused with"
+                                    << r.statusCode;
+    co_return r.statusCode;
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLES]" << read::text(body.value("action")) << "got no answer:" << e.what();
+  }
+  co_return std::nullopt;
+}
+
+namespace {
+
+QCoro::Task<QString> storeOf(QString given) {
+  QString brand = given.trimmed();
+  if (!brand.isEmpty()) co_return brand;
+  try {
+    auto reading = StorageService::getBrandId();
+    brand = (co_await std::move(reading)).trimmed();
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLES] the stored store could not be read:" << e.what();
+  }
+  co_return brand;
+}
+
+}  // namespace
+
+QCoro::Task<> saveTableOrder(TableOrderSave save, QList<QVariantMap> positions) {
+  if (save.onTableOrder) save.onTableOrder(positions);
+  auto finding = storeOf(save.brandId);
+  const QString brand = co_await std::move(finding);
+  if (!brand.isEmpty()) {
+    try {
+      auto opening = DatabaseHelper::instance().database();
+      std::shared_ptr<db::Database> db = co_await std::move(opening);
+      auto job = db->transaction([positions, brand](db::Connection& c) {
+        for (const QVariantMap& p : positions)
+          c.execute(QStringLiteral("UPDATE tables SET sort_order = ? WHERE id = ? AND brand_id = ?"),
+                    {p.value("sort_order"), p.value("id"), brand});
+      });
+      co_await std::move(job);
+    } catch (const std::exception& e) {
+      qCWarning(lcTables).noquote() << "[TABLES] the table order was not stored on this device:" << e.what();
+    }
+  }
+  QVariantList items;
+  for (const QVariantMap& p : positions) items << p;
+  auto posting = postTablesAction(brand, QVariantMap{{"action", QStringLiteral("reorder")}, {"items", items}});
+  co_await std::move(posting);
+  PosDataNotifier::notifyProductsChanged();
+}
+
+QCoro::Task<> saveZoneOrder(TableOrderSave save, QStringList zones) {
+  if (save.onZoneOrder) save.onZoneOrder(zones);
+  auto finding = storeOf(save.brandId);
+  const QString brand = co_await std::move(finding);
+  if (!brand.isEmpty()) PreferenceStore::instance().setStringList(QStringLiteral("cached_table_zone_order_") + brand, zones);
+  auto posting = postTablesAction(brand, QVariantMap{{"action", QStringLiteral("reorder_zones")}, {"zones", zones}});
+  co_await std::move(posting);
+  PosDataNotifier::notifyProductsChanged();
+}
+
+}  // namespace qv::tables
