@@ -8,6 +8,7 @@
 #include "api_errors.h"
 #include "api_fields.h"
 #include "auth.h"
+#include "faults.h"
 #include "realtime.h"
 #include "store.h"
 
@@ -32,6 +33,20 @@ Api::Api(Store& store, Realtime& realtime, const Limits& limits)
 Api::~Api() { hashPool_.waitForDone(); }
 
 void Api::handle(const HttpRequest& req, Respond respond) {
+  // A fault set with "admin fault": a status instead of the handler, or the
+  // handler's answer lost after its work is done.
+  if (const std::optional<faults::Hit> hit = faults::take(store_, req.method, req.path)) {
+    if (!hit->drop) {
+      respond(HttpResponse::error(hit->status, QStringLiteral("injected_fault"),
+                                  QStringLiteral("Fault set on this server for %1 %2")
+                                      .arg(QString::fromLatin1(req.method), req.path)));
+      return;
+    }
+    respond = [inner = std::move(respond)](HttpResponse r) {
+      r.dropConnection = true;
+      inner(std::move(r));
+    };
+  }
   bool handedOn = false;
   HttpResponse resp = guarded(req, [&] {
     const Route& r = route(req);
