@@ -29,7 +29,7 @@ namespace qv::menu {
 
 namespace {
 
-using State = ManageCategoriesModalState;
+using CatState = ManageCategoriesModalState;
 namespace form = ui::form;
 namespace col = ui::colors;
 namespace pal = ui::ui_palette;
@@ -148,7 +148,7 @@ QCoro::Task<> ManageCategoriesModal::show(QWidget* context, QString brandId, QLi
                                           std::function<void(QString)> onCategoryDeleted,
                                           std::optional<QString> selectedCategoryId, bool isMaster,
                                           std::function<void(std::optional<QString>)> onSelectedCategoryChanged) {
-  State::Params p;
+  CatState::Params p;
   p.brandId = brandId;
   p.categories = categories;
   p.selectedCategoryId = selectedCategoryId;
@@ -156,7 +156,7 @@ QCoro::Task<> ManageCategoriesModal::show(QWidget* context, QString brandId, QLi
   p.onCategoriesChanged = std::move(onCategoriesChanged);
   p.onCategoryDeleted = std::move(onCategoryDeleted);
   p.onSelectedCategoryChanged = std::move(onSelectedCategoryChanged);
-  auto state = State::create(std::move(p));
+  auto state = CatState::create(std::move(p));
   ui::ResponsiveModalOptions o;
   o.barrierColor = QColor(0, 0, 0, 128);
   o.asDialog = true;
@@ -173,17 +173,17 @@ ManageCategoriesModal::ManageCategoriesModal(std::shared_ptr<ManageCategoriesMod
   setMinimumHeight(qMin(kMaxHeight, 420));
 
   QPointer<ManageCategoriesModal> self(this);
-  State::Ui ui;
+  CatState::Ui ui;
   ui.askName = [self](QString title, QString hint, QString initial) {
     return askCategoryName(QPointer<QWidget>(self.data()), title, hint, initial);
   };
   ui.confirmDelete = [self](QString name) { return confirmCategoryDelete(QPointer<QWidget>(self.data()), name); };
-  ui.toast = [self](State::Toast kind, QString message) {
+  ui.toast = [self](CatState::Toast kind, QString message) {
     if (!self) return;
     QWidget* ctx = self->window();
-    if (kind == State::Toast::Success)
+    if (kind == CatState::Toast::Success)
       ::AppToast::success(ctx, message);
-    else if (kind == State::Toast::Error)
+    else if (kind == CatState::Toast::Error)
       ::AppToast::error(ctx, message);
     else
       ::AppToast::warning(ctx, message);
@@ -219,6 +219,7 @@ ManageCategoriesModal::ManageCategoriesModal(std::shared_ptr<ManageCategoriesMod
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll_->viewport()->setAutoFillBackground(false);
 
   bottom_ = form::button(QStringLiteral("เพิ่มหมวดหมู่ใหม่"), form::filled(col::kSlate900));
   bottom_->setObjectName(QStringLiteral("category_bottom_button"));
@@ -250,7 +251,7 @@ void ManageCategoriesModal::paintEvent(QPaintEvent*) {
 QWidget* ManageCategoriesModal::normalRow(const QVariantMap& category) {
   const QString id = read::text(category.value("id"));
   QString name = read::text(category.value("name"));
-  if (!category.contains(QStringLiteral("name")) || read::absent(category.value("name"))) name = State::kNoName;
+  if (!category.contains(QStringLiteral("name")) || read::absent(category.value("name"))) name = CatState::kNoName;
   QPointer<ManageCategoriesModal> self(this);
   auto* row = new TapRow([self, category] {
     if (self && !self->state_->isSaving()) self->state_->pick(category);
@@ -294,7 +295,7 @@ QWidget* ManageCategoriesModal::dragRow(const QVariantMap& category, int positio
   row->setStyleSheet(rowSheet(QStringLiteral("category_drag_row")));
   row->setMinimumHeight(52);
   QString name = read::text(category.value("name"));
-  if (read::absent(category.value("name"))) name = State::kNoName;
+  if (read::absent(category.value("name"))) name = CatState::kNoName;
   auto* pos = form::pill(QString::number(position), pal::kWhite, col::kSlate900);
   auto* label = form::label(name, {14, QFont::DemiBold}, nullptr, form::Fit::OneLine);
   auto* handle = form::mark(form::glyphMark(ui::Glyph::DragHandle, col::kSlate500, 0, 0, 0, 20));
@@ -319,6 +320,8 @@ void ManageCategoriesModal::rebuild() {
   if (drag_ && drag_->isDragging()) return;  // the lifted row keeps its list until it lands
   list_ = new QWidget;
   list_->setObjectName(QStringLiteral("category_list"));
+  list_->setAttribute(Qt::WA_StyledBackground);
+  list_->setStyleSheet(QStringLiteral("#category_list{background:%1;}").arg(ui::css(pal::kWhite)));
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
   listLayout_->setSpacing(8);
