@@ -23,7 +23,6 @@
 #include "menu/widgets/manage_categories_modal.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
-#include "ui/bouncing_card.h"
 #include "ui/image_loader.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
@@ -46,11 +45,16 @@ using Screen = MenuManagementScreenState;
 namespace tok = ui::colors;
 namespace upal = ui::ui_palette;
 
-constexpr QRgb kOrange = 0xFFF97316;
-constexpr QRgb kRose = 0xFFE11D48;
-constexpr QRgb kAmberRim = 0xFFF59E0B;
+constexpr QRgb kOrange = menu_palette::kOrange500;
+constexpr QRgb kRose = menu_palette::kRose600;
+constexpr QRgb kAmberRim = menu_palette::kAmber500;
 
 QString productId(const QVariantMap& p) { return read::text(p.value("id")); }
+
+// The picture a product names: image_name, else image_url.
+QVariant pictureOf(const QVariantMap& p) {
+  return read::isEmpty(p.value("image_name")) ? p.value("image_url") : p.value("image_name");
+}
 
 bool isWideWindow(const QWidget* w) {
   const QWidget* win = w ? w->window() : nullptr;
@@ -62,12 +66,17 @@ bool isWideWindow(const QWidget* w) {
 // marks and, in multi-select mode, the check mark.
 class ProductTileView : public QWidget {
  public:
-  ProductTileView(QVariantMap product, bool list, QString category, QWidget* parent = nullptr)
-      : QWidget(parent), product_(std::move(product)), list_(list), category_(std::move(category)) {
+  ProductTileView(QVariantMap product, bool list, QString category, std::function<void()> onTap,
+                  QWidget* parent = nullptr)
+      : QWidget(parent),
+        product_(std::move(product)),
+        list_(list),
+        category_(std::move(category)),
+        onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
     setObjectName(list_ ? QStringLiteral("menu_list_row") : QStringLiteral("menu_grid_tile"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    const QString url = Screen::getImageUrl(product_.value("image_name").isValid() ? product_.value("image_name")
-                                                                                    : product_.value("image_url"));
+    const QString url = Screen::getImageUrl(pictureOf(product_));
     const int width = list_ ? 150 : 300;
     if (!url.isEmpty()) {
       image_ = ui::ImageLoader::cached(url, width);
@@ -90,6 +99,12 @@ class ProductTileView : public QWidget {
   const QVariantMap& product() const { return product_; }
 
  protected:
+  // A press and release inside the tile is a tap (a long press that lifts
+  // the tile is taken by the drag instead).
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -214,6 +229,7 @@ class ProductTileView : public QWidget {
   QVariantMap product_;
   bool list_;
   QString category_;
+  std::function<void()> onTap_;
   QImage image_;
   bool selection_ = false;
   bool selected_ = false;
@@ -394,7 +410,7 @@ void MenuProductCanvas::refresh() {
       ++it;
       continue;
     }
-    if (drag_) drag_->detach(it.value());
+    if (drag_) drag_->detach(it.value()->child());
     it.value()->deleteLater();
     it.value()->hide();
     it = tiles_.erase(it);
@@ -443,7 +459,7 @@ void MenuProductCanvas::ensureTiles() {
       ++it;
       continue;
     }
-    if (drag_) drag_->detach(it.value());
+    if (drag_) drag_->detach(it.value()->child());
     it.value()->hide();
     it.value()->deleteLater();
     it = tiles_.erase(it);
@@ -464,22 +480,20 @@ void MenuProductCanvas::ensureTiles() {
 }
 
 QWidget* MenuProductCanvas::makeTile(const QVariantMap& product) {
-  auto* view = new ProductTileView(product, list_, state_.categoryName(product.value("category_id")));
   const QString id = productId(product);
   MenuManagementScreenState* s = &state_;
   QPointer<QObject> alive(this);
   // A tap selects in multi-select mode; otherwise it will open the editor
-  // once the editor takes an existing product.
-  auto* card = new ui::BouncingCard(
-      view,
-      [alive, s, id] {
-        if (alive && s->isSelectionMode) s->toggleSelectItem(id);
-      },
-      QColor::fromRgba(tok::kBrandGreen));
-  auto* tile = new ui::IosSlideAnimationItem(card, this);
+  // once the editor takes an existing product. (The tile is painted and
+  // taps by itself: the drag lifts it with an effect of its own.)
+  auto* view = new ProductTileView(product, list_, state_.categoryName(product.value("category_id")), [alive, s, id] {
+    if (alive && s->isSelectionMode) s->toggleSelectItem(id);
+  });
+  auto* tile = new ui::IosSlideAnimationItem(view, this);
   tile->setObjectName(QStringLiteral("menu_tile"));
   tile->setProperty("product_id", id);
-  if (drag_ && !selection_) drag_->attach(tile, id);
+  // The painted tile takes the press, so it is what the drag watches.
+  if (drag_ && !selection_) drag_->attach(view, id);
   return tile;
 }
 
@@ -684,7 +698,7 @@ void MenuManagementScreen::rebuildReorderList() {
     auto* badge = new ui::SortOrderRankBadge(++i);
     auto* pic = new QLabel;
     pic->setFixedSize(44, 44);
-    const QString url = Screen::getImageUrl(p.value("image_name").isValid() ? p.value("image_name") : p.value("image_url"));
+    const QString url = Screen::getImageUrl(pictureOf(p));
     const QImage img = url.isEmpty() ? QImage() : ui::ImageLoader::cached(url, 120);
     if (!img.isNull())
       pic->setPixmap(QPixmap::fromImage(img.scaled(44, 44, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
