@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "core/app_config.h"
 #include "core/clock.h"
@@ -159,12 +160,38 @@ int MenuManagementScreenState::compareMenuProducts(const QVariant& a, const QVar
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-QList<QVariantMap> MenuManagementScreenState::sortedAllProducts() const {
-  QList<QVariantMap> out = products;
-  std::stable_sort(out.begin(), out.end(),
-                   [](const QVariantMap& a, const QVariantMap& b) { return compareMenuProducts(a, b) < 0; });
+namespace {
+// The keys of the catalogue order, read once per product: a sort of a large
+// menu then compares numbers and texts, not maps.
+struct OrderKey {
+  qint64 sortOrder;
+  QString createdAt, id;
+  int index;
+};
+QList<QVariantMap> sortedByKeys(const QList<QVariantMap>& rows, bool byId) {
+  std::vector<OrderKey> keys;
+  keys.reserve(size_t(rows.size()));
+  for (int i = 0; i < rows.size(); ++i) {
+    const QVariantMap& r = rows[i];
+    keys.push_back({read::integerOr(r.value(QStringLiteral("sort_order")), 0),
+                    read::text(r.value(QStringLiteral("created_at"))), byId ? idOf(r) : QString(), i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [byId](const OrderKey& a, const OrderKey& b) {
+    if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
+    if (!a.createdAt.isEmpty() && !b.createdAt.isEmpty()) {
+      const int c = a.createdAt.compare(b.createdAt);
+      if (c != 0) return c < 0;
+    }
+    return byId && a.id < b.id;
+  });
+  QList<QVariantMap> out;
+  out.reserve(rows.size());
+  for (const OrderKey& k : keys) out << rows[k.index];
   return out;
 }
+}  // namespace
+
+QList<QVariantMap> MenuManagementScreenState::sortedAllProducts() const { return sortedByKeys(products, true); }
 
 QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
   auto self = shared_from_this();
@@ -200,8 +227,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     for (QVariantMap& p : prods) p.insert(QStringLiteral("sort_order"), sortOrderOf(p.value("sort_order")));
     for (QVariantMap& c : cats)
       if (c.contains(QStringLiteral("sort_order"))) c.insert(QStringLiteral("sort_order"), sortOrderOf(c.value("sort_order")));
-    std::stable_sort(prods.begin(), prods.end(),
-                     [](const QVariantMap& a, const QVariantMap& b) { return compareMenuProducts(a, b) < 0; });
+    prods = sortedByKeys(prods, true);
     std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
       return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
     });
@@ -369,19 +395,15 @@ QList<QVariantMap> MenuManagementScreenState::visibleProducts() const {
     if (categoryFilterId != kAll && read::text(p.value("category_id")) != categoryFilterId) continue;
     out << p;
   }
-  std::stable_sort(out.begin(), out.end(), [](const QVariantMap& a, const QVariantMap& b) {
-    const qint64 sa = read::integerOr(a.value("sort_order"), 0), sb = read::integerOr(b.value("sort_order"), 0);
-    if (sa != sb) return sa < sb;
-    const QString ca = read::text(a.value("created_at")), cb = read::text(b.value("created_at"));
-    return !ca.isEmpty() && !cb.isEmpty() && ca < cb;
-  });
-  return out;
+  return sortedByKeys(out, false);
 }
 
-MenuState::Body MenuManagementScreenState::body() const {
+MenuState::Body MenuManagementScreenState::body() const { return body(visibleProducts()); }
+
+MenuState::Body MenuManagementScreenState::body(const QList<QVariantMap>& visible) const {
   if (!errorMessage.isEmpty()) return Body::Error;
   if (isLoading) return Body::Loading;
-  if (visibleProducts().isEmpty()) return Body::Empty;
+  if (visible.isEmpty()) return Body::Empty;
   return Body::Loaded;
 }
 
@@ -485,8 +507,10 @@ void MenuManagementScreenState::exitMultiSelectMode() {
   });
 }
 
-bool MenuManagementScreenState::allVisibleSelected() const {
-  return selectedProductIds.size() == visibleProducts().size();
+bool MenuManagementScreenState::allVisibleSelected() const { return allVisibleSelected(visibleProducts()); }
+
+bool MenuManagementScreenState::allVisibleSelected(const QList<QVariantMap>& visible) const {
+  return selectedProductIds.size() == visible.size();
 }
 
 void MenuManagementScreenState::selectAllOrClear() {

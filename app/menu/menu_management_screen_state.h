@@ -102,6 +102,7 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QList<Chip> chipEntries() const;
   QList<QVariantMap> visibleProducts() const;
   Body body() const;
+  Body body(const QList<QVariantMap>& visible) const;
   QString categoryName(const QVariant& categoryId) const;
   // The full address of a stored picture value, or empty.
   static QString getImageUrl(const QVariant& value);
@@ -157,6 +158,7 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   void exitMultiSelectMode();
   // "เลือกทั้งหมด" / "ล้างทั้งหมด".
   bool allVisibleSelected() const;
+  bool allVisibleSelected(const QList<QVariantMap>& visible) const;
   void selectAllOrClear();
 
   // ---------------------------------------------------------------- order

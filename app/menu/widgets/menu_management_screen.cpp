@@ -391,14 +391,16 @@ QList<QWidget*> MenuProductCanvas::tiles() const {
 
 QWidget* MenuProductCanvas::tileFor(const QString& id) const { return tiles_.value(id); }
 
-void MenuProductCanvas::refresh() {
+void MenuProductCanvas::refresh() { refresh(state_.visibleProducts()); }
+
+void MenuProductCanvas::refresh(const QList<QVariantMap>& visible) {
   const bool list = state_.isListView;
   const bool selection = state_.isSelectionMode;
   const bool modeChanged = list != list_ || selection != selection_;
   list_ = list;
   selection_ = selection;
   selected_ = state_.selectedProductIds;
-  visible_ = state_.visibleProducts();
+  visible_ = visible;
   indexOf_.clear();
   for (int i = 0; i < visible_.size(); ++i) indexOf_.insert(productId(visible_[i]), i);
   const QString dragged = state_.draggedProduct ? productId(*state_.draggedProduct) : QString();
@@ -734,8 +736,8 @@ void MenuManagementScreen::rebuildReorderList() {
   reorderList_ = list;
 }
 
-void MenuManagementScreen::rebuildBody() {
-  const Screen::Body body = state_->body();
+void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
+  const Screen::Body body = state_->body(visible);
   QWidget* next = nullptr;
   if (body == Screen::Body::Error || body == Screen::Body::Loading) {
     next = new ui::ZarvoPosLoading(body == Screen::Body::Error ? Screen::kOffline : Screen::kPreparing, false);
@@ -776,7 +778,7 @@ void MenuManagementScreen::rebuildBody() {
     rebuildReorderList();
     s->setWidget(reorderList_);
   }
-  if (next == scroll_) canvas_->refresh();
+  if (next == scroll_) canvas_->refresh(visible);
 }
 
 void MenuManagementScreen::rebuild() {
@@ -796,8 +798,9 @@ void MenuManagementScreen::rebuild() {
   banner_->setVisible(s.isReorderMode);
   selectionBar_->setVisible(s.isSelectionMode);
   selectionCount_->setText(QStringLiteral("เลือกแล้ว %1 รายการ").arg(s.selectedProductIds.size()));
-  selectAll_->setText(s.allVisibleSelected() ? QStringLiteral("ล้างทั้งหมด") : QStringLiteral("เลือกทั้งหมด"));
-  rebuildBody();
+  const QList<QVariantMap> visible = s.visibleProducts();
+  selectAll_->setText(s.allVisibleSelected(visible) ? QStringLiteral("ล้างทั้งหมด") : QStringLiteral("เลือกทั้งหมด"));
+  rebuildBody(visible);
   const bool dragging = s.draggedProduct.has_value();
   trash_->setVisible(dragging && !s.isReorderMode && !s.isSelectionMode);
   // The floating area: delete-selected, nothing in reorder mode or a drag,

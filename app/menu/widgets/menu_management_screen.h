@@ -69,7 +69,7 @@ class MenuManagementScreen : public QWidget {
 
  private:
   void rebuildChips();
-  void rebuildBody();
+  void rebuildBody(const QList<QVariantMap>& visible);
   void rebuildReorderList();
   void placeFloating();
   void onHover(const QString& dragged, const QString& target);
@@ -108,6 +108,7 @@ class MenuProductCanvas : public QWidget {
                     QWidget* parent = nullptr);
   // New visible products (a filter, a load): positions and tiles again.
   void refresh();
+  void refresh(const QList<QVariantMap>& visible);
   // Only the order changed (a live move): tiles slide to their new places.
   void relayout(bool animate);
   // The tiles shown now and the product each shows, for tests.
