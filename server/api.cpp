@@ -93,6 +93,7 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/send-notification"), &Api::sendNotification},
       {kPost, QStringLiteral("/api/update-fcm"), &Api::updateFcm},
       {kPost, QStringLiteral("/api/products"), &Api::postProducts},
+      {kGet | kPost, QStringLiteral("/api/toppings"), &Api::toppings},
       {kGet | kPost, QStringLiteral("/api/master-products"), &Api::masterProducts},
       {kPost, QStringLiteral("/api/categories"), &Api::postCategories},
       {kPost, QStringLiteral("/api/register"), nullptr, &Api::registerUser},

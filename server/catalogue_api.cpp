@@ -144,9 +144,6 @@ HttpResponse Api::postProducts(const HttpRequest& req) {
   }
   Transaction tx(store_.db());
   const QString categoryId = productCategory(brand, body);
-  const QJsonValue options = body.value(QStringLiteral("options"));
-  if (!options.isUndefined() && !options.isNull() && !options.isArray())
-    fail(400, QStringLiteral("invalid_type"), QStringLiteral("options must be a list"));
   const QString id = newId();
   qint64 order =
       store_.db()
@@ -167,12 +164,14 @@ HttpResponse Api::postProducts(const HttpRequest& req) {
        amount(body, QStringLiteral("price_special")), amount(body, QStringLiteral("price_jumbo")),
        orNone(limitedText(body, QStringLiteral("image_url"), kMaxTextLength)),
        orNone(limitedText(body, QStringLiteral("image_name"), kMaxTextLength)),
-       jsonText(options.isArray() ? options : QJsonArray()),
-       body.value(QStringLiteral("is_available")).toBool(true) ? 1 : 0,
+       QStringLiteral("[]"), body.value(QStringLiteral("is_available")).toBool(true) ? 1 : 0,
        body.value(QStringLiteral("is_recommended")).toBool(false) ? 1 : 0, QStringLiteral("food"), order, nowIso()});
+  writeProductToppingFields(id, body);
   tx.commit();
   const QVariantMap row = store_.db().one(QStringLiteral("SELECT * FROM products WHERE id = ?"), {id});
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"product", rowToJson(row, {"options"})}});
+  QJsonObject product = rowToJson(row, {"options"});
+  addToppingFields(product, row);
+  return HttpResponse::json(200, QJsonObject{{"success", true}, {"product", product}});
 }
 
 HttpResponse Api::masterProducts(const HttpRequest& req) {
