@@ -253,7 +253,7 @@ void seedDemoToppings(Db& db, const QString& brand) {
            {jsonText(QJsonArray{groupId}), brand, QString::fromUtf8(product)});
   };
   for (const char* p : {"ข้าวผัดกะเพราหมูสับ", "ข้าวมันไก่", "ผัดไทยกุ้งสด"}) refer(p, eggs);
-  for (const char* p : {"ชาไทย", "ชาเขียวมัทฉะ", "ชานมไต้หวัน"}) refer(p, tea);
+  for (const char* p : {"ชาไทย", "ชาเขียวมัทฉะ", "ชามะนาว", "ชานมไต้หวัน"}) refer(p, tea);
   // Drinks ask how sweet; the choices cost nothing.
   const QString sweetness = QStringLiteral("ระดับความหวาน");
   QJsonArray levels;

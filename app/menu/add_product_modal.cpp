@@ -240,8 +240,9 @@ AddProductModal::AddProductModal(Params params, QWidget* parent) : QWidget(paren
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll_->viewport()->setAutoFillBackground(false);
   auto* pages = new QWidget;
-  pages->setAttribute(Qt::WA_TranslucentBackground);
+  pages->setAutoFillBackground(false);
   auto* pagesLay = new QVBoxLayout(pages);
   pagesLay->setContentsMargins(0, 0, 6, 16);
   mainPage_ = new QWidget(pages);
@@ -286,7 +287,7 @@ AddProductModal::AddProductModal(Params params, QWidget* parent) : QWidget(paren
 
 AddProductModal::~AddProductModal() = default;
 
-QCoro::Task<> AddProductModal::show(QWidget* context, Params params) {
+QCoro::Task<> AddProductModal::open(QWidget* context, Params params) {
   ui::ResponsiveModalOptions o;
   o.mobileTopRadius = 24;
   o.barrierDismissible = false;

@@ -12,7 +12,7 @@
 //   p.displayPosition = index + 1;    // in the full sorted product list
 //   p.onDelete = [..] { .. };
 //   p.onSave = [..](QVariantMap m) -> QCoro::Task<bool> { m["id"] = id; .. };
-//   co_await AddProductModal::show(context, p);
+//   co_await AddProductModal::open(context, p);
 #pragma once
 
 #include <QList>
@@ -78,7 +78,7 @@ class AddProductModal : public QWidget {
 
   // Shows the editor through the responsive modal (a dialog of at most 860
   // on wide windows, a bottom sheet on narrow ones).
-  static QCoro::Task<> show(QWidget* context, Params params);
+  static QCoro::Task<> open(QWidget* context, Params params);
 
   AddProductModalState& state() { return state_; }
   const AddProductModalState& state() const { return state_; }

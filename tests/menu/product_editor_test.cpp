@@ -80,7 +80,7 @@ class ProductEditorOnServer : public qvtest::AppAgainstServerTest {
   }
   AddProductModal* open(AddProductModal::Params p) {
     p.brandId = brand();
-    qv::startDetached(AddProductModal::show(&window, p));
+    qv::startDetached(AddProductModal::open(&window, p));
     AddProductModal* editor = waitShown<AddProductModal>();
     if (!editor) return nullptr;
     qvtest::waitUntil(
@@ -342,11 +342,11 @@ TEST_F(ProductEditorOnServer, ADoubleSaveCallsOnSaveOnceAndFalseKeepsTheEditorOp
 }
 
 TEST_F(ProductEditorOnServer, TheViewsAndBothGroupEditorsAsTheyLook) {
-  auto [served, groups] = posProduct(QStringLiteral("ข้าวผัดกะเพราหมูสับ"));
+  auto [served, groups] = posProduct(QStringLiteral("ชามะนาว"));
   AddProductModal::Params p;
   p.categories = categories();
   p.product = served;
-  p.displayPosition = 1;
+  p.displayPosition = 11;
   p.onSave = [](QVariantMap) -> QCoro::Task<bool> { co_return true; };
   p.onDelete = [] {};
   AddProductModal* editor = open(p);
@@ -356,6 +356,9 @@ TEST_F(ProductEditorOnServer, TheViewsAndBothGroupEditorsAsTheyLook) {
     auto* image = editor->findChild<qv::ui::CorsSafeNetworkImage*>("food_picture_image");
     return image && image->state() != qv::ui::CorsSafeNetworkImage::State::Loading;
   });
+  // The picture a new upload shows at once, and the editor now counts as changed.
+  qvtest::await(editor->uploadProcessed(qv::ui::ProcessedImage{jpeg900(), "tea.jpg", "image/jpeg"}));
+  EXPECT_TRUE(editor->state().hasUnsavedChanges());
   qvtest::processEvents();
   qvtest::grab(&window, "product_editor_main");
   addOptionGroup(editor, QStringLiteral("ความเผ็ด"), {QStringLiteral("ไม่เผ็ด"), QStringLiteral("เผ็ดกลาง")});

@@ -94,8 +94,9 @@ void GroupEditorBase::build(QWidget* title, QWidget* nameBlock, QWidget* buttonR
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll_->viewport()->setAutoFillBackground(false);
   auto* body = new QWidget;
-  body->setAttribute(Qt::WA_TranslucentBackground);
+  body->setAutoFillBackground(false);
   auto* bodyLay = new QVBoxLayout(body);
   bodyLay->setContentsMargins(0, 0, 4, 0);
   bodyLay->setSpacing(10);
