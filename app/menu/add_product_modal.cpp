@@ -240,7 +240,13 @@ AddProductModal::AddProductModal(Params params, QWidget* parent) : QWidget(paren
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  scroll_->viewport()->setAutoFillBackground(false);
+  // The body lies on the card's own ground.
+  {
+    QPalette ground = scroll_->viewport()->palette();
+    ground.setColor(QPalette::Window, QColor::fromRgba(menu_palette::kStone50));
+    scroll_->viewport()->setPalette(ground);
+    scroll_->viewport()->setAutoFillBackground(true);
+  }
   auto* pages = new QWidget;
   pages->setAutoFillBackground(false);
   auto* pagesLay = new QVBoxLayout(pages);

@@ -94,7 +94,13 @@ void GroupEditorBase::build(QWidget* title, QWidget* nameBlock, QWidget* buttonR
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  scroll_->viewport()->setAutoFillBackground(false);
+  // The body lies on the card's own ground.
+  {
+    QPalette ground = scroll_->viewport()->palette();
+    ground.setColor(QPalette::Window, QColor::fromRgba(menu_palette::kWhite));
+    scroll_->viewport()->setPalette(ground);
+    scroll_->viewport()->setAutoFillBackground(true);
+  }
   auto* body = new QWidget;
   body->setAutoFillBackground(false);
   auto* bodyLay = new QVBoxLayout(body);
