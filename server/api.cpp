@@ -8,6 +8,7 @@
 #include "api_errors.h"
 #include "api_fields.h"
 #include "auth.h"
+#include "faults.h"
 #include "realtime.h"
 #include "store.h"
 
@@ -32,6 +33,20 @@ Api::Api(Store& store, Realtime& realtime, const Limits& limits)
 Api::~Api() { hashPool_.waitForDone(); }
 
 void Api::handle(const HttpRequest& req, Respond respond) {
+  // A fault set with "admin fault": a status instead of the handler, or the
+  // handler's answer lost after its work is done.
+  if (const std::optional<faults::Hit> hit = faults::take(store_, req.method, req.path)) {
+    if (!hit->drop) {
+      respond(HttpResponse::error(hit->status, QStringLiteral("injected_fault"),
+                                  QStringLiteral("Fault set on this server for %1 %2")
+                                      .arg(QString::fromLatin1(req.method), req.path)));
+      return;
+    }
+    respond = [inner = std::move(respond)](HttpResponse r) {
+      r.dropConnection = true;
+      inner(std::move(r));
+    };
+  }
   bool handedOn = false;
   HttpResponse resp = guarded(req, [&] {
     const Route& r = route(req);
@@ -92,10 +107,12 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/pos/table-action"), &Api::tableAction},
       {kPost, QStringLiteral("/api/send-notification"), &Api::sendNotification},
       {kPost, QStringLiteral("/api/update-fcm"), &Api::updateFcm},
-      {kPost, QStringLiteral("/api/products"), &Api::postProducts},
+      {kGet | kPost, QStringLiteral("/api/products"), &Api::productsRoute},
+      {kDelete, QStringLiteral("/api/products/"), &Api::deleteMenuProduct},
       {kGet | kPost, QStringLiteral("/api/toppings"), &Api::toppings},
       {kGet | kPost, QStringLiteral("/api/master-products"), &Api::masterProducts},
-      {kPost, QStringLiteral("/api/categories"), &Api::postCategories},
+      {kPost | kDelete, QStringLiteral("/api/categories"), &Api::categoriesRoute},
+      {kPost | kDelete, QStringLiteral("/api/master-categories"), &Api::masterCategoriesRoute},
       {kPost, QStringLiteral("/api/register"), nullptr, &Api::registerUser},
       {kPost, QStringLiteral("/api/auth/verify-otp"), &Api::verifyOtp},
       {kPost, QStringLiteral("/api/auth/resend-otp"), &Api::resendOtp},

@@ -149,6 +149,15 @@ class Api {
   QString ownerScope(const HttpRequest& req, const QJsonObject& body);
   QString productCategory(const QString& brand, const QJsonObject& body);
   void ensureRetailDetails();
+  // The food menu and its categories (menu_api.cpp).
+  HttpResponse productsRoute(const HttpRequest& req);
+  HttpResponse saveMenuProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body);
+  HttpResponse deleteMenuProduct(const HttpRequest& req);
+  HttpResponse categoriesRoute(const HttpRequest& req);
+  HttpResponse masterCategoriesRoute(const HttpRequest& req);
+  // The store of a menu request; a change also needs the menu permission
+  // (or alsoKey).
+  QString menuScope(const HttpRequest& req, const QJsonObject& body, bool write, const QString& alsoKey = {});
   // Pictures (images_api.cpp).
   HttpResponse publicImage(const HttpRequest& req);
   HttpResponse hostImage(const HttpRequest& req);

@@ -137,41 +137,12 @@ HttpResponse Api::reorderProducts(const QString& brand, const QJsonObject& body,
 
 HttpResponse Api::postProducts(const HttpRequest& req) {
   const QJsonObject body = parseObject(req.body);
-  const QString brand = ownerScope(req, body);
+  const QString brand = menuScope(req, body, true);
   if (body.contains(QStringLiteral("action"))) {
     requireReorder(body);
     return reorderProducts(brand, body, false);
   }
-  Transaction tx(store_.db());
-  const QString categoryId = productCategory(brand, body);
-  const QString id = newId();
-  qint64 order =
-      store_.db()
-          .one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM products WHERE brand_id = ?"), {brand})
-          .value("n")
-          .toLongLong();
-  if (const std::optional<qint64> given = givenSortOrder(body)) order = *given;
-  const QVariant none{QMetaType::fromType<QString>()};
-  const auto orNone = [&](const QString& s) { return s.isEmpty() ? none : QVariant(s); };
-  store_.db().run(
-      QStringLiteral(
-          "INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, price_special, "
-          "price_jumbo, image_url, image_name, options, is_available, is_recommended, item_type, sort_order, "
-          "created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-      {id, brand, orNone(categoryId), orNone(limitedText(body, QStringLiteral("barcode"), kMaxNameLength)),
-       orNone(limitedText(body, QStringLiteral("sku"), kMaxNameLength)),
-       limitedText(body, QStringLiteral("name"), kMaxNameLength, true), amount(body, QStringLiteral("price")),
-       amount(body, QStringLiteral("price_special")), amount(body, QStringLiteral("price_jumbo")),
-       orNone(limitedText(body, QStringLiteral("image_url"), kMaxTextLength)),
-       orNone(limitedText(body, QStringLiteral("image_name"), kMaxTextLength)),
-       QStringLiteral("[]"), body.value(QStringLiteral("is_available")).toBool(true) ? 1 : 0,
-       body.value(QStringLiteral("is_recommended")).toBool(false) ? 1 : 0, QStringLiteral("food"), order, nowIso()});
-  writeProductToppingFields(id, body);
-  tx.commit();
-  const QVariantMap row = store_.db().one(QStringLiteral("SELECT * FROM products WHERE id = ?"), {id});
-  QJsonObject product = rowToJson(row, {"options"});
-  addToppingFields(product, row);
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"product", product}});
+  return saveMenuProduct(brand, req, body);
 }
 
 HttpResponse Api::masterProducts(const HttpRequest& req) {
@@ -239,7 +210,7 @@ HttpResponse Api::masterProducts(const HttpRequest& req) {
 
 HttpResponse Api::postCategories(const HttpRequest& req) {
   const QJsonObject body = parseObject(req.body);
-  const QString brand = ownerScope(req, body);
+  const QString brand = menuScope(req, body, true);
   requireReorder(body);
   const QList<Position> items = positions(body);
   // Master categories shown as chips live in the store's config.

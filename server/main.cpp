@@ -15,6 +15,9 @@
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
 //   quorvane_server --data-dir DIR admin product-field PRODUCT_ID FIELD VALUE   (FIELD: image_url, price, name,
 //                                                                             sort_order, item_type; VALUE null clears)
+//   quorvane_server --data-dir DIR admin fault METHOD PATH STATUS|drop N   (the next N requests of a path get
+//                                                                        that status, or are handled and lose
+//                                                                        their answer; N = 0 clears)
 //   quorvane_server --data-dir DIR admin limits [KEY=VALUE...]   (what one client may cost; read at the next start)
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,6 +37,7 @@
 #include "api.h"
 #include "auth.h"
 #include "demo_catalogue.h"
+#include "faults.h"
 #include "http_server.h"
 #include "realtime.h"
 #include "receipts_demo.h"
@@ -127,6 +131,11 @@ int admin(Store& store, const QStringList& args) {
     const int n = args[1].toInt(&ok);
     if (!ok || n < 0) return die(QStringLiteral("sync-drop-answers: expected a count >= 0"));
     store.setSetting(QStringLiteral("sync_drop_answers"), QString::number(n));
+    return 0;
+  }
+  if (cmd == QLatin1String("fault")) {
+    QString error;
+    if (!faults::set(store, args.mid(1), &error)) return die(QStringLiteral("fault: %1").arg(error));
     return 0;
   }
   if (cmd == QLatin1String("self-order-sample") && args.size() <= 2) {

@@ -420,4 +420,97 @@ QCoro::Task<> PosStore::saveCategorySortOrders(SortOrders orders) {
   ++g_posStoreCatalogueWrites;
 }
 
+namespace {
+const QString kMenuKind = QStringLiteral("(item_type IS NULL OR item_type <> 'retail')");
+}  // namespace
+
+QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, db::Rows products) {
+  auto tablesJob = helper_.ensureTablesTable();
+  co_await std::move(tablesJob);
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction(
+      [brand = brandId, cats = std::move(categories), prods = std::move(products)](Connection& c) {
+        QHash<QString, QVariant> pictures;
+        for (const db::Row& r : c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"),
+                                        {brand}))
+          if (!read::isEmpty(r.value("id")) && !read::isEmpty(r.value("local_image_path")))
+            pictures.insert(read::text(r.value("id")), r.value("local_image_path"));
+        c.execute(QStringLiteral("DELETE FROM categories WHERE brand_id = ?"), {brand});
+        for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("categories"), row);
+        c.execute(QStringLiteral("DELETE FROM products WHERE brand_id = ? AND %1").arg(kMenuKind), {brand});
+        for (db::Row row : prods) {
+          row.insert(QStringLiteral("local_image_path"), pictures.value(read::text(row.value("id"))));
+          db::insertOrReplace(c, QStringLiteral("products"), row);
+        }
+      });
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
+QCoro::Task<PosStore::MenuRows> PosStore::readMenu(QString brandId) {
+  auto tablesJob = helper_.ensureTablesTable();
+  co_await std::move(tablesJob);
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->run([brand = brandId](Connection& c) {
+    MenuRows out;
+    out.categories =
+        c.query(QStringLiteral("SELECT * FROM categories WHERE brand_id = ? ORDER BY sort_order ASC"), {brand});
+    out.products = c.query(QStringLiteral("SELECT * FROM products WHERE brand_id = ? AND %1 "
+                                          "ORDER BY sort_order ASC, created_at ASC, rowid ASC")
+                               .arg(kMenuKind),
+                           {brand});
+    return out;
+  });
+  co_return co_await std::move(job);
+}
+
+QCoro::Task<QString> PosStore::deleteProduct(QString brandId, QString productId) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction([brand = brandId, id = productId](Connection& c) {
+    const db::Rows rows =
+        c.query(QStringLiteral("SELECT local_image_path FROM products WHERE id = ? AND brand_id = ?"), {id, brand});
+    c.execute(QStringLiteral("DELETE FROM products WHERE id = ? AND brand_id = ?"), {id, brand});
+    return rows.isEmpty() ? QString() : read::text(rows.first().value("local_image_path"));
+  });
+  const QString picture = co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+  co_return picture;
+}
+
+QCoro::Task<> PosStore::insertCategory(QString brandId, QString id, QString name, qint64 sortOrder) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->run([brand = brandId, id, name, sortOrder](Connection& c) {
+    db::insertOrReplace(c, QStringLiteral("categories"),
+                        {{"id", id}, {"brand_id", brand}, {"name", name}, {"sort_order", sortOrder}});
+  });
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
+QCoro::Task<> PosStore::renameCategory(QString brandId, QString id, QString name) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->run([brand = brandId, id, name](Connection& c) {
+    c.execute(QStringLiteral("UPDATE categories SET name = ? WHERE id = ? AND brand_id = ?"), {name, id, brand});
+  });
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
+QCoro::Task<> PosStore::deleteCategory(QString brandId, QString id) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction([brand = brandId, id](Connection& c) {
+    c.execute(QStringLiteral("DELETE FROM categories WHERE id = ? AND brand_id = ?"), {id, brand});
+    c.execute(QStringLiteral("UPDATE products SET category_id = NULL WHERE category_id = ? AND brand_id = ?"),
+              {id, brand});
+  });
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
 }  // namespace qv

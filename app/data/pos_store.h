@@ -96,6 +96,27 @@ class PosStore {
   QCoro::Task<> saveProductSortOrders(QString brandId, SortOrders orders);
   QCoro::Task<> saveCategorySortOrders(SortOrders orders);
 
+  // The food menu screen's mirror: the store's categories and its menu
+  // products (those whose item_type is not "retail": the POS sells retail
+  // goods offline from the same table) replaced in one transaction; a
+  // product keeps the picture file its stored row named. Rows are written
+  // as given (the caller maps them); a failure rolls back and is thrown.
+  QCoro::Task<> replaceMenu(QString brandId, db::Rows categories, db::Rows products);
+  struct MenuRows {
+    db::Rows categories, products;
+  };
+  // The mirror back: categories by sort_order, menu products by
+  // "sort_order, created_at, rowid".
+  QCoro::Task<MenuRows> readMenu(QString brandId);
+  // A product of the store removed from this device; answers the picture
+  // file its row named (empty when none).
+  QCoro::Task<QString> deleteProduct(QString brandId, QString productId);
+  // Categories as the category manager changes them; a deleted category's
+  // products of the store lose it.
+  QCoro::Task<> insertCategory(QString brandId, QString id, QString name, qint64 sortOrder);
+  QCoro::Task<> renameCategory(QString brandId, QString id, QString name);
+  QCoro::Task<> deleteCategory(QString brandId, QString id);
+
  private:
   DatabaseHelper& helper_;
 };

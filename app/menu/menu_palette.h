@@ -1,4 +1,4 @@
-// The quick add's own colours (the shared ones are theme tokens).
+// The menu side's own colours (the shared ones are theme tokens).
 #pragma once
 
 #include <QColor>
@@ -19,5 +19,9 @@ inline constexpr QRgb kStone500 = 0xFF78716C;
 inline constexpr QRgb kStone700 = 0xFF44403C;
 inline constexpr QRgb kStone800 = 0xFF292524;
 inline constexpr QRgb kWhite = 0xFFFFFFFF;
+// The food menu screen's recommended marks.
+inline constexpr QRgb kOrange500 = 0xFFF97316;
+inline constexpr QRgb kRose600 = 0xFFE11D48;
+inline constexpr QRgb kAmber500 = 0xFFF59E0B;
 
 }  // namespace qv::menu_palette

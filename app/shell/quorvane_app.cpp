@@ -18,6 +18,7 @@
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
 #include "menu/menu_install.h"
+#include "menu/widgets/menu_management_screen.h"
 #include "shell/shell_palette.h"
 #include "staff/staff_install.h"
 #include "tables/tables_install.h"
@@ -97,10 +98,7 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/receipt_history", receiptHistory},
       {"/inventory", [](const QVariant&) { return placeholder("InventoryScreen"); }},
       {"/dashboard", [](const QVariant&) { return placeholder("DashboardScreen"); }},
-      {"/menu_management",
-       [](const QVariant&) {
-         return placeholder("MenuManagementScreen", {{"flag", false}});
-       }},
+      {"/menu_management", [](const QVariant&) -> QWidget* { return new menu::MenuManagementScreen; }},
       {"/master_product",
        [](const QVariant&) {
          return placeholder("MasterProductScreen", {{"flag", false}});
@@ -168,6 +166,7 @@ QWidget* guardedRoute(const QString& name, const QVariant& args) {
 QWidget* screenByName(const QString& screen, const QVariantMap& params) {
   if (screen == QLatin1String("NoPermissionScreen")) return new NoPermissionScreen;
   if (screen == QLatin1String("PosScreen")) return new PosScreen(params.value("brandId").toString());
+  if (screen == QLatin1String("MenuManagementScreen")) return new menu::MenuManagementScreen;
   if (screen == QLatin1String("ReceiptHistoryScreen"))
     return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
   if (screen == QLatin1String("StoreSettingsScreen"))

@@ -241,6 +241,11 @@ bool LocalServer::setSyncDropAnswers(int n) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("sync-drop-answers"), QString::number(n)});
 }
 
+bool LocalServer::setFault(const QString& method, const QString& path, int status, int n) {
+  return d->runAdmin({QStringLiteral("admin"), QStringLiteral("fault"), method, path,
+                      status == 0 ? QStringLiteral("drop") : QString::number(status), QString::number(n)});
+}
+
 bool LocalServer::setTokenLifetime(int seconds) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("token-lifetime"), QString::number(seconds)});
 }

@@ -103,6 +103,10 @@ class LocalServer {
   // The next n "/pos/sync" requests are stored, then their connection is
   // cut without an answer.
   bool setSyncDropAnswers(int n);
+  // "admin fault": the next n requests of method and path (a prefix when it
+  // ends in "/") are answered with `status` unhandled, or, with status 0,
+  // handled and then cut without an answer. n = 0 clears it.
+  bool setFault(const QString& method, const QString& path, int status, int n);
 
   // Reads the server's database (read-only), for assertions.
   QList<QVariantMap> rows(const QString& sql, const QVariantList& binds = {}) const;

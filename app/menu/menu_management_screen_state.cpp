@@ -1,0 +1,910 @@
+#include "menu/menu_management_screen_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/app_config.h"
+#include "core/clock.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "data/database_helper.h"
+#include "data/pos_store.h"
+#include "menu/menu_log.h"
+#include "net/cors_helper.h"
+#include "pos/pos_data_notifier.h"
+#include "pos/pos_image_path_resolver.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+
+namespace qv::menu {
+
+namespace {
+
+using MenuState = MenuManagementScreenState;
+
+QString idOf(const QVariantMap& m) { return read::text(m.value("id")); }
+
+// A price of the mirror: the value's text read as a real number; missing 0.
+double mirrorPrice(const QVariant& v, const char* what) {
+  if (read::absent(v)) return 0;
+  const QString t = read::text(v).trimmed();
+  bool ok = false;
+  const double d = (t.isEmpty() ? QStringLiteral("0") : t).toDouble(&ok);
+  if (!ok || !std::isfinite(d)) throw std::runtime_error(std::string("not a number in ") + what + ": " + t.toStdString());
+  return d;
+}
+
+QVariant textOrNone(const QVariant& v) {
+  return read::absent(v) ? QVariant(QMetaType::fromType<QString>()) : QVariant(read::text(v));
+}
+
+QList<QVariantMap> mapsOf(const QJsonValue& v, const char* what) {
+  if (v.isUndefined() || v.isNull()) return {};
+  if (!v.isArray()) throw std::runtime_error(std::string(what) + " is not a list");
+  QList<QVariantMap> out;
+  for (const QJsonValue& e : v.toArray()) out << (e.isObject() ? e.toObject().toVariantMap() : QVariantMap());
+  return out;
+}
+
+// Answers {"success": true} and, when present and not null, "error".
+QString replyError(const QJsonObject& o) {
+  const QJsonValue e = o.value(QStringLiteral("error"));
+  if (e.isString()) return e.toString();
+  if (e.isObject()) {
+    const QString m = e.toObject().value(QStringLiteral("message")).toString();
+    return m.isEmpty() ? QString::fromUtf8(QJsonDocument(e.toObject()).toJson(QJsonDocument::Compact)) : m;
+  }
+  if (e.isUndefined() || e.isNull()) return {};
+  return e.toVariant().toString();
+}
+
+}  // namespace
+
+MenuManagementScreenState::MenuManagementScreenState() = default;
+
+std::shared_ptr<MenuManagementScreenState> MenuManagementScreenState::create() {
+  return std::make_shared<MenuManagementScreenState>();
+}
+
+void MenuManagementScreenState::setState(const std::function<void()>& change) {
+  if (!mounted_) return;
+  if (change) change();
+  if (redrawQueued_) return;
+  redrawQueued_ = true;
+  QPointer<MenuManagementScreenState> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self) return;
+        self->redrawQueued_ = false;
+        if (self->mounted_) Q_EMIT self->changed();
+      },
+      Qt::QueuedConnection);
+}
+
+void MenuManagementScreenState::start() {
+  lastUsedCategoryId.reset();
+  isListView = false;
+  startDetached(loadSavedViewMode());
+  startDetached(loadProductSize());
+  startDetached(loadSessionAndFetch());
+}
+
+void MenuManagementScreenState::unmount() {
+  mounted_ = false;
+  ui_ = {};
+}
+
+void MenuManagementScreenState::toast(Toast kind, const QString& message) {
+  if (mounted_ && ui_.toast) ui_.toast(kind, message);
+}
+
+// ------------------------------------------------------------------ catalogue
+
+QCoro::Task<> MenuManagementScreenState::loadSessionAndFetch() {
+  auto self = shared_from_this();
+  try {
+    auto brandJob = StorageService::getBrandId();
+    const QString brand = (co_await std::move(brandJob)).trimmed();
+    auto tokenJob = StorageService::getToken();
+    const std::optional<QString> tok = co_await std::move(tokenJob);
+    if (!mounted_) co_return;
+    if (!brand.isEmpty() && tok && !tok->isEmpty()) {
+      brandId = brand;
+      token = tok;
+      auto size = loadProductSize(brand);
+      co_await std::move(size);
+      auto fetch = fetchMenuData();
+      co_await std::move(fetch);
+    } else {
+      setState([this] {
+        errorMessage = kNoSession;
+        isLoading = false;
+      });
+    }
+  } catch (const std::exception& e) {
+    const QString why = QString::fromUtf8(e.what());
+    setState([this, why] {
+      errorMessage = QStringLiteral("เกิดข้อผิดพลาดคลังหน่วยความจำเครื่อง: ") + why;
+      isLoading = false;
+    });
+  }
+}
+
+qint64 MenuManagementScreenState::sortOrderOf(const QVariant& v) {
+  if (read::absent(v)) return 0;
+  if (v.typeId() == QMetaType::Bool) throw std::runtime_error("sort_order is not a number");
+  if (const std::optional<double> n = read::number(v)) return qint64(std::trunc(*n));
+  throw std::runtime_error("sort_order is not a number: " + read::text(v).toStdString());
+}
+
+int MenuManagementScreenState::compareMenuProducts(const QVariant& a, const QVariant& b) {
+  const QVariantMap ma = read::map(a), mb = read::map(b);
+  const qint64 sa = read::integerOr(ma.value("sort_order"), 0), sb = read::integerOr(mb.value("sort_order"), 0);
+  if (sa != sb) return sa < sb ? -1 : 1;
+  const QString ca = read::text(ma.value("created_at")), cb = read::text(mb.value("created_at"));
+  if (!ca.isEmpty() && !cb.isEmpty()) {
+    const int c = ca.compare(cb);
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  const int c = idOf(ma).compare(idOf(mb));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+QList<QVariantMap> MenuManagementScreenState::sortedAllProducts() const {
+  QList<QVariantMap> out = products;
+  std::stable_sort(out.begin(), out.end(),
+                   [](const QVariantMap& a, const QVariantMap& b) { return compareMenuProducts(a, b) < 0; });
+  return out;
+}
+
+QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
+  auto self = shared_from_this();
+  const quint64 generation = ++loadGeneration_;
+  setState([this] {
+    isLoading = true;
+    errorMessage.clear();
+  });
+  QString brand = brandId.value_or(QString());
+  if (!brandId) {
+    auto job = StorageService::getBrandId();
+    brand = co_await std::move(job);
+  }
+  brand = brand.trimmed();
+  QString failure;
+  try {
+    HttpHeaders extra;
+    auto job = send(QByteArrayLiteral("GET"), ApiService::products(), std::nullopt, kRequestTimeoutMs, token);
+    const ApiResponse r = co_await std::move(job);
+    if (r.statusCode == 401) throw std::runtime_error("เซสชันหมดอายุ กรุณาล็อกอินใหม่ (401)");
+    if (r.statusCode != 200)
+      throw std::runtime_error(QStringLiteral("การเชื่อมต่อผิดพลาด (Status Code: %1)").arg(r.statusCode).toStdString());
+    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+    if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("success")) != QJsonValue(true)) {
+      const QString e = replyError(o);
+      throw std::runtime_error((e.isEmpty() ? QStringLiteral("เซิร์ฟเวอร์ตอบรับล้มเหลว") : e).toStdString());
+    }
+    QList<QVariantMap> prods = mapsOf(o.value(QStringLiteral("products")), "products");
+    QList<QVariantMap> cats = mapsOf(o.value(QStringLiteral("categories")), "categories");
+    // Numeric texts read as their numbers; any other kind fails the load.
+    for (QVariantMap& p : prods) p.insert(QStringLiteral("sort_order"), sortOrderOf(p.value("sort_order")));
+    for (QVariantMap& c : cats)
+      if (c.contains(QStringLiteral("sort_order"))) c.insert(QStringLiteral("sort_order"), sortOrderOf(c.value("sort_order")));
+    std::stable_sort(prods.begin(), prods.end(),
+                     [](const QVariantMap& a, const QVariantMap& b) { return compareMenuProducts(a, b) < 0; });
+    std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
+      return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
+    });
+    if (generation != loadGeneration_) co_return;  // a newer load began: its answer wins
+    auto cache = cacheMenuToSqlite(brand, cats, prods);
+    co_await std::move(cache);
+    if (generation != loadGeneration_) co_return;
+    ++loadsFinished_;
+    setState([this, &prods, &cats] {
+      products = std::move(prods);
+      categories = std::move(cats);
+      isLoading = false;
+    });
+    co_return;
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  qCWarning(lcMenu).noquote() << "[Menu] Loading the menu failed, reading this device's copy:" << failure;
+  if (generation != loadGeneration_) co_return;
+  auto fallback = loadMenuFromSqlite(brand);
+  const bool shown = co_await std::move(fallback);
+  if (generation != loadGeneration_) co_return;
+  ++loadsFinished_;
+  if (shown) co_return;
+  setState([this, failure] {
+    errorMessage = failure;
+    isLoading = false;
+  });
+}
+
+QVariantMap MenuManagementScreenState::mirrorProductRow(const QString& brandId, const QVariantMap& p) {
+  const QVariant image = read::absent(p.value("image_url")) ? p.value("image_name") : p.value("image_url");
+  const QVariant options = p.value("options");
+  return {{"id", idOf(p)},
+          {"category_id", textOrNone(p.value("category_id"))},
+          {"barcode", textOrNone(p.value("barcode"))},
+          {"sku", textOrNone(p.value("sku"))},
+          {"name", textOrNone(p.value("name"))},
+          {"brand_id", brandId},
+          {"price", mirrorPrice(p.value("price"), "price")},
+          {"price_special", mirrorPrice(p.value("price_special"), "price_special")},
+          {"price_jumbo", mirrorPrice(p.value("price_jumbo"), "price_jumbo")},
+          {"image_url", textOrNone(image)},
+          {"options", options.typeId() == QMetaType::QVariantList
+                          ? QString::fromUtf8(QJsonDocument::fromVariant(options).toJson(QJsonDocument::Compact))
+                          : QStringLiteral("[]")},
+          {"is_available", p.value("is_available").typeId() == QMetaType::Bool && !p.value("is_available").toBool() ? 0 : 1},
+          {"is_recommended", read::isTrue(p.value("is_recommended")) ? 1 : 0},
+          {"item_type", textOrNone(p.value("item_type"))},
+          {"sort_order", sortOrderOf(p.value("sort_order"))},
+          {"created_at", textOrNone(p.value("created_at"))}};
+}
+
+QCoro::Task<> MenuManagementScreenState::cacheMenuToSqlite(QString brandId, QList<QVariantMap> cats,
+                                                           QList<QVariantMap> prods) {
+  if (brandId.isEmpty()) co_return;
+  try {
+    db::Rows catRows, productRows;
+    for (const QVariantMap& c : cats) {
+      if (idOf(c).isEmpty()) continue;
+      catRows << QVariantMap{{"id", idOf(c)},
+                             {"brand_id", brandId},
+                             {"name", textOrNone(c.value("name"))},
+                             {"sort_order", read::integerOr(c.value("sort_order"), 0)}};
+    }
+    for (const QVariantMap& p : prods)
+      if (!idOf(p).isEmpty()) productRows << mirrorProductRow(brandId, p);
+    auto job = PosStore(DatabaseHelper::instance()).replaceMenu(brandId, catRows, productRows);
+    co_await std::move(job);
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "Error caching menu to SQLite: " << e.what();
+  }
+}
+
+QVariantMap MenuManagementScreenState::productFromMirror(const QVariantMap& row) {
+  QVariantMap p = row;
+  p.insert(QStringLiteral("image_name"), textOrNone(row.value("image_url")));
+  const QVariant avail = row.value("is_available");
+  p.insert(QStringLiteral("is_available"), read::absent(avail) || read::integerOr(avail, 1) != 0);
+  p.insert(QStringLiteral("is_recommended"), read::integerOr(row.value("is_recommended"), 0) == 1);
+  const QJsonDocument options = QJsonDocument::fromJson(read::text(row.value("options")).toUtf8());
+  p.insert(QStringLiteral("options"), options.isArray() ? options.array().toVariantList() : QVariantList());
+  return p;
+}
+
+QCoro::Task<bool> MenuManagementScreenState::loadMenuFromSqlite(QString brandId) {
+  auto self = shared_from_this();
+  if (brandId.isEmpty()) co_return false;
+  try {
+    auto job = PosStore(DatabaseHelper::instance()).readMenu(brandId);
+    const PosStore::MenuRows rows = co_await std::move(job);
+    if (rows.categories.isEmpty() && rows.products.isEmpty()) co_return false;
+    if (!mounted_) co_return false;
+    QList<QVariantMap> prods;
+    for (const QVariantMap& r : rows.products) prods << productFromMirror(r);
+    setState([this, &rows, &prods] {
+      categories = rows.categories;
+      products = prods;
+      isLoading = false;
+      errorMessage.clear();
+    });
+    co_return true;
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Menu] This device's copy of the menu could not be read:" << e.what();
+    co_return false;
+  }
+}
+
+QCoro::Task<> MenuManagementScreenState::loadProductSize(std::optional<QString> given) {
+  auto self = shared_from_this();
+  try {
+    QString brand = given.value_or(brandId.value_or(QString()));
+    if (brand.isEmpty()) {
+      auto job = StorageService::getBrandId();
+      brand = co_await std::move(job);
+    }
+    auto specific = StorageService::getString(QStringLiteral("pos_product_size_") + brand);
+    std::optional<QString> value = co_await std::move(specific);
+    if (!value) {
+      auto general = StorageService::getString(QStringLiteral("pos_product_size"));
+      value = co_await std::move(general);
+    }
+    const QString size = value.value_or(QStringLiteral("normal"));
+    if (mounted_ && size != productSize) setState([this, size] { productSize = size; });
+  } catch (const std::exception& e) {
+    // The tiles keep their size; the setting is read again at the next opening.
+    qCWarning(lcMenu).noquote() << "[Menu] The tile size could not be read:" << e.what();
+  }
+}
+
+QCoro::Task<> MenuManagementScreenState::loadSavedViewMode() {
+  auto self = shared_from_this();
+  const std::optional<bool> stored = PreferenceStore::instance().getBool(kListViewKey);
+  if (stored && mounted_) setState([this, v = *stored] { isListView = v; });
+  co_return;
+}
+
+QCoro::Task<> MenuManagementScreenState::setListView(bool value) {
+  auto self = shared_from_this();
+  setState([this, value] { isListView = value; });
+  if (!PreferenceStore::instance().setBool(kListViewKey, value))
+    qCWarning(lcMenu).noquote() << "[Menu] The view mode was not stored";
+  co_return;
+}
+
+// -------------------------------------------------------------------- derived
+
+QList<MenuState::Chip> MenuManagementScreenState::chipEntries() const {
+  QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
+  QHash<QString, int> counts;
+  for (const QVariantMap& p : products) ++counts[read::text(p.value("category_id"))];
+  for (const QVariantMap& c : categories) {
+    const QString id = read::text(c.value("id"));
+    const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
+    out << Chip{id, name, id.isEmpty() ? 0 : counts.value(id)};
+  }
+  return out;
+}
+
+QList<QVariantMap> MenuManagementScreenState::visibleProducts() const {
+  const QString q = searchQuery.toLower();
+  QList<QVariantMap> out;
+  for (const QVariantMap& p : products) {
+    if (!read::text(p.value("name")).toLower().contains(q)) continue;
+    if (categoryFilterId != kAll && read::text(p.value("category_id")) != categoryFilterId) continue;
+    out << p;
+  }
+  std::stable_sort(out.begin(), out.end(), [](const QVariantMap& a, const QVariantMap& b) {
+    const qint64 sa = read::integerOr(a.value("sort_order"), 0), sb = read::integerOr(b.value("sort_order"), 0);
+    if (sa != sb) return sa < sb;
+    const QString ca = read::text(a.value("created_at")), cb = read::text(b.value("created_at"));
+    return !ca.isEmpty() && !cb.isEmpty() && ca < cb;
+  });
+  return out;
+}
+
+MenuState::Body MenuManagementScreenState::body() const {
+  if (!errorMessage.isEmpty()) return Body::Error;
+  if (isLoading) return Body::Loading;
+  if (visibleProducts().isEmpty()) return Body::Empty;
+  return Body::Loaded;
+}
+
+QString MenuManagementScreenState::categoryName(const QVariant& categoryId) const {
+  const QString id = read::text(categoryId);
+  for (const QVariantMap& c : categories)
+    if (!id.isEmpty() && read::text(c.value("id")) == id) return read::text(c.value("name"));
+  return kGeneralCategory;
+}
+
+QString MenuManagementScreenState::getImageUrl(const QVariant& value) {
+  const QString v = read::text(value).trimmed();
+  if (read::absent(value) || v.isEmpty()) return {};
+  if (v.startsWith(QLatin1String("http://")) || v.startsWith(QLatin1String("https://"))) return wrapWebCorsProxy(v);
+  if (v.contains(QLatin1Char('/'))) return wrapWebCorsProxy(AppConfig::imageHostBase() + QStringLiteral("/") + v);
+  return wrapWebCorsProxy(AppConfig::backendBase() + QStringLiteral("/storage/v1/object/public/images/") + v);
+}
+
+QPointF MenuManagementScreenState::Geometry::offsetOf(int index) const {
+  const int c = index % columns, r = index / columns;
+  return {c * (tileWidth + columnGap), r * (rowGap + tileHeight)};
+}
+
+double MenuManagementScreenState::Geometry::contentHeight(int count) const {
+  const int rows = count <= 0 ? 0 : (count + columns - 1) / columns;
+  return rows <= 0 ? 0 : rows * tileHeight + (rows - 1) * rowGap;
+}
+
+MenuState::Geometry MenuManagementScreenState::gridGeometry(double available, bool wide, const QString& size) {
+  Geometry g;
+  const double w = std::clamp(available - (wide ? 32 : 16), 100.0, 9999.0);
+  const double maxTile = size == QLatin1String("large") ? (wide ? 155 : 125)
+                         : size == QLatin1String("small") ? (wide ? 100 : 78)
+                                                          : (wide ? 125 : 95);
+  g.columnGap = wide ? 12 : 6;
+  g.rowGap = wide ? 12 : 8;
+  const double ratio = size == QLatin1String("large") ? 0.70 : 0.73;
+  g.columns = std::max(1, int(std::ceil((w + g.columnGap) / (maxTile + g.columnGap))));
+  g.tileWidth = (w - (g.columns - 1) * g.columnGap) / g.columns;
+  g.tileHeight = g.tileWidth / ratio;
+  g.padding = wide ? QMargins(16, 8, 16, 60) : QMargins(8, 8, 8, 110);
+  return g;
+}
+
+MenuState::Geometry MenuManagementScreenState::listGeometry(double available, bool wide) {
+  Geometry g;
+  g.columns = 1;
+  g.tileWidth = std::clamp(available - 32, 100.0, 9999.0);
+  g.tileHeight = kListRowHeight;
+  g.rowGap = kListPitch - kListRowHeight;
+  g.padding = QMargins(16, 4, 16, wide ? 60 : 110);
+  return g;
+}
+
+// ----------------------------------------------------------- filters and modes
+
+void MenuManagementScreenState::setSearchQuery(const QString& q) {
+  setState([this, q] {
+    searchQuery = q;
+    showFloatingTools = false;
+  });
+}
+
+void MenuManagementScreenState::chooseCategoryChip(const QString& id) {
+  setState([this, id] {
+    categoryFilterId = id.isEmpty() ? kAll : id;
+    showFloatingTools = false;
+    isReorderMode = false;
+  });
+}
+
+void MenuManagementScreenState::chooseCategoryFromMenu(const QString& id) {
+  setState([this, id] { categoryFilterId = id.isEmpty() ? kAll : id; });
+}
+
+void MenuManagementScreenState::toggleFloatingTools() {
+  setState([this] { showFloatingTools = !showFloatingTools; });
+}
+
+void MenuManagementScreenState::startSelectionMode() {
+  setState([this] {
+    showFloatingTools = false;
+    isSelectionMode = true;
+  });
+}
+
+void MenuManagementScreenState::toggleSelectItem(const QString& id) {
+  setState([this, id] {
+    if (selectedProductIds.removeAll(id) > 0) {
+      if (selectedProductIds.isEmpty()) isSelectionMode = false;
+    } else {
+      selectedProductIds << id;
+    }
+  });
+}
+
+void MenuManagementScreenState::exitMultiSelectMode() {
+  setState([this] {
+    isSelectionMode = false;
+    selectedProductIds.clear();
+  });
+}
+
+bool MenuManagementScreenState::allVisibleSelected() const {
+  return selectedProductIds.size() == visibleProducts().size();
+}
+
+void MenuManagementScreenState::selectAllOrClear() {
+  if (allVisibleSelected()) {
+    exitMultiSelectMode();
+    return;
+  }
+  setState([this] {
+    for (const QVariantMap& p : visibleProducts()) {
+      const QString id = idOf(p);
+      if (!selectedProductIds.contains(id)) selectedProductIds << id;
+    }
+  });
+}
+
+// ---------------------------------------------------------------------- order
+
+void MenuManagementScreenState::startReorderProducts(const QList<QVariantMap>& shown) {
+  if (shown.size() < 2) {
+    toast(Toast::Warning, kReorderTooFew);
+    return;
+  }
+  setState([this, shown] {
+    isSelectionMode = false;
+    selectedProductIds.clear();
+    isReorderMode = true;
+    reorderList = shown;
+  });
+}
+
+void MenuManagementScreenState::onReorderProduct(int oldIndex, int newIndex) {
+  if (oldIndex < 0 || oldIndex >= reorderList.size()) return;
+  if (oldIndex < newIndex) --newIndex;
+  newIndex = std::clamp(newIndex, 0, int(reorderList.size()) - 1);
+  setState([this, oldIndex, newIndex] { reorderList.insert(newIndex, reorderList.takeAt(oldIndex)); });
+}
+
+void MenuManagementScreenState::cancelReorder() {
+  setState([this] { isReorderMode = false; });
+}
+
+QCoro::Task<> MenuManagementScreenState::saveProductSortOrder() {
+  auto self = shared_from_this();
+  setState([this] { isReorderMode = false; });
+  if (reorderList.isEmpty()) co_return;
+  QList<QVariantMap> full = sortedAllProducts();
+  QSet<QString> ids;
+  for (const QVariantMap& r : reorderList)
+    if (!idOf(r).isEmpty()) ids.insert(idOf(r));
+  QList<int> places;
+  for (int i = 0; i < full.size(); ++i)
+    if (ids.contains(idOf(full[i]))) places << i;
+  // Merged only when every arranged row was found; otherwise the order is
+  // stored as it was.
+  if (places.size() == reorderList.size())
+    for (int k = 0; k < places.size(); ++k) full[places[k]] = reorderList[k];
+  auto job = persistSortOrderPayload(full, kReorderSaved);
+  co_await std::move(job);
+}
+
+void MenuManagementScreenState::beginDrag(const QVariantMap& product) {
+  hasPendingDragOrder = false;
+  lastLiveReorderTargetId.reset();
+  setState([this, product] { draggedProduct = product; });
+}
+
+bool MenuManagementScreenState::liveReorderProduct(const QString& draggedId, const QString& targetId) {
+  if (draggedId.isEmpty() || targetId.isEmpty() || draggedId == targetId) return false;
+  if (lastLiveReorderTargetId && *lastLiveReorderTargetId == targetId) return false;
+  const qint64 now = nowMs();
+  if (now - lastLiveReorderAt < kLiveReorderGapMs) return false;
+  lastLiveReorderAt = now;
+  lastLiveReorderTargetId = targetId;
+  QList<QVariantMap> full = sortedAllProducts();
+  int a = -1, b = -1;
+  for (int i = 0; i < full.size(); ++i) {
+    const QString id = idOf(full[i]);
+    if (a < 0 && id == draggedId) a = i;
+    if (b < 0 && id == targetId) b = i;
+  }
+  if (a < 0 || b < 0 || a == b) return false;
+  full.insert(b, full.takeAt(a));
+  QHash<QString, int> firstIndex;
+  for (int i = 0; i < products.size(); ++i) {
+    const QString id = idOf(products[i]);
+    if (!firstIndex.contains(id)) firstIndex.insert(id, i);
+  }
+  for (int i = 0; i < full.size(); ++i) {
+    const auto it = firstIndex.constFind(idOf(full[i]));
+    if (it != firstIndex.constEnd()) products[*it].insert(QStringLiteral("sort_order"), i);
+  }
+  hasPendingDragOrder = true;
+  setState({});
+  return true;
+}
+
+void MenuManagementScreenState::endDrag() {
+  setState([this] {
+    draggedProduct.reset();
+    lastLiveReorderTargetId.reset();
+  });
+  startDetached(finalizeDragReorder());
+}
+
+QCoro::Task<> MenuManagementScreenState::finalizeDragReorder() {
+  auto self = shared_from_this();
+  lastLiveReorderTargetId.reset();
+  if (!hasPendingDragOrder) co_return;
+  hasPendingDragOrder = false;
+  auto job = persistSortOrderPayload(sortedAllProducts(), kDragSaved);
+  co_await std::move(job);
+}
+
+QCoro::Task<> MenuManagementScreenState::applyExplicitDisplayPosition(QString id, qint64 position) {
+  auto self = shared_from_this();
+  QList<QVariantMap> full = sortedAllProducts();
+  int i = -1;
+  for (int k = 0; k < full.size(); ++k)
+    if (idOf(full[k]) == id) {
+      i = k;
+      break;
+    }
+  if (i < 0 || full.size() == 1) co_return;
+  const int t = int(std::clamp<qint64>(position - 1, 0, full.size() - 1));
+  full.insert(t, full.takeAt(i));
+  auto job = persistSortOrderPayload(full);
+  co_await std::move(job);
+}
+
+void MenuManagementScreenState::writeSortOrders(const QList<QVariantMap>& rows) {
+  QHash<QString, int> firstIndex;
+  for (int i = 0; i < products.size(); ++i) {
+    const QString id = idOf(products[i]);
+    if (!firstIndex.contains(id)) firstIndex.insert(id, i);
+  }
+  for (int i = 0; i < rows.size(); ++i) {
+    const auto it = firstIndex.constFind(idOf(rows[i]));
+    if (!idOf(rows[i]).isEmpty() && it != firstIndex.constEnd())
+      products[*it].insert(QStringLiteral("sort_order"), i);
+  }
+}
+
+MenuState::ReorderVerdict MenuManagementScreenState::reorderVerdict(const ApiResponse& r) {
+  ReorderVerdict v;
+  v.message = QStringLiteral("Status %1").arg(r.statusCode);
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+  if (!doc.isObject()) return v;
+  const QJsonObject o = doc.object();
+  const QJsonValue e = o.value(QStringLiteral("error"));
+  if (!e.isUndefined() && !e.isNull()) v.message = replyError(o);
+  v.accepted = r.statusCode == 200 && o.value(QStringLiteral("success")) == QJsonValue(true);
+  return v;
+}
+
+QCoro::Task<> MenuManagementScreenState::persistSortOrderPayload(QList<QVariantMap> rows,
+                                                                 std::optional<QString> toastMessage) {
+  auto self = shared_from_this();
+  QVariantList items;
+  PosStore::SortOrders orders;
+  for (int i = 0; i < rows.size(); ++i) {
+    rows[i].insert(QStringLiteral("sort_order"), i);
+    const QString id = idOf(rows[i]);
+    if (id.isEmpty()) continue;
+    items << QVariantMap{{"id", id}, {"sort_order", i}};
+    orders.append({id, qint64(i)});
+  }
+  writeSortOrders(rows);
+  try {
+    auto job = PosStore(DatabaseHelper::instance()).saveProductSortOrders(brand(), orders);
+    co_await std::move(job);
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "Error updating local products sort_order: " << e.what();
+  }
+  // The POS reloads the order now, whatever the server says.
+  PosDataNotifier::notifyProductsChanged();
+  setState({});
+  if (brand().isEmpty()) {
+    if (toastMessage) toast(Toast::Success, *toastMessage);
+    co_return;
+  }
+  // One send at a time; a newer order waiting replaces an older waiting one,
+  // since each carries the whole order.
+  reorderWaiting_ = ReorderSend{items, toastMessage};
+  if (reorderRunning_) co_return;
+  auto run = runReorderSends();
+  co_await std::move(run);
+}
+
+QCoro::Task<> MenuManagementScreenState::runReorderSends() {
+  auto self = shared_from_this();
+  reorderRunning_ = true;
+  while (reorderWaiting_) {
+    const ReorderSend next = *reorderWaiting_;
+    reorderWaiting_.reset();
+    try {
+      auto tokenJob = StorageService::getToken();
+      const std::optional<QString> tok = co_await std::move(tokenJob);
+      const QVariantMap body{{"action", "reorder"}, {"brand_id", brand()}, {"items", next.items}};
+      auto job = send(QByteArrayLiteral("POST"), ApiService::products(),
+                      QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact), kReorderTimeoutMs, tok);
+      const ApiResponse r = co_await std::move(job);
+      const ReorderVerdict v = reorderVerdict(r);
+      if (!v.accepted) {
+        qCWarning(lcMenu).noquote() << "Error syncing products sort_order: HTTP " << r.statusCode << " - " << v.message;
+        toast(Toast::Error, kReorderRefused + QString::number(r.statusCode) + QStringLiteral("): ") + v.message);
+      } else if (next.toastMessage) {
+        toast(Toast::Success, *next.toastMessage);
+      }
+    } catch (const std::exception& e) {
+      qCWarning(lcMenu).noquote() << "Error syncing products sort_order to backend: " << e.what();
+      toast(Toast::Warning, kReorderOffline);
+    }
+  }
+  reorderRunning_ = false;
+}
+
+// -------------------------------------------------------------------- requests
+
+QCoro::Task<ApiResponse> MenuManagementScreenState::send(QByteArray method, QString url, std::optional<QByteArray> body,
+                                                         int timeoutMs, std::optional<QString> bearer,
+                                                         HttpHeaders extra) {
+  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+  if (bearer && !bearer->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + bearer->toUtf8()});
+  if (!brand().isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brand().toUtf8()});
+  headers += extra;
+  auto job = ApiService::send(method, url, headers, body.value_or(QByteArray()), timeoutMs);
+  co_return co_await std::move(job);
+}
+
+bool MenuManagementScreenState::accepted(const ApiResponse& r) {
+  if (r.statusCode != 200) return false;
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+  return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
+}
+
+// --------------------------------------------------------------------- deletes
+
+QCoro::Task<> MenuManagementScreenState::removeLocally(QString brandId, QString id) {
+  try {
+    auto job = PosStore(DatabaseHelper::instance()).deleteProduct(brandId, id);
+    const QString picture = co_await std::move(job);
+    if (picture.isEmpty()) co_return;
+    // Only a file inside the store's own picture folder is deleted.
+    const QString folder = QFileInfo(PosImagePathResolver::imageFolderFor(brandId)).canonicalFilePath();
+    const QString file = QFileInfo(picture).canonicalFilePath();
+    if (!folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QLatin1Char('/')))
+      QFile::remove(file);
+    else
+      qCWarning(lcMenu).noquote() << "[Menu] A picture outside the store's folder was left alone:" << picture;
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Menu] The deleted product stays on this device until the next load:" << e.what();
+  }
+}
+
+QCoro::Task<> MenuManagementScreenState::confirmAndDeleteSingleProduct(QVariantMap product) {
+  auto self = shared_from_this();
+  const QString id = idOf(product);
+  if (id.isEmpty()) co_return;
+  const QString name = read::absent(product.value("name")) ? QStringLiteral("เมนูนี้") : read::text(product.value("name"));
+  if (!ui_.confirmDeleteOne) co_return;
+  auto ask = ui_.confirmDeleteOne(name);
+  const bool yes = co_await std::move(ask);
+  if (!yes || !mounted_) co_return;
+  auto job = deleteProductData(id);
+  co_await std::move(job);
+}
+
+QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {
+  auto self = shared_from_this();
+  bool ok = false;
+  try {
+    QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+    auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs,
+                    token);
+    const ApiResponse r = co_await std::move(job);
+    ok = accepted(r);
+    if (!ok) qCWarning(lcMenu).noquote() << "[Menu] Deleting a product answered" << r.statusCode;
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Menu] Deleting a product failed:" << e.what();
+  }
+  if (!ok) {
+    // Refused: the product stays on this device too.
+    toast(Toast::Error, kDeleteFailed);
+    co_return false;
+  }
+  auto local = removeLocally(brand(), id);
+  co_await std::move(local);
+  PosDataNotifier::notifyProductsChanged();
+  toast(Toast::Success, kDeleted);
+  auto reload = fetchMenuData();
+  co_await std::move(reload);
+  co_return true;
+}
+
+QCoro::Task<> MenuManagementScreenState::deleteSelectedProducts() {
+  auto self = shared_from_this();
+  const int n = int(selectedProductIds.size());
+  if (n == 0 || !ui_.confirmDeleteMany) co_return;
+  auto ask = ui_.confirmDeleteMany(n);
+  const std::optional<bool> answer = co_await std::move(ask);
+  if (!answer) {
+    exitMultiSelectMode();
+    co_return;
+  }
+  if (!*answer) co_return;
+  const QStringList ids = selectedProductIds;
+  exitMultiSelectMode();
+  int count = 0;
+  for (const QString& id : ids) {
+    auto step = deleteSingleProduct(id);
+    const bool done = co_await std::move(step);
+    if (done) ++count;
+  }
+  if (count > 0) PosDataNotifier::notifyProductsChanged();
+  auto reload = fetchMenuData();
+  co_await std::move(reload);
+  const QString message = QStringLiteral("ลบเมนูสำเร็จ %1/%2 รายการ").arg(count).arg(n);
+  toast(count == n ? Toast::Success : (count == 0 ? Toast::Error : Toast::Warning), message);
+}
+
+QCoro::Task<bool> MenuManagementScreenState::deleteSingleProduct(QString id) {
+  auto self = shared_from_this();
+  try {
+    auto tokenJob = StorageService::getToken();
+    const std::optional<QString> tok = co_await std::move(tokenJob);
+    QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+    auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs,
+                    tok);
+    const ApiResponse r = co_await std::move(job);
+    if (!accepted(r)) {
+      qCWarning(lcMenu).noquote() << "Delete product error: HTTP" << r.statusCode;
+      co_return false;
+    }
+    auto local = removeLocally(brand(), id);
+    co_await std::move(local);
+    co_return true;
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "Delete product error: " << e.what();
+    co_return false;
+  }
+}
+
+// ----------------------------------------------------------------- product save
+
+MenuState::EditorArguments MenuManagementScreenState::editorArguments(const std::optional<QVariantMap>& product) const {
+  EditorArguments a;
+  a.categories = categories;
+  a.brandId = brand();
+  if (lastUsedCategoryId)
+    a.preselectedCategoryId = lastUsedCategoryId;
+  else if (categoryFilterId != kAll)
+    a.preselectedCategoryId = categoryFilterId;
+  if (product) {
+    a.product = *product;
+    const QList<QVariantMap> full = sortedAllProducts();
+    for (int i = 0; i < full.size(); ++i)
+      if (idOf(full[i]) == idOf(*product)) a.displayPosition = i + 1;
+  }
+  return a;
+}
+
+QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product, QString idempotencyKey) {
+  auto self = shared_from_this();
+  const std::optional<qint64> position = read::integer(product.value("display_order"));
+  product.remove(QStringLiteral("display_order"));
+  if (read::text(product.value("id")).isEmpty() && !read::text(product.value("category_id")).isEmpty())
+    lastUsedCategoryId = read::text(product.value("category_id"));
+  QVariantMap data;
+  try {
+    HttpHeaders extra;
+    if (!idempotencyKey.isEmpty()) extra.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+    auto job = send(QByteArrayLiteral("POST"), ApiService::products(),
+                    QJsonDocument::fromVariant(product).toJson(QJsonDocument::Compact), kRequestTimeoutMs, token,
+                    extra);
+    const ApiResponse r = co_await std::move(job);
+    if (!accepted(r)) {
+      qCWarning(lcMenu).noquote() << "[Menu] Saving a product answered" << r.statusCode;
+      toast(Toast::Error, kSaveFailed);
+      co_return false;
+    }
+    data = QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data")).toObject().toVariantMap();
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Menu] Saving a product failed:" << e.what();
+    toast(Toast::Error, kSaveFailed);
+    co_return false;
+  }
+  auto reload = fetchMenuData();
+  co_await std::move(reload);
+  if (position && *position > 0 && !idOf(data).isEmpty()) {
+    auto place = applyExplicitDisplayPosition(idOf(data), *position);
+    co_await std::move(place);
+  }
+  PosDataNotifier::notifyProductsChanged();
+  if (!mounted_) co_return false;
+  toast(Toast::Success, kSaved);
+  co_return true;
+}
+
+void MenuManagementScreenState::onCategoryAdded(const QVariantMap& category) {
+  const QString id = idOf(category);
+  if (!id.isEmpty()) lastUsedCategoryId = id;
+  bool known = false;
+  for (const QVariantMap& c : categories)
+    if (idOf(c) == id) known = true;
+  if (!known) setState([this, category] { categories << category; });
+  PosDataNotifier::notifyProductsChanged();
+}
+
+void MenuManagementScreenState::onCategoriesChanged(const QList<QVariantMap>& list) {
+  setState([this, list] { categories = list; });
+  PosDataNotifier::notifyProductsChanged();
+}
+
+void MenuManagementScreenState::onCategoryDeleted(const QString& id) {
+  setState([this, id] {
+    if (categoryFilterId == id) categoryFilterId = kAll;
+  });
+  PosDataNotifier::notifyProductsChanged();
+}
+
+}  // namespace qv::menu

@@ -1,0 +1,236 @@
+// The food menu screen's state: the store's products and categories from the
+// maker API (mirrored on this device, and read back from the mirror when the
+// request fails), the filters and modes of the screen, the product order
+// (live drag, reorder mode, a typed position) and the deletes and saves. It
+// holds no widgets: the screen (widgets/menu_management_screen) supplies the
+// confirmations and toasts and redraws on changed().
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <QPointF>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "net/api_service.h"
+
+namespace qv::menu {
+
+class MenuManagementScreenState : public QObject, public std::enable_shared_from_this<MenuManagementScreenState> {
+  Q_OBJECT
+ public:
+  // Requests without a time-out of their own get the transport's; the
+  // reorder saves wait 12 s.
+  static constexpr int kRequestTimeoutMs = 60000;
+  static constexpr int kReorderTimeoutMs = 12000;
+  static constexpr qint64 kLiveReorderGapMs = 160;
+  static inline const QString kAll = QStringLiteral("ALL");
+  static inline const QString kListViewKey = QStringLiteral("products_management_is_list_view");
+  static inline const QString kNoSession = QStringLiteral("ไม่พบเซสชัน กรุณาล็อกอินใหม่อีกครั้ง");
+  static inline const QString kOffline = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
+  static inline const QString kPreparing = QStringLiteral("กำลังเตรียม POS Quorvane");
+  static inline const QString kEmpty = QStringLiteral("ไม่พบรายการอาหารในร้าน");
+  static inline const QString kNoName = QStringLiteral("ไม่มีชื่อ");
+  static inline const QString kGeneralCategory = QStringLiteral("เมนูทั่วไป");
+  static inline const QString kReorderTooFew = QStringLiteral("ต้องมีเมนูอย่างน้อย 2 รายการในหน้านี้เพื่อจัดเรียง");
+  static inline const QString kReorderSaved = QStringLiteral("บันทึกลำดับเมนูอาหารเรียบร้อยแล้ว");
+  static inline const QString kDragSaved = QStringLiteral("จัดเรียงลำดับเมนูเรียบร้อยแล้ว");
+  static inline const QString kReorderRefused = QStringLiteral("บันทึกลำดับขึ้นเซิร์ฟเวอร์ไม่สำเร็จ (");
+  static inline const QString kReorderOffline = QStringLiteral("บันทึกลำดับในเครื่องแล้ว (ยังเชื่อมต่อเซิร์ฟเวอร์ไม่ได้)");
+  static inline const QString kDeleted = QStringLiteral("ลบสินค้าเรียบร้อยแล้ว");
+  static inline const QString kDeleteFailed = QStringLiteral("ลบสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kSaved = QStringLiteral("บันทึกข้อมูลเมนูเรียบร้อย!");
+  static inline const QString kSaveFailed = QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+
+  enum class Toast { Success, Error, Warning };
+  enum class Body { Error, Loading, Empty, Loaded };
+
+  // What the screen supplies; each may be empty (a test without a screen).
+  struct Ui {
+    std::function<void(Toast, QString)> toast;
+    // "ลบเมนู" chosen for the product's name.
+    std::function<QCoro::Task<bool>(QString name)> confirmDeleteOne;
+    // The bulk dialog: true "ลบรายการ", false "ยกเลิก", none closed unanswered.
+    std::function<QCoro::Task<std::optional<bool>>(int count)> confirmDeleteMany;
+  };
+
+  MenuManagementScreenState();
+  static std::shared_ptr<MenuManagementScreenState> create();
+
+  void setUi(Ui ui) { ui_ = std::move(ui); }
+  // The screen opened: the view mode and tile size restored, the session
+  // read and the first load started.
+  void start();
+  // The screen closed: later results are dropped (a store still finishes).
+  void unmount();
+  bool mounted() const { return mounted_; }
+
+  // ------------------------------------------------------------ catalogue
+  QCoro::Task<> loadSessionAndFetch();
+  QCoro::Task<> fetchMenuData();
+  QCoro::Task<> cacheMenuToSqlite(QString brandId, QList<QVariantMap> categories, QList<QVariantMap> products);
+  QCoro::Task<bool> loadMenuFromSqlite(QString brandId);
+  QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
+  QCoro::Task<> loadSavedViewMode();
+  QCoro::Task<> setListView(bool value);
+
+  // Catalogue order: sort_order (missing 0), then created_at when both have
+  // one, then id.
+  static int compareMenuProducts(const QVariant& a, const QVariant& b);
+  QList<QVariantMap> sortedAllProducts() const;
+  // A sort_order as the load reads it: missing 0, a number truncated, a
+  // numeric text as its number; anything else throws.
+  static qint64 sortOrderOf(const QVariant& v);
+  // The mirror rows of one product and a product read back from the mirror.
+  static QVariantMap mirrorProductRow(const QString& brandId, const QVariantMap& product);
+  static QVariantMap productFromMirror(const QVariantMap& row);
+
+  // ------------------------------------------------------------- derived
+  struct Chip {
+    QString id;  // empty when the category has none
+    QString name;
+    int count = 0;
+  };
+  QList<Chip> chipEntries() const;
+  QList<QVariantMap> visibleProducts() const;
+  Body body() const;
+  QString categoryName(const QVariant& categoryId) const;
+  // The full address of a stored picture value, or empty.
+  static QString getImageUrl(const QVariant& value);
+
+  // Grid and list geometry for an available width.
+  struct Geometry {
+    int columns = 1;
+    double tileWidth = 0, tileHeight = 0;
+    double columnGap = 0, rowGap = 0;
+    QMargins padding;
+    QPointF offsetOf(int index) const;
+    double contentHeight(int count) const;
+  };
+  static Geometry gridGeometry(double availableWidth, bool wide, const QString& productSize);
+  static constexpr double kListRowHeight = 76;
+  static constexpr double kListPitch = 84;
+  static Geometry listGeometry(double availableWidth, bool wide);
+
+  // ---------------------------------------------------------- screen state
+  QList<QVariantMap> products;
+  QList<QVariantMap> categories;
+  bool isLoading = true;
+  QString errorMessage;
+  std::optional<QString> brandId;
+  std::optional<QString> token;
+  QString productSize = QStringLiteral("normal");
+  bool isListView = false;
+  QString categoryFilterId = kAll;
+  QString searchQuery;
+  bool isSelectionMode = false;
+  QStringList selectedProductIds;
+  bool showFloatingTools = false;
+  std::optional<QString> lastUsedCategoryId;
+  bool isReorderMode = false;
+  std::optional<QVariantMap> draggedProduct;
+  QList<QVariantMap> reorderList;
+  bool hasPendingDragOrder = false;
+  qint64 lastLiveReorderAt = 0;
+  std::optional<QString> lastLiveReorderTargetId;
+
+  // Applies a change and asks for one redraw.
+  void setState(const std::function<void()>& change);
+
+  // ----------------------------------------------------- filters and modes
+  void setSearchQuery(const QString& q);
+  // A chip: the filter, tool pills hidden, reorder mode left unsaved.
+  void chooseCategoryChip(const QString& id);
+  // The filter menu: only the filter.
+  void chooseCategoryFromMenu(const QString& id);
+  void toggleFloatingTools();
+  void startSelectionMode();
+  void toggleSelectItem(const QString& id);
+  void exitMultiSelectMode();
+  // "เลือกทั้งหมด" / "ล้างทั้งหมด".
+  bool allVisibleSelected() const;
+  void selectAllOrClear();
+
+  // ---------------------------------------------------------------- order
+  void startReorderProducts(const QList<QVariantMap>& shown);
+  void onReorderProduct(int oldIndex, int newIndex);
+  void cancelReorder();
+  QCoro::Task<> saveProductSortOrder();
+  void beginDrag(const QVariantMap& product);
+  bool liveReorderProduct(const QString& draggedId, const QString& targetId);
+  // Drop, end and cancel of a drag all come here; the order is stored once.
+  void endDrag();
+  QCoro::Task<> finalizeDragReorder();
+  QCoro::Task<> applyExplicitDisplayPosition(QString id, qint64 position);
+  QCoro::Task<> persistSortOrderPayload(QList<QVariantMap> rows, std::optional<QString> toastMessage = std::nullopt);
+  // The reorder reply's verdict and message (see persistSortOrderPayload).
+  struct ReorderVerdict {
+    bool accepted = false;
+    QString message;
+  };
+  static ReorderVerdict reorderVerdict(const ApiResponse& r);
+
+  // --------------------------------------------------------------- deletes
+  QCoro::Task<> confirmAndDeleteSingleProduct(QVariantMap product);
+  QCoro::Task<bool> deleteProductData(QString id);
+  QCoro::Task<> deleteSelectedProducts();
+  QCoro::Task<bool> deleteSingleProduct(QString id);
+  static bool accepted(const ApiResponse& r);
+
+  // ----------------------------------------------------------- product save
+  // The product editor's arguments for a product (none: a new one).
+  struct EditorArguments {
+    QList<QVariantMap> categories;
+    QString brandId;
+    std::optional<QString> preselectedCategoryId;
+    std::optional<int> displayPosition;
+    std::optional<QVariantMap> product;
+  };
+  EditorArguments editorArguments(const std::optional<QVariantMap>& product) const;
+  // The editor's Product map saved; key: one Idempotency-Key per opening
+  // of the editor, so a create whose answer was lost is not made twice.
+  QCoro::Task<bool> saveProductData(QVariantMap product, QString idempotencyKey = {});
+  void onCategoryAdded(const QVariantMap& category);
+  // The category manager's reports.
+  void onCategoriesChanged(const QList<QVariantMap>& list);
+  void onCategoryDeleted(const QString& id);
+
+  // How many times this state has finished a load (tests and benchmarks).
+  int loadsFinished() const { return loadsFinished_; }
+  // Sends still running or waiting (the reorder saves run one at a time).
+  bool reorderSaveBusy() const { return reorderRunning_ || reorderWaiting_.has_value(); }
+
+ signals:
+  void changed();
+
+ private:
+  struct ReorderSend {
+    QVariantList items;
+    std::optional<QString> toastMessage;
+  };
+  QCoro::Task<> runReorderSends();
+  QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, int timeoutMs,
+                                std::optional<QString> bearer, HttpHeaders extra = {});
+  QCoro::Task<> removeLocally(QString brand, QString id);
+  void toast(Toast kind, const QString& message);
+  void writeSortOrders(const QList<QVariantMap>& rows);
+  QString brand() const { return brandId.value_or(QString()); }
+
+  Ui ui_;
+  bool mounted_ = true;
+  bool redrawQueued_ = false;
+  quint64 loadGeneration_ = 0;
+  int loadsFinished_ = 0;
+  bool reorderRunning_ = false;
+  std::optional<ReorderSend> reorderWaiting_;
+};
+
+}  // namespace qv::menu

@@ -1,0 +1,292 @@
+// The food menu screen with a large menu: the demo store grown to 5,000 menu
+// products in 40 categories on the local server. Measures
+//   (a) MenuManagementScreenState::fetchMenuData end to end over loopback
+//       HTTPS with its write of this device's copy, beside a floor made of
+//       the same body fetched by a plain HTTPS GET plus a raw SQLite insert
+//       of 5,000 rows in one transaction (target: at most 2x the floor);
+//   (b) a search keystroke on the open screen: filter, chip counts and the
+//       grid laid out and drawn (target: p99 at most 16 ms);
+//   (c) a live drag move: the 5,000 products renumbered, the grid laid out
+//       and drawn (target: p99 at most 16 ms);
+//   (d) the whole grid scrolled through: the program's peak resident memory
+//       (target: at most 300 MB).
+// The products name no pictures, so (d) counts tiles, not decoded pictures
+// (the picture cache has its own bound). A timed tool, not part of the
+// tests; run it from a Release build:
+//   cmake --preset release && cmake --build --preset release --target menu_catalogue_bench
+//   QT_QPA_PLATFORM=offscreen build/release/bench/menu_catalogue_bench [samples]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+#include <vector>
+
+#include "bench_await.h"
+#include "core/clock.h"
+#include "data/database_helper.h"
+#include "menu/menu_management_screen_state.h"
+#include "menu/widgets/menu_management_screen.h"
+#include "support/fake_time_source.h"
+#include "support/local_server.h"
+#include "ui/overlay_host.h"
+
+namespace {
+
+using qvtest::LocalServer;
+using MenuState = qv::menu::MenuManagementScreenState;
+
+constexpr int kProducts = 5000;
+constexpr int kCategories = 40;
+
+bool growMenu(const LocalServer& server) {
+  sqlite3* db = nullptr;
+  const QByteArray path = (server.dataDir() + QStringLiteral("/server.db")).toUtf8();
+  if (sqlite3_open(path.constData(), &db) != SQLITE_OK) return false;
+  const QByteArray brand = LocalServer::demoBrandId().toUtf8();
+  bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_stmt* del = nullptr;
+  sqlite3_prepare_v2(db, "DELETE FROM products WHERE brand_id = ?1; ", -1, &del, nullptr);
+  sqlite3_bind_text(del, 1, brand.constData(), -1, SQLITE_TRANSIENT);
+  ok = ok && sqlite3_step(del) == SQLITE_DONE;
+  sqlite3_finalize(del);
+  sqlite3_prepare_v2(db, "DELETE FROM categories WHERE brand_id = ?1", -1, &del, nullptr);
+  sqlite3_bind_text(del, 1, brand.constData(), -1, SQLITE_TRANSIENT);
+  ok = ok && sqlite3_step(del) == SQLITE_DONE;
+  sqlite3_finalize(del);
+  sqlite3_stmt* cat = nullptr;
+  sqlite3_stmt* prod = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO categories(id, brand_id, name, sort_order, created_at) VALUES(?1, ?2, ?3, ?4, ?5)",
+                     -1, &cat, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO products(id, brand_id, category_id, name, price, price_special, price_jumbo, "
+                     "options, is_available, is_recommended, item_type, sort_order, created_at) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, '[]', 1, ?8, 'food', ?9, ?10)",
+                     -1, &prod, nullptr);
+  QList<QByteArray> cats;
+  for (int c = 0; ok && c < kCategories; ++c) {
+    const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    cats << id;
+    const QByteArray name = QStringLiteral("หมวดที่ %1").arg(c + 1).toUtf8();
+    sqlite3_bind_text(cat, 1, id.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(cat, 2, brand.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(cat, 3, name.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(cat, 4, c);
+    sqlite3_bind_text(cat, 5, "2026-01-01T00:00:00Z", -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(cat) == SQLITE_DONE;
+    sqlite3_reset(cat);
+  }
+  static const char* kWords[] = {"ข้าวผัด", "กะเพรา", "ต้มยำ", "ชาเย็น", "กาแฟ", "ผัดไทย", "ลาเต้", "ขนมปัง"};
+  for (int i = 0; ok && i < kProducts; ++i) {
+    const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    const QByteArray name = QStringLiteral("%1 สูตร %2").arg(QString::fromUtf8(kWords[i % 8])).arg(i + 1).toUtf8();
+    const QByteArray at = QStringLiteral("2026-01-01T00:%1:%2Z")
+                              .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                              .arg(i % 60, 2, 10, QLatin1Char('0'))
+                              .toUtf8();
+    sqlite3_bind_text(prod, 1, id.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(prod, 2, brand.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(prod, 3, cats[i % kCategories].constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(prod, 4, name.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(prod, 5, 40 + i % 50);
+    sqlite3_bind_double(prod, 6, 50 + i % 50);
+    sqlite3_bind_double(prod, 7, 60 + i % 50);
+    sqlite3_bind_int(prod, 8, i % 17 == 0 ? 1 : 0);
+    sqlite3_bind_int(prod, 9, i);
+    sqlite3_bind_text(prod, 10, at.constData(), -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(prod) == SQLITE_DONE;
+    sqlite3_reset(prod);
+  }
+  sqlite3_finalize(cat);
+  sqlite3_finalize(prod);
+  ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, size_t(std::ceil(p * double(v.size()))) - 1);
+  return v[i];
+}
+
+double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
+// The floor of (a): the same GET by a plain client, then the body's products
+// inserted raw, one transaction.
+double floorMs(const LocalServer& server, const QString& token, const QString& dbPath) {
+  QNetworkAccessManager nam;
+  QElapsedTimer t;
+  t.start();
+  QNetworkRequest req(QUrl(server.apiBase() + QStringLiteral("/products")));
+  req.setSslConfiguration(server.sslConfiguration());
+  req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+  req.setRawHeader("x-brand-id", LocalServer::demoBrandId().toUtf8());
+  req.setRawHeader("Content-Type", "application/json");
+  QNetworkReply* reply = nam.get(req);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  const QByteArray body = reply->readAll();
+  reply->deleteLater();
+  const QJsonArray products = QJsonDocument::fromJson(body).object().value(QStringLiteral("products")).toArray();
+  sqlite3* db = nullptr;
+  QFile::remove(dbPath);
+  sqlite3_open(dbPath.toUtf8().constData(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE p(id TEXT PRIMARY KEY, brand_id TEXT, name TEXT, price REAL, "
+               "sort_order INTEGER)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO p VALUES(?1, ?2, ?3, ?4, ?5)", -1, &st, nullptr);
+  for (const QJsonValue& v : products) {
+    const QJsonObject o = v.toObject();
+    const QByteArray id = o.value("id").toString().toUtf8(), name = o.value("name").toString().toUtf8();
+    sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, "b", -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, name.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(st, 4, o.value("price").toDouble());
+    sqlite3_bind_int(st, 5, o.value("sort_order").toInt());
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+qint64 peakRssKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& l : status.readAll().split('\n'))
+    if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int samples = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+
+  LocalServer server;
+  if (!server.start()) return std::fprintf(stderr, "server did not start\n"), 1;
+  server.stop();
+  if (!growMenu(server)) return std::fprintf(stderr, "could not grow the menu\n"), 1;
+  if (!server.start()) return std::fprintf(stderr, "server did not start again\n"), 1;
+  qputenv("QV_API_BASE", server.apiBase().toUtf8());
+  qputenv("QV_BACKEND_BASE", server.baseUrl().toUtf8());
+  qputenv("QV_CA_FILE", server.caFile().toUtf8());
+  const QString token = server.login(LocalServer::ownerEmail(), server.passwords().owner);
+  if (token.isEmpty()) return std::fprintf(stderr, "no sign-in\n"), 1;
+
+  // (a) the load with its copy, and its floor, interleaved.
+  std::vector<double> loads, floors;
+  auto state = MenuState::create();
+  state->brandId = LocalServer::demoBrandId();
+  state->token = token;
+  for (int i = 0; i < samples; ++i) {
+    QElapsedTimer t;
+    t.start();
+    awaitTask(state->fetchMenuData());
+    loads.push_back(double(t.nsecsElapsed()) / 1e6);
+    floors.push_back(floorMs(server, token, home.path() + "/floor.db"));
+  }
+  if (state->products.size() != kProducts) return std::fprintf(stderr, "loaded %d products\n", int(state->products.size())), 1;
+  const double loadMs = median(loads), floor = median(floors);
+  std::printf("(a) fetchMenuData with the copy: median %.1f ms; floor (plain GET + raw insert): median %.1f ms; "
+              "ratio %.2f (target <= 2)\n",
+              loadMs, floor, loadMs / floor);
+
+  // The open screen with the loaded menu.
+  QWidget window;
+  window.resize(1280, 720);
+  window.show();
+  qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
+  qvtest::FakeTimeSource clock;
+  qv::setTimeSource(&clock);
+  auto* screen = new qv::menu::MenuManagementScreen(&window);
+  screen->resize(window.size());
+  screen->show();
+  for (int i = 0; i < 20; ++i) app.processEvents();
+  MenuState& s = screen->state();
+  s.brandId = LocalServer::demoBrandId();
+  s.token = token;
+  s.errorMessage.clear();
+  s.isLoading = false;
+  s.products = state->products;
+  s.categories = state->categories;
+  screen->rebuild();
+  app.processEvents();
+
+  // (b) keystrokes: a text typed and taken back, each step drawn.
+  const QStringList typed{"ข", "ข้", "ข้า", "ข้าว", "ข้าวผ", "ข้าวผั", "ข้าวผัด", "ข้าวผั", "ข้าวผ", "ข้าว", "ข้า",
+                          "ข้", "ข", "", "1", "12", "1", ""};
+  std::vector<double> keys;
+  for (int round = 0; round < samples; ++round)
+    for (const QString& text : typed) {
+      QElapsedTimer t;
+      t.start();
+      screen->searchField()->setText(text);
+      screen->rebuild();
+      window.repaint();
+      app.processEvents();
+      keys.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+  std::printf("(b) search keystroke: p50 %.2f ms, p99 %.2f ms over %d (target p99 <= 16)\n", median(keys),
+              percentile(keys, 0.99), int(keys.size()));
+
+  // (c) live moves of one product across the first rows.
+  std::vector<double> moves;
+  const QList<QVariantMap> all = s.sortedAllProducts();
+  s.beginDrag(all[0]);
+  screen->rebuild();
+  app.processEvents();
+  for (int i = 0; i < samples * 20; ++i) {
+    clock.advance(200);
+    const QString target = all[1 + (i % 30)].value("id").toString();
+    QElapsedTimer t;
+    t.start();
+    if (s.liveReorderProduct(all[0].value("id").toString(), target)) screen->canvas()->relayout(true);
+    window.repaint();
+    app.processEvents();
+    moves.push_back(double(t.nsecsElapsed()) / 1e6);
+  }
+  s.draggedProduct.reset();
+  s.hasPendingDragOrder = false;
+  std::printf("(c) live drag move: p50 %.2f ms, p99 %.2f ms over %d (target p99 <= 16)\n", median(moves),
+              percentile(moves, 0.99), int(moves.size()));
+
+  // (d) the whole grid scrolled, a screen at a time.
+  screen->rebuild();
+  app.processEvents();
+  QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+  const int page = std::max(1, screen->scrollArea()->viewport()->height());
+  int steps = 0;
+  for (int y = 0; y <= bar->maximum(); y += page / 2, ++steps) {
+    bar->setValue(y);
+    window.repaint();
+    app.processEvents();
+  }
+  std::printf("(d) grid scrolled through (%d steps, %d tiles alive at the end): peak resident %.1f MB (target <= 300)\n",
+              steps, int(screen->canvas()->tiles().size()), double(peakRssKiB()) / 1024.0);
+  qv::setTimeSource(nullptr);
+  delete screen;
+  return 0;
+}

@@ -1,0 +1,445 @@
+// The food menu screen: its order, filter and reorder rules as tables, and,
+// against the local server, the load and its offline copy, deletes, a drag
+// that reaches the server, this device and the POS, and screenshots of the
+// running screen.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "data/database_helper.h"
+#include "data/pos_store.h"
+#include "menu/manage_categories_state.h"
+#include "menu/menu_management_screen_state.h"
+#include "menu/widgets/manage_categories_modal.h"
+#include "menu/widgets/menu_management_screen.h"
+#include "pos/pos_data_notifier.h"
+#include "pos_fixture.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "support/local_server.h"
+#include "support/local_server_test.h"
+#include "ui/app_toast.h"
+#include "ui/overlay_card.h"
+#include "ui/reorder_ui_widgets.h"
+#include <QToolButton>
+
+using qvtest::LocalServer;
+using qv::menu::MenuManagementScreen;
+using MenuState = qv::menu::MenuManagementScreenState;
+
+namespace {
+
+QVariantMap product(const QString& id, QVariant sortOrder, const QString& created = {}, const QString& name = {},
+                    const QString& category = {}) {
+  QVariantMap p{{"id", id}, {"name", name.isEmpty() ? id : name}};
+  if (sortOrder.isValid()) p.insert("sort_order", sortOrder);
+  if (!created.isEmpty()) p.insert("created_at", created);
+  if (!category.isEmpty()) p.insert("category_id", category);
+  return p;
+}
+
+QStringList ids(const QList<QVariantMap>& rows) {
+  QStringList out;
+  for (const QVariantMap& r : rows) out << r.value("id").toString();
+  return out;
+}
+
+qv::ApiResponse answer(int status, const QByteArray& body) {
+  qv::ApiResponse r;
+  r.statusCode = status;
+  r.rawBody = body;
+  return r;
+}
+
+TEST(MenuOrderRules, CompareMenuProducts) {
+  const struct {
+    const char* what;
+    QVariantMap a, b;
+    int sign;
+  } cases[] = {
+      {"smaller sort_order first", product("b", 1), product("a", 2), -1},
+      {"missing sort_order is 0", product("b", {}), product("a", 1), -1},
+      {"real truncated", product("a", 2.9), product("b", 2), -1},  // 2 == 2, then id
+      {"older first", product("z", 1, "2026-01-01T00:00:00Z"), product("a", 1, "2026-02-01T00:00:00Z"), -1},
+      {"one without created_at: by id", product("z", 1, "2026-01-01T00:00:00Z"), product("a", 1), 1},
+      {"same everything but id", product("a", 1, "x"), product("b", 1, "x"), -1},
+      {"equal", product("a", 1), product("a", 1), 0},
+  };
+  for (const auto& c : cases) {
+    const int got = MenuState::compareMenuProducts(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.what;
+    const int back = MenuState::compareMenuProducts(c.b, c.a);
+    EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.what;
+  }
+  // Not a map: an empty map.
+  EXPECT_LT(MenuState::compareMenuProducts(QVariant(5), product("a", 1)), 0);
+  // sort_order as the load reads it.
+  EXPECT_EQ(MenuState::sortOrderOf(QVariant("3")), 3);
+  EXPECT_EQ(MenuState::sortOrderOf(QVariant(4.7)), 4);
+  EXPECT_EQ(MenuState::sortOrderOf(QVariant()), 0);
+  EXPECT_THROW(MenuState::sortOrderOf(QVariant("third")), std::runtime_error);
+}
+
+TEST(MenuOrderRules, VisibleProductsAndChipCounts) {
+  postest::PosFixture f;
+  auto s = MenuState::create();
+  s->categories = {{{"id", "c1"}, {"name", "ข้าว"}}, {{"id", "c2"}}};
+  s->products = {product("p1", 2, {}, "ข้าวผัด", "c1"), product("p2", 1, {}, "Pad Thai", "c1"),
+                 product("p3", 0, {}, "ชาเย็น", "c9"), QVariantMap{{"id", "p4"}, {"sort_order", 3}}};
+  const struct {
+    QString search, filter;
+    QStringList shown;
+  } cases[] = {
+      {"", "ALL", {"p3", "p2", "p1", "p4"}},
+      {"pad", "ALL", {"p2"}},
+      {"PAD", "c1", {"p2"}},
+      {"ข้าว", "c1", {"p1"}},
+      {"", "c1", {"p2", "p1"}},
+      {"x", "ALL", {}},
+      {"", "c2", {}},
+  };
+  for (const auto& c : cases) {
+    s->searchQuery = c.search;
+    s->categoryFilterId = c.filter;
+    EXPECT_EQ(ids(s->visibleProducts()), c.shown) << c.search.toStdString() << "/" << c.filter.toStdString();
+    // The counts do not follow the search.
+    const QList<MenuState::Chip> chips = s->chipEntries();
+    ASSERT_EQ(chips.size(), 3);
+    EXPECT_EQ(chips[0].count, 4);
+    EXPECT_EQ(chips[1].count, 2);
+    EXPECT_EQ(chips[2].name, MenuState::kNoName);
+    EXPECT_EQ(chips[2].count, 0);
+  }
+  s->isLoading = false;
+  s->categoryFilterId = "c2";
+  EXPECT_EQ(s->body(), MenuState::Body::Empty);
+  EXPECT_EQ(s->categoryName("c9"), MenuState::kGeneralCategory);
+}
+
+TEST(MenuOrderRules, ReorderModeUnderAFilterFillsTheShownPlaces) {
+  postest::PosFixture f;
+  auto s = MenuState::create();
+  s->products = {product("a", 0, {}, "a", "x"), product("b", 1, {}, "b", "y"), product("c", 2, {}, "c", "x"),
+                 product("d", 3, {}, "d", "y"), product("e", 4, {}, "e", "x")};
+  s->categoryFilterId = "x";
+  s->startReorderProducts(s->visibleProducts());
+  ASSERT_TRUE(s->isReorderMode);
+  EXPECT_EQ(ids(s->reorderList), (QStringList{"a", "c", "e"}));
+  s->onReorderProduct(2, 0);  // e to the top
+  EXPECT_EQ(ids(s->reorderList), (QStringList{"e", "a", "c"}));
+  qvtest::await(s->saveProductSortOrder());
+  EXPECT_FALSE(s->isReorderMode);
+  EXPECT_EQ(ids(s->sortedAllProducts()), (QStringList{"e", "b", "a", "d", "c"}));
+  // One product shown: a warning and no reorder mode.
+  QStringList toasts;
+  MenuState::Ui ui;
+  ui.toast = [&](MenuState::Toast, QString m) { toasts << m; };
+  s->setUi(ui);
+  s->startReorderProducts({product("a", 0)});
+  EXPECT_FALSE(s->isReorderMode);
+  EXPECT_EQ(toasts, QStringList{MenuState::kReorderTooFew});
+}
+
+TEST(MenuOrderRules, LiveMovesKeepTheirGapAndTheirTarget) {
+  postest::PosFixture f;
+  auto s = MenuState::create();
+  s->products = {product("a", 0), product("b", 1), product("c", 2), product("d", 3)};
+  s->beginDrag(s->products[0]);
+  f.clock.advance(1000);
+  EXPECT_TRUE(s->liveReorderProduct("a", "c"));
+  EXPECT_EQ(ids(s->sortedAllProducts()), (QStringList{"b", "c", "a", "d"}));
+  const struct {
+    qint64 after;
+    const char* target;
+    bool moved;
+  } steps[] = {
+      {159, "d", false},  // too soon
+      {1, "d", true},     // 160 ms after the last move
+      {500, "d", false},  // the same target again, however late
+      {0, "b", true},     // another target, 500 ms after the last move
+      {10, "c", false},   // too soon again
+  };
+  for (const auto& st : steps) {
+    f.clock.advance(st.after);
+    EXPECT_EQ(s->liveReorderProduct("a", st.target), st.moved) << st.after << " " << st.target;
+  }
+  EXPECT_EQ(ids(s->sortedAllProducts()), (QStringList{"a", "b", "c", "d"}));
+  EXPECT_TRUE(s->hasPendingDragOrder);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(s->sortedAllProducts()[i].value("sort_order").toInt(), i);
+  EXPECT_FALSE(s->liveReorderProduct("a", "a"));
+  EXPECT_FALSE(s->liveReorderProduct("", "b"));
+}
+
+TEST(MenuOrderRules, ExplicitPosition) {
+  postest::PosFixture f;
+  const struct {
+    qint64 position;
+    QStringList order;
+  } cases[] = {{1, {"c", "a", "b", "d"}}, {99, {"a", "b", "d", "c"}}, {0, {"c", "a", "b", "d"}}, {3, {"a", "b", "c", "d"}}};
+  for (const auto& c : cases) {
+    auto s = MenuState::create();
+    s->products = {product("a", 0), product("b", 1), product("c", 2), product("d", 3)};
+    qvtest::await(s->applyExplicitDisplayPosition("c", c.position));
+    EXPECT_EQ(ids(s->sortedAllProducts()), c.order) << c.position;
+  }
+  // A single product: nothing is stored, its sort_order stays.
+  auto one = MenuState::create();
+  one->products = {product("a", 7)};
+  int notices = 0;
+  auto l = qv::PosDataNotifier::versionNotifier().addListener(one.get(), [&](int) { ++notices; });
+  qvtest::await(one->applyExplicitDisplayPosition("a", 1));
+  EXPECT_EQ(one->products[0].value("sort_order").toInt(), 7);
+  EXPECT_EQ(notices, 0);
+  qv::PosDataNotifier::versionNotifier().removeListener(l);
+}
+
+TEST(MenuOrderRules, TheReorderReply) {
+  const struct {
+    const char* what;
+    int status;
+    QByteArray body;
+    bool accepted;
+    QString message;
+  } cases[] = {
+      {"accepted", 200, R"({"success":true})", true, "Status 200"},
+      {"200 refused with error", 200, R"({"success":false,"error":"ล็อกอยู่"})", false, "ล็อกอยู่"},
+      {"500 not JSON", 500, "<html>oops</html>", false, "Status 500"},
+      {"200 not an object", 200, "[1]", false, "Status 200"},
+      {"error as a number", 400, R"({"error":7})", false, "7"},
+  };
+  for (const auto& c : cases) {
+    const MenuState::ReorderVerdict v = MenuState::reorderVerdict(answer(c.status, c.body));
+    EXPECT_EQ(v.accepted, c.accepted) << c.what;
+    EXPECT_EQ(v.message, c.message) << c.what;
+  }
+}
+
+TEST(MenuOrderRules, Geometry) {
+  const auto g = MenuState::gridGeometry(1000, true, "normal");
+  // W = 968: ceil((968 + 12) / (125 + 12)) = 8 columns.
+  EXPECT_EQ(g.columns, 8);
+  EXPECT_NEAR(g.tileWidth, (968 - 7 * 12) / 8.0, 1e-9);
+  EXPECT_NEAR(g.tileHeight, g.tileWidth / 0.73, 1e-9);
+  EXPECT_EQ(g.offsetOf(9), QPointF(g.tileWidth + 12, g.tileHeight + 12));
+  EXPECT_EQ(MenuState::gridGeometry(50, false, "large").tileWidth, 100);  // W clamped to 100
+  const auto l = MenuState::listGeometry(600, true);
+  EXPECT_EQ(l.offsetOf(3), QPointF(0, 3 * 84));
+  EXPECT_EQ(MenuState::getImageUrl(QVariant(" https://x.test/a.png ")), "https://x.test/a.png");
+  EXPECT_TRUE(MenuState::getImageUrl(QVariant("  ")).isEmpty());
+  EXPECT_TRUE(MenuState::getImageUrl(QVariant("menu/a.png")).endsWith("/menu/a.png"));
+  EXPECT_TRUE(MenuState::getImageUrl(QVariant("a.png")).endsWith("/storage/v1/object/public/images/a.png"));
+}
+
+// ----------------------------------------------------------------- on server
+
+class MenuScreenOnServer : public qvtest::LocalServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    alerts::useSecureStoragePlugin();
+    LocalServerTest::SetUpTestSuite();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->isRunning() || server->start());
+    ASSERT_TRUE(server->resetData());
+    qvtest::pointAppAt(*server);
+    f = std::make_unique<postest::PosFixture>();
+    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
+    ASSERT_EQ(reply.status, 200);
+    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
+    qvtest::await(qv::StorageService::saveBrandId(brand()));
+  }
+  void TearDown() override {
+    delete screen;
+    screen = nullptr;
+    f.reset();
+  }
+  static QString brand() { return LocalServer::demoBrandId(); }
+  MenuState& state() { return screen->state(); }
+  void open() {
+    screen = new MenuManagementScreen(&f->window);
+    screen->resize(f->window.size());
+    screen->show();
+    const int before = 0;
+    ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > before || !state().errorMessage.isEmpty(); }));
+    f->advance(200);
+  }
+  qv::db::Rows local(const QString& sql, const QVariantList& binds = {}) {
+    auto database = qvtest::await(qv::DatabaseHelper::instance().database());
+    return qvtest::await(database->query(sql, binds));
+  }
+  QStringList serverOrder() {
+    QStringList out;
+    for (const QVariantMap& r : server->rows("SELECT id FROM products WHERE brand_id = ? AND item_type <> 'retail' "
+                                             "ORDER BY sort_order, created_at, id",
+                                             {brand()}))
+      out << r.value("id").toString();
+    return out;
+  }
+  QStringList localOrder() {
+    QStringList out;
+    for (const QVariantMap& r : local("SELECT id FROM products WHERE brand_id = ? AND (item_type IS NULL OR "
+                                      "item_type <> 'retail') ORDER BY sort_order, created_at, rowid",
+                                      {brand()}))
+      out << r.value("id").toString();
+    return out;
+  }
+  QString toastText() const {
+    auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
+    return card ? card->text() : QString();
+  }
+  std::unique_ptr<postest::PosFixture> f;
+  MenuManagementScreen* screen = nullptr;
+};
+
+TEST_F(MenuScreenOnServer, TheLoadMirrorsTheMenuAndARetailRowSurvivesIt) {
+  // A retail product another screen cached for the store.
+  auto database = qvtest::await(qv::DatabaseHelper::instance().database());
+  qvtest::await(qv::DatabaseHelper::instance().ensureTablesTable());
+  qvtest::await(database->insertOrReplace(
+      "products", {{"id", "retail-1"}, {"brand_id", brand()}, {"name", "น้ำดื่ม"}, {"item_type", "retail"}}));
+  open();
+  EXPECT_EQ(state().body(), MenuState::Body::Loaded);
+  EXPECT_EQ(ids(state().sortedAllProducts()), serverOrder());
+  EXPECT_EQ(localOrder(), serverOrder());
+  EXPECT_EQ(local("SELECT COUNT(*) AS n FROM products WHERE id = 'retail-1'").value(0).value("n").toInt(), 1);
+  qvtest::grab(&f->window, "menu_management_grid");
+}
+
+TEST_F(MenuScreenOnServer, WithTheServerStoppedTheMirrorShowsInItsOrderWithoutAMessage) {
+  open();
+  const QStringList order = ids(state().sortedAllProducts());
+  ASSERT_FALSE(order.isEmpty());
+  delete screen;
+  screen = nullptr;
+  server->stop();
+  open();
+  EXPECT_TRUE(state().errorMessage.isEmpty());
+  EXPECT_EQ(state().body(), MenuState::Body::Loaded);
+  EXPECT_EQ(ids(state().products), order);
+  EXPECT_TRUE(toastText().isEmpty());
+  // The retail row is not part of this screen's copy either way.
+  EXPECT_FALSE(ids(state().products).contains("retail-1"));
+  // No copy at all: the error view.
+  delete screen;
+  screen = nullptr;
+  qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
+  open();
+  EXPECT_EQ(state().body(), MenuState::Body::Error);
+  ASSERT_TRUE(server->start());
+}
+
+TEST_F(MenuScreenOnServer, ARefusedDeleteKeepsTheProductHereAndABulkDeleteCountsWhatTheServerTook) {
+  open();
+  const QStringList order = ids(state().sortedAllProducts());
+  ASSERT_GE(order.size(), 4);
+  ASSERT_TRUE(server->setFault("DELETE", "/api/products/" + order[0], 500, 1));
+  EXPECT_FALSE(qvtest::await(state().deleteProductData(order[0])));
+  EXPECT_EQ(local("SELECT COUNT(*) AS n FROM products WHERE id = ?", {order[0]}).value(0).value("n").toInt(), 1);
+  EXPECT_EQ(toastText(), MenuState::kDeleteFailed);
+
+  // Three selected, the second refused.
+  int notices = 0;
+  auto l = qv::PosDataNotifier::versionNotifier().addListener(screen, [&](int) { ++notices; });
+  ASSERT_TRUE(server->setFault("DELETE", "/api/products/" + order[2], 500, 1));
+  QStringList toasts;
+  MenuState::Toast kind = MenuState::Toast::Success;
+  MenuState::Ui ui;
+  ui.toast = [&](MenuState::Toast k, QString m) {
+    kind = k;
+    toasts << m;
+  };
+  ui.confirmDeleteMany = [](int) -> QCoro::Task<std::optional<bool>> { co_return true; };
+  state().setUi(ui);
+  state().isSelectionMode = true;
+  state().selectedProductIds = {order[1], order[2], order[3]};
+  qvtest::await(state().deleteSelectedProducts());
+  EXPECT_EQ(toasts.last(), QStringLiteral("ลบเมนูสำเร็จ 2/3 รายการ"));
+  EXPECT_EQ(kind, MenuState::Toast::Warning);
+  EXPECT_GE(notices, 1);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM products WHERE id IN (?, ?, ?)", {order[1], order[2], order[3]}).toInt(),
+            1);
+  EXPECT_EQ(local("SELECT COUNT(*) AS n FROM products WHERE id = ?", {order[2]}).value(0).value("n").toInt(), 1);
+  EXPECT_FALSE(ids(state().products).contains(order[1]));
+  qv::PosDataNotifier::versionNotifier().removeListener(l);
+}
+
+TEST_F(MenuScreenOnServer, ADragOfAOntoCLeavesTheServerThisDeviceAndThePosInOneOrder) {
+  open();
+  const QStringList before = ids(state().sortedAllProducts());
+  ASSERT_GE(before.size(), 3);
+  int notices = 0;
+  auto l = qv::PosDataNotifier::versionNotifier().addListener(screen, [&](int) { ++notices; });
+  QVariantMap a;
+  for (const QVariantMap& p : state().products)
+    if (p.value("id").toString() == before[0]) a = p;
+  state().beginDrag(a);
+  f->clock.advance(1000);
+  ASSERT_TRUE(state().liveReorderProduct(before[0], before[2]));
+  state().endDrag();
+  state().endDrag();  // a drop, then the drag's end: stored once
+  ASSERT_TRUE(f->advanceUntil([&] { return !state().reorderSaveBusy() && toastText() == MenuState::kDragSaved; }));
+  QStringList expected = before;
+  expected.move(0, 2);
+  EXPECT_EQ(ids(state().sortedAllProducts()), expected);
+  EXPECT_EQ(serverOrder(), expected);
+  EXPECT_EQ(localOrder(), expected);
+  EXPECT_EQ(notices, 1);
+  // The POS reads its catalogue from the same table.
+  const qv::PosStore::CachedCatalogue pos =
+      qvtest::await(qv::PosStore(qv::DatabaseHelper::instance()).readCachedCatalogue(brand()));
+  QStringList posOrder;
+  qv::db::Rows rows = pos.products;
+  std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap& x, const QVariantMap& y) {
+    return x.value("sort_order").toLongLong() < y.value("sort_order").toLongLong();
+  });
+  for (const QVariantMap& r : rows)
+    if (r.value("item_type").toString() != "retail") posOrder << r.value("id").toString();
+  EXPECT_EQ(posOrder, expected);
+  qv::PosDataNotifier::versionNotifier().removeListener(l);
+}
+
+TEST_F(MenuScreenOnServer, TheReorderSaveRefusedOrUnansweredKeepsTheLocalOrder) {
+  open();
+  ASSERT_TRUE(server->setFault("POST", "/api/products", 500, 1));
+  qvtest::await(state().persistSortOrderPayload(state().sortedAllProducts(), MenuState::kDragSaved));
+  ASSERT_TRUE(f->advanceUntil([&] { return toastText().startsWith(MenuState::kReorderRefused); }));
+  EXPECT_TRUE(toastText().startsWith(MenuState::kReorderRefused + "500): ")) << toastText().toStdString();
+
+  // A server that takes the request and never answers: 12 s on the clock.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  qputenv("QV_API_BASE", QStringLiteral("https://127.0.0.1:%1/api").arg(silent.serverPort()).toUtf8());
+  QList<QVariantMap> rows = state().sortedAllProducts();
+  rows.move(0, 1);
+  auto job = state().persistSortOrderPayload(rows);
+  ASSERT_TRUE(f->advanceUntil([&] { return toastText() == MenuState::kReorderOffline; }, 20'000));
+  EXPECT_FALSE(state().reorderSaveBusy());
+  EXPECT_EQ(localOrder(), ids(rows));
+  qvtest::pointAppAt(*server);
+}
+
+TEST_F(MenuScreenOnServer, Screenshots) {
+  open();
+  qvtest::grab(&f->window, "menu_management_grid");
+  QTest::mouseClick(screen->listButton(), Qt::LeftButton);
+  f->advance(300);
+  EXPECT_TRUE(state().isListView);
+  EXPECT_EQ(qv::PreferenceStore::instance().getBool(MenuState::kListViewKey), std::optional<bool>(true));
+  qvtest::grab(&f->window, "menu_management_list");
+  state().startReorderProducts(state().visibleProducts());
+  f->advance(300);
+  ASSERT_NE(screen->reorderList(), nullptr);
+  qvtest::grab(&f->window, "menu_management_reorder");
+  state().cancelReorder();
+  f->advance(200);
+  screen->openManageCategoriesModal();
+  ASSERT_TRUE(f->advanceUntil([&] { return f->window.findChild<qv::menu::ManageCategoriesModal*>() != nullptr; }));
+  f->advance(400);
+  qvtest::grab(&f->window, "menu_management_categories");
+}
+
+}  // namespace
