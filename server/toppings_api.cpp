@@ -23,7 +23,7 @@ constexpr qsizetype kMaxName = 200;
 constexpr qsizetype kMaxText = 2000;
 constexpr qsizetype kMaxKey = 200;
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString freshToppingId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 [[noreturn]] void bad(const QString& field, const QString& why) {
   fail(400, QStringLiteral("invalid_field"), field + QLatin1Char(' ') + why);
@@ -62,7 +62,7 @@ QJsonArray choicesOf(const QJsonValue& v, const QString& field, bool makeIds) {
       c.insert(QStringLiteral("image_name"), image.isEmpty() ? QJsonValue() : QJsonValue(image));
     const QJsonValue id = c.value(QStringLiteral("id"));
     if (!id.isUndefined() && !id.isNull() && !id.isString()) bad(at + QStringLiteral(".id"), QStringLiteral("must be text"));
-    if (makeIds && id.toString().trimmed().isEmpty()) c.insert(QStringLiteral("id"), newId());
+    if (makeIds && id.toString().trimmed().isEmpty()) c.insert(QStringLiteral("id"), freshToppingId());
     if (QJsonDocument(c).toJson(QJsonDocument::Compact).size() > 4 * kMaxText) bad(at, QStringLiteral("is too large"));
     out.append(c);
   }
@@ -209,7 +209,7 @@ HttpResponse Api::upsertToppingGroup(const User& u, const QString& brand, const 
                {brand});
     if (count.value("n").toLongLong() >= kMaxGroupsPerStore)
       fail(409, QStringLiteral("too_many_groups"), QStringLiteral("This store has too many topping groups"));
-    id = newId();
+    id = freshToppingId();
     db.run(QStringLiteral("INSERT INTO topping_groups(id, brand_id, name, type, required, choices, sort_order, "
                           "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)"),
            {id, brand, name, type, required.toBool(false) ? 1 : 0, jsonText(choices), count.value("next"), now, now});
@@ -239,8 +239,8 @@ void seedDemoToppings(Db& db, const QString& brand) {
   const auto group = [&](const char* name, std::initializer_list<Choice> choices, int order) {
     QJsonArray list;
     for (const Choice& c : choices)
-      list.append(QJsonObject{{"id", newId()}, {"name", QString::fromUtf8(c.name)}, {"price", c.price}});
-    const QString id = newId();
+      list.append(QJsonObject{{"id", freshToppingId()}, {"name", QString::fromUtf8(c.name)}, {"price", c.price}});
+    const QString id = freshToppingId();
     db.run(QStringLiteral("INSERT INTO topping_groups(id, brand_id, name, type, required, choices, sort_order, "
                           "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)"),
            {id, brand, QString::fromUtf8(name), QStringLiteral("multiple"), 0, jsonText(list), order, now, now});

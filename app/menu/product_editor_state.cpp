@@ -13,27 +13,27 @@ namespace qv::menu {
 
 namespace {
 
-QString idOf(const QVariantMap& m) { return read::text(m.value("id")); }
-QString nameOf(const QVariantMap& m) { return read::text(m.value("name")).trimmed(); }
-bool fromToppingSource(const QVariantMap& m) { return read::text(m.value("source")) == QLatin1String("topping_group"); }
+QString groupIdText(const QVariantMap& m) { return read::text(m.value("id")); }
+QString groupNameText(const QVariantMap& m) { return read::text(m.value("name")).trimmed(); }
+bool isToppingCopy(const QVariantMap& m) { return read::text(m.value("source")) == QLatin1String("topping_group"); }
 
 // A group's id, or "opt_" and its trimmed name when it has none.
-QString groupIdOrMade(const QVariantMap& m, bool trimId) {
-  QString id = idOf(m);
+QString groupIdOrMadeId(const QVariantMap& m, bool trimId) {
+  QString id = groupIdText(m);
   if (trimId) id = id.trimmed();
-  return id.isEmpty() ? QStringLiteral("opt_") + nameOf(m) : id;
+  return id.isEmpty() ? QStringLiteral("opt_") + groupNameText(m) : id;
 }
 
-double priceOrZero(const QString& text) { return readDecimal(text).value_or(0.0); }
+double editorPriceOrZero(const QString& text) { return readDecimal(text).value_or(0.0); }
 
-QString jsonOf(const QList<QVariantMap>& groups) {
+QString groupsJsonText(const QList<QVariantMap>& groups) {
   QVariantList list;
   for (const QVariantMap& g : groups) list << g;
   return QString::fromUtf8(QJsonDocument::fromVariant(list).toJson(QJsonDocument::Compact));
 }
 
 // A stored options value: a list, or the JSON text of one.
-QVariantList optionsList(const QVariant& value) {
+QVariantList storedOptionsList(const QVariant& value) {
   if (value.typeId() == QMetaType::QVariantList) return value.toList();
   if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray) return {};
   const QString t = value.toString().trimmed();
@@ -45,7 +45,7 @@ QVariantList optionsList(const QVariant& value) {
 }
 
 // Keyed by trimmed name in the order names first arrive.
-struct NamedTable {
+struct GroupsByName {
   QStringList order;
   QHash<QString, QVariantMap> byName;
   bool has(const QString& name) const { return byName.contains(name); }
@@ -133,15 +133,15 @@ void AddProductModalState::open(const ProductEditorArgs& args) {
       for (const QVariant& v : options.toList()) {
         if (v.typeId() != QMetaType::QVariantMap) continue;
         QVariantMap g = v.toMap();
-        if (fromToppingSource(g)) continue;
-        if (const QString id = idOf(g); !id.isEmpty() && selectedToppingGroupIds.contains(id)) continue;
-        if (!nameOf(g).isEmpty()) {
-          const QString id = groupIdOrMade(g, false);
+        if (isToppingCopy(g)) continue;
+        if (const QString id = groupIdText(g); !id.isEmpty() && selectedToppingGroupIds.contains(id)) continue;
+        if (!groupNameText(g).isEmpty()) {
+          const QString id = groupIdOrMadeId(g, false);
           g.insert(QStringLiteral("id"), id);
           selectedOptionGroupIds.add(id);
           // Also by name, so an untouched save keeps it when the library's
           // group of that name carries another id.
-          selectedOptionGroupIds.add(nameOf(g));
+          selectedOptionGroupIds.add(groupNameText(g));
         }
         productOptionGroups << g;
       }
@@ -156,9 +156,9 @@ void AddProductModalState::open(const ProductEditorArgs& args) {
 
 void AddProductModalState::captureInitialSnapshot() {
   initialName = nameText.trimmed();
-  initialPrice = priceOrZero(priceText);
-  initialPriceSpecial = priceOrZero(priceSpecialText);
-  initialPriceJumbo = priceOrZero(priceJumboText);
+  initialPrice = editorPriceOrZero(priceText);
+  initialPriceSpecial = editorPriceOrZero(priceSpecialText);
+  initialPriceJumbo = editorPriceOrZero(priceJumboText);
   initialCategoryId = selectedCategoryId;
   initialCategoryText = categoryText.trimmed();
   initialIsRecommended = isRecommended;
@@ -178,7 +178,7 @@ bool AddProductModalState::hasUnsavedChanges() const {
   if (pickedImageBytes) return true;
   if (nameText.trimmed() != initialName.value_or(QString())) return true;
   const auto priceChanged = [](const QString& text, const std::optional<double>& was) {
-    const double now = priceOrZero(text);
+    const double now = editorPriceOrZero(text);
     const double before = was.value_or(0.0);
     return std::isnan(now) || std::isnan(before) || now != before;
   };
@@ -201,7 +201,7 @@ bool AddProductModalState::hasUnsavedChanges() const {
 }
 
 bool AddProductModalState::isOptionSelected(const QVariantMap& group) const {
-  return selectedOptionGroupIds.contains(idOf(group)) || selectedOptionGroupIds.contains(nameOf(group));
+  return selectedOptionGroupIds.contains(groupIdText(group)) || selectedOptionGroupIds.contains(groupNameText(group));
 }
 
 QList<QVariantMap> AddProductModalState::customOptions() const {
@@ -211,48 +211,48 @@ QList<QVariantMap> AddProductModalState::customOptions() const {
   return out;
 }
 
-QString AddProductModalState::customOptionsJson() const { return jsonOf(customOptions()); }
+QString AddProductModalState::customOptionsJson() const { return groupsJsonText(customOptions()); }
 
 void AddProductModalState::toggleOptionSelection(qsizetype index) {
   if (index < 0 || index >= optionGroupsLibrary.size()) return;
   QVariantMap& g = optionGroupsLibrary[index];
   if (isOptionSelected(g)) {
-    if (const QString id = idOf(g); !id.isEmpty()) selectedOptionGroupIds.remove(id);
-    if (const QString name = nameOf(g); !name.isEmpty()) selectedOptionGroupIds.remove(name);
+    if (const QString id = groupIdText(g); !id.isEmpty()) selectedOptionGroupIds.remove(id);
+    if (const QString name = groupNameText(g); !name.isEmpty()) selectedOptionGroupIds.remove(name);
     return;
   }
-  const QString id = groupIdOrMade(g, false);
+  const QString id = groupIdOrMadeId(g, false);
   g.insert(QStringLiteral("id"), id);
   selectedOptionGroupIds.add(id);
 }
 
 void AddProductModalState::finishLibraryBuild(const std::optional<QString>& preference,
                                               const QVariantList& cachedOptions) {
-  NamedTable table;
+  GroupsByName table;
   if (preference && !preference->trimmed().isEmpty()) {
-    for (const QVariant& v : optionsList(*preference)) {
+    for (const QVariant& v : storedOptionsList(*preference)) {
       if (v.typeId() != QMetaType::QVariantMap) continue;
       QVariantMap g = v.toMap();
-      const QString name = nameOf(g);
+      const QString name = groupNameText(g);
       if (name.isEmpty()) continue;
-      g.insert(QStringLiteral("id"), groupIdOrMade(g, true));
+      g.insert(QStringLiteral("id"), groupIdOrMadeId(g, true));
       table.put(name, g);
     }
   }
   for (const QVariant& value : cachedOptions)
-    for (const QVariant& v : optionsList(value)) {
+    for (const QVariant& v : storedOptionsList(value)) {
       if (v.typeId() != QMetaType::QVariantMap) continue;
       QVariantMap g = v.toMap();
-      if (fromToppingSource(g)) continue;
-      const QString name = nameOf(g);
+      if (isToppingCopy(g)) continue;
+      const QString name = groupNameText(g);
       if (name.isEmpty() || table.has(name)) continue;
-      g.insert(QStringLiteral("id"), groupIdOrMade(g, true));
+      g.insert(QStringLiteral("id"), groupIdOrMadeId(g, true));
       table.put(name, g);
     }
   for (QVariantMap& g : productOptionGroups) {
-    const QString name = nameOf(g);
+    const QString name = groupNameText(g);
     if (name.isEmpty()) continue;
-    const QString id = groupIdOrMade(g, true);
+    const QString id = groupIdOrMadeId(g, true);
     g.insert(QStringLiteral("id"), id);
     if (!table.has(name)) table.put(name, g);
     selectedOptionGroupIds.add(id);
@@ -260,11 +260,11 @@ void AddProductModalState::finishLibraryBuild(const std::optional<QString>& pref
   // Groups the user added while the library was being built.
   QList<QVariantMap> built = table.groups();
   for (const QVariantMap& added : std::as_const(optionGroupsLibrary)) {
-    const QString id = idOf(added);
-    const QString name = nameOf(added);
+    const QString id = groupIdText(added);
+    const QString name = groupNameText(added);
     bool replaced = false;
     for (QVariantMap& g : built)
-      if ((!id.isEmpty() && idOf(g) == id) || nameOf(g) == name) {
+      if ((!id.isEmpty() && groupIdText(g) == id) || groupNameText(g) == name) {
         g = added;
         replaced = true;
         break;
@@ -275,15 +275,15 @@ void AddProductModalState::finishLibraryBuild(const std::optional<QString>& pref
   if (toppingGroupsLoaded) removeLegacyToppingCopies();
 }
 
-QString AddProductModalState::libraryJson() const { return jsonOf(optionGroupsLibrary); }
+QString AddProductModalState::libraryJson() const { return groupsJsonText(optionGroupsLibrary); }
 
 void AddProductModalState::applyAddedOptionGroup(QVariantMap group) {
-  const QString name = nameOf(group);
-  const QString id = idOf(group).isEmpty() ? QStringLiteral("opt_") + name : idOf(group);
+  const QString name = groupNameText(group);
+  const QString id = groupIdText(group).isEmpty() ? QStringLiteral("opt_") + name : groupIdText(group);
   group.insert(QStringLiteral("id"), id);
   bool replaced = false;
   for (QVariantMap& g : optionGroupsLibrary)
-    if (idOf(g) == id || nameOf(g) == name) {
+    if (groupIdText(g) == id || groupNameText(g) == name) {
       g = group;
       replaced = true;
       break;
@@ -295,13 +295,13 @@ void AddProductModalState::applyAddedOptionGroup(QVariantMap group) {
 bool AddProductModalState::applyEditedOptionGroup(qsizetype position, const QVariantMap& group, QVariantMap result) {
   if (read::isTrue(result.value("deleted")) && result.value("deleted").typeId() == QMetaType::Bool) {
     QString id = read::text(result.value("id"));
-    if (read::absent(result.value("id"))) id = read::absent(group.value("id")) ? QString() : idOf(group);
+    if (read::absent(result.value("id"))) id = read::absent(group.value("id")) ? QString() : groupIdText(group);
     const std::optional<QString> name =
-        read::absent(group.value("name")) ? std::nullopt : std::optional<QString>(nameOf(group));
+        read::absent(group.value("name")) ? std::nullopt : std::optional<QString>(groupNameText(group));
     QList<QVariantMap> kept;
     for (const QVariantMap& g : std::as_const(optionGroupsLibrary)) {
       const bool byId = !read::absent(result.value("id")) || !read::absent(group.value("id"));
-      if ((byId && idOf(g) == id) || (name && nameOf(g) == *name)) continue;
+      if ((byId && groupIdText(g) == id) || (name && groupNameText(g) == *name)) continue;
       kept << g;
     }
     optionGroupsLibrary = kept;
@@ -309,10 +309,10 @@ bool AddProductModalState::applyEditedOptionGroup(qsizetype position, const QVar
     if (name) selectedOptionGroupIds.remove(*name);
     return true;
   }
-  const QString oldId = idOf(group);
-  const QString oldName = nameOf(group);
-  QString newId = idOf(result);
-  if (newId.isEmpty()) newId = oldId.isEmpty() ? QStringLiteral("opt_") + nameOf(result) : oldId;
+  const QString oldId = groupIdText(group);
+  const QString oldName = groupNameText(group);
+  QString newId = groupIdText(result);
+  if (newId.isEmpty()) newId = oldId.isEmpty() ? QStringLiteral("opt_") + groupNameText(result) : oldId;
   result.insert(QStringLiteral("id"), newId);
   bool placed = false;
   if (position >= 0 && position < optionGroupsLibrary.size() && optionGroupsLibrary[position] == group) {
@@ -321,7 +321,7 @@ bool AddProductModalState::applyEditedOptionGroup(qsizetype position, const QVar
   }
   for (qsizetype i = 0; !placed && i < optionGroupsLibrary.size(); ++i) {
     const QVariantMap& g = optionGroupsLibrary[i];
-    if ((!oldId.isEmpty() && idOf(g) == oldId) || (!oldName.isEmpty() && nameOf(g) == oldName)) {
+    if ((!oldId.isEmpty() && groupIdText(g) == oldId) || (!oldName.isEmpty() && groupNameText(g) == oldName)) {
       optionGroupsLibrary[i] = result;
       placed = true;
     }
@@ -348,12 +348,12 @@ void AddProductModalState::applyLoadedToppingGroups(const QList<QVariantMap>& gr
 void AddProductModalState::removeLegacyToppingCopies() {
   QSet<QString> ids, names;
   for (const QVariantMap& g : std::as_const(toppingGroups)) {
-    if (!read::absent(g.value("id"))) ids << idOf(g);
-    if (!read::absent(g.value("name"))) names << nameOf(g);
+    if (!read::absent(g.value("id"))) ids << groupIdText(g);
+    if (!read::absent(g.value("name"))) names << groupNameText(g);
   }
   QList<QVariantMap> kept;
   for (const QVariantMap& g : std::as_const(optionGroupsLibrary)) {
-    if (fromToppingSource(g) || ids.contains(idOf(g)) || (names.contains(nameOf(g)) && !read::absent(g.value("id"))))
+    if (isToppingCopy(g) || ids.contains(groupIdText(g)) || (names.contains(groupNameText(g)) && !read::absent(g.value("id"))))
       continue;
     kept << g;
   }
@@ -370,7 +370,7 @@ void AddProductModalState::toggleToppingSelection(const QString& id) {
 
 void AddProductModalState::applyAddedToppingGroup(const QVariantMap& group) {
   toppingGroups << group;
-  if (const QString id = idOf(group); !id.isEmpty()) {
+  if (const QString id = groupIdText(group); !id.isEmpty()) {
     selectedToppingGroupIds.add(id);
     toppingSelectionTouched = true;
   }
@@ -379,10 +379,10 @@ void AddProductModalState::applyAddedToppingGroup(const QVariantMap& group) {
 bool AddProductModalState::applyEditedToppingGroup(qsizetype position, const QVariantMap& group,
                                                    const QVariantMap& result) {
   if (result.value("deleted").typeId() == QMetaType::Bool && result.value("deleted").toBool()) {
-    const QString id = read::absent(result.value("id")) ? idOf(group) : idOf(result);
+    const QString id = read::absent(result.value("id")) ? groupIdText(group) : groupIdText(result);
     QList<QVariantMap> kept;
     for (const QVariantMap& g : std::as_const(toppingGroups))
-      if (idOf(g) != id) kept << g;
+      if (groupIdText(g) != id) kept << g;
     toppingGroups = kept;
     if (selectedToppingGroupIds.contains(id)) {
       selectedToppingGroupIds.remove(id);
@@ -390,8 +390,8 @@ bool AddProductModalState::applyEditedToppingGroup(qsizetype position, const QVa
     }
     return true;
   }
-  const QString oldId = idOf(group);
-  const QString newId = idOf(result).isEmpty() ? oldId : idOf(result);
+  const QString oldId = groupIdText(group);
+  const QString newId = groupIdText(result).isEmpty() ? oldId : groupIdText(result);
   if (position >= 0 && position < toppingGroups.size()) toppingGroups[position] = result;
   if (!oldId.isEmpty() && oldId != newId && selectedToppingGroupIds.contains(oldId)) {
     selectedToppingGroupIds.remove(oldId);
@@ -433,7 +433,7 @@ QVariantMap AddProductModalState::buildProductData() const {
   for (const QString& id : selectedToppingGroupIds.items()) toppingIds << id;
   QVariantList options;
   for (const QVariantMap& g : customOptions())
-    if (!fromToppingSource(g)) options << g;
+    if (!isToppingCopy(g)) options << g;
   QVariantMap m = buildFoodProduct(f, toppingIds, options, imageName ? QVariant(*imageName) : QVariant());
   if (toppingIdsUnknown && !toppingSelectionTouched) m.remove(QStringLiteral("topping_group_ids"));
   return m;
