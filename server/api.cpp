@@ -110,6 +110,7 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/update-fcm"), &Api::updateFcm},
       {kGet | kPost, QStringLiteral("/api/products"), &Api::productsRoute},
       {kDelete, QStringLiteral("/api/products/"), &Api::deleteMenuProduct},
+      {kGet | kPost, QStringLiteral("/api/toppings"), &Api::toppings},
       {kGet | kPost, QStringLiteral("/api/master-products"), &Api::masterProducts},
       {kPost | kDelete, QStringLiteral("/api/categories"), &Api::categoriesRoute},
       {kPost | kDelete, QStringLiteral("/api/master-categories"), &Api::masterCategoriesRoute},

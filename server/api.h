@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -224,6 +225,18 @@ class Api {
   QString tableQrMode(const QString& brand);
   bool tableTokensReady_ = false;
 
+  // Shared topping groups, and what food products keep of toppings and
+  // option groups (toppings_api.cpp).
+  HttpResponse toppings(const HttpRequest& req);
+  HttpResponse upsertToppingGroup(const User& u, const QString& brand, const HttpRequest& req, const QJsonObject& body);
+  void toppingSchema();
+  // Writes the product's "options" and "topping_group_ids" when the body
+  // names them (400 naming a bad one); absent keys keep what is stored.
+  void writeProductToppingFields(const QString& productId, const QJsonObject& body);
+  // A product row's stored topping_group_ids as the list the API serves.
+  static void addToppingFields(QJsonObject& product, const QVariantMap& row);
+  QJsonArray toppingGroupsOf(const QString& brand);
+
   // Order rows, their events, and customer orders (orders_api.cpp).
   HttpResponse customerOrder(const HttpRequest& req);
   QVariantMap tableOfLink(const QString& link, QString& token);
@@ -250,6 +263,7 @@ class Api {
   QElapsedTimer clock_;  // the limiters' time
   int hashJobs_ = 0;     // password jobs waiting or running
   int signUpJobs_ = 0;   // of them, sign-ups
+  bool toppingSchemaReady_ = false;
   QThreadPool hashPool_;
   QObject context_;  // answers of the workers come back on its thread; destroyed first
 };

@@ -109,6 +109,7 @@ QString Api::menuScope(const HttpRequest& req, const QJsonObject& body, bool wri
 
 HttpResponse Api::productsRoute(const HttpRequest& req) {
   if (req.method == "POST") return postProducts(req);
+  toppingSchema();
   const QString brand = menuScope(req, QJsonObject(), false);
   QJsonArray products;
   for (const QVariantMap& r :
@@ -116,7 +117,11 @@ HttpResponse Api::productsRoute(const HttpRequest& req) {
                                         "ORDER BY sort_order, created_at, id")
                              .arg(kMenuRows),
                          {brand}))
-    products.append(rowToJson(r, {"options"}));
+  {
+    QJsonObject product = rowToJson(r, {"options"});
+    addToppingFields(product, r);
+    products.append(product);
+  }
   QJsonArray categories;
   for (const QVariantMap& r : store_.db().query(
            QStringLiteral("SELECT id, brand_id, name, sort_order FROM categories WHERE brand_id = ? ORDER BY sort_order, name"),
@@ -132,9 +137,11 @@ HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, 
     fail(400, QStringLiteral("too_long"), QStringLiteral("Idempotency-Key is too long"));
   store_.db().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS menu_saves (brand_id TEXT NOT NULL, key TEXT NOT NULL, "
                                   "product_id TEXT NOT NULL, created_at TEXT, PRIMARY KEY (brand_id, key))"));
+  toppingSchema();
   const auto answer = [this](const QString& productId) {
-    const QJsonObject product =
-        rowToJson(store_.db().one(QStringLiteral("SELECT * FROM products WHERE id = ?"), {productId}), {"options"});
+    const QVariantMap row = store_.db().one(QStringLiteral("SELECT * FROM products WHERE id = ?"), {productId});
+    QJsonObject product = rowToJson(row, {"options"});
+    addToppingFields(product, row);
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", product}, {"product", product}});
   };
   if (id.isEmpty() && !key.isEmpty()) {
@@ -204,6 +211,9 @@ HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, 
                                    "is_available = ?, is_recommended = ?, sort_order = ? WHERE id = ? AND brand_id = ?"),
                     values + QVariantList{saved, brand});
   }
+  // Topping references and option groups, checked; a body without them
+  // keeps what the product has.
+  writeProductToppingFields(saved, body);
   tx.commit();
   return answer(saved);
 }

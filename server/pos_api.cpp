@@ -14,14 +14,16 @@ HttpResponse Api::posInit(const HttpRequest& req) {
   const User u = requireUser(req);
   const QString brand = scopeBrand(req, u, {}, true);
   Db& db = store_.db();
+  toppingSchema();
   QJsonArray products, categories, tables, zones;
   for (const QVariantMap& r :
        db.query(QStringLiteral(
                     "SELECT id, brand_id, category_id, barcode, sku, name, price, price_special, price_jumbo, "
-                    "image_url, image_name, options, is_available, is_recommended, item_type, sort_order, created_at "
-                    "FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
+                    "image_url, image_name, options, topping_group_ids, is_available, is_recommended, item_type, "
+                    "sort_order, created_at FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
                 {brand})) {
     QJsonObject o = rowToJson(r, {QStringLiteral("options")});
+    addToppingFields(o, r);
     o.insert("is_available", r.value("is_available").toInt() != 0);
     o.insert("is_recommended", r.value("is_recommended").toInt() != 0);
     if (!o.value("options").isArray()) o.insert("options", QJsonArray());
@@ -49,7 +51,7 @@ HttpResponse Api::posInit(const HttpRequest& req) {
     if (!zoneNames.contains(z)) zoneNames << z;
   }
   for (const QString& z : zoneNames) zones.append(z);
-  // The store's saved zone order, discounts, topping groups and master
+  // The store's saved zone order, discounts and master
   // categories are kept in its config; a missing one is an empty list.
   const QJsonObject config = parseObjectText(
       db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
@@ -84,7 +86,7 @@ HttpResponse Api::posInit(const HttpRequest& req) {
                                              {"zones", zones},
                                              {"table_zone_order", zoneOrder},
                                              {"discounts", configList("discounts")},
-                                             {"topping_options", configList("topping_options")},
+                                             {"topping_options", toppingGroupsOf(brand)},
                                              {"unpaid_orders", unpaid}});
 }
 

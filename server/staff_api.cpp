@@ -476,7 +476,9 @@ HttpResponse Api::upload(const HttpRequest& req) {
   const QString origin = kHost.match(host).hasMatch() ? QStringLiteral("https://") + host
                                                       : store_.setting(QStringLiteral("demo_picture_origin"));
   const QString url = origin + QString::fromLatin1(kImageHostPrefix) + rel + QLatin1Char('/') + name;
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"url", url}, {"fileName", url}});
+  // The file name is relative to the image host, which the clients join to
+  // their own image host base.
+  return HttpResponse::json(200, QJsonObject{{"success", true}, {"url", url}, {"fileName", rel + QLatin1Char('/') + name}});
 }
 
 // --- PATCH /profile and account deletion ---------------------------------------

@@ -49,6 +49,10 @@ ui::form::FieldLook editorFieldLook() {
 
 }  // namespace
 
+QLabel* editorText(const QString& text, double px, int weight, QRgb colour, QWidget* parent, ui::form::Fit fit) {
+  return ui::form::label(text, ui::form::TextLook(px, weight, colour, QStringLiteral("Sarabun")), parent, fit);
+}
+
 QString editorFieldStyle() { return ui::form::fieldSheet(editorFieldLook(), QStringLiteral("QLineEdit,QComboBox")); }
 
 QLineEdit* editorLineField(const QString& objectName, const QString& hint, QWidget* parent, bool centred) {

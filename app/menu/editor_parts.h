@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -28,6 +29,9 @@ EditorHeader editorHeader(QWidget* parent, ui::Glyph glyph, QColor iconColor, QC
 
 // A kit line field in the editors' look (white, stone border, Sarabun).
 QLineEdit* editorLineField(const QString& objectName, const QString& hint, QWidget* parent, bool centred = false);
+// A Sarabun label in the editors' look.
+QLabel* editorText(const QString& text, double px, int weight, QRgb colour, QWidget* parent,
+                   ui::form::Fit fit = ui::form::Fit::Natural);
 // The style of the combo boxes (the line fields have it already).
 QString editorFieldStyle();
 

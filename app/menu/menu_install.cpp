@@ -5,7 +5,9 @@
 #include "account/permission_route_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "menu/add_product_modal.h"
 #include "menu/pos_quick_add_helper.h"
+#include "menu/widgets/manage_categories_modal.h"
 #include "pos/pos_screen.h"
 #include "pos/pos_screen_ui.h"
 
@@ -47,6 +49,15 @@ QCoro::Task<> refreshScreen(QPointer<PosScreenState> guard) {
 }  // namespace
 
 void installMenuQuickAdd() {
+  // The product editor's "จัดการ" opens the menu's category manager.
+  menu::AddProductModal::setCategoryManager(
+      [](QWidget* context, QString brandId, QList<QVariantMap> categories, std::optional<QString> selectedId,
+         menu::AddProductModal::CategoryCallbacks callbacks) -> QCoro::Task<> {
+        auto job = menu::ManageCategoriesModal::show(context, brandId, categories, callbacks.onCategoriesChanged,
+                                                     callbacks.onCategoryDeleted, selectedId, false,
+                                                     callbacks.onSelectedCategoryChanged);
+        co_await std::move(job);
+      });
   static bool installed = false;
   if (installed) return;
   installed = true;

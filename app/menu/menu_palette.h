@@ -8,6 +8,8 @@ namespace qv::menu_palette {
 inline constexpr QRgb kBlue50 = 0xFFEFF6FF;
 inline constexpr QRgb kEmerald50 = 0xFFECFDF5;
 inline constexpr QRgb kEmerald600 = 0xFF059669;
+inline constexpr QRgb kRed50 = 0xFFFEF2F2;
+inline constexpr QRgb kAmber50 = 0xFFFFFBEB;
 inline constexpr QRgb kStone50 = 0xFFFAFAF9;
 inline constexpr QRgb kStone100 = 0xFFF5F5F4;
 inline constexpr QRgb kStone200 = 0xFFE7E5E4;

@@ -135,8 +135,7 @@ QCoro::Task<> PosQuickAddHelper::openAddFoodModal(QString storeId, QPointer<QWid
   p.onSave = [storeId, context, onSaved](QVariantMap product) {
     return saveFoodProduct(storeId, context, onSaved, std::move(product));
   };
-  auto shown = ui::showResponsiveModal(
-      context, [p] { return new AddProductModal(p); }, kEditorMaxWidth, editorOptions());
+  auto shown = AddProductModal::open(context, p);
   co_await std::move(shown);
 }
 

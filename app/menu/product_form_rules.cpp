@@ -73,7 +73,8 @@ void insertPosition(QVariantMap& m, const QString& position) {
 }
 }  // namespace
 
-QVariantMap buildFoodProduct(const FoodFields& f) {
+QVariantMap buildFoodProduct(const FoodFields& f, const QVariantList& toppingGroupIds, const QVariantList& options,
+                             const QVariant& imageName) {
   const QString categoryId = f.selectedCategoryId.value_or(QString()).trimmed();
   const QString category = f.categoryText.trimmed();
   QVariantMap m{
@@ -86,9 +87,9 @@ QVariantMap buildFoodProduct(const FoodFields& f) {
       {"price_jumbo", optionalPrice(f.priceJumbo)},
       {"is_recommended", f.isRecommended},
       {"is_available", f.isAvailable},
-      {"topping_group_ids", QVariantList()},
-      {"options", QVariantList()},
-      {"image_name", QVariant()},
+      {"topping_group_ids", toppingGroupIds},
+      {"options", options},
+      {"image_name", imageName.isValid() ? imageName : QVariant()},
   };
   insertPosition(m, f.position);
   return m;

@@ -37,7 +37,9 @@ struct FoodFields {
 };
 // Name, category text and a readable normal price are required.
 bool foodFieldsComplete(const FoodFields& f);
-QVariantMap buildFoodProduct(const FoodFields& f);
+// The saved map, keys in the order the editor sends them.
+QVariantMap buildFoodProduct(const FoodFields& f, const QVariantList& toppingGroupIds = {},
+                             const QVariantList& options = {}, const QVariant& imageName = {});
 
 // The retail editor's fields as typed.
 struct MasterFields {

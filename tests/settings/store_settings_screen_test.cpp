@@ -310,7 +310,7 @@ TEST_F(StoreSettingsOnServer, TheLogoAtTheLinkIsKeptLocallyAndReplacedWhenTheLin
     const auto up = server->request("POST", "/api/upload", form, token, {},
                                     {{"content-type", "multipart/form-data; boundary=" + boundary}});
     ASSERT_EQ(up.status, 200) << up.body.toStdString();
-    links << up.json.value("fileName").toString();
+    links << up.json.value("url").toString();
   }
   EXPECT_TRUE(links[0].startsWith("https://127.0.0.1:"));
   ASSERT_EQ(server->post("/api/settings", QJsonObject{{"logo_url", links[0]}}, token, demo).status, 200);

@@ -485,12 +485,23 @@ QWidget* MenuProductCanvas::makeTile(const QVariantMap& product) {
   const QString id = productId(product);
   MenuManagementScreenState* s = &state_;
   QPointer<QObject> alive(this);
-  // A tap selects in multi-select mode; otherwise it will open the editor
-  // once the editor takes an existing product. (The tile is painted and
-  // taps by itself: the drag lifts it with an effect of its own.)
-  auto* view = new ProductTileView(product, list_, state_.categoryName(product.value("category_id")), [alive, s, id] {
-    if (alive && s->isSelectionMode) s->toggleSelectItem(id);
-  });
+  // A tap selects in multi-select mode; otherwise it opens the product in
+  // the editor. (The tile is painted and taps by itself: the drag lifts it
+  // with an effect of its own.)
+  QPointer<QWidget> canvas(this);
+  auto* view = new ProductTileView(product, list_, state_.categoryName(product.value("category_id")),
+                                   [alive, s, id, canvas, product] {
+                                     if (!alive) return;
+                                     if (s->isSelectionMode) {
+                                       s->toggleSelectItem(id);
+                                       return;
+                                     }
+                                     for (QWidget* w = canvas; w; w = w->parentWidget())
+                                       if (auto* screen = qobject_cast<MenuManagementScreen*>(w)) {
+                                         screen->openProductFormModal(product);
+                                         return;
+                                       }
+                                   });
   auto* tile = new ui::IosSlideAnimationItem(view, this);
   tile->setObjectName(QStringLiteral("menu_tile"));
   tile->setProperty("product_id", id);
@@ -871,24 +882,41 @@ void MenuManagementScreen::openManageCategoriesModal() {
       state_->categoryFilterId));
 }
 
+namespace {
+// The editor's delete: the screen shows its own messages.
+QCoro::Task<> deleteFromEditor(std::shared_ptr<MenuManagementScreenState> state, QString id) {
+  auto job = state->deleteProductData(id);
+  co_await std::move(job);
+}
+}  // namespace
+
 void MenuManagementScreen::openProductFormModal(std::optional<QVariantMap> initialProductData) {
   if (!state_->brandId) return;
-  // Today's editor adds products only; editing an existing one comes with
-  // the product editor.
-  if (initialProductData) return;
-  const Screen::EditorArguments args = state_->editorArguments(std::nullopt);
+  const Screen::EditorArguments args = state_->editorArguments(initialProductData);
   AddProductModal::Params p;
   p.categories = args.categories;
   p.brandId = args.brandId;
   p.preselectedCategoryId = args.preselectedCategoryId;
+  p.product = args.product;
+  if (args.displayPosition) p.displayPosition = *args.displayPosition;
   std::weak_ptr<MenuManagementScreenState> weak = state_;
   const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  p.onSave = [weak, key](QVariantMap product) -> QCoro::Task<bool> {
+  const QString productId = args.product ? read::text(args.product->value("id")) : QString();
+  p.onSave = [weak, key, productId](QVariantMap product) -> QCoro::Task<bool> {
     auto s = weak.lock();
     if (!s) co_return false;
-    auto job = s->saveProductData(std::move(product), key);
+    // An existing product is saved under its id.
+    if (!productId.isEmpty()) product.insert(QStringLiteral("id"), productId);
+    auto job = s->saveProductData(std::move(product), productId.isEmpty() ? key : QString());
     co_return co_await std::move(job);
   };
+  p.onCategoryAdded = [weak](QVariantMap category) {
+    if (auto s = weak.lock()) s->onCategoryAdded(category);
+  };
+  if (!productId.isEmpty())
+    p.onDelete = [weak, productId] {
+      if (auto s = weak.lock()) startDetached(deleteFromEditor(s, productId));
+    };
   ui::ResponsiveModalOptions o;
   o.mobileTopRadius = 28;
   startDetached(showEditor(this, p, o));

@@ -1,0 +1,130 @@
+#include "menu/group_editor_rules.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+#include "core/value_reader.h"
+#include "menu/product_form_rules.h"
+
+namespace qv::menu {
+
+namespace {
+QString joined(QString base, const QString& value) {
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return base + QLatin1Char('/') + value;
+}
+}  // namespace
+
+QString choicePictureValue(const QVariantMap& choice) {
+  for (const char* key : {"image_name", "image_url", "image"})
+    if (choice.contains(QLatin1String(key)) && !read::absent(choice.value(key))) return read::text(choice.value(key));
+  return {};
+}
+
+std::optional<QString> resolveImageUrl(const QVariant& value, const QString& imageHostBase) {
+  if (read::absent(value)) return std::nullopt;
+  const QString t = read::text(value).trimmed();
+  if (t.isEmpty() || t == QLatin1String("null")) return std::nullopt;
+  if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) return t;
+  return joined(imageHostBase, t).trimmed();
+}
+
+QString productPictureAddress(const QString& imageName, const QString& imageHostBase, const QString& publicStoreBase) {
+  if (imageName.startsWith(QLatin1String("http"))) return imageName.trimmed();
+  if (imageName.contains(QLatin1Char('/'))) return joined(imageHostBase, imageName).trimmed();
+  QString base = publicStoreBase;
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return (base + QStringLiteral("/storage/v1/object/public/images/") + imageName).trimmed();
+}
+
+UploadAnswer readUploadAnswer(int status, const QByteArray& body, const QString& imageHostBase) {
+  UploadAnswer a;
+  a.status = status;
+  if (status != 200) {
+    a.kind = UploadAnswer::Kind::Refused;
+    return a;
+  }
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) return a;
+  const QJsonObject o = doc.object();
+  QString name = read::text(read::fromJson(o.value(QStringLiteral("fileName")))).trimmed();
+  if (name.isEmpty()) name = read::text(read::fromJson(o.value(QStringLiteral("image_name")))).trimmed();
+  if (name.isEmpty()) {
+    a.kind = UploadAnswer::Kind::NoFileName;
+    return a;
+  }
+  a.kind = UploadAnswer::Kind::Picture;
+  a.value = joined(imageHostBase, name);
+  return a;
+}
+
+double toppingPriceOf(const QString& text) { return readDecimal(text).value_or(0.0); }
+
+double choicePriceOf(const QVariantMap& choice) {
+  return read::absent(choice.value("price")) ? 0.0 : toppingPriceOf(read::text(choice.value("price")));
+}
+
+QString toppingBadge(double price) {
+  if (!(price > 0)) return QStringLiteral("ฟรี");
+  return QStringLiteral("+฿") + QString::number(qint64(std::floor(price + 0.5)));
+}
+
+QString toppingPriceFieldText(double price) { return price > 0 ? QString::number(price, 'g', 15) : QString(); }
+
+QVariantMap optionChoice(const QString& name, const QString& picture) {
+  QVariantMap c{{"name", name.trimmed()}, {"price", 0}};
+  if (!picture.isEmpty()) c.insert(QStringLiteral("image_name"), picture);
+  return c;
+}
+
+QVariantMap toppingChoice(const std::optional<QVariantMap>& edited, const QString& name, double price,
+                          const QString& picture) {
+  QVariantMap c = edited.value_or(QVariantMap());
+  // The dialog writes the picture under image_name only.
+  c.remove(QStringLiteral("image_url"));
+  c.remove(QStringLiteral("image"));
+  c.remove(QStringLiteral("image_name"));
+  c.insert(QStringLiteral("name"), name.trimmed());
+  c.insert(QStringLiteral("price"), price);
+  if (!picture.isEmpty()) c.insert(QStringLiteral("image_name"), picture);
+  return c;
+}
+
+QVariantMap optionGroupResult(const std::optional<QVariantMap>& initial, const QString& name, const QString& type,
+                              bool required, const QVariantList& choices) {
+  const QString trimmedName = name.trimmed();
+  QVariant id = QStringLiteral("opt_") + trimmedName;
+  if (initial && !read::absent(initial->value("id")) && !read::text(initial->value("id")).isEmpty())
+    id = initial->value("id");
+  return {{"id", id},
+          {"name", trimmedName},
+          {"type", type == QLatin1String("multiple") ? QStringLiteral("multiple") : QStringLiteral("single")},
+          {"required", required},
+          {"choices", choices}};
+}
+
+QVariantMap toppingGroupPayload(const std::optional<QVariantMap>& initial, const QString& name,
+                                const QVariantList& choices) {
+  QVariantMap g{{"name", name.trimmed()}, {"type", QStringLiteral("multiple")}, {"choices", choices}};
+  g.insert(QStringLiteral("required"), initial && initial->contains(QStringLiteral("required")) &&
+                                               !read::absent(initial->value("required"))
+                                           ? initial->value("required")
+                                           : QVariant(false));
+  if (initial) g.insert(QStringLiteral("id"), initial->value("id"));
+  return g;
+}
+
+QList<QVariantMap> shownChoices(const QVariant& choices) {
+  QList<QVariantMap> out;
+  if (choices.typeId() != QMetaType::QVariantList) return out;
+  for (const QVariant& v : choices.toList())
+    if (v.typeId() == QMetaType::QVariantMap && !read::text(v.toMap().value("name")).trimmed().isEmpty())
+      out << v.toMap();
+  return out;
+}
+
+QString withoutException(QString text) { return text.remove(QStringLiteral("Exception: ")); }
+
+}  // namespace qv::menu

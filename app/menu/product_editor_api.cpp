@@ -1,0 +1,157 @@
+#include "menu/product_editor_api.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include "core/app_config.h"
+#include "core/value_reader.h"
+#include "data/database_helper.h"
+#include "data/sqlite_database.h"
+#include "menu/menu_log.h"
+#include "menu/product_editor_state.h"
+#include "net/api_service.h"
+#include "session/storage_service.h"
+
+namespace qv::menu {
+
+namespace {
+
+QCoro::Task<HttpHeaders> headersFor(QString brandId, QByteArray contentType) {
+  auto tokenJob = StorageService::getToken();
+  const std::optional<QString> token = co_await std::move(tokenJob);
+  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), contentType}};
+  if (token && !token->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
+  if (!brandId.trimmed().isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brandId.trimmed().toUtf8()});
+  co_return headers;
+}
+
+struct Reply {
+  int status = 0;
+  QJsonObject body;
+  bool isObject = false;
+};
+
+// The answer as JSON; a body that is not a JSON object fails with the
+// decoder's text.
+Reply decoded(const ApiResponse& r) {
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject())
+    throw EditorRequestError(QStringLiteral("FormatException: คำตอบจากเซิร์ฟเวอร์ไม่ใช่ JSON (%1)")
+                                 .arg(r.statusCode)
+                                 .toStdString());
+  return {r.statusCode, doc.object(), true};
+}
+
+bool succeeded(const Reply& r) {
+  return r.status == 200 && r.body.value(QStringLiteral("success")).isBool() &&
+         r.body.value(QStringLiteral("success")).toBool();
+}
+
+// The answer's "error": a text, or the message of an error object.
+QString errorOf(const Reply& r, const QString& fallback) {
+  const QJsonValue e = r.body.value(QStringLiteral("error"));
+  if (e.isString() && !e.toString().isEmpty()) return e.toString();
+  if (e.isObject()) {
+    const QString m = e.toObject().value(QStringLiteral("message")).toString();
+    if (!m.isEmpty()) return m;
+  }
+  return fallback;
+}
+
+QString toppingsUrl() { return ApiService::baseUrl() + QStringLiteral("/toppings"); }
+
+QCoro::Task<Reply> postToppings(QString brandId, QVariantMap body, QByteArray idempotencyKey) {
+  auto headersJob = headersFor(brandId, QByteArrayLiteral("application/json"));
+  HttpHeaders headers = co_await std::move(headersJob);
+  if (!idempotencyKey.isEmpty()) headers.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey});
+  const QByteArray payload = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
+  auto job = ApiService::send(QByteArrayLiteral("POST"), toppingsUrl(), headers, payload, ProductEditorApi::kTimeoutMs);
+  const ApiResponse r = co_await std::move(job);
+  co_return decoded(r);
+}
+
+}  // namespace
+
+QCoro::Task<QList<QVariantMap>> ProductEditorApi::fetchToppingGroups(QString brandId) {
+  auto headersJob = headersFor(brandId, QByteArrayLiteral("application/json"));
+  const HttpHeaders headers = co_await std::move(headersJob);
+  auto job = ApiService::send(QByteArrayLiteral("GET"), toppingsUrl(), headers, {}, kTimeoutMs);
+  const ApiResponse response = co_await std::move(job);
+  const Reply r = decoded(response);
+  if (!succeeded(r)) throw EditorRequestError(errorOf(r, QStringLiteral("โหลดท็อปปิ้งไม่สำเร็จ")).toStdString());
+  const QJsonValue groups = r.body.value(QStringLiteral("groups"));
+  if (!groups.isArray()) throw EditorRequestError("โหลดท็อปปิ้งไม่สำเร็จ");
+  QList<QVariantMap> out;
+  for (const QJsonValue& g : groups.toArray()) {
+    if (!g.isObject()) throw EditorRequestError("โหลดท็อปปิ้งไม่สำเร็จ");
+    out << g.toObject().toVariantMap();
+  }
+  co_return out;
+}
+
+QCoro::Task<QVariantMap> ProductEditorApi::upsertToppingGroup(QString brandId, QVariantMap group,
+                                                              QString idempotencyKey) {
+  auto job = postToppings(brandId, QVariantMap{{"action", QStringLiteral("upsert_group")}, {"group", group}},
+                          idempotencyKey.toUtf8());
+  const Reply r = co_await std::move(job);
+  if (!succeeded(r)) throw EditorRequestError(errorOf(r, QStringLiteral("บันทึกท็อปปิ้งไม่สำเร็จ")).toStdString());
+  const QJsonValue saved = r.body.value(QStringLiteral("group"));
+  if (!saved.isObject()) throw EditorRequestError("บันทึกท็อปปิ้งไม่สำเร็จ");
+  co_return saved.toObject().toVariantMap();
+}
+
+QCoro::Task<> ProductEditorApi::deleteToppingGroup(QString brandId, QString id) {
+  auto job = postToppings(brandId, QVariantMap{{"action", QStringLiteral("delete_group")}, {"id", id}}, {});
+  const Reply r = co_await std::move(job);
+  if (!succeeded(r)) throw EditorRequestError(errorOf(r, QStringLiteral("ลบกลุ่มท็อปปิ้งไม่สำเร็จ")).toStdString());
+}
+
+QCoro::Task<UploadAnswer> ProductEditorApi::uploadPicture(QString brandId, QByteArray bytes, QString fileName,
+                                                          QString mediaType) {
+  const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
+  auto headersJob = headersFor(brandId, "multipart/form-data; boundary=" + boundary);
+  const HttpHeaders headers = co_await std::move(headersJob);
+  QString safeName = fileName;
+  safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  QString safeType = mediaType;
+  safeType.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  QByteArray form;
+  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + brandId.toUtf8() + "\r\n";
+  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + safeName.toUtf8() +
+          "\"\r\nContent-Type: " + safeType.toUtf8() + "\r\n\r\n" + bytes + "\r\n";
+  form += "--" + boundary + "--\r\n";
+  auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form, kTimeoutMs);
+  const ApiResponse r = co_await std::move(job);
+  co_return readUploadAnswer(r.statusCode, r.rawBody, AppConfig::imageHostBase());
+}
+
+QCoro::Task<std::optional<QString>> ProductEditorApi::readOptionLibrary(QString brandId) {
+  auto job = StorageService::getString(optionGroupsLibraryKey(brandId));
+  co_return co_await std::move(job);
+}
+
+QCoro::Task<bool> ProductEditorApi::writeOptionLibrary(QString brandId, QString json) {
+  auto job = StorageService::setString(optionGroupsLibraryKey(brandId), json);
+  co_return co_await std::move(job);
+}
+
+QCoro::Task<QVariantList> ProductEditorApi::cachedProductOptions(QString brandId) {
+  QVariantList out;
+  try {
+    auto dbJob = DatabaseHelper::instance().database();
+    const std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+    auto rowsJob = database->query(
+        QStringLiteral("SELECT options FROM products WHERE brand_id = ? AND options IS NOT NULL AND options != ''"),
+        {brandId});
+    const db::Rows rows = co_await std::move(rowsJob);
+    for (const QVariantMap& r : rows) out << r.value(QStringLiteral("options"));
+  } catch (const std::exception& e) {
+    // The library is built from what else there is.
+    qCDebug(lcMenu).noquote() << "[Menu] Reading the cached products' option groups failed:" << e.what();
+  }
+  co_return out;
+}
+
+}  // namespace qv::menu

@@ -1,0 +1,605 @@
+#include "menu/widgets/group_editors.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "core/app_config.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "menu/editor_parts.h"
+#include "menu/group_editor_rules.h"
+#include "menu/menu_log.h"
+#include "menu/menu_palette.h"
+#include "menu/product_editor_api.h"
+#include "ui/app_toast.h"
+#include "ui/glyph_tile.h"
+#include "ui/progress_ring.h"
+#include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
+#include "ui/tween.h"
+#include "ui/widgets/form_kit.h"
+
+namespace qv::menu {
+
+namespace {
+
+using ui::form::TextLook;
+
+
+QString choicesJson(const QVariantList& choices) {
+  return QString::fromUtf8(QJsonDocument::fromVariant(choices).toJson(QJsonDocument::Compact));
+}
+
+QWidget* titleRow(ui::Glyph glyph, const QString& title, QToolButton** close, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* lay = new QHBoxLayout(row);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(new ui::GlyphTile(glyph, 40, QColor::fromRgba(menu_palette::kStone800),
+                                   QColor::fromRgba(menu_palette::kStone100), 12, 20, row));
+  auto* t = editorText(title, 17, QFont::DemiBold, menu_palette::kStone800, row);
+  t->setObjectName(QStringLiteral("group_editor_title"));
+  lay->addWidget(t, 1);
+  if (close) {
+    *close = new QToolButton(row);
+    (*close)->setObjectName(QStringLiteral("group_editor_close"));
+    (*close)->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(menu_palette::kStone500)));
+    (*close)->setAutoRaise(true);
+    lay->addWidget(*close);
+  }
+  return row;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------- base
+
+GroupEditorBase::GroupEditorBase(QString brandId, std::optional<QVariantMap> initialGroup, QWidget* parent)
+    : QWidget(parent), brandId_(std::move(brandId)), initialGroup_(std::move(initialGroup)) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  if (initialGroup_ && initialGroup_->value("choices").typeId() == QMetaType::QVariantList)
+    choices_ = initialGroup_->value("choices").toList();
+  name_ = editorLineField(QStringLiteral("group_name"), QString(), this);
+  if (initialGroup_ && !read::absent(initialGroup_->value("name"))) name_->setText(read::text(initialGroup_->value("name")));
+  count_ = ui::form::pill(QString(), menu_palette::kStone700, menu_palette::kStone100, this);
+  count_->setObjectName(QStringLiteral("group_choice_count"));
+  addChoice_ = ui::form::button(QStringLiteral("เพิ่มตัวเลือก"), [] {
+    ui::form::ButtonLook look = ui::form::outlined(menu_palette::kStone800, menu_palette::kStone300);
+    look.height = 34;
+    look.icon = ui::Glyph::Plus;
+    return look;
+  }(), this);
+  addChoice_->setObjectName(QStringLiteral("group_add_choice"));
+  connect(addChoice_, &QPushButton::clicked, this, [this] { startDetached(openChoiceDialog()); });
+}
+
+void GroupEditorBase::build(QWidget* title, QWidget* nameBlock, QWidget* buttonRow) {
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(20, 18, 20, 16);
+  lay->setSpacing(12);
+  lay->addWidget(title);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("group_editor_scroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  // The body lies on the card's own ground.
+  {
+    QPalette ground = scroll_->viewport()->palette();
+    ground.setColor(QPalette::Window, QColor::fromRgba(menu_palette::kWhite));
+    scroll_->viewport()->setPalette(ground);
+    scroll_->viewport()->setAutoFillBackground(true);
+  }
+  auto* body = new QWidget;
+  body->setAutoFillBackground(false);
+  auto* bodyLay = new QVBoxLayout(body);
+  bodyLay->setContentsMargins(0, 0, 4, 0);
+  bodyLay->setSpacing(10);
+  bodyLay->addWidget(nameBlock);
+  auto* line = new QFrame(body);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(menu_palette::kStone200)));
+  bodyLay->addWidget(line);
+  auto* head = new QHBoxLayout;
+  head->addWidget(editorText(QStringLiteral("รายการย่อยในกลุ่ม"), 14, QFont::DemiBold, menu_palette::kStone800, body));
+  head->addWidget(count_);
+  head->addStretch(1);
+  head->addWidget(addChoice_);
+  bodyLay->addLayout(head);
+  auto* listBox = new QFrame(body);
+  listBox->setObjectName(QStringLiteral("group_choice_list"));
+  listBox->setStyleSheet(QStringLiteral("#group_choice_list{background:%1;border:1px solid %2;border-radius:14px;}")
+                             .arg(ui::css(menu_palette::kStone50), ui::css(menu_palette::kStone200)));
+  list_ = new QVBoxLayout(listBox);
+  list_->setContentsMargins(6, 6, 6, 6);
+  list_->setSpacing(0);
+  bodyLay->addWidget(listBox);
+  bodyLay->addStretch(1);
+  scroll_->setWidget(body);
+  lay->addWidget(scroll_, 1);
+  lay->addWidget(buttonRow);
+  refreshChoices();
+  setMinimumHeight(460);
+}
+
+void GroupEditorBase::refreshChoices() {
+  while (QLayoutItem* item = list_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  count_->setText(QStringLiteral("%1 รายการ").arg(choices_.size()));
+  QWidget* box = list_->parentWidget();
+  if (choices_.isEmpty()) {
+    auto* empty = new QWidget(box);
+    empty->setObjectName(QStringLiteral("group_choices_empty"));
+    auto* v = new QVBoxLayout(empty);
+    v->setContentsMargins(10, 16, 10, 16);
+    v->addWidget(new ui::GlyphTile(placeholderGlyph(), 36, QColor::fromRgba(menu_palette::kStone400), Qt::transparent,
+                                   0, 28, empty),
+                 0, Qt::AlignCenter);
+    auto* a = editorText(QStringLiteral("ยังไม่มีรายการย่อยในกลุ่มนี้"), 14, QFont::DemiBold, menu_palette::kStone700, empty);
+    a->setAlignment(Qt::AlignCenter);
+    v->addWidget(a);
+    auto* b = editorText(emptyHint(), 12.5, QFont::Normal, menu_palette::kStone500, empty, ui::form::Fit::Wrap);
+    b->setAlignment(Qt::AlignCenter);
+    v->addWidget(b);
+    list_->addWidget(empty);
+    return;
+  }
+  for (qsizetype i = 0; i < choices_.size(); ++i) {
+    if (i > 0) {
+      auto* line = new QFrame(box);
+      line->setFixedHeight(1);
+      line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(menu_palette::kStone200)));
+      list_->addWidget(line);
+    }
+    const QVariantMap choice = read::map(choices_[i]);
+    auto* button = new QPushButton(box);
+    button->setObjectName(QStringLiteral("group_choice_%1").arg(i));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton{border:none;text-align:left;}"));
+    auto* h = new QVBoxLayout(button);
+    h->setContentsMargins(0, 0, 0, 0);
+    QWidget* row = choiceRow(choice, rowPictureSide(), placeholderGlyph(), choiceTrailing(choice), button);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(row);
+    button->setMinimumHeight(rowPictureSide() + 14);
+    connect(button, &QPushButton::clicked, this, [this, i] { startDetached(openChoiceDialog(i)); });
+    list_->addWidget(button);
+  }
+}
+
+QCoro::Task<> GroupEditorBase::openChoiceDialog(std::optional<qsizetype> editIndex) {
+  QPointer<GroupEditorBase> self(this);
+  std::optional<QVariantMap> edited;
+  if (editIndex && *editIndex >= 0 && *editIndex < choices_.size()) edited = read::map(choices_[*editIndex]);
+  const bool editing = edited.has_value();
+  auto job = runChoiceDialog(this, choiceLook(editing), edited.value_or(QVariantMap()), AppConfig::imageHostBase(),
+                             picker(), choiceDeleteQuestion());
+  const std::optional<ChoiceDialogResult> r = co_await std::move(job);
+  if (!self || !r) co_return;
+  if (r->action == ChoiceDialogResult::Action::Delete) {
+    if (editing) choices_.removeAt(*editIndex);
+  } else if (editing) {
+    choices_[*editIndex] = choiceFrom(edited, *r);
+  } else {
+    choices_.append(choiceFrom(std::nullopt, *r));
+  }
+  refreshChoices();
+  if (!editing && r->action == ChoiceDialogResult::Action::Save) scrollToBottom();
+}
+
+void GroupEditorBase::scrollToBottom() {
+  QPointer<QScrollArea> scroll(scroll_);
+  QTimer::singleShot(0, this, [scroll] {
+    if (!scroll || !scroll->isVisible()) return;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    auto* tween = new ui::Tween(350, QEasingCurve::OutCubic, scroll);
+    const int from = bar->value();
+    const int to = bar->maximum() + 200;
+    QObject::connect(tween, &ui::Tween::valueChanged, scroll, [bar, from, to](double t) {
+      bar->setValue(std::min(bar->maximum(), int(from + (to - from) * t)));
+    });
+    QObject::connect(tween, &ui::Tween::finished, tween, &QObject::deleteLater);
+    tween->start();
+  });
+}
+
+void GroupEditorBase::paintEvent(QPaintEvent*) { paintDialogCard(this); }
+
+// ------------------------------------------------------------ option group
+
+AddOptionGroupModal::AddOptionGroupModal(QString brandId, std::optional<QVariantMap> initialGroup, QWidget* parent)
+    : GroupEditorBase(std::move(brandId), std::move(initialGroup), parent) {
+  setObjectName(QStringLiteral("add_option_group_modal"));
+  groupType_ = initialGroup_ && initialGroup_->value("type").typeId() == QMetaType::QString &&
+                       initialGroup_->value("type").toString() == QLatin1String("multiple")
+                   ? QStringLiteral("multiple")
+                   : QStringLiteral("single");
+  required_ = initialGroup_ && initialGroup_->value("required").typeId() == QMetaType::Bool &&
+              initialGroup_->value("required").toBool();
+  QToolButton* close = nullptr;
+  QWidget* title = titleRow(ui::Glyph::Tune,
+                            isEditMode() ? QStringLiteral("แก้ไขกลุ่มตัวเลือกเสริม") : QStringLiteral("เพิ่มกลุ่มตัวเลือกเสริม"),
+                            &close, this);
+  connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+
+  auto* nameBlock = new QWidget(this);
+  auto* nb = new QVBoxLayout(nameBlock);
+  nb->setContentsMargins(0, 0, 0, 0);
+  nb->setSpacing(8);
+  nb->addWidget(editorText(QStringLiteral("ชื่อกลุ่มตัวเลือก *"), 13, QFont::DemiBold, menu_palette::kStone700, nameBlock));
+  name_->setPlaceholderText(QStringLiteral("เช่น ระดับความหวาน, ประเภทเส้น, ขนาด"));
+  nb->addWidget(name_);
+  auto* selector = new QHBoxLayout;
+  selector->setSpacing(6);
+  single_ = new QPushButton(QStringLiteral("เลือกได้ 1 อย่าง"), nameBlock);
+  single_->setObjectName(QStringLiteral("group_type_single"));
+  multiple_ = new QPushButton(QStringLiteral("เลือกได้หลายอย่าง"), nameBlock);
+  multiple_->setObjectName(QStringLiteral("group_type_multiple"));
+  requiredToggle_ = new QPushButton(QStringLiteral("จำเป็นต้องเลือก"), nameBlock);
+  requiredToggle_->setObjectName(QStringLiteral("group_required"));
+  for (QPushButton* b : {single_, multiple_, requiredToggle_}) {
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(34);
+  }
+  connect(single_, &QPushButton::clicked, this, [this] { setGroupType(QStringLiteral("single")); });
+  connect(multiple_, &QPushButton::clicked, this, [this] { setGroupType(QStringLiteral("multiple")); });
+  connect(requiredToggle_, &QPushButton::clicked, this, [this] { toggleRequired(); });
+  selector->addWidget(single_);
+  selector->addWidget(multiple_);
+  selector->addStretch(1);
+  selector->addWidget(requiredToggle_);
+  nb->addLayout(selector);
+  restyleSelector();
+
+  auto* buttons = new QWidget(this);
+  auto* bl = new QHBoxLayout(buttons);
+  bl->setContentsMargins(0, 0, 0, 0);
+  if (isEditMode()) {
+    auto* del = new QToolButton(buttons);
+    del->setObjectName(QStringLiteral("group_delete"));
+    del->setToolTip(QStringLiteral("ลบกลุ่มนี้"));
+    del->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
+    del->setIconSize(QSize(22, 22));
+    del->setAutoRaise(true);
+    connect(del, &QToolButton::clicked, this, [this] { startDetached(confirmDeleteGroup()); });
+    bl->addWidget(del);
+  }
+  bl->addStretch(1);
+  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"),
+                                  ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), buttons);
+  cancel->setObjectName(QStringLiteral("group_cancel"));
+  connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  bl->addWidget(cancel);
+  auto* save = ui::form::button(isEditMode() ? QStringLiteral("บันทึกกลุ่มตัวเลือก") : QStringLiteral("เพิ่มกลุ่มตัวเลือก"),
+                                ui::form::filled(menu_palette::kStone800), buttons);
+  save->setObjectName(QStringLiteral("group_save"));
+  connect(save, &QPushButton::clicked, this, [this] { submitGroup(); });
+  bl->addWidget(save);
+  build(title, nameBlock, buttons);
+}
+
+void AddOptionGroupModal::restyleSelector() {
+  const auto part = [](QPushButton* b, bool on) {
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
+                                    "padding:0 12px;font-family:Sarabun;font-size:13px;font-weight:%4;}")
+                         .arg(ui::css(on ? menu_palette::kWhite : menu_palette::kStone100),
+                              ui::css(on ? menu_palette::kStone800 : menu_palette::kStone500),
+                              ui::css(on ? menu_palette::kStone300 : menu_palette::kStone100), on ? "700" : "400"));
+  };
+  part(single_, groupType_ != QLatin1String("multiple"));
+  part(multiple_, groupType_ == QLatin1String("multiple"));
+  requiredToggle_->setText((required_ ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + QStringLiteral("จำเป็นต้องเลือก"));
+  requiredToggle_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;padding:0 12px;"
+                     "font-family:Sarabun;font-size:13px;}")
+          .arg(ui::css(required_ ? menu_palette::kRed50 : menu_palette::kWhite),
+               ui::css(required_ ? ui::colors::kError : menu_palette::kStone500),
+               ui::css(required_ ? ui::colors::kError : menu_palette::kStone300)));
+}
+
+void AddOptionGroupModal::setGroupType(const QString& type) {
+  groupType_ = type == QLatin1String("multiple") ? QStringLiteral("multiple") : QStringLiteral("single");
+  restyleSelector();
+}
+
+void AddOptionGroupModal::toggleRequired() {
+  required_ = !required_;
+  restyleSelector();
+}
+
+void AddOptionGroupModal::submitGroup() {
+  const QString name = name_->text().trimmed();
+  if (name.isEmpty()) {
+    ::AppToast::warning(this, QStringLiteral("กรุณาระบุชื่อกลุ่มตัวเลือก"));
+    return;
+  }
+  if (choices_.isEmpty()) {
+    ::AppToast::warning(this, QStringLiteral("กรุณาเพิ่มรายการย่อยอย่างน้อย 1 รายการ"));
+    return;
+  }
+  ui::ResponsiveModal::finish(this, optionGroupResult(initialGroup_, name, groupType_, required_, choices_));
+}
+
+QCoro::Task<> AddOptionGroupModal::confirmDeleteGroup() {
+  QPointer<AddOptionGroupModal> self(this);
+  auto ask = askConfirm(this, {QStringLiteral("ยืนยันการลบกลุ่ม?"),
+                               QStringLiteral("กลุ่มตัวเลือกนี้และรายการย่อยทั้งหมดจะถูกลบออกจากเมนูนี้"),
+                               {},
+                               QStringLiteral("ยกเลิก"),
+                               QStringLiteral("ลบกลุ่มนี้")});
+  const bool yes = co_await std::move(ask);
+  if (!self || !yes) co_return;
+  ui::ResponsiveModal::finish(this, QVariantMap{{"deleted", true}});
+}
+
+QCoro::Task<std::optional<QString>> AddOptionGroupModal::pickAndUploadImage(QPointer<QWidget> context) {
+  PickLook look;
+  look.cropTitle = QStringLiteral("ครอปรูปตัวเลือก (1:1)");
+  look.failure = QStringLiteral("อัปโหลดรูปภาพไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  auto job = pickAndUploadSquare(context ? context : QPointer<QWidget>(this), brandId_, look);
+  co_return co_await std::move(job);
+}
+
+ChoiceDialogLook AddOptionGroupModal::choiceLook(bool editing) const {
+  ChoiceDialogLook look;
+  look.title = editing ? QStringLiteral("แก้ไขรายการตัวเลือก") : QStringLiteral("เพิ่มรายการตัวเลือก");
+  look.nameHint = QStringLiteral("เช่น หวาน 100%, เส้นเล็ก, ไม่ใส่ผัก");
+  look.pictureSide = 96;
+  look.failedGlyph = ui::Glyph::BrokenImage;
+  look.note = QStringLiteral("ตัวเลือกเสริมฟรี (ไม่มีราคาบวกเพิ่ม)");
+  look.saveText = editing ? QStringLiteral("บันทึกตัวเลือก") : QStringLiteral("เพิ่มตัวเลือก");
+  look.editing = editing;
+  return look;
+}
+
+QVariantMap AddOptionGroupModal::choiceFrom(const std::optional<QVariantMap>&, const ChoiceDialogResult& r) const {
+  return optionChoice(r.name, r.picture);
+}
+
+QWidget* AddOptionGroupModal::choiceTrailing(const QVariantMap&) const {
+  auto* edit = new QLabel(QStringLiteral("✎"));
+  edit->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(ui::css(menu_palette::kStone500)));
+  return edit;
+}
+
+ChoiceDialog::Picker AddOptionGroupModal::picker() {
+  QPointer<AddOptionGroupModal> self(this);
+  return [self](QPointer<QWidget> context) -> QCoro::Task<std::optional<QString>> {
+    if (!self) co_return std::nullopt;
+    auto job = self->pickAndUploadImage(context);
+    co_return co_await std::move(job);
+  };
+}
+
+QString AddOptionGroupModal::emptyHint() const {
+  return QStringLiteral("กดปุ่ม “+ เพิ่มตัวเลือก” เพื่อเพิ่ม เช่น หวาน 100%, หวาน 50%");
+}
+
+// ----------------------------------------------------------- topping group
+
+AddToppingGroupModal::AddToppingGroupModal(QString brandId, std::optional<QVariantMap> initialGroup, QWidget* parent)
+    : GroupEditorBase(std::move(brandId), std::move(initialGroup), parent),
+      requestKey_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+  setObjectName(QStringLiteral("add_topping_group_modal"));
+  initialGroupName_ = name_->text();
+  initialChoicesJson_ = choicesJson(choices_);
+  QWidget* title = titleRow(ui::Glyph::Grid,
+                            isEditMode() ? QStringLiteral("แก้ไขท็อปปิ้งกลาง") : QStringLiteral("เพิ่มท็อปปิ้งกลาง"),
+                            nullptr, this);
+  auto* nameBlock = new QWidget(this);
+  auto* nb = new QVBoxLayout(nameBlock);
+  nb->setContentsMargins(0, 0, 0, 0);
+  nb->setSpacing(8);
+  nb->addWidget(editorText(QStringLiteral("ข้อมูลกลุ่มท็อปปิ้ง"), 13, QFont::DemiBold, menu_palette::kStone700, nameBlock));
+  name_->setPlaceholderText(QStringLiteral("ชื่อกลุ่ม เช่น ท็อปปิ้ง, ระดับความหวาน, ไข่"));
+  nb->addWidget(name_);
+
+  auto* buttons = new QWidget(this);
+  auto* bl = new QHBoxLayout(buttons);
+  bl->setContentsMargins(0, 0, 0, 0);
+  if (isEditMode()) {
+    delete_ = new QToolButton(buttons);
+    delete_->setObjectName(QStringLiteral("group_delete"));
+    delete_->setToolTip(QStringLiteral("ลบกลุ่มนี้"));
+    delete_->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
+    delete_->setIconSize(QSize(22, 22));
+    delete_->setAutoRaise(true);
+    connect(delete_, &QToolButton::clicked, this, [this] { startDetached(confirmDeleteGroup()); });
+    bl->addWidget(delete_);
+  }
+  bl->addStretch(1);
+  cancel_ = ui::form::button(QStringLiteral("ยกเลิก"),
+                             ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), buttons);
+  cancel_->setObjectName(QStringLiteral("group_cancel"));
+  connect(cancel_, &QPushButton::clicked, this, [this] { startDetached(requestClose()); });
+  bl->addWidget(cancel_);
+  save_ = ui::form::button(QStringLiteral("บันทึกท็อปปิ้ง"), ui::form::filled(menu_palette::kStone800), buttons);
+  save_->setObjectName(QStringLiteral("group_save"));
+  connect(save_, &QPushButton::clicked, this, [this] { startDetached(submitGroup()); });
+  bl->addWidget(save_);
+  build(title, nameBlock, buttons);
+  setFixedWidth(int(kWidth));
+}
+
+bool AddToppingGroupModal::hasUnsavedChanges() const {
+  return name_->text().trimmed() != initialGroupName_.trimmed() || choicesJson(choices_) != initialChoicesJson_;
+}
+
+QCoro::Task<bool> AddToppingGroupModal::showDiscardConfirmDialog() {
+  ConfirmText t{QStringLiteral("ละทิ้งการแก้ไข?"),
+                QStringLiteral("คุณมีการเปลี่ยนแปลงข้อมูลที่ยังไม่ได้บันทึก ต้องการออกจากหน้านี้โดยไม่บันทึกหรือไม่?"),
+                {},
+                QStringLiteral("แก้ไขต่อ"),
+                QStringLiteral("ละทิ้งและปิด")};
+  t.danger = false;
+  auto ask = askConfirm(this, t);
+  co_return co_await std::move(ask);
+}
+
+QCoro::Task<> AddToppingGroupModal::requestClose() {
+  if (!hasUnsavedChanges()) {
+    ui::ResponsiveModal::finish(this);
+    co_return;
+  }
+  QPointer<AddToppingGroupModal> self(this);
+  auto ask = showDiscardConfirmDialog();
+  const bool discard = co_await std::move(ask);
+  if (self && discard) ui::ResponsiveModal::finish(this);
+}
+
+void AddToppingGroupModal::setBusy(bool saving, bool deleting) {
+  saving_ = saving;
+  deleting_ = deleting;
+  const bool busy = saving || deleting;
+  save_->setEnabled(!busy);
+  cancel_->setEnabled(!busy);
+  if (delete_) delete_->setEnabled(!busy);
+  save_->setText(saving ? QStringLiteral("กำลังบันทึก...") : QStringLiteral("บันทึกท็อปปิ้ง"));
+}
+
+QCoro::Task<> AddToppingGroupModal::submitGroup() {
+  if (saving_ || deleting_) co_return;
+  const QString name = name_->text().trimmed();
+  if (name.isEmpty()) co_return;
+  if (choices_.isEmpty()) {
+    ::AppToast::warning(this, QStringLiteral("กรุณาเพิ่มรายการย่อยอย่างน้อย 1 รายการ"));
+    co_return;
+  }
+  QPointer<AddToppingGroupModal> self(this);
+  setBusy(true, false);
+  const QVariantMap group = toppingGroupPayload(initialGroup_, name, choices_);
+  std::optional<QVariantMap> saved;
+  QString failure;
+  try {
+    auto job = ProductEditorApi::upsertToppingGroup(brandId_, group, requestKey_);
+    saved = co_await std::move(job);
+  } catch (const std::exception& e) {
+    failure = QString::fromStdString(e.what());
+  }
+  if (!self) co_return;
+  setBusy(false, false);
+  if (saved) {
+    ui::ResponsiveModal::finish(this, *saved);
+    co_return;
+  }
+  ::AppToast::error(this, QStringLiteral("บันทึกท็อปปิ้งไม่สำเร็จ: ") + withoutException(failure));
+}
+
+QCoro::Task<> AddToppingGroupModal::confirmDeleteGroup() {
+  if (!initialGroup_ || saving_ || deleting_) co_return;
+  const QString id = read::text(initialGroup_->value("id"));
+  if (id.isEmpty()) co_return;
+  QString shown = name_->text().trimmed();
+  if (shown.isEmpty()) shown = read::text(initialGroup_->value("name"));
+  if (shown.isEmpty()) shown = QStringLiteral("กลุ่มนี้");
+  QPointer<AddToppingGroupModal> self(this);
+  auto ask = askConfirm(this, {QStringLiteral("ยืนยันการลบกลุ่มท็อปปิ้ง?"),
+                               QStringLiteral("คุณต้องการลบกลุ่มท็อปปิ้ง \"%1\" ใช่หรือไม่?\n"
+                                              "รายการตัวเลือกทั้งหมดในกลุ่มนี้จะถูกลบไปด้วย")
+                                   .arg(shown),
+                               {},
+                               QStringLiteral("ยกเลิก"),
+                               QStringLiteral("ลบกลุ่มท็อปปิ้ง")});
+  const bool yes = co_await std::move(ask);
+  if (!self || !yes) co_return;
+  setBusy(false, true);
+  bool ok = false;
+  QString failure;
+  try {
+    auto job = ProductEditorApi::deleteToppingGroup(brandId_, id);
+    co_await std::move(job);
+    ok = true;
+  } catch (const std::exception& e) {
+    failure = QString::fromStdString(e.what());
+  }
+  if (!self) co_return;
+  setBusy(false, false);
+  if (ok) {
+    ui::ResponsiveModal::finish(this, QVariantMap{{"deleted", true}, {"id", id}});
+    co_return;
+  }
+  ::AppToast::error(this, QStringLiteral("ลบกลุ่มท็อปปิ้งไม่สำเร็จ: ") + withoutException(failure));
+}
+
+QCoro::Task<std::optional<QString>> AddToppingGroupModal::pickAndUploadToppingImage(QPointer<QWidget> context) {
+  PickLook look;
+  look.offerCamera = true;
+  look.sourceTitle = QStringLiteral("เลือกรูปภาพท็อปปิ้ง");
+  look.sourceSubtitle = QStringLiteral("เลือกถ่ายภาพด้วยกล้อง หรือเลือกจากคลังรูปภาพในเครื่อง");
+  look.cropTitle = QStringLiteral("ครอปรูปท็อปปิ้ง (1:1)");
+  look.failure = QStringLiteral("อัปโหลดรูปภาพไม่สำเร็จ: ");
+  look.withReason = true;
+  auto job = pickAndUploadSquare(context ? context : QPointer<QWidget>(this), brandId_, look);
+  co_return co_await std::move(job);
+}
+
+QWidget* AddToppingGroupModal::buildPlaceholderIcon(int side, QWidget* parent) {
+  return new ui::GlyphTile(ui::Glyph::Restaurant, side, QColor::fromRgba(menu_palette::kStone400),
+                           QColor::fromRgba(menu_palette::kStone100), side / 4.0, side / 2.0, parent);
+}
+
+ChoiceDialogLook AddToppingGroupModal::choiceLook(bool editing) const {
+  ChoiceDialogLook look;
+  look.title = editing ? QStringLiteral("แก้ไขตัวเลือกย่อย") : QStringLiteral("เพิ่มตัวเลือกย่อย");
+  look.nameHint = QStringLiteral("เช่น ไข่ดาว, ไข่เจียว");
+  look.pictureSide = 104;
+  look.failedGlyph = ui::Glyph::Restaurant;
+  look.withPrice = true;
+  look.focusName = false;
+  look.saveText = editing ? QStringLiteral("บันทึกตัวเลือก") : QStringLiteral("เพิ่มตัวเลือก");
+  look.editing = editing;
+  return look;
+}
+
+QVariantMap AddToppingGroupModal::choiceFrom(const std::optional<QVariantMap>& edited,
+                                             const ChoiceDialogResult& r) const {
+  return toppingChoice(edited, r.name, toppingPriceOf(r.priceText), r.picture);
+}
+
+QWidget* AddToppingGroupModal::choiceTrailing(const QVariantMap& choice) const {
+  const double price = choicePriceOf(choice);
+  return ui::form::pill(toppingBadge(price), price > 0 ? menu_palette::kEmerald600 : menu_palette::kStone500,
+                        price > 0 ? menu_palette::kEmerald50 : menu_palette::kStone100);
+}
+
+ChoiceDialog::Picker AddToppingGroupModal::picker() {
+  QPointer<AddToppingGroupModal> self(this);
+  return [self](QPointer<QWidget> context) -> QCoro::Task<std::optional<QString>> {
+    if (!self) co_return std::nullopt;
+    auto job = self->pickAndUploadToppingImage(context);
+    co_return co_await std::move(job);
+  };
+}
+
+ChoiceDialog::ConfirmDelete AddToppingGroupModal::choiceDeleteQuestion() const {
+  return [](QPointer<QWidget> context, QString name) -> QCoro::Task<bool> {
+    if (!context) co_return false;
+    auto ask = askConfirm(context, {QStringLiteral("ลบตัวเลือก?"),
+                                    QStringLiteral("ต้องการลบตัวเลือก \"%1\" หรือไม่?")
+                                        .arg(name.isEmpty() ? QStringLiteral("นี้") : name),
+                                    {},
+                                    QStringLiteral("ยกเลิก"),
+                                    QStringLiteral("ลบตัวเลือก")});
+    co_return co_await std::move(ask);
+  };
+}
+
+QString AddToppingGroupModal::emptyHint() const {
+  return QStringLiteral("กดปุ่ม “+ เพิ่มตัวเลือก” ด้านบนเพื่อเพิ่ม เช่น ไข่ดาว +10");
+}
+
+}  // namespace qv::menu

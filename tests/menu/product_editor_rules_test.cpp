@@ -1,0 +1,342 @@
+// The product editor's record without widgets: what it reads from a product,
+// the map a save builds, the unsaved-change test, the option group library
+// merge, the group editors' answers applied, and the picture and price rules
+// the editors share.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+#include "menu/group_editor_rules.h"
+#include "menu/product_editor_state.h"
+
+using namespace qv::menu;
+
+namespace {
+
+const QString kUuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+
+AddProductModalState opened(const std::optional<QVariantMap>& product, QList<QVariantMap> categories = {},
+                            std::optional<qint64> position = std::nullopt) {
+  AddProductModalState s;
+  ProductEditorArgs a;
+  a.product = product;
+  a.categories = std::move(categories);
+  a.brandId = QStringLiteral("b1");
+  a.displayPosition = position;
+  s.open(a);
+  return s;
+}
+
+QString json(const QVariant& v) { return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact)); }
+
+TEST(ProductEditorState, AProductMapBuiltForSave) {
+  struct Case {
+    const char* name;
+    QVariantMap product;
+    QString position;
+    QString typedCategory;
+    QVariantMap expect;          // keys that must hold these values
+    QStringList absent;          // keys that must not be there
+  };
+  const QList<QVariantMap> cats{{{"id", kUuid}, {"name", "อาหารจานเดียว"}}, {{"id", "legacy-1"}, {"name", "ของหวาน"}}};
+  const QVariantMap base{{"id", "p1"}, {"name", " กะเพรา "}, {"price", 45}, {"category_id", "legacy-1"},
+                         {"category_name", "อาหารจานเดียว"}, {"topping_group_ids", QVariantList{}}};
+  for (const Case& c : {
+           Case{"45 stays 45, no special is null", base, "", "",
+                {{"name", "กะเพรา"}, {"price", 45.0}, {"price_special", QVariant()}, {"price_jumbo", QVariant()}},
+                {"display_order", "sort_order"}},
+           Case{"position 3", base, "3", "", {{"display_order", 3}, {"sort_order", 2}}, {}},
+           Case{"position 0", base, "0", "", {}, {"display_order", "sort_order"}},
+           Case{"position -1", base, "-1", "", {}, {"display_order", "sort_order"}},
+           Case{"position abc", base, "abc", "", {}, {"display_order", "sort_order"}},
+           Case{"a non-UUID category by its name", base, "", " อาหารจานเดียว ",
+                {{"category_id", kUuid}, {"category_name", "อาหารจานเดียว"}, {"category", "อาหารจานเดียว"}}, {}},
+           Case{"a new name has no id", base, "", "เมนูใหม่", {{"category_id", QVariant()}, {"category_name", "เมนูใหม่"}},
+                {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    AddProductModalState s = opened(c.product, cats);
+    s.positionText = c.position;
+    if (!c.typedCategory.isEmpty()) s.categoryTyped(c.typedCategory);
+    s.resolveCategoryForSave();
+    const QVariantMap m = s.buildProductData();
+    for (auto it = c.expect.cbegin(); it != c.expect.cend(); ++it) {
+      SCOPED_TRACE(it.key().toStdString());
+      ASSERT_TRUE(m.contains(it.key()));
+      EXPECT_EQ(json(QVariantList{m.value(it.key())}), json(QVariantList{it.value()}));
+    }
+    for (const QString& k : c.absent) EXPECT_FALSE(m.contains(k)) << k.toStdString();
+  }
+}
+
+TEST(ProductEditorState, ToppingReferencesInOptionsStayOutAndOwnGroupsAreSelected) {
+  const QVariantMap product{
+      {"id", "p1"}, {"name", "ชาไทย"}, {"price", 45}, {"category_name", "ชา"},
+      {"topping_group_ids", QVariantList{"t1", 7, ""}},
+      {"options", QVariantList{QVariantMap{{"id", "t1"}, {"name", "ท็อปปิ้ง"}, {"source", "topping_group"}},
+                               QVariantMap{{"name", "ท็อปปิ้งเก่า"}, {"source", "topping_group"}},
+                               QVariantMap{{"id", "t1"}, {"name", "อ้างถึงท็อปปิ้ง"}},
+                               QVariantMap{{"name", " หวาน "}, {"choices", QVariantList{}}},
+                               QVariantMap{{"id", "own-9"}, {"name", "ขนาดแก้ว"}},
+                               QVariantMap{{"name", "  "}}}}};
+  AddProductModalState s = opened(product);
+  EXPECT_EQ(s.selectedToppingGroupIds.items(), (QStringList{"t1", "7"}));
+  ASSERT_EQ(s.productOptionGroups.size(), 3);  // the blank one kept, unselected
+  // The library names "ขนาดแก้ว" with another id: the product's group stays selected by its name.
+  s.finishLibraryBuild(json(QVariantList{QVariantMap{{"id", "lib-1"}, {"name", "ขนาดแก้ว"}}}), {});
+  QStringList names;
+  for (const QVariantMap& g : s.customOptions()) names << g.value("name").toString();
+  EXPECT_EQ(names, (QStringList{"ขนาดแก้ว", " หวาน "}));
+  EXPECT_EQ(s.customOptions().value(1).value("id").toString(), "opt_หวาน");
+  const QVariantList saved = s.buildProductData().value("options").toList();
+  ASSERT_EQ(saved.size(), 2);
+  for (const QVariant& g : saved) EXPECT_NE(g.toMap().value("source").toString(), "topping_group");
+}
+
+TEST(ProductEditorState, UnsavedChangesFollowTheTenRules) {
+  const QVariantMap product{{"id", "p1"},          {"name", "กะเพรา"},
+                            {"price", 45},         {"category_id", kUuid},
+                            {"category_name", "อาหาร"}, {"topping_group_ids", QVariantList{"a", "b"}},
+                            {"image_name", "https://h/x.jpg"}};
+  struct Case {
+    const char* name;
+    std::function<void(AddProductModalState&)> change;
+    bool changed;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"nothing", [](AddProductModalState&) {}, false},
+           {"45 as 45.0", [](AddProductModalState& s) { s.priceText = "45.0"; }, false},
+           {"letters in an empty price", [](AddProductModalState& s) { s.priceSpecialText = "abc"; }, false},
+           {"a price", [](AddProductModalState& s) { s.priceText = "46"; }, true},
+           {"ids reordered", [](AddProductModalState& s) {
+              s.selectedToppingGroupIds.remove("a");
+              s.selectedToppingGroupIds.add("a");
+            }, false},
+           {"an id less", [](AddProductModalState& s) { s.selectedToppingGroupIds.remove("a"); }, true},
+           {"a picked picture", [](AddProductModalState& s) { s.pickedImageBytes = QByteArray("x"); }, true},
+           {"name with blanks", [](AddProductModalState& s) { s.nameText = " กะเพรา  "; }, false},
+           {"category text", [](AddProductModalState& s) { s.categoryText = "ข้าว"; }, true},
+           {"a flag", [](AddProductModalState& s) { s.isRecommended = true; }, true},
+           {"picture address", [](AddProductModalState& s) { s.imageName = "https://h/y.jpg"; }, true},
+           {"position", [](AddProductModalState& s) { s.positionText = "2"; }, true},
+           {"position letters", [](AddProductModalState& s) { s.positionText = "x"; }, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    AddProductModalState s = opened(product);
+    c.change(s);
+    EXPECT_EQ(s.hasUnsavedChanges(), c.changed);
+  }
+  // An edited selected option group's choices change the product; an unselected one's do not.
+  AddProductModalState s = opened(product);
+  s.finishLibraryBuild(json(QVariantList{QVariantMap{{"id", "g1"}, {"name", "หวาน"}}, QVariantMap{{"id", "g2"}, {"name", "เส้น"}}}),
+                       {});
+  s.toggleOptionSelection(0);
+  s.captureInitialSnapshot();
+  s.applyEditedOptionGroup(1, s.optionGroupsLibrary[1], {{"id", "g2"}, {"name", "เส้น"}, {"choices", QVariantList{QVariantMap{{"name", "เล็ก"}}}}});
+  EXPECT_FALSE(s.hasUnsavedChanges());
+  s.applyEditedOptionGroup(0, s.optionGroupsLibrary[0], {{"id", "g1"}, {"name", "หวาน"}, {"choices", QVariantList{QVariantMap{{"name", "น้อย"}}}}});
+  EXPECT_TRUE(s.hasUnsavedChanges());
+}
+
+TEST(ProductEditorState, TheLibraryMerge) {
+  AddProductModalState s = opened(QVariantMap{{"id", "p1"}, {"name", "ชา"}, {"price", 40}, {"category_name", "ชา"},
+                                              {"topping_group_ids", QVariantList{}},
+                                              {"options", QVariantList{QVariantMap{{"name", "ขนาด"}}}}});
+  // Added while the library was being built: merged, not lost.
+  s.applyAddedOptionGroup({{"id", "opt_เพิ่งเพิ่ม"}, {"name", "เพิ่งเพิ่ม"}});
+  const QString preference = json(QVariantList{
+      QVariantMap{{"name", " หวาน "}, {"choices", QVariantList{QVariantMap{{"name", "เก่า"}}}}},
+      QVariantMap{{"id", "  "}, {"name", "หวาน"}, {"choices", QVariantList{QVariantMap{{"name", "ใหม่"}}}}},
+      QVariantMap{{"id", "legacy"}, {"name", "แบบเดิม"}, {"source", "pos_topping_group"}}, "ไม่ใช่กลุ่ม",
+      QVariantMap{{"name", ""}}});
+  const QVariantList cached{
+      json(QVariantList{QVariantMap{{"id", "c-1"}, {"name", "หวาน"}}, QVariantMap{{"name", "เส้น"}},
+                        QVariantMap{{"name", "ท็อปปิ้ง"}, {"source", "topping_group"}}}),
+      "not json", QString(" "), QVariantList{QVariantMap{{"id", "c-2"}, {"name", "ไข่"}}}};
+  s.finishLibraryBuild(preference, cached);
+  QStringList names, ids;
+  for (const QVariantMap& g : s.optionGroupsLibrary) {
+    names << g.value("name").toString().trimmed();
+    ids << g.value("id").toString();
+  }
+  EXPECT_EQ(names, (QStringList{"หวาน", "แบบเดิม", "เส้น", "ไข่", "ขนาด", "เพิ่งเพิ่ม"}));
+  EXPECT_EQ(ids, (QStringList{"opt_หวาน", "legacy", "opt_เส้น", "c-2", "opt_ขนาด", "opt_เพิ่งเพิ่ม"}));
+  // The later preference entry's content at the earlier one's place.
+  EXPECT_EQ(s.optionGroupsLibrary[0].value("choices").toList().value(0).toMap().value("name").toString(), "ใหม่");
+  EXPECT_EQ(s.optionGroupsLibrary[1].value("source").toString(), "pos_topping_group");
+  EXPECT_TRUE(s.selectedOptionGroupIds.contains("opt_ขนาด"));
+  EXPECT_TRUE(s.selectedOptionGroupIds.contains("opt_เพิ่งเพิ่ม"));
+
+  // Topping groups that arrived first: their legacy copies go when the build ends.
+  AddProductModalState t = opened(std::nullopt);
+  t.applyLoadedToppingGroups({{{"id", "tg-1"}, {"name", "ไข่"}}});
+  t.finishLibraryBuild(json(QVariantList{QVariantMap{{"id", "x"}, {"name", "ไข่"}}, QVariantMap{{"name", "เส้น"}}}), {});
+  ASSERT_EQ(t.optionGroupsLibrary.size(), 1);
+  EXPECT_EQ(t.optionGroupsLibrary[0].value("name").toString(), "เส้น");
+}
+
+TEST(ProductEditorState, OptionGroupEditorAnswersApplied) {
+  AddProductModalState s = opened(std::nullopt);
+  s.finishLibraryBuild(json(QVariantList{QVariantMap{{"id", "g1"}, {"name", "หวาน"}}, QVariantMap{{"id", "g2"}, {"name", "เส้น"}}}),
+                       {});
+  // An added group named like a library group replaces it in place and is selected.
+  s.applyAddedOptionGroup({{"id", "opt_เส้น"}, {"name", "เส้น"}, {"type", "multiple"}});
+  EXPECT_EQ(s.optionGroupsLibrary.size(), 2);
+  EXPECT_EQ(s.optionGroupsLibrary[1].value("type").toString(), "multiple");
+  EXPECT_TRUE(s.selectedOptionGroupIds.contains("opt_เส้น"));
+  // Renaming a selected group keeps it selected.
+  s.toggleOptionSelection(0);
+  EXPECT_FALSE(s.applyEditedOptionGroup(0, s.optionGroupsLibrary[0], {{"id", "g1"}, {"name", "ความหวาน"}}));
+  EXPECT_EQ(s.customOptions().value(0).value("name").toString(), "ความหวาน");
+  // A delete takes the group and its selection away.
+  EXPECT_TRUE(s.applyEditedOptionGroup(0, s.optionGroupsLibrary[0], {{"deleted", true}}));
+  ASSERT_EQ(s.optionGroupsLibrary.size(), 1);
+  EXPECT_FALSE(s.selectedOptionGroupIds.contains("g1"));
+  // A cancelled editor is no answer at all: nothing to apply.
+}
+
+TEST(ProductEditorState, ToppingEditorAnswersApplied) {
+  AddProductModalState s = opened(QVariantMap{{"id", "p1"}, {"name", "ข้าว"}, {"price", 40}, {"category_name", "ข้าว"},
+                                              {"topping_group_ids", QVariantList{"a", "gone"}}});
+  s.applyLoadedToppingGroups({{{"id", "a"}, {"name", "ไข่"}}, {{"id", "b"}, {"name", "ชา"}}});
+  // A reference the server no longer has stays selected: 2 of 2 loaded.
+  EXPECT_EQ(s.selectedToppingGroupIds.size(), 2);
+  s.applyAddedToppingGroup({{"id", "c"}, {"name", "ใหม่"}});
+  EXPECT_EQ(s.selectedToppingGroupIds.items(), (QStringList{"a", "gone", "c"}));
+  // A group that comes back with a new id moves to the end of the selection.
+  EXPECT_FALSE(s.applyEditedToppingGroup(0, s.toppingGroups[0], {{"id", "a2"}, {"name", "ไข่"}}));
+  EXPECT_EQ(s.selectedToppingGroupIds.items(), (QStringList{"gone", "c", "a2"}));
+  EXPECT_TRUE(s.applyEditedToppingGroup(2, s.toppingGroups[2], {{"deleted", true}, {"id", "c"}}));
+  EXPECT_EQ(s.selectedToppingGroupIds.items(), (QStringList{"gone", "a2"}));
+  EXPECT_EQ(s.toppingGroups.size(), 2);
+}
+
+TEST(ProductEditorState, AProductWithoutToppingReferencesSavesWithoutTheKeyUntilTheyAreChanged) {
+  // As the offline mirror keeps it: no topping_group_ids, flags as numbers.
+  const QVariantMap mirrored{{"id", "p1"}, {"name", "ข้าว"}, {"price", 40}, {"category_name", "ข้าว"},
+                             {"is_recommended", 1}, {"is_available", 0}};
+  AddProductModalState s = opened(mirrored);
+  EXPECT_TRUE(s.isRecommended);
+  EXPECT_FALSE(s.isAvailable);
+  EXPECT_FALSE(s.buildProductData().contains("topping_group_ids"));
+  s.toggleToppingSelection("t1");
+  EXPECT_EQ(s.buildProductData().value("topping_group_ids").toList(), (QVariantList{"t1"}));
+  // A product the server served keeps sending its list, empty or not.
+  AddProductModalState served = opened(QVariantMap{{"name", "x"}, {"price", 1}, {"topping_group_ids", QVariantList{}}});
+  EXPECT_TRUE(served.buildProductData().contains("topping_group_ids"));
+}
+
+TEST(ProductEditorState, OpeningFillsTheFieldsAndThePosition) {
+  const QList<QVariantMap> cats{{{"id", "c1"}, {"name", "ข้าว"}}, {{"id", "c2"}, {"name", "ชา"}}};
+  AddProductModalState fresh = opened(std::nullopt, cats);
+  EXPECT_EQ(fresh.selectedCategoryId, QString("c1"));
+  EXPECT_EQ(fresh.categoryText, "ข้าว");
+  AddProductModalState none = opened(std::nullopt);
+  EXPECT_FALSE(none.selectedCategoryId.has_value());
+  EXPECT_TRUE(none.categoryText.isEmpty());
+  AddProductModalState p = opened(QVariantMap{{"name", "ชาเย็น"}, {"price", 45.5}, {"price_special", 0},
+                                              {"price_jumbo", "10.05"}, {"category_id", "c2"}, {"sort_order", 4}},
+                                  cats);
+  EXPECT_EQ(p.priceText, "45.5");
+  EXPECT_EQ(p.priceSpecialText, "");
+  EXPECT_EQ(p.priceJumboText, "10.05");
+  EXPECT_EQ(p.categoryText, "ชา");
+  EXPECT_EQ(p.positionText, "5");
+  EXPECT_EQ(opened(QVariantMap{{"name", "x"}, {"sort_order", 4}}, {}, 2).positionText, "2");
+  EXPECT_EQ(p.availableVariants(), (QStringList{"normal", "jumbo"}));
+  EXPECT_EQ(subViewText(ProductModalSubView::toppings), "ProductModalSubView.toppings");
+  EXPECT_EQ(toppingSummaryLine(0, 0), "ยังไม่มีท็อปปิ้ง แตะเพื่อเพิ่ม");
+  EXPECT_EQ(toppingSummaryLine(0, 3), "ยังไม่ได้เลือก (มีให้เลือก 3 กลุ่ม)");
+  EXPECT_EQ(optionSummaryLine(2, 3), "เปิดใช้งาน 2 กลุ่มตัวเลือก");
+}
+
+TEST(GroupEditorRules, GroupResultsOfBothEditors) {
+  const QVariantList choices{QVariantMap{{"name", "หวาน 50%"}, {"price", 0}}};
+  struct Case {
+    const char* name;
+    std::optional<QVariantMap> initial;
+    QString typed, type;
+    QVariant id;
+    QString savedType;
+  };
+  for (const Case& c : {Case{"new", std::nullopt, " หวาน ", "single", "opt_หวาน", "single"},
+                        Case{"renamed keeps its id", QVariantMap{{"id", "g1"}, {"name", "เก่า"}}, "ใหม่", "multiple", "g1",
+                             "multiple"},
+                        Case{"empty id", QVariantMap{{"id", ""}}, "ใหม่", "Multiple", "opt_ใหม่", "single"}}) {
+    SCOPED_TRACE(c.name);
+    const QVariantMap r = optionGroupResult(c.initial, c.typed, c.type, true, choices);
+    EXPECT_EQ(r.value("id"), c.id);
+    EXPECT_EQ(r.value("name").toString(), c.typed.trimmed());
+    EXPECT_EQ(r.value("type").toString(), c.savedType);
+    EXPECT_EQ(r.value("required"), QVariant(true));
+  }
+  const QVariantMap fresh = toppingGroupPayload(std::nullopt, " ไข่ ", choices);
+  EXPECT_FALSE(fresh.contains("id"));
+  EXPECT_EQ(fresh.value("type").toString(), "multiple");
+  EXPECT_EQ(fresh.value("required"), QVariant(false));
+  const QVariantMap edit = toppingGroupPayload(QVariantMap{{"id", "t9"}, {"type", "single"}, {"required", true}}, "ไข่", {});
+  EXPECT_EQ(edit.value("id").toString(), "t9");
+  EXPECT_EQ(edit.value("type").toString(), "multiple");
+  EXPECT_EQ(edit.value("required"), QVariant(true));
+  // An edited topping choice keeps its id and the keys the dialog does not write.
+  const QVariantMap kept = toppingChoice(QVariantMap{{"id", "ch-1"}, {"name", "ไข่ดาว"}, {"price", 10}, {"sku", "E1"},
+                                                     {"image_url", "a.jpg"}},
+                                         " ไข่ดาวกรอบ ", 12, "https://h/b.jpg");
+  EXPECT_EQ(kept.value("id").toString(), "ch-1");
+  EXPECT_EQ(kept.value("sku").toString(), "E1");
+  EXPECT_EQ(kept.value("name").toString(), "ไข่ดาวกรอบ");
+  EXPECT_FALSE(kept.contains("image_url"));
+  EXPECT_EQ(kept.value("image_name").toString(), "https://h/b.jpg");
+  // An option choice is a new map of name, price 0 and a picture when there is one.
+  EXPECT_EQ(optionChoice(" หวาน ", {}), (QVariantMap{{"name", "หวาน"}, {"price", 0}}));
+}
+
+TEST(GroupEditorRules, ToppingPricesAndBadges) {
+  struct Case {
+    QString text;
+    double price;
+    QString badge;
+  };
+  for (const Case& c : {Case{"12.5", 12.5, "+฿13"}, Case{"", 0, "ฟรี"}, Case{" 15 ", 15, "+฿15"}, Case{"abc", 0, "ฟรี"},
+                        Case{"inf", 0, "ฟรี"}, Case{"nan", 0, "ฟรี"}, Case{"-5", -5, "ฟรี"}, Case{"10.4", 10.4, "+฿10"}}) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_DOUBLE_EQ(toppingPriceOf(c.text), c.price);
+    EXPECT_EQ(toppingBadge(toppingPriceOf(c.text)), c.badge);
+  }
+  EXPECT_EQ(toppingPriceFieldText(10), "10");
+  EXPECT_EQ(toppingPriceFieldText(10.05), "10.05");
+  EXPECT_EQ(toppingPriceFieldText(0), "");
+  EXPECT_DOUBLE_EQ(choicePriceOf({{"price", "7.5"}}), 7.5);
+}
+
+TEST(GroupEditorRules, UploadAnswersAndPictureAddresses) {
+  const QString host = QStringLiteral("https://img.test/images");
+  struct Case {
+    int status;
+    QByteArray body;
+    UploadAnswer::Kind kind;
+    QString value;
+  };
+  for (const Case& c : {Case{200, R"({"fileName":"uploads/b1/a.jpg","url":"https://x/y"})", UploadAnswer::Kind::Picture,
+                             "https://img.test/images/uploads/b1/a.jpg"},
+                        Case{200, R"({"image_name":"b.jpg"})", UploadAnswer::Kind::Picture, "https://img.test/images/b.jpg"},
+                        Case{200, R"({"fileName":"","image_name":""})", UploadAnswer::Kind::NoFileName, ""},
+                        Case{200, R"({"success":true})", UploadAnswer::Kind::NoFileName, ""},
+                        Case{201, R"({"fileName":"a.jpg"})", UploadAnswer::Kind::Refused, ""},
+                        Case{200, "<html>", UploadAnswer::Kind::Unreadable, ""}}) {
+    SCOPED_TRACE(c.body.toStdString());
+    const UploadAnswer a = readUploadAnswer(c.status, c.body, host);
+    EXPECT_EQ(a.kind, c.kind);
+    EXPECT_EQ(a.value, c.value);
+  }
+  EXPECT_EQ(resolveImageUrl("x.jpg", host), QString("https://img.test/images/x.jpg"));
+  EXPECT_EQ(resolveImageUrl(" https://a/b.png ", host), QString("https://a/b.png"));
+  EXPECT_EQ(resolveImageUrl("null", host), std::nullopt);
+  EXPECT_EQ(resolveImageUrl(QVariant(), host), std::nullopt);
+  EXPECT_EQ(productPictureAddress("a.jpg", host, "https://store.test"),
+            "https://store.test/storage/v1/object/public/images/a.jpg");
+  EXPECT_EQ(productPictureAddress("demo/a.jpg", host, "https://store.test"), "https://img.test/images/demo/a.jpg");
+  EXPECT_EQ(choicePictureValue({{"image_url", "x.jpg"}, {"image", "y.jpg"}}), "x.jpg");
+}
+
+}  // namespace
