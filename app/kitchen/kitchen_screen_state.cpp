@@ -214,36 +214,31 @@ QCoro::Task<> KitchenScreenState::updateOrderStatus(QString orderId, QString sta
 }
 
 QCoro::Task<> KitchenScreenState::toggleItemStatus(QString itemId, QString currentStatus) {
-  if (disposed_) co_return;
-  QPointer<KitchenScreenState> self(this);
-  try {
-    auto posting = post(ApiService::baseUrl() + QStringLiteral("/kitchen/update-item-status"),
-                        QVariantMap{{"itemId", itemId}, {"status", toggledItemStatus(currentStatus)}});
-    const QByteArray body = co_await std::move(posting);
-    if (!self || disposed_) co_return;
-    if (answerSucceeded(body)) {
-      auto reloading = fetchKitchenOrders();
-      co_await std::move(reloading);
-    }
-  } catch (const std::exception& e) {
-    if (self) qCWarning(lcKitchen).noquote() << QStringLiteral("Toggle Item Status Error: ") + exceptionText(e);
-  }
+  auto sending = sendThenReload(ApiService::baseUrl() + QStringLiteral("/kitchen/update-item-status"),
+                                QVariantMap{{"itemId", itemId}, {"status", toggledItemStatus(currentStatus)}},
+                                QStringLiteral("Toggle Item Status Error: "));
+  co_await std::move(sending);
 }
 
 QCoro::Task<> KitchenScreenState::sendCancelOrder(QString orderId) {
+  auto sending = sendThenReload(ApiService::baseUrl() + QStringLiteral("/kitchen/cancel-order"),
+                                QVariantMap{{"orderId", orderId}}, QStringLiteral("Cancel Order Error: "));
+  co_await std::move(sending);
+}
+
+QCoro::Task<> KitchenScreenState::sendThenReload(QString url, QVariantMap body, QString errorLine) {
   if (disposed_) co_return;
   QPointer<KitchenScreenState> self(this);
   try {
-    auto posting = post(ApiService::baseUrl() + QStringLiteral("/kitchen/cancel-order"),
-                        QVariantMap{{"orderId", orderId}});
-    const QByteArray body = co_await std::move(posting);
+    auto posting = post(url, body);
+    const QByteArray answer = co_await std::move(posting);
     if (!self || disposed_) co_return;
-    if (answerSucceeded(body)) {
+    if (answerSucceeded(answer)) {
       auto reloading = fetchKitchenOrders();
       co_await std::move(reloading);
     }
   } catch (const std::exception& e) {
-    if (self) qCWarning(lcKitchen).noquote() << QStringLiteral("Cancel Order Error: ") + exceptionText(e);
+    if (self) qCWarning(lcKitchen).noquote() << errorLine + exceptionText(e);
   }
 }
 

@@ -132,6 +132,9 @@ class KitchenScreenState : public QObject {
  private:
   QCoro::Task<> load(quint64 generation);
   QCoro::Task<QByteArray> post(QString url, QVariantMap body);
+  // Sends a change; a body whose "success" is true reloads the list, any
+  // failure is the error line.
+  QCoro::Task<> sendThenReload(QString url, QVariantMap body, QString errorLine);
   void finishLoad(quint64 generation);
   // Starts the load live messages asked for, now or once the gap has passed.
   void runQueuedLoad();

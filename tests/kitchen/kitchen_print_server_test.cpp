@@ -59,21 +59,10 @@ TEST_F(KitchenPrintOnServer, TheTicketShowsTheTableAndTheLines) {
   const QVariantMap ticket = qv::kitchen::KitchenScreenState::kitchenTicket(order);
   const auto laid = qvtest::await(qv::PrinterService::buildPreviewLines(ticket, brand(), 2, 100, "58mm"));
   const QStringList names = productNames(2);
-  double y = qv::PrinterService::kPrintTopPad;
   int tableLines = 0, itemLines = 0;
-  for (const qv::TicketLine& line : laid.lines) {
-    y += line.padTop;
-    const QString text = line.text.value_or(QString()) + line.left.value_or(QString());
-    if (text.contains("A2")) {
-      ++tableLines;
-      EXPECT_GT(printtest::inkInRows(printed, int(y), int(y + line.height)), 50) << "table";
-    }
-    for (const QString& name : names)
-      if (text.contains(name)) {
-        ++itemLines;
-        EXPECT_GT(printtest::inkInRows(printed, int(y), int(y + line.height)), 50) << name.toStdString();
-      }
-    y += line.height + line.padBottom;
+  for (const printtest::InkedLine& l : printtest::inkedLines(printed, laid.lines, QStringList{"A2"} + names)) {
+    (l.needle == "A2" ? tableLines : itemLines) += 1;
+    EXPECT_GT(l.ink, 50) << l.needle.toStdString();
   }
   EXPECT_GE(tableLines, 1);
   EXPECT_EQ(itemLines, 2);

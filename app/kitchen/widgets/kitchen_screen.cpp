@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -124,11 +125,15 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   grid_ = new KitchenGrid;
-  grid_->setAttribute(Qt::WA_TranslucentBackground);
   scroll_->setWidget(grid_);
-  scroll_->viewport()->setAutoFillBackground(false);
+  // The page's own ground behind the cards (their corners show it).
+  for (QWidget* w : {static_cast<QWidget*>(scroll_), scroll_->viewport(), static_cast<QWidget*>(grid_)}) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(ui::colors::kPageBackground));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+  }
   empty_ = new QWidget(body);
   empty_->setObjectName(QStringLiteral("kitchen-empty"));
   empty_->setAttribute(Qt::WA_StyledBackground);
@@ -308,6 +313,9 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId) {
       [] {
         auto* card = new QWidget;
         card->setObjectName(QStringLiteral("kitchen-cancel-dialog"));
+        card->setAttribute(Qt::WA_StyledBackground);
+        card->setStyleSheet(
+            QStringLiteral("#kitchen-cancel-dialog { background: %1; border-radius: 20px; }").arg(ui::css(kp::kWhite)));
         QWidget* icon = form::mark(form::glyphMark(ui::Glyph::Close, kp::kRose600, kp::kRose50, 44, 12, 20), card);
         QLabel* title = form::label(kCancelTitle, form::TextLook(18, 800, ui::colors::kSlate900), card);
         QLabel* subtitle = form::label(kCancelSubtitle, form::TextLook(12, QFont::Normal, ui::colors::kSlate500), card);
