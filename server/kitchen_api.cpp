@@ -35,7 +35,7 @@ int stateRank(const QString& state) {
   return 3;  // cancelled
 }
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString freshKitchenId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 }  // namespace
 
@@ -287,7 +287,7 @@ void writeOrder(Db& db, const QString& brand, const QString& id, const QVariantM
     db.run(QStringLiteral("INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, price, "
                           "variant, note, toppings_snapshot, status, created_at, updated_at) "
                           "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-           {newId(), id, brand, p.value("id"), p.value("name"), 1 + n % 2, price, variant,
+           {freshKitchenId(), id, brand, p.value("id"), p.value("name"), 1 + n % 2, price, variant,
             n == 0 && !note.isEmpty() ? QVariant(note) : QVariant(), QStringLiteral("[]"), QStringLiteral("active"),
             lineAt, lineAt});
   }
@@ -337,7 +337,7 @@ int seedDemoOrders(Db& db, const QString& brandId, int count, const QDateTime& n
       for (int n = 0; n < 6; ++n) lines << (i * 7 + n * 3);
       // Oldest first, a few seconds apart; every third one already on the stove.
       const QDateTime at = now.addMSecs(-qint64(count - i) * 5000);
-      writeOrder(db, brandId, newId(), tables.at(i % tables.size()), products, lines,
+      writeOrder(db, brandId, freshKitchenId(), tables.at(i % tables.size()), products, lines,
                  i % 4 == 0 ? QStringLiteral("ไม่เผ็ด") : QString(), i % 3 == 2 ? QStringLiteral("preparing") : kPending, at);
       ++written;
     }
