@@ -6,7 +6,7 @@
 //     HTTPS GET of the same body plus a bare grid of 300 plain cards painted;
 //     the targets are 150 ms or less and at most twice the floor;
 //   - a burst of 100 realtime events within one second (50 item cancels and
-//     restores sent by curl, each announcing the item and its order): the
+//     restores sent by one curl at once, each announcing the item and its order): the
 //     loads it starts (at most 3) and how late a 2 ms timer of the event loop
 //     runs meanwhile (p99 at most 16 ms);
 //   - the program's peak memory (at most 200 MB).
@@ -192,13 +192,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   spinUntil([] { return false; }, 500);
-  std::vector<double> loads;
+  std::vector<double> loads, answers;
   for (int i = 0; i < samples; ++i) {
     const int version = state->listsVersion;
     QElapsedTimer t;
     t.start();
     auto loading = state->fetchKitchenOrders();
     awaitTask(std::move(loading));
+    answers.push_back(double(t.nsecsElapsed()) / 1e6);
     spinUntil([&] { return state->listsVersion != version && !screen->cards().isEmpty() &&
                            screen->cards().first()->isVisible(); },
               10000);
@@ -214,16 +215,21 @@ int main(int argc, char** argv) {
            "SELECT i.id FROM order_items i JOIN kitchen_orders k ON k.order_id = i.order_id WHERE k.state = 'pending' "
            "LIMIT 25"))
     items << r.value("id").toString();
-  QString script = QStringLiteral("set -e\n");
+  // One curl sends them all at once, so they reach the server within the second.
+  QString config;
   for (int i = 0; i < 50; ++i) {
-    const QString body = QStringLiteral("{\"itemId\":\"%1\",\"status\":\"%2\"}")
+    const QString body = QStringLiteral("{\\\"itemId\\\":\\\"%1\\\",\\\"status\\\":\\\"%2\\\"}")
                              .arg(items.value(i % items.size()), i < 25 ? "cancelled" : "active");
-    script += QStringLiteral("curl -sS -o /dev/null --cacert '%1' -H 'Authorization: Bearer %2' -H 'x-brand-id: %3' "
-                             "-H 'Content-Type: application/json' --data '%4' '%5/kitchen/update-item-status' &\n"
-                             "sleep 0.018\n")
-                  .arg(server.caFile(), token, LocalServer::demoBrandId(), body, server.apiBase());
+    if (i) config += QStringLiteral("next\n");
+    config += QStringLiteral("url = \"%1/kitchen/update-item-status\"\ncacert = \"%2\"\noutput = \"/dev/null\"\n"
+                             "header = \"Authorization: Bearer %3\"\nheader = \"x-brand-id: %4\"\n"
+                             "header = \"Content-Type: application/json\"\ndata = \"%5\"\n")
+                  .arg(server.apiBase(), server.caFile(), token, LocalServer::demoBrandId(), body);
   }
-  script += QStringLiteral("wait\n");
+  QFile configFile(server.dataDir() + QStringLiteral("/burst.curl"));
+  if (!configFile.open(QIODevice::WriteOnly)) return 1;
+  configFile.write(config.toUtf8());
+  configFile.close();
   std::vector<double> gaps;
   QElapsedTimer tick;
   QTimer beat;
@@ -236,7 +242,7 @@ int main(int argc, char** argv) {
   QProcess burst;
   QElapsedTimer burstClock;
   burstClock.start();
-  burst.start(QStringLiteral("bash"), {"-c", script});
+  burst.start(QStringLiteral("curl"), {"-sS", "--parallel", "--parallel-max", "50", "--config", configFile.fileName()});
   tick.start();
   beat.start(2);
   spinUntil([&] { return burst.state() == QProcess::NotRunning; }, 30000);
@@ -251,8 +257,9 @@ int main(int argc, char** argv) {
 
   std::printf("floor: plain GET of %d orders %.2f ms (%d bytes) + bare grid of %d cards %.2f ms = %.2f ms\n", listed,
               median(gets), int(body.size()), orders, median(grids), floorMs);
-  std::printf("load to the painted grid (%d cards shown): median %.2f ms, max %.2f ms  -> %s (<= 150 ms and <= %.2f ms)\n",
-              cards, loadMs, *std::max_element(loads.begin(), loads.end()),
+  std::printf("load to the painted grid (%d cards shown): median %.2f ms (answer applied %.2f ms), max %.2f ms  -> %s "
+              "(<= 150 ms and <= %.2f ms)\n",
+              cards, loadMs, median(answers), *std::max_element(loads.begin(), loads.end()),
               loadMs <= 150 && loadMs <= 2 * floorMs ? "ok" : "OVER", 2 * floorMs);
   std::printf("burst of 50 item toggles (100 events) sent in %.0f ms: %d loads -> %s; event loop gap p99 %.2f ms, "
               "max %.2f ms -> %s\n",

@@ -93,8 +93,12 @@ void KitchenGrid::relayout() {
 KitchenScreen::KitchenScreen(QString brandId, QWidget* parent)
     : QWidget(parent), state_(new KitchenScreenState(std::move(brandId), this)) {
   setObjectName(QStringLiteral("KitchenScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#KitchenScreen { background: %1; }").arg(ui::css(ui::colors::kPageBackground)));
+  // The ground by palette, not a style sheet: a sheet here would style every
+  // card of a busy evening through the sheet engine.
+  QPalette ground = palette();
+  ground.setColor(QPalette::Window, QColor::fromRgba(ui::colors::kPageBackground));
+  setPalette(ground);
+  setAutoFillBackground(true);
 
   // Header actions: the two tabs in one switch, and refresh.
   auto* actions = new QWidget;
