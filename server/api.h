@@ -3,7 +3,7 @@
 // store, the image host, and the customer self-ordering stand-in. One route
 // table (api.cpp) maps method and path to a handler; the handlers live in a
 // file per resource: session_api, account_api, status_api, settings_api,
-// pos_api, sync_api, orders_api, images_api.
+// pos_api, sync_api, orders_api, images_api, kitchen_api.
 //
 // Password hashing and checks run on a small pool of worker threads and
 // answer back on the event thread, so a sign-in never holds up the other
@@ -236,6 +236,15 @@ class Api {
   // A product row's stored topping_group_ids as the list the API serves.
   static void addToppingFields(QJsonObject& product, const QVariantMap& row);
   QJsonArray toppingGroupsOf(const QString& brand);
+
+  // The kitchen screen's orders and changes (kitchen_api.cpp).
+  HttpResponse kitchenOrders(const HttpRequest& req);
+  HttpResponse kitchenUpdateStatus(const HttpRequest& req);
+  HttpResponse kitchenUpdateItemStatus(const HttpRequest& req);
+  HttpResponse kitchenCancelOrder(const HttpRequest& req);
+  QString kitchenBrand(const HttpRequest& req, const User& u, const QJsonObject& body);
+  QString kitchenStateOf(const QString& brand, const QString& orderId, QString* billStatus);
+  void setKitchenState(const QString& brand, const QString& orderId, const QString& state);
 
   // Order rows, their events, and customer orders (orders_api.cpp).
   HttpResponse customerOrder(const HttpRequest& req);

@@ -12,6 +12,8 @@
 //   quorvane_server --data-dir DIR admin invite EMAIL BRAND_ID ROLE [PERMISSION...]   (a pending invitation to a shop)
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
 //   quorvane_server --data-dir DIR admin demo-bills   (four days of the demo store's paid and cancelled bills, once)
+//   quorvane_server --data-dir DIR admin demo-kitchen [N]   (the demo tables' few open kitchen orders, renewed
+//                                                            daily; with N, N more open orders of six lines)
 //   quorvane_server --data-dir DIR admin demo-staff   (the seeded cashier and chef listed as staff accounts, once)
 //   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
@@ -42,6 +44,7 @@
 #include "faults.h"
 #include "http_server.h"
 #include "realtime.h"
+#include "kitchen_api.h"
 #include "receipts_demo.h"
 #include "server_limits.h"
 #include "staff_admin.h"
@@ -152,6 +155,16 @@ int admin(Store& store, const QStringList& args) {
   if (cmd == QLatin1String("demo-bills") && args.size() == 1) {
     if (!store.isSeeded()) return die(QStringLiteral("demo-bills: the demo store is not seeded"));
     std::printf("%d demo bills written\n", seedDemoBills(store, QDateTime::currentDateTimeUtc()));
+    return 0;
+  }
+  if (cmd == QLatin1String("demo-kitchen") && args.size() <= 2) {
+    if (!store.isSeeded()) return die(QStringLiteral("demo-kitchen: the demo store is not seeded"));
+    bool ok = true;
+    const int n = args.size() == 2 ? args[1].toInt(&ok) : 0;
+    if (!ok || n < 0 || n > 5000) return die(QStringLiteral("demo-kitchen: expected a count from 1 to 5000"));
+    std::printf("%d demo kitchen orders written\n",
+                kitchen::seedDemoOrders(store.db(), QString::fromLatin1(seed::kDemoBrandId), n,
+                                        QDateTime::currentDateTimeUtc()));
     return 0;
   }
   if (cmd == QLatin1String("sync-drop-answers") && args.size() == 2) {

@@ -7,6 +7,7 @@
 
 #include "api_errors.h"
 #include "api_fields.h"
+#include "kitchen_api.h"
 #include "store.h"
 
 namespace qvs {
@@ -75,6 +76,9 @@ QString Api::upsertOrder(const QString& brand, const QJsonObject& o) {
        orNull(text(o, QStringLiteral("cancelled_at"))), orNull(text(o, QStringLiteral("cancelled_by"))),
        orNull(text(o, QStringLiteral("cancel_reason"))), orNull(idText(o, QStringLiteral("staff_id"))), jsonText(o),
        created.isEmpty() ? now : created, updated.isEmpty() ? now : updated});
+  const QString status = text(o, QStringLiteral("status"));
+  if (existing.isEmpty() && status != QLatin1String("paid") && status != QLatin1String("cancelled"))
+    kitchen::arrived(store_.db(), brand, id);
   return existing.isEmpty() ? QStringLiteral("INSERT") : QStringLiteral("UPDATE");
 }
 
@@ -243,6 +247,7 @@ HttpResponse Api::customerOrder(const HttpRequest& req) {
     itemIds << iid;
   }
   recomputeOrderTotal(brand, orderId);
+  kitchen::arrived(store_.db(), brand, orderId);
   emitOrder(brand, orderId, QStringLiteral("INSERT"));
   QJsonArray itemRecords;
   for (const QString& iid : itemIds) {

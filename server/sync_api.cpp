@@ -8,6 +8,7 @@
 
 #include "api_errors.h"
 #include "api_fields.h"
+#include "kitchen_api.h"
 #include "store.h"
 
 namespace qvs {
@@ -365,13 +366,17 @@ void Api::syncSaveTableOrder(const QString& brand, const QJsonObject& p) {
   QJsonObject o = order;
   if (text(o, QStringLiteral("status")).isEmpty()) o.insert("status", "pending");
   const QString type = upsertOrder(brand, o);
+  bool newLines = false;
   for (const QJsonValue& v : items) {
     const QJsonObject item = v.toObject();
     const QString itemOrder = idText(item, QStringLiteral("order_id"));
     if (!itemOrder.isEmpty() && itemOrder != id)
       fail(400, QStringLiteral("order_mismatch"), QStringLiteral("Item of another order"));
-    emitItem(brand, idText(item, QStringLiteral("id")), upsertItem(brand, id, item));
+    const QString itemType = upsertItem(brand, id, item);
+    newLines = newLines || itemType == QLatin1String("INSERT");
+    emitItem(brand, idText(item, QStringLiteral("id")), itemType);
   }
+  if (newLines) kitchen::linesAdded(store_.db(), brand, id);
   emitOrder(brand, id, type);
   setTableStatus(brand, tableId, QStringLiteral("occupied"));
 }

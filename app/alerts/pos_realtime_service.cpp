@@ -94,11 +94,10 @@ QUrl PosRealtimeService::endpoint() const {
   return url;
 }
 
-void PosRealtimeService::start(const QString& brandId, AnyChange onAnyChange, NewOrder onNewOrder) {
+void PosRealtimeService::start(RealtimeListener who, const QString& brandId, Listener listener) {
+  listeners_.insert(int(who), Listening{brandId, std::move(listener)});
   const bool otherShop = brandId != shopId_;
   shopId_ = brandId;
-  onAnyChange_ = std::move(onAnyChange);
-  onNewOrder_ = std::move(onNewOrder);
   running_ = true;
   if (otherShop && (connecting_ || socket_)) {
     // The channels joined belong to the earlier shop: start over for this one.
@@ -109,10 +108,18 @@ void PosRealtimeService::start(const QString& brandId, AnyChange onAnyChange, Ne
   connectSocket();
 }
 
+void PosRealtimeService::start(const QString& brandId, AnyChange onAnyChange, NewOrder onNewOrder) {
+  start(RealtimeListener::PosScreen, brandId, Listener{std::move(onAnyChange), std::move(onNewOrder), nullptr});
+}
+
+void PosRealtimeService::stop(RealtimeListener who) {
+  listeners_.remove(int(who));
+  if (listeners_.isEmpty()) stop();
+}
+
 void PosRealtimeService::stop() {
   running_ = false;
-  onAnyChange_ = nullptr;
-  onNewOrder_ = nullptr;
+  listeners_.clear();
   toldOrders_.clear();
   if (heartbeat_) heartbeat_->stop();
   if (reconnect_) reconnect_->stop();
@@ -299,14 +306,27 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
     const bool payloadIsObject = payloadValue.typeId() == QMetaType::QVariantMap;
     if (!payloadIsObject) return;
     const QVariantMap payload = payloadValue.toMap();
-    // Callbacks are read afresh each time: a callback may stop the service.
-    auto anyChange = [this] {
-      if (onAnyChange_) {
-        AnyChange cb = onAnyChange_;
-        cb();
+    // Listeners are read afresh for each call: a callback may stop the
+    // service or another listener. Only those of the running shop hear it.
+    auto each = [this](const std::function<void(const Listener&)>& call) {
+      for (const int who : listeners_.keys()) {
+        const auto it = listeners_.constFind(who);
+        if (it == listeners_.constEnd() || it->brandId != shopId_) continue;
+        const Listener copy = it->listener;
+        call(copy);
       }
     };
-    auto newOrder = [this](const QVariantMap& record) {
+    auto anyChange = [&each] {
+      each([](const Listener& l) {
+        if (l.onAnyChange) l.onAnyChange();
+      });
+    };
+    auto told = [&each](const RealtimeChange& change) {
+      each([&change](const Listener& l) {
+        if (l.onChange) l.onChange(change);
+      });
+    };
+    auto newOrder = [this, &each](const QVariantMap& record) {
       const QString id = orderIdOf(record);
       if (!id.isEmpty()) {
         const qint64 now = nowMs();
@@ -315,10 +335,9 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
         if (toldOrders_.contains(id)) return;
         toldOrders_.insert(id, now);
       }
-      if (onNewOrder_) {
-        NewOrder cb = onNewOrder_;
-        cb(record);
-      }
+      each([&record](const Listener& l) {
+        if (l.onNewOrder) l.onNewOrder(record);
+      });
     };
 
     if (event == QLatin1String("broadcast")) {
@@ -330,6 +349,7 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
       const QVariant own = record.value(QStringLiteral("type"));
       if (!own.isValid() || own.isNull()) record.insert(QStringLiteral("type"), type);
       anyChange();
+      told(RealtimeChange{QString(), type, record, true});
       if (type == QLatin1String("NEW_ORDER") || type == QLatin1String("ORDER_CREATED")) newOrder(record);
       return;
     }
@@ -342,6 +362,8 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
     const bool recordIsObject = recordValue.typeId() == QMetaType::QVariantMap;
     if (recordIsObject && foreignRecord(recordValue.toMap())) return;
     anyChange();
+    if (!table.isEmpty())
+      told(RealtimeChange{table, type, recordIsObject ? recordValue.toMap() : QVariantMap(), false});
     if (table == QLatin1String("orders") && type == QLatin1String("INSERT") && recordIsObject) {
       QVariantMap record = recordValue.toMap();
       record.insert(QStringLiteral("type"), QStringLiteral("NEW_ORDER"));

@@ -1,9 +1,12 @@
-// Keeps one websocket to the hosted backend's realtime endpoint while the POS
-// screen is open: joins the shop's channels, sends a heartbeat, reconnects
-// after every loss and turns incoming changes into two callbacks.
+// Keeps one websocket to the hosted backend's realtime endpoint while a
+// screen listens (the POS screen, the kitchen screen; each its own listener,
+// so one closing never silences the other): joins the shop's channels, sends
+// a heartbeat, reconnects after every loss and hands incoming changes to
+// every listener.
 #pragma once
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,11 +20,32 @@ namespace qv {
 
 class Timer;
 
+// The screens that listen, one listener each.
+enum class RealtimeListener { PosScreen, KitchenScreen };
+
+// One change as it came: a row change of a table ("orders", "order_items",
+// "tables"; type "INSERT", "UPDATE", "DELETE") or a broadcast (table empty,
+// type its event, e.g. "NEW_ORDER").
+struct RealtimeChange {
+  QString table;
+  QString type;
+  QVariantMap record;
+  bool broadcast = false;
+};
+
 class PosRealtimeService : public QObject {
   Q_OBJECT
  public:
   using AnyChange = std::function<void()>;
   using NewOrder = std::function<void(const QVariantMap& record)>;
+  using Change = std::function<void(const RealtimeChange& change)>;
+  // What one listener is told; any callback may be empty. onNewOrder hears
+  // of an order id once within kNewOrderRepeatMs.
+  struct Listener {
+    AnyChange onAnyChange;
+    NewOrder onNewOrder;
+    Change onChange;
+  };
 
   static constexpr qint64 kOpenTimeoutMs = 10'000;
   static constexpr qint64 kHeartbeatMs = 25'000;
@@ -33,8 +57,16 @@ class PosRealtimeService : public QObject {
 
   static PosRealtimeService& instance();
 
+  // Adds or replaces one listener; the socket serves the store of the last
+  // start (a listener of another store hears nothing until it starts again).
+  void start(RealtimeListener who, const QString& brandId, Listener listener);
+  // The POS screen's listener.
   void start(const QString& brandId, AnyChange onAnyChange, NewOrder onNewOrder);
+  // Removes one listener; the socket closes with the last.
+  void stop(RealtimeListener who);
+  // Removes every listener (tests, a store switched away from).
   void stop();
+  bool isListening(RealtimeListener who) const { return listeners_.contains(int(who)); }
   bool isConnected() const;
 
   // The realtime endpoint, from the hosted backend's base and anonymous key
@@ -53,6 +85,7 @@ class PosRealtimeService : public QObject {
   void setTrafficObserver(TrafficObserver observer) { observer_ = std::move(observer); }
 
   bool isRunning() const { return running_; }
+  int listenerCount() const { return int(listeners_.size()); }
   bool isConnecting() const { return connecting_; }
   qint64 nextRef() const { return ref_; }
 
@@ -82,8 +115,11 @@ class PosRealtimeService : public QObject {
   bool opened_ = false;
   qint64 ref_ = 1;
   QString shopId_;
-  AnyChange onAnyChange_;
-  NewOrder onNewOrder_;
+  struct Listening {
+    QString brandId;
+    Listener listener;
+  };
+  QMap<int, Listening> listeners_;  // by RealtimeListener
   // Each attempt has a number; stop and restart retire the one under way.
   quint64 attempt_ = 0;
   quint64 openTimeout_ = 0;

@@ -212,14 +212,14 @@ QCoro::Task<bool> PosScreenState::autoPrintGateOpen() {
 
 void PosScreenState::setupIncomingOrders() {
   QPointer<PosScreenState> guard(this);
-  PosRealtimeService::instance().start(
-      brandId_,
-      [guard] {
-        if (guard) guard->onRealtimeChange();
-      },
-      [guard](const QVariantMap& message) {
-        if (guard) guard->onRealtimeNewOrder(message);
-      });
+  PosRealtimeService::Listener listener;
+  listener.onAnyChange = [guard] {
+    if (guard) guard->onRealtimeChange();
+  };
+  listener.onNewOrder = [guard](const QVariantMap& message) {
+    if (guard) guard->onRealtimeNewOrder(message);
+  };
+  PosRealtimeService::instance().start(RealtimeListener::PosScreen, brandId_, std::move(listener));
 }
 
 void PosScreenState::onRealtimeChange() {

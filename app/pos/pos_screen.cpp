@@ -100,7 +100,7 @@ void PosScreenState::dispose() {
   tables.tableSelectorNotifier.dispose();
   bill.cartBounceActive.dispose();
   bill.bouncedCartLineIndex.dispose();
-  PosRealtimeService::instance().stop();
+  PosRealtimeService::instance().stop(RealtimeListener::PosScreen);
   disposed_ = true;
   screen_ = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "printing/printing_install.h"
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
+#include "kitchen/widgets/kitchen_screen.h"
 #include "menu/menu_install.h"
 #include "menu/widgets/menu_management_screen.h"
 #include "shell/shell_palette.h"
@@ -91,10 +92,7 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/", [](const QVariant&) -> QWidget* { return new AppStatusGate; }},
       {"/login", [](const QVariant&) { return buildLoginPage("login"); }},
       {"/pos", [](const QVariant&) -> QWidget* { return new PosScreenRoute; }},
-      {"/kitchen",
-       [](const QVariant&) {
-         return placeholder("KitchenScreen", {{"route", "KitchenScreenRoute"}});
-       }},
+      {"/kitchen", [](const QVariant&) -> QWidget* { return new kitchen::KitchenScreenRoute; }},
       {"/receipt_history", receiptHistory},
       {"/inventory", [](const QVariant&) { return placeholder("InventoryScreen"); }},
       {"/dashboard", [](const QVariant&) { return placeholder("DashboardScreen"); }},
@@ -167,6 +165,7 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
   if (screen == QLatin1String("NoPermissionScreen")) return new NoPermissionScreen;
   if (screen == QLatin1String("PosScreen")) return new PosScreen(params.value("brandId").toString());
   if (screen == QLatin1String("MenuManagementScreen")) return new menu::MenuManagementScreen;
+  if (screen == QLatin1String("KitchenScreen")) return new kitchen::KitchenScreen(params.value("brandId").toString());
   if (screen == QLatin1String("ReceiptHistoryScreen"))
     return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
   if (screen == QLatin1String("StoreSettingsScreen"))

@@ -432,6 +432,23 @@ void drawGlyph(QPainter& p, Glyph g, const QColor& c) {
       bar(14, 7);
       break;
     }
+    case Glyph::Print:
+      poly({{7, 9}, {7, 3.5}, {17, 3.5}, {17, 9}});
+      p.drawRoundedRect(QRectF(3.5, 9, 17, 8), 2, 2);
+      p.drawRect(QRectF(7, 14, 10, 6.5));
+      dot(QPointF(17.3, 11.8), 0.9);
+      break;
+    case Glyph::Inbox:
+      poly({{3.5, 13}, {6.5, 4.5}, {17.5, 4.5}, {20.5, 13}});
+      p.drawRoundedRect(QRectF(3.5, 13, 17, 7), 2, 2);
+      poly({{3.5, 13}, {8.5, 13}, {9.5, 15.5}, {14.5, 15.5}, {15.5, 13}, {20.5, 13}});
+      break;
+    case Glyph::Undo:
+      // A reply arrow: back to the left, then curving down to the right.
+      poly({{9, 5}, {4, 10}, {9, 15}});
+      p.drawArc(QRectF(4, 10, 16, 16), 90 * 16, -90 * 16);
+      line(4, 10, 12, 10);
+      break;
   }
 }
 

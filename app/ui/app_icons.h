@@ -87,6 +87,9 @@ enum class Glyph {
   AlignTop,  // vertical alignment marks
   AlignMiddle,
   AlignBottom,
+  Print,  // a printer with its paper
+  Inbox,  // an empty tray
+  Undo,   // an arrow turning back (reply)
 };
 
 // The glyph as an icon in the colour (disabled: slate grey).

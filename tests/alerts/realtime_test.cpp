@@ -254,6 +254,43 @@ TEST_F(Realtime, StopDuringTheReconnectWaitEndsEverything) {
   EXPECT_TRUE(events.isEmpty());
 }
 
+TEST_F(Realtime, EachScreenListensOnItsOwnAndOneStoppingLeavesTheOther) {
+  startFor("b1");  // the POS screen
+  QStringList kitchen;
+  qv::PosRealtimeService::Listener listener;
+  listener.onChange = [&](const qv::RealtimeChange& c) { kitchen << c.table + ":" + c.type; };
+  svc.start(qv::RealtimeListener::KitchenScreen, "b1", listener);
+  ASSERT_TRUE(framesOn(0, 2));
+  EXPECT_EQ(svc.listenerCount(), 2);
+  const char* insert =
+      R"({"event":"postgres_changes","payload":{"data":{"table":"order_items","type":"INSERT","record":{"id":"i1","brand_id":"b1"}}}})";
+  svc.handleRawMessage(insert);
+  EXPECT_EQ(events, QStringList{"any"});
+  EXPECT_EQ(kitchen, QStringList{"order_items:INSERT"});
+
+  // The POS screen closes: the kitchen keeps its socket and its messages.
+  svc.stop(qv::RealtimeListener::PosScreen);
+  EXPECT_TRUE(svc.isRunning());
+  EXPECT_TRUE(svc.isConnected());
+  EXPECT_EQ(server.clients.size(), 1u);
+  events.clear();
+  kitchen.clear();
+  svc.handleRawMessage(insert);
+  EXPECT_TRUE(events.isEmpty());
+  EXPECT_EQ(kitchen, QStringList{"order_items:INSERT"});
+  svc.handleRawMessage(R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":"o9"}}})");
+  EXPECT_EQ(kitchen.last(), ":NEW_ORDER");
+
+  // Opening the POS again does not stop the kitchen either; the last to go closes the socket.
+  startFor("b1");
+  EXPECT_TRUE(svc.isListening(qv::RealtimeListener::KitchenScreen));
+  svc.stop(qv::RealtimeListener::KitchenScreen);
+  EXPECT_TRUE(svc.isConnected());
+  svc.stop(qv::RealtimeListener::PosScreen);
+  EXPECT_FALSE(svc.isRunning());
+  EXPECT_FALSE(svc.isConnected());
+}
+
 TEST_F(Realtime, StopRetiresAnAttemptUnderWay) {
   startFor("b1");
   svc.stop();

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "printing/printer_service.h"
 #include "printing/windows_printer_service.h"
 #include "private_cupsd.h"
 #include "support/test_support.h"
@@ -30,6 +31,26 @@ inline int inkInRows(const QImage& img, int y0, int y1) {
     for (int x = 0; x < img.width(); ++x)
       if (qGray(img.pixel(x, y)) < 128) ++n;
   return n;
+}
+
+// The laid-out lines of a slip whose text holds one of the needles, each
+// with the ink the printed picture has in the rows the layout gives it.
+struct InkedLine {
+  QString needle;
+  int ink = 0;
+};
+inline QList<InkedLine> inkedLines(const QImage& printed, const QList<qv::TicketLine>& lines,
+                                   const QStringList& needles) {
+  QList<InkedLine> out;
+  double y = qv::PrinterService::kPrintTopPad;
+  for (const qv::TicketLine& line : lines) {
+    y += line.padTop;
+    const QString text = line.text.value_or(QString()) + line.left.value_or(QString());
+    for (const QString& needle : needles)
+      if (text.contains(needle)) out << InkedLine{needle, inkInRows(printed, int(y), int(y + line.height))};
+    y += line.height + line.padBottom;
+  }
+  return out;
 }
 
 // The printed picture is the job's bitmap, padded to whole bands with white.

@@ -286,7 +286,7 @@ TEST_F(AppTest, EveryRouteOpensItsScreenAndUnknownOpensStatusGate) {
       {"/", "AppStatusGate"},
       {"/login", "LoginPage"},
       {"/pos", "PosScreenRoute"},
-      {"/kitchen", "KitchenScreen"},
+      {"/kitchen", "KitchenScreenRoute"},
       {"/receipt_history", "ReceiptHistoryScreen"},
       {"/inventory", "InventoryScreen"},
       {"/dashboard", "DashboardScreen"},

@@ -130,18 +130,14 @@ TEST_F(KitchenTicketOnServer, ACustomerOrderAlertsOnceAndPrintsOneKitchenTicket)
   ticket.insert("items", items);
   ticket.insert("total_amount", qv::PosBillState::orderTotal(*order));
   const auto laid = qvtest::await(qv::PrinterService::buildPreviewLines(ticket, brand(), 2, 100, "58mm"));
-  double y = qv::PrinterService::kPrintTopPad;
   int tableLines = 0, itemLines = 0;
-  for (const qv::TicketLine& line : laid.lines) {
-    y += line.padTop;
-    const QString text = line.text.value_or(QString()) + line.left.value_or(QString());
-    if (text.contains(label)) ++tableLines;
-    for (const QString& name : names)
-      if (text.contains(name)) {
-        ++itemLines;
-        EXPECT_GT(printtest::inkInRows(printed, int(y), int(y + line.height)), 50) << name.toStdString();
-      }
-    y += line.height + line.padBottom;
+  for (const printtest::InkedLine& l : printtest::inkedLines(printed, laid.lines, QStringList{label} + names)) {
+    if (l.needle == label) {
+      ++tableLines;
+      continue;
+    }
+    ++itemLines;
+    EXPECT_GT(l.ink, 50) << l.needle.toStdString();
   }
   EXPECT_GE(tableLines, 1);
   EXPECT_EQ(itemLines, 2);

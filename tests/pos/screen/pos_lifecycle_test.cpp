@@ -121,12 +121,13 @@ TEST_F(PosLifecycle, AUserWithoutPosRightsIsTakenToTheirFirstScreenAndNothingSta
   ASSERT_TRUE(qvtest::waitUntil([&] { return finished; }));
   f->clock.advance(qv::Navigator::kPushMs + 40);
   qvtest::processEvents();
-  auto* shown = dynamic_cast<qv::PlaceholderScreen*>(nav.currentScreen());
+  QWidget* shown = nav.currentScreen();
   ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->screenName(), "KitchenScreen");
+  EXPECT_EQ(shown->objectName(), "KitchenScreen");
   EXPECT_EQ(nav.depth(), 1);
   EXPECT_EQ(state->refreshTimer, nullptr);
-  EXPECT_FALSE(qv::PosRealtimeService::instance().isRunning());
+  // The POS screen's listener is gone; the kitchen screen has its own.
+  EXPECT_FALSE(qv::PosRealtimeService::instance().isListening(qv::RealtimeListener::PosScreen));
   qv::Navigator::setGlobal(nullptr);
 }
 

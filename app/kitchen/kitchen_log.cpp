@@ -1,0 +1,5 @@
+#include "kitchen/kitchen_log.h"
+
+namespace qv::kitchen {
+Q_LOGGING_CATEGORY(lcKitchen, "qv.kitchen")
+}
