@@ -95,6 +95,8 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/products"), &Api::postProducts},
       {kGet | kPost, QStringLiteral("/api/master-products"), &Api::masterProducts},
       {kPost, QStringLiteral("/api/categories"), &Api::postCategories},
+      {kGet | kPost | kDelete, QStringLiteral("/api/discounts"), &Api::discounts},
+      {kGet | kPost | kDelete, QStringLiteral("/api/banners"), &Api::banners},
       {kPost, QStringLiteral("/api/register"), nullptr, &Api::registerUser},
       {kPost, QStringLiteral("/api/auth/verify-otp"), &Api::verifyOtp},
       {kPost, QStringLiteral("/api/auth/resend-otp"), &Api::resendOtp},

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -148,6 +149,14 @@ class Api {
   QString ownerScope(const HttpRequest& req, const QJsonObject& body);
   QString productCategory(const QString& brand, const QJsonObject& body);
   void ensureRetailDetails();
+  // Discounts and storefront banners (promotions_api.cpp): each needs its
+  // own permission key, reads included. discountRecords gives a store's
+  // discounts as the screen lists them or, posForm, as /pos/init serves them.
+  HttpResponse discounts(const HttpRequest& req);
+  HttpResponse banners(const HttpRequest& req);
+  QJsonObject discountRecord(const QString& id);
+  QJsonArray discountRecords(const QString& brand, bool posForm);
+  QVariant bannerPicture(const QJsonObject& body);
   // Pictures (images_api.cpp).
   HttpResponse publicImage(const HttpRequest& req);
   HttpResponse hostImage(const HttpRequest& req);

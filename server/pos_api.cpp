@@ -44,8 +44,8 @@ HttpResponse Api::posInit(const HttpRequest& req) {
     if (!zoneNames.contains(z)) zoneNames << z;
   }
   for (const QString& z : zoneNames) zones.append(z);
-  // The store's saved zone order, discounts, topping groups and master
-  // categories are kept in its config; a missing one is an empty list.
+  // The store's saved zone order, topping groups and master categories are
+  // kept in its config; a missing one is an empty list.
   const QJsonObject config = parseObjectText(
       db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
   const auto configList = [&](const char* key) {
@@ -78,7 +78,7 @@ HttpResponse Api::posInit(const HttpRequest& req) {
                                              {"tables", tables},
                                              {"zones", zones},
                                              {"table_zone_order", zoneOrder},
-                                             {"discounts", configList("discounts")},
+                                             {"discounts", discountRecords(brand, true)},
                                              {"topping_options", configList("topping_options")},
                                              {"unpaid_orders", unpaid}});
 }

@@ -391,7 +391,7 @@ TEST(DemoPicturesDrawn, EveryListedFileIsAPictureOnItsTile) {
     const QImage img = decode(file.readAll(), &format);
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(format, formatOf(f.path));
-    EXPECT_EQ(img.size(), QSize(256, 256));
+    EXPECT_EQ(img.size(), QSize(f.width, f.height));
     const QColor tile(f.tile);
     const QColor corner = img.pixelColor(4, 4);
     EXPECT_NEAR(corner.red(), tile.red(), 8);
