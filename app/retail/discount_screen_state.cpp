@@ -7,6 +7,7 @@
 #include "retail/retail_palette.h"
 #include "retail/retail_log.h"
 #include "session/storage_service.h"
+#include "ui/app_icons.h"
 #include "ui/app_toast.h"
 
 namespace qv::retail {
@@ -59,10 +60,17 @@ QCoro::Task<> DiscountScreenState::fetchDiscounts() {
     Q_EMIT changed();
     co_return;
   }
-  discounts_ = r.body.value("discounts").toList();
-  products_ = read::maps(r.body.value("products"));
-  retailProducts_ = read::maps(r.body.value("product_master"));
+  applyLoaded(r.body.value("discounts").toList(), read::maps(r.body.value("products")),
+              read::maps(r.body.value("product_master")));
+}
+
+void DiscountScreenState::applyLoaded(QVariantList discounts, QList<QVariantMap> products,
+                                      QList<QVariantMap> retailProducts) {
+  discounts_ = std::move(discounts);
+  products_ = std::move(products);
+  retailProducts_ = std::move(retailProducts);
   loading_ = false;
+  failed_ = false;
   Q_EMIT changed();
 }
 
@@ -95,7 +103,8 @@ QCoro::Task<bool> DiscountScreenState::deleteDiscount(QString id) {
     AppToast::error(toastContext(), kDeleteFailed);
     co_return false;
   }
-  AppToast::show(toastContext(), kDeleted, true, QColor::fromRgba(retail_palette::kAmber500));
+  AppToast::show(toastContext(), kDeleted, true, QColor::fromRgba(retail_palette::kAmber500),
+                 ui::glyphIcon(ui::Glyph::Delete, Qt::white));
   co_await fetchDiscounts();
   co_return true;
 }

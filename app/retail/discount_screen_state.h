@@ -40,6 +40,9 @@ class DiscountScreenState : public QObject {
   // DELETE /discounts?id= (the question is the screen's).
   QCoro::Task<bool> deleteDiscount(QString id);
 
+  // The lists of a successful load (fetchDiscounts ends here).
+  void applyLoaded(QVariantList discounts, QList<QVariantMap> products, QList<QVariantMap> retailProducts);
+
   void setSearchText(const QString& text);
   void setScopeFilter(const QString& scope);  // "all", "store", "specific"
   QString searchText() const { return search_; }

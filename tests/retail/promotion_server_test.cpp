@@ -394,6 +394,25 @@ TEST_F(PromotionsOnServer, TheScreensAsTheOwnerSeesThemWithTheDemoData) {
   useDrawnPictures(false);
   ASSERT_TRUE(reset);
   signIn();
+  // The demo discounts as the POS reads them: flags as numbers (only 0
+  // switches a size off) and product ids as text.
+  const auto init = server->get("/api/pos/init", token, brand());
+  ASSERT_EQ(init.status, 200);
+  const QJsonArray served = init.json.value("discounts").toArray();
+  ASSERT_EQ(served.size(), 3);
+  int drinks = 0;
+  for (const QJsonValue& v : served) {
+    const QJsonObject d = v.toObject();
+    EXPECT_TRUE(d.value("apply_special").isDouble());
+    if (d.value("apply_to").toString() != "specific") continue;
+    ++drinks;
+    EXPECT_EQ(d.value("apply_special").toDouble(), 0);
+    EXPECT_EQ(d.value("apply_jumbo").toDouble(), 0);
+    const QJsonArray links = d.value("discount_products").toArray();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[0].toObject().value("product_id").isString());
+  }
+  EXPECT_EQ(drinks, 1);
   f->window.resize(1280, 720);
   auto* discounts = new DiscountScreen(&f->window);
   discounts->resize(f->window.size());

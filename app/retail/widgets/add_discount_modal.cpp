@@ -495,6 +495,5 @@ void AddDiscountModal::keyPressEvent(QKeyEvent* e) {
   QWidget::keyPressEvent(e);
 }
 
-void AddDiscountModal::showEvent(QShowEvent* e) { QWidget::showEvent(e); }
 
 }  // namespace qv::retail

@@ -44,7 +44,6 @@ class AddDiscountModal : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
 
  private:
   QWidget* buildDetailsSection();

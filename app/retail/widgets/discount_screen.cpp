@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,6 +49,96 @@ class FilterButton : public QToolButton {
     p.setBrush(QColor::fromRgba(retail_palette::kAmber500));
     p.drawEllipse(QRectF(width() - 14, 6, 8, 8));
   }
+};
+
+// One promotion's card, painted (a grid shows dozens at a time, and each
+// keystroke of the search builds the ones in view): the scope tag, the name
+// on two lines, the amount, the period and the outlined delete button.
+class DiscountCard : public QWidget {
+ public:
+  DiscountCard(const QVariantMap& d, std::function<void()> onDelete)
+      : onDelete_(std::move(onDelete)),
+        all_(DiscountScreenState::isStoreWide(d)),
+        tag_(DiscountScreenState::scopeTag(d)),
+        name_(DiscountScreenState::cardName(d)),
+        amount_(DiscountScreenState::amountText(d)),
+        dates_(DiscountScreenState::dateRangeLabel(d)) {
+    setObjectName("discount_card");
+    setProperty("discount_id", read::text(d.value("id")));
+    setProperty("amount_text", amount_);
+    setProperty("dates_text", dates_);
+    setAccessibleName(name_);
+    setMouseTracking(true);
+  }
+  // The delete button's place.
+  QRect deleteRect() const { return QRect(10, height() - 38, width() - 20, 28); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor::fromRgba(retail_palette::kSlate200), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    const int w = width() - 20;
+    // The scope tag.
+    QFont tagFont = ui::appFont(10, QFont::Bold, QStringLiteral("Kanit"));
+    p.setFont(tagFont);
+    const int tagW = p.fontMetrics().horizontalAdvance(tag_) + 16;
+    const QRectF tag(10, 10, tagW, 18);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(all_ ? retail_palette::kBlue50 : retail_palette::kPurple50));
+    p.drawRoundedRect(tag, 9, 9);
+    p.setPen(QColor::fromRgba(all_ ? retail_palette::kBlue700 : retail_palette::kPurple700));
+    p.drawText(tag, Qt::AlignCenter, tag_);
+    // The name, at most two lines.
+    p.setFont(ui::appFont(12.5, QFont::Bold, QStringLiteral("Kanit")));
+    p.setPen(QColor::fromRgba(ui::colors::kSlate900));
+    const QFontMetrics nm = p.fontMetrics();
+    const QString shown = nm.elidedText(name_, Qt::ElideRight, w * 2 - 8);
+    p.drawText(QRectF(10, 31, w, nm.height() * 2 + 2), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
+    // The amount.
+    p.setFont(ui::appFont(22, 800, QStringLiteral("Kanit")));
+    p.setPen(QColor::fromRgba(retail_palette::kOrange600));
+    p.drawText(QRectF(10, 70, w, 32), Qt::AlignLeft | Qt::AlignVCenter, amount_);
+    // The period.
+    ui::paintGlyph(p, QRectF(10, height() - 58, 11, 11), ui::Glyph::Calendar, QColor::fromRgba(ui::colors::kSlate500));
+    p.setFont(ui::appFont(9));
+    p.setPen(QColor::fromRgba(ui::colors::kSlate500));
+    p.drawText(QRectF(24, height() - 61, w - 14, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(dates_, Qt::ElideRight, w - 14));
+    // The delete button.
+    const QRectF del = deleteRect();
+    p.setPen(QPen(QColor::fromRgba(pressed_ ? ui::colors::kError : retail_palette::kRed200), 1));
+    p.setBrush(pressed_ ? QColor::fromRgba(retail_palette::kRed50) : QColor(Qt::white));
+    p.drawRoundedRect(del.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.setFont(ui::appFont(12, QFont::Bold, QStringLiteral("Kanit")));
+    const QString label = QStringLiteral("ลบ");
+    const int labelW = p.fontMetrics().horizontalAdvance(label);
+    const double x = del.center().x() - (labelW + 18) / 2.0;
+    ui::paintGlyph(p, QRectF(x, del.center().y() - 7, 14, 14), ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError));
+    p.setPen(QColor::fromRgba(ui::colors::kError));
+    p.drawText(QRectF(x + 18, del.top(), labelW + 2, del.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    pressed_ = deleteRect().contains(e->position().toPoint());
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const bool hit = pressed_ && deleteRect().contains(e->position().toPoint());
+    pressed_ = false;
+    update();
+    if (hit && onDelete_) onDelete_();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    setCursor(deleteRect().contains(e->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  }
+
+ private:
+  std::function<void()> onDelete_;
+  bool all_;
+  QString tag_, name_, amount_, dates_;
+  bool pressed_ = false;
 };
 
 // A coroutine of its own, so nothing it uses lives in a lambda's captures.
@@ -98,6 +189,7 @@ DiscountScreen::DiscountScreen(QWidget* parent) : QWidget(parent), state_(new Di
   gridHost_->setAutoFillBackground(false);
   gridHost_->setObjectName("discount_grid");
   gridArea_->setWidget(gridHost_);
+  connect(gridArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisibleCards(); });
   body_->addWidget(gridArea_);
   col->addWidget(body_, 1);
 
@@ -208,75 +300,58 @@ void DiscountScreen::rebuild() {
     case DiscountScreenState::Body::NoMatch: body_->setCurrentWidget(noMatchPage_); break;
     case DiscountScreenState::Body::Grid:
       body_->setCurrentWidget(gridArea_);
-      gridWidth_ = -1;
       rebuildGrid();
       break;
   }
 }
 
 void DiscountScreen::rebuildGrid() {
+  qDeleteAll(cards_);
+  cards_.clear();
+  shown_ = state_->filteredDiscounts();
   const int width = gridArea_->viewport()->width();
-  if (width == gridWidth_ && gridHost_->layout()) return;
-  gridWidth_ = width;
-  delete gridHost_->layout();
-  for (QWidget* c : gridHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete c;
-  auto* grid = new QGridLayout(gridHost_);
-  grid->setContentsMargins(0, 0, 0, 80);
-  grid->setHorizontalSpacing(kTileGap);
-  grid->setVerticalSpacing(kTileGap);
-  grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  const int columns = gridColumns(width);
-  const int tile = std::max(60, int((width - (columns - 1) * kTileGap) / columns));
-  int i = 0;
-  for (const QVariantMap& d : state_->filteredDiscounts()) {
-    grid->addWidget(buildDiscountCard(d, tile), i / columns, i % columns);
-    ++i;
+  columns_ = gridColumns(width);
+  tileWidth_ = std::max(60, int((width - (columns_ - 1) * kTileGap) / columns_));
+  const int rows = int((shown_.size() + columns_ - 1) / columns_);
+  // 80 px below the last row keep the floating button off the cards.
+  gridHost_->setFixedHeight(rows * kTileHeight + std::max(0, rows - 1) * kTileGap + 80);
+  placeVisibleCards();
+}
+
+void DiscountScreen::placeVisibleCards() {
+  const int top = gridArea_->verticalScrollBar()->value();
+  const int bottom = top + gridArea_->viewport()->height();
+  const int pitch = kTileHeight + kTileGap;
+  const int firstRow = std::max(0, top / pitch);
+  const int lastRow = bottom / pitch;
+  for (auto it = cards_.begin(); it != cards_.end();) {
+    const int row = it.key() / columns_;
+    if (row < firstRow || row > lastRow) {
+      delete it.value();
+      it = cards_.erase(it);
+    } else {
+      ++it;
+    }
   }
+  for (int row = firstRow; row <= lastRow; ++row)
+    for (int col = 0; col < columns_; ++col) {
+      const int index = row * columns_ + col;
+      if (index >= shown_.size() || cards_.contains(index)) continue;
+      QWidget* card = buildDiscountCard(shown_[index], tileWidth_);
+      card->setParent(gridHost_);
+      card->move(col * (tileWidth_ + kTileGap), row * pitch);
+      card->show();
+      cards_.insert(index, card);
+    }
 }
 
 QWidget* DiscountScreen::buildDiscountCard(const QVariantMap& d, int width) {
-  auto* card = new QFrame;
-  card->setObjectName("discount_card");
-  card->setProperty("discount_id", read::text(d.value("id")));
-  card->setFixedSize(width, kTileHeight);
-  card->setStyleSheet(QStringLiteral("#discount_card{background:white;border:1px solid %1;border-radius:14px;}")
-                          .arg(ui::css(retail_palette::kSlate200)));
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(10, 10, 10, 10);
-  col->setSpacing(4);
-  const bool all = DiscountScreenState::isStoreWide(d);
-  auto* tag = ui::form::pill(DiscountScreenState::scopeTag(d), all ? retail_palette::kBlue700 : retail_palette::kPurple700,
-                             all ? retail_palette::kBlue50 : retail_palette::kPurple50, card, {10, QFont::Bold});
-  tag->setObjectName("discount_tag");
-  col->addWidget(tag, 0, Qt::AlignLeft);
-  auto* name = ui::form::label(DiscountScreenState::cardName(d), {12.5, QFont::Bold, ui::colors::kSlate900}, card,
-                               ui::form::Fit::Wrap);
-  name->setObjectName("discount_name");
-  name->setMaximumHeight(36);
-  col->addWidget(name);
-  auto* amount = ui::form::label(DiscountScreenState::amountText(d), {22, 800, retail_palette::kOrange600}, card);
-  amount->setObjectName("discount_amount");
-  col->addWidget(amount);
-  col->addStretch(1);
-  auto* dateRow = new QHBoxLayout;
-  dateRow->setSpacing(3);
-  auto* calendar = new QLabel(card);
-  calendar->setPixmap(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::colors::kSlate500)).pixmap(11, 11));
-  dateRow->addWidget(calendar);
-  auto* dates = ui::form::label(DiscountScreenState::dateRangeLabel(d), {9, QFont::Normal, ui::colors::kSlate500}, card,
-                                ui::form::Fit::OneLine);
-  dates->setObjectName("discount_dates");
-  dateRow->addWidget(dates, 1);
-  col->addLayout(dateRow);
-  auto look = ui::form::outlined(ui::colors::kError, retail_palette::kRed200);
-  look.height = 28;
-  look.radius = 8;
-  look.icon = ui::Glyph::Delete;
-  auto* del = ui::form::button(QStringLiteral("ลบ"), look, card);
-  del->setObjectName("discount_delete");
   const QString id = read::text(d.value("id"));
-  connect(del, &QPushButton::clicked, this, [this, id] { startDetached(confirmDelete(id)); });
-  col->addWidget(del);
+  QPointer<DiscountScreen> self(this);
+  auto* card = new DiscountCard(d, [self, id] {
+    if (self) startDetached(self->confirmDelete(id));
+  });
+  card->setFixedSize(width, kTileHeight);
   return card;
 }
 

@@ -2,6 +2,7 @@
 // scope filter, the editor behind the "+" button and deletion.
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -45,7 +46,9 @@ class DiscountScreen : public QWidget {
 
  private:
   void rebuild();
+  // The grid holds cards for the rows in view only; the rest is space.
   void rebuildGrid();
+  void placeVisibleCards();
   QWidget* buildHeader();
   QWidget* buildEmptyState(bool none);
   QWidget* buildDiscountCard(const QVariantMap& discount, int width);
@@ -64,7 +67,10 @@ class DiscountScreen : public QWidget {
   QWidget* gridHost_ = nullptr;
   QPushButton* fab_ = nullptr;
   QPointer<AddDiscountModal> editor_;
-  int gridWidth_ = -1;
+  QList<QVariantMap> shown_;
+  QHash<int, QWidget*> cards_;
+  int columns_ = 1;
+  int tileWidth_ = kTileMaxWidth;
 };
 
 }  // namespace qv::retail
