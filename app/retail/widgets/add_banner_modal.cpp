@@ -67,7 +67,17 @@ class PictureBox : public QWidget {
     }
     if (!ring_) {
       ring_ = new ui::ProgressRing(36, Qt::white, this);
+      // A child of its own: a stored picture is a child widget too, drawn
+      // over anything the box paints.
+      change_ = ui::form::pill(QStringLiteral("📷 เปลี่ยนรูป"), retail_palette::kWhite, ui::colors::kSlate900, this,
+                               {11, QFont::Bold}, 11);
+      change_->setObjectName("banner_change_picture");
+      change_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    change_->setVisible(!uploading && (!picked_.isNull() || !url_.isEmpty()));
+    change_->adjustSize();
+    change_->move(width() - change_->width() - 8, height() - change_->height() - 8);
+    change_->raise();
     ring_->setVisible(uploading);
     ring_->move(width() / 2 - 18, height() / 2 - 18);
     ring_->raise();
@@ -79,6 +89,7 @@ class PictureBox : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     if (remote_) remote_->setGeometry(rect());
     if (ring_) ring_->move(width() / 2 - 18, height() / 2 - 18);
+    if (change_) change_->move(width() - change_->width() - 8, height() - change_->height() - 8);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && !uploading_ && onTap_) onTap_();
@@ -90,7 +101,6 @@ class PictureBox : public QWidget {
     clip.addRoundedRect(QRectF(rect()), 14, 14);
     p.setClipPath(clip);
     p.fillRect(rect(), QColor::fromRgba(retail_palette::kSlate50));
-    const bool hasPicture = !picked_.isNull() || !url_.isEmpty();
     if (!picked_.isNull()) {
       const QImage scaled = picked_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
       p.drawImage(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
@@ -105,17 +115,6 @@ class PictureBox : public QWidget {
                  QStringLiteral("แตะเพื่อเลือกรูปภาพ (2:1)"));
     }
     if (uploading_) p.fillRect(rect(), QColor(0, 0, 0, 102));
-    else if (hasPicture) {
-      const QString text = QStringLiteral("📷 เปลี่ยนรูป");
-      p.setFont(ui::appFont(11, QFont::Bold));
-      const int w = p.fontMetrics().horizontalAdvance(text) + 18;
-      const QRectF tag(width() - w - 8, height() - 30, w, 22);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(0xCC0F172A));
-      p.drawRoundedRect(tag, 11, 11);
-      p.setPen(Qt::white);
-      p.drawText(tag, Qt::AlignCenter, text);
-    }
   }
 
  private:
@@ -125,6 +124,7 @@ class PictureBox : public QWidget {
   bool uploading_ = false;
   QPointer<ui::CorsSafeNetworkImage> remote_;
   ui::ProgressRing* ring_ = nullptr;
+  QLabel* change_ = nullptr;
 };
 
 }  // namespace
