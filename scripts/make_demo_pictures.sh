@@ -57,7 +57,7 @@ fetch
 mkdir -p "$out"
 rm -f "$out/.complete"
 count=0
-while IFS=$'\t' read -r path emoji tile; do
+while IFS=$'\t' read -r path emoji tile size; do
   [ -n "$path" ] || continue
   case "$path" in /* | *..*) echo "[pictures] refusing path $path" >&2; exit 1 ;; esac
   target="$out/$path"
@@ -82,7 +82,7 @@ while IFS=$'\t' read -r path emoji tile; do
     jpg | jpeg | "") fmt=jpg; opts=(-quality 88) ;;
     *) echo "[pictures] no format for $path" >&2; exit 1 ;;
   esac
-  "$im" -size 256x256 "xc:$tile" \( "$source" -filter Lanczos -resize 176x176 \) \
+  "$im" -size "${size:-256x256}" "xc:$tile" \( "$source" -filter Lanczos -resize 176x176 \) \
     -gravity center -composite -strip "${opts[@]}" "$fmt:$target.part"
   mv "$target.part" "$target"
   count=$((count + 1))

@@ -118,6 +118,8 @@ const QList<Api::Route>& Api::routes() {
       {kGet | kPost, QStringLiteral("/api/master-products"), &Api::masterProducts},
       {kPost | kDelete, QStringLiteral("/api/categories"), &Api::categoriesRoute},
       {kPost | kDelete, QStringLiteral("/api/master-categories"), &Api::masterCategoriesRoute},
+      {kGet | kPost | kDelete, QStringLiteral("/api/discounts"), &Api::discounts},
+      {kGet | kPost | kDelete, QStringLiteral("/api/banners"), &Api::banners},
       {kPost, QStringLiteral("/api/register"), nullptr, &Api::registerUser},
       {kPost, QStringLiteral("/api/auth/verify-otp"), &Api::verifyOtp},
       {kPost, QStringLiteral("/api/auth/resend-otp"), &Api::resendOtp},

@@ -3,7 +3,7 @@
 // store, the image host, and the customer self-ordering stand-in. One route
 // table (api.cpp) maps method and path to a handler; the handlers live in a
 // file per resource: session_api, account_api, status_api, settings_api,
-// pos_api, sync_api, orders_api, images_api, kitchen_api.
+// pos_api, sync_api, orders_api, images_api, kitchen_api, promotions_api.
 //
 // Password hashing and checks run on a small pool of worker threads and
 // answer back on the event thread, so a sign-in never holds up the other
@@ -158,6 +158,14 @@ class Api {
   // The store of a menu request; a change also needs the menu permission
   // (or alsoKey).
   QString menuScope(const HttpRequest& req, const QJsonObject& body, bool write, const QString& alsoKey = {});
+  // Discounts and storefront banners (promotions_api.cpp): each needs its
+  // own permission key, reads included. discountRecords gives a store's
+  // discounts as the screen lists them or, posForm, as /pos/init serves them.
+  HttpResponse discounts(const HttpRequest& req);
+  HttpResponse banners(const HttpRequest& req);
+  QJsonObject discountRecord(const QString& id);
+  QJsonArray discountRecords(const QString& brand, bool posForm);
+  QVariant bannerPicture(const QJsonObject& body);
   // Pictures (images_api.cpp).
   HttpResponse publicImage(const HttpRequest& req);
   HttpResponse hostImage(const HttpRequest& req);

@@ -59,6 +59,7 @@ struct PictureFile {
   QString path;  // under the image folder
   QString emoji;
   QString tile;
+  int width = 256, height = 256;  // the storefront banners are 2:1
 };
 QList<PictureFile> pictureFiles();
 

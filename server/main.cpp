@@ -3,7 +3,7 @@
 //
 //   quorvane_server [--port N] [--bind ADDR] [--data-dir DIR] [--seed] ...   serve
 //   quorvane_server --data-dir DIR seed                                      seed and exit
-//   quorvane_server demo-pictures        the demo pictures to draw: "PATH<TAB>EMOJI<TAB>TILE COLOUR" a line
+//   quorvane_server demo-pictures        the demo pictures to draw: "PATH<TAB>EMOJI<TAB>TILE COLOUR<TAB>WxH" a line
 //   --demo-pictures DIR (or QV_DEMO_PICTURES_DIR): where the drawn pictures are; copied into the image folder
 //   quorvane_server --data-dir DIR admin app-version KEY=VALUE... | --file F
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
 
   if (cli.positionalArguments().value(0) == QLatin1String("demo-pictures")) {
     for (const demo::PictureFile& f : demo::pictureFiles())
-      std::printf("%s\t%s\t%s\n", qPrintable(f.path), qPrintable(f.emoji), qPrintable(f.tile));
+      std::printf("%s\t%s\t%s\t%dx%d\n", qPrintable(f.path), qPrintable(f.emoji), qPrintable(f.tile), f.width,
+                  f.height);
     std::printf("%s\tLICENSE\t-\n", demo::kLicenceFile);
     return 0;
   }

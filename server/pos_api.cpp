@@ -51,8 +51,8 @@ HttpResponse Api::posInit(const HttpRequest& req) {
     if (!zoneNames.contains(z)) zoneNames << z;
   }
   for (const QString& z : zoneNames) zones.append(z);
-  // The store's saved zone order, discounts and master
-  // categories are kept in its config; a missing one is an empty list.
+  // The store's saved zone order and master categories are kept in its
+  // config; a missing one is an empty list.
   const QJsonObject config = parseObjectText(
       db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
   const auto configList = [&](const char* key) {
@@ -85,7 +85,7 @@ HttpResponse Api::posInit(const HttpRequest& req) {
                                              {"tables", tables},
                                              {"zones", zones},
                                              {"table_zone_order", zoneOrder},
-                                             {"discounts", configList("discounts")},
+                                             {"discounts", discountRecords(brand, true)},
                                              {"topping_options", toppingGroupsOf(brand)},
                                              {"unpaid_orders", unpaid}});
 }

@@ -10,6 +10,7 @@
 #include "auth.h"
 #include "demo_catalogue.h"
 #include "toppings.h"
+#include "promotions.h"
 
 namespace qvs {
 
@@ -417,6 +418,7 @@ QStringList Store::seedDemo(const SeedPasswords& given, const QString& origin) {
   addTable(seed::kOtherBrandId, QStringLiteral("1"), QStringLiteral("ทั่วไป"), 4, 0);
   addTable(seed::kOtherBrandId, QStringLiteral("2"), QStringLiteral("ทั่วไป"), 4, 1);
   seedDemoToppings(db_, QString::fromLatin1(seed::kDemoBrandId));
+  seedDemoPromotions(db_, QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTime());
   tx.commit();
   return lines;
 }

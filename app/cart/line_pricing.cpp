@@ -3,7 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QHash>
 #include <QSet>
+#include <optional>
 #include <algorithm>
 #include <cmath>
 
@@ -29,27 +31,14 @@ std::optional<QDateTime> instantOf(const QVariant& v) {
 }
 
 // Only a numeric 0 switches a size off.
-bool sizeAllowed(const QVariantMap& d, const QString& variant) {
-  const char* key = variant == QLatin1String("special") ? "apply_special"
-                    : variant == QLatin1String("jumbo") ? "apply_jumbo"
-                                                        : "apply_normal";
-  const QVariant f = d.value(QLatin1String(key));
+bool sizeFlagAllows(const QVariant& f) {
   if (read::absent(f) || f.typeId() == QMetaType::Bool || f.typeId() == QMetaType::QString) return true;
   return f.toDouble() != 0.0;
 }
 
-bool productMatches(const QVariantMap& d, const QVariant& productId) {
-  const QString applyTo = read::text(d.value("apply_to"));
-  if (applyTo == QLatin1String("all")) return true;
-  if (applyTo != QLatin1String("specific")) return false;
-  const QVariant list = d.value("discount_products");
-  if (list.typeId() != QMetaType::QVariantList) return false;
-  for (const QVariant& e : list.toList()) {
-    const QVariant id = e.toMap().value("product_id");
-    if (id.typeId() == productId.typeId() && id == productId) return true;
-  }
-  return false;
-}
+// A product id as a key that keeps its type: "specific" matches an id equal
+// in type and value only.
+QString productKey(const QVariant& id) { return QString::number(id.typeId()) + QLatin1Char(':') + id.toString(); }
 
 QVariant decodedIfText(const QVariant& v, bool onlyWhenBracket) {
   if (v.typeId() != QMetaType::QString) return v;
@@ -65,44 +54,118 @@ bool isToppingRef(const QVariantMap& m) {
   const QString s = read::text(m.value("source"));
   return s == QLatin1String("topping_group") || s == QLatin1String("pos_topping_group");
 }
-}  // namespace
+// A discount list read once for pricing many products: dates parsed, size
+// flags and amounts read, and the "specific" ones found by product id, so a
+// grid of thousands of tiles does not read every discount for every tile.
+class DiscountIndex {
+ public:
+  explicit DiscountIndex(const QList<QVariantMap>& discounts);
+  QVariantMap price(const QVariantMap& product, const QString& variant, const QDateTime& now) const;
 
-QVariantMap calculatePrice(const QVariantMap& product, const QString& variant, const QList<QVariantMap>& discounts,
-                           const QDateTime& now) {
+ private:
+  struct Entry {
+    QVariantMap source;
+    std::optional<QDateTime> start, end;
+    bool badStart = false, badEnd = false;  // present but unreadable: never in force
+    bool normal = true, special = true, jumbo = true;
+    double value = 0;
+    int type = 0;  // 1 percentage, 2 fixed, 0 any other
+  };
+  QList<Entry> entries_;
+  QList<int> forAll_;
+  QHash<QString, QList<int>> byProduct_;  // ascending indexes
+};
+
+DiscountIndex::DiscountIndex(const QList<QVariantMap>& discounts) {
+  for (const QVariantMap& d : discounts) {
+    Entry e;
+    e.source = d;
+    if (!read::absent(d.value("start_date"))) {
+      e.start = instantOf(d.value("start_date"));
+      e.badStart = !e.start;
+    }
+    if (!read::absent(d.value("end_date"))) {
+      e.end = instantOf(d.value("end_date"));
+      e.badEnd = !e.end;
+    }
+    e.normal = sizeFlagAllows(d.value("apply_normal"));
+    e.special = sizeFlagAllows(d.value("apply_special"));
+    e.jumbo = sizeFlagAllows(d.value("apply_jumbo"));
+    e.value = read::numberOr(d.value("value"), 0.0);
+    const QString type = read::text(d.value("type"));
+    e.type = type == QLatin1String("percentage") ? 1 : type == QLatin1String("fixed") ? 2 : 0;
+    const int index = int(entries_.size());
+    entries_.append(e);
+    const QString applyTo = read::text(d.value("apply_to"));
+    if (applyTo == QLatin1String("all")) {
+      forAll_.append(index);
+    } else if (applyTo == QLatin1String("specific")) {
+      const QVariant list = d.value("discount_products");
+      if (list.typeId() != QMetaType::QVariantList) continue;
+      for (const QVariant& link : list.toList()) {
+        const QVariant id = link.toMap().value("product_id");
+        QList<int>& at = byProduct_[productKey(id)];
+        if (at.isEmpty() || at.last() != index) at.append(index);
+      }
+    }
+  }
+}
+
+QVariantMap DiscountIndex::price(const QVariantMap& product, const QString& variant, const QDateTime& now) const {
   double price = read::numberOr(product.value("price"), 0.0);
   if (variant == QLatin1String("special") && !read::absent(product.value("price_special")))
     price = read::numberOr(product.value("price_special"), 0.0);
   if (variant == QLatin1String("jumbo") && !read::absent(product.value("price_jumbo")))
     price = read::numberOr(product.value("price_jumbo"), 0.0);
 
+  const bool special = variant == QLatin1String("special");
+  const bool jumbo = variant == QLatin1String("jumbo");
+  static const QList<int> kNone;
+  const auto found = byProduct_.constFind(productKey(product.value("id")));
+  const QList<int>& specific = found == byProduct_.constEnd() ? kNone : *found;
   double best = 0;
-  QVariant snapshot;
-  for (const QVariantMap& d : discounts) {
-    if (!read::absent(d.value("start_date"))) {
-      const auto start = instantOf(d.value("start_date"));
-      if (!start || *start > now) continue;
-    }
-    if (!read::absent(d.value("end_date"))) {
-      const auto end = instantOf(d.value("end_date"));
-      if (!end || *end < now) continue;
-    }
-    if (!sizeAllowed(d, variant) || !productMatches(d, product.value("id"))) continue;
-    const double value = read::numberOr(d.value("value"), 0.0);
-    const QString type = read::text(d.value("type"));
-    const double amount = type == QLatin1String("percentage") ? value / 100.0 * price
-                          : type == QLatin1String("fixed")    ? value
-                                                              : 0.0;
+  int bestIndex = -1;
+  // Both lists ascend: walked together they give the discounts in list
+  // order, so of equal amounts the first one wins.
+  qsizetype a = 0, b = 0;
+  while (a < forAll_.size() || b < specific.size()) {
+    int index;
+    if (b >= specific.size() || (a < forAll_.size() && forAll_[a] < specific[b]))
+      index = forAll_[a++];
+    else
+      index = specific[b++];
+    const Entry& e = entries_[index];
+    if (e.badStart || e.badEnd || (e.start && *e.start > now) || (e.end && *e.end < now)) continue;
+    if (!(special ? e.special : jumbo ? e.jumbo : e.normal)) continue;
+    const double amount = e.type == 1 ? e.value / 100.0 * price : e.type == 2 ? e.value : 0.0;
     if (amount > best) {
       best = amount;
-      snapshot = d;
+      bestIndex = index;
     }
   }
   const double net = std::max(0.0, price - best);
   // Quarters, halves away from zero; the net is taken to the satang first so
   // that 53.1 x 4 does not land just below a half.
   const double finalPrice = std::round(std::round(net * 100.0) / 25.0) * 25.0 / 100.0;
+  const QVariant snapshot = bestIndex < 0 ? QVariant() : QVariant(entries_[bestIndex].source);
   return {
       {"original", price}, {"final", finalPrice}, {"discount", price - finalPrice}, {"promotion_snapshot", snapshot}};
+}
+
+}  // namespace
+
+QVariantMap calculatePrice(const QVariantMap& product, const QString& variant, const QList<QVariantMap>& discounts,
+                           const QDateTime& now) {
+  // The grid prices thousands of tiles against one list: it is read once and
+  // read again only when the list changed (a change detaches it from the
+  // copy kept here). Pricing runs on the UI thread; each thread keeps its own.
+  thread_local QList<QVariantMap> indexedList;
+  thread_local std::optional<DiscountIndex> index;
+  if (!index || !indexedList.isSharedWith(discounts) || indexedList.size() != discounts.size()) {
+    indexedList = discounts;
+    index.emplace(discounts);
+  }
+  return index->price(product, variant, now);
 }
 
 bool isValidPrice(const QVariant& value) {

@@ -18,6 +18,8 @@
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
 #include "kitchen/widgets/kitchen_screen.h"
+#include "retail/widgets/banner_management_screen.h"
+#include "retail/widgets/discount_screen.h"
 #include "menu/menu_install.h"
 #include "menu/widgets/menu_management_screen.h"
 #include "shell/shell_palette.h"
@@ -105,8 +107,8 @@ const QVector<QPair<QString, Builder>>& routeTable() {
        [](const QVariant&) {
          return placeholder("TableManagementScreen", {{"flag", false}});
        }},
-      {"/banner", [](const QVariant&) { return placeholder("BannerManagementScreen"); }},
-      {"/discount", [](const QVariant&) { return placeholder("DiscountScreen"); }},
+      {"/banner", [](const QVariant&) -> QWidget* { return new retail::BannerManagementScreen; }},
+      {"/discount", [](const QVariant&) -> QWidget* { return new retail::DiscountScreen; }},
       {"/settings", [](const QVariant&) -> QWidget* { return new StoreSettingsScreenRoute; }},
       {"/theme", [](const QVariant&) { return placeholder("ThemeSelectionScreen"); }},
       {"/profile", [](const QVariant&) { return buildStaffRoute("/profile"); }},
@@ -171,6 +173,8 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
   if (screen == QLatin1String("StoreSettingsScreen"))
     return new StoreSettingsScreen(params.value("brandId").toString(), params.value("initialTab").toInt(),
                                    params.value("autoOpen").toBool());
+  if (screen == QLatin1String("DiscountScreen")) return new retail::DiscountScreen;
+  if (screen == QLatin1String("BannerManagementScreen")) return new retail::BannerManagementScreen;
   if (QWidget* own = buildStaffScreen(screen, params)) return own;
   return PlaceholderScreen::forScreen(screen, params);
 }

@@ -315,3 +315,26 @@ TEST(LinePricing, GroupsAndOptionsOfAProduct) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid prices every tile against one list, read once: a list replaced,
+// changed in place or emptied is read again.
+TEST(LinePricingList, AListChangedAfterPricingPricesByItsNewContent) {
+  const QVariantMap latte{{"id", "p1"}, {"price", 50}};
+  QList<QVariantMap> list;
+  const auto final = [&] { return calculatePrice(latte, "normal", list, kNow).value("final").toDouble(); };
+  EXPECT_DOUBLE_EQ(final(), 50);
+  list = {fixed(5)};
+  EXPECT_DOUBLE_EQ(final(), 45);
+  list.append(pct(20, {{"apply_to", "specific"}, {"discount_products", QVariantList{QVariantMap{{"product_id", "p1"}}}}}));
+  EXPECT_DOUBLE_EQ(final(), 40);
+  list[1].insert("value", 2);
+  EXPECT_DOUBLE_EQ(final(), 45) << "a discount changed in place";
+  const QList<QVariantMap> copy = list;
+  list.clear();
+  EXPECT_DOUBLE_EQ(final(), 50);
+  EXPECT_DOUBLE_EQ(calculatePrice(latte, "normal", copy, kNow).value("final").toDouble(), 45);
+}
+
+}  // namespace

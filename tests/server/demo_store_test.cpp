@@ -391,7 +391,7 @@ TEST(DemoPicturesDrawn, EveryListedFileIsAPictureOnItsTile) {
     const QImage img = decode(file.readAll(), &format);
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(format, formatOf(f.path));
-    EXPECT_EQ(img.size(), QSize(256, 256));
+    EXPECT_EQ(img.size(), QSize(f.width, f.height));
     const QColor tile(f.tile);
     const QColor corner = img.pixelColor(4, 4);
     EXPECT_NEAR(corner.red(), tile.red(), 8);
@@ -399,8 +399,9 @@ TEST(DemoPicturesDrawn, EveryListedFileIsAPictureOnItsTile) {
     EXPECT_NEAR(corner.blue(), tile.blue(), 8);
     // The emoji lies in the middle: a plain tile would give none of these.
     int drawn = 0;
-    for (int y = 64; y < 192; y += 4)
-      for (int x = 64; x < 192; x += 4) {
+    const QPoint mid = img.rect().center();
+    for (int y = mid.y() - 64; y < mid.y() + 64; y += 4)
+      for (int x = mid.x() - 64; x < mid.x() + 64; x += 4) {
         const QColor c = img.pixelColor(x, y);
         if (qAbs(c.red() - tile.red()) + qAbs(c.green() - tile.green()) + qAbs(c.blue() - tile.blue()) > 60) ++drawn;
       }

@@ -176,7 +176,9 @@ TEST_F(TableBillsElsewhereOnServer, TheWalkInBillHandedToATableWithAnUnpaidOrder
   ASSERT_TRUE(advanceUntil([&] { return state->pendingDraftWrites() == 0; }));
   const QString draft = state->bill.walkInDraftOrderId.value_or(QString());
   ASSERT_FALSE(draft.isEmpty());
-  const double walkIn = 2 * product(0).value("price").toDouble() + product(1).value("price").toDouble();
+  // The lines as the POS priced them (the demo store's promotions included).
+  const auto priced = [&](int i) { return state->calculatePrice(product(i), "normal").value("final").toDouble(); };
+  const double walkIn = 2 * priced(0) + priced(1);
   dialogs->answers.pickTable = [&](const qv::TableSelectorData&) { return qv::tables::TablePick{table("A2"), {}}; };
   qvtest::await(TableBillFlow::assignCurrentCartToTable(state), 60000);
   ASSERT_EQ(dialogs->assignAsked.size(), 1);

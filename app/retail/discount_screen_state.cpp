@@ -1,0 +1,210 @@
+#include "retail/discount_screen_state.h"
+
+#include <cmath>
+
+#include "core/value_reader.h"
+#include "retail/promotion_access.h"
+#include "retail/retail_palette.h"
+#include "retail/retail_log.h"
+#include "session/storage_service.h"
+#include "ui/app_icons.h"
+#include "ui/app_toast.h"
+
+namespace qv::retail {
+
+DiscountScreenState::DiscountScreenState(QObject* parent) : QObject(parent) {}
+
+QCoro::Task<> DiscountScreenState::loadSessionAndFetch() {
+  QPointer<DiscountScreenState> self(this);
+  auto job = PromotionAccess::start(QStringLiteral("discount"));
+  const PromotionAccess::Start start = co_await std::move(job);
+  if (!self) co_return;
+  if (start.outcome == PromotionAccess::Outcome::Refused) {
+    AppToast::warning(toastContext(), kRefused);
+    Q_EMIT refused();
+    co_return;
+  }
+  if (start.outcome == PromotionAccess::Outcome::Failed) {
+    loading_ = false;
+    failed_ = true;
+    Q_EMIT changed();
+    co_return;
+  }
+  session_ = start.session;
+  co_await fetchDiscounts();
+}
+
+QCoro::Task<> DiscountScreenState::fetchDiscounts() {
+  QPointer<DiscountScreenState> self(this);
+  loading_ = true;
+  failed_ = false;
+  Q_EMIT changed();
+  PromotionSession s = session_.value_or(PromotionSession{});
+  if (s.brandId.trimmed().isEmpty()) {
+    auto brandJob = StorageService::getBrandId();
+    QString brand = co_await std::move(brandJob);
+    if (!self) co_return;
+    s.brandId = brand.trimmed();
+  }
+  auto job = sendPromotionRequest(s, QByteArrayLiteral("GET"), QStringLiteral("/discounts"), std::nullopt);
+  const PromotionReply r = co_await std::move(job);
+  if (!self) co_return;
+  const auto listOrAbsent = [&](const char* key) {
+    const QVariant v = r.body.value(QLatin1String(key));
+    return read::absent(v) || v.typeId() == QMetaType::QVariantList;
+  };
+  if (!r.ok() || !listOrAbsent("discounts") || !listOrAbsent("products") || !listOrAbsent("product_master")) {
+    qCWarning(lcRetail) << "GET /discounts failed with status" << r.status;
+    failed_ = true;
+    loading_ = false;
+    Q_EMIT changed();
+    co_return;
+  }
+  applyLoaded(r.body.value("discounts").toList(), read::maps(r.body.value("products")),
+              read::maps(r.body.value("product_master")));
+}
+
+void DiscountScreenState::applyLoaded(QVariantList discounts, QList<QVariantMap> products,
+                                      QList<QVariantMap> retailProducts) {
+  discounts_ = std::move(discounts);
+  products_ = std::move(products);
+  retailProducts_ = std::move(retailProducts);
+  loading_ = false;
+  failed_ = false;
+  Q_EMIT changed();
+}
+
+QCoro::Task<bool> DiscountScreenState::createNewDiscount(QVariantMap discount, QString idempotencyKey) {
+  QPointer<DiscountScreenState> self(this);
+  HttpHeaders extra;
+  if (!idempotencyKey.isEmpty()) extra.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+  auto job = sendPromotionRequest(session_.value_or(PromotionSession{}), QByteArrayLiteral("POST"),
+                                  QStringLiteral("/discounts"), discount, extra);
+  const PromotionReply r = co_await std::move(job);
+  if (!self) co_return r.ok();
+  if (!r.ok()) {
+    qCWarning(lcRetail) << "POST /discounts failed with status" << r.status;
+    AppToast::error(toastContext(), kSaveFailed);
+    co_return false;
+  }
+  AppToast::success(toastContext(), kSaved);
+  co_await fetchDiscounts();
+  co_return true;
+}
+
+QCoro::Task<bool> DiscountScreenState::deleteDiscount(QString id) {
+  QPointer<DiscountScreenState> self(this);
+  auto job = sendPromotionRequest(session_.value_or(PromotionSession{}), QByteArrayLiteral("DELETE"),
+                                  withIdQuery(QStringLiteral("/discounts"), id), std::nullopt);
+  const PromotionReply r = co_await std::move(job);
+  if (!self) co_return r.ok();
+  if (!r.ok()) {
+    qCWarning(lcRetail) << "DELETE /discounts failed with status" << r.status;
+    AppToast::error(toastContext(), kDeleteFailed);
+    co_return false;
+  }
+  AppToast::show(toastContext(), kDeleted, true, QColor::fromRgba(retail_palette::kAmber500),
+                 ui::glyphIcon(ui::Glyph::Delete, Qt::white));
+  co_await fetchDiscounts();
+  co_return true;
+}
+
+void DiscountScreenState::setSearchText(const QString& text) {
+  search_ = text;
+  Q_EMIT changed();
+}
+
+void DiscountScreenState::setScopeFilter(const QString& scope) {
+  scope_ = scope;
+  Q_EMIT changed();
+}
+
+DiscountScreenState::Body DiscountScreenState::body() const {
+  if (loading_) return Body::Loading;
+  if (failed_) return Body::Failed;
+  if (discounts_.isEmpty()) return Body::NoDiscounts;
+  if (filteredDiscounts().isEmpty()) return Body::NoMatch;
+  return Body::Grid;
+}
+
+QList<QVariantMap> DiscountScreenState::discountMaps(const QVariantList& list) {
+  QList<QVariantMap> out;
+  for (const QVariant& v : list)
+    if (v.typeId() == QMetaType::QVariantMap) out << v.toMap();
+  return out;
+}
+
+QList<QVariantMap> DiscountScreenState::filteredDiscounts(const QVariantList& list, const QString& search,
+                                                          const QString& scope) {
+  const QString needle = search.trimmed().toLower();
+  QList<QVariantMap> out;
+  for (const QVariantMap& d : discountMaps(list)) {
+    if (!needle.isEmpty()) {
+      bool hit = false;
+      for (const char* key : {"name", "value", "type"})
+        if (read::text(d.value(QLatin1String(key))).toLower().contains(needle)) hit = true;
+      if (!hit) continue;
+    }
+    if (scope == QLatin1String("store") && !isStoreWide(d)) continue;
+    if (scope == QLatin1String("specific") && isStoreWide(d)) continue;
+    out << d;
+  }
+  return out;
+}
+
+bool DiscountScreenState::isStoreWide(const QVariantMap& discount) {
+  return read::text(discount.value("apply_to")) == QLatin1String("all");
+}
+
+std::optional<QDateTime> DiscountScreenState::parseDate(const QVariant& value) {
+  const QString s = read::trimmed(value);
+  if (s.isEmpty()) return std::nullopt;
+  QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+  if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
+  if (!dt.isValid()) {
+    const QDate d = QDate::fromString(s, Qt::ISODate);
+    if (d.isValid()) dt = d.startOfDay();
+  }
+  if (!dt.isValid()) return std::nullopt;
+  return dt.toLocalTime();
+}
+
+QString DiscountScreenState::formatDateShort(const QDateTime& local) {
+  const QDate d = local.date();
+  const QString era = QString::number(d.year() + 543);
+  return QStringLiteral("%1/%2/%3")
+      .arg(d.day(), 2, 10, QLatin1Char('0'))
+      .arg(d.month(), 2, 10, QLatin1Char('0'))
+      .arg(era.mid(2));
+}
+
+QString DiscountScreenState::dateRangeLabel(const QVariantMap& discount) {
+  const auto start = parseDate(discount.value("start_date"));
+  const auto end = parseDate(discount.value("end_date"));
+  if (!start && !end) return kForever;
+  if (!start) return QStringLiteral("สิ้นสุด: ") + formatDateShort(*end);
+  if (!end) return QStringLiteral("เริ่ม: ") + formatDateShort(*start);
+  return formatDateShort(*start) + QStringLiteral(" - ") + formatDateShort(*end);
+}
+
+QString DiscountScreenState::formatNumber(const QVariant& value) {
+  const double n = read::numberOr(value, 0.0);
+  if (std::isfinite(n) && n == std::floor(n) && std::fabs(n) < 1e15) return QString::number(qint64(n));
+  return QString::number(n, 'f', 2);
+}
+
+QString DiscountScreenState::amountText(const QVariantMap& discount) {
+  const QString n = formatNumber(discount.value("value"));
+  return read::text(discount.value("type")) == QLatin1String("percentage") ? n + QLatin1Char('%')
+                                                                           : QStringLiteral("฿") + n;
+}
+
+QString DiscountScreenState::scopeTag(const QVariantMap& discount) {
+  return isStoreWide(discount) ? kStoreTag : kSomeTag;
+}
+
+QString DiscountScreenState::cardName(const QVariantMap& discount) {
+  return read::absent(discount.value("name")) ? kNoName : read::text(discount.value("name"));
+}
+
+}  // namespace qv::retail

@@ -1,0 +1,106 @@
+// The discount screen's data and rules: the visit's access check and loads,
+// the search and scope filter, the card texts, and the create and delete
+// requests with their toasts. The screen (widgets/discount_screen) draws it.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "retail/promotion_requests.h"
+
+class QWidget;
+
+namespace qv::retail {
+
+class DiscountScreenState : public QObject {
+  Q_OBJECT
+ public:
+  // The body the screen shows, by precedence.
+  enum class Body { Loading, Failed, NoDiscounts, NoMatch, Grid };
+
+  explicit DiscountScreenState(QObject* parent = nullptr);
+
+  // Where the toasts show (the screen); none: the window's overlay.
+  void setToastContext(std::function<QWidget*()> context) { toastContext_ = std::move(context); }
+
+  QCoro::Task<> loadSessionAndFetch();
+  QCoro::Task<> fetchDiscounts();
+  QCoro::Task<> handleRefresh() { return fetchDiscounts(); }
+  // POST /discounts; the key makes a repeated create no twin.
+  QCoro::Task<bool> createNewDiscount(QVariantMap discount, QString idempotencyKey);
+  // DELETE /discounts?id= (the question is the screen's).
+  QCoro::Task<bool> deleteDiscount(QString id);
+
+  // The lists of a successful load (fetchDiscounts ends here).
+  void applyLoaded(QVariantList discounts, QList<QVariantMap> products, QList<QVariantMap> retailProducts);
+
+  void setSearchText(const QString& text);
+  void setScopeFilter(const QString& scope);  // "all", "store", "specific"
+  QString searchText() const { return search_; }
+  QString scopeFilter() const { return scope_; }
+
+  Body body() const;
+  QList<QVariantMap> filteredDiscounts() const { return filteredDiscounts(discounts_, search_, scope_); }
+  const QVariantList& discounts() const { return discounts_; }
+  const QList<QVariantMap>& products() const { return products_; }
+  const QList<QVariantMap>& retailProducts() const { return retailProducts_; }
+  bool loading() const { return loading_; }
+  bool failed() const { return failed_; }
+  bool hasSession() const { return session_.has_value(); }
+
+  // The rules, pure.
+  static QList<QVariantMap> discountMaps(const QVariantList& list);
+  static QList<QVariantMap> filteredDiscounts(const QVariantList& list, const QString& search, const QString& scope);
+  static bool isStoreWide(const QVariantMap& discount);
+  static std::optional<QDateTime> parseDate(const QVariant& value);
+  static QString formatDateShort(const QDateTime& local);
+  static QString dateRangeLabel(const QVariantMap& discount);
+  static QString formatNumber(const QVariant& value);
+  // "10%" or "฿12.50".
+  static QString amountText(const QVariantMap& discount);
+  static QString scopeTag(const QVariantMap& discount);
+  static QString cardName(const QVariantMap& discount);
+
+  static inline const QString kRefused = QStringLiteral("เฉพาะเจ้าของร้านหรือพนักงานที่มีสิทธิ์ส่วนลดเท่านั้น");
+  static inline const QString kLoadingText = QStringLiteral("กำลังเตรียม POS Quorvane");
+  static inline const QString kFailedText = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
+  static inline const QString kEmptyTitle = QStringLiteral("ยังไม่มีโปรโมชัน");
+  static inline const QString kEmptyLine = QStringLiteral("กดปุ่ม + ด้านล่างขวาเพื่อสร้างโปรโมชันแรกของคุณ");
+  static inline const QString kNoMatchTitle = QStringLiteral("ไม่พบโปรโมชันที่ค้นหา");
+  static inline const QString kNoMatchLine = QStringLiteral("ลองเปลี่ยนคำค้นหาดูอีกครั้ง");
+  static inline const QString kSaved = QStringLiteral("บันทึกโปรโมชันสำเร็จแล้ว");
+  static inline const QString kSaveFailed = QStringLiteral("บันทึกโปรโมชันไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kDeleted = QStringLiteral("ลบโปรโมชันเรียบร้อยแล้ว");
+  static inline const QString kDeleteFailed = QStringLiteral("ลบโปรโมชันไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kStoreTag = QStringLiteral("ทั้งร้าน");
+  static inline const QString kSomeTag = QStringLiteral("บางเมนู");
+  static inline const QString kNoName = QStringLiteral("ไม่มีชื่อโปรโมชัน");
+  static inline const QString kForever = QStringLiteral("สิ้นสุด: ตลอดไป");
+
+ signals:
+  void changed();
+  // The access check refused the user: the screen closes.
+  void refused();
+
+ private:
+  std::function<QWidget*()> toastContext_;
+  QWidget* toastContext() const { return toastContext_ ? toastContext_() : nullptr; }
+  std::optional<PromotionSession> session_;
+  QVariantList discounts_;
+  QList<QVariantMap> products_, retailProducts_;
+  bool loading_ = true;
+  bool failed_ = false;
+  QString search_;
+  QString scope_ = QStringLiteral("all");
+};
+
+}  // namespace qv::retail

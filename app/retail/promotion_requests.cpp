@@ -1,0 +1,89 @@
+#include "retail/promotion_requests.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include "core/value_reader.h"
+#include "retail/retail_log.h"
+
+namespace qv::retail {
+
+namespace {
+
+HttpHeaders sessionHeaders(const PromotionSession& s) {
+  HttpHeaders h;
+  if (!s.token.isEmpty()) h.append({QByteArrayLiteral("Authorization"), "Bearer " + s.token.toUtf8()});
+  const QString brand = s.brandId.trimmed();
+  if (!brand.isEmpty()) h.append({QByteArrayLiteral("x-brand-id"), brand.toUtf8()});
+  return h;
+}
+
+PromotionReply decodeReply(const ApiResponse& r) {
+  PromotionReply out;
+  out.status = r.statusCode;
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
+  if (err.error == QJsonParseError::NoError && doc.isObject()) {
+    out.isObject = true;
+    out.body = doc.object().toVariantMap();
+  }
+  return out;
+}
+
+}  // namespace
+
+bool PromotionReply::ok() const { return status == 200 && isObject && read::isTrue(body.value("success")); }
+
+QString withIdQuery(const QString& path, const QString& id) {
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("id"), QString::fromLatin1(QUrl::toPercentEncoding(id)));
+  return path + QLatin1Char('?') + q.toString(QUrl::FullyEncoded);
+}
+
+QCoro::Task<PromotionReply> sendPromotionRequest(PromotionSession session, QByteArray method, QString path,
+                                                 std::optional<QVariantMap> body, HttpHeaders extra) {
+  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+  headers.append(sessionHeaders(session));
+  headers.append(extra);
+  const QByteArray payload =
+      body ? QJsonDocument(QJsonObject::fromVariantMap(*body)).toJson(QJsonDocument::Compact) : QByteArray();
+  try {
+    auto job = ApiService::send(method, ApiService::baseUrl() + path, headers, payload, kPromotionRequestTimeoutMs);
+    const ApiResponse r = co_await std::move(job);
+    co_return decodeReply(r);
+  } catch (const std::exception& e) {
+    qCWarning(lcRetail) << method << path << "got no answer:" << e.what();
+  }
+  co_return PromotionReply{};
+}
+
+QCoro::Task<PromotionReply> uploadPromotionPicture(PromotionSession session, QByteArray bytes, QString fileName,
+                                                   QString mediaType) {
+  HttpHeaders headers = sessionHeaders(session);
+  const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
+  QString safeName = fileName;
+  safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  QString safeType = mediaType;
+  safeType.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  QByteArray form;
+  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" +
+          session.brandId.trimmed().toUtf8() + "\r\n";
+  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + safeName.toUtf8() +
+          "\"\r\nContent-Type: " + (safeType.isEmpty() ? QByteArray("application/octet-stream") : safeType.toUtf8()) +
+          "\r\n\r\n" + bytes + "\r\n";
+  form += "--" + boundary + "--\r\n";
+  headers.append({QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
+  try {
+    auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form,
+                                kPromotionRequestTimeoutMs);
+    const ApiResponse r = co_await std::move(job);
+    co_return decodeReply(r);
+  } catch (const std::exception& e) {
+    qCWarning(lcRetail) << "Upload banner error:" << e.what();
+  }
+  co_return PromotionReply{};
+}
+
+}  // namespace qv::retail

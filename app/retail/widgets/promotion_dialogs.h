@@ -1,0 +1,31 @@
+// The questions of the discount and banner screens: a small dialog over a
+// 35 % black scrim with a mark, a title, its lines and two buttons.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "ui/app_icons.h"
+
+namespace qv::retail {
+
+struct PromotionQuestion {
+  ui::Glyph glyph = ui::Glyph::Delete;
+  QRgb accent = 0;  // the mark's and the yes button's colour
+  QString title, line, text;
+  QString no, yes;
+  double maxWidth = 360;
+  QRgb yesAccent = 0;  // 0: the accent
+};
+
+// True only for the yes button; no, Escape and a tap outside are false.
+QCoro::Task<bool> askPromotionQuestion(QWidget* context, PromotionQuestion question);
+
+// The two questions the Parts word the same on both screens.
+PromotionQuestion deleteBannerQuestion();
+PromotionQuestion discardQuestion(const QString& title, const QString& keepLabel);
+
+}  // namespace qv::retail

@@ -1,0 +1,410 @@
+// "/discounts" and "/banners": the store's promotions and storefront banners,
+// and the discounts as the POS prices with them (/pos/init).
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+#include <cmath>
+
+#include "api.h"
+#include "api_errors.h"
+#include "api_fields.h"
+#include "promotions.h"
+#include "store.h"
+
+namespace qvs {
+
+namespace promotions {
+namespace {
+
+constexpr qsizetype kMaxName = 200;
+constexpr qsizetype kMaxLink = 2000;
+constexpr qsizetype kMaxProducts = 5000;
+constexpr qsizetype kMaxIdempotencyKey = 200;
+constexpr double kMaxValue = 1e9;
+constexpr double kMaxSort = 1e9;
+
+QString makeId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+[[noreturn]] void bad(const QString& field, const QString& message) {
+  fail(400, QStringLiteral("invalid_") + field, message);
+}
+
+QString boundedText(const QJsonObject& o, const QString& key, qsizetype max) {
+  const QString t = text(o, key).trimmed();
+  if (t.size() > max) bad(key, key + QStringLiteral(" is too long"));
+  return t;
+}
+
+bool flag(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull()) return true;
+  if (!v.isBool()) bad(key, key + QStringLiteral(" must be true or false"));
+  return v.toBool();
+}
+
+// Local wall time as the editor writes it, or null.
+QVariant wallTime(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull()) return QVariant(QMetaType::fromType<QString>());
+  static const QRegularExpression kForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:00\\.000$"));
+  const QString s = v.isString() ? v.toString() : QString();
+  if (!kForm.match(s).hasMatch() || !QDateTime::fromString(s, Qt::ISODateWithMs).isValid())
+    bad(key, key + QStringLiteral(" must be yyyy-MM-ddTHH:mm:00.000 or null"));
+  return s;
+}
+
+QJsonValue textOrNull(const QVariant& v) { return v.isNull() ? QJsonValue() : QJsonValue(v.toString()); }
+
+}  // namespace
+}  // namespace promotions
+
+void ensurePromotionTables(Db& db) {
+  db.exec(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS discounts (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, name TEXT NOT NULL, "
+      "type TEXT NOT NULL, value REAL NOT NULL, apply_to TEXT NOT NULL, apply_normal INTEGER NOT NULL, "
+      "apply_special INTEGER NOT NULL, apply_jumbo INTEGER NOT NULL, start_date TEXT, end_date TEXT, "
+      "idempotency_key TEXT, created_at TEXT);"
+      "CREATE UNIQUE INDEX IF NOT EXISTS discounts_once ON discounts(brand_id, idempotency_key) "
+      "WHERE idempotency_key IS NOT NULL;"
+      "CREATE INDEX IF NOT EXISTS discounts_brand ON discounts(brand_id, created_at);"
+      "CREATE TABLE IF NOT EXISTS discount_products (discount_id TEXT NOT NULL REFERENCES discounts(id), "
+      "product_id TEXT NOT NULL, position INTEGER NOT NULL, PRIMARY KEY (discount_id, product_id));"
+      "CREATE TABLE IF NOT EXISTS banners (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, image_name TEXT, "
+      "title TEXT, link_url TEXT NOT NULL DEFAULT '', sort_order INTEGER NOT NULL DEFAULT 0, "
+      "is_active INTEGER NOT NULL DEFAULT 1, created_at TEXT, updated_at TEXT);"));
+}
+
+// --- GET/POST/DELETE /discounts ---------------------------------------------
+
+HttpResponse Api::discounts(const HttpRequest& req) {
+  using namespace promotions;
+  const User u = requireUser(req);
+  const QJsonObject body = req.method == "POST" ? parseObject(req.body) : QJsonObject();
+  const QString brand = scopeBrand(req, u, {idText(body, QStringLiteral("brand_id"))}, true);
+  // The screen's access check reads a profile cached on the device, which
+  // whoever has the machine can edit: the key is checked here as well.
+  requirePermission(u, brand, QStringLiteral("discount"));
+  Db& db = store_.db();
+  ensurePromotionTables(db);
+
+  if (req.method == "GET") {
+    QJsonArray list;
+    for (const QJsonValue& v : discountRecords(brand, false)) list.append(v);
+    QJsonArray menu, retail;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT id, name, sku, barcode, price, price_special, price_jumbo, item_type "
+                                 "FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
+                  {brand}))
+      (r.value("item_type").toString() == QLatin1String("retail") ? retail : menu).append(rowToJson(r));
+    return HttpResponse::json(
+        200, QJsonObject{{"success", true}, {"discounts", list}, {"products", menu}, {"product_master", retail}});
+  }
+
+  if (req.method == "DELETE") {
+    const QString id = req.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded).trimmed();
+    if (id.isEmpty()) bad(QStringLiteral("id"), QStringLiteral("id is required"));
+    if (db.one(QStringLiteral("SELECT 1 AS x FROM discounts WHERE id = ? AND brand_id = ?"), {id, brand}).isEmpty())
+      fail(404, QStringLiteral("not_found"), QStringLiteral("No such discount in this store"));
+    Transaction tx(db);
+    db.run(QStringLiteral("DELETE FROM discount_products WHERE discount_id = ?"), {id});
+    db.run(QStringLiteral("DELETE FROM discounts WHERE id = ? AND brand_id = ?"), {id, brand});
+    tx.commit();
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"id", id}});
+  }
+
+  // A create sent again with the same key (an answer that never arrived)
+  // gives the discount made the first time.
+  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
+  if (key.size() > kMaxIdempotencyKey) bad(QStringLiteral("idempotency_key"), QStringLiteral("Idempotency-Key is too long"));
+  if (!key.isEmpty()) {
+    const QVariantMap known = db.one(
+        QStringLiteral("SELECT id FROM discounts WHERE brand_id = ? AND idempotency_key = ?"), {brand, key});
+    if (!known.isEmpty())
+      return HttpResponse::json(200, QJsonObject{{"success", true},
+                                                 {"discount", discountRecord(known.value("id").toString())},
+                                                 {"duplicate", true}});
+  }
+  const QString name = boundedText(body, QStringLiteral("name"), kMaxName);
+  if (name.isEmpty()) bad(QStringLiteral("name"), QStringLiteral("name is required"));
+  const QString type = text(body, QStringLiteral("type"));
+  if (type != QLatin1String("percentage") && type != QLatin1String("fixed"))
+    bad(QStringLiteral("type"), QStringLiteral("type must be percentage or fixed"));
+  const QJsonValue valueField = body.value(QStringLiteral("value"));
+  const double value = valueField.toDouble();
+  if (!valueField.isDouble() || !std::isfinite(value) || std::fabs(value) > kMaxValue)
+    bad(QStringLiteral("value"), QStringLiteral("value must be a finite number"));
+  const QString applyTo = text(body, QStringLiteral("apply_to"));
+  if (applyTo != QLatin1String("all") && applyTo != QLatin1String("specific"))
+    bad(QStringLiteral("apply_to"), QStringLiteral("apply_to must be all or specific"));
+  const bool normal = flag(body, QStringLiteral("apply_normal"));
+  const bool special = flag(body, QStringLiteral("apply_special"));
+  const bool jumbo = flag(body, QStringLiteral("apply_jumbo"));
+  const QVariant start = wallTime(body, QStringLiteral("start_date"));
+  const QVariant end = wallTime(body, QStringLiteral("end_date"));
+  const QJsonValue idsField = body.value(QStringLiteral("product_ids"));
+  if (!idsField.isUndefined() && !idsField.isNull() && !idsField.isArray())
+    bad(QStringLiteral("product_ids"), QStringLiteral("product_ids must be a list"));
+  const QJsonArray given = idsField.toArray();
+  if (given.size() > kMaxProducts) bad(QStringLiteral("product_ids"), QStringLiteral("Too many product_ids"));
+  QStringList ids;
+  if (applyTo == QLatin1String("specific")) {
+    QSet<QString> seen;
+    for (const QJsonValue& v : given) {
+      const QString id = idText(v, QStringLiteral("product_ids"));
+      if (id.isEmpty() || seen.contains(id)) continue;
+      seen.insert(id);
+      ids << id;
+    }
+    for (const QString& id : ids)
+      if (db.one(QStringLiteral("SELECT 1 AS x FROM products WHERE id = ? AND brand_id = ?"), {id, brand}).isEmpty())
+        fail(404, QStringLiteral("product_not_found"), QStringLiteral("No such product in this store: ") + id);
+  }
+  const QString id = makeId();
+  Transaction tx(db);
+  db.run(QStringLiteral("INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, "
+                        "apply_special, apply_jumbo, start_date, end_date, idempotency_key, created_at) "
+                        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+         {id, brand, name, type, value, applyTo, normal ? 1 : 0, special ? 1 : 0, jumbo ? 1 : 0, start, end,
+          key.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(key), nowIso()});
+  for (qsizetype i = 0; i < ids.size(); ++i)
+    db.run(QStringLiteral("INSERT INTO discount_products(discount_id, product_id, position) VALUES(?,?,?)"),
+           {id, ids[i], qint64(i)});
+  tx.commit();
+  return HttpResponse::json(200, QJsonObject{{"success", true}, {"discount", discountRecord(id)}});
+}
+
+QJsonObject Api::discountRecord(const QString& id) {
+  const QVariantMap r = store_.db().one(QStringLiteral("SELECT * FROM discounts WHERE id = ?"), {id});
+  QJsonArray ids;
+  for (const QVariantMap& p : store_.db().query(
+           QStringLiteral("SELECT product_id FROM discount_products WHERE discount_id = ? ORDER BY position"), {id}))
+    ids.append(p.value("product_id").toString());
+  return QJsonObject{{"id", id},
+                     {"name", r.value("name").toString()},
+                     {"type", r.value("type").toString()},
+                     {"value", r.value("value").toDouble()},
+                     {"apply_to", r.value("apply_to").toString()},
+                     {"apply_normal", r.value("apply_normal").toInt() != 0},
+                     {"apply_special", r.value("apply_special").toInt() != 0},
+                     {"apply_jumbo", r.value("apply_jumbo").toInt() != 0},
+                     {"start_date", promotions::textOrNull(r.value("start_date"))},
+                     {"end_date", promotions::textOrNull(r.value("end_date"))},
+                     {"product_ids", ids},
+                     {"created_at", r.value("created_at").toString()}};
+}
+
+// The POS reads a discount's products from "discount_products" and takes
+// only a numeric 0 as a size switched off, so the flags go as 1 or 0 and
+// the ids as text, the dates as written (local wall time).
+QJsonArray Api::discountRecords(const QString& brand, bool posForm) {
+  Db& db = store_.db();
+  ensurePromotionTables(db);
+  QHash<QString, QJsonArray> linksOf;
+  for (const QVariantMap& l : db.query(
+           QStringLiteral("SELECT l.discount_id, l.product_id FROM discount_products l JOIN discounts d "
+                          "ON d.id = l.discount_id WHERE d.brand_id = ? ORDER BY l.discount_id, l.position"),
+           {brand})) {
+    const QString product = l.value("product_id").toString();
+    linksOf[l.value("discount_id").toString()].append(
+        posForm ? QJsonValue(QJsonObject{{"product_id", product}}) : QJsonValue(product));
+  }
+  QJsonArray out;
+  for (const QVariantMap& r :
+       db.query(QStringLiteral("SELECT * FROM discounts WHERE brand_id = ? ORDER BY created_at DESC, id"), {brand})) {
+    const QString id = r.value("id").toString();
+    QJsonObject o{{"id", id},
+                  {"brand_id", brand},
+                  {"name", r.value("name").toString()},
+                  {"type", r.value("type").toString()},
+                  {"value", r.value("value").toDouble()},
+                  {"apply_to", r.value("apply_to").toString()},
+                  {"start_date", promotions::textOrNull(r.value("start_date"))},
+                  {"end_date", promotions::textOrNull(r.value("end_date"))},
+                  {"created_at", r.value("created_at").toString()}};
+    for (const char* f : {"apply_normal", "apply_special", "apply_jumbo"}) {
+      const bool on = r.value(f).toInt() != 0;
+      o.insert(QLatin1String(f), posForm ? QJsonValue(on ? 1 : 0) : QJsonValue(on));
+    }
+    o.insert(posForm ? QStringLiteral("discount_products") : QStringLiteral("product_ids"), linksOf.value(id));
+    out.append(o);
+  }
+  return out;
+}
+
+// --- GET/POST/DELETE /banners -------------------------------------------------
+
+HttpResponse Api::banners(const HttpRequest& req) {
+  using namespace promotions;
+  const User u = requireUser(req);
+  const QJsonObject body = req.method == "POST" ? parseObject(req.body) : QJsonObject();
+  const QString brand = scopeBrand(req, u, {idText(body, QStringLiteral("brand_id"))}, true);
+  requirePermission(u, brand, QStringLiteral("banner"));
+  Db& db = store_.db();
+  ensurePromotionTables(db);
+  const auto record = [](const QVariantMap& r) {
+    return QJsonObject{{"id", r.value("id").toString()},
+                       {"image_name", textOrNull(r.value("image_name"))},
+                       {"title", r.value("title").toString()},
+                       {"link_url", r.value("link_url").toString()},
+                       {"sort_order", r.value("sort_order").toLongLong()},
+                       {"is_active", r.value("is_active").toInt() != 0},
+                       {"created_at", r.value("created_at").toString()},
+                       {"updated_at", r.value("updated_at").toString()}};
+  };
+
+  if (req.method == "GET") {
+    QJsonArray list;
+    for (const QVariantMap& r : db.query(
+             QStringLiteral("SELECT * FROM banners WHERE brand_id = ? ORDER BY sort_order, created_at, id"), {brand}))
+      list.append(record(r));
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"banners", list}});
+  }
+
+  if (req.method == "DELETE") {
+    const QString id = req.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded).trimmed();
+    if (id.isEmpty()) bad(QStringLiteral("id"), QStringLiteral("id is required"));
+    if (db.run(QStringLiteral("DELETE FROM banners WHERE id = ? AND brand_id = ?"), {id, brand}) == 0)
+      fail(404, QStringLiteral("not_found"), QStringLiteral("No such banner in this store"));
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"id", id}});
+  }
+
+  const QString id = idText(body, QStringLiteral("id"));
+  if (!id.isEmpty() &&
+      db.one(QStringLiteral("SELECT 1 AS x FROM banners WHERE id = ? AND brand_id = ?"), {id, brand}).isEmpty())
+    fail(404, QStringLiteral("not_found"), QStringLiteral("No such banner in this store"));
+  const QVariant image = bannerPicture(body);
+  QString title = boundedText(body, QStringLiteral("title"), kMaxName);
+  if (title.isEmpty()) title = QStringLiteral("โปรโมชันหน้าร้าน");
+  const QString link = boundedText(body, QStringLiteral("link_url"), kMaxLink);
+  if (!link.isEmpty()) {
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty())
+      bad(QStringLiteral("link_url"), QStringLiteral("link_url must be an http(s) address or empty"));
+  }
+  const QJsonValue sortField = body.value(QStringLiteral("sort_order"));
+  double sort = 0;
+  if (!sortField.isUndefined() && !sortField.isNull()) {
+    sort = sortField.toDouble(-1);
+    if (!sortField.isDouble() || sort != std::floor(sort) || std::fabs(sort) > kMaxSort)
+      bad(QStringLiteral("sort_order"), QStringLiteral("sort_order must be a whole number"));
+  }
+  const bool active = flag(body, QStringLiteral("is_active"));
+  const QString now = nowIso();
+  if (id.isEmpty()) {
+    const QString made = makeId();
+    db.run(QStringLiteral("INSERT INTO banners(id, brand_id, image_name, title, link_url, sort_order, is_active, "
+                          "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)"),
+           {made, brand, image, title, link, qint64(sort), active ? 1 : 0, now, now});
+    return HttpResponse::json(
+        200, QJsonObject{{"success", true},
+                         {"banner", record(db.one(QStringLiteral("SELECT * FROM banners WHERE id = ?"), {made}))}});
+  }
+  db.run(QStringLiteral("UPDATE banners SET image_name = ?, title = ?, link_url = ?, sort_order = ?, is_active = ?, "
+                        "updated_at = ? WHERE id = ? AND brand_id = ?"),
+         {image, title, link, qint64(sort), active ? 1 : 0, now, id, brand});
+  return HttpResponse::json(
+      200, QJsonObject{{"success", true},
+                       {"banner", record(db.one(QStringLiteral("SELECT * FROM banners WHERE id = ?"), {id}))}});
+}
+
+// A banner's picture is one the image host serves: a path under the image
+// folder, bare or as a full link on a loopback origin, that names a file
+// there; or null (a banner saved before its upload ended).
+QVariant Api::bannerPicture(const QJsonObject& body) {
+  const QJsonValue v = body.value(QStringLiteral("image_name"));
+  if (v.isUndefined() || v.isNull()) return QVariant(QMetaType::fromType<QString>());
+  if (!v.isString()) promotions::bad(QStringLiteral("image_name"), QStringLiteral("image_name must be text or null"));
+  const QString name = v.toString().trimmed();
+  if (name.isEmpty()) return QVariant(QMetaType::fromType<QString>());
+  if (name.size() > promotions::kMaxLink)
+    promotions::bad(QStringLiteral("image_name"), QStringLiteral("image_name is too long"));
+  QString rel = name;
+  if (name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+      name.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    const QUrl url(name, QUrl::StrictMode);
+    static const QStringList kLoopback{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
+                                       QStringLiteral("::1")};
+    const QString prefix = QString::fromLatin1(kImageHostPrefix);
+    if (!url.isValid() || !kLoopback.contains(url.host().toLower()) || !url.path().startsWith(prefix) ||
+        url.hasQuery() || url.hasFragment())
+      promotions::bad(QStringLiteral("image_name"), QStringLiteral("image_name is not a picture of the image host"));
+    rel = url.path().mid(prefix.size());
+  }
+  static const QRegularExpression kSegment(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]*$"));
+  const QStringList segs = rel.split(QLatin1Char('/'));
+  bool ok = !segs.isEmpty();
+  for (const QString& s : segs)
+    if (!kSegment.match(s).hasMatch()) ok = false;
+  if (!ok || !QFileInfo(QDir(store_.imageDir()).filePath(segs.join(QLatin1Char('/')))).isFile())
+    promotions::bad(QStringLiteral("image_name"), QStringLiteral("image_name is not a picture of the image host"));
+  return name;
+}
+
+// --- the demo store ------------------------------------------------------------
+
+void seedDemoPromotions(Db& db, const QString& brandId, const QDateTime& now) {
+  ensurePromotionTables(db);
+  const QString created = nowIso();
+  const auto wall = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:00.000")); };
+  const QDate today = now.date();
+  const QDate first(today.year(), today.month(), 1);
+  struct Row {
+    QString name, type;
+    double value;
+    QString applyTo;
+    bool normal, special, jumbo;
+    QVariant start, end;
+    QStringList productNames;
+    int age;  // minutes before now it was made, so the list has an order
+  };
+  const QVariant none(QMetaType::fromType<QString>());
+  const QList<Row> rows{
+      {QStringLiteral("ลดทั้งร้าน 10% เดือนนี้"), QStringLiteral("percentage"), 10, QStringLiteral("all"), true, true,
+       true, wall(first.startOfDay()), wall(first.addMonths(1).addDays(-1).startOfDay().addSecs(23 * 3600 + 59 * 60)),
+       {}, 1},
+      {QStringLiteral("เครื่องดื่มลด 5 บาท (แก้วปกติ)"), QStringLiteral("fixed"), 5, QStringLiteral("specific"), true,
+       false, false, none, none, {QStringLiteral("ชาไทย"), QStringLiteral("อเมริกาโน่")}, 2},
+      {QStringLiteral("โปรเปิดร้าน (หมดแล้ว)"), QStringLiteral("percentage"), 20, QStringLiteral("all"), true, true, true,
+       wall(today.addDays(-8).startOfDay()), wall(today.addDays(-1).startOfDay().addSecs(23 * 3600 + 59 * 60)), {}, 3},
+  };
+  for (const Row& r : rows) {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    db.run(QStringLiteral("INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, "
+                          "apply_special, apply_jumbo, start_date, end_date, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
+           {id, brandId, r.name, r.type, r.value, r.applyTo, r.normal ? 1 : 0, r.special ? 1 : 0, r.jumbo ? 1 : 0,
+            r.start, r.end,
+            QDateTime::currentDateTimeUtc().addSecs(-60 * r.age).toString(Qt::ISODateWithMs)});
+    int position = 0;
+    for (const QString& product : r.productNames) {
+      const QString pid =
+          db.one(QStringLiteral("SELECT id FROM products WHERE brand_id = ? AND name = ?"), {brandId, product})
+              .value("id")
+              .toString();
+      if (pid.isEmpty()) continue;
+      db.run(QStringLiteral("INSERT INTO discount_products(discount_id, product_id, position) VALUES(?,?,?)"),
+             {id, pid, position++});
+    }
+  }
+  const struct {
+    const char* file;
+    const char* title;
+    int order;
+    bool active;
+  } kBanners[] = {{"demo/banners/coffee-banner.jpg", "กาแฟแก้วโปรด ลด 10% ทั้งเดือน", 1, true},
+                  {"demo/banners/tea-banner.jpg", "ชาไทยเย็นฉ่ำ", 2, true},
+                  {"demo/banners/dessert-banner.jpg", "ของหวานเมนูใหม่ เร็ว ๆ นี้", 3, false}};
+  for (const auto& b : kBanners)
+    db.run(QStringLiteral("INSERT INTO banners(id, brand_id, image_name, title, link_url, sort_order, is_active, "
+                          "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)"),
+           {QUuid::createUuid().toString(QUuid::WithoutBraces), brandId, QString::fromLatin1(b.file),
+            QString::fromUtf8(b.title), QString(), b.order, b.active ? 1 : 0, created, created});
+}
+
+}  // namespace qvs

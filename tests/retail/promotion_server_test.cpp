@@ -1,0 +1,457 @@
+// Discounts and banners against the local server over real HTTPS: each
+// discount case made in the editor and then priced by the open POS after its
+// refresh (and offline from its local copy); what the server refuses; the
+// banner upload, edit and delete roads; and the screens grabbed with the
+// demo store's data.
+#include <QBuffer>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "account/profile_cache_service.h"
+#include "core/start_detached.h"
+#include "pos/pos_screen.h"
+#include "pos_fixture.h"
+#include "retail/widgets/add_banner_modal.h"
+#include "retail/widgets/add_discount_modal.h"
+#include "retail/widgets/banner_management_screen.h"
+#include "retail/widgets/discount_screen.h"
+#include "session/storage_service.h"
+#include "support/app_against_server.h"
+#include "support/local_server.h"
+#include "ui/overlay_card.h"
+#include "ui/responsive_modal.h"
+#include "ui/app_toast.h"
+#include "ui/widgets/image_cropper_helper.h"
+
+using qvtest::LocalServer;
+using namespace qv::retail;
+
+namespace {
+
+class PromotionsOnServer : public qvtest::LocalServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    alerts::useSecureStoragePlugin();
+    // The demo pictures, when set-up drew them: the screenshots show them.
+    useDrawnPictures(true);
+    LocalServerTest::SetUpTestSuite();
+    useDrawnPictures(false);
+    if (HasFatalFailure()) return;
+    qputenv("QV_IMAGE_HOST_BASE", server->imageBase().toUtf8());
+  }
+  void SetUp() override {
+    f = std::make_unique<postest::PosFixture>();
+    signIn();
+  }
+  void signIn() {
+    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    token = reply.json.value("session").toObject().value("access_token").toString();
+    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
+    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    qvtest::await(qv::ProfileCacheService::save(brand(), {{"role", "owner"}, {"permissions", QVariantList{"*"}}}));
+  }
+  void TearDown() override { f.reset(); }
+  static void useDrawnPictures(bool on) {
+    const QString drawn = qvtest::sourceDir() + "/build/demo-pictures";
+    if (on && QFile::exists(drawn + "/.complete"))
+      qputenv("QV_DEMO_PICTURES_DIR", drawn.toUtf8());
+    else
+      qunsetenv("QV_DEMO_PICTURES_DIR");
+  }
+  static QString brand() { return LocalServer::demoBrandId(); }
+  void advance(qint64 ms) { f->advance(ms); }
+  bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) { return f->advanceUntil(done, maxMs); }
+
+  LocalServer::Reply api(const QByteArray& method, const QString& path, const QJsonObject& body = {},
+                         const QString& as = {}, QList<QPair<QByteArray, QByteArray>> headers = {}) {
+    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    return server->request(method, "/api" + path,
+                           body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
+                           as.isEmpty() ? token : as, brand(), headers);
+  }
+  void deleteAllDiscounts() {
+    for (const QVariantMap& r : server->rows("SELECT id FROM discounts WHERE brand_id = ?", {brand()}))
+      ASSERT_EQ(api("DELETE", "/discounts?id=" + r.value("id").toString()).status, 200);
+  }
+  QVariantMap product(const QString& name) {
+    return server->rows("SELECT id, price, price_special, price_jumbo, barcode FROM products WHERE brand_id = ? AND "
+                        "name = ?",
+                        {brand(), name})
+        .value(0);
+  }
+  QString retailProduct() {
+    const QVariantMap known = product(QStringLiteral("น้ำดื่มโปรโมชัน"));
+    if (!known.isEmpty()) return known.value("id").toString();
+    const auto r = api("POST", "/master-products",
+                       {{"name", QStringLiteral("น้ำดื่มโปรโมชัน")}, {"barcode", "8850000000017"}, {"price", 20}});
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    return r.json.value("product").toObject().value("id").toString();
+  }
+
+  void openPos() {
+    pos = f->open(brand());
+    bool started = false;
+    QObject::connect(pos->state(), &qv::PosScreenState::startupFinished, [&] { started = true; });
+    ASSERT_TRUE(advanceUntil([&] { return started; }));
+  }
+  // Waits for the POS to hold the store's discounts as the server lists them.
+  bool posHasDiscounts(int count) {
+    return advanceUntil([&] { return f->state->catalogue.discountList.size() == count; }, 30'000);
+  }
+  QVariantMap posProduct(const QString& id) {
+    for (const QVariantMap& p : f->state->catalogue.productList)
+      if (p.value("id").toString() == id) return p;
+    return {};
+  }
+  double priced(const QString& id, const QString& variant = "normal") {
+    return f->state->calculatePrice(posProduct(id), variant).value("final").toDouble();
+  }
+
+  // A discount typed into the editor and saved through the discount screen's
+  // state (a real POST).
+  struct Typed {
+    QString name, type, value, scope;
+    QStringList products;
+    bool normal = true, special = true, jumbo = true;
+    std::optional<QDateTime> start, end;
+  };
+  void createInEditor(DiscountScreenState& screen, const Typed& t) {
+    bool sent = false;
+    AddDiscountModal editor(
+        [&](QVariantMap discount, QString key) {
+          auto job = screen.createNewDiscount(discount, key);
+          qvtest::await(std::move(job));
+          sent = true;
+        },
+        screen.products(), screen.retailProducts());
+    AddDiscountModalState& s = editor.state();
+    s.name = t.name;
+    s.type = t.type;
+    s.valueText = t.value;
+    s.scope = t.scope;
+    for (const QString& id : t.products) s.toggleProduct(id);
+    s.applyNormal = t.normal;
+    s.applySpecial = t.special;
+    s.applyJumbo = t.jumbo;
+    s.start = t.start;
+    s.end = t.end;
+    editor.refresh();
+    auto* save = editor.findChild<QPushButton*>("discount_save");
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(sent);
+  }
+  std::unique_ptr<DiscountScreenState> discountScreen() {
+    auto s = std::make_unique<DiscountScreenState>();
+    qvtest::await(s->loadSessionAndFetch());
+    EXPECT_TRUE(s->hasSession());
+    EXPECT_FALSE(s->failed());
+    return s;
+  }
+  QString toastText() const {
+    auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
+    return card ? card->text() : QString();
+  }
+
+  std::unique_ptr<postest::PosFixture> f;
+  qv::PosScreen* pos = nullptr;
+  QString token;
+};
+
+TEST_F(PromotionsOnServer, EachDiscountMadeInTheEditorPricesThePosAfterItsRefresh) {
+  const QString tea = product(QStringLiteral("ชาไทย")).value("id").toString();
+  const QString espresso = product(QStringLiteral("เอสเพรสโซ่")).value("id").toString();
+  const QString water = retailProduct();
+  ASSERT_FALSE(tea.isEmpty());
+  ASSERT_FALSE(espresso.isEmpty());
+  ASSERT_FALSE(water.isEmpty());
+  deleteAllDiscounts();
+  openPos();
+  auto screen = discountScreen();
+  // The POS's own clock (the fake one) decides what is in force.
+  const QDateTime now = qv::localNow();
+  struct Priced {
+    QString product, variant;
+    double price;
+  };
+  struct Case {
+    const char* what;
+    QList<Typed> discounts;
+    QList<Priced> prices;
+  };
+  const QList<Case> cases{
+      {"10 % on all",
+       {{"ทั้งร้าน 10%", "percentage", "10", "all"}},
+       {{espresso, "normal", 40.5}, {espresso, "jumbo", 58.5}, {tea, "special", 49.5}}},
+      {"5 baht on a normal line",
+       {{"ชาลด 5", "fixed", "5", "specific", {tea}}},
+       {{tea, "normal", 40}, {espresso, "normal", 45}}},
+      {"5 baht with jumbo off",
+       {{"ชาลด 5 ไม่รวมจัมโบ้", "fixed", "5", "specific", {tea}, true, true, false}},
+       {{tea, "jumbo", 65}, {tea, "normal", 40}}},
+      {"a window that ended a minute ago",
+       {{"หมดแล้ว", "percentage", "10", "all", {}, true, true, true, now.addDays(-1), now.addSecs(-60)}},
+       {{espresso, "normal", 45}}},
+      {"an end before the start",
+       {{"วันกลับหัว", "percentage", "10", "all", {}, true, true, true, now.addSecs(-3600), now.addSecs(-7200)}},
+       {{espresso, "normal", 45}}},
+      {"a negative value", {{"ติดลบ", "percentage", "-10", "all"}}, {{espresso, "normal", 45}}},
+      {"two discounts: the larger wins",
+       {{"ทั้งร้าน 10%", "percentage", "10", "all"}, {"ชาลด 5", "fixed", "5", "specific", {tea}}},
+       {{tea, "normal", 40}, {espresso, "normal", 40.5}, {tea, "jumbo", 58.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    deleteAllDiscounts();
+    ASSERT_TRUE(posHasDiscounts(0));
+    for (const Typed& t : c.discounts) createInEditor(*screen, t);
+    ASSERT_EQ(screen->discounts().size(), c.discounts.size()) << "the screen reloaded after each save";
+    ASSERT_TRUE(posHasDiscounts(int(c.discounts.size())));
+    for (const Priced& p : c.prices) EXPECT_DOUBLE_EQ(priced(p.product, p.variant), p.price) << p.variant.toStdString();
+  }
+
+  // A retail product among the chosen ids, scanned at the counter: the new
+  // line carries the lower price.
+  deleteAllDiscounts();
+  ASSERT_TRUE(posHasDiscounts(0));
+  createInEditor(*screen, {"น้ำลด 3", "fixed", "3", "specific", {water}});
+  ASSERT_TRUE(posHasDiscounts(1));
+  const int before = int(f->state->bill.cartLines.size());
+  f->state->handleBarcodeScan("8850000000017");
+  ASSERT_TRUE(advanceUntil([&] { return f->state->bill.cartLines.size() == before + 1; }));
+  EXPECT_DOUBLE_EQ(f->state->bill.cartLines.last().value("price").toDouble(), 17);
+
+  // Deleted from the screen: the next refresh prices without it.
+  ASSERT_TRUE(qvtest::await(screen->deleteDiscount(screen->discounts().value(0).toMap().value("id").toString())));
+  ASSERT_TRUE(posHasDiscounts(0));
+  EXPECT_DOUBLE_EQ(f->state->calculatePrice(posProduct(water), "normal").value("final").toDouble(), 20);
+}
+
+TEST_F(PromotionsOnServer, AfterARefreshThePosKeepsPricingOfflineFromItsLocalCopy) {
+  deleteAllDiscounts();
+  const QString espresso = product(QStringLiteral("เอสเพรสโซ่")).value("id").toString();
+  openPos();
+  auto screen = discountScreen();
+  createInEditor(*screen, {"ทั้งร้าน 10%", "percentage", "10", "all"});
+  ASSERT_TRUE(posHasDiscounts(1));
+  EXPECT_DOUBLE_EQ(priced(espresso), 40.5);
+  // The network goes; the POS opens again from this device alone.
+  f->closeScreen();
+  postest::pointAwayFromAnyServer();
+  openPos();
+  qvtest::pointAppAt(*server);
+  ASSERT_EQ(f->state->catalogue.discountList.size(), 1);
+  EXPECT_DOUBLE_EQ(priced(espresso), 40.5);
+  qvtest::await(f->state->addToCart(posProduct(espresso)));
+  ASSERT_FALSE(f->state->bill.cartLines.isEmpty());
+  EXPECT_DOUBLE_EQ(f->state->bill.cartLines.last().value("price").toDouble(), 40.5);
+}
+
+TEST_F(PromotionsOnServer, TheServerChecksEachFieldTheKeyAndTheStore) {
+  const QString tea = product(QStringLiteral("ชาไทย")).value("id").toString();
+  const QJsonObject good{{"name", "ok"},           {"type", "percentage"},   {"value", 10.0},
+                         {"apply_to", "specific"}, {"apply_normal", true},   {"apply_special", true},
+                         {"apply_jumbo", true},    {"start_date", QJsonValue()}, {"end_date", QJsonValue()},
+                         {"product_ids", QJsonArray{tea}}};
+  struct Bad {
+    const char* field;
+    QJsonValue value;
+    int status;
+  };
+  const Bad cases[] = {
+      {"name", "", 400},
+      {"name", QString(201, 'x'), 400},
+      {"type", "bogo", 400},
+      {"value", "10", 400},
+      {"apply_to", "some", 400},
+      {"apply_jumbo", 1, 400},
+      {"start_date", "2026-01-01T10:00:30.000", 400},
+      {"end_date", "2026-01-01", 400},
+      {"product_ids", "abc", 400},
+      {"product_ids", QJsonArray{"no-such-product"}, 404},
+  };
+  for (const Bad& b : cases) {
+    QJsonObject body = good;
+    body.insert(QLatin1String(b.field), b.value);
+    const auto r = api("POST", "/discounts", body);
+    EXPECT_EQ(r.status, b.status) << b.field;
+    if (b.status == 400)
+      EXPECT_EQ(r.json.value("error").toObject().value("code").toString(), QStringLiteral("invalid_") + b.field);
+  }
+  // One key per editor opening: sent twice, one discount.
+  const qlonglong count = server->scalar("SELECT COUNT(*) FROM discounts").toLongLong();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(api("POST", "/discounts", good, {}, {{"Idempotency-Key", "open-1"}}).status, 200);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM discounts").toLongLong(), count + 1);
+  // The cashier holds neither key; the other store's owner reaches nothing here.
+  const QString cashier = server->login(LocalServer::cashierEmail(), server->passwords().cashier);
+  EXPECT_EQ(api("GET", "/discounts", {}, cashier).status, 403);
+  EXPECT_EQ(api("GET", "/banners", {}, cashier).status, 403);
+  const QString other = server->login(LocalServer::otherOwnerEmail(), server->passwords().other);
+  EXPECT_EQ(api("GET", "/discounts", {}, other).status, 403);
+  EXPECT_EQ(server->request("DELETE", "/api/discounts?id=x", {}, other, LocalServer::otherBrandId()).status, 404);
+  // Banners: a picture the image host does not serve, a link that is no
+  // web address, a position with a fraction.
+  for (const auto& [field, value] : QList<QPair<QString, QJsonValue>>{{"image_name", "../../server.db"},
+                                                                      {"image_name", "https://example.com/a.jpg"},
+                                                                      {"link_url", "javascript:alert(1)"},
+                                                                      {"sort_order", 1.5},
+                                                                      {"is_active", "yes"}}) {
+    QJsonObject banner{{"image_name", QJsonValue()}, {"title", "t"}, {"link_url", ""}, {"sort_order", 0},
+                       {"is_active", true}};
+    banner.insert(field, value);
+    const auto r = api("POST", "/banners", banner);
+    EXPECT_EQ(r.status, 400) << field.toStdString();
+    EXPECT_EQ(r.json.value("error").toObject().value("code").toString(), "invalid_" + field);
+  }
+}
+
+TEST_F(PromotionsOnServer, AnUploadedBannerIsAJpegOfAtMost1400PxAndAnEditSendsItsId) {
+  BannerManagementScreen screen;
+  screen.resize(1280, 720);
+  ASSERT_TRUE(advanceUntil([&] { return !screen.state()->loading(); }));
+  ASSERT_TRUE(screen.state()->hasSession());
+  const int before = int(screen.state()->banners().size());
+  // A large 2:1 picture as the crop gives it, compressed as the crop helper
+  // does, then uploaded by the editor.
+  QImage big(3000, 1500, QImage::Format_RGB32);
+  big.fill(QColor("#F97316"));
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  big.save(&buf, "PNG");
+  const auto jpeg = qv::ui::ImageCropperHelper::compressInIsolate({png, 2.0});
+  ASSERT_TRUE(jpeg);
+  std::optional<QVariantMap> saved;
+  AddBannerModal editor(screen.state()->session(), std::nullopt, [&](QVariantMap b) { saved = b; },
+                        [](QString) -> QCoro::Task<bool> { co_return false; });
+  qvtest::await(editor.uploadProcessed({*jpeg, "big.jpg", "image/jpeg"}));
+  ASSERT_TRUE(editor.state().pictureName);
+  const QString url = *editor.state().pictureName;
+  const auto file = server->get(QUrl(url).path());
+  ASSERT_EQ(file.status, 200);
+  QBuffer in;
+  in.setData(file.body);
+  in.open(QIODevice::ReadOnly);
+  EXPECT_EQ(QImageReader::imageFormat(&in), "jpeg");
+  QImageReader reader(&in);
+  const QImage stored = reader.read();
+  EXPECT_FALSE(stored.isNull());
+  EXPECT_LE(std::max(stored.width(), stored.height()), 1400);
+  EXPECT_EQ(stored.width(), 2 * stored.height());
+  editor.save();
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(saved->contains("id"));
+  ASSERT_TRUE(qvtest::await(screen.state()->saveBannerToDatabase(*saved)));
+  ASSERT_EQ(screen.state()->banners().size(), before + 1);
+
+  // The new banner edited from its card: switched off, sent with its id.
+  QVariantMap created;
+  for (const QVariantMap& b : screen.state()->banners())
+    if (b.value("image_name").toString() == url) created = b;
+  ASSERT_FALSE(created.isEmpty());
+  qv::startDetached(screen.openAddBannerModal(created));
+  ASSERT_TRUE(advanceUntil([&] { return screen.editor() != nullptr; }));
+  screen.editor()->state().active = false;
+  screen.editor()->save();
+  ASSERT_TRUE(advanceUntil([&] {
+    return server->scalar("SELECT is_active FROM banners WHERE id = ?", {created.value("id")}).toInt() == 0;
+  }));
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM banners WHERE brand_id = ?", {brand()}).toInt(), before + 1);
+  ASSERT_TRUE(advanceUntil([&] { return !screen.state()->loading(); }));
+}
+
+TEST_F(PromotionsOnServer, AFailedDeleteKeepsTheBannerEditorOpen) {
+  f->window.resize(1280, 720);
+  auto* screen = new BannerManagementScreen(&f->window);
+  screen->resize(f->window.size());
+  screen->show();
+  ASSERT_TRUE(advanceUntil([&] { return !screen->state()->loading(); }));
+  qv::startDetached(screen->openAddBannerModal(QVariantMap{{"id", "no-such-banner"}, {"image_name", "x.jpg"}}));
+  ASSERT_TRUE(advanceUntil([&] { return screen->editor() != nullptr; }));
+  QPointer<AddBannerModal> editor = screen->editor();
+  qv::startDetached(editor->confirmDelete());
+  QPushButton* yes = nullptr;
+  ASSERT_TRUE(advanceUntil([&] { return (yes = f->window.findChild<QPushButton*>("question_yes")) != nullptr; }));
+  QTest::mouseClick(yes, Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] { return toastText() == BannerManagementScreenState::kDeleteFailed; }));
+  advance(500);
+  EXPECT_TRUE(editor);
+  EXPECT_TRUE(editor && editor->isVisible());
+  delete screen;
+}
+
+TEST_F(PromotionsOnServer, TheScreensAsTheOwnerSeesThemWithTheDemoData) {
+  useDrawnPictures(true);
+  const bool reset = server->resetData();
+  useDrawnPictures(false);
+  ASSERT_TRUE(reset);
+  signIn();
+  // The demo discounts as the POS reads them: flags as numbers (only 0
+  // switches a size off) and product ids as text.
+  const auto init = server->get("/api/pos/init", token, brand());
+  ASSERT_EQ(init.status, 200);
+  const QJsonArray served = init.json.value("discounts").toArray();
+  ASSERT_EQ(served.size(), 3);
+  int drinks = 0;
+  for (const QJsonValue& v : served) {
+    const QJsonObject d = v.toObject();
+    EXPECT_TRUE(d.value("apply_special").isDouble());
+    if (d.value("apply_to").toString() != "specific") continue;
+    ++drinks;
+    EXPECT_EQ(d.value("apply_special").toDouble(), 0);
+    EXPECT_EQ(d.value("apply_jumbo").toDouble(), 0);
+    const QJsonArray links = d.value("discount_products").toArray();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[0].toObject().value("product_id").isString());
+  }
+  EXPECT_EQ(drinks, 1);
+  f->window.resize(1280, 720);
+  auto* discounts = new DiscountScreen(&f->window);
+  discounts->resize(f->window.size());
+  discounts->show();
+  ASSERT_TRUE(advanceUntil([&] { return discounts->state()->body() == DiscountScreenState::Body::Grid; }));
+  advance(400);
+  qvtest::grab(&f->window, "retail_discount_grid");
+  qv::startDetached(discounts->openAddDiscountModal());
+  ASSERT_TRUE(advanceUntil([&] { return discounts->editor() != nullptr; }));
+  AddDiscountModal* editor = discounts->editor();
+  editor->state().name = QStringLiteral("ลดเครื่องดื่มช่วงบ่าย");
+  editor->state().valueText = "15";
+  editor->state().scope = "specific";
+  const QList<QVariantMap> menu = discounts->state()->products();
+  for (int i = 0; i < 3 && i < menu.size(); ++i) editor->state().toggleProduct(menu[i].value("id").toString());
+  editor->refresh();
+  advance(400);
+  if (auto* form = editor->findChild<QScrollArea*>("discount_form"))
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+  advance(200);
+  qvtest::grab(&f->window, "retail_discount_editor_specific");
+  qv::ui::ResponsiveModal::finish(editor);
+  advance(400);
+  delete discounts;
+  advance(300);
+
+  auto* banners = new BannerManagementScreen(&f->window);
+  banners->resize(f->window.size());
+  banners->show();
+  ASSERT_TRUE(advanceUntil([&] { return !banners->state()->loading() && !banners->state()->banners().isEmpty(); }));
+  advance(1500);
+  qvtest::grab(&f->window, "retail_banner_grid");
+  qv::startDetached(banners->openAddBannerModal(banners->state()->banners().value(0)));
+  ASSERT_TRUE(advanceUntil([&] { return banners->editor() != nullptr; }));
+  advance(1500);
+  qvtest::grab(&f->window, "retail_banner_editor");
+  qv::ui::ResponsiveModal::finish(banners->editor());
+  advance(400);
+  delete banners;
+}
+
+}  // namespace
