@@ -9,9 +9,10 @@
 //   quorvane_server --data-dir DIR admin token-lifetime SECS
 //   quorvane_server --data-dir DIR admin invite EMAIL BRAND_ID ROLE [PERMISSION...]   (a pending invitation to a shop)
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
-//   quorvane_server --data-dir DIR admin demo-bills   (four days of the demo store's paid and cancelled bills, once)
+//   quorvane_server --data-dir DIR admin demo-bills   (about 120 days of the demo store's sales history, once)
 //   quorvane_server --data-dir DIR admin demo-staff   (the seeded cashier and chef listed as staff accounts, once)
 //   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
+//   quorvane_server --data-dir DIR admin dashboard-hold N MS   (the next N "/dashboard" answers wait MS ms)
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
 //   quorvane_server --data-dir DIR admin product-field PRODUCT_ID FIELD VALUE   (FIELD: image_url, price, name,
 //                                                                             sort_order, item_type; VALUE null clears)
@@ -127,6 +128,15 @@ int admin(Store& store, const QStringList& args) {
     const int n = args[1].toInt(&ok);
     if (!ok || n < 0) return die(QStringLiteral("sync-drop-answers: expected a count >= 0"));
     store.setSetting(QStringLiteral("sync_drop_answers"), QString::number(n));
+    return 0;
+  }
+  if (cmd == QLatin1String("dashboard-hold") && args.size() == 3) {
+    bool okN = false, okMs = false;
+    const int n = args[1].toInt(&okN), ms = args[2].toInt(&okMs);
+    if (!okN || !okMs || n < 0 || ms < 0 || ms > 60000)
+      return die(QStringLiteral("dashboard-hold: expected a count >= 0 and 0..60000 ms"));
+    store.setSetting(QStringLiteral("dashboard_hold_answers"), QString::number(n));
+    store.setSetting(QStringLiteral("dashboard_hold_ms"), QString::number(ms));
     return 0;
   }
   if (cmd == QLatin1String("self-order-sample") && args.size() <= 2) {

@@ -241,6 +241,10 @@ bool LocalServer::setSyncDropAnswers(int n) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("sync-drop-answers"), QString::number(n)});
 }
 
+bool LocalServer::setDashboardHold(int n, int ms) {
+  return d->runAdmin({QStringLiteral("admin"), QStringLiteral("dashboard-hold"), QString::number(n), QString::number(ms)});
+}
+
 bool LocalServer::setTokenLifetime(int seconds) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("token-lifetime"), QString::number(seconds)});
 }

@@ -103,6 +103,8 @@ class LocalServer {
   // The next n "/pos/sync" requests are stored, then their connection is
   // cut without an answer.
   bool setSyncDropAnswers(int n);
+  // The next n "/dashboard" answers are held ms milliseconds.
+  bool setDashboardHold(int n, int ms);
 
   // Reads the server's database (read-only), for assertions.
   QList<QVariantMap> rows(const QString& sql, const QVariantList& binds = {}) const;
