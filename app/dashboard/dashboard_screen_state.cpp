@@ -79,6 +79,18 @@ QCoro::Task<ApiResponse> ReportRequest::get(QUrl url, std::optional<QString> tok
   co_return co_await std::move(sending);
 }
 
+QCoro::Task<ApiResponse> ReportRequest::dashboard(QString start, QString end, QPointer<QObject> owner) {
+  auto tokenReading = StorageService::getToken();
+  const std::optional<QString> token = co_await std::move(tokenReading);
+  auto brandReading = StorageService::getBrandId();
+  const QString brand = (co_await std::move(brandReading)).trimmed();
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("start_date"), start);
+  q.addQueryItem(QStringLiteral("end_date"), end);
+  auto asking = get(apiUrl(ApiService::baseUrl(), QStringLiteral("/dashboard"), q), token, brand, owner);
+  co_return co_await std::move(asking);
+}
+
 DashboardScreenState::DashboardScreenState(QObject* parent) : QObject(parent), syncDebounceTimer(new Timer(this)) {
   syncDebounceTimer->setSingleShot(true);
   connect(syncDebounceTimer, &Timer::timeout, this, [this] {
@@ -395,15 +407,8 @@ QCoro::Task<ui::DailyRevenue> DashboardScreenState::fetchMonthRevenue(QDate day)
   const QDate first(day.year(), day.month(), 1);
   const QDate last = first.addMonths(1).addDays(-1);
   try {
-    auto tokenReading = StorageService::getToken();
-    const std::optional<QString> token = co_await std::move(tokenReading);
-    auto brandReading = StorageService::getBrandId();
-    const QString brand = (co_await std::move(brandReading)).trimmed();
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("start_date"), first.toString(QStringLiteral("yyyy-MM-dd")));
-    q.addQueryItem(QStringLiteral("end_date"), last.toString(QStringLiteral("yyyy-MM-dd")));
-    auto asking = ReportRequest::get(apiUrl(ApiService::baseUrl(), QStringLiteral("/dashboard"), q), token, brand,
-                                     QPointer<QObject>(this));
+    auto asking = ReportRequest::dashboard(first.toString(QStringLiteral("yyyy-MM-dd")),
+                                           last.toString(QStringLiteral("yyyy-MM-dd")), QPointer<QObject>(this));
     const ApiResponse r = co_await std::move(asking);
     if (r.statusCode != 200) co_return ui::DailyRevenue{};
     bool isObject = false;

@@ -34,6 +34,9 @@ struct ReportRequest {
   static constexpr int kTimeoutMs = 60000;
   static QCoro::Task<ApiResponse> get(QUrl url, std::optional<QString> token, QString brandId,
                                       QPointer<QObject> owner);
+  // GET "/dashboard" of the days start to end ("yyyy-MM-dd") with the
+  // session's token and store.
+  static QCoro::Task<ApiResponse> dashboard(QString start, QString end, QPointer<QObject> owner);
 };
 
 class DashboardScreenState : public QObject {

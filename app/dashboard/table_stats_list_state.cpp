@@ -9,7 +9,6 @@
 #include "core/value_reader.h"
 #include "dashboard/dashboard_log.h"
 #include "dashboard/dashboard_screen_state.h"
-#include "session/storage_service.h"
 
 namespace qv::dashboard {
 
@@ -36,18 +35,10 @@ QCoro::Task<> TableStatsListScreenState::fetchDataForDateRange(QString mode, std
   emit changed();
   if (onDateRangeChanged_) onDateRangeChanged_(mode, range);
   try {
-    auto tokenReading = StorageService::getToken();
-    const std::optional<QString> token = co_await std::move(tokenReading);
-    auto brandReading = StorageService::getBrandId();
-    const QString brand = (co_await std::move(brandReading)).trimmed();
-    if (!self) co_return;
     // The same dates as the dashboard's for every key.
     const QVariantMap dates = dateRangeTexts(mode, range, localNow().date());
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("start_date"), dates.value("start").toString());
-    q.addQueryItem(QStringLiteral("end_date"), dates.value("end").toString());
-    auto asking = ReportRequest::get(apiUrl(ApiService::baseUrl(), QStringLiteral("/dashboard"), q), token, brand,
-                                     QPointer<QObject>(this));
+    auto asking =
+        ReportRequest::dashboard(dates.value("start").toString(), dates.value("end").toString(), QPointer<QObject>(this));
     const ApiResponse r = co_await std::move(asking);
     if (!self || number != loadNumber) co_return;
     const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);

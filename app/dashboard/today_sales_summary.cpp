@@ -9,7 +9,6 @@
 #include "core/value_reader.h"
 #include "dashboard/dashboard_log.h"
 #include "dashboard/dashboard_screen_state.h"
-#include "session/storage_service.h"
 
 namespace qv::dashboard {
 
@@ -20,17 +19,8 @@ QCoro::Task<> TodaySalesSummaryModalState::fetchTodaySummary() {
   emit changed();
   QString failure;
   try {
-    auto tokenReading = StorageService::getToken();
-    const std::optional<QString> token = co_await std::move(tokenReading);
-    auto brandReading = StorageService::getBrandId();
-    const QString brand = (co_await std::move(brandReading)).trimmed();
-    if (!self) co_return;
     const QString today = localNow().date().toString(QStringLiteral("yyyy-MM-dd"));
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("start_date"), today);
-    q.addQueryItem(QStringLiteral("end_date"), today);
-    auto asking = ReportRequest::get(apiUrl(ApiService::baseUrl(), QStringLiteral("/dashboard"), q), token, brand,
-                                     QPointer<QObject>(this));
+    auto asking = ReportRequest::dashboard(today, today, QPointer<QObject>(this));
     const ApiResponse r = co_await std::move(asking);
     if (!self) co_return;
     if (r.statusCode != 200) {

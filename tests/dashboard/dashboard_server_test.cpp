@@ -373,6 +373,11 @@ TEST_F(DashboardScreens, ArrangementsByWidthWithTheirScreenshots) {
     EXPECT_NE(screen->findChild<QWidget*>(c.sections), nullptr) << c.width;
     EXPECT_EQ(screen->findChild<QLabel*>("dashboard-period-label")->text(), "7 วันล่าสุด");
     grab(QStringLiteral("dashboard-%1.png").arg(c.width));
+    // The whole scrolling column too, to look at every card and section.
+    auto* content = screen->findChild<QWidget*>("dashboard-content");
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->grab().save(QDir(qvtest::artifactDir()).filePath(
+        QStringLiteral("dashboard-%1-content.png").arg(c.width))));
   }
 }
 

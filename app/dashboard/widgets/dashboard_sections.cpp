@@ -58,11 +58,13 @@ class HourBar : public QWidget {
     QLinearGradient g(bar.topLeft(), bar.bottomLeft());
     g.setColorAt(0, QColor::fromRgba(peak_ ? pal::kAmber400 : pal::kIndigo300));
     g.setColorAt(1, QColor::fromRgba(peak_ ? pal::kOrange500 : pal::kIndigo500));
+    // Rounded at the top only: a rounded box with its lower corners filled.
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(bar, 6, 6);
     path.addRect(bar.adjusted(0, std::min(6.0, h / 2), 0, 0));
     p.setPen(Qt::NoPen);
-    p.fillPath(path.simplified(), g);
+    p.fillPath(path, g);
     if (peak_) {
       p.setPen(Qt::white);
       p.drawText(QRectF(bar.left(), bar.top() + 2, bar.width(), 14), Qt::AlignCenter, QStringLiteral("🔥"));
