@@ -104,6 +104,7 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/pos/sync"), &Api::posSync},
       {kPost, QStringLiteral("/api/pos/checkout"), &Api::posCheckout},
       {kGet, QStringLiteral("/api/receipts"), &Api::receipts},
+      {kGet, QStringLiteral("/api/dashboard"), nullptr, &Api::dashboardRoute},
       {kPost, QStringLiteral("/api/pos/table-action"), &Api::tableAction},
       {kPost, QStringLiteral("/api/send-notification"), &Api::sendNotification},
       {kPost, QStringLiteral("/api/tables"), &Api::postTables},

@@ -141,6 +141,10 @@ class Api {
   void rotateTableToken(const QString& brand, const QString& tableId, const QStringList& used, const QStringList& next);
   // The store's bills of a period, a page at a time (receipts_api.cpp).
   HttpResponse receipts(const HttpRequest& req);
+  // The sales report of a period (dashboard_api.cpp).
+  HttpResponse dashboard(const HttpRequest& req);
+  // The same, answered late while the admin switch "dashboard-hold" says so.
+  void dashboardRoute(const HttpRequest& req, Respond respond);
   // The catalogue's order and new products, owner only (catalogue_api.cpp).
   HttpResponse postProducts(const HttpRequest& req);
   HttpResponse masterProducts(const HttpRequest& req);

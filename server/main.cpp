@@ -11,11 +11,12 @@
 //       the demo store by default; e.g. table_qr_mode=rotating)
 //   quorvane_server --data-dir DIR admin invite EMAIL BRAND_ID ROLE [PERMISSION...]   (a pending invitation to a shop)
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
-//   quorvane_server --data-dir DIR admin demo-bills   (four days of the demo store's paid and cancelled bills, once)
+//   quorvane_server --data-dir DIR admin demo-bills   (about 120 days of the demo store's sales history, once)
 //   quorvane_server --data-dir DIR admin demo-kitchen [N]   (the demo tables' few open kitchen orders, renewed
 //                                                            daily; with N, N more open orders of six lines)
 //   quorvane_server --data-dir DIR admin demo-staff   (the seeded cashier and chef listed as staff accounts, once)
 //   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
+//   quorvane_server --data-dir DIR admin dashboard-hold N MS   (the next N "/dashboard" answers wait MS ms)
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
 //   quorvane_server --data-dir DIR admin product-field PRODUCT_ID FIELD VALUE   (FIELD: image_url, price, name,
 //                                                                             sort_order, item_type; VALUE null clears)
@@ -177,6 +178,15 @@ int admin(Store& store, const QStringList& args) {
   if (cmd == QLatin1String("fault")) {
     QString error;
     if (!faults::set(store, args.mid(1), &error)) return die(QStringLiteral("fault: %1").arg(error));
+    return 0;
+  }
+  if (cmd == QLatin1String("dashboard-hold") && args.size() == 3) {
+    bool okN = false, okMs = false;
+    const int n = args[1].toInt(&okN), ms = args[2].toInt(&okMs);
+    if (!okN || !okMs || n < 0 || ms < 0 || ms > 60000)
+      return die(QStringLiteral("dashboard-hold: expected a count >= 0 and 0..60000 ms"));
+    store.setSetting(QStringLiteral("dashboard_hold_answers"), QString::number(n));
+    store.setSetting(QStringLiteral("dashboard_hold_ms"), QString::number(ms));
     return 0;
   }
   if (cmd == QLatin1String("self-order-sample") && args.size() <= 2) {

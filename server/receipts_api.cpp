@@ -2,14 +2,12 @@
 // time: every payment (cancelled ones marked so) and every order cancelled
 // before it was paid. A page reads its own rows only, through the indexes
 // by store and time, so a long history costs a page no more than a short
-// one. And the demo store's bills.
+// one.
 #include <QJsonArray>
-#include <QUuid>
 
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
-#include "receipts_demo.h"
 #include "store.h"
 
 namespace qvs {
@@ -143,68 +141,6 @@ HttpResponse Api::receipts(const HttpRequest& req) {
   }
   return HttpResponse::json(
       200, QJsonObject{{"success", true}, {"data", data}, {"hasMore", bills.size() > kPageSize}, {"page", page}});
-}
-
-int seedDemoBills(Store& store, const QDateTime& now) {
-  const QString brand = QString::fromLatin1(seed::kDemoBrandId);
-  const QString marker = QStringLiteral("demo_bills_seeded");
-  if (store.setting(marker) == QLatin1String("1")) return 0;
-  Db& db = store.db();
-  const QList<QVariantMap> products = db.query(
-      QStringLiteral("SELECT id, name, price FROM products WHERE brand_id = ? ORDER BY sort_order, name LIMIT 12"),
-      {brand});
-  if (products.isEmpty()) return 0;
-  const QList<QVariantMap> tables =
-      db.query(QStringLiteral("SELECT id, label FROM tables WHERE brand_id = ? ORDER BY sort_order, label"), {brand});
-  static const char* const kReasons[] = {"ลูกค้ายกเลิก", "คิดเงินผิด", "ทำรายการซ้ำ"};
-  Transaction tx(db);
-  int written = 0;
-  // Four days, five bills a day, one of each day's bills cancelled.
-  for (int day = 0; day < 4; ++day) {
-    for (int n = 0; n < 5; ++n) {
-      const QDateTime at = now.toUTC().addSecs(-3600 - qint64(day) * 86400 - qint64(n) * 5400);
-      const QString atText = at.toString(Qt::ISODateWithMs);
-      const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-      const QString payId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-      const bool cancelled = n == 2;
-      const bool walkIn = (n % 2) == 0 || tables.isEmpty();
-      const QVariantMap table = walkIn ? QVariantMap() : tables.at((day + n) % tables.size());
-      double total = 0;
-      const int lines = 1 + (day + n) % 4;
-      for (int l = 0; l < lines; ++l) {
-        const QVariantMap p = products.at((day * 5 + n + l * 3) % products.size());
-        const int qty = 1 + (l + n) % 2;
-        total += qty * p.value("price").toDouble();
-        db.run(QStringLiteral("INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, "
-                              "price, variant, status, created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
-               {QUuid::createUuid().toString(QUuid::WithoutBraces), orderId, brand, p.value("id"), p.value("name"), qty,
-                p.value("price"), QStringLiteral("normal"),
-                cancelled ? QStringLiteral("cancelled") : QStringLiteral("served"), atText, atText});
-      }
-      const QString cancelAt = at.addSecs(600).toString(Qt::ISODateWithMs);
-      db.run(QStringLiteral("INSERT INTO orders(id, brand_id, table_id, table_label, channel, status, total_price, "
-                            "type, payment_id, cancelled_at, cancelled_by, cancel_reason, staff_id, created_at, "
-                            "updated_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-             {orderId, brand, walkIn ? QVariant() : table.value("id"), walkIn ? QVariant() : table.value("label"),
-              QStringLiteral("pos"), cancelled ? QStringLiteral("cancelled") : QStringLiteral("paid"), total,
-              walkIn ? QStringLiteral("walk_in") : QStringLiteral("table"), payId,
-              cancelled ? QVariant(cancelAt) : QVariant(), cancelled ? QVariant(seed::kOwnerId) : QVariant(),
-              cancelled ? QVariant(QString::fromUtf8(kReasons[day % 3])) : QVariant(),
-              QString::fromLatin1(n % 3 == 0 ? seed::kOwnerId : seed::kCashierId), atText, atText});
-      const QString method = (n % 3 == 1) ? QStringLiteral("PROMPTPAY") : QStringLiteral("CASH");
-      const QJsonObject data{{"id", payId},       {"order_id", orderId},      {"total_amount", total},
-                             {"subtotal", total}, {"payment_method", method}, {"vat_mode", "none"},
-                             {"vat_rate", 0}};
-      db.run(QStringLiteral("INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
-                            "data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?)"),
-             {payId, orderId, brand, total, method, cancelled ? QStringLiteral("cancelled") : QStringLiteral("paid"),
-              jsonText(data), atText, atText});
-      ++written;
-    }
-  }
-  store.setSetting(marker, QStringLiteral("1"));
-  tx.commit();
-  return written;
 }
 
 }  // namespace qvs

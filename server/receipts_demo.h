@@ -1,5 +1,6 @@
-// A few days of the demo store's bills, paid and cancelled, so that its
-// receipt history has something to show.
+// The demo store's sales history: about 120 days of paid and cancelled
+// bills, so that its receipt history and its sales dashboard have something
+// to show.
 #pragma once
 
 #include <QDateTime>
@@ -9,7 +10,8 @@ namespace qvs {
 class Store;
 
 // Writes the bills once (later calls change nothing); the newest falls an
-// hour before now. Returns the number of bills written.
+// hour before now. The same history every time for the same now. Returns
+// the number of bills written.
 int seedDemoBills(Store& store, const QDateTime& now);
 
 }  // namespace qvs

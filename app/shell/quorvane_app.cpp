@@ -13,6 +13,7 @@
 
 #include "account/login.h"
 #include "checkout/checkout_install.h"
+#include "dashboard/widgets/dashboard_screen.h"
 #include "printing/widgets/receipt_settings_screen.h"
 #include "printing/printing_install.h"
 #include "receipts/receipts_install.h"
@@ -97,7 +98,7 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/kitchen", [](const QVariant&) -> QWidget* { return new kitchen::KitchenScreenRoute; }},
       {"/receipt_history", receiptHistory},
       {"/inventory", [](const QVariant&) { return placeholder("InventoryScreen"); }},
-      {"/dashboard", [](const QVariant&) { return placeholder("DashboardScreen"); }},
+      {"/dashboard", [](const QVariant&) -> QWidget* { return new dashboard::DashboardScreen; }},
       {"/menu_management", [](const QVariant&) -> QWidget* { return new menu::MenuManagementScreen; }},
       {"/master_product",
        [](const QVariant&) {
@@ -170,6 +171,7 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
   if (screen == QLatin1String("KitchenScreen")) return new kitchen::KitchenScreen(params.value("brandId").toString());
   if (screen == QLatin1String("ReceiptHistoryScreen"))
     return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
+  if (screen == QLatin1String("DashboardScreen")) return new dashboard::DashboardScreen;
   if (screen == QLatin1String("StoreSettingsScreen"))
     return new StoreSettingsScreen(params.value("brandId").toString(), params.value("initialTab").toInt(),
                                    params.value("autoOpen").toBool());

@@ -26,6 +26,7 @@
 #include "account/permission_route_helper.h"
 #include "account/profile_cache_service.h"
 #include "account/saved_accounts_service.h"
+#include "dashboard/widgets/dashboard_screen.h"
 #include "data/database_helper.h"
 #include "file_selector/file_dialog_observer.h"
 #include "file_selector/file_selector_plugin.h"
@@ -227,9 +228,8 @@ TEST_F(StaffRoad, OwnerCreatesACashierWhoSignsInWhereThePermissionsAllow) {
   // Nor does the program open the staff screen for the cashier.
   QWidget* refused = qv::buildNamedRoute("/staff");
   EXPECT_EQ(qobject_cast<qv::StaffManagementScreen*>(refused), nullptr);
-  auto* p = dynamic_cast<qv::PlaceholderScreen*>(refused);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->screenName(), "DashboardScreen");
+  // It shows the cashier's first screen instead, the dashboard.
+  EXPECT_NE(qobject_cast<qv::dashboard::DashboardScreen*>(refused), nullptr);
   delete refused;
 
   // The owner adds the kitchen: the cashier now starts there.

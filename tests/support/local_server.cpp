@@ -250,6 +250,10 @@ bool LocalServer::setFault(const QString& method, const QString& path, int statu
                       status == 0 ? QStringLiteral("drop") : QString::number(status), QString::number(n)});
 }
 
+bool LocalServer::setDashboardHold(int n, int ms) {
+  return d->runAdmin({QStringLiteral("admin"), QStringLiteral("dashboard-hold"), QString::number(n), QString::number(ms)});
+}
+
 bool LocalServer::setTokenLifetime(int seconds) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("token-lifetime"), QString::number(seconds)});
 }

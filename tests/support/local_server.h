@@ -110,6 +110,8 @@ class LocalServer {
   // ends in "/") are answered with `status` unhandled, or, with status 0,
   // handled and then cut without an answer. n = 0 clears it.
   bool setFault(const QString& method, const QString& path, int status, int n);
+  // The next n "/dashboard" answers are held ms milliseconds.
+  bool setDashboardHold(int n, int ms);
 
   // Reads the server's database (read-only), for assertions.
   QList<QVariantMap> rows(const QString& sql, const QVariantList& binds = {}) const;

@@ -1,0 +1,637 @@
+// The dashboard's six metric cards and their arrangements.
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/currency_helper.h"
+#include "core/start_detached.h"
+#include "dashboard/dashboard_palette.h"
+#include "dashboard/widgets/dashboard_kit.h"
+#include "dashboard/widgets/dashboard_screen.h"
+#include "dashboard/widgets/revenue_trend_chart.h"
+#include "ui/app_icons.h"
+#include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
+
+namespace qv::dashboard {
+
+namespace {
+
+namespace pal = dashboard_palette;
+
+QString money(double v) { return CurrencyHelper::format(QVariant(v)); }
+
+// The narrow arrangement: one card at a time, 0.9 of the strip wide, the
+// next one showing at the right; a mouse or touch drag swipes.
+class MetricStrip : public QWidget {
+ public:
+  MetricStrip(QList<QWidget*> pages, int page, std::function<void(int)> onPage, QWidget* parent)
+      : QWidget(parent), pages_(std::move(pages)), page_(page), onPage_(std::move(onPage)) {
+    setObjectName(QStringLiteral("metric-strip"));
+    setFixedHeight(275);
+    for (QWidget* w : pages_) w->setParent(this);
+  }
+  double pageWidth() const { return width() * 0.9; }
+  double offsetFor(int page) const {
+    const double maxOffset = std::max(0.0, pageWidth() * pages_.size() - width());
+    return std::clamp(page * pageWidth(), 0.0, maxOffset);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(offsetFor(page_)); }
+  void mousePressEvent(QMouseEvent* e) override {
+    dragFrom_ = e->position().x();
+    dragStart_ = offsetFor(page_);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (dragFrom_ < 0) return;
+    place(dragStart_ - (e->position().x() - dragFrom_));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (dragFrom_ < 0) return;
+    const double moved = e->position().x() - dragFrom_;
+    dragFrom_ = -1;
+    int target = page_;
+    if (moved < -pageWidth() * 0.2) target = std::min(int(pages_.size()) - 1, page_ + 1);
+    if (moved > pageWidth() * 0.2) target = std::max(0, page_ - 1);
+    place(offsetFor(target));
+    if (target != page_ && onPage_) onPage_(target);
+  }
+
+ private:
+  void place(double offset) {
+    const int w = int(pageWidth());
+    for (int i = 0; i < pages_.size(); ++i) pages_[i]->setGeometry(int(i * pageWidth() - offset), 0, w, height());
+  }
+  QList<QWidget*> pages_;
+  int page_;
+  std::function<void(int)> onPage_;
+  double dragFrom_ = -1;
+  double dragStart_ = 0;
+};
+
+QWidget* twoCells(QWidget* a, QWidget* b, int stretchA = 1, int stretchB = 1) {
+  auto* w = new QWidget;
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  row->addWidget(a, stretchA);
+  row->addWidget(b, stretchB);
+  return w;
+}
+
+// A small tinted tile of a card: a caption, an amount and a line under it.
+QWidget* figureTile(const QString& icon, const QString& caption, const QString& amount, const QString& note,
+                    QRgb ink, QRgb ground, const QString& name = {}) {
+  auto* tile = new QWidget;
+  tile->setObjectName(name.isEmpty() ? QStringLiteral("figure-tile") : name);
+  tile->setAttribute(Qt::WA_StyledBackground);
+  tile->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
+                          .arg(tile->objectName(), ui::css(ground)));
+  auto* col = new QVBoxLayout(tile);
+  col->setContentsMargins(10, 8, 10, 8);
+  col->setSpacing(2);
+  col->addWidget(kit::oneLine(icon + QStringLiteral(" ") + caption, 11, 600, ink, tile));
+  auto* a = kit::oneLine(amount, 16, 800, ui::colors::kSlate900, tile);
+  a->setObjectName(QStringLiteral("tile-amount"));
+  col->addWidget(a);
+  col->addWidget(kit::oneLine(note, 10, 500, pal::kSlate600, tile));
+  return tile;
+}
+
+QWidget* legendRow(QRgb dot, const QString& label, const QString& value) {
+  auto* w = new QWidget;
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto* d = new QLabel(w);
+  d->setFixedSize(8, 8);
+  d->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(ui::css(dot)));
+  row->addWidget(d);
+  row->addWidget(kit::oneLine(label, 11, 500, pal::kSlate600, w), 1);
+  row->addWidget(kit::text(value, 12, 800, ui::colors::kSlate900, w));
+  return w;
+}
+
+QWidget* tipLine(const QString& text) {
+  auto* l = kit::oneLine(text, 11, 500, pal::kSlate600);
+  l->setObjectName(QStringLiteral("card-tip"));
+  return l;
+}
+
+QWidget* endsApart(QWidget* left, QWidget* right) {
+  auto* w = new QWidget;
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(left);
+  row->addStretch(1);
+  row->addWidget(right);
+  return w;
+}
+
+}  // namespace
+
+QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int width) {
+  const MetricLayout layout = metricLayoutFor(width);
+  auto* block = new QWidget;
+  block->setObjectName(layout == MetricLayout::Wide     ? QStringLiteral("metric-block-wide")
+                       : layout == MetricLayout::Medium ? QStringLiteral("metric-block-medium")
+                                                        : QStringLiteral("metric-block-narrow"));
+  auto* col = new QVBoxLayout(block);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(12);
+  if (layout != MetricLayout::Narrow) {
+    QList<QWidget*> cards;
+    for (int page = 0; page < 6; ++page) {
+      QWidget* c = buildMetricCardItem(page, f, {});
+      c->setFixedHeight(350);
+      cards << c;
+    }
+    if (layout == MetricLayout::Wide) {
+      col->addWidget(twoCells(cards[0], cards[1], 6, 4));
+      col->addWidget(twoCells(cards[2], cards[3]));
+      col->addWidget(twoCells(cards[4], cards[5]));
+    } else {
+      col->addWidget(cards[0]);
+      col->addWidget(twoCells(cards[1], cards[2]));
+      col->addWidget(twoCells(cards[3], cards[4]));
+      col->addWidget(cards[5]);
+    }
+    return block;
+  }
+  const int page = state_->metricPageIndex;
+  QList<QWidget*> pages;
+  for (int p = 0; p < 6; ++p) pages << buildMetricCardItem(p, f, QMargins(5, 2, 5, 2));
+  const QPointer<DashboardScreen> self(this);
+  col->addWidget(new MetricStrip(pages, page, [self](int p) { if (self) self->goToMetricPage(p); }, block));
+  col->setSpacing(0);
+  col->addSpacing(8);
+  auto* controls = new QHBoxLayout;
+  controls->setSpacing(4);
+  controls->addStretch(1);
+  const auto chevron = [&](ui::Glyph g, bool active, int target, const char* name) {
+    auto* b = new QPushButton(
+        ui::glyphIcon(g, QColor::fromRgba(active ? pal::kSlate700 : pal::kSlate300)), QString(), block);
+    b->setObjectName(QLatin1String(name));
+    b->setFlat(true);
+    b->setIconSize(QSize(22, 22));
+    b->setEnabled(active);
+    connect(b, &QPushButton::clicked, this, [this, target] { goToMetricPage(target); });
+    return b;
+  };
+  controls->addWidget(chevron(ui::Glyph::ChevronLeft, page >= 1, page - 1, "metric-prev"));
+  auto* label = kit::tag(metricPageLabel(page), pal::kSlate600, ui::colors::kSlate100, block);
+  label->setObjectName(QStringLiteral("metric-page-label"));
+  controls->addWidget(label);
+  controls->addWidget(chevron(ui::Glyph::ChevronRight, page <= 4, page + 1, "metric-next"));
+  controls->addStretch(1);
+  col->addLayout(controls);
+  col->addSpacing(6);
+  auto* dots = new QHBoxLayout;
+  dots->setSpacing(8);
+  dots->addStretch(1);
+  for (int p = 0; p < 6; ++p) {
+    auto* dot = new QPushButton(block);
+    dot->setObjectName(QStringLiteral("metric-dot-%1").arg(p));
+    dot->setFixedSize(p == page ? 28 : 8, 8);
+    dot->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }")
+                           .arg(ui::css(p == page ? pal::kSlate700 : pal::kSlate200)));
+    connect(dot, &QPushButton::clicked, this, [this, p] { goToMetricPage(p); });
+    dots->addWidget(dot);
+  }
+  dots->addStretch(1);
+  col->addLayout(dots);
+  return block;
+}
+
+QWidget* DashboardScreen::buildMetricCardItem(int page, const SummaryFigures& f, QMargins margin) {
+  switch (page) {
+    case 0: return buildRevenueChartCard(margin, f);
+    case 1: return buildAovCard(margin, f, itemsSold(state_->topProducts));
+    case 2: return buildDiningRatioCard(margin, diningSplit(state_->tableStats, f.totalSales, f.bills));
+    case 3: return buildPaymentRatioCard(margin, paymentSplit(state_->paymentStats, state_->summary));
+    case 4: return buildVatBreakdownCard(margin, f);
+    default:
+      return buildCancellationCard(
+          margin, cancellationFigures(state_->cancellationStats, state_->summary, f.totalSales), f.totalSales);
+  }
+}
+
+QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content, const QString& icon, QRgb accent,
+                                         QMargins margin, const QString& title, std::function<void()> onBadgeTap) {
+  auto* outer = new QWidget;
+  auto* outerLay = new QVBoxLayout(outer);
+  outerLay->setContentsMargins(margin);
+  auto* card = new QWidget(outer);
+  card->setObjectName(QStringLiteral("metric-card"));
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#metric-card { background: white; border: 1px solid %1; border-radius: 20px; }")
+                          .arg(ui::css(pal::kSlate200)));
+  outerLay->addWidget(card);
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(16, 12, 16, 12);
+  col->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  head->addWidget(kit::iconTile(icon, accent, 28, card));
+  auto* t = kit::oneLine(title, 13, 700, ui::colors::kSlate900, card);
+  t->setObjectName(QStringLiteral("card-title"));
+  head->addWidget(t, 1);
+  if (onBadgeTap) {
+    auto* b = new QPushButton(badge + QStringLiteral("  ⓘ"), card);
+    b->setObjectName(QStringLiteral("card-badge-action"));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
+                                    "padding: 2px 8px; font-size: 11px; font-weight: 700; }")
+                         .arg(ui::css(pal::kBlue50), ui::css(pal::kBlue700)));
+    connect(b, &QPushButton::clicked, this, [onBadgeTap] { onBadgeTap(); });
+    head->addWidget(b);
+  } else {
+    auto* b = kit::tag(badge, pal::kSlate600, ui::colors::kSlate100, card);
+    b->setObjectName(QStringLiteral("card-badge"));
+    head->addWidget(b);
+  }
+  col->addLayout(head);
+  content->setParent(card);
+  col->addWidget(content, 1);
+  return outer;
+}
+
+QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFigures& f) {
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(4);
+  auto* head = new QHBoxLayout;
+  auto* total = kit::text(money(f.totalSales), 24, 800, ui::colors::kSlate900, body);
+  total->setObjectName(QStringLiteral("revenue-total"));
+  head->addWidget(total);
+  head->addWidget(kit::tag(formatNumber(f.bills) + QStringLiteral(" บิล"), pal::kEmerald700, pal::kEmerald50, body));
+  head->addStretch(1);
+  col->addLayout(head);
+  QString line = QStringLiteral("เฉลี่ย ") + money(f.averagePerBill) + QStringLiteral(" / บิล");
+  if (f.vat > 0) line += QStringLiteral(" • ก่อน VAT: ") + money(f.preVat);
+  auto* sub = kit::oneLine(line, 12, 500, ui::colors::kSlate500, body);
+  sub->setObjectName(QStringLiteral("revenue-line"));
+  col->addWidget(sub);
+  col->addWidget(new RevenueTrendChart(state_->chartData, QColor::fromRgba(pal::kEmerald500),
+                                       [](double v) { return money(v); }, body),
+                 1);
+  return buildCardShell(QStringLiteral("รายได้"), body, QStringLiteral("📈"), pal::kEmerald500, margin,
+                        QStringLiteral("ยอดขายรวม (") + state_->formatDateShort() + QStringLiteral(")"));
+}
+
+QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f, qint64 items) {
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  head->addWidget(kit::text(money(f.averagePerBill), 24, 800, ui::colors::kSlate900, body));
+  head->addWidget(kit::tag(QStringLiteral("/ บิล"), pal::kAmber700, pal::kAmber50, body));
+  head->addStretch(1);
+  col->addLayout(head);
+  col->addWidget(kit::oneLine(QStringLiteral("คำนวณจากยอดรวม ") + money(f.totalSales) + QStringLiteral(" ทั้งหมด ") +
+                                  formatNumber(f.bills) + QStringLiteral(" บิล"),
+                              12, 500, ui::colors::kSlate500, body));
+  const QString perBill = f.bills >= 1 ? QString::number(double(items) / double(f.bills), 'f', 1) : QStringLiteral("0.0");
+  auto* strip = new QWidget(body);
+  strip->setObjectName(QStringLiteral("aov-strip"));
+  strip->setAttribute(Qt::WA_StyledBackground);
+  strip->setStyleSheet(QStringLiteral("#aov-strip { background: %1; border-radius: 12px; }").arg(ui::css(pal::kSlate50)));
+  auto* cells = new QHBoxLayout(strip);
+  const auto cell = [&](const QString& caption, const QString& value, QRgb ink) {
+    auto* c = new QWidget(strip);
+    auto* cc = new QVBoxLayout(c);
+    cc->setContentsMargins(4, 6, 4, 6);
+    cc->addWidget(kit::oneLine(caption, 11, 500, ink == pal::kAmber700 ? ink : pal::kSlate600, c));
+    cc->addWidget(kit::oneLine(value, 14, 800, ink, c));
+    return c;
+  };
+  cells->addWidget(cell(QStringLiteral("🧾 จำนวนบิล"), formatNumber(f.bills) + QStringLiteral(" บิล"),
+                        ui::colors::kSlate900), 1);
+  cells->addWidget(cell(QStringLiteral("🍲 รวมอาหาร"), formatNumber(items) + QStringLiteral(" จาน"),
+                        ui::colors::kSlate900), 1);
+  cells->addWidget(cell(QStringLiteral("📦 จานต่อบิล"), perBill + QStringLiteral(" จาน"), pal::kAmber700), 1);
+  col->addWidget(strip);
+  auto* amber = kit::oneLine(QStringLiteral("📊 เฉลี่ยราคาต่อจาน: ") +
+                                 money(items >= 1 ? f.totalSales / double(items) : 0.0) + QStringLiteral(" / จาน"),
+                             12, 700, pal::kAmber700, body);
+  col->addWidget(amber);
+  col->addStretch(1);
+  col->addWidget(tipLine(QStringLiteral("💡 ลูกค้ามียอดใช้จ่ายเฉลี่ย ") + money(f.averagePerBill) +
+                         QStringLiteral(" ต่อบิล และสั่งอาหารเฉลี่ย ") + perBill + QStringLiteral(" จาน/บิล")));
+  return buildCardShell(QStringLiteral("เฉลี่ยต่อบิล"), body, QStringLiteral("🧾"), pal::kAmber500, margin,
+                        QStringLiteral("ยอดขายเฉลี่ยต่อบิล (") + state_->formatDateShort() + QStringLiteral(")"));
+}
+
+QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySplit& s) {
+  const bool walkInLeads = !(s.secondSales > s.firstSales);
+  const QString walkPct = wholePercent(s.firstShare), dinePct = wholePercent(s.secondShare);
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  CircularRatioPainter ring{s.firstShare, s.secondShare, QColor::fromRgba(pal::kBlue500),
+                            QColor::fromRgba(pal::kViolet500), QColor::fromRgba(ui::colors::kSlate100), 9};
+  auto* r = new RatioRing(ring, (walkInLeads ? walkPct : dinePct) + QStringLiteral("%"),
+                          walkInLeads ? QStringLiteral("หน้าร้าน") : QStringLiteral("นั่งโต๊ะ"), body);
+  r->setObjectName(QStringLiteral("dining-ring"));
+  top->addWidget(r);
+  auto* legend = new QVBoxLayout;
+  legend->addWidget(legendRow(pal::kBlue500, QStringLiteral("หน้าร้าน (Walk-in)"), walkPct + QStringLiteral("%")));
+  legend->addWidget(legendRow(pal::kViolet500, QStringLiteral("เปิดโต๊ะ (Dine-in)"), dinePct + QStringLiteral("%")));
+  legend->addWidget(kit::oneLine(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) +
+                                     QStringLiteral(" บิล"),
+                                 11, 500, ui::colors::kSlate500, body));
+  top->addLayout(legend, 1);
+  col->addLayout(top);
+  col->addWidget(twoCells(
+      figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
+                 QString::number(s.firstBills) + QStringLiteral(" บิล (") + walkPct + QStringLiteral("%)"),
+                 pal::kBlue700, pal::kBlue50, QStringLiteral("walkin-tile")),
+      figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
+                 QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
+                 pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile"))));
+  col->addStretch(1);
+  col->addWidget(tipLine(walkInLeads ? QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากหน้าร้าน คิดเป็น ") + walkPct +
+                                           QStringLiteral("% ของยอดรวม")
+                                     : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct +
+                                           QStringLiteral("% ของยอดรวม")));
+  return buildCardShell(QStringLiteral("หน้าร้าน vs โต๊ะ"), body, QStringLiteral("🏪"), pal::kBlue500, margin,
+                        QStringLiteral("สัดส่วนยอดขาย หน้าร้าน vs โต๊ะ"));
+}
+
+QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySplit& s) {
+  const bool cashLeads = !(s.firstShare < s.secondShare);
+  const QString cashPct = wholePercent(s.firstShare), transferPct = wholePercent(s.secondShare);
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  CircularRatioPainter ring{s.firstShare, s.secondShare, QColor::fromRgba(pal::kEmerald500),
+                            QColor::fromRgba(pal::kSky500), QColor::fromRgba(ui::colors::kSlate100), 9};
+  auto* r = new RatioRing(ring, (cashLeads ? cashPct : transferPct) + QStringLiteral("%"),
+                          cashLeads ? QStringLiteral("เงินสด") : QStringLiteral("พร้อมเพย์"), body);
+  r->setObjectName(QStringLiteral("payment-ring"));
+  top->addWidget(r);
+  auto* legend = new QVBoxLayout;
+  legend->addWidget(legendRow(pal::kEmerald500, QStringLiteral("เงินสด (Cash)"), cashPct + QStringLiteral("%")));
+  legend->addWidget(legendRow(pal::kSky500, QStringLiteral("สแกน/พร้อมเพย์"), transferPct + QStringLiteral("%")));
+  auto* paid = kit::oneLine(QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales), 11, 500,
+                            ui::colors::kSlate500, body);
+  paid->setObjectName(QStringLiteral("payment-total"));
+  legend->addWidget(paid);
+  top->addLayout(legend, 1);
+  col->addLayout(top);
+  col->addWidget(twoCells(figureTile(QStringLiteral("💵"), QStringLiteral("เงินสด"), money(s.firstSales),
+                                     QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kGreen600,
+                                     pal::kEmerald50, QStringLiteral("cash-tile")),
+                          figureTile(QStringLiteral("📱"), QStringLiteral("สแกนจ่าย"), money(s.secondSales),
+                                     QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500,
+                                     pal::kSky50, QStringLiteral("transfer-tile"))));
+  col->addStretch(1);
+  col->addWidget(tipLine(s.firstSales >= s.secondSales
+                             ? QStringLiteral("💡 ลูกค้าชำระด้วยเงินสดเป็นหลัก คิดเป็น ") + cashPct +
+                                   QStringLiteral("% ของยอดขาย")
+                             : QStringLiteral("💡 ลูกค้าชำระด้วยการสแกนจ่ายเป็นหลัก คิดเป็น ") + transferPct +
+                                   QStringLiteral("% ของยอดขาย")));
+  return buildCardShell(QStringLiteral("เงินสด vs พร้อมเพย์"), body, QStringLiteral("📊"), pal::kViolet500, margin,
+                        QStringLiteral("สัดส่วนช่องทางชำระเงิน"));
+}
+
+QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFigures& f) {
+  const VatSplit v = vatSplit(f.totalSales, f.vat, f.preVat);
+  const bool split = v.view == VatSplit::View::Split, allVat = v.view == VatSplit::View::AllVat;
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  head->addWidget(kit::text(money(f.totalSales), 24, 800, ui::colors::kBrandGreenDark, body));
+  head->addWidget(kit::tag(QStringLiteral("รวมสุทธิ"), ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, body));
+  head->addStretch(1);
+  col->addLayout(head);
+  const QString bills = formatNumber(f.bills);
+  col->addWidget(kit::oneLine(
+      split    ? QStringLiteral("คิด VAT ") + money(v.vatBearing) + QStringLiteral(" • ไม่คิด VAT ") + money(v.nonVat)
+      : allVat ? QStringLiteral("ทุกบิลคิดภาษี 7% รวมใน (") + bills + QStringLiteral(" บิล)")
+               : QStringLiteral("บิลบันทึกแบบไม่คิดภาษี (") + bills + QStringLiteral(" บิล)"),
+      12, 500, ui::colors::kSlate500, body));
+  QWidget* left = split ? figureTile(QStringLiteral("✅"), QStringLiteral("บิลคิด VAT (7%)"), money(v.vatBearing),
+                                     QStringLiteral("ภาษี VAT ") + money(f.vat) + QStringLiteral(" (") +
+                                         oneDecimal(v.vatBearingShare) + QStringLiteral("%)"),
+                                     pal::kAmber700, pal::kAmber50, QStringLiteral("vat-left"))
+                  : allVat ? figureTile(QStringLiteral("📦"), QStringLiteral("ก่อนภาษี (ฐานภาษี)"), money(f.preVat),
+                                        oneDecimal(v.preVatShare) + QStringLiteral("% ของยอดรวมสุทธิ"), pal::kSlate600,
+                                        pal::kSlate50, QStringLiteral("vat-left"))
+                           : figureTile(QStringLiteral("📦"), QStringLiteral("ยอดขายไม่คิดภาษี"), money(f.totalSales),
+                                        QStringLiteral("100.0% ของยอดขายรวม"), pal::kSlate600, pal::kSlate50,
+                                        QStringLiteral("vat-left"));
+  QWidget* right = split ? figureTile(QStringLiteral("⊖"), QStringLiteral("บิลไม่คิด VAT"), money(v.nonVat),
+                                      QStringLiteral("ภาษี ฿0.00 (") + oneDecimal(v.nonVatShare) + QStringLiteral("%)"),
+                                      pal::kGreen600, pal::kEmerald50, QStringLiteral("vat-right"))
+                   : allVat ? figureTile(QStringLiteral("%"), QStringLiteral("ภาษี VAT สะสม"), money(f.vat),
+                                         QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), pal::kAmber700, pal::kAmber50,
+                                         QStringLiteral("vat-right"))
+                            : figureTile(QStringLiteral("ⓘ"), QStringLiteral("ภาษี (VAT 0%)"), money(f.vat),
+                                         QStringLiteral("ไม่มีการเรียกเก็บภาษี"), pal::kSlate600, ui::colors::kSlate100,
+                                         QStringLiteral("vat-right"));
+  col->addWidget(twoCells(left, right));
+  QList<std::pair<int, QRgb>> parts;
+  if (split) {
+    parts = {{barWeight(v.vatBearingShare), pal::kAmber500}, {barWeight(v.nonVatShare), pal::kEmerald500}};
+  } else {
+    parts = {{barWeight(v.preVatShare), pal::kBlue500}};
+    if (v.vatOn) parts.append({barWeight(v.vatShare), pal::kAmber500});
+  }
+  col->addWidget(kit::splitBar(parts, 7, body));
+  col->addWidget(endsApart(
+      kit::text(split ? QStringLiteral("• บิลคิด VAT: ") + oneDecimal(v.vatBearingShare) + QStringLiteral("%")
+                      : QStringLiteral("• ยอดขายก่อนภาษี: ") + oneDecimal(v.preVatShare) + QStringLiteral("%"),
+                11, 600, pal::kBlue700),
+      split    ? kit::text(QStringLiteral("• ไม่คิด VAT: ") + oneDecimal(v.nonVatShare) + QStringLiteral("%"), 11, 600,
+                           pal::kGreen600)
+      : allVat ? kit::text(QStringLiteral("• ภาษีจริงในบิล: ") + oneDecimal(v.vatShare) + QStringLiteral("%"), 11, 600,
+                           pal::kAmber700)
+               : kit::text(QStringLiteral("• ไม่คิดภาษี: 0.0%"), 11, 600, pal::kSlate400)));
+  col->addStretch(1);
+  const QString linkText =
+      split    ? QStringLiteral("💡 กดดูแจกแจง 2 ข้าง: คิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
+                     money(v.nonVat)
+      : allVat ? QStringLiteral("💡 ดึงยอดจริง: ฐานภาษี ") + money(f.preVat) + QStringLiteral(" + VAT ") + money(f.vat) +
+                     QStringLiteral(" = ") + money(f.totalSales)
+               : QStringLiteral("ⓘ ดึงยอดจริง: บิลทั้งหมดบันทึกแบบไม่คิดภาษี (VAT 0%) ตามการตั้งค่าร้าน");
+  const qint64 billCount = f.bills;
+  const double total = f.totalSales, vat = f.vat;
+  const auto openDialog = [this, billCount, total, vat] { showVatExplanationDialog(billCount, total, vat); };
+  auto* link = kit::tappable(tipLine(linkText + QStringLiteral("  ⓘ")), openDialog, body);
+  link->setObjectName(QStringLiteral("vat-link"));
+  col->addWidget(link);
+  return buildCardShell(split ? QStringLiteral("แยก 2 ยอด") : allVat ? QStringLiteral("VAT 7% รวมใน")
+                                                                      : QStringLiteral("ยังไม่เปิด VAT"),
+                        body, QStringLiteral("🧾"), pal::kSky500, margin,
+                        QStringLiteral("ภาษีและยอดสุทธิ (VAT Breakdown)"), openDialog);
+}
+
+QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const CancellationFigures& c, double totalSales) {
+  Q_UNUSED(totalSales);
+  const bool history = canOpenReceiptHistory();
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  auto* total = kit::text(money(c.total), 24, 800, c.any ? pal::kRose500 : ui::colors::kBrandGreen, body);
+  total->setObjectName(QStringLiteral("cancel-total"));
+  head->addWidget(total);
+  head->addWidget(c.any ? kit::tag(QStringLiteral("ยอดสูญเสียรวม"), pal::kRose500, pal::kRose50, body)
+                        : kit::tag(QStringLiteral("สมบูรณ์ 100%"), ui::colors::kBrandGreen, ui::colors::kBrandGreenPale,
+                                   body));
+  head->addStretch(1);
+  col->addLayout(head);
+  col->addWidget(kit::oneLine(c.any ? QStringLiteral("ยกเลิกทั้งบิล %1 บิล • บางรายการ %2 จาน (").arg(c.bills).arg(c.items) +
+                                          oneDecimal(c.lossPercent) + QStringLiteral("% ของยอดรวม)")
+                                    : QStringLiteral("ยอดขายสำเร็จทุกบิล ไม่พบรายการหรือบิลที่ถูกยกเลิกในช่วงเวลานี้"),
+                              12, 500, ui::colors::kSlate500, body));
+  QWidget* billsTile = figureTile(QStringLiteral("🧾"), QStringLiteral("ยกเลิกทั้งบิล"), money(c.billsAmount),
+                                  QString::number(c.bills) + QStringLiteral(" บิล"),
+                                  c.any && c.bills >= 1 ? pal::kRose500 : pal::kSlate600,
+                                  c.any && c.bills >= 1 ? pal::kRose50 : pal::kSlate50, QStringLiteral("cancel-bills"));
+  QWidget* itemsTile = figureTile(QStringLiteral("⊖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
+                                  QString::number(c.items) + QStringLiteral(" จาน/ชิ้น"),
+                                  c.any && c.items >= 1 ? pal::kAmber700 : pal::kSlate600,
+                                  c.any && c.items >= 1 ? pal::kAmber50 : pal::kSlate50, QStringLiteral("cancel-items"));
+  if (history) {
+    billsTile = kit::tappable(billsTile, [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); });
+    itemsTile = kit::tappable(itemsTile, [this] { navigateToReceiptHistory(QStringLiteral("all")); });
+  }
+  col->addWidget(twoCells(billsTile, itemsTile));
+  QList<std::pair<int, QRgb>> parts{{barWeight(c.keptPercent), ui::colors::kBrandGreen}};
+  if (c.showLossPart) parts.append({barWeight(c.lossPercent), pal::kRose500});
+  col->addWidget(kit::splitBar(parts, 7, body));
+  col->addWidget(endsApart(
+      kit::text(QStringLiteral("• ปิดการขายสำเร็จ: ") + oneDecimal(c.keptPercent) + QStringLiteral("%"), 11, 600,
+                ui::colors::kBrandGreen),
+      c.any ? kit::text(QStringLiteral("• ยอดสูญเสีย: ") + oneDecimal(c.lossPercent) + QStringLiteral("%"), 11, 600,
+                        pal::kRose500)
+            : kit::text(QStringLiteral("• ไม่มียกเลิก: 0.0%"), 11, 600, pal::kSlate400)));
+  col->addStretch(1);
+  if (history) {
+    auto* link = kit::tappable(
+        tipLine(c.any ? QStringLiteral("🔍 กดเพื่อตรวจสอบรายการบิลที่ถูกยกเลิกทั้งหมดในประวัติบิล  ›")
+                      : QStringLiteral("✅ ยอดขายเสถียร 100% — ทุกบิลปิดการขายและพิมพ์ใบเสร็จสมบูรณ์  ›")),
+        [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); }, body);
+    link->setObjectName(QStringLiteral("cancel-history-link"));
+    col->addWidget(link);
+  }
+  std::function<void()> badgeTap;
+  if (history) badgeTap = [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); };
+  return buildCardShell(c.any ? QStringLiteral("%1 รายการ").arg(c.bills + c.items) : QStringLiteral("ไม่มีบิลยกเลิก"),
+                        body, c.any ? QStringLiteral("🛒") : QStringLiteral("✅"),
+                        c.any ? pal::kRose500 : ui::colors::kBrandGreen, margin,
+                        QStringLiteral("สรุปการยกเลิก (Void & Cancellations)"), badgeTap);
+}
+
+void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, double vat) {
+  // The figures as they are now; the dialog does not follow later reloads.
+  const VatSplit v = vatSplit(totalSales, vat, totalSales - vat);
+  const QString billText = formatNumber(bills);
+  const auto builder = [=]() -> QWidget* {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("vat-dialog"));
+    auto* scroll = new QScrollArea(box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget;
+    auto* col = new QVBoxLayout(inner);
+    col->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    head->addWidget(kit::iconTile(QStringLiteral("🧾"), pal::kSky500, 36, inner));
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(kit::text(QStringLiteral("รายละเอียดภาษีและยอดขาย"), 16, 800, ui::colors::kSlate900, inner));
+    titles->addWidget(kit::text(QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"),
+                                12, 400, ui::colors::kSlate500, inner));
+    head->addLayout(titles, 1);
+    auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(pal::kSlate600)), QString(), inner);
+    close->setObjectName(QStringLiteral("vat-dialog-close"));
+    close->setFlat(true);
+    QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
+    head->addWidget(close);
+    col->addLayout(head);
+    col->addWidget(endsApart(kit::text(QStringLiteral("ยอดขายรวมสุทธิทั้งหมด\nรวมจากทุกบิลที่ชำระ (") + billText +
+                                           QStringLiteral(" บิล)"),
+                                       12, 600, ui::colors::kSlate800),
+                             kit::text(money(totalSales), 18, 800, ui::colors::kSlate900)));
+    const auto sideBox = [&](const QString& icon, const QString& heading, const QString& caption,
+                             const QString& amount, const QString& share, const QString& row1, const QString& val1,
+                             const QString& row2, const QString& val2, QRgb ink, QRgb ground) {
+      auto* w = new QWidget;
+      w->setObjectName(QStringLiteral("vat-side"));
+      w->setAttribute(Qt::WA_StyledBackground);
+      w->setStyleSheet(QStringLiteral("#vat-side { background: %1; border-radius: 12px; }").arg(ui::css(ground)));
+      auto* c = new QVBoxLayout(w);
+      c->addWidget(kit::text(icon + QStringLiteral(" ") + heading, 12, 700, ink, w));
+      c->addWidget(kit::text(caption, 11, 400, pal::kSlate600, w));
+      c->addWidget(kit::text(amount, 16, 800, ui::colors::kSlate900, w));
+      c->addWidget(kit::text(share + QStringLiteral("% ของยอดรวม"), 11, 400, pal::kSlate600, w));
+      c->addWidget(kit::divider(w));
+      c->addWidget(endsApart(kit::text(row1, 11, 400, ink), kit::text(val1, 11, 400, ink)));
+      c->addWidget(endsApart(kit::text(row2, 11, 700, ink), kit::text(val2, 11, 700, ink)));
+      return w;
+    };
+    col->addWidget(twoCells(
+        sideBox(v.vatOn ? QStringLiteral("✅") : QStringLiteral("ⓘ"), QStringLiteral("บิลคิด VAT (7%)"),
+                QStringLiteral("ยอดขายที่คิด VAT"), money(v.vatBearing), oneDecimal(v.vatBearingShare),
+                QStringLiteral("ก่อนภาษี:"), money(v.preVatOfVatBearing), QStringLiteral("ภาษี VAT 7%:"), money(vat),
+                v.vatOn ? pal::kAmber700 : pal::kSlate600, v.vatOn ? pal::kAmber50 : pal::kSlate50),
+        sideBox(v.nonVat > 0 ? QStringLiteral("⊖") : QStringLiteral("○"), QStringLiteral("บิลไม่คิด VAT"),
+                QStringLiteral("ยอดขายไม่คิด VAT"), money(v.nonVat), oneDecimal(v.nonVatShare),
+                QStringLiteral("มูลค่าสินค้า:"), money(v.nonVat), QStringLiteral("ภาษี VAT:"), QStringLiteral("฿0.00"),
+                v.nonVat > 0 ? pal::kGreen600 : pal::kSlate600, v.nonVat > 0 ? pal::kEmerald50 : pal::kSlate50)));
+    auto* sum = kit::text(QStringLiteral("✔ ยอดคิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
+                              money(v.nonVat) + QStringLiteral(" = รวม ") + money(totalSales) +
+                              QStringLiteral("\nรวมภาษี VAT ที่ต้องนำส่งสรรพากร = ") + money(vat),
+                          12, 600, ui::colors::kBrandGreenDark);
+    sum->setWordWrap(true);
+    sum->setStyleSheet(sum->styleSheet() + QStringLiteral("background: %1; border-radius: 10px; padding: 8px;")
+                                               .arg(ui::css(ui::colors::kBrandGreenPale)));
+    col->addWidget(sum);
+    auto* info = kit::text(
+        QStringLiteral("ⓘ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
+                       "1. ราคารวม VAT (Included): ราคาเมนูรวมภาษีในตัวแล้ว (เช่น 100 บาท = ฐานสินค้า 93.46 + VAT 6.54)\n"
+                       "2. ราคาแวตแยกสินค้า (Excluded): ราคาเมนูยังไม่รวมภาษี ระบบบวก VAT เพิ่มตอนคิดเงิน (เช่น 100 + "
+                       "VAT 7% = 107 บาท)\n"
+                       "3. ไม่คิด VAT (Non-VAT): สำหรับร้านหรือบิลที่ยังไม่เปิดภาษี บันทึกภาษีเป็น 0 บาท\n\n"
+                       "💡 ระบบจะบันทึกสถานะตามจริงแยกรายใบเสร็จ ณ เวลาที่ขาย ทำให้ประวัติบิลในอดีตไม่ถูกคำนวณภาษีย้อนหลัง"),
+        11, 400, pal::kSlate600);
+    info->setWordWrap(true);
+    col->addWidget(info);
+    auto* ok = new QPushButton(QStringLiteral("เข้าใจแล้ว"), inner);
+    ok->setObjectName(QStringLiteral("vat-dialog-ok"));
+    ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
+                                     "padding: 10px; font-weight: 700; }")
+                          .arg(ui::css(ui::colors::kSlate900)));
+    QObject::connect(ok, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
+    col->addWidget(ok);
+    scroll->setWidget(inner);
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(scroll);
+    box->setMinimumHeight(520);
+    return box;
+  };
+  startDetached([](QPointer<DashboardScreen> self, std::function<QWidget*()> b) -> QCoro::Task<> {
+    if (!self) co_return;
+    auto showing = ui::showResponsiveModal(self, b, 460);
+    co_await std::move(showing);
+  }(QPointer<DashboardScreen>(this), builder));
+}
+
+}  // namespace qv::dashboard

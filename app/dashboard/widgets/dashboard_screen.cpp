@@ -1,0 +1,401 @@
+#include "dashboard/widgets/dashboard_screen.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "account/permission_route_helper.h"
+#include "core/clock.h"
+#include "core/start_detached.h"
+#include "dashboard/dashboard_palette.h"
+#include "dashboard/widgets/dashboard_kit.h"
+#include "dashboard/widgets/table_stats_list_screen.h"
+#include "data/sync/sync_manager.h"
+#include "data/sync/sync_status_modal.h"
+#include "receipts/widgets/receipt_history_screen.h"
+#include "ui/app_icons.h"
+#include "ui/navigator.h"
+#include "ui/responsive_page_shell.h"
+#include "ui/theme_tokens.h"
+#include "ui/widgets/thai_date_range_picker.h"
+#include "ui/zarvopos_loading.h"
+
+namespace qv::dashboard {
+
+namespace {
+
+struct Pill {
+  const char* key;
+  const char* label;
+};
+constexpr Pill kPills[] = {{"today", "วันนี้"},      {"last7days", "7 วัน"},     {"last30days", "30 วัน"},
+                           {"last60days", "60 วัน"},  {"last90days", "90 วัน"},   {"last120days", "120 วัน"},
+                           {"last180days", "180 วัน"}, {"thisMonth", "เดือนนี้"}};
+
+QString pillStyle(bool selected) {
+  return selected ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px; "
+                                   "padding: 6px 14px; font-weight: 700; }")
+                        .arg(ui::css(ui::colors::kSlate900))
+                  : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
+                                   "border-radius: 16px; padding: 6px 14px; }")
+                        .arg(ui::css(ui::colors::kSlate500), ui::css(dashboard_palette::kSlate200));
+}
+
+}  // namespace
+
+DashboardScreen::MetricLayout DashboardScreen::metricLayoutFor(int width) {
+  if (width >= 900) return MetricLayout::Wide;
+  if (width >= 600) return MetricLayout::Medium;
+  return MetricLayout::Narrow;
+}
+
+QString DashboardScreen::metricPageLabel(int page) {
+  static const QStringList kLabels{"1/6 • กราฟยอดขายรวม",     "2/6 • ยอดขายเฉลี่ยต่อบิล", "3/6 • หน้าร้าน vs นั่งโต๊ะ",
+                                   "4/6 • เงินสด vs สแกนจ่าย", "5/6 • ภาษีและ VAT สุทธิ",   "6/6 • สรุปยอดบิลยกเลิก"};
+  return kLabels.value(std::clamp(page, 0, 5));
+}
+
+DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new DashboardScreenState(this)) {
+  setObjectName(QStringLiteral("DashboardScreen"));
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#DashboardScreen { background: %1; }").arg(ui::css(ui::colors::kPageBackground)));
+
+  auto* subtitle = new QWidget(this);
+  auto* srow = new QHBoxLayout(subtitle);
+  srow->setContentsMargins(0, 0, 0, 0);
+  srow->setSpacing(6);
+  srow->addWidget(kit::text(QStringLiteral("ช่วงเวลา: "), 12, 400, ui::colors::kSlate500, subtitle));
+  periodPill_ = kit::tag({}, dashboard_palette::kSlate600, ui::colors::kSlate100, subtitle);
+  periodPill_->setObjectName(QStringLiteral("dashboard-period-label"));
+  srow->addWidget(periodPill_);
+  syncBadge_ = new QPushButton(subtitle);
+  syncBadge_->setObjectName(QStringLiteral("dashboard-sync-badge"));
+  syncBadge_->setCursor(Qt::PointingHandCursor);
+  connect(syncBadge_, &QPushButton::clicked, this, [this] { startDetached(state_->showOfflineSyncModal()); });
+  srow->addWidget(syncBadge_);
+  srow->addStretch(1);
+
+  auto* trailing = new QWidget(this);
+  auto* trow = new QHBoxLayout(trailing);
+  trow->setContentsMargins(0, 0, 0, 0);
+  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(dashboard_palette::kSlate700)),
+                                  QString(), trailing);
+  refresh->setObjectName(QStringLiteral("dashboard-refresh"));
+  refresh->setToolTip(QStringLiteral("รีเฟรช"));
+  refresh->setFixedSize(38, 38);
+  connect(refresh, &QPushButton::clicked, this, [this] { startDetached(state_->fetchDashboardData()); });
+  auto* calendar = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(dashboard_palette::kSlate700)),
+                                   QString(), trailing);
+  calendar->setObjectName(QStringLiteral("dashboard-calendar"));
+  calendar->setToolTip(QStringLiteral("เลือกช่วงเวลา"));
+  calendar->setFixedSize(38, 38);
+  connect(calendar, &QPushButton::clicked, this, [this] { startDetached(selectCustomDateRange()); });
+  trow->addWidget(refresh);
+  trow->addWidget(calendar);
+
+  bodyHost_ = new QWidget(this);
+  bodyLayout_ = new QVBoxLayout(bodyHost_);
+  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+
+  ui::ResponsivePageShell::Config config;
+  config.title = kTitle;
+  config.subtitleRow = subtitle;
+  config.icon = ui::glyphIcon(ui::Glyph::Timeline, Qt::white);
+  config.trailing = trailing;
+  config.onIconTap = [this] { openAppDrawer(QStringLiteral("dashboard"), CurrentAccess::brandId()); };
+  config.body = bodyHost_;
+  config.layout.maxWidth = 1366;
+  config.layout.useMaxWidth = true;
+  shell_ = new ui::ResponsivePageShell(config, this);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->addWidget(shell_);
+
+  state_->setSyncDialogOpener([self = QPointer<DashboardScreen>(this)](std::function<void()> onSuccess)
+                                  -> QCoro::Task<> {
+    if (!self) co_return;
+    auto showing = SyncStatusModal::show(self, std::move(onSuccess));
+    co_await std::move(showing);
+  });
+  connect(state_, &DashboardScreenState::changed, this, &DashboardScreen::scheduleRebuild);
+  connect(&SyncManager::pendingCountNotifier(), &SyncNotifier::changed, this, [this](int) { refreshHeader(); });
+  connect(&SyncManager::isSyncingNotifier(), &SyncNotifier::changed, this, [this](int) { refreshHeader(); });
+  rebuild();
+  started_ = true;
+  state_->initState();
+}
+
+DashboardScreen::~DashboardScreen() = default;
+
+void DashboardScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  setFocus();
+}
+
+void DashboardScreen::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F5) {
+    startDetached(state_->fetchDashboardData());
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void DashboardScreen::scheduleRebuild() {
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        rebuildQueued_ = false;
+        rebuild();
+      },
+      Qt::QueuedConnection);
+}
+
+void DashboardScreen::refreshHeader() {
+  periodPill_->setText(state_->formatDateShort());
+  const bool syncing = SyncManager::isSyncingNotifier().isSet();
+  const int pending = SyncManager::pendingCountNotifier().value();
+  if (syncing) {
+    syncBadge_->setText(kSyncingText);
+    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::Sync, QColor::fromRgba(dashboard_palette::kBlue700)));
+    syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
+                                             "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
+                                  .arg(ui::css(dashboard_palette::kBlue50), ui::css(dashboard_palette::kBlue700)));
+    syncBadge_->show();
+  } else if (pending >= 1) {
+    syncBadge_->setText(kPendingPrefix + QString::number(pending));
+    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(dashboard_palette::kAmber700)));
+    syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
+                                             "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
+                                  .arg(ui::css(dashboard_palette::kAmber50), ui::css(dashboard_palette::kAmber700)));
+    syncBadge_->show();
+  } else {
+    syncBadge_->hide();
+  }
+}
+
+void DashboardScreen::rebuild() {
+  refreshHeader();
+  const int scrollY = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = buildBody();
+  bodyLayout_->addWidget(body_);
+  if (scroll_) {
+    QPointer<QScrollArea> s = scroll_;
+    QMetaObject::invokeMethod(
+        this, [s, scrollY] { if (s) s->verticalScrollBar()->setValue(scrollY); }, Qt::QueuedConnection);
+  }
+}
+
+QWidget* DashboardScreen::buildBody() {
+  scroll_ = nullptr;
+  if (state_->isLoading && state_->summary.isEmpty()) {
+    auto* box = new QWidget(bodyHost_);
+    auto* lay = new QVBoxLayout(box);
+    lay->addStretch(1);
+    auto* loading = new ui::ZarvoPosLoading(kLoadingText, false, box);
+    loading->setObjectName(QStringLiteral("dashboard-loading"));
+    lay->addWidget(loading, 0, Qt::AlignCenter);
+    lay->addStretch(1);
+    return box;
+  }
+  if (!state_->errorMessage.isEmpty() && state_->summary.isEmpty()) {
+    auto* box = new QWidget(bodyHost_);
+    box->setObjectName(QStringLiteral("dashboard-error"));
+    auto* lay = new QVBoxLayout(box);
+    lay->addStretch(1);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(dashboard_palette::kSlate400)).pixmap(56, 56));
+    icon->setAlignment(Qt::AlignCenter);
+    lay->addWidget(icon);
+    lay->addSpacing(12);
+    auto* message = kit::text(state_->errorMessage, 14, 500, ui::colors::kError, box);
+    message->setObjectName(QStringLiteral("dashboard-error-text"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    lay->addWidget(message);
+    lay->addSpacing(16);
+    auto* retry = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, Qt::white), kRetryText, box);
+    retry->setObjectName(QStringLiteral("dashboard-retry"));
+    retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
+                                        "12px; padding: 10px 18px; font-weight: 700; }")
+                             .arg(ui::css(ui::colors::kSlate900)));
+    connect(retry, &QPushButton::clicked, this, [this] { startDetached(state_->fetchDashboardData()); });
+    lay->addWidget(retry, 0, Qt::AlignCenter);
+    lay->addStretch(1);
+    return box;
+  }
+  auto* scroll = new QScrollArea(bodyHost_);
+  scroll->setObjectName(QStringLiteral("dashboard-scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
+                                       "QScrollArea > QWidget > QWidget { background: transparent; }"));
+  // The content follows its own width: rebuilt when an arrangement changes.
+  const int width = std::max(320, bodyHost_->width() - 12);
+  scroll->setWidget(buildContent(width));
+  scroll_ = scroll;
+  auto* watcher = new QObject(scroll);
+  const auto category = [](int w) {
+    return int(metricLayoutFor(w)) * 2 + (w >= kWideContentFrom ? 1 : 0);
+  };
+  const int built = category(width);
+  struct Filter : QObject {
+    std::function<bool(QObject*, QEvent*)> fn;
+    bool eventFilter(QObject* o, QEvent* e) override { return fn(o, e); }
+  };
+  auto* filter = new Filter;
+  filter->setParent(watcher);
+  filter->fn = [this, category, built](QObject*, QEvent* e) {
+    if (e->type() == QEvent::Resize) {
+      const int w = static_cast<QResizeEvent*>(e)->size().width();
+      if (category(w) != built) scheduleRebuild();
+    }
+    return false;
+  };
+  scroll->viewport()->installEventFilter(filter);
+  return scroll;
+}
+
+QWidget* DashboardScreen::buildContent(int width) {
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("dashboard-content"));
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 6, 16);
+  col->setSpacing(0);
+  col->addWidget(buildDateFilterPills());
+  col->addSpacing(12);
+  col->addWidget(buildSwipeableMetricCards(state_->figures(), width));
+  col->addSpacing(16);
+  col->addWidget(buildDashboardDetailSections(width >= kWideContentFrom));
+  col->addStretch(1);
+  return content;
+}
+
+QWidget* DashboardScreen::buildDateFilterPills() {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("dashboard-pills"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setFixedHeight(44);
+  auto* strip = new QWidget;
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(0, 2, 0, 2);
+  row->setSpacing(8);
+  for (const Pill& p : kPills) {
+    const QString key = QString::fromLatin1(p.key);
+    auto* b = new QPushButton(QString::fromUtf8(p.label), strip);
+    b->setObjectName(QStringLiteral("dashboard-pill-") + key);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(pillStyle(state_->dateMode == key));
+    connect(b, &QPushButton::clicked, this, [this, key] { state_->selectPeriod(key); });
+    row->addWidget(b);
+  }
+  const bool custom = state_->dateMode == QLatin1String("custom");
+  auto* c = new QPushButton(
+      ui::glyphIcon(ui::Glyph::Calendar, custom ? QColor(Qt::white) : QColor::fromRgba(ui::colors::kSlate500)),
+      custom ? state_->formatDateShort() : kCustomPill, strip);
+  c->setObjectName(QStringLiteral("dashboard-pill-custom"));
+  c->setCursor(Qt::PointingHandCursor);
+  c->setStyleSheet(pillStyle(custom));
+  connect(c, &QPushButton::clicked, this, [this] { startDetached(selectCustomDateRange()); });
+  row->addWidget(c);
+  row->addStretch(1);
+  scroll->setWidget(strip);
+  return scroll;
+}
+
+QWidget* DashboardScreen::buildEmptySection(const QString& message) {
+  auto* box = new QWidget;
+  auto* lay = new QVBoxLayout(box);
+  lay->setContentsMargins(0, 24, 0, 24);
+  auto* l = kit::text(message, 13, 400, dashboard_palette::kSlate400, box);
+  l->setAlignment(Qt::AlignCenter);
+  l->setWordWrap(true);
+  lay->addWidget(l);
+  return box;
+}
+
+QCoro::Task<> DashboardScreen::selectCustomDateRange(std::optional<QString> preset) {
+  QPointer<DashboardScreen> self(this);
+  const QDateTime now = localNow();
+  DateRange initial;
+  if (state_->customRange) {
+    initial = *state_->customRange;
+  } else {
+    initial.start = QDateTime(now.date().addDays(-6), QTime(0, 0));
+    initial.end = QDateTime(now.date(), QTime(23, 59, 59));
+  }
+  const QPointer<DashboardScreenState> st(state_);
+  const ui::MonthRevenueLoader loader = [st](QDate month) -> QCoro::Task<ui::DailyRevenue> {
+    if (!st) co_return ui::DailyRevenue{};
+    auto loading = st->fetchMonthRevenue(month);
+    co_return co_await std::move(loading);
+  };
+  auto picking = ui::showThaiDateRangePicker(this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), initial, now,
+                                             dailyRevenueMap(state_->chartData), kPickerHelp,
+                                             preset ? *preset : state_->dateMode, loader);
+  const std::optional<DateRange> result = co_await std::move(picking);
+  if (!self || !result) co_return;
+  state_->applyPickerResult(*result);
+}
+
+bool DashboardScreen::canOpenReceiptHistory() const {
+  return CurrentAccess::rule().hasPermission(QStringLiteral("receipt_history"));
+}
+
+void DashboardScreen::navigateToReceiptHistory(const QString& statusFilter) {
+  if (!canOpenReceiptHistory()) return;
+  receipts::ReceiptHistoryState::Params params;
+  params.statusFilter = statusFilter;
+  static const QStringList kKnown{"today", "last7days", "last30days"};
+  if (kKnown.contains(state_->dateMode)) {
+    params.viewMode = state_->dateMode;
+  } else {
+    // The history knows three periods; any other goes as its own dates.
+    const PeriodDates p = periodDates(state_->dateMode, state_->customRange, localNow().date());
+    params.viewMode = QStringLiteral("custom");
+    params.customDateRange =
+        receipts::HistoryDateRange{QDateTime(p.start, QTime(0, 0)), QDateTime(p.end, QTime(23, 59, 59, 999))};
+  }
+  auto* screen = new receipts::ReceiptHistoryScreen(params);
+  if (Navigator* nav = Navigator::global())
+    nav->push(screen, QStringLiteral("/receipt_history"));
+  else
+    screen->deleteLater();
+}
+
+void DashboardScreen::navigateToAllTables() {
+  TableStatsListScreenState::Params params;
+  params.tables = state_->tableStats;
+  params.totalRevenue = totalRevenueOf(state_->summary);
+  params.dateRangeText = state_->formatDateShort();
+  params.viewMode = state_->dateMode;
+  params.customRange = state_->customRange;
+  const QPointer<DashboardScreenState> st(state_);
+  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
+    if (st) st->applyListPeriod(mode, range);
+  };
+  auto* screen = new TableStatsListScreen(std::move(params));
+  if (Navigator* nav = Navigator::global())
+    nav->push(screen, QStringLiteral("TableStatsListScreen"));
+  else
+    screen->deleteLater();
+}
+
+void DashboardScreen::goToMetricPage(int page) { state_->setMetricPageIndex(page); }
+
+}  // namespace qv::dashboard

@@ -1,0 +1,118 @@
+// The sales dashboard screen (route "/dashboard", drawer entry
+// "dashboard"): the page frame with its period label and sync badge, the
+// loading, error and content states, the period pills and the date range
+// picker, the six metric cards, the ranked and hourly sections and the
+// hand-overs to the table list and the receipt history. The screen draws
+// DashboardScreenState and rebuilds its body on every change. F5 and the
+// header's refresh button stand for the pull gesture.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "dashboard/dashboard_screen_state.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qv::ui {
+class ResponsivePageShell;
+}
+
+namespace qv::dashboard {
+
+class DashboardScreen : public QWidget {
+  Q_OBJECT
+ public:
+  static inline const QString kTitle = QStringLiteral("ภาพรวมร้าน");
+  static inline const QString kLoadingText = QStringLiteral("กำลังโหลดข้อมูลแดชบอร์ด...");
+  static inline const QString kRetryText = QStringLiteral("ลองใหม่อีกครั้ง");
+  static inline const QString kSyncingText = QStringLiteral("กำลังซิงค์...");
+  static inline const QString kPendingPrefix = QStringLiteral("ค้างซิงค์ ");
+  static inline const QString kCustomPill = QStringLiteral("กำหนดเอง");
+  static inline const QString kViewAllPrefix = QStringLiteral("ดูทั้งหมด (");
+  static inline const QString kPickerHelp = QStringLiteral("เลือกฟิลเตอร์เพื่อวิเคราะห์ยอดขายและสถิติร้าน");
+
+  // Narrow, medium and wide arrangements of the metric cards.
+  enum class MetricLayout { Narrow, Medium, Wide };
+  static MetricLayout metricLayoutFor(int width);
+  // The detail sections side by side from this content width.
+  static constexpr int kWideContentFrom = 600;
+
+  explicit DashboardScreen(QWidget* parent = nullptr);
+  ~DashboardScreen() override;
+
+  DashboardScreenState* state() const { return state_; }
+
+  // The picker with the state's period (steps of the custom range); the
+  // header's calendar button runs it without a preset.
+  QCoro::Task<> selectCustomDateRange(std::optional<QString> preset = std::nullopt);
+  void navigateToAllTables();
+  void navigateToReceiptHistory(const QString& statusFilter);
+  void showVatExplanationDialog(qint64 bills, double totalSales, double vat);
+  bool canOpenReceiptHistory() const;
+
+  // Rebuilds the body at once (a change of the state rebuilds it on the
+  // next turn of the event loop).
+  void rebuildNow() { rebuild(); }
+
+  // The narrow strip's page (0..5) and what it shows.
+  int metricPage() const { return state_->metricPageIndex; }
+  void goToMetricPage(int page);
+  static QString metricPageLabel(int page);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void scheduleRebuild();
+  void rebuild();
+  void refreshHeader();
+  QWidget* buildBody();
+  QWidget* buildContent(int width);
+  QWidget* buildDateFilterPills();
+  QWidget* buildEmptySection(const QString& message);
+
+  // Metric cards (dashboard_cards.cpp).
+  QWidget* buildSwipeableMetricCards(const SummaryFigures& f, int width);
+  QWidget* buildMetricCardItem(int page, const SummaryFigures& f, QMargins margin);
+  QWidget* buildCardShell(const QString& badge, QWidget* content, const QString& icon, QRgb accent, QMargins margin,
+                          const QString& title, std::function<void()> onBadgeTap = {});
+  QWidget* buildRevenueChartCard(QMargins margin, const SummaryFigures& f);
+  QWidget* buildAovCard(QMargins margin, const SummaryFigures& f, qint64 items);
+  QWidget* buildDiningRatioCard(QMargins margin, const TwoWaySplit& s);
+  QWidget* buildPaymentRatioCard(QMargins margin, const TwoWaySplit& s);
+  QWidget* buildVatBreakdownCard(QMargins margin, const SummaryFigures& f);
+  QWidget* buildCancellationCard(QMargins margin, const CancellationFigures& c, double totalSales);
+
+  // Sections (dashboard_sections.cpp).
+  QWidget* buildDashboardDetailSections(bool wide);
+  QWidget* buildSectionCard(const QString& icon, QRgb colour, const QString& title, const QString& subtitle,
+                            QWidget* headerRight, QWidget* content);
+  QWidget* buildViewAllLink(int count, QRgb colour, std::function<void()> onTap);
+  QWidget* buildTopProductsSection();
+  QWidget* buildHourlySalesSection(bool isWide);
+  QWidget* buildTableStatsSection();
+  QWidget* buildCashierStatsSection();
+  QWidget* buildTopToppingsSection();
+  QWidget* buildProductThumbnail(const QString& url);
+
+  DashboardScreenState* state_;
+  ui::ResponsivePageShell* shell_ = nullptr;
+  QLabel* periodPill_ = nullptr;
+  QPushButton* syncBadge_ = nullptr;
+  QWidget* bodyHost_ = nullptr;
+  QVBoxLayout* bodyLayout_ = nullptr;
+  QPointer<QWidget> body_;
+  QPointer<QScrollArea> scroll_;
+  bool rebuildQueued_ = false;
+  bool started_ = false;
+};
+
+}  // namespace qv::dashboard

@@ -1,0 +1,412 @@
+// The dashboard's ranked and hourly sections.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/currency_helper.h"
+#include "core/value_reader.h"
+#include "dashboard/dashboard_palette.h"
+#include "dashboard/widgets/dashboard_kit.h"
+#include "dashboard/widgets/dashboard_screen.h"
+#include "ui/cors_safe_network_image.h"
+#include "ui/theme_tokens.h"
+
+namespace qv::dashboard {
+
+namespace {
+
+namespace pal = dashboard_palette;
+
+QString cash(double v) { return CurrencyHelper::format(QVariant(v)); }
+
+// One bar of the hourly strip: amount label, bar, base line, hour, bills.
+class HourBar : public QWidget {
+ public:
+  HourBar(QVariantMap row, double scale, int height, QWidget* parent)
+      : QWidget(parent), row_(std::move(row)), scale_(scale) {
+    setFixedSize(52, height);
+    revenue_ = amountOf(row_.value("revenue"));
+    peak_ = revenue_ > 0 && revenue_ == scale_;
+  }
+  bool isPeak() const { return peak_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f = font();
+    f.setPixelSize(10);
+    f.setBold(peak_);
+    p.setFont(f);
+    const QString amount = revenue_ > 0 ? formatShortCurrency(revenue_) : QStringLiteral("-");
+    const QRectF amountBox(0, 0, width(), 16);
+    if (peak_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(pal::kAmber50));
+      p.drawRoundedRect(amountBox.adjusted(2, 0, -2, 0), 6, 6);
+    }
+    p.setPen(QColor::fromRgba(peak_ ? pal::kAmber700 : revenue_ > 0 ? pal::kSlate600 : pal::kSlate300));
+    p.drawText(amountBox, Qt::AlignCenter, amount);
+    const double top = 22, bottom = height() - 6 - 14 - 2 - 12 - 1.5;
+    const double area = bottom - top;
+    const double h = area * std::clamp(revenue_ / scale_, 0.06, 1.0);
+    const QRectF bar((width() - 26) / 2.0, bottom - h, 26, h);
+    QLinearGradient g(bar.topLeft(), bar.bottomLeft());
+    g.setColorAt(0, QColor::fromRgba(peak_ ? pal::kAmber400 : pal::kIndigo300));
+    g.setColorAt(1, QColor::fromRgba(peak_ ? pal::kOrange500 : pal::kIndigo500));
+    // Rounded at the top only: a rounded box with its lower corners filled.
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(bar, 6, 6);
+    path.addRect(bar.adjusted(0, std::min(6.0, h / 2), 0, 0));
+    p.setPen(Qt::NoPen);
+    p.fillPath(path, g);
+    if (peak_) {
+      p.setPen(Qt::white);
+      p.drawText(QRectF(bar.left(), bar.top() + 2, bar.width(), 14), Qt::AlignCenter, QStringLiteral("🔥"));
+    }
+    p.fillRect(QRectF(0, bottom, width(), 1.5), QColor::fromRgba(pal::kSlate200));
+    f.setBold(peak_);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(peak_ ? pal::kAmber700 : pal::kSlate600));
+    p.drawText(QRectF(0, bottom + 6, width(), 14), Qt::AlignCenter, formatHourText(row_.value("hour")));
+    const qint64 orders = countOf(row_.value("orders"));
+    f.setBold(false);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(orders >= 1 ? pal::kSlate400 : pal::kSlate300));
+    p.drawText(QRectF(0, bottom + 22, width(), 12), Qt::AlignCenter,
+               orders >= 1 ? QStringLiteral("%1 บิล").arg(orders) : QStringLiteral("-"));
+  }
+
+ private:
+  QVariantMap row_;
+  double scale_;
+  double revenue_ = 0;
+  bool peak_ = false;
+};
+
+QWidget* rankRow(QWidget* lead, QWidget* middle, const QString& amount, const QString& note) {
+  auto* w = new QWidget;
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 6, 0, 6);
+  row->setSpacing(10);
+  if (lead) row->addWidget(lead);
+  row->addWidget(middle, 1);
+  auto* right = new QVBoxLayout;
+  auto* a = kit::text(amount, 13, 800, ui::colors::kSlate900, w);
+  a->setAlignment(Qt::AlignRight);
+  right->addWidget(a);
+  auto* n = kit::text(note, 11, 500, pal::kSlate400, w);
+  n->setAlignment(Qt::AlignRight);
+  right->addWidget(n);
+  row->addLayout(right);
+  return w;
+}
+
+}  // namespace
+
+QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, const QString& title,
+                                           const QString& subtitle, QWidget* headerRight, QWidget* content) {
+  auto* card = new QWidget;
+  card->setObjectName(QStringLiteral("section-card"));
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#section-card { background: white; border: 1px solid %1; border-radius: 22px; }")
+                          .arg(ui::css(pal::kSlate200)));
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(18, 18, 18, 18);
+  col->setSpacing(16);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  head->addWidget(kit::iconTile(icon, colour, 34, card, 10));
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(0);
+  auto* t = kit::oneLine(title, 14, 800, ui::colors::kSlate900, card);
+  t->setObjectName(QStringLiteral("section-title"));
+  titles->addWidget(t);
+  titles->addWidget(kit::oneLine(subtitle, 11, 400, ui::colors::kSlate500, card));
+  head->addLayout(titles, 1);
+  if (headerRight) head->addWidget(headerRight);
+  col->addLayout(head);
+  content->setParent(card);
+  col->addWidget(content);
+  col->addStretch(1);
+  return card;
+}
+
+QWidget* DashboardScreen::buildViewAllLink(int count, QRgb colour, std::function<void()> onTap) {
+  auto* b = new QPushButton(kViewAllPrefix + QString::number(count) + QStringLiteral(") ›"));
+  b->setObjectName(QStringLiteral("view-all"));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFlat(true);
+  b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; font-weight: 700; }")
+                       .arg(ui::css(colour)));
+  connect(b, &QPushButton::clicked, this, [onTap] { onTap(); });
+  return b;
+}
+
+QWidget* DashboardScreen::buildDashboardDetailSections(bool wide) {
+  auto* box = new QWidget;
+  box->setObjectName(wide ? QStringLiteral("sections-wide") : QStringLiteral("sections-narrow"));
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(16);
+  const bool toppings = !state_->topToppings.isEmpty();
+  if (wide) {
+    auto* first = new QHBoxLayout;
+    first->setSpacing(14);
+    first->addWidget(buildTopProductsSection(), 1, Qt::AlignTop);
+    first->addWidget(buildHourlySalesSection(true), 1, Qt::AlignTop);
+    col->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(14);
+    second->addWidget(buildTableStatsSection(), 1);
+    second->addWidget(buildCashierStatsSection(), 1);
+    if (toppings) second->addWidget(buildTopToppingsSection(), 1);
+    col->addLayout(second);
+  } else {
+    col->addWidget(buildTopProductsSection());
+    col->addWidget(buildHourlySalesSection(false));
+    col->addWidget(buildTableStatsSection());
+    col->addWidget(buildCashierStatsSection());
+    if (toppings) col->addWidget(buildTopToppingsSection());
+  }
+  return box;
+}
+
+QWidget* DashboardScreen::buildProductThumbnail(const QString& url) {
+  auto* tile = new QWidget;
+  tile->setFixedSize(44, 44);
+  tile->setObjectName(QStringLiteral("thumb"));
+  tile->setAttribute(Qt::WA_StyledBackground);
+  tile->setStyleSheet(QStringLiteral("#thumb { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                          .arg(ui::css(pal::kSlate50), ui::css(pal::kSlate200)));
+  auto* lay = new QVBoxLayout(tile);
+  lay->setContentsMargins(1, 1, 1, 1);
+  auto* fallback = kit::text(QStringLiteral("🍽"), 18, 400, pal::kSlate400, tile);
+  fallback->setAlignment(Qt::AlignCenter);
+  if (url.isEmpty()) {
+    lay->addWidget(fallback);
+    return tile;
+  }
+  auto* image = new ui::CorsSafeNetworkImage(fallback, url, tile);
+  image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
+  image->setCornerRadius(9);
+  image->setFixedSize(42, 42);
+  lay->addWidget(image);
+  return tile;
+}
+
+QWidget* DashboardScreen::buildTopProductsSection() {
+  const QList<QVariantMap>& rows = state_->topProducts;
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (rows.isEmpty()) {
+    col->addWidget(buildEmptySection(QStringLiteral("ยังไม่มีข้อมูลเมนูขายดีในช่วงเวลานี้")));
+  } else {
+    const QList<QVariantMap> shown = rows.mid(0, 5);
+    double top = 1, sum = 0;
+    for (const QVariantMap& r : shown) {
+      top = std::max(top, amountOf(r.value("revenue")));
+      sum += amountOf(r.value("revenue"));
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+      const QVariantMap& r = shown[i];
+      const double revenue = amountOf(r.value("revenue"));
+      auto* middle = new QWidget;
+      auto* mc = new QVBoxLayout(middle);
+      mc->setContentsMargins(0, 0, 0, 0);
+      mc->setSpacing(4);
+      auto* nameRow = new QHBoxLayout;
+      const QString name = read::absent(r.value("name")) ? QStringLiteral("-") : read::text(r.value("name"));
+      nameRow->addWidget(kit::oneLine(name, 13, 700, ui::colors::kSlate900, middle), 1);
+      const int pct = productSharePercent(revenue, sum);
+      if (pct > 0) {
+        auto* chip = i == 0 ? kit::tag(QStringLiteral("🔥 %1%").arg(pct), pal::kAmber700, pal::kAmber50, middle)
+                            : kit::tag(QStringLiteral("%1%").arg(pct), pal::kSlate600, ui::colors::kSlate100, middle);
+        chip->setObjectName(QStringLiteral("share-chip"));
+        nameRow->addWidget(chip);
+      }
+      mc->addLayout(nameRow);
+      mc->addWidget(kit::progressBar(std::clamp(revenue / top, 0.04, 1.0),
+                                     i == 0 ? pal::kAmber500 : i == 1 ? pal::kBlue500 : pal::kSlate400,
+                                     ui::colors::kSlate100, 4.5, middle));
+      QWidget* row = rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle, cash(revenue),
+                             QString::number(countOf(r.value("qty"))) + QStringLiteral(" จาน"));
+      row->setObjectName(QStringLiteral("product-row"));
+      if (i > 0) col->addWidget(kit::divider());
+      col->addWidget(row);
+    }
+  }
+  // The full product list is another screen's, not built yet: no link.
+  return buildSectionCard(QStringLiteral("⭐"), pal::kAmber500, QStringLiteral("เมนูขายดีอันดับต้นๆ"),
+                          QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), nullptr, content);
+}
+
+QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
+  auto* chips = new QWidget;
+  chips->setObjectName(QStringLiteral("hourly-chips"));
+  chips->setAttribute(Qt::WA_StyledBackground);
+  chips->setStyleSheet(QStringLiteral("#hourly-chips { background: %1; border-radius: 10px; }")
+                           .arg(ui::css(ui::colors::kSlate100)));
+  auto* cr = new QHBoxLayout(chips);
+  cr->setContentsMargins(3, 3, 3, 3);
+  for (const auto& [label, value] : {std::pair{"🔥 ยอดขายสูงสุด", "peak"}, std::pair{"⏰ ตามเวลา", "time"}}) {
+    const QString v = QString::fromLatin1(value);
+    const bool on = state_->hourlySortMode == v;
+    auto* b = new QPushButton(QString::fromUtf8(label), chips);
+    b->setObjectName(QStringLiteral("hourly-sort-") + v);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; color: %1; border: none; border-radius: "
+                                         "8px; padding: 4px 10px; font-weight: 700; font-size: 11px; }")
+                              .arg(ui::css(ui::colors::kSlate900))
+                        : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
+                                         "padding: 4px 10px; font-size: 11px; }")
+                              .arg(ui::css(ui::colors::kSlate500)));
+    connect(b, &QPushButton::clicked, this, [this, v] { state_->setHourlySortMode(v); });
+    cr->addWidget(b);
+  }
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(12);
+  const QList<QVariantMap>& rows = state_->hourlySales;
+  if (rows.isEmpty()) {
+    QWidget* empty = buildEmptySection(QStringLiteral("ไม่มีข้อมูลยอดขายรายชั่วโมงในช่วงเวลานี้"));
+    empty->setFixedHeight(isWide ? 330 : 180);
+    col->addWidget(empty);
+  } else {
+    double scale = 1;
+    for (const QVariantMap& r : rows) scale = std::max(scale, amountOf(r.value("revenue")));
+    auto* scroll = new QScrollArea(content);
+    scroll->setObjectName(QStringLiteral("hourly-strip"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int h = isWide ? 278 : 200;
+    scroll->setFixedHeight(h + 12);
+    auto* strip = new QWidget;
+    auto* sr = new QHBoxLayout(strip);
+    sr->setContentsMargins(0, 0, 0, 0);
+    sr->setSpacing(8);
+    for (const QVariantMap& r : sortedHours(rows, state_->hourlySortMode)) sr->addWidget(new HourBar(r, scale, h, strip));
+    sr->addStretch(1);
+    scroll->setWidget(strip);
+    col->addWidget(scroll);
+    auto* insight = kit::oneLine(QStringLiteral("📈 ") + hourlyInsight(rows), 12, 600, pal::kSlate700, content);
+    insight->setObjectName(QStringLiteral("hourly-insight"));
+    col->addWidget(insight);
+  }
+  return buildSectionCard(QStringLiteral("🕒"), pal::kIndigo500, QStringLiteral("ยอดขายตามช่วงเวลา (รายชั่วโมง)"),
+                          QStringLiteral("แท่งกราฟยอดขายรายชั่วโมง (เลื่อนซ้าย-ขวาได้)"), chips, content);
+}
+
+QWidget* DashboardScreen::buildTableStatsSection() {
+  QList<QVariantMap> rows = state_->tableStats;
+  std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap& a, const QVariantMap& b) {
+    return amountOf(a.value("revenue")) > amountOf(b.value("revenue"));
+  });
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (rows.isEmpty()) {
+    col->addWidget(buildEmptySection(QStringLiteral("ไม่มีข้อมูลยอดขายรายโต๊ะในช่วงเวลานี้")));
+  } else {
+    const QList<QVariantMap> shown = rows.mid(0, 5);
+    for (int i = 0; i < shown.size(); ++i) {
+      const QVariantMap& r = shown[i];
+      const QString type = read::absent(r.value("type")) ? QStringLiteral("dine_in") : read::text(r.value("type"));
+      const bool takeaway = type.toLower().contains(QLatin1String("takeaway"));
+      auto* middle = new QWidget;
+      auto* mc = new QVBoxLayout(middle);
+      mc->setContentsMargins(0, 0, 0, 0);
+      mc->setSpacing(0);
+      const QString name = read::absent(r.value("table")) ? QStringLiteral("Walk-in") : read::text(r.value("table"));
+      mc->addWidget(kit::oneLine(name, 13, 700, ui::colors::kSlate900, middle));
+      mc->addWidget(kit::oneLine(takeaway ? QStringLiteral("สั่งกลับบ้าน (Takeaway)") : QStringLiteral("ทานที่ร้าน (Dine-in)"),
+                                 11, 400, ui::colors::kSlate500, middle));
+      QWidget* row = rankRow(kit::iconTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"),
+                                           takeaway ? pal::kAmber500 : pal::kBlue500, 38, nullptr, 10),
+                             middle, cash(amountOf(r.value("revenue"))),
+                             QString::number(countOf(r.value("orders"))) + QStringLiteral(" บิล"));
+      row->setObjectName(QStringLiteral("table-row"));
+      if (i > 0) col->addWidget(kit::divider());
+      col->addWidget(kit::tappable(row, [this] { navigateToAllTables(); }));
+    }
+    col->addSpacing(14);
+    auto* strip = kit::oneLine(QStringLiteral("สถิติ %1 ช่องทาง | ยอดเฉลี่ย ฿%2 / บิล")
+                                   .arg(rows.size())
+                                   .arg(averagePerBillWhole(state_->tableStats)),
+                               11, 600, pal::kBlue700, content);
+    strip->setObjectName(QStringLiteral("table-summary"));
+    col->addWidget(strip);
+  }
+  QWidget* link = buildViewAllLink(int(state_->tableStats.size()), pal::kBlue500, [this] { navigateToAllTables(); });
+  link->setObjectName(QStringLiteral("tables-view-all"));
+  return buildSectionCard(QStringLiteral("🪑"), pal::kBlue500, QStringLiteral("สถิติแยกตามโต๊ะและประเภท"),
+                          QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), link, content);
+}
+
+QWidget* DashboardScreen::buildCashierStatsSection() {
+  const QList<QVariantMap>& rows = state_->cashierStats;
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (rows.isEmpty()) {
+    col->addWidget(buildEmptySection(QStringLiteral("ไม่มีข้อมูลสถิติพนักงานในช่วงเวลานี้")));
+  } else {
+    for (int i = 0; i < rows.size(); ++i) {
+      const QVariantMap& r = rows[i];
+      const QString name = read::absent(r.value("name")) ? QStringLiteral("พนักงานทั่วไป") : read::text(r.value("name"));
+      auto* avatar = kit::text(name.isEmpty() ? QStringLiteral("U") : name.left(1), 14, 800, pal::kGreen600);
+      avatar->setFixedSize(36, 36);
+      avatar->setAlignment(Qt::AlignCenter);
+      avatar->setStyleSheet(avatar->styleSheet() +
+                            QStringLiteral("background: %1; border-radius: 18px;").arg(ui::css(pal::kEmerald50)));
+      auto* middle = new QWidget;
+      auto* mc = new QVBoxLayout(middle);
+      mc->setContentsMargins(0, 0, 0, 0);
+      mc->setSpacing(0);
+      mc->addWidget(kit::oneLine(name, 13, 700, ui::colors::kSlate900, middle));
+      mc->addWidget(kit::oneLine(QStringLiteral("ผู้รับออเดอร์ / แคชเชียร์"), 11, 400, ui::colors::kSlate500, middle));
+      if (i > 0) col->addWidget(kit::divider());
+      col->addWidget(rankRow(avatar, middle, cash(amountOf(r.value("revenue"))),
+                             QString::number(countOf(r.value("orders"))) + QStringLiteral(" บิล")));
+    }
+    col->addSpacing(14);
+    col->addWidget(kit::oneLine(QStringLiteral("✔ พนักงานประจำกะ %1 คน | ยอดเฉลี่ย ฿%2 / บิล")
+                                    .arg(rows.size())
+                                    .arg(averagePerBillWhole(rows)),
+                                11, 600, pal::kGreen600, content));
+  }
+  return buildSectionCard(QStringLiteral("👥"), pal::kEmerald500, QStringLiteral("สถิติยอดขายตามพนักงานแคชเชียร์"),
+                          QStringLiteral("ยอดรวมและจำนวนบิลที่พนักงานแต่ละคนบันทึก"), nullptr, content);
+}
+
+QWidget* DashboardScreen::buildTopToppingsSection() {
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  const QList<QVariantMap> shown = state_->topToppings.mid(0, 3);
+  for (int i = 0; i < shown.size(); ++i) {
+    const QVariantMap& r = shown[i];
+    const QString name = read::absent(r.value("name")) ? QStringLiteral("-") : read::text(r.value("name"));
+    auto* middle = kit::oneLine(name, 13, 700, ui::colors::kSlate900);
+    if (i > 0) col->addWidget(kit::divider());
+    col->addWidget(rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle,
+                           cash(amountOf(r.value("revenue"))),
+                           QString::number(countOf(r.value("qty"))) + QStringLiteral(" รายการ")));
+  }
+  // The full topping list is another screen's, not built yet: no link.
+  return buildSectionCard(QStringLiteral("🧁"), pal::kPink500, QStringLiteral("ท็อปปิ้ง / ตัวเลือกขายดี"),
+                          QStringLiteral("3 อันดับแรก (เรียงตามจำนวนที่สั่ง)"), nullptr, content);
+}
+
+}  // namespace qv::dashboard

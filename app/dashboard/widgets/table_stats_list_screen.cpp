@@ -1,0 +1,362 @@
+#include "dashboard/widgets/table_stats_list_screen.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/clock.h"
+#include "core/currency_helper.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "dashboard/dashboard_palette.h"
+#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/app_icons.h"
+#include "ui/navigator.h"
+#include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
+#include "ui/widgets/thai_date_range_picker.h"
+
+namespace qv::dashboard {
+
+namespace {
+
+namespace pal = dashboard_palette;
+
+struct SheetPreset {
+  const char* key;
+  const char* label;
+};
+constexpr SheetPreset kSheetPresets[] = {{"today", "วันนี้"},          {"yesterday", "เมื่อวาน"},
+                                         {"last7days", "7 วันล่าสุด"},   {"last30days", "30 วันล่าสุด"},
+                                         {"thisMonth", "เดือนนี้"},      {"lastMonth", "เดือนที่แล้ว"}};
+
+QString chipStyle(bool on) {
+  return on ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
+                             "padding: 5px 12px; font-weight: 700; }")
+                  .arg(ui::css(ui::colors::kSlate900))
+            : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px; "
+                             "padding: 5px 12px; }")
+                  .arg(ui::css(ui::colors::kSlate500), ui::css(pal::kSlate200));
+}
+
+QRgb rankColour(int rank) {
+  if (rank == 1) return pal::kAmber500;
+  if (rank == 2) return pal::kSlate400;
+  if (rank == 3) return pal::kOrange500;
+  return pal::kSlate300;
+}
+
+}  // namespace
+
+TableStatsListScreen::TableStatsListScreen(TableStatsListScreenState::Params params, QWidget* parent)
+    : QWidget(parent), state_(new TableStatsListScreenState(std::move(params), this)) {
+  setObjectName(QStringLiteral("TableStatsListScreen"));
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#TableStatsListScreen { background: %1; }").arg(ui::css(ui::colors::kPageBackground)));
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("table-list-bar"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setStyleSheet(QStringLiteral("#table-list-bar { background: white; }"));
+  auto* brow = new QHBoxLayout(bar);
+  brow->setContentsMargins(12, 8, 12, 8);
+  auto* back = new QPushButton(ui::glyphIcon(ui::Glyph::Back, QColor::fromRgba(ui::colors::kSlate900)), QString(), bar);
+  back->setObjectName(QStringLiteral("table-list-back"));
+  back->setFlat(true);
+  connect(back, &QPushButton::clicked, this, [] {
+    if (Navigator* nav = Navigator::global()) nav->pop();
+  });
+  brow->addWidget(back);
+  brow->addWidget(kit::oneLine(kTitle, 16, 800, ui::colors::kSlate900, bar), 1);
+  periodPill_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(pal::kSlate700)), QString(), bar);
+  periodPill_->setObjectName(QStringLiteral("table-list-period"));
+  periodPill_->setCursor(Qt::PointingHandCursor);
+  periodPill_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
+                                            "14px; padding: 5px 12px; font-weight: 700; }")
+                                 .arg(ui::css(ui::colors::kSlate100), ui::css(pal::kSlate700)));
+  connect(periodPill_, &QPushButton::clicked, this, [this] { startDetached(showDateSelectionSheet()); });
+  brow->addWidget(periodPill_);
+  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(pal::kSlate700)), QString(), bar);
+  refresh->setObjectName(QStringLiteral("table-list-refresh"));
+  refresh->setFlat(true);
+  connect(refresh, &QPushButton::clicked, this,
+          [this] { startDetached(state_->fetchDataForDateRange(state_->viewMode, state_->customRange)); });
+  brow->addWidget(refresh);
+  root->addWidget(bar);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
+                                       "QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* holder = new QWidget;
+  auto* hrow = new QHBoxLayout(holder);
+  hrow->setContentsMargins(12, 12, 12, 12);
+  auto* page = new QWidget(holder);
+  page->setMaximumWidth(860);
+  hrow->addStretch(0);
+  hrow->addWidget(page, 1, Qt::AlignTop);
+  hrow->addStretch(0);
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(12);
+  summaryStrip_ = new QWidget(page);
+  summaryStrip_->setObjectName(QStringLiteral("table-list-summary"));
+  summaryStrip_->setAttribute(Qt::WA_StyledBackground);
+  summaryStrip_->setStyleSheet(QStringLiteral("#table-list-summary { background: white; border-radius: 16px; }"));
+  new QHBoxLayout(summaryStrip_);
+  col->addWidget(summaryStrip_);
+  search_ = new QLineEdit(page);
+  search_->setObjectName(QStringLiteral("table-list-search"));
+  search_->setPlaceholderText(QStringLiteral("ค้นหาโต๊ะ เช่น 1, A, takeaway..."));
+  search_->setClearButtonEnabled(true);
+  search_->setFixedHeight(38);
+  search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 12px; "
+                                        "padding: 0 12px; }")
+                             .arg(ui::css(pal::kSlate200)));
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchQuery(t); });
+  col->addWidget(search_);
+  chips_ = new QWidget(page);
+  new QHBoxLayout(chips_);
+  col->addWidget(chips_);
+  listHost_ = new QWidget(page);
+  listLayout_ = new QVBoxLayout(listHost_);
+  listLayout_->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(listHost_);
+  col->addStretch(1);
+  scroll->setWidget(holder);
+  root->addWidget(scroll, 1);
+  connect(state_, &TableStatsListScreenState::changed, this, &TableStatsListScreen::scheduleRebuild);
+  rebuild();
+}
+
+void TableStatsListScreen::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F5) {
+    startDetached(state_->fetchDataForDateRange(state_->viewMode, state_->customRange));
+    return;
+  }
+  if (e->key() == Qt::Key_Escape) {
+    if (Navigator* nav = Navigator::global()) nav->pop();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void TableStatsListScreen::scheduleRebuild() {
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        rebuildQueued_ = false;
+        rebuild();
+      },
+      Qt::QueuedConnection);
+}
+
+void TableStatsListScreen::rebuild() {
+  periodPill_->setText(state_->dateRangeText + QStringLiteral("  ▾"));
+  // Figures over every row, whatever the filter shows.
+  double t = 0;
+  qint64 b = 0;
+  for (const QVariantMap& r : state_->tables) {
+    t += amountOf(r.value("revenue"));
+    b += countOf(r.value("orders"));
+  }
+  auto* strip = static_cast<QHBoxLayout*>(summaryStrip_->layout());
+  while (QLayoutItem* item = strip->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  const auto figure = [&](const QString& caption, const QString& value, const char* name) {
+    auto* w = new QWidget(summaryStrip_);
+    auto* c = new QVBoxLayout(w);
+    c->addWidget(kit::text(caption, 11, 500, ui::colors::kSlate500, w));
+    auto* v = kit::text(value, 16, 800, ui::colors::kSlate900, w);
+    v->setObjectName(QLatin1String(name));
+    c->addWidget(v);
+    strip->addWidget(w, 1);
+  };
+  figure(QStringLiteral("🪑 ยอดขายโต๊ะรวม"), CurrencyHelper::format(QVariant(t)), "table-list-total");
+  figure(QStringLiteral("บิลทั้งหมด"), QString::number(b) + QStringLiteral(" บิล"), "table-list-bills");
+  figure(QStringLiteral("เฉลี่ย / บิล"), CurrencyHelper::format(QVariant(b >= 1 ? t / double(b) : 0.0)),
+         "table-list-average");
+
+  auto* chipRow = static_cast<QHBoxLayout*>(chips_->layout());
+  while (QLayoutItem* item = chipRow->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  chipRow->setContentsMargins(0, 0, 0, 0);
+  chipRow->setSpacing(6);
+  for (const auto& [label, key] : {std::pair{"ทั้งหมด", "all"}, std::pair{"ทานที่ร้าน", "dine_in"},
+                                   std::pair{"ซื้อกลับบ้าน", "takeaway"}}) {
+    const QString k = QString::fromLatin1(key);
+    auto* c = new QPushButton(QString::fromUtf8(label), chips_);
+    c->setObjectName(QStringLiteral("table-filter-") + k);
+    c->setStyleSheet(chipStyle(state_->filterType == k));
+    connect(c, &QPushButton::clicked, this, [this, k] { state_->setFilterType(k); });
+    chipRow->addWidget(c);
+  }
+  auto* sep = new QWidget(chips_);
+  sep->setFixedSize(1, 22);
+  sep->setAttribute(Qt::WA_StyledBackground);
+  sep->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(pal::kSlate300)));
+  chipRow->addWidget(sep);
+  for (const auto& [label, key] : {std::pair{"💰 ยอดขายสูงสุด", "revenue"}, std::pair{"🧾 จำนวนบิลสูงสุด", "orders"}}) {
+    const QString k = QString::fromLatin1(key);
+    auto* c = new QPushButton(QString::fromUtf8(label), chips_);
+    c->setObjectName(QStringLiteral("table-sort-") + k);
+    c->setStyleSheet(chipStyle(state_->sortBy == k));
+    connect(c, &QPushButton::clicked, this, [this, k] { state_->setSortBy(k); });
+    chipRow->addWidget(c);
+  }
+  chipRow->addStretch(1);
+
+  if (list_) list_->deleteLater();
+  list_ = new QWidget(listHost_);
+  list_->setObjectName(QStringLiteral("table-list-rows"));
+  auto* col = new QVBoxLayout(list_);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+  if (state_->isLoading) {
+    col->addWidget(kit::text(QStringLiteral("กำลังโหลด..."), 13, 500, ui::colors::kSlate500, list_), 0, Qt::AlignCenter);
+  } else {
+    const QList<QVariantMap> rows = state_->getFilteredAndSortedTables();
+    const double base = tableShareBase(state_->tables, state_->totalRevenue);
+    if (rows.isEmpty()) {
+      const QString message = state_->searchQuery.isEmpty()
+                                  ? kNoRows
+                                  : QStringLiteral("ไม่พบโต๊ะที่ตรงกับ \"") + state_->searchQuery + QStringLiteral("\"");
+      auto* m = kit::text(QStringLiteral("🪑\n") + message, 13, 500, ui::colors::kSlate500, list_);
+      m->setObjectName(QStringLiteral("table-list-empty"));
+      m->setAlignment(Qt::AlignCenter);
+      col->addWidget(m);
+    }
+    for (int i = 0; i < rows.size(); ++i) col->addWidget(buildRowCard(rows[i], i, base));
+  }
+  listLayout_->addWidget(list_);
+}
+
+QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, double shareBase) {
+  // A row without a type looks like take-away on its card (the filter and
+  // the search take it as dine-in).
+  const bool takeaway = isTakeawayType(row) || read::absent(row.value("type"));
+  const double revenue = amountOf(row.value("revenue"));
+  const qint64 orders = countOf(row.value("orders"));
+  const double share = revenue / shareBase;
+  auto* card = new QWidget;
+  card->setObjectName(QStringLiteral("table-row-card"));
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#table-row-card { background: white; border: 1px solid %1; border-radius: 16px; }")
+                          .arg(ui::css(pal::kSlate200)));
+  auto* r = new QHBoxLayout(card);
+  r->setContentsMargins(12, 10, 12, 10);
+  r->setSpacing(10);
+  const int rank = index + 1;
+  auto* badge = kit::text(QString::number(rank), 12, 800, rank <= 3 ? pal::kWhite : pal::kSlate600, card);
+  badge->setFixedSize(26, 26);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setStyleSheet(badge->styleSheet() +
+                       QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(rankColour(rank))));
+  r->addWidget(badge);
+  r->addWidget(kit::iconTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"),
+                             takeaway ? pal::kAmber500 : pal::kBlue500, 36, card, 10));
+  auto* mid = new QVBoxLayout;
+  auto* titleRow = new QHBoxLayout;
+  const QString table = read::absent(row.value("table")) ? QStringLiteral("Walk-in") : read::text(row.value("table"));
+  auto* title = kit::oneLine(takeaway ? QStringLiteral("ซื้อกลับบ้าน") : QStringLiteral("โต๊ะ ") + table, 13, 700,
+                             ui::colors::kSlate900, card);
+  title->setObjectName(QStringLiteral("table-row-title"));
+  titleRow->addWidget(title, 1);
+  titleRow->addWidget(takeaway ? kit::tag(QStringLiteral("Takeaway"), pal::kAmber700, pal::kAmber50, card)
+                               : kit::tag(QStringLiteral("ทานที่ร้าน"), pal::kBlue700, pal::kBlue50, card));
+  mid->addLayout(titleRow);
+  mid->addWidget(kit::progressBar(std::clamp(share, 0.02, 1.0), takeaway ? pal::kAmber500 : pal::kBlue500,
+                                  ui::colors::kSlate100, 5, card));
+  auto* note = kit::oneLine(QString::number(share * 100.0, 'f', 1) + QStringLiteral("% ของยอดขายโต๊ะรวม • เฉลี่ย ") +
+                                CurrencyHelper::format(QVariant(orders >= 1 ? revenue / double(orders) : 0.0)) +
+                                QStringLiteral("/บิล"),
+                            11, 500, ui::colors::kSlate500, card);
+  note->setObjectName(QStringLiteral("table-row-share"));
+  mid->addWidget(note);
+  r->addLayout(mid, 1);
+  auto* right = new QVBoxLayout;
+  auto* amount = kit::text(CurrencyHelper::format(QVariant(revenue)), 14, 800, ui::colors::kSlate900, card);
+  amount->setAlignment(Qt::AlignRight);
+  right->addWidget(amount);
+  right->addWidget(kit::tag(QString::number(orders) + QStringLiteral(" บิล"), pal::kSlate600, ui::colors::kSlate100, card),
+                   0, Qt::AlignRight);
+  r->addLayout(right);
+  return card;
+}
+
+QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
+  QPointer<TableStatsListScreen> self(this);
+  const QString current = state_->viewMode;
+  const auto builder = [current]() -> QWidget* {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("table-period-sheet"));
+    auto* col = new QVBoxLayout(box);
+    col->addWidget(kit::text(kSheetTitle, 15, 800, ui::colors::kSlate900, box));
+    for (const SheetPreset& p : kSheetPresets) {
+      const QString key = QString::fromLatin1(p.key);
+      const bool on = key == current;
+      auto* b = new QPushButton((on ? QStringLiteral("●  ") : QStringLiteral("○  ")) + QString::fromUtf8(p.label), box);
+      b->setObjectName(QStringLiteral("table-period-") + key);
+      b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; color: %1; "
+                                      "font-weight: %2; }")
+                           .arg(ui::css(on ? pal::kBlue700 : ui::colors::kSlate800))
+                           .arg(on ? 700 : 400));
+      QObject::connect(b, &QPushButton::clicked, box, [box, key] { ui::ResponsiveModal::finish(box, key); });
+      col->addWidget(b);
+    }
+    col->addWidget(kit::divider(box));
+    auto* custom = new QPushButton(QStringLiteral("📅  ") + kCustomRow + QStringLiteral("  ›"), box);
+    custom->setObjectName(QStringLiteral("table-period-custom"));
+    custom->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; }"));
+    QObject::connect(custom, &QPushButton::clicked, box,
+                     [box] { ui::ResponsiveModal::finish(box, QStringLiteral("custom")); });
+    col->addWidget(custom);
+    return box;
+  };
+  auto showing = ui::showResponsiveModal(this, builder, 480);
+  const QVariant chosen = co_await std::move(showing);
+  if (!self || chosen.isNull()) co_return;
+  if (chosen.toString() == QLatin1String("custom")) {
+    auto picking = pickCustomRange();
+    co_await std::move(picking);
+    co_return;
+  }
+  auto loading = state_->fetchDataForDateRange(chosen.toString(), std::nullopt);
+  co_await std::move(loading);
+}
+
+QCoro::Task<> TableStatsListScreen::pickCustomRange() {
+  QPointer<TableStatsListScreen> self(this);
+  const QDateTime now = localNow();
+  DateRange initial;
+  if (state_->customRange) {
+    initial = *state_->customRange;
+  } else {
+    initial.start = QDateTime(now.date().addDays(-6), QTime(0, 0));
+    initial.end = QDateTime(now.date(), QTime(23, 59, 59));
+  }
+  auto picking = ui::showThaiDateRangePicker(this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), initial, now);
+  const std::optional<DateRange> result = co_await std::move(picking);
+  if (!self || !result) co_return;
+  DateRange range = *result;
+  range.preset = QStringLiteral("custom");
+  auto loading = state_->fetchDataForDateRange(QStringLiteral("custom"), range);
+  co_await std::move(loading);
+}
+
+}  // namespace qv::dashboard

@@ -1,0 +1,471 @@
+// The dashboard against the local server: "/dashboard" summed against the
+// server's own tables, its refusals, an overtaken fetch, a sale that shows
+// after its sync, a payment waiting while the server is down, the receipt
+// history's links by permission, and the screen's arrangements (grabbed as
+// PNG into the test artefacts).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include "account/permission_route_helper.h"
+#include "core/clock.h"
+#include "core/start_detached.h"
+#include "dashboard/dashboard_screen_state.h"
+#include "dashboard/table_stats_list_state.h"
+#include "dashboard/today_sales_summary.h"
+#include "dashboard/widgets/dashboard_screen.h"
+#include "dashboard/widgets/table_stats_list_screen.h"
+#include "data/database_helper.h"
+#include "data/payment_repository.h"
+#include "data/sync/sync_manager.h"
+#include "receipts/widgets/receipt_history_screen.h"
+#include "session/storage_service.h"
+#include "support/app_against_server.h"
+#include "support/clock_pump.h"
+#include "support/fake_time_source.h"
+#include "ui/navigator.h"
+#include "ui/overlay_host.h"
+
+using namespace qv::dashboard;
+using qvtest::LocalServer;
+
+namespace {
+
+QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+class DashboardOnServer : public qvtest::AppAgainstServerTest {
+ public:
+  static void SetUpTestSuite() {
+    AppAgainstServerTest::SetUpTestSuite();
+    if (HasFatalFailure()) return;
+    QProcess p;
+    p.start(QStringLiteral(QV_SERVER_PROGRAM), {"--data-dir", server->dataDir(), "admin", "demo-bills"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  }
+
+ protected:
+  void SetUp() override {
+    AppAgainstServerTest::SetUp();
+    if (!server->isRunning()) ASSERT_TRUE(server->start());
+    qv::SyncManager::resetForTests();
+    qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
+    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    const QJsonObject session = reply.json.value("session").toObject();
+    token = session.value("access_token").toString();
+    qvtest::await(qv::StorageService::saveSession(session.toVariantMap()));
+    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    qv::CurrentAccess::set(LocalServer::demoBrandId(), {LocalServer::ownerEmail(), "owner", {"*"}});
+    // The queue is gone with the database: the published count follows.
+    qvtest::await(qv::SyncManager::updatePendingCount());
+  }
+  void TearDown() override {
+    qv::PaymentRepository::setSyncHandOff({});
+    qv::SyncManager::stopGlobalAutoSync();
+    qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
+    qv::CurrentAccess::clear();
+  }
+
+  LocalServer::Reply report(const QString& start, const QString& end, const QString& brand = LocalServer::demoBrandId(),
+                            const QString& who = {}) {
+    QUrlQuery q;
+    if (!start.isNull()) q.addQueryItem("start_date", start);
+    if (!end.isNull()) q.addQueryItem("end_date", end);
+    return server->get("/api/dashboard?" + q.toString(QUrl::FullyEncoded), who.isEmpty() ? token : who, brand);
+  }
+
+  static bool waitFetch(DashboardScreenState& s) {
+    return qvtest::waitUntil([&] { return !s.isLoading; }, 30000);
+  }
+
+  // A walk-in cash sale as the POS stores it: the bill, its line, the
+  // payment with its VAT snapshot, and the queue entry.
+  void storeCashSale(const QString& orderId, double price) {
+    const QString brand = LocalServer::demoBrandId();
+    const QString payId = uuid();
+    const QString now = qv::nowUtc().toString(Qt::ISODateWithMs);
+    const QVariantMap snapshot{{"subtotal_before_vat", price}, {"vat_rate", 0}, {"vat_mode", "none"},
+                               {"vat_amount", 0},           {"total_with_vat", price}};
+    const QVariantList items{QVariantMap{{"id", uuid()},
+                                         {"order_id", orderId},
+                                         {"product_id", uuid()},
+                                         {"product_name", "ลาเต้เย็น"},
+                                         {"quantity", 1},
+                                         {"price", price},
+                                         {"toppings_snapshot", QVariantList{}},
+                                         {"status", "active"},
+                                         {"created_at", now}}};
+    const QVariantMap order{{"id", orderId},     {"brand_id", brand},     {"table_label", "Walk-in"},
+                            {"payment_id", payId}, {"status", "paid"},     {"total_price", price},
+                            {"type", "pos"},       {"channel", "pos"},     {"created_at", now},
+                            {"updated_at", now}};
+    const QVariantMap payment{{"id", payId},
+                              {"order_id", orderId},
+                              {"brand_id", brand},
+                              {"total_amount", price},
+                              {"vat_amount", 0},
+                              {"vat_snapshot", QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(snapshot))
+                                                                     .toJson(QJsonDocument::Compact))},
+                              {"payment_method", "CASH"},
+                              {"cashier_id", LocalServer::ownerId()},
+                              {"created_at", now}};
+    const QVariantMap sync{{"brandId", brand}, {"type", "pos"}, {"cartItems", items}, {"source_order_ids", QVariantList{}}};
+    qv::PaymentRepository repo(qv::DatabaseHelper::instance());
+    qvtest::await(repo.savePaymentToLocal(items, order, payment, sync));
+  }
+
+  QString token;
+};
+
+// Sums of the store's sales of a period made straight from the server's
+// rows, in this program, by the rules of the report.
+struct Expected {
+  double revenue = 0, cash = 0, transfer = 0, vat = 0;
+  qint64 bills = 0, cancelledBills = 0;
+};
+
+Expected expectedFor(const LocalServer& s, const QDate& first, const QDate& last) {
+  Expected e;
+  const auto inPeriod = [&](const QString& at) {
+    const QDate d = QDateTime::fromString(at, Qt::ISODateWithMs).toLocalTime().date();
+    return d >= first && d <= last;
+  };
+  for (const QVariantMap& r :
+       s.rows("SELECT p.total_amount, p.payment_method, p.status, p.vat_snapshot, p.created_at, o.status AS o_status "
+              "FROM pai_orders p LEFT JOIN orders o ON o.id = p.order_id WHERE p.brand_id = ?",
+              {LocalServer::demoBrandId()})) {
+    if (!inPeriod(r.value("created_at").toString())) continue;
+    if (r.value("status").toString() == "cancelled" || r.value("o_status").toString() == "cancelled") {
+      ++e.cancelledBills;
+      continue;
+    }
+    const double amount = r.value("total_amount").toDouble();
+    e.revenue += amount;
+    ++e.bills;
+    if (r.value("payment_method").toString() == "CASH") e.cash += amount;
+    if (r.value("payment_method").toString() == "PROMPTPAY") e.transfer += amount;
+    e.vat += QJsonDocument::fromJson(r.value("vat_snapshot").toByteArray()).object().value("vat_amount").toDouble();
+  }
+  for (const QVariantMap& r : s.rows("SELECT o.created_at FROM orders o WHERE o.brand_id = ? AND o.status = "
+                                     "'cancelled' AND NOT EXISTS (SELECT 1 FROM pai_orders p WHERE p.order_id = o.id)",
+                                     {LocalServer::demoBrandId()}))
+    if (inPeriod(r.value("created_at").toString())) ++e.cancelledBills;
+  return e;
+}
+
+TEST_F(DashboardOnServer, FiguresEqualTheSumsOfTheServersRows) {
+  const QDate today = QDate::currentDate();
+  const std::pair<QDate, QDate> periods[] = {
+      {today.addDays(-6), today}, {today.addDays(-89), today}, {today.addDays(-50), today.addDays(-41)}};
+  for (const auto& [first, last] : periods) {
+    const auto r = report(first.toString("yyyy-MM-dd"), last.toString("yyyy-MM-dd"));
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    const QJsonObject data = r.json.value("data").toObject();
+    const QJsonObject summary = data.value("summary").toObject();
+    const Expected e = expectedFor(*server, first, last);
+    ASSERT_GT(e.bills, 100) << "the demo history covers the period";
+    EXPECT_NEAR(summary.value("totalRevenue").toDouble(), e.revenue, 0.01);
+    EXPECT_EQ(summary.value("totalOrders").toInt(), e.bills);
+    EXPECT_NEAR(summary.value("totalCash").toDouble(), e.cash, 0.01);
+    EXPECT_NEAR(summary.value("totalTransfer").toDouble(), e.transfer, 0.01);
+    EXPECT_NEAR(summary.value("vatAmount").toDouble(), e.vat, 0.05);
+    EXPECT_EQ(summary.value("total_revenue"), summary.value("totalRevenue"));
+    EXPECT_EQ(data.value("cancellationStats").toObject().value("cancelledBillsCount").toInt(), e.cancelledBills);
+    // Every split adds up to the same sales.
+    for (const char* list : {"chartData", "hourlySales", "paymentStats", "tableStats", "cashierStats"}) {
+      double sum = 0;
+      qint64 bills = 0;
+      for (const QJsonValue& v : data.value(list).toArray()) {
+        const QJsonObject o = v.toObject();
+        sum += o.contains("total_revenue") ? o.value("total_revenue").toDouble() : o.value("revenue").toDouble();
+        bills += o.contains("total_orders") ? o.value("total_orders").toInt() : o.value("orders").toInt();
+      }
+      EXPECT_NEAR(sum, e.revenue, 0.05) << list;
+      EXPECT_EQ(bills, e.bills) << list;
+    }
+    EXPECT_EQ(data.value("chartData").toArray().size(), first.daysTo(last) + 1);
+    EXPECT_EQ(data.value("cashierStats").toArray().size(), 3);
+    EXPECT_FALSE(data.value("allToppings").toArray().isEmpty());
+    EXPECT_LE(data.value("topProducts").toArray().size(), 10);
+  }
+}
+
+TEST_F(DashboardOnServer, RefusesBadPeriodsAndOtherStores) {
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  struct Case {
+    QString start, end;
+    const char* field;
+  };
+  const Case cases[] = {{QString(), today, "start_date"},   {today, QString(), "end_date"},
+                        {"2025-1-05", today, "start_date"}, {today, "2025-02-30", "end_date"},
+                        {today, "2020-01-01", "end_date"},  {"2024-01-01", "2025-02-05", "end_date"}};
+  for (const Case& c : cases) {
+    const auto r = report(c.start, c.end);
+    EXPECT_EQ(r.status, 400) << c.field;
+    EXPECT_TRUE(r.body.contains(c.field)) << r.body.toStdString();
+  }
+  EXPECT_EQ(report("2024-01-01", "2025-02-03").status, 200);  // 400 days
+  EXPECT_EQ(report(today, today, LocalServer::otherBrandId()).status, 403);
+  const QString chef = server->login(LocalServer::chefEmail(), server->passwords().chef);
+  EXPECT_EQ(report(today, today, LocalServer::demoBrandId(), chef).status, 403);
+}
+
+TEST_F(DashboardOnServer, AnOvertakenFetchIsDroppedAlthoughItEndsLast) {
+  DashboardScreenState s;
+  s.dateMode = "last30days";
+  ASSERT_TRUE(server->setDashboardHold(1, 2000));
+  auto older = s.fetchDashboardData();
+  // The older request reaches the server (which holds its answer) first.
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] { return server->scalar("SELECT value FROM settings WHERE key = 'dashboard_hold_answers'").toString() == "0"; },
+      10000));
+  s.dateMode = "last7days";
+  auto newer = s.fetchDashboardData();
+  EXPECT_TRUE(s.isLoading);
+  qvtest::await(std::move(newer));
+  EXPECT_FALSE(s.isLoading);
+  const double week = amountOf(s.summary.value("totalRevenue"));
+  const auto direct = report(QDate::currentDate().addDays(-6).toString("yyyy-MM-dd"),
+                             QDate::currentDate().toString("yyyy-MM-dd"));
+  EXPECT_NEAR(week, direct.json.value("data").toObject().value("summary").toObject().value("totalRevenue").toDouble(),
+              0.01);
+  qvtest::await(std::move(older));
+  EXPECT_NEAR(amountOf(s.summary.value("totalRevenue")), week, 0.001);
+  EXPECT_FALSE(s.isLoading);
+  EXPECT_TRUE(s.errorMessage.isEmpty());
+}
+
+TEST_F(DashboardOnServer, ARefusedOrBrokenReportKeepsTheFiguresAndSaysWhy) {
+  DashboardScreenState s;
+  qvtest::await(s.fetchDashboardData());
+  ASSERT_FALSE(s.summary.isEmpty());
+  const QVariantMap before = s.summary;
+  s.dateMode = "custom";
+  s.customRange = DateRange{QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 1), QTime(0, 0))};
+  qvtest::await(s.fetchDashboardData());
+  EXPECT_EQ(s.errorMessage, DashboardScreenState::kLoadFailedPrefix + "Exception: API Error: 400");
+  EXPECT_EQ(s.summary, before);
+  EXPECT_FALSE(s.isLoading);
+  // The inventory and stock paths are not on this server: their sections
+  // stay empty and the sales figures still come.
+  s.customRange.reset();
+  s.dateMode = "today";
+  qvtest::await(s.fetchDashboardData());
+  EXPECT_TRUE(s.errorMessage.isEmpty());
+  EXPECT_TRUE(s.productInventory.isEmpty());
+}
+
+TEST_F(DashboardOnServer, ACashSaleShowsAfterItsSyncOneReloadAfterTheSignal) {
+  qvtest::FakeTimeSource clock(qv::nowUtc().toMSecsSinceEpoch());
+  qvtest::FakeTimeScope scope(clock);
+  qvtest::ClockPump pump{clock, {.ioSliceMs = 5}};
+  qv::PaymentRepository::setSyncHandOff([] {});
+  DashboardScreenState s;
+  s.dateMode = "today";
+  s.initState();
+  ASSERT_TRUE(waitFetch(s));
+  const qint64 bills = countOf(s.summary.value("totalOrders"));
+  const double sales = amountOf(s.summary.value("totalRevenue"));
+  const quint64 generation = s.requestGeneration;
+
+  storeCashSale(uuid(), 65);
+  qv::SyncManager manager(qv::DatabaseHelper::instance());
+  qvtest::await(manager.runSyncWorker());
+  // The signal came; the reload waits 250 ms, once for a burst.
+  qv::SyncManager::notifySyncSuccess();
+  pump.advance(200);
+  EXPECT_EQ(s.requestGeneration, generation);
+  qv::SyncManager::notifySyncSuccess();
+  pump.advance(240);
+  EXPECT_EQ(s.requestGeneration, generation);
+  pump.advance(20);
+  EXPECT_EQ(s.requestGeneration, generation + 1);
+  ASSERT_TRUE(waitFetch(s));
+  EXPECT_EQ(countOf(s.summary.value("totalOrders")), bills + 1);
+  EXPECT_NEAR(amountOf(s.summary.value("totalRevenue")), sales + 65, 0.001);
+  pump.advance(1000);
+  EXPECT_EQ(s.requestGeneration, generation + 1);
+}
+
+TEST_F(DashboardOnServer, APaymentWaitingWhileTheServerIsDownOpensTheDialogOnce) {
+  qv::PaymentRepository::setSyncHandOff([] {});
+  server->stop();
+  storeCashSale(uuid(), 45);
+  qvtest::await(qv::SyncManager::updatePendingCount());
+  QWidget window;
+  window.resize(1280, 800);
+  auto* screen = new DashboardScreen(&window);
+  int opened = 0;
+  screen->state()->setSyncDialogOpener([&opened](std::function<void()>) -> QCoro::Task<> {
+    ++opened;
+    co_return;
+  });
+  window.show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return opened == 1; }, 20000));
+  EXPECT_EQ(screen->state()->pendingOfflinePayments, 1);
+  auto* badge = window.findChild<QPushButton*>("dashboard-sync-badge");
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->text(), DashboardScreen::kPendingPrefix + "1");
+  EXPECT_TRUE(badge->isVisibleTo(&window));
+  // The dialog's own reloads and another check do not open it again.
+  qvtest::await(screen->state()->checkOfflineData());
+  qvtest::processEvents(5);
+  EXPECT_EQ(opened, 1);
+  ASSERT_TRUE(server->start());
+}
+
+class DashboardScreens : public DashboardOnServer {
+ protected:
+  void SetUp() override {
+    DashboardOnServer::SetUp();
+    nav = new qv::Navigator;
+    nav->resize(1280, 800);
+    qv::Navigator::setGlobal(nav);
+    qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(nav));
+  }
+  void TearDown() override {
+    qv::ui::OverlayHost::setGlobal(nullptr);
+    qv::Navigator::setGlobal(nullptr);
+    delete nav;
+    DashboardOnServer::TearDown();
+  }
+  DashboardScreen* open(int width) {
+    nav->resize(width, 860);
+    auto* screen = new DashboardScreen;
+    nav->replaceAll(screen, "/dashboard");
+    nav->show();
+    EXPECT_TRUE(waitFetch(*screen->state()));
+    qvtest::processEvents(8);
+    return screen;
+  }
+  void grab(const QString& name) {
+    EXPECT_TRUE(qvtest::waitUntil([&] { return !nav->transitionRunning(); }));
+    qvtest::processEvents(8);
+    QTest::qWait(0);
+    const QString path = QDir(qvtest::artifactDir()).filePath(name);
+    EXPECT_TRUE(nav->grab().save(path)) << path.toStdString();
+  }
+  qv::Navigator* nav = nullptr;
+};
+
+TEST_F(DashboardScreens, ArrangementsByWidthWithTheirScreenshots) {
+  struct Case {
+    int width;
+    const char* metric;
+    const char* sections;
+  };
+  const Case cases[] = {{1280, "metric-block-wide", "sections-wide"},
+                        {800, "metric-block-medium", "sections-wide"},
+                        {500, "metric-block-narrow", "sections-narrow"}};
+  for (const Case& c : cases) {
+    DashboardScreen* screen = open(c.width);
+    EXPECT_NE(screen->findChild<QWidget*>(c.metric), nullptr) << c.width;
+    EXPECT_NE(screen->findChild<QWidget*>(c.sections), nullptr) << c.width;
+    EXPECT_EQ(screen->findChild<QLabel*>("dashboard-period-label")->text(), "7 วันล่าสุด");
+    grab(QStringLiteral("dashboard-%1.png").arg(c.width));
+    // The whole scrolling column too, to look at every card and section.
+    auto* content = screen->findChild<QWidget*>("dashboard-content");
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->grab().save(QDir(qvtest::artifactDir()).filePath(
+        QStringLiteral("dashboard-%1-content.png").arg(c.width))));
+  }
+}
+
+TEST_F(DashboardScreens, PillsThePagedStripAndTheTableList) {
+  DashboardScreen* screen = open(500);
+  // The narrow strip's chevrons and dots move its page.
+  EXPECT_EQ(screen->findChild<QLabel*>("metric-page-label")->text(), DashboardScreen::metricPageLabel(0));
+  EXPECT_FALSE(screen->findChild<QPushButton*>("metric-prev")->isEnabled());
+  screen->findChild<QPushButton*>("metric-dot-3")->click();
+  qvtest::processEvents(5);
+  EXPECT_EQ(screen->findChild<QLabel*>("metric-page-label")->text(), "4/6 • เงินสด vs สแกนจ่าย");
+  screen->findChild<QPushButton*>("metric-next")->click();
+  qvtest::processEvents(5);
+  EXPECT_EQ(screen->metricPage(), 4);
+
+  // A pill of another period fetches; the selected one does not.
+  const quint64 generation = screen->state()->requestGeneration;
+  screen->findChild<QPushButton*>("dashboard-pill-last7days")->click();
+  EXPECT_EQ(screen->state()->requestGeneration, generation);
+  screen->findChild<QPushButton*>("dashboard-pill-last30days")->click();
+  EXPECT_EQ(screen->state()->dateMode, "last30days");
+  EXPECT_EQ(screen->state()->requestGeneration, generation + 1);
+  ASSERT_TRUE(waitFetch(*screen->state()));
+  qvtest::processEvents(8);
+
+  nav->resize(1280, 860);
+  qvtest::processEvents(8);
+  auto* viewAll = screen->findChild<QPushButton*>("tables-view-all");
+  ASSERT_NE(viewAll, nullptr);
+  EXPECT_TRUE(viewAll->text().startsWith(DashboardScreen::kViewAllPrefix));
+  viewAll->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return qobject_cast<TableStatsListScreen*>(nav->currentScreen()) != nullptr; }));
+  auto* list = qobject_cast<TableStatsListScreen*>(nav->currentScreen());
+  EXPECT_EQ(list->state()->tables.size(), screen->state()->tableStats.size());
+  EXPECT_EQ(list->state()->dateRangeText, "30 วันล่าสุด");
+  qvtest::processEvents(8);
+  EXPECT_EQ(list->findChildren<QWidget*>("table-row-card").size(), screen->state()->tableStats.size());
+  grab("dashboard-table-list.png");
+  // A period chosen in the list reloads it and the dashboard behind it.
+  qvtest::await(list->state()->fetchDataForDateRange("yesterday", std::nullopt));
+  EXPECT_EQ(screen->state()->dateMode, "yesterday");
+  EXPECT_EQ(list->state()->dateRangeText, "เมื่อวาน");
+  EXPECT_FALSE(list->state()->isLoading);
+  ASSERT_TRUE(waitFetch(*screen->state()));
+  const auto direct = report(QDate::currentDate().addDays(-1).toString("yyyy-MM-dd"),
+                             QDate::currentDate().addDays(-1).toString("yyyy-MM-dd"));
+  EXPECT_EQ(list->state()->tables.size(), direct.json.value("data").toObject().value("tableStats").toArray().size());
+}
+
+TEST_F(DashboardScreens, HistoryLinksFollowTheReceiptHistoryPermission) {
+  qv::CurrentAccess::set(LocalServer::demoBrandId(), {"mali@staff.zarvopos.app", "cashier", {"dashboard"}});
+  DashboardScreen* screen = open(1280);
+  EXPECT_EQ(screen->findChild<QWidget*>("cancel-history-link"), nullptr);
+  screen->navigateToReceiptHistory("cancelled");
+  EXPECT_EQ(nav->depth(), 1);
+
+  qv::CurrentAccess::set(LocalServer::demoBrandId(),
+                         {"mali@staff.zarvopos.app", "cashier", {"dashboard", "receipt_history"}});
+  screen->state()->selectPeriod("last90days");
+  ASSERT_TRUE(waitFetch(*screen->state()));
+  qvtest::processEvents(8);
+  auto* link = screen->findChild<QWidget*>("cancel-history-link");
+  ASSERT_NE(link, nullptr);
+  QTest::mouseClick(link, Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] { return qobject_cast<qv::receipts::ReceiptHistoryScreen*>(nav->currentScreen()) != nullptr; }));
+  auto* history = qobject_cast<qv::receipts::ReceiptHistoryScreen*>(nav->currentScreen());
+  // A period the history does not know goes as its own dates.
+  EXPECT_EQ(history->state()->statusFilter, "cancelled");
+  EXPECT_EQ(history->state()->viewMode, "custom");
+  ASSERT_TRUE(history->state()->customDateRange.has_value());
+  EXPECT_EQ(history->state()->customDateRange->start.date(), qv::localNow().date().addDays(-89));
+  EXPECT_EQ(history->state()->customDateRange->end.date(), qv::localNow().date());
+}
+
+TEST_F(DashboardOnServer, TodaysSummaryFromTheSameReport) {
+  TodaySalesSummaryModalState s;
+  qvtest::await(s.fetchTodaySummary());
+  ASSERT_TRUE(s.summary.has_value());
+  EXPECT_FALSE(s.errorMessage.has_value());
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  const auto direct = report(today, today);
+  EXPECT_EQ(s.summary->totalOrders,
+            direct.json.value("data").toObject().value("summary").toObject().value("totalOrders").toInt());
+  qvtest::await(qv::StorageService::saveBrandId(LocalServer::otherBrandId()));
+  qvtest::await(s.fetchTodaySummary());
+  EXPECT_EQ(s.errorMessage, TodaySalesSummaryModalState::connectFailed(403));
+  EXPECT_TRUE(s.summary.has_value());
+}
+
+}  // namespace
