@@ -1145,7 +1145,7 @@ QCoro::Task<> AddProductModal::pickAndUploadImage() {
     auto picking = ui::ImageCropperHelper::pickImage(this, *source);
     path = co_await std::move(picking);
   } catch (const std::exception& e) {
-    qCDebug(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
   }
   // A camera that fails hands over to the picture library.
   if (self && !path && *source == ui::ImageSource::Camera) {
@@ -1153,7 +1153,7 @@ QCoro::Task<> AddProductModal::pickAndUploadImage() {
       auto picking = ui::ImageCropperHelper::pickImage(this, ui::ImageSource::Gallery);
       path = co_await std::move(picking);
     } catch (const std::exception& e) {
-      qCDebug(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
+      qCWarning(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
     }
   }
   if (!self || !path) co_return;
@@ -1162,7 +1162,7 @@ QCoro::Task<> AddProductModal::pickAndUploadImage() {
     auto cropping = ui::ImageCropperHelper::cropAndProcessImage(this, *path, QStringLiteral("ครอปรูปสินค้า (1:1)"), 1.0);
     image = co_await std::move(cropping);
   } catch (const std::exception& e) {
-    qCDebug(lcMenu).noquote() << "[Menu] Cropping the product picture failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[Menu] Cropping the product picture failed:" << e.what();
   }
   if (!self || !image) co_return;
   auto upload = uploadProcessed(*image);

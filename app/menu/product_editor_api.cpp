@@ -149,7 +149,7 @@ QCoro::Task<QVariantList> ProductEditorApi::cachedProductOptions(QString brandId
     for (const QVariantMap& r : rows) out << r.value(QStringLiteral("options"));
   } catch (const std::exception& e) {
     // The library is built from what else there is.
-    qCDebug(lcMenu).noquote() << "[Menu] Reading the cached products' option groups failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[Menu] Reading the cached products' option groups failed:" << e.what();
   }
   co_return out;
 }

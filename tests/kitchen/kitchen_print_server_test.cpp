@@ -95,7 +95,13 @@ TEST_F(KitchenPrintOnServer, ARefusedPrintOpensTheDialogWhoseRetryPrints) {
   ASSERT_TRUE(pump.advanceUntil([&] { return back.jobCount() >= 1; }, 30'000)) << back.output().toStdString();
   pump.advance(1000);
   EXPECT_EQ(back.jobCount(), 1);
-  qvtest::await(std::move(retrying));
+  // The retry ends after the printer's pause, which runs on the fake clock.
+  bool retried = false;
+  auto waiting = [&]() -> QCoro::Task<> {
+    co_await std::move(retrying);
+    retried = true;
+  }();
+  ASSERT_TRUE(pump.advanceUntil([&] { return retried; }, 30'000));
   if (qv::PrinterFailureDialog::current()) qv::PrinterFailureDialog::current()->close();
   ASSERT_TRUE(pump.advanceUntil([&] { return !qv::PrinterFailureDialog::isShowing(); }, 20'000));
 }

@@ -334,7 +334,9 @@ TEST_F(PromotionsOnServer, AnUploadedBannerIsAJpegOfAtMost1400PxAndAnEditSendsIt
                         [](QString) -> QCoro::Task<bool> { co_return false; });
   qvtest::await(editor.uploadProcessed({*jpeg, "big.jpg", "image/jpeg"}));
   ASSERT_TRUE(editor.state().pictureName);
-  const QString url = *editor.state().pictureName;
+  // The upload answers the picture's name relative to the image host.
+  const QString name = *editor.state().pictureName;
+  const QString url = name.startsWith("http") ? name : server->imageBase() + "/" + name;
   const auto file = server->get(QUrl(url).path());
   ASSERT_EQ(file.status, 200);
   QBuffer in;
@@ -355,7 +357,7 @@ TEST_F(PromotionsOnServer, AnUploadedBannerIsAJpegOfAtMost1400PxAndAnEditSendsIt
   // The new banner edited from its card: switched off, sent with its id.
   QVariantMap created;
   for (const QVariantMap& b : screen.state()->banners())
-    if (b.value("image_name").toString() == url) created = b;
+    if (b.value("image_name").toString() == name) created = b;
   ASSERT_FALSE(created.isEmpty());
   qv::startDetached(screen.openAddBannerModal(created));
   ASSERT_TRUE(advanceUntil([&] { return screen.editor() != nullptr; }));

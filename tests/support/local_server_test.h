@@ -25,9 +25,10 @@
 namespace qvtest {
 
 // The maker API, the presence service, the hosted backend with its anonymous
-// key, and the CA to trust, all on the local server.
+// key, the image host, and the CA to trust, all on the local server.
 inline void pointAppAt(const LocalServer& server) {
   qputenv("QV_API_BASE", server.apiBase().toUtf8());
+  qputenv("QV_IMAGE_HOST_BASE", server.imageBase().toUtf8());
   qputenv("QV_PULSE_BASE", server.baseUrl().toUtf8());
   qputenv("QV_BACKEND_BASE", server.baseUrl().toUtf8());
   qputenv("QV_BACKEND_ANON_KEY", server.anonKey().toUtf8());

@@ -497,7 +497,7 @@ QCoro::Task<std::optional<QString>> pickAndUploadSquare(QPointer<QWidget> contex
     auto picking = ui::ImageCropperHelper::pickImage(context, source);
     path = co_await std::move(picking);
   } catch (const std::exception& e) {
-    qCDebug(lcMenu).noquote() << "[Menu] Picking a picture failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[Menu] Picking a picture failed:" << e.what();
   }
   // A camera that fails hands over to the picture library.
   if (!path && source == ui::ImageSource::Camera && context) {
@@ -505,7 +505,7 @@ QCoro::Task<std::optional<QString>> pickAndUploadSquare(QPointer<QWidget> contex
       auto picking = ui::ImageCropperHelper::pickImage(context, ui::ImageSource::Gallery);
       path = co_await std::move(picking);
     } catch (const std::exception& e) {
-      qCDebug(lcMenu).noquote() << "[Menu] Picking a picture failed:" << e.what();
+      qCWarning(lcMenu).noquote() << "[Menu] Picking a picture failed:" << e.what();
     }
   }
   if (!path || !context) co_return std::nullopt;
@@ -514,7 +514,7 @@ QCoro::Task<std::optional<QString>> pickAndUploadSquare(QPointer<QWidget> contex
     auto cropping = ui::ImageCropperHelper::cropAndProcessImage(context, *path, look.cropTitle, 1.0);
     image = co_await std::move(cropping);
   } catch (const std::exception& e) {
-    qCDebug(lcMenu).noquote() << "[Menu] Cropping a picture failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[Menu] Cropping a picture failed:" << e.what();
   }
   if (!image || !context) co_return std::nullopt;
   QString failure;
