@@ -1207,7 +1207,7 @@ QCoro::Task<> AddProductModal::fetchOptionGroups() {
     auto prefJob = ProductEditorApi::readOptionLibrary(brand);
     preference = co_await std::move(prefJob);
   } catch (const std::exception& e) {
-    qCDebug(lcMenu).noquote() << "Error fetching option groups library: " << e.what();
+    qCWarning(lcMenu).noquote() << "Error fetching option groups library: " << e.what();
   }
   if (self) {
     auto cachedJob = ProductEditorApi::cachedProductOptions(brand);
@@ -1226,9 +1226,9 @@ QCoro::Task<> AddProductModal::saveOptionGroupsLibrary() {
   try {
     auto job = ProductEditorApi::writeOptionLibrary(state_.brandId, state_.libraryJson());
     const bool ok = co_await std::move(job);
-    if (!ok) qCDebug(lcMenu).noquote() << "Error saving option groups library: the preference store refused it";
+    if (!ok) qCWarning(lcMenu).noquote() << "Error saving option groups library: the preference store refused it";
   } catch (const std::exception& e) {
-    qCDebug(lcMenu).noquote() << "Error saving option groups library: " << e.what();
+    qCWarning(lcMenu).noquote() << "Error saving option groups library: " << e.what();
   }
 }
 
