@@ -246,10 +246,11 @@ int main(int argc, char** argv) {
     for (const QString& text : typed) {
       QElapsedTimer t;
       t.start();
+      // The field's change signal filters and redraws, as a typed key does.
       screen->searchField()->setText(text);
-      screen->rebuild();
-      window.repaint();
       app.processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      window.repaint();
       keys.push_back(double(t.nsecsElapsed()) / 1e6);
     }
   std::printf("(b) search keystroke: p50 %.2f ms, p99 %.2f ms over %d (target p99 <= 16)\n", median(keys),
@@ -269,6 +270,7 @@ int main(int argc, char** argv) {
     if (s.liveReorderProduct(all[0].value("id").toString(), target)) screen->canvas()->relayout(true);
     window.repaint();
     app.processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     moves.push_back(double(t.nsecsElapsed()) / 1e6);
   }
   s.draggedProduct.reset();
@@ -286,6 +288,9 @@ int main(int argc, char** argv) {
     bar->setValue(y);
     window.repaint();
     app.processEvents();
+    // The program's event loop deletes the tiles that scrolled away; this
+    // loop has none running, so it hands them over as that loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   std::printf("(d) grid scrolled through (%d steps, %d tiles alive at the end): peak resident %.1f MB (target <= 300)\n",
               steps, int(screen->canvas()->tiles().size()), double(peakRssKiB()) / 1024.0);

@@ -38,7 +38,8 @@ bool isEmpty(const QVariant& v) {
     return isEmpty(fromJson(j));
   }
   if (v.typeId() == QMetaType::QString) {
-    const QString t = v.toString().trimmed();
+    // Read in place: this runs for every field of every row of a large list.
+    const QStringView t = QStringView(*static_cast<const QString*>(v.constData())).trimmed();
     return t.isEmpty() || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
   }
   return false;

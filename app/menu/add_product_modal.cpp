@@ -779,9 +779,22 @@ void AddProductModal::refresh() {
   mainCards_->addWidget(buildToppingSummaryCard());
   mainCards_->addWidget(buildOptionsSummaryCard());
   if (productRecipeScreenBuilder()) mainCards_->addWidget(state_.isNew() ? buildRecipeSaveHint() : buildRecipeSection());
-  buildOptionsTab();
-  buildToppingGroupsTab();
+  // The two group lists can hold hundreds of cards: each is built when its
+  // view is shown, and again on a change only while it is.
+  optionsTabStale_ = toppingsTabStale_ = true;
+  buildShownGroupTab();
   buildImagePreview();
+}
+
+void AddProductModal::buildShownGroupTab() {
+  if (state_.subView == ProductModalSubView::options && optionsTabStale_) {
+    optionsTabStale_ = false;
+    buildOptionsTab();
+  }
+  if (state_.subView == ProductModalSubView::toppings && toppingsTabStale_) {
+    toppingsTabStale_ = false;
+    buildToppingGroupsTab();
+  }
 }
 
 // ------------------------------------------------------------ views
@@ -885,6 +898,7 @@ void AddProductModal::buildBottomBar() {
 
 void AddProductModal::setSubView(ProductModalSubView view) {
   state_.subView = view;
+  buildShownGroupTab();
   const bool recipe = view == ProductModalSubView::recipe;
   mainPage_->setVisible(view == ProductModalSubView::main);
   optionsPage_->setVisible(view == ProductModalSubView::options);

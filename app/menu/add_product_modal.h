@@ -131,6 +131,7 @@ class AddProductModal : public QWidget {
   QWidget* buildOptionsSummaryCard();
   QWidget* buildRecipeSection();
   QWidget* buildRecipeSaveHint();
+  void buildShownGroupTab();
   void buildOptionsTab();
   void buildToppingGroupsTab();
   void buildHeader();
@@ -170,6 +171,8 @@ class AddProductModal : public QWidget {
   QPushButton* saveButton_ = nullptr;
   std::unique_ptr<ProductRecipeEmbed> recipe_;
   bool filling_ = false;
+  bool optionsTabStale_ = true;
+  bool toppingsTabStale_ = true;
 };
 
 }  // namespace qv::menu

@@ -31,7 +31,15 @@ namespace {
 
 using MenuState = MenuManagementScreenState;
 
-QString idOf(const QVariantMap& m) { return read::text(m.value("id")); }
+// The keys read per product in the derived lists, made once: a menu of
+// thousands is filtered and sorted on every keystroke and drag step.
+const QString kIdKey = QStringLiteral("id");
+const QString kNameKey = QStringLiteral("name");
+const QString kCategoryKey = QStringLiteral("category_id");
+const QString kSortKey = QStringLiteral("sort_order");
+const QString kCreatedKey = QStringLiteral("created_at");
+
+QString idOf(const QVariantMap& m) { return read::text(m.value(kIdKey)); }
 
 // A price of the mirror: the value's text read as a real number; missing 0.
 double mirrorPrice(const QVariant& v, const char* what) {
@@ -168,13 +176,13 @@ struct OrderKey {
   QString createdAt, id;
   int index;
 };
-QList<QVariantMap> sortedByKeys(const QList<QVariantMap>& rows, bool byId) {
+std::vector<int> sortedPositions(const QList<QVariantMap>& rows, bool byId) {
   std::vector<OrderKey> keys;
   keys.reserve(size_t(rows.size()));
   for (int i = 0; i < rows.size(); ++i) {
     const QVariantMap& r = rows[i];
-    keys.push_back({read::integerOr(r.value(QStringLiteral("sort_order")), 0),
-                    read::text(r.value(QStringLiteral("created_at"))), byId ? idOf(r) : QString(), i});
+    keys.push_back({read::integerOr(r.value(kSortKey), 0), read::text(r.value(kCreatedKey)),
+                    byId ? idOf(r) : QString(), i});
   }
   std::stable_sort(keys.begin(), keys.end(), [byId](const OrderKey& a, const OrderKey& b) {
     if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
@@ -184,14 +192,41 @@ QList<QVariantMap> sortedByKeys(const QList<QVariantMap>& rows, bool byId) {
     }
     return byId && a.id < b.id;
   });
+  std::vector<int> out;
+  out.reserve(keys.size());
+  for (const OrderKey& k : keys) out.push_back(k.index);
+  return out;
+}
+QList<QVariantMap> sortedByKeys(const QList<QVariantMap>& rows, bool byId) {
   QList<QVariantMap> out;
   out.reserve(rows.size());
-  for (const OrderKey& k : keys) out << rows[k.index];
+  for (const int i : sortedPositions(rows, byId)) out << rows[i];
   return out;
 }
 }  // namespace
 
 QList<QVariantMap> MenuManagementScreenState::sortedAllProducts() const { return sortedByKeys(products, true); }
+
+const MenuState::ProductIndex& MenuManagementScreenState::productIndex() const {
+  if (index_.data == products.constData() && index_.size == products.size() && index_.revision == productsRevision_)
+    return index_;
+  ProductIndex x;
+  x.data = products.constData();
+  x.size = products.size();
+  x.revision = productsRevision_;
+  x.ids.reserve(products.size());
+  x.names.reserve(products.size());
+  x.categoryIds.reserve(products.size());
+  for (const QVariantMap& p : products) {
+    x.ids << idOf(p);
+    x.names << read::text(p.value(kNameKey));
+    x.categoryIds << read::text(p.value(kCategoryKey));
+    ++x.categoryCounts[x.categoryIds.back()];
+  }
+  x.order = sortedPositions(products, false);
+  index_ = std::move(x);
+  return index_;
+}
 
 QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
   auto self = shared_from_this();
@@ -238,6 +273,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     ++loadsFinished_;
     setState([this, &prods, &cats] {
       products = std::move(prods);
+      ++productsRevision_;
       categories = std::move(cats);
       isLoading = false;
     });
@@ -326,6 +362,7 @@ QCoro::Task<bool> MenuManagementScreenState::loadMenuFromSqlite(QString brandId)
     setState([this, &rows, &prods] {
       categories = rows.categories;
       products = prods;
+      ++productsRevision_;
       isLoading = false;
       errorMessage.clear();
     });
@@ -377,8 +414,7 @@ QCoro::Task<> MenuManagementScreenState::setListView(bool value) {
 
 QList<MenuState::Chip> MenuManagementScreenState::chipEntries() const {
   QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
-  QHash<QString, int> counts;
-  for (const QVariantMap& p : products) ++counts[read::text(p.value("category_id"))];
+  const QHash<QString, int>& counts = productIndex().categoryCounts;
   for (const QVariantMap& c : categories) {
     const QString id = read::text(c.value("id"));
     const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
@@ -387,15 +423,22 @@ QList<MenuState::Chip> MenuManagementScreenState::chipEntries() const {
   return out;
 }
 
-QList<QVariantMap> MenuManagementScreenState::visibleProducts() const {
-  const QString q = searchQuery.toLower();
+QList<QVariantMap> MenuManagementScreenState::visibleProducts(QStringList* ids) const {
+  const ProductIndex& x = productIndex();
+  const bool byName = !searchQuery.isEmpty(), byCategory = categoryFilterId != kAll;
   QList<QVariantMap> out;
-  for (const QVariantMap& p : products) {
-    if (!read::text(p.value("name")).toLower().contains(q)) continue;
-    if (categoryFilterId != kAll && read::text(p.value("category_id")) != categoryFilterId) continue;
-    out << p;
+  out.reserve(products.size());
+  if (ids) {
+    ids->clear();
+    ids->reserve(products.size());
   }
-  return sortedByKeys(out, false);
+  for (const int i : x.order) {
+    if (byName && !x.names[i].contains(searchQuery, Qt::CaseInsensitive)) continue;
+    if (byCategory && x.categoryIds[i] != categoryFilterId) continue;
+    out << products[i];
+    if (ids) *ids << x.ids[i];
+  }
+  return out;
 }
 
 MenuState::Body MenuManagementScreenState::body() const { return body(visibleProducts()); }
@@ -573,6 +616,7 @@ QCoro::Task<> MenuManagementScreenState::saveProductSortOrder() {
 
 void MenuManagementScreenState::beginDrag(const QVariantMap& product) {
   hasPendingDragOrder = false;
+  liveOrder_.clear();
   lastLiveReorderTargetId.reset();
   setState([this, product] { draggedProduct = product; });
 }
@@ -584,30 +628,55 @@ bool MenuManagementScreenState::liveReorderProduct(const QString& draggedId, con
   if (now - lastLiveReorderAt < kLiveReorderGapMs) return false;
   lastLiveReorderAt = now;
   lastLiveReorderTargetId = targetId;
-  QList<QVariantMap> full = sortedAllProducts();
+  // The whole order is sorted once per drag; each step then moves one entry
+  // and renumbers only the products between the two places.
+  bool fresh = liveOrder_.size() != products.size();
+  for (int k = 0; !fresh && k < liveOrder_.size(); k += std::max<qsizetype>(1, liveOrder_.size() / 8))
+    fresh = liveOrder_[k].index >= products.size() || idOf(products[liveOrder_[k].index]) != liveOrder_[k].id;
+  const bool indexCurrent =
+      index_.data == products.constData() && index_.size == products.size() && index_.revision == productsRevision_;
+  if (fresh) {
+    liveOrder_.clear();
+    liveOrderExact_ = true;
+    QHash<QString, int> firstIndex;
+    for (int i = 0; i < products.size(); ++i) {
+      const QString id = idOf(products[i]);
+      if (!firstIndex.contains(id)) firstIndex.insert(id, i);
+    }
+    for (const QVariantMap& p : sortedAllProducts()) {
+      const QString id = idOf(p);
+      const int at = firstIndex.value(id, -1);
+      firstIndex.remove(id);
+      liveOrderExact_ = liveOrderExact_ && !id.isEmpty() && at >= 0;
+      liveOrder_.push_back({id, id.isEmpty() ? -1 : at});
+    }
+  }
   int a = -1, b = -1;
-  for (int i = 0; i < full.size(); ++i) {
-    const QString id = idOf(full[i]);
-    if (a < 0 && id == draggedId) a = i;
-    if (b < 0 && id == targetId) b = i;
+  for (int i = 0; i < liveOrder_.size() && (a < 0 || b < 0); ++i) {
+    if (a < 0 && liveOrder_[i].id == draggedId) a = i;
+    if (b < 0 && liveOrder_[i].id == targetId) b = i;
   }
   if (a < 0 || b < 0 || a == b) return false;
-  full.insert(b, full.takeAt(a));
-  QHash<QString, int> firstIndex;
-  for (int i = 0; i < products.size(); ++i) {
-    const QString id = idOf(products[i]);
-    if (!firstIndex.contains(id)) firstIndex.insert(id, i);
-  }
-  for (int i = 0; i < full.size(); ++i) {
-    const auto it = firstIndex.constFind(idOf(full[i]));
-    if (it != firstIndex.constEnd()) products[*it].insert(QStringLiteral("sort_order"), i);
+  liveOrder_.insert(b, liveOrder_.takeAt(a));
+  const int from = fresh ? 0 : std::min(a, b), to = fresh ? int(liveOrder_.size()) - 1 : std::max(a, b);
+  for (int i = from; i <= to; ++i)
+    if (liveOrder_[i].index >= 0) products[liveOrder_[i].index].insert(kSortKey, i);
+  // Every product now has its place as its number: the live order is the
+  // catalogue order, and the index takes it as it is.
+  if (indexCurrent && liveOrderExact_) {
+    index_.data = products.constData();
+    for (int i = 0; i < liveOrder_.size(); ++i) index_.order[size_t(i)] = liveOrder_[i].index;
+  } else {
+    ++productsRevision_;
   }
   hasPendingDragOrder = true;
-  setState({});
+  // Only the order changed: the caller lays the grid out again; chips, bars
+  // and the rest of the screen stay as they are.
   return true;
 }
 
 void MenuManagementScreenState::endDrag() {
+  liveOrder_.clear();
   setState([this] {
     draggedProduct.reset();
     lastLiveReorderTargetId.reset();
@@ -651,6 +720,7 @@ void MenuManagementScreenState::writeSortOrders(const QList<QVariantMap>& rows) 
     if (!idOf(rows[i]).isEmpty() && it != firstIndex.constEnd())
       products[*it].insert(QStringLiteral("sort_order"), i);
   }
+  ++productsRevision_;
 }
 
 MenuState::ReorderVerdict MenuManagementScreenState::reorderVerdict(const ApiResponse& r) {

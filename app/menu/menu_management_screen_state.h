@@ -6,6 +6,7 @@
 // confirmations and toasts and redraws on changed().
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMargins>
 #include <QPointF>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -100,7 +102,9 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
     int count = 0;
   };
   QList<Chip> chipEntries() const;
-  QList<QVariantMap> visibleProducts() const;
+  // The shown products in catalogue order; `ids`, when given, gets their
+  // ids in the same order.
+  QList<QVariantMap> visibleProducts(QStringList* ids = nullptr) const;
   Body body() const;
   Body body(const QList<QVariantMap>& visible) const;
   QString categoryName(const QVariant& categoryId) const;
@@ -214,6 +218,28 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   void changed();
 
  private:
+  // The catalogue order of the drag under way: product ids with their place
+  // in `products`, kept between live steps.
+  struct LiveOrderEntry {
+    QString id;
+    int index;
+  };
+  QList<LiveOrderEntry> liveOrder_;
+  bool liveOrderExact_ = false;
+  // What the filter, the chips and the order read of each product, built
+  // once per change of `products` (a new list, or a size or number changed
+  // here): a keystroke on a menu of thousands then walks plain texts.
+  struct ProductIndex {
+    const void* data = nullptr;
+    qsizetype size = -1;
+    quint64 revision = ~quint64(0);
+    std::vector<int> order;
+    QStringList ids, names, categoryIds;
+    QHash<QString, int> categoryCounts;
+  };
+  const ProductIndex& productIndex() const;
+  mutable ProductIndex index_;
+  quint64 productsRevision_ = 0;
   struct ReorderSend {
     QVariantList items;
     std::optional<QString> toastMessage;

@@ -143,7 +143,11 @@ QCoro::Task<QVariantList> ProductEditorApi::cachedProductOptions(QString brandId
     auto dbJob = DatabaseHelper::instance().database();
     const std::shared_ptr<db::Database> database = co_await std::move(dbJob);
     auto rowsJob = database->query(
-        QStringLiteral("SELECT options FROM products WHERE brand_id = ? AND options IS NOT NULL AND options != ''"),
+        // Each distinct set once, in the order the products were stored: a
+        // menu's products mostly share their sets, and the library keeps a
+        // name's first arrival.
+        QStringLiteral("SELECT options FROM products WHERE brand_id = ? AND options IS NOT NULL AND options != '' "
+                       "GROUP BY options ORDER BY MIN(rowid)"),
         {brandId});
     const db::Rows rows = co_await std::move(rowsJob);
     for (const QVariantMap& r : rows) out << r.value(QStringLiteral("options"));

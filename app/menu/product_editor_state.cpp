@@ -239,7 +239,15 @@ void AddProductModalState::finishLibraryBuild(const std::optional<QString>& pref
       table.put(name, g);
     }
   }
-  for (const QVariant& value : cachedOptions)
+  // Products of a menu mostly share their option sets: a text read once
+  // adds nothing the second time (only a name's first arrival counts).
+  QSet<QString> readTexts;
+  for (const QVariant& value : cachedOptions) {
+    if (value.typeId() == QMetaType::QString) {
+      const QString text = value.toString();
+      if (readTexts.contains(text)) continue;
+      readTexts.insert(text);
+    }
     for (const QVariant& v : storedOptionsList(value)) {
       if (v.typeId() != QMetaType::QVariantMap) continue;
       QVariantMap g = v.toMap();
@@ -249,6 +257,7 @@ void AddProductModalState::finishLibraryBuild(const std::optional<QString>& pref
       g.insert(QStringLiteral("id"), groupIdOrMadeId(g, true));
       table.put(name, g);
     }
+  }
   for (QVariantMap& g : productOptionGroups) {
     const QString name = groupNameText(g);
     if (name.isEmpty()) continue;

@@ -1,10 +1,12 @@
 #include "ui/app_icons.h"
 
+#include <QCache>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <cmath>
 
 #include "ui/ui_palette.h"
@@ -459,12 +461,28 @@ class GlyphEngine final : public QIconEngine {
     paintGlyph(*p, rect, glyph_, mode == QIcon::Disabled ? QColor::fromRgba(ui::ui_palette::kSlate400) : color_);
   }
   QIconEngine* clone() const override { return new GlyphEngine(glyph_, color_); }
+  // Buttons ask for their icon's picture on every repaint: kept, so a glyph
+  // is drawn once per size and colour.
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    QPixmap pm(size);
+    const QString key = QStringLiteral("qv-glyph|%1|%2|%3|%4x%5")
+                            .arg(int(glyph_))
+                            .arg(color_.rgba())
+                            .arg(int(mode))
+                            .arg(size.width())
+                            .arg(size.height());
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    pm = QPixmap(size);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    {
+      QPainter p(&pm);
+      paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    }
+    QPixmapCache::insert(key, pm);
     return pm;
+  }
+  QString iconName() override {
+    return QStringLiteral("qv-glyph|%1|%2").arg(int(glyph_)).arg(color_.rgba());
   }
 
  private:
@@ -507,6 +525,17 @@ void paintTintedIcon(QPainter& p, const QRectF& box, const QIcon& icon, const QC
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QSize px(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
   if (px.isEmpty()) return;
+  // Our glyphs are known by name: their tinted pictures are kept per size
+  // and colour (a tile or a chip repaints its marks on every frame).
+  const QString name = icon.name();
+  const QString key = name.startsWith(QLatin1String("qv-glyph|"))
+                          ? QStringLiteral("%1|%2|%3x%4|%5").arg(name).arg(color.rgba()).arg(px.width()).arg(px.height()).arg(dpr)
+                          : QString();
+  thread_local QCache<QString, QImage> tinted(2 * 1024 * 1024);
+  if (const QImage* kept = key.isEmpty() ? nullptr : tinted.object(key)) {
+    p.drawImage(box.topLeft(), *kept);
+    return;
+  }
   QImage layer(px, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
@@ -518,6 +547,7 @@ void paintTintedIcon(QPainter& p, const QRectF& box, const QIcon& icon, const QC
   }
   layer.setDevicePixelRatio(dpr);
   p.drawImage(box.topLeft(), layer);
+  if (!key.isEmpty()) tinted.insert(key, new QImage(layer), layer.sizeInBytes());
 }
 
 Glyph glyphNamed(const QString& name) {

@@ -85,6 +85,7 @@ class ProductTileView : public QWidget {
         ui::ImageLoader::fetch(url, width, ui::ImageLoader::kDefaultTimeoutMs, this, [self](const QImage& img) {
           if (!self) return;
           self->image_ = img;
+          self->cache_ = QPixmap();
           self->update();
         });
       }
@@ -94,6 +95,7 @@ class ProductTileView : public QWidget {
     if (selection_ == on && selected_ == selected) return;
     selection_ = on;
     selected_ = selected;
+    cache_ = QPixmap();
     update();
   }
   const QVariantMap& product() const { return product_; }
@@ -105,8 +107,24 @@ class ProductTileView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
   }
+  void resizeEvent(QResizeEvent*) override { cache_ = QPixmap(); }
+  // Drawn once into a picture of its own: a drag or a scroll repaints
+  // dozens of moving tiles each frame, and a blit costs far less than the
+  // paths and Thai text of a tile.
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
+    const qreal dpr = devicePixelRatioF();
+    if (cache_.isNull() || cache_.size() != size() * dpr) {
+      cache_ = QPixmap(size() * dpr);
+      cache_.setDevicePixelRatio(dpr);
+      cache_.fill(Qt::transparent);
+      QPainter into(&cache_);
+      paintCard(into);
+    }
+    QPainter(this).drawPixmap(0, 0, cache_);
+  }
+
+ private:
+  void paintCard(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const bool recommended = read::isTrue(product_.value("is_recommended")) ||
@@ -133,8 +151,6 @@ class ProductTileView : public QWidget {
       if (selected_) ui::paintTintedIcon(p, mark.adjusted(4, 4, -4, -4), ui::glyphIcon(ui::Glyph::Check), Qt::white);
     }
   }
-
- private:
   void drawPicture(QPainter& p, const QRectF& area, double radius) {
     QPainterPath clip;
     clip.addRoundedRect(area, radius, radius);
@@ -231,6 +247,7 @@ class ProductTileView : public QWidget {
   QString category_;
   std::function<void()> onTap_;
   QImage image_;
+  QPixmap cache_;
   bool selection_ = false;
   bool selected_ = false;
 };
@@ -391,9 +408,19 @@ QList<QWidget*> MenuProductCanvas::tiles() const {
 
 QWidget* MenuProductCanvas::tileFor(const QString& id) const { return tiles_.value(id); }
 
-void MenuProductCanvas::refresh() { refresh(state_.visibleProducts()); }
+void MenuProductCanvas::refresh() {
+  QStringList ids;
+  const QList<QVariantMap> visible = state_.visibleProducts(&ids);
+  refresh(visible, ids);
+}
 
-void MenuProductCanvas::refresh(const QList<QVariantMap>& visible) {
+void MenuProductCanvas::indexVisible(const QStringList& ids) {
+  indexOf_.clear();
+  indexOf_.reserve(ids.size());
+  for (int i = 0; i < ids.size(); ++i) indexOf_.insert(ids[i], i);
+}
+
+void MenuProductCanvas::refresh(const QList<QVariantMap>& visible, const QStringList& ids) {
   const bool list = state_.isListView;
   const bool selection = state_.isSelectionMode;
   const bool modeChanged = list != list_ || selection != selection_;
@@ -401,8 +428,7 @@ void MenuProductCanvas::refresh(const QList<QVariantMap>& visible) {
   selection_ = selection;
   selected_ = state_.selectedProductIds;
   visible_ = visible;
-  indexOf_.clear();
-  for (int i = 0; i < visible_.size(); ++i) indexOf_.insert(productId(visible_[i]), i);
+  indexVisible(ids);
   const QString dragged = state_.draggedProduct ? productId(*state_.draggedProduct) : QString();
   // Tiles of products no longer shown go; a changed mode or a new load
   // draws every tile afresh (the dragged one stays while it is lifted).
@@ -426,9 +452,9 @@ void MenuProductCanvas::relayout(bool animate) {
   geometry_ = list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
   // A live move changed sort_order: the visible order follows it.
   if (animate) {
-    visible_ = state_.visibleProducts();
-    indexOf_.clear();
-    for (int i = 0; i < visible_.size(); ++i) indexOf_.insert(productId(visible_[i]), i);
+    QStringList ids;
+    visible_ = state_.visibleProducts(&ids);
+    indexVisible(ids);
   }
   const int h = int(geometry_.padding.top() + geometry_.contentHeight(int(visible_.size())) + geometry_.padding.bottom());
   setMinimumHeight(h);
@@ -663,9 +689,8 @@ MenuManagementScreen::~MenuManagementScreen() { state_->unmount(); }
 
 QList<QAbstractButton*> MenuManagementScreen::chipButtons() const { return chips_->findChildren<QAbstractButton*>(); }
 
-void MenuManagementScreen::rebuildChips() {
+void MenuManagementScreen::rebuildChips(const QList<Screen::Chip>& entries) {
   QStringList key{state_->categoryFilterId};
-  const QList<Screen::Chip> entries = state_->chipEntries();
   for (const Screen::Chip& c : entries) key << c.id << c.name << QString::number(c.count);
   const QString joined = key.join(QChar(0x1f));
   if (joined == chipsKey_) return;
@@ -747,7 +772,7 @@ void MenuManagementScreen::rebuildReorderList() {
   reorderList_ = list;
 }
 
-void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
+void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids) {
   const Screen::Body body = state_->body(visible);
   QWidget* next = nullptr;
   if (body == Screen::Body::Error || body == Screen::Body::Loading) {
@@ -789,7 +814,7 @@ void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
     rebuildReorderList();
     s->setWidget(reorderList_);
   }
-  if (next == scroll_) canvas_->refresh(visible);
+  if (next == scroll_) canvas_->refresh(visible, ids);
 }
 
 void MenuManagementScreen::rebuild() {
@@ -798,20 +823,27 @@ void MenuManagementScreen::rebuild() {
   styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView);
   const bool filtered = s.categoryFilterId != Screen::kAll;
   QString current = QStringLiteral("ทั้งหมด");
-  for (const Screen::Chip& c : s.chipEntries())
+  const QList<Screen::Chip> chips = s.chipEntries();
+  for (const Screen::Chip& c : chips)
     if (c.id == s.categoryFilterId) current = c.name;
   filter_->setToolTip(QStringLiteral("หมวดหมู่: ") + current);
-  filter_->setIcon(ui::glyphIcon(ui::Glyph::Tune, QColor::fromRgba(filtered ? upal::kWhite : tok::kSlate900)));
-  filter_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:10px;}"
-                                        "QToolButton::menu-indicator{image:none;}")
-                             .arg(filtered ? ui::css(tok::kSlate900) : ui::css(upal::kWhite), ui::css(upal::kSlate200)));
-  rebuildChips();
+  // Restyled only when the filter turns on or off: a style sheet set again
+  // polishes the button again on every keystroke.
+  if (!filterStyled_ || *filterStyled_ != filtered) {
+    filterStyled_ = filtered;
+    filter_->setIcon(ui::glyphIcon(ui::Glyph::Tune, QColor::fromRgba(filtered ? upal::kWhite : tok::kSlate900)));
+    filter_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:10px;}"
+                                          "QToolButton::menu-indicator{image:none;}")
+                               .arg(filtered ? ui::css(tok::kSlate900) : ui::css(upal::kWhite), ui::css(upal::kSlate200)));
+  }
+  rebuildChips(chips);
   banner_->setVisible(s.isReorderMode);
   selectionBar_->setVisible(s.isSelectionMode);
   selectionCount_->setText(QStringLiteral("เลือกแล้ว %1 รายการ").arg(s.selectedProductIds.size()));
-  const QList<QVariantMap> visible = s.visibleProducts();
+  QStringList ids;
+  const QList<QVariantMap> visible = s.visibleProducts(&ids);
   selectAll_->setText(s.allVisibleSelected(visible) ? QStringLiteral("ล้างทั้งหมด") : QStringLiteral("เลือกทั้งหมด"));
-  rebuildBody(visible);
+  rebuildBody(visible, ids);
   const bool dragging = s.draggedProduct.has_value();
   trash_->setVisible(dragging && !s.isReorderMode && !s.isSelectionMode);
   // The floating area: delete-selected, nothing in reorder mode or a drag,

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "menu/menu_management_screen_state.h"
 
@@ -68,8 +69,8 @@ class MenuManagementScreen : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
-  void rebuildChips();
-  void rebuildBody(const QList<QVariantMap>& visible);
+  void rebuildChips(const QList<MenuManagementScreenState::Chip>& entries);
+  void rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids);
   void rebuildReorderList();
   void placeFloating();
   void onHover(const QString& dragged, const QString& target);
@@ -97,6 +98,7 @@ class MenuManagementScreen : public QWidget {
   ui::FloatingToolsAndAddFab* fab_;
   ui::ReorderDragController* drag_;
   QString chipsKey_;
+  std::optional<bool> filterStyled_;
 };
 
 // The grid or list: places a tile per visible product and makes widgets only
@@ -108,7 +110,7 @@ class MenuProductCanvas : public QWidget {
                     QWidget* parent = nullptr);
   // New visible products (a filter, a load): positions and tiles again.
   void refresh();
-  void refresh(const QList<QVariantMap>& visible);
+  void refresh(const QList<QVariantMap>& visible, const QStringList& ids);
   // Only the order changed (a live move): tiles slide to their new places.
   void relayout(bool animate);
   // The tiles shown now and the product each shows, for tests.
@@ -127,6 +129,7 @@ class MenuProductCanvas : public QWidget {
   ui::ReorderDragController* drag_;
   QPointer<QScrollArea> scroll_;
   QList<QVariantMap> visible_;
+  void indexVisible(const QStringList& ids);
   QHash<QString, int> indexOf_;
   QHash<QString, ui::IosSlideAnimationItem*> tiles_;
   MenuManagementScreenState::Geometry geometry_;
