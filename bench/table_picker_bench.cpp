@@ -205,6 +205,9 @@ int main(int argc, char** argv) {
   const Figures fl = figuresOf(floor), op = figuresOf(opens), sn = figuresOf(snapshots), mv = figuresOf(moves);
   report("floor: 200 labels updated and painted", fl);
   report("picker open to first painted card", op);
+  // The first opening of a fresh process also loads the fonts and caches
+  // every later one shares; shown apart so the figure above can be read.
+  std::printf("  (first opening %.3f ms)\n", opens.front());
   report("snapshot redrawn while open", sn);
   report("live table move with renumbering", mv);
   const bool ok = op.p99 <= 100 && sn.p99 <= 16 && mv.p99 <= 16 && sn.p99 <= 3 * fl.p99 && mv.p99 <= 3 * fl.p99;

@@ -1,5 +1,7 @@
 #include "tables/table_selector_grid_state.h"
 
+#include <QHash>
+
 #include <QJsonDocument>
 
 #include "core/clock.h"
@@ -30,11 +32,19 @@ QString TableSelectorGridState::zoneOf(const QVariantMap& table) {
 bool TableSelectorGridState::hasOrder(const QList<QVariantMap>& orders, const QVariantMap& table) {
   const QString id = idOfTable(table).trimmed().toLower();
   if (id.isEmpty()) return false;
-  for (const QVariantMap& o : orders) {
-    if (read::absent(o.value("table_id"))) continue;
-    if (read::text(o.value("table_id")).trimmed().toLower() == id) return true;
-  }
-  return false;
+  return orderedTableIds(orders).contains(id);
+}
+
+QSet<QString> TableSelectorGridState::orderedTableIds(const QList<QVariantMap>& orders) {
+  QSet<QString> out;
+  for (const QVariantMap& o : orders)
+    if (!read::absent(o.value("table_id"))) out.insert(read::text(o.value("table_id")).trimmed().toLower());
+  return out;
+}
+
+bool TableSelectorGridState::hasOrder(const QVariantMap& table) const {
+  const QString id = idOfTable(table).trimmed().toLower();
+  return !id.isEmpty() && orderedIds_.contains(id);
 }
 
 QStringList TableSelectorGridState::zoneSet(const QList<QVariantMap>& tables, const QStringList& zoneOrder) {
@@ -60,24 +70,24 @@ QString TableSelectorGridState::accessibleName(const QVariantMap& table, bool wi
 
 void TableSelectorGridState::open(const TableSelectorData& snapshot) {
   snapshot_ = snapshot;
+  orderedIds_ = orderedTableIds(snapshot.orders);
   orderedTables = NaturalSortHelper::sortTables(snapshot.tables);
   currentZoneOrder = snapshot.zoneOrder;
 }
 
 void TableSelectorGridState::applySnapshot(const TableSelectorData& snapshot) {
   snapshot_ = snapshot;
+  orderedIds_ = orderedTableIds(snapshot.orders);
   if (!draggingTableId) orderedTables = NaturalSortHelper::sortTables(snapshot.tables);
   if (!draggingZone) currentZoneOrder = snapshot.zoneOrder;
 }
 
 QList<ZoneTab> TableSelectorGridState::tabs() const {
   QList<ZoneTab> out;
-  for (const QString& z : NaturalSortHelper::sortZones(zones(), currentZoneOrder, kAllZones)) {
-    ZoneTab tab{z, 0};
-    for (const QVariantMap& t : orderedTables)
-      if (z == kAllZones || zoneOf(t) == z) ++tab.count;
-    out << tab;
-  }
+  QHash<QString, int> perZone;
+  for (const QVariantMap& t : orderedTables) ++perZone[zoneOf(t)];
+  for (const QString& z : NaturalSortHelper::sortZones(zones(), currentZoneOrder, kAllZones))
+    out << ZoneTab{z, z == kAllZones ? int(orderedTables.size()) : perZone.value(z)};
   return out;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -63,7 +64,10 @@ class TableSelectorGridState {
   QList<QVariantMap> visibleTables() const;
   // Loading with nothing to show in the chosen zone.
   bool showsLoading() const { return snapshot_.loading && visibleTables().isEmpty(); }
-  bool hasOrder(const QVariantMap& table) const { return hasOrder(snapshot_.orders, table); }
+  // Read from the snapshot's orders gathered once per snapshot: every card
+  // asks on every redraw.
+  bool hasOrder(const QVariantMap& table) const;
+  static QSet<QString> orderedTableIds(const QList<QVariantMap>& orders);
 
   // ---- table drag -----------------------------------------------------------
   void startTableDrag(const QString& id) { draggingTableId = id; }
@@ -93,6 +97,7 @@ class TableSelectorGridState {
 
  private:
   TableSelectorData snapshot_;
+  QSet<QString> orderedIds_;
 };
 
 // Where a finished drag's order goes. The screen's own table list is told at

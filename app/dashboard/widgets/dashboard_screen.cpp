@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -63,8 +64,12 @@ QString DashboardScreen::metricPageLabel(int page) {
 DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new DashboardScreenState(this)) {
   setObjectName(QStringLiteral("DashboardScreen"));
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#DashboardScreen { background: %1; }").arg(ui::css(ui::colors::kPageBackground)));
+  // The page colour by palette, not a style sheet: a sheet here would style
+  // every widget of the dashboard on each rebuild.
+  QPalette page = palette();
+  page.setColor(QPalette::Window, QColor::fromRgba(ui::colors::kPageBackground));
+  setPalette(page);
+  setAutoFillBackground(true);
 
   auto* subtitle = new QWidget(this);
   auto* srow = new QHBoxLayout(subtitle);
@@ -240,11 +245,15 @@ QWidget* DashboardScreen::buildBody() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
-                                       "QScrollArea > QWidget > QWidget { background: transparent; }"));
+  // See-through without a style sheet: one on the scroll area would style
+  // every widget of the content, and a rebuild would pay for it each time.
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
   // The content follows its own width: rebuilt when an arrangement changes.
   const int width = std::max(320, bodyHost_->width() - 12);
-  scroll->setWidget(buildContent(width));
+  QWidget* content = buildContent(width);
+  content->setAutoFillBackground(false);
+  scroll->setWidget(content);
   scroll_ = scroll;
   auto* watcher = new QObject(scroll);
   const auto category = [](int w) {

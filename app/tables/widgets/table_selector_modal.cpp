@@ -113,6 +113,7 @@ void TableCard::setParams(Params p) {
   setAccessibleName(TableSelectorGridState::accessibleName(params_.table, params_.hasOrder));
   dot_->setVisible(params_.hasOrder && !params_.gap);
   placeDot();
+  cache_ = QPixmap();
   update();
 }
 
@@ -137,7 +138,10 @@ void TableCard::placeDot() {
   dot_->move(int(b.left() + 4), int(b.center().y() - dot_->height() / 2.0));
 }
 
-void TableCard::resizeEvent(QResizeEvent*) { placeDot(); }
+void TableCard::resizeEvent(QResizeEvent*) {
+  cache_ = QPixmap();
+  placeDot();
+}
 
 void TableCard::mousePressEvent(QMouseEvent* e) {
   pressed_ = e->button() == Qt::LeftButton;
@@ -154,7 +158,21 @@ void TableCard::mouseReleaseEvent(QMouseEvent* e) {
 
 void TableCard::paintEvent(QPaintEvent*) {
   if (params_.gap) return;
-  QPainter p(this);
+  // Drawn once into a picture of its own and copied on later repaints: a
+  // snapshot or a drag step repaints every card of the grid.
+  const qreal dpr = devicePixelRatioF();
+  if (cache_.isNull() || cache_.size() != size() * dpr || cachePressed_ != pressed_) {
+    cache_ = QPixmap(size() * dpr);
+    cache_.setDevicePixelRatio(dpr);
+    cache_.fill(Qt::transparent);
+    cachePressed_ = pressed_;
+    QPainter into(&cache_);
+    paintCard(into);
+  }
+  QPainter(this).drawPixmap(0, 0, cache_);
+}
+
+void TableCard::paintCard(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   const bool busy = params_.hasOrder;
   const QRgb tileColour = busy ? pal::kSlate600 : ui::colors::kSlate900;

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -76,6 +77,7 @@ class TableCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void paintCard(QPainter& p);
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
@@ -86,6 +88,8 @@ class TableCard : public QWidget {
   Params params_;
   BlinkingGreenDot* dot_;
   bool pressed_ = false;
+  QPixmap cache_;
+  bool cachePressed_ = false;
 };
 
 // A zone tab: zone + " (" + count + ")".
