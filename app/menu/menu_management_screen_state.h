@@ -186,6 +186,9 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QCoro::Task<> deleteSelectedProducts();
   QCoro::Task<bool> deleteSingleProduct(QString id);
   static bool accepted(const ApiResponse& r);
+  // A product the server deleted leaves this device: its row and its
+  // picture file, only when that lies inside the store's picture folder.
+  static QCoro::Task<> removeLocally(QString brand, QString id);
 
   // ----------------------------------------------------------- product save
   // The product editor's arguments for a product (none: a new one).
@@ -221,7 +224,6 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QCoro::Task<> runReorderSends();
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, int timeoutMs,
                                 std::optional<QString> bearer, HttpHeaders extra = {});
-  QCoro::Task<> removeLocally(QString brand, QString id);
   void toast(Toast kind, const QString& message);
   void writeSortOrders(const QList<QVariantMap>& rows);
   QString brand() const { return brandId.value_or(QString()); }

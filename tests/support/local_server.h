@@ -47,8 +47,9 @@ class LocalServer {
   };
 
   // Seeded ids and e-mails. The demo store has the owner, a cashier and a
-  // chef, 5 categories, 40 products and 10 tables in two zones; the second
-  // store belongs to another owner.
+  // chef, 5 categories, 40 menu products, 30 barcode goods in 3 master
+  // categories and 10 tables in two zones; the second store belongs to
+  // another owner. The central catalogue holds 2,000 entries.
   static QString demoBrandId();
   static QString otherBrandId();
   static QString ownerId();
