@@ -246,7 +246,9 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   scroll->viewport()->setAutoFillBackground(false);
+  scroll->viewport()->setStyleSheet(QStringLiteral("background:transparent;"));
   form->setAutoFillBackground(false);
+  form->setStyleSheet(QStringLiteral("#master_form{background:transparent;}"));
   scroll->setWidget(form);
   lay->addWidget(scroll, 1);
 

@@ -79,6 +79,10 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QCoro::Task<> cacheMenuToSqlite(QString brandId, QList<QVariantMap> categories, QList<QVariantMap> products);
   QCoro::Task<bool> loadMenuFromSqlite(QString brandId);
   QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
+  // The tile size a store keeps: "pos_product_size_<brand>" (the stored
+  // store id when brandId is empty), else "pos_product_size", else
+  // "normal". Also read by the retail goods screen.
+  static QCoro::Task<QString> storedProductSize(QString brandId);
   QCoro::Task<> loadSavedViewMode();
   QCoro::Task<> setListView(bool value);
 

@@ -270,18 +270,8 @@ QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<
 QCoro::Task<> MasterProductScreenState::loadProductSize(std::optional<QString> given) {
   auto self = shared_from_this();
   try {
-    QString shop = given.value_or(brand());
-    if (shop.isEmpty()) {
-      auto job = StorageService::getBrandId();
-      shop = co_await std::move(job);
-    }
-    auto specific = StorageService::getString(QStringLiteral("pos_product_size_") + shop);
-    std::optional<QString> value = co_await std::move(specific);
-    if (!value) {
-      auto general = StorageService::getString(QStringLiteral("pos_product_size"));
-      value = co_await std::move(general);
-    }
-    const QString size = value.value_or(QStringLiteral("normal"));
+    auto job = menu::MenuManagementScreenState::storedProductSize(given.value_or(brand()));
+    const QString size = co_await std::move(job);
     if (mounted_ && size != productSize) setState([this, size] { productSize = size; });
   } catch (const std::exception& e) {
     // The tiles keep their size; it is read again at the next opening.
