@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QDateTime>
 #include <QUuid>
 
 #include "db.h"
@@ -139,7 +140,8 @@ void seedDemoRetail(Db& db, const QString& brand, const QString& now) {
   QJsonArray categories;
   int order = 0;
   int made = 0;
-  QStringList barcodes;
+  // sort_order is each good's 0-based place in the store's list of goods
+  // (the editor shows it plus one as the position).
   for (const Shelf& s : shelves()) {
     categories.append(QJsonObject{{"id", QString::fromLatin1(s.id)},
                                   {"name", QString::fromUtf8(s.name)},
@@ -148,7 +150,6 @@ void seedDemoRetail(Db& db, const QString& brand, const QString& now) {
     for (const Good& g : s.goods) {
       const QString id = freshUuid();
       const QString barcode = storeBarcode(made);
-      barcodes << barcode;
       db.run(QStringLiteral("INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, options, "
                             "is_available, item_type, sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
              {id, brand, QString::fromLatin1(s.id), barcode, QString::fromLatin1(g.sku), QString::fromUtf8(g.name),
@@ -163,8 +164,30 @@ void seedDemoRetail(Db& db, const QString& brand, const QString& now) {
   config.insert(QStringLiteral("master_categories"), categories);
   db.run(QStringLiteral("UPDATE brands SET config = ? WHERE id = ?"),
          {QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)), brand});
+}
+
+QStringList demoStoreBarcodes(int n) {
+  QStringList out;
+  for (int i = 0; i < n; ++i) out << storeBarcode(i);
+  return out;
+}
+
+void seedCentralCatalogue(Db& db) {
+  retailSchema(db);
   if (db.one(QStringLiteral("SELECT COUNT(*) AS n FROM admin_products")).value("n").toLongLong() == 0)
-    writeCentralCatalogue(db, 2000, barcodes.mid(0, 20));
+    writeCentralCatalogue(db, 2000, demoStoreBarcodes(20));
+}
+
+int seedDemoRetailGoods(Db& db, const QString& brand) {
+  retailSchema(db);
+  if (db.one(QStringLiteral("SELECT COUNT(*) AS n FROM products WHERE brand_id = ? AND item_type = 'retail'"), {brand})
+          .value("n")
+          .toLongLong() > 0)
+    return 0;
+  Transaction tx(db);
+  seedDemoRetail(db, brand, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+  tx.commit();
+  return 30;
 }
 
 }  // namespace qvs::demo

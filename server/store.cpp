@@ -420,7 +420,7 @@ QStringList Store::seedDemo(const SeedPasswords& given, const QString& origin) {
   addTable(seed::kOtherBrandId, QStringLiteral("2"), QStringLiteral("ทั่วไป"), 4, 1);
   seedDemoToppings(db_, QString::fromLatin1(seed::kDemoBrandId));
   seedDemoPromotions(db_, QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTime());
-  demo::seedDemoRetail(db_, QString::fromLatin1(seed::kDemoBrandId), now);
+  demo::seedCentralCatalogue(db_);
   tx.commit();
   return lines;
 }

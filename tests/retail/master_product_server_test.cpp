@@ -4,7 +4,9 @@
 // the central catalogue import with refusals, a drag under a filter, what
 // the server's paths accept and refuse, and the screens grabbed with the
 // demo store's data.
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QDir>
 #include <QLabel>
 #include <QFile>
@@ -35,6 +37,7 @@
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
 #include "ui/reorder_ui_widgets.h"
+#include "ui/widgets/image_cropper_helper.h"
 
 using qvtest::LocalServer;
 using namespace qv::retail;
@@ -52,6 +55,7 @@ class RetailOnServer : public qvtest::LocalServerTest {
   }
   void SetUp() override {
     ASSERT_TRUE(server->resetData());
+    ASSERT_TRUE(server->seedRetailDemo());
     f = std::make_unique<postest::PosFixture>();
     const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
@@ -205,7 +209,15 @@ TEST_F(RetailOnServer, AnEditUpdatesTheProductWithoutATwinAndKeepsItsStock) {
   const QVariantMap after = serverProduct("id = ?", {stored.value("id")});
   EXPECT_DOUBLE_EQ(after.value("price").toDouble(), 39);
   EXPECT_EQ(after.value("stock").toInt(), 18);
-  EXPECT_EQ(after.value("sort_order"), stored.value("sort_order"));
+  // Its place among the goods is the one it had.
+  const auto rank = [&](const QVariant& id) {
+    const QList<QVariantMap> rows = server->rows(
+        "SELECT id FROM products WHERE brand_id = ? AND item_type = 'retail' ORDER BY sort_order, id", {brand()});
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].value("id") == id) return i;
+    return -1;
+  };
+  EXPECT_EQ(rank(stored.value("id")), 13);
 }
 
 TEST_F(RetailOnServer, ARefusedDeleteKeepsTheProductAndItsPictureOnThisDevice) {
@@ -444,6 +456,44 @@ TEST_F(RetailOnServer, TheScreenIsGrabbedInItsViewsAndTheImportDialogOnItsPackTa
   ASSERT_TRUE(advanceUntil([&] { return toastText() == Screen::importText(3); }, 30'000));
   ASSERT_TRUE(advanceUntil([&] { return !state().isLoading && state().products.size() == 33; }));
   EXPECT_EQ(retailCount(), before + 3);
+}
+
+TEST_F(RetailOnServer, ASaveDuringAnUploadWaitsForThePictureAndANamelessAnswerFails) {
+  openScreen();
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(QColor(30, 140, 90));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  const qv::ui::ProcessedImage picture{png, QStringLiteral("bottle.png"), QStringLiteral("image/png")};
+
+  // A 200 that names no file is a failed upload: the address stays empty.
+  screen->openMasterFormModal();
+  ASSERT_TRUE(advanceUntil([&] { return shown<qv::menu::AddMasterProductModal>() != nullptr; }));
+  auto* editor = shown<qv::menu::AddMasterProductModal>();
+  ASSERT_TRUE(server->setFault("POST", "/api/upload", 200, 1));
+  qvtest::await(editor->uploadProcessed(picture));
+  EXPECT_EQ(toastText(), qv::menu::AddMasterProductModal::kUploadFailed);
+  EXPECT_TRUE(editor->imageAddress().isEmpty());
+  EXPECT_FALSE(editor->isUploading());
+
+  // Saved while the next upload runs: the save follows it with its picture.
+  editor->nameField()->setText(QStringLiteral("น้ำดื่มมีรูป"));
+  editor->priceField()->setText(QStringLiteral("12"));
+  qv::startDetached(editor->uploadProcessed(picture));
+  ASSERT_TRUE(editor->isUploading());
+  const int loads = state().loadsFinished();
+  QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+  EXPECT_TRUE(editor->isSaveWaiting());
+  EXPECT_FALSE(editor->saveButton()->isEnabled());
+  ASSERT_TRUE(reloaded(loads));
+  const QVariantMap made = serverProduct("name = ?", {QStringLiteral("น้ำดื่มมีรูป")});
+  ASSERT_FALSE(made.isEmpty());
+  const QString url = made.value("image_url").toString();
+  EXPECT_TRUE(url.startsWith(server->imageBase() + "/")) << url.toStdString();
+  EXPECT_FALSE(url.mid(server->imageBase().size() + 1).startsWith("/")) << url.toStdString();
+  EXPECT_TRUE(url.contains(brand())) << url.toStdString();
 }
 
 }  // namespace

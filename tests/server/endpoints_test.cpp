@@ -36,8 +36,7 @@ TEST_F(EndpointsTest, PosInitListsTheStoreCatalogue) {
   const QJsonArray products = r.json.value("products").toArray();
   const QJsonArray categories = r.json.value("categories").toArray();
   const QJsonArray tables = r.json.value("tables").toArray();
-  // 40 menu products and 30 barcode goods.
-  EXPECT_EQ(products.size(), 70);
+  EXPECT_EQ(products.size(), 40);
   EXPECT_EQ(categories.size(), 5);
   EXPECT_EQ(tables.size(), 10);
   QSet<QString> zones;

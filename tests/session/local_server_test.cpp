@@ -67,7 +67,7 @@ TEST_F(LocalServerSessionTest, SignedInRequestsAndProductSync) {
   EXPECT_TRUE(qvtest::await(qv::ProductSyncService::syncProductsFromCloud()));
   auto db = qvtest::await(qv::DatabaseHelper::instance().database());
   const QString brand = LocalServer::demoBrandId();
-  for (const auto& [table, expected] : {std::pair{"categories", 5}, {"products", 70}, {"tables", 10}}) {
+  for (const auto& [table, expected] : {std::pair{"categories", 5}, {"products", 40}, {"tables", 10}}) {
     const auto rows =
         qvtest::await(db->query(QString("SELECT COUNT(*) AS n FROM %1 WHERE brand_id = ?").arg(table), {brand}));
     EXPECT_EQ(rows.value(0).value("n").toInt(), expected) << table;
