@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "alerts/pos_sound_service.h"
 #include "cart/widgets/barcode_scanner_modal.h"
 #include "core/app_config.h"
 #include "core/start_detached.h"
@@ -469,7 +470,7 @@ QCoro::Task<> AddMasterProductModal::openBarcodeScanner() {
   QPointer<AddMasterProductModal> self(this);
   cart::BarcodeScannerModal::show(this, [self](const QString& code) {
     if (self) self->applyScannedCode(code);
-  });
+  }, [] { PosSoundService::playScanBeep(); });
   co_return;
 }
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "alerts/pos_sound_service.h"
 #include "cart/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -203,7 +204,7 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
     QPointer<AdminImportDialog> self(this);
     cart::BarcodeScannerModal::show(this, [self](const QString& code) {
       if (self) self->applyScannedCode(code);
-    });
+    }, [] { PosSoundService::playScanBeep(); });
   });
   auto* searchIcon = new QLabel;
   searchIcon->setText(QStringLiteral("🔍"));
