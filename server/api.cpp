@@ -117,6 +117,8 @@ const QList<Api::Route>& Api::routes() {
       {kDelete, QStringLiteral("/api/products/"), &Api::deleteMenuProduct},
       {kGet | kPost, QStringLiteral("/api/toppings"), &Api::toppings},
       {kGet | kPost, QStringLiteral("/api/master-products"), &Api::masterProducts},
+      {kDelete, QStringLiteral("/api/master-products/"), &Api::deleteMasterProduct},
+      {kGet | kPatch, QStringLiteral("/api/admin/products"), &Api::adminProducts},
       {kPost | kDelete, QStringLiteral("/api/categories"), &Api::categoriesRoute},
       {kPost | kDelete, QStringLiteral("/api/master-categories"), &Api::masterCategoriesRoute},
       {kGet | kPost | kDelete, QStringLiteral("/api/discounts"), &Api::discounts},

@@ -147,12 +147,16 @@ class Api {
   void dashboardRoute(const HttpRequest& req, Respond respond);
   // The catalogue's order and new products, owner only (catalogue_api.cpp).
   HttpResponse postProducts(const HttpRequest& req);
-  HttpResponse masterProducts(const HttpRequest& req);
   HttpResponse postCategories(const HttpRequest& req);
   HttpResponse reorderProducts(const QString& brand, const QJsonObject& body, bool retail);
   QString ownerScope(const HttpRequest& req, const QJsonObject& body);
   QString productCategory(const QString& brand, const QJsonObject& body);
-  void ensureRetailDetails();
+  // Retail goods and the central catalogue (master_products_api.cpp).
+  HttpResponse masterProducts(const HttpRequest& req);
+  HttpResponse saveMasterProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body,
+                                 const QJsonArray& categories);
+  HttpResponse deleteMasterProduct(const HttpRequest& req);
+  HttpResponse adminProducts(const HttpRequest& req);
   // The food menu and its categories (menu_api.cpp).
   HttpResponse productsRoute(const HttpRequest& req);
   HttpResponse saveMenuProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body);

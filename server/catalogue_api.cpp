@@ -1,6 +1,7 @@
 // The store's catalogue as the sales screen changes it: the order of
-// products, retail products and categories, and new products and retail
-// products. Only the store's owner may change it, and only in that store.
+// products, retail products and categories, and new products. Only the
+// store's owner may change it, and only in that store. Retail goods are
+// saved in master_products_api.cpp.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -21,9 +22,6 @@ namespace {
 constexpr qsizetype kMaxReorderItems = 5000;
 constexpr qint64 kMaxSortOrder = 1000000;
 constexpr qsizetype kMaxNameLength = 200;
-constexpr qsizetype kMaxTextLength = 2000;
-
-const QString kRetail = QStringLiteral("retail");
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -56,16 +54,6 @@ QString limitedText(const QJsonObject& o, const QString& key, qsizetype max, boo
   if (required && t.isEmpty()) fail(400, QStringLiteral("missing_field"), key + QStringLiteral(" is required"));
   if (t.size() > max) fail(400, QStringLiteral("too_long"), key + QStringLiteral(" is too long"));
   return t;
-}
-
-// A position the editor typed; none when absent.
-std::optional<qint64> givenSortOrder(const QJsonObject& body) {
-  const QJsonValue v = body.value(QStringLiteral("sort_order"));
-  if (v.isUndefined() || v.isNull()) return std::nullopt;
-  const double n = v.toDouble(-1);
-  if (!v.isDouble() || n != std::floor(n) || n < 0 || n > kMaxSortOrder)
-    fail(400, QStringLiteral("invalid_sort_order"), QStringLiteral("sort_order must be a whole number from 0"));
-  return qint64(n);
 }
 
 void requireReorder(const QJsonObject& body) {
@@ -114,13 +102,6 @@ QString Api::productCategory(const QString& brand, const QJsonObject& body) {
   return made;
 }
 
-// Retail details the product table has no columns for.
-void Api::ensureRetailDetails() {
-  store_.db().exec(
-      QStringLiteral("CREATE TABLE IF NOT EXISTS retail_details (product_id TEXT PRIMARY KEY REFERENCES products(id), "
-                     "cost_price REAL DEFAULT 0, stock REAL DEFAULT 0, description TEXT)"));
-}
-
 HttpResponse Api::reorderProducts(const QString& brand, const QJsonObject& body, bool retail) {
   const QList<Position> items = positions(body);
   const QString kind =
@@ -143,69 +124,6 @@ HttpResponse Api::postProducts(const HttpRequest& req) {
     return reorderProducts(brand, body, false);
   }
   return saveMenuProduct(brand, req, body);
-}
-
-HttpResponse Api::masterProducts(const HttpRequest& req) {
-  const QJsonObject body = req.method == "GET" ? QJsonObject() : parseObject(req.body);
-  const QString brand = ownerScope(req, body);
-  const QJsonObject config = parseObjectText(
-      store_.db().one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
-  const QJsonValue listed = config.value(QStringLiteral("master_categories"));
-  const QJsonArray categories = listed.isArray() ? listed.toArray() : QJsonArray();
-  if (req.method == "GET") {
-    QJsonArray products;
-    for (const QVariantMap& r : store_.db().query(
-             QStringLiteral("SELECT id, brand_id, category_id, barcode, sku, name, price, image_url, item_type, "
-                            "sort_order, created_at FROM products WHERE brand_id = ? AND item_type = 'retail' "
-                            "ORDER BY sort_order, name"),
-             {brand}))
-      products.append(rowToJson(r));
-    return HttpResponse::json(200, QJsonObject{{"success", true}, {"categories", categories}, {"products", products}});
-  }
-  if (body.contains(QStringLiteral("action"))) {
-    requireReorder(body);
-    return reorderProducts(brand, body, true);
-  }
-  const QString categoryId = idText(body, QStringLiteral("category_id"));
-  if (!categoryId.isEmpty()) {
-    bool known = false;
-    for (const QJsonValue& c : categories)
-      if (c.toObject().value(QStringLiteral("id")).toVariant().toString() == categoryId) known = true;
-    if (!known) fail(400, QStringLiteral("unknown_category"), QStringLiteral("No such category in this store"));
-  }
-  const QString name = limitedText(body, QStringLiteral("name"), kMaxNameLength, true);
-  const QString barcode = limitedText(body, QStringLiteral("barcode"), kMaxNameLength);
-  if (!barcode.isEmpty() &&
-      !store_.db()
-           .one(QStringLiteral("SELECT id FROM products WHERE brand_id = ? AND barcode = ?"), {brand, barcode})
-           .isEmpty())
-    fail(409, QStringLiteral("duplicate_barcode"), QStringLiteral("Another product has this barcode"));
-  qint64 order = store_.db()
-                     .one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM products "
-                                         "WHERE brand_id = ? AND item_type = 'retail'"),
-                          {brand})
-                     .value("n")
-                     .toLongLong();
-  if (const std::optional<qint64> given = givenSortOrder(body)) order = *given;
-  ensureRetailDetails();
-  const QString id = newId();
-  const QVariant none{QMetaType::fromType<QString>()};
-  const auto orNone = [&](const QString& s) { return s.isEmpty() ? none : QVariant(s); };
-  Transaction tx(store_.db());
-  store_.db().run(
-      QStringLiteral("INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, image_url, options, "
-                     "is_available, item_type, sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-      {id, brand, orNone(categoryId), orNone(barcode), orNone(limitedText(body, QStringLiteral("sku"), kMaxNameLength)),
-       name, amount(body, QStringLiteral("price")),
-       orNone(limitedText(body, QStringLiteral("image_url"), kMaxTextLength)), QStringLiteral("[]"), 1, kRetail, order,
-       nowIso()});
-  store_.db().run(
-      QStringLiteral("INSERT INTO retail_details(product_id, cost_price, stock, description) VALUES(?,?,?,?)"),
-      {id, amount(body, QStringLiteral("cost_price")), amount(body, QStringLiteral("stock")),
-       orNone(limitedText(body, QStringLiteral("description"), kMaxTextLength))});
-  tx.commit();
-  const QVariantMap row = store_.db().one(QStringLiteral("SELECT * FROM products WHERE id = ?"), {id});
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"product", rowToJson(row, {"options"})}});
 }
 
 HttpResponse Api::postCategories(const HttpRequest& req) {

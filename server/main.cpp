@@ -11,6 +11,7 @@
 //       the demo store by default; e.g. table_qr_mode=rotating)
 //   quorvane_server --data-dir DIR admin invite EMAIL BRAND_ID ROLE [PERMISSION...]   (a pending invitation to a shop)
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
+//   quorvane_server --data-dir DIR admin demo-retail   (the demo store's 30 barcode goods in 3 master categories, once)
 //   quorvane_server --data-dir DIR admin demo-bills   (about 120 days of the demo store's sales history, once)
 //   quorvane_server --data-dir DIR admin demo-kitchen [N]   (the demo tables' few open kitchen orders, renewed
 //                                                            daily; with N, N more open orders of six lines)
@@ -42,6 +43,7 @@
 #include "api.h"
 #include "auth.h"
 #include "demo_catalogue.h"
+#include "demo_retail.h"
 #include "faults.h"
 #include "http_server.h"
 #include "realtime.h"
@@ -49,6 +51,7 @@
 #include "receipts_demo.h"
 #include "server_limits.h"
 #include "staff_admin.h"
+#include "demo_retail.h"
 #include "store.h"
 
 using namespace qvs;
@@ -151,6 +154,12 @@ int admin(Store& store, const QStringList& args) {
   }
   if (cmd == QLatin1String("demo-staff") && args.size() == 1) {
     std::printf("%d demo staff accounts written\n", adminDemoStaff(store));
+    return 0;
+  }
+  if (cmd == QLatin1String("demo-retail") && args.size() == 1) {
+    if (!store.isSeeded()) return die(QStringLiteral("demo-retail: the demo store is not seeded"));
+    std::printf("%d demo retail goods written\n",
+                demo::seedDemoRetailGoods(store.db(), QString::fromLatin1(seed::kDemoBrandId)));
     return 0;
   }
   if (cmd == QLatin1String("demo-bills") && args.size() == 1) {

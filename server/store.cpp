@@ -9,6 +9,7 @@
 
 #include "auth.h"
 #include "demo_catalogue.h"
+#include "demo_retail.h"
 #include "toppings.h"
 #include "promotions.h"
 
@@ -419,6 +420,7 @@ QStringList Store::seedDemo(const SeedPasswords& given, const QString& origin) {
   addTable(seed::kOtherBrandId, QStringLiteral("2"), QStringLiteral("ทั่วไป"), 4, 1);
   seedDemoToppings(db_, QString::fromLatin1(seed::kDemoBrandId));
   seedDemoPromotions(db_, QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTime());
+  demo::seedCentralCatalogue(db_);
   tx.commit();
   return lines;
 }

@@ -19,21 +19,21 @@ namespace {
 constexpr qsizetype kMaxGroupsPerStore = 500;
 constexpr qsizetype kMaxChoices = 100;
 constexpr qsizetype kMaxProductGroups = 50;
-constexpr qsizetype kMaxName = 200;
+constexpr qsizetype kMaxToppingName = 200;
 constexpr qsizetype kMaxText = 2000;
 constexpr qsizetype kMaxKey = 200;
 
 QString freshToppingId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-[[noreturn]] void bad(const QString& field, const QString& why) {
+[[noreturn]] void badTopping(const QString& field, const QString& why) {
   fail(400, QStringLiteral("invalid_field"), field + QLatin1Char(' ') + why);
 }
 
 QString boundedText(const QJsonValue& v, const QString& field, qsizetype max) {
   if (v.isUndefined() || v.isNull()) return {};
-  if (!v.isString()) bad(field, QStringLiteral("must be text"));
+  if (!v.isString()) badTopping(field, QStringLiteral("must be text"));
   const QString t = v.toString().trimmed();
-  if (t.size() > max) bad(field, QStringLiteral("is too long"));
+  if (t.size() > max) badTopping(field, QStringLiteral("is too long"));
   return t;
 }
 
@@ -42,16 +42,16 @@ QString boundedText(const QJsonValue& v, const QString& field, qsizetype max) {
 // when not, so that references to a choice survive its edits.
 QJsonArray choicesOf(const QJsonValue& v, const QString& field, bool makeIds) {
   if (v.isUndefined() || v.isNull()) return {};
-  if (!v.isArray()) bad(field, QStringLiteral("must be a list"));
+  if (!v.isArray()) badTopping(field, QStringLiteral("must be a list"));
   const QJsonArray in = v.toArray();
-  if (in.size() > kMaxChoices) bad(field, QStringLiteral("holds too many choices"));
+  if (in.size() > kMaxChoices) badTopping(field, QStringLiteral("holds too many choices"));
   QJsonArray out;
   for (qsizetype i = 0; i < in.size(); ++i) {
     const QString at = QStringLiteral("%1[%2]").arg(field).arg(i);
-    if (!in[i].isObject()) bad(at, QStringLiteral("must be an object"));
+    if (!in[i].isObject()) badTopping(at, QStringLiteral("must be an object"));
     QJsonObject c = in[i].toObject();
-    const QString name = boundedText(c.value(QStringLiteral("name")), at + QStringLiteral(".name"), kMaxName);
-    if (name.isEmpty()) bad(at + QStringLiteral(".name"), QStringLiteral("is required"));
+    const QString name = boundedText(c.value(QStringLiteral("name")), at + QStringLiteral(".name"), kMaxToppingName);
+    if (name.isEmpty()) badTopping(at + QStringLiteral(".name"), QStringLiteral("is required"));
     c.insert(QStringLiteral("name"), name);
     const QJsonValue price = c.value(QStringLiteral("price"));
     if (!price.isUndefined() && !price.isNull())
@@ -61,9 +61,9 @@ QJsonArray choicesOf(const QJsonValue& v, const QString& field, bool makeIds) {
     if (!c.value(QStringLiteral("image_name")).isUndefined())
       c.insert(QStringLiteral("image_name"), image.isEmpty() ? QJsonValue() : QJsonValue(image));
     const QJsonValue id = c.value(QStringLiteral("id"));
-    if (!id.isUndefined() && !id.isNull() && !id.isString()) bad(at + QStringLiteral(".id"), QStringLiteral("must be text"));
+    if (!id.isUndefined() && !id.isNull() && !id.isString()) badTopping(at + QStringLiteral(".id"), QStringLiteral("must be text"));
     if (makeIds && id.toString().trimmed().isEmpty()) c.insert(QStringLiteral("id"), freshToppingId());
-    if (QJsonDocument(c).toJson(QJsonDocument::Compact).size() > 4 * kMaxText) bad(at, QStringLiteral("is too large"));
+    if (QJsonDocument(c).toJson(QJsonDocument::Compact).size() > 4 * kMaxText) badTopping(at, QStringLiteral("is too large"));
     out.append(c);
   }
   return out;
@@ -121,30 +121,30 @@ void Api::writeProductToppingFields(const QString& productId, const QJsonObject&
   toppingSchema();
   const QJsonValue ids = body.value(QStringLiteral("topping_group_ids"));
   if (!ids.isUndefined() && !ids.isNull()) {
-    if (!ids.isArray()) bad(QStringLiteral("topping_group_ids"), QStringLiteral("must be a list"));
-    if (ids.toArray().size() > kMaxProductGroups) bad(QStringLiteral("topping_group_ids"), QStringLiteral("holds too many groups"));
+    if (!ids.isArray()) badTopping(QStringLiteral("topping_group_ids"), QStringLiteral("must be a list"));
+    if (ids.toArray().size() > kMaxProductGroups) badTopping(QStringLiteral("topping_group_ids"), QStringLiteral("holds too many groups"));
     QJsonArray kept;
     for (const QJsonValue& v : ids.toArray()) {
       const QString id = idText(v, QStringLiteral("topping_group_ids"));
-      if (id.size() > kMaxKey) bad(QStringLiteral("topping_group_ids"), QStringLiteral("holds a too long id"));
+      if (id.size() > kMaxKey) badTopping(QStringLiteral("topping_group_ids"), QStringLiteral("holds a too long id"));
       if (!id.isEmpty() && !kept.contains(id)) kept.append(id);
     }
     store_.db().run(QStringLiteral("UPDATE products SET topping_group_ids = ? WHERE id = ?"), {jsonText(kept), productId});
   }
   const QJsonValue options = body.value(QStringLiteral("options"));
   if (!options.isUndefined() && !options.isNull()) {
-    if (!options.isArray()) bad(QStringLiteral("options"), QStringLiteral("must be a list"));
+    if (!options.isArray()) badTopping(QStringLiteral("options"), QStringLiteral("must be a list"));
     const QJsonArray groups = options.toArray();
-    if (groups.size() > kMaxProductGroups) bad(QStringLiteral("options"), QStringLiteral("holds too many groups"));
+    if (groups.size() > kMaxProductGroups) badTopping(QStringLiteral("options"), QStringLiteral("holds too many groups"));
     for (qsizetype i = 0; i < groups.size(); ++i) {
       const QString at = QStringLiteral("options[%1]").arg(i);
-      if (!groups[i].isObject()) bad(at, QStringLiteral("must be an object"));
+      if (!groups[i].isObject()) badTopping(at, QStringLiteral("must be an object"));
       const QJsonObject g = groups[i].toObject();
-      boundedText(g.value(QStringLiteral("name")), at + QStringLiteral(".name"), kMaxName);
+      boundedText(g.value(QStringLiteral("name")), at + QStringLiteral(".name"), kMaxToppingName);
       choicesOf(g.value(QStringLiteral("choices")), at + QStringLiteral(".choices"), false);
     }
     if (jsonText(groups).size() > kMaxProductGroups * kMaxChoices * kMaxText / 10)
-      bad(QStringLiteral("options"), QStringLiteral("is too large"));
+      badTopping(QStringLiteral("options"), QStringLiteral("is too large"));
     store_.db().run(QStringLiteral("UPDATE products SET options = ? WHERE id = ?"), {jsonText(groups), productId});
   }
 }
@@ -163,7 +163,7 @@ HttpResponse Api::toppings(const HttpRequest& req) {
   if (action == QLatin1String("upsert_group")) return upsertToppingGroup(u, brand, req, body);
   if (action == QLatin1String("delete_group")) {
     const QString id = idText(body, QStringLiteral("id"), true);
-    if (id.isEmpty()) bad(QStringLiteral("id"), QStringLiteral("is required"));
+    if (id.isEmpty()) badTopping(QStringLiteral("id"), QStringLiteral("is required"));
     if (store_.db().run(QStringLiteral("DELETE FROM topping_groups WHERE id = ? AND brand_id = ?"), {id, brand}) == 0)
       fail(404, QStringLiteral("not_found"), QStringLiteral("No such topping group in this store"));
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"id", id}});
@@ -177,7 +177,7 @@ HttpResponse Api::upsertToppingGroup(const User& u, const QString& brand, const 
   // One key per opening of the editor: a save sent again after a lost reply
   // answers what the first one made.
   const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kMaxKey) bad(QStringLiteral("Idempotency-Key"), QStringLiteral("is too long"));
+  if (key.size() > kMaxKey) badTopping(QStringLiteral("Idempotency-Key"), QStringLiteral("is too long"));
   Transaction tx(db);
   if (!key.isEmpty()) {
     const QVariantMap seen = db.one(
@@ -187,13 +187,13 @@ HttpResponse Api::upsertToppingGroup(const User& u, const QString& brand, const 
       return HttpResponse::json(200, QJsonDocument::fromJson(seen.value("answer").toString().toUtf8()).object());
   }
   const QJsonObject group = object(body, QStringLiteral("group"), true);
-  const QString name = boundedText(group.value(QStringLiteral("name")), QStringLiteral("group.name"), kMaxName);
-  if (name.isEmpty()) bad(QStringLiteral("group.name"), QStringLiteral("is required"));
+  const QString name = boundedText(group.value(QStringLiteral("name")), QStringLiteral("group.name"), kMaxToppingName);
+  if (name.isEmpty()) badTopping(QStringLiteral("group.name"), QStringLiteral("is required"));
   QString type = boundedText(group.value(QStringLiteral("type")), QStringLiteral("group.type"), 20);
   if (type != QLatin1String("single")) type = QStringLiteral("multiple");
   const QJsonValue required = group.value(QStringLiteral("required"));
   if (!required.isUndefined() && !required.isNull() && !required.isBool())
-    bad(QStringLiteral("group.required"), QStringLiteral("must be true or false"));
+    badTopping(QStringLiteral("group.required"), QStringLiteral("must be true or false"));
   const QJsonArray choices = choicesOf(group.value(QStringLiteral("choices")), QStringLiteral("group.choices"), true);
   QString id = idText(group, QStringLiteral("id"));
   const QString now = nowIso();

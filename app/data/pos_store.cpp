@@ -420,6 +420,23 @@ QCoro::Task<> PosStore::saveCategorySortOrders(SortOrders orders) {
   ++g_posStoreCatalogueWrites;
 }
 
+QCoro::Task<> PosStore::replaceMasterMirror(QString brandId, db::Rows masterCategories, SortOrders productOrders) {
+  auto tablesJob = helper_.ensureTablesTable();
+  co_await std::move(tablesJob);
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction(
+      [brand = brandId, cats = std::move(masterCategories), orders = std::move(productOrders)](Connection& c) {
+        c.execute(QStringLiteral("DELETE FROM master_categories WHERE brand_id = ?"), {brand});
+        for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("master_categories"), row);
+        for (const auto& [id, order] : orders)
+          c.execute(QStringLiteral("UPDATE products SET sort_order = ? WHERE id = ? AND brand_id = ?"),
+                    {order, id, brand});
+      });
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
 namespace {
 const QString kMenuKind = QStringLiteral("(item_type IS NULL OR item_type <> 'retail')");
 }  // namespace

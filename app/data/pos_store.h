@@ -95,6 +95,10 @@ class PosStore {
   using SortOrders = QList<QPair<QString, qint64>>;
   QCoro::Task<> saveProductSortOrders(QString brandId, SortOrders orders);
   QCoro::Task<> saveCategorySortOrders(SortOrders orders);
+  // The retail screen's mirror, in one transaction: the store's master
+  // categories replaced by the rows given, and sort_order of the store's
+  // products by id. A failure rolls back and is thrown.
+  QCoro::Task<> replaceMasterMirror(QString brandId, db::Rows masterCategories, SortOrders productOrders);
 
   // The food menu screen's mirror: the store's categories and its menu
   // products (those whose item_type is not "retail": the POS sells retail

@@ -1,39 +1,58 @@
 #include "menu/add_master_product_modal.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "alerts/pos_sound_service.h"
+#include "cart/widgets/barcode_scanner_modal.h"
+#include "core/app_config.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
+#include "menu/group_editor_rules.h"
+#include "menu/menu_log.h"
 #include "menu/menu_palette.h"
+#include "menu/product_editor_api.h"
+#include "menu/widgets/manage_categories_modal.h"
 #include "ui/app_icons.h"
+#include "ui/app_toast.h"
+#include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
+#include "ui/widgets/image_cropper_helper.h"
 
 namespace qv::menu {
 
 namespace {
 
 // A label over its field, with an error line under it when given.
-QWidget* labelled(const QString& label, QWidget* field, QWidget* parent, QLabel* error = nullptr) {
+QWidget* labelled(QLabel* label, QWidget* field, QWidget* parent, QLabel* error = nullptr) {
   auto* box = new QWidget(parent);
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
-  auto* l = new QLabel(label, box);
-  l->setFont(ui::appFont(13, QFont::DemiBold));
-  l->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(menu_palette::kStone700)));
-  v->addWidget(l);
+  label->setParent(box);
+  label->setFont(ui::appFont(13, QFont::DemiBold));
+  label->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(menu_palette::kStone700)));
+  v->addWidget(label);
   v->addWidget(field);
   if (error) v->addWidget(error);
   return box;
+}
+
+QWidget* labelled(const QString& label, QWidget* field, QWidget* parent, QLabel* error = nullptr) {
+  return labelled(new QLabel(label), field, parent, error);
 }
 
 QLabel* errorLine(const QString& name, QWidget* parent) {
@@ -45,97 +64,331 @@ QLabel* errorLine(const QString& name, QWidget* parent) {
   return e;
 }
 
+QToolButton* fieldButton(ui::Glyph glyph, const QString& name, const QString& tip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setToolTip(tip);
+  b->setIcon(ui::glyphIcon(glyph, QColor::fromRgba(menu_palette::kStone700)));
+  b->setIconSize({18, 18});
+  b->setFixedSize(36, 36);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}")
+                       .arg(ui::css(menu_palette::kStone100)));
+  return b;
+}
+
+// A small question over the editor: title, text, two buttons; true for the
+// second (red) one, false for the first, none when dismissed.
+QCoro::Task<std::optional<bool>> ask(QPointer<QWidget> context, QString name, ui::Glyph glyph, QString title,
+                                     QString text, QString no, QString yes) {
+  if (!context) co_return std::nullopt;
+  auto builder = [=]() -> QWidget* {
+    auto* card = new QWidget;
+    card->setObjectName(name);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(menu_palette::kWhite)));
+    auto* cancel = ui::form::button(no, ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300));
+    auto* confirm = ui::form::button(yes, ui::form::filled(ui::colors::kError));
+    cancel->setObjectName(name + QStringLiteral("_no"));
+    confirm->setObjectName(name + QStringLiteral("_yes"));
+    QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
+    QObject::connect(confirm, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
+    auto* icon = ui::form::mark(ui::form::glyphMark(glyph, ui::colors::kError, menu_palette::kStone100, 48, 24, 24));
+    ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
+                               ui::item(editorText(title, 17, QFont::DemiBold, menu_palette::kStone800, nullptr), 0,
+                                        Qt::AlignHCenter),
+                               ui::item(editorText(text, 13.5, QFont::Normal, menu_palette::kStone500, nullptr,
+                                                   ui::form::Fit::Wrap),
+                                        0, Qt::AlignHCenter),
+                               ui::row({ui::item(cancel, 1), ui::item(confirm, 1)}, 8)},
+                              12, {22, 20, 22, 20}));
+    return card;
+  };
+  ui::ResponsiveModalOptions o;
+  o.asDialog = true;
+  auto shown = ui::showResponsiveModal(context, builder, 360, o);
+  const QVariant v = co_await std::move(shown);
+  if (!v.isValid() || v.isNull()) co_return std::nullopt;
+  co_return v.toBool();
+}
+
 }  // namespace
 
 AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
-    : QWidget(parent), params_(std::move(params)) {
+    : QWidget(parent), params_(std::move(params)), categories_(params_.categories) {
   setObjectName(QStringLiteral("add_master_product_modal"));
   setAttribute(Qt::WA_TranslucentBackground);
+  const bool editing = isEditing();
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(24, 20, 24, 20);
   lay->setSpacing(12);
 
-  const EditorHeader header =
-      editorHeader(this, ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600),
-                   QColor::fromRgba(menu_palette::kEmerald50), QStringLiteral("สร้างสินค้าหลักใหม่"),
-                   QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"), QStringLiteral("add_master_close"));
-  connect(header.close, &QAbstractButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  const EditorHeader header = editorHeader(
+      this, ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600), QColor::fromRgba(menu_palette::kEmerald50),
+      editing ? kEditTitle : kNewTitle,
+      editing ? QStringLiteral("แก้ไขรายละเอียด บาร์โค้ด ราคา และสต็อกของสินค้า")
+              : QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"),
+      QStringLiteral("add_master_close"));
+  connect(header.close, &QAbstractButton::clicked, this, [this] { startDetached(requestClose()); });
   lay->addLayout(header.layout);
+  auto* divider = new QFrame(this);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(menu_palette::kStone200)));
+  lay->addWidget(divider);
 
-  name_ = editorLineField(QStringLiteral("master_name"), QStringLiteral("เช่น น้ำดื่มสิงห์ 600 มล., ปากกา"), this);
-  nameError_ = errorLine(QStringLiteral("master_name_error"), this);
-  sku_ = editorLineField(QStringLiteral("master_sku"), QStringLiteral("เช่น BEV-001, ITEM-100"), this);
+  auto* form = new QWidget;
+  form->setObjectName(QStringLiteral("master_form"));
+  auto* f = new QVBoxLayout(form);
+  f->setContentsMargins(0, 0, 4, 0);
+  f->setSpacing(12);
+
+  // Picture beside name over SKU.
+  picture_ = new EditorPictureBox(QStringLiteral("master_picture"), form);
+  picture_->setSide(132);
+  picture_->onTap = [this] { startDetached(pickAndUploadImage()); };
+  name_ = editorLineField(QStringLiteral("master_name"), QStringLiteral("เช่น น้ำดื่มสิงห์ 600 มล., ปากกา"), form);
+  nameError_ = errorLine(QStringLiteral("master_name_error"), form);
+  sku_ = editorLineField(QStringLiteral("master_sku"), QStringLiteral("เช่น BEV-001, ITEM-100"), form);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(8);
+  names->addWidget(labelled(QStringLiteral("ชื่อสินค้าหลัก *"), name_, form, nameError_));
+  names->addWidget(labelled(QStringLiteral("รหัส SKU"), sku_, form));
+  names->addStretch(1);
   auto* first = new QHBoxLayout;
-  first->addWidget(labelled(QStringLiteral("ชื่อสินค้าหลัก *"), name_, this, nameError_), 3);
-  first->addWidget(labelled(QStringLiteral("รหัส SKU"), sku_, this), 2);
-  lay->addLayout(first);
+  first->setSpacing(14);
+  first->addWidget(picture_, 0, Qt::AlignTop);
+  first->addLayout(names, 1);
+  f->addLayout(first);
 
-  category_ = new QComboBox(this);
+  // Category and its manager.
+  category_ = new QComboBox(form);
   category_->setObjectName(QStringLiteral("master_category"));
   category_->setFont(ui::appFont(14));
   category_->setStyleSheet(editorFieldStyle());
-  const QList<QVariantMap> choices = categoryChoices(params_.categories);
-  fillCategoryBox(category_, choices);
-  lay->addWidget(labelled(QStringLiteral("หมวดหมู่สินค้า *"), category_, this));
+  manage_ = ui::form::button(QStringLiteral("จัดการ"), ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300),
+                             form);
+  manage_->setObjectName(QStringLiteral("master_manage_categories"));
+  manage_->setToolTip(QStringLiteral("จัดการหมวดหมู่ (เพิ่ม / แก้ไข / ลบ)"));
+  manage_->setVisible(!params_.brandId.isEmpty());
+  connect(manage_, &QPushButton::clicked, this, [this] { startDetached(openManageCategories()); });
+  connect(category_, &QComboBox::activated, this, [this](int index) {
+    const QString id = category_->itemData(index).toString();
+    if (!id.isEmpty()) selectedCategory_ = id;
+  });
+  auto* categoryRow = new QHBoxLayout;
+  categoryRow->addWidget(labelled(QStringLiteral("หมวดหมู่สินค้า *"), category_, form), 1);
+  categoryRow->addWidget(manage_, 0, Qt::AlignBottom);
+  f->addLayout(categoryRow);
 
-  barcode_ = editorLineField(QStringLiteral("master_barcode"), QStringLiteral("สแกนหรือพิมพ์บาร์โค้ด"), this);
-  lay->addWidget(labelled(QStringLiteral("รหัสบาร์โค้ด (Barcode)"), barcode_, this));
+  // Barcode with clear and scan.
+  barcode_ = editorLineField(QStringLiteral("master_barcode"), QStringLiteral("สแกนหรือพิมพ์บาร์โค้ด"), form);
+  clearBarcode_ = fieldButton(ui::Glyph::Close, QStringLiteral("master_barcode_clear"), QStringLiteral("ล้างค่า"), form);
+  scan_ = fieldButton(ui::Glyph::Camera, QStringLiteral("master_barcode_scan"), QStringLiteral("สแกนผ่านกล้อง"), form);
+  clearBarcode_->hide();
+  connect(clearBarcode_, &QToolButton::clicked, barcode_, &QLineEdit::clear);
+  connect(barcode_, &QLineEdit::textChanged, this, [this](const QString& t) { clearBarcode_->setVisible(!t.isEmpty()); });
+  connect(scan_, &QToolButton::clicked, this, [this] { startDetached(openBarcodeScanner()); });
+  auto* barcodeRow = new QHBoxLayout;
+  barcodeRow->setSpacing(6);
+  barcodeRow->addWidget(barcode_, 1);
+  barcodeRow->addWidget(clearBarcode_);
+  barcodeRow->addWidget(scan_);
+  auto* barcodeBox = new QWidget(form);
+  barcodeBox->setLayout(barcodeRow);
+  barcodeRow->setContentsMargins(0, 0, 0, 0);
+  f->addWidget(labelled(QStringLiteral("รหัสบาร์โค้ด (Barcode)"), barcodeBox, form));
 
-  auto* stockHead = new QLabel(QStringLiteral("ราคาและสต็อกสินค้า"), this);
-  stockHead->setFont(ui::appFont(14, QFont::DemiBold, "Kanit"));
-  lay->addWidget(stockHead);
-  price_ = editorLineField(QStringLiteral("master_price"), QStringLiteral("0.00"), this);
-  priceError_ = errorLine(QStringLiteral("master_price_error"), this);
-  cost_ = editorLineField(QStringLiteral("master_cost"), QStringLiteral("0.00"), this);
-  stock_ = editorLineField(QStringLiteral("master_stock"), QStringLiteral("0"), this);
-  position_ = editorLineField(QStringLiteral("master_position"), QStringLiteral("ปล่อยว่าง = ต่อท้ายอัตโนมัติ"), this);
-  auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(10);
-  grid->addWidget(labelled(QStringLiteral("ราคาขาย (฿) *"), price_, this, priceError_), 0, 0);
-  grid->addWidget(labelled(QStringLiteral("ราคาต้นทุน (฿)"), cost_, this), 0, 1);
-  grid->addWidget(labelled(QStringLiteral("สต็อกเริ่มต้น"), stock_, this), 1, 0);
-  grid->addWidget(labelled(QStringLiteral("ลำดับการแสดงผล (#1, #2...)"), position_, this), 1, 1);
-  lay->addLayout(grid);
+  // Prices and stock.
+  priceBox_ = new QWidget(form);
+  priceBox_->setObjectName(QStringLiteral("master_price_box"));
+  priceBox_->setAttribute(Qt::WA_StyledBackground);
+  priceBox_->setStyleSheet(QStringLiteral("#master_price_box{background:%1;border:1px solid %2;border-radius:16px;}")
+                               .arg(ui::css(menu_palette::kStone50), ui::css(menu_palette::kStone200)));
+  auto* pv = new QVBoxLayout(priceBox_);
+  pv->setContentsMargins(14, 12, 14, 14);
+  pv->setSpacing(10);
+  pv->addWidget(editorText(QStringLiteral("ราคาและสต็อกสินค้า"), 14, QFont::DemiBold, menu_palette::kStone800, priceBox_));
+  price_ = editorLineField(QStringLiteral("master_price"), QStringLiteral("0.00"), priceBox_);
+  priceError_ = errorLine(QStringLiteral("master_price_error"), priceBox_);
+  cost_ = editorLineField(QStringLiteral("master_cost"), QStringLiteral("0.00"), priceBox_);
+  stock_ = editorLineField(QStringLiteral("master_stock"), QStringLiteral("0"), priceBox_);
+  position_ =
+      editorLineField(QStringLiteral("master_position"), QStringLiteral("ปล่อยว่าง = ต่อท้ายอัตโนมัติ"), priceBox_);
+  price_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  cost_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  stock_->setInputMethodHints(Qt::ImhDigitsOnly);
+  position_->setInputMethodHints(Qt::ImhDigitsOnly);
+  stockLabel_ = new QLabel(editing ? kStockEdit : kStockNew);
+  stockLabel_->setObjectName(QStringLiteral("master_stock_label"));
+  if (editing) {
+    stock_->setReadOnly(true);
+    stock_->setStyleSheet(stock_->styleSheet() + QStringLiteral("QLineEdit{background:%1;color:%2;}")
+                                                     .arg(ui::css(menu_palette::kStone100), ui::css(menu_palette::kStone500)));
+  }
+  priceCells_ = {labelled(QStringLiteral("ราคาขาย (฿) *"), price_, priceBox_, priceError_),
+                 labelled(QStringLiteral("ราคาต้นทุน (฿)"), cost_, priceBox_), labelled(stockLabel_, stock_, priceBox_),
+                 labelled(QStringLiteral("ลำดับการแสดงผล (#1, #2...)"), position_, priceBox_)};
+  priceGrid_ = new QGridLayout;
+  priceGrid_->setHorizontalSpacing(10);
+  priceGrid_->setVerticalSpacing(10);
+  pv->addLayout(priceGrid_);
+  f->addWidget(priceBox_);
+  for (QLineEdit* e : {price_, cost_, stock_}) e->installEventFilter(this);
 
   description_ = editorLineField(QStringLiteral("master_description"),
-                                 QStringLiteral("รายละเอียดสินค้า ข้อมูลจำเพาะ หรือหมายเหตุ (ถ้ามี)"), this);
-  lay->addWidget(labelled(QStringLiteral("รายละเอียดสินค้าเพิ่มเติม"), description_, this));
-  lay->addStretch(1);
+                                 QStringLiteral("รายละเอียดสินค้า ข้อมูลจำเพาะ หรือหมายเหตุ (ถ้ามี)"), form);
+  f->addWidget(labelled(QStringLiteral("รายละเอียดสินค้าเพิ่มเติม"), description_, form));
+  f->addStretch(1);
 
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("master_form_scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->viewport()->setStyleSheet(QStringLiteral("background:transparent;"));
+  form->setAutoFillBackground(false);
+  form->setStyleSheet(QStringLiteral("#master_form{background:transparent;}"));
+  scroll->setWidget(form);
+  lay->addWidget(scroll, 1);
+
+  // Actions: delete (editing), cancel, save.
   auto* actions = new QHBoxLayout;
   cancelButton_ = new QPushButton(QStringLiteral("ยกเลิก"), this);
   cancelButton_->setObjectName(QStringLiteral("master_cancel"));
   cancelButton_->setMinimumHeight(46);
   cancelButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;}")
                                    .arg(ui::css(menu_palette::kStone100), ui::css(menu_palette::kStone700)));
-  saveButton_ = new QPushButton(QStringLiteral("บันทึกสินค้า"), this);
+  saveButton_ = new QPushButton(editing ? kEditSave : kNewSave, this);
   saveButton_->setObjectName(QStringLiteral("master_save"));
   saveButton_->setMinimumHeight(46);
   saveButton_->setFont(ui::appFont(15, QFont::DemiBold, "Kanit"));
-  saveButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;}")
-                                 .arg(ui::css(menu_palette::kEmerald600)));
-  actions->addWidget(cancelButton_, 1);
-  actions->addWidget(saveButton_, 2);
+  saveButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;}"
+                                            "QPushButton:disabled{background:%2;}")
+                                 .arg(ui::css(menu_palette::kEmerald600), ui::css(menu_palette::kStone400)));
+  if (editing && params_.onDelete) {
+    deleteButton_ = new QPushButton(this);
+    deleteButton_->setObjectName(QStringLiteral("master_delete"));
+    deleteButton_->setMinimumHeight(46);
+    deleteButton_->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
+    deleteButton_->setIconSize({20, 20});
+    deleteButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:14px;}")
+                                     .arg(ui::css(menu_palette::kRed50)));
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { startDetached(confirmDelete()); });
+    actions->addWidget(deleteButton_, 1);
+    actions->addWidget(cancelButton_, 2);
+    actions->addWidget(saveButton_, 3);
+  } else {
+    actions->addWidget(cancelButton_, 1);
+    actions->addWidget(saveButton_, 2);
+  }
   lay->addLayout(actions);
-  connect(cancelButton_, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  // "ยกเลิก" closes at once, without the question.
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { close(); });
   connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [this] { startDetached(requestClose()); });
 
-  if (params_.filled) {
-    const MasterFields& f = *params_.filled;
-    name_->setText(f.name);
-    sku_->setText(f.sku);
-    barcode_->setText(f.barcode);
-    price_->setText(f.price);
-    cost_->setText(f.costPrice);
-    stock_->setText(f.stock);
-    position_->setText(f.position);
-    description_->setText(f.description);
-    imageUrl_ = f.imageUrl;
-    if (f.categoryId) {
-      const int at = category_->findData(*f.categoryId);
-      if (at >= 0) category_->setCurrentIndex(at);
+  MasterFields start;
+  if (params_.product) {
+    start = masterFieldsForEdit(*params_.product);
+    selectedCategory_ = start.categoryId;
+  } else if (params_.filled) {
+    start = *params_.filled;
+    selectedCategory_ = start.categoryId;
+  } else {
+    selectedCategory_ = initialMasterCategory(categoryChoices(categories_), params_.preselectedCategoryId);
+  }
+  name_->setText(start.name);
+  sku_->setText(start.sku);
+  barcode_->setText(start.barcode);
+  price_->setText(start.price);
+  cost_->setText(start.costPrice);
+  stock_->setText(start.stock);
+  position_->setText(start.position);
+  description_->setText(start.description);
+  imageUrl_ = start.imageUrl;
+  fillCategoryChoices();
+  layoutPrices();
+  showPicture();
+}
+
+void AddMasterProductModal::close() {
+  if (closed_) return;
+  closed_ = true;
+  ui::ResponsiveModal::finish(this);
+}
+
+void AddMasterProductModal::setCategories(const QList<QVariantMap>& list) {
+  categories_ = list;
+  fillCategoryChoices();
+}
+
+void AddMasterProductModal::fillCategoryChoices() {
+  const QList<QVariantMap> choices = categoryChoices(categories_);
+  fillCategoryBox(category_, choices);
+  // Shown: the selected category when listed, else the first; showing it
+  // selects nothing.
+  int at = selectedCategory_ ? category_->findData(*selectedCategory_) : -1;
+  if (at < 0) at = 0;
+  category_->setCurrentIndex(at);
+}
+
+void AddMasterProductModal::showPicture() {
+  const QString address =
+      imageUrl_.trimmed().isEmpty()
+          ? QString()
+          : productPictureAddress(imageUrl_.trimmed(), AppConfig::imageHostBase(), AppConfig::backendBase());
+  picture_->show(uploading_, picked_, address);
+  saveButton_->setEnabled(!saveAfterUpload_);
+  if (saveAfterUpload_) saveButton_->setText(kUploading);
+  else saveButton_->setText(isEditing() ? kEditSave : kNewSave);
+}
+
+void AddMasterProductModal::layoutPrices() {
+  const int w = width() > 0 ? width() - 48 : int(kMaxWidth) - 48;
+  picture_->setSide(w >= 360 ? 132 : 110);
+  const bool oneRow = w >= kWideFormWidth;
+  if (oneRow == pricesInOneRow_ && priceGrid_->count() == priceCells_.size()) return;
+  pricesInOneRow_ = oneRow;
+  for (QWidget* cell : priceCells_) priceGrid_->removeWidget(cell);
+  if (oneRow) {
+    priceGrid_->addWidget(priceCells_[0], 0, 0);
+    priceGrid_->addWidget(priceCells_[1], 0, 1);
+    priceGrid_->addWidget(priceCells_[2], 0, 2);
+    priceGrid_->addWidget(priceCells_[3], 1, 0, 1, 3);
+  } else {
+    priceGrid_->addWidget(priceCells_[0], 0, 0);
+    priceGrid_->addWidget(priceCells_[1], 0, 1);
+    priceGrid_->addWidget(priceCells_[2], 1, 0, 1, 2);
+    priceGrid_->addWidget(priceCells_[3], 2, 0, 1, 2);
+  }
+}
+
+void AddMasterProductModal::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layoutPrices();
+}
+
+bool AddMasterProductModal::eventFilter(QObject* watched, QEvent* event) {
+  // A tap on price, cost or a new product's stock clears a lone "0" and
+  // otherwise selects the text.
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonRelease) {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && !field->isReadOnly()) {
+      if (field->text() == QLatin1String("0")) {
+        field->clear();
+      } else if (event->type() == QEvent::FocusIn) {
+        QPointer<QLineEdit> guard(field);
+        QTimer::singleShot(0, field, [guard] {
+          if (guard) guard->selectAll();
+        });
+      }
     }
   }
+  return QWidget::eventFilter(watched, event);
 }
 
 MasterFields AddMasterProductModal::fields() const {
@@ -148,13 +401,17 @@ MasterFields AddMasterProductModal::fields() const {
   f.stock = stock_->text();
   f.position = position_->text();
   f.description = description_->text();
-  const QString id = category_->currentData().toString();
-  if (!id.isEmpty()) f.categoryId = id;
+  f.categoryId = selectedCategory_;
   f.imageUrl = imageUrl_;
   return f;
 }
 
+bool AddMasterProductModal::hasUnsavedChanges() const {
+  return masterHasUnsavedChanges(fields(), params_.product, picked_.has_value());
+}
+
 bool AddMasterProductModal::save() {
+  if (closed_) return false;
   const MasterFields f = fields();
   const MasterErrors e = validateMaster(f);
   nameError_->setText(e.name);
@@ -162,11 +419,130 @@ bool AddMasterProductModal::save() {
   priceError_->setText(e.price);
   priceError_->setVisible(!e.price.isEmpty());
   if (!e.ok()) return false;
+  if (uploading_) {
+    // The picture just picked is the one saved: the save follows the upload.
+    saveAfterUpload_ = true;
+    showPicture();
+    return true;
+  }
   auto onSave = params_.onSave;
-  const QVariantMap product = buildMasterProduct(f);
-  ui::ResponsiveModal::finish(this);
+  QVariantMap product = buildMasterProduct(f);
+  // A stored category the list does not hold stays until one is chosen.
+  if (!selectedCategory_ && params_.product && !read::absent(params_.product->value("category_id")))
+    product.insert(QStringLiteral("category_id"), params_.product->value("category_id"));
+  close();
   if (onSave) onSave(product);
   return true;
+}
+
+QCoro::Task<> AddMasterProductModal::requestClose() {
+  if (uploading_ || closed_) co_return;
+  if (!hasUnsavedChanges()) {
+    close();
+    co_return;
+  }
+  QPointer<AddMasterProductModal> self(this);
+  auto question = ask(this, QStringLiteral("master_discard"), ui::Glyph::Exclamation, QStringLiteral("ละทิ้งการแก้ไข?"),
+                      QStringLiteral("ข้อมูลที่คุณกรอกไว้จะไม่ถูกบันทึก"), QStringLiteral("แก้ไขต่อ"),
+                      QStringLiteral("ละทิ้ง"));
+  const std::optional<bool> discard = co_await std::move(question);
+  if (self && discard.value_or(false)) close();
+}
+
+QCoro::Task<> AddMasterProductModal::confirmDelete() {
+  QPointer<AddMasterProductModal> self(this);
+  auto question = ask(this, QStringLiteral("master_delete_confirm"), ui::Glyph::Delete,
+                      QStringLiteral("ยืนยันการลบสินค้า?"), QStringLiteral("การลบสินค้านี้จะไม่สามารถกู้คืนข้อมูลได้"),
+                      QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันการลบ"));
+  const std::optional<bool> yes = co_await std::move(question);
+  if (!self || closed_ || !yes.value_or(false)) co_return;
+  auto onDelete = params_.onDelete;
+  close();
+  if (onDelete) onDelete();
+}
+
+void AddMasterProductModal::applyScannedCode(const QString& code) {
+  barcode_->setText(code);
+  ::AppToast::success(this, kScanned + code);
+}
+
+QCoro::Task<> AddMasterProductModal::openBarcodeScanner() {
+  QPointer<AddMasterProductModal> self(this);
+  cart::BarcodeScannerModal::show(this, [self](const QString& code) {
+    if (self) self->applyScannedCode(code);
+  }, [] { PosSoundService::playScanBeep(); });
+  co_return;
+}
+
+QCoro::Task<> AddMasterProductModal::openManageCategories() {
+  if (params_.brandId.isEmpty()) co_return;
+  QPointer<AddMasterProductModal> self(this);
+  auto shown = ManageCategoriesModal::show(
+      this, params_.brandId, categories_,
+      [self](QList<QVariantMap> list) {
+        if (!self) return;
+        self->categories_ = list;
+        if (self->params_.onCategoriesChanged) self->params_.onCategoriesChanged(list);
+        self->fillCategoryChoices();
+      },
+      [self](QString id) {
+        if (!self) return;
+        if (self->selectedCategory_ == id) {
+          self->selectedCategory_.reset();
+          if (!self->categories_.isEmpty()) {
+            const QString first = read::text(self->categories_.first().value("id"));
+            if (!first.isEmpty()) self->selectedCategory_ = first;
+          }
+        }
+        self->fillCategoryChoices();
+      },
+      selectedCategory_, true,
+      [self](std::optional<QString> id) {
+        if (!self || !id) return;
+        self->selectedCategory_ = *id;
+        self->fillCategoryChoices();
+      });
+  co_await std::move(shown);
+}
+
+QCoro::Task<> AddMasterProductModal::pickAndUploadImage() {
+  if (uploading_) co_return;
+  QPointer<AddMasterProductModal> self(this);
+  auto picking = pickSquarePicture(this, QStringLiteral("เลือกรูปภาพสินค้าหลัก"),
+                                   QStringLiteral("เลือกถ่ายภาพด้วยกล้อง หรือเลือกจากคลังรูปภาพในเครื่อง"),
+                                   QStringLiteral("ครอปรูปสินค้าหลัก (1:1)"));
+  const std::optional<ui::ProcessedImage> image = co_await std::move(picking);
+  if (!self || !image || uploading_) co_return;
+  auto upload = uploadProcessed(*image);
+  co_await std::move(upload);
+}
+
+QCoro::Task<> AddMasterProductModal::uploadProcessed(ui::ProcessedImage image) {
+  QPointer<AddMasterProductModal> self(this);
+  uploading_ = true;
+  picked_ = image.bytes;
+  showPicture();
+  UploadAnswer answer;
+  try {
+    auto job = ProductEditorApi::uploadPicture(params_.brandId, image.bytes, image.fileName, image.mediaType);
+    answer = co_await std::move(job);
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Menu] Uploading the retail picture failed:" << e.what();
+  }
+  if (!self || closed_) co_return;
+  // An answer without a file name is a failed upload: the address stays.
+  if (answer.kind == UploadAnswer::Kind::Picture) {
+    imageUrl_ = answer.value;
+    ::AppToast::success(this, kUploaded);
+  } else {
+    qCWarning(lcMenu).noquote() << "[Menu] The retail picture upload answered" << answer.status;
+    ::AppToast::error(this, kUploadFailed);
+  }
+  uploading_ = false;
+  const bool saveNow = saveAfterUpload_;
+  saveAfterUpload_ = false;
+  showPicture();
+  if (saveNow) save();
 }
 
 void AddMasterProductModal::paintEvent(QPaintEvent*) { paintEditorCard(this); }

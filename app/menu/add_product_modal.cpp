@@ -125,94 +125,6 @@ QWidget* summaryCard(const QString& objectName, ui::Glyph glyph, const QString& 
 
 }  // namespace
 
-// ------------------------------------------------------------ picture box
-
-class ProductPictureBox : public QWidget {
- public:
-  explicit ProductPictureBox(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("food_picture"));
-    setCursor(Qt::PointingHandCursor);
-    lay_ = new QVBoxLayout(this);
-    lay_->setContentsMargins(0, 0, 0, 0);
-  }
-  std::function<void()> onTap;
-  void setSide(int side) { setFixedSize(side, side); }
-  void show(const AddProductModalState& s) {
-    delete body_;
-    body_ = new QWidget(this);
-    body_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* v = new QVBoxLayout(body_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    uploading_ = s.isUploadingImage;
-    if (s.isUploadingImage) {
-      v->addStretch(1);
-      v->addWidget(new ui::ProgressRing(26, QColor::fromRgba(menu_palette::kStone800), body_), 0, Qt::AlignCenter);
-      auto* l = editorText(QStringLiteral("กำลังอัปโหลด..."), 11.5, QFont::Normal, menu_palette::kStone500, body_);
-      l->setAlignment(Qt::AlignCenter);
-      v->addWidget(l);
-      v->addStretch(1);
-    } else if (s.pickedImageBytes) {
-      picked_ = QImage::fromData(*s.pickedImageBytes);
-    } else if (s.imageName && !s.imageName->isEmpty()) {
-      auto* fallback = new ui::GlyphTile(ui::Glyph::BrokenImage, 36, QColor::fromRgba(menu_palette::kStone400),
-                                         Qt::transparent, 0, 30, nullptr);
-      auto* image = ui::corsSafeNetworkImage(
-          fallback, productPictureAddress(*s.imageName, AppConfig::imageHostBase(), AppConfig::backendBase()), body_);
-      image->setObjectName(QStringLiteral("food_picture_image"));
-      image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
-      image->setCornerRadius(18);
-      v->addWidget(image, 1);
-    } else {
-      v->addStretch(1);
-      v->addWidget(new ui::GlyphTile(ui::Glyph::Image, 32, QColor::fromRgba(menu_palette::kStone400), Qt::transparent,
-                                     0, 28, body_),
-                   0, Qt::AlignCenter);
-      auto* l = editorText(QStringLiteral("เพิ่มรูป 1:1"), 12, QFont::DemiBold, menu_palette::kStone500, body_);
-      l->setAlignment(Qt::AlignCenter);
-      v->addWidget(l);
-      v->addStretch(1);
-    }
-    if (!s.pickedImageBytes || s.isUploadingImage) picked_ = QImage();
-    lay_->addWidget(body_);
-    update();
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && !uploading_ && onTap) onTap();
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(QColor::fromRgba(menu_palette::kStone300), 1, Qt::DashLine));
-    p.setBrush(QColor::fromRgba(menu_palette::kWhite));
-    p.drawRoundedRect(r, 18, 18);
-    if (!picked_.isNull()) {
-      QPainterPath clip;
-      clip.addRoundedRect(r, 18, 18);
-      p.setClipPath(clip);
-      const QImage scaled = picked_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-      p.drawImage(QPointF((width() - scaled.width()) / 2.0, (height() - scaled.height()) / 2.0), scaled);
-      p.setClipping(false);
-    }
-    if (!uploading_) {
-      const QRectF badge(width() - 30, height() - 30, 24, 24);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(menu_palette::kStone800));
-      p.drawEllipse(badge);
-      ui::paintGlyph(p, badge.adjusted(5, 5, -5, -5), ui::Glyph::Camera, Qt::white);
-    }
-  }
-
- private:
-  QVBoxLayout* lay_;
-  QWidget* body_ = nullptr;
-  QImage picked_;
-  bool uploading_ = false;
-};
-
 // ------------------------------------------------------------------ editor
 
 void AddProductModal::setCategoryManager(CategoryManager manager) { categoryManager() = std::move(manager); }
@@ -313,7 +225,7 @@ QWidget* AddProductModal::buildBaseDetailsTab() {
 
   auto* top = new QHBoxLayout;
   top->setSpacing(14);
-  picture_ = new ProductPictureBox(baseDetails_);
+  picture_ = new EditorPictureBox(QStringLiteral("food_picture"), baseDetails_);
   picture_->setSide(116);
   picture_->onTap = [this] { startDetached(pickAndUploadImage()); };
   top->addWidget(picture_, 0, Qt::AlignTop);
@@ -548,7 +460,11 @@ QWidget* AddProductModal::buildSortOrderCard() {
 }
 
 void AddProductModal::buildImagePreview() {
-  if (picture_) picture_->show(state_);
+  if (picture_)
+    picture_->show(state_.isUploadingImage, state_.pickedImageBytes,
+                   state_.imageName && !state_.imageName->isEmpty()
+                       ? productPictureAddress(*state_.imageName, AppConfig::imageHostBase(), AppConfig::backendBase())
+                       : QString());
 }
 
 void AddProductModal::layoutBaseDetails() {
@@ -1150,34 +1066,10 @@ QCoro::Task<> AddProductModal::openManageCategories() {
 QCoro::Task<> AddProductModal::pickAndUploadImage() {
   if (state_.isUploadingImage) co_return;
   QPointer<AddProductModal> self(this);
-  auto sheet = ui::ImageCropperHelper::showSourcePicker(this, QStringLiteral("เลือกรูปภาพเมนูอาหาร"),
-                                                        QStringLiteral("เลือกถ่ายภาพด้วยกล้อง หรือเลือกจากคลังรูปภาพในเครื่อง"));
-  const std::optional<ui::ImageSource> source = co_await std::move(sheet);
-  if (!self || !source) co_return;
-  std::optional<QString> path;
-  try {
-    auto picking = ui::ImageCropperHelper::pickImage(this, *source);
-    path = co_await std::move(picking);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
-  }
-  // A camera that fails hands over to the picture library.
-  if (self && !path && *source == ui::ImageSource::Camera) {
-    try {
-      auto picking = ui::ImageCropperHelper::pickImage(this, ui::ImageSource::Gallery);
-      path = co_await std::move(picking);
-    } catch (const std::exception& e) {
-      qCWarning(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
-    }
-  }
-  if (!self || !path) co_return;
-  std::optional<ui::ProcessedImage> image;
-  try {
-    auto cropping = ui::ImageCropperHelper::cropAndProcessImage(this, *path, QStringLiteral("ครอปรูปสินค้า (1:1)"), 1.0);
-    image = co_await std::move(cropping);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Cropping the product picture failed:" << e.what();
-  }
+  auto picking = pickSquarePicture(this, QStringLiteral("เลือกรูปภาพเมนูอาหาร"),
+                                   QStringLiteral("เลือกถ่ายภาพด้วยกล้อง หรือเลือกจากคลังรูปภาพในเครื่อง"),
+                                   QStringLiteral("ครอปรูปสินค้า (1:1)"));
+  const std::optional<ui::ProcessedImage> image = co_await std::move(picking);
   if (!self || !image) co_return;
   auto upload = uploadProcessed(*image);
   co_await std::move(upload);

@@ -44,7 +44,7 @@ struct ProcessedImage;
 namespace qv::menu {
 
 class ProductRecipeEmbed;
-class ProductPictureBox;
+class EditorPictureBox;
 
 class AddProductModal : public QWidget {
   Q_OBJECT
@@ -158,7 +158,7 @@ class AddProductModal : public QWidget {
   QWidget* baseDetails_ = nullptr;
   QWidget* pricesBox_ = nullptr;
   QWidget* tilesBox_ = nullptr;
-  ProductPictureBox* picture_ = nullptr;
+  EditorPictureBox* picture_ = nullptr;
   QLineEdit* name_;
   QComboBox* category_;
   QPushButton* manage_;

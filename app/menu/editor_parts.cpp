@@ -10,9 +10,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QMouseEvent>
+
 #include "core/value_reader.h"
+#include "menu/menu_log.h"
 #include "menu/menu_palette.h"
+#include "ui/cors_safe_network_image.h"
+#include "ui/glyph_tile.h"
+#include "ui/progress_ring.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/image_cropper_helper.h"
 
 namespace qv::menu {
 
@@ -80,6 +87,115 @@ void paintEditorCard(QWidget* widget, bool topCornersOnly) {
   path.addRoundedRect(r, kRadius, kRadius);
   if (topCornersOnly) path.addRect(r.adjusted(0, kRadius, 0, 0));
   p.drawPath(path.simplified());
+}
+
+EditorPictureBox::EditorPictureBox(QString name, QWidget* parent) : QWidget(parent), name_(std::move(name)) {
+  setObjectName(name_);
+  setCursor(Qt::PointingHandCursor);
+  lay_ = new QVBoxLayout(this);
+  lay_->setContentsMargins(0, 0, 0, 0);
+}
+
+void EditorPictureBox::show(bool uploading, const std::optional<QByteArray>& picked, const QString& address) {
+  delete body_;
+  body_ = new QWidget(this);
+  body_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* v = new QVBoxLayout(body_);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  uploading_ = uploading;
+  if (uploading) {
+    v->addStretch(1);
+    v->addWidget(new ui::ProgressRing(26, QColor::fromRgba(menu_palette::kStone800), body_), 0, Qt::AlignCenter);
+    auto* l = editorText(QStringLiteral("กำลังอัปโหลด..."), 11.5, QFont::Normal, menu_palette::kStone500, body_);
+    l->setAlignment(Qt::AlignCenter);
+    v->addWidget(l);
+    v->addStretch(1);
+  } else if (picked) {
+    picked_ = QImage::fromData(*picked);
+  } else if (!address.isEmpty()) {
+    auto* fallback = new ui::GlyphTile(ui::Glyph::BrokenImage, 36, QColor::fromRgba(menu_palette::kStone400),
+                                       Qt::transparent, 0, 30, nullptr);
+    auto* image = ui::corsSafeNetworkImage(fallback, address, body_);
+    image->setObjectName(name_ + QStringLiteral("_image"));
+    image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
+    image->setCornerRadius(18);
+    v->addWidget(image, 1);
+  } else {
+    v->addStretch(1);
+    v->addWidget(new ui::GlyphTile(ui::Glyph::Image, 32, QColor::fromRgba(menu_palette::kStone400), Qt::transparent, 0,
+                                   28, body_),
+                 0, Qt::AlignCenter);
+    auto* l = editorText(QStringLiteral("เพิ่มรูป 1:1"), 12, QFont::DemiBold, menu_palette::kStone500, body_);
+    l->setAlignment(Qt::AlignCenter);
+    v->addWidget(l);
+    v->addStretch(1);
+  }
+  if (!picked || uploading) picked_ = QImage();
+  lay_->addWidget(body_);
+  update();
+}
+
+void EditorPictureBox::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && !uploading_ && onTap) onTap();
+}
+
+void EditorPictureBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+  p.setPen(QPen(QColor::fromRgba(menu_palette::kStone300), 1, Qt::DashLine));
+  p.setBrush(QColor::fromRgba(menu_palette::kWhite));
+  p.drawRoundedRect(r, 18, 18);
+  if (!picked_.isNull()) {
+    QPainterPath clip;
+    clip.addRoundedRect(r, 18, 18);
+    p.setClipPath(clip);
+    const QImage scaled = picked_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    p.drawImage(QPointF((width() - scaled.width()) / 2.0, (height() - scaled.height()) / 2.0), scaled);
+    p.setClipping(false);
+  }
+  if (!uploading_) {
+    const QRectF badge(width() - 30, height() - 30, 24, 24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(menu_palette::kStone800));
+    p.drawEllipse(badge);
+    ui::paintGlyph(p, badge.adjusted(5, 5, -5, -5), ui::Glyph::Camera, Qt::white);
+  }
+}
+
+QCoro::Task<std::optional<ui::ProcessedImage>> pickSquarePicture(QPointer<QWidget> context, QString title,
+                                                                 QString subtitle, QString cropTitle) {
+  if (!context) co_return std::nullopt;
+  auto sheet = ui::ImageCropperHelper::showSourcePicker(context, title, subtitle);
+  const std::optional<ui::ImageSource> source = co_await std::move(sheet);
+  if (!context || !source) co_return std::nullopt;
+  std::optional<QString> path;
+  try {
+    auto picking = ui::ImageCropperHelper::pickImage(context, *source);
+    path = co_await std::move(picking);
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
+  }
+  // A camera that fails hands over to the picture library.
+  if (context && !path && *source == ui::ImageSource::Camera) {
+    try {
+      auto picking = ui::ImageCropperHelper::pickImage(context, ui::ImageSource::Gallery);
+      path = co_await std::move(picking);
+    } catch (const std::exception& e) {
+      qCWarning(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
+    }
+  }
+  if (!context || !path) co_return std::nullopt;
+  std::optional<ui::ProcessedImage> image;
+  try {
+    auto cropping = ui::ImageCropperHelper::cropAndProcessImage(context, *path, cropTitle, 1.0);
+    image = co_await std::move(cropping);
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Menu] Cropping the product picture failed:" << e.what();
+  }
+  if (!context) co_return std::nullopt;
+  co_return image;
 }
 
 }  // namespace qv::menu

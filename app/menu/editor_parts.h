@@ -3,12 +3,21 @@
 // the card they draw on.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "ui/app_icons.h"
+#include "ui/widgets/image_cropper_helper.h"
 #include "ui/widgets/form_kit.h"
 
 class QAbstractButton;
@@ -16,7 +25,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QWidget;
+class QVBoxLayout;
 
 namespace qv::menu {
 
@@ -38,6 +47,37 @@ QString editorFieldStyle();
 // One entry per choice (the name shown, the id as data); with no choice the
 // one disabled entry "ยังไม่มีรายการ".
 void fillCategoryBox(QComboBox* box, const QList<QVariantMap>& choices);
+
+// The editors' square picture box: while uploading a ring with
+// "กำลังอัปโหลด...", else the picked picture, else the picture at the
+// address (a broken-picture mark when it cannot be loaded), else "เพิ่มรูป
+// 1:1"; a camera badge and taps only when not uploading. Named after its
+// editor: "<name>" and "<name>_image" for the loaded picture.
+class EditorPictureBox : public QWidget {
+ public:
+  EditorPictureBox(QString name, QWidget* parent);
+  std::function<void()> onTap;
+  void setSide(int side) { setFixedSize(side, side); }
+  void show(bool uploading, const std::optional<QByteArray>& picked, const QString& address);
+  bool isUploading() const { return uploading_; }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString name_;
+  QVBoxLayout* lay_;
+  QWidget* body_ = nullptr;
+  QImage picked_;
+  bool uploading_ = false;
+};
+
+// The editors' picture steps up to a processed square picture: the source
+// sheet, the picker (the picture library when the camera fails), the 1:1
+// crop. None when any step is left or fails, or the context went away.
+QCoro::Task<std::optional<ui::ProcessedImage>> pickSquarePicture(QPointer<QWidget> context, QString title,
+                                                                 QString subtitle, QString cropTitle);
 
 // The editor's ground: a light card with round corners (only the top ones
 // for a bottom sheet).

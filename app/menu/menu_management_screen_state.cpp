@@ -373,21 +373,25 @@ QCoro::Task<bool> MenuManagementScreenState::loadMenuFromSqlite(QString brandId)
   }
 }
 
+QCoro::Task<QString> MenuManagementScreenState::storedProductSize(QString brand) {
+  if (brand.isEmpty()) {
+    auto job = StorageService::getBrandId();
+    brand = co_await std::move(job);
+  }
+  auto specific = StorageService::getString(QStringLiteral("pos_product_size_") + brand);
+  std::optional<QString> value = co_await std::move(specific);
+  if (!value) {
+    auto general = StorageService::getString(QStringLiteral("pos_product_size"));
+    value = co_await std::move(general);
+  }
+  co_return value.value_or(QStringLiteral("normal"));
+}
+
 QCoro::Task<> MenuManagementScreenState::loadProductSize(std::optional<QString> given) {
   auto self = shared_from_this();
   try {
-    QString brand = given.value_or(brandId.value_or(QString()));
-    if (brand.isEmpty()) {
-      auto job = StorageService::getBrandId();
-      brand = co_await std::move(job);
-    }
-    auto specific = StorageService::getString(QStringLiteral("pos_product_size_") + brand);
-    std::optional<QString> value = co_await std::move(specific);
-    if (!value) {
-      auto general = StorageService::getString(QStringLiteral("pos_product_size"));
-      value = co_await std::move(general);
-    }
-    const QString size = value.value_or(QStringLiteral("normal"));
+    auto job = storedProductSize(given.value_or(brandId.value_or(QString())));
+    const QString size = co_await std::move(job);
     if (mounted_ && size != productSize) setState([this, size] { productSize = size; });
   } catch (const std::exception& e) {
     // The tiles keep their size; the setting is read again at the next opening.

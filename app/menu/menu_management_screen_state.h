@@ -81,6 +81,10 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QCoro::Task<> cacheMenuToSqlite(QString brandId, QList<QVariantMap> categories, QList<QVariantMap> products);
   QCoro::Task<bool> loadMenuFromSqlite(QString brandId);
   QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
+  // The tile size a store keeps: "pos_product_size_<brand>" (the stored
+  // store id when brandId is empty), else "pos_product_size", else
+  // "normal". Also read by the retail goods screen.
+  static QCoro::Task<QString> storedProductSize(QString brandId);
   QCoro::Task<> loadSavedViewMode();
   QCoro::Task<> setListView(bool value);
 
@@ -190,6 +194,9 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QCoro::Task<> deleteSelectedProducts();
   QCoro::Task<bool> deleteSingleProduct(QString id);
   static bool accepted(const ApiResponse& r);
+  // A product the server deleted leaves this device: its row and its
+  // picture file, only when that lies inside the store's picture folder.
+  static QCoro::Task<> removeLocally(QString brand, QString id);
 
   // ----------------------------------------------------------- product save
   // The product editor's arguments for a product (none: a new one).
@@ -247,7 +254,6 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QCoro::Task<> runReorderSends();
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, int timeoutMs,
                                 std::optional<QString> bearer, HttpHeaders extra = {});
-  QCoro::Task<> removeLocally(QString brand, QString id);
   void toast(Toast kind, const QString& message);
   void writeSortOrders(const QList<QVariantMap>& rows);
   QString brand() const { return brandId.value_or(QString()); }

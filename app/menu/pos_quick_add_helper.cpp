@@ -200,8 +200,12 @@ QCoro::Task<> PosQuickAddHelper::showMasterEditor(QString store, QPointer<QWidge
   p.onSave = [store, context, onSaved, categories](QVariantMap product) {
     startDetached(saveMasterProduct(store, context, onSaved, std::move(product), categories));
   };
+  // Only the editor's own close buttons and Escape close it (it asks when
+  // something typed would be lost).
+  ui::ResponsiveModalOptions o = editorOptions();
+  o.barrierDismissible = false;
   auto shown = ui::showResponsiveModal(
-      context, [p] { return new AddMasterProductModal(p); }, kEditorMaxWidth, editorOptions());
+      context, [p] { return new AddMasterProductModal(p); }, kEditorMaxWidth, o);
   co_await std::move(shown);
 }
 

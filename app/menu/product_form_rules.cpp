@@ -108,7 +108,7 @@ QVariantMap buildMasterProduct(const MasterFields& f) {
       {"barcode", f.barcode.trimmed()},
       {"sku", f.sku.trimmed()},
       {"price", readDecimal(f.price).value_or(0.0)},
-      {"cost_price", readDecimal(f.costPrice).value_or(0.0)},
+      {"cost_price", readDecimal(f.costPrice) ? QVariant(*readDecimal(f.costPrice)) : QVariant()},
       {"stock", readWhole(f.stock).value_or(0)},
       {"description", f.description.trimmed()},
       {"category_id", f.categoryId ? QVariant(*f.categoryId) : QVariant()},
@@ -135,6 +135,54 @@ MasterFields masterFieldsOf(const QVariantMap& p) {
   if (!category.isEmpty()) f.categoryId = category;
   f.imageUrl = read::text(p.value("image_url"));
   return f;
+}
+
+MasterFields masterFieldsForEdit(const QVariantMap& p) {
+  MasterFields f;
+  f.name = read::text(p.value("name"));
+  f.barcode = read::text(p.value("barcode"));
+  f.sku = read::text(p.value("sku"));
+  f.costPrice = read::text(p.value("cost_price"));
+  f.description = read::text(p.value("description"));
+  f.price = priceFieldText(p.value("price"));
+  const qint64 stock = read::integerOr(p.value("stock"), 0);
+  f.stock = stock > 0 ? QString::number(stock) : QString();
+  if (const std::optional<qint64> order = read::integer(p.value("sort_order")); order && *order >= 0)
+    f.position = QString::number(*order + 1);
+  const QString category = read::text(p.value("category_id"));
+  if (!read::absent(p.value("category_id"))) f.categoryId = category;
+  f.imageUrl = read::text(p.value("image_url"));
+  return f;
+}
+
+std::optional<QString> initialMasterCategory(const QList<QVariantMap>& choices,
+                                             const std::optional<QString>& preselected) {
+  if (preselected)
+    for (const QVariantMap& c : choices)
+      if (read::text(c.value("id")) == *preselected) return *preselected;
+  if (!choices.isEmpty()) return read::text(choices.first().value("id"));
+  return std::nullopt;
+}
+
+bool masterHasUnsavedChanges(const MasterFields& now, const std::optional<QVariantMap>& product, bool picturePicked) {
+  if (picturePicked) return true;
+  if (!product) {
+    return !now.name.isEmpty() || !now.barcode.isEmpty() || !now.sku.isEmpty() ||
+           readDecimal(now.price).value_or(0) > 0 || !now.costPrice.isEmpty() || !now.description.isEmpty() ||
+           readWhole(now.stock).value_or(0) >= 1 || !now.position.trimmed().isEmpty();
+  }
+  const QVariantMap& p = *product;
+  const auto differs = [&p](const QString& typed, const char* key) { return typed != read::text(p.value(key)); };
+  if (differs(now.name, "name") || differs(now.barcode, "barcode") || differs(now.sku, "sku") ||
+      differs(now.costPrice, "cost_price") || differs(now.description, "description"))
+    return true;
+  if (readDecimal(now.price).value_or(0) != read::number(p.value("price")).value_or(0)) return true;
+  if (readWhole(now.stock).value_or(0) != read::integerOr(p.value("stock"), 0)) return true;
+  const std::optional<qint64> order = read::integer(p.value("sort_order"));
+  const QString storedPosition = order ? QString::number(*order + 1) : QString();
+  if (now.position.trimmed() != storedPosition) return true;
+  if (now.categoryId && *now.categoryId != read::text(p.value("category_id"))) return true;
+  return now.imageUrl != read::text(p.value("image_url"));
 }
 
 }  // namespace qv::menu

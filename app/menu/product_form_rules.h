@@ -53,8 +53,23 @@ struct MasterErrors {
   bool ok() const { return name.isEmpty() && price.isEmpty(); }
 };
 MasterErrors validateMaster(const MasterFields& f);
+// The form map, keys in the editor's order: name, barcode, sku (trimmed),
+// price (0 when unreadable), cost_price (null when blank or unreadable),
+// stock (0 when not a whole number), description, category_id, image_url
+// and, for a position n above 0, display_order n and sort_order n - 1.
 QVariantMap buildMasterProduct(const MasterFields& f);
 // The fields of a product map again (a failed save reopens the editor).
 MasterFields masterFieldsOf(const QVariantMap& product);
+// The fields of a stored product opened for editing: the price above 0 in
+// its shortest form, the stock above 0, the position sort_order + 1.
+MasterFields masterFieldsForEdit(const QVariantMap& product);
+// The category a new product starts with: the preselected one when listed,
+// else the first choice's id, else none.
+std::optional<QString> initialMasterCategory(const QList<QVariantMap>& choices,
+                                             const std::optional<QString>& preselected);
+// Whether closing would lose something: against an empty form for a new
+// product, against the stored product when editing; a picked picture
+// always counts.
+bool masterHasUnsavedChanges(const MasterFields& now, const std::optional<QVariantMap>& product, bool picturePicked);
 
 }  // namespace qv::menu

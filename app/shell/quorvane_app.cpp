@@ -21,6 +21,7 @@
 #include "kitchen/widgets/kitchen_screen.h"
 #include "retail/widgets/banner_management_screen.h"
 #include "retail/widgets/discount_screen.h"
+#include "retail/widgets/master_product_screen.h"
 #include "menu/menu_install.h"
 #include "menu/widgets/menu_management_screen.h"
 #include "shell/shell_palette.h"
@@ -100,10 +101,7 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/inventory", [](const QVariant&) { return placeholder("InventoryScreen"); }},
       {"/dashboard", [](const QVariant&) -> QWidget* { return new dashboard::DashboardScreen; }},
       {"/menu_management", [](const QVariant&) -> QWidget* { return new menu::MenuManagementScreen; }},
-      {"/master_product",
-       [](const QVariant&) {
-         return placeholder("MasterProductScreen", {{"flag", false}});
-       }},
+      {"/master_product", [](const QVariant&) -> QWidget* { return new retail::MasterProductScreen; }},
       {"/table",
        [](const QVariant&) {
          return placeholder("TableManagementScreen", {{"flag", false}});
@@ -177,6 +175,7 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
                                    params.value("autoOpen").toBool());
   if (screen == QLatin1String("DiscountScreen")) return new retail::DiscountScreen;
   if (screen == QLatin1String("BannerManagementScreen")) return new retail::BannerManagementScreen;
+  if (screen == QLatin1String("MasterProductScreen")) return new retail::MasterProductScreen;
   if (QWidget* own = buildStaffScreen(screen, params)) return own;
   return PlaceholderScreen::forScreen(screen, params);
 }

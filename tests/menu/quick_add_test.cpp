@@ -171,12 +171,12 @@ TEST_F(QuickAddOnServer, AFailedRetailSaveOpensTheEditorAgainWithWhatWasTyped) {
   editor->priceField()->setText(QStringLiteral("10"));
   editor->costField()->setText(QStringLiteral("6.5"));
   editor->stockField()->setText(QStringLiteral("24"));
+  // The first editor goes (a new one may take its address, so it is
+  // followed by a guard, not by its pointer).
+  QPointer<AddMasterProductModal> first(editor);
   QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
   ASSERT_TRUE(advanceUntil([&] { return toastText() == QStringLiteral("บันทึกสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"); }));
-  ASSERT_TRUE(advanceUntil([&] {
-    AddMasterProductModal* again = shown<AddMasterProductModal>();
-    return again && again != editor;
-  }));
+  ASSERT_TRUE(advanceUntil([&] { return !first && shown<AddMasterProductModal>() != nullptr; }));
   editor = shown<AddMasterProductModal>();
   EXPECT_EQ(editor->nameField()->text(), QStringLiteral("น้ำดื่ม 600 มล."));
   EXPECT_EQ(editor->barcodeField()->text(), QStringLiteral("885001"));

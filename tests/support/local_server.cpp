@@ -245,6 +245,8 @@ bool LocalServer::setSyncDropAnswers(int n) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("sync-drop-answers"), QString::number(n)});
 }
 
+bool LocalServer::seedRetailDemo() { return d->runAdmin({QStringLiteral("admin"), QStringLiteral("demo-retail")}); }
+
 bool LocalServer::setFault(const QString& method, const QString& path, int status, int n) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("fault"), method, path,
                       status == 0 ? QStringLiteral("drop") : QString::number(status), QString::number(n)});

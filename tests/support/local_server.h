@@ -48,7 +48,8 @@ class LocalServer {
 
   // Seeded ids and e-mails. The demo store has the owner, a cashier and a
   // chef, 5 categories, 40 products and 10 tables in two zones; the second
-  // store belongs to another owner.
+  // store belongs to another owner. The central catalogue holds 2,000
+  // entries; seedRetailDemo() adds the demo store's 30 barcode goods.
   static QString demoBrandId();
   static QString otherBrandId();
   static QString ownerId();
@@ -110,6 +111,9 @@ class LocalServer {
   // ends in "/") are answered with `status` unhandled, or, with status 0,
   // handled and then cut without an answer. n = 0 clears it.
   bool setFault(const QString& method, const QString& path, int status, int n);
+  // "admin demo-retail": the demo store's 30 barcode goods in 3 master
+  // categories (once).
+  bool seedRetailDemo();
   // The next n "/dashboard" answers are held ms milliseconds.
   bool setDashboardHold(int n, int ms);
 

@@ -1,0 +1,738 @@
+#include "retail/master_product_screen_state.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/natural_sort_helper.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "data/database_helper.h"
+#include "data/pos_store.h"
+#include "menu/menu_management_screen_state.h"
+#include "pos/pos_data_notifier.h"
+#include "retail/retail_log.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+
+namespace qv::retail {
+
+namespace {
+
+using State = MasterProductScreenState;
+
+QString idOf(const QVariantMap& m) { return read::text(m.value("id")); }
+
+QList<QVariantMap> mapsIn(const QJsonValue& v) {
+  QList<QVariantMap> out;
+  for (const QJsonValue& e : v.toArray()) out << (e.isObject() ? e.toObject().toVariantMap() : QVariantMap());
+  return out;
+}
+
+// The display order's keys, read once per row.
+struct OrderKey {
+  qint64 sortOrder;
+  QString createdAt, id;
+  int index;
+};
+
+}  // namespace
+
+QString MasterProductScreenState::bulkDeleteText(int deleted, int n) {
+  return QStringLiteral("ลบสินค้าสำเร็จ %1/%2 รายการ").arg(deleted).arg(n);
+}
+
+QString MasterProductScreenState::importText(int count) {
+  return QStringLiteral("นำเข้าสินค้าสำเร็จ %1 รายการ!").arg(count);
+}
+
+MasterProductScreenState::MasterProductScreenState() = default;
+
+std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
+  return std::make_shared<MasterProductScreenState>();
+}
+
+void MasterProductScreenState::setState(const std::function<void()>& change) {
+  if (!mounted_) return;
+  if (change) change();
+  if (redrawQueued_) return;
+  redrawQueued_ = true;
+  QPointer<MasterProductScreenState> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self) return;
+        self->redrawQueued_ = false;
+        if (self->mounted_) Q_EMIT self->changed();
+      },
+      Qt::QueuedConnection);
+}
+
+void MasterProductScreenState::start() {
+  lastNewProductCategoryId.reset();
+  isListView = false;
+  startDetached(loadSavedViewMode());
+  startDetached(loadProductSize());
+  startDetached(loadSessionAndFetch());
+}
+
+void MasterProductScreenState::unmount() {
+  mounted_ = false;
+  lastNewProductCategoryId.reset();
+  ui_ = {};
+}
+
+void MasterProductScreenState::toast(Toast kind, const QString& message) {
+  if (mounted_ && ui_.toast) ui_.toast(kind, message);
+}
+
+// ----------------------------------------------------------------------- data
+
+QCoro::Task<> MasterProductScreenState::loadSessionAndFetch() {
+  auto self = shared_from_this();
+  try {
+    auto brandJob = StorageService::getBrandId();
+    const QString brand = (co_await std::move(brandJob)).trimmed();
+    auto tokenJob = StorageService::getToken();
+    const std::optional<QString> token = co_await std::move(tokenJob);
+    if (!mounted_) co_return;
+    if (!brand.isEmpty() && token && !token->isEmpty()) {
+      brandId = brand;
+      authToken = token;
+      auto size = loadProductSize(brand);
+      co_await std::move(size);
+      auto fetch = fetchMasterData();
+      co_await std::move(fetch);
+      co_return;
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcRetail).noquote() << "[Retail] The stored sign-in could not be read:" << e.what();
+  }
+  setState([this] {
+    hasLoadError = true;
+    isLoading = false;
+  });
+}
+
+QList<QVariantMap> MasterProductScreenState::sortedForDisplay(const QList<QVariantMap>& rows) {
+  std::vector<OrderKey> keys;
+  keys.reserve(size_t(rows.size()));
+  for (int i = 0; i < rows.size(); ++i) {
+    const QVariantMap& r = rows[i];
+    keys.push_back({NaturalSortHelper::parseSortOrder(r.value(QStringLiteral("sort_order"))).value_or(kUnnumbered),
+                    read::text(r.value(QStringLiteral("created_at"))), idOf(r), i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const OrderKey& a, const OrderKey& b) {
+    if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
+    if (!a.createdAt.isEmpty() && !b.createdAt.isEmpty() && a.createdAt != b.createdAt)
+      return a.createdAt > b.createdAt;
+    return a.id < b.id;
+  });
+  QList<QVariantMap> out;
+  out.reserve(rows.size());
+  for (const OrderKey& k : keys) out << rows[k.index];
+  return out;
+}
+
+QList<QVariantMap> MasterProductScreenState::sortedAllMasterProducts() const { return sortedForDisplay(products); }
+
+QCoro::Task<> MasterProductScreenState::fetchMasterData() {
+  auto self = shared_from_this();
+  setState([this] {
+    isLoading = true;
+    hasLoadError = false;
+  });
+  if (!brandId) {
+    auto job = StorageService::getBrandId();
+    const QString stored = (co_await std::move(job)).trimmed();
+    if (!stored.isEmpty()) brandId = stored;
+  }
+  QList<QVariantMap> prods, cats;
+  bool ok = false;
+  try {
+    auto job = send(QByteArrayLiteral("GET"), ApiService::baseUrl() + QStringLiteral("/master-products"), std::nullopt);
+    const ApiResponse r = co_await std::move(job);
+    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+    if (r.statusCode == 200 && doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true)) {
+      prods = sortedForDisplay(mapsIn(doc.object().value(QStringLiteral("products"))));
+      cats = mapsIn(doc.object().value(QStringLiteral("categories")));
+      std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
+        return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
+      });
+      ok = true;
+    } else {
+      qCWarning(lcRetail).noquote() << "[Retail] Loading the retail goods answered" << r.statusCode;
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcRetail).noquote() << "[Retail] Loading the retail goods failed:" << e.what();
+  }
+  ++loadsFinished_;
+  if (!ok) {
+    setState([this] {
+      hasLoadError = true;
+      isLoading = false;
+    });
+    co_return;
+  }
+  setState([this, &prods, &cats] {
+    products = prods;
+    categories = cats;
+    isLoading = false;
+  });
+  if (!mounted_) co_return;
+  auto mirror = syncMasterSortToSqlite(prods, cats);
+  co_await std::move(mirror);
+}
+
+QCoro::Task<> MasterProductScreenState::syncMasterSortToSqlite(QList<QVariantMap> prods, QList<QVariantMap> cats) {
+  auto self = shared_from_this();
+  QString shop = brand();
+  if (shop.isEmpty()) {
+    auto job = StorageService::getBrandId();
+    shop = co_await std::move(job);
+  }
+  shop = shop.trimmed();
+  if (shop.isEmpty()) co_return;
+  db::Rows rows;
+  for (int i = 0; i < cats.size(); ++i) {
+    const QVariantMap& c = cats[i];
+    if (idOf(c).isEmpty()) continue;
+    const QVariant order = c.value("sort_order");
+    const QVariant active = c.value("is_active");
+    rows << QVariantMap{{"id", idOf(c)},
+                        {"brand_id", shop},
+                        {"name", read::text(c.value("name"))},
+                        {"sort_order", read::number(order) ? qint64(std::trunc(*read::number(order))) : qint64(i)},
+                        {"is_active", active.typeId() == QMetaType::Bool && !active.toBool() ? 0 : 1}};
+  }
+  PosStore::SortOrders orders;
+  for (int i = 0; i < prods.size(); ++i) {
+    const QString id = idOf(prods[i]);
+    if (id.isEmpty()) continue;
+    orders.append({id, NaturalSortHelper::parseSortOrder(prods[i].value("sort_order")).value_or(i)});
+  }
+  try {
+    auto job = PosStore(DatabaseHelper::instance()).replaceMasterMirror(shop, rows, orders);
+    co_await std::move(job);
+  } catch (const std::exception& e) {
+    // Rolled back: the POS keeps the copy it had until the next load.
+    qCWarning(lcRetail).noquote() << "[Retail] The retail order was not mirrored on this device:" << e.what();
+  }
+}
+
+QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<QVariantMap> items,
+                                                                           bool showErrorToast) {
+  auto self = shared_from_this();
+  QString shop = brand();
+  if (shop.isEmpty()) {
+    auto job = StorageService::getBrandId();
+    shop = (co_await std::move(job)).trimmed();
+  }
+  bool ok = false;
+  try {
+    QVariantList list;
+    for (const QVariantMap& i : items) list << i;
+    const QVariantMap body{{"action", "reorder"}, {"items", list}};
+    auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/master-products"),
+                    QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact));
+    const ApiResponse r = co_await std::move(job);
+    ok = accepted(r);
+    if (!ok) qCWarning(lcRetail).noquote() << "[Retail] Saving the retail order answered" << r.statusCode;
+  } catch (const std::exception& e) {
+    qCWarning(lcRetail).noquote() << "[Retail] Saving the retail order failed:" << e.what();
+  }
+  if (!ok) {
+    if (showErrorToast) toast(Toast::Error, kReorderFailed);
+    co_return false;
+  }
+  if (!shop.isEmpty()) {
+    PosStore::SortOrders orders;
+    for (const QVariantMap& i : items)
+      if (!idOf(i).isEmpty()) orders.append({idOf(i), qint64(read::integerOr(i.value("sort_order"), 0))});
+    try {
+      auto job = PosStore(DatabaseHelper::instance()).saveProductSortOrders(shop, orders);
+      co_await std::move(job);
+    } catch (const std::exception& e) {
+      qCWarning(lcRetail).noquote() << "[Retail] The retail order was not stored on this device:" << e.what();
+    }
+  }
+  PosDataNotifier::notifyProductsChanged();
+  co_return true;
+}
+
+QCoro::Task<> MasterProductScreenState::loadProductSize(std::optional<QString> given) {
+  auto self = shared_from_this();
+  try {
+    auto job = menu::MenuManagementScreenState::storedProductSize(given.value_or(brand()));
+    const QString size = co_await std::move(job);
+    if (mounted_ && size != productSize) setState([this, size] { productSize = size; });
+  } catch (const std::exception& e) {
+    // The tiles keep their size; it is read again at the next opening.
+    qCWarning(lcRetail).noquote() << "[Retail] The tile size could not be read:" << e.what();
+  }
+}
+
+QCoro::Task<> MasterProductScreenState::loadSavedViewMode() {
+  auto self = shared_from_this();
+  const std::optional<bool> stored = PreferenceStore::instance().getBool(kListViewKey);
+  if (stored && mounted_) setState([this, v = *stored] { isListView = v; });
+  co_return;
+}
+
+QCoro::Task<> MasterProductScreenState::setListView(bool value) {
+  auto self = shared_from_this();
+  setState([this, value] { isListView = value; });
+  if (!PreferenceStore::instance().setBool(kListViewKey, value))
+    qCWarning(lcRetail).noquote() << "[Retail] The view mode was not stored";
+  co_return;
+}
+
+// -------------------------------------------------------------------- derived
+
+QList<State::Chip> MasterProductScreenState::chipEntries() const {
+  QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
+  QHash<QString, int> counts;
+  for (const QVariantMap& p : products) ++counts[read::text(p.value("category_id"))];
+  for (const QVariantMap& c : categories) {
+    const QString id = read::text(c.value("id"));
+    const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
+    out << Chip{id, name, counts.value(id)};
+  }
+  return out;
+}
+
+bool MasterProductScreenState::matchesSearch(const QVariantMap& p, const QString& query) {
+  if (query.isEmpty()) return true;
+  if (read::text(p.value("name")).contains(query, Qt::CaseInsensitive)) return true;
+  if (read::text(p.value("barcode")).contains(query, Qt::CaseSensitive)) return true;
+  return read::text(p.value("sku")).contains(query, Qt::CaseInsensitive);
+}
+
+QList<QVariantMap> MasterProductScreenState::visibleProducts() const {
+  QList<QVariantMap> out;
+  for (const QVariantMap& p : sortedAllMasterProducts()) {
+    if (selectedCategoryId != kAll && read::text(p.value("category_id")) != selectedCategoryId) continue;
+    if (!matchesSearch(p, searchQuery)) continue;
+    out << p;
+  }
+  return out;
+}
+
+State::Body MasterProductScreenState::body(const QList<QVariantMap>& visible) const {
+  if (hasLoadError) return Body::Error;
+  if (isLoading) return Body::Loading;
+  if (isReorderMode) return Body::Reorder;
+  return visible.isEmpty() ? Body::Empty : Body::Loaded;
+}
+
+QString MasterProductScreenState::categoryName(const QVariant& categoryId) const {
+  const QString id = read::text(categoryId);
+  if (id.isEmpty()) return kGeneral;
+  for (const QVariantMap& c : categories)
+    if (read::text(c.value("id")) == id) return read::text(c.value("name"));
+  return kGeneral;
+}
+
+QString MasterProductScreenState::getImageUrl(const QVariant& imageUrl) {
+  if (read::absent(imageUrl)) return {};
+  return read::text(imageUrl).trimmed();
+}
+
+QPointF MasterProductScreenState::Geometry::offsetOf(int index) const {
+  const int c = index % layoutColumns, r = index / layoutColumns;
+  return {c * (tileWidth + columnGap), r * (rowGap + tileHeight)};
+}
+
+double MasterProductScreenState::Geometry::contentHeight(int count) const {
+  const int rows = count <= 0 ? 0 : (count + layoutColumns - 1) / layoutColumns;
+  return rows <= 0 ? 0 : rows * tileHeight + (rows - 1) * rowGap;
+}
+
+State::Geometry MasterProductScreenState::gridGeometry(double available, bool wide, const QString& size) {
+  Geometry g;
+  const double w = std::clamp(available - (wide ? 32 : 16), 100.0, 9999.0);
+  const double maxTile = size == QLatin1String("large") ? (wide ? 155 : 125)
+                         : size == QLatin1String("small") ? (wide ? 100 : 78)
+                                                          : (wide ? 125 : 95);
+  g.columnGap = wide ? 12 : 6;
+  g.rowGap = wide ? 12 : 8;
+  const double aspect = size == QLatin1String("large") ? 0.70 : 0.73;
+  g.columns = std::max(1, int(std::ceil(w / (maxTile + g.columnGap))));
+  g.layoutColumns = std::max(1, int(std::ceil((w + g.columnGap) / (maxTile + g.columnGap))));
+  g.tileWidth = (w - (g.layoutColumns - 1) * g.columnGap) / g.layoutColumns;
+  g.tileHeight = g.tileWidth / aspect;
+  g.padding = wide ? QMargins(16, 8, 16, 60) : QMargins(8, 8, 8, 110);
+  return g;
+}
+
+State::Geometry MasterProductScreenState::listGeometry(double available, bool wide) {
+  Geometry g;
+  g.tileWidth = std::clamp(available - 32, 100.0, 9999.0);
+  g.tileHeight = kListRowHeight;
+  g.rowGap = kListPitch - kListRowHeight;
+  g.padding = QMargins(16, 4, 16, wide ? 60 : 110);
+  return g;
+}
+
+// ---------------------------------------------------------- filters and modes
+
+void MasterProductScreenState::setSearchQuery(const QString& q) {
+  setState([this, q] { searchQuery = q; });
+}
+
+void MasterProductScreenState::chooseCategoryChip(const QString& id) {
+  setState([this, id] {
+    selectedCategoryId = id.isEmpty() ? kAll : id;
+    isToolsOpen = false;
+    if (isReorderMode) {
+      // An order arranged but not saved is dropped.
+      isReorderMode = false;
+      reorderItems.clear();
+    }
+  });
+}
+
+void MasterProductScreenState::toggleTools() {
+  setState([this] { isToolsOpen = !isToolsOpen; });
+}
+
+void MasterProductScreenState::startMultiSelectMode() {
+  setState([this] {
+    isToolsOpen = false;
+    isMultiSelectMode = true;
+  });
+}
+
+void MasterProductScreenState::toggleSelectItem(const QString& id) {
+  setState([this, id] {
+    if (selectedIds.remove(id)) {
+      if (selectedIds.isEmpty()) isMultiSelectMode = false;
+    } else {
+      selectedIds.insert(id);
+    }
+  });
+}
+
+void MasterProductScreenState::exitMultiSelectMode() {
+  setState([this] {
+    isMultiSelectMode = false;
+    selectedIds.clear();
+  });
+}
+
+bool MasterProductScreenState::allVisibleSelected(const QList<QVariantMap>& visible) const {
+  return selectedIds.size() == visible.size();
+}
+
+void MasterProductScreenState::selectAllOrClear() {
+  const QList<QVariantMap> visible = visibleProducts();
+  if (allVisibleSelected(visible)) {
+    exitMultiSelectMode();
+    return;
+  }
+  setState([this, visible] {
+    for (const QVariantMap& p : visible) selectedIds.insert(idOf(p));
+  });
+}
+
+// ---------------------------------------------------------------------- order
+
+void MasterProductScreenState::startReorderMasterProducts(const QList<QVariantMap>& visible) {
+  if (visible.size() <= 1) {
+    toast(Toast::Warning, kReorderTooFew);
+    return;
+  }
+  setState([this, visible] {
+    isToolsOpen = false;
+    isMultiSelectMode = false;
+    selectedIds.clear();
+    isReorderMode = true;
+    reorderItems = visible;
+  });
+}
+
+void MasterProductScreenState::onReorderMasterProductItem(int oldIndex, int newIndex) {
+  if (oldIndex < 0 || oldIndex >= reorderItems.size()) return;
+  newIndex = std::clamp(newIndex, 0, int(reorderItems.size()) - 1);
+  setState([this, oldIndex, newIndex] { reorderItems.insert(newIndex, reorderItems.takeAt(oldIndex)); });
+}
+
+QCoro::Task<> MasterProductScreenState::saveReorderedMasterProducts() {
+  auto self = shared_from_this();
+  if (isSavingReorder) co_return;
+  isSavingReorder = true;
+  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), reorderItems);
+  setState([this, &merged] {
+    products = merged.rows;
+    isReorderMode = false;
+    reorderItems.clear();
+    isSavingReorder = false;
+  });
+  auto job = persistMasterSortOrderPayload(merged.positions, true);
+  const bool ok = co_await std::move(job);
+  if (ok) toast(Toast::Success, kReorderSaved);
+}
+
+void MasterProductScreenState::cancelReorderMasterProducts() {
+  setState([this] {
+    isReorderMode = false;
+    reorderItems.clear();
+    isSavingReorder = false;
+  });
+}
+
+void MasterProductScreenState::beginDrag(const QString& id) {
+  hasPendingReorder = false;
+  lastReorderTargetId.reset();
+  setState([this, id] { draggingId = id; });
+}
+
+bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId, const QString& targetId,
+                                                        const QList<QVariantMap>& visible) {
+  if (draggedId.isEmpty() || draggedId == targetId) return false;
+  if (lastReorderTargetId && *lastReorderTargetId == targetId) return false;
+  const qint64 now = nowMs();
+  if (now - lastLiveReorderAt < kLiveReorderGapMs) return false;
+  lastLiveReorderAt = now;
+  lastReorderTargetId = targetId;
+  const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(visible, draggedId, targetId);
+  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), moved);
+  hasPendingReorder = true;
+  pendingReorderItems = merged.positions;
+  setState([this, &merged] { products = merged.rows; });
+  return true;
+}
+
+void MasterProductScreenState::endDrag() {
+  setState([this] {
+    draggingId.reset();
+    lastReorderTargetId.reset();
+  });
+  startDetached(finalizeMasterDragReorder());
+}
+
+QCoro::Task<> MasterProductScreenState::finalizeMasterDragReorder() {
+  auto self = shared_from_this();
+  lastReorderTargetId.reset();
+  if (!hasPendingReorder || !pendingReorderItems) co_return;
+  const QList<QVariantMap> items = *pendingReorderItems;
+  hasPendingReorder = false;
+  pendingReorderItems.reset();
+  auto job = persistMasterSortOrderPayload(items, false);
+  co_await std::move(job);
+}
+
+// --------------------------------------------------------------------- writes
+
+std::optional<QString> MasterProductScreenState::editorPreselection() const {
+  if (lastNewProductCategoryId) return lastNewProductCategoryId;
+  if (selectedCategoryId != kAll) return selectedCategoryId;
+  return std::nullopt;
+}
+
+QCoro::Task<ApiResponse> MasterProductScreenState::send(QByteArray method, QString url, std::optional<QByteArray> body,
+                                                        QString idempotencyKey) {
+  HttpHeaders headers;
+  if (body) headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+  if (authToken && !authToken->isEmpty())
+    headers.append({QByteArrayLiteral("Authorization"), "Bearer " + authToken->toUtf8()});
+  if (!brand().trimmed().isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brand().trimmed().toUtf8()});
+  if (!idempotencyKey.isEmpty()) headers.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+  auto job = ApiService::send(method, url, headers, body.value_or(QByteArray()), kRequestTimeoutMs);
+  co_return co_await std::move(job);
+}
+
+bool MasterProductScreenState::accepted(const ApiResponse& r) {
+  if (r.statusCode != 200) return false;
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+  return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
+}
+
+QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap product, QString idempotencyKey) {
+  auto self = shared_from_this();
+  const bool creating = idOf(product).isEmpty();
+  QString savedId;
+  try {
+    auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/master-products"),
+                    QJsonDocument::fromVariant(product).toJson(QJsonDocument::Compact),
+                    creating ? idempotencyKey : QString());
+    const ApiResponse r = co_await std::move(job);
+    if (!accepted(r)) {
+      qCWarning(lcRetail).noquote() << "[Retail] Saving a retail product answered" << r.statusCode;
+      toast(Toast::Error, kSaveFailed);
+      co_return false;
+    }
+    const QJsonValue data = QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data"));
+    savedId = data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id")))) : idOf(product);
+  } catch (const std::exception& e) {
+    qCWarning(lcRetail).noquote() << "[Retail] Saving a retail product failed:" << e.what();
+    toast(Toast::Error, kSaveFailed);
+    co_return false;
+  }
+  toast(Toast::Success, kSaved);
+  auto reload = fetchMasterData();
+  co_await std::move(reload);
+  const std::optional<qint64> position = read::integer(product.value("display_order"));
+  if (position && *position > 0 && !savedId.isEmpty()) {
+    const ReorderResult placed =
+        ReorderListHelper::applyExplicitDisplayPosition(sortedAllMasterProducts(), savedId, *position);
+    setState([this, &placed] { products = placed.rows; });
+    auto job = persistMasterSortOrderPayload(placed.positions, false);
+    co_await std::move(job);
+  } else {
+    PosDataNotifier::notifyProductsChanged();
+  }
+  co_return true;
+}
+
+QCoro::Task<bool> MasterProductScreenState::deleteSingleProduct(QString id) {
+  auto self = shared_from_this();
+  try {
+    const QString url = ApiService::baseUrl() + QStringLiteral("/master-products/") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(id));
+    auto job = send(QByteArrayLiteral("DELETE"), url, std::nullopt);
+    const ApiResponse r = co_await std::move(job);
+    if (!accepted(r)) {
+      qCWarning(lcRetail).noquote() << "[Retail] Deleting a retail product answered" << r.statusCode;
+      co_return false;
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcRetail).noquote() << "[Retail] Deleting a retail product failed:" << e.what();
+    co_return false;
+  }
+  // Only what the server gave up leaves this device, with its picture.
+  auto local = menu::MenuManagementScreenState::removeLocally(brand(), id);
+  co_await std::move(local);
+  co_return true;
+}
+
+QCoro::Task<bool> MasterProductScreenState::deleteMasterProductData(QString id) {
+  auto self = shared_from_this();
+  auto step = deleteSingleProduct(id);
+  const bool ok = co_await std::move(step);
+  if (!ok) {
+    toast(Toast::Error, kDeleteFailed);
+    co_return false;
+  }
+  toast(Toast::Success, kDeleted);
+  PosDataNotifier::notifyProductsChanged();
+  auto reload = fetchMasterData();
+  co_await std::move(reload);
+  co_return true;
+}
+
+QCoro::Task<> MasterProductScreenState::deleteSelectedProducts() {
+  auto self = shared_from_this();
+  const int n = int(selectedIds.size());
+  if (n == 0 || !ui_.confirmDeleteMany) co_return;
+  auto ask = ui_.confirmDeleteMany(n);
+  const bool yes = co_await std::move(ask);
+  if (!yes || !mounted_) co_return;
+  QStringList ids(selectedIds.begin(), selectedIds.end());
+  // The order of the list on screen, not of the set.
+  QStringList ordered;
+  for (const QVariantMap& p : sortedAllMasterProducts())
+    if (ids.contains(idOf(p))) ordered << idOf(p);
+  for (const QString& id : ids)
+    if (!ordered.contains(id)) ordered << id;
+  exitMultiSelectMode();
+  int deleted = 0;
+  for (const QString& id : ordered) {
+    auto step = deleteSingleProduct(id);
+    const bool done = co_await std::move(step);
+    if (done) ++deleted;
+  }
+  auto reload = fetchMasterData();
+  co_await std::move(reload);
+  toast(deleted == n ? Toast::Success : (deleted == 0 ? Toast::Error : Toast::Warning), bulkDeleteText(deleted, n));
+}
+
+QCoro::Task<> MasterProductScreenState::importProducts(QVariantMap picked) {
+  auto self = shared_from_this();
+  const QList<QVariantMap> items = read::maps(picked.value("products"));
+  if (items.isEmpty()) co_return;
+  setState([this] { isLoading = true; });
+  const QVariant category = picked.value("local_category_id");
+  int count = 0;
+  QVariantList importedIds;
+  for (const QVariantMap& item : items) {
+    const auto copied = [&item](const char* key) { return item.value(key); };
+    const auto amount = [&item](const char* key) {
+      return read::absent(item.value(key)) ? QVariant(0) : item.value(key);
+    };
+    const QVariantMap body{{"category_id", read::absent(category) ? QVariant() : category},
+                           {"barcode", copied("barcode")},
+                           {"sku", copied("sku")},
+                           {"name", copied("name")},
+                           {"description", copied("description")},
+                           {"image_url", copied("image_url")},
+                           {"price", amount("price")},
+                           {"cost_price", amount("cost_price")},
+                           {"is_active", true},
+                           {"stock", 0}};
+    try {
+      auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/master-products"),
+                      QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact));
+      const ApiResponse r = co_await std::move(job);
+      if (!accepted(r)) {
+        qCWarning(lcRetail).noquote() << "[Retail] Importing a catalogue entry answered" << r.statusCode;
+        continue;
+      }
+      ++count;
+      if (!read::text(item.value("id")).isEmpty()) importedIds << read::text(item.value("id"));
+    } catch (const std::exception& e) {
+      qCWarning(lcRetail).noquote() << "[Retail] Importing a catalogue entry failed:" << e.what();
+    }
+  }
+  if (!importedIds.isEmpty()) {
+    try {
+      const QVariantMap body{{"action", "increment_import"}, {"product_ids", importedIds}};
+      auto job = send(QByteArrayLiteral("PATCH"), ApiService::adminProducts(),
+                      QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact));
+      const ApiResponse r = co_await std::move(job);
+      if (!accepted(r)) qCWarning(lcRetail).noquote() << "[Retail] The import counter answered" << r.statusCode;
+    } catch (const std::exception& e) {
+      // The counter is the catalogue's statistics; the goods are in.
+      qCWarning(lcRetail).noquote() << "[Retail] The import counter failed:" << e.what();
+    }
+  }
+  const int n = int(items.size());
+  toast(count == n ? Toast::Success : (count == 0 ? Toast::Error : Toast::Warning), importText(count));
+  auto reload = fetchMasterData();
+  co_await std::move(reload);
+}
+
+QSet<QString> MasterProductScreenState::existingBarcodes() const {
+  QSet<QString> out;
+  for (const QVariantMap& p : products) {
+    const QString b = read::text(p.value("barcode"));
+    if (!b.isEmpty()) out.insert(b);
+  }
+  return out;
+}
+
+void MasterProductScreenState::onCategoriesChanged(const QList<QVariantMap>& list) {
+  setState([this, list] { categories = list; });
+  startDetached(syncMasterSortToSqlite(products, list));
+  PosDataNotifier::notifyProductsChanged();
+}
+
+void MasterProductScreenState::onCategoryDeleted(const QString& id) {
+  setState([this, id] {
+    if (selectedCategoryId == id) selectedCategoryId = kAll;
+  });
+  PosDataNotifier::notifyProductsChanged();
+}
+
+void MasterProductScreenState::onSelectedCategoryChanged(const std::optional<QString>& id) {
+  if (id) setState([this, v = *id] { selectedCategoryId = v; });
+}
+
+}  // namespace qv::retail

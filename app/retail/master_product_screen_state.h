@@ -1,0 +1,201 @@
+// The retail goods screen's state ("/master_product"): the store's barcode
+// goods and their master categories from the maker API, the categories and
+// the goods' order mirrored on this device for the POS, the display
+// preferences, the search, category filter and selection, the order by live
+// drag or in reorder mode, and the saves, deletes and the central catalogue
+// import. It holds no widgets: the screen (widgets/master_product_screen)
+// supplies the confirmation and the toasts and redraws on changed().
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMargins>
+#include <QObject>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/reorder_helper.h"
+#include "net/api_service.h"
+
+namespace qv::retail {
+
+class MasterProductScreenState : public QObject, public std::enable_shared_from_this<MasterProductScreenState> {
+  Q_OBJECT
+ public:
+  // No request here has a time-out of its own: the transport's applies.
+  static constexpr int kRequestTimeoutMs = 60000;
+  static constexpr qint64 kLiveReorderGapMs = 160;
+  static constexpr qint64 kLongPressMs = 260;
+  static constexpr qint64 kUnnumbered = qint64(1) << 30;
+  static inline const QString kAll = QStringLiteral("ALL");
+  static inline const QString kListViewKey = QStringLiteral("products_management_is_list_view");
+  static inline const QString kOffline = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
+  static inline const QString kPreparing = QStringLiteral("กำลังเตรียม POS Quorvane");
+  static inline const QString kEmpty = QStringLiteral("ไม่พบรายการสินค้าหลักในระบบ");
+  static inline const QString kNoName = QStringLiteral("ไม่มีชื่อ");
+  static inline const QString kGeneral = QStringLiteral("สินค้าทั่วไป");
+  static inline const QString kSearchHint = QStringLiteral("ค้นหาชื่อสินค้า, บาร์โค้ด, SKU...");
+  static inline const QString kReorderTooFew = QStringLiteral("มีสินค้าไม่เพียงพอสำหรับการจัดเรียง");
+  static inline const QString kReorderSaved = QStringLiteral("บันทึกลำดับสินค้าหลักเรียบร้อยแล้ว");
+  static inline const QString kReorderFailed = QStringLiteral("บันทึกลำดับไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kSaved = QStringLiteral("บันทึกข้อมูลเข้าคลังสินค้าหลักเรียบร้อยแล้ว!");
+  static inline const QString kSaveFailed = QStringLiteral("บันทึกสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kDeleted = QStringLiteral("ลบสินค้าเรียบร้อยแล้ว");
+  static inline const QString kDeleteFailed = QStringLiteral("ลบสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  // "ลบสินค้าสำเร็จ <deleted>/<n> รายการ" and "นำเข้าสินค้าสำเร็จ <count> รายการ!".
+  static QString bulkDeleteText(int deleted, int n);
+  static QString importText(int count);
+
+  enum class Toast { Success, Error, Warning };
+  enum class Body { Loading, Error, Reorder, Loaded, Empty };
+
+  struct Ui {
+    std::function<void(Toast, QString)> toast;
+    // The bulk delete's question for n products: true "ลบ n รายการ".
+    std::function<QCoro::Task<bool>(int n)> confirmDeleteMany;
+  };
+
+  MasterProductScreenState();
+  static std::shared_ptr<MasterProductScreenState> create();
+  void setUi(Ui ui) { ui_ = std::move(ui); }
+  // The screen opened: preferences read, the session read and the first
+  // load started, none awaited.
+  void start();
+  // The screen closed: later results change and show nothing.
+  void unmount();
+  bool mounted() const { return mounted_; }
+  void setState(const std::function<void()>& change);
+
+  // ------------------------------------------------------------ data
+  QCoro::Task<> loadSessionAndFetch();
+  QCoro::Task<> fetchMasterData();
+  QCoro::Task<> syncMasterSortToSqlite(QList<QVariantMap> products, QList<QVariantMap> categories);
+  QCoro::Task<bool> persistMasterSortOrderPayload(QList<QVariantMap> items, bool showErrorToast = true);
+  QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
+  QCoro::Task<> loadSavedViewMode();
+  QCoro::Task<> setListView(bool value);
+  QList<QVariantMap> sortedAllMasterProducts() const;
+  // The display order over a list: sort_order (missing or unreadable after
+  // every numbered one), then created_at newest first when both have one,
+  // then id.
+  static QList<QVariantMap> sortedForDisplay(const QList<QVariantMap>& rows);
+
+  // --------------------------------------------------------- derived
+  struct Chip {
+    QString id, name;
+    int count = 0;
+  };
+  QList<Chip> chipEntries() const;
+  // Name or SKU holding the query (letter case ignored) or the barcode
+  // holding it as typed; the query is not trimmed.
+  static bool matchesSearch(const QVariantMap& product, const QString& query);
+  QList<QVariantMap> visibleProducts() const;
+  Body body(const QList<QVariantMap>& visible) const;
+  QString categoryName(const QVariant& categoryId) const;
+  static QString getImageUrl(const QVariant& imageUrl);
+
+  struct Geometry {
+    int columns = 1;        // the grid's columns
+    int layoutColumns = 1;  // the columns the tiles are placed in
+    double tileWidth = 0, tileHeight = 0, columnGap = 0, rowGap = 0;
+    QMargins padding;
+    QPointF offsetOf(int index) const;
+    double contentHeight(int count) const;
+  };
+  // availableWidth: the measured width (both paddings come off it).
+  static Geometry gridGeometry(double availableWidth, bool wide, const QString& productSize);
+  static constexpr double kListRowHeight = 76;
+  static constexpr double kListPitch = 84;
+  static Geometry listGeometry(double availableWidth, bool wide);
+
+  // ------------------------------------------------------------ state
+  QList<QVariantMap> products;
+  QList<QVariantMap> categories;
+  bool isLoading = true;
+  bool hasLoadError = false;
+  std::optional<QString> brandId;
+  std::optional<QString> authToken;
+  QString selectedCategoryId = kAll;
+  QString searchQuery;
+  bool isListView = false;
+  bool isMultiSelectMode = false;
+  QSet<QString> selectedIds;
+  bool isToolsOpen = false;
+  bool isReorderMode = false;
+  bool isSavingReorder = false;
+  QList<QVariantMap> reorderItems;
+  std::optional<QString> draggingId;
+  bool hasPendingReorder = false;
+  qint64 lastLiveReorderAt = 0;
+  std::optional<QList<QVariantMap>> pendingReorderItems;
+  std::optional<QString> lastReorderTargetId;
+  QString productSize = QStringLiteral("normal");
+  std::optional<QString> lastNewProductCategoryId;
+
+  // ----------------------------------------------- filters and modes
+  void setSearchQuery(const QString& q);
+  void chooseCategoryChip(const QString& id);
+  void toggleTools();
+  void startMultiSelectMode();
+  void toggleSelectItem(const QString& id);
+  void exitMultiSelectMode();
+  bool allVisibleSelected(const QList<QVariantMap>& visible) const;
+  void selectAllOrClear();
+
+  // ------------------------------------------------------------ order
+  void startReorderMasterProducts(const QList<QVariantMap>& visible);
+  void onReorderMasterProductItem(int oldIndex, int newIndex);
+  QCoro::Task<> saveReorderedMasterProducts();
+  void cancelReorderMasterProducts();
+  void beginDrag(const QString& id);
+  bool liveReorderMasterProduct(const QString& draggedId, const QString& targetId, const QList<QVariantMap>& visible);
+  // Drop, end and cancel of a drag all come here.
+  void endDrag();
+  QCoro::Task<> finalizeMasterDragReorder();
+
+  // ------------------------------------------------------- writes
+  // The editor's preselection for a new product.
+  std::optional<QString> editorPreselection() const;
+  // The editor's save: an edit carries the product's id; key, one per
+  // opening of the editor, makes a create whose answer was lost not a twin.
+  QCoro::Task<bool> saveMasterProductData(QVariantMap product, QString idempotencyKey = {});
+  QCoro::Task<bool> deleteMasterProductData(QString id);
+  QCoro::Task<bool> deleteSingleProduct(QString id);
+  QCoro::Task<> deleteSelectedProducts();
+  // The import picker's result: {"products", "local_category_id"}.
+  QCoro::Task<> importProducts(QVariantMap picked);
+  // The non-empty barcodes of the store's goods, for the import picker.
+  QSet<QString> existingBarcodes() const;
+  // The category manager's reports.
+  void onCategoriesChanged(const QList<QVariantMap>& list);
+  void onCategoryDeleted(const QString& id);
+  void onSelectedCategoryChanged(const std::optional<QString>& id);
+
+  int loadsFinished() const { return loadsFinished_; }
+
+  static bool accepted(const ApiResponse& r);
+
+ signals:
+  void changed();
+
+ private:
+  QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
+                                QString idempotencyKey = {});
+  void toast(Toast kind, const QString& message);
+  QString brand() const { return brandId.value_or(QString()); }
+
+  Ui ui_;
+  bool mounted_ = true;
+  bool redrawQueued_ = false;
+  int loadsFinished_ = 0;
+};
+
+}  // namespace qv::retail
