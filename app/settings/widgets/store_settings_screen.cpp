@@ -474,9 +474,10 @@ QCoro::Task<> StoreSettingsScreen::askBeforeLeaving() {
   if (choice == QLatin1String("discard")) {
     leaveSettings();
   } else if (choice == QLatin1String("save")) {
+    // Leaves only once the changes are saved; a failed save keeps them here.
     auto job = state_->saveSettings();
-    co_await std::move(job);
-    if (self) leaveSettings();
+    const bool saved = co_await std::move(job);
+    if (self && saved) leaveSettings();
   }
 }
 

@@ -1,0 +1,295 @@
+#include "settings/widgets/theme_selection_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/start_detached.h"
+#include "settings/theme_selection_screen_state.h"
+#include "settings/widgets/iphone_mockup.h"
+#include "settings/widgets/settings_palette.h"
+#include "ui/app_toast.h"
+#include "ui/elided_label.h"
+#include "ui/glyph_tile.h"
+#include "ui/navigator.h"
+#include "ui/responsive_modal.h"
+#include "ui/responsive_page_shell.h"
+#include "ui/theme_tokens.h"
+#include "ui/ui_palette.h"
+#include "ui/widgets/form_kit.h"
+#include "ui/zarvopos_loading.h"
+#include "ui/zarvopos_page_header.h"
+
+namespace qv {
+
+using ui::Glyph;
+using ThemeState = ThemeSelectionScreenState;
+
+namespace {
+
+// One theme: the phone, its name and the in-use or choose label; the whole
+// card takes the tap.
+class ThemeCard : public QWidget {
+ public:
+  ThemeCard(const ShopTheme& theme, const QString& link, bool inUse, std::function<void()> onTap)
+      : onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("theme_card_") + theme.id);
+    setProperty("inUse", inUse);
+    setCursor(Qt::PointingHandCursor);
+    phone_ = new IphoneMockup(link, inUse, this);
+    phone_->setObjectName(QStringLiteral("theme_phone"));
+    phone_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    name_ = new ui::ElidedLabel(theme.displayName(), this);
+    name_->setAlignment(Qt::AlignCenter);
+    QFont f = name_->font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    name_->setFont(f);
+    name_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_ = new QLabel(inUse ? ThemeSelectionScreen::kInUse : ThemeSelectionScreen::kChoose, this);
+    label_->setObjectName(QStringLiteral("theme_state_label"));
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setStyleSheet(inUse ? QStringLiteral("background:%1;color:white;border-radius:10px;font-size:11px;font-weight:600;")
+                                      .arg(ui::css(ui::colors::kBrandGreen))
+                                : QStringLiteral("background:white;color:%1;border:1px solid %2;border-radius:10px;"
+                                                 "font-size:11px;font-weight:600;")
+                                      .arg(ui::css(ui::colors::kSlate800), ui::css(ui::ui_palette::kSlate300)));
+    label_->setText((inUse ? QStringLiteral("✓ ") : QStringLiteral("☝ ")) + label_->text());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int w = width();
+    const int phoneH = int(w / 0.48);
+    phone_->setGeometry(0, 0, w, phoneH);
+    name_->setGeometry(0, phoneH + 5, w, 16);
+    label_->setGeometry(qMax(0, (w - 96) / 2), phoneH + 26, qMin(w, 96), 20);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+  IphoneMockup* phone_;
+  ui::ElidedLabel* name_;
+  QLabel* label_;
+};
+
+QWidget* themeConfirmDialog(const ShopTheme& theme, const QString& link) {
+  auto* w = new QFrame;
+  w->setObjectName("theme_confirm_dialog");
+  w->setAttribute(Qt::WA_StyledBackground);
+  w->setStyleSheet("#theme_confirm_dialog{background:white;border-radius:20px;}");
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(20, 20, 20, 18);
+  col->setSpacing(12);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  head->addWidget(new ui::GlyphTile(Glyph::Sparkles, 40, Qt::white, ui::color(ui::colors::kBrandGreen), 12, 22));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  texts->addWidget(ui::form::label(ThemeSelectionScreen::kConfirmTitle, {16, QFont::Bold, ui::colors::kSlate900}));
+  texts->addWidget(ui::form::label(theme.displayName(), {12, QFont::Normal, ui::colors::kSlate500}, nullptr,
+                                   ui::form::Fit::OneLine));
+  head->addLayout(texts, 1);
+  col->addLayout(head);
+  if (!link.isEmpty()) {
+    auto* frame = new QFrame;
+    frame->setObjectName("theme_confirm_frame");
+    frame->setStyleSheet(QStringLiteral("#theme_confirm_frame{background:%1;border-radius:16px;}").arg(ui::css(ui::ui_palette::kSlate50)));
+    auto* fl = new QVBoxLayout(frame);
+    fl->setContentsMargins(12, 12, 12, 12);
+    auto* phone = new IphoneMockup(link, false);
+    phone->setObjectName("theme_confirm_phone");
+    phone->setFixedSize(int(210 * 0.48), 210);
+    fl->addWidget(phone, 0, Qt::AlignCenter);
+    col->addWidget(frame);
+  }
+  auto* question = ui::form::label(QStringLiteral("คุณต้องการเปลี่ยนไปใช้ธีม \"") + theme.displayName() +
+                                       QStringLiteral("\" สำหรับแสดงผลบนมือถือของลูกค้าใช่หรือไม่?"),
+                                   {14, QFont::Normal, settings_palette::kSlate700}, nullptr, ui::form::Fit::Wrap);
+  question->setAlignment(Qt::AlignCenter);
+  col->addWidget(question);
+  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate500, ui::ui_palette::kSlate300));
+  cancel->setObjectName("theme_confirm_cancel");
+  auto* ok = ui::form::button(ThemeSelectionScreen::kConfirmButton, ui::form::filled(ui::colors::kBrandGreen));
+  ok->setObjectName("theme_confirm_ok");
+  QObject::connect(cancel, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, false); });
+  QObject::connect(ok, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, true); });
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  row->addWidget(cancel, 1);
+  row->addWidget(ok, 1);
+  col->addLayout(row);
+  // Scrolls when the window is short of room.
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("theme_confirm_scroll");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(w);
+  scroll->setStyleSheet("#theme_confirm_scroll{background:transparent;}");
+  scroll->setMinimumHeight(qMin(w->sizeHint().height(), 420));
+  return scroll;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ grid
+
+ThemeGridView::ThemeGridView(ThemeState* state, QWidget* parent) : QWidget(parent), state_(state) {
+  QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  p.setHeightForWidth(true);
+  setSizePolicy(p);
+}
+
+void ThemeGridView::rebuild() {
+  for (QWidget* old : cards_) {
+    old->hide();
+    old->deleteLater();
+  }
+  cards_.clear();
+  const QList<ShopTheme> shown = state_->visibleThemes();
+  for (int i = 0; i < shown.size(); ++i) {
+    const ShopTheme& t = shown[i];
+    auto* card = new ThemeCard(t, state_->pictureLinkOf(t), t.themeMode() == state_->currentMode,
+                               [this, i] { emit chosen(i); });
+    card->setParent(this);
+    card->show();
+    cards_ << card;
+  }
+  place();
+  updateGeometry();
+}
+
+int ThemeGridView::heightForWidth(int width) const {
+  const ThemeGrid g = ThemeState::gridFor(width);
+  const int rows = (int(cards_.size()) + g.columns - 1) / g.columns;
+  if (rows == 0) return 0;
+  return 2 + rows * int(g.cardHeight(width)) + (rows - 1) * g.verticalSpacing + 28;
+}
+
+void ThemeGridView::resizeEvent(QResizeEvent*) { place(); }
+
+void ThemeGridView::place() {
+  const double W = width();
+  const ThemeGrid g = ThemeState::gridFor(W);
+  columns_ = g.columns;
+  const double cw = g.cardWidth(W), ch = g.cardHeight(W);
+  for (int i = 0; i < cards_.size(); ++i) {
+    const int r = i / g.columns, c = i % g.columns;
+    cards_[i]->setGeometry(int(20 + c * (cw + g.horizontalSpacing)), int(2 + r * (ch + g.verticalSpacing)), int(cw),
+                           int(ch));
+  }
+  setMinimumHeight(heightForWidth(int(W)));
+}
+
+// ---------------------------------------------------------------- screen
+
+ThemeSelectionScreen::ThemeSelectionScreen(QWidget* parent) : QWidget(parent), state_(new ThemeState(this)) {
+  setObjectName("ThemeSelectionScreen");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ui::color(ui::colors::kPageBackground));
+  setPalette(pal);
+  auto* page = new QWidget;
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(16, 16, 16, 0);
+  col->setSpacing(12);
+  auto* filter = new QPushButton;
+  filter->setObjectName("theme_filter");
+  filter->setFixedSize(36, 36);
+  filter->setCursor(Qt::PointingHandCursor);
+  filter->setIcon(ui::glyphIcon(Glyph::Tune, Qt::white));
+  filter->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}").arg(ui::css(ui::colors::kSlate900)));
+  connect(filter, &QPushButton::clicked, this, &ThemeSelectionScreen::openCategoryMenu);
+  filter_ = filter;
+  header_ = new ui::ZarvoPosPageHeader(ui::glyphIcon(Glyph::Sparkles, Qt::white), kTitle,
+                                       QStringLiteral("เลือกธีมที่ชอบและปรับแต่งสีสันของแอป"),
+                                       [] { openAppDrawer(QStringLiteral("themes")); }, filter);
+  header_->setObjectName("theme_header");
+  col->addWidget(header_);
+  body_ = new QStackedWidget;
+  auto* loading = new ui::ZarvoPosLoading(ThemeState::kLoadingMessage, false);
+  loading->setObjectName("theme_loading");
+  body_->addWidget(loading);
+  auto* empty = ui::form::label(ThemeState::kEmptyMessage, {14, QFont::Normal, ui::colors::kSlate500});
+  empty->setObjectName("theme_empty");
+  empty->setAlignment(Qt::AlignCenter);
+  body_->addWidget(empty);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("theme_scroll");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->viewport()->setAutoFillBackground(false);
+  grid_ = new ThemeGridView(state_);
+  grid_->setObjectName("theme_grid");
+  scroll->setWidget(grid_);
+  body_->addWidget(scroll);
+  col->addWidget(body_, 1);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(new ui::ResponsiveContentShell(page, this));
+  connect(grid_, &ThemeGridView::chosen, this, [this](int i) { startDetached(choose(i)); });
+  connect(state_, &ThemeState::changed, this, &ThemeSelectionScreen::redraw);
+  connect(state_, &ThemeState::toastRequested, this, [this](const QString& m, bool ok) { AppToast::show(this, m, ok); });
+  redraw();
+  state_->open();
+}
+
+ThemeSelectionScreen::~ThemeSelectionScreen() { state_->close(); }
+
+void ThemeSelectionScreen::redraw() {
+  if (state_->loading) {
+    body_->setCurrentIndex(0);
+    return;
+  }
+  grid_->rebuild();
+  body_->setCurrentIndex(grid_->cards().isEmpty() ? 1 : 2);
+}
+
+void ThemeSelectionScreen::openCategoryMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("theme_category_menu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setStyleSheet(QStringLiteral("QMenu{background:white;border:1px solid %1;border-radius:10px;padding:4px;}"
+                                     "QMenu::item{min-height:40px;padding:4px 16px 4px 8px;border-radius:8px;}"
+                                     "QMenu::item:selected{background:%2;}")
+                          .arg(ui::css(ui::ui_palette::kSlate200), ui::css(ui::colors::kSlate100)));
+  QPointer<ThemeState> state(state_);
+  for (const ThemeCategory& c : state_->categories) {
+    QAction* a = menu->addAction(ui::glyphIcon(Glyph::Tune, ui::color(ui::colors::kSlate500)), c.name.toUpper());
+    a->setData(c.id);
+    connect(a, &QAction::triggered, this, [state, id = c.id] {
+      if (state) state->selectCategory(id);
+    });
+  }
+  menu->popup(filter_->mapToGlobal(QPoint(filter_->width() - menu->sizeHint().width(), filter_->height() + 4)));
+}
+
+QCoro::Task<> ThemeSelectionScreen::choose(int visibleIndex) {
+  QPointer<ThemeSelectionScreen> self(this);
+  const QList<ShopTheme> shown = state_->visibleThemes();
+  if (choosing_ || visibleIndex < 0 || visibleIndex >= shown.size()) co_return;
+  const ShopTheme theme = shown[visibleIndex];
+  if (!state_->canChoose(theme)) co_return;
+  choosing_ = true;
+  const QString link = state_->pictureLinkOf(theme);
+  ui::ResponsiveModalOptions o;
+  o.asDialog = true;
+  auto dialog = ui::showResponsiveModal(this, [theme, link] { return themeConfirmDialog(theme, link); }, 340, o);
+  const QVariant answer = co_await std::move(dialog);
+  if (!self) co_return;
+  self->choosing_ = false;
+  if (!answer.toBool()) co_return;
+  auto apply = self->state_->applyTheme(theme);
+  co_await std::move(apply);
+}
+
+}  // namespace qv
