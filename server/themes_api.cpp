@@ -195,7 +195,6 @@ QString Api::themeModeOf(const QString& brand) {
 HttpResponse Api::themes(const HttpRequest& req) {
   const User u = requireUser(req);
   const QString brand = scopeBrand(req, u, {}, true);
-  requirePermission(u, brand, QStringLiteral("theme"));
   ensureThemePictures();
   static const QRegularExpression kHost(QStringLiteral("^(127\\.0\\.0\\.1|localhost|\\[::1\\]):[0-9]{1,5}$"));
   const QString host = QString::fromLatin1(req.header("host"));

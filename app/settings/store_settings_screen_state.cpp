@@ -427,8 +427,10 @@ QCoro::Task<bool> Self::saveSettings() {
     const std::optional<QByteArray> webp = picked ? std::optional<QByteArray>(webpOf(*picked)) : std::nullopt;
     if (webp && webp->isEmpty()) throw SaveFailed("the picked logo could not be encoded as WebP");
     if (picked) {
-      uploadingLogo = true;
-      emit changed();
+      if (self) {
+        self->uploadingLogo = true;
+        emit self->changed();
+      }
       try {
         const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
         const QByteArray fileName = "logo_" + QByteArray::number(nowMs()) + ".webp";

@@ -293,7 +293,11 @@ SoundSelector::SoundSelector(AlertState* state, QWidget* parent) : QFrame(parent
 
 QWidget* SoundSelector::soundRow(const QString& choice, const QString& text, bool selected, bool uploaded) {
   auto* row = new QFrame;
-  row->setObjectName(uploaded ? QStringLiteral("sound_row_upload") : QStringLiteral("sound_row_") + choice);
+  // A name a style sheet can select: the asset's dots and dashes become "_".
+  QString id = choice;
+  for (QChar& ch : id)
+    if (!ch.isLetterOrNumber()) ch = QLatin1Char('_');
+  row->setObjectName(uploaded ? QStringLiteral("sound_row_upload") : QStringLiteral("sound_row_") + id);
   row->setProperty("selected", selected);
   row->setAttribute(Qt::WA_StyledBackground);
   row->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:12px;}")
@@ -366,7 +370,9 @@ void SoundSelector::rebuild() {
   if (!state_) return;
   while (QLayoutItem* item = list_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      // Out of the page at once; deleted once its own event is over.
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;

@@ -399,7 +399,9 @@ void ScannerSettingsScreen::rebuild() {
                                 : QStringLiteral("BLE Direct Mode (รับข้อมูลตรง ไม่เด้งคีย์บอร์ด)"));
   while (QLayoutItem* item = cards_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      // Out of the page at once; deleted once its own event is over.
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;

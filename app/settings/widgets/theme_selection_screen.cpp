@@ -82,7 +82,7 @@ class ThemeCard : public QWidget {
   QLabel* label_;
 };
 
-QWidget* themeConfirmDialog(const ShopTheme& theme, const QString& link) {
+QWidget* themeConfirmDialog(const ShopTheme& theme, const QString& link, int room) {
   auto* w = new QFrame;
   w->setObjectName("theme_confirm_dialog");
   w->setAttribute(Qt::WA_StyledBackground);
@@ -135,7 +135,9 @@ QWidget* themeConfirmDialog(const ShopTheme& theme, const QString& link) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(w);
   scroll->setStyleSheet("#theme_confirm_scroll{background:transparent;}");
-  scroll->setMinimumHeight(qMin(w->sizeHint().height(), 420));
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumHeight(qMin(w->sizeHint().height(), room));
   return scroll;
 }
 
@@ -152,6 +154,7 @@ ThemeGridView::ThemeGridView(ThemeState* state, QWidget* parent) : QWidget(paren
 void ThemeGridView::rebuild() {
   for (QWidget* old : cards_) {
     old->hide();
+    old->setParent(nullptr);
     old->deleteLater();
   }
   cards_.clear();
@@ -283,7 +286,10 @@ QCoro::Task<> ThemeSelectionScreen::choose(int visibleIndex) {
   const QString link = state_->pictureLinkOf(theme);
   ui::ResponsiveModalOptions o;
   o.asDialog = true;
-  auto dialog = ui::showResponsiveModal(this, [theme, link] { return themeConfirmDialog(theme, link); }, 340, o);
+  // Whole when the window has room, else it scrolls.
+  const int room = qMax(200, int(window()->height() * o.desktopMaxHeightFactor) - 2 * o.dialogInsets.top());
+  auto dialog =
+      ui::showResponsiveModal(this, [theme, link, room] { return themeConfirmDialog(theme, link, room); }, 340, o);
   const QVariant answer = co_await std::move(dialog);
   if (!self) co_return;
   self->choosing_ = false;
