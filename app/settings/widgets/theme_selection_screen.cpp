@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -14,7 +15,6 @@
 #include "settings/widgets/iphone_mockup.h"
 #include "settings/widgets/settings_palette.h"
 #include "ui/app_toast.h"
-#include "ui/elided_label.h"
 #include "ui/glyph_tile.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
@@ -32,44 +32,60 @@ using ThemeState = ThemeSelectionScreenState;
 
 namespace {
 
-// One theme: the phone, its name and the in-use or choose label; the whole
-// card takes the tap.
+// One theme: the phone, its name and the in-use or choose label (painted
+// here, so a grid of many cards builds quickly); the whole card takes the tap.
 class ThemeCard : public QWidget {
  public:
   ThemeCard(const ShopTheme& theme, const QString& link, bool inUse, std::function<void()> onTap)
-      : onTap_(std::move(onTap)) {
+      : onTap_(std::move(onTap)), name_(theme.displayName()), inUse_(inUse) {
     setObjectName(QStringLiteral("theme_card_") + theme.id);
     setProperty("inUse", inUse);
     setCursor(Qt::PointingHandCursor);
     phone_ = new IphoneMockup(link, inUse, this);
     phone_->setObjectName(QStringLiteral("theme_phone"));
     phone_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    name_ = new ui::ElidedLabel(theme.displayName(), this);
-    name_->setAlignment(Qt::AlignCenter);
-    QFont f = name_->font();
-    f.setPixelSize(12);
-    f.setBold(true);
-    name_->setFont(f);
-    name_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label_ = new QLabel(inUse ? ThemeSelectionScreen::kInUse : ThemeSelectionScreen::kChoose, this);
-    label_->setObjectName(QStringLiteral("theme_state_label"));
-    label_->setAlignment(Qt::AlignCenter);
-    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label_->setStyleSheet(inUse ? QStringLiteral("background:%1;color:white;border-radius:10px;font-size:11px;font-weight:600;")
-                                      .arg(ui::css(ui::colors::kBrandGreen))
-                                : QStringLiteral("background:white;color:%1;border:1px solid %2;border-radius:10px;"
-                                                 "font-size:11px;font-weight:600;")
-                                      .arg(ui::css(ui::colors::kSlate800), ui::css(ui::ui_palette::kSlate300)));
-    label_->setText((inUse ? QStringLiteral("✓ ") : QStringLiteral("☝ ")) + label_->text());
   }
+  QString stateText() const { return inUse_ ? ThemeSelectionScreen::kInUse : ThemeSelectionScreen::kChoose; }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
-    const int w = width();
-    const int phoneH = int(w / 0.48);
-    phone_->setGeometry(0, 0, w, phoneH);
-    name_->setGeometry(0, phoneH + 5, w, 16);
-    label_->setGeometry(qMax(0, (w - 96) / 2), phoneH + 26, qMin(w, 96), 20);
+  void resizeEvent(QResizeEvent*) override { phone_->setGeometry(0, 0, width(), int(width() / 0.48)); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int phoneH = int(width() / 0.48);
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(ui::color(ui::colors::kSlate900));
+    const QRect nameBox(0, phoneH + 5, width(), 16);
+    p.drawText(nameBox, Qt::AlignCenter, QFontMetrics(f).elidedText(name_, Qt::ElideRight, width()));
+    // The label: in use (green, a check) or choose (white, grey border).
+    QFont lf = font();
+    lf.setPixelSize(11);
+    lf.setWeight(QFont::DemiBold);
+    p.setFont(lf);
+    const QString text = stateText();
+    const int textW = QFontMetrics(lf).horizontalAdvance(text);
+    const int w = qMin(width(), textW + 34);
+    const QRectF pill((width() - w) / 2.0, phoneH + 26, w, 20);
+    p.setPen(inUse_ ? Qt::NoPen : QPen(QColor::fromRgba(ui::ui_palette::kSlate300), 1));
+    p.setBrush(inUse_ ? ui::color(ui::colors::kBrandGreen) : QColor(Qt::white));
+    p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    const QColor ink = inUse_ ? QColor(Qt::white) : ui::color(ui::colors::kSlate800);
+    const QRectF mark(pill.left() + 9, pill.center().y() - 6, 12, 12);
+    if (inUse_) {
+      ui::paintGlyph(p, mark, Glyph::CheckCircle, ink);
+    } else {
+      // A finger's tap: a dot in a ring.
+      p.setPen(QPen(ink, 1.4));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(mark.adjusted(1, 1, -1, -1));
+      p.setBrush(ink);
+      p.drawEllipse(QRectF(mark.center() - QPointF(2, 2), QSizeF(4, 4)));
+    }
+    p.setPen(ink);
+    p.drawText(QRectF(mark.right() + 4, pill.top(), textW + 2, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
@@ -77,9 +93,9 @@ class ThemeCard : public QWidget {
 
  private:
   std::function<void()> onTap_;
+  QString name_;
+  bool inUse_;
   IphoneMockup* phone_;
-  ui::ElidedLabel* name_;
-  QLabel* label_;
 };
 
 QWidget* themeConfirmDialog(const ShopTheme& theme, const QString& link, int room) {
