@@ -27,6 +27,7 @@
 #include "settings/brand_settings.h"
 #include "settings/brand_settings_store.h"
 #include "settings/settings_log.h"
+#include "settings/settings_session.h"
 
 namespace qv {
 
@@ -41,13 +42,6 @@ QCoro::Task<ApiResponse> settingsRequest(QByteArray method, QString token, QStri
   if (!brand.trimmed().isEmpty()) headers.append({"x-brand-id", brand.trimmed().toUtf8()});
   auto send = ApiService::send(method, ApiService::settings(), headers, body, PosOptionsState::kRequestTimeoutMs);
   co_return co_await std::move(send);
-}
-
-QCoro::Task<std::optional<QString>> accessToken() {
-  auto job = StorageService::getToken();
-  std::optional<QString> token = co_await std::move(job);
-  if (token && token->isEmpty()) token.reset();
-  co_return token;
 }
 
 void writeOrThrow(bool ok) {
@@ -237,7 +231,7 @@ QCoro::Task<> PosOptionsState::fetchRemoteSettings() {
   // The state may be gone after any wait: keys come from the copy of the id.
   const auto key = [&brand](const QString& option) { return option + QLatin1Char('_') + brand; };
   try {
-    auto tokenJob = accessToken();
+    auto tokenJob = settingsAccessToken();
     const std::optional<QString> token = co_await std::move(tokenJob);
     if (!token) co_return;
     auto get = settingsRequest("GET", *token, brand, {});
@@ -328,7 +322,7 @@ QCoro::Task<> PosOptionsState::syncAllSettingsToCloud() {
   const PosOptionsPayload sent = payload();
   bool ok = false;
   try {
-    auto tokenJob = accessToken();
+    auto tokenJob = settingsAccessToken();
     const std::optional<QString> token = co_await std::move(tokenJob);
     if (!token) {
       if (self && self->mounted_) emit self->progressClosed();

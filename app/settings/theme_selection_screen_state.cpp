@@ -14,6 +14,7 @@
 #include "session/storage_service.h"
 #include "settings/brand_tutorial_service.h"
 #include "settings/settings_log.h"
+#include "settings/settings_session.h"
 
 namespace qv {
 
@@ -28,13 +29,6 @@ QString themeAnswerError(const QVariantMap& answer) {
   const QVariant e = answer.value(QStringLiteral("error"));
   if (e.typeId() == QMetaType::QVariantMap) return read::text(e.toMap().value(QStringLiteral("message")));
   return read::text(e);
-}
-
-QCoro::Task<std::optional<QString>> accessToken() {
-  auto job = StorageService::getToken();
-  std::optional<QString> token = co_await std::move(job);
-  if (token && token->isEmpty()) token.reset();
-  co_return token;
 }
 
 QCoro::Task<QString> currentBrand() {
@@ -129,7 +123,7 @@ QCoro::Task<> ThemesState::loadThemes() {
   loading = true;
   emit changed();
   try {
-    auto tokenJob = accessToken();
+    auto tokenJob = settingsAccessToken();
     const std::optional<QString> token = co_await std::move(tokenJob);
     auto brandJob = currentBrand();
     const QString brand = co_await std::move(brandJob);
@@ -200,7 +194,7 @@ QCoro::Task<> ThemesState::applyTheme(ShopTheme theme) {
   const QString mode = theme.themeMode();
   QString failure;
   try {
-    auto tokenJob = accessToken();
+    auto tokenJob = settingsAccessToken();
     const std::optional<QString> token = co_await std::move(tokenJob);
     auto brandJob = currentBrand();
     const QString brand = co_await std::move(brandJob);

@@ -14,10 +14,10 @@
 #include "settings/widgets/pos_options_parts.h"
 #include "settings/widgets/scanner_settings_screen.h"
 #include "settings/widgets/settings_palette.h"
+#include "settings/widgets/store_settings_parts.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
-#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
@@ -33,29 +33,12 @@ PosOptionsSettingsScreen::PosOptionsSettingsScreen(QString brandId, QWidget* par
     : QWidget(parent), brandId_(std::move(brandId)), state_(new PosState(brandId_, this)) {
   setObjectName("PosOptionsSettingsScreen");
   setFocusPolicy(Qt::StrongFocus);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ui::color(ui::colors::kPageBackground));
-  setPalette(pal);
-
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(16, 16, 16, 0);
-  col->setSpacing(12);
+  QVBoxLayout* col = store_settings_ui::pageColumn(this);
   header_ = new ui::ZarvoPosPageHeader(ui::glyphIcon(Glyph::Cart, Qt::white), kTitle,
                                        QStringLiteral("ตั้งค่าการแสดงผลและงานอัตโนมัติของ POS"), [this] { back(); });
   header_->setObjectName("pos_options_header");
   col->addWidget(header_);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("pos_options_scroll");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setWidget(buildCards());
-  col->addWidget(scroll, 1);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(new ui::ResponsiveContentShell(page, this));
+  col->addWidget(store_settings_ui::pageScroll(buildCards(), "pos_options_scroll"), 1);
 
   connect(state_, &PosState::changed, this, &PosOptionsSettingsScreen::redraw);
   connect(state_, &PosState::errorToast, this, [this](const QString& m) { AppToast::error(this, m); });

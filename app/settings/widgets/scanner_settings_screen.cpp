@@ -15,10 +15,10 @@
 #include "settings/scanner_settings_screen_state.h"
 #include "settings/widgets/pos_options_parts.h"
 #include "settings/widgets/settings_palette.h"
+#include "settings/widgets/store_settings_parts.h"
 #include "ui/app_toast.h"
 #include "ui/glyph_tile.h"
 #include "ui/navigator.h"
-#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
@@ -124,31 +124,16 @@ ScannerSettingsScreen::ScannerSettingsScreen(std::optional<QString> storeId, QWi
     : QWidget(parent), state_(new ScannerSettingsScreenState(std::move(storeId), this)) {
   setObjectName("ScannerSettingsScreen");
   setFocusPolicy(Qt::StrongFocus);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ui::color(ui::colors::kPageBackground));
-  setPalette(pal);
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(16, 16, 16, 0);
-  col->setSpacing(12);
+  QVBoxLayout* col = store_settings_ui::pageColumn(this);
   header_ = new ui::ZarvoPosPageHeader(ui::glyphIcon(Glyph::Back, Qt::white), kTitle, QString(), [this] { back(); });
   header_->setObjectName("scanner_settings_header");
   col->addWidget(header_);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
   content->setObjectName("scanner_settings_content");
   cards_ = new QVBoxLayout(content);
   cards_->setContentsMargins(0, 0, 6, 24);
   cards_->setSpacing(14);
-  scroll->setWidget(content);
-  col->addWidget(scroll, 1);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(new ui::ResponsiveContentShell(page, this));
+  col->addWidget(store_settings_ui::pageScroll(content, "scanner_settings_scroll"), 1);
   connect(state_, &ScannerSettingsScreenState::changed, this, &ScannerSettingsScreen::rebuild);
   connect(state_, &ScannerSettingsScreenState::toastRequested, this,
           [this](const QString& m, bool ok) { AppToast::show(this, m, ok); });

@@ -14,11 +14,11 @@
 #include "settings/theme_selection_screen_state.h"
 #include "settings/widgets/iphone_mockup.h"
 #include "settings/widgets/settings_palette.h"
+#include "settings/widgets/store_settings_parts.h"
 #include "ui/app_toast.h"
 #include "ui/glyph_tile.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
-#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
@@ -213,14 +213,7 @@ void ThemeGridView::place() {
 
 ThemeSelectionScreen::ThemeSelectionScreen(QWidget* parent) : QWidget(parent), state_(new ThemeState(this)) {
   setObjectName("ThemeSelectionScreen");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ui::color(ui::colors::kPageBackground));
-  setPalette(pal);
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(16, 16, 16, 0);
-  col->setSpacing(12);
+  QVBoxLayout* col = store_settings_ui::pageColumn(this);
   auto* filter = new QPushButton;
   filter->setObjectName("theme_filter");
   filter->setFixedSize(36, 36);
@@ -242,19 +235,10 @@ ThemeSelectionScreen::ThemeSelectionScreen(QWidget* parent) : QWidget(parent), s
   empty->setObjectName("theme_empty");
   empty->setAlignment(Qt::AlignCenter);
   body_->addWidget(empty);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("theme_scroll");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->viewport()->setAutoFillBackground(false);
   grid_ = new ThemeGridView(state_);
   grid_->setObjectName("theme_grid");
-  scroll->setWidget(grid_);
-  body_->addWidget(scroll);
+  body_->addWidget(store_settings_ui::pageScroll(grid_, "theme_scroll"));
   col->addWidget(body_, 1);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(new ui::ResponsiveContentShell(page, this));
   connect(grid_, &ThemeGridView::chosen, this, [this](int i) { startDetached(choose(i)); });
   connect(state_, &ThemeState::changed, this, &ThemeSelectionScreen::redraw);
   connect(state_, &ThemeState::toastRequested, this, [this](const QString& m, bool ok) { AppToast::show(this, m, ok); });
