@@ -177,7 +177,7 @@ QCoro::Task<> ThemesState::loadThemes() {
     self->loading = false;
     emit self->changed();
   } catch (const std::exception& e) {
-    qCDebug(lcSettings).noquote() << "Fetch Themes Error: " + QString::fromUtf8(e.what());
+    qCWarning(lcSettings).noquote() << "Fetch Themes Error: " + QString::fromUtf8(e.what());
     if (self && self->mounted_) {
       self->loading = false;
       emit self->changed();
