@@ -98,6 +98,8 @@ const QList<Api::Route>& Api::routes() {
       {kGet, QStringLiteral("/api/app-version"), &Api::appVersion},
       {kPost, QStringLiteral("/api/log-error"), &Api::logError},
       {kGet | kPost, QStringLiteral("/api/settings"), &Api::settings},
+      {kGet, QStringLiteral("/api/themes"), &Api::themes},
+      {kPost, QStringLiteral("/api/themes/apply"), &Api::applyTheme},
       {kGet, QStringLiteral("/api/pos/init"), &Api::posInit},
       // The app calls this one under the API base with "/api" once more.
       {kPost, QStringLiteral("/api/api/pos/check-order-status"), &Api::checkOrderStatus},

@@ -130,6 +130,12 @@ class Api {
   HttpResponse updateFcm(const HttpRequest& req);
   // The store record (settings_api.cpp).
   HttpResponse settings(const HttpRequest& req);
+  // The customer pages' themes (themes_api.cpp).
+  HttpResponse themes(const HttpRequest& req);
+  HttpResponse applyTheme(const HttpRequest& req);
+  void ensureThemePictures();
+  void requireSettingsWrite(const User& u, const QString& brand, const QJsonObject& patch);
+  QString themeModeOf(const QString& brand);
   // POS start data and bill checks (pos_api.cpp).
   HttpResponse posInit(const HttpRequest& req);
   HttpResponse checkOrderStatus(const HttpRequest& req);

@@ -18,7 +18,47 @@ qsizetype jsonSize(const QJsonValue& v) {
   return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).size() - 2;
 }
 
+// The keys of the two patches members other than the owner may send: the
+// POS options set and the scanner patch.
+const QStringList& posOptionKeys() {
+  static const QStringList keys{
+      "pos_show_product_images", "pos_show_product_names", "pos_show_barcode_products", "auto_print_new_order",
+      "auto_print_on_checkout",  "receipt_copies",         "order_copies",              "show_receipt_logo",
+      "notification_voice_enabled", "notification_sound_enabled", "notification_sound", "pos_product_size",
+      "table_qr_mode",           "vat",                    "vat_mode",                  "scanner_input_mode",
+      "scanner_device_name"};
+  return keys;
+}
+
+bool onlyKeysOf(const QJsonObject& patch, const QStringList& keys) {
+  for (auto it = patch.begin(); it != patch.end(); ++it)
+    if (!keys.contains(it.key())) return false;
+  return true;
+}
+
 }  // namespace
+
+// The store's details and any other patch stay the owner's; the options set
+// needs "settings", the scanner patch "settings" or "pos".
+void Api::requireSettingsWrite(const User& u, const QString& brand, const QJsonObject& patch) {
+  if (roleIn(u.id, brand) == QLatin1String("owner")) return;
+  static const QStringList kScanner{"scanner_input_mode", "scanner_device_name"};
+  if (!patch.isEmpty() && onlyKeysOf(patch, kScanner)) {
+    try {
+      requirePermission(u, brand, QStringLiteral("pos"));
+      return;
+    } catch (const ApiError&) {
+      // Without "pos" the "settings" permission still allows it.
+    }
+    requirePermission(u, brand, QStringLiteral("settings"));
+    return;
+  }
+  if (!patch.isEmpty() && onlyKeysOf(patch, posOptionKeys())) {
+    requirePermission(u, brand, QStringLiteral("settings"));
+    return;
+  }
+  fail(403, QStringLiteral("owner_only"), QStringLiteral("Only the store owner may change settings"));
+}
 
 HttpResponse Api::settings(const HttpRequest& req) {
   const User u = requireUser(req);
@@ -48,8 +88,7 @@ HttpResponse Api::settings(const HttpRequest& req) {
     fail(413, QStringLiteral("payload_too_large"),
          QStringLiteral("A settings change may be at most %1 bytes").arg(limits_.settingsBodyBytes));
   const QJsonObject patch = parseObject(req.body);
-  if (roleIn(u.id, brand) != QLatin1String("owner"))
-    fail(403, QStringLiteral("owner_only"), QStringLiteral("Only the store owner may change settings"));
+  requireSettingsWrite(u, brand, patch);
   store_.mergeBrandConfig(brand, patch, [&](const QJsonObject& before, const QJsonObject& after) {
     QString largest;
     for (auto it = patch.begin(); it != patch.end(); ++it) {

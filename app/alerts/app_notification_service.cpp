@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUuid>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -110,12 +111,18 @@ void playChoice(const QString& choice, const std::optional<QString>& shop, const
     }
     const QString folder = WindowsAudioPlayer::cacheFolder();
     QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/quorvane_custom.mp3");
+    // A file of its own for each play: one still playing is never rewritten
+    // under it. The one before it goes.
+    static QString lastDecoded;
+    const QString path =
+        folder + QStringLiteral("/quorvane_custom_") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".mp3");
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(*decoded) != decoded.decoded.size() || !f.commit()) {
       qCWarning(qv::lcAlerts).noquote() << failure << "cannot write" << path;
       return;
     }
+    if (!lastDecoded.isEmpty()) QFile::remove(lastDecoded);
+    lastDecoded = path;
     WindowsAudioPlayer::playFile(path);
     return;
   }

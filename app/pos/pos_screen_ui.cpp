@@ -17,6 +17,7 @@
 #include "core/start_detached.h"
 #include "pos/widgets/pos_palette.h"
 #include "settings/ble_barcode_service.h"
+#include "settings/widgets/scanner_settings_screen.h"
 #include "ui/responsive_modal.h"
 #include "pos/pos_image_path_resolver.h"
 #include "pos/pos_screen.h"
@@ -474,6 +475,10 @@ void PosScreenView::rebuild() {
       gp.scannerChip.keyboardMode = scannerState.mode == ScannerInputMode::hidKeyboard;
       gp.scannerChip.connected = scannerState.connectionStatus == BleScannerConnectionStatus::connected;
       gp.scannerChip.deviceName = scannerState.connectedDevice ? scannerState.connectedDevice->name : QString();
+      // The chip opens the scanner settings over the POS, for no particular store.
+      gp.scannerChip.onTap = [] {
+        if (Navigator* nav = Navigator::global()) nav->push(new ScannerSettingsScreen(std::nullopt));
+      };
       gp.onQuickAdd = onQuickAdd;
       gp.productSize = s->display.productTileSize;
       gp.screenWidth = sw;

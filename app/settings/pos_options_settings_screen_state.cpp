@@ -1,24 +1,33 @@
 #include "settings/pos_options_settings_screen_state.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <stdexcept>
 
+#include "alerts/app_notification_service.h"
 #include "alerts/pos_sound_service.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "net/api_service.h"
 #include "core/ordered_json.h"
+#include "quorvane/channel.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "settings/ble_barcode_service.h"
 #include "settings/brand_settings.h"
 #include "settings/brand_settings_store.h"
 #include "settings/settings_log.h"
+#include "settings/settings_session.h"
 
 namespace qv {
 
@@ -33,13 +42,6 @@ QCoro::Task<ApiResponse> settingsRequest(QByteArray method, QString token, QStri
   if (!brand.trimmed().isEmpty()) headers.append({"x-brand-id", brand.trimmed().toUtf8()});
   auto send = ApiService::send(method, ApiService::settings(), headers, body, PosOptionsState::kRequestTimeoutMs);
   co_return co_await std::move(send);
-}
-
-QCoro::Task<std::optional<QString>> accessToken() {
-  auto job = StorageService::getToken();
-  std::optional<QString> token = co_await std::move(job);
-  if (token && token->isEmpty()) token.reset();
-  co_return token;
 }
 
 void writeOrThrow(bool ok) {
@@ -229,7 +231,7 @@ QCoro::Task<> PosOptionsState::fetchRemoteSettings() {
   // The state may be gone after any wait: keys come from the copy of the id.
   const auto key = [&brand](const QString& option) { return option + QLatin1Char('_') + brand; };
   try {
-    auto tokenJob = accessToken();
+    auto tokenJob = settingsAccessToken();
     const std::optional<QString> token = co_await std::move(tokenJob);
     if (!token) co_return;
     auto get = settingsRequest("GET", *token, brand, {});
@@ -320,7 +322,7 @@ QCoro::Task<> PosOptionsState::syncAllSettingsToCloud() {
   const PosOptionsPayload sent = payload();
   bool ok = false;
   try {
-    auto tokenJob = accessToken();
+    auto tokenJob = settingsAccessToken();
     const std::optional<QString> token = co_await std::move(tokenJob);
     if (!token) {
       if (self && self->mounted_) emit self->progressClosed();
@@ -460,6 +462,214 @@ QCoro::Task<> PosOptionsState::setTableQrMode(QString mode) {
   if (!PreferenceStore::instance().setString(key(QStringLiteral("table_qr_mode")), mode)) co_return;
   auto push = syncAllSettingsToCloud();
   co_await std::move(push);
+}
+
+// ------------------------------------------------------------------ alert sounds
+
+const QList<PosOptionsState::BuiltinSound>& PosOptionsState::builtinSounds() {
+  static const QList<BuiltinSound> sounds{
+      {QStringLiteral("level-up-07.mp3"), QStringLiteral("Level Up (เสียงหลัก)")},
+      {QStringLiteral("notification-piano.mp3"), QStringLiteral("Piano Notification")},
+      {QStringLiteral("notify-6.mp3"), QStringLiteral("Notify Message")},
+      {QStringLiteral("ringtone.mp3"), QStringLiteral("Ringtone Gentle")},
+      {QStringLiteral("notification-bell-sound-1.mp3"), QStringLiteral("Bell Sound")},
+      {QStringLiteral("notification-alt.mp3"), QStringLiteral("Velmora Notification")},
+      {QStringLiteral("new-notification-066.mp3"), QStringLiteral("Tonevale 066")},
+      {QStringLiteral("new-notification-09.mp3"), QStringLiteral("Tonevale 09")},
+      {QStringLiteral("new-notification-022.mp3"), QStringLiteral("Tonevale 022")},
+      {QStringLiteral("new-notification-062.mp3"), QStringLiteral("Tonevale 062")},
+  };
+  return sounds;
+}
+
+namespace {
+
+QString shortened(const QString& name) { return name.size() <= 15 ? name : name.left(12) + QStringLiteral("..."); }
+
+QString withoutExtension(const QString& name) {
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? name : name.left(dot);
+}
+
+const QStringList& soundExtensions() {
+  static const QStringList list{"mp3", "m4a", "wav", "aac", "ogg"};
+  return list;
+}
+
+}  // namespace
+
+bool PosOptionsState::isUploadedChoice(const std::optional<QString>& choice) {
+  if (!choice) return false;
+  return *choice == kWebLoaded || choice->contains(QLatin1Char('/')) || choice->contains(QLatin1Char('\\'));
+}
+
+QString PosOptionsState::readableSoundName(const std::optional<QString>& choice,
+                                           const std::optional<QString>& storedName) {
+  if (!choice) return QStringLiteral("Level Up");
+  for (const BuiltinSound& b : builtinSounds()) {
+    if (b.asset != *choice) continue;
+    QString name = b.display;
+    for (const char* cut : {" (เสียงหลัก)", " Notification", " Message", " Gentle", " Sound"})
+      name.remove(QString::fromUtf8(cut));
+    return name.trimmed();
+  }
+  if (*choice == kWebLoaded) {
+    const QString stored = storedName && !storedName->isEmpty() ? *storedName : kUploadedSoundName;
+    return shortened(withoutExtension(stored));
+  }
+  QString last = *choice;
+  last = last.mid(qMax(last.lastIndexOf(QLatin1Char('/')), last.lastIndexOf(QLatin1Char('\\'))) + 1);
+  last = withoutExtension(last);
+  if (last.startsWith(QLatin1String("order_"))) return kUploadedSoundName;
+  return shortened(last);
+}
+
+QString PosOptionsState::getReadableSoundName(const std::optional<QString>& choice) const {
+  return readableSoundName(choice, notificationSoundName);
+}
+
+QString PosOptionsState::soundsFolder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("notification_sounds");
+}
+
+std::optional<QString> PosOptionsState::storeUploadedSound(const QString& brandId, const QString& pickedPath) {
+  const QString name = QFileInfo(pickedPath).fileName();
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString ext = dot < 0 ? QStringLiteral("mp3") : name.mid(dot + 1).toLower();
+  if (!soundExtensions().contains(ext)) {
+    qCWarning(lcSettings).noquote() << "[POS options] a sound of another type was refused:" << name;
+    return std::nullopt;
+  }
+  const QString folder = soundsFolder();
+  if (!QDir().mkpath(folder)) return std::nullopt;
+  // The store id becomes one file-name segment, never a path of its own.
+  const QString safeId = QString::fromLatin1(QUrl::toPercentEncoding(brandId));
+  const QString target = QDir(folder).filePath(QStringLiteral("order_") + safeId + QLatin1Char('.') + ext);
+  const QString root = QDir(folder).canonicalPath();
+  if (root.isEmpty() || QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath() != root) return std::nullopt;
+  QFile in(pickedPath);
+  if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = in.readAll();
+  if (bytes.isEmpty()) return std::nullopt;
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    qCWarning(lcSettings).noquote() << "[POS options] the sound could not be written:" << target;
+    return std::nullopt;
+  }
+  return QFileInfo(target).absoluteFilePath();
+}
+
+void PosOptionsState::showSoundSelectorDialog() {
+  if (soundSelectorOpener) soundSelectorOpener();
+}
+
+QCoro::Task<> PosOptionsState::selectBuiltinSound(QString name) {
+  PreferenceStore& prefs = PreferenceStore::instance();
+  if (!prefs.setString(key(QStringLiteral("notification_sound_path")), name)) co_return;
+  if (!prefs.setString(QStringLiteral("global_notification_sound_path"), name)) co_return;
+  if (!prefs.setString(QStringLiteral("last_selected_notification_sound"), name)) co_return;
+  if (!prefs.setBool(key(QStringLiteral("notification_sound_enabled")), true)) co_return;
+  if (!mounted_) co_return;
+  setState([&] {
+    notificationSoundPath = name;
+    notificationSoundEnabled = true;
+  });
+  auto push = syncAllSettingsToCloud();
+  co_await std::move(push);
+}
+
+QCoro::Task<std::optional<QString>> PosOptionsState::pickSoundFile() {
+  QVariantList exts;
+  for (const QString& e : soundExtensions()) exts << e;
+  const QVariantMap sounds{{QStringLiteral("label"), QStringLiteral("เสียง")}, {QStringLiteral("extensions"), exts}};
+  const QVariantMap args{{QStringLiteral("acceptedTypes"), QVariantList{sounds}}};
+  auto call = quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/file_selector"),
+                                                           QStringLiteral("openFile"), args);
+  const quorvane::MethodReply reply = co_await std::move(call);
+  if (!reply.ok()) {
+    qCWarning(lcSettings).noquote() << "[POS options] sound picker failed:" << quorvane::describe(reply);
+    co_return std::nullopt;
+  }
+  const QString path = reply.value.toString();
+  if (path.isEmpty()) co_return std::nullopt;
+  co_return path;
+}
+
+QCoro::Task<> PosOptionsState::pickNotificationSound() {
+  QPointer<PosOptionsState> self(this);
+  const QString brand = brandId_;
+  auto pick = soundFilePicker ? soundFilePicker() : pickSoundFile();
+  const std::optional<QString> picked = co_await std::move(pick);
+  if (!picked) co_return;
+  const std::optional<QString> stored = storeUploadedSound(brand, *picked);
+  if (!stored) co_return;
+  PreferenceStore& prefs = PreferenceStore::instance();
+  for (const QString& k : {QStringLiteral("notification_sound_path_") + brand, QStringLiteral("global_notification_sound_path"),
+                           QStringLiteral("last_selected_notification_sound")})
+    if (!prefs.setString(k, *stored)) co_return;
+  if (!prefs.setBool(QStringLiteral("notification_sound_enabled_") + brand, true)) co_return;
+  if (!self || !self->mounted_) co_return;
+  self->setState([&] {
+    self->notificationSoundPath = *stored;
+    self->notificationSoundEnabled = true;
+  });
+  emit self->successToast(kSoundStoredMessage);
+}
+
+QCoro::Task<> PosOptionsState::clearNotificationSound() {
+  PreferenceStore& prefs = PreferenceStore::instance();
+  const std::optional<QString> cleared = notificationSoundPath;
+  QStringList keys{key(QStringLiteral("notification_sound_path")), key(QStringLiteral("notification_sound_base64")),
+                   key(QStringLiteral("notification_sound_name"))};
+  // The fallbacks that name the cleared sound go with it, so the alert
+  // plays what the card shows.
+  if (cleared)
+    for (const QString& global :
+         {QStringLiteral("global_notification_sound_path"), QStringLiteral("last_selected_notification_sound")})
+      if (read::text(prefs.value(global)) == *cleared) keys << global;
+  if (!prefs.removeMany(keys)) co_return;
+  if (!mounted_) co_return;
+  setState([&] {
+    notificationSoundPath.reset();
+    notificationSoundName.reset();
+    if (isUploadedChoice(previewingSound)) {
+      AppNotificationService::stopNotificationSound();
+      previewingSound.reset();
+    }
+  });
+  co_return;
+}
+
+QCoro::Task<> PosOptionsState::togglePreviewSound(QString choice) {
+  if (previewingSound && *previewingSound == choice) {
+    AppNotificationService::stopNotificationSound();
+    setState([&] { previewingSound.reset(); });
+    co_return;
+  }
+  if (!mounted_) co_return;
+  setState([&] { previewingSound = choice; });
+  try {
+    auto play = AppNotificationService::previewNotificationSound(choice);
+    co_await std::move(play);
+  } catch (const std::exception& e) {
+    qCWarning(lcSettings).noquote() << "[Notification Sound] preview failed: " << e.what();
+  }
+}
+
+QCoro::Task<> PosOptionsState::enableDeviceNotifications() {
+  QPointer<PosOptionsState> self(this);
+  bool ok = false;
+  try {
+    auto job = AppNotificationService::enableForCurrentDevice();
+    ok = co_await std::move(job);
+  } catch (const std::exception& e) {
+    qCWarning(lcSettings).noquote() << "[POS options] push messages not enabled:" << e.what();
+  }
+  if (!self || !self->mounted_) co_return;
+  if (ok)
+    emit self->successToast(kDeviceEnabledMessage);
+  else
+    emit self->warningToast(kDeviceNotEnabledMessage);
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -93,6 +94,48 @@ class PosOptionsSettingsScreenState : public QObject {
   // The push payload of the working copy, scanner members included.
   PosOptionsPayload payload() const;
 
+  // ----- alert sounds
+  struct BuiltinSound {
+    QString asset;
+    QString display;
+  };
+  // The ten built-in alert sounds in the selector's order; the first is the default.
+  static const QList<BuiltinSound>& builtinSounds();
+  static inline const QString kDefaultSound = QStringLiteral("level-up-07.mp3");
+  static inline const QString kWebLoaded = QStringLiteral("web_loaded");
+  // The name shown for a choice; storedName is the display name of a
+  // "web_loaded" sound.
+  static QString readableSoundName(const std::optional<QString>& choice, const std::optional<QString>& storedName);
+  QString getReadableSoundName(const std::optional<QString>& choice) const;
+  // A file path or the "web_loaded" marker.
+  static bool isUploadedChoice(const std::optional<QString>& choice);
+  // The folder of the uploaded sounds, under the documents folder.
+  static QString soundsFolder();
+  // Copies a picked sound file to order_<store>.<ext> in the sounds folder;
+  // nothing when the extension is not one of the five, the file cannot be
+  // read or written, or the target would leave the folder.
+  static std::optional<QString> storeUploadedSound(const QString& brandId, const QString& pickedPath);
+
+  // Opens the selector: the screen sets it.
+  std::function<void()> soundSelectorOpener;
+  void showSoundSelectorDialog();
+  QCoro::Task<> selectBuiltinSound(QString name);
+  QCoro::Task<> pickNotificationSound();
+  QCoro::Task<> clearNotificationSound();
+  QCoro::Task<> togglePreviewSound(QString choice);
+  QCoro::Task<> enableDeviceNotifications();
+  // The platform's file picker for one sound file; the path, or nothing.
+  std::function<QCoro::Task<std::optional<QString>>()> soundFilePicker;
+  static QCoro::Task<std::optional<QString>> pickSoundFile();
+
+  static inline const QString kSoundStoredMessage = QStringLiteral("บันทึกเสียงแจ้งเตือนไว้ในเครื่องแล้ว");
+  static inline const QString kDeviceEnabledMessage = QStringLiteral("เปิดแจ้งเตือนสำหรับเครื่องนี้แล้ว");
+  static inline const QString kDeviceNotEnabledMessage =
+      QStringLiteral("ยังเปิดแจ้งเตือนไม่ได้ กรุณาอนุญาต Notification ในการตั้งค่า");
+  static inline const QString kUploadedSoundName = QStringLiteral("เสียงอัปโหลด");
+  static inline const QString kVatLockedMessage =
+      QStringLiteral("ร้านค้าได้ลงทะเบียนเลขประจำตัวผู้เสียภาษีไว้ ระบบบังคับคิด VAT 7% ตามกฎหมาย");
+
   static constexpr int kRequestTimeoutMs = 60000;
   static inline const QString kSyncingMessage = QStringLiteral("กำลังซิงค์...");
   static inline const QString kSaveFailedMessage = QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
@@ -126,6 +169,7 @@ class PosOptionsSettingsScreenState : public QObject {
   void progressClosed();
   void errorToast(const QString& message);
   void warningToast(const QString& message);
+  void successToast(const QString& message);
 
  private:
   void setState(const std::function<void()>& change);

@@ -1,5 +1,9 @@
 #include "settings/store_settings_screen_state.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +55,20 @@ bool fileExists(const std::optional<QString>& path) { return path && !path->isEm
 struct SaveFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The picture re-encoded as WebP; empty when it cannot be read or written.
+QByteArray webpOf(const QByteArray& picture) {
+  QImage image;
+  if (!image.loadFromData(picture)) return {};
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "webp");
+  writer.setQuality(90);
+  if (!writer.write(image)) return {};
+  return out;
+}
+
 
 }  // namespace
 
@@ -381,11 +399,11 @@ void Self::writeLocalCopies(const QString& brandId, const BrandSettingsStore::St
   }
 }
 
-QCoro::Task<> Self::saveSettings() {
+QCoro::Task<bool> Self::saveSettings() {
   QPointer<Self> self(this);
   if (!isOwner) {
     toast(kNotOwnerMessage, false);
-    co_return;
+    co_return false;
   }
   saving = true;
   emit changed();
@@ -396,13 +414,23 @@ QCoro::Task<> Self::saveSettings() {
   const QString brand = brandId_;
   std::optional<QString> newLink = logoUrl;
   const std::optional<QByteArray> picked = pickedLogo;
-  const QString bearer = token.value_or(QString());
   const Saved typed{name, phone, promptpay, companyName, taxId, branchNumber, address, headOffice, logoUrl};
   BrandSettingsStore::StoreDetails details = detailsToSave(QString());
   try {
+    // The token as it stands now: it may have been refreshed since the
+    // screen opened.
+    auto tokenJob = StorageService::getToken();
+    const std::optional<QString> fresh = co_await std::move(tokenJob);
+    const QString bearer = fresh.value_or(QString());
+    if (self && fresh) self->token = fresh;
+    // The logo goes up as WebP, as its name and type say.
+    const std::optional<QByteArray> webp = picked ? std::optional<QByteArray>(webpOf(*picked)) : std::nullopt;
+    if (webp && webp->isEmpty()) throw SaveFailed("the picked logo could not be encoded as WebP");
     if (picked) {
-      uploadingLogo = true;
-      emit changed();
+      if (self) {
+        self->uploadingLogo = true;
+        emit self->changed();
+      }
       try {
         const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
         const QByteArray fileName = "logo_" + QByteArray::number(nowMs()) + ".webp";
@@ -410,7 +438,7 @@ QCoro::Task<> Self::saveSettings() {
         form +=
             "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + brand.toUtf8() + "\r\n";
         form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName +
-                "\"\r\nContent-Type: image/webp\r\n\r\n" + *picked + "\r\n";
+                "\"\r\nContent-Type: image/webp\r\n\r\n" + *webp + "\r\n";
         form += "--" + boundary + "--\r\n";
         // The upload names the store's folder, so it goes with the signed-in
         // user's token like every other write of the store.
@@ -421,7 +449,10 @@ QCoro::Task<> Self::saveSettings() {
         if (answer.statusCode != 200) throw SaveFailed("upload status " + std::to_string(answer.statusCode));
         const QJsonDocument doc = QJsonDocument::fromJson(answer.rawBody);
         if (!doc.isObject()) throw SaveFailed("upload answer is not a JSON object");
-        if (const QString link = uploadedLogoLink(doc.object()); !link.isEmpty()) newLink = link;
+        // An answer without a usable name leaves the new logo nowhere to point.
+        const QString link = uploadedLogoLink(doc.object());
+        if (link.isEmpty()) throw SaveFailed("upload answer names no picture");
+        newLink = link;
       } catch (...) {
         if (self) {
           self->uploadingLogo = false;
@@ -443,7 +474,7 @@ QCoro::Task<> Self::saveSettings() {
     if (response.statusCode != 200) throw SaveFailed("settings status " + std::to_string(response.statusCode));
 
     if (picked && !sentLink.isEmpty()) {
-      const std::optional<QString> path = writeLocalLogo(brand, *picked, sentLink);
+      const std::optional<QString> path = writeLocalLogo(brand, *webp, sentLink);
       if (!path) throw SaveFailed("logo file write failed");
       if (self && !path->isEmpty()) self->showLocalLogo(*path);
     }
@@ -461,11 +492,13 @@ QCoro::Task<> Self::saveSettings() {
     }
   } catch (const std::exception& e) {
     qCWarning(lcSettings).noquote() << "[StoreSettings] save failed:" << e.what();
-    if (!self) co_return;
+    if (!self) co_return false;
     self->toast(kSaveFailedMessage, false);
     self->saving = false;
     emit self->changed();
+    co_return false;
   }
+  co_return true;
 }
 
 }  // namespace qv

@@ -53,7 +53,8 @@ class StoreSettingsScreenState : public QObject {
   static QString localLogoFileOf(const QString& brandId);
 
   // The save of the header's button and of the leave dialog; never raises.
-  QCoro::Task<> saveSettings();
+  // True when the server took the details.
+  QCoro::Task<bool> saveSettings();
   // The store-details form a save sends, in its fixed order.
   QByteArray storeDetailsForm(const QString& logoUrl) const;
   // The details as the fields hold them, trimmed, with the logo link ("" for none).

@@ -43,7 +43,9 @@
 #include "alerts/pos_sound_service.h"
 #include "settings/ble_barcode_service.h"
 #include "settings/store_settings_links.h"
+#include "settings/widgets/pos_options_settings_screen.h"
 #include "settings/widgets/store_settings_screen.h"
+#include "settings/widgets/theme_selection_screen.h"
 #include "printing/printer_service.h"
 #include "data/sync/sync_manager.h"
 #include "session/preference_store.h"
@@ -109,7 +111,7 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/banner", [](const QVariant&) -> QWidget* { return new retail::BannerManagementScreen; }},
       {"/discount", [](const QVariant&) -> QWidget* { return new retail::DiscountScreen; }},
       {"/settings", [](const QVariant&) -> QWidget* { return new StoreSettingsScreenRoute; }},
-      {"/theme", [](const QVariant&) { return placeholder("ThemeSelectionScreen"); }},
+      {"/theme", [](const QVariant&) -> QWidget* { return new ThemeSelectionScreen; }},
       {"/profile", [](const QVariant&) { return buildStaffRoute("/profile"); }},
       {"/staff", [](const QVariant&) { return buildStaffRoute("/staff"); }},
       {"/splash_preview", [](const QVariant&) -> QWidget* { return new SplashPreviewScreen; }},
@@ -181,10 +183,10 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
 }
 
 // What the store settings' quick actions open, and the printing logo cache
-// they clear. The POS options screen is not part of this program yet, so its
-// action is not offered.
+// they clear.
 static void installStoreSettingsLinks() {
   StoreSettingsLinks links;
+  links.posOptions = [](const QString& brandId) -> QWidget* { return new PosOptionsSettingsScreen(brandId); };
   links.staffManagement = [](const QString&) -> QWidget* { return buildStaffScreen("StaffManagementScreen", {}); };
   links.receiptSettings = [](const QString& brandId) -> QWidget* { return new ReceiptSettingsScreen(brandId); };
   links.logoChanged = [] { PrinterService::clearLogoCache(); };

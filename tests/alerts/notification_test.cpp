@@ -184,11 +184,22 @@ TEST_F(OrderAlerts, SoundChoiceChainAssetsFilesAndUploads) {
   pref("notification_sound_path_b9", "web_loaded");
   pref("notification_sound_base64_b9", QByteArray("ID3-fake-bytes").toBase64());
   alert("โต๊ะ 1", "NEW_ORDER", std::nullopt, QString("b9"));
-  const QString custom = qv::WindowsAudioPlayer::cacheFolder() + "/quorvane_custom.mp3";
-  EXPECT_TRUE(player.log->of("open").last().endsWith("open " + custom));
-  QFile f(custom);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), "ID3-fake-bytes");
+  // Each play decodes into a file of its own in the cache folder.
+  const auto playedFile = [&] {
+    const QString opened = player.log->of("open").last();
+    return opened.mid(opened.indexOf("open ") + 5);
+  };
+  const QString custom = playedFile();
+  EXPECT_TRUE(custom.startsWith(qv::WindowsAudioPlayer::cacheFolder() + "/quorvane_custom_")) << custom.toStdString();
+  EXPECT_TRUE(custom.endsWith(".mp3"));
+  {
+    QFile f(custom);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "ID3-fake-bytes");
+  }
+  alert("โต๊ะ 1", "NEW_ORDER", std::nullopt, QString("b9"));
+  EXPECT_NE(playedFile(), custom);
+  EXPECT_FALSE(QFile::exists(custom)) << "the one before goes";
 
   // "web_loaded" without an upload plays nothing.
   const int before = soundsOpened();

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QJsonDocument>
 #include <QLabel>
@@ -691,10 +692,13 @@ TEST_F(StoreSettingsOnServer, BackWithChangesAsksAndEachAnswerDoesWhatItSays) {
     const char* answer;  // nullptr: a tap beside the dialog
     bool left;
     bool savedOnServer;
+    bool saveFails = false;
   };
   const Case cases[] = {
       {.what = "tap outside: stay", .answer = nullptr, .left = false, .savedOnServer = false},
       {.what = "discard: leave unsaved", .answer = "leave_discard", .left = true, .savedOnServer = false},
+      {.what = "save failing: stay with the changes", .answer = "leave_save", .left = false, .savedOnServer = false,
+       .saveFails = true},
       {.what = "save: saved, then leave", .answer = "leave_save", .left = true, .savedOnServer = true},
   };
   int round = 0;
@@ -723,6 +727,7 @@ TEST_F(StoreSettingsOnServer, BackWithChangesAsksAndEachAnswerDoesWhatItSays) {
       QTest::qWait(400);  // the dialog's entrance
       grab(window.get(), "store_settings_leave_dialog_wide");
     }
+    if (c.saveFails) ASSERT_TRUE(server->setFault("POST", "/api/settings", 500, 1));
     if (c.answer) {
       tap(dialog->findChild<QPushButton*>(c.answer));
     } else {
@@ -735,10 +740,15 @@ TEST_F(StoreSettingsOnServer, BackWithChangesAsksAndEachAnswerDoesWhatItSays) {
     processEvents();
     EXPECT_EQ(nav->currentScreen() != screen, c.left);
     EXPECT_EQ(server->scalar("SELECT name FROM brands WHERE id = ?", {demo}).toString() == typed, c.savedOnServer);
+    if (c.saveFails) {
+      EXPECT_EQ(toastText(), StoreSettingsScreenState::kSaveFailedMessage);
+      EXPECT_TRUE(guard && guard->state()->hasUnsavedChanges()) << "the typed name is still there";
+      server->setFault("POST", "/api/settings", 0, 0);
+    }
   }
 }
 
-TEST_F(StoreSettingsOnServer, NonOwnerAnsweringSaveIsRefusedAndLeaves) {
+TEST_F(StoreSettingsOnServer, NonOwnerAnsweringSaveIsRefusedAndStays) {
   signInCashier();
   nav->replaceAll(new QWidget, "/pos");
   auto* screen = new StoreSettingsScreen(demo);
@@ -752,7 +762,48 @@ TEST_F(StoreSettingsOnServer, NonOwnerAnsweringSaveIsRefusedAndLeaves) {
   tap(dialog->findChild<QPushButton*>("leave_save"));
   await(std::move(back));
   EXPECT_TRUE(waitUntil([&] { return toastText() == "คุณไม่มีสิทธิ์แก้ไขข้อมูลร้าน"; }));
-  EXPECT_TRUE(waitUntil([&] { return nav->currentScreen() != screen; }));
+  // Nothing was saved, so the changes keep the page.
+  processEvents();
+  EXPECT_EQ(nav->currentScreen(), screen);
+  EXPECT_TRUE(screen->state()->hasUnsavedChanges());
+}
+
+TEST_F(StoreSettingsOnServer, TheSaveSendsTheTokenAsItStandsThenNotTheOneReadAtOpening) {
+  signInOwner();
+  auto* screen = open();
+  StoreSettingsScreenState* s = screen->state();
+  const QString atOpening = s->token.value_or("");
+  ASSERT_FALSE(atOpening.isEmpty());
+  // A new session since: the one the screen read at opening is revoked.
+  signInOwner();
+  const QString now = await(qv::StorageService::getStoredAccessToken()).value_or("");
+  ASSERT_NE(now, atOpening);
+  ASSERT_EQ(server->request("POST", "/api/auth/logout", "{}", atOpening).status, 200);
+  s->phone = "0823456789";
+  const bool saved = await(s->saveSettings());
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(serverRecord().value("phone").toString(), "0823456789");
+  EXPECT_EQ(s->token.value_or(""), now);
+}
+
+TEST_F(StoreSettingsOnServer, TheUploadedLogoIsWebP) {
+  signInOwner();
+  auto* screen = open();
+  StoreSettingsScreenState* s = screen->state();
+  const QDir folder(server->dataDir() + "/images/uploads/" + demo);
+  const QStringList before = folder.entryList(QDir::Files);
+  s->setPickedLogo(pngOf(QColor(20, 90, 200), 200));
+  ASSERT_TRUE(await(s->saveSettings()));
+  QStringList added = folder.entryList(QDir::Files);
+  for (const QString& f : before) added.removeAll(f);
+  ASSERT_EQ(added.size(), 1);
+  for (const QString& path : {folder.filePath(added.first()), StoreSettingsScreenState::localLogoFileOf(demo)}) {
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), "webp") << path.toStdString();
+    const QImage img = reader.read();
+    ASSERT_FALSE(img.isNull()) << path.toStdString();
+    EXPECT_GT(img.pixelColor(img.width() / 2, img.height() / 2).blue(), 150);
+  }
 }
 
 TEST_F(StoreSettingsOnServer, WithoutChangesBackLeavesAndAloneItGoesHome) {

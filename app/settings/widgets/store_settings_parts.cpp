@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -21,6 +22,7 @@
 #include "ui/layout.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 
 static void initStoreSettingsAssets() { Q_INIT_RESOURCE(store_settings_assets); }
@@ -118,6 +120,32 @@ QWidget* leaveDialog() {
                                                       {13, QFont::Normal, ui::colors::kSlate500})),
                                  ui::space(8), ui::row({ui::item(discard, 1), ui::item(save, 1)}, 10)},
                                 10, QMargins(24, 24, 24, 20)));
+}
+
+QVBoxLayout* pageColumn(QWidget* screen) {
+  screen->setAutoFillBackground(true);
+  QPalette pal = screen->palette();
+  pal.setColor(QPalette::Window, ui::color(ui::colors::kPageBackground));
+  screen->setPalette(pal);
+  auto* page = new QWidget;
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(16, 16, 16, 0);
+  col->setSpacing(12);
+  auto* lay = new QVBoxLayout(screen);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(new ui::ResponsiveContentShell(page, screen));
+  return col;
+}
+
+QScrollArea* pageScroll(QWidget* content, const char* id) {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QString::fromLatin1(id));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->viewport()->setAutoFillBackground(false);
+  if (content) scroll->setWidget(content);
+  return scroll;
 }
 
 }  // namespace store_settings_ui

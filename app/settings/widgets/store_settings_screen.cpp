@@ -35,7 +35,6 @@
 #include "ui/progress_ring.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/responsive_modal.h"
-#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/image_cropper_helper.h"
 #include "ui/zarvopos_loading.h"
@@ -88,18 +87,10 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int, bool, QWidget* pa
     : QWidget(parent), state_(new StoreSettingsScreenState(std::move(brandId), this)) {
   setObjectName("StoreSettingsScreen");
   setFocusPolicy(Qt::StrongFocus);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ui::color(ui::colors::kPageBackground));
-  setPalette(pal);
-
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(16, 16, 16, 0);
-  col->setSpacing(12);
+  QVBoxLayout* col = store_settings_ui::pageColumn(this);
   col->addWidget(buildHeader());
 
-  body_ = new QStackedWidget(page);
+  body_ = new QStackedWidget;
   loadingScene_ = new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), false);
   loadingScene_->setObjectName("store_settings_loading");
   auto* loadingPage = new QWidget;
@@ -109,12 +100,7 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int, bool, QWidget* pa
   lp->addStretch(1);
   body_->addWidget(loadingPage);
 
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName("store_settings_scroll");
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_ = store_settings_ui::pageScroll(nullptr, "store_settings_scroll");
   auto* content = new QWidget;
   content->setObjectName("store_settings_content");
   auto* cl = new QVBoxLayout(content);
@@ -127,10 +113,6 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int, bool, QWidget* pa
   scroll_->setWidget(content);
   body_->addWidget(scroll_);
   col->addWidget(body_, 1);
-
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(new ui::ResponsiveContentShell(page, this));
 
   connect(state_, &StoreSettingsScreenState::changed, this, &StoreSettingsScreen::redraw);
   connect(state_, &StoreSettingsScreenState::fieldsFilled, this, &StoreSettingsScreen::syncFields);
@@ -474,9 +456,10 @@ QCoro::Task<> StoreSettingsScreen::askBeforeLeaving() {
   if (choice == QLatin1String("discard")) {
     leaveSettings();
   } else if (choice == QLatin1String("save")) {
+    // Leaves only once the changes are saved; a failed save keeps them here.
     auto job = state_->saveSettings();
-    co_await std::move(job);
-    if (self) leaveSettings();
+    const bool saved = co_await std::move(job);
+    if (self && saved) leaveSettings();
   }
 }
 

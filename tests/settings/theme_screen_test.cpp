@@ -1,0 +1,185 @@
+// The theme page against the local server: the twelve seeded themes in
+// their categories with the one in use marked, every case of the picture
+// link rule reaching a real picture of the local image host, the category
+// menu, the owner's apply through the confirm dialog, and the refusals (the
+// page's own gate for staff, and the server's 403 when that gate is passed);
+// pictures of the grid and the dialog.
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "settings/theme_selection_screen_state.h"
+#include "settings/widgets/iphone_mockup.h"
+#include "settings/widgets/theme_selection_screen.h"
+#include "settings_screens_fixture.h"
+
+using namespace qvtest;
+using qv::IphoneMockup;
+using qv::ThemeSelectionScreen;
+using qv::ThemeSelectionScreenState;
+
+namespace {
+
+class ThemesOnServer : public settingstest::SettingsScreensOnServer {
+ protected:
+  ThemeSelectionScreen* open() {
+    auto* screen = new ThemeSelectionScreen;
+    nav->replaceAll(screen, "/theme");
+    EXPECT_TRUE(waitUntil([&] { return !screen->state()->loading; }));
+    settle();
+    return screen;
+  }
+  QString serverMode() const {
+    return server->scalar("SELECT theme_mode FROM brand_themes WHERE brand_id = ?", {demo}).toString();
+  }
+  QWidget* card(ThemeSelectionScreen* screen, const QString& id) {
+    return child<QWidget>(screen->grid(), "theme_card_" + id);
+  }
+};
+
+}  // namespace
+
+TEST_F(ThemesOnServer, TheListItsCategoriesAndEveryPictureLink) {
+  signInOwner();
+  const QString token = server->login(qvtest::LocalServer::ownerEmail(), server->passwords().owner);
+  ASSERT_EQ(server->post("/api/themes/apply", QJsonObject{{"slug", "standard"}, {"themeMode", "standard"}}, token, demo)
+                .status,
+            200);
+  ThemeSelectionScreen* screen = open();
+  ThemeSelectionScreenState* s = screen->state();
+  ASSERT_EQ(s->themes.size(), 12);
+  ASSERT_EQ(s->categories.size(), 4);
+  EXPECT_EQ(s->categories.first().id, ThemeSelectionScreenState::kAll) << "put in front of the server's three";
+  EXPECT_EQ(s->currentMode, "standard");
+  EXPECT_TRUE(s->isOwner);
+  EXPECT_EQ(screen->grid()->cards().size(), 12);
+  // The shell gives the page 70 % of a 1280 px window.
+  EXPECT_EQ(screen->grid()->columns(), ThemeSelectionScreenState::gridFor(screen->grid()->width()).columns);
+  EXPECT_EQ(screen->grid()->columns(), 5);
+  EXPECT_TRUE(card(screen, "t01")->property("inUse").toBool());
+  EXPECT_FALSE(card(screen, "t02")->property("inUse").toBool());
+
+  // Each kind of link: on the hosted backend (t02), a "themes/" path (t03),
+  // a bare name (t04), none (t08, the placeholder); all from the local host.
+  const QString base = server->imageBase();
+  EXPECT_EQ(s->pictureLinkOf(s->themes[1]), base + "/themes/theme_latte.png");
+  EXPECT_EQ(s->pictureLinkOf(s->themes[2]), base + "/themes/theme_matcha.png");
+  EXPECT_EQ(s->pictureLinkOf(s->themes[3]), base + "/themes/theme_mocha.png");
+  EXPECT_EQ(s->pictureLinkOf(s->themes[7]), base + "/300x600?text=No+Image");
+  EXPECT_TRUE(s->themes[1].imageUrl().startsWith(server->baseUrl() + "/storage/"));
+  for (QWidget* c : screen->grid()->cards()) {
+    auto* phone = c->findChild<IphoneMockup*>("theme_phone");
+    ASSERT_NE(phone, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return phone->picture() == IphoneMockup::Picture::Shown; }))
+        << phone->link().toStdString();
+  }
+  grab(window.get(), "theme_grid_wide");
+
+  s->selectCategory("night");
+  processEvents();
+  EXPECT_EQ(screen->grid()->cards().size(), 4);
+  s->selectCategory("nothing-here");
+  processEvents();
+  EXPECT_TRUE(child<QWidget>(screen, "theme_empty")->isVisible());
+  s->selectCategory(ThemeSelectionScreenState::kAll);
+  processEvents();
+
+  window->resize(600, 800);
+  nav->setGeometry(window->rect());
+  settle();
+  EXPECT_EQ(screen->grid()->columns(), ThemeSelectionScreenState::gridFor(screen->grid()->width()).columns);
+  grab(window.get(), "theme_grid_narrow");
+}
+
+TEST_F(ThemesOnServer, TheCategoryMenuListsTheCategories) {
+  signInOwner();
+  ThemeSelectionScreen* screen = open();
+  tap(child<QWidget>(screen, "theme_filter"));
+  QMenu* menu = nullptr;
+  waitUntil([&] {
+    menu = screen->findChild<QMenu*>("theme_category_menu");
+    return menu && menu->isVisible();
+  });
+  ASSERT_NE(menu, nullptr);
+  QStringList names;
+  for (QAction* a : menu->actions()) names << a->text();
+  EXPECT_EQ(names, (QStringList{"ALL THEMES", "CAFÉ", "RESTAURANT", "NIGHT MARKET"}));
+  menu->actions().at(1)->trigger();
+  menu->close();
+  processEvents();
+  EXPECT_EQ(screen->state()->selectedCategory, "cafe");
+  EXPECT_EQ(screen->grid()->cards().size(), 4);
+}
+
+TEST_F(ThemesOnServer, TheOwnerAppliesAThemeThroughTheDialog) {
+  signInOwner();
+  ThemeSelectionScreen* screen = open();
+  tap(card(screen, "t01"));
+  EXPECT_EQ(visible("theme_confirm_dialog", 300), nullptr) << "the theme in use opens nothing";
+  tap(card(screen, "t02"));
+  QWidget* dialog = visible("theme_confirm_dialog");
+  ASSERT_NE(dialog, nullptr);
+  waitUntil([] { return false; }, 400);
+  auto* phone = dialog->findChild<IphoneMockup*>("theme_confirm_phone");
+  ASSERT_NE(phone, nullptr);
+  waitUntil([&] { return phone->picture() == IphoneMockup::Picture::Shown; });
+  grab(window.get(), "theme_confirm_dialog");
+  tap(dialog->findChild<QPushButton*>("theme_confirm_ok"));
+  EXPECT_TRUE(waitUntil([&] { return toastText() == ThemeSelectionScreenState::kAppliedMessage; }));
+  EXPECT_EQ(screen->state()->currentMode, "latte");
+  EXPECT_EQ(serverMode(), "latte");
+  processEvents();
+  EXPECT_TRUE(card(screen, "t02")->property("inUse").toBool());
+  EXPECT_TRUE(card(screen, "t02")->findChild<IphoneMockup*>("theme_phone")->active());
+  grab(window.get(), "theme_grid_applied");
+
+  // Reopened: the server's choice is the one in use.
+  ThemeSelectionScreen* again = open();
+  EXPECT_EQ(again->state()->currentMode, "latte");
+}
+
+TEST_F(ThemesOnServer, StaffAreRefusedByThePageAndByTheServer) {
+  signInCashier();
+  ThemeSelectionScreen* screen = open();
+  ThemeSelectionScreenState* s = screen->state();
+  EXPECT_FALSE(s->isOwner);
+  ASSERT_EQ(s->themes.size(), 12);
+  const QString inUse = s->currentMode;
+  const QString stored = serverMode();
+  qv::ShopTheme other;
+  for (const qv::ShopTheme& t : s->themes)
+    if (s->canChoose(t)) other = t;
+  ASSERT_FALSE(other.id.isEmpty());
+  await(s->applyTheme(other));
+  EXPECT_EQ(toastText(), ThemeSelectionScreenState::kOwnerOnlyMessage);
+  EXPECT_EQ(serverMode(), stored);
+  // Past the page's gate the server still refuses.
+  s->isOwner = true;
+  await(s->applyTheme(other));
+  EXPECT_EQ(toastText(), ThemeSelectionScreenState::kErrorPrefix + "Exception: Only the store owner may change the theme");
+  EXPECT_EQ(s->currentMode, inUse);
+  EXPECT_EQ(serverMode(), stored);
+}
+
+TEST_F(ThemesOnServer, TheServerChecksWhatIsApplied) {
+  const QString owner = server->login(qvtest::LocalServer::ownerEmail(), server->passwords().owner);
+  struct Case {
+    QJsonObject body;
+    int status;
+    QString error;
+  };
+  const Case cases[] = {
+      {{{"themeMode", "latte"}}, 400, "slug is required"},
+      {{{"slug", "nope"}, {"themeMode", "nope"}}, 400, "slug is not a theme of the list"},
+      {{{"slug", "latte"}, {"themeMode", "mocha"}}, 400, "themeMode does not belong to the slug"},
+      {{{"slug", "mocha"}, {"themeMode", "mocha"}}, 200, ""},
+  };
+  for (const Case& c : cases) {
+    const auto r = server->post("/api/themes/apply", c.body, owner, demo);
+    EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    EXPECT_EQ(r.json.value("error").toString(), c.error);
+  }
+  EXPECT_EQ(serverMode(), "mocha");
+  EXPECT_EQ(server->get("/api/themes", owner, qvtest::LocalServer::otherBrandId()).status, 403);
+  EXPECT_EQ(server->get("/api/themes", {}, demo).status, 401);
+}
