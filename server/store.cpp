@@ -11,6 +11,7 @@
 #include "demo_catalogue.h"
 #include "toppings.h"
 #include "promotions.h"
+#include "ingredients.h"
 
 namespace qvs {
 
@@ -419,6 +420,7 @@ QStringList Store::seedDemo(const SeedPasswords& given, const QString& origin) {
   addTable(seed::kOtherBrandId, QStringLiteral("2"), QStringLiteral("ทั่วไป"), 4, 1);
   seedDemoToppings(db_, QString::fromLatin1(seed::kDemoBrandId));
   seedDemoPromotions(db_, QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTime());
+  seedDemoIngredients(db_, QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTimeUtc());
   tx.commit();
   return lines;
 }
