@@ -70,8 +70,7 @@ void clearKeeping(QLayout* lay, const QList<QWidget*>& keep) {
       w->hide();
       w->deleteLater();
     } else if (QLayout* l = item->layout()) {
-      clearKeeping(l, keep);
-      delete l;
+      clearKeeping(l, keep);  // the item is the layout itself, deleted below
     }
     delete item;
   }
