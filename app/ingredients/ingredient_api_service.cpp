@@ -166,6 +166,23 @@ QCoro::Task<QVariantMap> IngredientApiService::metadata() {
   co_return QVariantMap{{"categories", cats}, {"units", units}};
 }
 
+QCoro::Task<IngredientApiService::ListAndMetadata> IngredientApiService::listWithMetadata(QString search) {
+  auto listJob = list(search);
+  auto metaJob = metadata();
+  std::exception_ptr listError;
+  ListAndMetadata out;
+  try {
+    out.ingredients = co_await std::move(listJob);
+  } catch (...) {
+    listError = std::current_exception();
+  }
+  const QVariantMap meta = co_await std::move(metaJob);
+  if (listError) std::rethrow_exception(listError);
+  out.categories = mapsOf(meta.value("categories"));
+  out.units = mapsOf(meta.value("units"));
+  co_return out;
+}
+
 QCoro::Task<QList<QVariantMap>> IngredientApiService::history(int page) {
   auto b = brandId();
   const QString brand = co_await std::move(b);

@@ -76,6 +76,12 @@ class IngredientApiService {
   static QCoro::Task<QVariantMap> createCategory(QString name);
   static QCoro::Task<QVariantMap> createUnit(QString name, QString symbol);
 
+  // list and metadata together; both must answer (the first failure raises).
+  struct ListAndMetadata {
+    QList<QVariantMap> ingredients, categories, units;
+  };
+  static QCoro::Task<ListAndMetadata> listWithMetadata(QString search = {});
+
   // One request of this path (or a neighbour of it): the headers (reads
   // with "x-pos-token"), then HTTP 200 with "success" true gives the
   // answer; anything else raises the answer's "error" or `failed`.

@@ -18,22 +18,12 @@ QCoro::Task<> IngredientListState::load() {
   errorMessage.reset();
   emit changed();
   try {
-    // Both together; both must answer.
-    auto listJob = IngredientApiService::list(searchText);
-    auto metaJob = IngredientApiService::metadata();
-    std::exception_ptr listError;
-    QList<QVariantMap> rows;
-    try {
-      rows = co_await std::move(listJob);
-    } catch (...) {
-      listError = std::current_exception();
-    }
-    const QVariantMap meta = co_await std::move(metaJob);
-    if (listError) std::rethrow_exception(listError);
+    auto job = IngredientApiService::listWithMetadata(searchText);
+    const IngredientApiService::ListAndMetadata got = co_await std::move(job);
     if (!self || number != loadNumber_) co_return;
-    ingredients = rows;
-    categories = read::maps(meta.value("categories"));
-    units = read::maps(meta.value("units"));
+    ingredients = got.ingredients;
+    categories = got.categories;
+    units = got.units;
   } catch (const std::exception& e) {
     if (!self || number != loadNumber_) co_return;
     errorMessage = failureText(e);

@@ -34,20 +34,12 @@ QCoro::Task<> IngredientReceiveModalState::loadData() {
   isLoading = true;
   emit changed();
   try {
-    auto listJob = IngredientApiService::list();
-    auto metaJob = IngredientApiService::metadata();
-    std::exception_ptr listError;
-    QList<QVariantMap> rows;
-    try {
-      rows = co_await std::move(listJob);
-    } catch (...) {
-      listError = std::current_exception();
-    }
-    const QVariantMap meta = co_await std::move(metaJob);
-    if (listError) std::rethrow_exception(listError);
+    auto job = IngredientApiService::listWithMetadata();
+    const IngredientApiService::ListAndMetadata got = co_await std::move(job);
     if (!self) co_return;
+    const QList<QVariantMap>& rows = got.ingredients;
     ingredients = rows;
-    units = read::maps(meta.value("units"));
+    units = got.units;
     if (!selectedIngredient && !rows.isEmpty()) {
       selectedIngredient = rows.first();
     } else if (selectedIngredient) {

@@ -1,6 +1,7 @@
 #include "ingredients/widgets/ingredient_elements.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -121,6 +122,15 @@ void IngredientAvatar::paintEvent(QPaintEvent*) {
     p.setBrush(QColor::fromRgba(pal::kRed500));
     p.drawEllipse(QRectF(size_ - 12 + 4, 0, 12, 12));
   }
+}
+
+TapCard::TapCard(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_StyledBackground);
+}
+
+void TapCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
 }
 
 EmptyCard::EmptyCard(const QString& emoji, const QString& message, QWidget* parent) : QWidget(parent) {

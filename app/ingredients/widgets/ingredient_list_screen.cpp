@@ -28,22 +28,7 @@ namespace qv::ingredients {
 namespace pal = ingredients_palette;
 
 namespace {
-// A row card: a tap opens the editor.
-class RowCard : public QWidget {
- public:
-  RowCard(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_StyledBackground);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
+// What a hook gives once the screen is gone.
 QCoro::Task<std::optional<QVariantMap>> nothing() { co_return std::nullopt; }
 }  // namespace
 
@@ -132,7 +117,7 @@ void IngredientListScreen::rebuild() {
 }
 
 QWidget* IngredientListScreen::buildRow(const QVariantMap& row) {
-  auto* card = new RowCard([this, row] { startDetached(editIngredient(row)); }, list_);
+  auto* card = new TapCard([this, row] { startDetached(editIngredient(row)); }, list_);
   card->setObjectName("ingredient_row");
   const StockStatus status = stockStatus(row);
   const QRgb border = status == StockStatus::None ? pal::kSlate200 : status == StockStatus::Low ? pal::kOrange200 : pal::kRed300;

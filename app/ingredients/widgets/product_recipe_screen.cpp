@@ -27,21 +27,6 @@ namespace pal = ingredients_palette;
 
 namespace {
 
-class TapCard : public QWidget {
- public:
-  TapCard(std::function<void()> tap, QWidget* parent) : QWidget(parent), tap_(std::move(tap)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_StyledBackground);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && tap_) tap_();
-  }
-
- private:
-  std::function<void()> tap_;
-};
 
 QLineEdit* numberField(const QString& name, QWidget* parent) {
   auto* f = new QLineEdit(parent);
