@@ -1,6 +1,7 @@
 #include "ingredients/widgets/ingredient_history_screen.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -153,6 +154,9 @@ QWidget* IngredientHistoryScreen::buildBillGroupCard(const HistoryRowItem& bill)
 
 void IngredientHistoryScreen::rebuild() {
   shell_->setLoading(state_->isLoading, QStringLiteral("กำลังดาวน์โหลดประวัติวัตถุดิบ..."));
+  // One layout pass for the whole list, not one per card.
+  list_->setUpdatesEnabled(false);
+  const auto resume = qScopeGuard([this] { list_->setUpdatesEnabled(true); });
   while (QLayoutItem* item = listLay_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       w->hide();
