@@ -12,6 +12,8 @@
 
 #include "core/start_detached.h"
 #include "ingredients/ingredient_rules.h"
+#include "ingredients/ingredients_install.h"
+#include "menu/add_product_modal.h"
 #include "ingredients/widgets/ingredient_dialogs.h"
 #include "ingredients/widgets/ingredient_history_screen.h"
 #include "ingredients/widgets/ingredient_list_screen.h"
@@ -176,6 +178,36 @@ TEST_F(IngredientScreens, RecipeViewAndItsBackHandling) {
   EXPECT_EQ(back(QVariant(true)), false);  // refused: no lines, stays
   EXPECT_EQ(back(QVariant(false)), true);   // left unsaved
   delete recipe;
+}
+
+TEST_F(IngredientScreens, ProductEditorShowsTheRecipeView) {
+  qv::installIngredients();
+  const QVariantMap product = server->rows("SELECT id, name, price, price_special, price_jumbo, category_id FROM products "
+                                           "WHERE brand_id = ? AND name = ?",
+                                           {LocalServer::demoBrandId(), "ลาเต้"})
+                                  .value(0);
+  ASSERT_FALSE(product.isEmpty());
+  qv::menu::AddProductModal::Params params;
+  params.product = product;
+  params.brandId = LocalServer::demoBrandId();
+  params.onSave = [](QVariantMap) -> QCoro::Task<bool> { co_return true; };
+  auto* editor = new qv::menu::AddProductModal(params, &window);
+  editor->setGeometry(window.rect());
+  editor->show();
+  qvtest::processEvents();
+  bool shown = false;
+  for (QWidget* card : editor->findChildren<QWidget*>("recipe_card")) shown = shown || card->isVisibleTo(editor);
+  EXPECT_TRUE(shown);
+  editor->setSubView(qv::menu::ProductModalSubView::recipe);
+  ProductRecipeScreen* recipe = nullptr;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    recipe = editor->findChild<ProductRecipeScreen*>();
+    return recipe && !recipe->state()->isLoading;
+  }, 30000));
+  EXPECT_EQ(recipe->state()->currentVariants(), (QStringList{"normal", "special", "jumbo"}));
+  qvtest::processEvents();
+  qvtest::grab(&window, "ingredients_product_editor_recipe");
+  delete editor;
 }
 
 }  // namespace
