@@ -17,7 +17,7 @@ namespace qvs {
 namespace ingredients {
 namespace {
 
-constexpr qsizetype kMaxName = 200;
+constexpr qsizetype kMaxIngredientName = 200;
 constexpr qsizetype kMaxSku = 100;
 constexpr qsizetype kMaxLink = 2000;
 constexpr qsizetype kMaxSearch = 100;
@@ -27,14 +27,14 @@ constexpr double kMaxStock = 1e9;
 
 QString makeId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-[[noreturn]] void bad(const QString& field, const QString& message) {
+[[noreturn]] void badIngredientField(const QString& field, const QString& message) {
   fail(400, QStringLiteral("invalid_") + field, message);
 }
 
 QString boundedText(const QJsonObject& o, const QString& key, qsizetype max, bool required = false) {
   const QString t = text(o, key).trimmed();
-  if (required && t.isEmpty()) bad(key, key + QStringLiteral(" is required"));
-  if (t.size() > max) bad(key, key + QStringLiteral(" is too long"));
+  if (required && t.isEmpty()) badIngredientField(key, key + QStringLiteral(" is required"));
+  if (t.size() > max) badIngredientField(key, key + QStringLiteral(" is too long"));
   return t;
 }
 
@@ -47,14 +47,14 @@ double finite(const QJsonObject& o, const QString& key, double lo, double hi, do
   double d = v.toDouble();
   if (v.isString()) d = v.toString().trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(d) || d < lo || d > hi)
-    bad(key, QStringLiteral("%1 must be a number from %2 to %3").arg(key).arg(lo).arg(hi));
+    badIngredientField(key, QStringLiteral("%1 must be a number from %2 to %3").arg(key).arg(lo).arg(hi));
   return d;
 }
 
 bool boolean(const QJsonObject& o, const QString& key, bool fallback) {
   const QJsonValue v = o.value(key);
   if (v.isUndefined() || v.isNull()) return fallback;
-  if (!v.isBool()) bad(key, key + QStringLiteral(" must be true or false"));
+  if (!v.isBool()) badIngredientField(key, key + QStringLiteral(" must be true or false"));
   return v.toBool();
 }
 
@@ -63,7 +63,7 @@ int queryInt(const HttpRequest& req, const QString& key, int lo, int hi, int fal
   if (!req.query.hasQueryItem(key)) return fallback;
   bool ok = false;
   const int v = req.query.queryItemValue(key, QUrl::FullyDecoded).trimmed().toInt(&ok);
-  if (!ok || v < lo || v > hi) bad(key, QStringLiteral("%1 must be a whole number from %2 to %3").arg(key).arg(lo).arg(hi));
+  if (!ok || v < lo || v > hi) badIngredientField(key, QStringLiteral("%1 must be a whole number from %2 to %3").arg(key).arg(lo).arg(hi));
   return v;
 }
 
@@ -272,10 +272,10 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
                                                             {"category", nullable(r.value("category"))}}}});
       return HttpResponse::json(200, QJsonObject{{"success", true}, {"movements", list}});
     }
-    if (!view.isEmpty()) bad(QStringLiteral("view"), QStringLiteral("view must be metadata or history"));
+    if (!view.isEmpty()) badIngredientField(QStringLiteral("view"), QStringLiteral("view must be metadata or history"));
     const int limit = queryInt(req, QStringLiteral("limit"), 1, kMaxPage, kMaxPage);
     const QString search = formValue(req, QStringLiteral("search")).trimmed();
-    if (search.size() > kMaxSearch) bad(QStringLiteral("search"), QStringLiteral("search is too long"));
+    if (search.size() > kMaxSearch) badIngredientField(QStringLiteral("search"), QStringLiteral("search is too long"));
     QString sql = QString::fromLatin1(kIngredientSelect);
     QVariantList binds{brand};
     if (!search.isEmpty()) {
@@ -290,7 +290,7 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
   }
 
   const auto unitOfStore = [&](const QString& id, const QString& field) {
-    if (id.isEmpty()) bad(field, field + QStringLiteral(" is required"));
+    if (id.isEmpty()) badIngredientField(field, field + QStringLiteral(" is required"));
     if (db.one(QStringLiteral("SELECT 1 AS x FROM measurement_units WHERE id = ? AND (brand_id IS NULL OR brand_id = ?)"),
                {id, brand})
             .isEmpty())
@@ -305,7 +305,7 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
     return id;
   };
   const auto ingredientOf = [&](const QString& id) {
-    if (id.isEmpty()) bad(QStringLiteral("id"), QStringLiteral("id is required"));
+    if (id.isEmpty()) badIngredientField(QStringLiteral("id"), QStringLiteral("id is required"));
     if (!isLiveIngredient(db, brand, id))
       fail(404, QStringLiteral("not_found"), QStringLiteral("No such ingredient in this store"));
   };
@@ -327,7 +327,7 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
   if (req.method == "PATCH") {
     const QString id = idText(body, QStringLiteral("id"), true);
     ingredientOf(id);
-    const QString name = boundedText(body, QStringLiteral("name"), kMaxName, true);
+    const QString name = boundedText(body, QStringLiteral("name"), kMaxIngredientName, true);
     const QString baseUnit = idText(body, QStringLiteral("base_unit_id"));
     unitOfStore(baseUnit, QStringLiteral("base_unit_id"));
     db.run(QStringLiteral("UPDATE ingredients SET name = ?, sku = ?, category_id = ?, base_unit_id = ?, "
@@ -339,7 +339,7 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
 
   const QString action = text(body, QStringLiteral("action")).trimmed();
   if (action == QLatin1String("create_category")) {
-    const QString name = boundedText(body, QStringLiteral("name"), kMaxName, true);
+    const QString name = boundedText(body, QStringLiteral("name"), kMaxIngredientName, true);
     // The same name again (a re-sent request) answers the category made first.
     QVariantMap row = db.one(QStringLiteral("SELECT id, name FROM ingredient_categories WHERE brand_id = ? AND name = ?"),
                              {brand, name});
@@ -353,14 +353,14 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
                                                                         {"name", row.value("name").toString()}}}});
   }
   if (action == QLatin1String("create_unit")) {
-    const QString name = boundedText(body, QStringLiteral("name"), kMaxName, true);
-    const QString symbol = boundedText(body, QStringLiteral("symbol"), kMaxName, true);
+    const QString name = boundedText(body, QStringLiteral("name"), kMaxIngredientName, true);
+    const QString symbol = boundedText(body, QStringLiteral("symbol"), kMaxIngredientName, true);
     const QString dimension = text(body, QStringLiteral("dimension")).trimmed();
     if (!dimension.isEmpty() && dimension != QLatin1String("custom"))
-      bad(QStringLiteral("dimension"), QStringLiteral("A store's own unit is a custom unit"));
+      badIngredientField(QStringLiteral("dimension"), QStringLiteral("A store's own unit is a custom unit"));
     if (!body.value(QStringLiteral("factor_to_canonical")).isNull() &&
         !body.value(QStringLiteral("factor_to_canonical")).isUndefined())
-      bad(QStringLiteral("factor_to_canonical"), QStringLiteral("A custom unit has no factor"));
+      badIngredientField(QStringLiteral("factor_to_canonical"), QStringLiteral("A custom unit has no factor"));
     QVariantMap row = db.one(
         QStringLiteral("SELECT * FROM measurement_units WHERE brand_id = ? AND name = ? AND symbol = ?"),
         {brand, name, symbol});
@@ -375,11 +375,11 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
   }
   if (!action.isEmpty()) fail(400, QStringLiteral("unknown_action"), QStringLiteral("Unknown ingredient action"));
 
-  const QString name = boundedText(body, QStringLiteral("name"), kMaxName, true);
+  const QString name = boundedText(body, QStringLiteral("name"), kMaxIngredientName, true);
   const QString baseUnit = idText(body, QStringLiteral("base_unit_id"));
   unitOfStore(baseUnit, QStringLiteral("base_unit_id"));
   const QJsonArray units = array(body, QStringLiteral("units"));
-  if (units.size() > kMaxUnitsPerIngredient) bad(QStringLiteral("units"), QStringLiteral("Too many units"));
+  if (units.size() > kMaxUnitsPerIngredient) badIngredientField(QStringLiteral("units"), QStringLiteral("Too many units"));
   struct Unit {
     QString unitId;
     double conversion;
@@ -387,13 +387,13 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
   };
   QList<Unit> parsed;
   for (const QJsonValue& v : units) {
-    if (!v.isObject()) bad(QStringLiteral("units"), QStringLiteral("Units must be objects"));
+    if (!v.isObject()) badIngredientField(QStringLiteral("units"), QStringLiteral("Units must be objects"));
     const QJsonObject o = v.toObject();
     const QString unitId = idText(o, QStringLiteral("unit_id"));
     unitOfStore(unitId, QStringLiteral("unit_id"));
     parsed.append({unitId, finite(o, QStringLiteral("conversion_to_base"), 1e-9, kMaxStock, 0),
                    boolean(o, QStringLiteral("is_default_purchase_unit"), false)});
-    if (parsed.last().conversion <= 0) bad(QStringLiteral("conversion_to_base"), QStringLiteral("conversion_to_base is required"));
+    if (parsed.last().conversion <= 0) badIngredientField(QStringLiteral("conversion_to_base"), QStringLiteral("conversion_to_base is required"));
   }
   const QString id = makeId();
   Transaction tx(db);

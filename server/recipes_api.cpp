@@ -24,7 +24,7 @@ constexpr char kConsumptionNote[] = "Auto deduct from recipe";
 
 QString makeId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-[[noreturn]] void bad(const QString& field, const QString& message) {
+[[noreturn]] void badRecipeField(const QString& field, const QString& message) {
   fail(400, QStringLiteral("invalid_") + field, message);
 }
 
@@ -35,7 +35,7 @@ double finiteIn(const QJsonObject& o, const QString& key, double lo, double hi, 
   double d = v.toDouble();
   if (v.isString()) d = v.toString().trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(d) || d > hi || (loOpen ? d <= lo : d < lo))
-    bad(key, QStringLiteral("%1 must be a number %2 %3 and at most %4")
+    badRecipeField(key, QStringLiteral("%1 must be a number %2 %3 and at most %4")
                  .arg(key, loOpen ? QStringLiteral("above") : QStringLiteral("from"))
                  .arg(lo)
                  .arg(hi));
@@ -69,7 +69,7 @@ HttpResponse Api::recipesRoute(const HttpRequest& req) {
   const QString productId = req.method == "GET"
                                 ? req.query.queryItemValue(QStringLiteral("product_id"), QUrl::FullyDecoded).trimmed()
                                 : idText(body, QStringLiteral("product_id"));
-  if (productId.isEmpty()) bad(QStringLiteral("product_id"), QStringLiteral("product_id is required"));
+  if (productId.isEmpty()) badRecipeField(QStringLiteral("product_id"), QStringLiteral("product_id is required"));
   if (db.one(QStringLiteral("SELECT 1 AS x FROM products WHERE id = ? AND brand_id = ?"), {productId, brand}).isEmpty())
     fail(404, QStringLiteral("not_found"), QStringLiteral("No such product in this store"));
 
@@ -97,24 +97,24 @@ HttpResponse Api::recipesRoute(const HttpRequest& req) {
 
   const QString variant = text(body, QStringLiteral("variant_key")).trimmed();
   if (!kVariants.contains(variant))
-    bad(QStringLiteral("variant_key"), QStringLiteral("variant_key must be normal, special or jumbo"));
+    badRecipeField(QStringLiteral("variant_key"), QStringLiteral("variant_key must be normal, special or jumbo"));
   const double yield = finiteIn(body, QStringLiteral("yield_quantity"), 0, kMaxRecipeQuantity, true, 1);
   const QJsonArray items = array(body, QStringLiteral("items"));
-  if (items.isEmpty()) bad(QStringLiteral("items"), QStringLiteral("A recipe needs at least one ingredient"));
-  if (items.size() > kMaxLines) bad(QStringLiteral("items"), QStringLiteral("Too many recipe lines"));
+  if (items.isEmpty()) badRecipeField(QStringLiteral("items"), QStringLiteral("A recipe needs at least one ingredient"));
+  if (items.size() > kMaxLines) badRecipeField(QStringLiteral("items"), QStringLiteral("Too many recipe lines"));
   struct Line {
     QString ingredient;
     double quantity, waste;
   };
   QList<Line> lines;
   for (const QJsonValue& v : items) {
-    if (!v.isObject()) bad(QStringLiteral("items"), QStringLiteral("Recipe lines must be objects"));
+    if (!v.isObject()) badRecipeField(QStringLiteral("items"), QStringLiteral("Recipe lines must be objects"));
     const QJsonObject o = v.toObject();
     const QString ingredient = idText(o, QStringLiteral("ingredient_id"), true);
     if (!isLiveIngredient(db, brand, ingredient))
       fail(404, QStringLiteral("unknown_ingredient_id"), QStringLiteral("No such ingredient in this store"));
     const double quantity = finiteIn(o, QStringLiteral("quantity_base"), 0, kMaxRecipeQuantity, true, -1);
-    if (quantity <= 0) bad(QStringLiteral("quantity_base"), QStringLiteral("quantity_base is required"));
+    if (quantity <= 0) badRecipeField(QStringLiteral("quantity_base"), QStringLiteral("quantity_base is required"));
     lines.append({ingredient, quantity, finiteIn(o, QStringLiteral("waste_percent"), 0, 100, false, 0)});
   }
   Transaction tx(db);
