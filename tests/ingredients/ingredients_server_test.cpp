@@ -10,6 +10,8 @@
 
 #include "ingredients/ingredient_api_service.h"
 #include "ingredients/ingredient_history_state.h"
+#include "ingredients/ingredient_receive_data.h"
+#include "ingredients/ingredient_rules.h"
 #include "ingredients/product_recipe_state.h"
 #include "session/storage_service.h"
 #include "support/app_against_server.h"
@@ -204,6 +206,23 @@ TEST_F(IngredientsOnServer, RecipeConsumedOncePerPayment) {
         EXPECT_EQ(i.movements.size(), 2);
       }
   EXPECT_EQ(bills, 1);
+}
+
+TEST_F(IngredientsOnServer, ReceiveSheetData) {
+  // Given the list's rows: no request, nothing chosen.
+  IngredientReceiveModalState given({{{"id", "x"}, {"name", "X"}}}, {}, nullptr);
+  given.start();
+  qvtest::processEvents();
+  EXPECT_EQ(given.loads(), 0);
+  EXPECT_FALSE(given.selectedIngredient);
+  // Given nothing: it loads and takes the first with its default unit.
+  IngredientReceiveModalState empty({}, {}, nullptr);
+  run(done(empty.loadData()));
+  ASSERT_TRUE(empty.selectedIngredient);
+  EXPECT_EQ(empty.selectedIngredient->value("id"), empty.ingredients.first().value("id"));
+  EXPECT_EQ(empty.selectedUnitId, defaultUnitId(empty.ingredients.first()));
+  EXPECT_FALSE(empty.units.isEmpty());
+  EXPECT_FALSE(empty.isLoading);
 }
 
 TEST_F(IngredientsOnServer, HistoryPaging) {
