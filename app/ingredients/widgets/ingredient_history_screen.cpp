@@ -51,7 +51,13 @@ IngredientHistoryScreen::IngredientHistoryScreen(QWidget* parent, bool start)
 void IngredientHistoryScreen::onScroll() {
   const QScrollBar* bar = scroll_->verticalScrollBar();
   if (bar->maximum() <= 0 && state_->movements.isEmpty()) return;
-  if (bar->value() >= bar->maximum() - 80) startDetached(state_->loadMore());
+  if (bar->value() < bar->maximum() - 80) return;
+  if (truncated_) {
+    renderLimit_ += kRenderStep;
+    rebuild();
+    return;
+  }
+  startDetached(state_->loadMore());
 }
 
 void IngredientHistoryScreen::keyPressEvent(QKeyEvent* e) {
@@ -164,6 +170,9 @@ void IngredientHistoryScreen::rebuild() {
     }
     delete item;
   }
+  if (renderedFilter_ != state_->filterKey || state_->isLoading) renderLimit_ = kRenderStep;
+  renderedFilter_ = state_->filterKey;
+  truncated_ = false;
   listLay_->addWidget(buildFilterChips());
   listLay_->addSpacing(12);
   if (state_->errorMessage) {
@@ -177,7 +186,12 @@ void IngredientHistoryScreen::rebuild() {
                                                                                   : IngredientHistoryState::kEmptyFiltered,
                                         list_));
     }
+    int rendered = 0;
     for (const HistoryDayGroup& g : groups) {
+      if (rendered >= renderLimit_) {
+        truncated_ = true;
+        break;
+      }
       auto* heading = ui::form::label(QStringLiteral("📅 ") + g.name, {14, QFont::Bold, pal::kStone800}, list_);
       heading->setObjectName("day_heading");
       listLay_->addLayout(ui::row({heading,
@@ -185,10 +199,18 @@ void IngredientHistoryScreen::rebuild() {
                                                   ui::colors::kSlate500, ui::colors::kSlate100, list_),
                                    ui::stretch()},
                                   8));
-      for (const HistoryRowItem& item : IngredientHistoryState::groupDayMovements(g.movements))
+      for (const HistoryRowItem& item : IngredientHistoryState::groupDayMovements(g.movements)) {
+        if (rendered >= renderLimit_) {
+          truncated_ = true;
+          break;
+        }
         listLay_->addWidget(item.isBill ? buildBillGroupCard(item) : buildSingleMovementCard(item.movements.first()));
+        rendered += int(item.movements.size());
+      }
     }
-    if (state_->isLoadingMore) {
+    if (truncated_) {
+      // More cards come with the next scroll to the end.
+    } else if (state_->isLoadingMore) {
       listLay_->addWidget(new ui::ProgressRing(20, QColor::fromRgba(ui::colors::kSuccess), list_), 0, Qt::AlignHCenter);
     } else if (state_->showsEndLine()) {
       auto* end = ui::form::label(IngredientHistoryState::kEndLine, {12, QFont::Normal, ui::colors::kSlate500}, list_);

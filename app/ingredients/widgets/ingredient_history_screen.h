@@ -32,6 +32,13 @@ class IngredientHistoryScreen : public QWidget {
   QWidget* buildSingleMovementCard(const QVariantMap& m);
   QWidget* buildBillGroupCard(const HistoryRowItem& bill);
 
+  // Cards are built for the first movements only, more as the list is
+  // scrolled to its end (a chip tap then rebuilds what is in reach, not
+  // every loaded page).
+  static constexpr int kRenderStep = 120;
+  int renderLimit_ = kRenderStep;
+  bool truncated_ = false;
+  QString renderedFilter_;
   IngredientHistoryState* state_;
   IngredientPageShell* shell_;
   QScrollArea* scroll_;
