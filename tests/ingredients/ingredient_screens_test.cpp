@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/start_detached.h"
@@ -178,6 +180,34 @@ TEST_F(IngredientScreens, RecipeViewAndItsBackHandling) {
   EXPECT_EQ(back(QVariant(true)), false);  // refused: no lines, stays
   EXPECT_EQ(back(QVariant(false)), true);   // left unsaved
   delete recipe;
+}
+
+TEST_F(IngredientScreens, HistoryScrolledToItsEnd) {
+  auto* history = open(new IngredientHistoryScreen(nullptr, false));
+  QList<int> asked;
+  history->state()->setFetch([&](int page) -> QCoro::Task<QList<QVariantMap>> {
+    asked << page;
+    QList<QVariantMap> rows;
+    if (page == 1)
+      for (int i = 0; i < 20; ++i)
+        rows.append({{"movement_type", "RECEIVE"}, {"quantity_delta", 1}, {"created_at", "2026-12-01T03:00:00.000Z"}});
+    co_return rows;
+  });
+  qvtest::await(history->state()->load());
+  qvtest::processEvents();
+  EXPECT_FALSE(history->findChild<QLabel*>("history_end"));
+  auto* bar = history->scrollArea()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  history->onScroll();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !history->state()->hasMore && !history->state()->isLoadingMore; }));
+  qvtest::processEvents();
+  EXPECT_EQ(asked, (QList<int>{1, 2}));
+  QLabel* end = nullptr;
+  for (QLabel* l : history->findChildren<QLabel*>("history_end"))
+    if (l->isVisibleTo(history)) end = l;
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->text(), IngredientHistoryState::kEndLine);
+  delete history;
 }
 
 TEST_F(IngredientScreens, ProductEditorShowsTheRecipeView) {
