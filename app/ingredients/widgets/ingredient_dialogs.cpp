@@ -126,6 +126,7 @@ IngredientEditorDialog::IngredientEditorDialog(EditorHooks hooks, std::optional<
   conversion_->setAlignment(Qt::AlignCenter);
   conversion_->setText(QStringLiteral("1"));
   if (editing_) {
+    conversion_->hide();  // the edit dialog has no purchase unit
     name_->setText(read::text(ingredient_->value("name")));
     sku_->setText(read::text(ingredient_->value("sku")));
     minimum_->setText(read::absent(ingredient_->value("minimum_stock"))
