@@ -125,6 +125,8 @@ const QList<Api::Route>& Api::routes() {
       {kPost | kDelete, QStringLiteral("/api/master-categories"), &Api::masterCategoriesRoute},
       {kGet | kPost | kDelete, QStringLiteral("/api/discounts"), &Api::discounts},
       {kGet | kPost | kDelete, QStringLiteral("/api/banners"), &Api::banners},
+      {kGet | kPost | kPatch | kDelete, QStringLiteral("/api/ingredients"), &Api::ingredientsRoute},
+      {kGet | kPost, QStringLiteral("/api/recipes"), &Api::recipesRoute},
       {kPost, QStringLiteral("/api/register"), nullptr, &Api::registerUser},
       {kPost, QStringLiteral("/api/auth/verify-otp"), &Api::verifyOtp},
       {kPost, QStringLiteral("/api/auth/resend-otp"), &Api::resendOtp},

@@ -180,6 +180,13 @@ class Api {
   QJsonObject discountRecord(const QString& id);
   QJsonArray discountRecords(const QString& brand, bool posForm);
   QVariant bannerPicture(const QJsonObject& body);
+  // Ingredients, their categories, units and movements (ingredients_api.cpp),
+  // and the recipes of menu products (recipes_api.cpp). Reads take the token
+  // as Bearer or in "x-pos-token".
+  HttpResponse ingredientsRoute(const HttpRequest& req);
+  HttpResponse recipesRoute(const HttpRequest& req);
+  // Refuses with 403 unless the user holds one of the keys.
+  void requireAnyPermission(const User& user, const QString& brandId, const QStringList& keys);
   // Pictures (images_api.cpp).
   HttpResponse publicImage(const HttpRequest& req);
   HttpResponse hostImage(const HttpRequest& req);

@@ -12,6 +12,7 @@
 #include "demo_retail.h"
 #include "toppings.h"
 #include "promotions.h"
+#include "ingredients.h"
 
 namespace qvs {
 
@@ -421,6 +422,7 @@ QStringList Store::seedDemo(const SeedPasswords& given, const QString& origin) {
   seedDemoToppings(db_, QString::fromLatin1(seed::kDemoBrandId));
   seedDemoPromotions(db_, QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTime());
   demo::seedCentralCatalogue(db_);
+  seedDemoIngredients(db_, QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTimeUtc());
   tx.commit();
   return lines;
 }

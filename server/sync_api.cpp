@@ -1,7 +1,9 @@
 // "/pos/sync": the queue entries the app sends, each booked in one
 // transaction and idempotent on its order and payment ids.
 #include "api.h"
+#include "ingredients.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <optional>
@@ -197,6 +199,11 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
     paidOrders << sid;
   }
   returnMergedLines(brand, paidOrders, named);
+  // What the paid lines used of the store's stock, once per payment.
+  // Kept in UTC, so the history's newest-first order is the text order.
+  const QDateTime paidAt = QDateTime::fromString(text(pay, QStringLiteral("created_at")), Qt::ISODateWithMs);
+  bookSaleConsumption(store_.db(), brand, payId, paidOrders,
+                      paidAt.isValid() ? paidAt.toUTC().toString(Qt::ISODateWithMs) : nowIso());
   tables.removeDuplicates();
   // A table paid while its checkout call never arrived still gets the
   // device's next token in place of the one its customers used.

@@ -10,8 +10,10 @@
 namespace qv::menu {
 
 namespace {
-QString joined(QString base, const QString& value) {
+// Exactly one "/" between the base and the name.
+QString joined(QString base, QString value) {
   while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  while (value.startsWith(QLatin1Char('/'))) value.remove(0, 1);
   return base + QLatin1Char('/') + value;
 }
 }  // namespace

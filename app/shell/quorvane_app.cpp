@@ -18,6 +18,7 @@
 #include "printing/printing_install.h"
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
+#include "ingredients/ingredients_install.h"
 #include "kitchen/widgets/kitchen_screen.h"
 #include "retail/widgets/banner_management_screen.h"
 #include "retail/widgets/discount_screen.h"
@@ -26,6 +27,7 @@
 #include "menu/widgets/menu_management_screen.h"
 #include "shell/shell_palette.h"
 #include "staff/staff_install.h"
+#include "stock/inventory_screen.h"
 #include "tables/tables_install.h"
 #include "quorvane/engine.h"
 #include "session/shell_services.h"
@@ -100,7 +102,7 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/pos", [](const QVariant&) -> QWidget* { return new PosScreenRoute; }},
       {"/kitchen", [](const QVariant&) -> QWidget* { return new kitchen::KitchenScreenRoute; }},
       {"/receipt_history", receiptHistory},
-      {"/inventory", [](const QVariant&) { return placeholder("InventoryScreen"); }},
+      {"/inventory", [](const QVariant&) -> QWidget* { return new stock::InventoryScreen; }},
       {"/dashboard", [](const QVariant&) -> QWidget* { return new dashboard::DashboardScreen; }},
       {"/menu_management", [](const QVariant&) -> QWidget* { return new menu::MenuManagementScreen; }},
       {"/master_product", [](const QVariant&) -> QWidget* { return new retail::MasterProductScreen; }},
@@ -172,6 +174,7 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
   if (screen == QLatin1String("ReceiptHistoryScreen"))
     return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
   if (screen == QLatin1String("DashboardScreen")) return new dashboard::DashboardScreen;
+  if (screen == QLatin1String("InventoryScreen")) return new stock::InventoryScreen;
   if (screen == QLatin1String("StoreSettingsScreen"))
     return new StoreSettingsScreen(params.value("brandId").toString(), params.value("initialTab").toInt(),
                                    params.value("autoOpen").toBool());
@@ -219,6 +222,7 @@ void installProgramHooks() {
   installReceipts();
   installMenuQuickAdd();
   installTables();
+  installIngredients();
 }
 
 // -------------------------------------------------------------- QuorvaneApp

@@ -1,0 +1,234 @@
+#include "ingredients/ingredient_api_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include "core/value_reader.h"
+#include "ingredients/ingredients_log.h"
+#include "net/api_answer.h"
+#include "session/storage_service.h"
+
+namespace qv::ingredients {
+
+QString withoutExceptionPrefix(const QString& text) {
+  static const QString kPrefix = QStringLiteral("Exception: ");
+  QString t = text;
+  const qsizetype at = t.indexOf(kPrefix);
+  if (at >= 0) t.remove(at, kPrefix.size());
+  return t;
+}
+
+QString failureText(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const IngredientApiError*>(&e)) return own->text();
+  return QString::fromUtf8(e.what());
+}
+
+QByteArray bodyJson(const IngredientBody& body) {
+  QByteArray out = "{";
+  bool first = true;
+  for (const auto& [key, value] : body) {
+    if (!first) out += ',';
+    first = false;
+    // Each member written as a one-element array's content keeps JSON's own escaping.
+    QByteArray k = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
+    QByteArray v = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out += k.mid(1, k.size() - 2) + ':' + v.mid(1, v.size() - 2);
+  }
+  return out + '}';
+}
+
+QJsonValue bodyValue(const IngredientBody& body, const QString& key) {
+  for (const auto& [k, v] : body)
+    if (k == key) return v;
+  return QJsonValue(QJsonValue::Undefined);
+}
+
+namespace {
+
+QString path() { return ApiService::baseUrl() + QStringLiteral("/ingredients"); }
+
+struct Answer {
+  int status = 0;
+  QVariantMap body;
+};
+
+}  // namespace
+
+QCoro::Task<QVariantMap> IngredientApiService::request(QByteArray method, QString url, bool read, QByteArray payload,
+                                                       QString failed) {
+  auto h = IngredientApiService::headers(read);
+  const HttpHeaders headers = co_await std::move(h);
+  ApiResponse r;
+  try {
+    auto job = ApiService::send(method, url, headers, payload, IngredientApiService::kTimeoutMs);
+    r = co_await std::move(job);
+  } catch (const std::exception& e) {
+    qCWarning(lcIngredients) << method << "/ingredients got no answer:" << e.what();
+    throw IngredientApiError(failed);
+  }
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    qCWarning(lcIngredients) << method << "/ingredients answered" << r.statusCode << "without a JSON object";
+    throw IngredientApiError(failed);
+  }
+  QVariantMap body = doc.object().toVariantMap();
+  if (r.statusCode == 200 && read::isTrue(body.value("success"))) co_return body;
+  const QString message = api::errorMessage(body.value("error"));
+  throw IngredientApiError(message.isEmpty() ? failed : message);
+}
+
+namespace {
+QCoro::Task<QVariantMap> call(QByteArray method, QString url, bool read, QByteArray payload, QString failed) {
+  return IngredientApiService::request(std::move(method), std::move(url), read, std::move(payload), std::move(failed));
+}
+
+QString withQuery(const QUrlQuery& q) {
+  const QString s = q.toString(QUrl::FullyEncoded);
+  return s.isEmpty() ? path() : path() + QLatin1Char('?') + s;
+}
+
+// Query values form-encoded: a blank as "+", everything else percent-encoded.
+void addFormItem(QUrlQuery& q, const QString& key, const QString& value) {
+  QByteArray v = QUrl::toPercentEncoding(value, " ");
+  v.replace(' ', '+');
+  q.addQueryItem(key, QString::fromLatin1(v));
+}
+
+QCoro::Task<QString> brandId() {
+  auto job = StorageService::getBrandId();
+  const QString id = co_await std::move(job);
+  co_return id.trimmed();
+}
+
+QList<QVariantMap> mapsOf(const QVariant& v) { return read::maps(v); }
+
+}  // namespace
+
+QCoro::Task<HttpHeaders> IngredientApiService::headers(bool useEdgeCdn) {
+  auto tokenJob = StorageService::getToken();
+  const std::optional<QString> token = co_await std::move(tokenJob);
+  if (!token || token->isEmpty()) throw IngredientApiError(kSessionExpired);
+  auto brandJob = brandId();
+  const QString brand = co_await std::move(brandJob);
+  HttpHeaders h{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+  if (useEdgeCdn)
+    h.append({QByteArrayLiteral("x-pos-token"), token->toUtf8()});
+  else
+    h.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
+  if (!brand.isEmpty()) h.append({QByteArrayLiteral("x-brand-id"), brand.toUtf8()});
+  co_return h;
+}
+
+QUrlQuery IngredientApiService::listQuery(const QString& brandId, const QString& search) {
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("limit"), QStringLiteral("100"));
+  if (!brandId.isEmpty()) addFormItem(q, QStringLiteral("brand_id"), brandId);
+  const QString s = search.trimmed();
+  if (!s.isEmpty()) addFormItem(q, QStringLiteral("search"), s);
+  return q;
+}
+
+QUrlQuery IngredientApiService::metadataQuery(const QString& brandId) {
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("view"), QStringLiteral("metadata"));
+  if (!brandId.isEmpty()) addFormItem(q, QStringLiteral("brand_id"), brandId);
+  return q;
+}
+
+QUrlQuery IngredientApiService::historyQuery(const QString& brandId, int page) {
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("view"), QStringLiteral("history"));
+  q.addQueryItem(QStringLiteral("limit"), QString::number(kPageSize));
+  q.addQueryItem(QStringLiteral("offset"), QString::number(qMax(0, page - 1) * kPageSize));
+  if (!brandId.isEmpty()) addFormItem(q, QStringLiteral("brand_id"), brandId);
+  return q;
+}
+
+QCoro::Task<QList<QVariantMap>> IngredientApiService::list(QString search) {
+  auto b = brandId();
+  const QString brand = co_await std::move(b);
+  auto job = call("GET", withQuery(listQuery(brand, search)), true, {}, kListFailed);
+  const QVariantMap body = co_await std::move(job);
+  co_return mapsOf(body.value("ingredients"));
+}
+
+QCoro::Task<QVariantMap> IngredientApiService::metadata() {
+  auto b = brandId();
+  const QString brand = co_await std::move(b);
+  auto job = call("GET", withQuery(metadataQuery(brand)), true, {}, kMetadataFailed);
+  const QVariantMap body = co_await std::move(job);
+  QVariantList cats, units;
+  for (const QVariantMap& m : mapsOf(body.value("categories"))) cats << m;
+  for (const QVariantMap& m : mapsOf(body.value("units"))) units << m;
+  co_return QVariantMap{{"categories", cats}, {"units", units}};
+}
+
+QCoro::Task<IngredientApiService::ListAndMetadata> IngredientApiService::listWithMetadata(QString search) {
+  auto listJob = list(search);
+  auto metaJob = metadata();
+  std::exception_ptr listError;
+  ListAndMetadata out;
+  try {
+    out.ingredients = co_await std::move(listJob);
+  } catch (...) {
+    listError = std::current_exception();
+  }
+  const QVariantMap meta = co_await std::move(metaJob);
+  if (listError) std::rethrow_exception(listError);
+  out.categories = mapsOf(meta.value("categories"));
+  out.units = mapsOf(meta.value("units"));
+  co_return out;
+}
+
+QCoro::Task<QList<QVariantMap>> IngredientApiService::history(int page) {
+  auto b = brandId();
+  const QString brand = co_await std::move(b);
+  auto job = call("GET", withQuery(historyQuery(brand, page)), true, {}, kHistoryFailed);
+  const QVariantMap body = co_await std::move(job);
+  co_return mapsOf(body.value("movements"));
+}
+
+QCoro::Task<QString> IngredientApiService::create(IngredientBody body) {
+  auto job = call("POST", path(), false, bodyJson(body), kCreateFailed);
+  const QVariantMap answer = co_await std::move(job);
+  co_return read::text(answer.value("ingredient_id"));
+}
+
+QCoro::Task<> IngredientApiService::update(IngredientBody body) {
+  auto job = call("PATCH", path(), false, bodyJson(body), kUpdateFailed);
+  co_await std::move(job);
+}
+
+QCoro::Task<> IngredientApiService::deleteIngredient(QString id) {
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("id"), QString::fromLatin1(QUrl::toPercentEncoding(id)));
+  auto job = call("DELETE", withQuery(q), false, {}, kDeleteFailed);
+  co_await std::move(job);
+}
+
+QCoro::Task<QVariantMap> IngredientApiService::createCategory(QString name) {
+  const IngredientBody body{{"action", QStringLiteral("create_category")}, {"name", name}};
+  auto job = call("POST", path(), false, bodyJson(body), kCategoryFailed);
+  const QVariantMap answer = co_await std::move(job);
+  const QVariant category = answer.value("category");
+  if (category.typeId() != QMetaType::QVariantMap) throw IngredientApiError(kCategoryFailed);
+  co_return category.toMap();
+}
+
+QCoro::Task<QVariantMap> IngredientApiService::createUnit(QString name, QString symbol) {
+  const IngredientBody body{{"action", QStringLiteral("create_unit")},
+                            {"name", name},
+                            {"symbol", symbol},
+                            {"dimension", QStringLiteral("custom")},
+                            {"factor_to_canonical", QJsonValue()}};
+  auto job = call("POST", path(), false, bodyJson(body), kUnitFailed);
+  const QVariantMap answer = co_await std::move(job);
+  const QVariant unit = answer.value("unit");
+  if (unit.typeId() != QMetaType::QVariantMap) throw IngredientApiError(kUnitFailed);
+  co_return unit.toMap();
+}
+
+}  // namespace qv::ingredients

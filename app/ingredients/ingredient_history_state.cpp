@@ -1,0 +1,247 @@
+#include "ingredients/ingredient_history_state.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include "core/value_reader.h"
+#include "ingredients/ingredient_api_service.h"
+#include "ingredients/ingredients_palette.h"
+#include "ingredients/stock_format.h"
+#include "ui/theme_tokens.h"
+
+namespace qv::ingredients {
+
+namespace {
+QString typeOf(const QVariantMap& m) { return read::text(m.value("movement_type")).toUpper(); }
+QString saleOrderOf(const QVariantMap& m) {
+  if (typeOf(m) != QLatin1String("SALE_CONSUMPTION")) return {};
+  return read::text(m.value("order_id")).trimmed();
+}
+}  // namespace
+
+IngredientHistoryState::IngredientHistoryState(QObject* parent)
+    : QObject(parent), fetch_([](int p) { return IngredientApiService::history(p); }) {}
+
+QCoro::Task<> IngredientHistoryState::load() {
+  QPointer<IngredientHistoryState> self(this);
+  const int gen = ++generation_;
+  isLoading = true;
+  errorMessage.reset();
+  page = 1;
+  hasMore = true;
+  emit changed();
+  try {
+    auto job = fetch_(1);
+    QList<QVariantMap> rows = co_await std::move(job);
+    if (!self || gen != generation_) co_return;
+    movements = rows;
+    if (rows.size() < IngredientApiService::kPageSize) hasMore = false;
+  } catch (const std::exception& e) {
+    if (!self || gen != generation_) co_return;
+    errorMessage = failureText(e);
+  }
+  isLoading = false;
+  emit changed();
+}
+
+QCoro::Task<> IngredientHistoryState::loadMore() {
+  if (isLoading || isLoadingMore || !hasMore) co_return;
+  QPointer<IngredientHistoryState> self(this);
+  const int gen = generation_;
+  isLoadingMore = true;
+  emit changed();
+  const int next = page + 1;
+  try {
+    auto job = fetch_(next);
+    QList<QVariantMap> rows = co_await std::move(job);
+    if (!self) co_return;
+    if (gen == generation_) {
+      page = next;
+      movements.append(rows);
+      if (rows.size() < IngredientApiService::kPageSize) hasMore = false;
+    }
+  } catch (const std::exception&) {
+    // A failed further page is asked again at the next scroll to the end.
+    if (!self) co_return;
+  }
+  isLoadingMore = false;
+  emit changed();
+}
+
+void IngredientHistoryState::setFilter(const QString& key) {
+  if (filterKey == key) return;
+  filterKey = key;
+  emit changed();
+}
+
+bool IngredientHistoryState::showsEndLine() const {
+  return !isLoadingMore && !hasMore && movements.size() >= IngredientApiService::kPageSize;
+}
+
+bool IngredientHistoryState::passes(const QString& key, const QVariantMap& movement) {
+  const QString t = typeOf(movement);
+  if (key == QLatin1String("ALL")) return true;
+  if (key == QLatin1String("ADJUST")) return t.startsWith(QLatin1String("ADJUST"));
+  if (key == QLatin1String("WASTE"))
+    return t == QLatin1String("WASTE") || t == QLatin1String("SPOILED") || t == QLatin1String("DAMAGED");
+  return t == key;
+}
+
+std::optional<QDateTime> IngredientHistoryState::timeOf(const QVariantMap& movement) {
+  const QVariant v = movement.value("created_at");
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  QDateTime t = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+  if (!t.isValid()) t = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
+  if (!t.isValid()) return std::nullopt;
+  return t.toLocalTime();
+}
+
+QString IngredientHistoryState::formatDateGroup(const std::optional<QDateTime>& localTime, const QDateTime& localNow) {
+  if (!localTime) return kNoDate;
+  static const QLocale thai(QLocale::Thai, QLocale::Thailand);
+  const QDate day = localTime->date();
+  const qint64 d = day.daysTo(localNow.date());
+  // Thai month names from the locale data; the year stays Gregorian.
+  const QString shortDate = QString::number(day.day()) + QLatin1Char(' ') + thai.monthName(day.month(), QLocale::ShortFormat);
+  if (d == 0) return QStringLiteral("วันนี้ (") + shortDate + QLatin1Char(')');
+  if (d == 1) return QStringLiteral("เมื่อวาน (") + shortDate + QLatin1Char(')');
+  return QString::number(day.day()) + QLatin1Char(' ') + thai.monthName(day.month(), QLocale::LongFormat) +
+         QLatin1Char(' ') + QString::number(day.year());
+}
+
+QList<HistoryDayGroup> IngredientHistoryState::dayGroups(const QDateTime& localNow) const {
+  QList<HistoryDayGroup> groups;
+  QHash<QString, int> index;
+  for (const QVariantMap& m : movements) {
+    if (!passes(filterKey, m)) continue;
+    const QString name = formatDateGroup(timeOf(m), localNow);
+    auto it = index.find(name);
+    if (it == index.end()) {
+      it = index.insert(name, int(groups.size()));
+      groups.append({name, {}});
+    }
+    groups[*it].movements.append(m);
+  }
+  return groups;
+}
+
+QList<HistoryRowItem> IngredientHistoryState::groupDayMovements(const QList<QVariantMap>& day) {
+  QHash<QString, QList<QVariantMap>> byOrder;
+  for (const QVariantMap& m : day) {
+    const QString o = saleOrderOf(m);
+    if (!o.isEmpty()) byOrder[o].append(m);
+  }
+  QList<HistoryRowItem> out;
+  QSet<QString> seen;
+  for (const QVariantMap& m : day) {
+    const QString o = saleOrderOf(m);
+    if (o.isEmpty()) {
+      out.append({false, {}, {m}});
+      continue;
+    }
+    if (seen.contains(o)) continue;
+    seen.insert(o);
+    const QList<QVariantMap>& all = byOrder.value(o);
+    if (all.size() >= 2)
+      out.append({true, o, all});
+    else
+      out.append({false, {}, {m}});
+  }
+  return out;
+}
+
+QString IngredientHistoryState::typeLabel(const QString& type) {
+  const QString t = type.toUpper();
+  if (t == QLatin1String("RECEIVE")) return QStringLiteral("รับเข้าสต็อก");
+  if (t == QLatin1String("SALE_CONSUMPTION")) return QStringLiteral("ตัดจากการขาย");
+  if (t == QLatin1String("ADJUST") || t == QLatin1String("ADJUST_IN")) return QStringLiteral("ปรับเพิ่ม");
+  if (t == QLatin1String("ADJUST_OUT")) return QStringLiteral("ปรับลด");
+  if (t == QLatin1String("WASTE") || t == QLatin1String("SPOILED") || t == QLatin1String("DAMAGED"))
+    return QStringLiteral("ของเสีย/ชำรุด");
+  if (t == QLatin1String("SALE_REVERSAL") || t == QLatin1String("RETURN")) return QStringLiteral("คืนยอดจากการขาย");
+  if (t == QLatin1String("TRANSFER")) return QStringLiteral("โอนย้าย");
+  if (t == QLatin1String("INITIAL")) return QStringLiteral("ยอดยกมา");
+  return type;
+}
+
+IngredientHistoryState::Badge IngredientHistoryState::typeBadge(const QString& type) {
+  using namespace ingredients_palette;
+  const QString t = type.toUpper();
+  if (t == QLatin1String("WASTE") || t == QLatin1String("SPOILED") || t == QLatin1String("DAMAGED"))
+    return {QStringLiteral("ของเสีย"), ui::colors::kError, kRed50};
+  if (t == QLatin1String("RECEIVE")) return {QStringLiteral("รับเข้า"), ui::colors::kSuccess, kGreen50};
+  if (t.startsWith(QLatin1String("ADJUST")) &&
+      (t == QLatin1String("ADJUST") || t == QLatin1String("ADJUST_IN") || t == QLatin1String("ADJUST_OUT")))
+    return {QStringLiteral("ปรับยอด"), kAmber700, kAmber100};
+  if (t == QLatin1String("RETURN") || t == QLatin1String("SALE_REVERSAL"))
+    return {QStringLiteral("คืนบิล"), kBlue700, kBlue50};
+  return {};
+}
+
+QString IngredientHistoryState::cleanNote(const QVariant& note) {
+  if (read::absent(note)) return {};
+  QString t = read::text(note).trimmed();
+  if (t.isEmpty()) return {};
+  static const QRegularExpression kUuid(
+      QStringLiteral("[a-fA-F0-9]{8}-[a-fA-F0-9]{4}-[a-fA-F0-9]{4}-[a-fA-F0-9]{4}-[a-fA-F0-9]{12}"));
+  t.remove(kUuid);
+  t = t.trimmed();
+  const QString lower = t.toLower();
+  if (lower.contains(QLatin1String("deduct from recipe")) || lower.contains(QLatin1String("auto deduct")))
+    return kRecipeDeduct;
+  t.replace(QStringLiteral("Auto"), QStringLiteral("อัตโนมัติ"), Qt::CaseInsensitive);
+  t.replace(QStringLiteral("deduct"), QStringLiteral("ตัดสต็อก"), Qt::CaseInsensitive);
+  t.replace(QStringLiteral("recipe"), QStringLiteral("สูตร"), Qt::CaseInsensitive);
+  t = t.trimmed();
+  static const QRegularExpression kEdges(QStringLiteral("^[\\s·:-]+|[\\s·:-]+$"));
+  t.remove(kEdges);
+  return t.trimmed();
+}
+
+QString IngredientHistoryState::timeText(const QVariantMap& movement) {
+  const auto t = timeOf(movement);
+  if (!t) return {};
+  return t->toString(QStringLiteral("HH:mm")) + QStringLiteral(" น.");
+}
+
+QString IngredientHistoryState::shortOrderId(const QString& orderId) {
+  return orderId.size() > 6 ? orderId.left(6) : orderId;
+}
+
+QVariantMap IngredientHistoryState::ingredientOf(const QVariantMap& movement) {
+  const QVariant i = movement.value("ingredients");
+  return i.typeId() == QMetaType::QVariantMap ? i.toMap() : QVariantMap();
+}
+
+bool IngredientHistoryState::isIncoming(const QVariantMap& movement) {
+  return stockNumber(movement.value("quantity_delta")) > 0;
+}
+
+QString IngredientHistoryState::amountText(const QVariantMap& movement) {
+  const double q = stockNumber(movement.value("quantity_delta"));
+  return (q > 0 ? QStringLiteral("+") : QString()) + formatStockDecimal(q) + QLatin1Char(' ') +
+         read::text(ingredientOf(movement).value("base_unit"));
+}
+
+QString IngredientHistoryState::singleSubtitle(const QVariantMap& movement) {
+  const QString type = typeOf(movement);
+  QString text;
+  if (type == QLatin1String("SALE_CONSUMPTION")) {
+    const QString order = read::text(movement.value("order_id"));
+    text = order.isEmpty() ? kSaleNoBill : QStringLiteral("บิล #") + shortOrderId(order);
+  } else {
+    text = cleanNote(movement.value("note"));
+    if (text.isEmpty()) text = typeLabel(read::text(movement.value("movement_type")));
+  }
+  const QString time = timeText(movement);
+  return time.isEmpty() ? text : time + QStringLiteral(" · ") + text;
+}
+
+QString IngredientHistoryState::billHeaderTail(const HistoryRowItem& bill) {
+  return timeText(bill.movements.value(0)) + QStringLiteral(" · ตัด ") + QString::number(bill.movements.size()) +
+         QStringLiteral(" วัตถุดิบ");
+}
+
+}  // namespace qv::ingredients

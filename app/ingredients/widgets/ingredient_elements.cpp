@@ -1,0 +1,240 @@
+#include "ingredients/widgets/ingredient_elements.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "ingredients/ingredient_rules.h"
+#include "ingredients/ingredients_palette.h"
+#include "ui/app_icons.h"
+#include "ui/image_loader.h"
+#include "ui/layout.h"
+#include "ui/navigator.h"
+#include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
+#include "ui/zarvopos_loading.h"
+
+namespace qv::ingredients {
+
+namespace pal = ingredients_palette;
+
+namespace {
+struct GroupLook {
+  const char* emoji;
+  QRgb ink, ground;
+};
+GroupLook lookOf(AvatarGroup g) {
+  switch (g) {
+    case AvatarGroup::Meat: return {"🍢", 0xFFE11D48, 0xFFFFEEF2};
+    case AvatarGroup::Seafood: return {"🐟", 0xFF0284C7, 0xFFE0F2FE};
+    case AvatarGroup::Eggs: return {"🥚", ui::colors::kWarning, 0xFFFEF3C7};
+    case AvatarGroup::Vegetables: return {"🥬", 0xFF059669, 0xFFECFDF5};
+    case AvatarGroup::Drinks: return {"🥤", 0xFF9333EA, 0xFFF3E8FF};
+    case AvatarGroup::Seasoning: return {"🍲", 0xFFEA580C, 0xFFFFF7ED};
+    case AvatarGroup::Packaging: return {"📦", 0xFF475569, ui::colors::kSlate100};
+    case AvatarGroup::Bakery: return {"🍞", 0xFFCA8A04, 0xFFFEF9C3};
+    case AvatarGroup::None: break;
+  }
+  return {"🍳", ui::colors::kSlate500, 0xFFF8FAFC};
+}
+}  // namespace
+
+QString IngredientAvatar::groupEmoji(const QVariantMap& ingredient) {
+  return QString::fromUtf8(lookOf(avatarGroup(ingredient)).emoji);
+}
+
+IngredientAvatar::IngredientAvatar(const QVariantMap& ingredient, int size, bool isAlert, Badge badge, QWidget* parent)
+    : QWidget(parent), ingredient_(ingredient), size_(size), alert_(isAlert), badge_(badge) {
+  setObjectName("ingredient_avatar");
+  setFixedSize(size + 4, size + 4);
+  const QString url = avatarPicture(ingredient);
+  if (!url.isEmpty()) {
+    picture_ = ui::ImageLoader::cached(url, size * 2);
+    if (picture_.isNull()) {
+      loading_ = true;
+      QPointer<IngredientAvatar> self(this);
+      ui::ImageLoader::fetch(url, size * 2, ui::ImageLoader::kDefaultTimeoutMs, this, [self](const QImage& img) {
+        if (!self) return;
+        self->loading_ = false;
+        self->picture_ = img;
+        self->update();
+      });
+    }
+  }
+}
+
+void IngredientAvatar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(2, 2, size_, size_);
+  const double r = 0.26 * size_;
+  if (!picture_.isNull() || loading_) {
+    p.setPen(QPen(QColor::fromRgba(alert_ ? pal::kRed300 : pal::kSlate200), 1.5));
+    p.setBrush(QColor::fromRgba(ui::colors::kSlate100));
+    p.drawRoundedRect(box, r, r);
+    if (!picture_.isNull()) {
+      QPainterPath clip;
+      clip.addRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), r - 1.5, r - 1.5);
+      p.setClipPath(clip);
+      const QImage scaled = picture_.scaled(box.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+      p.drawImage(QPointF(box.center().x() - scaled.width() / 2.0, box.center().y() - scaled.height() / 2.0), scaled);
+      p.setClipping(false);
+    } else {
+      p.setPen(QPen(QColor::fromRgba(pal::kSlate400), 1.5));
+      const double s = 0.35 * size_;
+      p.drawArc(QRectF(box.center().x() - s / 2, box.center().y() - s / 2, s, s), 0, 270 * 16);
+    }
+  } else {
+    const GroupLook look = lookOf(avatarGroup(ingredient_));
+    p.setPen(alert_ ? QPen(QColor::fromRgba(pal::kRed300), 1.2) : Qt::NoPen);
+    p.setBrush(QColor::fromRgba(alert_ ? pal::kRed50 : look.ground));
+    p.drawRoundedRect(box, r, r);
+    const double icon = 0.52 * size_;
+    if (alert_) {
+      ui::paintGlyph(p, QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon),
+                     ui::Glyph::Exclamation, QColor::fromRgba(ui::colors::kError));
+    } else {
+      QFont f = font();
+      f.setPixelSize(qMax(8, int(icon)));
+      p.setFont(f);
+      p.setPen(QColor::fromRgba(look.ink));
+      p.drawText(box, Qt::AlignCenter, QString::fromUtf8(look.emoji));
+    }
+  }
+  if (badge_ != Badge::None) {
+    const QRectF dot(size_ - 12 + 4, size_ - 12 + 4, 14, 14);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor::fromRgba(badge_ == Badge::In ? ui::colors::kSuccess : ui::colors::kError));
+    p.drawEllipse(dot);
+    p.setPen(QPen(Qt::white, 1.4));
+    const QPointF c = dot.center();
+    if (badge_ == Badge::In)
+      p.drawLine(c + QPointF(3, -3), c + QPointF(-3, 3));
+    else
+      p.drawLine(c + QPointF(-3, 3), c + QPointF(3, -3));
+  } else if (alert_) {
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor::fromRgba(pal::kRed500));
+    p.drawEllipse(QRectF(size_ - 12 + 4, 0, 12, 12));
+  }
+}
+
+TapCard::TapCard(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_StyledBackground);
+}
+
+void TapCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
+}
+
+EmptyCard::EmptyCard(const QString& emoji, const QString& message, QWidget* parent) : QWidget(parent) {
+  setObjectName("empty_card");
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#empty_card{background:white;border-radius:22px;}"));
+  auto* icon = ui::form::label(emoji, {42, QFont::Normal, pal::kStone300}, this);
+  icon->setAlignment(Qt::AlignCenter);
+  auto* text = ui::form::label(message, {14, QFont::Normal, pal::kStone500}, this, ui::form::Fit::Wrap);
+  text->setObjectName("empty_message");
+  text->setAlignment(Qt::AlignCenter);
+  setLayout(ui::column({icon, ui::space(10), text}, 0, QMargins(16, 48, 16, 48)));
+}
+
+MessageCard::MessageCard(const QString& message, std::function<void()> onRetry, QWidget* parent) : QWidget(parent) {
+  setObjectName("message_card");
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#message_card{background:%1;border-radius:18px;}").arg(ui::css(pal::kRed50)));
+  auto* text = ui::form::label(message, {14, QFont::Normal, ui::colors::kError}, this, ui::form::Fit::Wrap);
+  text->setObjectName("message_text");
+  text->setAlignment(Qt::AlignCenter);
+  auto* retry = new QPushButton(kRetry, this);
+  retry->setObjectName("message_retry");
+  retry->setFlat(true);
+  retry->setCursor(Qt::PointingHandCursor);
+  retry->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;border:none;padding:6px;}")
+                           .arg(ui::css(ui::colors::kError)));
+  QObject::connect(retry, &QPushButton::clicked, this, [onRetry] {
+    if (onRetry) onRetry();
+  });
+  setLayout(ui::column({text, ui::item(retry, 0, Qt::AlignHCenter)}, 8, QMargins(20, 20, 20, 20)));
+}
+
+IngredientPageShell::IngredientPageShell(const QString& title, const QString& subtitle, QWidget* actions,
+                                         std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("ingredient_page");
+  column_ = new QWidget(this);
+  auto* header = new QWidget(column_);
+  header->setObjectName("ingredient_header");
+  header->setAttribute(Qt::WA_StyledBackground);
+  header->setStyleSheet(QStringLiteral("#ingredient_header{background:white;border-radius:20px;}"));
+  auto* back = new QPushButton(header);
+  back->setObjectName("page_back");
+  back->setFixedSize(40, 40);
+  back->setIcon(ui::glyphIcon(ui::Glyph::Back, Qt::white));
+  back->setCursor(Qt::PointingHandCursor);
+  back->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(pal::kStone800)));
+  QObject::connect(back, &QPushButton::clicked, this, [this, onBack] {
+    if (onBack) {
+      onBack();
+      return;
+    }
+    Navigator* nav = Navigator::global();
+    if (nav && nav->depth() > 1) nav->pop();
+  });
+  auto* titleLabel = ui::form::label(title, {17, 800, pal::kStone800, QStringLiteral("Kanit")}, header, ui::form::Fit::OneLine);
+  titleLabel->setObjectName("page_title");
+  auto* sub = ui::form::label(subtitle, {11, QFont::Normal, ui::colors::kSlate500}, header, ui::form::Fit::OneLine);
+  QHBoxLayout* row = ui::row({back, ui::space(12), ui::item(ui::column({titleLabel, sub}, 1), 1)}, 0,
+                             QMargins(14, 12, 14, 12));
+  if (actions) {
+    row->addSpacing(8);
+    row->addWidget(actions);
+  }
+  header->setLayout(row);
+  auto* holder = new QWidget(column_);
+  stack_ = new QStackedLayout(holder);
+  column_->setLayout(ui::column({ui::item(header, 0), ui::space(6), ui::item(holder, 1)}, 0, QMargins(16, 12, 16, 0)));
+}
+
+void IngredientPageShell::setBody(QWidget* body) {
+  if (body_) {
+    stack_->removeWidget(body_);
+    body_->deleteLater();
+  }
+  body_ = body;
+  stack_->addWidget(body);
+  if (!loading_ || !loading_->isVisible()) stack_->setCurrentWidget(body);
+}
+
+void IngredientPageShell::setLoading(bool loading, const QString& message) {
+  if (loading) {
+    if (!loading_) {
+      loading_ = new ui::ZarvoPosLoading(message, false);
+      loading_->setObjectName("ingredient_loading");
+      stack_->addWidget(loading_);
+    }
+    stack_->setCurrentWidget(loading_);
+  } else if (body_) {
+    stack_->setCurrentWidget(body_);
+  }
+}
+
+void IngredientPageShell::resizeEvent(QResizeEvent*) {
+  double windowWidth = width();
+  if (window()) windowWidth = window()->width();
+  const int w = int(width() * widthFactor(windowWidth));
+  column_->setGeometry((width() - w) / 2, 0, w, height());
+}
+
+void IngredientPageShell::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor::fromRgba(pal::kPage));
+}
+
+}  // namespace qv::ingredients

@@ -1,0 +1,86 @@
+// The page elements of the ingredient screens: the ingredient's picture or
+// keyword icon, the empty and failure cards, and the page frame with its
+// header card and loading scene.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QStackedLayout;
+
+namespace qv::ingredients {
+
+class IngredientAvatar : public QWidget {
+ public:
+  // badge: the history's arrow dot (green in, red out); none without one.
+  enum class Badge { None, In, Out };
+  IngredientAvatar(const QVariantMap& ingredient, int size, bool isAlert, Badge badge = Badge::None,
+                   QWidget* parent = nullptr);
+  // The keyword icon's emoji of the ingredient's group.
+  static QString groupEmoji(const QVariantMap& ingredient);
+  bool showsPicture() const { return !picture_.isNull(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QVariantMap ingredient_;
+  int size_;
+  bool alert_;
+  Badge badge_;
+  QImage picture_;
+  bool loading_ = false;
+};
+
+// A card that runs its action on a completed left click.
+class TapCard : public QWidget {
+ public:
+  TapCard(std::function<void()> onTap, QWidget* parent = nullptr);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  std::function<void()> onTap_;
+};
+
+class EmptyCard : public QWidget {
+ public:
+  EmptyCard(const QString& emoji, const QString& message, QWidget* parent = nullptr);
+};
+
+class MessageCard : public QWidget {
+ public:
+  static inline const QString kRetry = QStringLiteral("ลองอีกครั้ง");
+  MessageCard(const QString& message, std::function<void()> onRetry, QWidget* parent = nullptr);
+};
+
+// Title and subtitle over the body, a back button (onBack, else the
+// navigator's pop), optional trailing actions; the loading scene with its
+// text in the body's place while loading. The column is 55 % of the window
+// from 1,000 wide.
+class IngredientPageShell : public QWidget {
+ public:
+  IngredientPageShell(const QString& title, const QString& subtitle, QWidget* actions = nullptr,
+                      std::function<void()> onBack = {}, QWidget* parent = nullptr);
+  void setBody(QWidget* body);
+  void setLoading(bool loading, const QString& message);
+  QWidget* body() const { return body_; }
+  static double widthFactor(double windowWidth) { return windowWidth >= 1000 ? 0.55 : 1.0; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QWidget* column_;
+  QStackedLayout* stack_;
+  QPointer<QWidget> body_;
+  QWidget* loading_ = nullptr;
+};
+
+}  // namespace qv::ingredients

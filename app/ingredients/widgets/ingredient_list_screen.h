@@ -1,0 +1,53 @@
+// The kitchen-stock screen: the store's ingredients with balance and
+// low-stock status, searched through the server, and the editor dialogs.
+// The receipt scan and the receive-and-waste sheet belong to the goods
+// receipt screens, which are not part of this program yet: their buttons
+// are not shown.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "ingredients/ingredient_list_state.h"
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace qv::ingredients {
+
+class IngredientPageShell;
+
+class IngredientListScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit IngredientListScreen(QWidget* parent = nullptr);
+  IngredientListState* state() const { return state_; }
+  QLineEdit* searchField() const { return search_; }
+
+  static inline const QString kNoUnits = QStringLiteral("ยังไม่มีหน่วยวัดในระบบ");
+
+  QCoro::Task<> addIngredient();
+  QCoro::Task<> editIngredient(QVariantMap ingredient);
+  QCoro::Task<std::optional<QVariantMap>> createCategory();
+  QCoro::Task<std::optional<QVariantMap>> createMeasurementUnit();
+  // The rows shown (for the tests).
+  QList<QWidget*> rowCards() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void rebuild();
+  QWidget* buildRow(const QVariantMap& row);
+
+  IngredientListState* state_;
+  IngredientPageShell* shell_;
+  QLineEdit* search_;
+  QWidget* list_ = nullptr;
+  QVBoxLayout* listLay_ = nullptr;
+};
+
+}  // namespace qv::ingredients
