@@ -471,6 +471,7 @@ void TableZoneSheet::redraw() {
       QHBoxLayout* line = nullptr;
       for (int k = 0; k < inZone.size(); ++k) {
         if (k % 5 == 0) {
+          if (line) line->addStretch();
           line = new QHBoxLayout;
           line->setSpacing(6);
           v->addLayout(line);
