@@ -404,18 +404,17 @@ void TableCanvas::refresh(const QList<QVariantMap>& visible) {
   const bool modeChanged = mode != modeKey_;
   modeKey_ = mode;
   visible_ = visible;
-  QSet<QString> shown;
-  for (const QVariantMap& t : visible_) shown.insert(idOfTable(t));
+  QHash<QString, int> shown;
+  for (int i = 0; i < visible_.size(); ++i) shown.insert(idOfTable(visible_[i]), i);
   const QString dragged = state_.draggingTableId.value_or(QString());
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     // A tile is drawn afresh when its table changed (a label, a zone).
     auto* view = static_cast<TableCardView*>(it.value()->child());
-    QVariantMap now;
-    for (const QVariantMap& t : visible_)
-      if (idOfTable(t) == it.key()) now = t;
+    const auto at = shown.constFind(it.key());
+    const QVariantMap now = at == shown.constEnd() ? QVariantMap() : visible_[*at];
     const bool same = view && read::text(view->table().value("label")) == read::text(now.value("label")) &&
                       Screen::zoneOf(view->table()) == Screen::zoneOf(now);
-    if (shown.contains(it.key()) && (it.key() == dragged || (!modeChanged && same))) {
+    if (at != shown.constEnd() && (it.key() == dragged || (!modeChanged && same))) {
       ++it;
       continue;
     }
