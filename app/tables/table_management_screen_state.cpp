@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
@@ -503,13 +504,29 @@ QList<QVariantMap> TableManagementScreenState::visibleTables() const {
 }
 
 QList<State::ZoneChip> TableManagementScreenState::zoneChips() const {
-  QList<ZoneChip> out;
-  for (const QString& z : NaturalSortHelper::sortZones(TableSelectorGridState::zoneSet(tables, zoneOrder), zoneOrder, kAllZones)) {
-    ZoneChip chip{z, 0};
-    for (const QVariantMap& t : tables)
-      if (z == kAllZones || zoneOf(t) == z) ++chip.count;
-    out << chip;
+  // One pass over the tables: each table's zone read once.
+  QStringList names{kAllZones};
+  QHash<QString, int> counts;
+  for (const QVariantMap& t : tables) {
+    const QString z = zoneOf(t);
+    auto it = counts.find(z);
+    if (it == counts.end()) {
+      counts.insert(z, 1);
+      names << z;
+    } else {
+      ++*it;
+    }
   }
+  for (const QString& e : zoneOrder) {
+    const QString z = e.trimmed();
+    if (!z.isEmpty() && z != kAllZones && !counts.contains(z)) {
+      counts.insert(z, 0);
+      names << z;
+    }
+  }
+  QList<ZoneChip> out;
+  for (const QString& z : NaturalSortHelper::sortZones(names, zoneOrder, kAllZones))
+    out << ZoneChip{z, z == kAllZones ? int(tables.size()) : counts.value(z)};
   return out;
 }
 

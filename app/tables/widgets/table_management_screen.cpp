@@ -414,7 +414,10 @@ void TableCanvas::refresh(const QList<QVariantMap>& visible) {
     const QVariantMap now = at == shown.constEnd() ? QVariantMap() : visible_[*at];
     const bool same = view && read::text(view->table().value("label")) == read::text(now.value("label")) &&
                       Screen::zoneOf(view->table()) == Screen::zoneOf(now);
-    if (at != shown.constEnd() && (it.key() == dragged || (!modeChanged && same))) {
+    // Tiles of tables the filter hides are kept hidden, so typing in the
+    // search makes no widgets.
+    if (!modeChanged && (same || at == shown.constEnd() || it.key() == dragged)) {
+      it.value()->setVisible(at != shown.constEnd());
       ++it;
       continue;
     }
@@ -680,20 +683,29 @@ void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
 
 void TableManagementScreen::rebuild() {
   const Screen& s = *state_;
+  // Style sheets are dear to apply: only when the look changed.
+  const QString lookKey = QStringLiteral("%1/%2").arg(s.isListView).arg(s.nfcWriteMode);
+  nfcButton_->setVisible(s.canUseNfc());
+  nfcNotice_->setVisible(s.nfcWritingOn());
+  if (lookKey != lookKey_) {
+  lookKey_ = lookKey;
   styleViewButton(gridButton_, ui::Glyph::Grid, !s.isListView);
   styleViewButton(listButton_, ui::Glyph::AlignLeft, s.isListView);
   // The "N" button only while a writer is present and the mode is static.
-  nfcButton_->setVisible(s.canUseNfc());
   nfcButton_->setStyleSheet(
       QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:12px;color:%3;font-family:Arial;"
                      "font-size:20px;font-weight:900;}")
           .arg(s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kOffWhite),
                s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kSlate200),
                s.nfcWriteMode ? ui::css(tpal::kWhite) : ui::css(tpal::kSlate400)));
-  nfcNotice_->setVisible(s.nfcWritingOn());
+  }
   rebuildChips();
   banner_->setVisible(s.isReorderMode);
   rebuildBody(s.visibleTables());
+  const QString fabKey = QStringLiteral("%1/%2/%3/%4").arg(s.isReorderMode).arg(s.canUseNfc()).arg(s.nfcWriteMode).arg(s.isToolsMenuOpen);
+  fab_->setVisible(!s.draggingTableId);
+  if (fabKey != fabKey_) {
+  fabKey_ = fabKey;
   QList<ui::FloatingToolAction> actions;
   actions << ui::FloatingToolAction{s.isReorderMode ? QStringLiteral("ปิดโหมดจัดเรียง") : QStringLiteral("จัดเรียงโต๊ะ"),
                                     ui::glyphIcon(ui::Glyph::Swap, Qt::white), QColor::fromRgba(tok::kBrandGreen),
@@ -709,7 +721,7 @@ void TableManagementScreen::rebuild() {
                                       [this] { startDetached(state_->toggleNfcWriteMode()); }};
   fab_->setActions(actions);
   fab_->setState(s.isToolsMenuOpen, false, 0);
-  fab_->setVisible(!s.draggingTableId);
+  }
   placeFloating();
 }
 

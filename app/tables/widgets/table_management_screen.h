@@ -95,6 +95,8 @@ class TableManagementScreen : public QWidget {
   ui::ReorderDragController* drag_;
   QString chipsKey_;
   QString hotZone_;
+  QString fabKey_;
+  QString lookKey_;
 };
 
 // A zone chip: a filter when tapped, a drop target for a dragged table.
