@@ -47,7 +47,7 @@ QCoro::Task<> dropScreenResult(QCoro::Task<T> task) {
   co_await std::move(task);
 }
 
-QString idOfTable(const QVariantMap& t) { return read::absent(t.value("id")) ? QString() : read::text(t.value("id")); }
+QString tileTableId(const QVariantMap& t) { return read::absent(t.value("id")) ? QString() : read::text(t.value("id")); }
 QString shownLabel(const QVariantMap& t) {
   const QString l = read::absent(t.value("label")) ? QString() : read::text(t.value("label"));
   return l.isEmpty() ? QStringLiteral("-") : l;
@@ -405,7 +405,7 @@ void TableCanvas::refresh(const QList<QVariantMap>& visible) {
   modeKey_ = mode;
   visible_ = visible;
   QHash<QString, int> shown;
-  for (int i = 0; i < visible_.size(); ++i) shown.insert(idOfTable(visible_[i]), i);
+  for (int i = 0; i < visible_.size(); ++i) shown.insert(tileTableId(visible_[i]), i);
   const QString dragged = state_.draggingTableId.value_or(QString());
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     // A tile is drawn afresh when its table changed (a label, a zone).
@@ -432,7 +432,7 @@ void TableCanvas::refresh(const QList<QVariantMap>& visible) {
   }
   unnamed_.clear();
   for (const QVariantMap& t : visible_) {
-    const QString id = idOfTable(t);
+    const QString id = tileTableId(t);
     if (!id.isEmpty() && tiles_.contains(id)) continue;
     auto* tile = static_cast<ui::IosSlideAnimationItem*>(makeTile(t));
     if (id.isEmpty())
@@ -454,7 +454,7 @@ void TableCanvas::relayout(bool animate) {
   setFixedHeight(h);
   int unnamed = 0;
   for (int i = 0; i < visible_.size(); ++i) {
-    const QString id = idOfTable(visible_[i]);
+    const QString id = tileTableId(visible_[i]);
     ui::IosSlideAnimationItem* tile = id.isEmpty() ? unnamed_.value(unnamed++) : tiles_.value(id);
     if (!tile) continue;
     tile->resize(int(geometry_.cellWidth), int(geometry_.cellHeight));
@@ -473,9 +473,9 @@ QWidget* TableCanvas::makeTile(const QVariantMap& table) {
   });
   auto* tile = new ui::IosSlideAnimationItem(view, this);
   tile->setObjectName(QStringLiteral("table_tile"));
-  tile->setProperty("table_id", idOfTable(table));
+  tile->setProperty("table_id", tileTableId(table));
   // Writing tags, or a table without id: no drag, no drop target.
-  if (drag_ && !state_.nfcWritingOn() && !idOfTable(table).isEmpty()) drag_->attach(view, idOfTable(table));
+  if (drag_ && !state_.nfcWritingOn() && !tileTableId(table).isEmpty()) drag_->attach(view, tileTableId(table));
   return tile;
 }
 
