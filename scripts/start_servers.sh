@@ -36,6 +36,7 @@ qv_start_servers() {
   "$bin" --data-dir "$data" admin demo-bills >/dev/null || return 1
   "$bin" --data-dir "$data" admin demo-retail >/dev/null || return 1
   "$bin" --data-dir "$data" admin demo-staff >/dev/null || return 1
+  "$bin" --data-dir "$data" admin demo-tables >/dev/null || return 1
   "$bin" --data-dir "$data" admin demo-kitchen >/dev/null || return 1
 
   log="$data/server.log"

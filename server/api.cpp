@@ -109,7 +109,7 @@ const QList<Api::Route>& Api::routes() {
       {kGet, QStringLiteral("/api/dashboard"), nullptr, &Api::dashboardRoute},
       {kPost, QStringLiteral("/api/pos/table-action"), &Api::tableAction},
       {kPost, QStringLiteral("/api/send-notification"), &Api::sendNotification},
-      {kPost, QStringLiteral("/api/tables"), &Api::postTables},
+      {kGet | kPost | kDelete, QStringLiteral("/api/tables"), &Api::tablesRoute},
       {kGet, QStringLiteral("/api/kitchen/orders"), &Api::kitchenOrders},
       {kPost, QStringLiteral("/api/kitchen/update-status"), &Api::kitchenUpdateStatus},
       {kPost, QStringLiteral("/api/kitchen/update-item-status"), &Api::kitchenUpdateItemStatus},

@@ -248,6 +248,19 @@ class Api {
   HttpResponse reorderTableZones(const QString& brand, const QJsonObject& body);
   HttpResponse generateTableTokens(const QString& brand, const QJsonObject& body);
   void tableTokensSchema();
+  // GET, the saves without an action, the zone move and DELETE of the
+  // owner's table screen (tables_manage_api.cpp).
+  HttpResponse tablesRoute(const HttpRequest& req);
+  HttpResponse listTables(const HttpRequest& req);
+  HttpResponse deleteTable(const HttpRequest& req);
+  HttpResponse saveTables(const User& u, const QString& brand, const HttpRequest& req, const QJsonObject& body);
+  HttpResponse moveTablesToZone(const QString& brand, const QJsonObject& body);
+  void requireTableWriter(const User& u, const QString& brand);
+  QString insertTable(const QString& brand, const QJsonObject& entry, qint64 sortOrder);
+  qint64 nextTableSortOrder(const QString& brand);
+  void tableSavesSchema();
+  bool tableTokenTaken(const QString& token, const QString& exceptId);
+  QString freshTablePasscode();
   QStringList activeTableTokens(const QString& tableId);
   void dropUsedTableTokens(const QString& brand, const QString& tableId, const QStringList& used);
   // The store's table QR mode: "static" unless its record or config says otherwise.

@@ -13,6 +13,7 @@
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
 //   quorvane_server --data-dir DIR admin demo-retail   (the demo store's 30 barcode goods in 3 master categories, once)
 //   quorvane_server --data-dir DIR admin demo-bills   (about 120 days of the demo store's sales history, once)
+//   quorvane_server --data-dir DIR admin demo-tables   (five more demo tables in two more zones, once)
 //   quorvane_server --data-dir DIR admin demo-kitchen [N]   (the demo tables' few open kitchen orders, renewed
 //                                                            daily; with N, N more open orders of six lines)
 //   quorvane_server --data-dir DIR admin demo-staff   (the seeded cashier and chef listed as staff accounts, once)
@@ -44,6 +45,7 @@
 #include "auth.h"
 #include "demo_catalogue.h"
 #include "demo_retail.h"
+#include "demo_tables.h"
 #include "faults.h"
 #include "http_server.h"
 #include "realtime.h"
@@ -165,6 +167,11 @@ int admin(Store& store, const QStringList& args) {
   if (cmd == QLatin1String("demo-bills") && args.size() == 1) {
     if (!store.isSeeded()) return die(QStringLiteral("demo-bills: the demo store is not seeded"));
     std::printf("%d demo bills written\n", seedDemoBills(store, QDateTime::currentDateTimeUtc()));
+    return 0;
+  }
+  if (cmd == QLatin1String("demo-tables") && args.size() == 1) {
+    if (!store.isSeeded()) return die(QStringLiteral("demo-tables: the demo store is not seeded"));
+    std::printf("%d demo tables written\n", seedDemoTables(store));
     return 0;
   }
   if (cmd == QLatin1String("demo-kitchen") && args.size() <= 2) {

@@ -77,10 +77,21 @@ HttpResponse Api::postTables(const HttpRequest& req) {
       {QLatin1String("reorder_zones"), &Api::reorderTableZones},
       {QLatin1String("generate_tokens"), &Api::generateTableTokens},
   };
+  // Actions of the owner's table screen only, not of the POS picker.
+  static const Entry kOwnerActions[] = {
+      {QLatin1String("batch_update_zone"), &Api::moveTablesToZone},
+  };
   const User u = requireUser(req);
   const QJsonObject body = parseObject(req.body);
   const QString brand =
       scopeBrand(req, u, {text(body, QStringLiteral("brand_id")), text(body, QStringLiteral("brandId"))}, true);
+  const QString action = text(body, QStringLiteral("action"));
+  if (action.isEmpty()) return saveTables(u, brand, req, body);
+  for (const Entry& e : kOwnerActions)
+    if (action == e.name) {
+      requireTableWriter(u, brand);
+      return (this->*e.run)(brand, body);
+    }
   // The table screen's right, or the POS's (the picker on the sales screen).
   try {
     requirePermission(u, brand, QStringLiteral("table"));
@@ -88,7 +99,6 @@ HttpResponse Api::postTables(const HttpRequest& req) {
     if (e.status != 403) throw;
     requirePermission(u, brand, QStringLiteral("pos"));
   }
-  const QString action = text(body, QStringLiteral("action"), true);
   for (const Entry& e : kActions)
     if (action == e.name) return (this->*e.run)(brand, body);
   fail(400, QStringLiteral("unknown_action"), QStringLiteral("Unknown \"action\" %1").arg(action.left(40)));

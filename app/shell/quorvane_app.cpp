@@ -33,6 +33,7 @@
 #include "session/shell_services.h"
 #include "shell/app_status_gate.h"
 #include "shell/widgets/placeholder_screen.h"
+#include "tables/widgets/table_management_screen.h"
 #include "shell/widgets/no_permission_screen.h"
 #include "shell/widgets/app_sidebar.h"
 #include "pos/pos_screen.h"
@@ -106,10 +107,7 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/dashboard", [](const QVariant&) -> QWidget* { return new dashboard::DashboardScreen; }},
       {"/menu_management", [](const QVariant&) -> QWidget* { return new menu::MenuManagementScreen; }},
       {"/master_product", [](const QVariant&) -> QWidget* { return new retail::MasterProductScreen; }},
-      {"/table",
-       [](const QVariant&) {
-         return placeholder("TableManagementScreen", {{"flag", false}});
-       }},
+      {"/table", [](const QVariant&) -> QWidget* { return new tables::TableManagementScreen; }},
       {"/banner", [](const QVariant&) -> QWidget* { return new retail::BannerManagementScreen; }},
       {"/discount", [](const QVariant&) -> QWidget* { return new retail::DiscountScreen; }},
       {"/settings", [](const QVariant&) -> QWidget* { return new StoreSettingsScreenRoute; }},

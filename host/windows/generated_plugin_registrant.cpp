@@ -5,6 +5,7 @@
 #include <cloud_core/cloud_core_plugin.h>
 #include <connectivity/connectivity_plugin.h>
 #include <file_selector/file_selector_plugin.h>
+#include <nfc_writer/nfc_writer_plugin.h>
 #include <permissions/permissions_plugin.h>
 #include <secure_storage/secure_storage_plugin.h>
 #include <share/share_plugin.h>
@@ -12,11 +13,11 @@
 #include <thermal_printer/thermal_printer_plugin.h>
 #include <url_launcher/url_launcher_plugin.h>
 
-const char* const kPluginRegistrarNames[11] = {
+const char* const kPluginRegistrarNames[12] = {
     "AudioPlayerPlugin",     "CharsetConverterPlugin", "ConnectivityPlugin",
     "FileSelectorPlugin",    "CloudCorePlugin",        "SecureStoragePlugin",
     "TextToSpeechPlugin",    "PermissionsPlugin",      "ThermalPrinterPlugin",
-    "UrlLauncherPlugin",     "SharePlugin",
+    "UrlLauncherPlugin",     "SharePlugin",            "NfcWriterPlugin",
 };
 
 void RegisterPlugins(QvEngineRef engine) {
@@ -42,4 +43,6 @@ void RegisterPlugins(QvEngineRef engine) {
       QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[9]));
   SharePluginRegisterWithRegistrar(
       QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[10]));
+  NfcWriterPluginRegisterWithRegistrar(
+      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[11]));
 }

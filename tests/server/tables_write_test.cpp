@@ -71,7 +71,8 @@ TEST_F(TablesWriteTest, BadBodiesAreRefusedNamingTheField) {
     QJsonObject body;
     const char* field;
   } cases[] = {
-      {"no action", {{"items", QJsonArray{}}}, "action"},
+      // Without an action the body is a new table, which needs a label.
+      {"no action", {{"items", QJsonArray{}}}, "label"},
       {"unknown action", {{"action", "explode"}}, "action"},
       {"items not a list", {{"action", "reorder"}, {"items", "x"}}, "items"},
       {"too many items", {{"action", "reorder"}, {"items", tooMany}}, "items"},

@@ -18,5 +18,8 @@ inline constexpr QRgb kOrange50 = 0xFFFFF7ED;
 inline constexpr QRgb kBlue50 = 0xFFEFF6FF;
 inline constexpr QRgb kOffWhite = 0xFFFAFAF9;
 inline constexpr QRgb kWhite = 0xFFFFFFFF;
+inline constexpr QRgb kIndigo500 = 0xFF6366F1;
+inline constexpr QRgb kSky500 = 0xFF0EA5E9;
+inline constexpr QRgb kGreen500 = 0xFF22C55E;
 
 }  // namespace qv::tables_palette

@@ -1,0 +1,1159 @@
+#include "tables/table_management_screen_state.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/clock.h"
+#include "core/natural_sort_helper.h"
+#include "core/reorder_helper.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "data/database_helper.h"
+#include "data/row_writer.h"
+#include "data/sqlite_database.h"
+#include "pos/pos_data_notifier.h"
+#include "quorvane/channel.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "tables/table_order_rules.h"
+#include "tables/table_selector_grid_state.h"
+#include "tables/tables_log.h"
+
+namespace qv::tables {
+
+namespace {
+
+using State = TableManagementScreenState;
+
+QString tableIdOf(const QVariantMap& t) { return read::absent(t.value("id")) ? QString() : read::text(t.value("id")); }
+QString labelOf(const QVariantMap& t) { return read::absent(t.value("label")) ? QString() : read::text(t.value("label")); }
+
+// {"success": true} of a JSON object body.
+bool saidSuccess(const QByteArray& body) {
+  const QJsonDocument doc = QJsonDocument::fromJson(body);
+  return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
+}
+
+// The text of the answer's "error": a text, or an object's "message".
+QString errorTextOf(const QJsonObject& o) {
+  const QJsonValue e = o.value(QStringLiteral("error"));
+  if (e.isString()) return e.toString();
+  if (e.isObject()) return e.toObject().value(QStringLiteral("message")).toString();
+  return {};
+}
+
+QString errorCodeOf(const QByteArray& body) {
+  const QJsonValue e = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
+  return e.isObject() ? e.toObject().value(QStringLiteral("code")).toString() : QString();
+}
+
+bool accepted(int status) { return status == 200 || status == 201; }
+
+// A form record as the server takes it: "display_order" is the form's own.
+QVariantMap withoutDisplayOrder(QVariantMap m) {
+  m.remove(QStringLiteral("display_order"));
+  return m;
+}
+
+}  // namespace
+
+TableManagementScreenState::TableManagementScreenState() : selectedZone(kAllZones) {}
+
+std::shared_ptr<TableManagementScreenState> TableManagementScreenState::create() {
+  return std::make_shared<TableManagementScreenState>();
+}
+
+void TableManagementScreenState::setState(const std::function<void()>& change) {
+  if (!mounted_) return;
+  if (change) change();
+  if (redrawQueued_) return;
+  redrawQueued_ = true;
+  QPointer<TableManagementScreenState> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self) return;
+        self->redrawQueued_ = false;
+        if (self->mounted_) Q_EMIT self->changed();
+      },
+      Qt::QueuedConnection);
+}
+
+void TableManagementScreenState::start() {
+  isListView = false;
+  startDetached(loadSavedViewMode());
+  startDetached(checkNfcSupport());
+  startDetached(loadSessionAndFetch());
+}
+
+void TableManagementScreenState::unmount() {
+  mounted_ = false;
+  ui_ = {};
+}
+
+void TableManagementScreenState::toast(Toast kind, const QString& message) {
+  if (mounted_ && ui_.toast) ui_.toast(kind, message);
+}
+
+// ---------------------------------------------------------------- requests
+
+QCoro::Task<QString> TableManagementScreenState::brand() {
+  auto self = shared_from_this();
+  if (brandId) co_return brandId->trimmed();
+  try {
+    auto reading = StorageService::getBrandId();
+    const QString stored = co_await std::move(reading);
+    co_return stored.trimmed();
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLES] the stored store could not be read:" << e.what();
+  }
+  co_return QString();
+}
+
+QCoro::Task<ApiResponse> TableManagementScreenState::send(QByteArray method, QString url,
+                                                          std::optional<QByteArray> body, HttpHeaders extra) {
+  auto self = shared_from_this();
+  auto finding = brand();
+  const QString shop = co_await std::move(finding);
+  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+  if (authToken && !authToken->trimmed().isEmpty())
+    headers.append({QByteArrayLiteral("Authorization"), "Bearer " + authToken->trimmed().toUtf8()});
+  if (!shop.isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), shop.toUtf8()});
+  headers += extra;
+  auto job = ApiService::send(method, url, headers, body.value_or(QByteArray()), kRequestTimeoutMs);
+  co_return co_await std::move(job);
+}
+
+QCoro::Task<std::optional<int>> TableManagementScreenState::postBody(QVariantMap body, QByteArray* answer) {
+  auto self = shared_from_this();
+  try {
+    auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/tables"),
+                    QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact));
+    const ApiResponse r = co_await std::move(job);
+    if (answer) *answer = r.rawBody;
+    co_return r.statusCode;
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLES]" << read::text(body.value("action")) << "got no answer:" << e.what();
+  }
+  co_return std::nullopt;
+}
+
+// ------------------------------------------------------------------- loads
+
+QCoro::Task<> TableManagementScreenState::loadSavedViewMode() {
+  auto self = shared_from_this();
+  const std::optional<bool> stored = PreferenceStore::instance().getBool(kListViewKey);
+  if (stored && mounted_) setState([this, v = *stored] { isListView = v; });
+  co_return;
+}
+
+QCoro::Task<> TableManagementScreenState::setListView(bool value) {
+  auto self = shared_from_this();
+  setState([this, value] { isListView = value; });
+  if (!PreferenceStore::instance().setBool(kListViewKey, value))
+    qCWarning(lcTables).noquote() << "[TABLES] The view mode was not stored";
+  co_return;
+}
+
+QCoro::Task<> TableManagementScreenState::loadSessionAndFetch() {
+  auto self = shared_from_this();
+  try {
+    auto tokenJob = StorageService::getToken();
+    const std::optional<QString> tok = co_await std::move(tokenJob);
+    auto brandJob = StorageService::getBrandId();
+    const QString shop = co_await std::move(brandJob);
+    if (!mounted_) co_return;
+    if (!tok || tok->isEmpty()) {
+      setState([this] {
+        errorMessage = kNoSession;
+        isLoading = false;
+      });
+      co_return;
+    }
+    authToken = tok;
+    brandId = shop.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(shop.trimmed());
+  } catch (const std::exception& e) {
+    const QString why = QString::fromUtf8(e.what());
+    setState([this, why] {
+      errorMessage = QStringLiteral("ข้อผิดพลาดคลังเครื่อง: ") + why;
+      isLoading = false;
+    });
+    co_return;
+  }
+  auto mode = loadTableQrMode();
+  co_await std::move(mode);
+  auto fetch = fetchTablesData();
+  co_await std::move(fetch);
+}
+
+std::optional<QString> TableManagementScreenState::qrModeFromSettings(const QJsonObject& body,
+                                                                      const std::optional<QString>& cached) {
+  const QJsonObject brandObj =
+      body.value(QStringLiteral("brand")).isObject() ? body.value(QStringLiteral("brand")).toObject() : body;
+  const QJsonObject config = brandObj.value(QStringLiteral("config")).isObject()
+                                 ? brandObj.value(QStringLiteral("config")).toObject()
+                                 : QJsonObject();
+  QString mode;
+  bool found = false;
+  for (const QJsonValue& v : {brandObj.value(QStringLiteral("table_qr_mode")), config.value(QStringLiteral("table_qr_mode")),
+                              config.value(QStringLiteral("qr_mode"))})
+    if (!v.isUndefined() && !v.isNull()) {
+      mode = read::text(read::fromJson(v));
+      found = true;
+      break;
+    }
+  if (!found) mode = cached.value_or(QStringLiteral("static"));
+  if (mode != QLatin1String("static") && mode != QLatin1String("rotating")) return std::nullopt;
+  return mode;
+}
+
+QCoro::Task<> TableManagementScreenState::loadTableQrMode() {
+  auto self = shared_from_this();
+  auto finding = brand();
+  const QString shop = co_await std::move(finding);
+  std::optional<QString> cached;
+  if (!shop.isEmpty()) {
+    const std::optional<QString> stored = PreferenceStore::instance().getString(kQrModeKeyPrefix + shop);
+    if (stored && (*stored == QLatin1String("static") || *stored == QLatin1String("rotating"))) {
+      cached = stored;
+      applyTableQrMode(*stored);
+    } else if (stored) {
+      cached = stored;
+    }
+  }
+  if (!authToken || authToken->isEmpty()) co_return;
+  try {
+    auto job = send(QByteArrayLiteral("GET"), ApiService::settings(), std::nullopt);
+    const ApiResponse r = co_await std::move(job);
+    if (r.statusCode != 200) co_return;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+    if (!doc.isObject()) co_return;
+    const std::optional<QString> mode = qrModeFromSettings(doc.object(), shop.isEmpty() ? std::nullopt : cached);
+    if (!mode) co_return;
+    if (!shop.isEmpty() && !PreferenceStore::instance().setString(kQrModeKeyPrefix + shop, *mode))
+      qCWarning(lcTables).noquote() << "[TABLES] The table QR mode was not stored";
+    applyTableQrMode(*mode);
+  } catch (const std::exception& e) {
+    // The mode stays as it was; the next opening asks again.
+    qCWarning(lcTables).noquote() << "[TABLES] The table QR mode could not be read:" << e.what();
+  }
+}
+
+void TableManagementScreenState::applyTableQrMode(const QString& mode) {
+  if (!mounted_) return;
+  if (mode != QLatin1String("static") && mode != QLatin1String("rotating")) return;
+  setState([this, mode] {
+    tableQrMode = mode;
+    if (mode != QLatin1String("static")) nfcWriteMode = false;
+  });
+}
+
+QCoro::Task<> TableManagementScreenState::checkNfcSupport() {
+  auto self = shared_from_this();
+  auto asking = quorvane::Messenger::instance().invokeMethod(kNfcChannel, QStringLiteral("isNfcAvailable"));
+  const quorvane::MethodReply r = co_await std::move(asking);
+  // No handler (no writer on this machine), an error or no answer: unsupported.
+  const bool yes = r.ok() && r.value.typeId() == QMetaType::Bool && r.value.toBool();
+  if (!mounted_) co_return;
+  setState([this, yes] {
+    isNfcSupported = yes;
+    if (!yes) nfcWriteMode = false;
+  });
+}
+
+QCoro::Task<> TableManagementScreenState::toggleNfcWriteMode() {
+  auto self = shared_from_this();
+  if (nfcWriteMode) {
+    setState([this] { nfcWriteMode = false; });
+    co_return;
+  }
+  auto check = checkNfcSupport();
+  co_await std::move(check);
+  if (!mounted_) co_return;
+  if (isNfcSupported)
+    setState([this] { nfcWriteMode = true; });
+  else
+    toast(Toast::Warning, kNfcUnsupported);
+}
+
+QCoro::Task<> TableManagementScreenState::toggleNfcFromButton() {
+  auto self = shared_from_this();
+  if (nfcWriteMode) {
+    setState([this] { nfcWriteMode = false; });
+    co_return;
+  }
+  auto check = checkNfcSupport();
+  co_await std::move(check);
+  if (!mounted_) co_return;
+  if (isNfcSupported)
+    setState([this] { nfcWriteMode = true; });
+  else
+    toast(Toast::Warning, kNfcButtonUnsupported);
+}
+
+QStringList TableManagementScreenState::cleanZoneOrder(const QVariant& value) {
+  QStringList out;
+  if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList) return out;
+  for (const QVariant& v : value.toList()) {
+    const QString z = read::absent(v) ? QString() : read::text(v).trimmed();
+    if (!z.isEmpty()) out << z;
+  }
+  return out;
+}
+
+QCoro::Task<> TableManagementScreenState::fetchTablesData() {
+  auto self = shared_from_this();
+  const quint64 generation = ++loadGeneration_;
+  setState([this] {
+    isLoading = true;
+    errorMessage.clear();
+  });
+  auto finding = brand();
+  const QString shop = co_await std::move(finding);
+  QString failure;
+  try {
+    auto job = send(QByteArrayLiteral("GET"), ApiService::baseUrl() + QStringLiteral("/tables"), std::nullopt);
+    const ApiResponse r = co_await std::move(job);
+    if (r.statusCode != 200)
+      throw std::runtime_error(QStringLiteral("การเชื่อมต่อผิดพลาด (Status Code: %1)").arg(r.statusCode).toStdString());
+    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+    if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("success")) != QJsonValue(true)) {
+      const QString e = errorTextOf(o);
+      throw std::runtime_error((e.isEmpty() ? kLoadFailed : e).toStdString());
+    }
+    QList<QVariantMap> rows;
+    for (const QJsonValue& v : o.value(QStringLiteral("data")).toArray())
+      if (v.isObject()) rows << v.toObject().toVariantMap();
+    rows = NaturalSortHelper::sortTables(rows);
+    const QStringList order = cleanZoneOrder(o.value(QStringLiteral("zone_order")).toVariant());
+    if (!shop.isEmpty() && !PreferenceStore::instance().setStringList(kZoneOrderKeyPrefix + shop, order))
+      throw std::runtime_error("the zone order could not be kept on this device");
+    if (generation != loadGeneration_) co_return;  // a newer load began: its answer wins
+    auto cache = cacheTablesToSqlite(shop, rows);
+    co_await std::move(cache);
+    if (generation != loadGeneration_) co_return;
+    ++loadsFinished_;
+    setState([this, &rows, &order] {
+      tables = rows;
+      zoneOrder = order;
+      isLoading = false;
+    });
+    co_return;
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  qCWarning(lcTables).noquote() << "[TABLES] Loading the tables failed, reading this device's copy:" << failure;
+  if (generation != loadGeneration_) co_return;
+  auto fallback = loadTablesFromSqlite(shop);
+  const std::optional<QList<QVariantMap>> cached = co_await std::move(fallback);
+  if (generation != loadGeneration_) co_return;
+  ++loadsFinished_;
+  if (cached) {
+    QStringList order;
+    if (!shop.isEmpty()) order = PreferenceStore::instance().getStringList(kZoneOrderKeyPrefix + shop).value_or(QStringList());
+    setState([this, &cached, &order] {
+      tables = *cached;
+      if (!order.isEmpty()) zoneOrder = order;
+      isLoading = false;
+      errorMessage.clear();
+    });
+    co_return;
+  }
+  setState([this, failure] {
+    errorMessage = failure;
+    isLoading = false;
+  });
+}
+
+std::optional<QVariantMap> TableManagementScreenState::mirrorRow(const QString& brandId, const QVariantMap& t) {
+  const QString id = tableIdOf(t);
+  if (id.isEmpty()) return std::nullopt;
+  const QString zone = read::absent(t.value("zone")) ? QString() : read::text(t.value("zone")).trimmed();
+  qint64 capacity = 4;
+  if (!read::absent(t.value("capacity"))) {
+    const QVariant c = t.value("capacity");
+    const bool numeric = c.typeId() != QMetaType::QString && c.typeId() != QMetaType::Bool && c.canConvert<double>();
+    if (!numeric) throw std::runtime_error("capacity is not a number: " + read::text(c).toStdString());
+    capacity = qint64(std::trunc(c.toDouble()));
+  }
+  const QVariant active = t.value("is_active");
+  const bool inactive = active.typeId() == QMetaType::Bool && !active.toBool();
+  QVariant order{QMetaType::fromType<qint64>()};
+  if (const std::optional<qint64> n = NaturalSortHelper::parseSortOrder(t.value("sort_order"))) order = *n;
+  return QVariantMap{{"id", id},
+                     {"brand_id", brandId},
+                     {"label", labelOf(t)},
+                     {"zone", zone.isEmpty() ? kGeneralZone : zone},
+                     {"capacity", capacity},
+                     {"status", read::absent(t.value("status")) ? QStringLiteral("available") : read::text(t.value("status"))},
+                     {"access_token", read::absent(t.value("access_token")) ? QString() : read::text(t.value("access_token"))},
+                     {"is_active", inactive ? 0 : 1},
+                     {"sort_order", order},
+                     {"created_at", read::absent(t.value("created_at")) ? QVariant(QMetaType::fromType<QString>())
+                                                                        : QVariant(read::text(t.value("created_at")))}};
+}
+
+QCoro::Task<> TableManagementScreenState::cacheTablesToSqlite(QString shop, QList<QVariantMap> rows) {
+  if (shop.isEmpty()) co_return;
+  try {
+    db::Rows mirror;
+    for (const QVariantMap& t : rows)
+      if (std::optional<QVariantMap> r = mirrorRow(shop, t)) mirror << *r;
+    auto opening = DatabaseHelper::instance().database();
+    std::shared_ptr<db::Database> database = co_await std::move(opening);
+    auto job = database->transaction([shop, mirror](db::Connection& c) {
+      DatabaseHelper::ensureTablesTable(c);
+      c.execute(QStringLiteral("DELETE FROM tables WHERE brand_id = ?"), {shop});
+      for (const QVariantMap& r : mirror) db::insertOrReplace(c, QStringLiteral("tables"), r);
+    });
+    co_await std::move(job);
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "Error caching tables to SQLite: " << e.what();
+  }
+}
+
+QCoro::Task<std::optional<QList<QVariantMap>>> TableManagementScreenState::loadTablesFromSqlite(QString shop) {
+  if (shop.isEmpty()) co_return std::nullopt;
+  try {
+    auto opening = DatabaseHelper::instance().database();
+    std::shared_ptr<db::Database> database = co_await std::move(opening);
+    auto ensure = DatabaseHelper::instance().ensureTablesTable();
+    co_await std::move(ensure);
+    auto job = database->query(QStringLiteral("SELECT * FROM tables WHERE brand_id = ? AND is_active = 1"), {shop});
+    const db::Rows rows = co_await std::move(job);
+    if (rows.isEmpty()) co_return std::nullopt;
+    QList<QVariantMap> out;
+    for (QVariantMap r : rows) {
+      const QVariant a = r.value("is_active");
+      r.insert(QStringLiteral("is_active"), read::absent(a) || read::integerOr(a, 1) != 0);
+      out << r;
+    }
+    co_return NaturalSortHelper::sortTables(out);
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLES] This device's copy of the tables could not be read:" << e.what();
+  }
+  co_return std::nullopt;
+}
+
+QList<QVariantMap> TableManagementScreenState::sortedAllTables() const { return NaturalSortHelper::sortTables(tables); }
+
+QCoro::Task<bool> TableManagementScreenState::persistTableSortOrderPayload(QList<QVariantMap> items) {
+  auto self = shared_from_this();
+  auto finding = brand();
+  const QString shop = co_await std::move(finding);
+  QVariantList list;
+  for (const QVariantMap& i : items) list << i;
+  QByteArray answer;
+  auto posting = postBody(QVariantMap{{"action", QStringLiteral("reorder")}, {"items", list}}, &answer);
+  const std::optional<int> status = co_await std::move(posting);
+  if (!status || !accepted(*status) || !saidSuccess(answer)) {
+    qCWarning(lcTables).noquote() << "[TABLES] The table order was refused:" << status.value_or(0);
+    co_return false;
+  }
+  // Only an order the server took is written here, so this device never
+  // holds an order the others do not.
+  if (!shop.isEmpty()) {
+    try {
+      auto opening = DatabaseHelper::instance().database();
+      std::shared_ptr<db::Database> database = co_await std::move(opening);
+      auto job = database->transaction([items, shop](db::Connection& c) {
+        for (const QVariantMap& i : items) {
+          const QString id = read::text(i.value("id"));
+          if (id.isEmpty()) continue;
+          c.execute(QStringLiteral("UPDATE tables SET sort_order = ? WHERE id = ? AND brand_id = ?"),
+                    {read::integerOr(i.value("sort_order"), 0), id, shop});
+        }
+      });
+      co_await std::move(job);
+    } catch (const std::exception& e) {
+      qCWarning(lcTables).noquote() << "[TABLES] The accepted table order was not stored on this device:" << e.what();
+    }
+  }
+  PosDataNotifier::notifyProductsChanged();
+  co_return true;
+}
+
+// ----------------------------------------------------------------- derived
+
+QString TableManagementScreenState::zoneOf(const QVariantMap& table) { return TableSelectorGridState::zoneOf(table); }
+
+QList<QVariantMap> TableManagementScreenState::visibleTables() const {
+  const QString needle = searchText.toLower();
+  QList<QVariantMap> out;
+  for (const QVariantMap& t : tables) {
+    if (!labelOf(t).toLower().contains(needle)) continue;
+    if (selectedZone != kAllZones && zoneOf(t) != selectedZone) continue;
+    out << t;
+  }
+  return NaturalSortHelper::sortTables(out);
+}
+
+QList<State::ZoneChip> TableManagementScreenState::zoneChips() const {
+  // One pass over the tables: each table's zone read once.
+  QStringList names{kAllZones};
+  QHash<QString, int> counts;
+  for (const QVariantMap& t : tables) {
+    const QString z = zoneOf(t);
+    auto it = counts.find(z);
+    if (it == counts.end()) {
+      counts.insert(z, 1);
+      names << z;
+    } else {
+      ++*it;
+    }
+  }
+  for (const QString& e : zoneOrder) {
+    const QString z = e.trimmed();
+    if (!z.isEmpty() && z != kAllZones && !counts.contains(z)) {
+      counts.insert(z, 0);
+      names << z;
+    }
+  }
+  QList<ZoneChip> out;
+  for (const QString& z : NaturalSortHelper::sortZones(names, zoneOrder, kAllZones))
+    out << ZoneChip{z, z == kAllZones ? int(tables.size()) : counts.value(z)};
+  return out;
+}
+
+State::Body TableManagementScreenState::body() const { return body(visibleTables()); }
+
+State::Body TableManagementScreenState::body(const QList<QVariantMap>& visible) const {
+  if (!errorMessage.isEmpty()) return Body::Error;
+  if (isLoading) return Body::Loading;
+  return visible.isEmpty() ? Body::Empty : Body::Loaded;
+}
+
+QPointF TableManagementScreenState::Geometry::offsetOf(int index) const {
+  if (list) return {0, index * kListPitch};
+  const int col = index % columns, row = index / columns;
+  return {col * (cellWidth + kGap), row * (cellHeight + kGap)};
+}
+
+double TableManagementScreenState::Geometry::contentHeight(int count) const {
+  if (count <= 0) return 0;
+  if (list) return count * kListPitch;
+  const int rows = (count + columns - 1) / columns;
+  return rows * cellHeight + (rows - 1) * kGap;
+}
+
+State::Geometry TableManagementScreenState::gridGeometry(double available, double textScale, bool nfcWriting) {
+  Geometry g;
+  const double w = std::clamp(available - 32, 100.0, 9999.0);
+  const double s = std::clamp(textScale, 1.0, 1.4);
+  g.availableWidth = w;
+  g.cellHeight = (nfcWriting ? 128 : 118) + (s - 1) * 24;
+  g.columns = std::max(1, int(std::ceil((w + kGap) / (kMaxCell + kGap))));
+  g.cellWidth = (w - kGap * (g.columns - 1)) / g.columns;
+  return g;
+}
+
+State::Geometry TableManagementScreenState::listGeometry(double available) {
+  Geometry g;
+  g.list = true;
+  g.availableWidth = std::clamp(available - 32, 100.0, 9999.0);
+  g.cellWidth = g.availableWidth;
+  g.cellHeight = kListRowHeight;
+  return g;
+}
+
+// ----------------------------------------------------------------- filters
+
+void TableManagementScreenState::setSearchText(const QString& text) {
+  setState([this, text] { searchText = text; });
+}
+
+void TableManagementScreenState::selectZone(const QString& zone) {
+  setState([this, zone] { selectedZone = zone; });
+}
+
+void TableManagementScreenState::toggleToolsMenu() {
+  setState([this] { isToolsMenuOpen = !isToolsMenuOpen; });
+}
+
+void TableManagementScreenState::toggleReorderMode() {
+  setState([this] {
+    isToolsMenuOpen = false;
+    isReorderMode = !isReorderMode;
+  });
+}
+
+// -------------------------------------------------------------------- drag
+
+void TableManagementScreenState::beginDrag(const QString& id) {
+  hasPendingReorder = false;
+  lastHoverTargetId.reset();
+  setState([this, id] { draggingTableId = id; });
+}
+
+bool TableManagementScreenState::liveReorderTable(const QString& dragged, const QString& target,
+                                                  const QList<QVariantMap>& visible) {
+  if (dragged.isEmpty() || target == dragged) return false;
+  if (lastHoverTargetId && *lastHoverTargetId == target) return false;
+  const qint64 now = nowMs();
+  if (now - lastLiveReorderAt < kLiveReorderGapMs) return false;
+  lastLiveReorderAt = now;
+  lastHoverTargetId = target;
+  const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(visible, dragged, target);
+  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllTables(), moved);
+  hasPendingReorder = true;
+  pendingReorderItems = merged.positions;
+  setState([this, rows = merged.rows] { tables = rows; });
+  return true;
+}
+
+void TableManagementScreenState::endDrag() {
+  setState([this] {
+    draggingTableId.reset();
+    lastHoverTargetId.reset();
+  });
+  startDetached(finalizeTableDragReorder());
+}
+
+QCoro::Task<> TableManagementScreenState::finalizeTableDragReorder() {
+  auto self = shared_from_this();
+  lastHoverTargetId.reset();
+  if (!hasPendingReorder || !pendingReorderItems) co_return;
+  const QList<QVariantMap> items = *pendingReorderItems;
+  hasPendingReorder = false;
+  pendingReorderItems.reset();
+  auto saving = persistTableSortOrderPayload(items);
+  co_await std::move(saving);
+}
+
+// --------------------------------------------------------------- table form
+
+QString TableManagementScreenState::findDefaultPrefix(const QList<QVariantMap>& list) {
+  static const QString kPrefixes[] = {QStringLiteral("T-"), QStringLiteral("โต๊ะ "), QStringLiteral("โต๊ะ"),
+                                      QStringLiteral("T")};
+  for (const QVariantMap& t : list) {
+    const QString label = labelOf(t);
+    for (const QString& p : kPrefixes)
+      if (label.startsWith(p)) return p;
+  }
+  return QStringLiteral("T-");
+}
+
+qint64 TableManagementScreenState::findNextTableNumber(const QList<QVariantMap>& list) {
+  static const QRegularExpression kDigits(QStringLiteral("[0-9]+"));
+  qint64 largest = 0;
+  for (const QVariantMap& t : list) {
+    auto it = kDigits.globalMatch(labelOf(t));
+    while (it.hasNext()) {
+      bool ok = false;
+      const qint64 n = it.next().captured(0).toLongLong(&ok);
+      if (ok) largest = std::max(largest, n);
+    }
+  }
+  if (largest < 1) return 1;
+  // A run past 64 bits counts as 0 above; one at the very top has no next.
+  return largest == std::numeric_limits<qint64>::max() ? largest : largest + 1;
+}
+
+QString TableManagementScreenState::generatePasscode() const {
+  QSet<QString> taken;
+  for (const QVariantMap& t : tables) taken.insert(read::text(t.value("access_token")).trimmed());
+  QString code;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    code.clear();
+    for (int i = 0; i < kPasscodeLength; ++i)
+      code += kPasscodeAlphabet.at(int(QRandomGenerator::system()->bounded(quint32(kPasscodeAlphabet.size()))));
+    if (!taken.contains(code)) break;
+  }
+  return code;
+}
+
+// ------------------------------------------------------------------- saves
+
+QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QString idempotencyKey) {
+  auto self = shared_from_this();
+  const bool creating = tableIdOf(table).isEmpty();
+  HttpHeaders extra;
+  if (creating && !idempotencyKey.isEmpty())
+    extra.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+  ApiResponse r;
+  bool ok = false;
+  try {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/tables"),
+                      QJsonDocument::fromVariant(withoutDisplayOrder(table)).toJson(QJsonDocument::Compact), extra);
+      r = co_await std::move(job);
+      // A passcode another table took meanwhile: one more draw.
+      if (creating && attempt == 0 && r.statusCode == 409 && errorCodeOf(r.rawBody) == QLatin1String("token_taken")) {
+        table.insert(QStringLiteral("access_token"), generatePasscode());
+        continue;
+      }
+      break;
+    }
+    ok = accepted(r.statusCode) && QJsonDocument::fromJson(r.rawBody).isObject() && saidSuccess(r.rawBody);
+    if (!ok) qCWarning(lcTables).noquote() << "[TABLES] Saving a table answered" << r.statusCode;
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLES] Saving a table failed:" << e.what();
+  }
+  if (!mounted_) co_return;
+  if (!ok) {
+    toast(Toast::Error, kSaveFailed);
+    co_return;
+  }
+  toast(Toast::Success, kSaved);
+  auto reload = fetchTablesData();
+  co_await std::move(reload);
+  if (!mounted_) co_return;
+  const std::optional<qint64> position = read::integer(table.value("display_order"));
+  const QJsonValue data = QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data"));
+  const QString id = data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id"))))
+                                     : tableIdOf(table);
+  if (position && *position > 0 && !id.isEmpty()) {
+    const ReorderResult placed = ReorderListHelper::applyExplicitDisplayPosition(sortedAllTables(), id, *position);
+    setState([this, rows = placed.rows] { tables = rows; });
+    auto saving = persistTableSortOrderPayload(placed.positions);
+    co_await std::move(saving);
+  } else {
+    PosDataNotifier::notifyProductsChanged();
+  }
+}
+
+QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> entries, QString idempotencyKey) {
+  auto self = shared_from_this();
+  if (entries.isEmpty()) co_return;
+  QVariantList list;
+  for (const QVariantMap& e : entries) list << e;
+  HttpHeaders extra;
+  if (!idempotencyKey.isEmpty()) extra.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+  int status = 0;
+  bool batchTaken = false;
+  try {
+    auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/tables"),
+                    QJsonDocument::fromVariant(QVariantMap{{"tables", list}}).toJson(QJsonDocument::Compact), extra);
+    const ApiResponse r = co_await std::move(job);
+    status = r.statusCode;
+    if (!QJsonDocument::fromJson(r.rawBody).isObject()) throw std::runtime_error("the answer is not JSON");
+    batchTaken = accepted(status) && saidSuccess(r.rawBody);
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLES] Saving a batch of tables failed:" << e.what();
+    if (mounted_) toast(Toast::Error, kSaveFailed);
+    co_return;
+  }
+  int taken = int(entries.size());
+  if (!batchTaken) {
+    qCWarning(lcTables).noquote() << "[TABLES] The batch was refused with" << status << ", sending one by one";
+    taken = 0;
+    for (QVariantMap entry : entries) {
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        QByteArray answer;
+        auto posting = postBody(entry, &answer);
+        const std::optional<int> one = co_await std::move(posting);
+        if (one && accepted(*one) && saidSuccess(answer)) {
+          ++taken;
+          break;
+        }
+        if (attempt == 0 && one && *one == 409 && errorCodeOf(answer) == QLatin1String("token_taken")) {
+          entry.insert(QStringLiteral("access_token"), generatePasscode());
+          continue;
+        }
+        break;
+      }
+    }
+  }
+  if (!mounted_) co_return;
+  if (taken == 0) {
+    toast(Toast::Error, kSaveFailed);
+    co_return;
+  }
+  const QString message = kBatchSavedPrefix + QString::number(taken) + QStringLiteral(" โต๊ะ");
+  // Some of the tables only: a warning, so the missing ones are noticed.
+  toast(taken == entries.size() ? Toast::Success : Toast::Warning,
+        taken == entries.size() ? message : message + QStringLiteral(" จาก %1 โต๊ะ").arg(entries.size()));
+  PosDataNotifier::notifyProductsChanged();
+  auto reload = fetchTablesData();
+  co_await std::move(reload);
+}
+
+QCoro::Task<> TableManagementScreenState::confirmDelete(QVariantMap table) {
+  auto self = shared_from_this();
+  if (!ui_.confirmDelete) co_return;
+  auto asking = ui_.confirmDelete(table);
+  const bool yes = co_await std::move(asking);
+  if (!yes || !mounted_) co_return;
+  auto job = deleteTable(tableIdOf(table));
+  co_await std::move(job);
+}
+
+QCoro::Task<> TableManagementScreenState::deleteTable(QString id) {
+  auto self = shared_from_this();
+  bool ok = false;
+  try {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("id"), QString::fromLatin1(QUrl::toPercentEncoding(id)));
+    QUrl url(ApiService::baseUrl() + QStringLiteral("/tables"));
+    url.setQuery(q);
+    auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt);
+    const ApiResponse r = co_await std::move(job);
+    ok = r.statusCode == 200 && saidSuccess(r.rawBody);
+    if (!ok) qCWarning(lcTables).noquote() << "[TABLES] Deleting a table answered" << r.statusCode;
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLES] Deleting a table failed:" << e.what();
+  }
+  if (!mounted_) co_return;
+  if (!ok) {
+    toast(Toast::Error, kDeleteFailed);
+    co_return;
+  }
+  toast(Toast::Success, kDeleted);
+  PosDataNotifier::notifyProductsChanged();
+  auto reload = fetchTablesData();
+  co_await std::move(reload);
+}
+
+// ------------------------------------------------------------------- zones
+
+QStringList TableManagementScreenState::storeExistingZones(const QList<QVariantMap>& list, const QStringList& order) {
+  QStringList names{kGeneralZone};
+  for (const QVariantMap& t : list) {
+    const QString z = read::absent(t.value("zone")) ? QString() : read::text(t.value("zone")).trimmed();
+    if (!z.isEmpty() && !names.contains(z)) names << z;
+  }
+  for (const QString& e : order) {
+    const QString z = e.trimmed();
+    if (!z.isEmpty() && z != kAllZones && !names.contains(z)) names << z;
+  }
+  return NaturalSortHelper::sortZones(names, order, QString());
+}
+
+QStringList TableManagementScreenState::storeExistingZones() const { return storeExistingZones(tables, zoneOrder); }
+
+int TableManagementScreenState::tablesInZone(const QString& zone) const {
+  int n = 0;
+  for (const QVariantMap& t : tables)
+    if (zoneOf(t) == zone) ++n;
+  return n;
+}
+
+QCoro::Task<bool> TableManagementScreenState::addNewZone(QString name) {
+  auto self = shared_from_this();
+  name = name.trimmed();
+  if (name.isEmpty()) co_return false;
+  const QStringList listed = storeExistingZones();
+  // "ทั้งหมด" is the all filter: a zone of that name could never be listed.
+  if (listed.contains(name) || name == kAllZones) {
+    toast(Toast::Warning, zoneExists(name));
+    co_return false;
+  }
+  auto saving = saveReorderedZones(listed + QStringList{name});
+  co_await std::move(saving);
+  co_return true;
+}
+
+QCoro::Task<> TableManagementScreenState::moveZone(QString zone, int by) {
+  auto self = shared_from_this();
+  QStringList listed = storeExistingZones();
+  const qsizetype from = listed.indexOf(zone);
+  const qsizetype to = from + by;
+  if (from < 0 || to < 0 || to >= listed.size()) co_return;
+  listed.move(from, to);
+  auto saving = saveReorderedZones(listed);
+  co_await std::move(saving);
+}
+
+QCoro::Task<bool> TableManagementScreenState::saveReorderedZonesQuietly(QStringList zones) {
+  auto self = shared_from_this();
+  setState([this, zones] { zoneOrder = zones; });
+  auto finding = brand();
+  const QString shop = co_await std::move(finding);
+  if (!shop.isEmpty() && !PreferenceStore::instance().setStringList(kZoneOrderKeyPrefix + shop, zones))
+    qCWarning(lcTables).noquote() << "[TABLES] The zone order was not kept on this device";
+  QByteArray answer;
+  auto posting = postBody(QVariantMap{{"action", QStringLiteral("reorder_zones")}, {"zones", zones}}, &answer);
+  const std::optional<int> status = co_await std::move(posting);
+  const bool ok = status && *status == 200 && saidSuccess(answer);
+  if (ok) PosDataNotifier::notifyProductsChanged();
+  co_return ok;
+}
+
+QCoro::Task<> TableManagementScreenState::saveReorderedZones(QStringList zones) {
+  auto self = shared_from_this();
+  auto saving = saveReorderedZonesQuietly(zones);
+  const bool ok = co_await std::move(saving);
+  toast(ok ? Toast::Success : Toast::Error, ok ? kZoneOrderSaved : kZoneOrderFailed);
+}
+
+QCoro::Task<bool> TableManagementScreenState::moveTablesQuietly(QStringList ids, QString zone) {
+  auto self = shared_from_this();
+  QByteArray answer;
+  QVariantList list;
+  for (const QString& id : ids) list << id;
+  auto posting = postBody(QVariantMap{{"action", QStringLiteral("batch_update_zone")}, {"zone", zone}, {"table_ids", list}},
+                          &answer);
+  const std::optional<int> status = co_await std::move(posting);
+  co_return status && accepted(*status) && saidSuccess(answer);
+}
+
+QCoro::Task<> TableManagementScreenState::mirrorAll() {
+  auto self = shared_from_this();
+  auto finding = brand();
+  const QString shop = co_await std::move(finding);
+  if (shop.isEmpty()) co_return;
+  auto caching = cacheTablesToSqlite(shop, tables);
+  co_await std::move(caching);
+}
+
+QCoro::Task<> TableManagementScreenState::renameZone(QString oldName, QString newName) {
+  auto self = shared_from_this();
+  oldName = oldName.trimmed();
+  newName = newName.trimmed();
+  if (newName.isEmpty() || newName == oldName) co_return;
+  if (newName == kAllZones) {
+    toast(Toast::Warning, zoneExists(newName));
+    co_return;
+  }
+  QStringList ids;
+  QList<QVariantMap> renamed = tables;
+  for (QVariantMap& t : renamed) {
+    // A missing zone is the general one; a blank but present one matches none.
+    const QString z = read::absent(t.value("zone")) ? kGeneralZone : read::text(t.value("zone")).trimmed();
+    if (z != oldName) continue;
+    t.insert(QStringLiteral("zone"), newName);
+    if (!tableIdOf(t).isEmpty()) ids << tableIdOf(t);
+  }
+  QStringList order = zoneOrder;
+  if (const qsizetype at = order.indexOf(oldName); at >= 0)
+    order[at] = newName;
+  else
+    order << newName;
+  setState([this, renamed] { tables = renamed; });
+  auto saving = saveReorderedZonesQuietly(order);
+  const bool orderSaved = co_await std::move(saving);
+  bool moved = true;
+  if (!ids.isEmpty() && authToken && !authToken->isEmpty()) {
+    auto moving = moveTablesQuietly(ids, newName);
+    moved = co_await std::move(moving);
+  }
+  if (!moved) {
+    // The server keeps the old zone: show and mirror what it holds.
+    toast(Toast::Error, kZoneMoveFailedPrefix + QStringLiteral("เซิร์ฟเวอร์ไม่รับการเปลี่ยนชื่อโซน"));
+    auto reload = fetchTablesData();
+    co_await std::move(reload);
+    co_return;
+  }
+  auto mirroring = mirrorAll();
+  co_await std::move(mirroring);
+  PosDataNotifier::notifyProductsChanged();
+  if (!orderSaved) {
+    toast(Toast::Error, kZoneOrderFailed);
+    co_return;
+  }
+  toast(Toast::Success, QStringLiteral("เปลี่ยนชื่อโซนเป็น \"%1\" เรียบร้อยแล้ว").arg(newName));
+}
+
+QCoro::Task<> TableManagementScreenState::deleteZone(QString name) {
+  auto self = shared_from_this();
+  name = name.trimmed();
+  if (name.isEmpty() || name == kGeneralZone) {
+    toast(Toast::Warning, kCannotDeleteGeneral);
+    co_return;
+  }
+  QStringList ids;
+  QList<QVariantMap> moved = tables;
+  for (QVariantMap& t : moved) {
+    const QString z = read::absent(t.value("zone")) ? kGeneralZone : read::text(t.value("zone")).trimmed();
+    if (z != name) continue;
+    t.insert(QStringLiteral("zone"), kGeneralZone);
+    if (!tableIdOf(t).isEmpty()) ids << tableIdOf(t);
+  }
+  QStringList order = zoneOrder;
+  order.removeOne(name);
+  setState([this, moved] { tables = moved; });
+  auto saving = saveReorderedZonesQuietly(order);
+  const bool orderSaved = co_await std::move(saving);
+  bool taken = true;
+  if (!ids.isEmpty() && authToken && !authToken->isEmpty()) {
+    auto moving = moveTablesQuietly(ids, kGeneralZone);
+    taken = co_await std::move(moving);
+  }
+  if (!taken) {
+    toast(Toast::Error, kZoneMoveFailedPrefix + QStringLiteral("เซิร์ฟเวอร์ไม่รับการย้ายโต๊ะออกจากโซน"));
+    auto reload = fetchTablesData();
+    co_await std::move(reload);
+    co_return;
+  }
+  auto mirroring = mirrorAll();
+  co_await std::move(mirroring);
+  PosDataNotifier::notifyProductsChanged();
+  if (!orderSaved) {
+    toast(Toast::Error, kZoneOrderFailed);
+    co_return;
+  }
+  toast(Toast::Success, QStringLiteral("ลบโซน \"%1\" เรียบร้อยแล้ว").arg(name));
+}
+
+QCoro::Task<bool> TableManagementScreenState::assignTableToZone(QString tableId, QString zone) {
+  auto self = shared_from_this();
+  QString target = zone.trimmed();
+  if (target.isEmpty()) target = kGeneralZone;
+  if (target == kAllZones) co_return false;
+  int index = -1;
+  for (int i = 0; i < tables.size(); ++i)
+    if (tableIdOf(tables[i]) == tableId) {
+      index = i;
+      break;
+    }
+  const QVariantMap found = index >= 0 ? tables[index] : QVariantMap();
+  const QString current =
+      index < 0 || read::absent(found.value("zone")) ? kGeneralZone : read::text(found.value("zone"));
+  const QString label = labelOf(found);
+  if (target == current) co_return true;
+  if (index >= 0) setState([this, index, target] { tables[index].insert(QStringLiteral("zone"), target); });
+  auto finding = brand();
+  const QString shop = co_await std::move(finding);
+  const auto writeMirror = [](QString shopId, QString id, QString value) -> QCoro::Task<> {
+    if (shopId.isEmpty()) co_return;
+    try {
+      auto opening = DatabaseHelper::instance().database();
+      std::shared_ptr<db::Database> database = co_await std::move(opening);
+      auto job = database->transaction([shopId, id, value](db::Connection& c) {
+        DatabaseHelper::ensureTablesTable(c);
+        c.execute(QStringLiteral("UPDATE tables SET zone = ? WHERE id = ? AND brand_id = ?"), {value, id, shopId});
+      });
+      co_await std::move(job);
+    } catch (const std::exception& e) {
+      qCWarning(lcTables).noquote() << "[TABLES] The moved table's zone was not stored on this device:" << e.what();
+    }
+  };
+  auto mirroring = writeMirror(shop, tableId, target);
+  co_await std::move(mirroring);
+  QVariantMap move{{"action", QStringLiteral("batch_update_zone")}, {"zone", target}, {"table_ids", QVariantList{tableId}}};
+  if (!shop.isEmpty()) move.insert(QStringLiteral("brand_id"), shop);
+  QByteArray answer;
+  auto posting = postBody(move, &answer);
+  const std::optional<int> status = co_await std::move(posting);
+  bool ok = status && accepted(*status) && saidSuccess(answer);
+  QString why = status ? QStringLiteral("HTTP %1").arg(*status) : QStringLiteral("ไม่มีการตอบกลับจากเซิร์ฟเวอร์");
+  if (!ok && status && index >= 0) {
+    // Refused: the whole record with the new zone, once.
+    QVariantMap record{{"id", tableId},
+                       {"label", label},
+                       {"capacity", read::integerOr(found.value("capacity"), 4)},
+                       {"status", read::absent(found.value("status")) ? QStringLiteral("available")
+                                                                      : read::text(found.value("status"))},
+                       {"zone", target}};
+    if (!shop.isEmpty()) record.insert(QStringLiteral("brand_id"), shop);
+    QByteArray second;
+    auto again = postBody(record, &second);
+    const std::optional<int> secondStatus = co_await std::move(again);
+    ok = secondStatus && accepted(*secondStatus) && saidSuccess(second);
+    if (!ok)
+      why = secondStatus ? QStringLiteral("HTTP %1").arg(*secondStatus) : QStringLiteral("ไม่มีการตอบกลับจากเซิร์ฟเวอร์");
+  }
+  if (!ok) {
+    // Screen and mirror go back to where the server keeps the table.
+    auto restoring = writeMirror(shop, tableId, current);
+    co_await std::move(restoring);
+    if (mounted_) {
+      setState([this, tableId, current] {
+        for (QVariantMap& t : tables)
+          if (tableIdOf(t) == tableId) t.insert(QStringLiteral("zone"), current);
+      });
+      toast(Toast::Error, kZoneMoveFailedPrefix + why);
+    }
+    co_return false;
+  }
+  toast(Toast::Success, QStringLiteral("ย้ายโต๊ะ %1 ไปยังโซน \"%2\" สำเร็จ").arg(label, target));
+  PosDataNotifier::notifyProductsChanged();
+  co_return true;
+}
+
+// --------------------------------------------------------------------- NFC
+
+QString TableManagementScreenState::buildTableNfcPayload(const QVariantMap& t, const QString& screenBrandId,
+                                                         const QString& webBase) {
+  const QString id = tableIdOf(t);
+  const QString token = read::absent(t.value("access_token")) ? QString() : read::text(t.value("access_token"));
+  const QString label = labelOf(t);
+  QString shop;
+  if (!read::absent(t.value("brand_id")))
+    shop = read::text(t.value("brand_id"));
+  else if (!read::absent(t.value("brandId")))
+    shop = read::text(t.value("brandId"));
+  else if (t.value("brand").typeId() == QMetaType::QVariantMap && !read::absent(t.value("brand").toMap().value("id")))
+    shop = read::text(t.value("brand").toMap().value("id"));
+  else
+    shop = screenBrandId;
+  if (!shop.isEmpty() && !id.isEmpty() && !token.isEmpty())
+    return webBase + QStringLiteral("/shop/") + shop + QStringLiteral("/table/") + id + token;
+  // Form encoding: unreserved characters kept, a blank as "+".
+  const auto component = [](const QString& v) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(v, QByteArrayLiteral(" "))).replace(QLatin1Char(' '), QLatin1Char('+'));
+  };
+  QStringList query;
+  if (!token.isEmpty()) query << QStringLiteral("token=") + component(token);
+  if (!label.isEmpty()) query << QStringLiteral("label=") + component(label);
+  const QString path = id.isEmpty() ? QString() : QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+  return QStringLiteral("quorvane://table") + path + QStringLiteral("?") + query.join(QLatin1Char('&'));
+}
+
+QString TableManagementScreenState::buildTableNfcPayload(const QVariantMap& table) const {
+  return buildTableNfcPayload(table, knownBrand(), shopWebBase());
+}
+
+QCoro::Task<> TableManagementScreenState::writeTableToNfc(QVariantMap table) {
+  auto self = shared_from_this();
+  if (tableQrMode != QLatin1String("static") || isWritingNfc) co_return;
+  // Taken now, so a second tap before the check ends writes nothing.
+  isWritingNfc = true;
+  auto check = checkNfcSupport();
+  co_await std::move(check);
+  if (!isNfcSupported) {
+    isWritingNfc = false;
+    toast(Toast::Warning, kNfcNotReady);
+    co_return;
+  }
+  const QString payload = buildTableNfcPayload(table);
+  const QString label = labelOf(table).isEmpty() ? QStringLiteral("-") : labelOf(table);
+  setState({});
+  if (!mounted_) {
+    isWritingNfc = false;
+    co_return;
+  }
+  std::function<void()> closeDialog;
+  if (ui_.openNfcDialog) closeDialog = ui_.openNfcDialog(label);
+  auto writing = quorvane::Messenger::instance().invokeMethod(kNfcChannel, QStringLiteral("writeNfcTag"),
+                                                              QVariantMap{{"payload", payload}});
+  const quorvane::MethodReply r = co_await std::move(writing);
+  if (mounted_) {
+    if (r.ok()) {
+      if (closeDialog) closeDialog();
+      toast(Toast::Success, QStringLiteral("เขียน NFC โต๊ะ %1 สำเร็จแล้ว").arg(label));
+    } else if (r.kind == quorvane::MethodReply::Kind::Error && r.errorCode == QLatin1String("CANCELLED")) {
+      // The cancel button closes its dialog itself.
+      if (closeDialog) closeDialog();
+    } else {
+      if (closeDialog) closeDialog();
+      toast(Toast::Error, r.errorMessage.trimmed().isEmpty() ? kNfcWriteFailed : r.errorMessage);
+    }
+  }
+  isWritingNfc = false;
+  setState({});
+}
+
+QCoro::Task<> TableManagementScreenState::cancelNfcWrite() {
+  auto self = shared_from_this();
+  auto cancelling = quorvane::Messenger::instance().invokeMethod(kNfcChannel, QStringLiteral("cancelNfcWrite"));
+  const quorvane::MethodReply r = co_await std::move(cancelling);
+  if (!r.ok()) qCWarning(lcTables).noquote() << "[TABLES] The NFC write could not be cancelled:" << quorvane::describe(r);
+}
+
+}  // namespace qv::tables

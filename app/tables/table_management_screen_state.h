@@ -1,0 +1,241 @@
+// The owner's table screen's state: the store's tables from GET "/tables"
+// (mirrored on this device and read back from the mirror when the load
+// fails), the zone order, the table QR mode, NFC support and write mode, the
+// filters and views, the live drag reorder, the zones and their moves, the
+// table saves and deletes, and the NFC write. It holds no widgets: the
+// screen (widgets/table_management_screen) supplies the dialogs and toasts
+// and redraws on changed().
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointF>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "net/api_service.h"
+
+namespace qv::tables {
+
+class TableManagementScreenState : public QObject,
+                                   public std::enable_shared_from_this<TableManagementScreenState> {
+  Q_OBJECT
+ public:
+  static constexpr int kRequestTimeoutMs = 60000;
+  static constexpr qint64 kLiveReorderGapMs = 160;
+  static constexpr qint64 kDragLongPressMs = 260;
+  static constexpr qint64 kZoneChipLongPressMs = 180;
+  static constexpr int kPasscodeLength = 4;
+  static inline const QString kPasscodeAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  static inline const QString kNfcChannel = QStringLiteral("pos_quorvane/nfc_writer");
+  static inline const QString kListViewKey = QStringLiteral("products_management_is_list_view");
+  static inline const QString kZoneOrderKeyPrefix = QStringLiteral("cached_table_zone_order_");
+  static inline const QString kQrModeKeyPrefix = QStringLiteral("table_qr_mode_");
+
+  static inline const QString kTitle = QStringLiteral("จัดการโต๊ะอาหาร");
+  static inline const QString kNoSession = QStringLiteral("ไม่พบเซสชัน กรุณาล็อกอินใหม่อีกครั้ง");
+  static inline const QString kOffline = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
+  static inline const QString kPreparing = QStringLiteral("กำลังเตรียม POS Quorvane");
+  static inline const QString kEmpty = QStringLiteral("ไม่พบข้อมูลโต๊ะ");
+  static inline const QString kLoadFailed = QStringLiteral("เกิดข้อผิดพลาดในการดึงข้อมูล");
+  static inline const QString kNfcUnsupported = QStringLiteral("อุปกรณ์นี้ไม่รองรับ NFC");
+  static inline const QString kNfcButtonUnsupported =
+      QStringLiteral("อุปกรณ์นี้ยังไม่ได้เปิดใช้งาน NFC หรือเครื่องไม่รองรับ NFC ครับ");
+  static inline const QString kNfcNotReady = QStringLiteral("เครื่องนี้ยังใช้ NFC ไม่ได้ หรือยังไม่ได้เปิด NFC");
+  static inline const QString kNfcWaitTitle = QStringLiteral("รอรับสัญญาณ NFC");
+  static inline const QString kNfcWriteFailed = QStringLiteral("เขียน NFC ไม่สำเร็จ");
+  static inline const QString kSaved = QStringLiteral("บันทึกข้อมูลโต๊ะสำเร็จ");
+  static inline const QString kSaveFailed = QStringLiteral("บันทึกข้อมูลโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kBatchSavedPrefix = QStringLiteral("เพิ่มโต๊ะใหม่สำเร็จ ");
+  static inline const QString kDeleted = QStringLiteral("ลบโต๊ะเรียบร้อยแล้ว");
+  static inline const QString kDeleteFailed = QStringLiteral("ลบโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kZoneOrderSaved = QStringLiteral("บันทึกลำดับโซนเรียบร้อยแล้ว");
+  static inline const QString kZoneOrderFailed = QStringLiteral("บันทึกลำดับโซนไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kCannotDeleteGeneral = QStringLiteral("ไม่สามารถลบโซนทั่วไปได้");
+  static inline const QString kZoneMoveFailedPrefix = QStringLiteral("ย้ายโซนไม่สำเร็จ: ");
+  static inline const QStringList kZoneSuggestions{QStringLiteral("ห้องแอร์"), QStringLiteral("ระเบียง"),
+                                                   QStringLiteral("VIP"),      QStringLiteral("ชั้น 2"),
+                                                   QStringLiteral("หน้าร้าน"), QStringLiteral("ในสวน"),
+                                                   QStringLiteral("ดาดฟ้า")};
+  static QString zoneExists(const QString& name) { return QStringLiteral("มีโซน \"%1\" อยู่แล้ว").arg(name); }
+
+  enum class Toast { Success, Error, Warning };
+  enum class Body { Loading, Error, Empty, Loaded };
+
+  // What the screen supplies; each may be empty (a test without a screen).
+  struct Ui {
+    std::function<void(Toast, QString)> toast;
+    // The delete question for a table: true for "ลบโต๊ะ".
+    std::function<QCoro::Task<bool>(QVariantMap table)> confirmDelete;
+    // Opens the NFC waiting dialog for the label; gives what closes that
+    // dialog (and only that one).
+    std::function<std::function<void()>(QString label)> openNfcDialog;
+  };
+
+  TableManagementScreenState();
+  static std::shared_ptr<TableManagementScreenState> create();
+
+  void setUi(Ui ui) { ui_ = std::move(ui); }
+  // The screen opened: list view off, then the stored view, the NFC check
+  // and the session with its loads, side by side.
+  void start();
+  // The screen closed: later results are dropped (stores still finish).
+  void unmount();
+  bool mounted() const { return mounted_; }
+  void setState(const std::function<void()>& change);
+
+  // ---------------------------------------------------------------- loads
+  QCoro::Task<> loadSavedViewMode();
+  QCoro::Task<> setListView(bool value);
+  QCoro::Task<> loadSessionAndFetch();
+  QCoro::Task<> loadTableQrMode();
+  void applyTableQrMode(const QString& mode);
+  // The mode an answer of GET "/settings" names, else the cached one, else
+  // "static"; none when that is neither "static" nor "rotating".
+  static std::optional<QString> qrModeFromSettings(const QJsonObject& body, const std::optional<QString>& cached);
+  QCoro::Task<> checkNfcSupport();
+  QCoro::Task<> toggleNfcWriteMode();
+  // The header's "N" button: the same switch with its own warning.
+  QCoro::Task<> toggleNfcFromButton();
+  bool canUseNfc() const { return isNfcSupported && tableQrMode == QLatin1String("static"); }
+  bool nfcWritingOn() const { return canUseNfc() && nfcWriteMode; }
+  QCoro::Task<> fetchTablesData();
+  QCoro::Task<> cacheTablesToSqlite(QString brandId, QList<QVariantMap> rows);
+  QCoro::Task<std::optional<QList<QVariantMap>>> loadTablesFromSqlite(QString brandId);
+  // The mirror row of a table: none without id; throws on a capacity that
+  // is neither a number nor missing.
+  static std::optional<QVariantMap> mirrorRow(const QString& brandId, const QVariantMap& table);
+  // A zone order as the load reads it: texts trimmed, empty ones dropped.
+  static QStringList cleanZoneOrder(const QVariant& value);
+  QList<QVariantMap> sortedAllTables() const;
+  QCoro::Task<bool> persistTableSortOrderPayload(QList<QVariantMap> items);
+
+  // -------------------------------------------------------------- derived
+  static QString zoneOf(const QVariantMap& table);
+  QList<QVariantMap> visibleTables() const;
+  struct ZoneChip {
+    QString zone;
+    int count = 0;
+  };
+  // "ทั้งหมด" first, then the zones in the saved order, then the others.
+  QList<ZoneChip> zoneChips() const;
+  Body body() const;
+  Body body(const QList<QVariantMap>& visible) const;
+
+  struct Geometry {
+    int columns = 1;
+    double cellWidth = 0, cellHeight = 0;
+    double availableWidth = 0;
+    QPointF offsetOf(int index) const;
+    double contentHeight(int count) const;
+    bool list = false;
+  };
+  static constexpr double kGap = 12;
+  static constexpr double kMaxCell = 150;
+  static constexpr double kListRowHeight = 74;
+  static constexpr double kListPitch = 82;
+  static Geometry gridGeometry(double availableWidth, double textScale, bool nfcWriting);
+  static Geometry listGeometry(double availableWidth);
+
+  // ------------------------------------------------------------- filters
+  void setSearchText(const QString& text);
+  void selectZone(const QString& zone);
+  void toggleToolsMenu();
+  void toggleReorderMode();
+
+  // ---------------------------------------------------------------- drag
+  void beginDrag(const QString& id);
+  // A hover of the dragged table over the target during a drag.
+  bool liveReorderTable(const QString& draggedId, const QString& targetId, const QList<QVariantMap>& visible);
+  // Drop, release or cancel: the drag's state cleared, the order stored once.
+  void endDrag();
+  QCoro::Task<> finalizeTableDragReorder();
+
+  // --------------------------------------------------------------- table form
+  static QString findDefaultPrefix(const QList<QVariantMap>& tables);
+  static qint64 findNextTableNumber(const QList<QVariantMap>& tables);
+  QString findDefaultPrefix() const { return findDefaultPrefix(tables); }
+  qint64 findNextTableNumber() const { return findNextTableNumber(tables); }
+  // Four characters from the system's secure source; drawn again while a
+  // table of the store has the same one.
+  QString generatePasscode() const;
+
+  // ------------------------------------------------------------- saves
+  // key: one Idempotency-Key per opening of the form.
+  QCoro::Task<> saveTableData(QVariantMap table, QString idempotencyKey = {});
+  QCoro::Task<> saveBatchTables(QList<QVariantMap> entries, QString idempotencyKey = {});
+  QCoro::Task<> confirmDelete(QVariantMap table);
+  QCoro::Task<> deleteTable(QString id);
+
+  // --------------------------------------------------------------- zones
+  QStringList storeExistingZones() const;
+  static QStringList storeExistingZones(const QList<QVariantMap>& tables, const QStringList& zoneOrder);
+  int tablesInZone(const QString& zone) const;
+  // A new zone from the sheet: false (with its warning) when refused.
+  QCoro::Task<bool> addNewZone(QString name);
+  QCoro::Task<> moveZone(QString zone, int by);
+  QCoro::Task<> saveReorderedZones(QStringList zones);
+  QCoro::Task<bool> saveReorderedZonesQuietly(QStringList zones);
+  QCoro::Task<> renameZone(QString oldName, QString newName);
+  QCoro::Task<> deleteZone(QString name);
+  QCoro::Task<bool> assignTableToZone(QString tableId, QString zone);
+
+  // ----------------------------------------------------------------- NFC
+  static QString buildTableNfcPayload(const QVariantMap& table, const QString& screenBrandId,
+                                      const QString& webBase);
+  QString buildTableNfcPayload(const QVariantMap& table) const;
+  QCoro::Task<> writeTableToNfc(QVariantMap table);
+  QCoro::Task<> cancelNfcWrite();
+
+  // ----------------------------------------------------------- the state
+  QList<QVariantMap> tables;
+  bool isLoading = true;
+  QString errorMessage;
+  std::optional<QString> authToken;
+  std::optional<QString> brandId;
+  QString searchText;
+  QString selectedZone;
+  bool isListView = false;
+  bool nfcWriteMode = false;
+  bool isWritingNfc = false;
+  QString tableQrMode = QStringLiteral("rotating");
+  bool isNfcSupported = false;
+  QStringList zoneOrder;
+  bool isToolsMenuOpen = false;
+  bool isReorderMode = false;
+  std::optional<QString> draggingTableId;
+  std::optional<QString> lastHoverTargetId;
+  bool hasPendingReorder = false;
+  std::optional<QList<QVariantMap>> pendingReorderItems;
+  qint64 lastLiveReorderAt = 0;
+
+  int loadsFinished() const { return loadsFinished_; }
+
+ signals:
+  void changed();
+
+ private:
+  QCoro::Task<QString> brand();
+  QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
+                                HttpHeaders extra = {});
+  QCoro::Task<std::optional<int>> postBody(QVariantMap body, QByteArray* answer = nullptr);
+  QCoro::Task<bool> moveTablesQuietly(QStringList ids, QString zone);
+  QCoro::Task<> mirrorAll();
+  void toast(Toast kind, const QString& message);
+  QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
+
+  Ui ui_;
+  bool mounted_ = true;
+  bool redrawQueued_ = false;
+  quint64 loadGeneration_ = 0;
+  int loadsFinished_ = 0;
+};
+
+}  // namespace qv::tables

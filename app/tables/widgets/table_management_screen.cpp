@@ -1,0 +1,773 @@
+#include "tables/widgets/table_management_screen.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "tables/table_selector_grid_state.h"
+#include "tables/widgets/table_form_modal.h"
+#include "tables/widgets/table_zone_sheet.h"
+#include "tables/widgets/tables_palette.h"
+#include "ui/app_icons.h"
+#include "ui/app_toast.h"
+#include "ui/layout.h"
+#include "ui/navigator.h"
+#include "ui/reorder_drag_controller.h"
+#include "ui/reorder_ui_widgets.h"
+#include "ui/responsive_modal.h"
+#include "ui/responsive_page_shell.h"
+#include "ui/theme_tokens.h"
+#include "ui/tween.h"
+#include "ui/ui_palette.h"
+#include "ui/widgets/form_kit.h"
+#include "ui/zarvopos_loading.h"
+
+namespace qv::tables {
+
+namespace {
+
+using Screen = TableManagementScreenState;
+namespace tok = ui::colors;
+namespace tpal = tables_palette;
+
+// A task whose result nobody reads, run to its end.
+template <typename T>
+QCoro::Task<> dropScreenResult(QCoro::Task<T> task) {
+  co_await std::move(task);
+}
+
+QString tileTableId(const QVariantMap& t) { return read::absent(t.value("id")) ? QString() : read::text(t.value("id")); }
+QString shownLabel(const QVariantMap& t) {
+  const QString l = read::absent(t.value("label")) ? QString() : read::text(t.value("label"));
+  return l.isEmpty() ? QStringLiteral("-") : l;
+}
+
+double textScale(const QWidget* w) {
+  const double base = 14;
+  const double px = w && w->font().pixelSize() > 0 ? w->font().pixelSize() : base;
+  return px / base;
+}
+
+// The dark square with the label: large in a grid cell, small in a row.
+void paintTableNumber(QPainter& p, const QRectF& box, const QString& label, bool large, const QFont& base) {
+  QPainterPath sq;
+  const double r = large ? 20 : 12;
+  sq.addRoundedRect(box, r, r);
+  p.fillPath(sq, QColor::fromRgba(tok::kSlate900));
+  QFont f = base;
+  f.setPixelSize(large ? 20 : 16);
+  f.setWeight(QFont::Black);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(box.adjusted(4, 0, -4, 0), Qt::AlignCenter, QFontMetrics(f).elidedText(label, Qt::ElideRight, int(box.width() - 8)));
+}
+
+// The zone badge: grey with a pin for the general zone, blue with layers
+// for the others.
+double paintZoneBadge(QPainter& p, const QPointF& at, double maxWidth, const QString& zone, bool compact,
+                      const QFont& base, bool centred) {
+  const bool general = zone == kGeneralZone;
+  QFont f = base;
+  f.setPixelSize(compact ? 10 : 11);
+  f.setBold(true);
+  const QFontMetrics fm(f);
+  const double icon = compact ? 10 : 11;
+  const QString text = fm.elidedText(zone, Qt::ElideRight, int(maxWidth - icon - 16));
+  const double w = std::min(maxWidth, fm.horizontalAdvance(text) + icon + 16);
+  const double h = compact ? 18 : 20;
+  const QRectF box(centred ? at.x() - w / 2 : at.x(), at.y(), w, h);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(general ? tok::kSlate100 : tpal::kBlue50));
+  p.drawRoundedRect(box, h / 2, h / 2);
+  const QColor ink = QColor::fromRgba(general ? tok::kSlate500 : tok::kInfo);
+  ui::paintGlyph(p, QRectF(box.left() + 6, box.center().y() - icon / 2, icon, icon),
+                 general ? ui::Glyph::Store : ui::Glyph::Grid, ink);
+  p.setFont(f);
+  p.setPen(ink);
+  p.drawText(QRectF(box.left() + 8 + icon, box.top(), box.width() - icon - 10, h), Qt::AlignLeft | Qt::AlignVCenter, text);
+  return h;
+}
+
+void paintNfcBadge(QPainter& p, const QRectF& box, const QFont& base) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(tok::kBrandGreenPale));
+  p.drawEllipse(box);
+  QFont f = base;
+  f.setPixelSize(int(box.height() * 0.55));
+  f.setWeight(QFont::Black);
+  p.setFont(f);
+  p.setPen(QColor::fromRgba(tok::kBrandGreen));
+  p.drawText(box, Qt::AlignCenter, QStringLiteral("N"));
+}
+
+void paintTapHint(QPainter& p, const QRectF& box, const QFont& base) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(tpal::kGreen50));
+  p.drawRoundedRect(box, 8, 8);
+  QFont f = base;
+  f.setPixelSize(11);
+  f.setBold(true);
+  const QString text = QStringLiteral("แตะเขียน NFC");
+  while (f.pixelSize() > 7 && QFontMetrics(f).horizontalAdvance(text) + 20 > box.width()) f.setPixelSize(f.pixelSize() - 1);
+  p.setFont(f);
+  p.setPen(QColor::fromRgba(tok::kBrandGreenDark));
+  p.drawText(box, Qt::AlignCenter, QStringLiteral("☝ ") + text);
+}
+
+// One table as a grid card or a list row, painted.
+class TableCardView : public QWidget {
+ public:
+  TableCardView(QVariantMap table, bool list, bool nfc, std::function<void()> onTap, QWidget* parent = nullptr)
+      : QWidget(parent), table_(std::move(table)), list_(list), nfc_(nfc), onTap_(std::move(onTap)) {
+    setObjectName(list_ ? QStringLiteral("table_list_row") : QStringLiteral("table_grid_card"));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("โต๊ะ ") + shownLabel(table_));
+  }
+  const QVariantMap& table() const { return table_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = list_ ? 18 : 20;
+    QPainterPath card;
+    card.addRoundedRect(box, radius, radius);
+    p.fillPath(card, QColor::fromRgba(tpal::kWhite));
+    p.setPen(nfc_ ? QPen(QColor::fromRgba(tok::kBrandGreen), 1.4) : QPen(QColor::fromRgba(tpal::kSlate200), 1));
+    p.drawPath(card);
+    const QString label = shownLabel(table_);
+    const QString zone = Screen::zoneOf(table_);
+    if (list_) {
+      const QRectF number(box.left() + 14, box.center().y() - 21, 42, 42);
+      paintTableNumber(p, number, label, false, font());
+      QFont f = font();
+      f.setPixelSize(15);
+      f.setBold(true);
+      p.setFont(f);
+      p.setPen(QColor::fromRgba(tok::kSlate900));
+      const double left = number.right() + 12;
+      const double right = nfc_ ? box.right() - 52 : box.right() - 12;
+      const QString title = QStringLiteral("โต๊ะ ") + label;
+      const QFontMetrics fm(f);
+      const double badgeRoom = std::min(140.0, (right - left) * 0.45);
+      const QString shown = fm.elidedText(title, Qt::ElideRight, int(right - left - badgeRoom - 8));
+      const double top = nfc_ ? box.top() + 12 : box.center().y() - 11;
+      p.drawText(QRectF(left, top, right - left, 22), Qt::AlignLeft | Qt::AlignVCenter, shown);
+      paintZoneBadge(p, QPointF(left + fm.horizontalAdvance(shown) + 8, top + 1), badgeRoom, zone, false, font(), false);
+      if (nfc_) {
+        paintTapHint(p, QRectF(left, top + 26, std::min(120.0, right - left), 20), font());
+        paintNfcBadge(p, QRectF(box.right() - 42, box.center().y() - 15, 30, 30), font());
+      }
+      return;
+    }
+    if (nfc_) {
+      paintTableNumber(p, QRectF(box.left() + 10, box.top() + 10, 42, 42), label, false, font());
+      paintNfcBadge(p, QRectF(box.right() - 38, box.top() + 12, 28, 28), font());
+      paintTapHint(p, QRectF(box.left() + 10, box.bottom() - 32, box.width() - 20, 22), font());
+      return;
+    }
+    const double blockH = 60 + 5 + 18;
+    const double top = box.top() + (box.height() - blockH) / 2;
+    paintTableNumber(p, QRectF(box.center().x() - 30, top, 60, 60), label, true, font());
+    paintZoneBadge(p, QPointF(box.center().x(), top + 65), box.width() - 12, zone, true, font(), true);
+  }
+
+ private:
+  QVariantMap table_;
+  bool list_;
+  bool nfc_;
+  std::function<void()> onTap_;
+};
+
+QToolButton* viewButton(ui::Glyph g, const QString& name, const QString& tip) {
+  auto* b = new QToolButton;
+  b->setObjectName(name);
+  b->setIconSize({18, 18});
+  b->setFixedSize(34, 32);
+  b->setToolTip(tip);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(tok::kSlate500)));
+  return b;
+}
+
+void styleViewButton(QToolButton* b, ui::Glyph g, bool on) {
+  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(on ? tpal::kWhite : tok::kSlate500)));
+  b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}")
+                       .arg(on ? ui::css(tok::kSlate900) : QStringLiteral("transparent")));
+}
+
+QWidget* dialogCard(const QString& name) {
+  auto* card = new QWidget;
+  card->setObjectName(name);
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:24px;}").arg(name, ui::css(tpal::kWhite)));
+  card->setMinimumWidth(340);
+  return card;
+}
+
+QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
+  if (!context) co_return false;
+  const QString label = read::absent(table.value("label")) ? QString() : read::text(table.value("label"));
+  auto builder = [label]() -> QWidget* {
+    QWidget* card = dialogCard(QStringLiteral("table_delete_dialog"));
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, tpal::kSlate200));
+    auto* yes = ui::form::button(QStringLiteral("ลบโต๊ะ"), ui::form::filled(tok::kError));
+    cancel->setObjectName(QStringLiteral("table_delete_cancel"));
+    yes->setObjectName(QStringLiteral("table_delete_confirm"));
+    QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
+    QObject::connect(yes, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
+    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, tpal::kOrange50, 52, 26, 26));
+    ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
+                               ui::item(ui::form::label(QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?"), {18, 800}),
+                                        0, Qt::AlignHCenter),
+                               ui::item(ui::form::label(QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ"),
+                                                        {12, QFont::Normal, tok::kSlate500}),
+                                        0, Qt::AlignHCenter),
+                               ui::form::label(QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? "
+                                                              "ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"),
+                                               {14, QFont::Normal, tok::kSlate900}, nullptr, ui::form::Fit::Wrap),
+                               ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
+                              12, {22, 20, 22, 20}));
+    return card;
+  };
+  ui::ResponsiveModalOptions o;
+  o.asDialog = true;
+  auto shown = ui::showResponsiveModalAs<bool>(context, builder, 420, o);
+  const std::optional<bool> yes = co_await std::move(shown);
+  co_return yes.value_or(false);
+}
+
+// The NFC waiting dialog; its cancel asks the writer to stop, then closes.
+std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Screen> weak, QString label) {
+  if (!context) return {};
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  auto builder = [holder, weak, label]() -> QWidget* {
+    QWidget* card = dialogCard(QStringLiteral("table_nfc_dialog"));
+    card->setStyleSheet(QStringLiteral("#table_nfc_dialog{background:%1;border-radius:32px;}").arg(ui::css(tpal::kWhite)));
+    *holder = card;
+    auto* mark = new QLabel(QStringLiteral("N"));
+    mark->setFixedSize(80, 80);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:40px;font-family:Arial;font-size:40px;"
+                                       "font-style:italic;font-weight:900;")
+                            .arg(ui::css(tok::kSlate900)));
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate900, tpal::kSlate200));
+    cancel->setObjectName(QStringLiteral("table_nfc_cancel"));
+    QPointer<QWidget> self(card);
+    QObject::connect(cancel, &QPushButton::clicked, card, [weak, self] {
+      auto run = [](std::weak_ptr<Screen> w, QPointer<QWidget> c) -> QCoro::Task<> {
+        if (auto s = w.lock()) {
+          auto cancelling = s->cancelNfcWrite();
+          co_await std::move(cancelling);
+        }
+        if (c) ui::ResponsiveModal::finish(c);
+      };
+      startDetached(run(weak, self));
+    });
+    auto* text = ui::form::label(QStringLiteral("นำโทรศัพท์ไปแตะที่สติ๊กเกอร์\nสำหรับโต๊ะ ") + label,
+                                 {14, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::Wrap);
+    text->setAlignment(Qt::AlignCenter);
+    text->setObjectName(QStringLiteral("table_nfc_text"));
+    ui::hold(card, ui::column({ui::item(mark, 0, Qt::AlignHCenter),
+                               ui::item(ui::form::label(Screen::kNfcWaitTitle, {20, 800}), 0, Qt::AlignHCenter), text,
+                               cancel},
+                              14, {28, 28, 28, 24}));
+    return card;
+  };
+  ui::ResponsiveModalOptions o;
+  o.asDialog = true;
+  o.barrierDismissible = false;
+  o.dialogInsets = {24, 24, 24, 24};
+  startDetached(dropScreenResult(ui::showResponsiveModal(context, builder, 380, o)));
+  return [holder] {
+    if (*holder) ui::ResponsiveModal::finish(*holder);
+  };
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ zone chip
+
+TableZoneChip::TableZoneChip(QString zone, int count, bool selected, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), zone_(std::move(zone)), count_(count), selected_(selected), onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("table_zone_chip"));
+  setCursor(Qt::PointingHandCursor);
+  setFixedHeight(34);
+  tween_ = new ui::Tween(kHoverMs, QEasingCurve::OutCubic, this);
+  connect(tween_, &ui::Tween::valueChanged, this, [this] {
+    heat_ = tween_->value();
+    update();
+  });
+}
+
+QString TableZoneChip::text() const {
+  if (hot_) return QStringLiteral("ย้ายมาที่ ") + zone_;
+  return QStringLiteral("%1 (%2)").arg(zone_).arg(count_);
+}
+
+void TableZoneChip::setHot(bool hot) {
+  if (hot == hot_ || zone_ == kAllZones) return;
+  hot_ = hot;
+  if (hot)
+    tween_->forward();
+  else
+    tween_->reverse();
+  updateGeometry();
+}
+
+QSize TableZoneChip::sizeHint() const {
+  QFont f = font();
+  f.setPixelSize(13);
+  f.setBold(true);
+  // Room for the wider hover label, so the strip does not jump.
+  const int w = std::max(QFontMetrics(f).horizontalAdvance(QStringLiteral("%1 (%2)").arg(zone_).arg(count_)),
+                         QFontMetrics(f).horizontalAdvance(QStringLiteral("ย้ายมาที่ ") + zone_));
+  return {w + (zone_ == kAllZones ? 28 : 46), 34};
+}
+
+void TableZoneChip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double scale = 1.0 + (kHoverScale - 1.0) * heat_;
+  p.translate(width() / 2.0, height() / 2.0);
+  p.scale(scale, scale);
+  p.translate(-width() / 2.0, -height() / 2.0);
+  const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+  QColor fill = QColor::fromRgba(selected_ ? tok::kSlate900 : tok::kSlate100);
+  if (heat_ > 0) {
+    const QColor green = QColor::fromRgba(tpal::kGreen50);
+    fill = QColor::fromRgbF(fill.redF() + (green.redF() - fill.redF()) * heat_,
+                            fill.greenF() + (green.greenF() - fill.greenF()) * heat_,
+                            fill.blueF() + (green.blueF() - fill.blueF()) * heat_);
+  }
+  p.setBrush(fill);
+  p.setPen(hot_ ? QPen(QColor::fromRgba(tok::kBrandGreen), 2) : Qt::NoPen);
+  p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+  const QColor ink = hot_ ? QColor::fromRgba(tok::kBrandGreenDark)
+                          : QColor::fromRgba(selected_ ? tpal::kWhite : tpal::kSlate700);
+  double left = box.left() + 12;
+  if (zone_ != kAllZones || hot_) {
+    const QRectF icon(left, box.center().y() - 7, 14, 14);
+    ui::paintGlyph(p, icon, hot_ ? ui::Glyph::Plus : zone_ == kGeneralZone ? ui::Glyph::Store : ui::Glyph::Grid, ink);
+    left = icon.right() + 6;
+  }
+  QFont f = font();
+  f.setPixelSize(13);
+  f.setBold(selected_ || hot_);
+  p.setFont(f);
+  p.setPen(ink);
+  p.drawText(QRectF(left, box.top(), box.right() - left - 8, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void TableZoneChip::mousePressEvent(QMouseEvent* e) { e->accept(); }
+
+void TableZoneChip::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
+
+// --------------------------------------------------------------------- canvas
+
+TableCanvas::TableCanvas(TableManagementScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
+                         QWidget* parent)
+    : QWidget(parent), state_(state), drag_(drag), scroll_(scroll) {
+  setObjectName(QStringLiteral("table_canvas"));
+}
+
+QList<QWidget*> TableCanvas::tiles() const {
+  QList<QWidget*> out;
+  for (auto* t : tiles_) out << t;
+  for (auto* t : unnamed_) out << t;
+  return out;
+}
+
+QWidget* TableCanvas::tileFor(const QString& id) const { return tiles_.value(id); }
+
+void TableCanvas::refresh(const QList<QVariantMap>& visible) {
+  const bool nfc = state_.nfcWritingOn();
+  const QString mode = QStringLiteral("%1/%2").arg(state_.isListView).arg(nfc);
+  const bool modeChanged = mode != modeKey_;
+  modeKey_ = mode;
+  visible_ = visible;
+  QHash<QString, int> shown;
+  for (int i = 0; i < visible_.size(); ++i) shown.insert(tileTableId(visible_[i]), i);
+  const QString dragged = state_.draggingTableId.value_or(QString());
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    // A tile is drawn afresh when its table changed (a label, a zone).
+    auto* view = static_cast<TableCardView*>(it.value()->child());
+    const auto at = shown.constFind(it.key());
+    const QVariantMap now = at == shown.constEnd() ? QVariantMap() : visible_[*at];
+    const bool same = view && read::text(view->table().value("label")) == read::text(now.value("label")) &&
+                      Screen::zoneOf(view->table()) == Screen::zoneOf(now);
+    // Tiles of tables the filter hides are kept hidden, so typing in the
+    // search makes no widgets.
+    if (!modeChanged && (same || at == shown.constEnd() || it.key() == dragged)) {
+      it.value()->setVisible(at != shown.constEnd());
+      ++it;
+      continue;
+    }
+    if (drag_) drag_->detach(it.value()->child());
+    it.value()->hide();
+    it.value()->deleteLater();
+    it = tiles_.erase(it);
+  }
+  for (auto* t : unnamed_) {
+    t->hide();
+    t->deleteLater();
+  }
+  unnamed_.clear();
+  for (const QVariantMap& t : visible_) {
+    const QString id = tileTableId(t);
+    if (!id.isEmpty() && tiles_.contains(id)) continue;
+    auto* tile = static_cast<ui::IosSlideAnimationItem*>(makeTile(t));
+    if (id.isEmpty())
+      unnamed_ << tile;
+    else
+      tiles_.insert(id, tile);
+    tile->show();
+  }
+  relayout(false);
+}
+
+void TableCanvas::relayout(bool animate) {
+  const double available = scroll_ ? scroll_->viewport()->width() : width();
+  geometry_ = state_.isListView ? Screen::listGeometry(available)
+                                : Screen::gridGeometry(available, textScale(this), state_.nfcWritingOn());
+  if (animate) visible_ = state_.visibleTables();
+  const int h = int(8 + geometry_.contentHeight(int(visible_.size())) + 92);
+  setMinimumHeight(h);
+  setFixedHeight(h);
+  int unnamed = 0;
+  for (int i = 0; i < visible_.size(); ++i) {
+    const QString id = tileTableId(visible_[i]);
+    ui::IosSlideAnimationItem* tile = id.isEmpty() ? unnamed_.value(unnamed++) : tiles_.value(id);
+    if (!tile) continue;
+    tile->resize(int(geometry_.cellWidth), int(geometry_.cellHeight));
+    tile->setLayoutOffset(geometry_.offsetOf(i) + QPointF(16, 8), animate);
+  }
+}
+
+QWidget* TableCanvas::makeTile(const QVariantMap& table) {
+  QPointer<QWidget> canvas(this);
+  auto* view = new TableCardView(table, state_.isListView, state_.nfcWritingOn(), [canvas, table] {
+    for (QWidget* w = canvas; w; w = w->parentWidget())
+      if (auto* screen = qobject_cast<TableManagementScreen*>(w)) {
+        screen->onTableTapped(table);
+        return;
+      }
+  });
+  auto* tile = new ui::IosSlideAnimationItem(view, this);
+  tile->setObjectName(QStringLiteral("table_tile"));
+  tile->setProperty("table_id", tileTableId(table));
+  // Writing tags, or a table without id: no drag, no drop target.
+  if (drag_ && !state_.nfcWritingOn() && !tileTableId(table).isEmpty()) drag_->attach(view, tileTableId(table));
+  return tile;
+}
+
+// --------------------------------------------------------------------- screen
+
+TableManagementScreen::TableManagementScreen(QWidget* parent)
+    : QWidget(parent), state_(TableManagementScreenState::create()) {
+  setObjectName(QStringLiteral("TableManagementScreen"));
+  QPointer<TableManagementScreen> self(this);
+  std::weak_ptr<Screen> weak = state_;
+  TableManagementScreenState::Ui ui;
+  ui.toast = [self](Screen::Toast kind, QString message) {
+    if (!self) return;
+    QWidget* ctx = self->window();
+    if (kind == Screen::Toast::Success)
+      ::AppToast::success(ctx, message);
+    else if (kind == Screen::Toast::Error)
+      ::AppToast::error(ctx, message);
+    else
+      ::AppToast::warning(ctx, message);
+  };
+  ui.confirmDelete = [self](QVariantMap table) { return askDelete(QPointer<QWidget>(self.data()), table); };
+  ui.openNfcDialog = [self, weak](QString label) { return openNfcWaiting(QPointer<QWidget>(self.data()), weak, label); };
+  state_->setUi(ui);
+  connect(state_.get(), &TableManagementScreenState::changed, this, &TableManagementScreen::rebuild);
+
+  gridButton_ = viewButton(ui::Glyph::Grid, QStringLiteral("table_view_grid"), QStringLiteral("ตาราง"));
+  listButton_ = viewButton(ui::Glyph::AlignLeft, QStringLiteral("table_view_list"), QStringLiteral("รายการ"));
+  connect(gridButton_, &QToolButton::clicked, this, [this] { startDetached(state_->setListView(false)); });
+  connect(listButton_, &QToolButton::clicked, this, [this] { startDetached(state_->setListView(true)); });
+  auto* toggle = ui::hold(new QWidget, ui::row({gridButton_, listButton_}, 2, {2, 3, 2, 3}));
+  toggle->setObjectName(QStringLiteral("table_view_toggle"));
+  toggle->setAttribute(Qt::WA_StyledBackground);
+  toggle->setStyleSheet(QStringLiteral("#table_view_toggle{background:%1;border:1px solid %2;border-radius:12px;}")
+                            .arg(ui::css(tpal::kWhite), ui::css(tpal::kSlate200)));
+  toggle->setFixedHeight(38);
+
+  search_ = ui::form::lineField(QStringLiteral("ค้นหาเบอร์โต๊ะ..."), {}, QStringLiteral("🔍"));
+  search_->setObjectName(QStringLiteral("table_search"));
+  search_->setFixedHeight(38);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchText(t); });
+  nfcButton_ = new QToolButton;
+  nfcButton_->setObjectName(QStringLiteral("table_nfc_mode"));
+  nfcButton_->setText(QStringLiteral("N"));
+  nfcButton_->setFixedSize(42, 38);
+  nfcButton_->setCursor(Qt::PointingHandCursor);
+  connect(nfcButton_, &QToolButton::clicked, this, [this] { startDetached(state_->toggleNfcFromButton()); });
+
+  nfcNotice_ = new QWidget;
+  nfcNotice_->setObjectName(QStringLiteral("table_nfc_notice"));
+  nfcNotice_->setAttribute(Qt::WA_StyledBackground);
+  nfcNotice_->setStyleSheet(QStringLiteral("#table_nfc_notice{background:%1;border-radius:12px;}").arg(ui::css(tok::kBrandGreen)));
+  {
+    auto* n = ui::form::label(QStringLiteral("N"), {22, QFont::Black, tpal::kWhite});
+    auto* t = ui::form::label(kNfcNotice, {13, QFont::Bold, tpal::kWhite}, nullptr, ui::form::Fit::Wrap);
+    nfcNotice_->setLayout(ui::row({n, ui::item(t, 1)}, 10, {14, 8, 14, 8}));
+  }
+
+  chips_ = new QWidget;
+  chipsScroll_ = new QScrollArea;
+  chipsScroll_->setWidgetResizable(true);
+  chipsScroll_->setFrameShape(QFrame::NoFrame);
+  chipsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipsScroll_->setFixedHeight(38);
+  chipsScroll_->setWidget(chips_);
+  manageZones_ = ui::form::button(QStringLiteral("+ จัดการโซน"), ui::form::outlined(tok::kInfo, tpal::kSlate200));
+  manageZones_->setObjectName(QStringLiteral("table_manage_zones"));
+  manageZones_->setIcon(ui::glyphIcon(ui::Glyph::Grid, QColor::fromRgba(tok::kInfo)));
+  manageZones_->setFixedHeight(34);
+  connect(manageZones_, &QPushButton::clicked, this, [this] { openUnifiedZoneModal(); });
+
+  banner_ = new QWidget;
+  banner_->setObjectName(QStringLiteral("table_reorder_banner"));
+  banner_->setAttribute(Qt::WA_StyledBackground);
+  banner_->setStyleSheet(QStringLiteral("#table_reorder_banner{background:%1;border-radius:14px;}").arg(ui::css(tok::kSlate900)));
+  {
+    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Swap, tok::kBrandGreen, 0, 24, 0, 20));
+    auto* text = ui::form::label(kReorderHint, {13, QFont::DemiBold, tpal::kWhite}, nullptr, ui::form::Fit::Wrap);
+    auto* done = ui::form::button(QStringLiteral("เสร็จสิ้น"), ui::form::filled(tok::kBrandGreen));
+    done->setObjectName(QStringLiteral("table_reorder_done"));
+    connect(done, &QPushButton::clicked, this, [this] { state_->setState([this] { state_->isReorderMode = false; }); });
+    banner_->setLayout(ui::row({icon, ui::item(text, 1), done}, 10, {14, 8, 10, 8}));
+  }
+
+  bodyHost_ = new QWidget;
+  bodyLayout_ = new QVBoxLayout(bodyHost_);
+  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName(QStringLiteral("table_scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("table_content"));
+  drag_ = new ui::ReorderDragController(content);
+  drag_->setLongPressMs(Screen::kDragLongPressMs);
+  drag_->setReportEveryMove(false);
+  canvas_ = new TableCanvas(*state_, drag_, scroll_);
+  scroll_->setWidget(canvas_);
+  connect(drag_, &ui::ReorderDragController::dragStarted, this, [this](const QString& id) {
+    // Zone chips are only targets.
+    if (id.startsWith(kZoneTargetPrefix)) {
+      drag_->cancelDrag();
+      return;
+    }
+    state_->beginDrag(id);
+  });
+  connect(drag_, &ui::ReorderDragController::hovered, this, &TableManagementScreen::onHover);
+  connect(drag_, &ui::ReorderDragController::dropped, this, &TableManagementScreen::onDropped);
+  connect(drag_, &ui::ReorderDragController::dragEnded, this, [this](const QString& id, bool) {
+    onHover(id, QString());
+    if (!id.startsWith(kZoneTargetPrefix)) state_->endDrag();
+  });
+
+  ui::ResponsivePageShell::Config shell;
+  shell.title = Screen::kTitle;
+  shell.subtitle = QStringLiteral("เพิ่มและแก้ไขเบอร์โต๊ะ สร้าง QR Code");
+  shell.icon = ui::glyphIcon(ui::Glyph::Table, Qt::white);
+  shell.trailing = toggle;
+  shell.onIconTap = [this] { openAppDrawer(kDrawerKey, state_->brandId.value_or(QString())); };
+  shell.body = content;
+  content->setLayout(ui::column({ui::row({ui::item(search_, 1), nfcButton_}, 8), nfcNotice_,
+                                 ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(bodyHost_, 1)},
+                                8));
+  auto* page = new ui::ResponsivePageShell(shell, this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(page);
+
+  ui::FloatingToolsAndAddFab::Config fab;
+  fab.addTag = QStringLiteral("add_table");
+  fab.toolsTag = QStringLiteral("tools_tables");
+  fab.deleteTag = QStringLiteral("delete_tables_unused");
+  fab.onToggleTools = [this] { state_->toggleToolsMenu(); };
+  fab.onAdd = [this] { openTableFormModal(); };
+  fab.onDeleteSelected = [] {};
+  fab_ = new ui::FloatingToolsAndAddFab(fab, bodyHost_);
+
+  state_->start();
+  rebuild();
+}
+
+TableManagementScreen::~TableManagementScreen() { state_->unmount(); }
+
+QList<TableZoneChip*> TableManagementScreen::zoneChips() const { return chips_->findChildren<TableZoneChip*>(); }
+
+void TableManagementScreen::rebuildChips() {
+  QStringList key{state_->selectedZone};
+  const QList<Screen::ZoneChip> entries = state_->zoneChips();
+  for (const Screen::ZoneChip& c : entries) key << c.zone << QString::number(c.count);
+  const QString joined = key.join(QChar(0x1f));
+  if (joined == chipsKey_) return;
+  chipsKey_ = joined;
+  for (TableZoneChip* old : zoneChips()) drag_->detach(old);
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("table_zone_chips"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 2, 0, 2);
+  h->setSpacing(6);
+  for (const Screen::ZoneChip& c : entries) {
+    const QString zone = c.zone;
+    auto* chip = new TableZoneChip(zone, c.count, zone == state_->selectedZone, [this, zone] { state_->selectZone(zone); });
+    h->addWidget(chip);
+    if (zone != kAllZones) drag_->attach(chip, kZoneTargetPrefix + zone);
+  }
+  h->addStretch();
+  chips_ = row;
+  chipsScroll_->setWidget(row);
+}
+
+void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
+  const Screen::Body body = state_->body(visible);
+  QWidget* next = nullptr;
+  if (body == Screen::Body::Error || body == Screen::Body::Loading) {
+    next = new ui::ZarvoPosLoading(body == Screen::Body::Error ? Screen::kOffline : Screen::kPreparing, false);
+    next->setObjectName(body == Screen::Body::Error ? QStringLiteral("table_error_view")
+                                                    : QStringLiteral("table_loading_view"));
+  } else if (body == Screen::Body::Empty) {
+    auto* label = ui::form::label(Screen::kEmpty, {15, QFont::DemiBold, tok::kSlate500});
+    label->setAlignment(Qt::AlignCenter);
+    label->setObjectName(QStringLiteral("table_empty_view"));
+    next = label;
+  } else {
+    next = scroll_;
+  }
+  if (next != bodyView_) {
+    if (bodyView_) {
+      bodyLayout_->removeWidget(bodyView_);
+      if (bodyView_ == scroll_)
+        scroll_->hide();
+      else
+        bodyView_->deleteLater();
+    }
+    bodyLayout_->addWidget(next);
+    next->show();
+    bodyView_ = next;
+  } else if (next != scroll_) {
+    // A loading scene of the same kind stays; a new one would restart it.
+    next->deleteLater();
+  }
+  if (next == scroll_) canvas_->refresh(visible);
+}
+
+void TableManagementScreen::rebuild() {
+  const Screen& s = *state_;
+  // Style sheets are dear to apply: only when the look changed.
+  const QString lookKey = QStringLiteral("%1/%2").arg(s.isListView).arg(s.nfcWriteMode);
+  nfcButton_->setVisible(s.canUseNfc());
+  nfcNotice_->setVisible(s.nfcWritingOn());
+  if (lookKey != lookKey_) {
+  lookKey_ = lookKey;
+  styleViewButton(gridButton_, ui::Glyph::Grid, !s.isListView);
+  styleViewButton(listButton_, ui::Glyph::AlignLeft, s.isListView);
+  // The "N" button only while a writer is present and the mode is static.
+  nfcButton_->setStyleSheet(
+      QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:12px;color:%3;font-family:Arial;"
+                     "font-size:20px;font-weight:900;}")
+          .arg(s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kOffWhite),
+               s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kSlate200),
+               s.nfcWriteMode ? ui::css(tpal::kWhite) : ui::css(tpal::kSlate400)));
+  }
+  rebuildChips();
+  banner_->setVisible(s.isReorderMode);
+  rebuildBody(s.visibleTables());
+  const QString fabKey = QStringLiteral("%1/%2/%3/%4").arg(s.isReorderMode).arg(s.canUseNfc()).arg(s.nfcWriteMode).arg(s.isToolsMenuOpen);
+  fab_->setVisible(!s.draggingTableId);
+  if (fabKey != fabKey_) {
+  fabKey_ = fabKey;
+  QList<ui::FloatingToolAction> actions;
+  actions << ui::FloatingToolAction{s.isReorderMode ? QStringLiteral("ปิดโหมดจัดเรียง") : QStringLiteral("จัดเรียงโต๊ะ"),
+                                    ui::glyphIcon(ui::Glyph::Swap, Qt::white), QColor::fromRgba(tok::kBrandGreen),
+                                    [this] { state_->toggleReorderMode(); }};
+  actions << ui::FloatingToolAction{QStringLiteral("จัดการและแบ่งโซน"), ui::glyphIcon(ui::Glyph::Grid, Qt::white),
+                                    QColor::fromRgba(tpal::kIndigo500), [this] {
+                                      state_->setState([this] { state_->isToolsMenuOpen = false; });
+                                      openUnifiedZoneModal();
+                                    }};
+  if (s.canUseNfc())
+    actions << ui::FloatingToolAction{s.nfcWriteMode ? QStringLiteral("ยกเลิกเขียน NFC") : QStringLiteral("เขียน NFC โต๊ะ"),
+                                      ui::glyphIcon(ui::Glyph::Bolt, Qt::white), QColor::fromRgba(tpal::kSky500),
+                                      [this] { startDetached(state_->toggleNfcWriteMode()); }};
+  fab_->setActions(actions);
+  fab_->setState(s.isToolsMenuOpen, false, 0);
+  }
+  placeFloating();
+}
+
+void TableManagementScreen::placeFloating() {
+  fab_->adjustSize();
+  const QSize hint = fab_->sizeHint().expandedTo(fab_->minimumSizeHint());
+  fab_->resize(hint);
+  fab_->move(bodyHost_->width() - hint.width() - 16, bodyHost_->height() - hint.height() - 16);
+  fab_->raise();
+}
+
+void TableManagementScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeFloating();
+  canvas_->relayout(false);
+}
+
+void TableManagementScreen::onHover(const QString& dragged, const QString& target) {
+  const QString zone = target.startsWith(kZoneTargetPrefix) ? target.mid(kZoneTargetPrefix.size()) : QString();
+  if (zone != hotZone_) {
+    for (TableZoneChip* c : zoneChips()) c->setHot(!zone.isEmpty() && c->zone() == zone);
+    hotZone_ = zone;
+  }
+  if (target.isEmpty() || !zone.isEmpty()) return;
+  if (state_->liveReorderTable(dragged, target, canvas_->visible())) canvas_->relayout(true);
+}
+
+void TableManagementScreen::onDropped(const QString& dragged, const QString& target) {
+  if (!target.startsWith(kZoneTargetPrefix)) return;
+  // The drag's own end follows at once and does not wait for the move.
+  startDetached(dropScreenResult(state_->assignTableToZone(dragged, target.mid(kZoneTargetPrefix.size()))));
+}
+
+void TableManagementScreen::onTableTapped(const QVariantMap& table) {
+  if (state_->nfcWritingOn()) {
+    startDetached(state_->writeTableToNfc(table));
+    return;
+  }
+  openTableFormModal(table);
+}
+
+void TableManagementScreen::openTableFormModal(std::optional<QVariantMap> initialTableData) {
+  if (state_->isToolsMenuOpen) state_->toggleToolsMenu();
+  TableFormModal::open(this, state_, std::move(initialTableData));
+}
+
+void TableManagementScreen::openUnifiedZoneModal() { TableZoneSheet::open(this, state_); }
+
+}  // namespace qv::tables

@@ -1,0 +1,156 @@
+// The owner's table screen ("/table", drawer key "table"): the page frame
+// with the grid/list switch, the search with the NFC "N" button (only while
+// a writer is present), the zone chips (filters and drop targets), the grid
+// or list of tables with their live drag reorder, the reorder banner and the
+// floating add and tool buttons. Its state is TableManagementScreenState;
+// the form, zone sheet and NFC dialog open from here.
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "tables/table_management_screen_state.h"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qv::ui {
+class FloatingToolsAndAddFab;
+class IosSlideAnimationItem;
+class ReorderDragController;
+class Tween;
+}  // namespace qv::ui
+
+namespace qv::tables {
+
+class TableCanvas;
+class TableZoneChip;
+
+class TableManagementScreen : public QWidget {
+  Q_OBJECT
+ public:
+  static inline const QString kDrawerKey = QStringLiteral("table");
+  static inline const QString kZoneTargetPrefix = QStringLiteral("zone:");
+  static inline const QString kReorderHint =
+      QStringLiteral("แตะค้างที่โต๊ะแล้วลากสลับตำแหน่ง หรือลากไปวางที่แถบโซนด้านบน");
+  static inline const QString kNfcNotice = QStringLiteral("โหมดเขียน NFC เปิดอยู่: กดโต๊ะที่ต้องการ แล้วแตะแท็ก NFC");
+
+  explicit TableManagementScreen(QWidget* parent = nullptr);
+  ~TableManagementScreen() override;
+
+  TableManagementScreenState& state() const { return *state_; }
+  std::shared_ptr<TableManagementScreenState> sharedState() const { return state_; }
+
+  // Parts tests and benchmarks drive.
+  QLineEdit* searchField() const { return search_; }
+  QToolButton* gridButton() const { return gridButton_; }
+  QToolButton* listButton() const { return listButton_; }
+  QToolButton* nfcButton() const { return nfcButton_; }
+  QPushButton* manageZonesButton() const { return manageZones_; }
+  QList<TableZoneChip*> zoneChips() const;
+  TableCanvas* canvas() const { return canvas_; }
+  ui::FloatingToolsAndAddFab* floatingTools() const { return fab_; }
+  ui::ReorderDragController* dragController() const { return drag_; }
+  QWidget* reorderBanner() const { return banner_; }
+  // Rebuilds what depends on the state now (setState does it on the next turn).
+  void rebuild();
+
+  void openTableFormModal(std::optional<QVariantMap> initialTableData = std::nullopt);
+  void openUnifiedZoneModal();
+  void onTableTapped(const QVariantMap& table);
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void rebuildChips();
+  void rebuildBody(const QList<QVariantMap>& visible);
+  void placeFloating();
+  void onHover(const QString& dragged, const QString& target);
+  void onDropped(const QString& dragged, const QString& target);
+
+  std::shared_ptr<TableManagementScreenState> state_;
+  QToolButton* gridButton_;
+  QToolButton* listButton_;
+  QLineEdit* search_;
+  QToolButton* nfcButton_;
+  QWidget* nfcNotice_;
+  QWidget* chips_;
+  QScrollArea* chipsScroll_;
+  QPushButton* manageZones_;
+  QWidget* banner_;
+  QWidget* bodyHost_;
+  QVBoxLayout* bodyLayout_;
+  QWidget* bodyView_ = nullptr;
+  QScrollArea* scroll_;
+  TableCanvas* canvas_;
+  ui::FloatingToolsAndAddFab* fab_;
+  ui::ReorderDragController* drag_;
+  QString chipsKey_;
+  QString hotZone_;
+  QString fabKey_;
+  QString lookKey_;
+};
+
+// A zone chip: a filter when tapped, a drop target for a dragged table.
+class TableZoneChip : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr qint64 kHoverMs = 160;
+  static constexpr double kHoverScale = 1.06;
+  TableZoneChip(QString zone, int count, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+  const QString& zone() const { return zone_; }
+  QString text() const;
+  void setHot(bool hot);
+  bool isHot() const { return hot_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  QString zone_;
+  int count_;
+  bool selected_;
+  std::function<void()> onTap_;
+  bool hot_ = false;
+  double heat_ = 0;
+  ui::Tween* tween_ = nullptr;
+};
+
+// The grid or list of the visible tables.
+class TableCanvas : public QWidget {
+  Q_OBJECT
+ public:
+  TableCanvas(TableManagementScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
+              QWidget* parent = nullptr);
+  void refresh(const QList<QVariantMap>& visible);
+  // Only the order changed (a live move): the cells slide to their places.
+  void relayout(bool animate);
+  QList<QWidget*> tiles() const;
+  QWidget* tileFor(const QString& id) const;
+  const QList<QVariantMap>& visible() const { return visible_; }
+  TableManagementScreenState::Geometry geometry() const { return geometry_; }
+
+ private:
+  QWidget* makeTile(const QVariantMap& table);
+  TableManagementScreenState& state_;
+  ui::ReorderDragController* drag_;
+  QPointer<QScrollArea> scroll_;
+  QList<QVariantMap> visible_;
+  QHash<QString, ui::IosSlideAnimationItem*> tiles_;
+  QList<ui::IosSlideAnimationItem*> unnamed_;
+  TableManagementScreenState::Geometry geometry_;
+  QString modeKey_;
+};
+
+}  // namespace qv::tables

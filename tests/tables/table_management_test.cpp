@@ -1,0 +1,683 @@
+// The owner's table screen: its rules as tables of cases (mirror rows, zone
+// order, QR mode, the form's proposals, labels and dirty test, the listed
+// zones, the grid, the NFC payload), then against the local server over
+// HTTPS (batches, the one-by-one fallback, a drag under a zone filter, zone
+// rename and delete, a refused delete, a refused move, the offline mirror),
+// the NFC write through the stand-in writer, and screenshots.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/start_detached.h"
+#include "data/database_helper.h"
+#include "nfc_writer/nfc_writer_plugin.h"
+#include "pos_fixture.h"
+#include "quorvane/channel.h"
+#include "quorvane/engine.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
+#include "support/local_server.h"
+#include "support/local_server_test.h"
+#include "tables/table_form_state.h"
+#include "tables/table_management_screen_state.h"
+#include "tables/table_order_rules.h"
+#include "tables/table_selector_grid_state.h"
+#include "tables/widgets/table_form_modal.h"
+#include "tables/widgets/table_management_screen.h"
+#include "tables/widgets/table_zone_sheet.h"
+#include "ui/app_toast.h"
+#include "ui/overlay_card.h"
+#include "ui/reorder_ui_widgets.h"
+#include "ui/responsive_modal.h"
+
+using qvtest::LocalServer;
+using qv::tables::TableFormState;
+using qv::tables::TableManagementScreen;
+using State = qv::tables::TableManagementScreenState;
+
+namespace {
+
+QVariantMap table(const QString& id, const QString& label, QVariant zone = {}, QVariant order = {}) {
+  QVariantMap t{{"id", id}, {"label", label}};
+  if (zone.isValid()) t.insert("zone", zone);
+  if (order.isValid()) t.insert("sort_order", order);
+  return t;
+}
+
+QList<QVariantMap> labelled(const QStringList& labels) {
+  QList<QVariantMap> out;
+  for (int i = 0; i < labels.size(); ++i) out << table(QString::number(i), labels[i]);
+  return out;
+}
+
+QStringList labels(const QList<QVariantMap>& rows) {
+  QStringList out;
+  for (const QVariantMap& r : rows) out << r.value("label").toString();
+  return out;
+}
+
+// The URI of a one-record NDEF message with a URI record, as a reader
+// would decode it.
+QString ndefUri(const QByteArray& m) {
+  if (m.size() < 5 || (quint8(m[0]) & 0x07) != 0x01 || m[1] != 1) return {};
+  const bool shortRecord = quint8(m[0]) & 0x10;
+  qsizetype at = 2;
+  quint32 length = 0;
+  if (shortRecord) {
+    length = quint8(m[at++]);
+  } else {
+    for (int i = 0; i < 4; ++i) length = (length << 8) | quint8(m[at++]);
+  }
+  if (m[at++] != 'U' || at + length != quint32(m.size())) return {};
+  static const char* kCodes[] = {"", "http://www.", "https://www.", "http://", "https://"};
+  const quint8 code = quint8(m[at]);
+  if (code > 4) return {};
+  return QString::fromUtf8(kCodes[code]) + QString::fromUtf8(m.mid(at + 1));
+}
+
+// --------------------------------------------------------------------- rules
+
+TEST(TableManagementRules, MirrorRows) {
+  const struct {
+    const char* what;
+    QVariantMap in;
+    QVariant zone, active, order;
+  } cases[] = {
+      {"blank zone", table("a", "A", "  "), "ทั่วไป", 1, QVariant()},
+      {"missing zone", table("a", "A"), "ทั่วไป", 1, QVariant()},
+      {"zone trimmed", table("a", "A", " VIP "), "VIP", 1, QVariant()},
+      {"inactive", QVariantMap{{"id", "a"}, {"is_active", false}}, "ทั่วไป", 0, QVariant()},
+      {"active as 0 is not false", QVariantMap{{"id", "a"}, {"is_active", 0}}, "ทั่วไป", 1, QVariant()},
+      {"order as text", table("a", "A", {}, "3"), "ทั่วไป", 1, 3},
+      {"order not a number", table("a", "A", {}, "x"), "ทั่วไป", 1, QVariant()},
+      {"order cut", table("a", "A", {}, 2.7), "ทั่วไป", 1, 2},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QVariantMap> r = State::mirrorRow("b1", c.in);
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->value("zone"), c.zone) << c.what;
+    EXPECT_EQ(r->value("is_active").toInt(), c.active.toInt()) << c.what;
+    EXPECT_EQ(r->value("sort_order").isNull(), c.order.isNull()) << c.what;
+    if (!c.order.isNull()) EXPECT_EQ(r->value("sort_order").toLongLong(), c.order.toLongLong()) << c.what;
+    EXPECT_EQ(r->value("brand_id").toString(), "b1");
+    EXPECT_EQ(r->value("capacity").toLongLong(), 4);
+    EXPECT_EQ(r->value("status").toString(), "available");
+  }
+  EXPECT_FALSE(State::mirrorRow("b1", QVariantMap{{"label", "no id"}}));
+  EXPECT_FALSE(State::mirrorRow("b1", QVariantMap{{"id", ""}}));
+  EXPECT_EQ(State::mirrorRow("b1", QVariantMap{{"id", "a"}, {"capacity", 6.9}})->value("capacity").toLongLong(), 6);
+  // A capacity that is not a number fails the whole mirror write.
+  EXPECT_THROW(State::mirrorRow("b1", QVariantMap{{"id", "a"}, {"capacity", "six"}}), std::runtime_error);
+}
+
+TEST(TableManagementRules, ZoneOrderAndQrMode) {
+  EXPECT_EQ(State::cleanZoneOrder(QVariantList{" VIP ", "", QVariant(), "ชั้น 2"}), (QStringList{"VIP", "ชั้น 2"}));
+  EXPECT_EQ(State::cleanZoneOrder(QVariant()), QStringList());
+  EXPECT_EQ(State::cleanZoneOrder(QVariant("VIP")), QStringList());
+  const struct {
+    const char* what;
+    QJsonObject body;
+    std::optional<QString> cached, mode;
+  } cases[] = {
+      {"upper case is no mode", {{"brand", QJsonObject{{"table_qr_mode", "STATIC"}}}}, std::nullopt, std::nullopt},
+      {"nothing anywhere", {{"brand", QJsonObject{}}}, std::nullopt, QString("static")},
+      {"nothing, a cached mode", {{"brand", QJsonObject{}}}, QString("rotating"), QString("rotating")},
+      {"config qr_mode", {{"brand", QJsonObject{{"config", QJsonObject{{"qr_mode", "rotating"}}}}}}, std::nullopt,
+       QString("rotating")},
+      {"brand before config",
+       {{"brand", QJsonObject{{"table_qr_mode", "static"}, {"config", QJsonObject{{"table_qr_mode", "rotating"}}}}}},
+       std::nullopt, QString("static")},
+      {"the body without brand", {{"table_qr_mode", "rotating"}}, std::nullopt, QString("rotating")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(State::qrModeFromSettings(c.body, c.cached), c.mode) << c.what;
+  postest::PosFixture f;
+  auto s = State::create();
+  EXPECT_EQ(s->tableQrMode, "rotating");  // before the answer
+  EXPECT_FALSE(s->canUseNfc());
+  s->isNfcSupported = true;
+  s->applyTableQrMode("static");
+  s->nfcWriteMode = true;
+  EXPECT_TRUE(s->nfcWritingOn());
+  s->applyTableQrMode("STATIC");
+  EXPECT_TRUE(s->nfcWriteMode);
+  s->applyTableQrMode("rotating");
+  EXPECT_FALSE(s->nfcWriteMode);
+  EXPECT_FALSE(s->canUseNfc());
+}
+
+TEST(TableManagementRules, ProposedPrefixAndNumber) {
+  const struct {
+    QStringList labels;
+    QString prefix;
+    qint64 next;
+  } cases[] = {
+      {{}, "T-", 1},
+      {{"โต๊ะ 7", "T-2"}, "โต๊ะ ", 8},
+      {{"t-1"}, "T-", 2},
+      {{"T-3", "A2-B20", "VIP"}, "T-", 21},
+      {{"โต๊ะ5"}, "โต๊ะ", 6},
+      {{"Tx", "T-9"}, "T", 10},
+      {{"VIP", "บาร์"}, "T-", 1},
+      {{"A0"}, "T-", 1},
+      {{"T-99999999999999999999999", "T-4"}, "T-", 5},  // a run past 64 bits counts as 0
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(State::findDefaultPrefix(labelled(c.labels)), c.prefix) << c.labels.join(",").toStdString();
+    EXPECT_EQ(State::findNextTableNumber(labelled(c.labels)), c.next) << c.labels.join(",").toStdString();
+  }
+}
+
+TEST(TableManagementRules, BatchLabelsCountsAndRecords) {
+  TableFormState::Opening o;
+  o.selectedZone = "ทั้งหมด";
+  o.defaultPrefix = "โต๊ะ ";
+  o.nextNumber = 13;
+  TableFormState f(o);
+  f.isBatch = true;
+  EXPECT_EQ(f.batchLabels(), (QStringList{"โต๊ะ 13", "โต๊ะ 14", "โต๊ะ 15", "โต๊ะ 16", "โต๊ะ 17"}));
+  EXPECT_EQ(f.saveText(), "บันทึก 5 โต๊ะ");
+  f.startNumberText = " x ";
+  EXPECT_EQ(f.batchLabels().first(), "โต๊ะ 13");
+  f.prefixText = " T ";
+  f.startNumberText = "1";
+  f.batchCount = 2;
+  EXPECT_EQ(f.batchLabels(), (QStringList{" T 1", " T 2"}));  // the prefix as typed
+  const struct {
+    int start, add, result;
+  } counts[] = {{5, -10, 1}, {95, 10, 100}, {100, 1, 100}, {1, -1, 1}, {5, 5, 10}};
+  for (const auto& c : counts) {
+    f.batchCount = c.start;
+    f.addToBatchCount(c.add);
+    EXPECT_EQ(f.batchCount, c.result) << c.start << "+" << c.add;
+  }
+  f.isAutoNumbering = false;
+  const struct {
+    QString typed;
+    QStringList labels;
+  } typed[] = {
+      {"A1, A2,,A3", {"A1", "A2", "A3"}},
+      {"A1\nA2, A3", {"A1", "A2", "A3"}},
+      {",,\n\r\n,", {}},
+      {"Corner 1, VIP-1/2, A1, A1", {"Corner 1", "VIP-1/2", "A1", "A1"}},
+  };
+  for (const auto& c : typed) {
+    f.tableListText = c.typed;
+    EXPECT_EQ(f.batchLabels(), c.labels) << c.typed.toStdString();
+  }
+  // Entries: each its own passcode, one zone; a blank zone is the general one.
+  f.tableListText = "A1, A2";
+  f.zoneText = "  ";
+  int drawn = 0;
+  const QList<QVariantMap> entries = f.batchEntries([&] { return QStringLiteral("P%1").arg(++drawn); });
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[1], (QVariantMap{{"label", "A2"}, {"access_token", "P2"}, {"zone", "ทั่วไป"}}));
+  // One table: display position 3 gives display_order 3 and sort_order 2;
+  // 0, negatives and letters give neither.
+  TableFormState single(o);
+  single.labelText = " T-9 ";
+  for (const auto& [text, has] : {std::pair{"3", true}, {"0", false}, {"-2", false}, {"abc", false}, {"", false}}) {
+    single.sortOrderText = text;
+    const QVariantMap r = *single.singleRecord("ZZZZ");
+    EXPECT_EQ(r.contains("display_order"), has) << text;
+    if (has) EXPECT_EQ(r.value("sort_order").toLongLong(), 2);
+    EXPECT_EQ(r.value("label").toString(), "T-9");
+    EXPECT_EQ(r.value("access_token").toString(), "ZZZZ");
+  }
+  single.labelText = "   ";
+  EXPECT_FALSE(single.singleRecord("ZZZZ"));
+  // An edit: a sort_order of 0 shows 1 and is sent back as it was.
+  o.table = QVariantMap{{"id", "t7"}, {"label", "A1"}, {"sort_order", 0}, {"zone", " "}};
+  TableFormState edit(o);
+  EXPECT_EQ(edit.initialSortText, "1");
+  EXPECT_EQ(edit.initialZone, "ทั่วไป");
+  const QVariantMap r = *edit.singleRecord({});
+  EXPECT_EQ(r.value("id").toString(), "t7");
+  EXPECT_EQ(r.value("display_order").toLongLong(), 1);
+  EXPECT_EQ(r.value("sort_order").toLongLong(), 0);
+  EXPECT_TRUE(r.value("access_token").isNull());
+}
+
+TEST(TableManagementRules, TheFormsDirtyCases) {
+  TableFormState::Opening o;
+  o.selectedZone = "บาร์";
+  o.defaultPrefix = "โต๊ะ ";
+  o.nextNumber = 3;
+  const struct {
+    const char* what;
+    std::function<void(TableFormState&)> change;
+    bool dirty;
+  } fresh[] = {
+      {"nothing", [](TableFormState&) {}, false},
+      {"batch tab, proposals kept", [](TableFormState& f) { f.isBatch = true; }, false},
+      {"one table, only the zone", [](TableFormState& f) { f.zoneText = "VIP"; }, false},
+      {"one table, a label", [](TableFormState& f) { f.labelText = "x"; }, true},
+      {"one table, a position", [](TableFormState& f) { f.sortOrderText = "2"; }, true},
+      {"batch, the zone", [](TableFormState& f) { f.isBatch = true; f.zoneText = "VIP"; }, true},
+      {"batch, the count only", [](TableFormState& f) { f.isBatch = true; f.batchCount = 9; }, false},
+      {"batch, prefix with blanks only", [](TableFormState& f) { f.isBatch = true; f.prefixText = "โต๊ะ"; }, false},
+      {"typed list empty", [](TableFormState& f) { f.isBatch = true; f.isAutoNumbering = false; f.zoneText = "x"; }, false},
+      {"typed list", [](TableFormState& f) { f.isBatch = true; f.isAutoNumbering = false; f.tableListText = "A"; }, true},
+  };
+  for (const auto& c : fresh) {
+    TableFormState f(o);
+    EXPECT_EQ(f.zoneText, "บาร์");
+    c.change(f);
+    EXPECT_EQ(f.hasUnsavedChanges(), c.dirty) << c.what;
+  }
+  o.table = QVariantMap{{"id", "1"}, {"label", "A1"}, {"zone", "VIP"}};
+  TableFormState edit(o);
+  edit.labelText = "A2";
+  EXPECT_TRUE(edit.hasUnsavedChanges());
+  edit.labelText = "  A1 ";
+  EXPECT_FALSE(edit.hasUnsavedChanges());
+  edit.zoneText = "ในร้าน";
+  EXPECT_TRUE(edit.hasUnsavedChanges());
+}
+
+TEST(TableManagementRules, ListedZonesAndTheGrid) {
+  using Z = QStringList;
+  const struct {
+    const char* what;
+    QList<QVariantMap> tables;
+    QStringList order, listed;
+  } cases[] = {
+      {"nothing", {}, {}, Z{"ทั่วไป"}},
+      {"saved order first", {table("1", "a", "ชั้น 2"), table("2", "b", "VIP")}, {"VIP", "ทั่วไป"}, Z{"VIP", "ทั่วไป", "ชั้น 2"}},
+      {"the all filter is no zone", {}, {"ทั้งหมด", " ระเบียง "}, Z{"ระเบียง", "ทั่วไป"}},
+      {"blank zones are general", {table("1", "a", " "), table("2", "b")}, {}, Z{"ทั่วไป"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(State::storeExistingZones(c.tables, c.order), c.listed) << c.what;
+  const struct {
+    double width;
+    int columns;
+    double cell;
+  } grid[] = {{300, 2, 128}, {500, 3, 148}, {100, 1, 100}};
+  for (const auto& g : grid) {
+    const State::Geometry geo = State::gridGeometry(g.width, 1.0, false);
+    EXPECT_EQ(geo.columns, g.columns) << g.width;
+    EXPECT_DOUBLE_EQ(geo.cellWidth, g.cell) << g.width;
+    EXPECT_DOUBLE_EQ(geo.cellHeight, 118);
+  }
+  EXPECT_DOUBLE_EQ(State::gridGeometry(500, 1.0, true).cellHeight, 128);
+  EXPECT_DOUBLE_EQ(State::gridGeometry(500, 2.0, false).cellHeight, 118 + 0.4 * 24);
+  EXPECT_EQ(State::listGeometry(500).offsetOf(2), QPointF(0, 164));
+}
+
+TEST(TableManagementRules, NfcPayload) {
+  const QString web = "https://order.example";
+  const struct {
+    const char* what;
+    QVariantMap t;
+    QString screenBrand, payload;
+  } cases[] = {
+      {"web form, token glued to the id", {{"id", "t1"}, {"access_token", "AB12"}, {"brand_id", "b9"}}, "", web + "/shop/b9/table/t1AB12"},
+      {"screen's store", {{"id", "t1"}, {"access_token", "AB12"}}, "b1", web + "/shop/b1/table/t1AB12"},
+      {"nested store", {{"id", "t1"}, {"access_token", "AB12"}, {"brand", QVariantMap{{"id", "b7"}}}}, "b1",
+       web + "/shop/b7/table/t1AB12"},
+      {"no token, a blank in the label", {{"id", "t1"}, {"label", "A 2"}}, "b1", "quorvane://table/t1?label=A+2"},
+      {"a Thai label", {{"id", "t1"}, {"label", "โต๊ะ"}}, "b1",
+       "quorvane://table/t1?label=%E0%B9%82%E0%B8%95%E0%B9%8A%E0%B8%B0"},
+      {"nothing but the id", {{"id", "t1"}}, "b1", "quorvane://table/t1?"},
+      {"no id", {{"access_token", "AB12"}, {"label", "A&B"}}, "b1", "quorvane://table?token=AB12&label=A%26B"},
+      {"no store anywhere", {{"id", "t1"}, {"access_token", "AB12"}}, "", "quorvane://table/t1?token=AB12"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(State::buildTableNfcPayload(c.t, c.screenBrand, web), c.payload) << c.what;
+}
+
+// --------------------------------------------------------------- on server
+
+class TableScreenOnServer : public qvtest::LocalServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    alerts::useSecureStoragePlugin();
+    LocalServerTest::SetUpTestSuite();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->isRunning() || server->start());
+    ASSERT_TRUE(server->resetData());
+    qvtest::pointAppAt(*server);
+    f = std::make_unique<postest::PosFixture>();
+    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
+    ASSERT_EQ(reply.status, 200);
+    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
+    qvtest::await(qv::StorageService::saveBrandId(brand()));
+  }
+  void TearDown() override {
+    closeScreen();
+    quorvane::Messenger::instance().setMethodHandler(State::kNfcChannel, {});
+    f.reset();
+  }
+  void closeScreen() {
+    delete screen;
+    screen = nullptr;
+  }
+  static QString brand() { return LocalServer::demoBrandId(); }
+  State& state() { return screen->state(); }
+  void open() {
+    screen = new TableManagementScreen(&f->window);
+    screen->resize(f->window.size());
+    screen->show();
+    ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > 0 || !state().errorMessage.isEmpty(); }));
+    f->advance(200);
+  }
+  // Runs a task of the screen's state on the fake clock while the server answers.
+  template <typename T>
+  void run(QCoro::Task<T> task) {
+    bool done = false;
+    auto wrap = [](QCoro::Task<T> t, bool* flag) -> QCoro::Task<> {
+      co_await std::move(t);
+      *flag = true;
+    };
+    qv::startDetached(wrap(std::move(task), &done));
+    ASSERT_TRUE(f->advanceUntil([&] { return done; }));
+    f->advance(100);
+  }
+  QString serverId(const QString& label) {
+    return server->scalar("SELECT id FROM tables WHERE brand_id = ? AND label = ?", {brand(), label}).toString();
+  }
+  QStringList serverOrder() {
+    QStringList out;
+    for (const QVariantMap& r : server->rows("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order, label", {brand()}))
+      out << r.value("label").toString();
+    return out;
+  }
+  QString serverZone(const QString& label) {
+    return server->scalar("SELECT zone FROM tables WHERE brand_id = ? AND label = ?", {brand(), label}).toString();
+  }
+  qv::db::Rows local(const QString& sql, const QVariantList& binds = {}) {
+    auto database = qvtest::await(qv::DatabaseHelper::instance().database());
+    return qvtest::await(database->query(sql, binds));
+  }
+  QString localZone(const QString& label) {
+    return local("SELECT zone FROM tables WHERE brand_id = ? AND label = ?", {brand(), label}).value(0).value("zone").toString();
+  }
+  QString zoneOnScreen(const QString& label) {
+    for (const QVariantMap& t : state().tables)
+      if (t.value("label").toString() == label) return State::zoneOf(t);
+    return {};
+  }
+  QString toastText() const {
+    auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
+    return card ? card->text() : QString();
+  }
+  QWidget* modal(const char* name) {
+    for (QWidget* w : f->window.findChildren<QWidget*>(QString::fromLatin1(name)))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  void standInWriter(const QString& tagFile) {
+    qputenv("QV_NFC_TAG_FILE", tagFile.toUtf8());
+    static quorvane::PluginRegistrar registrar(QStringLiteral("NfcWriterPlugin"));
+    NfcWriterPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+    qunsetenv("QV_NFC_TAG_FILE");
+  }
+  std::unique_ptr<postest::PosFixture> f;
+  TableManagementScreen* screen = nullptr;
+};
+
+TEST_F(TableScreenOnServer, ABatchOfFiveAppearsInThePosPickerAndAFallbackCountsWhatWasTaken) {
+  open();
+  ASSERT_EQ(state().tables.size(), 10);
+  TableFormState::Opening o;
+  o.selectedZone = state().selectedZone;
+  o.defaultPrefix = state().findDefaultPrefix();
+  o.nextNumber = state().findNextTableNumber();
+  EXPECT_EQ(o.defaultPrefix, "T-");  // A1..G4 match none of the prefixes
+  TableFormState form(o);
+  form.isBatch = true;
+  form.prefixText = "T-";
+  form.startNumberText = "1";
+  run(state().saveBatchTables(form.batchEntries([&] { return state().generatePasscode(); }), "batch-1"));
+  EXPECT_EQ(toastText(), State::kBatchSavedPrefix + "5 โต๊ะ");
+  ASSERT_EQ(state().tables.size(), 15);
+  // The POS picker reads /pos/init: the five stand after the ten, in the
+  // general zone.
+  const auto init = server->get("/api/pos/init", server->login(server->ownerEmail(), server->passwords().owner), brand());
+  QList<QVariantMap> served;
+  for (const QJsonValue& v : init.json.value("tables").toArray()) served << v.toObject().toVariantMap();
+  qv::tables::TableSelectorGridState picker;
+  picker.open(qv::TableSelectorData{served, {}, false, init.json.value("table_zone_order").toVariant().toStringList()});
+  picker.selectedZone = "ทั่วไป";
+  EXPECT_EQ(labels(picker.visibleTables()), (QStringList{"T-1", "T-2", "T-3", "T-4", "T-5"}));
+  // Sent again with the same key (an answer lost): no twins.
+  run(state().saveBatchTables(form.batchEntries([&] { return state().generatePasscode(); }), "batch-1"));
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label LIKE 'T-%'", {brand()}).toInt(), 5);
+
+  // The batch path refused with 404: one by one, two of five refused.
+  ASSERT_TRUE(server->setFault("POST", "/api/tables", 404, 1));
+  QList<QVariantMap> entries;
+  for (const QString& l : {QString("X1"), QString(101, 'y'), QString("X2"), QString(101, 'z'), QString("X3")})
+    entries << QVariantMap{{"label", l}, {"access_token", state().generatePasscode()}, {"zone", "ระเบียง"}};
+  run(state().saveBatchTables(entries));
+  EXPECT_TRUE(toastText().startsWith(State::kBatchSavedPrefix + "3 โต๊ะ")) << toastText().toStdString();
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND zone = 'ระเบียง'", {brand()}).toInt(), 3);
+}
+
+TEST_F(TableScreenOnServer, ASaveAtAPositionAndARefusedSaveOrDelete) {
+  open();
+  QVariantMap record{{"label", "P1"}, {"access_token", state().generatePasscode()}, {"zone", "ในร้าน"},
+                     {"display_order", 2}, {"sort_order", 1}};
+  run(state().saveTableData(record, "one"));
+  EXPECT_EQ(serverOrder().mid(0, 3), (QStringList{"A1", "P1", "A2"}));
+  EXPECT_EQ(labels(state().sortedAllTables()).mid(0, 3), (QStringList{"A1", "P1", "A2"}));
+  // 200 with "success": false is no save.
+  ASSERT_TRUE(server->setFault("POST", "/api/tables", 500, 1));
+  run(state().saveTableData(QVariantMap{{"label", "P2"}, {"access_token", "QQQQ"}, {"zone", "x"}}));
+  EXPECT_EQ(toastText(), State::kSaveFailed);
+  // A table with an unpaid bill stays, and the screen says so.
+  const auto order = server->customerOrder(server->tableAccessToken(brand(), "A1"),
+                                           QJsonArray{QJsonObject{{"product_id", server->scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {brand()}).toString()},
+                                                                  {"quantity", 1}}});
+  ASSERT_EQ(order.status / 100, 2);
+  run(state().deleteTable(serverId("A1")));
+  EXPECT_EQ(toastText(), State::kDeleteFailed);
+  EXPECT_FALSE(serverId("A1").isEmpty());
+  run(state().deleteTable(serverId("P1")));
+  EXPECT_EQ(toastText(), State::kDeleted);
+  EXPECT_TRUE(serverId("P1").isEmpty());
+  EXPECT_EQ(state().tables.size(), 10);
+}
+
+TEST_F(TableScreenOnServer, ADragUnderAZoneFilterKeepsTheOtherTablesInPlace) {
+  open();
+  state().selectZone("สวนหน้าร้าน");
+  f->advance(50);
+  const QList<QVariantMap> visible = state().visibleTables();
+  ASSERT_EQ(labels(visible), (QStringList{"G1", "G2", "G3", "G4"}));
+  const QString g4 = serverId("G4"), g1 = serverId("G1"), g2 = serverId("G2");
+  state().beginDrag(g4);
+  f->advance(200);
+  ASSERT_TRUE(state().liveReorderTable(g4, g1, visible));
+  EXPECT_FALSE(state().liveReorderTable(g4, g2, state().visibleTables()));  // within 160 ms
+  f->advance(200);
+  EXPECT_FALSE(state().liveReorderTable(g4, g1, state().visibleTables()));  // the same target again
+  state().endDrag();
+  ASSERT_TRUE(f->advanceUntil([&] { return serverOrder().indexOf("G4") == 6; }));
+  const QStringList expected{"A1", "A2", "A3", "A4", "A5", "A6", "G4", "G1", "G2", "G3"};
+  EXPECT_EQ(serverOrder(), expected);
+  f->advance(200);
+  QStringList mirrored;
+  for (const QVariantMap& r : local("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order", {brand()}))
+    mirrored << r.value("label").toString();
+  EXPECT_EQ(mirrored, expected);
+  // A drag without a live move sends nothing.
+  const QString before = server->serverLog();
+  state().beginDrag(g1);
+  state().endDrag();
+  f->advance(300);
+  EXPECT_EQ(server->serverLog().count("/api/tables"), before.count("/api/tables"));
+}
+
+TEST_F(TableScreenOnServer, ZoneRenameRefusedEndsOnTheServersZonesAndADeletedZonesTablesGoToGeneral) {
+  open();
+  ASSERT_TRUE(server->setFault("POST", "/api/tables", 500, 2));
+  run(state().renameZone("ในร้าน", "ชั้นล่าง"));
+  EXPECT_TRUE(toastText().startsWith(State::kZoneMoveFailedPrefix)) << toastText().toStdString();
+  EXPECT_EQ(zoneOnScreen("A1"), "ในร้าน");
+  EXPECT_EQ(localZone("A1"), "ในร้าน");
+  EXPECT_EQ(serverZone("A1"), "ในร้าน");
+
+  run(state().deleteZone("สวนหน้าร้าน"));
+  EXPECT_EQ(toastText(), "ลบโซน \"สวนหน้าร้าน\" เรียบร้อยแล้ว");
+  for (const QString& g : {"G1", "G2", "G3", "G4"}) {
+    EXPECT_EQ(serverZone(g), "ทั่วไป") << g.toStdString();
+    EXPECT_EQ(localZone(g), "ทั่วไป") << g.toStdString();
+  }
+  EXPECT_FALSE(state().zoneOrder.contains("สวนหน้าร้าน"));
+  run(state().deleteZone("ทั่วไป"));
+  EXPECT_EQ(toastText(), State::kCannotDeleteGeneral);
+  run(state().renameZone("ในร้าน", "ชั้นล่าง"));
+  EXPECT_EQ(serverZone("A3"), "ชั้นล่าง");
+  EXPECT_EQ(toastText(), "เปลี่ยนชื่อโซนเป็น \"ชั้นล่าง\" เรียบร้อยแล้ว");
+  // The all filter is never a zone.
+  run(state().addNewZone("ทั้งหมด"));
+  EXPECT_EQ(toastText(), State::zoneExists("ทั้งหมด"));
+  EXPECT_FALSE(state().zoneOrder.contains("ทั้งหมด"));
+}
+
+TEST_F(TableScreenOnServer, AMoveBothRequestsRefusedPutsScreenAndMirrorBack) {
+  open();
+  const QString a1 = serverId("A1");
+  ASSERT_TRUE(server->setFault("POST", "/api/tables", 500, 2));
+  bool moved = true;
+  auto job = [](State* s, QString id, bool* out) -> QCoro::Task<> {
+    auto m = s->assignTableToZone(id, "VIP");
+    *out = co_await std::move(m);
+  };
+  run(job(&state(), a1, &moved));
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(zoneOnScreen("A1"), "ในร้าน");
+  EXPECT_EQ(localZone("A1"), "ในร้าน");
+  EXPECT_TRUE(toastText().startsWith(State::kZoneMoveFailedPrefix));
+  run(job(&state(), a1, &moved));
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(serverZone("A1"), "VIP");
+  EXPECT_EQ(localZone("A1"), "VIP");
+  // Onto its own zone: nothing, no toast.
+  ::AppToast::hide();
+  f->advance(500);
+  run(job(&state(), a1, &moved));
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(toastText().isEmpty());
+}
+
+TEST_F(TableScreenOnServer, OfflineAfterALoadTheMirrorOpensWithTheCachedZoneOrder) {
+  open();
+  run(state().saveReorderedZones({"สวนหน้าร้าน", "ในร้าน"}));
+  EXPECT_EQ(toastText(), State::kZoneOrderSaved);
+  run(state().fetchTablesData());
+  closeScreen();
+  server->stop();
+  open();
+  EXPECT_TRUE(state().errorMessage.isEmpty());
+  EXPECT_EQ(state().tables.size(), 10);
+  EXPECT_EQ(state().zoneOrder, (QStringList{"สวนหน้าร้าน", "ในร้าน"}));
+  EXPECT_EQ(state().zoneChips().value(1).zone, "สวนหน้าร้าน");
+  ASSERT_TRUE(server->start());
+}
+
+TEST_F(TableScreenOnServer, NfcThroughTheStandInWriter) {
+  // Without the writer the controls are absent.
+  open();
+  EXPECT_EQ(state().tableQrMode, "static");
+  EXPECT_FALSE(state().isNfcSupported);
+  EXPECT_FALSE(screen->nfcButton()->isVisible());
+  state().toggleToolsMenu();
+  f->advance(100);
+  for (QAbstractButton* b : screen->floatingTools()->actionEntries())
+    EXPECT_FALSE(b->text().contains("NFC")) << b->text().toStdString();
+  closeScreen();
+
+  QTemporaryDir dir;
+  const QString tag = dir.filePath("tag.ndef");
+  standInWriter(tag);
+  open();
+  EXPECT_TRUE(state().canUseNfc());
+  EXPECT_TRUE(screen->nfcButton()->isVisible());
+  QTest::mouseClick(screen->nfcButton(), Qt::LeftButton);
+  ASSERT_TRUE(f->advanceUntil([&] { return state().nfcWriteMode; }));
+  QVariantMap a1;
+  for (const QVariantMap& t : state().tables)
+    if (t.value("label") == "A1") a1 = t;
+  screen->onTableTapped(a1);
+  ASSERT_TRUE(f->advanceUntil([&] { return QFile::exists(tag) && !state().isWritingNfc; }));
+  QFile file(tag);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString written = ndefUri(file.readAll());
+  EXPECT_EQ(written, qv::tables::shopWebBase() + "/shop/" + brand() + "/table/" + a1.value("id").toString() +
+                         a1.value("access_token").toString());
+  EXPECT_EQ(toastText(), "เขียน NFC โต๊ะ A1 สำเร็จแล้ว");
+  EXPECT_EQ(modal("table_nfc_dialog"), nullptr);
+
+  // Held until cancelled: the dialog's cancel ends it without a message,
+  // and the next write works.
+  ::AppToast::hide();
+  f->advance(500);
+  qputenv("QV_NFC_TAP_DELAY_MS", "hold");
+  screen->onTableTapped(a1);
+  ASSERT_TRUE(f->advanceUntil([&] { return modal("table_nfc_dialog") != nullptr; }));
+  qvtest::grab(&f->window, "table_management_nfc_dialog");
+  auto* cancel = modal("table_nfc_dialog")->findChild<QPushButton*>("table_nfc_cancel");
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  ASSERT_TRUE(f->advanceUntil([&] { return !state().isWritingNfc && modal("table_nfc_dialog") == nullptr; }));
+  EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
+  qunsetenv("QV_NFC_TAP_DELAY_MS");
+  QFile::remove(tag);
+  screen->onTableTapped(a1);
+  ASSERT_TRUE(f->advanceUntil([&] { return QFile::exists(tag) && !state().isWritingNfc; }));
+
+  // A failing code shows its message.
+  qputenv("QV_NFC_WRITE_ERROR", "TAG_LOCKED:แท็กนี้ถูกล็อกไว้");
+  screen->onTableTapped(a1);
+  ASSERT_TRUE(f->advanceUntil([&] { return !state().isWritingNfc && !toastText().isEmpty(); }));
+  EXPECT_EQ(toastText(), "แท็กนี้ถูกล็อกไว้");
+  qunsetenv("QV_NFC_WRITE_ERROR");
+  // Rotating mode: no NFC at all.
+  state().applyTableQrMode("rotating");
+  f->advance(100);
+  EXPECT_FALSE(state().nfcWriteMode);
+  EXPECT_FALSE(screen->nfcButton()->isVisible());
+}
+
+TEST_F(TableScreenOnServer, Screenshots) {
+  open();
+  qvtest::grab(&f->window, "table_management_grid");
+  qv::startDetached(state().setListView(true));
+  f->advance(200);
+  qvtest::grab(&f->window, "table_management_list");
+  qv::startDetached(state().setListView(false));
+  f->advance(200);
+  screen->openTableFormModal();
+  f->advance(300);
+  auto* form = static_cast<qv::tables::TableFormModal*>(modal("table_form"));
+  ASSERT_NE(form, nullptr);
+  form->findChild<QLineEdit*>("table_form_label")->setText("T-11");
+  f->advance(100);
+  qvtest::grab(&f->window, "table_management_form_single");
+  form->setBatch(true);
+  f->advance(200);
+  qvtest::grab(&f->window, "table_management_form_batch");
+  form->setAutoNumbering(false);
+  form->findChild<QPlainTextEdit*>("table_form_list")->setPlainText("VIP-1, VIP-2, บาร์ 1");
+  f->advance(200);
+  EXPECT_EQ(form->form().batchLabels().size(), 3);
+  qv::ui::ResponsiveModal::finish(form);
+  f->advance(400);
+  screen->openUnifiedZoneModal();
+  f->advance(400);
+  ASSERT_NE(modal("table_zone_sheet"), nullptr);
+  qvtest::grab(&f->window, "table_management_zone_sheet");
+  qv::ui::ResponsiveModal::finish(modal("table_zone_sheet"));
+  f->advance(400);
+}
+
+}  // namespace
