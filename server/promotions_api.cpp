@@ -21,29 +21,29 @@ namespace qvs {
 namespace promotions {
 namespace {
 
-constexpr qsizetype kMaxName = 200;
-constexpr qsizetype kMaxLink = 2000;
-constexpr qsizetype kMaxProducts = 5000;
-constexpr qsizetype kMaxIdempotencyKey = 200;
-constexpr double kMaxValue = 1e9;
-constexpr double kMaxSort = 1e9;
+constexpr qsizetype kMaxPromotionName = 200;
+constexpr qsizetype kMaxPromotionLink = 2000;
+constexpr qsizetype kMaxPromotionProducts = 5000;
+constexpr qsizetype kMaxPromotionKey = 200;
+constexpr double kMaxPromotionValue = 1e9;
+constexpr double kMaxPromotionSort = 1e9;
 
 QString makeId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-[[noreturn]] void bad(const QString& field, const QString& message) {
+[[noreturn]] void badPromotionField(const QString& field, const QString& message) {
   fail(400, QStringLiteral("invalid_") + field, message);
 }
 
 QString boundedText(const QJsonObject& o, const QString& key, qsizetype max) {
   const QString t = text(o, key).trimmed();
-  if (t.size() > max) bad(key, key + QStringLiteral(" is too long"));
+  if (t.size() > max) badPromotionField(key, key + QStringLiteral(" is too long"));
   return t;
 }
 
 bool flag(const QJsonObject& o, const QString& key) {
   const QJsonValue v = o.value(key);
   if (v.isUndefined() || v.isNull()) return true;
-  if (!v.isBool()) bad(key, key + QStringLiteral(" must be true or false"));
+  if (!v.isBool()) badPromotionField(key, key + QStringLiteral(" must be true or false"));
   return v.toBool();
 }
 
@@ -54,7 +54,7 @@ QVariant wallTime(const QJsonObject& o, const QString& key) {
   static const QRegularExpression kForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:00\\.000$"));
   const QString s = v.isString() ? v.toString() : QString();
   if (!kForm.match(s).hasMatch() || !QDateTime::fromString(s, Qt::ISODateWithMs).isValid())
-    bad(key, key + QStringLiteral(" must be yyyy-MM-ddTHH:mm:00.000 or null"));
+    badPromotionField(key, key + QStringLiteral(" must be yyyy-MM-ddTHH:mm:00.000 or null"));
   return s;
 }
 
@@ -107,7 +107,7 @@ HttpResponse Api::discounts(const HttpRequest& req) {
 
   if (req.method == "DELETE") {
     const QString id = req.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded).trimmed();
-    if (id.isEmpty()) bad(QStringLiteral("id"), QStringLiteral("id is required"));
+    if (id.isEmpty()) badPromotionField(QStringLiteral("id"), QStringLiteral("id is required"));
     if (db.one(QStringLiteral("SELECT 1 AS x FROM discounts WHERE id = ? AND brand_id = ?"), {id, brand}).isEmpty())
       fail(404, QStringLiteral("not_found"), QStringLiteral("No such discount in this store"));
     Transaction tx(db);
@@ -120,7 +120,7 @@ HttpResponse Api::discounts(const HttpRequest& req) {
   // A create sent again with the same key (an answer that never arrived)
   // gives the discount made the first time.
   const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kMaxIdempotencyKey) bad(QStringLiteral("idempotency_key"), QStringLiteral("Idempotency-Key is too long"));
+  if (key.size() > kMaxPromotionKey) badPromotionField(QStringLiteral("idempotency_key"), QStringLiteral("Idempotency-Key is too long"));
   if (!key.isEmpty()) {
     const QVariantMap known = db.one(
         QStringLiteral("SELECT id FROM discounts WHERE brand_id = ? AND idempotency_key = ?"), {brand, key});
@@ -129,18 +129,18 @@ HttpResponse Api::discounts(const HttpRequest& req) {
                                                  {"discount", discountRecord(known.value("id").toString())},
                                                  {"duplicate", true}});
   }
-  const QString name = boundedText(body, QStringLiteral("name"), kMaxName);
-  if (name.isEmpty()) bad(QStringLiteral("name"), QStringLiteral("name is required"));
+  const QString name = boundedText(body, QStringLiteral("name"), kMaxPromotionName);
+  if (name.isEmpty()) badPromotionField(QStringLiteral("name"), QStringLiteral("name is required"));
   const QString type = text(body, QStringLiteral("type"));
   if (type != QLatin1String("percentage") && type != QLatin1String("fixed"))
-    bad(QStringLiteral("type"), QStringLiteral("type must be percentage or fixed"));
+    badPromotionField(QStringLiteral("type"), QStringLiteral("type must be percentage or fixed"));
   const QJsonValue valueField = body.value(QStringLiteral("value"));
   const double value = valueField.toDouble();
-  if (!valueField.isDouble() || !std::isfinite(value) || std::fabs(value) > kMaxValue)
-    bad(QStringLiteral("value"), QStringLiteral("value must be a finite number"));
+  if (!valueField.isDouble() || !std::isfinite(value) || std::fabs(value) > kMaxPromotionValue)
+    badPromotionField(QStringLiteral("value"), QStringLiteral("value must be a finite number"));
   const QString applyTo = text(body, QStringLiteral("apply_to"));
   if (applyTo != QLatin1String("all") && applyTo != QLatin1String("specific"))
-    bad(QStringLiteral("apply_to"), QStringLiteral("apply_to must be all or specific"));
+    badPromotionField(QStringLiteral("apply_to"), QStringLiteral("apply_to must be all or specific"));
   const bool normal = flag(body, QStringLiteral("apply_normal"));
   const bool special = flag(body, QStringLiteral("apply_special"));
   const bool jumbo = flag(body, QStringLiteral("apply_jumbo"));
@@ -148,9 +148,9 @@ HttpResponse Api::discounts(const HttpRequest& req) {
   const QVariant end = wallTime(body, QStringLiteral("end_date"));
   const QJsonValue idsField = body.value(QStringLiteral("product_ids"));
   if (!idsField.isUndefined() && !idsField.isNull() && !idsField.isArray())
-    bad(QStringLiteral("product_ids"), QStringLiteral("product_ids must be a list"));
+    badPromotionField(QStringLiteral("product_ids"), QStringLiteral("product_ids must be a list"));
   const QJsonArray given = idsField.toArray();
-  if (given.size() > kMaxProducts) bad(QStringLiteral("product_ids"), QStringLiteral("Too many product_ids"));
+  if (given.size() > kMaxPromotionProducts) badPromotionField(QStringLiteral("product_ids"), QStringLiteral("Too many product_ids"));
   QStringList ids;
   if (applyTo == QLatin1String("specific")) {
     QSet<QString> seen;
@@ -267,7 +267,7 @@ HttpResponse Api::banners(const HttpRequest& req) {
 
   if (req.method == "DELETE") {
     const QString id = req.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded).trimmed();
-    if (id.isEmpty()) bad(QStringLiteral("id"), QStringLiteral("id is required"));
+    if (id.isEmpty()) badPromotionField(QStringLiteral("id"), QStringLiteral("id is required"));
     if (db.run(QStringLiteral("DELETE FROM banners WHERE id = ? AND brand_id = ?"), {id, brand}) == 0)
       fail(404, QStringLiteral("not_found"), QStringLiteral("No such banner in this store"));
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"id", id}});
@@ -278,22 +278,22 @@ HttpResponse Api::banners(const HttpRequest& req) {
       db.one(QStringLiteral("SELECT 1 AS x FROM banners WHERE id = ? AND brand_id = ?"), {id, brand}).isEmpty())
     fail(404, QStringLiteral("not_found"), QStringLiteral("No such banner in this store"));
   const QVariant image = bannerPicture(body);
-  QString title = boundedText(body, QStringLiteral("title"), kMaxName);
+  QString title = boundedText(body, QStringLiteral("title"), kMaxPromotionName);
   if (title.isEmpty()) title = QStringLiteral("โปรโมชันหน้าร้าน");
-  const QString link = boundedText(body, QStringLiteral("link_url"), kMaxLink);
+  const QString link = boundedText(body, QStringLiteral("link_url"), kMaxPromotionLink);
   if (!link.isEmpty()) {
     const QUrl url(link, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty())
-      bad(QStringLiteral("link_url"), QStringLiteral("link_url must be an http(s) address or empty"));
+      badPromotionField(QStringLiteral("link_url"), QStringLiteral("link_url must be an http(s) address or empty"));
   }
   const QJsonValue sortField = body.value(QStringLiteral("sort_order"));
   double sort = 0;
   if (!sortField.isUndefined() && !sortField.isNull()) {
     sort = sortField.toDouble(-1);
-    if (!sortField.isDouble() || sort != std::floor(sort) || std::fabs(sort) > kMaxSort)
-      bad(QStringLiteral("sort_order"), QStringLiteral("sort_order must be a whole number"));
+    if (!sortField.isDouble() || sort != std::floor(sort) || std::fabs(sort) > kMaxPromotionSort)
+      badPromotionField(QStringLiteral("sort_order"), QStringLiteral("sort_order must be a whole number"));
   }
   const bool active = flag(body, QStringLiteral("is_active"));
   const QString now = nowIso();
@@ -320,11 +320,11 @@ HttpResponse Api::banners(const HttpRequest& req) {
 QVariant Api::bannerPicture(const QJsonObject& body) {
   const QJsonValue v = body.value(QStringLiteral("image_name"));
   if (v.isUndefined() || v.isNull()) return QVariant(QMetaType::fromType<QString>());
-  if (!v.isString()) promotions::bad(QStringLiteral("image_name"), QStringLiteral("image_name must be text or null"));
+  if (!v.isString()) promotions::badPromotionField(QStringLiteral("image_name"), QStringLiteral("image_name must be text or null"));
   const QString name = v.toString().trimmed();
   if (name.isEmpty()) return QVariant(QMetaType::fromType<QString>());
-  if (name.size() > promotions::kMaxLink)
-    promotions::bad(QStringLiteral("image_name"), QStringLiteral("image_name is too long"));
+  if (name.size() > promotions::kMaxPromotionLink)
+    promotions::badPromotionField(QStringLiteral("image_name"), QStringLiteral("image_name is too long"));
   QString rel = name;
   if (name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
       name.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
@@ -334,7 +334,7 @@ QVariant Api::bannerPicture(const QJsonObject& body) {
     const QString prefix = QString::fromLatin1(kImageHostPrefix);
     if (!url.isValid() || !kLoopback.contains(url.host().toLower()) || !url.path().startsWith(prefix) ||
         url.hasQuery() || url.hasFragment())
-      promotions::bad(QStringLiteral("image_name"), QStringLiteral("image_name is not a picture of the image host"));
+      promotions::badPromotionField(QStringLiteral("image_name"), QStringLiteral("image_name is not a picture of the image host"));
     rel = url.path().mid(prefix.size());
   }
   static const QRegularExpression kSegment(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]*$"));
@@ -343,7 +343,7 @@ QVariant Api::bannerPicture(const QJsonObject& body) {
   for (const QString& s : segs)
     if (!kSegment.match(s).hasMatch()) ok = false;
   if (!ok || !QFileInfo(QDir(store_.imageDir()).filePath(segs.join(QLatin1Char('/')))).isFile())
-    promotions::bad(QStringLiteral("image_name"), QStringLiteral("image_name is not a picture of the image host"));
+    promotions::badPromotionField(QStringLiteral("image_name"), QStringLiteral("image_name is not a picture of the image host"));
   return name;
 }
 
