@@ -121,7 +121,7 @@ QCoro::Task<> MasterProductScreenState::loadSessionAndFetch() {
   });
 }
 
-QList<QVariantMap> MasterProductScreenState::sortedForDisplay(const QList<QVariantMap>& rows) {
+std::vector<int> MasterProductScreenState::displayPositions(const QList<QVariantMap>& rows) {
   std::vector<OrderKey> keys;
   keys.reserve(size_t(rows.size()));
   for (int i = 0; i < rows.size(); ++i) {
@@ -135,10 +135,44 @@ QList<QVariantMap> MasterProductScreenState::sortedForDisplay(const QList<QVaria
       return a.createdAt > b.createdAt;
     return a.id < b.id;
   });
+  std::vector<int> out;
+  out.reserve(keys.size());
+  for (const OrderKey& k : keys) out.push_back(k.index);
+  return out;
+}
+
+QList<QVariantMap> MasterProductScreenState::sortedForDisplay(const QList<QVariantMap>& rows) {
   QList<QVariantMap> out;
   out.reserve(rows.size());
-  for (const OrderKey& k : keys) out << rows[k.index];
+  for (const int i : displayPositions(rows)) out << rows[i];
   return out;
+}
+
+const State::GoodsIndex& MasterProductScreenState::goodsIndex() const {
+  // Every change of the goods here puts a new list in place and counts it;
+  // a list set from outside shows by its storage.
+  if (index_.data == products.constData() && index_.size == products.size() && index_.revision == productsRevision_)
+    return index_;
+  GoodsIndex x;
+  x.data = products.constData();
+  x.size = products.size();
+  x.revision = productsRevision_;
+  x.ids.reserve(products.size());
+  x.names.reserve(products.size());
+  x.barcodes.reserve(products.size());
+  x.skus.reserve(products.size());
+  x.categoryIds.reserve(products.size());
+  for (const QVariantMap& p : products) {
+    x.ids << idOf(p);
+    x.names << read::text(p.value(QStringLiteral("name")));
+    x.barcodes << read::text(p.value(QStringLiteral("barcode")));
+    x.skus << read::text(p.value(QStringLiteral("sku")));
+    x.categoryIds << read::text(p.value(QStringLiteral("category_id")));
+    ++x.categoryCounts[x.categoryIds.back()];
+  }
+  x.order = displayPositions(products);
+  index_ = std::move(x);
+  return index_;
 }
 
 QList<QVariantMap> MasterProductScreenState::sortedAllMasterProducts() const { return sortedForDisplay(products); }
@@ -183,6 +217,7 @@ QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   }
   setState([this, &prods, &cats] {
     products = prods;
+    ++productsRevision_;
     categories = cats;
     isLoading = false;
   });
@@ -298,8 +333,7 @@ QCoro::Task<> MasterProductScreenState::setListView(bool value) {
 
 QList<State::Chip> MasterProductScreenState::chipEntries() const {
   QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
-  QHash<QString, int> counts;
-  for (const QVariantMap& p : products) ++counts[read::text(p.value("category_id"))];
+  const QHash<QString, int>& counts = goodsIndex().categoryCounts;
   for (const QVariantMap& c : categories) {
     const QString id = read::text(c.value("id"));
     const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
@@ -315,12 +349,23 @@ bool MasterProductScreenState::matchesSearch(const QVariantMap& p, const QString
   return read::text(p.value("sku")).contains(query, Qt::CaseInsensitive);
 }
 
-QList<QVariantMap> MasterProductScreenState::visibleProducts() const {
+QList<QVariantMap> MasterProductScreenState::visibleProducts(QStringList* ids) const {
+  const GoodsIndex& x = goodsIndex();
+  const QString& q = searchQuery;
   QList<QVariantMap> out;
-  for (const QVariantMap& p : sortedAllMasterProducts()) {
-    if (selectedCategoryId != kAll && read::text(p.value("category_id")) != selectedCategoryId) continue;
-    if (!matchesSearch(p, searchQuery)) continue;
-    out << p;
+  out.reserve(products.size());
+  if (ids) {
+    ids->clear();
+    ids->reserve(products.size());
+  }
+  // The same test as matchesSearch, on the index's texts.
+  for (const int i : x.order) {
+    if (selectedCategoryId != kAll && x.categoryIds[i] != selectedCategoryId) continue;
+    if (!q.isEmpty() && !x.names[i].contains(q, Qt::CaseInsensitive) && !x.barcodes[i].contains(q, Qt::CaseSensitive) &&
+        !x.skus[i].contains(q, Qt::CaseInsensitive))
+      continue;
+    out << products[i];
+    if (ids) *ids << x.ids[i];
   }
   return out;
 }
@@ -471,6 +516,7 @@ QCoro::Task<> MasterProductScreenState::saveReorderedMasterProducts() {
   const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), reorderItems);
   setState([this, &merged] {
     products = merged.rows;
+    ++productsRevision_;
     isReorderMode = false;
     reorderItems.clear();
     isSavingReorder = false;
@@ -506,7 +552,10 @@ bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId
   const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), moved);
   hasPendingReorder = true;
   pendingReorderItems = merged.positions;
-  setState([this, &merged] { products = merged.rows; });
+  setState([this, &merged] {
+    products = merged.rows;
+    ++productsRevision_;
+  });
   return true;
 }
 
@@ -583,7 +632,10 @@ QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap pr
   if (position && *position > 0 && !savedId.isEmpty()) {
     const ReorderResult placed =
         ReorderListHelper::applyExplicitDisplayPosition(sortedAllMasterProducts(), savedId, *position);
-    setState([this, &placed] { products = placed.rows; });
+    setState([this, &placed] {
+    products = placed.rows;
+    ++productsRevision_;
+  });
     auto job = persistMasterSortOrderPayload(placed.positions, false);
     co_await std::move(job);
   } else {

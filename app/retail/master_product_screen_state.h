@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMargins>
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -87,6 +89,8 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   // every numbered one), then created_at newest first when both have one,
   // then id.
   static QList<QVariantMap> sortedForDisplay(const QList<QVariantMap>& rows);
+  // The same order as positions in `rows`.
+  static std::vector<int> displayPositions(const QList<QVariantMap>& rows);
 
   // --------------------------------------------------------- derived
   struct Chip {
@@ -97,7 +101,9 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   // Name or SKU holding the query (letter case ignored) or the barcode
   // holding it as typed; the query is not trimmed.
   static bool matchesSearch(const QVariantMap& product, const QString& query);
-  QList<QVariantMap> visibleProducts() const;
+  // The shown goods in display order; `ids`, when given, gets their ids in
+  // the same order.
+  QList<QVariantMap> visibleProducts(QStringList* ids = nullptr) const;
   Body body(const QList<QVariantMap>& visible) const;
   QString categoryName(const QVariant& categoryId) const;
   static QString getImageUrl(const QVariant& imageUrl);
@@ -187,6 +193,19 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   void changed();
 
  private:
+  // What the search, the chips and the order read of each good, built once
+  // per list of goods: a keystroke over thousands then walks plain texts.
+  struct GoodsIndex {
+    const void* data = nullptr;
+    qsizetype size = -1;
+    quint64 revision = ~quint64(0);
+    std::vector<int> order;
+    QStringList ids, names, barcodes, skus, categoryIds;
+    QHash<QString, int> categoryCounts;
+  };
+  const GoodsIndex& goodsIndex() const;
+  mutable GoodsIndex index_;
+  quint64 productsRevision_ = 0;
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
                                 QString idempotencyKey = {});
   void toast(Toast kind, const QString& message);

@@ -273,23 +273,29 @@ QList<QWidget*> MasterProductCanvas::tiles() const {
 
 QWidget* MasterProductCanvas::tileFor(const QString& id) const { return tiles_.value(id); }
 
-void MasterProductCanvas::refresh(const QList<QVariantMap>& visible) {
+void MasterProductCanvas::indexVisible(const QStringList& ids) {
+  indexOf_.clear();
+  indexOf_.reserve(ids.size());
+  for (int i = 0; i < ids.size(); ++i) indexOf_.insert(ids[i], i);
+}
+
+void MasterProductCanvas::refresh(const QList<QVariantMap>& visible, const QStringList& ids) {
   const bool list = state_.isListView;
   const bool selection = state_.isMultiSelectMode;
   const bool modeChanged = list != list_ || selection != selection_;
   list_ = list;
   selection_ = selection;
-  // Tiles are rebuilt when their product changed (a load), kept otherwise.
-  QHash<QString, QVariantMap> byId;
-  for (const QVariantMap& p : visible) byId.insert(productId(p), p);
-  QHash<QString, QVariantMap> before;
-  for (const QVariantMap& p : visible_) before.insert(productId(p), p);
+  // Tiles are rebuilt when their product changed (a load), kept otherwise;
+  // only the tiles' own products are compared.
+  const QList<QVariantMap> beforeList = visible_;
+  const QHash<QString, int> beforeIndex = indexOf_;
   visible_ = visible;
-  indexOf_.clear();
-  for (int i = 0; i < visible_.size(); ++i) indexOf_.insert(productId(visible_[i]), i);
+  indexVisible(ids);
   const QString dragged = state_.draggingId.value_or(QString());
   for (auto it = tiles_.begin(); it != tiles_.end();) {
-    QVariantMap was = before.value(it.key()), now = byId.value(it.key());
+    const int wasAt = beforeIndex.value(it.key(), -1), nowAt = indexOf_.value(it.key(), -1);
+    QVariantMap was = wasAt >= 0 && wasAt < beforeList.size() ? beforeList[wasAt] : QVariantMap();
+    QVariantMap now = nowAt >= 0 ? visible_[nowAt] : QVariantMap();
     was.remove(QStringLiteral("sort_order"));
     now.remove(QStringLiteral("sort_order"));
     const bool keep = indexOf_.contains(it.key()) && (it.key() == dragged || (!modeChanged && was == now));
@@ -310,9 +316,9 @@ void MasterProductCanvas::relayout(bool animate) {
   const bool wide = isWideWindow(this);
   geometry_ = list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
   if (animate) {
-    visible_ = state_.visibleProducts();
-    indexOf_.clear();
-    for (int i = 0; i < visible_.size(); ++i) indexOf_.insert(productId(visible_[i]), i);
+    QStringList ids;
+    visible_ = state_.visibleProducts(&ids);
+    indexVisible(ids);
   }
   const int h =
       int(geometry_.padding.top() + geometry_.contentHeight(int(visible_.size())) + geometry_.padding.bottom());
@@ -628,7 +634,7 @@ void MasterProductScreen::rebuildReorderList() {
   reorderList_ = list;
 }
 
-void MasterProductScreen::rebuildBody(const QList<QVariantMap>& visible) {
+void MasterProductScreen::rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids) {
   const Screen::Body body = state_->body(visible);
   QWidget* next = nullptr;
   if (body == Screen::Body::Error || body == Screen::Body::Loading) {
@@ -680,7 +686,7 @@ void MasterProductScreen::rebuildBody(const QList<QVariantMap>& visible) {
     next->show();
     bodyView_ = next;
   }
-  if (next == scroll_) canvas_->refresh(visible);
+  if (next == scroll_) canvas_->refresh(visible, ids);
 }
 
 void MasterProductScreen::rebuild() {
@@ -693,9 +699,10 @@ void MasterProductScreen::rebuild() {
   banner_->setSaving(s.isSavingReorder);
   selectionBar_->setVisible(s.isMultiSelectMode);
   selectionCount_->setText(QStringLiteral("เลือกแล้ว %1 รายการ").arg(s.selectedIds.size()));
-  const QList<QVariantMap> visible = s.visibleProducts();
+  QStringList ids;
+  const QList<QVariantMap> visible = s.visibleProducts(&ids);
   selectAll_->setText(s.allVisibleSelected(visible) ? QStringLiteral("ล้างทั้งหมด") : QStringLiteral("เลือกทั้งหมด"));
-  rebuildBody(visible);
+  rebuildBody(visible, ids);
   fab_->setState(s.isToolsOpen, s.isMultiSelectMode, int(s.selectedIds.size()));
   fab_->setVisible(!s.isReorderMode);
   placeFloating();

@@ -69,7 +69,7 @@ class MasterProductScreen : public QWidget {
 
  private:
   void rebuildChips();
-  void rebuildBody(const QList<QVariantMap>& visible);
+  void rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids);
   void rebuildReorderList();
   void placeFloating();
 
@@ -103,7 +103,8 @@ class MasterProductCanvas : public QWidget {
  public:
   MasterProductCanvas(MasterProductScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
                       QWidget* parent = nullptr);
-  void refresh(const QList<QVariantMap>& visible);
+  void refresh(const QList<QVariantMap>& visible, const QStringList& ids);
+  void indexVisible(const QStringList& ids);
   // Only the order changed (a live move): tiles slide to their places.
   void relayout(bool animate);
   QList<QWidget*> tiles() const;
