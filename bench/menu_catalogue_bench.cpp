@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench_await.h"
+#include "bench_figures.h"
 #include "core/clock.h"
 #include "data/database_helper.h"
 #include "menu/menu_management_screen_state.h"
@@ -46,6 +47,9 @@
 
 namespace {
 
+using bench::median;
+using bench::peakRssKiB;
+using bench::percentile;
 using qvtest::LocalServer;
 using MenuState = qv::menu::MenuManagementScreenState;
 
@@ -117,15 +121,6 @@ bool growMenu(const LocalServer& server) {
   return ok;
 }
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, size_t(std::ceil(p * double(v.size()))) - 1);
-  return v[i];
-}
-
-double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
-
 // The floor of (a): the same GET by a plain client, then the body's products
 // inserted raw, one transaction.
 double floorMs(const LocalServer& server, const QString& token, const QString& dbPath) {
@@ -167,14 +162,6 @@ double floorMs(const LocalServer& server, const QString& token, const QString& d
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   return double(t.nsecsElapsed()) / 1e6;
-}
-
-qint64 peakRssKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& l : status.readAll().split('\n'))
-    if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
-  return 0;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench_await.h"
+#include "bench_figures.h"
 #include "core/clock.h"
 #include "data/database_helper.h"
 #include "data/pos_store.h"
@@ -48,6 +49,9 @@
 
 namespace {
 
+using bench::median;
+using bench::peakRssKiB;
+using bench::percentile;
 using qvtest::LocalServer;
 using State = qv::retail::MasterProductScreenState;
 
@@ -137,15 +141,6 @@ bool growStore(const LocalServer& server, int goods, int catalogue) {
   return ok;
 }
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, size_t(std::ceil(p * double(v.size()))) - 1);
-  return v[i];
-}
-
-double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
-
 // The floor of (a): the same GET by a plain client, then one update per
 // product in one transaction on a table that holds them.
 double floorMs(const LocalServer& server, const QString& token, const QString& dbPath) {
@@ -198,14 +193,6 @@ double floorMs(const LocalServer& server, const QString& token, const QString& d
   const double updated = double(u.nsecsElapsed()) / 1e6;
   sqlite3_close(db);
   return fetched + updated;
-}
-
-qint64 peakRssKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& l : status.readAll().split('\n'))
-    if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
-  return 0;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "core/app_config.h"
 #include "core/clock.h"
+#include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
@@ -86,17 +87,9 @@ std::shared_ptr<MenuManagementScreenState> MenuManagementScreenState::create() {
 void MenuManagementScreenState::setState(const std::function<void()>& change) {
   if (!mounted_) return;
   if (change) change();
-  if (redrawQueued_) return;
-  redrawQueued_ = true;
-  QPointer<MenuManagementScreenState> self(this);
-  QMetaObject::invokeMethod(
-      this,
-      [self] {
-        if (!self) return;
-        self->redrawQueued_ = false;
-        if (self->mounted_) Q_EMIT self->changed();
-      },
-      Qt::QueuedConnection);
+  callQueuedOnce(this, &redrawQueued_, [this] {
+    if (mounted_) Q_EMIT changed();
+  });
 }
 
 void MenuManagementScreenState::start() {

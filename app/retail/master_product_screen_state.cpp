@@ -12,6 +12,7 @@
 
 #include "core/clock.h"
 #include "core/natural_sort_helper.h"
+#include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
@@ -62,17 +63,9 @@ std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
 void MasterProductScreenState::setState(const std::function<void()>& change) {
   if (!mounted_) return;
   if (change) change();
-  if (redrawQueued_) return;
-  redrawQueued_ = true;
-  QPointer<MasterProductScreenState> self(this);
-  QMetaObject::invokeMethod(
-      this,
-      [self] {
-        if (!self) return;
-        self->redrawQueued_ = false;
-        if (self->mounted_) Q_EMIT self->changed();
-      },
-      Qt::QueuedConnection);
+  callQueuedOnce(this, &redrawQueued_, [this] {
+    if (mounted_) Q_EMIT changed();
+  });
 }
 
 void MasterProductScreenState::start() {

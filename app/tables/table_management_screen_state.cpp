@@ -18,6 +18,7 @@
 
 #include "core/clock.h"
 #include "core/natural_sort_helper.h"
+#include "core/queued_once.h"
 #include "core/reorder_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -79,17 +80,9 @@ std::shared_ptr<TableManagementScreenState> TableManagementScreenState::create()
 void TableManagementScreenState::setState(const std::function<void()>& change) {
   if (!mounted_) return;
   if (change) change();
-  if (redrawQueued_) return;
-  redrawQueued_ = true;
-  QPointer<TableManagementScreenState> self(this);
-  QMetaObject::invokeMethod(
-      this,
-      [self] {
-        if (!self) return;
-        self->redrawQueued_ = false;
-        if (self->mounted_) Q_EMIT self->changed();
-      },
-      Qt::QueuedConnection);
+  callQueuedOnce(this, &redrawQueued_, [this] {
+    if (mounted_) Q_EMIT changed();
+  });
 }
 
 void TableManagementScreenState::start() {
