@@ -1,9 +1,10 @@
 // The product editor against the local server over HTTPS: a product made
 // with a picture, two option groups and topping groups comes back whole and
 // the POS customisation dialog offers its toppings at their surcharges; a
-// topping save sent again with its key makes one group; a product read from
-// the offline mirror keeps its topping references; the save callback's
-// contract; the views and both group editors grabbed.
+// topping save sent again with its key makes one group, also when its answer
+// was lost; a stored WebP picture shows; a product read from the offline
+// mirror keeps its topping references; the save callback's contract; the
+// views and both group editors grabbed.
 #include <QBuffer>
 #include <QComboBox>
 #include <QFuture>
@@ -274,6 +275,88 @@ TEST_F(ProductEditorOnServer, AToppingSaveSentAgainWithItsKeyMakesOneGroup) {
                 .status,
             403);
   EXPECT_NO_THROW(qvtest::await(ProductEditorApi::deleteToppingGroup(brand(), first.value("id").toString())));
+}
+
+// The reply to the editor's save is cut after the server stored the group: the
+// editor stays open with its error, and the owner's second tap on save (same
+// opening, same key) gets the first answer instead of a second group.
+TEST_F(ProductEditorOnServer, AToppingSaveWhoseReplyWasLostIsBookedOnceWhenSavedAgain) {
+  const auto count = [&] {
+    return server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong();
+  };
+  const qlonglong before = count();
+  AddProductModal::Params p;
+  p.categories = categories();
+  p.onSave = [](QVariantMap) -> QCoro::Task<bool> { co_return true; };
+  AddProductModal* editor = open(p);
+  ASSERT_NE(editor, nullptr);
+  editor->setSubView(ProductModalSubView::toppings);
+  qv::startDetached(editor->openAddToppingGroupModal());
+  auto* tg = waitShown<AddToppingGroupModal>();
+  ASSERT_NE(tg, nullptr);
+  tg->nameField()->setText(QStringLiteral("ผักเคียง"));
+  addChoice(tg, QStringLiteral("ผักบุ้ง"), QStringLiteral("5"));
+  const QString key = tg->idempotencyKey();
+  ASSERT_FALSE(key.isEmpty());
+
+  // Every answer is lost, the transport's own resend of the request included.
+  ASSERT_TRUE(server->setFault("POST", "/api/toppings", 0, 5));
+  QPointer<AddToppingGroupModal> guard(tg);
+  QTest::mouseClick(tg->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !guard || !guard->isSaving(); }, 20000)) << "the save never gave up";
+  ASSERT_TRUE(guard) << "the editor closed on a lost answer";
+  EXPECT_TRUE(toastText().startsWith("บันทึกท็อปปิ้งไม่สำเร็จ")) << toastText().toStdString();
+  EXPECT_EQ(shown<AddToppingGroupModal>(), tg);
+  EXPECT_EQ(count(), before + 1);  // stored, though the editor never heard of it
+  EXPECT_EQ(tg->idempotencyKey(), key);
+  ASSERT_TRUE(server->setFault("POST", "/api/toppings", 0, 0));
+
+  const qsizetype loaded = editor->state().toppingGroups.size();
+  QTest::mouseClick(tg->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return editor->state().toppingGroups.size() == loaded + 1; }));
+  EXPECT_EQ(count(), before + 1);
+  EXPECT_EQ(editor->state().toppingGroups.last().value("name").toString(), QStringLiteral("ผักเคียง"));
+  EXPECT_EQ(server->scalar("SELECT id FROM topping_groups WHERE brand_id = ? AND name = ?", {brand(), QStringLiteral("ผักเคียง")})
+                .toString(),
+            editor->state().toppingGroups.last().value("id").toString());
+}
+
+// A picture stored as WebP (the upload takes its kind from the bytes) is
+// decoded and shown in the picture box when the product is opened again.
+TEST_F(ProductEditorOnServer, AStoredWebpPictureShowsInThePictureBox) {
+  QImage image(120, 120, QImage::Format_RGB32);
+  image.fill(QColor(40, 160, 90));
+  QByteArray webp;
+  QBuffer b(&webp);
+  b.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&b, "WEBP", 80)) << "no WebP writer (qt6-image-formats-plugins)";
+  AddProductModal::Params p;
+  p.categories = categories();
+  p.onSave = [](QVariantMap) -> QCoro::Task<bool> { co_return true; };
+  AddProductModal* editor = open(p);
+  ASSERT_NE(editor, nullptr);
+  qvtest::await(editor->uploadProcessed(qv::ui::ProcessedImage{webp, "dish.webp", "image/webp"}));
+  const QString stored = editor->state().imageName.value_or(QString());
+  ASSERT_TRUE(stored.endsWith(".webp")) << stored.toStdString() << " " << toastText().toStdString();
+  qv::startDetached(editor->requestClose());
+  qvtest::processEvents();
+  for (auto* m : window.findChildren<qv::ui::ResponsiveModal*>()) m->done({});
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<AddProductModal>() == nullptr; }));
+
+  AddProductModal::Params again;
+  again.categories = categories();
+  again.product = QVariantMap{{"name", "สลัด"}, {"price", 60}, {"image_name", stored}};
+  again.onSave = [](QVariantMap) -> QCoro::Task<bool> { co_return true; };
+  AddProductModal* reopened = open(again);
+  ASSERT_NE(reopened, nullptr);
+  qv::ui::CorsSafeNetworkImage* box = nullptr;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    box = reopened->findChild<qv::ui::CorsSafeNetworkImage*>("food_picture_image");
+    return box && box->state() != qv::ui::CorsSafeNetworkImage::State::Loading;
+  }));
+  ASSERT_EQ(box->state(), qv::ui::CorsSafeNetworkImage::State::Loaded) << box->url().toStdString();
+  EXPECT_EQ(box->image().size(), QSize(120, 120));
+  EXPECT_NEAR(box->image().pixelColor(60, 60).green(), 160, 8);
 }
 
 TEST_F(ProductEditorOnServer, AProductReadFromTheOfflineMirrorSavesWithoutTouchingItsToppingReferences) {
