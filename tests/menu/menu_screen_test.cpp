@@ -12,6 +12,8 @@
 
 #include "data/database_helper.h"
 #include "data/pos_store.h"
+#include "core/start_detached.h"
+#include "menu/add_product_modal.h"
 #include "menu/manage_categories_state.h"
 #include "menu/menu_management_screen_state.h"
 #include "menu/widgets/manage_categories_modal.h"
@@ -25,6 +27,7 @@
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
 #include "ui/reorder_ui_widgets.h"
+#include "ui/responsive_modal.h"
 #include <QToolButton>
 
 using qvtest::LocalServer;
@@ -400,6 +403,49 @@ TEST_F(MenuScreenOnServer, ADragOfAOntoCLeavesTheServerThisDeviceAndThePosInOneO
     if (r.value("item_type").toString() != "retail") posOrder << r.value("id").toString();
   EXPECT_EQ(posOrder, expected);
   qv::PosDataNotifier::versionNotifier().removeListener(l);
+}
+
+// A product changed elsewhere (another device, or the editor's save) comes
+// with the next load: its tile is drawn again and a tap opens the editor on
+// what the server now holds, so a second save cannot write the old values
+// back. Tiles of unchanged products are kept.
+TEST_F(MenuScreenOnServer, AProductChangedByALoadIsDrawnAgainAndOpensAsItIsNow) {
+  open();
+  auto* canvas = screen->findChild<qv::menu::MenuProductCanvas*>();
+  ASSERT_NE(canvas, nullptr);
+  const QStringList order = ids(state().sortedAllProducts());
+  ASSERT_GE(order.size(), 2);
+  const QString changed = order[0];
+  QPointer<QWidget> oldTile = canvas->tileFor(changed);
+  QPointer<QWidget> otherTile = canvas->tileFor(order[1]);
+  ASSERT_TRUE(oldTile && otherTile);
+
+  const QString token = server->login(LocalServer::ownerEmail(), server->passwords().owner);
+  QJsonObject body;
+  for (const QVariantMap& p : state().products)
+    if (p.value("id").toString() == changed) body = QJsonObject::fromVariantMap(p);
+  body["name"] = QStringLiteral("เอสเพรสโซ่เย็น");
+  body["price"] = 65;
+  const auto saved = server->post("/api/products", body, token, brand());
+  ASSERT_TRUE(saved.status == 200 || saved.status == 201) << saved.body.toStdString();
+
+  qv::startDetached(state().fetchMenuData());
+  ASSERT_TRUE(f->advanceUntil([&] { return canvas->tileFor(changed) && canvas->tileFor(changed) != oldTile; }));
+  EXPECT_EQ(canvas->tileFor(order[1]), otherTile.data());
+
+  QWidget* view = canvas->tileFor(changed)->findChild<QWidget*>("menu_grid_tile");
+  ASSERT_NE(view, nullptr);
+  QTest::mouseClick(view, Qt::LeftButton);
+  qv::menu::AddProductModal* editor = nullptr;
+  ASSERT_TRUE(f->advanceUntil([&] {
+    for (auto* e : f->window.findChildren<qv::menu::AddProductModal*>())
+      if (e->isVisible()) editor = e;
+    return editor != nullptr;
+  }));
+  EXPECT_EQ(editor->nameField()->text(), QStringLiteral("เอสเพรสโซ่เย็น"));
+  EXPECT_EQ(editor->priceField()->text(), "65");
+  for (auto* m : f->window.findChildren<qv::ui::ResponsiveModal*>()) m->done({});
+  f->advance(100);
 }
 
 TEST_F(MenuScreenOnServer, TheReorderSaveRefusedOrUnansweredKeepsTheLocalOrder) {

@@ -99,6 +99,19 @@ class ProductTileView : public QWidget {
     update();
   }
   const QVariantMap& product() const { return product_; }
+  const QString& category() const { return category_; }
+  // Whether this tile still draws `product` under `category`: a move's new
+  // sort_order is drawn by the tile's place, not by the tile.
+  bool draws(const QVariantMap& product, const QString& category) const {
+    if (category != category_) return false;
+    if (product.size() != product_.size()) return false;
+    for (auto it = product.cbegin(); it != product.cend(); ++it) {
+      if (it.key() == QLatin1String("sort_order")) continue;
+      const auto mine = product_.constFind(it.key());
+      if (mine == product_.cend() || *mine != it.value()) return false;
+    }
+    return true;
+  }
 
  protected:
   // A press and release inside the tile is a tap (a long press that lifts
@@ -430,10 +443,17 @@ void MenuProductCanvas::refresh(const QList<QVariantMap>& visible, const QString
   visible_ = visible;
   indexVisible(ids);
   const QString dragged = state_.draggedProduct ? productId(*state_.draggedProduct) : QString();
-  // Tiles of products no longer shown go; a changed mode or a new load
-  // draws every tile afresh (the dragged one stays while it is lifted).
+  // Tiles of products no longer shown go; a changed mode, or a product or
+  // its category changed by a new load, draws the tile afresh (the dragged
+  // one stays while it is lifted).
   for (auto it = tiles_.begin(); it != tiles_.end();) {
-    const bool keep = indexOf_.contains(it.key()) && (it.key() == dragged || !modeChanged);
+    const int at = indexOf_.value(it.key(), -1);
+    bool keep = at >= 0 && (it.key() == dragged || !modeChanged);
+    if (keep && it.key() != dragged) {
+      const QVariantMap& now = visible_[at];
+      const auto* view = it.value()->findChild<ProductTileView*>();
+      keep = view && view->draws(now, state_.categoryName(now.value("category_id")));
+    }
     if (keep) {
       ++it;
       continue;
@@ -515,6 +535,8 @@ QWidget* MenuProductCanvas::makeTile(const QVariantMap& product) {
   // the editor. (The tile is painted and taps by itself: the drag lifts it
   // with an effect of its own.)
   QPointer<QWidget> canvas(this);
+  // The editor opens on the product as the screen holds it now (a tile can
+  // outlive a move's new sort_order).
   auto* view = new ProductTileView(product, list_, state_.categoryName(product.value("category_id")),
                                    [alive, s, id, canvas, product] {
                                      if (!alive) return;
@@ -522,9 +544,15 @@ QWidget* MenuProductCanvas::makeTile(const QVariantMap& product) {
                                        s->toggleSelectItem(id);
                                        return;
                                      }
+                                     QVariantMap current = product;
+                                     for (const QVariantMap& p : s->products)
+                                       if (productId(p) == id) {
+                                         current = p;
+                                         break;
+                                       }
                                      for (QWidget* w = canvas; w; w = w->parentWidget())
                                        if (auto* screen = qobject_cast<MenuManagementScreen*>(w)) {
-                                         screen->openProductFormModal(product);
+                                         screen->openProductFormModal(current);
                                          return;
                                        }
                                    });
