@@ -86,9 +86,12 @@ TEST_F(IngredientScreens, HubListDialogsAndHistory) {
   qvtest::grab(&window, "ingredients_list");
 
   // The search is sent on submit.
+  // (A load is waited for by its number: before it starts, the list is not loading either.)
+  const auto loadedAfter = [&](int before) { return list->state()->loadNumber() > before && !list->state()->isLoading; };
   list->searchField()->setText(QStringLiteral(" ไซรัป "));
+  const int beforeSearch = list->state()->loadNumber();
   QTest::keyClick(list->searchField(), Qt::Key_Return);
-  ASSERT_TRUE(qvtest::waitUntil([&] { return !list->state()->isLoading; }, 30000));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return loadedAfter(beforeSearch); }, 30000));
   qvtest::processEvents();
   EXPECT_EQ(list->rowCards().size(), 2);
 
@@ -107,9 +110,10 @@ TEST_F(IngredientScreens, HubListDialogsAndHistory) {
   EXPECT_EQ(bodyValue(add->createBody(), "units").toArray().at(0).toObject().value("conversion_to_base").toDouble(), 1000);
   qvtest::processEvents();
   qvtest::grab(&window, "ingredients_add_dialog");
+  const int beforeSave = list->state()->loadNumber();
   qv::startDetached(add->save());
   ASSERT_TRUE(qvtest::waitUntil([&] { return !window.findChild<IngredientEditorDialog*>("ingredient_add_dialog"); }, 30000));
-  ASSERT_TRUE(qvtest::waitUntil([&] { return !list->state()->isLoading; }, 30000));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return loadedAfter(beforeSave); }, 30000));
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM ingredients WHERE name = ? AND deleted_at IS NULL", {"แป้งข้าวเจ้า"}).toInt(), 1);
 
   QVariantMap syrup;
