@@ -83,6 +83,9 @@ class PrinterService {
   static bool isItemCancelled(const QVariantMap& item);
 
   static QList<ReceiptItem> items(const QVariantMap& record);
+  // What one unit of an item's toppings adds (each topping's price times its
+  // count), from its `toppings_snapshot` or `toppings`.
+  static double toppingsPerUnit(const QVariantMap& item);
   static ParsedNote parseNote(const QString& note);
   static ReceiptTotals totals(const QVariantMap& record, const QList<ReceiptItem>& items, bool storeHasTaxId);
   static QCoro::Task<BrandTaxInfo> loadBrandTaxInfo(QString brandId, QVariantMap record);

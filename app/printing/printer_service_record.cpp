@@ -102,6 +102,23 @@ QList<QVariantMap> toppingsOf(const QVariantMap& item) {
   return {};
 }
 
+// What one unit's toppings add: each topping's price times its count (1
+// when unreadable), as the slip prints them.
+double toppingsPerUnitOf(const QList<QVariantMap>& toppings) {
+  double sum = 0;
+  for (const QVariantMap& t : toppings) {
+    bool ok = false;
+    const double price = read::trimmed(t.value(QStringLiteral("price"))).toDouble(&ok);
+    if (!ok || !std::isfinite(price) || price <= 0) continue;
+    QVariant count = t.value(QStringLiteral("qty"));
+    if (!count.isValid() || count.isNull()) count = t.value(QStringLiteral("quantity"));
+    int n = read::trimmed(count).toInt(&ok);
+    if (!ok) n = 1;
+    sum += price * n;
+  }
+  return sum;
+}
+
 QVariantMap promotionOf(const QVariantMap& item) {
   const QVariant v = item.value(QStringLiteral("promotion_snapshot"));
   if (auto m = asMap(v)) return *m;
@@ -236,7 +253,11 @@ QList<ReceiptItem> PrinterService::items(const QVariantMap& record) {
     const int q = firstInt(m, {"quantity", "qty", "amount"});
     const double p = firstDouble(m, {"price", "unit_price", "unitPrice"});
     double lineTotal = firstDouble(m, {"total_price", "totalPrice", "line_total", "lineTotal", "subtotal"});
-    if (nearZero(lineTotal)) lineTotal = q * p;
+    const QList<QVariantMap> toppings = toppingsOf(m);
+    // Without a stored total the line is priced as the bill priced it: its
+    // toppings (price × their count) on each unit, so that the subtotal taken
+    // from the lines and the bill's total agree.
+    if (nearZero(lineTotal)) lineTotal = q * (p + toppingsPerUnitOf(toppings));
     double d = firstDouble(m, {"discount_amount", "discountAmount", "discount", "item_discount", "itemDiscount"});
     double o = firstDouble(m, {"original_price", "originalPrice", "regular_price", "regularPrice"});
     const QVariantMap promotion = promotionOf(m);
@@ -252,7 +273,7 @@ QList<ReceiptItem> PrinterService::items(const QVariantMap& record) {
     item.quantity = q;
     item.lineTotal = lineTotal;
     item.discount = d;
-    item.toppings = toppingsOf(m);
+    item.toppings = toppings;
     item.name = firstText(m, {"product_name", "productName", "name", "title"}, QStringLiteral("รายการ"));
     item.variant = firstText(m, {"variant", "variant_name", "variantName", "size"});
     item.note = parseNote(firstText(m, {"note", "notes"}));
@@ -301,6 +322,8 @@ ParsedNote PrinterService::parseNote(const QString& raw) {
   }
   return out;
 }
+
+double PrinterService::toppingsPerUnit(const QVariantMap& item) { return toppingsPerUnitOf(toppingsOf(item)); }
 
 // ------------------------------------------------------------------- totals
 

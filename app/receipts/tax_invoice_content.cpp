@@ -7,6 +7,7 @@
 #include "account/profile_cache_service.h"
 #include "receipts/receipt_record.h"
 #include "core/value_reader.h"
+#include "printing/printer_service.h"
 #include "receipts/receipts_log.h"
 #include "session/preference_store.h"
 #include "settings/brand_settings.h"
@@ -184,11 +185,29 @@ double TaxInvoiceContent::itemQuantity(const QVariantMap& item) {
   return firstAmount(item, {"quantity", "qty"}).value_or(1.0);
 }
 
+namespace {
+// The price a line was sold at and, when a promotion lowered it, the price
+// before the promotion (0 when there is none).
+std::pair<double, double> soldAndOriginal(const QVariantMap& item) {
+  const double sold = firstAmount(item, {"price", "unit_price"}).value_or(0.0);
+  const double original = firstAmount(item, {"original_price", "originalPrice"}).value_or(0.0);
+  return {sold, original > sold && sold > 0 ? original : 0.0};
+}
+}  // namespace
+
+// A line the POS stored holds the promotion's price with the price before it
+// and the toppings apart: the invoice shows the unit before the discount,
+// toppings included, so that unit × quantity − discount is what was paid.
 double TaxInvoiceContent::itemPrice(const QVariantMap& item) {
-  return firstAmount(item, {"price", "unit_price"}).value_or(0.0);
+  const auto [sold, original] = soldAndOriginal(item);
+  return (original > 0 ? original : sold) + PrinterService::toppingsPerUnit(item);
 }
 
-double TaxInvoiceContent::itemDiscount(const QVariantMap& item) { return amount(item, "discount").value_or(0.0); }
+double TaxInvoiceContent::itemDiscount(const QVariantMap& item) {
+  const auto [sold, original] = soldAndOriginal(item);
+  if (original > 0) return (original - sold) * itemQuantity(item);
+  return amount(item, "discount").value_or(0.0);
+}
 
 double TaxInvoiceContent::itemAmount(const QVariantMap& item) {
   return itemQuantity(item) * itemPrice(item) - itemDiscount(item);

@@ -271,6 +271,15 @@ TEST(SlipItems, LineTotalsDiscountsAndPromotions) {
        .lineTotal = 45,
        .discount = -2},
       {.item = R"({"qty":1,"price":0,"original_price":10})", .quantity = 1, .lineTotal = 0, .discount = 0},
+      // toppings are on each unit, as the bill prices them; a stored total stands
+      {.item = R"({"qty":2,"price":40,"toppings_snapshot":"[{\"name\":\"ไข่ดาว\",\"price\":10,\"qty\":2},{\"name\":\"ฟรี\"}]"})",
+       .quantity = 2,
+       .lineTotal = 120,
+       .discount = 0},
+      {.item = R"({"qty":1,"price":40,"total_price":40,"toppings":[{"name":"ไข่ดาว","price":"10"}]})",
+       .quantity = 1,
+       .lineTotal = 40,
+       .discount = 0},
   };
   for (const auto& c : cases) {
     const QString json = QStringLiteral(R"({"items":[%1]})").arg(QString::fromUtf8(c.item));
@@ -345,6 +354,14 @@ TEST(SlipTotals, SubtotalFollowsTheItemsWhenTheyDiffer) {
        .subtotal = 150,
        .discount = 10,
        .total = 140},
+      // a discounted line with a topping and a discounted line: the lines add
+      // up to the bill (105 − 9.50 = 95.50)
+      {.json = R"({"total_amount":95.5,"items":[
+          {"price":40.5,"original_price":45,"quantity":1,"toppings_snapshot":[{"name":"ไข่ดาว","price":10,"qty":1}]},
+          {"price":45,"original_price":50,"quantity":1}]})",
+       .subtotal = 105,
+       .discount = 9.5,
+       .total = 95.5},
       {.json = R"({"subtotal":"1,234.50","total_amount":"1,200.00"})",
        .subtotal = 1234.5,
        .discount = 0,

@@ -223,6 +223,31 @@ TEST(TaxInvoiceItems, SubtotalDiscountAndTotal) {
   EXPECT_DOUBLE_EQ(TaxInvoiceContent({{"total_amount", 0}, {"items", priced}}).getTotalAmount(), 90);
 }
 
+// Lines as the POS stores them: the promotion's price beside the price before
+// it, toppings apart. Each row shows the unit before the discount with its
+// toppings, and the rows, the subtotal and the discount add up to what was paid.
+TEST(TaxInvoiceItems, PosLinesWithAPromotionAndToppingsAddUpToThePayment) {
+  const QVariantList items{
+      QVariantMap{{"product_name", "ข้าวไข่เจียวหมูสับ"}, {"quantity", 1}, {"price", 40.5}, {"original_price", 45.0},
+                  {"discount", 4.5},
+                  {"toppings_snapshot", R"([{"name":"ไข่ดาว","price":10,"qty":1}])"}},
+      QVariantMap{{"product_name", "อเมริกาโน่"}, {"quantity", 2}, {"price", 45}, {"original_price", 50.0}, {"discount", 5}},
+      QVariantMap{{"product_name", "น้ำ"}, {"quantity", 1}, {"price", 15}, {"discount", 0}}};
+  const TaxInvoiceContent content({{"total_amount", 155.5}, {"total_discount", 14.5}, {"items", items}});
+  const QList<QVariantMap> live = content.getItems();
+  ASSERT_EQ(live.size(), 3);
+  EXPECT_DOUBLE_EQ(TaxInvoiceContent::itemPrice(live[0]), 55);
+  EXPECT_DOUBLE_EQ(TaxInvoiceContent::itemDiscount(live[0]), 4.5);
+  EXPECT_DOUBLE_EQ(TaxInvoiceContent::itemAmount(live[0]), 50.5);
+  EXPECT_DOUBLE_EQ(TaxInvoiceContent::itemPrice(live[1]), 50);
+  EXPECT_DOUBLE_EQ(TaxInvoiceContent::itemDiscount(live[1]), 10);  // per unit, on two
+  EXPECT_DOUBLE_EQ(TaxInvoiceContent::itemAmount(live[1]), 90);
+  EXPECT_DOUBLE_EQ(TaxInvoiceContent::itemAmount(live[2]), 15);
+  EXPECT_DOUBLE_EQ(content.getSubtotal(), 170);
+  EXPECT_DOUBLE_EQ(content.getSubtotal() - content.getDiscount(), content.getTotalAmount());
+  EXPECT_DOUBLE_EQ(TaxInvoiceContent::calculateItemsSubtotal(live), content.getTotalAmount());
+}
+
 TEST(TaxInvoiceNumber, FromReceiptNumbersOrBuilt) {
   struct Case {
     QVariantMap receipt;
