@@ -51,6 +51,9 @@ class DashboardOnServer : public qvtest::AppAgainstServerTest {
     p.start(QStringLiteral(QV_SERVER_PROGRAM), {"--data-dir", server->dataDir(), "admin", "demo-bills"});
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    p.start(QStringLiteral(QV_SERVER_PROGRAM), {"--data-dir", server->dataDir(), "admin", "demo-retail"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   }
 
  protected:
@@ -90,7 +93,8 @@ class DashboardOnServer : public qvtest::AppAgainstServerTest {
 
   // A walk-in cash sale as the POS stores it: the bill, its line, the
   // payment with its VAT snapshot, and the queue entry.
-  void storeCashSale(const QString& orderId, double price) {
+  void storeCashSale(const QString& orderId, double price, const QString& productId = uuid(),
+                     const QString& productName = "ลาเต้เย็น", int quantity = 1) {
     const QString brand = LocalServer::demoBrandId();
     const QString payId = uuid();
     const QString now = qv::nowUtc().toString(Qt::ISODateWithMs);
@@ -98,10 +102,10 @@ class DashboardOnServer : public qvtest::AppAgainstServerTest {
                                {"vat_amount", 0},           {"total_with_vat", price}};
     const QVariantList items{QVariantMap{{"id", uuid()},
                                          {"order_id", orderId},
-                                         {"product_id", uuid()},
-                                         {"product_name", "ลาเต้เย็น"},
-                                         {"quantity", 1},
-                                         {"price", price},
+                                         {"product_id", productId},
+                                         {"product_name", productName},
+                                         {"quantity", quantity},
+                                         {"price", price / quantity},
                                          {"toppings_snapshot", QVariantList{}},
                                          {"status", "active"},
                                          {"created_at", now}}};
@@ -466,6 +470,152 @@ TEST_F(DashboardOnServer, TodaysSummaryFromTheSameReport) {
   qvtest::await(s.fetchTodaySummary());
   EXPECT_EQ(s.errorMessage, TodaySalesSummaryModalState::connectFailed(403));
   EXPECT_TRUE(s.summary.has_value());
+}
+
+
+// ---- the stock reports
+
+LocalServer::Reply inventoryReport(const LocalServer& s, const QString& token, const QString& type, const QString& start,
+                                   const QString& end) {
+  QUrlQuery q;
+  q.addQueryItem("type", type);
+  q.addQueryItem("view_mode", "custom");
+  q.addQueryItem("start_date", start);
+  q.addQueryItem("end_date", end);
+  return s.get("/api/inventory/dashboard?" + q.toString(QUrl::FullyEncoded), token, LocalServer::demoBrandId());
+}
+
+TEST_F(DashboardOnServer, StockReportsRefuseABadTypeOrDate) {
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  struct Case {
+    const char* type;
+    QString start, end;
+    const char* named;
+  };
+  const Case cases[] = {{"stock", today, today, "type"},
+                        {"", today, today, "type"},
+                        {"products", "2026-13-01", today, "start_date"},
+                        {"ingredients", today, "", "end_date"},
+                        {"ingredients", today, "2020-01-01", "end_date"}};
+  for (const Case& c : cases) {
+    const auto r = inventoryReport(*server, token, c.type, c.start, c.end);
+    EXPECT_EQ(r.status, 400) << c.type << " " << c.start.toStdString();
+    EXPECT_TRUE(r.body.contains(c.named)) << r.body.toStdString();
+  }
+}
+
+TEST_F(DashboardOnServer, ProductStockReportFromTheGoodsAndTheirSales) {
+  const QString brand = LocalServer::demoBrandId();
+  const auto goods = server->rows(
+      "SELECT p.id, p.name, p.price, d.stock, d.cost_price FROM products p JOIN retail_details d ON d.product_id = "
+      "p.id WHERE p.brand_id = ? AND p.item_type = 'retail'",
+      {brand});
+  ASSERT_GE(goods.size(), 20);
+  double items = 0, value = 0;
+  qint64 low = 0, out = 0;
+  for (const QVariantMap& g : goods) {
+    const double stock = g.value("stock").toDouble();
+    items += std::max(stock, 0.0);
+    const double unit = g.value("cost_price").toDouble() > 0 ? g.value("cost_price").toDouble() : g.value("price").toDouble();
+    value += std::max(stock, 0.0) * unit;
+    if (stock <= 0) ++out;
+    else if (stock <= 5) ++low;
+  }
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  auto r = inventoryReport(*server, token, "products", today, today);
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  QJsonObject summary = r.json.value("summary").toObject();
+  EXPECT_TRUE(r.json.value("success").toBool());
+  EXPECT_NEAR(summary.value("total_inventory_items").toDouble(), items, 0.001);
+  EXPECT_NEAR(summary.value("total_inventory_value").toDouble(), value, 0.01);
+  EXPECT_EQ(summary.value("low_stock_count").toInt(), low);
+  EXPECT_EQ(summary.value("out_of_stock_count").toInt(), out);
+  EXPECT_EQ(r.json.value("low_stock_alerts").toArray().size(), low + out);
+  for (const QJsonValue& v : r.json.value("low_stock_alerts").toArray())
+    EXPECT_LE(v.toObject().value("current_stock").toDouble(), v.toObject().value("minimum_stock").toDouble());
+  EXPECT_EQ(r.json.value("daily_sales_trend").toArray().size(), 1);
+  const double soldBefore = summary.value("total_sold_units").toDouble();
+
+  // Two units of a good sold at the counter and synced.
+  const QVariantMap good = goods.first();
+  storeCashSale(uuid(), 48, good.value("id").toString(), good.value("name").toString(), 2);
+  qv::SyncManager manager(qv::DatabaseHelper::instance());
+  qvtest::await(manager.runSyncWorker());
+  r = inventoryReport(*server, token, "products", today, today);
+  ASSERT_EQ(r.status, 200);
+  summary = r.json.value("summary").toObject();
+  EXPECT_EQ(summary.value("total_sold_units").toDouble(), soldBefore + 2);
+  bool found = false;
+  for (const QJsonValue& v : r.json.value("top_selling_products").toArray()) {
+    const QJsonObject o = v.toObject();
+    if (o.value("product_id").toString() != good.value("id").toString()) continue;
+    found = true;
+    EXPECT_EQ(o.value("name").toString(), good.value("name").toString());
+    EXPECT_GE(o.value("quantity").toInt(), 2);
+    EXPECT_TRUE(o.value("current_stock").isDouble());
+  }
+  EXPECT_TRUE(found) << r.body.toStdString();
+  const QJsonArray days = r.json.value("daily_sales_trend").toArray();
+  ASSERT_EQ(days.size(), 1);
+  EXPECT_EQ(days.at(0).toObject().value("date").toString(), today);
+  EXPECT_EQ(days.at(0).toObject().value("sold_qty").toDouble(), summary.value("total_sold_units").toDouble());
+}
+
+TEST_F(DashboardOnServer, IngredientReportFromBalancesAndMovements) {
+  const QString brand = LocalServer::demoBrandId();
+  const QDate today = QDate::currentDate();
+  const auto r = inventoryReport(*server, token, "ingredients", today.addDays(-61).toString("yyyy-MM-dd"),
+                                 today.toString("yyyy-MM-dd"));
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  const QJsonObject summary = r.json.value("summary").toObject();
+  const auto ingredients = server->rows(
+      "SELECT id, quantity_on_hand, minimum_stock FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL", {brand});
+  ASSERT_GE(ingredients.size(), 10);
+  EXPECT_EQ(summary.value("total_ingredients_count").toInt(), ingredients.size());
+  qint64 low = 0;
+  for (const QVariantMap& i : ingredients)
+    if (i.value("minimum_stock").toDouble() > 0 &&
+        i.value("quantity_on_hand").toDouble() <= i.value("minimum_stock").toDouble())
+      ++low;
+  EXPECT_GT(low, 0);
+  EXPECT_EQ(summary.value("low_stock_ingredients_count").toInt(), low);
+  EXPECT_EQ(r.json.value("low_stock_alerts").toArray().size(), low);
+
+  const auto sums = server->rows(
+      "SELECT movement_type AS t, SUM(quantity_delta) AS d FROM ingredient_movements WHERE brand_id = ? GROUP BY 1",
+      {brand});
+  QHash<QString, double> byType;
+  for (const QVariantMap& m : sums) byType.insert(m.value("t").toString(), m.value("d").toDouble());
+  EXPECT_NEAR(summary.value("total_consumed_qty").toDouble(), -byType.value("SALE_CONSUMPTION"), 0.01);
+  EXPECT_NEAR(summary.value("total_waste_qty").toDouble(), -byType.value("WASTE"), 0.01);
+  EXPECT_NEAR(summary.value("total_received_qty").toDouble(), byType.value("RECEIVE"), 0.01);
+  EXPECT_GT(summary.value("total_consumed_qty").toDouble(), 0);
+
+  const QJsonArray waste = r.json.value("waste_breakdown").toArray();
+  ASSERT_FALSE(waste.isEmpty());
+  EXPECT_EQ(waste.at(0).toObject().value("reasons").toArray(), QJsonArray{"ของหมดอายุ"});
+  const QJsonArray top = r.json.value("top_consumed_ingredients").toArray();
+  ASSERT_FALSE(top.isEmpty());
+  for (int i = 1; i < top.size(); ++i)
+    EXPECT_GE(top.at(i - 1).toObject().value("quantity").toDouble(), top.at(i).toObject().value("quantity").toDouble());
+  double daily = 0;
+  for (const QJsonValue& v : r.json.value("daily_consumption_trend").toArray())
+    daily += v.toObject().value("consumed_qty").toDouble();
+  EXPECT_NEAR(daily, summary.value("total_consumed_qty").toDouble(), 0.05);
+
+  // Every seeded consumption names its product: the two views split the same total.
+  const QJsonObject usage = r.json.value("product_ingredient_usage").toObject();
+  double byProduct = 0, byIngredient = 0;
+  for (const QJsonValue& v : usage.value("by_product").toArray()) {
+    EXPECT_GT(v.toObject().value("sold_qty").toInt(), 0);
+    for (const QJsonValue& line : v.toObject().value("ingredients").toArray())
+      byProduct += line.toObject().value("total_used").toDouble();
+  }
+  for (const QJsonValue& v : usage.value("by_ingredient").toArray())
+    byIngredient += v.toObject().value("total_used").toDouble();
+  EXPECT_FALSE(usage.value("by_product").toArray().isEmpty());
+  EXPECT_NEAR(byProduct, summary.value("total_consumed_qty").toDouble(), 0.05);
+  EXPECT_NEAR(byIngredient, summary.value("total_consumed_qty").toDouble(), 0.05);
 }
 
 }  // namespace
