@@ -260,13 +260,13 @@ TEST_F(DashboardOnServer, ARefusedOrBrokenReportKeepsTheFiguresAndSaysWhy) {
   EXPECT_EQ(s.errorMessage, DashboardScreenState::kLoadFailedPrefix + "Exception: API Error: 400");
   EXPECT_EQ(s.summary, before);
   EXPECT_FALSE(s.isLoading);
-  // The inventory and stock paths are not on this server: their sections
-  // stay empty and the sales figures still come.
+  // The stock reports come with the sales figures.
   s.customRange.reset();
   s.dateMode = "today";
   qvtest::await(s.fetchDashboardData());
   EXPECT_TRUE(s.errorMessage.isEmpty());
-  EXPECT_TRUE(s.productInventory.isEmpty());
+  EXPECT_TRUE(s.productInventory.value("summary").toMap().contains("total_inventory_items"));
+  EXPECT_TRUE(s.ingredientInventory.value("summary").toMap().contains("total_ingredients_count"));
 }
 
 TEST_F(DashboardOnServer, ACashSaleShowsAfterItsSyncOneReloadAfterTheSignal) {
