@@ -23,6 +23,8 @@
 #include "dashboard/table_stats_list_state.h"
 #include "dashboard/today_sales_summary.h"
 #include "dashboard/widgets/dashboard_screen.h"
+#include "dashboard/widgets/inventory_kit.h"
+#include "dashboard/widgets/inventory_sections.h"
 #include "dashboard/widgets/table_stats_list_screen.h"
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
@@ -34,6 +36,7 @@
 #include "support/fake_time_source.h"
 #include "ui/navigator.h"
 #include "ui/overlay_host.h"
+#include "ui/responsive_modal.h"
 
 using namespace qv::dashboard;
 using qvtest::LocalServer;
@@ -383,6 +386,61 @@ TEST_F(DashboardScreens, ArrangementsByWidthWithTheirScreenshots) {
     EXPECT_TRUE(content->grab().save(QDir(qvtest::artifactDir()).filePath(
         QStringLiteral("dashboard-%1-content.png").arg(c.width))));
   }
+}
+
+TEST_F(DashboardScreens, BothStockSectionsShowTheServersFigures) {
+  DashboardScreen* screen = open(1280);
+  // The demo's waste lies four weeks back.
+  screen->state()->selectPeriod("last30days");
+  ASSERT_TRUE(waitFetch(*screen->state()));
+  qvtest::processEvents(8);
+  const DashboardScreenState& st = *screen->state();
+  ASSERT_FALSE(st.productInventory.isEmpty());
+  ASSERT_FALSE(st.ingredientInventory.isEmpty());
+  const QVariantMap products = st.productInventory.value("summary").toMap();
+  const QVariantMap ingredients = st.ingredientInventory.value("summary").toMap();
+  auto* productSection = screen->findChild<DashboardProductsSection*>();
+  auto* ingredientSection = screen->findChild<DashboardIngredientsSection*>();
+  ASSERT_NE(productSection, nullptr);
+  ASSERT_NE(ingredientSection, nullptr);
+  QStringList values;
+  for (QLabel* l : productSection->findChildren<QLabel*>("kpi-value")) values << l->text();
+  ASSERT_EQ(values.size(), 6);
+  EXPECT_EQ(values[1], QString::number(products.value("total_inventory_items").toLongLong()) + " ชิ้น");
+  EXPECT_EQ(values[4], QString::number(products.value("low_stock_count").toLongLong()) + " รายการ");
+  values.clear();
+  for (QLabel* l : ingredientSection->findChildren<QLabel*>("kpi-value")) values << l->text();
+  ASSERT_EQ(values.size(), 6);
+  EXPECT_EQ(values[1], QString::number(ingredients.value("total_ingredients_count").toLongLong()) + " รายการ");
+  EXPECT_EQ(productSection->findChild<QWidget*>("product-low-card") != nullptr,
+            !st.productInventory.value("low_stock_alerts").toList().isEmpty());
+  EXPECT_NE(ingredientSection->findChild<QWidget*>("ingredient-low-card"), nullptr);
+  EXPECT_NE(ingredientSection->findChild<QWidget*>("waste-card"), nullptr);
+  EXPECT_FALSE(ingredientSection->findChildren<QWidget*>("recipe-product-card").isEmpty());
+  auto* content = screen->findChild<QWidget*>("dashboard-content");
+  EXPECT_TRUE(productSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-products-1280.png")));
+  EXPECT_TRUE(ingredientSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-ingredients-1280.png")));
+
+  // The top consumed card's full list as its sheet.
+  auto* consumed = ingredientSection->findChild<QWidget*>("consumed-card");
+  ASSERT_NE(consumed, nullptr);
+  consumed->findChild<QPushButton*>("view-all")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<SearchableListModal*>() != nullptr; }));
+  auto* sheet = nav->findChild<SearchableListModal*>();
+  EXPECT_EQ(sheet->matchCount(), st.ingredientInventory.value("top_consumed_ingredients").toList().size());
+  grab("stock-full-list.png");
+  QPointer<SearchableListModal> gone(sheet);
+  sheet->findChild<QPushButton*>("list-close")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !gone || !gone->isVisible(); }));
+
+  screen = open(500);
+  productSection = screen->findChild<DashboardProductsSection*>();
+  ingredientSection = screen->findChild<DashboardIngredientsSection*>();
+  ASSERT_NE(productSection, nullptr);
+  EXPECT_EQ(productSection->findChild<AdaptiveKpiSection*>()->layout(), AdaptiveKpiSection::Layout::Carousel);
+  EXPECT_TRUE(productSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-products-500.png")));
+  EXPECT_TRUE(ingredientSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-ingredients-500.png")));
+  (void)content;
 }
 
 TEST_F(DashboardScreens, PillsThePagedStripAndTheTableList) {

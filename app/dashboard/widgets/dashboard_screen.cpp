@@ -287,7 +287,15 @@ QWidget* DashboardScreen::buildContent(int width) {
   col->addSpacing(12);
   col->addWidget(buildSwipeableMetricCards(state_->figures(), width));
   col->addSpacing(16);
-  col->addWidget(buildDashboardDetailSections(width >= kWideContentFrom));
+  const bool wide = width >= kWideContentFrom;
+  col->addWidget(buildDashboardDetailSections(wide));
+  col->addSpacing(16);
+  const QString label = state_->formatDateShort();
+  col->addWidget(new DashboardProductsSection(state_->productInventory, wide, state_->isLoading, label, width,
+                                              &productsSection_, content));
+  col->addSpacing(28);
+  col->addWidget(new DashboardIngredientsSection(state_->ingredientInventory, wide, state_->isLoading, label, width,
+                                                 &ingredientsSection_, content));
   col->addStretch(1);
   return content;
 }

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "dashboard/dashboard_screen_state.h"
+#include "dashboard/widgets/inventory_sections.h"
 
 class QLabel;
 class QPushButton;
@@ -111,6 +112,9 @@ class DashboardScreen : public QWidget {
   QVBoxLayout* bodyLayout_ = nullptr;
   QPointer<QWidget> body_;
   QPointer<QScrollArea> scroll_;
+  // The stock sections' pages and views, kept across rebuilds.
+  ProductsSectionState productsSection_;
+  IngredientsSectionState ingredientsSection_;
   bool rebuildQueued_ = false;
   bool started_ = false;
 };
