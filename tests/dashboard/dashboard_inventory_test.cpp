@@ -1,7 +1,8 @@
 // The stock sections and their pieces, drawn as real widgets under the
 // offscreen platform: the pager, the KPI strip's arrangements and carousel,
 // the searchable list's steps, the paging clamp across reports, the
-// quantity texts and the daily bars, and the empty and loading states.
+// quantity texts and the daily bars, the empty and loading states, and
+// today's summary dialog's figures.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "dashboard/inventory_figures.h"
 #include "dashboard/widgets/inventory_kit.h"
 #include "dashboard/widgets/inventory_sections.h"
+#include "dashboard/widgets/today_sales_summary_modal.h"
 #include "support/test_support.h"
 
 using namespace qv::dashboard;
@@ -329,6 +331,42 @@ TEST(InventoryIngredients, ArrangementsAndUsageViews) {
   EXPECT_EQ(card->findChild<QLabel*>("recipe-sold")->text(), QStringLiteral("ขายได้ 2 จาน"));
   EXPECT_EQ(card->findChild<QLabel*>("recipe-lines-heading")->text(),
             QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (0 ชนิด):"));
+}
+
+TEST(TodaySummary, DateWidthChannelsAndFigures) {
+  EXPECT_EQ(TodaySalesSummaryModal::formatTodayThai(QDate(2026, 1, 5)), QStringLiteral("5 ม.ค. 2569"));
+  EXPECT_EQ(TodaySalesSummaryModal::formatTodayThai(QDate(2025, 12, 31)), QStringLiteral("31 ธ.ค. 2568"));
+  EXPECT_EQ(TodaySalesSummaryModal::widthFor(400), 372);
+  EXPECT_EQ(TodaySalesSummaryModal::widthFor(1280), 440);
+  EXPECT_EQ(TodaySalesSummaryModal::widthFor(520), 440);
+
+  const QList<QVariantMap> stats{{{"method", "Cash"}, {"revenue", 100}},     {{"method", "QR"}, {"revenue", "50"}},
+                                 {{"method", "PromptPay"}, {"revenue", 30}}, {{"method", "card"}, {"revenue", "12.5"}},
+                                 {{"method", "TRANSFER"}, {"revenue", 9}},   {{"revenue", 7}}};
+  EXPECT_DOUBLE_EQ(TodaySalesSummaryModal::otherChannelsRevenue(stats), 19.5);
+
+  struct Case {
+    QVariantMap data;
+    qint64 bills;
+    double average, preVat, cancelled;
+    qint64 cancelledBills;
+  };
+  const Case cases[] = {
+      {{{"summary", QVariantMap{{"totalRevenue", "300"}, {"totalOrders", "3.0"}, {"vat_amount", 21}}}}, 3, 100, 279, 0, 0},
+      {{{"summary", QVariantMap{{"total_revenue", 0}, {"totalOrders", 0}}},
+        {"cancellationStats", QVariantMap{{"totalCancelledAmount", 40}}}},
+       0, 0, 0, 40, 0},
+      {{{"summary", QVariantMap{{"totalRevenue", 90}, {"totalOrders", 2}, {"subtotalBeforeVat", "80"},
+                                {"cancellationStats", QVariantMap{{"cancelledBillsCount", "2"}}}}}},
+       2, 45, 80, 0, 2}};
+  for (const Case& c : cases) {
+    const TodaySalesSummaryData d = TodaySalesSummaryData::fromDashboardData(c.data);
+    EXPECT_EQ(d.totalOrders, c.bills);
+    EXPECT_DOUBLE_EQ(d.averagePerBill, c.average);
+    EXPECT_DOUBLE_EQ(d.subtotalBeforeVat, c.preVat);
+    EXPECT_DOUBLE_EQ(d.totalCancelledAmount, c.cancelled);
+    EXPECT_EQ(d.cancelledBillsCount, c.cancelledBills);
+  }
 }
 
 }  // namespace

@@ -25,8 +25,12 @@
 #include "dashboard/widgets/dashboard_screen.h"
 #include "dashboard/widgets/inventory_kit.h"
 #include "dashboard/widgets/inventory_sections.h"
+#include "dashboard/widgets/today_sales_summary_modal.h"
+#include "pos/pos_screen.h"
+#include "pos/widgets/cart_panel.h"
 #include "dashboard/widgets/table_stats_list_screen.h"
 #include "data/database_helper.h"
+#include "core/currency_helper.h"
 #include "data/payment_repository.h"
 #include "data/sync/sync_manager.h"
 #include "receipts/widgets/receipt_history_screen.h"
@@ -674,6 +678,69 @@ TEST_F(DashboardOnServer, IngredientReportFromBalancesAndMovements) {
   EXPECT_FALSE(usage.value("by_product").toArray().isEmpty());
   EXPECT_NEAR(byProduct, summary.value("total_consumed_qty").toDouble(), 0.05);
   EXPECT_NEAR(byIngredient, summary.value("total_consumed_qty").toDouble(), 0.05);
+}
+
+
+TEST_F(DashboardScreens, TodaysDialogFromTheBillTitleWithTheLivePendingNote) {
+  // Without the dashboard's hook the title is plain.
+  qv::PosScreenState::hooks().billTitleTapped = {};
+  auto* panel = new qv::ui::CartPanel(nav);
+  const auto wire = [&] {
+    qv::ui::CartPanel::Params cp;
+    cp.formatCurrency = [](double v) { return CurrencyHelper::format(v); };
+    if (qv::PosScreenState::hooks().billTitleTapped)
+      cp.onTitleTap = [panel, money = cp.formatCurrency] { qv::PosScreenState::hooks().billTitleTapped(panel, money); };
+    panel->setParams(cp);
+  };
+  wire();
+  panel->resize(380, 600);
+  panel->show();
+  auto* title = panel->findChild<QLabel*>("cart_title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->toolTip().isEmpty());
+  QTest::mouseClick(title, Qt::LeftButton);
+  qvtest::processEvents(4);
+  EXPECT_EQ(nav->findChild<TodaySalesSummaryModal*>(), nullptr);
+
+  installDashboard();
+  wire();
+  EXPECT_EQ(title->toolTip(), qv::ui::CartPanel::kTitleTapTip);
+  // A new cash sale of today waits in the queue.
+  qv::PaymentRepository::setSyncHandOff([] {});
+  storeCashSale(uuid(), 77);
+  qvtest::await(qv::SyncManager::updatePendingCount());
+  ASSERT_EQ(qv::SyncManager::pendingCountNotifier().value(), 1);
+  QTest::mouseClick(title, Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<TodaySalesSummaryModal*>() != nullptr; }));
+  auto* dialog = nav->findChild<TodaySalesSummaryModal*>();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !dialog->state()->isLoading; }, 30000));
+  qvtest::processEvents(4);
+  EXPECT_EQ(dialog->width(), 440);
+  auto* note = dialog->findChild<QLabel*>("today-pending");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->text().endsWith(TodaySalesSummaryModal::pendingNote(1)));
+  const qint64 billsBefore = dialog->state()->summary->totalOrders;
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  EXPECT_EQ(billsBefore, report(today, today).json.value("data").toObject().value("summary").toObject().value("totalOrders").toInt());
+  EXPECT_GT(billsBefore, 0) << "the demo history covers today";
+  grab("today-summary.png");
+
+  // The sync sends it: the note goes at once, the refresh counts the bill.
+  qv::SyncManager manager(qv::DatabaseHelper::instance());
+  qvtest::await(manager.runSyncWorker());
+  qvtest::await(qv::SyncManager::updatePendingCount());
+  qvtest::processEvents(4);
+  EXPECT_EQ(dialog->findChild<QLabel*>("today-pending"), nullptr);
+  dialog->findChild<QPushButton*>("today-refresh")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !dialog->state()->isLoading; }, 30000));
+  EXPECT_EQ(dialog->state()->summary->totalOrders, billsBefore + 1);
+  EXPECT_NE(dialog->findChild<QLabel*>("today-updated"), nullptr);
+
+  // "เปิดแดชบอร์ดเต็ม" closes it and opens the dashboard.
+  dialog->findChild<QPushButton*>("today-open-dashboard")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->currentName() == "/dashboard"; }));
+  qv::PosScreenState::hooks().billTitleTapped = {};
+  delete panel;
 }
 
 }  // namespace
