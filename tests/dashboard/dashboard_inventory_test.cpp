@@ -2,7 +2,8 @@
 // offscreen platform: the pager, the KPI strip's arrangements and carousel,
 // the searchable list's steps, the paging clamp across reports, the
 // quantity texts and the daily bars, the empty and loading states, and
-// today's summary dialog's figures.
+// today's summary dialog's figures, and the best sellers' and toppings'
+// full lists' periods, labels, filters and bars.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include "dashboard/inventory_figures.h"
 #include "dashboard/widgets/inventory_kit.h"
 #include "dashboard/widgets/inventory_sections.h"
+#include "dashboard/top_items_list_state.h"
 #include "dashboard/widgets/today_sales_summary_modal.h"
 #include "support/test_support.h"
 
@@ -367,6 +369,105 @@ TEST(TodaySummary, DateWidthChannelsAndFigures) {
     EXPECT_DOUBLE_EQ(d.totalCancelledAmount, c.cancelled);
     EXPECT_EQ(d.cancelledBillsCount, c.cancelledBills);
   }
+}
+
+DateRange listRange(QDate a, QDate b, std::optional<QList<int>> months = std::nullopt, std::optional<int> year = std::nullopt) {
+  DateRange r;
+  r.start = QDateTime(a, QTime(0, 0));
+  r.end = QDateTime(b, QTime(23, 59, 59));
+  r.preset = QStringLiteral("custom");
+  r.selectedMonths = std::move(months);
+  r.selectedYear = year;
+  return r;
+}
+
+TEST(TopLists, PeriodDatesAtMonthEnds) {
+  struct Case {
+    QDate today;
+    const char* mode;
+    const char* start;
+    const char* end;
+  };
+  const Case cases[] = {{{2026, 3, 14}, "thisMonth", "2026-03-01", "2026-03-31"},
+                        {{2026, 1, 20}, "lastMonth", "2025-12-01", "2025-12-31"},
+                        {{2024, 3, 1}, "yesterday", "2024-02-29", "2024-02-29"},
+                        {{2024, 2, 10}, "thisMonth", "2024-02-01", "2024-02-29"},
+                        {{2024, 3, 31}, "lastMonth", "2024-02-01", "2024-02-29"},
+                        {{2026, 3, 3}, "last7days", "2026-02-25", "2026-03-03"},
+                        {{2026, 3, 3}, "last30days", "2026-02-02", "2026-03-03"},
+                        {{2026, 3, 3}, "today", "2026-03-03", "2026-03-03"},
+                        {{2026, 3, 3}, "last90days", "2026-02-25", "2026-03-03"}};
+  for (const Case& c : cases) {
+    const QVariantMap d = TopItemsListState::calculateDateRange(c.mode, std::nullopt, c.today);
+    EXPECT_EQ(d.value("start").toString(), c.start) << c.mode;
+    EXPECT_EQ(d.value("end").toString(), c.end) << c.mode;
+  }
+  const QVariantMap custom =
+      TopItemsListState::calculateDateRange("custom", listRange({2026, 1, 5}, {2026, 1, 9}), QDate(2026, 3, 3));
+  EXPECT_EQ(custom.value("start").toString(), "2026-01-05");
+  EXPECT_EQ(custom.value("end").toString(), "2026-01-09");
+}
+
+TEST(TopLists, BothLabelRules) {
+  using K = TopItemsListState::Kind;
+  QList<int> all;
+  for (int m = 1; m <= 12; ++m) all << m;
+  struct Case {
+    const char* mode;
+    std::optional<DateRange> range;
+    const char* products;
+    const char* toppings;
+  };
+  const Case cases[] = {
+      {"yesterday", std::nullopt, "เมื่อวาน", "เมื่อวาน"},
+      {"last90days", std::nullopt, "ช่วงเวลานี้", "เลือกช่วงเวลา"},
+      {"custom", listRange({2026, 1, 5}, {2026, 1, 5}), "5 ม.ค. 69", "5 ม.ค. - 5 ม.ค. 2569"},
+      {"custom", listRange({2026, 1, 5}, {2026, 2, 9}), "5 ม.ค. - 9 ก.พ.", "5 ม.ค. - 9 ก.พ. 2569"},
+      {"custom", listRange({2026, 1, 1}, {2026, 12, 31}, all, 2026), "ทั้งปี 69", "ทั้งปี 69"},
+      {"custom", listRange({2026, 1, 1}, {2026, 4, 30}, QList<int>{4, 1, 2}, 2026), "ม.ค., ก.พ., เม.ย. 69",
+       "ม.ค., ก.พ., เม.ย. 69"},
+      {"custom", listRange({2026, 1, 1}, {2026, 3, 31}, QList<int>{1, 2, 3}, 2026), "ม.ค. - มี.ค. 69", "ม.ค. - มี.ค. 69"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TopItemsListState::formatDateShort(K::Products, c.mode, c.range), QString::fromUtf8(c.products));
+    EXPECT_EQ(TopItemsListState::formatDateShort(K::Toppings, c.mode, c.range), QString::fromUtf8(c.toppings));
+  }
+}
+
+TEST(TopLists, SearchSortSharesAndBars) {
+  const QList<QVariantMap> rows{{{"name", "Latte"}, {"qty", "3.0"}, {"revenue", 150}, {"groupName", "กาแฟ"}},
+                                {{"name", "ชาไทย"}, {"qty", 5}, {"revenue", "100"}, {"groupName", "ชา"}},
+                                {{"name", "Mocha"}, {"qty", "2.5"}, {"revenue", 250}},
+                                {{"qty", 1}, {"revenue", 0}}};
+  TopItemsListState products(TopItemsListState::Kind::Products, {rows, 1000, {}, "last7days", std::nullopt, {}});
+  const auto names = [](const QList<QVariantMap>& list) {
+    QStringList out;
+    for (const QVariantMap& r : list) out << r.value("name").toString();
+    return out;
+  };
+  EXPECT_EQ(names(products.getFilteredAndSortedList()), (QStringList{"ชาไทย", "Latte", "", "Mocha"}));
+  EXPECT_EQ(products.totalQuantity(), 9) << "3.0 is 3, 2.5 is 0";
+  products.setSortBy("revenue");
+  EXPECT_EQ(names(products.getFilteredAndSortedList()).first(), "Mocha");
+  products.setSearchQuery("LAT");
+  EXPECT_EQ(names(products.getFilteredAndSortedList()), QStringList{"Latte"});
+  products.setSearchQuery("กาแฟ");
+  EXPECT_TRUE(products.getFilteredAndSortedList().isEmpty()) << "products search names only";
+  EXPECT_DOUBLE_EQ(products.shareOf(rows[0]), 15.0);
+
+  TopItemsListState toppings(TopItemsListState::Kind::Toppings, {rows, 0, {}, "last7days", std::nullopt, {}});
+  toppings.setSearchQuery("  กาแฟ ");
+  EXPECT_EQ(names(toppings.getFilteredAndSortedList()), QStringList{"Latte"});
+  toppings.setSearchQuery("   ");
+  EXPECT_EQ(toppings.getFilteredAndSortedList().size(), 4);
+  EXPECT_DOUBLE_EQ(toppings.revenueBase(), 500);
+  EXPECT_DOUBLE_EQ(toppings.shareOf(rows[2]), 50);
+  TopItemsListState none(TopItemsListState::Kind::Products, {rows, 0, {}, "last7days", std::nullopt, {}});
+  EXPECT_DOUBLE_EQ(none.shareOf(rows[0]), 0);
+
+  EXPECT_DOUBLE_EQ(TopItemsListState::barFill(rows[1], rows[1], "qty"), 1.0);
+  EXPECT_DOUBLE_EQ(TopItemsListState::barFill(rows[0], rows[1], "qty"), 0.6);
+  EXPECT_DOUBLE_EQ(TopItemsListState::barFill(rows[3], rows[1], "revenue"), 0.04);
+  EXPECT_DOUBLE_EQ(TopItemsListState::barFill(rows[1], rows[3], "revenue"), 0.04) << "a first row of 0";
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "dashboard/widgets/inventory_kit.h"
 #include "dashboard/widgets/inventory_sections.h"
 #include "dashboard/widgets/today_sales_summary_modal.h"
+#include "dashboard/widgets/top_items_list_screen.h"
 #include "pos/pos_screen.h"
 #include "pos/widgets/cart_panel.h"
 #include "dashboard/widgets/table_stats_list_screen.h"
@@ -741,6 +742,76 @@ TEST_F(DashboardScreens, TodaysDialogFromTheBillTitleWithTheLivePendingNote) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return nav->currentName() == "/dashboard"; }));
   qv::PosScreenState::hooks().billTitleTapped = {};
   delete panel;
+}
+
+
+TEST_F(DashboardScreens, ThePeriodChosenInTheProductListMovesTheDashboard) {
+  DashboardScreen* screen = open(1280);
+  DashboardScreenState& st = *screen->state();
+  const quint64 generation = st.requestGeneration;
+  auto* link = screen->findChild<QPushButton*>("products-view-all");
+  ASSERT_NE(link, nullptr);
+  link->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<TopProductsListScreen*>() != nullptr; }));
+  auto* list = nav->findChild<TopProductsListScreen*>();
+  EXPECT_EQ(list->state()->rows.size(), st.topProducts.size());
+  EXPECT_EQ(list->state()->dateRangeText, "7 วันล่าสุด");
+  grab("top-products-list.png");
+
+  // "เมื่อวาน" from the sheet: the list loads it and the dashboard reloads once.
+  qv::startDetached(list->showDateSelectionSheet());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<QPushButton*>("top-list-preset-yesterday") != nullptr; }));
+  nav->findChild<QPushButton*>("top-list-preset-yesterday")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return list->state()->viewMode == "yesterday"; }));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !list->state()->isLoading && !st.isLoading; }, 30000));
+  EXPECT_EQ(st.dateMode, "yesterday");
+  EXPECT_EQ(st.requestGeneration, generation + 1);
+  const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+  const auto direct = report(yesterday, yesterday);
+  EXPECT_EQ(list->state()->rows.size(), direct.json.value("data").toObject().value("allProducts").toArray().size());
+  EXPECT_NEAR(list->state()->totalRevenue,
+              direct.json.value("data").toObject().value("summary").toObject().value("totalRevenue").toDouble(), 0.01);
+  nav->pop();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->currentScreen() == screen; }));
+  EXPECT_EQ(screen->findChild<QLabel*>("dashboard-period-label")->text(), "เมื่อวาน");
+
+  // The toppings' list with its own label rule.
+  screen->findChild<QPushButton*>("toppings-view-all")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<TopToppingsListScreen*>() != nullptr; }));
+  auto* toppings = nav->findChild<TopToppingsListScreen*>();
+  EXPECT_EQ(toppings->state()->rows.size(), st.topToppings.size());
+  qvtest::processEvents(8);
+  grab("top-toppings-list.png");
+}
+
+TEST_F(DashboardOnServer, AnOvertakenListLoadIsDroppedAndAFailedOneSaysSo) {
+  int told = 0;
+  TopItemsListState list(TopItemsListState::Kind::Toppings,
+                         {{}, 0, "7 วันล่าสุด", "last7days", std::nullopt, [&](const QString&, const auto&) { ++told; }});
+  ASSERT_TRUE(server->setDashboardHold(1, 2000));
+  auto older = list.fetchDataForDateRange("last30days", std::nullopt);
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] { return server->scalar("SELECT value FROM settings WHERE key = 'dashboard_hold_answers'").toString() == "0"; },
+      10000));
+  auto newer = list.fetchDataForDateRange("today", std::nullopt);
+  qvtest::await(std::move(newer));
+  const int todayRows = int(list.rows.size());
+  qvtest::await(std::move(older));
+  EXPECT_EQ(list.viewMode, "today");
+  EXPECT_EQ(list.rows.size(), todayRows) << "the month's answer came last and was dropped";
+  EXPECT_EQ(told, 2);
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  EXPECT_EQ(todayRows, report(today, today).json.value("data").toObject().value("allToppings").toArray().size());
+
+  // Another store's period is refused: the rows stay, the failure is told.
+  QString failed;
+  QObject::connect(&list, &TopItemsListState::loadFailed, [&](const QString& m) { failed = m; });
+  qvtest::await(qv::StorageService::saveBrandId(LocalServer::otherBrandId()));
+  qvtest::await(list.fetchDataForDateRange("yesterday", std::nullopt));
+  EXPECT_EQ(failed, TopItemsListState::kLoadFailed);
+  EXPECT_EQ(list.rows.size(), todayRows);
+  EXPECT_EQ(list.dateRangeText, "เมื่อวาน");
+  EXPECT_FALSE(list.isLoading);
 }
 
 }  // namespace

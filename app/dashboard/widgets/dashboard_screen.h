@@ -54,6 +54,8 @@ class DashboardScreen : public QWidget {
   // header's calendar button runs it without a preset.
   QCoro::Task<> selectCustomDateRange(std::optional<QString> preset = std::nullopt);
   void navigateToAllTables();
+  void navigateToAllProducts();
+  void navigateToAllToppings();
   void navigateToReceiptHistory(const QString& statusFilter);
   void showVatExplanationDialog(qint64 bills, double totalSales, double vat);
   bool canOpenReceiptHistory() const;
