@@ -814,4 +814,38 @@ TEST_F(DashboardOnServer, AnOvertakenListLoadIsDroppedAndAFailedOneSaysSo) {
   EXPECT_FALSE(list.isLoading);
 }
 
+
+TEST_F(DashboardOnServer, AClosedDashboardReloadsNothingAndAVisitStartsAfresh) {
+  qvtest::FakeTimeSource clock(qv::nowUtc().toMSecsSinceEpoch());
+  qvtest::FakeTimeScope scope(clock);
+  qvtest::ClockPump pump{clock, {.ioSliceMs = 5}};
+  const auto untouched = [&] {
+    return server->scalar("SELECT value FROM settings WHERE key = 'dashboard_hold_answers'").toString() == "1";
+  };
+  {
+    auto s = std::make_unique<DashboardScreenState>();
+    s->initState();
+    ASSERT_TRUE(waitFetch(*s));
+    EXPECT_EQ(s->dateMode, "last7days");
+    s->selectPeriod("today");
+    s->setMetricPageIndex(3);
+    ASSERT_TRUE(waitFetch(*s));
+    // Any report request from here on would use up the hold.
+    ASSERT_TRUE(server->setDashboardHold(1, 1));
+    qv::SyncManager::notifySyncSuccess();
+    pump.advance(100);
+    s.reset();  // closed within 250 ms of the signal
+    pump.advance(400);
+    EXPECT_TRUE(untouched()) << "the pending reload went with the dashboard";
+    qv::SyncManager::notifySyncSuccess();
+    pump.advance(400);
+    EXPECT_TRUE(untouched()) << "a signal after closing reaches no dashboard";
+  }
+  ASSERT_TRUE(server->setDashboardHold(0, 0));
+  DashboardScreenState again;
+  EXPECT_EQ(again.dateMode, "last7days");
+  EXPECT_EQ(again.metricPageIndex, 0);
+  EXPECT_FALSE(again.customRange.has_value());
+}
+
 }  // namespace
