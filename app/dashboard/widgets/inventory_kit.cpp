@@ -26,9 +26,9 @@
 
 namespace qv::dashboard {
 
-namespace pal = dashboard_palette;
-
 namespace {
+
+namespace pal = dashboard_palette;
 
 constexpr QRgb kInvSlate900 = 0xFF0F172A;
 constexpr QRgb kInvSlate500 = 0xFF64748B;

@@ -22,9 +22,9 @@
 
 namespace qv::dashboard {
 
-namespace pal = dashboard_palette;
-
 namespace {
+
+namespace pal = dashboard_palette;
 
 constexpr QRgb kTodayInk = 0xFF1C1917;
 constexpr QRgb kTodayGrey = 0xFF78716C;
