@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 
 #include "core/currency_helper.h"
@@ -218,6 +220,19 @@ void clearBody(QWidget* self, QWidget*& body) {
   self->layout()->addWidget(body);
 }
 
+// A card's pager: a picked page is stored in the section's state and the
+// section rebuilt, while the section lives.
+template <class State>
+QWidget* sectionPager(QWidget* section, State* state, int State::*page, QRgb accent, int count,
+                      std::function<void()> rebuild) {
+  const QPointer<QWidget> guard(section);
+  return buildPaginationBar(accent, shownPage(state->*page, count), [guard, state, page, rebuild](int picked) {
+    if (!guard) return;
+    state->*page = picked;
+    rebuild();
+  }, count);
+}
+
 QString unitOf(const QVariantMap& m) { return textOr(m, "base_unit", QStringLiteral("หน่วย")); }
 
 }  // namespace
@@ -361,11 +376,7 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
   addPagedRows(col, rows, state_->topPage, 0xFFF1F5F9,
                [q](const QVariantMap& r, int rank) { return buildTopProductRow(rank, r, q); });
   col->addSpacing(8);
-  col->addWidget(buildPaginationBar(kSecAmber, shownPage(state_->topPage, int(rows.size())), [self](int p) {
-    if (!self) return;
-    self->state_->topPage = p;
-    self->build();
-  }, int(rows.size())));
+  col->addWidget(sectionPager(this, state_, &ProductsSectionState::topPage, kSecAmber, int(rows.size()), [self] { self->build(); }));
   return card;
 }
 
@@ -415,11 +426,7 @@ QWidget* DashboardProductsSection::buildProductLowStockTable() {
   addPagedRows(col, rows, state_->lowStockPage, kSecOrangeLine,
                [](const QVariantMap& r, int) { return buildProductLowStockRow(r); });
   col->addSpacing(8);
-  col->addWidget(buildPaginationBar(kSecOrange, shownPage(state_->lowStockPage, int(rows.size())), [self](int p) {
-    if (!self) return;
-    self->state_->lowStockPage = p;
-    self->build();
-  }, int(rows.size())));
+  col->addWidget(sectionPager(this, state_, &ProductsSectionState::lowStockPage, kSecOrange, int(rows.size()), [self] { self->build(); }));
   return card;
 }
 
@@ -551,11 +558,7 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<Q
                [](const QVariantMap& r, int) { return buildIngredientLowStockItem(r); });
   if (entries.size() > kPageSize) {
     col->addSpacing(12);
-    col->addWidget(buildPaginationBar(kSecOrangeDark, shownPage(state_->lowStockPage, int(entries.size())), [self](int p) {
-      if (!self) return;
-      self->state_->lowStockPage = p;
-      self->build();
-    }, int(entries.size())));
+    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::lowStockPage, kSecOrangeDark, int(entries.size()), [self] { self->build(); }));
   }
   return card;
 }
@@ -638,11 +641,7 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
                [](const QVariantMap& r, int) { return buildWasteItem(r); });
   if (entries.size() > kPageSize) {
     col->addSpacing(12);
-    col->addWidget(buildPaginationBar(kSecRed, shownPage(state_->wastePage, int(entries.size())), [self](int p) {
-      if (!self) return;
-      self->state_->wastePage = p;
-      self->build();
-    }, int(entries.size())));
+    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::wastePage, kSecRed, int(entries.size()), [self] { self->build(); }));
   }
   return card;
 }
@@ -697,11 +696,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
                [scale](const QVariantMap& r, int) { return buildTopConsumedItem(r, scale); });
   if (entries.size() > kPageSize) {
     col->addSpacing(12);
-    col->addWidget(buildPaginationBar(kSecGreen, shownPage(state_->topConsumedPage, int(entries.size())), [self](int p) {
-      if (!self) return;
-      self->state_->topConsumedPage = p;
-      self->build();
-    }, int(entries.size())));
+    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::topConsumedPage, kSecGreen, int(entries.size()), [self] { self->build(); }));
   }
   return card;
 }
@@ -876,14 +871,13 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   segment(QStringLiteral("by_product"), QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()), productView);
   segment(QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()), !productView);
   col->addWidget(switcher);
-  int& stored = productView ? state_->byProductPage : state_->byIngredientPage;
+  const int stored = productView ? state_->byProductPage : state_->byIngredientPage;
   for (const QVariantMap& r : pageRows(current, stored))
     col->addWidget(productView ? buildRecipeProductCard(r) : buildRecipeIngredientCard(r));
-  col->addWidget(buildPaginationBar(kSecGreen, shownPage(stored, int(current.size())), [self, productView](int p) {
-    if (!self) return;
-    (productView ? self->state_->byProductPage : self->state_->byIngredientPage) = p;
-    self->build();
-  }, int(current.size())));
+  col->addWidget(sectionPager(this, state_,
+                              productView ? &IngredientsSectionState::byProductPage
+                                          : &IngredientsSectionState::byIngredientPage,
+                              kSecGreen, int(current.size()), [self] { self->build(); }));
   return card;
 }
 
