@@ -15,6 +15,7 @@
 //   cmake --preset release && cmake --build --preset release --target dashboard_inventory_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/dashboard_inventory_bench [samples]   (30)
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QPointer>
 #include <algorithm>
+#include <memory>
 #include <type_traits>
 #include <cmath>
 
@@ -220,8 +221,24 @@ void clearBody(QWidget* self, QWidget*& body) {
   self->layout()->addWidget(body);
 }
 
+// A card rebuilt in its place (a page step redraws its own card only).
+using CardSlot = std::shared_ptr<QPointer<QWidget>>;
+void swapCard(const CardSlot& slot, QWidget* fresh) {
+  QWidget* old = slot ? slot->data() : nullptr;
+  QWidget* parent = old ? old->parentWidget() : nullptr;
+  if (!parent || !parent->layout()) {
+    delete fresh;
+    return;
+  }
+  delete parent->layout()->replaceWidget(old, fresh);
+  old->hide();
+  old->setParent(nullptr);
+  old->deleteLater();
+  *slot = fresh;
+}
+
 // A card's pager: a picked page is stored in the section's state and the
-// section rebuilt, while the section lives.
+// card redrawn, while the section lives.
 template <class State>
 QWidget* sectionPager(QWidget* section, State* state, int State::*page, QRgb accent, int count,
                       std::function<void()> rebuild) {
@@ -358,6 +375,7 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
     return buildEmptySectionCard(QStringLiteral("🏆"), QStringLiteral("ยังไม่พบรายการขายสินค้าในช่วงเวลาที่เลือก"),
                                  QStringLiteral("อันดับสินค้าขายดีที่สุด (Top Sellers)"));
   const double q = scaleMax(rows, "quantity");
+  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("product-top-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -376,7 +394,8 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
   addPagedRows(col, rows, state_->topPage, 0xFFF1F5F9,
                [q](const QVariantMap& r, int rank) { return buildTopProductRow(rank, r, q); });
   col->addSpacing(8);
-  col->addWidget(sectionPager(this, state_, &ProductsSectionState::topPage, kSecAmber, int(rows.size()), [self] { self->build(); }));
+  col->addWidget(sectionPager(this, state_, &ProductsSectionState::topPage, kSecAmber, int(rows.size()), [self, slot] { swapCard(slot, self->buildTopSellingProductsCard()); }));
+  *slot = card;
   return card;
 }
 
@@ -408,6 +427,7 @@ QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& pr
 
 QWidget* DashboardProductsSection::buildProductLowStockTable() {
   const QList<QVariantMap> rows = listOf(report_, "low_stock_alerts");
+  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("product-low-card"), kSecOrangeLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -426,7 +446,8 @@ QWidget* DashboardProductsSection::buildProductLowStockTable() {
   addPagedRows(col, rows, state_->lowStockPage, kSecOrangeLine,
                [](const QVariantMap& r, int) { return buildProductLowStockRow(r); });
   col->addSpacing(8);
-  col->addWidget(sectionPager(this, state_, &ProductsSectionState::lowStockPage, kSecOrange, int(rows.size()), [self] { self->build(); }));
+  col->addWidget(sectionPager(this, state_, &ProductsSectionState::lowStockPage, kSecOrange, int(rows.size()), [self, slot] { swapCard(slot, self->buildProductLowStockTable()); }));
+  *slot = card;
   return card;
 }
 
@@ -539,6 +560,7 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariant
 }
 
 QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<QVariantMap>& entries) {
+  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("ingredient-low-card"), kSecOrangeLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -558,8 +580,9 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<Q
                [](const QVariantMap& r, int) { return buildIngredientLowStockItem(r); });
   if (entries.size() > kPageSize) {
     col->addSpacing(12);
-    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::lowStockPage, kSecOrangeDark, int(entries.size()), [self] { self->build(); }));
+    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::lowStockPage, kSecOrangeDark, int(entries.size()), [self, slot, entries] { swapCard(slot, self->buildIngredientLowStockTable(entries)); }));
   }
+  *slot = card;
   return card;
 }
 
@@ -617,6 +640,7 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
   if (entries.isEmpty())
     return buildEmptySectionCard(QStringLiteral("🧹"), QStringLiteral("ยังไม่มีบันทึกของเสียในช่วงเวลานี้"),
                                  QStringLiteral("รายงานของเสีย & ชำรุด (Waste Analysis)"));
+  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("waste-card"), kSecRedLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -641,8 +665,9 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
                [](const QVariantMap& r, int) { return buildWasteItem(r); });
   if (entries.size() > kPageSize) {
     col->addSpacing(12);
-    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::wastePage, kSecRed, int(entries.size()), [self] { self->build(); }));
+    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::wastePage, kSecRed, int(entries.size()), [self, slot, entries] { swapCard(slot, self->buildWasteBreakdownCard(entries)); }));
   }
+  *slot = card;
   return card;
 }
 
@@ -677,6 +702,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
     return buildEmptySectionCard(QStringLiteral("📦"), QStringLiteral("ยังไม่พบรายการใช้วัตถุดิบในช่วงเวลาที่เลือก"),
                                  QStringLiteral("วัตถุดิบที่ใช้ไปเยอะที่สุด (Top Consumed)"));
   const double scale = scaleMax(entries, "quantity");
+  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("consumed-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -696,8 +722,9 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
                [scale](const QVariantMap& r, int) { return buildTopConsumedItem(r, scale); });
   if (entries.size() > kPageSize) {
     col->addSpacing(12);
-    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::topConsumedPage, kSecGreen, int(entries.size()), [self] { self->build(); }));
+    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::topConsumedPage, kSecGreen, int(entries.size()), [self, slot, entries] { swapCard(slot, self->buildTopConsumedIngredientsCard(entries)); }));
   }
+  *slot = card;
   return card;
 }
 
