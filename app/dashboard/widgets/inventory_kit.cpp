@@ -30,9 +30,9 @@ namespace {
 
 namespace pal = dashboard_palette;
 
-constexpr QRgb kInvSlate900 = 0xFF0F172A;
-constexpr QRgb kInvSlate500 = 0xFF64748B;
-constexpr QRgb kInvSlate100 = 0xFFF1F5F9;
+constexpr QRgb kInvSlate900 = ui::colors::kSlate900;
+constexpr QRgb kInvSlate500 = ui::colors::kSlate500;
+constexpr QRgb kInvSlate100 = ui::colors::kSlate100;
 
 double easeOutCubic(double t) {
   const double u = 1 - std::clamp(t, 0.0, 1.0);

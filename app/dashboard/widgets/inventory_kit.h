@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "ui/theme_tokens.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,7 +34,7 @@ struct KpiCardData {
   QString subtitle;
   QString icon;  // a symbol (emoji)
   QRgb colour = 0xFF334155;
-  QRgb background = 0xFFF1F5F9;
+  QRgb background = ui::colors::kSlate100;
 };
 
 class KpiCarouselStrip;
@@ -137,7 +139,7 @@ class SearchableListModal : public QWidget {
   using SearchText = std::function<QString(const QVariantMap& item)>;
   struct Params {
     QString icon;
-    QRgb iconTile = 0xFFF1F5F9;
+    QRgb iconTile = ui::colors::kSlate100;
     QRgb accent = 0xFF334155;
     RowBuilder rowBuilder;
     QList<QVariantMap> items;

@@ -31,18 +31,18 @@ using namespace inventory;
 
 namespace {
 
-constexpr QRgb kSecInk = 0xFF0F172A;
-constexpr QRgb kSecGrey = 0xFF64748B;
-constexpr QRgb kSecBlue = 0xFF2563EB;
+constexpr QRgb kSecInk = ui::colors::kSlate900;
+constexpr QRgb kSecGrey = ui::colors::kSlate500;
+constexpr QRgb kSecBlue = ui::colors::kInfo;
 constexpr QRgb kSecAmber = 0xFFB45309;
 constexpr QRgb kSecOrange = 0xFFEA580C;
 constexpr QRgb kSecOrangeDark = 0xFFC2410C;
 constexpr QRgb kSecOrangeLine = 0xFFFED7AA;
-constexpr QRgb kSecRed = 0xFFDC2626;
+constexpr QRgb kSecRed = ui::colors::kError;
 constexpr QRgb kSecRedLine = 0xFFFECACA;
-constexpr QRgb kSecGreen = 0xFF15803D;
-constexpr QRgb kSecGreenDark = 0xFF166534;
-constexpr QRgb kSecGreenTile = 0xFFDCFCE7;
+constexpr QRgb kSecGreen = ui::colors::kSuccess;
+constexpr QRgb kSecGreenDark = ui::colors::kBrandGreenDark;
+constexpr QRgb kSecGreenTile = ui::colors::kBrandGreenPale;
 
 QString secMoney(double v) { return CurrencyHelper::format(v); }
 
@@ -82,8 +82,8 @@ QLabel* rankBadge(int rank, int size) {
   struct Tone {
     QRgb ink, fill;
   };
-  static const Tone kTones[] = {{0xFFB45309, 0xFFFEF3C7}, {0xFF475569, 0xFFF1F5F9}, {0xFFC2410C, 0xFFFFEDD5}};
-  const Tone tone = rank < 3 ? kTones[rank] : Tone{0xFF64748B, 0xFFF8FAFC};
+  static const Tone kTones[] = {{0xFFB45309, 0xFFFEF3C7}, {0xFF475569, ui::colors::kSlate100}, {0xFFC2410C, 0xFFFFEDD5}};
+  const Tone tone = rank < 3 ? kTones[rank] : Tone{ui::colors::kSlate500, 0xFFF8FAFC};
   auto* b = kit::text(QString::number(rank + 1), 12, 800, tone.ink);
   b->setObjectName(QStringLiteral("rank-badge"));
   b->setFixedSize(size, size);
@@ -292,9 +292,9 @@ void DashboardProductsSection::build() {
   };
   const QList<KpiCardData> cards{
       {QStringLiteral("ยอดขาย/ตัดสต็อกออก"), count("total_sold_units", QStringLiteral(" ชิ้น")),
-       QStringLiteral("ขายออกในงวดที่เลือก"), QStringLiteral("📈"), 0xFFD97706, 0xFFFFFBEB},
+       QStringLiteral("ขายออกในงวดที่เลือก"), QStringLiteral("📈"), ui::colors::kWarning, 0xFFFFFBEB},
       {QStringLiteral("ยอดสต็อกพร้อมขาย"), count("total_inventory_items", QStringLiteral(" ชิ้น")),
-       QStringLiteral("รวมสินค้าทั้งหมดในคลัง"), QStringLiteral("📦"), 0xFF2563EB, 0xFFEFF6FF},
+       QStringLiteral("รวมสินค้าทั้งหมดในคลัง"), QStringLiteral("📦"), ui::colors::kInfo, 0xFFEFF6FF},
       {QStringLiteral("มูลค่าสต็อกคงเหลือ"), secMoney(numberOf(s.value("total_inventory_value"))),
        QStringLiteral("คำนวณจากต้นทุน/ราคาขาย"), QStringLiteral("👛"), 0xFF059669, 0xFFECFDF5},
       {QStringLiteral("รายได้จากการขายรวม"), secMoney(numberOf(s.value("total_sold_revenue"))),
@@ -302,7 +302,7 @@ void DashboardProductsSection::build() {
       {QStringLiteral("สินค้าใกล้หมด (สต็อกต่ำ)"), count("low_stock_count", QStringLiteral(" รายการ")),
        QStringLiteral("คงเหลือน้อยกว่าเกณฑ์เตือน"), QStringLiteral("⚠️"), 0xFFEA580C, 0xFFFFF7ED},
       {QStringLiteral("สินค้าหมดสต็อก (Out)"), count("out_of_stock_count", QStringLiteral(" รายการ")),
-       QStringLiteral("ยอดคงเหลือ 0 ชิ้น"), QStringLiteral("⛔"), 0xFFDC2626, 0xFFFEF2F2}};
+       QStringLiteral("ยอดคงเหลือ 0 ชิ้น"), QStringLiteral("⛔"), ui::colors::kError, 0xFFFEF2F2}};
   col->addWidget(new AdaptiveKpiSection(cards, wide_, width_, &state_->kpiIndex, body_));
   col->addSpacing(16);
   if (wide_) {
@@ -357,7 +357,7 @@ QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMa
   top->addWidget(qty);
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
-  auto* bar = kit::progressBar(barShare(numberOf(qv), q, 0), kSecBlue, 0xFFF1F5F9, 5, row);
+  auto* bar = kit::progressBar(barShare(numberOf(qv), q, 0), kSecBlue, ui::colors::kSlate100, 5, row);
   bar->setObjectName(QStringLiteral("row-bar"));
   bar->setProperty("share", barShare(numberOf(qv), q, 0));
   bottom->addWidget(bar, 1);
@@ -391,7 +391,7 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
   col->addLayout(cardHeading(card, QStringLiteral("🏆"), kSecAmber, 0xFFFEF3C7, kTopTitle, kSecInk,
                              QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)"), link));
   col->addSpacing(6);
-  addPagedRows(col, rows, state_->topPage, 0xFFF1F5F9,
+  addPagedRows(col, rows, state_->topPage, ui::colors::kSlate100,
                [q](const QVariantMap& r, int rank) { return buildTopProductRow(rank, r, q); });
   col->addSpacing(8);
   col->addWidget(sectionPager(this, state_, &ProductsSectionState::topPage, kSecAmber, int(rows.size()), [self, slot] { swapCard(slot, self->buildTopSellingProductsCard()); }));
@@ -480,7 +480,7 @@ void DashboardIngredientsSection::build() {
     return read::absent(s.value(QLatin1String(a))) ? s.value(QLatin1String(b)) : s.value(QLatin1String(a));
   };
   col->addWidget(new DashboardSectionBanner(
-      QStringLiteral("🍃"), 0xFF16A34A, kSecGreenTile, kTitle,
+      QStringLiteral("🍃"), ui::colors::kBrandGreen, kSecGreenTile, kTitle,
       label_.isEmpty() ? QStringLiteral("การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ")
                        : QStringLiteral("ช่วงเวลา: ") + label_ +
                              QStringLiteral(" • การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ"),
@@ -492,13 +492,13 @@ void DashboardIngredientsSection::build() {
        QStringLiteral("คำนวณจากราคาเฉลี่ยต่อหน่วย"), QStringLiteral("👛"), 0xFF059669, 0xFFECFDF5},
       {QStringLiteral("รายการวัตถุดิบทั้งหมด"),
        QString::number(wholeOf(first("total_ingredients_count", "total_ingredients"))) + QStringLiteral(" รายการ"),
-       QStringLiteral("ที่มีอยู่ในระบบจัดการ"), QStringLiteral("📦"), 0xFF2563EB, 0xFFEFF6FF},
+       QStringLiteral("ที่มีอยู่ในระบบจัดการ"), QStringLiteral("📦"), ui::colors::kInfo, 0xFFEFF6FF},
       {QStringLiteral("การใช้วัตถุดิบรวม"), formatNumber(numberOf(s.value("total_consumed_qty"))),
-       QStringLiteral("ปริมาณที่ถูกตัดใช้ตามยอดขาย"), QStringLiteral("📈"), 0xFFD97706, 0xFFFFFBEB},
+       QStringLiteral("ปริมาณที่ถูกตัดใช้ตามยอดขาย"), QStringLiteral("📈"), ui::colors::kWarning, 0xFFFFFBEB},
       {QStringLiteral("ของเสีย/ชำรุด (Waste)"),
        formatNumber(numberOf(s.value("total_waste_qty"))) + QStringLiteral(" (") +
            secMoney(numberOf(s.value("total_waste_cost"))) + QStringLiteral(")"),
-       QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("⊖"), 0xFFDC2626, 0xFFFEF2F2},
+       QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("⊖"), ui::colors::kError, 0xFFFEF2F2},
       {QStringLiteral("วัตถุดิบใกล้หมดสต็อก"),
        QString::number(wholeOf(first("low_stock_ingredients_count", "low_stock_count"))) + QStringLiteral(" รายการ"),
        QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), 0xFFEA580C, 0xFFFFF7ED},
@@ -686,7 +686,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   top->addWidget(kit::text(formatNumber(qty) + QLatin1Char(' ') + unitOf(entry), 12, 700, kSecGreen, row));
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
-  auto* bar = kit::progressBar(barShare(qty, scale, 0), kSecGreen, 0xFFF1F5F9, 5, row);
+  auto* bar = kit::progressBar(barShare(qty, scale, 0), kSecGreen, ui::colors::kSlate100, 5, row);
   bar->setObjectName(QStringLiteral("row-bar"));
   bar->setProperty("share", barShare(qty, scale, 0));
   bottom->addWidget(bar, 1);
@@ -710,15 +710,15 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
   QPointer<DashboardIngredientsSection> self(this);
   QWidget* link = buildHeaderViewAllButton(kSecGreen, [self, entries, scale] {
     if (!self) return;
-    showSearchableModal(self, QStringLiteral("📈"), kSecGreenTile, 0xFF16A34A,
+    showSearchableModal(self, QStringLiteral("📈"), kSecGreenTile, ui::colors::kBrandGreen,
                         [scale](const QVariantMap& item, int) { return buildTopConsumedItem(item, scale); }, entries,
                         [](const QVariantMap& item) { return textOr(item, "name", QString()); },
                         QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kTopTitle);
   }, int(entries.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("📈"), 0xFF16A34A, kSecGreenTile, kTopTitle, kSecInk,
+  col->addLayout(cardHeading(card, QStringLiteral("📈"), ui::colors::kBrandGreen, kSecGreenTile, kTopTitle, kSecInk,
                              QStringLiteral("ยอดการใช้วัตถุดิบสะสมในครัวตามหน่วยฐาน"), link));
   col->addSpacing(6);
-  addPagedRows(col, entries, state_->topConsumedPage, 0xFFF1F5F9,
+  addPagedRows(col, entries, state_->topConsumedPage, ui::colors::kSlate100,
                [scale](const QVariantMap& r, int) { return buildTopConsumedItem(r, scale); });
   if (entries.size() > kPageSize) {
     col->addSpacing(12);
@@ -874,7 +874,7 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   switcher->setObjectName(QStringLiteral("usage-switch"));
   switcher->setFixedHeight(36);
   switcher->setAttribute(Qt::WA_StyledBackground);
-  switcher->setStyleSheet(QStringLiteral("#usage-switch { background: %1; border-radius: 10px; }").arg(ui::css(0xFFF1F5F9)));
+  switcher->setStyleSheet(QStringLiteral("#usage-switch { background: %1; border-radius: 10px; }").arg(ui::css(ui::colors::kSlate100)));
   auto* sl = new QHBoxLayout(switcher);
   sl->setContentsMargins(3, 3, 3, 3);
   sl->setSpacing(3);

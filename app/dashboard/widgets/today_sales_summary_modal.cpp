@@ -290,7 +290,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   col->addSpacing(12);
   auto* channels = new QHBoxLayout;
   channels->setSpacing(10);
-  channels->addWidget(channelCard(0xFF166534, money_(d.totalCash), 0xFFF0FDF4, 0xFFBBF7D0, QStringLiteral("💵"),
+  channels->addWidget(channelCard(ui::colors::kBrandGreenDark, money_(d.totalCash), 0xFFF0FDF4, 0xFFBBF7D0, QStringLiteral("💵"),
                                   QStringLiteral("เงินสด"), QStringLiteral("today-cash")),
                       1);
   channels->addWidget(channelCard(0xFF1E40AF, money_(d.totalTransfer), 0xFFEFF6FF, 0xFFBFDBFE, QStringLiteral("▦"),
@@ -317,7 +317,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   if (d.cancelledBillsCount > 0 || d.totalCancelledAmount > 0) {
     col->addSpacing(8);
     col->addWidget(infoRow(QStringLiteral("⊘"), QStringLiteral("ยกเลิกวันนี้ (%1 บิล)").arg(d.cancelledBillsCount),
-                           money_(d.totalCancelledAmount), 0xFFDC2626, QStringLiteral("today-cancelled")));
+                           money_(d.totalCancelledAmount), ui::colors::kError, QStringLiteral("today-cancelled")));
   }
   if (!d.topProducts.isEmpty()) {
     col->addSpacing(14);

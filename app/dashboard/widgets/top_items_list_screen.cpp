@@ -28,9 +28,9 @@ namespace {
 
 namespace pal = dashboard_palette;
 
-constexpr QRgb kTopInk = 0xFF0F172A;
-constexpr QRgb kTopGrey = 0xFF64748B;
-constexpr QRgb kTopBlue = 0xFF2563EB;
+constexpr QRgb kTopInk = ui::colors::kSlate900;
+constexpr QRgb kTopGrey = ui::colors::kSlate500;
+constexpr QRgb kTopBlue = ui::colors::kInfo;
 constexpr QRgb kTopPink = 0xFFDB2777;
 constexpr QRgb kTopPinkDark = 0xFFBE185D;
 
@@ -39,8 +39,8 @@ QLabel* topRankBadge(int position, bool toppings) {
     QRgb ink, border, fill;
   };
   static const Tone kPodium[] = {
-      {0xFFB45309, 0xFFFDE68A, 0xFFFEF3C7}, {0xFF475569, 0xFFCBD5E1, 0xFFF1F5F9}, {0xFFC2410C, 0xFFFED7AA, 0xFFFFEDD5}};
-  const Tone other = toppings ? Tone{kTopPinkDark, 0xFFFCE7F3, 0xFFFDF2F8} : Tone{0xFF64748B, 0xFFE2E8F0, 0xFFF8FAFC};
+      {0xFFB45309, 0xFFFDE68A, 0xFFFEF3C7}, {0xFF475569, 0xFFCBD5E1, ui::colors::kSlate100}, {0xFFC2410C, 0xFFFED7AA, 0xFFFFEDD5}};
+  const Tone other = toppings ? Tone{kTopPinkDark, 0xFFFCE7F3, 0xFFFDF2F8} : Tone{ui::colors::kSlate500, 0xFFE2E8F0, 0xFFF8FAFC};
   const Tone t = position <= 3 ? kPodium[position - 1] : other;
   auto* b = kit::text(QString::number(position), 12, 800, t.ink);
   b->setObjectName(QStringLiteral("list-rank"));
@@ -333,7 +333,7 @@ QWidget* TopItemsListScreen::buildRow(const QVariantMap& row, int position, cons
   if (toppings_ && !group.isEmpty()) nameRow->addWidget(kit::tag(group, kTopPinkDark, 0xFFFDF2F8, card, 10));
   mid->addLayout(nameRow);
   const QRgb accent = toppings_ ? kTopPink : kTopBlue;
-  auto* bar = kit::progressBar(TopItemsListState::barFill(row, first, state_->sortBy), accent, 0xFFF1F5F9, 5, card);
+  auto* bar = kit::progressBar(TopItemsListState::barFill(row, first, state_->sortBy), accent, ui::colors::kSlate100, 5, card);
   bar->setObjectName(QStringLiteral("top-list-bar"));
   bar->setProperty("fill", TopItemsListState::barFill(row, first, state_->sortBy));
   mid->addWidget(bar);
