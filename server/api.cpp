@@ -107,6 +107,7 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/pos/checkout"), &Api::posCheckout},
       {kGet, QStringLiteral("/api/receipts"), &Api::receipts},
       {kGet, QStringLiteral("/api/dashboard"), nullptr, &Api::dashboardRoute},
+      {kGet, QStringLiteral("/api/inventory/dashboard"), &Api::inventoryDashboard},
       {kPost, QStringLiteral("/api/pos/table-action"), &Api::tableAction},
       {kPost, QStringLiteral("/api/send-notification"), &Api::sendNotification},
       {kGet | kPost | kDelete, QStringLiteral("/api/tables"), &Api::tablesRoute},

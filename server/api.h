@@ -151,6 +151,9 @@ class Api {
   HttpResponse dashboard(const HttpRequest& req);
   // The same, answered late while the admin switch "dashboard-hold" says so.
   void dashboardRoute(const HttpRequest& req, Respond respond);
+  // The dashboard's product and ingredient stock reports of a period
+  // (inventory_dashboard_api.cpp).
+  HttpResponse inventoryDashboard(const HttpRequest& req);
   // The catalogue's order and new products, owner only (catalogue_api.cpp).
   HttpResponse postProducts(const HttpRequest& req);
   HttpResponse postCategories(const HttpRequest& req);

@@ -14,6 +14,7 @@
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
+#include "report_period.h"
 #include "store.h"
 
 namespace qvs {
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kMaxDays = 400;
 constexpr int kTopRows = 10;
-constexpr qint64 kDayMs = 86400000;
+constexpr qint64 kDayMs = ReportPeriod::kDayMs;
 
 QDate dateOf(const HttpRequest& req, const QString& key) {
   const QString raw = req.query.queryItemValue(key, QUrl::FullyDecoded).trimmed();
@@ -71,25 +72,33 @@ double reportMoney(double v) { return std::round(v * 100.0) / 100.0; }
 
 }  // namespace
 
+ReportPeriod reportPeriod(const HttpRequest& req, Db& db, const QString& brand) {
+  ReportPeriod p;
+  p.first = dateOf(req, QStringLiteral("start_date"));
+  p.last = dateOf(req, QStringLiteral("end_date"));
+  if (p.last < p.first)
+    fail(400, QStringLiteral("invalid_range"), QStringLiteral("Query \"end_date\" must not be before \"start_date\""));
+  if (p.first.daysTo(p.last) + 1 > kMaxDays)
+    fail(400, QStringLiteral("invalid_range"),
+         QStringLiteral("Query \"end_date\" must be at most %1 days after \"start_date\"").arg(kMaxDays));
+  p.zone = storeZone(db, brand);
+  p.fromMs = QDateTime(p.first, QTime(0, 0), p.zone).toMSecsSinceEpoch();
+  p.toMs = QDateTime(p.last.addDays(1), QTime(0, 0), p.zone).toMSecsSinceEpoch();
+  // Days and hours are counted at the offset the period starts with (stores
+  // here keep one offset the whole year).
+  p.offsetMs = qint64(p.zone.offsetFromUtc(QDateTime(p.first, QTime(0, 0), p.zone))) * 1000;
+  return p;
+}
+
 HttpResponse Api::dashboard(const HttpRequest& req) {
   const User u = requireUser(req);
   const QString brand = scopeBrand(req, u, {}, true);
   requirePermission(u, brand, QStringLiteral("dashboard"));
-  const QDate first = dateOf(req, QStringLiteral("start_date"));
-  const QDate last = dateOf(req, QStringLiteral("end_date"));
-  if (last < first)
-    fail(400, QStringLiteral("invalid_range"), QStringLiteral("Query \"end_date\" must not be before \"start_date\""));
-  if (first.daysTo(last) + 1 > kMaxDays)
-    fail(400, QStringLiteral("invalid_range"),
-         QStringLiteral("Query \"end_date\" must be at most %1 days after \"start_date\"").arg(kMaxDays));
-
   Db& db = store_.db();
-  const QTimeZone zone = storeZone(db, brand);
-  const qint64 fromMs = QDateTime(first, QTime(0, 0), zone).toMSecsSinceEpoch();
-  const qint64 toMs = QDateTime(last.addDays(1), QTime(0, 0), zone).toMSecsSinceEpoch();
-  // Days and hours are counted at the offset the period starts with (stores
-  // here keep one offset the whole year).
-  const qint64 offsetMs = qint64(zone.offsetFromUtc(QDateTime(first, QTime(0, 0), zone))) * 1000;
+  const ReportPeriod period = reportPeriod(req, db, brand);
+  const QDate first = period.first, last = period.last;
+  const QTimeZone zone = period.zone;
+  const qint64 fromMs = period.fromMs, toMs = period.toMs, offsetMs = period.offsetMs;
   const QVariantList binds{brand, fromMs, toMs, offsetMs};
 
   const QString paidAt = msOf("p.created_at");

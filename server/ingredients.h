@@ -12,6 +12,9 @@
 namespace qvs {
 
 void ensureIngredientTables(Db& db);
+// Recipe consumption names the product that used it (older data folders
+// gain the column; their movements name none).
+void ensureMovementProductColumn(Db& db);
 
 // Writes one SALE_CONSUMPTION movement per recipe line of each paid line of
 // the orders (their stored order_items), at most once per payment id. A line

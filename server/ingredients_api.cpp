@@ -151,6 +151,7 @@ void ensureIngredientTables(Db& db) {
       "CREATE TABLE IF NOT EXISTS product_recipe_items (recipe_id TEXT NOT NULL, position INTEGER NOT NULL, "
       "ingredient_id TEXT NOT NULL, quantity_base REAL NOT NULL, waste_percent REAL NOT NULL DEFAULT 0, "
       "PRIMARY KEY (recipe_id, position));"));
+  ensureMovementProductColumn(db);
   int order = 0;
   for (const auto& u : ingredients::kSystemUnits)
     db.run(QStringLiteral("INSERT OR IGNORE INTO measurement_units(id, brand_id, code, name, symbol, dimension, "

@@ -43,10 +43,12 @@ double finiteIn(const QJsonObject& o, const QString& key, double lo, double hi, 
 }
 
 void writeMovement(Db& db, const QString& brand, const QString& ingredient, const QString& type, double delta,
-                   const QVariant& note, const QVariant& orderId, const QVariant& paymentId, const QString& at) {
+                   const QVariant& note, const QVariant& orderId, const QVariant& paymentId, const QString& at,
+                   const QVariant& productId = {}) {
   db.run(QStringLiteral("INSERT INTO ingredient_movements(id, brand_id, ingredient_id, movement_type, quantity_delta, "
-                        "note, order_id, payment_id, created_at) VALUES(?,?,?,?,?,?,?,?,?)"),
-         {makeId(), brand, ingredient, type, delta, note, orderId, paymentId, at});
+                        "note, order_id, payment_id, created_at, product_id) VALUES(?,?,?,?,?,?,?,?,?,?)"),
+         {makeId(), brand, ingredient, type, delta, note, orderId, paymentId, at,
+          productId.isNull() ? QVariant(QMetaType::fromType<QString>()) : productId});
 }
 
 }  // namespace
@@ -176,7 +178,7 @@ int bookSaleConsumption(Db& db, const QString& brandId, const QString& paymentId
             item.value("quantity_base").toDouble() * (1 + item.value("waste_percent").toDouble() / 100) * portions;
         // A sale is never refused for stock: the balance may go below zero.
         writeMovement(db, brandId, item.value("ingredient_id").toString(), QStringLiteral("SALE_CONSUMPTION"), -used,
-                      QString::fromLatin1(kConsumptionNote), orderId, paymentId, at);
+                      QString::fromLatin1(kConsumptionNote), orderId, paymentId, at, line.value("product_id"));
         db.run(QStringLiteral("UPDATE ingredients SET quantity_on_hand = quantity_on_hand - ?, updated_at = ? "
                               "WHERE id = ?"),
                {used, nowIso(), item.value("ingredient_id")});
@@ -287,6 +289,7 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
     double delta;
     QString note, orderId;
     QDateTime at;
+    QString productId;
   };
   QList<Pending> moves;
   for (const DemoIngredient& d : kDemoIngredients) {
@@ -330,6 +333,7 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
     double quantity;
   };
   QList<QList<Use>> sold;  // one per recipe
+  QStringList soldProduct;  // the product of each
   for (const DemoRecipe& r : demoRecipes()) {
     const QVariantMap product = db.one(QStringLiteral("SELECT id FROM products WHERE brand_id = ? AND name = ?"),
                                        {brandId, QString::fromUtf8(r.product)});
@@ -348,6 +352,7 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
       uses.append({ing, l.quantity * (1 + l.waste / 100)});
     }
     sold.append(uses);
+    soldProduct.append(product.value("id").toString());
   }
   QHash<QString, double> consumed;
   for (int day = 1; day < 60 && !sold.isEmpty(); ++day) {
@@ -355,9 +360,10 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
     for (int b = 0; b < bills; ++b) {
       const QString orderId = makeId();
       const QDateTime at = start.addDays(day).addSecs(10 * 3600 + rng.bounded(9 * 3600));
-      for (const Use& use : sold.at(int(rng.bounded(qsizetype(sold.size()))))) {
+      const int pick = int(rng.bounded(qsizetype(sold.size())));
+      for (const Use& use : sold.at(pick)) {
         moves.append({use.ingredient, QStringLiteral("SALE_CONSUMPTION"), -use.quantity,
-                      QString::fromLatin1(kConsumptionNote), orderId, at});
+                      QString::fromLatin1(kConsumptionNote), orderId, at, soldProduct.at(pick)});
         consumed[use.ingredient] += use.quantity;
       }
     }
@@ -368,7 +374,8 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
   for (const Pending& m : moves)
     writeMovement(db, brandId, m.ingredient, m.type, m.delta, m.note.isEmpty() ? QVariant() : QVariant(m.note),
                   m.orderId.isEmpty() ? QVariant() : QVariant(m.orderId), QVariant(),
-                  m.at.toUTC().toString(Qt::ISODateWithMs));
+                  m.at.toUTC().toString(Qt::ISODateWithMs),
+                  m.productId.isEmpty() ? QVariant() : QVariant(m.productId));
 }
 
 }  // namespace qvs

@@ -1,6 +1,6 @@
 // Today's sales summary dialog's data side: today's report fetched from the
 // dashboard's endpoint and condensed (dashboard_report.h,
-// TodaySalesSummaryData). The dialog itself is not built yet.
+// TodaySalesSummaryData). The dialog is widgets/today_sales_summary_modal.
 #pragma once
 
 #include <QDateTime>

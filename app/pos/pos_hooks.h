@@ -56,6 +56,9 @@ struct PosHooks {
   // bill and saves the order (the table-order feature). Left empty, table
   // lines offer no option edit.
   std::function<QCoro::Task<>(PosScreenState&, int index)> editTableLineOptions;
+  // The bill column's title action (today's takings), given the column and
+  // the bill's money text. Left empty, the title opens nothing.
+  std::function<void(QWidget* context, std::function<QString(double)> formatCurrency)> billTitleTapped;
   // Each is called once a screen's state is attached to its screen (before
   // its start-up load), and once when the state is disposed (before its
   // notifiers turn inert).

@@ -521,6 +521,12 @@ void PosScreenView::rebuild() {
   };
   cp.lineHasOptions = [guardState](int index) { return guardState && guardState->hasItemOptions(index); };
   cp.formatCurrency = money;
+  if (PosScreenState::hooks().billTitleTapped) {
+    const QPointer<ui::CartPanel> panel(cartPanel_);
+    cp.onTitleTap = [panel, money] {
+      if (panel && PosScreenState::hooks().billTitleTapped) PosScreenState::hooks().billTitleTapped(panel, money);
+    };
+  }
   cp.hasPausedBills = s->bill.hasPausedBills;
   if (s->bill.selectedTableOrder && onSwitchToWalkIn) cp.onSwitchToWalkIn = onSwitchToWalkIn;
   cp.bouncedLineIndex = &s->bill.bouncedCartLineIndex;

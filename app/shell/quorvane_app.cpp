@@ -14,6 +14,7 @@
 #include "account/login.h"
 #include "checkout/checkout_install.h"
 #include "dashboard/widgets/dashboard_screen.h"
+#include "dashboard/widgets/today_sales_summary_modal.h"
 #include "printing/widgets/receipt_settings_screen.h"
 #include "printing/printing_install.h"
 #include "receipts/receipts_install.h"
@@ -221,6 +222,7 @@ void installProgramHooks() {
   installMenuQuickAdd();
   installTables();
   installIngredients();
+  dashboard::installDashboard();
 }
 
 // -------------------------------------------------------------- QuorvaneApp

@@ -23,8 +23,15 @@
 #include "dashboard/table_stats_list_state.h"
 #include "dashboard/today_sales_summary.h"
 #include "dashboard/widgets/dashboard_screen.h"
+#include "dashboard/widgets/inventory_kit.h"
+#include "dashboard/widgets/inventory_sections.h"
+#include "dashboard/widgets/today_sales_summary_modal.h"
+#include "dashboard/widgets/top_items_list_screen.h"
+#include "pos/pos_screen.h"
+#include "pos/widgets/cart_panel.h"
 #include "dashboard/widgets/table_stats_list_screen.h"
 #include "data/database_helper.h"
+#include "core/currency_helper.h"
 #include "data/payment_repository.h"
 #include "data/sync/sync_manager.h"
 #include "receipts/widgets/receipt_history_screen.h"
@@ -34,6 +41,7 @@
 #include "support/fake_time_source.h"
 #include "ui/navigator.h"
 #include "ui/overlay_host.h"
+#include "ui/responsive_modal.h"
 
 using namespace qv::dashboard;
 using qvtest::LocalServer;
@@ -49,6 +57,9 @@ class DashboardOnServer : public qvtest::AppAgainstServerTest {
     if (HasFatalFailure()) return;
     QProcess p;
     p.start(QStringLiteral(QV_SERVER_PROGRAM), {"--data-dir", server->dataDir(), "admin", "demo-bills"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    p.start(QStringLiteral(QV_SERVER_PROGRAM), {"--data-dir", server->dataDir(), "admin", "demo-retail"});
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   }
@@ -90,7 +101,8 @@ class DashboardOnServer : public qvtest::AppAgainstServerTest {
 
   // A walk-in cash sale as the POS stores it: the bill, its line, the
   // payment with its VAT snapshot, and the queue entry.
-  void storeCashSale(const QString& orderId, double price) {
+  void storeCashSale(const QString& orderId, double price, const QString& productId = uuid(),
+                     const QString& productName = "ลาเต้เย็น", int quantity = 1) {
     const QString brand = LocalServer::demoBrandId();
     const QString payId = uuid();
     const QString now = qv::nowUtc().toString(Qt::ISODateWithMs);
@@ -98,10 +110,10 @@ class DashboardOnServer : public qvtest::AppAgainstServerTest {
                                {"vat_amount", 0},           {"total_with_vat", price}};
     const QVariantList items{QVariantMap{{"id", uuid()},
                                          {"order_id", orderId},
-                                         {"product_id", uuid()},
-                                         {"product_name", "ลาเต้เย็น"},
-                                         {"quantity", 1},
-                                         {"price", price},
+                                         {"product_id", productId},
+                                         {"product_name", productName},
+                                         {"quantity", quantity},
+                                         {"price", price / quantity},
                                          {"toppings_snapshot", QVariantList{}},
                                          {"status", "active"},
                                          {"created_at", now}}};
@@ -256,13 +268,13 @@ TEST_F(DashboardOnServer, ARefusedOrBrokenReportKeepsTheFiguresAndSaysWhy) {
   EXPECT_EQ(s.errorMessage, DashboardScreenState::kLoadFailedPrefix + "Exception: API Error: 400");
   EXPECT_EQ(s.summary, before);
   EXPECT_FALSE(s.isLoading);
-  // The inventory and stock paths are not on this server: their sections
-  // stay empty and the sales figures still come.
+  // The stock reports come with the sales figures.
   s.customRange.reset();
   s.dateMode = "today";
   qvtest::await(s.fetchDashboardData());
   EXPECT_TRUE(s.errorMessage.isEmpty());
-  EXPECT_TRUE(s.productInventory.isEmpty());
+  EXPECT_TRUE(s.productInventory.value("summary").toMap().contains("total_inventory_items"));
+  EXPECT_TRUE(s.ingredientInventory.value("summary").toMap().contains("total_ingredients_count"));
 }
 
 TEST_F(DashboardOnServer, ACashSaleShowsAfterItsSyncOneReloadAfterTheSignal) {
@@ -381,6 +393,61 @@ TEST_F(DashboardScreens, ArrangementsByWidthWithTheirScreenshots) {
   }
 }
 
+TEST_F(DashboardScreens, BothStockSectionsShowTheServersFigures) {
+  DashboardScreen* screen = open(1280);
+  // The demo's waste lies four weeks back.
+  screen->state()->selectPeriod("last30days");
+  ASSERT_TRUE(waitFetch(*screen->state()));
+  qvtest::processEvents(8);
+  const DashboardScreenState& st = *screen->state();
+  ASSERT_FALSE(st.productInventory.isEmpty());
+  ASSERT_FALSE(st.ingredientInventory.isEmpty());
+  const QVariantMap products = st.productInventory.value("summary").toMap();
+  const QVariantMap ingredients = st.ingredientInventory.value("summary").toMap();
+  auto* productSection = screen->findChild<DashboardProductsSection*>();
+  auto* ingredientSection = screen->findChild<DashboardIngredientsSection*>();
+  ASSERT_NE(productSection, nullptr);
+  ASSERT_NE(ingredientSection, nullptr);
+  QStringList values;
+  for (QLabel* l : productSection->findChildren<QLabel*>("kpi-value")) values << l->text();
+  ASSERT_EQ(values.size(), 6);
+  EXPECT_EQ(values[1], QString::number(products.value("total_inventory_items").toLongLong()) + " ชิ้น");
+  EXPECT_EQ(values[4], QString::number(products.value("low_stock_count").toLongLong()) + " รายการ");
+  values.clear();
+  for (QLabel* l : ingredientSection->findChildren<QLabel*>("kpi-value")) values << l->text();
+  ASSERT_EQ(values.size(), 6);
+  EXPECT_EQ(values[1], QString::number(ingredients.value("total_ingredients_count").toLongLong()) + " รายการ");
+  EXPECT_EQ(productSection->findChild<QWidget*>("product-low-card") != nullptr,
+            !st.productInventory.value("low_stock_alerts").toList().isEmpty());
+  EXPECT_NE(ingredientSection->findChild<QWidget*>("ingredient-low-card"), nullptr);
+  EXPECT_NE(ingredientSection->findChild<QWidget*>("waste-card"), nullptr);
+  EXPECT_FALSE(ingredientSection->findChildren<QWidget*>("recipe-product-card").isEmpty());
+  auto* content = screen->findChild<QWidget*>("dashboard-content");
+  EXPECT_TRUE(productSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-products-1280.png")));
+  EXPECT_TRUE(ingredientSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-ingredients-1280.png")));
+
+  // The top consumed card's full list as its sheet.
+  auto* consumed = ingredientSection->findChild<QWidget*>("consumed-card");
+  ASSERT_NE(consumed, nullptr);
+  consumed->findChild<QPushButton*>("view-all")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<SearchableListModal*>() != nullptr; }));
+  auto* sheet = nav->findChild<SearchableListModal*>();
+  EXPECT_EQ(sheet->matchCount(), st.ingredientInventory.value("top_consumed_ingredients").toList().size());
+  grab("stock-full-list.png");
+  QPointer<SearchableListModal> gone(sheet);
+  sheet->findChild<QPushButton*>("list-close")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !gone || !gone->isVisible(); }));
+
+  screen = open(500);
+  productSection = screen->findChild<DashboardProductsSection*>();
+  ingredientSection = screen->findChild<DashboardIngredientsSection*>();
+  ASSERT_NE(productSection, nullptr);
+  EXPECT_EQ(productSection->findChild<AdaptiveKpiSection*>()->layout(), AdaptiveKpiSection::Layout::Carousel);
+  EXPECT_TRUE(productSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-products-500.png")));
+  EXPECT_TRUE(ingredientSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-ingredients-500.png")));
+  (void)content;
+}
+
 TEST_F(DashboardScreens, PillsThePagedStripAndTheTableList) {
   DashboardScreen* screen = open(500);
   // The narrow strip's chevrons and dots move its page.
@@ -466,6 +533,319 @@ TEST_F(DashboardOnServer, TodaysSummaryFromTheSameReport) {
   qvtest::await(s.fetchTodaySummary());
   EXPECT_EQ(s.errorMessage, TodaySalesSummaryModalState::connectFailed(403));
   EXPECT_TRUE(s.summary.has_value());
+}
+
+
+// ---- the stock reports
+
+LocalServer::Reply inventoryReport(const LocalServer& s, const QString& token, const QString& type, const QString& start,
+                                   const QString& end) {
+  QUrlQuery q;
+  q.addQueryItem("type", type);
+  q.addQueryItem("view_mode", "custom");
+  q.addQueryItem("start_date", start);
+  q.addQueryItem("end_date", end);
+  return s.get("/api/inventory/dashboard?" + q.toString(QUrl::FullyEncoded), token, LocalServer::demoBrandId());
+}
+
+TEST_F(DashboardOnServer, StockReportsRefuseABadTypeOrDate) {
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  struct Case {
+    const char* type;
+    QString start, end;
+    const char* named;
+  };
+  const Case cases[] = {{"stock", today, today, "type"},
+                        {"", today, today, "type"},
+                        {"products", "2026-13-01", today, "start_date"},
+                        {"ingredients", today, "", "end_date"},
+                        {"ingredients", today, "2020-01-01", "end_date"}};
+  for (const Case& c : cases) {
+    const auto r = inventoryReport(*server, token, c.type, c.start, c.end);
+    EXPECT_EQ(r.status, 400) << c.type << " " << c.start.toStdString();
+    EXPECT_TRUE(r.body.contains(c.named)) << r.body.toStdString();
+  }
+}
+
+TEST_F(DashboardOnServer, ProductStockReportFromTheGoodsAndTheirSales) {
+  const QString brand = LocalServer::demoBrandId();
+  const auto goods = server->rows(
+      "SELECT p.id, p.name, p.price, d.stock, d.cost_price FROM products p JOIN retail_details d ON d.product_id = "
+      "p.id WHERE p.brand_id = ? AND p.item_type = 'retail'",
+      {brand});
+  ASSERT_GE(goods.size(), 20);
+  double items = 0, value = 0;
+  qint64 low = 0, out = 0;
+  for (const QVariantMap& g : goods) {
+    const double stock = g.value("stock").toDouble();
+    items += std::max(stock, 0.0);
+    const double unit = g.value("cost_price").toDouble() > 0 ? g.value("cost_price").toDouble() : g.value("price").toDouble();
+    value += std::max(stock, 0.0) * unit;
+    if (stock <= 0) ++out;
+    else if (stock <= 5) ++low;
+  }
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  auto r = inventoryReport(*server, token, "products", today, today);
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  QJsonObject summary = r.json.value("summary").toObject();
+  EXPECT_TRUE(r.json.value("success").toBool());
+  EXPECT_NEAR(summary.value("total_inventory_items").toDouble(), items, 0.001);
+  EXPECT_NEAR(summary.value("total_inventory_value").toDouble(), value, 0.01);
+  EXPECT_EQ(summary.value("low_stock_count").toInt(), low);
+  EXPECT_EQ(summary.value("out_of_stock_count").toInt(), out);
+  EXPECT_EQ(r.json.value("low_stock_alerts").toArray().size(), low + out);
+  for (const QJsonValue& v : r.json.value("low_stock_alerts").toArray())
+    EXPECT_LE(v.toObject().value("current_stock").toDouble(), v.toObject().value("minimum_stock").toDouble());
+  EXPECT_EQ(r.json.value("daily_sales_trend").toArray().size(), 1);
+  const double soldBefore = summary.value("total_sold_units").toDouble();
+
+  // Two units of a good sold at the counter and synced.
+  const QVariantMap good = goods.first();
+  storeCashSale(uuid(), 48, good.value("id").toString(), good.value("name").toString(), 2);
+  qv::SyncManager manager(qv::DatabaseHelper::instance());
+  qvtest::await(manager.runSyncWorker());
+  r = inventoryReport(*server, token, "products", today, today);
+  ASSERT_EQ(r.status, 200);
+  summary = r.json.value("summary").toObject();
+  EXPECT_EQ(summary.value("total_sold_units").toDouble(), soldBefore + 2);
+  bool found = false;
+  for (const QJsonValue& v : r.json.value("top_selling_products").toArray()) {
+    const QJsonObject o = v.toObject();
+    if (o.value("product_id").toString() != good.value("id").toString()) continue;
+    found = true;
+    EXPECT_EQ(o.value("name").toString(), good.value("name").toString());
+    EXPECT_GE(o.value("quantity").toInt(), 2);
+    EXPECT_TRUE(o.value("current_stock").isDouble());
+  }
+  EXPECT_TRUE(found) << r.body.toStdString();
+  const QJsonArray days = r.json.value("daily_sales_trend").toArray();
+  ASSERT_EQ(days.size(), 1);
+  EXPECT_EQ(days.at(0).toObject().value("date").toString(), today);
+  EXPECT_EQ(days.at(0).toObject().value("sold_qty").toDouble(), summary.value("total_sold_units").toDouble());
+}
+
+TEST_F(DashboardOnServer, IngredientReportFromBalancesAndMovements) {
+  const QString brand = LocalServer::demoBrandId();
+  const QDate today = QDate::currentDate();
+  const auto r = inventoryReport(*server, token, "ingredients", today.addDays(-61).toString("yyyy-MM-dd"),
+                                 today.toString("yyyy-MM-dd"));
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  const QJsonObject summary = r.json.value("summary").toObject();
+  const auto ingredients = server->rows(
+      "SELECT id, quantity_on_hand, minimum_stock FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL", {brand});
+  ASSERT_GE(ingredients.size(), 10);
+  EXPECT_EQ(summary.value("total_ingredients_count").toInt(), ingredients.size());
+  qint64 low = 0;
+  for (const QVariantMap& i : ingredients)
+    if (i.value("minimum_stock").toDouble() > 0 &&
+        i.value("quantity_on_hand").toDouble() <= i.value("minimum_stock").toDouble())
+      ++low;
+  EXPECT_GT(low, 0);
+  EXPECT_EQ(summary.value("low_stock_ingredients_count").toInt(), low);
+  EXPECT_EQ(r.json.value("low_stock_alerts").toArray().size(), low);
+
+  const auto sums = server->rows(
+      "SELECT movement_type AS t, SUM(quantity_delta) AS d FROM ingredient_movements WHERE brand_id = ? GROUP BY 1",
+      {brand});
+  QHash<QString, double> byType;
+  for (const QVariantMap& m : sums) byType.insert(m.value("t").toString(), m.value("d").toDouble());
+  EXPECT_NEAR(summary.value("total_consumed_qty").toDouble(), -byType.value("SALE_CONSUMPTION"), 0.01);
+  EXPECT_NEAR(summary.value("total_waste_qty").toDouble(), -byType.value("WASTE"), 0.01);
+  EXPECT_NEAR(summary.value("total_received_qty").toDouble(), byType.value("RECEIVE"), 0.01);
+  EXPECT_GT(summary.value("total_consumed_qty").toDouble(), 0);
+
+  const QJsonArray waste = r.json.value("waste_breakdown").toArray();
+  ASSERT_FALSE(waste.isEmpty());
+  EXPECT_EQ(waste.at(0).toObject().value("reasons").toArray(), QJsonArray{"ของหมดอายุ"});
+  const QJsonArray top = r.json.value("top_consumed_ingredients").toArray();
+  ASSERT_FALSE(top.isEmpty());
+  for (int i = 1; i < top.size(); ++i)
+    EXPECT_GE(top.at(i - 1).toObject().value("quantity").toDouble(), top.at(i).toObject().value("quantity").toDouble());
+  double daily = 0;
+  for (const QJsonValue& v : r.json.value("daily_consumption_trend").toArray())
+    daily += v.toObject().value("consumed_qty").toDouble();
+  EXPECT_NEAR(daily, summary.value("total_consumed_qty").toDouble(), 0.05);
+
+  // Every seeded consumption names its product: the two views split the same total.
+  const QJsonObject usage = r.json.value("product_ingredient_usage").toObject();
+  double byProduct = 0, byIngredient = 0;
+  for (const QJsonValue& v : usage.value("by_product").toArray()) {
+    EXPECT_GT(v.toObject().value("sold_qty").toInt(), 0);
+    for (const QJsonValue& line : v.toObject().value("ingredients").toArray())
+      byProduct += line.toObject().value("total_used").toDouble();
+  }
+  for (const QJsonValue& v : usage.value("by_ingredient").toArray())
+    byIngredient += v.toObject().value("total_used").toDouble();
+  EXPECT_FALSE(usage.value("by_product").toArray().isEmpty());
+  EXPECT_NEAR(byProduct, summary.value("total_consumed_qty").toDouble(), 0.05);
+  EXPECT_NEAR(byIngredient, summary.value("total_consumed_qty").toDouble(), 0.05);
+}
+
+
+TEST_F(DashboardScreens, TodaysDialogFromTheBillTitleWithTheLivePendingNote) {
+  // Without the dashboard's hook the title is plain.
+  qv::PosScreenState::hooks().billTitleTapped = {};
+  auto* panel = new qv::ui::CartPanel(nav);
+  const auto wire = [&] {
+    qv::ui::CartPanel::Params cp;
+    cp.formatCurrency = [](double v) { return CurrencyHelper::format(v); };
+    if (qv::PosScreenState::hooks().billTitleTapped)
+      cp.onTitleTap = [panel, money = cp.formatCurrency] { qv::PosScreenState::hooks().billTitleTapped(panel, money); };
+    panel->setParams(cp);
+  };
+  wire();
+  panel->resize(380, 600);
+  panel->show();
+  auto* title = panel->findChild<QLabel*>("cart_title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->toolTip().isEmpty());
+  QTest::mouseClick(title, Qt::LeftButton);
+  qvtest::processEvents(4);
+  EXPECT_EQ(nav->findChild<TodaySalesSummaryModal*>(), nullptr);
+
+  installDashboard();
+  wire();
+  EXPECT_EQ(title->toolTip(), qv::ui::CartPanel::kTitleTapTip);
+  // A new cash sale of today waits in the queue.
+  qv::PaymentRepository::setSyncHandOff([] {});
+  storeCashSale(uuid(), 77);
+  qvtest::await(qv::SyncManager::updatePendingCount());
+  ASSERT_EQ(qv::SyncManager::pendingCountNotifier().value(), 1);
+  QTest::mouseClick(title, Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<TodaySalesSummaryModal*>() != nullptr; }));
+  auto* dialog = nav->findChild<TodaySalesSummaryModal*>();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !dialog->state()->isLoading; }, 30000));
+  qvtest::processEvents(4);
+  EXPECT_EQ(dialog->width(), 440);
+  auto* note = dialog->findChild<QLabel*>("today-pending");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->text().endsWith(TodaySalesSummaryModal::pendingNote(1)));
+  const qint64 billsBefore = dialog->state()->summary->totalOrders;
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  EXPECT_EQ(billsBefore, report(today, today).json.value("data").toObject().value("summary").toObject().value("totalOrders").toInt());
+  EXPECT_GT(billsBefore, 0) << "the demo history covers today";
+  grab("today-summary.png");
+
+  // The sync sends it: the note goes at once, the refresh counts the bill.
+  qv::SyncManager manager(qv::DatabaseHelper::instance());
+  qvtest::await(manager.runSyncWorker());
+  qvtest::await(qv::SyncManager::updatePendingCount());
+  qvtest::processEvents(4);
+  EXPECT_EQ(dialog->findChild<QLabel*>("today-pending"), nullptr);
+  dialog->findChild<QPushButton*>("today-refresh")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !dialog->state()->isLoading; }, 30000));
+  EXPECT_EQ(dialog->state()->summary->totalOrders, billsBefore + 1);
+  EXPECT_NE(dialog->findChild<QLabel*>("today-updated"), nullptr);
+
+  // "เปิดแดชบอร์ดเต็ม" closes it and opens the dashboard.
+  dialog->findChild<QPushButton*>("today-open-dashboard")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->currentName() == "/dashboard"; }));
+  qv::PosScreenState::hooks().billTitleTapped = {};
+  delete panel;
+}
+
+
+TEST_F(DashboardScreens, ThePeriodChosenInTheProductListMovesTheDashboard) {
+  DashboardScreen* screen = open(1280);
+  DashboardScreenState& st = *screen->state();
+  const quint64 generation = st.requestGeneration;
+  auto* link = screen->findChild<QPushButton*>("products-view-all");
+  ASSERT_NE(link, nullptr);
+  link->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<TopProductsListScreen*>() != nullptr; }));
+  auto* list = nav->findChild<TopProductsListScreen*>();
+  EXPECT_EQ(list->state()->rows.size(), st.topProducts.size());
+  EXPECT_EQ(list->state()->dateRangeText, "7 วันล่าสุด");
+  grab("top-products-list.png");
+
+  // "เมื่อวาน" from the sheet: the list loads it and the dashboard reloads once.
+  qv::startDetached(list->showDateSelectionSheet());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<QPushButton*>("top-list-preset-yesterday") != nullptr; }));
+  nav->findChild<QPushButton*>("top-list-preset-yesterday")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return list->state()->viewMode == "yesterday"; }));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !list->state()->isLoading && !st.isLoading; }, 30000));
+  EXPECT_EQ(st.dateMode, "yesterday");
+  EXPECT_EQ(st.requestGeneration, generation + 1);
+  const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+  const auto direct = report(yesterday, yesterday);
+  EXPECT_EQ(list->state()->rows.size(), direct.json.value("data").toObject().value("allProducts").toArray().size());
+  EXPECT_NEAR(list->state()->totalRevenue,
+              direct.json.value("data").toObject().value("summary").toObject().value("totalRevenue").toDouble(), 0.01);
+  nav->pop();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->currentScreen() == screen; }));
+  EXPECT_EQ(screen->findChild<QLabel*>("dashboard-period-label")->text(), "เมื่อวาน");
+
+  // The toppings' list with its own label rule.
+  screen->findChild<QPushButton*>("toppings-view-all")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<TopToppingsListScreen*>() != nullptr; }));
+  auto* toppings = nav->findChild<TopToppingsListScreen*>();
+  EXPECT_EQ(toppings->state()->rows.size(), st.topToppings.size());
+  qvtest::processEvents(8);
+  grab("top-toppings-list.png");
+}
+
+TEST_F(DashboardOnServer, AnOvertakenListLoadIsDroppedAndAFailedOneSaysSo) {
+  int told = 0;
+  TopItemsListState list(TopItemsListState::Kind::Toppings,
+                         {{}, 0, "7 วันล่าสุด", "last7days", std::nullopt, [&](const QString&, const auto&) { ++told; }});
+  ASSERT_TRUE(server->setDashboardHold(1, 2000));
+  auto older = list.fetchDataForDateRange("last30days", std::nullopt);
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] { return server->scalar("SELECT value FROM settings WHERE key = 'dashboard_hold_answers'").toString() == "0"; },
+      10000));
+  auto newer = list.fetchDataForDateRange("today", std::nullopt);
+  qvtest::await(std::move(newer));
+  const int todayRows = int(list.rows.size());
+  qvtest::await(std::move(older));
+  EXPECT_EQ(list.viewMode, "today");
+  EXPECT_EQ(list.rows.size(), todayRows) << "the month's answer came last and was dropped";
+  EXPECT_EQ(told, 2);
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  EXPECT_EQ(todayRows, report(today, today).json.value("data").toObject().value("allToppings").toArray().size());
+
+  // Another store's period is refused: the rows stay, the failure is told.
+  QString failed;
+  QObject::connect(&list, &TopItemsListState::loadFailed, [&](const QString& m) { failed = m; });
+  qvtest::await(qv::StorageService::saveBrandId(LocalServer::otherBrandId()));
+  qvtest::await(list.fetchDataForDateRange("yesterday", std::nullopt));
+  EXPECT_EQ(failed, TopItemsListState::kLoadFailed);
+  EXPECT_EQ(list.rows.size(), todayRows);
+  EXPECT_EQ(list.dateRangeText, "เมื่อวาน");
+  EXPECT_FALSE(list.isLoading);
+}
+
+
+TEST_F(DashboardOnServer, AClosedDashboardReloadsNothingAndAVisitStartsAfresh) {
+  qvtest::FakeTimeSource clock(qv::nowUtc().toMSecsSinceEpoch());
+  qvtest::FakeTimeScope scope(clock);
+  qvtest::ClockPump pump{clock, {.ioSliceMs = 5}};
+  const auto untouched = [&] {
+    return server->scalar("SELECT value FROM settings WHERE key = 'dashboard_hold_answers'").toString() == "1";
+  };
+  {
+    auto s = std::make_unique<DashboardScreenState>();
+    s->initState();
+    ASSERT_TRUE(waitFetch(*s));
+    EXPECT_EQ(s->dateMode, "last7days");
+    s->selectPeriod("today");
+    s->setMetricPageIndex(3);
+    ASSERT_TRUE(waitFetch(*s));
+    // Any report request from here on would use up the hold.
+    ASSERT_TRUE(server->setDashboardHold(1, 1));
+    qv::SyncManager::notifySyncSuccess();
+    pump.advance(100);
+    s.reset();  // closed within 250 ms of the signal
+    pump.advance(400);
+    EXPECT_TRUE(untouched()) << "the pending reload went with the dashboard";
+    qv::SyncManager::notifySyncSuccess();
+    pump.advance(400);
+    EXPECT_TRUE(untouched()) << "a signal after closing reaches no dashboard";
+  }
+  ASSERT_TRUE(server->setDashboardHold(0, 0));
+  DashboardScreenState again;
+  EXPECT_EQ(again.dateMode, "last7days");
+  EXPECT_EQ(again.metricPageIndex, 0);
+  EXPECT_FALSE(again.customRange.has_value());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/widgets/dashboard_kit.h"
 #include "dashboard/widgets/table_stats_list_screen.h"
+#include "dashboard/widgets/top_items_list_screen.h"
 #include "data/sync/sync_manager.h"
 #include "data/sync/sync_status_modal.h"
 #include "receipts/widgets/receipt_history_screen.h"
@@ -287,7 +288,15 @@ QWidget* DashboardScreen::buildContent(int width) {
   col->addSpacing(12);
   col->addWidget(buildSwipeableMetricCards(state_->figures(), width));
   col->addSpacing(16);
-  col->addWidget(buildDashboardDetailSections(width >= kWideContentFrom));
+  const bool wide = width >= kWideContentFrom;
+  col->addWidget(buildDashboardDetailSections(wide));
+  col->addSpacing(16);
+  const QString label = state_->formatDateShort();
+  col->addWidget(new DashboardProductsSection(state_->productInventory, wide, state_->isLoading, label, width,
+                                              &productsSection_, content));
+  col->addSpacing(28);
+  col->addWidget(new DashboardIngredientsSection(state_->ingredientInventory, wide, state_->isLoading, label, width,
+                                                 &ingredientsSection_, content));
   col->addStretch(1);
   return content;
 }
@@ -401,6 +410,41 @@ void DashboardScreen::navigateToAllTables() {
   auto* screen = new TableStatsListScreen(std::move(params));
   if (Navigator* nav = Navigator::global())
     nav->push(screen, QStringLiteral("TableStatsListScreen"));
+  else
+    screen->deleteLater();
+}
+
+void DashboardScreen::navigateToAllProducts() {
+  TopItemsListState::Params params;
+  params.rows = state_->topProducts;
+  params.totalRevenue = totalRevenueOf(state_->summary);
+  params.dateRangeText = state_->formatDateShort();
+  params.viewMode = state_->dateMode;
+  params.customRange = state_->customRange;
+  const QPointer<DashboardScreenState> st(state_);
+  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
+    if (st) st->applyListPeriod(mode, range);
+  };
+  auto* screen = new TopProductsListScreen(std::move(params));
+  if (Navigator* nav = Navigator::global())
+    nav->push(screen, QStringLiteral("TopProductsListScreen"));
+  else
+    screen->deleteLater();
+}
+
+void DashboardScreen::navigateToAllToppings() {
+  TopItemsListState::Params params;
+  params.rows = state_->topToppings;
+  params.dateRangeText = state_->formatDateShort();
+  params.viewMode = state_->dateMode;
+  params.customRange = state_->customRange;
+  const QPointer<DashboardScreenState> st(state_);
+  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
+    if (st) st->applyListPeriod(mode, range);
+  };
+  auto* screen = new TopToppingsListScreen(std::move(params));
+  if (Navigator* nav = Navigator::global())
+    nav->push(screen, QStringLiteral("TopToppingsListScreen"));
   else
     screen->deleteLater();
 }

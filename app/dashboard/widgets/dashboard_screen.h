@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "dashboard/dashboard_screen_state.h"
+#include "dashboard/widgets/inventory_sections.h"
 
 class QLabel;
 class QPushButton;
@@ -53,6 +54,8 @@ class DashboardScreen : public QWidget {
   // header's calendar button runs it without a preset.
   QCoro::Task<> selectCustomDateRange(std::optional<QString> preset = std::nullopt);
   void navigateToAllTables();
+  void navigateToAllProducts();
+  void navigateToAllToppings();
   void navigateToReceiptHistory(const QString& statusFilter);
   void showVatExplanationDialog(qint64 bills, double totalSales, double vat);
   bool canOpenReceiptHistory() const;
@@ -111,6 +114,9 @@ class DashboardScreen : public QWidget {
   QVBoxLayout* bodyLayout_ = nullptr;
   QPointer<QWidget> body_;
   QPointer<QScrollArea> scroll_;
+  // The stock sections' pages and views, kept across rebuilds.
+  ProductsSectionState productsSection_;
+  IngredientsSectionState ingredientsSection_;
   bool rebuildQueued_ = false;
   bool started_ = false;
 };

@@ -243,9 +243,10 @@ QWidget* DashboardScreen::buildTopProductsSection() {
       col->addWidget(row);
     }
   }
-  // The full product list is another screen's, not built yet: no link.
+  QWidget* link = buildViewAllLink(int(rows.size()), pal::kAmber500, [this] { navigateToAllProducts(); });
+  link->setObjectName(QStringLiteral("products-view-all"));
   return buildSectionCard(QStringLiteral("⭐"), pal::kAmber500, QStringLiteral("เมนูขายดีอันดับต้นๆ"),
-                          QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), nullptr, content);
+                          QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), link, content);
 }
 
 QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
@@ -404,9 +405,10 @@ QWidget* DashboardScreen::buildTopToppingsSection() {
                            cash(amountOf(r.value("revenue"))),
                            QString::number(countOf(r.value("qty"))) + QStringLiteral(" รายการ")));
   }
-  // The full topping list is another screen's, not built yet: no link.
+  QWidget* link = buildViewAllLink(int(state_->topToppings.size()), pal::kPink500, [this] { navigateToAllToppings(); });
+  link->setObjectName(QStringLiteral("toppings-view-all"));
   return buildSectionCard(QStringLiteral("🧁"), pal::kPink500, QStringLiteral("ท็อปปิ้ง / ตัวเลือกขายดี"),
-                          QStringLiteral("3 อันดับแรก (เรียงตามจำนวนที่สั่ง)"), nullptr, content);
+                          QStringLiteral("3 อันดับแรก (เรียงตามจำนวนที่สั่ง)"), link, content);
 }
 
 }  // namespace qv::dashboard

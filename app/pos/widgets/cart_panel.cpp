@@ -351,6 +351,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
       plain(QStringLiteral("cart_title"), 19, QFont::DemiBold,
             QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), headerBox_, QStringLiteral("Kanit"));
   hh->addWidget(title_);
+  title_->installEventFilter(this);
   chip_ = plain(QStringLiteral("cart_chip"), 12.5, QFont::DemiBold, QString(), headerBox_);
   hh->addWidget(chip_);
   chipClose_ = new QToolButton(headerBox_);
@@ -610,9 +611,9 @@ void CartPanel::refreshHeader() {
     badge_->setPixmap(badge);
   }
   title_->setText(selectionMode_ ? kSelectToDeleteTitle : QStringLiteral("สรุปยอด"));
-  // Today's sales summary is not built yet: the title opens nothing and
-  // carries no tooltip saying it would.
-  title_->setToolTip(selectionMode_ ? QStringLiteral("เลือกรายการเพื่อลบ") : QString());
+  const bool titleTaps = !selectionMode_ && params_.onTitleTap;
+  title_->setToolTip(selectionMode_ ? QStringLiteral("เลือกรายการเพื่อลบ") : titleTaps ? kTitleTapTip : QString());
+  title_->setCursor(titleTaps ? Qt::PointingHandCursor : Qt::ArrowCursor);
   QString chip;
   if (!selectionMode_) {
     if (hasTable)
@@ -828,6 +829,17 @@ void CartPanel::refreshFooter() {
   confirmDelete_->setEnabled(!selected_.isEmpty());
   confirmDelete_->setText(selected_.isEmpty() ? QStringLiteral("เลือกลบรายการ")
                                               : QStringLiteral("ยืนยันลบ (%1)").arg(selected_.size()));
+}
+
+bool CartPanel::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == title_ && e->type() == QEvent::MouseButtonRelease && !selectionMode_ && params_.onTitleTap) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() == Qt::LeftButton && title_->rect().contains(m->position().toPoint())) {
+      params_.onTitleTap();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 void CartPanel::resizeEvent(QResizeEvent*) {

@@ -37,6 +37,7 @@ class CartPanel : public QWidget {
  public:
   // The texts the cashier reads; the tests compare against these names.
   static inline const QString kSelectToDeleteTitle = QStringLiteral("เลือกลบรายการ");
+  static inline const QString kTitleTapTip = QStringLiteral("ดูสรุปยอดขายวันนี้");
   static inline const QString kWalkInChip = QStringLiteral("หน้าร้าน");
   // The bill's figures, and what else the column shows.
   struct Params : cart::BillTotals {
@@ -65,6 +66,8 @@ class CartPanel : public QWidget {
     std::function<void()> onParkTableOrder;
     std::function<void()> onAssignToTable;
     std::function<void()> onSwitchToWalkIn;
+    // The title's tap (outside the selection mode); none: a plain title.
+    std::function<void()> onTitleTap;
     // The line just added; the desktop layout only.
     SafeValueNotifier<std::optional<int>>* bouncedLineIndex = nullptr;
     double screenWidth = 1280;
@@ -111,6 +114,7 @@ class CartPanel : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void refresh();

@@ -1,0 +1,193 @@
+#include "dashboard/top_items_list_state.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <algorithm>
+
+#include "core/clock.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "dashboard/dashboard_log.h"
+#include "dashboard/dashboard_screen_state.h"
+
+namespace qv::dashboard {
+
+namespace {
+
+const QHash<QString, QString>& listPresetLabels() {
+  static const QHash<QString, QString> kLabels{
+      {"today", QStringLiteral("วันนี้")},        {"yesterday", QStringLiteral("เมื่อวาน")},
+      {"last7days", QStringLiteral("7 วันล่าสุด")}, {"last30days", QStringLiteral("30 วันล่าสุด")},
+      {"thisMonth", QStringLiteral("เดือนนี้")},   {"lastMonth", QStringLiteral("เดือนที่แล้ว")}};
+  return kLabels;
+}
+
+double listMeasure(const QVariantMap& row, const QString& sortBy) {
+  return sortBy == QLatin1String("revenue") ? amountOf(row.value("revenue")) : double(countOf(row.value("qty")));
+}
+
+QString listName(const QVariantMap& row, const char* key) {
+  const QVariant v = row.value(QLatin1String(key));
+  return read::absent(v) ? QString() : read::text(v);
+}
+
+}  // namespace
+
+const QStringList& TopItemsListState::presetModes() {
+  static const QStringList kModes{"today", "yesterday", "last7days", "last30days", "thisMonth", "lastMonth"};
+  return kModes;
+}
+
+QString TopItemsListState::presetLabel(const QString& mode) { return listPresetLabels().value(mode); }
+
+QVariantMap TopItemsListState::calculateDateRange(const QString& mode, const std::optional<DateRange>& range,
+                                                  const QDate& today) {
+  QDate start = today, end = today;
+  if (mode == QLatin1String("yesterday")) {
+    start = end = today.addDays(-1);
+  } else if (mode == QLatin1String("last7days")) {
+    start = today.addDays(-6);
+  } else if (mode == QLatin1String("last30days")) {
+    start = today.addDays(-29);
+  } else if (mode == QLatin1String("thisMonth")) {
+    start = QDate(today.year(), today.month(), 1);
+    end = start.addMonths(1).addDays(-1);
+  } else if (mode == QLatin1String("lastMonth")) {
+    start = QDate(today.year(), today.month(), 1).addMonths(-1);
+    end = start.addMonths(1).addDays(-1);
+  } else if (mode != QLatin1String("today")) {
+    if (range && range->start.isValid() && range->end.isValid()) {
+      start = range->start.date();
+      end = range->end.date();
+    } else {
+      start = today.addDays(-6);
+    }
+  }
+  const QString f = QStringLiteral("yyyy-MM-dd");
+  return {{"start", start.toString(f)}, {"end", end.toString(f)}};
+}
+
+QString TopItemsListState::formatDateShort(Kind kind, const QString& mode, const std::optional<DateRange>& range) {
+  if (listPresetLabels().contains(mode)) return listPresetLabels().value(mode);
+  if (!range || !range->start.isValid() || !range->end.isValid())
+    return kind == Kind::Toppings ? QStringLiteral("เลือกช่วงเวลา") : kThisPeriodLabel;
+  const bool months = range->selectedMonths && !range->selectedMonths->isEmpty();
+  if (kind == Kind::Products || months) return periodLabel(QStringLiteral("custom"), range);
+  const QDate s = range->start.date(), e = range->end.date();
+  return QStringLiteral("%1 %2 - %3 %4 %5")
+      .arg(s.day())
+      .arg(monthAbbreviation(s.month()))
+      .arg(e.day())
+      .arg(monthAbbreviation(e.month()))
+      .arg(e.year() + 543);
+}
+
+TopItemsListState::TopItemsListState(Kind kind, Params params, QObject* parent)
+    : QObject(parent),
+      rows(std::move(params.rows)),
+      totalRevenue(params.totalRevenue),
+      dateRangeText(std::move(params.dateRangeText)),
+      viewMode(std::move(params.viewMode)),
+      customRange(std::move(params.customRange)),
+      kind_(kind),
+      onDateRangeChanged_(std::move(params.onDateRangeChanged)) {}
+
+QList<QVariantMap> TopItemsListState::getFilteredAndSortedList() const {
+  const QString q = searchQuery.trimmed().toLower();
+  QList<QVariantMap> out;
+  for (const QVariantMap& r : rows) {
+    if (!q.isEmpty()) {
+      const bool byName = listName(r, "name").toLower().contains(q);
+      const bool byGroup = kind_ == Kind::Toppings && listName(r, "groupName").toLower().contains(q);
+      if (!byName && !byGroup) continue;
+    }
+    out.append(r);
+  }
+  std::stable_sort(out.begin(), out.end(), [this](const QVariantMap& a, const QVariantMap& b) {
+    return listMeasure(a, sortBy) > listMeasure(b, sortBy);
+  });
+  return out;
+}
+
+double TopItemsListState::revenueBase() const {
+  if (kind_ == Kind::Products) return totalRevenue;
+  double sum = 0;
+  for (const QVariantMap& r : rows) sum += amountOf(r.value("revenue"));
+  return sum;
+}
+
+qint64 TopItemsListState::totalQuantity() const {
+  qint64 sum = 0;
+  for (const QVariantMap& r : rows) sum += countOf(r.value("qty"));
+  return sum;
+}
+
+double TopItemsListState::shareOf(const QVariantMap& row) const {
+  const double base = revenueBase();
+  return base > 0 ? amountOf(row.value("revenue")) / base * 100.0 : 0.0;
+}
+
+double TopItemsListState::barFill(const QVariantMap& row, const QVariantMap& first, const QString& sortBy) {
+  const QVariant topValue = sortBy == QLatin1String("revenue") ? first.value("revenue") : first.value("qty");
+  const double top = read::absent(topValue) ? 1.0 : listMeasure(first, sortBy);
+  if (top <= 0) return 0.04;
+  return std::clamp(listMeasure(row, sortBy) / top, 0.04, 1.0);
+}
+
+QCoro::Task<> TopItemsListState::fetchDataForDateRange(QString mode, std::optional<DateRange> range) {
+  QPointer<TopItemsListState> self(this);
+  const quint64 number = ++loadNumber;
+  isLoading = true;
+  viewMode = mode;
+  customRange = range;
+  dateRangeText = formatDateShort(kind_, mode, range);
+  emit changed();
+  if (onDateRangeChanged_) onDateRangeChanged_(mode, range);
+  QString failure;
+  try {
+    const QVariantMap dates = calculateDateRange(mode, range, localNow().date());
+    auto asking =
+        ReportRequest::dashboard(dates.value("start").toString(), dates.value("end").toString(), QPointer<QObject>(this));
+    const ApiResponse r = co_await std::move(asking);
+    if (!self || number != loadNumber) co_return;  // closed, or a newer period owns the list
+    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+    const QVariantMap body = doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
+    if (r.statusCode == 200 && read::isTrue(body.value("success"))) {
+      const QVariantMap data = objectOf(body.value("data"));
+      const char* all = kind_ == Kind::Products ? "allProducts" : "allToppings";
+      const char* top = kind_ == Kind::Products ? "topProducts" : "topToppings";
+      rows = rowsOf(read::absent(data.value(QLatin1String(all))) ? data.value(QLatin1String(top))
+                                                                 : data.value(QLatin1String(all)));
+      if (kind_ == Kind::Products) totalRevenue = totalRevenueOf(objectOf(data.value("summary")));
+    } else {
+      failure = QStringLiteral("status %1").arg(r.statusCode);
+    }
+  } catch (const std::exception& e) {
+    if (!self || number != loadNumber) co_return;
+    failure = exceptionText(e);
+  }
+  isLoading = false;
+  if (!failure.isEmpty()) {
+    qCWarning(lcDashboard).noquote()
+        << (kind_ == Kind::Products ? QStringLiteral("Fetch top products error: ") : QStringLiteral("Fetch top toppings error: ")) +
+               failure;
+    emit loadFailed(kLoadFailed);
+  }
+  emit changed();
+  emit loadFinished();
+}
+
+void TopItemsListState::setSearchQuery(const QString& q) {
+  if (q == searchQuery) return;
+  searchQuery = q;
+  emit changed();
+}
+
+void TopItemsListState::setSortBy(const QString& s) {
+  if (s == sortBy) return;
+  sortBy = s;
+  emit changed();
+}
+
+}  // namespace qv::dashboard

@@ -1,0 +1,79 @@
+// The best sellers' and the toppings' full lists: the dashboard's rows of a
+// period, the search and the sort, the shares and bars, and their own period
+// changes, which reload from the dashboard's endpoint and tell the
+// dashboard. Each load carries a number; an overtaken answer is dropped and
+// a failed one is reported (the old rows stay).
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "dashboard/dashboard_report.h"
+
+namespace qv::dashboard {
+
+class TopItemsListState : public QObject {
+  Q_OBJECT
+ public:
+  enum class Kind { Products, Toppings };
+  using PeriodCallback = std::function<void(const QString& mode, const std::optional<DateRange>& range)>;
+  struct Params {
+    QList<QVariantMap> rows;
+    double totalRevenue = 0;  // products only; the toppings sum their rows
+    QString dateRangeText;
+    QString viewMode;
+    std::optional<DateRange> customRange;
+    PeriodCallback onDateRangeChanged;
+  };
+  static inline const QString kLoadFailed = QStringLiteral("โหลดข้อมูลช่วงเวลานี้ไม่สำเร็จ");
+
+  // The six presets of the lists' date sheets.
+  static const QStringList& presetModes();
+  static QString presetLabel(const QString& mode);
+  // {"start", "end"} ("yyyy-MM-dd") of a period: calendar days; any other
+  // mode the range, or the last seven days without one.
+  static QVariantMap calculateDateRange(const QString& mode, const std::optional<DateRange>& range, const QDate& today);
+  // The short period label of each list.
+  static QString formatDateShort(Kind kind, const QString& mode, const std::optional<DateRange>& range);
+
+  TopItemsListState(Kind kind, Params params, QObject* parent = nullptr);
+
+  Kind kind() const { return kind_; }
+  QList<QVariantMap> getFilteredAndSortedList() const;
+  // The list's total revenue: handed over (products) or summed (toppings).
+  double revenueBase() const;
+  qint64 totalQuantity() const;
+  // A row's share of the base, percent.
+  double shareOf(const QVariantMap& row) const;
+  // A shown row's bar: its measure over the first shown row's, 0.04..1.
+  static double barFill(const QVariantMap& row, const QVariantMap& first, const QString& sortBy);
+
+  QCoro::Task<> fetchDataForDateRange(QString mode, std::optional<DateRange> range);
+  void setSearchQuery(const QString& q);
+  void setSortBy(const QString& s);
+
+  QList<QVariantMap> rows;
+  double totalRevenue = 0;
+  QString dateRangeText;
+  QString viewMode;
+  std::optional<DateRange> customRange;
+  bool isLoading = false;
+  QString searchQuery;
+  QString sortBy = QStringLiteral("qty");
+  quint64 loadNumber = 0;
+
+ signals:
+  void changed();
+  void loadFinished();
+  void loadFailed(const QString& message);
+
+ private:
+  Kind kind_;
+  PeriodCallback onDateRangeChanged_;
+};
+
+}  // namespace qv::dashboard

@@ -1,0 +1,656 @@
+#include "dashboard/widgets/inventory_kit.h"
+
+#include <QEasingCurve>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+#include "core/clock.h"
+#include "core/start_detached.h"
+#include "dashboard/dashboard_palette.h"
+#include "dashboard/inventory_figures.h"
+#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
+
+namespace qv::dashboard {
+
+namespace {
+
+namespace pal = dashboard_palette;
+
+constexpr QRgb kInvSlate900 = ui::colors::kSlate900;
+constexpr QRgb kInvSlate500 = ui::colors::kSlate500;
+constexpr QRgb kInvSlate100 = ui::colors::kSlate100;
+
+double easeOutCubic(double t) {
+  const double u = 1 - std::clamp(t, 0.0, 1.0);
+  return 1 - u * u * u;
+}
+
+QWidget* whiteCard(const QString& name, QRgb border = pal::kSlate200) {
+  auto* card = new QWidget;
+  card->setObjectName(name);
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 16px; }")
+                          .arg(name, ui::css(border)));
+  return card;
+}
+
+// One card of the grid: the icon tile and title at the top, the value over
+// the subtitle at the bottom.
+QWidget* gridCard(const KpiCardData& c) {
+  auto* card = whiteCard(QStringLiteral("kpi-card"));
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(12, 10, 12, 10);
+  col->setSpacing(2);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(8);
+  auto* tile = kit::text(c.icon, 17, 400, c.colour, card);
+  tile->setFixedSize(32, 32);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 9px;").arg(ui::css(c.background)));
+  top->addWidget(tile);
+  auto* title = kit::oneLine(c.title, 11, 500, kInvSlate500, card);
+  title->setObjectName(QStringLiteral("kpi-title"));
+  top->addWidget(title, 1);
+  col->addLayout(top);
+  col->addStretch(1);
+  auto* value = kit::oneLine(c.value, 18, 800, kInvSlate900, card);
+  value->setObjectName(QStringLiteral("kpi-value"));
+  col->addWidget(value);
+  col->addWidget(kit::oneLine(c.subtitle, 10, 400, pal::kSlate400, card));
+  return card;
+}
+
+// A grid whose cells keep their width-to-height ratio.
+class KpiGrid : public QWidget {
+ public:
+  KpiGrid(const QList<KpiCardData>& cards, int columns, double aspect, QWidget* parent)
+      : QWidget(parent), columns_(columns), aspect_(aspect) {
+    setObjectName(QStringLiteral("kpi-grid"));
+    for (const KpiCardData& c : cards) {
+      QWidget* w = gridCard(c);
+      w->setParent(this);
+      cells_.append(w);
+    }
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+  }
+  int columns() const { return columns_; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const int rows = (int(cells_.size()) + columns_ - 1) / columns_;
+    return rows * cellHeight(w) + std::max(rows - 1, 0) * kGap;
+  }
+  QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+  double cellWidth(int w) const { return (w - (columns_ - 1) * kGap) / double(columns_); }
+  int cellHeight(int w) const { return int(std::round(cellWidth(w) / aspect_)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const double cw = cellWidth(width());
+    const int ch = cellHeight(width());
+    for (int i = 0; i < cells_.size(); ++i) {
+      const int r = i / columns_, c = i % columns_;
+      cells_[i]->setGeometry(int(std::round(c * (cw + kGap))), r * (ch + kGap), int(std::round(cw)), ch);
+    }
+    if (height() != heightForWidth(width())) setFixedHeight(heightForWidth(width()));
+  }
+
+ private:
+  static constexpr int kGap = 10;
+  int columns_;
+  double aspect_;
+  QList<QWidget*> cells_;
+};
+
+QPushButton* kpiChevron(const QString& glyph, QWidget* parent) {
+  auto* b = new QPushButton(glyph, parent);
+  b->setFixedSize(30, 30);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+void styleChevron(QPushButton* b, bool on) {
+  b->setEnabled(on);
+  b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 18px; "
+                                  "font-weight: 800; }")
+                       .arg(ui::css(on ? pal::kSlate700 : pal::kSlate300)));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ KPI strip
+
+AdaptiveKpiSection::Layout AdaptiveKpiSection::layoutFor(int cardCount, bool wide, int width) {
+  if (cardCount <= 0) return Layout::Empty;
+  if (!wide && width < kNarrowBelow) return Layout::Carousel;
+  return width >= kThreeColumnsFrom ? Layout::ThreeColumns : Layout::TwoColumns;
+}
+
+AdaptiveKpiSection::AdaptiveKpiSection(QList<KpiCardData> cards, bool wide, int width, int* index, QWidget* parent)
+    : QWidget(parent), cards_(std::move(cards)), layout_(layoutFor(int(cards_.size()), wide, width)), index_(index) {
+  setObjectName(QStringLiteral("kpi-section"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (layout_ == Layout::Empty) {
+    setFixedSize(0, 0);
+    return;
+  }
+  if (layout_ != Layout::Carousel) {
+    col->addWidget(new KpiGrid(cards_, layout_ == Layout::ThreeColumns ? 3 : 2, cellAspect(wide), this));
+    return;
+  }
+  *index_ = std::clamp(*index_, 0, int(cards_.size()) - 1);
+  strip_ = new KpiCarouselStrip(cards_, *index_, this);
+  col->addWidget(strip_);
+  col->addSpacing(7);
+  auto* controls = new QHBoxLayout;
+  controls->setSpacing(8);
+  controls->addStretch(1);
+  previous_ = kpiChevron(QStringLiteral("‹"), this);
+  previous_->setObjectName(QStringLiteral("kpi-previous"));
+  next_ = kpiChevron(QStringLiteral("›"), this);
+  next_->setObjectName(QStringLiteral("kpi-next"));
+  pill_ = kit::text({}, 11, 700, pal::kSlate700, this);
+  pill_->setObjectName(QStringLiteral("kpi-pill"));
+  pill_->setStyleSheet(pill_->styleSheet() +
+                       QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;").arg(ui::css(kInvSlate100)));
+  controls->addWidget(previous_);
+  controls->addWidget(pill_);
+  controls->addWidget(next_);
+  controls->addStretch(1);
+  col->addLayout(controls);
+  col->addSpacing(5);
+  auto* dots = new QHBoxLayout;
+  dots->setSpacing(5);
+  dots->addStretch(1);
+  for (int i = 0; i < cards_.size(); ++i) {
+    auto* dot = new QPushButton(this);
+    dot->setObjectName(QStringLiteral("kpi-dot"));
+    dot->setCursor(Qt::PointingHandCursor);
+    connect(dot, &QPushButton::clicked, this, [this, i] { goTo(i); });
+    dots->addWidget(dot);
+    dots_.append(dot);
+  }
+  dots->addStretch(1);
+  col->addLayout(dots);
+  connect(previous_, &QPushButton::clicked, this, [this] { goTo(currentIndex() - 1); });
+  connect(next_, &QPushButton::clicked, this, [this] { goTo(currentIndex() + 1); });
+  connect(strip_, &KpiCarouselStrip::nearestChanged, this, [this](int i) {
+    *index_ = i;
+    refreshControls();
+  });
+  refreshControls();
+}
+
+int AdaptiveKpiSection::currentIndex() const { return strip_ ? *index_ : 0; }
+
+void AdaptiveKpiSection::goTo(int index) {
+  if (!strip_) return;
+  strip_->animateTo(std::clamp(index, 0, int(cards_.size()) - 1));
+}
+
+QString AdaptiveKpiSection::pillText() const {
+  const int i = currentIndex();
+  return QStringLiteral("%1/%2 • ").arg(i + 1).arg(cards_.size()) + cards_.value(i).title;
+}
+
+bool AdaptiveKpiSection::previousEnabled() const { return strip_ && currentIndex() >= 1; }
+bool AdaptiveKpiSection::nextEnabled() const { return strip_ && currentIndex() < cards_.size() - 1; }
+
+void AdaptiveKpiSection::refreshControls() {
+  pill_->setText(pillText());
+  styleChevron(previous_, previousEnabled());
+  styleChevron(next_, nextEnabled());
+  for (int i = 0; i < dots_.size(); ++i) {
+    const bool on = i == currentIndex();
+    dots_[i]->setFixedSize(on ? 20 : 6, 6);
+    dots_[i]->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 3px; background: %1; }")
+                                .arg(ui::css(on ? pal::kSlate700 : pal::kSlate300)));
+  }
+}
+
+KpiCarouselStrip::KpiCarouselStrip(QList<KpiCardData> cards, int start, QWidget* parent)
+    : QWidget(parent), cards_(std::move(cards)), position_(start), lastNearest_(start),
+      animation_(new QVariantAnimation(this)) {
+  setObjectName(QStringLiteral("kpi-carousel"));
+  setFixedHeight(AdaptiveKpiSection::kCarouselHeight);
+  setCursor(Qt::OpenHandCursor);
+  animation_->setDuration(300);
+  animation_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPosition(v.toDouble()); });
+}
+
+int KpiCarouselStrip::nearest() const {
+  return std::clamp(int(std::lround(position_)), 0, std::max(int(cards_.size()) - 1, 0));
+}
+
+void KpiCarouselStrip::animateTo(int index) {
+  animation_->stop();
+  animation_->setStartValue(position_);
+  animation_->setEndValue(double(index));
+  animation_->start();
+}
+
+double KpiCarouselStrip::opacityAt(double distance) {
+  return std::clamp(1 - 0.15 * easeOutCubic(std::clamp(std::abs(distance), 0.0, 1.0)), 0.7, 1.0);
+}
+
+double KpiCarouselStrip::scaleAt(double distance) {
+  return 1 - 0.05 * easeOutCubic(std::clamp(std::abs(distance), 0.0, 1.0));
+}
+
+void KpiCarouselStrip::setPosition(double p) {
+  position_ = p;
+  update();
+  if (nearest() != lastNearest_) {
+    lastNearest_ = nearest();
+    emit nearestChanged(lastNearest_);
+  }
+}
+
+void KpiCarouselStrip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const double pw = pageWidth();
+  const int n = int(cards_.size());
+  for (int i = 0; i < n; ++i) {
+    const double d = i - position_;
+    const double x = d * pw;
+    if (x > width() || x + pw < 0) continue;
+    const double scale = scaleAt(d);
+    p.save();
+    p.setOpacity(opacityAt(d));
+    const QRectF page(x + 4, 2, pw - 8, height() - 4);
+    p.translate(page.center());
+    p.scale(scale, scale);
+    p.translate(-page.center());
+    const KpiCardData& c = cards_.at(i);
+    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(page, 18, 18);
+    const QRectF tile(page.left() + 14, page.top() + 14, 34, 34);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(c.background));
+    p.drawRoundedRect(tile, 10, 10);
+    QFont f = font();
+    f.setPixelSize(18);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(c.colour));
+    p.drawText(tile, Qt::AlignCenter, c.icon);
+    const QString badge = QStringLiteral("%1/%2").arg(i + 1).arg(n);
+    f.setPixelSize(11);
+    f.setWeight(QFont::Bold);
+    p.setFont(f);
+    const double bw = QFontMetricsF(f).horizontalAdvance(badge) + 14;
+    const QRectF badgeRect(page.right() - 14 - bw, page.top() + 16, bw, 20);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(kInvSlate100));
+    p.drawRoundedRect(badgeRect, 10, 10);
+    p.setPen(QColor::fromRgba(kInvSlate500));
+    p.drawText(badgeRect, Qt::AlignCenter, badge);
+    const double textLeft = tile.right() + 10, textWidth = badgeRect.left() - 8 - textLeft;
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(kInvSlate900));
+    p.drawText(QRectF(textLeft, page.top() + 12, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(f).elidedText(c.title, Qt::ElideRight, textWidth));
+    f.setPixelSize(11);
+    f.setWeight(QFont::Normal);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(kInvSlate500));
+    p.drawText(QRectF(textLeft, page.top() + 32, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(f).elidedText(c.subtitle, Qt::ElideRight, textWidth));
+    f.setPixelSize(24);
+    f.setWeight(QFont::Black);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(kInvSlate900));
+    const QRectF valueRect(page.left() + 14, page.bottom() - 44, page.width() - 28, 34);
+    p.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(f).elidedText(c.value, Qt::ElideRight, valueRect.width()));
+    p.restore();
+  }
+}
+
+void KpiCarouselStrip::mousePressEvent(QMouseEvent* e) {
+  animation_->stop();
+  dragging_ = true;
+  pressX_ = e->position().x();
+  pressPosition_ = position_;
+  setCursor(Qt::ClosedHandCursor);
+}
+
+void KpiCarouselStrip::mouseMoveEvent(QMouseEvent* e) {
+  if (!dragging_ || pageWidth() <= 0) return;
+  double p = pressPosition_ - (e->position().x() - pressX_) / pageWidth();
+  // A bouncing edge: past the ends the strip follows at a third.
+  const double last = std::max(int(cards_.size()) - 1, 0);
+  if (p < 0) p /= 3;
+  if (p > last) p = last + (p - last) / 3;
+  setPosition(p);
+}
+
+void KpiCarouselStrip::mouseReleaseEvent(QMouseEvent*) {
+  if (!dragging_) return;
+  dragging_ = false;
+  setCursor(Qt::OpenHandCursor);
+  animateTo(nearest());
+}
+
+// ------------------------------------------------------------------ banner
+
+DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconColour, QRgb iconTile,
+                                               const QString& title, const QString& subtitle, const QString& badge,
+                                               QRgb badgeFill, QRgb badgeInk, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("section-banner"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#section-banner { background: white; border: 1px solid %1; border-radius: 18px; }")
+                    .arg(ui::css(pal::kSlate200)));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(12);
+  auto* tile = kit::text(icon, 20, 400, iconColour, this);
+  tile->setFixedSize(42, 42);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(iconTile)));
+  row->addWidget(tile);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* t = kit::oneLine(title, 16, 900, kInvSlate900, this);
+  t->setObjectName(QStringLiteral("banner-title"));
+  texts->addWidget(t);
+  auto* s = kit::oneLine(subtitle, 11, 400, kInvSlate500, this);
+  s->setObjectName(QStringLiteral("banner-subtitle"));
+  texts->addWidget(s);
+  row->addLayout(texts, 1);
+  auto* b = kit::text(badge, 11, 700, badgeInk, this);
+  b->setObjectName(QStringLiteral("banner-badge"));
+  b->setStyleSheet(b->styleSheet() +
+                   QStringLiteral("background: %1; border-radius: 11px; padding: 4px 10px;").arg(ui::css(badgeFill)));
+  row->addWidget(b);
+}
+
+// ------------------------------------------------------------------ pager, link, empty card
+
+QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPage, int total) {
+  auto* bar = new QWidget;
+  bar->setObjectName(QStringLiteral("pager"));
+  if (total <= inventory::kPageSize) {
+    bar->setFixedSize(0, 0);
+    return bar;
+  }
+  const int pages = inventory::pageCount(total);
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setStyleSheet(QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(pal::kSlate50)));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 6, 8, 6);
+  const auto button = [&](const QString& name, const QString& glyph, bool on, int target) {
+    auto* b = new QPushButton(glyph, bar);
+    b->setObjectName(name);
+    b->setFixedSize(30, 30);
+    b->setEnabled(on);
+    b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
+                                         "color: %2; font-size: 16px; font-weight: 800; }")
+                              .arg(ui::css(pal::kSlate300), ui::css(kInvSlate900))
+                        : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
+                                         "font-size: 16px; font-weight: 800; }")
+                              .arg(ui::css(pal::kSlate300)));
+    if (on) QObject::connect(b, &QPushButton::clicked, bar, [onPage, target] { if (onPage) onPage(target); });
+    return b;
+  };
+  row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), page >= 1, page - 1));
+  row->addStretch(1);
+  auto* pageText = kit::text(inventory::pagerPageText(page, total), 12, 700, accent, bar);
+  pageText->setObjectName(QStringLiteral("pager-page"));
+  row->addWidget(pageText);
+  auto* range = kit::text(inventory::pagerRangeText(page, total), 11, 400, kInvSlate500, bar);
+  range->setObjectName(QStringLiteral("pager-range"));
+  row->addWidget(range);
+  row->addStretch(1);
+  row->addWidget(button(QStringLiteral("pager-next"), QStringLiteral("›"), page < pages - 1, page + 1));
+  return bar;
+}
+
+QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count) {
+  auto* b = new QPushButton(inventory_texts::kViewAllPrefix + QString::number(count) + QStringLiteral(")  ›"));
+  b->setObjectName(QStringLiteral("view-all"));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 12px; "
+                                  "font-weight: 700; padding: 4px 6px; border-radius: 8px; } "
+                                  "QPushButton:hover { background: %2; }")
+                       .arg(ui::css(colour), kit::alpha(colour, 0.08).name(QColor::HexArgb)));
+  QObject::connect(b, &QPushButton::clicked, b, [onTap] { if (onTap) onTap(); });
+  return b;
+}
+
+QWidget* buildEmptySectionCard(const QString& icon, const QString& message, const QString& title) {
+  auto* card = whiteCard(QStringLiteral("empty-section-card"));
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(16, 14, 16, 18);
+  col->setSpacing(6);
+  auto* t = kit::text(title, 14, 900, kInvSlate900, card);
+  t->setObjectName(QStringLiteral("empty-title"));
+  t->setWordWrap(true);
+  col->addWidget(t);
+  col->addSpacing(8);
+  auto* i = kit::text(icon, 32, 400, pal::kSlate300, card);
+  i->setAlignment(Qt::AlignCenter);
+  col->addWidget(i);
+  auto* m = kit::text(message, 12, 400, kInvSlate500, card);
+  m->setObjectName(QStringLiteral("empty-message"));
+  m->setAlignment(Qt::AlignCenter);
+  m->setWordWrap(true);
+  col->addWidget(m);
+  return card;
+}
+
+// ------------------------------------------------------------------ searchable list
+
+SearchableListModal::SearchableListModal(Params params, QWidget* parent)
+    : QWidget(parent), p_(std::move(params)), moreTimer_(new Timer(this)) {
+  setObjectName(QStringLiteral("searchable-list"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#searchable-list { background: white; border-top-left-radius: 24px; "
+                               "border-top-right-radius: 24px; }"));
+  texts_.reserve(p_.items.size());
+  for (const QVariantMap& item : p_.items) texts_.append(p_.searchText ? p_.searchText(item).toLower() : QString());
+  moreTimer_->setSingleShot(true);
+  connect(moreTimer_, &Timer::timeout, this, [this] {
+    visible_ += inventory::kListStep;
+    loadingMore_ = false;
+    appendRows(built_, shownCount());
+    refreshTail();
+  });
+
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(16, 8, 16, 0);
+  col->setSpacing(10);
+  auto* handle = new QWidget(this);
+  handle->setFixedSize(44, 4);
+  handle->setAttribute(Qt::WA_StyledBackground);
+  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ui::css(pal::kSlate300)));
+  col->addWidget(handle, 0, Qt::AlignHCenter);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
+  auto* tile = kit::text(p_.icon, 20, 400, p_.accent, this);
+  tile->setFixedSize(40, 40);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(p_.iconTile)));
+  header->addWidget(tile);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  auto* title = kit::oneLine(p_.title, 16, 900, kInvSlate900, this);
+  title->setObjectName(QStringLiteral("list-title"));
+  texts->addWidget(title);
+  count_ = kit::oneLine({}, 11, 400, kInvSlate500, this);
+  count_->setObjectName(QStringLiteral("list-count"));
+  texts->addWidget(count_);
+  header->addLayout(texts, 1);
+  auto* close = new QPushButton(QStringLiteral("✕"), this);
+  close->setObjectName(QStringLiteral("list-close"));
+  close->setFixedSize(34, 34);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 17px; background: %1; color: %2; "
+                                      "font-size: 14px; }")
+                           .arg(ui::css(kInvSlate100), ui::css(kInvSlate500)));
+  connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  header->addWidget(close);
+  col->addLayout(header);
+  if (p_.items.size() > inventory::kPageSize) {
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("list-search"));
+    search_->setPlaceholderText(QStringLiteral("🔍  ") + inventory_texts::kSearchHint);
+    search_->setClearButtonEnabled(true);
+    search_->setFixedHeight(40);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 12px; "
+                                          "padding: 0 12px; font-size: 13px; }")
+                               .arg(ui::css(kInvSlate100)));
+    connect(search_, &QLineEdit::textChanged, this, &SearchableListModal::setQuery);
+    col->addWidget(search_);
+  }
+  col->addWidget(kit::divider(this));
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("list-scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rows_ = new QWidget;
+  rows_->setObjectName(QStringLiteral("list-rows"));
+  rowsLayout_ = new QVBoxLayout(rows_);
+  rowsLayout_->setContentsMargins(0, 0, 0, 12);
+  rowsLayout_->setSpacing(0);
+  tail_ = new QWidget(rows_);
+  tail_->setObjectName(QStringLiteral("list-loading-more"));
+  auto* tailRow = new QHBoxLayout(tail_);
+  tailRow->setContentsMargins(0, 12, 0, 12);
+  tailRow->addStretch(1);
+  tailRow->addWidget(kit::text(QStringLiteral("◌"), 14, 700, p_.accent, tail_));
+  tailText_ = kit::text({}, 12, 400, kInvSlate500, tail_);
+  tailRow->addWidget(tailText_);
+  tailRow->addStretch(1);
+  empty_ = kit::text({}, 13, 400, kInvSlate500, rows_);
+  empty_->setObjectName(QStringLiteral("list-empty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setWordWrap(true);
+  empty_->setContentsMargins(0, 40, 0, 40);
+  rowsLayout_->addWidget(empty_);
+  rowsLayout_->addWidget(tail_);
+  rowsLayout_->addStretch(1);
+  scroll_->setWidget(rows_);
+  col->addWidget(scroll_, 1);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { onScroll(); });
+  connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int) { onScroll(); });
+  rebuildList();
+}
+
+SearchableListModal::~SearchableListModal() = default;
+
+void SearchableListModal::setQuery(const QString& q) {
+  query_ = q;
+  visible_ = inventory::kListStep;
+  moreTimer_->stop();
+  loadingMore_ = false;
+  rebuildList();
+}
+
+QString SearchableListModal::countLine() const { return inventory::listCountLine(p_.subtitle, shownCount(), matchCount()); }
+
+void SearchableListModal::onScroll() {
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  if (bar->maximum() <= 0 && shownCount() >= matchCount()) return;
+  if (bar->value() >= bar->maximum() - kLoadMoreWithinPx) loadMore();
+}
+
+void SearchableListModal::loadMore() {
+  if (loadingMore_) return;
+  if (visible_ >= matchCount()) return;
+  loadingMore_ = true;
+  moreTimer_->start(kLoadMoreDelayMs);
+}
+
+void SearchableListModal::rebuildList() {
+  matches_ = inventory::matchingIndexes(texts_, query_);
+  // The rows of the last query go; only the shown ones are built.
+  setUpdatesEnabled(false);
+  while (built_ > 0) {
+    QLayoutItem* item = rowsLayout_->takeAt(0);
+    delete item->widget();
+    delete item;
+    --built_;
+  }
+  appendRows(0, shownCount());
+  const QString q = query_.trimmed();
+  empty_->setText(q.isEmpty() ? inventory_texts::kNoItems
+                              : inventory_texts::kNoMatchPrefix + QLatin1Char('"') + q + QLatin1Char('"'));
+  empty_->setVisible(matches_.isEmpty());
+  refreshTail();
+  setUpdatesEnabled(true);
+  scroll_->verticalScrollBar()->setValue(0);
+}
+
+void SearchableListModal::appendRows(int from, int to) {
+  for (int i = from; i < to; ++i) {
+    auto* holder = new QWidget;
+    auto* col = new QVBoxLayout(holder);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    if (i > 0) col->addWidget(kit::divider(holder));
+    QWidget* row = p_.rowBuilder ? p_.rowBuilder(p_.items.at(matches_.at(i)), i) : new QWidget;
+    row->setParent(holder);
+    col->addWidget(row);
+    holder->setObjectName(QStringLiteral("list-row"));
+    rowsLayout_->insertWidget(built_, holder);
+    ++built_;
+  }
+}
+
+void SearchableListModal::refreshTail() {
+  const bool more = visible_ < matchCount();
+  tail_->setVisible(more);
+  tailText_->setText(QStringLiteral("กำลังโหลดเพิ่ม (%1/%2)...").arg(shownCount()).arg(matchCount()));
+  count_->setText(countLine());
+}
+
+void showSearchableModal(QWidget* context, const QString& icon, QRgb iconTile, QRgb accent,
+                         SearchableListModal::RowBuilder rowBuilder, QList<QVariantMap> items,
+                         SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title) {
+  if (!context) return;
+  SearchableListModal::Params params{icon, iconTile, accent, std::move(rowBuilder), std::move(items),
+                                     std::move(searchText), subtitle, title};
+  QWidget* window = context->window();
+  const int height = int(std::round((window ? window->height() : 800) * 0.85));
+  auto builder = [params = std::move(params), height]() mutable -> QWidget* {
+    auto* sheet = new SearchableListModal(std::move(params));
+    sheet->setFixedHeight(height);
+    return sheet;
+  };
+  ui::ResponsiveModalOptions options;
+  options.asDialog = false;
+  options.mobileTopRadius = 24;
+  options.mobileBackgroundColor = Qt::transparent;
+  options.barrierColor = QColor(0, 0, 0, 115);
+  startDetached([](QWidget* ctx, std::function<QWidget*()> b, ui::ResponsiveModalOptions o) -> QCoro::Task<> {
+    auto showing = ui::showResponsiveModal(ctx, std::move(b), 720, o);
+    co_await std::move(showing);
+  }(context, std::move(builder), options));
+}
+
+}  // namespace qv::dashboard

@@ -1,0 +1,107 @@
+// The dashboard's two stock sections: the product stock (banner, six KPIs,
+// units sold a day, best sellers and the goods low or out of stock) and the
+// ingredients (six KPIs, recipe usage by product and by ingredient, top
+// consumed, waste, consumption a day, low stock). Each shows the report the
+// dashboard hands it; its page numbers and view live in a state the
+// dashboard keeps across its rebuilds, so a new report resets none of them.
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+namespace qv::dashboard {
+
+struct ProductsSectionState {
+  int topPage = 0;
+  int lowStockPage = 0;
+  int kpiIndex = 0;
+};
+
+struct IngredientsSectionState {
+  QString usageView = QStringLiteral("by_product");
+  int byProductPage = 0;
+  int byIngredientPage = 0;
+  int topConsumedPage = 0;
+  int wastePage = 0;
+  int lowStockPage = 0;
+  int kpiIndex = 0;
+};
+
+// Bar heights of the daily cards: full × (value ÷ scale) kept within 8 %..100 %.
+double dailyBarHeight(double value, double scale, double full);
+
+class DashboardProductsSection : public QWidget {
+  Q_OBJECT
+ public:
+  static inline const QString kLoading = QStringLiteral("กำลังโหลดสถิติคลังสินค้า...");
+  static inline const QString kTitle = QStringLiteral("สถิติคลังสินค้า & การตัดสต็อก");
+  static inline const QString kTopTitle = QStringLiteral("สินค้าไหนขายดีที่สุด");
+  static inline const QString kTopListTitle = QStringLiteral("อันดับสินค้าขายดีทั้งหมด");
+  static inline const QString kLowTitle = QStringLiteral("สินค้าสต็อกใกล้หมด / หมดแล้ว");
+  static inline const QString kLowListTitle = QStringLiteral("สินค้าใกล้หมด / หมดแล้วทั้งหมด");
+  static constexpr double kBarFull = 80;
+
+  DashboardProductsSection(QVariantMap report, bool wide, bool loading, QString periodLabel, int width,
+                           ProductsSectionState* state, QWidget* parent = nullptr);
+
+  // A row of the best sellers at rank r (from 0), scaled by q.
+  static QWidget* buildTopProductRow(int rank, const QVariantMap& product, double q);
+  static QWidget* buildProductLowStockRow(const QVariantMap& product);
+
+ private:
+  void build();
+  QWidget* buildDailyTrendCard();
+  QWidget* buildTopSellingProductsCard();
+  QWidget* buildProductLowStockTable();
+
+  QVariantMap report_;
+  bool wide_;
+  bool loading_;
+  QString label_;
+  int width_;
+  ProductsSectionState* state_;
+  QWidget* body_ = nullptr;
+};
+
+class DashboardIngredientsSection : public QWidget {
+  Q_OBJECT
+ public:
+  static inline const QString kLoading = QStringLiteral("กำลังโหลดสถิติวัตถุดิบและสูตรอาหาร...");
+  static inline const QString kTitle = QStringLiteral("สถิติวัตถุดิบ & สูตรอาหาร (Recipes)");
+  static inline const QString kUsageTitle = QStringLiteral("สินค้าไหนใช้วัตถุดิบอะไรไปเท่าไร");
+  static inline const QString kTopTitle = QStringLiteral("วัตถุดิบที่ถูกใช้ไปเยอะที่สุด");
+  static inline const QString kWasteTitle = QStringLiteral("รายงานของเสีย & ชำรุด");
+  static inline const QString kLowTitle = QStringLiteral("วัตถุดิบใกล้หมดสต็อก / จุดสั่งซื้อ");
+  static inline const QString kDailyTitle = QStringLiteral("แนวโน้มการใช้วัตถุดิบรายวัน");
+  static constexpr double kBarFull = 75;
+
+  DashboardIngredientsSection(QVariantMap report, bool wide, bool loading, QString periodLabel, int width,
+                              IngredientsSectionState* state, QWidget* parent = nullptr);
+
+  static QString formatNumber(double v);
+  static QWidget* buildIngredientLowStockItem(const QVariantMap& entry);
+  static QWidget* buildWasteItem(const QVariantMap& entry);
+  static QWidget* buildTopConsumedItem(const QVariantMap& entry, double scale);
+  static QWidget* buildRecipeProductCard(const QVariantMap& usage);
+  static QWidget* buildRecipeIngredientCard(const QVariantMap& usage);
+  static QWidget* buildProductThumbnail(const QVariant& url, int size);
+
+ private:
+  void build();
+  QWidget* buildProductIngredientUsageSection(const QVariantMap& usage);
+  QWidget* buildTopConsumedIngredientsCard(const QList<QVariantMap>& entries);
+  QWidget* buildWasteBreakdownCard(const QList<QVariantMap>& entries);
+  QWidget* buildIngredientDailyTrendCard(const QList<QVariantMap>& points);
+  QWidget* buildIngredientLowStockTable(const QList<QVariantMap>& entries);
+
+  QVariantMap report_;
+  bool wide_;
+  bool loading_;
+  QString label_;
+  int width_;
+  IngredientsSectionState* state_;
+  QWidget* body_ = nullptr;
+};
+
+}  // namespace qv::dashboard

@@ -1,0 +1,401 @@
+#include "dashboard/widgets/today_sales_summary_modal.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/clock.h"
+#include "core/currency_helper.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "dashboard/dashboard_palette.h"
+#include "dashboard/dashboard_report.h"
+#include "dashboard/widgets/dashboard_kit.h"
+#include "data/sync/sync_manager.h"
+#include "pos/pos_screen.h"
+#include "ui/navigator.h"
+#include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
+
+namespace qv::dashboard {
+
+namespace {
+
+namespace pal = dashboard_palette;
+
+constexpr QRgb kTodayInk = 0xFF1C1917;
+constexpr QRgb kTodayGrey = 0xFF78716C;
+constexpr QRgb kTodayLight = 0xFFF5F5F4;
+constexpr QRgb kTodayLine = 0xFFE7E5E4;
+constexpr QRgb kTodayDark = 0xFF1C1917;
+
+QWidget* infoRow(const QString& symbol, const QString& label, const QString& value, QRgb valueInk = kTodayInk,
+                 const QString& name = {}) {
+  auto* box = new QWidget;
+  box->setObjectName(name.isEmpty() ? QStringLiteral("info-row") : name);
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
+                         .arg(box->objectName(), ui::css(kTodayLight)));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 9, 12, 9);
+  row->setSpacing(8);
+  row->addWidget(kit::text(symbol, 14, 400, kTodayGrey, box));
+  row->addWidget(kit::text(label, 12, 500, kTodayInk, box), 1);
+  auto* v = kit::text(value, 12, 700, valueInk, box);
+  v->setObjectName(QStringLiteral("info-value"));
+  row->addWidget(v);
+  return box;
+}
+
+QWidget* channelCard(QRgb ink, const QString& value, QRgb fill, QRgb border, const QString& symbol,
+                     const QString& label, const QString& name) {
+  auto* box = new QWidget;
+  box->setObjectName(name);
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                         .arg(name, ui::css(fill), ui::css(border)));
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(12, 10, 12, 10);
+  col->setSpacing(4);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(6);
+  top->addWidget(kit::text(symbol, 13, 400, ink, box));
+  top->addWidget(kit::oneLine(label, 12, 700, ink, box), 1);
+  col->addLayout(top);
+  auto* v = kit::oneLine(value, 15, 900, ink, box);
+  v->setObjectName(QStringLiteral("channel-value"));
+  col->addWidget(v);
+  return box;
+}
+
+QWidget* heroMiniStat(const QString& symbol, const QString& label, const QString& value, const QString& name) {
+  auto* box = new QWidget;
+  box->setObjectName(name);
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("#%1 { background: rgba(255,255,255,0.08); border-radius: 12px; }").arg(name));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(10, 8, 10, 8);
+  row->setSpacing(8);
+  row->addWidget(kit::text(symbol, 14, 400, 0xFFCBD5E1, box));
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  col->addWidget(kit::text(label, 10, 500, 0xFF94A3B8, box));
+  auto* v = kit::oneLine(value, 13, 700, 0xFFFFFFFF, box);
+  v->setObjectName(QStringLiteral("mini-value"));
+  col->addWidget(v);
+  row->addLayout(col, 1);
+  return box;
+}
+
+QPushButton* footerButton(const QString& text, bool filled, const QString& name) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumHeight(42);
+  b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
+                                           "12px; font-weight: 700; }")
+                                .arg(ui::css(kTodayDark))
+                          : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
+                                           "border-radius: 12px; font-weight: 700; }")
+                                .arg(ui::css(kTodayDark), ui::css(kTodayLine)));
+  return b;
+}
+
+}  // namespace
+
+QString TodaySalesSummaryModal::formatTodayThai(const QDate& today) {
+  return QStringLiteral("%1 %2 %3").arg(today.day()).arg(monthAbbreviation(today.month())).arg(today.year() + 543);
+}
+
+double TodaySalesSummaryModal::otherChannelsRevenue(const QList<QVariantMap>& paymentStats) {
+  static const QStringList kKnown{"cash", "transfer", "promptpay", "qr"};
+  double sum = 0;
+  for (const QVariantMap& p : paymentStats) {
+    const QVariant m = p.value("method");
+    const QString method = read::absent(m) ? QString() : read::text(m).toLower();
+    if (!kKnown.contains(method)) sum += amountOf(p.value("revenue"));
+  }
+  return sum;
+}
+
+TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget* parent)
+    : QWidget(parent), money_(std::move(formatCurrency)), state_(new TodaySalesSummaryModalState(this)) {
+  if (!money_) money_ = [](double v) { return CurrencyHelper::format(v); };
+  setObjectName(QStringLiteral("today-summary"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#today-summary { background: white; border-radius: 24px; }"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(16, 16, 16, 14);
+  col->setSpacing(10);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
+  auto* tile = kit::text(QStringLiteral("👛"), 18, 400, 0xFFFFFFFF, this);
+  tile->setFixedSize(40, 40);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(kTodayDark)));
+  header->addWidget(tile);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  texts->addWidget(kit::text(kTitle, 16, 800, kTodayInk, this));
+  auto* date = kit::oneLine(QStringLiteral("ประจำวันที่ ") + formatTodayThai(localNow().date()) +
+                                QStringLiteral(" • อ้างอิงยอดแดชบอร์ด"),
+                            11, 400, kTodayGrey, this);
+  date->setObjectName(QStringLiteral("today-date"));
+  texts->addWidget(date);
+  header->addLayout(texts, 1);
+  refresh_ = new QPushButton(QStringLiteral("⟳"), this);
+  refresh_->setObjectName(QStringLiteral("today-refresh"));
+  refresh_->setToolTip(QStringLiteral("รีเฟรชยอดล่าสุด"));
+  refresh_->setFixedSize(36, 36);
+  refresh_->setCursor(Qt::PointingHandCursor);
+  connect(refresh_, &QPushButton::clicked, this, [this] { startDetached(state_->fetchTodaySummary()); });
+  header->addWidget(refresh_);
+  auto* close = new QPushButton(QStringLiteral("✕"), this);
+  close->setObjectName(QStringLiteral("today-close"));
+  close->setToolTip(QStringLiteral("ปิด"));
+  close->setFixedSize(36, 36);
+  close->setCursor(Qt::PointingHandCursor);
+  connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  header->addWidget(close);
+  for (QPushButton* b : {refresh_, close})
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 18px; color: %2; "
+                                    "font-size: 15px; } QPushButton:disabled { color: %3; }")
+                         .arg(ui::css(kTodayLight), ui::css(kTodayInk), ui::css(pal::kSlate300)));
+  col->addLayout(header);
+  col->addWidget(kit::divider(this));
+  bodyHost_ = new QVBoxLayout;
+  col->addLayout(bodyHost_, 1);
+  col->addWidget(kit::divider(this));
+  auto* footer = new QHBoxLayout;
+  footer->setSpacing(10);
+  auto* open = footerButton(QStringLiteral("📊  ") + kOpenDashboard, false, QStringLiteral("today-open-dashboard"));
+  auto* done = footerButton(kClose, true, QStringLiteral("today-done"));
+  connect(open, &QPushButton::clicked, this, [this] {
+    ui::ResponsiveModal::finish(this, QStringLiteral("dashboard"));
+  });
+  connect(done, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  footer->addWidget(open, 1);
+  footer->addWidget(done, 1);
+  col->addLayout(footer);
+
+  connect(state_, &TodaySalesSummaryModalState::changed, this, &TodaySalesSummaryModal::rebuild);
+  // The pending note follows the sync queue without a reload.
+  connect(&SyncManager::pendingCountNotifier(), &SyncNotifier::changed, this, [this](int) { rebuild(); });
+  rebuild();
+  startDetached(state_->fetchTodaySummary());
+}
+
+void TodaySalesSummaryModal::rebuild() {
+  refresh_->setEnabled(!state_->isLoading);
+  refresh_->setText(state_->isLoading ? QStringLiteral("◌") : QStringLiteral("⟳"));
+  if (body_) {
+    body_->hide();
+    body_->setParent(nullptr);
+    body_->deleteLater();
+  }
+  if (state_->isLoading && !state_->summary) {
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("today-loading"));
+    auto* lay = new QVBoxLayout(box);
+    lay->addStretch(1);
+    auto* l = kit::text(QStringLiteral("◌\n") + kLoading, 13, 500, kTodayGrey, box);
+    l->setAlignment(Qt::AlignCenter);
+    lay->addWidget(l);
+    lay->addStretch(1);
+    body_ = box;
+  } else if (state_->errorMessage && !state_->summary) {
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("today-error"));
+    auto* lay = new QVBoxLayout(box);
+    lay->addStretch(1);
+    auto* icon = kit::text(QStringLiteral("☁"), 36, 400, 0xFFE11D48, box);
+    icon->setAlignment(Qt::AlignCenter);
+    lay->addWidget(icon);
+    auto* m = kit::text(*state_->errorMessage, 13, 500, kTodayInk, box);
+    m->setObjectName(QStringLiteral("today-error-text"));
+    m->setAlignment(Qt::AlignCenter);
+    m->setWordWrap(true);
+    lay->addWidget(m);
+    auto* retry = footerButton(QStringLiteral("⟳  ") + kRetry, true, QStringLiteral("today-retry"));
+    connect(retry, &QPushButton::clicked, this, [this] { startDetached(state_->fetchTodaySummary()); });
+    lay->addWidget(retry, 0, Qt::AlignCenter);
+    lay->addStretch(1);
+    body_ = box;
+  } else {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("today-body"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setWidget(buildSummaryContent(state_->summary.value_or(TodaySalesSummaryData{})));
+    body_ = scroll;
+  }
+  bodyHost_->addWidget(body_);
+}
+
+QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData& d) {
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("today-content"));
+  content->setStyleSheet(QStringLiteral("#today-content { background: white; }"));
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 4, 4, 4);
+  col->setSpacing(0);
+  const int pending = SyncManager::pendingCountNotifier().value();
+  if (pending >= 1) {
+    auto* note = kit::text(QStringLiteral("⬆  ") + pendingNote(pending), 12, 600, pal::kAmber700, content);
+    note->setObjectName(QStringLiteral("today-pending"));
+    note->setWordWrap(true);
+    note->setStyleSheet(note->styleSheet() + QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; "
+                                                            "padding: 8px 10px;")
+                                                 .arg(ui::css(pal::kAmber50), ui::css(0xFFFDE68A)));
+    col->addWidget(note);
+    col->addSpacing(10);
+  }
+  auto* hero = new QWidget(content);
+  hero->setObjectName(QStringLiteral("today-hero"));
+  hero->setAttribute(Qt::WA_StyledBackground);
+  hero->setStyleSheet(QStringLiteral("#today-hero { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, "
+                                     "y2:1, stop:0 #1C1917, stop:1 #334155); }"));
+  auto* hl = new QVBoxLayout(hero);
+  hl->setContentsMargins(16, 14, 16, 14);
+  hl->setSpacing(6);
+  auto* top = new QHBoxLayout;
+  top->addWidget(kit::text(QStringLiteral("ยอดขายรวมวันนี้"), 12, 500, 0xFFCBD5E1, hero), 1);
+  if (state_->lastUpdated) {
+    auto* at = kit::text(QStringLiteral("อัปเดต ") + state_->lastUpdated->toString(QStringLiteral("HH:mm")) +
+                             QStringLiteral(" น."),
+                         11, 500, 0xFF94A3B8, hero);
+    at->setObjectName(QStringLiteral("today-updated"));
+    top->addWidget(at);
+  }
+  hl->addLayout(top);
+  auto* total = kit::oneLine(money_(d.totalRevenue), 28, 900, 0xFFFFFFFF, hero);
+  total->setObjectName(QStringLiteral("today-total"));
+  hl->addWidget(total);
+  auto* minis = new QHBoxLayout;
+  minis->setSpacing(8);
+  minis->addWidget(heroMiniStat(QStringLiteral("🧾"), QStringLiteral("จำนวนบิล"),
+                                QString::number(d.totalOrders) + QStringLiteral(" บิล"), QStringLiteral("today-bills")),
+                   1);
+  minis->addWidget(heroMiniStat(QStringLiteral("📈"), QStringLiteral("เฉลี่ย / บิล"), money_(d.averagePerBill),
+                                QStringLiteral("today-average")),
+                   1);
+  hl->addLayout(minis);
+  col->addWidget(hero);
+  col->addSpacing(12);
+  auto* channels = new QHBoxLayout;
+  channels->setSpacing(10);
+  channels->addWidget(channelCard(ui::colors::kBrandGreenDark, money_(d.totalCash), 0xFFF0FDF4, 0xFFBBF7D0, QStringLiteral("💵"),
+                                  QStringLiteral("เงินสด"), QStringLiteral("today-cash")),
+                      1);
+  channels->addWidget(channelCard(0xFF1E40AF, money_(d.totalTransfer), 0xFFEFF6FF, 0xFFBFDBFE, QStringLiteral("▦"),
+                                  QStringLiteral("เงินโอน / QR"), QStringLiteral("today-transfer")),
+                      1);
+  col->addLayout(channels);
+  const double other = otherChannelsRevenue(d.paymentStats);
+  if (other > 0) {
+    col->addSpacing(8);
+    col->addWidget(infoRow(QStringLiteral("💳"), kOtherChannels, money_(other), kTodayInk, QStringLiteral("today-other")));
+  }
+  if (d.vatAmount > 0) {
+    col->addSpacing(10);
+    auto* vat = new QWidget(content);
+    vat->setObjectName(QStringLiteral("today-vat"));
+    vat->setAttribute(Qt::WA_StyledBackground);
+    vat->setStyleSheet(QStringLiteral("#today-vat { background: %1; border-radius: 12px; }").arg(ui::css(kTodayLight)));
+    auto* vl = new QHBoxLayout(vat);
+    vl->setContentsMargins(12, 8, 12, 8);
+    vl->addWidget(kit::text(QStringLiteral("ก่อน VAT ") + money_(d.subtotalBeforeVat), 12, 500, kTodayGrey, vat), 1);
+    vl->addWidget(kit::text(QStringLiteral("VAT ") + money_(d.vatAmount), 12, 800, kTodayInk, vat));
+    col->addWidget(vat);
+  }
+  if (d.cancelledBillsCount > 0 || d.totalCancelledAmount > 0) {
+    col->addSpacing(8);
+    col->addWidget(infoRow(QStringLiteral("⊘"), QStringLiteral("ยกเลิกวันนี้ (%1 บิล)").arg(d.cancelledBillsCount),
+                           money_(d.totalCancelledAmount), ui::colors::kError, QStringLiteral("today-cancelled")));
+  }
+  if (!d.topProducts.isEmpty()) {
+    col->addSpacing(14);
+    col->addWidget(kit::text(QStringLiteral("เมนูขายดีวันนี้"), 13, 800, kTodayInk, content));
+    col->addSpacing(8);
+    auto* box = new QWidget(content);
+    box->setObjectName(QStringLiteral("today-top"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#today-top { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                           .arg(ui::css(0xFFFAFAF9), ui::css(kTodayLine)));
+    auto* bl = new QVBoxLayout(box);
+    bl->setContentsMargins(10, 4, 10, 4);
+    bl->setSpacing(0);
+    const QList<QVariantMap> five = d.topProducts.mid(0, 5);
+    for (int i = 0; i < five.size(); ++i) {
+      if (i > 0) bl->addWidget(kit::divider(box));
+      const QVariantMap& p = five.at(i);
+      auto* row = new QWidget(box);
+      row->setObjectName(QStringLiteral("today-top-row"));
+      auto* rl = new QHBoxLayout(row);
+      rl->setContentsMargins(0, 6, 0, 6);
+      rl->setSpacing(8);
+      auto* rank = kit::text(QString::number(i + 1), 11, 800, i == 0 ? pal::kAmber700 : 0xFF44403C, row);
+      rank->setFixedSize(22, 22);
+      rank->setAlignment(Qt::AlignCenter);
+      rank->setStyleSheet(rank->styleSheet() + QStringLiteral("background: %1; border-radius: 11px;")
+                                                   .arg(ui::css(i == 0 ? pal::kAmber50 : kTodayLight)));
+      rl->addWidget(rank);
+      const QVariant name = p.value("name");
+      rl->addWidget(kit::oneLine(read::absent(name) ? QStringLiteral("-") : read::text(name), 12, 500, kTodayInk, row), 1);
+      auto* qty = kit::text(QStringLiteral("x") + QString::number(countOf(p.value("qty"))), 12, 600, kTodayGrey, row);
+      qty->setObjectName(QStringLiteral("today-top-qty"));
+      rl->addWidget(qty);
+      rl->addWidget(kit::text(money_(amountOf(p.value("revenue"))), 12, 700, kTodayInk, row));
+      bl->addWidget(row);
+    }
+    col->addWidget(box);
+  } else if (d.totalOrders == 0) {
+    col->addSpacing(14);
+    auto* none = kit::text(kNoSales, 12, 500, kTodayGrey, content);
+    none->setObjectName(QStringLiteral("today-no-sales"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setStyleSheet(none->styleSheet() +
+                        QStringLiteral("background: %1; border-radius: 12px; padding: 14px;").arg(ui::css(kTodayLight)));
+    col->addWidget(none);
+  }
+  col->addStretch(1);
+  return content;
+}
+
+QCoro::Task<> TodaySalesSummaryModal::show(QWidget* context, MoneyText formatCurrency) {
+  if (!context) co_return;
+  QWidget* window = context->window();
+  const int ww = window ? window->width() : 1280;
+  const int wh = window ? window->height() : 800;
+  const int width = widthFor(ww);
+  auto builder = [formatCurrency, width, wh]() -> QWidget* {
+    auto* dialog = new TodaySalesSummaryModal(formatCurrency);
+    dialog->setFixedWidth(width);
+    dialog->setMaximumHeight(int(wh * 0.84));
+    dialog->setMinimumHeight(std::min(560, int(wh * 0.84)));
+    return dialog;
+  };
+  ui::ResponsiveModalOptions options;
+  options.asDialog = true;
+  options.barrierColor = QColor(0, 0, 0, 115);
+  options.dialogInsets = QMargins(14, 20, 14, 20);
+  options.desktopMaxHeightFactor = 0.84;
+  auto showing = ui::showResponsiveModal(context, builder, width, options);
+  const QVariant result = co_await std::move(showing);
+  if (result.toString() == QLatin1String("dashboard"))
+    if (Navigator* nav = Navigator::global()) nav->pushNamed(QStringLiteral("/dashboard"));
+}
+
+void installDashboard() {
+  PosScreenState::hooks().billTitleTapped = [](QWidget* context, std::function<QString(double)> formatCurrency) {
+    startDetached(TodaySalesSummaryModal::show(context, std::move(formatCurrency)));
+  };
+}
+
+}  // namespace qv::dashboard
