@@ -107,23 +107,30 @@ std::optional<qint64> NaturalSortHelper::parseSortOrder(const QVariant& value) {
   return v;
 }
 
-QList<QVariantMap> NaturalSortHelper::sortTables(const QList<QVariantMap>& rows, const QString& labelKey) {
+std::vector<int> NaturalSortHelper::sortedTablePositions(const QList<QVariantMap>& rows, const QString& labelKey) {
   struct Keyed {
     std::optional<qint64> order;
     QString label;
-    QVariantMap row;
+    int index;
   };
-  QList<Keyed> keyed;
-  keyed.reserve(rows.size());
-  for (const QVariantMap& r : rows) keyed.push_back({tableOrder(r), tableLabel(r, labelKey), r});
+  std::vector<Keyed> keyed;
+  keyed.reserve(size_t(rows.size()));
+  for (int i = 0; i < rows.size(); ++i) keyed.push_back({tableOrder(rows[i]), tableLabel(rows[i], labelKey), i});
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
     if (x.order && y.order && *x.order != *y.order) return *x.order < *y.order;
     if (x.order.has_value() != y.order.has_value()) return x.order.has_value();
     return compare(x.label, y.label) < 0;
   });
-  QList<QVariantMap> out;
+  std::vector<int> out;
   out.reserve(keyed.size());
-  for (const Keyed& k : keyed) out << k.row;
+  for (const Keyed& k : keyed) out.push_back(k.index);
+  return out;
+}
+
+QList<QVariantMap> NaturalSortHelper::sortTables(const QList<QVariantMap>& rows, const QString& labelKey) {
+  QList<QVariantMap> out;
+  out.reserve(rows.size());
+  for (const int i : sortedTablePositions(rows, labelKey)) out << rows[i];
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <optional>
+#include <vector>
 
 class QRegularExpression;
 
@@ -21,6 +22,10 @@ class NaturalSortHelper {
   // A new list ordered by manual order, then by label.
   static QList<QVariantMap> sortTables(const QList<QVariantMap>& rows,
                                        const QString& labelKey = QStringLiteral("label"));
+  // The same order as positions into rows: a list kept in place can be
+  // walked in display order.
+  static std::vector<int> sortedTablePositions(const QList<QVariantMap>& rows,
+                                               const QString& labelKey = QStringLiteral("label"));
 
   // Zone names in saved order, then in first appearance; allLabel first when
   // it was among the names (an empty allLabel gives no all entry).

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
@@ -15,9 +17,45 @@ namespace qv::ingredients {
 
 namespace {
 QString typeOf(const QVariantMap& m) { return read::text(m.value("movement_type")).toUpper(); }
-QString saleOrderOf(const QVariantMap& m) {
-  if (typeOf(m) != QLatin1String("SALE_CONSUMPTION")) return {};
+QString saleOrderOf(const QString& type, const QVariantMap& m) {
+  if (type != QLatin1String("SALE_CONSUMPTION")) return {};
   return read::text(m.value("order_id")).trimmed();
+}
+QString saleOrderOf(const QVariantMap& m) { return saleOrderOf(typeOf(m), m); }
+bool typePasses(const QString& key, const QString& t) {
+  if (key == QLatin1String("ALL")) return true;
+  if (key == QLatin1String("ADJUST")) return t.startsWith(QLatin1String("ADJUST"));
+  if (key == QLatin1String("WASTE"))
+    return t == QLatin1String("WASTE") || t == QLatin1String("SPOILED") || t == QLatin1String("DAMAGED");
+  return t == key;
+}
+// One day's movements as bills (a sale order with two movements or more, at
+// its first movement's place) and single movements; orderOf(i) is the sale
+// order of the i-th movement, empty for none.
+template <typename OrderOf>
+QList<HistoryRowItem> groupByBill(const QList<QVariantMap>& day, OrderOf orderOf) {
+  QHash<QString, QList<QVariantMap>> byOrder;
+  for (int i = 0; i < day.size(); ++i) {
+    const QString o = orderOf(i);
+    if (!o.isEmpty()) byOrder[o].append(day[i]);
+  }
+  QList<HistoryRowItem> out;
+  QSet<QString> seen;
+  for (int i = 0; i < day.size(); ++i) {
+    const QString o = orderOf(i);
+    if (o.isEmpty()) {
+      out.append({false, {}, {day[i]}});
+      continue;
+    }
+    if (seen.contains(o)) continue;
+    seen.insert(o);
+    const QList<QVariantMap>& all = byOrder[o];
+    if (all.size() >= 2)
+      out.append({true, o, all});
+    else
+      out.append({false, {}, {day[i]}});
+  }
+  return out;
 }
 }  // namespace
 
@@ -81,12 +119,7 @@ bool IngredientHistoryState::showsEndLine() const {
 }
 
 bool IngredientHistoryState::passes(const QString& key, const QVariantMap& movement) {
-  const QString t = typeOf(movement);
-  if (key == QLatin1String("ALL")) return true;
-  if (key == QLatin1String("ADJUST")) return t.startsWith(QLatin1String("ADJUST"));
-  if (key == QLatin1String("WASTE"))
-    return t == QLatin1String("WASTE") || t == QLatin1String("SPOILED") || t == QLatin1String("DAMAGED");
-  return t == key;
+  return typePasses(key, typeOf(movement));
 }
 
 std::optional<QDateTime> IngredientHistoryState::timeOf(const QVariantMap& movement) {
@@ -127,29 +160,58 @@ QList<HistoryDayGroup> IngredientHistoryState::dayGroups(const QDateTime& localN
   return groups;
 }
 
-QList<HistoryRowItem> IngredientHistoryState::groupDayMovements(const QList<QVariantMap>& day) {
-  QHash<QString, QList<QVariantMap>> byOrder;
-  for (const QVariantMap& m : day) {
-    const QString o = saleOrderOf(m);
-    if (!o.isEmpty()) byOrder[o].append(m);
+const std::vector<IngredientHistoryState::MovementKeys>& IngredientHistoryState::movementKeys(
+    const QDateTime& localNow) const {
+  KeyCache& c = keyCache_;
+  if (c.today != localNow.date()) {
+    // "Today" and "yesterday" moved: every day name is read again.
+    c.today = localNow.date();
+    c.read.clear();
+    c.keys.clear();
   }
-  QList<HistoryRowItem> out;
-  QSet<QString> seen;
-  for (const QVariantMap& m : day) {
-    const QString o = saleOrderOf(m);
-    if (o.isEmpty()) {
-      out.append({false, {}, {m}});
-      continue;
+  qsizetype same = 0;
+  const qsizetype n = std::min(c.read.size(), movements.size());
+  while (same < n && c.read[same].isSharedWith(movements[same])) ++same;
+  c.read.resize(same);
+  c.keys.resize(size_t(same));
+  for (qsizetype i = same; i < movements.size(); ++i) {
+    const QVariantMap& m = movements[i];
+    const QString type = typeOf(m);
+    c.keys.push_back({formatDateGroup(timeOf(m), localNow), type, saleOrderOf(type, m)});
+    c.read.append(m);
+  }
+  return c.keys;
+}
+
+QList<HistoryDay> IngredientHistoryState::days(const QDateTime& localNow) const {
+  const std::vector<MovementKeys>& keys = movementKeys(localNow);
+  struct Day {
+    QString name;
+    QList<QVariantMap> movements;
+    QStringList orders;
+  };
+  QList<Day> found;
+  QHash<QString, int> index;
+  for (qsizetype i = 0; i < movements.size(); ++i) {
+    const MovementKeys& k = keys[size_t(i)];
+    if (!typePasses(filterKey, k.type)) continue;
+    auto it = index.find(k.day);
+    if (it == index.end()) {
+      it = index.insert(k.day, int(found.size()));
+      found.append({k.day, {}, {}});
     }
-    if (seen.contains(o)) continue;
-    seen.insert(o);
-    const QList<QVariantMap>& all = byOrder.value(o);
-    if (all.size() >= 2)
-      out.append({true, o, all});
-    else
-      out.append({false, {}, {m}});
+    found[*it].movements.append(movements[i]);
+    found[*it].orders.append(k.saleOrder);
   }
+  QList<HistoryDay> out;
+  out.reserve(found.size());
+  for (const Day& d : found)
+    out.append({d.name, int(d.movements.size()), groupByBill(d.movements, [&d](int i) { return d.orders[i]; })});
   return out;
+}
+
+QList<HistoryRowItem> IngredientHistoryState::groupDayMovements(const QList<QVariantMap>& day) {
+  return groupByBill(day, [&day](int i) { return saleOrderOf(day[i]); });
 }
 
 QString IngredientHistoryState::typeLabel(const QString& type) {

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -26,6 +27,14 @@ struct HistoryRowItem {
 struct HistoryDayGroup {
   QString name;
   QList<QVariantMap> movements;
+};
+
+// A day of the list as the screen shows it: its heading, its number of
+// movements and its entries (bills and single movements).
+struct HistoryDay {
+  QString name;
+  int count = 0;
+  QList<HistoryRowItem> items;
 };
 
 class IngredientHistoryState : public QObject {
@@ -62,6 +71,10 @@ class IngredientHistoryState : public QObject {
 
   // Movements that pass the filter, grouped by day in list order.
   QList<HistoryDayGroup> dayGroups(const QDateTime& localNow) const;
+  // The same days with their entries grouped by bill (groupDayMovements).
+  // Each movement's day, type and bill are read once and kept while the
+  // loaded movements stay the same or grow, so a chip tap only walks them.
+  QList<HistoryDay> days(const QDateTime& localNow) const;
   static bool passes(const QString& filterKey, const QVariantMap& movement);
   static std::optional<QDateTime> timeOf(const QVariantMap& movement);
   static QString formatDateGroup(const std::optional<QDateTime>& localTime, const QDateTime& localNow);
@@ -86,6 +99,18 @@ class IngredientHistoryState : public QObject {
   void changed();
 
  private:
+  struct MovementKeys {
+    QString day, type, saleOrder;
+  };
+  // The keys of the movements as they were read; a movement whose map is
+  // no longer the one read is read again.
+  struct KeyCache {
+    QDate today;
+    QList<QVariantMap> read;
+    std::vector<MovementKeys> keys;
+  };
+  const std::vector<MovementKeys>& movementKeys(const QDateTime& localNow) const;
+  mutable KeyCache keyCache_;
   Fetch fetch_;
   int generation_ = 0;
 };

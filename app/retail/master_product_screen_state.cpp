@@ -154,12 +154,16 @@ const State::GoodsIndex& MasterProductScreenState::goodsIndex() const {
   x.names.reserve(products.size());
   x.barcodes.reserve(products.size());
   x.skus.reserve(products.size());
+  x.foldedNames.reserve(products.size());
+  x.foldedSkus.reserve(products.size());
   x.categoryIds.reserve(products.size());
   for (const QVariantMap& p : products) {
     x.ids << idOf(p);
     x.names << read::text(p.value(QStringLiteral("name")));
     x.barcodes << read::text(p.value(QStringLiteral("barcode")));
     x.skus << read::text(p.value(QStringLiteral("sku")));
+    x.foldedNames << x.names.back().toCaseFolded();
+    x.foldedSkus << x.skus.back().toCaseFolded();
     x.categoryIds << read::text(p.value(QStringLiteral("category_id")));
     ++x.categoryCounts[x.categoryIds.back()];
   }
@@ -345,6 +349,7 @@ bool MasterProductScreenState::matchesSearch(const QVariantMap& p, const QString
 QList<QVariantMap> MasterProductScreenState::visibleProducts(QStringList* ids) const {
   const GoodsIndex& x = goodsIndex();
   const QString& q = searchQuery;
+  const QString folded = q.toCaseFolded();
   QList<QVariantMap> out;
   out.reserve(products.size());
   if (ids) {
@@ -354,8 +359,8 @@ QList<QVariantMap> MasterProductScreenState::visibleProducts(QStringList* ids) c
   // The same test as matchesSearch, on the index's texts.
   for (const int i : x.order) {
     if (selectedCategoryId != kAll && x.categoryIds[i] != selectedCategoryId) continue;
-    if (!q.isEmpty() && !x.names[i].contains(q, Qt::CaseInsensitive) && !x.barcodes[i].contains(q, Qt::CaseSensitive) &&
-        !x.skus[i].contains(q, Qt::CaseInsensitive))
+    if (!q.isEmpty() && !x.foldedNames[i].contains(folded) && !x.barcodes[i].contains(q, Qt::CaseSensitive) &&
+        !x.foldedSkus[i].contains(folded))
       continue;
     out << products[i];
     if (ids) *ids << x.ids[i];

@@ -201,6 +201,9 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
     quint64 revision = ~quint64(0);
     std::vector<int> order;
     QStringList ids, names, barcodes, skus, categoryIds;
+    // Names and SKUs case-folded once: a case-blind search is then a plain
+    // search for the folded query.
+    QStringList foldedNames, foldedSkus;
     QHash<QString, int> categoryCounts;
   };
   const GoodsIndex& goodsIndex() const;

@@ -485,23 +485,41 @@ QCoro::Task<bool> TableManagementScreenState::persistTableSortOrderPayload(QList
 
 QString TableManagementScreenState::zoneOf(const QVariantMap& table) { return TableSelectorGridState::zoneOf(table); }
 
-QList<QVariantMap> TableManagementScreenState::visibleTables() const {
-  const QString needle = searchText.toLower();
-  QList<QVariantMap> out;
+const State::TableIndex& TableManagementScreenState::tableIndex() const {
+  if (index_.of.isSharedWith(tables) && index_.of.size() == tables.size() && !tables.isEmpty()) return index_;
+  TableIndex x;
+  x.of = tables;
+  x.order = NaturalSortHelper::sortedTablePositions(tables);
+  x.lowerLabels.reserve(tables.size());
+  x.zones.reserve(tables.size());
   for (const QVariantMap& t : tables) {
-    if (!labelOf(t).toLower().contains(needle)) continue;
-    if (selectedZone != kAllZones && zoneOf(t) != selectedZone) continue;
-    out << t;
+    x.lowerLabels << labelOf(t).toLower();
+    x.zones << zoneOf(t);
   }
-  return NaturalSortHelper::sortTables(out);
+  index_ = std::move(x);
+  return index_;
+}
+
+QList<QVariantMap> TableManagementScreenState::visibleTables() const {
+  // The sorted list filtered is the filtered list sorted: the order is a
+  // stable sort on the tables' own keys.
+  const TableIndex& x = tableIndex();
+  const QString needle = searchText.toLower();
+  const bool allZones = selectedZone == kAllZones;
+  QList<QVariantMap> out;
+  for (const int i : x.order) {
+    if (!x.lowerLabels[i].contains(needle)) continue;
+    if (!allZones && x.zones[i] != selectedZone) continue;
+    out << tables[i];
+  }
+  return out;
 }
 
 QList<State::ZoneChip> TableManagementScreenState::zoneChips() const {
   // One pass over the tables: each table's zone read once.
   QStringList names{kAllZones};
   QHash<QString, int> counts;
-  for (const QVariantMap& t : tables) {
-    const QString z = zoneOf(t);
+  for (const QString& z : tableIndex().zones) {
     auto it = counts.find(z);
     if (it == counts.end()) {
       counts.insert(z, 1);

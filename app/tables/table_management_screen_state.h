@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -222,6 +223,17 @@ class TableManagementScreenState : public QObject,
   void changed();
 
  private:
+  // What the search, the zone filter and the order read of each table,
+  // made once per list of tables: a keystroke walks plain texts in display
+  // order instead of sorting. It holds a copy of the list it was made
+  // from, so any write to the tables (which detaches them) shows.
+  struct TableIndex {
+    QList<QVariantMap> of;
+    std::vector<int> order;
+    QStringList lowerLabels, zones;
+  };
+  const TableIndex& tableIndex() const;
+  mutable TableIndex index_;
   QCoro::Task<QString> brand();
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
                                 HttpHeaders extra = {});

@@ -676,10 +676,10 @@ void MasterProductScreen::rebuildBody(const QList<QVariantMap>& visible, const Q
     }
     if (bodyView_) {
       bodyLayout_->removeWidget(bodyView_);
-      if (bodyView_ == scroll_)
-        scroll_->hide();
-      else
-        bodyView_->deleteLater();
+      // A view that goes is hidden at once: until its deferred delete it
+      // would still be painted (and a loading scene animated) under the new one.
+      bodyView_->hide();
+      if (bodyView_ != scroll_) bodyView_->deleteLater();
     }
     if (body != Screen::Body::Reorder) reorderKey_.clear();
     bodyLayout_->addWidget(next);

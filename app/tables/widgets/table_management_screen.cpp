@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -141,8 +143,23 @@ class TableCardView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
   }
+  // The card is drawn once into a pixmap and copied: a search or a scroll
+  // shows the same cards again.
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
+    const qreal dpr = devicePixelRatioF();
+    if (cache_.isNull() || cache_.size() != size() * dpr || cacheFont_ != font()) {
+      cache_ = QPixmap(size() * dpr);
+      cache_.setDevicePixelRatio(dpr);
+      cache_.fill(Qt::transparent);
+      cacheFont_ = font();
+      QPainter into(&cache_);
+      paintCard(into);
+    }
+    QPainter(this).drawPixmap(0, 0, cache_);
+  }
+
+ private:
+  void paintCard(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double radius = list_ ? 18 : 20;
@@ -188,11 +205,12 @@ class TableCardView : public QWidget {
     paintZoneBadge(p, QPointF(box.center().x(), top + 65), box.width() - 12, zone, true, font(), true);
   }
 
- private:
   QVariantMap table_;
   bool list_;
   bool nfc_;
   std::function<void()> onTap_;
+  QPixmap cache_;
+  QFont cacheFont_;
 };
 
 QToolButton* viewButton(ui::Glyph g, const QString& name, const QString& tip) {
@@ -387,6 +405,7 @@ TableCanvas::TableCanvas(TableManagementScreenState& state, ui::ReorderDragContr
                          QWidget* parent)
     : QWidget(parent), state_(state), drag_(drag), scroll_(scroll) {
   setObjectName(QStringLiteral("table_canvas"));
+  if (scroll_) connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { showNearView(); });
 }
 
 QList<QWidget*> TableCanvas::tiles() const {
@@ -417,7 +436,7 @@ void TableCanvas::refresh(const QList<QVariantMap>& visible) {
     // Tiles of tables the filter hides are kept hidden, so typing in the
     // search makes no widgets.
     if (!modeChanged && (same || at == shown.constEnd() || it.key() == dragged)) {
-      it.value()->setVisible(at != shown.constEnd());
+      if (at == shown.constEnd()) it.value()->hide();
       ++it;
       continue;
     }
@@ -439,7 +458,6 @@ void TableCanvas::refresh(const QList<QVariantMap>& visible) {
       unnamed_ << tile;
     else
       tiles_.insert(id, tile);
-    tile->show();
   }
   relayout(false);
 }
@@ -459,6 +477,25 @@ void TableCanvas::relayout(bool animate) {
     if (!tile) continue;
     tile->resize(int(geometry_.cellWidth), int(geometry_.cellHeight));
     tile->setLayoutOffset(geometry_.offsetOf(i) + QPointF(16, 8), animate);
+  }
+  showNearView();
+}
+
+void TableCanvas::showNearView() {
+  // Only the tiles within a screen of the viewport are shown: a hidden tile
+  // costs nothing when the filter or the order moves it.
+  const int top = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
+  const int viewH = scroll_ ? scroll_->viewport()->height() : height();
+  const double from = top - viewH, to = top + 2.0 * viewH;
+  const QString dragged = state_.draggingTableId.value_or(QString());
+  int unnamed = 0;
+  for (int i = 0; i < visible_.size(); ++i) {
+    const QString id = tileTableId(visible_[i]);
+    ui::IosSlideAnimationItem* tile = id.isEmpty() ? unnamed_.value(unnamed++) : tiles_.value(id);
+    if (!tile) continue;
+    const double y = geometry_.offsetOf(i).y() + 8;
+    const bool near = (y + geometry_.cellHeight >= from && y <= to) || (!dragged.isEmpty() && id == dragged);
+    if (near == tile->isHidden()) tile->setVisible(near);
   }
 }
 
@@ -666,10 +703,10 @@ void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
   if (next != bodyView_) {
     if (bodyView_) {
       bodyLayout_->removeWidget(bodyView_);
-      if (bodyView_ == scroll_)
-        scroll_->hide();
-      else
-        bodyView_->deleteLater();
+      // A view that goes is hidden at once: until its deferred delete it
+      // would still be painted (and a loading scene animated) under the new one.
+      bodyView_->hide();
+      if (bodyView_ != scroll_) bodyView_->deleteLater();
     }
     bodyLayout_->addWidget(next);
     next->show();

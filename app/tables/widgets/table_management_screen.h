@@ -143,6 +143,7 @@ class TableCanvas : public QWidget {
 
  private:
   QWidget* makeTile(const QVariantMap& table);
+  void showNearView();
   TableManagementScreenState& state_;
   ui::ReorderDragController* drag_;
   QPointer<QScrollArea> scroll_;

@@ -97,11 +97,13 @@ QString TableCard::zoneText() const { return TableSelectorGridState::zoneOf(para
 void TableCard::setParams(Params p) {
   // Snapshots come often and most cards stay as they were: only the tap
   // action is renewed then (it holds the new record).
-  const auto shows = [](const QVariantMap& t) {
-    return QStringList{read::text(t.value("id")), read::text(t.value("label")), TableSelectorGridState::zoneOf(t)};
+  const auto showsAlike = [](const QVariantMap& a, const QVariantMap& b) {
+    return read::text(a.value("id")) == read::text(b.value("id")) &&
+           read::text(a.value("label")) == read::text(b.value("label")) &&
+           TableSelectorGridState::zoneOf(a) == TableSelectorGridState::zoneOf(b);
   };
   const bool same = p.hasOrder == params_.hasOrder && p.gap == params_.gap && p.isDialog == params_.isDialog &&
-                    !params_.table.isEmpty() && shows(p.table) == shows(params_.table);
+                    !params_.table.isEmpty() && showsAlike(p.table, params_.table);
   if (same) {
     params_.table = std::move(p.table);
     params_.onTap = std::move(p.onTap);
@@ -325,7 +327,9 @@ TableSelectorGridContent::TableSelectorGridContent(const TableSelectorData& snap
   });
   connect(tableDrag_, &ui::ReorderDragController::hovered, this, [this](const QString& dragged, const QString& target) {
     if (dragged.isEmpty() || dragged == target) return;
-    if (state_.liveReorderTable(dragged, target)) rebuild();
+    // A move changes the order only: the tabs, their counts and the empty
+    // and loading views stay as they are.
+    if (state_.liveReorderTable(dragged, target)) layoutCards();
   });
   connect(tableDrag_, &ui::ReorderDragController::dropped, this, [this] { finishTableDrag(); });
   connect(tableDrag_, &ui::ReorderDragController::dragEnded, this, [this] { finishTableDrag(); });
