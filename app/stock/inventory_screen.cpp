@@ -102,8 +102,21 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   auto* history = tile(QStringLiteral("🧾"), pal::kViolet50, kHistoryTile,
                        QStringLiteral("ดูรายการรับเข้า ขาย ตัดสต็อกตามสูตร และปรับยอดวัตถุดิบย้อนหลัง"),
                        push([]() -> QWidget* { return new ingredients::IngredientHistoryScreen; }), "tile_history", column_);
+  // The shop floor's ready-to-sell goods.
+  auto* shopSection = ui::form::label(QStringLiteral("🏪 สินค้าสำเร็จรูป (พร้อมขาย)"), {15, QFont::Bold, pal::kStone800}, column_);
+  auto* shopTag = ui::form::pill(QStringLiteral("หน้าร้าน"), pal::kSky700, pal::kSky50, column_);
+  const auto pushNamed = [](const char* route) {
+    return [route] {
+      if (Navigator* nav = Navigator::global())
+        if (QWidget* screen = buildNamedRoute(QString::fromLatin1(route))) nav->push(screen, QString::fromLatin1(route));
+    };
+  };
+  auto* receive = tile(QStringLiteral("▦"), ui::colors::kSuccess, kReceiveTile,
+                       QStringLiteral("สแกนรับสินค้าเข้าคลัง ตัดของเสีย หรือปรับปรุงยอดในหน้าเดียว"), pushNamed("/receive"),
+                       "tile_receive_stock", column_);
   column_->setLayout(ui::column({ui::row({menu, ui::column({title, sub}, 2), ui::stretch()}, 12), ui::space(12),
-                                 ui::row({section, ui::stretch(), tag}, 8), list, history, ui::stretch()},
+                                 ui::row({section, ui::stretch(), tag}, 8), list, history, ui::space(10),
+                                 ui::row({shopSection, ui::stretch(), shopTag}, 8), receive, ui::stretch()},
                                 10));
 }
 
