@@ -1,6 +1,7 @@
 // "/inventory": the stock hub, one entry to the stock screens. It shows the
 // tiles whose screens exist: the ingredient list and the movement history in
-// the kitchen's group; goods-in and adjustments in the shop floor's.
+// the kitchen's group; the stock balance, goods-in and adjustments, and the
+// stock history in the shop floor's.
 #pragma once
 
 #include <QWidget>
@@ -34,6 +35,8 @@ class InventoryScreen : public QWidget {
   static inline const QString kIngredientTile = QStringLiteral("จัดการสต็อกวัตถุดิบ");
   static inline const QString kHistoryTile = QStringLiteral("ประวัติวัตถุดิบ");
   static inline const QString kReceiveTile = QStringLiteral("รับเข้าสต็อก & จัดการของเสีย");
+  static inline const QString kBalanceTile = QStringLiteral("สต็อกและสินค้าคงเหลือ");
+  static inline const QString kImportHistoryTile = QStringLiteral("ประวัติการนำเข้าสินค้า");
 
  protected:
   void resizeEvent(QResizeEvent*) override;

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 
@@ -20,6 +22,8 @@
 #include "stock/inventory_screen.h"
 #include "stock/widgets/stock_draft_screen.h"
 #include "stock/widgets/stock_page_frame.h"
+#include "stock/widgets/stock_report_screens.h"
+#include "ui/responsive_modal.h"
 #include "support/app_against_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
@@ -29,6 +33,12 @@ using namespace qv::stock;
 using qvtest::LocalServer;
 
 namespace {
+
+QWidget* shownOverview(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>("stock_overview"))
+    if (w->isVisible()) return w;
+  return nullptr;
+}
 
 QString toastNow() {
   auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
@@ -310,4 +320,139 @@ TEST_F(StockScreens, GoodsInQuantityDialog) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 1; }, 20000));
   delete screen;
 }
+}  // namespace
+
+namespace {
+
+TEST_F(StockScreens, BalanceChipsSearchAndOverviewSheet) {
+  auto* screen = open(new StockBalanceScreen(QStringLiteral("all")));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  qvtest::processEvents();
+  const BalanceFigures f = screen->state()->figures();
+  ASSERT_EQ(f.rows, 30);
+  EXPECT_GT(f.low, 0);
+  EXPECT_GT(f.out, 0);
+  EXPECT_EQ(screen->chip("low")->text(), QStringLiteral("● ใกล้หมด (%1)").arg(f.low));
+  EXPECT_EQ(screen->rowCards().size(), 30);
+  // The pill's dot is red while anything is out of stock.
+  EXPECT_EQ(screen->summaryPill()->property("dot").toString(), "#ef4444");
+  qvtest::grab(&window, "stock_balance");
+
+  // A search in any case, blanks around it; the chips keep their counts.
+  screen->searchField()->setText(QStringLiteral("  bev-00 "));
+  qvtest::processEvents();
+  EXPECT_EQ(screen->rowCards().size(), 9);
+  EXPECT_EQ(screen->chip("all")->text(), QStringLiteral("ทั้งหมด (30)"));
+  screen->searchField()->clear();
+  screen->chip("low")->click();
+  qvtest::processEvents();
+  EXPECT_EQ(screen->rowCards().size(), f.low);
+  for (QWidget* row : screen->rowCards()) EXPECT_EQ(row->property("status_text").toString(), kStatusLow);
+
+  // Two loads at once: the one overtaken is dropped.
+  const int loads = screen->state()->loadsFinished();
+  qv::startDetached(screen->state()->fetchData());
+  qv::startDetached(screen->state()->fetchData());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isLoading; }, 20000));
+  qvtest::processEvents(10);
+  EXPECT_EQ(screen->state()->loadsFinished(), loads + 1);
+
+  screen->chip("all")->click();
+  qv::startDetached(screen->showOverviewAnalyticsSheet());
+  QWidget* sheet = nullptr;
+  ASSERT_TRUE(qvtest::waitUntil([&] { return (sheet = shownOverview(&window)) != nullptr; }));
+  EXPECT_TRUE(qv::ui::ResponsiveModal::of(sheet)->isDialog());
+  EXPECT_EQ(sheet->findChild<QLabel*>("tile_ready_value")->text(), formatCurrency(f.value));
+  EXPECT_EQ(sheet->findChild<QLabel*>("tile_out_value")->text(), QStringLiteral("%1 รายการ").arg(f.out));
+  EXPECT_EQ(sheet->findChildren<QWidget*>("stock_recent").size(), 3);
+  const RatioWeights w = ratioWeights(f);
+  EXPECT_EQ(sheet->findChild<QWidget*>("ratio_out")->property("weight").toInt(), w.out);
+  qvtest::processEvents(10);
+  QTest::qWait(300);
+  qvtest::grab(&window, "stock_balance_overview");
+  // The out tile closes the sheet and picks the out chip.
+  QTest::mouseClick(sheet->findChild<QPushButton*>("tile_out"), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !shownOverview(&window); }));
+  EXPECT_EQ(screen->state()->selectedFilter, "out");
+  EXPECT_TRUE(screen->chip("out")->isChecked());
+  delete screen;
+
+  // 699 wide: a bottom sheet; 700: a dialog.
+  for (const int width : {699, 700}) {
+    window.resize(width, 860);
+    qvtest::processEvents();
+    auto* narrow = open(new StockBalanceScreen(QStringLiteral("low")));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return narrow->state()->loadsFinished() > 0; }, 20000));
+    qv::startDetached(narrow->showOverviewAnalyticsSheet());
+    QWidget* s = nullptr;
+    ASSERT_TRUE(qvtest::waitUntil([&] { return (s = shownOverview(&window)) != nullptr; }));
+    EXPECT_EQ(qv::ui::ResponsiveModal::of(s)->isDialog(), width >= 700) << width;
+    qv::ui::ResponsiveModal::finish(s);
+    qvtest::processEvents();
+    delete narrow;
+  }
+}
+
+TEST_F(StockScreens, HistoryShowsTwentyMoreAtATime) {
+  const auto count = [&] {
+    return server->scalar("SELECT COUNT(*) FROM stock_transactions WHERE brand_id = ?", {LocalServer::demoBrandId()}).toInt();
+  };
+  const QString id = server->scalar("SELECT id FROM products WHERE sku = 'BEV-010' AND brand_id = ?", {LocalServer::demoBrandId()}).toString();
+  ASSERT_LE(count(), 45);
+  while (count() < 45) {
+    const QJsonObject body{{"brand_id", LocalServer::demoBrandId()},
+                           {"items", QJsonArray{QJsonObject{{"product_id", id}, {"qty", 1}}}}};
+    ASSERT_EQ(server->post("/api/stock/receive", body, token).status, 200);
+  }
+  auto* screen = open(new StockImportHistoryScreen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  qvtest::processEvents();
+  ASSERT_EQ(screen->state()->transactions.size(), 45);
+  EXPECT_EQ(screen->cards().size(), 20);
+  EXPECT_TRUE(screen->showsLoadingMoreRow());
+  for (const int expected : {40, 45}) {
+    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(qvtest::waitUntil([&] { return screen->cards().size() == expected; }, 5000)) << expected;
+    qvtest::processEvents();
+  }
+  EXPECT_FALSE(screen->showsLoadingMoreRow());
+  TransactionCard* first = screen->cards().first();
+  QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_TRUE(first->isExpanded());
+  EXPECT_FALSE(first->lineRows().isEmpty());
+  screen->scrollArea()->verticalScrollBar()->setValue(0);
+  qvtest::processEvents();
+  qvtest::grab(&window, "stock_history_open");
+  delete screen;
+
+  // Cards of their own: +3 and -3 is STOCK IN +0; a line whose product is gone.
+  const QVariantMap even{{"note", ""},
+                         {"created_at", "2026-12-01T03:04:00Z"},
+                         {"stock_logs", QVariantList{QVariantMap{{"change_amount", 3}, {"product_master", QVariantMap{{"name", "ก"}}}},
+                                                     QVariantMap{{"change_amount", -3}}}}};
+  TransactionCard card(even, {});
+  EXPECT_EQ(card.directionText(), "STOCK IN");
+  EXPECT_EQ(card.netText(), QStringLiteral("+0 ชิ้น"));
+  EXPECT_EQ(card.findChild<QLabel*>("stock_transaction_title")->text(), QStringLiteral("ทำรายการสต็อก"));
+  EXPECT_EQ(card.findChild<QLabel*>("stock_transaction_ref")->text(), "Ref: -");
+  card.toggle();
+  ASSERT_EQ(card.lineRows().size(), 2);
+  EXPECT_EQ(card.lineRows()[1]->property("line_name").toString(), QStringLiteral("สินค้าถูกลบ"));
+  EXPECT_EQ(card.lineRows()[1]->property("line_barcode").toString(), "-");
+  const TransactionCard out({{"stock_logs", QVariantList{QVariantMap{{"change_amount", -2.7}}}}}, {});
+  EXPECT_EQ(out.directionText(), "STOCK OUT");
+  EXPECT_EQ(out.netText(), QStringLiteral("-2 ชิ้น"));
+}
+
+TEST_F(StockScreens, HistoryFailureScene) {
+  server->stop();
+  auto* screen = open(new StockImportHistoryScreen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 30000));
+  EXPECT_EQ(screen->sceneText(), StockImportHistoryScreen::kOffline);
+  EXPECT_TRUE(screen->cards().isEmpty());
+  delete screen;
+  ASSERT_TRUE(server->start());
+}
+
 }  // namespace
