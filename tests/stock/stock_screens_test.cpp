@@ -24,6 +24,7 @@
 #include "stock/widgets/stock_page_frame.h"
 #include "stock/widgets/stock_report_screens.h"
 #include "ui/responsive_modal.h"
+#include "stock_test_seed.h"
 #include "support/app_against_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
@@ -96,7 +97,7 @@ class StockScreens : public qvtest::AppAgainstServerTest {
     AppAgainstServerTest::SetUpTestSuite();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(server->seedRetailDemo());
-    ASSERT_TRUE(server->seedStockDemo());
+    ASSERT_TRUE(stocktest::seedStockDemo(*server));
   }
   void SetUp() override {
     AppAgainstServerTest::SetUp();

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
+#include "stock_test_seed.h"
 #include "support/local_server_test.h"
 
 using qvtest::LocalServer;
@@ -19,7 +20,7 @@ class StockPathsOnServer : public qvtest::LocalServerTest {
     LocalServerTest::SetUpTestSuite();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(server->seedRetailDemo());
-    ASSERT_TRUE(server->seedStockDemo());
+    ASSERT_TRUE(stocktest::seedStockDemo(*server));
   }
   void SetUp() override { owner = server->login(LocalServer::ownerEmail(), server->passwords().owner); }
   static QString brand() { return LocalServer::demoBrandId(); }
@@ -195,7 +196,7 @@ TEST_F(StockPathsOnServer, TheSeededMonthHasLowAndEmptyGoodsAndItsTransactions) 
             QDateTime::currentDateTimeUtc().addDays(-31));
   // Running the seed again writes nothing more.
   const qint64 before = transactions();
-  ASSERT_TRUE(server->seedStockDemo());
+  ASSERT_TRUE(stocktest::seedStockDemo(*server));
   EXPECT_EQ(transactions(), before);
 }
 

@@ -246,7 +246,6 @@ bool LocalServer::setSyncDropAnswers(int n) {
 }
 
 bool LocalServer::seedRetailDemo() { return d->runAdmin({QStringLiteral("admin"), QStringLiteral("demo-retail")}); }
-bool LocalServer::seedStockDemo() { return d->runAdmin({QStringLiteral("admin"), QStringLiteral("demo-stock")}); }
 
 bool LocalServer::setFault(const QString& method, const QString& path, int status, int n) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("fault"), method, path,

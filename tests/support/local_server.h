@@ -114,9 +114,6 @@ class LocalServer {
   // "admin demo-retail": the demo store's 30 barcode goods in 3 master
   // categories (once).
   bool seedRetailDemo();
-  // "admin demo-stock": a month of those goods' goods-in and adjustments
-  // (after seedRetailDemo; once).
-  bool seedStockDemo();
   // The next n "/dashboard" answers are held ms milliseconds.
   bool setDashboardHold(int n, int ms);
 
