@@ -131,11 +131,11 @@ QString getTypeLabel(const QString& type) {
 }
 
 QColor getTypeColor(const QString& type) {
-  namespace pal = stock_palette;
-  if (type == kWaste) return QColor::fromRgba(pal::kWasteRed);
-  if (type == kDamaged) return QColor::fromRgba(pal::kDamagedOrange);
-  if (type == kCorrection) return QColor::fromRgba(pal::kCorrectionGreen);
-  return QColor::fromRgba(pal::kOtherBlueGrey);
+  namespace spal = stock_palette;
+  if (type == kWaste) return QColor::fromRgba(spal::kWasteRed);
+  if (type == kDamaged) return QColor::fromRgba(spal::kDamagedOrange);
+  if (type == kCorrection) return QColor::fromRgba(spal::kCorrectionGreen);
+  return QColor::fromRgba(spal::kOtherBlueGrey);
 }
 
 qint64 signedAdjustQty(const QString& type, qint64 typed) {

@@ -68,11 +68,15 @@ TEST_F(StockPathsOnServer, AReceiveAndAnAdjustBookTheStockThatMasterProductsRepo
   EXPECT_EQ(stockOf(cola), c0 + 4);
   const auto listed = server->get("/api/master-products", owner, brand());
   for (const QJsonValue& v : listed.json.value("products").toArray())
-    if (v.toObject().value("id").toString() == water) EXPECT_EQ(v.toObject().value("stock").toInteger(), w0 + 10);
+    if (v.toObject().value("id").toString() == water) {
+      EXPECT_EQ(v.toObject().value("stock").toInteger(), w0 + 10);
+    }
   const auto list = read("list", owner);
   ASSERT_EQ(list.status, 200) << list.body.toStdString();
   for (const QJsonValue& v : list.json.value("data").toArray())
-    if (v.toObject().value("id").toString() == cola) EXPECT_EQ(v.toObject().value("quantity").toInteger(), c0 + 4);
+    if (v.toObject().value("id").toString() == cola) {
+      EXPECT_EQ(v.toObject().value("quantity").toInteger(), c0 + 4);
+    }
   // The adjustment is the newest transaction, its lines with their product.
   const auto history = read("history", owner, false);
   ASSERT_EQ(history.status, 200);

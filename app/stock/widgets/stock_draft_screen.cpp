@@ -26,7 +26,7 @@
 
 namespace qv::stock {
 
-namespace pal = stock_palette;
+namespace spal = stock_palette;
 
 namespace {
 
@@ -80,7 +80,7 @@ StockDraftScreen::StockDraftScreen(StockKind kind, QWidget* parent) : QWidget(pa
   auto* tray = new QWidget;
   tray->setObjectName("stock_icon_tray");
   tray->setAttribute(Qt::WA_StyledBackground);
-  tray->setStyleSheet(QStringLiteral("#stock_icon_tray{background:%1;border-radius:12px;}").arg(ui::css(pal::kSlate50)));
+  tray->setStyleSheet(QStringLiteral("#stock_icon_tray{background:%1;border-radius:12px;}").arg(ui::css(spal::kSlate50)));
   auto* trayLay = new QHBoxLayout(tray);
   trayLay->setContentsMargins(3, 3, 3, 3);
   trayLay->setSpacing(2);
@@ -108,8 +108,8 @@ StockDraftScreen::StockDraftScreen(StockKind kind, QWidget* parent) : QWidget(pa
   bar_ = new QWidget;
   bar_->setObjectName("stock_confirm_bar");
   bar_->setAttribute(Qt::WA_StyledBackground);
-  bar_->setStyleSheet(QStringLiteral("#stock_confirm_bar{background:white;border-top:1px solid %1;}").arg(ui::css(pal::kSlate200)));
-  confirm_ = ui::form::button(QString(), ui::form::filled(receive ? ui::colors::kSuccess : pal::kOrange600), bar_);
+  bar_->setStyleSheet(QStringLiteral("#stock_confirm_bar{background:white;border-top:1px solid %1;}").arg(ui::css(spal::kSlate200)));
+  confirm_ = ui::form::button(QString(), ui::form::filled(receive ? ui::colors::kSuccess : spal::kOrange600), bar_);
   confirm_->setObjectName("stock_confirm");
   confirm_->setMinimumHeight(50);
   connect(confirm_, &QPushButton::clicked, this, [this] { submit(); });
@@ -146,7 +146,7 @@ QWidget* StockDraftScreen::buildScanView() {
   search_->setObjectName("stock_search");
   search_->setMinimumHeight(48);
   connect(search_, &QLineEdit::returnPressed, this, [this] { startDetached(state_->searchProduct(search_->text())); });
-  camera_ = ui::form::button(QStringLiteral("📷"), ui::form::outlined(pal::kStone800, pal::kSlate200), page);
+  camera_ = ui::form::button(QStringLiteral("📷"), ui::form::outlined(spal::kStone800, spal::kSlate200), page);
   camera_->setObjectName("stock_camera");
   camera_->setToolTip(QStringLiteral("เปิดกล้องสแกน"));
   camera_->setFixedSize(48, 48);
@@ -175,9 +175,9 @@ QWidget* StockDraftScreen::buildReviewView() {
   summary->setObjectName("stock_summary");
   summary->setAttribute(Qt::WA_StyledBackground);
   summary->setStyleSheet(QStringLiteral("#stock_summary{background:white;border:1px solid %1;border-radius:16px;}")
-                             .arg(ui::css(pal::kSlate200)));
-  summaryCount_ = draftLabel(QString(), 18, 900, pal::kStone800, summary);
-  summaryTotal_ = draftLabel(QString(), 18, 900, receive ? ui::colors::kSuccess : pal::kOrange600, summary);
+                             .arg(ui::css(spal::kSlate200)));
+  summaryCount_ = draftLabel(QString(), 18, 900, spal::kStone800, summary);
+  summaryTotal_ = draftLabel(QString(), 18, 900, receive ? ui::colors::kSuccess : spal::kOrange600, summary);
   summary->setLayout(ui::row({ui::item(ui::column({draftLabel(QStringLiteral("จำนวนรายการ"), 12, QFont::Bold, ui::colors::kSlate500, summary),
                                                    summaryCount_}, 2), 1),
                               ui::item(ui::column({draftLabel(receive ? QStringLiteral("ชิ้นรวมทั้งหมด") : QStringLiteral("ยอดรวมปรับปรุง"), 12,
@@ -215,10 +215,10 @@ QList<QWidget*> StockDraftScreen::draftCards() const {
 }
 
 QWidget* StockDraftScreen::productPicture(const QVariantMap& row, int size) {
-  auto* fallback = draftLabel(QStringLiteral("📦"), size * 0.45, QFont::Normal, pal::kSlate400, nullptr);
+  auto* fallback = draftLabel(QStringLiteral("📦"), size * 0.45, QFont::Normal, spal::kSlate400, nullptr);
   fallback->setAlignment(Qt::AlignCenter);
   fallback->setFixedSize(size, size);
-  fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(ui::css(pal::kSlate50)));
+  fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(ui::css(spal::kSlate50)));
   const QString url = state_->getImageUrl(row);
   if (url.isEmpty()) return fallback;
   auto* pic = ui::corsSafeNetworkImage(fallback, url);
@@ -234,7 +234,7 @@ QWidget* StockDraftScreen::draftCard(const QVariantMap& d, int position, bool re
   card->setObjectName("stock_draft_card");
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#stock_draft_card{background:white;border:1px solid %1;border-radius:14px;}")
-                          .arg(ui::css(pal::kSlate200)));
+                          .arg(ui::css(spal::kSlate200)));
   const qint64 qty = wholeCount(d.value("qty"));
   const QString name = read::text(d.value("name"));
   const QString barcode = read::text(d.value("barcode"));
@@ -247,7 +247,7 @@ QWidget* StockDraftScreen::draftCard(const QVariantMap& d, int position, bool re
     static_cast<QLabel*>(lead)->setAlignment(Qt::AlignCenter);
   }
   auto* nameLabel = draftLabel(name.isEmpty() ? (receive || !review ? QStringLiteral("ไม่มีชื่อ") : QString()) : name, 14,
-                               QFont::Bold, pal::kStone800, card, ui::form::Fit::OneLine);
+                               QFont::Bold, spal::kStone800, card, ui::form::Fit::OneLine);
   nameLabel->setObjectName("draft_name");
   auto* code = draftLabel((review && !receive ? QString() : QStringLiteral("บาร์โค้ด: ")) + (barcode.isEmpty() ? QStringLiteral("-") : barcode),
                           11.5, QFont::Normal, ui::colors::kSlate500, card);
@@ -263,7 +263,7 @@ QWidget* StockDraftScreen::draftCard(const QVariantMap& d, int position, bool re
   const bool negative = qty < 0;
   const QString qtyText = receive ? QStringLiteral("+%1 ชิ้น").arg(qty)
                                   : (review ? signedText(qty) : signedText(qty) + QStringLiteral(" ชิ้น"));
-  auto* badge = ui::form::pill(qtyText, negative ? pal::kRose600 : pal::kEmerald600, negative ? pal::kRose50 : pal::kEmerald50, card);
+  auto* badge = ui::form::pill(qtyText, negative ? spal::kRose600 : spal::kEmerald600, negative ? spal::kRose50 : spal::kEmerald50, card);
   badge->setObjectName("draft_qty");
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -281,7 +281,7 @@ QWidget* StockDraftScreen::draftCard(const QVariantMap& d, int position, bool re
   row->addLayout(texts, 1);
   row->addWidget(badge);
   if (review) {
-    auto* del = ui::form::button(QStringLiteral("🗑"), ui::form::outlined(pal::kRose600, pal::kRose100), card);
+    auto* del = ui::form::button(QStringLiteral("🗑"), ui::form::outlined(spal::kRose600, spal::kRose100), card);
     del->setObjectName("draft_delete");
     del->setFixedSize(36, 36);
     const QString id = read::text(d.value("id"));
@@ -323,22 +323,22 @@ void StockDraftScreen::rebuild() {
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setFocusPolicy(Qt::NoFocus);
-    link->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(pal::kSky600)));
+    link->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
     connect(link, &QPushButton::clicked, this, [this] { state_->setViewMode(QStringLiteral("review")); });
     const QString heading = (receive ? QStringLiteral("รายการที่ยิงแล้ว (%1 รายการ)") : QStringLiteral("รายการที่ปรับปรุงแล้ว (%1 รายการ)"))
                                 .arg(drafts.size());
     auto* head = new QWidget(recentBox_);
-    head->setLayout(ui::row({draftLabel(heading, 14, QFont::Bold, pal::kStone800, head), ui::stretch(), link}, 8));
+    head->setLayout(ui::row({draftLabel(heading, 14, QFont::Bold, spal::kStone800, head), ui::stretch(), link}, 8));
     recentLay_->addWidget(head);
     const int from = int(qMax<qsizetype>(0, drafts.size() - 5));
     for (int i = int(drafts.size()) - 1; i >= from; --i) recentLay_->addWidget(draftCard(drafts[i], i, false));
   } else if (!receive) {
     auto* guide = new QWidget(recentBox_);
-    guide->setLayout(ui::column({draftLabel(QStringLiteral("วิธีการปรับปรุงสต็อก"), 15, QFont::Bold, pal::kStone800, guide),
+    guide->setLayout(ui::column({draftLabel(QStringLiteral("วิธีการปรับปรุงสต็อก"), 15, QFont::Bold, spal::kStone800, guide),
                                  draftLabel(QStringLiteral("1. สแกนสินค้าที่ต้องการปรับปรุงยอด"), 13, QFont::Normal, ui::colors::kSlate500, guide),
                                  draftLabel(QStringLiteral("2. ระบุจำนวน และเลือกเหตุผล"), 13, QFont::Normal, ui::colors::kSlate500, guide),
-                                 ui::row({ui::form::pill(QStringLiteral("ของเสีย / ชำรุด = ตัดยอดออก"), pal::kRose600, pal::kRose50, guide),
-                                          ui::form::pill(QStringLiteral("แก้ยอด = บวกยอดเข้า"), pal::kEmerald600, pal::kEmerald50, guide),
+                                 ui::row({ui::form::pill(QStringLiteral("ของเสีย / ชำรุด = ตัดยอดออก"), spal::kRose600, spal::kRose50, guide),
+                                          ui::form::pill(QStringLiteral("แก้ยอด = บวกยอดเข้า"), spal::kEmerald600, spal::kEmerald50, guide),
                                           ui::stretch()}, 8)},
                                 8, {4, 8, 4, 8}));
     recentLay_->addWidget(guide);
@@ -350,7 +350,7 @@ void StockDraftScreen::rebuild() {
   summaryCount_->setText(QStringLiteral("%1 SKU").arg(drafts.size()));
   summaryTotal_->setText((receive ? QString::number(total) : signedText(total)) + QStringLiteral(" ชิ้น"));
   auto* head = new QWidget(reviewBox_);
-  head->setLayout(ui::row({draftLabel(QStringLiteral("รายการสินค้า"), 14, QFont::Bold, pal::kStone800, head), ui::stretch(),
+  head->setLayout(ui::row({draftLabel(QStringLiteral("รายการสินค้า"), 14, QFont::Bold, spal::kStone800, head), ui::stretch(),
                            draftLabel(drafts.isEmpty() ? QString() : QStringLiteral("%1 รายการ").arg(drafts.size()), 12,
                                       QFont::Bold, ui::colors::kSlate500, head)},
                           8));
@@ -358,14 +358,14 @@ void StockDraftScreen::rebuild() {
   if (drafts.isEmpty()) {
     auto* empty = new QWidget(reviewBox_);
     empty->setObjectName("stock_review_empty");
-    auto* go = ui::form::button(QStringLiteral("ไปที่หน้าสแกน"), ui::form::filled(pal::kStone800), empty);
+    auto* go = ui::form::button(QStringLiteral("ไปที่หน้าสแกน"), ui::form::filled(spal::kStone800), empty);
     go->setObjectName("stock_go_scan");
     connect(go, &QPushButton::clicked, this, [this] {
       state_->setViewMode(QStringLiteral("scan"));
       focusSearch();
     });
     auto* t = draftLabel(receive ? QStringLiteral("ยังไม่มีรายการรับเข้า") : QStringLiteral("ยังไม่มีรายการปรับปรุง"), 15,
-                         QFont::Bold, pal::kStone800, empty);
+                         QFont::Bold, spal::kStone800, empty);
     t->setAlignment(Qt::AlignCenter);
     auto* s = draftLabel(QStringLiteral("กดปุ่มสแกนด้านบนเพื่อเริ่มยิงบาร์โค้ดสินค้า"), 12.5, QFont::Normal, ui::colors::kSlate500, empty);
     s->setAlignment(Qt::AlignCenter);
@@ -413,7 +413,7 @@ QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
     auto* box = new QWidget;
     box->setObjectName(kEntryName);
     auto* title = draftLabel(QStringLiteral("📦 ") + (name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name), 17, 900,
-                             pal::kStone800, box, ui::form::Fit::OneLine);
+                             spal::kStone800, box, ui::form::Fit::OneLine);
     auto* code = draftLabel(QStringLiteral("บาร์โค้ด: ") + (barcode.isEmpty() ? QStringLiteral("-") : barcode), 12,
                             QFont::Normal, ui::colors::kSlate500, box);
     auto* field = new QLineEdit(QStringLiteral("1"), box);
@@ -421,11 +421,11 @@ QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
     field->setAlignment(Qt::AlignCenter);
     field->setMinimumHeight(64);
     field->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
-                             .arg(ui::css(pal::kSlate200)));
+                             .arg(ui::css(spal::kSlate200)));
     field->selectAll();
     auto* help = draftLabel(QStringLiteral("ใส่ - (ลบ) ด้านหน้าเพื่อลดยอด"), 12, QFont::Normal, ui::colors::kSlate500, box);
     help->setAlignment(Qt::AlignCenter);
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(pal::kStone800, pal::kSlate200), box);
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, spal::kSlate200), box);
     cancel->setObjectName("stock_entry_cancel");
     auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSuccess), box);
     ok->setObjectName("stock_entry_ok");
@@ -467,7 +467,7 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#stock_entry{background:white;border-top-left-radius:24px;border-top-right-radius:24px;}"));
     auto* pic = productPicture(product, 92);
-    auto* title = draftLabel(name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name, 17, 900, pal::kStone800, box,
+    auto* title = draftLabel(name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name, 17, 900, spal::kStone800, box,
                              ui::form::Fit::OneLine);
     title->setAlignment(Qt::AlignCenter);
     auto* code = ui::form::label(barcode.isEmpty() ? QStringLiteral("-") : barcode,
@@ -484,13 +484,13 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
       if (add) types->append(add);
       for (QPushButton* b : *types) {
         const bool on = b->property("stock_type").toString() == *selected;
-        ui::form::restyle(b, on ? ui::form::filled(pal::kStone800) : ui::form::outlined(ui::colors::kSlate500, pal::kSlate200));
+        ui::form::restyle(b, on ? ui::form::filled(spal::kStone800) : ui::form::outlined(ui::colors::kSlate500, spal::kSlate200));
       }
       hint->setText(*selected == kCorrection ? QStringLiteral("แก้ยอดจะบวกจำนวนตามที่กรอก")
                                              : QStringLiteral("ของเสีย/ชำรุด จะตัดยอดออกจากสต็อก"));
     });
     for (const QString& type : {kWaste, kDamaged, kCorrection}) {
-      auto* b = ui::form::button(getTypeLabel(type), ui::form::outlined(ui::colors::kSlate500, pal::kSlate200), box);
+      auto* b = ui::form::button(getTypeLabel(type), ui::form::outlined(ui::colors::kSlate500, spal::kSlate200), box);
       b->setObjectName("stock_type_" + type.toLower());
       b->setProperty("stock_type", type);
       QObject::connect(b, &QPushButton::clicked, box, [selected, type, painter] {
@@ -506,8 +506,8 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
     field->setAlignment(Qt::AlignCenter);
     field->setMinimumHeight(64);
     field->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
-                             .arg(ui::css(pal::kSlate200)));
-    auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(pal::kStone800), box);
+                             .arg(ui::css(spal::kSlate200)));
+    auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(spal::kStone800), box);
     ok->setObjectName("stock_entry_ok");
     QObject::connect(ok, &QPushButton::clicked, box, [box, field, selected, product, st, ok] {
       const qint64 typed = typedQuantity(field->text());

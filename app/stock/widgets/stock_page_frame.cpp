@@ -13,7 +13,7 @@
 
 namespace qv::stock {
 
-namespace pal = stock_palette;
+namespace spal = stock_palette;
 
 PremiumPageWrapper::PremiumPageWrapper(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
@@ -25,17 +25,17 @@ PremiumPageWrapper::PremiumPageWrapper(const QString& title, const QString& subt
   header_->setObjectName("stock_header");
   header_->setAttribute(Qt::WA_StyledBackground);
   header_->setStyleSheet(QStringLiteral("#stock_header{background:white;border-radius:20px;border:1px solid %1;}")
-                             .arg(ui::css(pal::kSlate200)));
+                             .arg(ui::css(spal::kSlate200)));
   back_ = new QPushButton(header_);
   back_->setObjectName("stock_back");
   back_->setFixedSize(42, 42);
   back_->setCursor(Qt::PointingHandCursor);
   back_->setIcon(ui::glyphIcon(ui::Glyph::Back, Qt::white));
-  back_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(pal::kStone800)));
+  back_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(spal::kStone800)));
   connect(back_, &QPushButton::clicked, this, [] {
     if (Navigator* nav = Navigator::global()) nav->pop();
   });
-  auto* t = ui::form::label(title, {17, 900, pal::kStone800}, header_, ui::form::Fit::OneLine);
+  auto* t = ui::form::label(title, {17, 900, spal::kStone800}, header_, ui::form::Fit::OneLine);
   t->setObjectName("stock_title");
   auto* s = ui::form::label(subtitle, {11.5, QFont::Bold, ui::colors::kSlate500}, header_, ui::form::Fit::OneLine);
   trailingSlot_ = new QWidget(header_);
@@ -99,7 +99,7 @@ void PremiumPageWrapper::resizeEvent(QResizeEvent*) { place(); }
 
 void PremiumPageWrapper::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor::fromRgba(pal::kPage));
+  p.fillRect(rect(), QColor::fromRgba(spal::kPage));
 }
 
 // ---------------------------------------------------------------- tab bar
@@ -110,14 +110,14 @@ StockOperationTabBar::StockOperationTabBar(int index, QWidget* parent) : QWidget
   tray->setObjectName("stock_tab_tray");
   tray->setAttribute(Qt::WA_StyledBackground);
   tray->setStyleSheet(QStringLiteral("#stock_tab_tray{background:%1;border:1.2px solid %2;border-radius:16px;}")
-                          .arg(ui::css(pal::kTray), ui::css(pal::kTrayBorder)));
+                          .arg(ui::css(spal::kTray), ui::css(spal::kTrayBorder)));
   auto* tl = new QHBoxLayout(tray);
   tl->setContentsMargins(4, 4, 4, 4);
   tl->setSpacing(4);
   tabs_[0] = buildTabItem(ui::colors::kSuccess, QStringLiteral("▦"), index == 0, [index] {
     if (index != 0) openTab(0);
   }, kReceiveTab);
-  tabs_[1] = buildTabItem(pal::kOrange600, QStringLiteral("☰"), index == 1, [index] {
+  tabs_[1] = buildTabItem(spal::kOrange600, QStringLiteral("☰"), index == 1, [index] {
     if (index != 1) openTab(1);
   }, kAdjustTab);
   tl->addWidget(tabs_[0], 1);
@@ -138,7 +138,7 @@ QPushButton* StockOperationTabBar::buildTabItem(QRgb accent, const QString& icon
                                   .arg(ui::css(accent))
                             : QStringLiteral("QPushButton{background:transparent;border:none;border-radius:12px;"
                                              "color:%1;font-weight:bold;font-size:13px;}")
-                                  .arg(ui::css(pal::kStone500)));
+                                  .arg(ui::css(spal::kStone500)));
   connect(b, &QPushButton::clicked, b, [onTap = std::move(onTap)] { onTap(); });
   return b;
 }
@@ -163,7 +163,7 @@ HeaderIconButton::HeaderIconButton(const QString& icon, bool active, std::functi
   badgeLabel_->setAlignment(Qt::AlignCenter);
   badgeLabel_->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border:1.5px solid white;"
                                             "border-radius:8px;font-size:9px;font-weight:900;padding:0 3px;}")
-                                 .arg(ui::css(pal::kRed500)));
+                                 .arg(ui::css(spal::kRed500)));
   connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
     if (onTap) onTap();
   });
@@ -180,10 +180,10 @@ void HeaderIconButton::setActive(bool active) {
 void HeaderIconButton::restyle() {
   setStyleSheet(active_ ? QStringLiteral("QPushButton{background:white;border:none;border-radius:10px;color:%1;"
                                          "font-size:18px;}")
-                              .arg(ui::css(pal::kStone800))
+                              .arg(ui::css(spal::kStone800))
                         : QStringLiteral("QPushButton{background:transparent;border:none;border-radius:10px;color:%1;"
                                          "font-size:18px;}")
-                              .arg(ui::css(pal::kSlate400)));
+                              .arg(ui::css(spal::kSlate400)));
   setProperty("active", active_);
 }
 

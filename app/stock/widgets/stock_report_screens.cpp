@@ -29,7 +29,7 @@
 
 namespace qv::stock {
 
-namespace pal = stock_palette;
+namespace spal = stock_palette;
 
 namespace {
 
@@ -54,10 +54,10 @@ void clearLayout(QVBoxLayout* l) {
 }
 
 QWidget* pictureBox(const QString& url, int size) {
-  auto* fallback = reportLabel(QStringLiteral("📦"), size * 0.42, QFont::Normal, pal::kSlate400, nullptr);
+  auto* fallback = reportLabel(QStringLiteral("📦"), size * 0.42, QFont::Normal, spal::kSlate400, nullptr);
   fallback->setAlignment(Qt::AlignCenter);
   fallback->setFixedSize(size, size);
-  fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(ui::css(pal::kSlate50)));
+  fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(ui::css(spal::kSlate50)));
   if (url.isEmpty()) return fallback;
   auto* pic = ui::corsSafeNetworkImage(fallback, url);
   pic->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
@@ -107,12 +107,12 @@ StockBalanceScreen::StockBalanceScreen(const QString& initialFilter, QWidget* pa
     clear_->setVisible(!t.isEmpty());
     state_->setSearch(t);
   });
-  clear_ = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, pal::kSlate200), body);
+  clear_ = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, spal::kSlate200), body);
   clear_->setObjectName("stock_balance_clear");
   clear_->setFixedSize(46, 46);
   clear_->hide();
   connect(clear_, &QPushButton::clicked, this, [this] { search_->clear(); });
-  auto* scan = ui::form::button(QStringLiteral("▦"), ui::form::outlined(pal::kStone800, pal::kSlate200), body);
+  auto* scan = ui::form::button(QStringLiteral("▦"), ui::form::outlined(spal::kStone800, spal::kSlate200), body);
   scan->setObjectName("stock_balance_scan");
   scan->setToolTip(QStringLiteral("สแกนบาร์โค้ด"));
   scan->setFixedSize(46, 46);
@@ -166,11 +166,11 @@ QLabel* StockBalanceScreen::emptyText() const { return list_->findChild<QLabel*>
 
 void StockBalanceScreen::rebuild() {
   const BalanceFigures f = state_->figures();
-  const QRgb dot = f.out > 0 ? pal::kRed500 : f.low > 0 ? pal::kAmber500 : pal::kEmerald500;
+  const QRgb dot = f.out > 0 ? spal::kRed500 : f.low > 0 ? spal::kAmber500 : spal::kEmerald500;
   pill_->setText(QStringLiteral("●  %1 ชิ้น  📊").arg(groupedCount(f.pieces)));
   pill_->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;padding:6px 12px;"
                                       "color:%2;font-weight:bold;}")
-                           .arg(ui::css(pal::kSlate200), ui::css(dot)));
+                           .arg(ui::css(spal::kSlate200), ui::css(dot)));
   pill_->setProperty("dot", QColor::fromRgba(dot).name());
 
   QLayout* chips = chipsBox_->layout();
@@ -189,9 +189,9 @@ void StockBalanceScreen::rebuild() {
     bool highlight;
   };
   const ChipDef defs[] = {{"all", QStringLiteral("ทั้งหมด (%1)").arg(f.rows), 0, false},
-                          {"normal", QStringLiteral("ปกติ (%1)").arg(f.normal), pal::kEmerald500, false},
-                          {"low", QStringLiteral("ใกล้หมด (%1)").arg(f.low), pal::kAmber500, f.low > 0},
-                          {"out", QStringLiteral("หมดสต็อก (%1)").arg(f.out), pal::kRed500, f.out > 0}};
+                          {"normal", QStringLiteral("ปกติ (%1)").arg(f.normal), spal::kEmerald500, false},
+                          {"low", QStringLiteral("ใกล้หมด (%1)").arg(f.low), spal::kAmber500, f.low > 0},
+                          {"out", QStringLiteral("หมดสต็อก (%1)").arg(f.out), spal::kRed500, f.out > 0}};
   for (const ChipDef& c : defs) {
     const bool selected = state_->selectedFilter == QLatin1String(c.key);
     auto* b = new QPushButton((c.dot ? QStringLiteral("● ") : QString()) + c.label, chipsBox_);
@@ -203,12 +203,12 @@ void StockBalanceScreen::rebuild() {
     border.setAlphaF(0.4);
     b->setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
                                                "padding:7px 14px;font-weight:bold;}")
-                                    .arg(ui::css(pal::kStone800))
+                                    .arg(ui::css(spal::kStone800))
                               : QStringLiteral("QPushButton{background:white;color:%1;border:%2;border-radius:14px;"
                                                "padding:7px 14px;font-weight:bold;}")
-                                    .arg(ui::css(pal::kStone800),
+                                    .arg(ui::css(spal::kStone800),
                                          c.highlight ? QStringLiteral("1.5px solid ") + ui::css(border.rgba())
-                                                     : QStringLiteral("1px solid ") + ui::css(pal::kSlate200)));
+                                                     : QStringLiteral("1px solid ") + ui::css(spal::kSlate200)));
     const QString key = QString::fromLatin1(c.key);
     connect(b, &QPushButton::clicked, this, [this, key] {
       renderLimit_ = kRenderStep;
@@ -244,7 +244,7 @@ void StockBalanceScreen::rebuildRows() {
       auto* all = new QPushButton(QStringLiteral("ดูสินค้าทั้งหมด"), empty);
       all->setObjectName("stock_show_all");
       all->setFlat(true);
-      all->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(pal::kSky600)));
+      all->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
       connect(all, &QPushButton::clicked, this, [this] { state_->setFilter(QStringLiteral("all")); });
       col->addWidget(all, 0, Qt::AlignCenter);
     }
@@ -262,17 +262,17 @@ QWidget* StockBalanceScreen::rowCard(const QVariantMap& r) {
   auto* card = new QWidget;
   card->setObjectName("stock_row");
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#stock_row{background:white;border:1px solid %1;border-radius:16px;}").arg(ui::css(pal::kSlate200)));
+  card->setStyleSheet(QStringLiteral("#stock_row{background:white;border:1px solid %1;border-radius:16px;}").arg(ui::css(spal::kSlate200)));
   const qint64 q = wholeCount(r.value("quantity"));
   const StockStatus s = statusOf(q);
   card->setProperty("status_text", statusLabel(s));
   card->setProperty("quantity", q);
-  const QRgb ink = s == StockStatus::Out ? pal::kRose600 : s == StockStatus::Low ? pal::kOrange700 : pal::kEmerald700;
-  const QRgb ground = s == StockStatus::Out ? pal::kRose100 : s == StockStatus::Low ? pal::kOrange100 : pal::kEmerald100;
+  const QRgb ink = s == StockStatus::Out ? spal::kRose600 : s == StockStatus::Low ? spal::kOrange700 : spal::kEmerald700;
+  const QRgb ground = s == StockStatus::Out ? spal::kRose100 : s == StockStatus::Low ? spal::kOrange100 : spal::kEmerald100;
   auto* badge = ui::form::pill(statusLabel(s), ink, ground, card);
   auto* updated = reportLabel(QStringLiteral("อัปเดต: ") + formatTime(r.value("updated_at")), 10.5, QFont::Normal,
                               ui::colors::kSlate500, card, ui::form::Fit::OneLine);
-  auto* name = reportLabel(read::text(r.value("name")), 14, QFont::Bold, pal::kStone800, card, ui::form::Fit::OneLine);
+  auto* name = reportLabel(read::text(r.value("name")), 14, QFont::Bold, spal::kStone800, card, ui::form::Fit::OneLine);
   QString code;
   if (r.contains("barcode") && !read::absent(r.value("barcode"))) code = read::text(r.value("barcode"));
   else if (!read::absent(r.value("sku"))) code = read::text(r.value("sku"));
@@ -280,7 +280,7 @@ QWidget* StockBalanceScreen::rowCard(const QVariantMap& r) {
   auto* codeLabel = monoLabel(code, 11, ui::colors::kSlate500, card);
   auto* left = reportLabel(QStringLiteral("คงเหลือ"), 10.5, QFont::Normal, ui::colors::kSlate500, card);
   left->setAlignment(Qt::AlignRight);
-  auto* qty = reportLabel(groupedCount(q), 20, 900, q <= 0 ? pal::kRed500 : pal::kStone800, card);
+  auto* qty = reportLabel(groupedCount(q), 20, 900, q <= 0 ? spal::kRed500 : spal::kStone800, card);
   qty->setObjectName("stock_row_qty");
   qty->setAlignment(Qt::AlignRight);
   card->setLayout(ui::row({pictureBox(state_->getImageUrl(r), 58),
@@ -298,7 +298,7 @@ QWidget* StockBalanceScreen::buildOverview() {
   box->setObjectName("stock_overview");
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(QStringLiteral("#stock_overview{background:white;border-radius:24px;}"));
-  auto* close = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, pal::kSlate200), box);
+  auto* close = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, spal::kSlate200), box);
   close->setObjectName("stock_overview_close");
   close->setFixedSize(36, 36);
   connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
@@ -306,7 +306,7 @@ QWidget* StockBalanceScreen::buildOverview() {
   lay->setContentsMargins(22, 20, 22, 22);
   lay->setSpacing(14);
   lay->addLayout(ui::row({reportLabel(QStringLiteral("📊"), 22, QFont::Normal, 0, box),
-                          ui::item(ui::column({reportLabel(kOverviewTitle, 17, 900, pal::kStone800, box),
+                          ui::item(ui::column({reportLabel(kOverviewTitle, 17, 900, spal::kStone800, box),
                                                reportLabel(QStringLiteral("STOCK HEALTH & ANALYTICS"), 11, QFont::Bold,
                                                            ui::colors::kSlate500, box)},
                                               1),
@@ -324,7 +324,7 @@ QWidget* StockBalanceScreen::buildOverview() {
     l->setContentsMargins(14, 12, 14, 12);
     l->addWidget(reportLabel(icon + QStringLiteral("  ") + label + (filter.isEmpty() ? QString() : QStringLiteral("  ›")),
                              12.5, QFont::Bold, ink, t));
-    auto* v = reportLabel(value, 22, 900, pal::kStone800, t, ui::form::Fit::OneLine);
+    auto* v = reportLabel(value, 22, 900, spal::kStone800, t, ui::form::Fit::OneLine);
     v->setObjectName(name + "_value");
     l->addWidget(v);
     l->addWidget(reportLabel(caption, 11, QFont::Normal, ui::colors::kSlate500, t, ui::form::Fit::OneLine));
@@ -339,20 +339,20 @@ QWidget* StockBalanceScreen::buildOverview() {
     }
     return t;
   };
-  lay->addLayout(ui::row({ui::item(tile("tile_ready", pal::kEmerald50, pal::kEmerald700, QStringLiteral("💰"),
+  lay->addLayout(ui::row({ui::item(tile("tile_ready", spal::kEmerald50, spal::kEmerald700, QStringLiteral("💰"),
                                         QStringLiteral("%1 ชิ้น (%2 SKU)").arg(f.pieces).arg(f.rows), QStringLiteral("พร้อมขาย"),
                                         formatCurrency(f.value), {}),
                                    1),
-                          ui::item(tile("tile_lost", pal::kSlate50, ui::colors::kSlate500, QStringLiteral("🗑"),
+                          ui::item(tile("tile_lost", spal::kSlate50, ui::colors::kSlate500, QStringLiteral("🗑"),
                                         QStringLiteral("ตัดทิ้ง %1 ชิ้น").arg(read::text(stats.value("lostItemsCount", 0))),
                                         QStringLiteral("สูญหาย/ชำรุด"), formatCurrency(moneyValue(stats.value("lostValue"))), {}),
                                    1)},
                          10));
-  lay->addLayout(ui::row({ui::item(tile("tile_low", pal::kOrange100, pal::kOrange700, QStringLiteral("⚠️"),
+  lay->addLayout(ui::row({ui::item(tile("tile_low", spal::kOrange100, spal::kOrange700, QStringLiteral("⚠️"),
                                         QStringLiteral("สต็อกเหลือ ≤ 5 ชิ้น"), QStringLiteral("สินค้าใกล้หมด"),
                                         QStringLiteral("%1 รายการ").arg(f.low), QStringLiteral("low")),
                                    1),
-                          ui::item(tile("tile_out", pal::kRose50, pal::kRose600, QStringLiteral("⛔"), QStringLiteral("สินค้าหมดคลัง"),
+                          ui::item(tile("tile_out", spal::kRose50, spal::kRose600, QStringLiteral("⛔"), QStringLiteral("สินค้าหมดคลัง"),
                                         QStringLiteral("หมดสต็อก"), QStringLiteral("%1 รายการ").arg(f.out), QStringLiteral("out")),
                                    1)},
                          10));
@@ -360,7 +360,7 @@ QWidget* StockBalanceScreen::buildOverview() {
   auto* panel = new QWidget(box);
   panel->setObjectName("stock_ratio_panel");
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(QStringLiteral("#stock_ratio_panel{background:%1;border-radius:16px;}").arg(ui::css(pal::kSlate50)));
+  panel->setStyleSheet(QStringLiteral("#stock_ratio_panel{background:%1;border-radius:16px;}").arg(ui::css(spal::kSlate50)));
   auto* bar = new QWidget(panel);
   bar->setObjectName("stock_ratio_bar");
   bar->setFixedHeight(8);
@@ -377,20 +377,20 @@ QWidget* StockBalanceScreen::buildOverview() {
     barLay->addWidget(s, weight);
   };
   segment(w.normal, ui::colors::kSuccess, "ratio_normal");
-  segment(w.low, pal::kAmber500, "ratio_low");
-  segment(w.out, pal::kRed500, "ratio_out");
-  if (w.normal + w.low + w.out == 0) segment(1, pal::kSlate200, "ratio_none");
+  segment(w.low, spal::kAmber500, "ratio_low");
+  segment(w.out, spal::kRed500, "ratio_out");
+  if (w.normal + w.low + w.out == 0) segment(1, spal::kSlate200, "ratio_none");
   panel->setLayout(ui::column(
-      {reportLabel(QStringLiteral("สัดส่วนสุขภาพสต็อก (Stock Ratio)"), 13, QFont::Bold, pal::kStone800, panel), bar,
+      {reportLabel(QStringLiteral("สัดส่วนสุขภาพสต็อก (Stock Ratio)"), 13, QFont::Bold, spal::kStone800, panel), bar,
        ui::row({reportLabel(QStringLiteral("● ปกติ (%1)").arg(f.normal), 11.5, QFont::Bold, ui::colors::kSuccess, panel),
-                reportLabel(QStringLiteral("● ใกล้หมด (%1)").arg(f.low), 11.5, QFont::Bold, pal::kAmber500, panel),
-                reportLabel(QStringLiteral("● หมด (%1)").arg(f.out), 11.5, QFont::Bold, pal::kRed500, panel), ui::stretch()},
+                reportLabel(QStringLiteral("● ใกล้หมด (%1)").arg(f.low), 11.5, QFont::Bold, spal::kAmber500, panel),
+                reportLabel(QStringLiteral("● หมด (%1)").arg(f.out), 11.5, QFont::Bold, spal::kRed500, panel), ui::stretch()},
                14)},
       10, {14, 12, 14, 12}));
   lay->addWidget(panel);
   const QList<QVariantMap> recent = state_->recentReceipts();
   if (!recent.isEmpty()) {
-    lay->addWidget(reportLabel(QStringLiteral("รายการรับเข้าล่าสุด"), 13, QFont::Bold, pal::kStone800, box));
+    lay->addWidget(reportLabel(QStringLiteral("รายการรับเข้าล่าสุด"), 13, QFont::Bold, spal::kStone800, box));
     for (const QVariantMap& t : recent) {
       const QString ref = read::text(t.value("ref_no"));
       const QString note = read::text(t.value("note"));
@@ -398,7 +398,7 @@ QWidget* StockBalanceScreen::buildOverview() {
       row->setObjectName("stock_recent");
       row->setLayout(ui::row({reportLabel(QStringLiteral("⬇"), 14, QFont::Bold, ui::colors::kSuccess, row),
                               ui::item(ui::column({reportLabel(ref.isEmpty() ? QStringLiteral("ไม่มีเลขที่อ้างอิง") : ref, 13,
-                                                               QFont::Bold, pal::kStone800, row, ui::form::Fit::OneLine),
+                                                               QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
                                                    reportLabel(note.isEmpty() ? QStringLiteral("รับเข้าสต็อก") : note, 11,
                                                                QFont::Normal, ui::colors::kSlate500, row, ui::form::Fit::OneLine)},
                                                   1),
@@ -442,11 +442,11 @@ TransactionCard::TransactionCard(const QVariantMap& transaction, std::function<Q
   month_->setAlignment(Qt::AlignCenter);
   day_->setAlignment(Qt::AlignCenter);
   dateBox_->setLayout(ui::column({month_, day_}, 0, {2, 4, 2, 4}));
-  auto* dir = ui::form::pill(directionText(), in ? pal::kEmerald700 : pal::kRose600, in ? pal::kEmerald100 : pal::kRose100, this);
+  auto* dir = ui::form::pill(directionText(), in ? spal::kEmerald700 : spal::kRose600, in ? spal::kEmerald100 : spal::kRose100, this);
   dir->setObjectName("stock_direction");
   auto* time = monoLabel(at.isValid() ? at.toString(QStringLiteral("HH:mm")) : QStringLiteral("--:--"), 11, ui::colors::kSlate500, this);
   const QString note = read::text(transaction_.value("note"));
-  auto* title = reportLabel(note.isEmpty() ? QStringLiteral("ทำรายการสต็อก") : note, 14, QFont::Bold, pal::kStone800, this,
+  auto* title = reportLabel(note.isEmpty() ? QStringLiteral("ทำรายการสต็อก") : note, 14, QFont::Bold, spal::kStone800, this,
                             ui::form::Fit::OneLine);
   title->setObjectName("stock_transaction_title");
   const QString ref = read::text(transaction_.value("ref_no"));
@@ -455,13 +455,13 @@ TransactionCard::TransactionCard(const QVariantMap& transaction, std::function<Q
   refLabel->setObjectName("stock_transaction_ref");
   auto* total = reportLabel(QStringLiteral("ยอดรวม"), 10.5, QFont::Normal, ui::colors::kSlate500, this);
   total->setAlignment(Qt::AlignRight);
-  auto* netLabel = reportLabel(netText(), 16, 900, in ? pal::kEmerald600 : pal::kRose600, this);
+  auto* netLabel = reportLabel(netText(), 16, 900, in ? spal::kEmerald600 : spal::kRose600, this);
   netLabel->setObjectName("stock_transaction_net");
   netLabel->setAlignment(Qt::AlignRight);
   auto* head = new QWidget(this);
   head->setLayout(ui::row({dateBox_,
                            ui::item(ui::column({ui::row({dir, time, ui::stretch()}, 6), title, refLabel}, 2), 1),
-                           ui::column({total, netLabel}, 0), reportLabel(QStringLiteral("⌄"), 16, QFont::Bold, pal::kSlate400, head)},
+                           ui::column({total, netLabel}, 0), reportLabel(QStringLiteral("⌄"), 16, QFont::Bold, spal::kSlate400, head)},
                           12, {12, 10, 12, 10}));
   head->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* lay = new QVBoxLayout(this);
@@ -492,12 +492,12 @@ void TransactionCard::mouseReleaseEvent(QMouseEvent* e) {
 void TransactionCard::toggle() {
   expanded_ = !expanded_;
   setStyleSheet(QStringLiteral("#stock_transaction{background:white;border:%1;border-radius:18px;}")
-                    .arg(expanded_ ? QStringLiteral("1.5px solid ") + ui::css(pal::kStone800)
-                                   : QStringLiteral("1px solid ") + ui::css(pal::kSlate200)));
+                    .arg(expanded_ ? QStringLiteral("1.5px solid ") + ui::css(spal::kStone800)
+                                   : QStringLiteral("1px solid ") + ui::css(spal::kSlate200)));
   dateBox_->setStyleSheet(expanded_ ? QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:white;}")
-                                          .arg(ui::css(pal::kStone800))
+                                          .arg(ui::css(spal::kStone800))
                                     : QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:%2;}")
-                                          .arg(ui::css(pal::kSlate50), ui::css(ui::colors::kSlate500)));
+                                          .arg(ui::css(spal::kSlate50), ui::css(ui::colors::kSlate500)));
   if (!expanded_) {
     if (panel_) panel_->hide();
     return;
@@ -507,7 +507,7 @@ void TransactionCard::toggle() {
     panel_ = new QWidget(this);
     panel_->setObjectName("stock_lines");
     panel_->setAttribute(Qt::WA_StyledBackground);
-    panel_->setStyleSheet(QStringLiteral("#stock_lines{background:%1;border-radius:14px;}").arg(ui::css(pal::kSlate50)));
+    panel_->setStyleSheet(QStringLiteral("#stock_lines{background:%1;border-radius:14px;}").arg(ui::css(spal::kSlate50)));
     auto* pl = new QVBoxLayout(panel_);
     pl->setContentsMargins(12, 8, 12, 10);
     pl->setSpacing(6);
@@ -522,9 +522,9 @@ void TransactionCard::toggle() {
       row->setProperty("line_name", name);
       row->setProperty("line_barcode", barcode);
       auto* badge = ui::form::pill(change >= 0 ? QStringLiteral("+%1").arg(change) : QString::number(change),
-                                   change >= 0 ? pal::kEmerald600 : pal::kRose600, change >= 0 ? pal::kEmerald50 : pal::kRose50, row);
+                                   change >= 0 ? spal::kEmerald600 : spal::kRose600, change >= 0 ? spal::kEmerald50 : spal::kRose50, row);
       row->setLayout(ui::row({pictureBox(resolve_ ? resolve_(product.value("image_url")) : QString(), 40),
-                              ui::item(ui::column({reportLabel(name, 13, QFont::Bold, pal::kStone800, row, ui::form::Fit::OneLine),
+                              ui::item(ui::column({reportLabel(name, 13, QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
                                                    monoLabel(barcode, 10.5, ui::colors::kSlate500, row)},
                                                   1),
                                        1),
