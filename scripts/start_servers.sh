@@ -35,6 +35,7 @@ qv_start_servers() {
   "$bin" --data-dir "$data" --port "$port" --demo-pictures "$pictures" seed || return 1
   "$bin" --data-dir "$data" admin demo-bills >/dev/null || return 1
   "$bin" --data-dir "$data" admin demo-retail >/dev/null || return 1
+  "$bin" --data-dir "$data" admin demo-stock >/dev/null || return 1
   "$bin" --data-dir "$data" admin demo-staff >/dev/null || return 1
   "$bin" --data-dir "$data" admin demo-tables >/dev/null || return 1
   "$bin" --data-dir "$data" admin demo-kitchen >/dev/null || return 1

@@ -128,6 +128,7 @@ const QList<Api::Route>& Api::routes() {
       {kGet | kPost | kDelete, QStringLiteral("/api/banners"), &Api::banners},
       {kGet | kPost | kPatch | kDelete, QStringLiteral("/api/ingredients"), &Api::ingredientsRoute},
       {kGet | kPost, QStringLiteral("/api/recipes"), &Api::recipesRoute},
+      {kGet | kPost, QStringLiteral("/api/stock/"), &Api::stockRoute},
       {kPost, QStringLiteral("/api/register"), nullptr, &Api::registerUser},
       {kPost, QStringLiteral("/api/auth/verify-otp"), &Api::verifyOtp},
       {kPost, QStringLiteral("/api/auth/resend-otp"), &Api::resendOtp},

@@ -188,6 +188,9 @@ class Api {
   // as Bearer or in "x-pos-token".
   HttpResponse ingredientsRoute(const HttpRequest& req);
   HttpResponse recipesRoute(const HttpRequest& req);
+  // Product stock of the retail goods (stock_api.cpp): goods-in and
+  // adjustments, the balance, its overview and the transactions.
+  HttpResponse stockRoute(const HttpRequest& req);
   // Refuses with 403 unless the user holds one of the keys.
   void requireAnyPermission(const User& user, const QString& brandId, const QStringList& keys);
   // Pictures (images_api.cpp).

@@ -12,6 +12,7 @@
 //   quorvane_server --data-dir DIR admin invite EMAIL BRAND_ID ROLE [PERMISSION...]   (a pending invitation to a shop)
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
 //   quorvane_server --data-dir DIR admin demo-retail   (the demo store's 30 barcode goods in 3 master categories, once)
+//   quorvane_server --data-dir DIR admin demo-stock    (a month of their goods-in and adjustments, a few low or out, once)
 //   quorvane_server --data-dir DIR admin demo-bills   (about 120 days of the demo store's sales history, once)
 //   quorvane_server --data-dir DIR admin demo-tables   (five more demo tables in two more zones, once)
 //   quorvane_server --data-dir DIR admin demo-kitchen [N]   (the demo tables' few open kitchen orders, renewed
@@ -46,6 +47,7 @@
 #include "demo_catalogue.h"
 #include "demo_retail.h"
 #include "demo_tables.h"
+#include "stock.h"
 #include "faults.h"
 #include "http_server.h"
 #include "realtime.h"
@@ -162,6 +164,12 @@ int admin(Store& store, const QStringList& args) {
     if (!store.isSeeded()) return die(QStringLiteral("demo-retail: the demo store is not seeded"));
     std::printf("%d demo retail goods written\n",
                 demo::seedDemoRetailGoods(store.db(), QString::fromLatin1(seed::kDemoBrandId)));
+    return 0;
+  }
+  if (cmd == QLatin1String("demo-stock") && args.size() == 1) {
+    if (!store.isSeeded()) return die(QStringLiteral("demo-stock: the demo store is not seeded"));
+    std::printf("%d demo stock transactions written\n",
+                stock::seedDemoStock(store.db(), QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTimeUtc()));
     return 0;
   }
   if (cmd == QLatin1String("demo-bills") && args.size() == 1) {

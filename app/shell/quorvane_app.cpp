@@ -29,6 +29,7 @@
 #include "shell/shell_palette.h"
 #include "staff/staff_install.h"
 #include "stock/inventory_screen.h"
+#include "stock/widgets/stock_draft_screen.h"
 #include "tables/tables_install.h"
 #include "quorvane/engine.h"
 #include "session/shell_services.h"
@@ -94,8 +95,8 @@ QWidget* receiptHistory(const QVariant& arguments) {
 using Builder = std::function<QWidget*(const QVariant&)>;
 const QVector<QPair<QString, Builder>>& routeTable() {
   static const QVector<QPair<QString, Builder>> table{
-      {"/adjustment", [](const QVariant&) { return placeholder("StockAdjustmentScreen"); }},
-      {"/receive", [](const QVariant&) { return placeholder("ReceiveStockScreen"); }},
+      {"/adjustment", [](const QVariant&) -> QWidget* { return new stock::StockAdjustmentScreen; }},
+      {"/receive", [](const QVariant&) -> QWidget* { return new stock::ReceiveStockScreen; }},
       {"/setup", [](const QVariant&) { return buildLoginPage("profile"); }},
       {"/initial_setup", [](const QVariant&) { return placeholder("InitialStoreSetupScreen"); }},
       {"/onboarding", [](const QVariant&) { return placeholder("OnboardingWizardScreen"); }},

@@ -11,6 +11,7 @@
 #include "ingredients/ingredients_palette.h"
 #include "ingredients/widgets/ingredient_history_screen.h"
 #include "ingredients/widgets/ingredient_list_screen.h"
+#include "stock/widgets/stock_report_screens.h"
 #include "ui/app_icons.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
@@ -102,8 +103,29 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   auto* history = tile(QStringLiteral("🧾"), pal::kViolet50, kHistoryTile,
                        QStringLiteral("ดูรายการรับเข้า ขาย ตัดสต็อกตามสูตร และปรับยอดวัตถุดิบย้อนหลัง"),
                        push([]() -> QWidget* { return new ingredients::IngredientHistoryScreen; }), "tile_history", column_);
+  // The shop floor's ready-to-sell goods.
+  auto* shopSection = ui::form::label(QStringLiteral("🏪 สินค้าสำเร็จรูป (พร้อมขาย)"), {15, QFont::Bold, pal::kStone800}, column_);
+  auto* shopTag = ui::form::pill(QStringLiteral("หน้าร้าน"), pal::kSky700, pal::kSky50, column_);
+  const auto pushNamed = [](const char* route) {
+    return [route] {
+      if (Navigator* nav = Navigator::global())
+        if (QWidget* screen = buildNamedRoute(QString::fromLatin1(route))) nav->push(screen, QString::fromLatin1(route));
+    };
+  };
+  auto* balance = tile(QStringLiteral("📦"), pal::kSky50, kBalanceTile,
+                       QStringLiteral("เช็คสต็อกสินค้า คัดกรองของใกล้หมด และวิเคราะห์สุขภาพคลัง"),
+                       push([]() -> QWidget* { return new StockBalanceScreen(QStringLiteral("all")); }), "tile_stock_balance",
+                       column_);
+  auto* receive = tile(QStringLiteral("▦"), ui::colors::kSuccess, kReceiveTile,
+                       QStringLiteral("สแกนรับสินค้าเข้าคลัง ตัดของเสีย หรือปรับปรุงยอดในหน้าเดียว"), pushNamed("/receive"),
+                       "tile_receive_stock", column_);
+  auto* imports = tile(QStringLiteral("🕘"), ui::colors::kSlate100, kImportHistoryTile,
+                       QStringLiteral("ตรวจสอบล็อตและบิลการรับสินค้าย้อนหลังทั้งหมดอย่างละเอียด"),
+                       push([]() -> QWidget* { return new StockImportHistoryScreen; }), "tile_stock_history", column_);
   column_->setLayout(ui::column({ui::row({menu, ui::column({title, sub}, 2), ui::stretch()}, 12), ui::space(12),
-                                 ui::row({section, ui::stretch(), tag}, 8), list, history, ui::stretch()},
+                                 ui::row({section, ui::stretch(), tag}, 8), list, history, ui::space(10),
+                                 ui::row({shopSection, ui::stretch(), shopTag}, 8), balance, receive, imports,
+                                 ui::stretch()},
                                 10));
 }
 

@@ -1,5 +1,7 @@
 // "/inventory": the stock hub, one entry to the stock screens. It shows the
-// tiles whose screens exist: the ingredient list and the movement history.
+// tiles whose screens exist: the ingredient list and the movement history in
+// the kitchen's group; the stock balance, goods-in and adjustments, and the
+// stock history in the shop floor's.
 #pragma once
 
 #include <QWidget>
@@ -32,6 +34,9 @@ class InventoryScreen : public QWidget {
   static inline const QString kTitle = QStringLiteral("คลังสินค้า & วัตถุดิบ");
   static inline const QString kIngredientTile = QStringLiteral("จัดการสต็อกวัตถุดิบ");
   static inline const QString kHistoryTile = QStringLiteral("ประวัติวัตถุดิบ");
+  static inline const QString kReceiveTile = QStringLiteral("รับเข้าสต็อก & จัดการของเสีย");
+  static inline const QString kBalanceTile = QStringLiteral("สต็อกและสินค้าคงเหลือ");
+  static inline const QString kImportHistoryTile = QStringLiteral("ประวัติการนำเข้าสินค้า");
 
  protected:
   void resizeEvent(QResizeEvent*) override;

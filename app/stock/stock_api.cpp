@@ -1,0 +1,67 @@
+#include "stock/stock_api.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include "core/value_reader.h"
+#include "net/api_answer.h"
+#include "net/api_service.h"
+#include "stock/stock_log.h"
+
+namespace qv::stock {
+
+QString StockApi::receivePath() { return ApiService::baseUrl() + QStringLiteral("/stock/receive"); }
+QString StockApi::adjustPath() { return ApiService::adjustStock(); }
+
+QCoro::Task<StockApi::SubmitOutcome> StockApi::submit(QString url, QString token, QByteArray body, QString key) {
+  const HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                            {QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()},
+                            {QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
+  SubmitOutcome out;
+  ApiResponse r;
+  try {
+    auto job = ApiService::send("POST", url, headers, body, kTimeoutMs);
+    r = co_await std::move(job);
+  } catch (const std::exception& e) {
+    qCWarning(lcStock) << "stock submit got no answer:" << e.what();
+    out.message = QString::fromUtf8(e.what());
+    co_return out;
+  }
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+  const QVariantMap answer = doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
+  out.message = api::errorMessage(answer.value("error"));
+  if (r.statusCode == 200 && read::isTrue(answer.value("success"))) {
+    out.kind = SubmitOutcome::Kind::Booked;
+    co_return out;
+  }
+  // The server books a request whole or not at all, so an answer that says no
+  // leaves nothing booked. A lost session, a rate limit or a server error may
+  // be tried again with the same key.
+  const int s = r.statusCode;
+  const bool retry = s >= 500 || s == 401 || s == 408 || s == 429 || (s == 200 && !doc.isObject());
+  out.kind = retry ? SubmitOutcome::Kind::NoAnswer : SubmitOutcome::Kind::Refused;
+  qCWarning(lcStock) << "stock submit answered" << s << (retry ? "(kept for a retry)" : "(refused)");
+  co_return out;
+}
+
+QCoro::Task<StockApi::ReadAnswer> StockApi::read(QString path, QString brandId, QString token) {
+  QString url = ApiService::baseUrl() + path;
+  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                      {QByteArrayLiteral("x-pos-token"), token.toUtf8()}};
+  if (!brandId.isEmpty()) {
+    url += QStringLiteral("?brand_id=") + QString::fromLatin1(QUrl::toPercentEncoding(brandId));
+    headers.append({QByteArrayLiteral("x-brand-id"), brandId.toUtf8()});
+  }
+  auto job = ApiService::send("GET", url, headers, {}, kTimeoutMs);
+  const ApiResponse r = co_await std::move(job);
+  ReadAnswer a;
+  a.status = r.statusCode;
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
+  a.json = err.error == QJsonParseError::NoError && doc.isObject();
+  if (a.json) a.body = doc.object().toVariantMap();
+  co_return a;
+}
+
+}  // namespace qv::stock

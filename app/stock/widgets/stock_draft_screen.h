@@ -1,0 +1,102 @@
+// The goods-in screen ("/receive", `ReceiveStockScreen`) and the adjustment
+// and waste screen ("/adjustment", `StockAdjustmentScreen`): a scan view
+// whose search field keeps the focus so that a scanner that types can go
+// on scanning, and a review view with the confirm bar. Their state is
+// `StockDraftState`.
+#pragma once
+
+#include <QWidget>
+
+#include "stock/stock_draft_state.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace qv::stock {
+
+class HeaderIconButton;
+class PremiumPageWrapper;
+
+class StockDraftScreen : public QWidget {
+  Q_OBJECT
+ public:
+  StockDraftState* state() const { return state_; }
+  QLineEdit* searchField() const { return search_; }
+  QLineEdit* referenceField() const { return reference_; }
+  QPushButton* confirmButton() const { return confirm_; }
+  QPushButton* cameraButton() const { return camera_; }
+  HeaderIconButton* scanButton() const { return scanButton_; }
+  HeaderIconButton* reviewButton() const { return reviewButton_; }
+  PremiumPageWrapper* frame() const { return frame_; }
+  // The draft cards shown in the view now (recent ones in the scan view).
+  QList<QWidget*> draftCards() const;
+  QString confirmText() const;
+
+  // Opens the quantity dialog (goods-in) or the adjustment sheet.
+  QCoro::Task<> openEntry(QVariantMap product);
+  void scanBarcodeWithCamera();
+  void submit();
+
+ protected:
+  StockDraftScreen(StockKind kind, QWidget* parent);
+  void showEvent(QShowEvent*) override;
+
+ private:
+  void rebuild();
+  QWidget* buildScanView();
+  QWidget* buildReviewView();
+  QWidget* draftCard(const QVariantMap& d, int position, bool review);
+  QWidget* productPicture(const QVariantMap& row, int size);
+  void focusSearch();
+  QCoro::Task<> showQtyDialog(QVariantMap product);
+  QCoro::Task<> showAdjustDialog(QVariantMap product);
+
+  StockKind kind_;
+  StockDraftState* state_;
+  PremiumPageWrapper* frame_;
+  HeaderIconButton* scanButton_;
+  HeaderIconButton* reviewButton_;
+  QStackedWidget* views_;
+  QLineEdit* search_;
+  QPushButton* camera_;
+  QLineEdit* reference_;
+  QWidget* recentBox_;
+  QVBoxLayout* recentLay_;
+  QWidget* reviewBox_;
+  QVBoxLayout* reviewLay_;
+  QLabel* summaryCount_;
+  QLabel* summaryTotal_;
+  QWidget* bar_;
+  QPushButton* confirm_;
+};
+
+class ReceiveStockScreen : public StockDraftScreen {
+  Q_OBJECT
+ public:
+  static inline const QString kTitle = QStringLiteral("รับเข้าสต็อก");
+  explicit ReceiveStockScreen(QWidget* parent = nullptr);
+};
+
+class StockAdjustmentScreen : public StockDraftScreen {
+  Q_OBJECT
+ public:
+  static inline const QString kTitle = QStringLiteral("ปรับปรุงสต็อก / ของเสีย");
+  explicit StockAdjustmentScreen(QWidget* parent = nullptr);
+};
+
+// The open quantity dialog or adjustment sheet of a screen's window, for
+// the hand road and the tests: its quantity field, its confirm button, the
+// type buttons (adjustments only).
+struct StockEntryDialog {
+  QWidget* content = nullptr;
+  QLineEdit* quantity = nullptr;
+  QPushButton* ok = nullptr;
+  QPushButton* cancel = nullptr;
+  QList<QPushButton*> types;
+};
+StockEntryDialog openStockEntry(QWidget* window);
+
+}  // namespace qv::stock

@@ -1,0 +1,639 @@
+#include "stock/widgets/stock_report_screens.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "cart/widgets/barcode_scanner_modal.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "stock/stock_palette.h"
+#include "stock/widgets/stock_page_frame.h"
+#include "ui/app_toast.h"
+#include "ui/cors_safe_network_image.h"
+#include "ui/layout.h"
+#include "ui/responsive_modal.h"
+#include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
+#include "ui/zarvopos_loading.h"
+
+namespace qv::stock {
+
+namespace spal = stock_palette;
+
+namespace {
+
+QLabel* reportLabel(const QString& text, double px, int weight, QRgb ink, QWidget* parent,
+                    ui::form::Fit fit = ui::form::Fit::Natural) {
+  return ui::form::label(text, {px, weight, ink}, parent, fit);
+}
+
+QLabel* monoLabel(const QString& text, double px, QRgb ink, QWidget* parent) {
+  return ui::form::label(text, {px, QFont::Normal, ink, QStringLiteral("monospace")}, parent, ui::form::Fit::OneLine);
+}
+
+void clearLayout(QVBoxLayout* l) {
+  while (QLayoutItem* it = l->takeAt(0)) {
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete it;
+  }
+}
+
+QWidget* pictureBox(const QString& url, int size) {
+  auto* fallback = reportLabel(QStringLiteral("📦"), size * 0.42, QFont::Normal, spal::kSlate400, nullptr);
+  fallback->setAlignment(Qt::AlignCenter);
+  fallback->setFixedSize(size, size);
+  fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(ui::css(spal::kSlate50)));
+  if (url.isEmpty()) return fallback;
+  auto* pic = ui::corsSafeNetworkImage(fallback, url);
+  pic->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
+  pic->setCornerRadius(12);
+  pic->setFixedSize(size, size);
+  return pic;
+}
+
+QScrollArea* plainScroll(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  return scroll;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ balance
+
+StockBalanceScreen::StockBalanceScreen(const QString& initialFilter, QWidget* parent)
+    : QWidget(parent), state_(new StockBalanceScreenState(initialFilter, this)) {
+  setObjectName("StockBalanceScreen");
+  QPointer<StockBalanceScreen> self(this);
+  state_->onError = [self](const QString& m) {
+    if (self) AppToast::error(self, m);
+  };
+  frame_ = new PremiumPageWrapper(kTitle, QStringLiteral("อัปเดตแบบ Real-time"), this);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(frame_);
+  pill_ = new QPushButton;
+  pill_->setObjectName("stock_summary_pill");
+  pill_->setCursor(Qt::PointingHandCursor);
+  connect(pill_, &QPushButton::clicked, this, [this] { startDetached(showOverviewAnalyticsSheet()); });
+  frame_->setTrailing(pill_);
+
+  auto* body = new QWidget;
+  search_ = ui::form::lineField(QStringLiteral("ค้นหาชื่อสินค้า รหัส หรือสแกนบาร์โค้ด"), {}, QStringLiteral("🔍"), {}, body);
+  search_->setObjectName("stock_balance_search");
+  search_->setMinimumHeight(46);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    renderLimit_ = kRenderStep;
+    clear_->setVisible(!t.isEmpty());
+    state_->setSearch(t);
+  });
+  clear_ = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, spal::kSlate200), body);
+  clear_->setObjectName("stock_balance_clear");
+  clear_->setFixedSize(46, 46);
+  clear_->hide();
+  connect(clear_, &QPushButton::clicked, this, [this] { search_->clear(); });
+  auto* scan = ui::form::button(QStringLiteral("▦"), ui::form::outlined(spal::kStone800, spal::kSlate200), body);
+  scan->setObjectName("stock_balance_scan");
+  scan->setToolTip(QStringLiteral("สแกนบาร์โค้ด"));
+  scan->setFixedSize(46, 46);
+  connect(scan, &QPushButton::clicked, this, [self] {
+    if (!self) return;
+    cart::BarcodeScannerModal::show(self, [self](const QString& code) {
+      if (self) self->search_->setText(code);
+    });
+  });
+  chipsBox_ = new QWidget(body);
+  chipsBox_->setLayout(new QHBoxLayout);
+  chipsBox_->layout()->setContentsMargins(0, 0, 0, 0);
+  chipsBox_->layout()->setSpacing(8);
+  list_ = new QWidget;
+  listLay_ = new QVBoxLayout(list_);
+  listLay_->setContentsMargins(0, 0, 0, 16);
+  listLay_->setSpacing(10);
+  scroll_ = plainScroll(list_);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    if (v >= bar->maximum() - 80 && renderLimit_ < state_->filteredItems.size()) {
+      renderLimit_ += kRenderStep;
+      rebuildRows();
+    }
+  });
+  body->setLayout(ui::column({ui::row({ui::item(search_, 1), clear_, scan}, 8), chipsBox_, ui::item(scroll_, 1)}, 12,
+                             {16, 0, 16, 0}));
+  frame_->setBody(body);
+  connect(state_, &StockBalanceScreenState::changed, this, [this] { rebuild(); });
+  rebuild();
+  startDetached(state_->fetchData());
+}
+
+void StockBalanceScreen::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F5 || e->key() == Qt::Key_Refresh) {
+    startDetached(state_->fetchData());
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+QPushButton* StockBalanceScreen::chip(const QString& key) const {
+  return chipsBox_->findChild<QPushButton*>(QStringLiteral("chip_") + key);
+}
+
+QList<QWidget*> StockBalanceScreen::rowCards() const {
+  return list_->findChildren<QWidget*>(QStringLiteral("stock_row"), Qt::FindDirectChildrenOnly);
+}
+
+QLabel* StockBalanceScreen::emptyText() const { return list_->findChild<QLabel*>(QStringLiteral("stock_empty_text")); }
+
+void StockBalanceScreen::rebuild() {
+  const BalanceFigures f = state_->figures();
+  const QRgb dot = f.out > 0 ? spal::kRed500 : f.low > 0 ? spal::kAmber500 : spal::kEmerald500;
+  pill_->setText(QStringLiteral("●  %1 ชิ้น  📊").arg(groupedCount(f.pieces)));
+  pill_->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;padding:6px 12px;"
+                                      "color:%2;font-weight:bold;}")
+                           .arg(ui::css(spal::kSlate200), ui::css(dot)));
+  pill_->setProperty("dot", QColor::fromRgba(dot).name());
+
+  QLayout* chips = chipsBox_->layout();
+  while (QLayoutItem* it = chips->takeAt(0)) {
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete it;
+  }
+  struct ChipDef {
+    const char* key;
+    QString label;
+    QRgb dot;
+    bool highlight;
+  };
+  const ChipDef defs[] = {{"all", QStringLiteral("ทั้งหมด (%1)").arg(f.rows), 0, false},
+                          {"normal", QStringLiteral("ปกติ (%1)").arg(f.normal), spal::kEmerald500, false},
+                          {"low", QStringLiteral("ใกล้หมด (%1)").arg(f.low), spal::kAmber500, f.low > 0},
+                          {"out", QStringLiteral("หมดสต็อก (%1)").arg(f.out), spal::kRed500, f.out > 0}};
+  for (const ChipDef& c : defs) {
+    const bool selected = state_->selectedFilter == QLatin1String(c.key);
+    auto* b = new QPushButton((c.dot ? QStringLiteral("● ") : QString()) + c.label, chipsBox_);
+    b->setObjectName(QStringLiteral("chip_") + QLatin1String(c.key));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setCheckable(true);
+    b->setChecked(selected);
+    QColor border = QColor::fromRgba(c.dot);
+    border.setAlphaF(0.4);
+    b->setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
+                                               "padding:7px 14px;font-weight:bold;}")
+                                    .arg(ui::css(spal::kStone800))
+                              : QStringLiteral("QPushButton{background:white;color:%1;border:%2;border-radius:14px;"
+                                               "padding:7px 14px;font-weight:bold;}")
+                                    .arg(ui::css(spal::kStone800),
+                                         c.highlight ? QStringLiteral("1.5px solid ") + ui::css(border.rgba())
+                                                     : QStringLiteral("1px solid ") + ui::css(spal::kSlate200)));
+    const QString key = QString::fromLatin1(c.key);
+    connect(b, &QPushButton::clicked, this, [this, key] {
+      renderLimit_ = kRenderStep;
+      state_->setFilter(key);
+    });
+    chips->addWidget(b);
+  }
+  static_cast<QHBoxLayout*>(chips)->addStretch(1);
+  rebuildRows();
+}
+
+void StockBalanceScreen::rebuildRows() {
+  clearLayout(listLay_);
+  if (state_->isLoading) {
+    listLay_->addWidget(new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), false));
+    listLay_->addStretch(1);
+    return;
+  }
+  const QList<QVariantMap>& rows = state_->filteredItems;
+  if (rows.isEmpty()) {
+    auto* empty = new QWidget;
+    const QString& f = state_->selectedFilter;
+    const QString text = f == QLatin1String("low") ? kEmptyLow : f == QLatin1String("out") ? kEmptyOut : kEmptySearch;
+    const QString icon = f == QLatin1String("low") ? QStringLiteral("✅") : f == QLatin1String("out") ? QStringLiteral("📦")
+                                                                                                       : QStringLiteral("🔎");
+    auto* i = reportLabel(icon, 36, QFont::Normal, 0, empty);
+    i->setAlignment(Qt::AlignCenter);
+    auto* t = reportLabel(text, 14, QFont::Bold, ui::colors::kSlate500, empty);
+    t->setObjectName("stock_empty_text");
+    t->setAlignment(Qt::AlignCenter);
+    auto* col = ui::column({ui::space(40), i, t}, 8);
+    if (f != QLatin1String("all")) {
+      auto* all = new QPushButton(QStringLiteral("ดูสินค้าทั้งหมด"), empty);
+      all->setObjectName("stock_show_all");
+      all->setFlat(true);
+      all->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
+      connect(all, &QPushButton::clicked, this, [this] { state_->setFilter(QStringLiteral("all")); });
+      col->addWidget(all, 0, Qt::AlignCenter);
+    }
+    empty->setLayout(col);
+    listLay_->addWidget(empty);
+    listLay_->addStretch(1);
+    return;
+  }
+  const int n = int(qMin<qsizetype>(rows.size(), renderLimit_));
+  for (int i = 0; i < n; ++i) listLay_->addWidget(rowCard(rows[i]));
+  listLay_->addStretch(1);
+}
+
+QWidget* StockBalanceScreen::rowCard(const QVariantMap& r) {
+  auto* card = new QWidget;
+  card->setObjectName("stock_row");
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#stock_row{background:white;border:1px solid %1;border-radius:16px;}").arg(ui::css(spal::kSlate200)));
+  const qint64 q = wholeCount(r.value("quantity"));
+  const StockStatus s = statusOf(q);
+  card->setProperty("status_text", statusLabel(s));
+  card->setProperty("quantity", q);
+  const QRgb ink = s == StockStatus::Out ? spal::kRose600 : s == StockStatus::Low ? spal::kOrange700 : spal::kEmerald700;
+  const QRgb ground = s == StockStatus::Out ? spal::kRose100 : s == StockStatus::Low ? spal::kOrange100 : spal::kEmerald100;
+  auto* badge = ui::form::pill(statusLabel(s), ink, ground, card);
+  auto* updated = reportLabel(QStringLiteral("อัปเดต: ") + formatTime(r.value("updated_at")), 10.5, QFont::Normal,
+                              ui::colors::kSlate500, card, ui::form::Fit::OneLine);
+  auto* name = reportLabel(read::text(r.value("name")), 14, QFont::Bold, spal::kStone800, card, ui::form::Fit::OneLine);
+  QString code;
+  if (r.contains("barcode") && !read::absent(r.value("barcode"))) code = read::text(r.value("barcode"));
+  else if (!read::absent(r.value("sku"))) code = read::text(r.value("sku"));
+  else code = QStringLiteral("ไม่มีบาร์โค้ด");
+  auto* codeLabel = monoLabel(code, 11, ui::colors::kSlate500, card);
+  auto* left = reportLabel(QStringLiteral("คงเหลือ"), 10.5, QFont::Normal, ui::colors::kSlate500, card);
+  left->setAlignment(Qt::AlignRight);
+  auto* qty = reportLabel(groupedCount(q), 20, 900, q <= 0 ? spal::kRed500 : spal::kStone800, card);
+  qty->setObjectName("stock_row_qty");
+  qty->setAlignment(Qt::AlignRight);
+  card->setLayout(ui::row({pictureBox(state_->getImageUrl(r), 58),
+                           ui::item(ui::column({ui::row({badge, ui::item(updated, 1)}, 6), name, codeLabel}, 3), 1),
+                           ui::column({left, qty}, 0)},
+                          12, {12, 10, 14, 10}));
+  return card;
+}
+
+QWidget* StockBalanceScreen::buildOverview() {
+  const BalanceFigures f = state_->figures();
+  const QVariantMap stats = read::map(state_->overview.value("stats"));
+  const RatioWeights w = ratioWeights(f);
+  auto* box = new QWidget;
+  box->setObjectName("stock_overview");
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("#stock_overview{background:white;border-radius:24px;}"));
+  auto* close = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, spal::kSlate200), box);
+  close->setObjectName("stock_overview_close");
+  close->setFixedSize(36, 36);
+  connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
+  auto* lay = new QVBoxLayout(box);
+  lay->setContentsMargins(22, 20, 22, 22);
+  lay->setSpacing(14);
+  lay->addLayout(ui::row({reportLabel(QStringLiteral("📊"), 22, QFont::Normal, 0, box),
+                          ui::item(ui::column({reportLabel(kOverviewTitle, 17, 900, spal::kStone800, box),
+                                               reportLabel(QStringLiteral("STOCK HEALTH & ANALYTICS"), 11, QFont::Bold,
+                                                           ui::colors::kSlate500, box)},
+                                              1),
+                                   1),
+                          close},
+                         10));
+  QPointer<StockBalanceScreen> self(this);
+  const auto tile = [box, self](const QString& name, QRgb ground, QRgb ink, const QString& icon, const QString& caption,
+                                const QString& label, const QString& value, const QString& filter) {
+    auto* t = new QPushButton(box);
+    t->setObjectName(name);
+    t->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}").arg(ui::css(ground)));
+    t->setMinimumHeight(104);
+    auto* l = new QVBoxLayout(t);
+    l->setContentsMargins(14, 12, 14, 12);
+    l->addWidget(reportLabel(icon + QStringLiteral("  ") + label + (filter.isEmpty() ? QString() : QStringLiteral("  ›")),
+                             12.5, QFont::Bold, ink, t));
+    auto* v = reportLabel(value, 22, 900, spal::kStone800, t, ui::form::Fit::OneLine);
+    v->setObjectName(name + "_value");
+    l->addWidget(v);
+    l->addWidget(reportLabel(caption, 11, QFont::Normal, ui::colors::kSlate500, t, ui::form::Fit::OneLine));
+    if (filter.isEmpty()) {
+      t->setEnabled(false);
+    } else {
+      t->setCursor(Qt::PointingHandCursor);
+      QObject::connect(t, &QPushButton::clicked, box, [box, self, filter] {
+        ui::ResponsiveModal::finish(box);
+        if (self) self->state_->setFilter(filter);
+      });
+    }
+    return t;
+  };
+  lay->addLayout(ui::row({ui::item(tile("tile_ready", spal::kEmerald50, spal::kEmerald700, QStringLiteral("💰"),
+                                        QStringLiteral("%1 ชิ้น (%2 SKU)").arg(f.pieces).arg(f.rows), QStringLiteral("พร้อมขาย"),
+                                        formatCurrency(f.value), {}),
+                                   1),
+                          ui::item(tile("tile_lost", spal::kSlate50, ui::colors::kSlate500, QStringLiteral("🗑"),
+                                        QStringLiteral("ตัดทิ้ง %1 ชิ้น").arg(read::text(stats.value("lostItemsCount", 0))),
+                                        QStringLiteral("สูญหาย/ชำรุด"), formatCurrency(moneyValue(stats.value("lostValue"))), {}),
+                                   1)},
+                         10));
+  lay->addLayout(ui::row({ui::item(tile("tile_low", spal::kOrange100, spal::kOrange700, QStringLiteral("⚠️"),
+                                        QStringLiteral("สต็อกเหลือ ≤ 5 ชิ้น"), QStringLiteral("สินค้าใกล้หมด"),
+                                        QStringLiteral("%1 รายการ").arg(f.low), QStringLiteral("low")),
+                                   1),
+                          ui::item(tile("tile_out", spal::kRose50, spal::kRose600, QStringLiteral("⛔"), QStringLiteral("สินค้าหมดคลัง"),
+                                        QStringLiteral("หมดสต็อก"), QStringLiteral("%1 รายการ").arg(f.out), QStringLiteral("out")),
+                                   1)},
+                         10));
+  // The ratio bar: its segments' widths in tenths of a percent.
+  auto* panel = new QWidget(box);
+  panel->setObjectName("stock_ratio_panel");
+  panel->setAttribute(Qt::WA_StyledBackground);
+  panel->setStyleSheet(QStringLiteral("#stock_ratio_panel{background:%1;border-radius:16px;}").arg(ui::css(spal::kSlate50)));
+  auto* bar = new QWidget(panel);
+  bar->setObjectName("stock_ratio_bar");
+  bar->setFixedHeight(8);
+  auto* barLay = new QHBoxLayout(bar);
+  barLay->setContentsMargins(0, 0, 0, 0);
+  barLay->setSpacing(0);
+  const auto segment = [&](int weight, QRgb colour, const char* name) {
+    if (weight <= 0) return;
+    auto* s = new QWidget(bar);
+    s->setObjectName(QLatin1String(name));
+    s->setProperty("weight", weight);
+    s->setAttribute(Qt::WA_StyledBackground);
+    s->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(colour)));
+    barLay->addWidget(s, weight);
+  };
+  segment(w.normal, ui::colors::kSuccess, "ratio_normal");
+  segment(w.low, spal::kAmber500, "ratio_low");
+  segment(w.out, spal::kRed500, "ratio_out");
+  if (w.normal + w.low + w.out == 0) segment(1, spal::kSlate200, "ratio_none");
+  panel->setLayout(ui::column(
+      {reportLabel(QStringLiteral("สัดส่วนสุขภาพสต็อก (Stock Ratio)"), 13, QFont::Bold, spal::kStone800, panel), bar,
+       ui::row({reportLabel(QStringLiteral("● ปกติ (%1)").arg(f.normal), 11.5, QFont::Bold, ui::colors::kSuccess, panel),
+                reportLabel(QStringLiteral("● ใกล้หมด (%1)").arg(f.low), 11.5, QFont::Bold, spal::kAmber500, panel),
+                reportLabel(QStringLiteral("● หมด (%1)").arg(f.out), 11.5, QFont::Bold, spal::kRed500, panel), ui::stretch()},
+               14)},
+      10, {14, 12, 14, 12}));
+  lay->addWidget(panel);
+  const QList<QVariantMap> recent = state_->recentReceipts();
+  if (!recent.isEmpty()) {
+    lay->addWidget(reportLabel(QStringLiteral("รายการรับเข้าล่าสุด"), 13, QFont::Bold, spal::kStone800, box));
+    for (const QVariantMap& t : recent) {
+      const QString ref = read::text(t.value("ref_no"));
+      const QString note = read::text(t.value("note"));
+      auto* row = new QWidget(box);
+      row->setObjectName("stock_recent");
+      row->setLayout(ui::row({reportLabel(QStringLiteral("⬇"), 14, QFont::Bold, ui::colors::kSuccess, row),
+                              ui::item(ui::column({reportLabel(ref.isEmpty() ? QStringLiteral("ไม่มีเลขที่อ้างอิง") : ref, 13,
+                                                               QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
+                                                   reportLabel(note.isEmpty() ? QStringLiteral("รับเข้าสต็อก") : note, 11,
+                                                               QFont::Normal, ui::colors::kSlate500, row, ui::form::Fit::OneLine)},
+                                                  1),
+                                       1),
+                              reportLabel(formatTime(t.value("created_at")), 11, QFont::Normal, ui::colors::kSlate500, row)},
+                             10, {0, 4, 0, 4}));
+      lay->addWidget(row);
+    }
+  }
+  return box;
+}
+
+QCoro::Task<> StockBalanceScreen::showOverviewAnalyticsSheet() {
+  QPointer<StockBalanceScreen> self(this);
+  ui::ResponsiveModalOptions options;
+  options.mobileTopRadius = 24;
+  auto modal = ui::showResponsiveModal(this, [self]() -> QWidget* { return self ? self->buildOverview() : new QWidget; }, 540,
+                                       options);
+  co_await std::move(modal);
+}
+
+// -------------------------------------------------------------- history card
+
+TransactionCard::TransactionCard(const QVariantMap& transaction, std::function<QString(const QVariant&)> resolveImageUrl,
+                                 QWidget* parent)
+    : QWidget(parent), transaction_(transaction), resolve_(std::move(resolveImageUrl)) {
+  setObjectName("stock_transaction");
+  setAttribute(Qt::WA_StyledBackground);
+  setCursor(Qt::PointingHandCursor);
+  const qint64 net = netPieces(transaction_);
+  const bool in = net >= 0;
+  const QDateTime at = QDateTime::fromString(read::text(transaction_.value("created_at")), Qt::ISODateWithMs).toLocalTime();
+  const QLocale thai(QLocale::Thai, QLocale::Thailand);
+  dateBox_ = new QWidget(this);
+  dateBox_->setObjectName("stock_date_box");
+  dateBox_->setAttribute(Qt::WA_StyledBackground);
+  dateBox_->setFixedSize(54, 54);
+  month_ = reportLabel(at.isValid() ? thai.toString(at.date(), QStringLiteral("MMM")).toUpper() : QStringLiteral("-"), 10.5,
+                       QFont::Bold, 0, dateBox_);
+  day_ = reportLabel(at.isValid() ? at.toString(QStringLiteral("dd")) : QStringLiteral("--"), 18, 900, 0, dateBox_);
+  month_->setAlignment(Qt::AlignCenter);
+  day_->setAlignment(Qt::AlignCenter);
+  dateBox_->setLayout(ui::column({month_, day_}, 0, {2, 4, 2, 4}));
+  auto* dir = ui::form::pill(directionText(), in ? spal::kEmerald700 : spal::kRose600, in ? spal::kEmerald100 : spal::kRose100, this);
+  dir->setObjectName("stock_direction");
+  auto* time = monoLabel(at.isValid() ? at.toString(QStringLiteral("HH:mm")) : QStringLiteral("--:--"), 11, ui::colors::kSlate500, this);
+  const QString note = read::text(transaction_.value("note"));
+  auto* title = reportLabel(note.isEmpty() ? QStringLiteral("ทำรายการสต็อก") : note, 14, QFont::Bold, spal::kStone800, this,
+                            ui::form::Fit::OneLine);
+  title->setObjectName("stock_transaction_title");
+  const QString ref = read::text(transaction_.value("ref_no"));
+  auto* refLabel = monoLabel(QStringLiteral("Ref: ") + (read::absent(transaction_.value("ref_no")) ? QStringLiteral("-") : ref), 11,
+                             ui::colors::kSlate500, this);
+  refLabel->setObjectName("stock_transaction_ref");
+  auto* total = reportLabel(QStringLiteral("ยอดรวม"), 10.5, QFont::Normal, ui::colors::kSlate500, this);
+  total->setAlignment(Qt::AlignRight);
+  auto* netLabel = reportLabel(netText(), 16, 900, in ? spal::kEmerald600 : spal::kRose600, this);
+  netLabel->setObjectName("stock_transaction_net");
+  netLabel->setAlignment(Qt::AlignRight);
+  auto* head = new QWidget(this);
+  head->setLayout(ui::row({dateBox_,
+                           ui::item(ui::column({ui::row({dir, time, ui::stretch()}, 6), title, refLabel}, 2), 1),
+                           ui::column({total, netLabel}, 0), reportLabel(QStringLiteral("⌄"), 16, QFont::Bold, spal::kSlate400, head)},
+                          12, {12, 10, 12, 10}));
+  head->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  lay->addWidget(head);
+  toggle();
+  toggle();
+}
+
+QString TransactionCard::directionText() const {
+  return netPieces(transaction_) >= 0 ? QStringLiteral("STOCK IN") : QStringLiteral("STOCK OUT");
+}
+
+QString TransactionCard::netText() const {
+  const qint64 n = netPieces(transaction_);
+  return (n >= 0 ? QStringLiteral("+%1").arg(n) : QString::number(n)) + QStringLiteral(" ชิ้น");
+}
+
+QList<QWidget*> TransactionCard::lineRows() const {
+  return panel_ ? panel_->findChildren<QWidget*>(QStringLiteral("stock_line"), Qt::FindDirectChildrenOnly) : QList<QWidget*>();
+}
+
+void TransactionCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->pos())) toggle();
+}
+
+void TransactionCard::toggle() {
+  expanded_ = !expanded_;
+  setStyleSheet(QStringLiteral("#stock_transaction{background:white;border:%1;border-radius:18px;}")
+                    .arg(expanded_ ? QStringLiteral("1.5px solid ") + ui::css(spal::kStone800)
+                                   : QStringLiteral("1px solid ") + ui::css(spal::kSlate200)));
+  dateBox_->setStyleSheet(expanded_ ? QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:white;}")
+                                          .arg(ui::css(spal::kStone800))
+                                    : QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:%2;}")
+                                          .arg(ui::css(spal::kSlate50), ui::css(ui::colors::kSlate500)));
+  if (!expanded_) {
+    if (panel_) panel_->hide();
+    return;
+  }
+  if (!panel_) {
+    // Pictures are asked for only once a card is opened.
+    panel_ = new QWidget(this);
+    panel_->setObjectName("stock_lines");
+    panel_->setAttribute(Qt::WA_StyledBackground);
+    panel_->setStyleSheet(QStringLiteral("#stock_lines{background:%1;border-radius:14px;}").arg(ui::css(spal::kSlate50)));
+    auto* pl = new QVBoxLayout(panel_);
+    pl->setContentsMargins(12, 8, 12, 10);
+    pl->setSpacing(6);
+    for (const QVariantMap& l : read::maps(transaction_.value("stock_logs"))) {
+      const QVariantMap product = read::map(l.value("product_master"));
+      const qint64 change = lineChange(l);
+      const QString name = product.isEmpty() || read::absent(product.value("name")) ? QStringLiteral("สินค้าถูกลบ")
+                                                                                    : read::text(product.value("name"));
+      const QString barcode = read::absent(product.value("barcode")) ? QStringLiteral("-") : read::text(product.value("barcode"));
+      auto* row = new QWidget(panel_);
+      row->setObjectName("stock_line");
+      row->setProperty("line_name", name);
+      row->setProperty("line_barcode", barcode);
+      auto* badge = ui::form::pill(change >= 0 ? QStringLiteral("+%1").arg(change) : QString::number(change),
+                                   change >= 0 ? spal::kEmerald600 : spal::kRose600, change >= 0 ? spal::kEmerald50 : spal::kRose50, row);
+      row->setLayout(ui::row({pictureBox(resolve_ ? resolve_(product.value("image_url")) : QString(), 40),
+                              ui::item(ui::column({reportLabel(name, 13, QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
+                                                   monoLabel(barcode, 10.5, ui::colors::kSlate500, row)},
+                                                  1),
+                                       1),
+                              badge},
+                             10));
+      pl->addWidget(row);
+    }
+    static_cast<QVBoxLayout*>(layout())->addWidget(panel_);
+    layout()->setContentsMargins(0, 0, 0, 10);
+  }
+  panel_->show();
+}
+
+// ------------------------------------------------------------ history screen
+
+StockImportHistoryScreen::StockImportHistoryScreen(QWidget* parent)
+    : QWidget(parent), state_(new StockImportHistoryScreenState(this)) {
+  setObjectName("StockImportHistoryScreen");
+  frame_ = new PremiumPageWrapper(kTitle, QStringLiteral("TRANSACTION HISTORY"), this);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(frame_);
+  auto* body = new QWidget;
+  scene_ = reportLabel(QString(), 14, QFont::Bold, ui::colors::kSlate500, body);
+  scene_->setObjectName("stock_history_scene");
+  scene_->setAlignment(Qt::AlignCenter);
+  list_ = new QWidget;
+  listLay_ = new QVBoxLayout(list_);
+  listLay_->setContentsMargins(0, 0, 0, 16);
+  listLay_->setSpacing(10);
+  scroll_ = plainScroll(list_);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+  connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { onScroll(); });
+  body->setLayout(ui::column({scene_, ui::item(scroll_, 1)}, 0, {16, 0, 16, 0}));
+  frame_->setBody(body);
+  connect(state_, &StockImportHistoryScreenState::changed, this, [this] { rebuild(); });
+  rebuild();
+  startDetached(state_->fetchHistory());
+}
+
+void StockImportHistoryScreen::keyPressEvent(QKeyEvent* e) {
+  // F5 stands for the pull gesture, which the failure and empty scenes do not take.
+  if ((e->key() == Qt::Key_F5 || e->key() == Qt::Key_Refresh) && state_->errorMessage.isEmpty() && !state_->transactions.isEmpty()) {
+    startDetached(state_->fetchHistory());
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void StockImportHistoryScreen::onScroll() {
+  const QScrollBar* bar = scroll_->verticalScrollBar();
+  if (!scroll_->isVisible() || bar->maximum() <= 0) return;
+  if (bar->value() >= bar->maximum() - 60) state_->loadMore();
+}
+
+QList<TransactionCard*> StockImportHistoryScreen::cards() const {
+  return list_->findChildren<TransactionCard*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool StockImportHistoryScreen::showsLoadingMoreRow() const {
+  return list_->findChild<QWidget*>(QStringLiteral("stock_loading_more"), Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+QString StockImportHistoryScreen::sceneText() const { return scene_->isVisibleTo(this) ? scene_->text() : QString(); }
+
+void StockImportHistoryScreen::rebuild() {
+  const bool sceneShown = state_->isLoading || !state_->errorMessage.isEmpty();
+  const bool empty = !sceneShown && state_->transactions.isEmpty();
+  scene_->setVisible(sceneShown || empty);
+  scroll_->setVisible(!sceneShown && !empty);
+  if (sceneShown) {
+    scene_->setText(state_->errorMessage.isEmpty() ? QStringLiteral("กำลังเตรียม POS Quorvane") : kOffline);
+    clearLayout(listLay_);
+    built_ = 0;
+    return;
+  }
+  if (empty) {
+    scene_->setText(QStringLiteral("🕘\n") + kEmpty);
+    clearLayout(listLay_);
+    built_ = 0;
+    return;
+  }
+  // Cards already built stay (their open state with them); a new load starts afresh.
+  if (builtFor_ != state_->loadsFinished()) {
+    clearLayout(listLay_);
+    built_ = 0;
+    builtFor_ = state_->loadsFinished();
+  }
+  if (QLayoutItem* last = listLay_->count() ? listLay_->itemAt(listLay_->count() - 1) : nullptr; last && last->spacerItem())
+    delete listLay_->takeAt(listLay_->count() - 1);
+  if (QWidget* more = list_->findChild<QWidget*>(QStringLiteral("stock_loading_more"), Qt::FindDirectChildrenOnly)) {
+    listLay_->removeWidget(more);
+    more->hide();
+    more->setParent(nullptr);
+    more->deleteLater();
+  }
+  const int shown = state_->shown();
+  QPointer<StockImportHistoryScreenState> st(state_);
+  for (; built_ < shown; ++built_)
+    listLay_->addWidget(new TransactionCard(state_->transactions[built_], [st](const QVariant& v) {
+      return st ? st->getImageUrl(v) : QString();
+    }));
+  if (shown < state_->transactions.size()) {
+    auto* more = reportLabel(QStringLiteral("⏳ ") + kLoadingMore, 12, QFont::Normal, ui::colors::kSlate500, list_);
+    more->setObjectName("stock_loading_more");
+    more->setAlignment(Qt::AlignCenter);
+    listLay_->addWidget(more);
+  }
+  listLay_->addStretch(1);
+}
+
+}  // namespace qv::stock

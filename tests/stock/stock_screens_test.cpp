@@ -1,0 +1,459 @@
+// The goods-in and adjustment screens on the local server's demo store:
+// codes typed into the focused search field with Enter, the drafts kept
+// through a killed program, one booking per batch when the answer is lost
+// or the server is down, and the screens grabbed as PNG.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QThread>
+
+#include "core/start_detached.h"
+#include "data/database_helper.h"
+#include "session/product_sync_service.h"
+#include "session/storage_service.h"
+#include "stock/inventory_screen.h"
+#include "stock/widgets/stock_draft_screen.h"
+#include "stock/widgets/stock_page_frame.h"
+#include "stock/widgets/stock_report_screens.h"
+#include "ui/responsive_modal.h"
+#include "stock_test_seed.h"
+#include "support/app_against_server.h"
+#include "ui/app_toast.h"
+#include "ui/overlay_card.h"
+#include "ui/overlay_host.h"
+
+using namespace qv::stock;
+using qvtest::LocalServer;
+
+namespace {
+
+QWidget* shownOverview(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>("stock_overview"))
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+QString toastNow() {
+  auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
+  return card ? card->text() : QString();
+}
+
+// Types a code into the focused widget, as a scanner that types does, then
+// answers the quantity dialog with qty.
+bool scanInto(QWidget* window, const QString& code, const QString& qty) {
+  if (!qvtest::waitUntil([] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("stock_search");
+      }))
+    return false;
+  QWidget* focused = QApplication::focusWidget();
+  QTest::keyClicks(focused, code);
+  QTest::keyClick(focused, Qt::Key_Return);
+  StockEntryDialog entry;
+  if (!qvtest::waitUntil([&] { return (entry = openStockEntry(window)).ok != nullptr; }, 20000)) {
+    std::fprintf(stderr, "no quantity dialog for %s; toast: %s\n", qPrintable(code), qPrintable(toastNow()));
+    return false;
+  }
+  entry.quantity->setText(qty);
+  QTest::mouseClick(entry.ok, Qt::LeftButton);
+  return qvtest::waitUntil([&] { return !openStockEntry(window).content; }, 20000);
+}
+
+// The child of the restart case: three codes scanned into the goods-in
+// screen, then it waits to be killed.
+TEST(StockRestartChild, DISABLED_ScansThreeCodesAndWaits) {
+  const QByteArray data = qgetenv("QV_STOCK_CHILD_DATA");
+  if (data.isEmpty()) GTEST_SKIP();
+  qputenv("XDG_DATA_HOME", data);
+  qvtest::registerSecureStorageFileBackend();
+  QWidget window;
+  window.resize(1200, 800);
+  window.show();
+  qvtest::processEvents();
+  qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
+  auto* screen = new ReceiveStockScreen(&window);
+  screen->setGeometry(window.rect());
+  screen->show();
+  window.activateWindow();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }, 10000));
+  const QStringList codes = QString::fromLocal8Bit(qgetenv("QV_STOCK_CHILD_CODES")).split(',');
+  for (const QString& c : codes) ASSERT_TRUE(scanInto(&window, c, "2"));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == codes.size(); }, 20000));
+  std::printf("drafts written\n");
+  std::fflush(stdout);
+  for (;;) QThread::msleep(100);
+}
+
+class StockScreens : public qvtest::AppAgainstServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    AppAgainstServerTest::SetUpTestSuite();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server->seedRetailDemo());
+    ASSERT_TRUE(stocktest::seedStockDemo(*server));
+  }
+  void SetUp() override {
+    AppAgainstServerTest::SetUp();
+    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    token = reply.json.value("session").toObject().value("access_token").toString();
+    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
+    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    ASSERT_TRUE(qvtest::await(qv::ProductSyncService::syncProductsFromCloud(LocalServer::demoBrandId())));
+    window.resize(1280, 860);
+    window.show();
+    qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
+  }
+  void TearDown() override {
+    qv::ui::OverlayHost::setGlobal(nullptr);
+    qvtest::processEvents();
+  }
+  template <typename W>
+  W* open(W* screen) {
+    screen->setParent(&window);
+    screen->setGeometry(window.rect());
+    screen->show();
+    window.activateWindow();
+    return screen;
+  }
+  QString barcodeOf(const QString& sku) const {
+    return server->scalar("SELECT barcode FROM products WHERE sku = ? AND brand_id = ?", {sku, LocalServer::demoBrandId()})
+        .toString();
+  }
+  qint64 stockOf(const QString& sku) const {
+    const auto r = server->request("GET", "/api/stock/list?brand_id=" + LocalServer::demoBrandId(), {}, {}, LocalServer::demoBrandId(),
+                                   {{"x-pos-token", token.toUtf8()}});
+    for (const QJsonValue& v : r.json.value("data").toArray())
+      if (v.toObject().value("sku").toString() == sku) return v.toObject().value("quantity").toInteger();
+    return -1000;
+  }
+  bool submitted(StockDraftScreen* s, int before) {
+    return qvtest::waitUntil([&] { return s->state()->submitsFinished() > before && !s->state()->isSubmitting; }, 30000);
+  }
+  QString token;
+  QWidget window;
+};
+
+TEST_F(StockScreens, DraftsSurviveAKilledProgramAndABatchIsBookedOnce) {
+  const QStringList skus{"BEV-002", "SNK-003", "HOM-004"};
+  QStringList codes;
+  QList<qint64> before;
+  for (const QString& s : skus) {
+    codes << barcodeOf(s);
+    before << stockOf(s);
+  }
+  const auto receipts = [&] {
+    return server->scalar("SELECT COUNT(*) FROM stock_transactions WHERE brand_id = ? AND kind = 'receive'",
+                          {LocalServer::demoBrandId()})
+        .toLongLong();
+  };
+  const qint64 receiptsBefore = receipts();
+  // Another process of this program scans the three, and is killed.
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_STOCK_CHILD_DATA", qEnvironmentVariable("XDG_DATA_HOME"));
+  env.insert("QV_STOCK_CHILD_CODES", codes.join(','));
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=StockRestartChild.*", "--gtest_also_run_disabled_tests"});
+  ASSERT_TRUE(child.waitForStarted());
+  QByteArray out;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    out += child.readAllStandardOutput();
+    return out.contains("drafts written") || child.state() == QProcess::NotRunning;
+  }, 60000));
+  ASSERT_TRUE(out.contains("drafts written")) << out.toStdString() << "\n"  << child.readAllStandardError().toStdString();
+  child.kill();
+  child.waitForFinished();
+
+  auto* screen = open(new ReceiveStockScreen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  ASSERT_EQ(screen->state()->drafts.size(), 3);
+  for (const QVariantMap& d : screen->state()->drafts) EXPECT_EQ(d.value("qty").toLongLong(), 2);
+  EXPECT_EQ(screen->draftCards().size(), 3);
+  EXPECT_EQ(screen->reviewButton()->badgeText(), "3");
+  qvtest::grab(&window, "stock_receive_scan");
+  screen->reviewButton()->click();
+  qvtest::processEvents();
+  EXPECT_EQ(screen->draftCards().size(), 3);
+  EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("ยืนยันรับเข้าสต็อก (6 ชิ้น)"));
+  qvtest::grab(&window, "stock_receive_review");
+
+  // The answer is lost (and so are the resends the network layer makes of a
+  // request whose connection closed): the stock moved once, the drafts stay,
+  // frozen.
+  ASSERT_TRUE(server->setFault("POST", "/api/stock/receive", 0, 10));
+  int submits = screen->state()->submitsFinished();
+  QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(submitted(screen, submits));
+  EXPECT_EQ(toastNow(), StockDraftState::kNoAnswer);
+  ASSERT_TRUE(server->setFault("POST", "/api/stock/receive", 0, 0));
+  EXPECT_EQ(screen->state()->drafts.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(stockOf(skus[i]), before[i] + 2);
+
+  // A draft added while the batch waits for its answer.
+  screen->scanButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }));
+  const qint64 beforeFourth = stockOf("SNK-007");
+  ASSERT_TRUE(scanInto(&window, barcodeOf("SNK-007"), "4"));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 4; }, 20000));
+  EXPECT_EQ(QApplication::focusWidget(), screen->searchField());
+
+  // The repeat sends the frozen batch with its key: booked once.
+  screen->reviewButton()->click();
+  submits = screen->state()->submitsFinished();
+  QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(submitted(screen, submits));
+  EXPECT_EQ(toastNow(), StockDraftState::kReceiveDone);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(stockOf(skus[i]), before[i] + 2);
+  EXPECT_EQ(stockOf("SNK-007"), beforeFourth);
+  ASSERT_EQ(screen->state()->drafts.size(), 1);
+  EXPECT_EQ(screen->state()->drafts.first().value("qty").toLongLong(), 4);
+  EXPECT_EQ(screen->state()->viewMode, "scan");
+
+  // The server down: the error toast, the draft kept; booked once when it returns.
+  server->stop();
+  screen->reviewButton()->click();
+  submits = screen->state()->submitsFinished();
+  QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(submitted(screen, submits));
+  EXPECT_EQ(toastNow(), StockDraftState::kNoAnswer);
+  EXPECT_EQ(screen->state()->drafts.size(), 1);
+  ASSERT_TRUE(server->start());
+  submits = screen->state()->submitsFinished();
+  QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(submitted(screen, submits));
+  EXPECT_EQ(toastNow(), StockDraftState::kReceiveDone);
+  EXPECT_EQ(stockOf("SNK-007"), beforeFourth + 4);
+  EXPECT_TRUE(screen->state()->drafts.isEmpty());
+  EXPECT_EQ(screen->reviewButton()->badgeText(), "");
+  EXPECT_EQ(receipts(), receiptsBefore + 2);
+  delete screen;
+}
+
+TEST_F(StockScreens, AdjustmentsWasteAndCorrectOnTheServer) {
+  auto* screen = open(new StockAdjustmentScreen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  ASSERT_TRUE(screen->state()->drafts.isEmpty());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }));
+  qvtest::grab(&window, "stock_adjust_scan");
+  const qint64 before = stockOf("HOM-006");
+  // Waste 2, then 3 more of the same, and a correction of 1.
+  const struct {
+    int type;
+    const char* qty;
+  } steps[] = {{0, "2"}, {0, "3"}, {2, "1"}};
+  for (const auto& s : steps) {
+    screen->scanButton()->click();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }));
+    QTest::keyClicks(screen->searchField(), barcodeOf("HOM-006"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    StockEntryDialog entry;
+    ASSERT_TRUE(qvtest::waitUntil([&] { return (entry = openStockEntry(&window)).ok != nullptr; }, 20000));
+    ASSERT_EQ(entry.types.size(), 3);
+    entry.types[s.type]->click();
+    entry.quantity->setText("0");
+    QTest::mouseClick(entry.ok, Qt::LeftButton);
+    EXPECT_EQ(toastNow(), StockDraftState::kQtyAboveZero);
+    EXPECT_TRUE(openStockEntry(&window).content);
+    entry.quantity->setText(s.qty);
+    if (s.type == 2) qvtest::grab(&window, "stock_adjust_sheet");
+    QTest::mouseClick(entry.ok, Qt::LeftButton);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !openStockEntry(&window).content; }, 20000));
+  }
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 2; }, 20000));
+  EXPECT_EQ(screen->state()->viewMode, "review");
+  qvtest::processEvents();
+  EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("ยืนยันการปรับปรุง (-4 ชิ้น)"));
+  qvtest::grab(&window, "stock_adjust_review");
+  const int submits = screen->state()->submitsFinished();
+  QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(submitted(screen, submits));
+  EXPECT_EQ(toastNow(), StockDraftState::kAdjustDone);
+  EXPECT_EQ(stockOf("HOM-006"), before - 4);
+  EXPECT_TRUE(screen->state()->drafts.isEmpty());
+  // A code nobody has: the warning, the field cleared and focused.
+  QTest::keyClicks(screen->searchField(), "0000000000000");
+  QTest::keyClick(screen->searchField(), Qt::Key_Return);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return toastNow() == StockDraftState::kAdjustNotFound + "0000000000000"; }, 20000));
+  EXPECT_TRUE(screen->searchField()->text().isEmpty());
+  delete screen;
+}
+
+TEST_F(StockScreens, TheHubShowsTheShopFloorTiles) {
+  auto* hub = open(new InventoryScreen);
+  qvtest::processEvents();
+  EXPECT_TRUE(hub->findChild<QWidget*>("tile_ingredients"));
+  EXPECT_TRUE(hub->findChild<QWidget*>("tile_receive_stock"));
+  qvtest::grab(&window, "stock_hub");
+  delete hub;
+}
+
+TEST_F(StockScreens, HeaderBadgeAndTabs) {
+  HeaderIconButton zero("▦", true, {}, 0, "t");
+  EXPECT_TRUE(zero.badgeText().isEmpty());
+  EXPECT_FALSE(zero.badgeLabel()->isVisibleTo(&zero));
+  HeaderIconButton one("▦", true, {}, 1, "t");
+  EXPECT_EQ(one.badgeText(), "1");
+  HeaderIconButton many("▦", true, {}, 120, "t");
+  EXPECT_EQ(many.badgeText(), "120");
+  EXPECT_GT(many.badgeLabel()->width(), one.badgeLabel()->width());
+  StockOperationTabBar bar(0);
+  EXPECT_EQ(bar.tab(0)->objectName(), "stock_tab_selected");
+  EXPECT_EQ(bar.tab(1)->objectName(), "stock_tab");
+}
+
+}  // namespace
+
+namespace {
+TEST_F(StockScreens, GoodsInQuantityDialog) {
+  auto* screen = open(new ReceiveStockScreen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }));
+  ASSERT_TRUE(scanInto(&window, barcodeOf("BEV-009"), "5"));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 1; }, 20000));
+  delete screen;
+}
+}  // namespace
+
+namespace {
+
+TEST_F(StockScreens, BalanceChipsSearchAndOverviewSheet) {
+  auto* screen = open(new StockBalanceScreen(QStringLiteral("all")));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  qvtest::processEvents();
+  const BalanceFigures f = screen->state()->figures();
+  ASSERT_EQ(f.rows, 30);
+  EXPECT_GT(f.low, 0);
+  EXPECT_GT(f.out, 0);
+  EXPECT_EQ(screen->chip("low")->text(), QStringLiteral("● ใกล้หมด (%1)").arg(f.low));
+  EXPECT_EQ(screen->rowCards().size(), 30);
+  // The pill's dot is red while anything is out of stock.
+  EXPECT_EQ(screen->summaryPill()->property("dot").toString(), "#ef4444");
+  qvtest::grab(&window, "stock_balance");
+
+  // A search in any case, blanks around it; the chips keep their counts.
+  screen->searchField()->setText(QStringLiteral("  bev-00 "));
+  qvtest::processEvents();
+  EXPECT_EQ(screen->rowCards().size(), 9);
+  EXPECT_EQ(screen->chip("all")->text(), QStringLiteral("ทั้งหมด (30)"));
+  screen->searchField()->clear();
+  screen->chip("low")->click();
+  qvtest::processEvents();
+  EXPECT_EQ(screen->rowCards().size(), f.low);
+  for (QWidget* row : screen->rowCards()) EXPECT_EQ(row->property("status_text").toString(), kStatusLow);
+
+  // Two loads at once: the one overtaken is dropped.
+  const int loads = screen->state()->loadsFinished();
+  qv::startDetached(screen->state()->fetchData());
+  qv::startDetached(screen->state()->fetchData());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isLoading; }, 20000));
+  qvtest::processEvents(10);
+  EXPECT_EQ(screen->state()->loadsFinished(), loads + 1);
+
+  screen->chip("all")->click();
+  qv::startDetached(screen->showOverviewAnalyticsSheet());
+  QWidget* sheet = nullptr;
+  ASSERT_TRUE(qvtest::waitUntil([&] { return (sheet = shownOverview(&window)) != nullptr; }));
+  EXPECT_TRUE(qv::ui::ResponsiveModal::of(sheet)->isDialog());
+  EXPECT_EQ(sheet->findChild<QLabel*>("tile_ready_value")->text(), formatCurrency(f.value));
+  EXPECT_EQ(sheet->findChild<QLabel*>("tile_out_value")->text(), QStringLiteral("%1 รายการ").arg(f.out));
+  EXPECT_EQ(sheet->findChildren<QWidget*>("stock_recent").size(), 3);
+  const RatioWeights w = ratioWeights(f);
+  EXPECT_EQ(sheet->findChild<QWidget*>("ratio_out")->property("weight").toInt(), w.out);
+  qvtest::processEvents(10);
+  QTest::qWait(300);
+  qvtest::grab(&window, "stock_balance_overview");
+  // The out tile closes the sheet and picks the out chip.
+  QTest::mouseClick(sheet->findChild<QPushButton*>("tile_out"), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !shownOverview(&window); }));
+  EXPECT_EQ(screen->state()->selectedFilter, "out");
+  EXPECT_TRUE(screen->chip("out")->isChecked());
+  delete screen;
+
+  // 699 wide: a bottom sheet; 700: a dialog.
+  for (const int width : {699, 700}) {
+    window.resize(width, 860);
+    qvtest::processEvents();
+    auto* narrow = open(new StockBalanceScreen(QStringLiteral("low")));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return narrow->state()->loadsFinished() > 0; }, 20000));
+    qv::startDetached(narrow->showOverviewAnalyticsSheet());
+    QWidget* s = nullptr;
+    ASSERT_TRUE(qvtest::waitUntil([&] { return (s = shownOverview(&window)) != nullptr; }));
+    EXPECT_EQ(qv::ui::ResponsiveModal::of(s)->isDialog(), width >= 700) << width;
+    qv::ui::ResponsiveModal::finish(s);
+    qvtest::processEvents();
+    delete narrow;
+  }
+}
+
+TEST_F(StockScreens, HistoryShowsTwentyMoreAtATime) {
+  const auto count = [&] {
+    return server->scalar("SELECT COUNT(*) FROM stock_transactions WHERE brand_id = ?", {LocalServer::demoBrandId()}).toInt();
+  };
+  const QString id = server->scalar("SELECT id FROM products WHERE sku = 'BEV-010' AND brand_id = ?", {LocalServer::demoBrandId()}).toString();
+  ASSERT_LE(count(), 45);
+  while (count() < 45) {
+    const QJsonObject body{{"brand_id", LocalServer::demoBrandId()},
+                           {"items", QJsonArray{QJsonObject{{"product_id", id}, {"qty", 1}}}}};
+    ASSERT_EQ(server->post("/api/stock/receive", body, token).status, 200);
+  }
+  auto* screen = open(new StockImportHistoryScreen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  qvtest::processEvents();
+  ASSERT_EQ(screen->state()->transactions.size(), 45);
+  EXPECT_EQ(screen->cards().size(), 20);
+  EXPECT_TRUE(screen->showsLoadingMoreRow());
+  for (const int expected : {40, 45}) {
+    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(qvtest::waitUntil([&] { return screen->cards().size() == expected; }, 5000)) << expected;
+    qvtest::processEvents();
+  }
+  EXPECT_FALSE(screen->showsLoadingMoreRow());
+  TransactionCard* first = screen->cards().first();
+  QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_TRUE(first->isExpanded());
+  EXPECT_FALSE(first->lineRows().isEmpty());
+  screen->scrollArea()->verticalScrollBar()->setValue(0);
+  qvtest::processEvents();
+  qvtest::grab(&window, "stock_history_open");
+  delete screen;
+
+  // Cards of their own: +3 and -3 is STOCK IN +0; a line whose product is gone.
+  const QVariantMap even{{"note", ""},
+                         {"created_at", "2026-12-01T03:04:00Z"},
+                         {"stock_logs", QVariantList{QVariantMap{{"change_amount", 3}, {"product_master", QVariantMap{{"name", "ก"}}}},
+                                                     QVariantMap{{"change_amount", -3}}}}};
+  TransactionCard card(even, {});
+  EXPECT_EQ(card.directionText(), "STOCK IN");
+  EXPECT_EQ(card.netText(), QStringLiteral("+0 ชิ้น"));
+  EXPECT_EQ(card.findChild<QLabel*>("stock_transaction_title")->text(), QStringLiteral("ทำรายการสต็อก"));
+  EXPECT_EQ(card.findChild<QLabel*>("stock_transaction_ref")->text(), "Ref: -");
+  card.toggle();
+  ASSERT_EQ(card.lineRows().size(), 2);
+  EXPECT_EQ(card.lineRows()[1]->property("line_name").toString(), QStringLiteral("สินค้าถูกลบ"));
+  EXPECT_EQ(card.lineRows()[1]->property("line_barcode").toString(), "-");
+  const TransactionCard out({{"stock_logs", QVariantList{QVariantMap{{"change_amount", -2.7}}}}}, {});
+  EXPECT_EQ(out.directionText(), "STOCK OUT");
+  EXPECT_EQ(out.netText(), QStringLiteral("-2 ชิ้น"));
+}
+
+TEST_F(StockScreens, HistoryFailureScene) {
+  server->stop();
+  auto* screen = open(new StockImportHistoryScreen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 30000));
+  EXPECT_EQ(screen->sceneText(), StockImportHistoryScreen::kOffline);
+  EXPECT_TRUE(screen->cards().isEmpty());
+  delete screen;
+  ASSERT_TRUE(server->start());
+}
+
+}  // namespace
