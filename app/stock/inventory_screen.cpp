@@ -11,6 +11,7 @@
 #include "ingredients/ingredients_palette.h"
 #include "ingredients/widgets/ingredient_history_screen.h"
 #include "ingredients/widgets/ingredient_list_screen.h"
+#include "ingredients/widgets/ingredient_receive_screen.h"
 #include "ui/app_icons.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
@@ -102,8 +103,12 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   auto* history = tile(QStringLiteral("🧾"), pal::kViolet50, kHistoryTile,
                        QStringLiteral("ดูรายการรับเข้า ขาย ตัดสต็อกตามสูตร และปรับยอดวัตถุดิบย้อนหลัง"),
                        push([]() -> QWidget* { return new ingredients::IngredientHistoryScreen; }), "tile_history", column_);
+  auto* receipt = tile(QStringLiteral("📥"), pal::kGreen50, kReceiptTile,
+                       QStringLiteral("รับวัตถุดิบหลายรายการในใบเดียว ด้วยมือหรือสแกนใบเสร็จ"),
+                       push([]() -> QWidget* { return new ingredients::IngredientReceiveScreen(false); }), "tile_receipt",
+                       column_);
   column_->setLayout(ui::column({ui::row({menu, ui::column({title, sub}, 2), ui::stretch()}, 12), ui::space(12),
-                                 ui::row({section, ui::stretch(), tag}, 8), list, history, ui::stretch()},
+                                 ui::row({section, ui::stretch(), tag}, 8), list, receipt, history, ui::stretch()},
                                 10));
 }
 

@@ -1,5 +1,5 @@
 // "/inventory": the stock hub, one entry to the stock screens. It shows the
-// tiles whose screens exist: the ingredient list and the movement history.
+// tiles whose screens exist: the ingredient list, the goods receipt and the movement history.
 #pragma once
 
 #include <QWidget>
@@ -32,6 +32,7 @@ class InventoryScreen : public QWidget {
   static inline const QString kTitle = QStringLiteral("คลังสินค้า & วัตถุดิบ");
   static inline const QString kIngredientTile = QStringLiteral("จัดการสต็อกวัตถุดิบ");
   static inline const QString kHistoryTile = QStringLiteral("ประวัติวัตถุดิบ");
+  static inline const QString kReceiptTile = QStringLiteral("รับวัตถุดิบเข้า");
 
  protected:
   void resizeEvent(QResizeEvent*) override;
