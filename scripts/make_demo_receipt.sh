@@ -3,10 +3,10 @@
 # ingredients, the total 1,102.50) in Sarabun as a PNG, for trying the
 # receipt scan by hand: pick it in the goods-receipt screen's file dialog.
 #
-#   scripts/make_demo_receipt.sh [OUT]   (build/demo-pictures/demo/receipt/makro_bangna.png)
+#   scripts/make_demo_receipt.sh [OUT]   (build/demo-receipt/makro_bangna.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-build/demo-pictures/demo/receipt/makro_bangna.png}
+out=${1:-build/demo-receipt/makro_bangna.png}
 font=app/assets/fonts/Sarabun_400Regular.ttf
 [ -f "$font" ] || bash scripts/fetch_fonts.sh
 if command -v magick >/dev/null; then im=magick; elif command -v convert >/dev/null; then im=convert; else

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include "receipt_scanner/receipt_scanner_plugin.h"
 #include "session/storage_service.h"
 #include "support/app_against_server.h"
+#include "support/bundled_test_fonts.h"
 #include "support/receipt_picture.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
@@ -48,6 +50,7 @@ QString sarabunFile() { return qvtest::sourceDir() + "/app/assets/fonts/Sarabun_
 class ReceiptScanOnServer : public qvtest::AppAgainstServerTest {
  protected:
   static void SetUpTestSuite() {
+    for (const QString& f : qvtest::bundledFontFiles()) QFontDatabase::addApplicationFont(f);
     static quorvane::PluginRegistrar files(QStringLiteral("FileSelectorPlugin"));
     FileSelectorPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&files));
     static quorvane::PluginRegistrar scanner(QStringLiteral("ReceiptScannerPlugin"));
@@ -94,6 +97,14 @@ class ReceiptScanOnServer : public qvtest::AppAgainstServerTest {
     for (W* w : window->findChildren<W*>(QString::fromLatin1(name)))
       if (w->isVisible()) return w;
     return nullptr;
+  }
+  // With QV_SCREENSHOT_DIR set, what the window shows now, as a PNG.
+  void grab(const QString& name) {
+    const QString dirName = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (dirName.isEmpty()) return;
+    QDir().mkpath(dirName);
+    qvtest::processEvents();
+    window->grab().save(QDir(dirName).filePath(name + ".png"));
   }
   QString toastText() const {
     auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
@@ -158,6 +169,8 @@ TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return shown<ReceiptScanReviewView>("receipt_scan_review") != nullptr; }, 60000))
       << toastText().toStdString();
   auto* review = shown<ReceiptScanReviewView>("receipt_scan_review");
+  QTest::qWait(300);
+  grab("receipt_review");
   EXPECT_EQ(review->supplierField()->text(), "Makro สาขา บางนา");
   ASSERT_GE(review->matchedCount(), 6);
   // Rows the matcher could not place are left out.
@@ -184,8 +197,12 @@ TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
   EXPECT_DOUBLE_EQ(sheet->conversion(), 1000);
   sheet->quantityField()->setFocus();
   QTest::keyClicks(sheet->quantityField(), "2");
+  QTest::qWait(300);
+  grab("receipt_entry_sheet");
   sheet->mainButton()->click();
   ASSERT_TRUE(qvtest::waitUntil([&] { return shown("receive_entry_sheet") == nullptr; }, 10000));
+  QTest::qWait(300);
+  grab("receipt_screen_lines");
   double garlicBase = 0;
   for (const QVariantMap& l : screen->state()->lines)
     if (l.value("ingredient_name") == "กระเทียม") garlicBase += qv::read::numberOr(l.value("quantity_base"));
@@ -213,6 +230,38 @@ TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
   EXPECT_FALSE(screen->confirmButton()->isEnabled());
   screen->close();
   EXPECT_TRUE(closedWithChanges);
+}
+
+TEST_F(ReceiptScanOnServer, ReceiveAndWasteSheetBooksAWasteInBaseUnits) {
+  openWindow();
+  const QList<QVariantMap> ingredients = qvtest::await(IngredientApiService::list(), 30000);
+  const QVariantMap meta = qvtest::await(IngredientApiService::metadata(), 30000);
+  const double before = onHand("กระเทียม");
+  std::optional<std::optional<bool>> closed;
+  auto run = [&]() -> QCoro::Task<> {
+    auto job = showIngredientReceiveModal(window.get(), ingredients, qv::read::maps(meta.value("units")));
+    closed = co_await std::move(job);
+  };
+  qv::startDetached(run());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("ingredient_receive_modal") != nullptr; }, 10000));
+  auto* sheet = shown<IngredientReceiveSheet>("ingredient_receive_modal");
+  // Nothing is chosen at first: the main button asks for an ingredient.
+  sheet->mainButton()->click();
+  EXPECT_EQ(toastText(), IngredientReceiveSheet::kPickIngredient);
+  sheet->chooseIngredient(sheet->ingredientBox()->findText("กระเทียม"));
+  EXPECT_EQ(sheet->options().size(), 2);  // the gram base and the kilogram purchase unit
+  sheet->chooseUnit("unit-kg");
+  QTest::keyClicks(sheet->quantityField(), "2");
+  QTest::keyClicks(sheet->totalField(), "90");
+  EXPECT_EQ(sheet->unitCostField()->text(), "45.00");
+  EXPECT_EQ(sheet->summaryLabel()->text(), "💡 สรุป: รับ 2 กก. ยอดรวม 90.00 บาท (= 45.00 ฿/กก. หรือ 0.0450 ฿/กรัม)");
+  QTest::qWait(300);
+  grab("receive_and_waste_sheet");
+  sheet->setWasteMode(true);
+  sheet->mainButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return closed.has_value(); }, 30000)) << toastText().toStdString();
+  EXPECT_EQ(*closed, std::optional<bool>(true));
+  EXPECT_NEAR(onHand("กระเทียม"), before - 2000, 1e-9);
 }
 
 }  // namespace

@@ -265,6 +265,7 @@ void IngredientReceiveSheet::chooseIngredient(int index) {
   const QList<QVariantMap>& list = ingredientList();
   if (index < 0 || index >= list.size()) return;
   selected() = list.at(index);
+  ingredientBox_->setCurrentIndex(index);
   if (kind_ == Kind::Standalone)
     data_->initSelectedUnit();
   else
