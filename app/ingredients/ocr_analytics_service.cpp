@@ -289,7 +289,7 @@ QCoro::Task<> OcrAnalyticsService::recordReceiptScan(QString picturePath, Receip
     co_await std::move(orphans);
     startDetached(flushPendingOnWifi());
   } catch (const std::exception& e) {
-    qCDebug(lcIngredients).noquote() << "[OcrAnalyticsService] Failed to enqueue receipt scan:" << e.what();
+    qCWarning(lcIngredients).noquote() << "[OcrAnalyticsService] Failed to enqueue receipt scan:" << e.what();
   }
 }
 
@@ -319,7 +319,7 @@ QCoro::Task<> OcrAnalyticsService::setEnabled(bool enabled) {
     const QDir dir(queueFolder());
     for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files)) deleteQueuedPicture(dir.filePath(name));
   } catch (const std::exception& e) {
-    qCDebug(lcIngredients).noquote() << "[OcrAnalyticsService] Failed to change the uploads:" << e.what();
+    qCWarning(lcIngredients).noquote() << "[OcrAnalyticsService] Failed to change the uploads:" << e.what();
   }
 }
 
@@ -447,7 +447,7 @@ QCoro::Task<> OcrAnalyticsService::flushPendingOnWifi() {
     auto orphans = removeOrphanPictures(store());
     co_await std::move(orphans);
   } catch (const std::exception& e) {
-    qCDebug(lcIngredients).noquote() << "[OcrAnalyticsService] Flush stopped:" << e.what();
+    qCWarning(lcIngredients).noquote() << "[OcrAnalyticsService] Flush stopped:" << e.what();
   }
   running_ = false;
 }

@@ -22,7 +22,7 @@ QCoro::Task<QStringList> ReceiptScannerBridge::recogniseLines(QString path) {
   const quorvane::MethodReply reply = co_await std::move(call);
   QStringList lines;
   if (!reply.ok()) {
-    qCDebug(lcIngredients).noquote() << "[ReceiptScannerBridge] Native scanReceipt error:" << quorvane::describe(reply)
+    qCWarning(lcIngredients).noquote() << "[ReceiptScannerBridge] Native scanReceipt error:" << quorvane::describe(reply)
                                      << ". Falling back to parser.";
     co_return lines;
   }
