@@ -77,6 +77,25 @@ ChannelRun readThroughChannel(const QString& path) {
   return run;
 }
 
+// The same timer with no scan running, for as long: the floor the machine's
+// own load gives.
+double idleLongestGap(int ms) {
+  double longest = 0;
+  QEventLoop loop;
+  QElapsedTimer gap;
+  QTimer tick;
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+    gap.restart();
+  });
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  gap.start();
+  tick.start();
+  loop.exec();
+  return longest;
+}
+
 double readWithCommand(const QString& path) {
   QElapsedTimer t;
   t.start();
@@ -128,7 +147,7 @@ int main(int argc, char** argv) {
   }
   std::printf("receipt picture: %d x %d, 40 lines\n", picture.width(), picture.height());
 
-  std::vector<double> channel, command, gaps;
+  std::vector<double> channel, command, gaps, idleGaps;
   QStringList lines;
   readThroughChannel(path);  // warm the language data's page cache
   for (int i = 0; i < samples; ++i) {
@@ -136,6 +155,7 @@ int main(int argc, char** argv) {
     const ChannelRun run = readThroughChannel(path);
     channel.push_back(run.ms);
     gaps.push_back(run.longestGapMs);
+    idleGaps.push_back(idleLongestGap(int(run.ms)));
     lines = run.lines;
     const double c = readWithCommand(path);
     if (c < 0) {
@@ -148,7 +168,8 @@ int main(int argc, char** argv) {
   bench::print("channel (plug-in, worker)", ch);
   bench::print("tesseract command", cmd);
   std::printf("ratio of the medians: %.2f (target <= 1.20)\n", ch.median / cmd.median);
-  std::printf("longest UI loop gap during a scan: %.2f ms (target <= 16)\n", gap.max);
+  std::printf("longest UI loop gap during a scan: %.2f ms (target <= 16); with no scan, as long: %.2f ms\n", gap.max,
+              bench::figuresOf(idleGaps).max);
 
   const QList<QVariantMap> ingredients = hundredIngredients();
   std::vector<double> match;

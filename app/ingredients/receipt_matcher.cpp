@@ -63,30 +63,58 @@ QSet<QString> IngredientMatcher::getBigrams(const QString& text) {
   return out;
 }
 
-double IngredientMatcher::calculateSimilarity(const QString& a, const QString& b) {
-  const QString x = normalizeName(a), y = normalizeName(b);
-  if (x.isEmpty() || y.isEmpty()) return 0;
-  if (x == y) return 1.0;
-  if (x.contains(y) || y.contains(x)) {
-    const double lx = double(matcherLength(x)), ly = double(matcherLength(y));
+namespace {
+
+// A name ready for comparing: normalised once, with its character pairs.
+struct MatcherName {
+  QString text;
+  qsizetype length = 0;
+  QSet<QString> pairs;
+};
+
+MatcherName matcherPrepared(const QString& name) {
+  MatcherName n;
+  n.text = IngredientMatcher::normalizeName(name);
+  n.length = matcherLength(n.text);
+  n.pairs = IngredientMatcher::getBigrams(n.text);
+  return n;
+}
+
+double matcherScore(const MatcherName& x, const MatcherName& y) {
+  if (x.text.isEmpty() || y.text.isEmpty()) return 0;
+  if (x.text == y.text) return 1.0;
+  if (x.text.contains(y.text) || y.text.contains(x.text)) {
+    const double lx = double(x.length), ly = double(y.length);
     return 0.7 + 0.3 * (qMin(lx, ly) / qMax(lx, ly));
   }
-  const QSet<QString> px = getBigrams(x), py = getBigrams(y);
-  if (px.isEmpty() || py.isEmpty()) return 0;
-  const qsizetype both = QSet<QString>(px).intersect(py).size();
-  const qsizetype either = QSet<QString>(px).unite(py).size();
+  if (x.pairs.isEmpty() || y.pairs.isEmpty()) return 0;
+  qsizetype both = 0;
+  for (const QString& p : x.pairs) both += y.pairs.contains(p) ? 1 : 0;
+  const qsizetype either = x.pairs.size() + y.pairs.size() - both;
   return either == 0 ? 0 : double(both) / double(either);
+}
+
+}  // namespace
+
+double IngredientMatcher::calculateSimilarity(const QString& a, const QString& b) {
+  return matcherScore(matcherPrepared(a), matcherPrepared(b));
 }
 
 QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVariantMap>& ingredients,
                                                                const QList<ReceiptParsedItem>& items) {
   QList<ScannedReceiptItem> rows;
+  // Each name is normalised once: the scores are those of calculateSimilarity.
+  QList<MatcherName> names;
+  names.reserve(ingredients.size());
+  for (const QVariantMap& ing : ingredients) names << matcherPrepared(read::text(ing.value("name")));
   for (const ReceiptParsedItem& item : items) {
     if (item.isDiscount) continue;
     const QVariantMap* best = nullptr;
     double bestScore = 0;
-    for (const QVariantMap& ing : ingredients) {
-      const double s = calculateSimilarity(item.name, read::text(ing.value("name")));
+    const MatcherName itemName = matcherPrepared(item.name);
+    for (qsizetype k = 0; k < ingredients.size(); ++k) {
+      const QVariantMap& ing = ingredients.at(k);
+      const double s = matcherScore(itemName, names.at(k));
       if (s > bestScore) {
         bestScore = s;
         best = &ing;

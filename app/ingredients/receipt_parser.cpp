@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 namespace qv::ingredients {
 
@@ -65,13 +66,31 @@ QString parserCut(const QString& text, int max) {
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), max);
 }
 
+QStringList parserCompactAll(const QStringList& keywords) {
+  QStringList out;
+  for (const QString& k : keywords) out << ReceiptParserService::compactForm(k);
+  return out;
+}
+
+// The compact forms of a list: made once for the parser's own lists.
+QStringList parserCompactList(const QStringList& keywords) {
+  static const QList<std::pair<const QStringList*, QStringList>> own{
+      {&kParserTotalWords, parserCompactAll(kParserTotalWords)},
+      {&kParserSubtotalWords, parserCompactAll(kParserSubtotalWords)},
+      {&kParserPaymentWords, parserCompactAll(kParserPaymentWords)},
+      {&kParserFooterWords, parserCompactAll(kParserFooterWords)},
+      {&kParserHeaderWords, parserCompactAll(kParserHeaderWords)},
+      {&kParserChainNames, parserCompactAll(kParserChainNames)}};
+  for (const auto& [list, compact] : own)
+    if (list == &keywords) return compact;
+  return parserCompactAll(keywords);
+}
+
 // The longest keyword of the list found in the compact text (0: none).
 qsizetype parserLongestHit(const QString& compact, const QStringList& keywords) {
   qsizetype best = 0;
-  for (const QString& k : keywords) {
-    const QString c = ReceiptParserService::compactForm(k);
+  for (const QString& c : parserCompactList(keywords))
     if (!c.isEmpty() && compact.contains(c)) best = qMax(best, c.size());
-  }
   return best;
 }
 
