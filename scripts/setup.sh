@@ -17,6 +17,7 @@ PACKAGES=(
   zbar-tools
   cups cups-client cups-daemon libcups2-dev
   poppler-utils
+  tesseract-ocr tesseract-ocr-tha libtesseract-dev
 )
 
 missing=()

@@ -29,6 +29,8 @@ qv_start_servers() {
   pictures="$root/build/demo-pictures"
   bash "$root/scripts/make_demo_pictures.sh" "$pictures" ||
     echo "[server] no demo pictures; the products show their fallbacks" >&2
+  # A supplier receipt to pick in the goods-receipt screen's scan.
+  bash "$root/scripts/make_demo_receipt.sh" >/dev/null 2>&1 || echo "[server] no demo receipt picture" >&2
 
   # Seeding in the foreground, so generated passwords reach this terminal
   # only; the server log never sees them.

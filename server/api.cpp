@@ -94,6 +94,7 @@ const QList<Api::Route>& Api::routes() {
       {kGet | kPatch, QStringLiteral("/api/profile"), nullptr, &Api::profileRoute},
       {kGet | kPost | kDelete, QStringLiteral("/api/staff"), nullptr, &Api::staffRoute},
       {kPost, QStringLiteral("/api/upload"), &Api::upload},
+      {kPost, QStringLiteral("/api/analytics/ocr-scans"), &Api::ocrScans},
       {kPost, QStringLiteral("/api/account-deletion"), &Api::accountDeletion},
       {kGet, QStringLiteral("/api/app-version"), &Api::appVersion},
       {kPost, QStringLiteral("/api/log-error"), &Api::logError},

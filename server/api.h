@@ -28,6 +28,7 @@ namespace qvs {
 
 class Store;
 class Realtime;
+class Db;
 
 class Api {
  public:
@@ -191,6 +192,9 @@ class Api {
   // Product stock of the retail goods (stock_api.cpp): goods-in and
   // adjustments, the balance, its overview and the transactions.
   HttpResponse stockRoute(const HttpRequest& req);
+  // Goods receipts and waste, booked once per "Idempotency-Key".
+  HttpResponse stockWrite(Db& db, const QString& brand, const QString& action, const HttpRequest& req,
+                          const QJsonObject& body);
   // Refuses with 403 unless the user holds one of the keys.
   void requireAnyPermission(const User& user, const QString& brandId, const QStringList& keys);
   // Pictures (images_api.cpp).
@@ -204,6 +208,8 @@ class Api {
   HttpResponse staffRemove(const HttpRequest& req);
   QString staffBrand(const HttpRequest& req, const User& u);
   HttpResponse upload(const HttpRequest& req);
+  // The receipt-scan accuracy reports (ocr_scans_api.cpp).
+  HttpResponse ocrScans(const HttpRequest& req);
   void profileRoute(const HttpRequest& req, Respond respond);
   HttpResponse patchProfile(const HttpRequest& req);
   HttpResponse accountDeletion(const HttpRequest& req);

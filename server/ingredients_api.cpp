@@ -2,6 +2,7 @@
 // categories and measurement units, the stock movement history, and the
 // ingredient, category and unit writes of the ingredient screens.
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
 #include <cmath>
@@ -213,6 +214,109 @@ constexpr char kIngredientSelect[] =
 }  // namespace
 }  // namespace ingredients
 
+// --- goods receipts and waste --------------------------------------------------
+
+namespace ingredients {
+namespace {
+
+constexpr qsizetype kMaxReceiptItems = 200;
+constexpr qsizetype kMaxReceiptText = 500;
+constexpr qsizetype kMaxWriteKey = 100;
+
+QVariant textOrNull(const QString& t) { return t.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(t); }
+
+}  // namespace
+}  // namespace ingredients
+
+// A goods receipt ("receive_batch": each item's purchase quantity x its
+// conversion added to the stock as a RECEIVE movement) or a waste ("adjust"
+// WASTE: a positive quantity_delta taken off). A write sent again with the
+// same "Idempotency-Key" answers the first answer and books nothing.
+HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& action, const HttpRequest& req,
+                             const QJsonObject& body) {
+  using namespace ingredients;
+  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
+  if (key.size() > kMaxWriteKey) badIngredientField(QStringLiteral("idempotency_key"), QStringLiteral("Idempotency-Key is too long"));
+  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ingredient_write_keys (brand_id TEXT NOT NULL, key TEXT NOT NULL, "
+                         "answer TEXT NOT NULL, created_at TEXT, PRIMARY KEY (brand_id, key));"
+                         "CREATE TABLE IF NOT EXISTS ingredient_receipts (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
+                         "invoice_number TEXT, supplier_name TEXT, note TEXT, received_at TEXT, created_at TEXT);"));
+  if (!key.isEmpty()) {
+    const QVariantMap seen =
+        db.one(QStringLiteral("SELECT answer FROM ingredient_write_keys WHERE brand_id = ? AND key = ?"), {brand, key});
+    if (!seen.isEmpty())
+      return HttpResponse::json(200, QJsonDocument::fromJson(seen.value("answer").toString().toUtf8()).object());
+  }
+  const QString now = nowIso();
+  const auto liveIngredient = [&](const QString& id) {
+    if (id.isEmpty()) badIngredientField(QStringLiteral("ingredient_id"), QStringLiteral("ingredient_id is required"));
+    if (!isLiveIngredient(db, brand, id))
+      fail(404, QStringLiteral("not_found"), QStringLiteral("No such ingredient in this store"));
+  };
+  const auto book = [&](const QString& ingredient, const QString& type, double delta, const QVariant& note) {
+    db.run(QStringLiteral("UPDATE ingredients SET quantity_on_hand = quantity_on_hand + ?, updated_at = ? "
+                          "WHERE id = ? AND brand_id = ?"),
+           {delta, now, ingredient, brand});
+    db.run(QStringLiteral("INSERT INTO ingredient_movements(id, brand_id, ingredient_id, movement_type, "
+                          "quantity_delta, note, created_at) VALUES(?,?,?,?,?,?,?)"),
+           {makeId(), brand, ingredient, type, delta, note, now});
+  };
+  QJsonObject answer{{"success", true}};
+  Transaction tx(db);
+  if (action == QLatin1String("adjust")) {
+    const QString id = idText(body, QStringLiteral("ingredient_id"));
+    liveIngredient(id);
+    if (text(body, QStringLiteral("movement_type")).trimmed() != QLatin1String("WASTE"))
+      badIngredientField(QStringLiteral("movement_type"), QStringLiteral("movement_type must be WASTE"));
+    const double q = finite(body, QStringLiteral("quantity_delta"), 0, kMaxStock, 0);
+    if (q <= 0) badIngredientField(QStringLiteral("quantity_delta"), QStringLiteral("quantity_delta must be above 0"));
+    book(id, QStringLiteral("WASTE"), -q, textOrNull(boundedText(body, QStringLiteral("note"), kMaxReceiptText)));
+  } else {
+    const QJsonArray items = array(body, QStringLiteral("items"));
+    if (items.isEmpty() || items.size() > kMaxReceiptItems)
+      badIngredientField(QStringLiteral("items"), QStringLiteral("items holds 1 to %1 lines").arg(kMaxReceiptItems));
+    const QString invoice = boundedText(body, QStringLiteral("invoice_number"), kMaxReceiptText);
+    const QString supplier = boundedText(body, QStringLiteral("supplier_name"), kMaxReceiptText);
+    const QString note = boundedText(body, QStringLiteral("note"), kMaxReceiptText);
+    const QString receivedAt = boundedText(body, QStringLiteral("received_at"), 40);
+    const QString receiptId = makeId();
+    db.run(QStringLiteral("INSERT INTO ingredient_receipts(id, brand_id, invoice_number, supplier_name, note, "
+                          "received_at, created_at) VALUES(?,?,?,?,?,?,?)"),
+           {receiptId, brand, textOrNull(invoice), textOrNull(supplier), textOrNull(note),
+            receivedAt.isEmpty() ? now : receivedAt, now});
+    QStringList parts;
+    for (const QString& t : {supplier, invoice}) if (!t.isEmpty()) parts << t;
+    const QVariant movementNote = textOrNull(note.isEmpty() ? parts.join(QStringLiteral(" ")) : note);
+    for (const QJsonValue& v : items) {
+      if (!v.isObject()) badIngredientField(QStringLiteral("items"), QStringLiteral("items must be objects"));
+      const QJsonObject o = v.toObject();
+      const QString id = idText(o, QStringLiteral("ingredient_id"));
+      liveIngredient(id);
+      const QString unitId = idText(o, QStringLiteral("unit_id"));
+      if (!unitId.isEmpty() &&
+          db.one(QStringLiteral("SELECT 1 AS x FROM measurement_units WHERE id = ? AND (brand_id IS NULL OR brand_id = ?)"),
+                 {unitId, brand})
+              .isEmpty())
+        fail(404, QStringLiteral("unknown_unit_id"), QStringLiteral("No such unit for this store"));
+      const double q = finite(o, QStringLiteral("purchase_quantity"), 0, kMaxStock, 0);
+      if (q <= 0) badIngredientField(QStringLiteral("purchase_quantity"), QStringLiteral("purchase_quantity must be above 0"));
+      const double conversion = finite(o, QStringLiteral("conversion_to_base"), 0, kMaxStock, 1);
+      if (conversion <= 0)
+        badIngredientField(QStringLiteral("conversion_to_base"), QStringLiteral("conversion_to_base must be above 0"));
+      finite(o, QStringLiteral("unit_cost"), 0, kMaxStock, 0);
+      const double base = q * conversion;
+      if (base > kMaxStock) badIngredientField(QStringLiteral("purchase_quantity"), QStringLiteral("The line is too large"));
+      book(id, QStringLiteral("RECEIVE"), base, movementNote);
+    }
+    answer.insert(QStringLiteral("receipt_id"), receiptId);
+  }
+  if (!key.isEmpty())
+    db.run(QStringLiteral("INSERT INTO ingredient_write_keys(brand_id, key, answer, created_at) VALUES(?,?,?,?)"),
+           {brand, key, QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)), now});
+  tx.commit();
+  return HttpResponse::json(200, answer);
+}
+
 // --- GET/POST/PATCH/DELETE /ingredients ----------------------------------------
 
 HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
@@ -339,6 +443,38 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
   }
 
   const QString action = text(body, QStringLiteral("action")).trimmed();
+  if (action == QLatin1String("receive_batch") || action == QLatin1String("adjust"))
+    return stockWrite(db, brand, action, req, body);
+  if (action == QLatin1String("add_ingredient_unit")) {
+    const QString id = idText(body, QStringLiteral("ingredient_id"));
+    ingredientOf(id);
+    const QString unitId = idText(body, QStringLiteral("unit_id"));
+    unitOfStore(unitId, QStringLiteral("unit_id"));
+    const double conversion = finite(body, QStringLiteral("conversion_to_base"), 0, kMaxStock, 0);
+    if (conversion <= 0)
+      badIngredientField(QStringLiteral("conversion_to_base"), QStringLiteral("conversion_to_base must be above 0"));
+    // Attaching a unit again updates its conversion.
+    Transaction tx(db);
+    const QVariantMap known = db.one(
+        QStringLiteral("SELECT id FROM ingredient_units WHERE ingredient_id = ? AND unit_id = ?"), {id, unitId});
+    if (!known.isEmpty()) {
+      db.run(QStringLiteral("UPDATE ingredient_units SET conversion_to_base = ? WHERE id = ?"),
+             {conversion, known.value("id")});
+    } else {
+      const QVariantMap count =
+          db.one(QStringLiteral("SELECT COUNT(*) AS n, COALESCE(MAX(position) + 1, 0) AS next FROM ingredient_units "
+                                "WHERE ingredient_id = ?"),
+                 {id});
+      if (count.value("n").toInt() >= kMaxUnitsPerIngredient)
+        badIngredientField(QStringLiteral("unit_id"), QStringLiteral("Too many units"));
+      db.run(QStringLiteral("INSERT INTO ingredient_units(id, ingredient_id, unit_id, conversion_to_base, "
+                            "is_default_purchase_unit, position) VALUES(?,?,?,?,0,?)"),
+             {makeId(), id, unitId, conversion, count.value("next")});
+    }
+    db.run(QStringLiteral("UPDATE ingredients SET updated_at = ? WHERE id = ?"), {now, id});
+    tx.commit();
+    return HttpResponse::json(200, QJsonObject{{"success", true}});
+  }
   if (action == QLatin1String("create_category")) {
     const QString name = boundedText(body, QStringLiteral("name"), kMaxIngredientName, true);
     // The same name again (a re-sent request) answers the category made first.

@@ -14,6 +14,7 @@
 #include "api_errors.h"
 #include "api_fields.h"
 #include "auth.h"
+#include "multipart_parts.h"
 #include "staff_admin.h"
 #include "store.h"
 
@@ -371,13 +372,6 @@ HttpResponse Api::staffRemove(const HttpRequest& req) {
 
 // --- /upload ------------------------------------------------------------------
 
-namespace {
-
-struct Part {
-  QString name, fileName;
-  QByteArray data;
-};
-
 QList<Part> multipartParts(const HttpRequest& req) {
   const QByteArray type = req.header("content-type");
   static const QRegularExpression kBoundary(QStringLiteral("boundary=\"?([^\";]+)\"?"));
@@ -409,15 +403,12 @@ QList<Part> multipartParts(const HttpRequest& req) {
   return parts;
 }
 
-// The picture's kind by its first bytes; empty when it is none we keep.
 QString pictureExtension(const QByteArray& b) {
   if (b.startsWith("\xFF\xD8\xFF")) return QStringLiteral("jpg");
   if (b.startsWith("\x89PNG\r\n\x1A\n")) return QStringLiteral("png");
   if (b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return QStringLiteral("webp");
   return {};
 }
-
-}  // namespace
 
 HttpResponse Api::upload(const HttpRequest& req) {
   const User u = requireUser(req);

@@ -7,6 +7,7 @@
 
 #include "core/value_reader.h"
 #include "ingredients/ingredients_log.h"
+#include "ingredients/stock_format.h"
 #include "net/api_answer.h"
 #include "session/storage_service.h"
 
@@ -57,16 +58,17 @@ struct Answer {
 }  // namespace
 
 QCoro::Task<QVariantMap> IngredientApiService::request(QByteArray method, QString url, bool read, QByteArray payload,
-                                                       QString failed) {
+                                                       QString failed, HttpHeaders extra) {
   auto h = IngredientApiService::headers(read);
-  const HttpHeaders headers = co_await std::move(h);
+  HttpHeaders headers = co_await std::move(h);
+  headers += extra;
   ApiResponse r;
   try {
     auto job = ApiService::send(method, url, headers, payload, IngredientApiService::kTimeoutMs);
     r = co_await std::move(job);
   } catch (const std::exception& e) {
     qCWarning(lcIngredients) << method << "/ingredients got no answer:" << e.what();
-    throw IngredientApiError(failed);
+    throw IngredientApiError(failed, true);
   }
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
@@ -81,8 +83,15 @@ QCoro::Task<QVariantMap> IngredientApiService::request(QByteArray method, QStrin
 }
 
 namespace {
-QCoro::Task<QVariantMap> call(QByteArray method, QString url, bool read, QByteArray payload, QString failed) {
-  return IngredientApiService::request(std::move(method), std::move(url), read, std::move(payload), std::move(failed));
+QCoro::Task<QVariantMap> call(QByteArray method, QString url, bool read, QByteArray payload, QString failed,
+                              HttpHeaders extra = {}) {
+  return IngredientApiService::request(std::move(method), std::move(url), read, std::move(payload), std::move(failed),
+                                       std::move(extra));
+}
+
+HttpHeaders keyHeader(const QString& key) {
+  if (key.isEmpty()) return {};
+  return {{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
 }
 
 QString withQuery(const QUrlQuery& q) {
@@ -229,6 +238,73 @@ QCoro::Task<QVariantMap> IngredientApiService::createUnit(QString name, QString 
   const QVariant unit = answer.value("unit");
   if (unit.typeId() != QMetaType::QVariantMap) throw IngredientApiError(kUnitFailed);
   co_return unit.toMap();
+}
+
+QJsonValue IngredientApiService::sentUnitId(const QVariant& unitId) {
+  if (unitId.isNull() || !unitId.isValid()) return QJsonValue();
+  const QString id = unitId.toString();
+  if (id.isEmpty() || id.startsWith(QLatin1String("base:")) || id.startsWith(QLatin1String("ingredient-unit:")))
+    return QJsonValue();
+  return id;
+}
+
+IngredientBody IngredientApiService::receiveBatchItem(const QVariantMap& line) {
+  const auto num = [&](const char* key) { return QJsonValue(stockNumber(line.value(QLatin1String(key)))); };
+  const QVariant cost = line.value(QStringLiteral("unit_cost"));
+  return {{"ingredient_id", QJsonValue::fromVariant(line.value("ingredient_id"))},
+          {"unit_id", sentUnitId(line.value("unit_id"))},
+          {"purchase_quantity", num("purchase_quantity")},
+          {"conversion_to_base", num("conversion_to_base")},
+          {"unit_cost", cost.isNull() || !cost.isValid() ? QJsonValue() : QJsonValue(stockNumber(cost))}};
+}
+
+IngredientBody IngredientApiService::receiveBatchBody(const std::optional<QString>& invoiceNumber,
+                                                      const QList<IngredientBody>& items,
+                                                      const std::optional<QString>& note,
+                                                      const std::optional<QString>& supplierName, const QDateTime& now) {
+  QJsonArray list;
+  for (const IngredientBody& item : items) list.append(QJsonDocument::fromJson(bodyJson(item)).object());
+  const auto textOrNull = [](const std::optional<QString>& t) { return t ? QJsonValue(*t) : QJsonValue(); };
+  return {{"action", QStringLiteral("receive_batch")},
+          {"invoice_number", textOrNull(invoiceNumber)},
+          {"supplier_name", textOrNull(supplierName)},
+          {"note", textOrNull(note)},
+          {"received_at", now.toUTC().toString(Qt::ISODateWithMs)},
+          {"items", list}};
+}
+
+IngredientBody IngredientApiService::movementBody(const QString& ingredientId, const QString& note, double quantityBase) {
+  return {{"action", QStringLiteral("adjust")},
+          {"ingredient_id", ingredientId},
+          {"quantity_delta", quantityBase},
+          {"movement_type", QStringLiteral("WASTE")},
+          {"note", note}};
+}
+
+QCoro::Task<QString> IngredientApiService::receiveBatch(std::optional<QString> invoiceNumber, QList<IngredientBody> items,
+                                                        std::optional<QString> note, std::optional<QString> supplierName,
+                                                        QString idempotencyKey,
+                                                        QDateTime receivedAt) {
+  const IngredientBody body = receiveBatchBody(invoiceNumber, items, note, supplierName, receivedAt);
+  auto job = call("POST", path(), false, bodyJson(body), kReceiveFailed, keyHeader(idempotencyKey));
+  const QVariantMap answer = co_await std::move(job);
+  co_return read::text(answer.value("receipt_id"));
+}
+
+QCoro::Task<> IngredientApiService::movement(QString ingredientId, QString note, double quantityBase,
+                                             QString idempotencyKey) {
+  auto job = call("POST", path(), false, bodyJson(movementBody(ingredientId, note, quantityBase)), kMovementFailed,
+                  keyHeader(idempotencyKey));
+  co_await std::move(job);
+}
+
+QCoro::Task<> IngredientApiService::addIngredientUnit(QString ingredientId, QString unitId, double conversion) {
+  const IngredientBody body{{"action", QStringLiteral("add_ingredient_unit")},
+                            {"ingredient_id", ingredientId},
+                            {"unit_id", unitId},
+                            {"conversion_to_base", conversion}};
+  auto job = call("POST", path(), false, bodyJson(body), kAddUnitFailed);
+  co_await std::move(job);
 }
 
 }  // namespace qv::ingredients

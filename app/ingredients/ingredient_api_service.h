@@ -8,12 +8,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QUrlQuery>
 #include <QVariantMap>
+#include <optional>
 #include <stdexcept>
 
 #include <qcoro/qcorotask.h>
@@ -24,14 +26,17 @@ namespace qv::ingredients {
 
 class IngredientApiError : public std::runtime_error {
  public:
-  explicit IngredientApiError(const QString& message)
-      : std::runtime_error(("Exception: " + message).toStdString()), message_(message) {}
+  explicit IngredientApiError(const QString& message, bool noAnswer = false)
+      : std::runtime_error(("Exception: " + message).toStdString()), message_(message), noAnswer_(noAnswer) {}
   QString message() const { return message_; }
+  // The request got no answer: the server may have done the work.
+  bool noAnswer() const { return noAnswer_; }
   // The text form: "Exception: " and the message.
   QString text() const { return QString::fromStdString(what()); }
 
  private:
   QString message_;
+  bool noAnswer_ = false;
 };
 
 // The failure's text with its first "Exception: " removed, as screens show it.
@@ -61,6 +66,9 @@ class IngredientApiService {
   static inline const QString kDeleteFailed = QStringLiteral("ลบวัตถุดิบไม่สำเร็จ");
   static inline const QString kCategoryFailed = QStringLiteral("สร้างหมวดหมู่ไม่สำเร็จ");
   static inline const QString kUnitFailed = QStringLiteral("สร้างหน่วยไม่สำเร็จ");
+  static inline const QString kReceiveFailed = QStringLiteral("บันทึกใบรับวัตถุดิบไม่สำเร็จ");
+  static inline const QString kMovementFailed = QStringLiteral("บันทึกยอดวัตถุดิบไม่สำเร็จ");
+  static inline const QString kAddUnitFailed = QStringLiteral("เพิ่มหน่วยรับเข้าไม่สำเร็จ");
 
   // The headers of a request; raises kSessionExpired without a token.
   static QCoro::Task<HttpHeaders> headers(bool useEdgeCdn = false);
@@ -76,6 +84,27 @@ class IngredientApiService {
   static QCoro::Task<QVariantMap> createCategory(QString name);
   static QCoro::Task<QVariantMap> createUnit(QString name, QString symbol);
 
+  // One goods receipt; the answer's "receipt_id". The items are
+  // ReceiveBatchItem maps (receiveBatchItem); a placeholder unit id goes as
+  // null. The Idempotency-Key (when not empty) books a re-sent receipt once.
+  static QCoro::Task<QString> receiveBatch(std::optional<QString> invoiceNumber, QList<IngredientBody> items,
+                                           std::optional<QString> note, std::optional<QString> supplierName, QString idempotencyKey = {},
+                                           QDateTime receivedAt = QDateTime::currentDateTimeUtc());
+  // A waste of `quantityBase` base units (positive) taken off the stock.
+  static QCoro::Task<> movement(QString ingredientId, QString note, double quantityBase, QString idempotencyKey = {});
+  // Attaches a purchase unit (again: updates its conversion).
+  static QCoro::Task<> addIngredientUnit(QString ingredientId, QString unitId, double conversion);
+
+  // The request bodies as they are sent (for their tests).
+  static IngredientBody receiveBatchBody(const std::optional<QString>& invoiceNumber, const QList<IngredientBody>& items,
+                                         const std::optional<QString>& note, const std::optional<QString>& supplierName,
+                                         const QDateTime& now);
+  static IngredientBody movementBody(const QString& ingredientId, const QString& note, double quantityBase);
+  // A line (ReceiveLine map) as one item of a goods receipt.
+  static IngredientBody receiveBatchItem(const QVariantMap& line);
+  // Null for an absent unit id or a local placeholder ("base:", "ingredient-unit:").
+  static QJsonValue sentUnitId(const QVariant& unitId);
+
   // list and metadata together; both must answer (the first failure raises).
   struct ListAndMetadata {
     QList<QVariantMap> ingredients, categories, units;
@@ -86,7 +115,7 @@ class IngredientApiService {
   // with "x-pos-token"), then HTTP 200 with "success" true gives the
   // answer; anything else raises the answer's "error" or `failed`.
   static QCoro::Task<QVariantMap> request(QByteArray method, QString url, bool read, QByteArray payload,
-                                          QString failed);
+                                          QString failed, HttpHeaders extra = {});
 
   // The queries as the operations send them (for their tests).
   static QUrlQuery listQuery(const QString& brandId, const QString& search);

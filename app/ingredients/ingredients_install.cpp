@@ -2,7 +2,10 @@
 
 #include <QPointer>
 
+#include "core/start_detached.h"
+#include "ingredients/ocr_analytics_service.h"
 #include "ingredients/widgets/product_recipe_screen.h"
+#include "session/shell_services.h"
 #include "menu/product_recipe_slot.h"
 
 namespace qv {
@@ -26,6 +29,9 @@ class RecipeEmbed : public menu::ProductRecipeEmbed {
 }  // namespace
 
 void installIngredients() {
+  featureStarters().ocrAnalyticsInitializeAndFlush = [] {
+    startDetached(ingredients::OcrAnalyticsService::instance().initializeAndFlush());
+  };
   menu::registerProductRecipeScreen([](QString productId, QStringList variants, QWidget* parent) {
     return std::unique_ptr<menu::ProductRecipeEmbed>(new RecipeEmbed(std::move(productId), std::move(variants), parent));
   });

@@ -118,7 +118,12 @@ void ShellServices::bleBarcodeInitialize() {
   else
     inert("BleBarcodeService::initialize");
 }
-void ShellServices::ocrAnalyticsInitializeAndFlush() { inert("OcrAnalyticsService::initializeAndFlush"); }
+void ShellServices::ocrAnalyticsInitializeAndFlush() {
+  if (const auto& f = featureStarters().ocrAnalyticsInitializeAndFlush)
+    f();
+  else
+    inert("OcrAnalyticsService::initializeAndFlush");
+}
 QCoro::Task<> ShellServices::appNotificationInitialize() {
   if (const auto& f = featureStarters().appNotificationInitialize)
     f();

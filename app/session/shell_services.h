@@ -79,6 +79,7 @@ struct FeatureStarters {
   std::function<void(const QString& brandId)> presenceStart;
   std::function<void()> posSoundInitialize;
   std::function<void()> bleBarcodeInitialize;
+  std::function<void()> ocrAnalyticsInitializeAndFlush;
   std::function<void()> appNotificationInitialize;
   std::function<void()> startGlobalAutoSync;
   std::function<void()> stopGlobalAutoSync;

@@ -20,6 +20,7 @@
 #include "receipts/receipts_install.h"
 #include "receipts/widgets/receipt_history_screen.h"
 #include "ingredients/ingredients_install.h"
+#include "ingredients/ocr_analytics_service.h"
 #include "kitchen/widgets/kitchen_screen.h"
 #include "retail/widgets/banner_management_screen.h"
 #include "retail/widgets/discount_screen.h"
@@ -193,7 +194,12 @@ static void installStoreSettingsLinks() {
   links.staffManagement = [](const QString&) -> QWidget* { return buildStaffScreen("StaffManagementScreen", {}); };
   links.receiptSettings = [](const QString& brandId) -> QWidget* { return new ReceiptSettingsScreen(brandId); };
   links.logoChanged = [] { PrinterService::clearLogoCache(); };
+  links.ocrAnalyticsEnabled = [] { return ingredients::OcrAnalyticsService::instance().isEnabled(); };
+  links.setOcrAnalyticsEnabled = [](bool on) { return ingredients::OcrAnalyticsService::instance().setEnabled(on); };
   setStoreSettingsLinks(std::move(links));
+  // Every Wi-Fi or Ethernet change (and the auto-sync's start) flushes the
+  // receipt-scan reports.
+  SyncManager::setWifiFlushHook([] { return ingredients::OcrAnalyticsService::instance().flushPendingOnWifi(); });
 }
 
 void installProgramHooks() {

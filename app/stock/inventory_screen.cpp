@@ -11,6 +11,7 @@
 #include "ingredients/ingredients_palette.h"
 #include "ingredients/widgets/ingredient_history_screen.h"
 #include "ingredients/widgets/ingredient_list_screen.h"
+#include "ingredients/widgets/ingredient_receive_screen.h"
 #include "stock/widgets/stock_report_screens.h"
 #include "ui/app_icons.h"
 #include "ui/layout.h"
@@ -122,8 +123,12 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   auto* imports = tile(QStringLiteral("🕘"), ui::colors::kSlate100, kImportHistoryTile,
                        QStringLiteral("ตรวจสอบล็อตและบิลการรับสินค้าย้อนหลังทั้งหมดอย่างละเอียด"),
                        push([]() -> QWidget* { return new StockImportHistoryScreen; }), "tile_stock_history", column_);
+  auto* receipt = tile(QStringLiteral("📥"), pal::kGreen50, kReceiptTile,
+                       QStringLiteral("รับวัตถุดิบหลายรายการในใบเดียว ด้วยมือหรือสแกนใบเสร็จ"),
+                       push([]() -> QWidget* { return new ingredients::IngredientReceiveScreen(false); }), "tile_receipt",
+                       column_);
   column_->setLayout(ui::column({ui::row({menu, ui::column({title, sub}, 2), ui::stretch()}, 12), ui::space(12),
-                                 ui::row({section, ui::stretch(), tag}, 8), list, history, ui::space(10),
+                                 ui::row({section, ui::stretch(), tag}, 8), list, receipt, history, ui::space(10),
                                  ui::row({shopSection, ui::stretch(), shopTag}, 8), balance, receive, imports,
                                  ui::stretch()},
                                 10));

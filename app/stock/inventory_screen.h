@@ -1,7 +1,7 @@
 // "/inventory": the stock hub, one entry to the stock screens. It shows the
-// tiles whose screens exist: the ingredient list and the movement history in
-// the kitchen's group; the stock balance, goods-in and adjustments, and the
-// stock history in the shop floor's.
+// tiles whose screens exist: the ingredient list, the goods receipt and the
+// movement history in the kitchen's group; the stock balance, goods-in and
+// adjustments, and the stock history in the shop floor's.
 #pragma once
 
 #include <QWidget>
@@ -37,6 +37,7 @@ class InventoryScreen : public QWidget {
   static inline const QString kReceiveTile = QStringLiteral("รับเข้าสต็อก & จัดการของเสีย");
   static inline const QString kBalanceTile = QStringLiteral("สต็อกและสินค้าคงเหลือ");
   static inline const QString kImportHistoryTile = QStringLiteral("ประวัติการนำเข้าสินค้า");
+  static inline const QString kReceiptTile = QStringLiteral("รับวัตถุดิบเข้า");
 
  protected:
   void resizeEvent(QResizeEvent*) override;

@@ -7,17 +7,19 @@
 #include <file_selector/file_selector_plugin.h>
 #include <nfc_writer/nfc_writer_plugin.h>
 #include <permissions/permissions_plugin.h>
+#include <receipt_scanner/receipt_scanner_plugin.h>
 #include <secure_storage/secure_storage_plugin.h>
 #include <share/share_plugin.h>
 #include <text_to_speech/text_to_speech_plugin.h>
 #include <thermal_printer/thermal_printer_plugin.h>
 #include <url_launcher/url_launcher_plugin.h>
 
-const char* const kPluginRegistrarNames[12] = {
+const char* const kPluginRegistrarNames[13] = {
     "AudioPlayerPlugin",     "CharsetConverterPlugin", "ConnectivityPlugin",
     "FileSelectorPlugin",    "CloudCorePlugin",        "SecureStoragePlugin",
     "TextToSpeechPlugin",    "PermissionsPlugin",      "ThermalPrinterPlugin",
     "UrlLauncherPlugin",     "SharePlugin",            "NfcWriterPlugin",
+    "ReceiptScannerPlugin",
 };
 
 void RegisterPlugins(QvEngineRef engine) {
@@ -45,4 +47,6 @@ void RegisterPlugins(QvEngineRef engine) {
       QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[10]));
   NfcWriterPluginRegisterWithRegistrar(
       QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[11]));
+  ReceiptScannerPluginRegisterWithRegistrar(
+      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[12]));
 }

@@ -7,6 +7,6 @@
 void RegisterPlugins(QvEngineRef engine);
 
 // The registrar names, in registration order.
-extern const char* const kPluginRegistrarNames[12];
+extern const char* const kPluginRegistrarNames[13];
 
 #endif  // QUORVANE_HOST_GENERATED_PLUGIN_REGISTRANT_H_

@@ -199,7 +199,7 @@ TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithPluginsRegisteredOnceBefor
 
   QStringList expected;
   for (const char* name : kPluginRegistrarNames) expected << QString::fromUtf8(name);
-  ASSERT_EQ(expected.size(), 12);
+  ASSERT_EQ(expected.size(), 13);
   // Registered during creation, before any frame, and the window still hidden
   // (without its icon, which a first frame does not need).
   EXPECT_EQ(engine->registeredPlugins(), expected);

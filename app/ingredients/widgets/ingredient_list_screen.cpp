@@ -16,9 +16,12 @@
 #include "ingredients/stock_format.h"
 #include "ingredients/widgets/ingredient_dialogs.h"
 #include "ingredients/widgets/ingredient_elements.h"
+#include "ingredients/widgets/ingredient_receive_screen.h"
+#include "ingredients/widgets/ingredient_receive_sheet.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/layout.h"
+#include "ui/navigator.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
@@ -42,8 +45,28 @@ IngredientListScreen::IngredientListScreen(QWidget* parent) : QWidget(parent), s
   add->setCursor(Qt::PointingHandCursor);
   add->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(ui::css(pal::kStone800)));
   connect(add, &QPushButton::clicked, this, [this] { startDetached(addIngredient()); });
-  shell_ = new IngredientPageShell(IngredientListState::kTitle, QStringLiteral("ดูยอดคงเหลือ รับเข้า และตัดของเสีย"), add, {},
-                                   this);
+  auto* receive = new QPushButton(this);
+  receive->setObjectName("receive_stock");
+  receive->setFixedSize(40, 40);
+  receive->setToolTip(QStringLiteral("รับเข้าสต็อก / บันทึกของเสีย"));
+  receive->setText(QStringLiteral("📥"));
+  receive->setCursor(Qt::PointingHandCursor);
+  receive->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;font-size:18px;}")
+                             .arg(ui::css(pal::kGreen50)));
+  connect(receive, &QPushButton::clicked, this, [this] { startDetached(openReceiveSheet()); });
+  auto* scan = new QPushButton(this);
+  scan->setObjectName("scan_receipt");
+  scan->setFixedSize(40, 40);
+  scan->setToolTip(QStringLiteral("สแกนใบเสร็จรับวัตถุดิบ (AI)"));
+  scan->setIcon(ui::glyphIcon(ui::Glyph::Camera, QColor::fromRgba(ui::colors::kSuccess)));
+  scan->setCursor(Qt::PointingHandCursor);
+  scan->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:12px;}")
+                          .arg(ui::css(pal::kSlate200)));
+  connect(scan, &QPushButton::clicked, this, [this] { openReceiptScan(); });
+  auto* actions = new QWidget(this);
+  actions->setLayout(ui::row({scan, receive, add}, 8));
+  shell_ = new IngredientPageShell(IngredientListState::kTitle, QStringLiteral("ดูยอดคงเหลือ รับเข้า และตัดของเสีย"), actions,
+                                   {}, this);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(shell_);
@@ -188,6 +211,31 @@ QCoro::Task<> IngredientListScreen::editIngredient(QVariantMap ingredient) {
   if (!self || !result.toBool()) co_return;
   auto reload = state_->load();
   co_await std::move(reload);
+}
+
+QCoro::Task<> IngredientListScreen::openReceiveSheet() {
+  QPointer<IngredientListScreen> self(this);
+  auto job = showIngredientReceiveModal(this, state_->ingredients, state_->units);
+  const std::optional<bool> result = co_await std::move(job);
+  if (!self || !result) co_return;
+  if (*result) {
+    auto reload = state_->load();
+    co_await std::move(reload);
+  } else {
+    openReceiptScan();
+  }
+}
+
+void IngredientListScreen::openReceiptScan() {
+  auto* screen = new IngredientReceiveScreen(true);
+  QPointer<IngredientListScreen> self(this);
+  connect(screen, &IngredientReceiveScreen::finished, this, [self](bool changed) {
+    if (self && changed) startDetached(self->state_->load());
+  });
+  if (Navigator* nav = Navigator::global())
+    nav->push(screen);
+  else
+    delete screen;
 }
 
 QCoro::Task<std::optional<QVariantMap>> IngredientListScreen::createCategory() {

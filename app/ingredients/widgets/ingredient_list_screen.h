@@ -1,8 +1,7 @@
 // The kitchen-stock screen: the store's ingredients with balance and
-// low-stock status, searched through the server, and the editor dialogs.
-// The receipt scan and the receive-and-waste sheet belong to the goods
-// receipt screens, which are not part of this program yet: their buttons
-// are not shown.
+// low-stock status, searched through the server, the editor dialogs, the
+// receive-and-waste sheet and the receipt scan (the goods-receipt screen
+// with the scan started).
 #pragma once
 
 #include <QPointer>
@@ -31,6 +30,8 @@ class IngredientListScreen : public QWidget {
 
   QCoro::Task<> addIngredient();
   QCoro::Task<> editIngredient(QVariantMap ingredient);
+  QCoro::Task<> openReceiveSheet();
+  void openReceiptScan();
   QCoro::Task<std::optional<QVariantMap>> createCategory();
   QCoro::Task<std::optional<QVariantMap>> createMeasurementUnit();
   // The rows shown (for the tests).

@@ -1,0 +1,128 @@
+// The goods receipt's data side: the lines of one supplier delivery built by
+// hand or from a scanned receipt, merged by ingredient and unit, and sent as
+// one batch; the unit choices and price linkage of the entry sheets; the key
+// that books a batch or a waste once when its answer was lost.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv::ingredients {
+
+// The confirmed scan review: supplier and invoice number (none when their
+// fields were empty), the note (never empty) and the lines with
+// "receipt_raw_name".
+struct ReceiptImportResult {
+  std::optional<QString> supplierName;
+  std::optional<QString> invoiceNumber;
+  QString note;
+  QList<QVariantMap> items;
+};
+
+// x >= 1: two decimals; 0.01 <= x < 1: four; below, six with the trailing
+// zeros removed ("0.005").
+QString formatCost(double x);
+// formatStockDecimal of the lenient number of the value.
+QString receiveAmount(const QVariant& v);
+// "measurement_units" as a map (or the first map of a list); none otherwise.
+std::optional<QVariantMap> baseMeasurementOf(const QVariantMap& ingredient);
+
+// One unit choice: {"id", "name", "symbol", "conversion_to_base"}.
+using ReceiveUnitOption = QVariantMap;
+// The goods receipt's entry sheet: the base unit, the units of its dimension
+// (by their factors) and the ingredient's own purchase units.
+QList<ReceiveUnitOption> screenReceiveUnitOptions(const QVariantMap& ingredient, const QList<QVariantMap>& units);
+// The receive-and-waste sheet: the base unit and the ingredient's own units.
+QList<ReceiveUnitOption> sheetReceiveUnitOptions(const QVariantMap& ingredient, const QList<QVariantMap>& units);
+std::optional<ReceiveUnitOption> optionById(const QList<ReceiveUnitOption>& options, const std::optional<QString>& id);
+
+// The total and the unit price kept in step with the quantity. Each edit
+// sets its own text and derives the other price; the sheets write the
+// derived text into its field without raising another edit. A non-empty
+// total leads when the quantity changes.
+struct ReceiveCostLink {
+  QString quantity, total, unitCost;
+  void editQuantity(const QString& text);
+  void editTotal(const QString& text);
+  void editUnitCost(const QString& text);
+  double q() const;
+  double t() const;
+  double u() const;
+  // "💡 สรุป: ..." or empty when it does not apply.
+  QString summary(const QString& unitLabel, double conversion, const QString& baseLabel) const;
+};
+// "• 1 <unit> = <conversion> <base> (...)", empty for a conversion of 1.
+QString conversionHint(const QString& unitLabel, double conversion, const QString& baseLabel);
+
+// The Idempotency-Key of a write: the same key while the same request is
+// sent again after a lost answer; a new one once it was answered or the
+// request changed.
+class ResendKey {
+ public:
+  QString keyFor(const QByteArray& signature);
+  // The send's outcome: an answer (success or refusal) ends the key.
+  void settle(bool noAnswer);
+  QDateTime sentAt() const { return sentAt_; }
+  bool pending() const { return !key_.isEmpty(); }
+
+ private:
+  QByteArray signature_;
+  QString key_;
+  QDateTime sentAt_;
+};
+
+class IngredientReceiveScreenState : public QObject {
+  Q_OBJECT
+ public:
+  explicit IngredientReceiveScreenState(bool startScanOnOpen, QObject* parent = nullptr);
+
+  static inline const QString kTitle = QStringLiteral("รับวัตถุดิบเข้า");
+  static inline const QString kSaved = QStringLiteral("บันทึกใบรับวัตถุดิบเรียบร้อยแล้ว");
+  static inline const QString kNoItems =
+      QStringLiteral("ไม่พบรายการสินค้าในใบเสร็จ กรุณาตรวจสอบว่าภาพคมชัดและตั้งตรง");
+
+  const bool startScanOnOpen;
+  QList<QVariantMap> ingredients;
+  QList<QVariantMap> units;
+  QList<QVariantMap> lines;
+  std::optional<QVariantMap> selectedIngredient;
+  std::optional<QString> selectedUnitId;
+  QString invoiceNumber, supplierName, note;
+  // The entry sheet's quantity and unit cost live with the screen, so they
+  // survive closing and reopening it (its total starts empty each time).
+  ReceiveCostLink entry;
+  bool isLoading = true;
+  bool isSubmitting = false;
+  bool hasChanges = false;
+  bool autoScanStarted = false;
+
+  // The screen's toasts and its scan action (the widget fills them).
+  std::function<void(const QString&)> onError, onSuccess;
+  std::function<void()> onScan;
+
+  QCoro::Task<> load(std::optional<QString> ingredientId = std::nullopt, std::optional<QString> unitId = std::nullopt);
+  // Append, or merge into the first line of the same ingredient and unit.
+  void appendOrMerge(QVariantMap line);
+  void removeLine(qsizetype index);
+  // The entry sheet's line: none without an ingredient or a quantity > 0.
+  static std::optional<QVariantMap> lineFrom(const QVariantMap& ingredient, const std::optional<ReceiveUnitOption>& option,
+                                             const ReceiveCostLink& cost);
+  void mergeImport(const ReceiptImportResult& result);
+  QCoro::Task<> submitBatch();
+
+ signals:
+  void changed();
+
+ private:
+  ResendKey batchKey_;
+};
+
+}  // namespace qv::ingredients

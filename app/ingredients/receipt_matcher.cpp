@@ -1,0 +1,170 @@
+#include "ingredients/receipt_matcher.h"
+
+#include <QRegularExpression>
+
+#include "core/value_reader.h"
+#include "ingredients/ingredient_rules.h"
+
+namespace qv::ingredients {
+
+namespace {
+
+// Brand names and packing words that say nothing about what the thing is,
+// taken out in this order.
+const QStringList kMatcherFillerWords{"aro",    "เอโร่",   "cp",   "ซีพี",  "betagro", "เบทาโกร", "มรกต",    "มิตรผล",  "คนอร์",
+                                      "รสดี",   "ทิพรส",  "ภูเขาทอง", "เด็กสมบูรณ์", "ตรา", "ยี่ห้อ",   "สด",      "แช่แข็ง", "เกรดa",
+                                      "เกรดเอ", "แพ็ค",   "กล่อง", "ถุง",   "ขวด",     "ขนาด",   "นำเข้า",  "แท้",     "พิเศษ"};
+
+struct MatcherUnitChoice {
+  QString id, name, symbol;
+  double conversion = 1;
+};
+
+MatcherUnitChoice matcherOptionOf(const QVariantMap& entry) {
+  MatcherUnitChoice o;
+  const QString unitId = read::text(entry.value("unit_id"));
+  o.id = unitId.isEmpty() ? QStringLiteral("ingredient-unit:") + read::text(entry.value("id")) : unitId;
+  const QVariantMap mu = entry.value("measurement_units").toMap();
+  const QString unitName = read::text(entry.value("unit_name"));
+  o.name = read::text(mu.value("name"));
+  if (o.name.isEmpty()) o.name = unitName;
+  o.symbol = read::text(mu.value("symbol"));
+  if (o.symbol.isEmpty()) o.symbol = unitName;
+  o.conversion = read::number(entry.value("conversion_to_base")).value_or(1);
+  return o;
+}
+
+qsizetype matcherLength(const QString& s) { return ReceiptParserService::codePoints(s); }
+
+}  // namespace
+
+QString IngredientMatcher::normalizeName(const QString& name) {
+  static const QRegularExpression amounts(
+      QStringLiteral("[0-9]+(?:\\.[0-9]+)?\\s*(?:kg|g|กก|กรัม|ลิตร|ml|มล|ขวด|ซอง|ชิ้น|แผง)"));
+  static const QRegularExpression multipliers(QStringLiteral("[@xX]\\s*[0-9]+"));
+  static const QRegularExpression marks(QStringLiteral("[\\(\\)\\[\\]\\{\\}\\/\\-\\+\\*\\,]"));
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  QString t = name.toLower().trimmed();
+  t.replace(amounts, QStringLiteral(" "));
+  t.replace(multipliers, QStringLiteral(" "));
+  t.replace(marks, QStringLiteral(" "));
+  for (const QString& w : kMatcherFillerWords) t.replace(w, QStringLiteral(" "));
+  t.replace(blanks, QStringLiteral(" "));
+  return t.trimmed();
+}
+
+QSet<QString> IngredientMatcher::getBigrams(const QString& text) {
+  QList<uint> cps;
+  for (const uint c : text.toUcs4())
+    if (!QChar::isSpace(c)) cps << c;
+  QSet<QString> out;
+  for (qsizetype i = 0; i + 1 < cps.size(); ++i)
+    out.insert(QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData() + i), 2));
+  return out;
+}
+
+namespace {
+
+// A name ready for comparing: normalised once, with its character pairs.
+struct MatcherName {
+  QString text;
+  qsizetype length = 0;
+  QSet<QString> pairs;
+};
+
+MatcherName matcherPrepared(const QString& name) {
+  MatcherName n;
+  n.text = IngredientMatcher::normalizeName(name);
+  n.length = matcherLength(n.text);
+  n.pairs = IngredientMatcher::getBigrams(n.text);
+  return n;
+}
+
+double matcherScore(const MatcherName& x, const MatcherName& y) {
+  if (x.text.isEmpty() || y.text.isEmpty()) return 0;
+  if (x.text == y.text) return 1.0;
+  if (x.text.contains(y.text) || y.text.contains(x.text)) {
+    const double lx = double(x.length), ly = double(y.length);
+    return 0.7 + 0.3 * (qMin(lx, ly) / qMax(lx, ly));
+  }
+  if (x.pairs.isEmpty() || y.pairs.isEmpty()) return 0;
+  qsizetype both = 0;
+  for (const QString& p : x.pairs) both += y.pairs.contains(p) ? 1 : 0;
+  const qsizetype either = x.pairs.size() + y.pairs.size() - both;
+  return either == 0 ? 0 : double(both) / double(either);
+}
+
+}  // namespace
+
+double IngredientMatcher::calculateSimilarity(const QString& a, const QString& b) {
+  return matcherScore(matcherPrepared(a), matcherPrepared(b));
+}
+
+QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVariantMap>& ingredients,
+                                                               const QList<ReceiptParsedItem>& items) {
+  QList<ScannedReceiptItem> rows;
+  // Each name is normalised once: the scores are those of calculateSimilarity.
+  QList<MatcherName> names;
+  names.reserve(ingredients.size());
+  for (const QVariantMap& ing : ingredients) names << matcherPrepared(read::text(ing.value("name")));
+  for (const ReceiptParsedItem& item : items) {
+    if (item.isDiscount) continue;
+    const QVariantMap* best = nullptr;
+    double bestScore = 0;
+    const MatcherName itemName = matcherPrepared(item.name);
+    for (qsizetype k = 0; k < ingredients.size(); ++k) {
+      const QVariantMap& ing = ingredients.at(k);
+      const double s = matcherScore(itemName, names.at(k));
+      if (s > bestScore) {
+        bestScore = s;
+        best = &ing;
+      }
+    }
+    ScannedReceiptItem row;
+    row.receiptRawName = item.name;
+    row.quantity = item.quantity > 0 ? item.quantity : 1;
+    row.unitCost = item.unitPrice ? *item.unitPrice : item.price / row.quantity;
+    row.lineTotal = item.price;
+    row.matchScore = bestScore;
+    if (best && bestScore >= kMinScore) {
+      row.ingredient = *best;
+      const QList<QVariantMap> entries = unitsOf(*best);
+      std::optional<MatcherUnitChoice> chosen;
+      const QString u = item.unit.value_or(QString()).trimmed().toLower();
+      if (!u.isEmpty()) {
+        for (const QVariantMap& e : entries) {
+          const MatcherUnitChoice o = matcherOptionOf(e);
+          const QString label = (o.symbol.isEmpty() ? o.name : o.symbol).toLower();
+          if (label.contains(u) || u.contains(label)) {
+            chosen = o;
+            break;
+          }
+        }
+      }
+      if (!chosen)
+        for (const QVariantMap& e : entries)
+          if (e.value("is_default_purchase_unit").typeId() == QMetaType::Bool &&
+              e.value("is_default_purchase_unit").toBool()) {
+            chosen = matcherOptionOf(e);
+            break;
+          }
+      if (!chosen) {
+        MatcherUnitChoice base;
+        const QString baseId = read::text(best->value("base_unit_id"));
+        base.id = baseId.isEmpty() ? QStringLiteral("base:") + read::text(best->value("id")) : baseId;
+        base.name = read::text(best->value("base_unit"));
+        if (base.name.isEmpty()) base.name = QStringLiteral("หน่วย");
+        base.symbol = base.name;
+        chosen = base;
+      }
+      row.unitId = chosen->id;
+      row.unitName = chosen->name;
+      row.unitSymbol = chosen->symbol;
+      row.conversionToBase = chosen->conversion;
+    }
+    rows << row;
+  }
+  return rows;
+}
+
+}  // namespace qv::ingredients

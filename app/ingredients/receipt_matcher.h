@@ -1,0 +1,41 @@
+// Pairs each purchased line of a parsed receipt with the shop's best-fitting
+// ingredient by a fuzzy name similarity and picks the unit it was bought in.
+// The rows are what the review shows and the user confirms.
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+#include "ingredients/receipt_parser.h"
+
+namespace qv::ingredients {
+
+struct ScannedReceiptItem {
+  QString receiptRawName;
+  std::optional<QVariantMap> ingredient;  // score at least 0.4
+  std::optional<QString> unitId, unitName, unitSymbol;
+  double conversionToBase = 1;
+  double quantity = 1;
+  std::optional<double> unitCost;
+  double lineTotal = 0;
+  bool isSelected = true;
+  double matchScore = 0;
+};
+
+class IngredientMatcher {
+ public:
+  IngredientMatcher() = delete;
+  static constexpr double kMinScore = 0.4;
+
+  static QString normalizeName(const QString& name);
+  static double calculateSimilarity(const QString& a, const QString& b);
+  static QSet<QString> getBigrams(const QString& text);
+  // One row per item that is not a discount line, in receipt order.
+  static QList<ScannedReceiptItem> matchReceiptItems(const QList<QVariantMap>& ingredients,
+                                                     const QList<ReceiptParsedItem>& items);
+};
+
+}  // namespace qv::ingredients

@@ -1,0 +1,401 @@
+#include "ingredients/receipt_parser.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <utility>
+
+namespace qv::ingredients {
+
+namespace {
+
+// The lists as the pass tests them, word for word; matched by their compact
+// forms (see matchesAnyKeyword).
+const QStringList kParserTotalWords{
+    "ยอดสุทธิ", "ยอดสุทธิ์", "ยอดรวมทั้งสิ้น", "รวมทั้งสิ้น", "รวมทั้งหมด", "จำนวนเงินทั้งสิ้น", "จำนวนเงินสุทธิ",
+    "ยอดชำระทั้งสิ้น", "ยอดเงินสุทธิ", "รวมยอดสุทธิ", "ยอดสุทธิที่ต้องชำระ", "ยอดต้องชำระ", "ยอดที่ต้องชำระ", "รวมชำระ",
+    "ยอดชำระเงิน", "ยอดชำระ", "จำนวนเงินที่ชำระ", "grand total", "grandtotal", "total due", "amount due",
+    "balance due", "net amount", "net total", "total amount", "final total", "total bill", "total"};
+const QStringList kParserSubtotalWords{"ยอดรวม",      "รวมเงิน",  "รวมเป็นเงิน", "รวมเป็นเงินทั้งสิ้น", "จำนวนเงินรวม",
+                                       "รวมรายการ",   "ราคารวม",  "มูลค่ารวม",  "มูลค่าสินค้า",       "รวมยอด",
+                                       "subtotal",    "sub total", "sub-total", "items total"};
+const QStringList kParserPaymentWords{"เงินสด",    "cash",        "เงินทอน",   "change",     "ทอน",       "เงินทอนสุทธิ",
+                                      "บัตรเครดิต", "credit card", "credit",    "บัตรเดบิต",   "debit card", "debit",
+                                      "qr payment", "qr code",     "thai qr",   "promptpay",  "พร้อมเพย์",    "โอนเงิน",
+                                      "transfer",  "truemoney",   "paid",      "received",   "รับเงินมา"};
+const QStringList kParserFooterWords{"ขอบคุณ",   "thank you",      "โปรดตรวจสอบ",    "คะแนน",           "แต้ม",
+                                     "points",   "แสตมป์",          "vat 7%",         "มูลค่ามีภาษี",       "มูลค่ายกเว้นภาษี",
+                                     "ภาษีมูลค่าเพิ่ม", "service charge", "rounding",       "ปัดเศษ",           "จำนวนชิ้น",
+                                     "จำนวนรายการ", "item count",     "items count"};
+const QStringList kParserHeaderWords{
+    "tax#",     "tax id",   "tax id:", "tax id :", "เลขประจำตัวผู้เสียภาษี", "vat code",     "pos#",    "pos no",
+    "ใบเสร็จ",   "ใบเสร็จรับเงิน", "ใบกำกับภาษี", "ใบกำกับภาษีอย่างย่อ", "อย่างย่อ",              "tax invoice",  "tax inv", "taxinv",
+    "abb",      "invoice",  "cashier", "แคชเชียร์",  "terminal",               "เครื่อง",        "date",    "วันที่",
+    "time",     "เวลา",     "ยินดีต้อนรับ", "welcome",  "สมาชิก",                  "member",       "vat included",
+    "รายการ",   "จำนวน",    "ราคา",    "หน่วย",     "description",            "qty",          "price",   "amount"};
+// In order of preference.
+const QStringList kParserChainNames{
+    "Makro",        "แม็คโคร",      "สยามแม็คโคร", "CP Axtra",    "ซีพี แอ็กซ์ตร้า", "Go Wholesale", "โก โฮลเซลล์",
+    "GO WHOLESALE", "Lotus's",      "Lotus",     "โลตัส",        "เอก-ชัย",        "Big C",        "บิ๊กซี",
+    "บิ๊กซี ซูเปอร์เซ็นเตอร์", "Tops", "ท็อปส์",      "Tops Supermarket", "Central Food Retail", "CJ More", "CJ Express",
+    "ซีเจ",          "CP Freshmart", "ซีพี เฟรชมาร์ท", "Betagro",   "เบทาโกร",       "Foodland",     "ฟู้ดแลนด์",
+    "Villa Market", "วิลล่า มาร์เก็ท", "7-Eleven",  "เซเว่น",       "CP ALL",         "ซีพี ออลล์"};
+const QStringList kParserDiscountWords{"ส่วนลด", "discount", "คูปอง", "promo"};
+
+// A number as the pass reads one: finite, digits and an optional point.
+std::optional<double> parserNumber(const QString& text) {
+  static const QRegularExpression plain(QStringLiteral("^-?[0-9]*\\.?[0-9]+$|^-?[0-9]+\\.$"));
+  const QString t = text.trimmed();
+  if (!plain.match(t).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const double d = t.toDouble(&ok);
+  if (!ok || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+bool parserPriceInRange(double v) { return std::fabs(v) > 0.01 && std::fabs(v) < 100000; }
+
+bool parserValidName(const QString& name) {
+  return ReceiptParserService::hasLetters(name) && ReceiptParserService::codePoints(name) >= 2;
+}
+
+// The first `max` code points of the text.
+QString parserCut(const QString& text, int max) {
+  if (text.size() <= max) return text;
+  const QList<uint> ucs = text.toUcs4();
+  if (ucs.size() <= max) return text;
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), max);
+}
+
+QStringList parserCompactAll(const QStringList& keywords) {
+  QStringList out;
+  for (const QString& k : keywords) out << ReceiptParserService::compactForm(k);
+  return out;
+}
+
+// The compact forms of a list: made once for the parser's own lists.
+QStringList parserCompactList(const QStringList& keywords) {
+  static const QList<std::pair<const QStringList*, QStringList>> own{
+      {&kParserTotalWords, parserCompactAll(kParserTotalWords)},
+      {&kParserSubtotalWords, parserCompactAll(kParserSubtotalWords)},
+      {&kParserPaymentWords, parserCompactAll(kParserPaymentWords)},
+      {&kParserFooterWords, parserCompactAll(kParserFooterWords)},
+      {&kParserHeaderWords, parserCompactAll(kParserHeaderWords)},
+      {&kParserChainNames, parserCompactAll(kParserChainNames)}};
+  for (const auto& [list, compact] : own)
+    if (list == &keywords) return compact;
+  return parserCompactAll(keywords);
+}
+
+// The longest keyword of the list found in the compact text (0: none).
+qsizetype parserLongestHit(const QString& compact, const QStringList& keywords) {
+  qsizetype best = 0;
+  for (const QString& c : parserCompactList(keywords))
+    if (!c.isEmpty() && compact.contains(c)) best = qMax(best, c.size());
+  return best;
+}
+
+}  // namespace
+
+const QStringList& receiptKeywords(ReceiptKeywords list) {
+  switch (list) {
+    case ReceiptKeywords::Total: return kParserTotalWords;
+    case ReceiptKeywords::Subtotal: return kParserSubtotalWords;
+    case ReceiptKeywords::Payment: return kParserPaymentWords;
+    case ReceiptKeywords::Footer: return kParserFooterWords;
+    case ReceiptKeywords::Header: return kParserHeaderWords;
+    case ReceiptKeywords::Chain: return kParserChainNames;
+  }
+  return kParserTotalWords;
+}
+
+ReceiptParserService& ReceiptParserService::instance() {
+  static ReceiptParserService one;
+  return one;
+}
+
+qsizetype ReceiptParserService::codePoints(const QString& text) {
+  qsizetype n = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+    ++n;
+  }
+  return n;
+}
+
+QString ReceiptParserService::compactForm(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text.toLower())
+    if (!c.isSpace()) out += c;
+  return out;
+}
+
+bool ReceiptParserService::matchesAnyKeyword(const QString& text, const QStringList& keywords) {
+  return parserLongestHit(compactForm(text), keywords) > 0;
+}
+
+bool ReceiptParserService::isDividerLine(const QString& line) {
+  const QString t = line.trimmed();
+  if (codePoints(t) < 6) return false;
+  const QChar first = t.at(0);
+  if (!QStringLiteral("-=_*.").contains(first)) return false;
+  for (const QChar c : t)
+    if (c != first && c != QLatin1Char(' ')) return false;
+  return true;
+}
+
+std::optional<double> ReceiptParserService::extractAmountFromLine(const QString& line) {
+  static const QRegularExpression number(QStringLiteral("[0-9,]+(?:\\.[0-9]{2})?"));
+  QString t = line;
+  t.replace(QStringLiteral("฿"), QStringLiteral(" "));
+  t.replace(QLatin1Char('B'), QLatin1Char(' '));
+  t.replace(QLatin1Char('b'), QLatin1Char(' '));
+  QStringList found;
+  for (auto it = number.globalMatch(t); it.hasNext();) found << it.next().captured(0).remove(QLatin1Char(','));
+  for (qsizetype i = found.size() - 1; i >= 0; --i) {
+    const auto v = parserNumber(found.at(i));
+    if (v && *v > 0.01) return v;
+  }
+  return std::nullopt;
+}
+
+QString ReceiptParserService::extractMerchant(const QStringList& lines) {
+  for (qsizetype i = 0; i < qMin<qsizetype>(6, lines.size()); ++i) {
+    const QString lower = lines.at(i).toLower();
+    for (const QString& chain : kParserChainNames) {
+      if (!lower.contains(chain.toLower())) continue;
+      const qsizetype branch = lines.at(i).indexOf(QStringLiteral("สาขา"));
+      if (branch >= 0) return chain + QLatin1Char(' ') + lines.at(i).mid(branch).trimmed();
+      return chain;
+    }
+  }
+  for (qsizetype i = 0; i < qMin<qsizetype>(3, lines.size()); ++i) {
+    const QString& l = lines.at(i);
+    const QString lower = l.toLower();
+    if (isDividerLine(l) || lower.contains(QLatin1String("tax")) || lower.contains(QLatin1String("vat")) ||
+        l.contains(QStringLiteral("ใบเสร็จ")))
+      continue;
+    if (!l.trimmed().isEmpty()) return l.trimmed();
+  }
+  return ReceiptParseResult::kFallbackMerchant;
+}
+
+std::optional<QString> ReceiptParserService::extractInvoiceNumber(const QStringList& lines) {
+  static const QRegularExpression label(
+      QStringLiteral("(?:inv\\s*no|invoice\\s*no|tax\\s*inv\\s*(?:\\([^\\)]+\\))?|tax\\s*inv|abb|rcpt|receipt\\s*no|rec|"
+                     "เลขที่|บิลเลขที่|doc\\s*no|inv)[:\\s#]*([A-Za-z0-9\\-\\/]{4,25})"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression refused(QStringLiteral("^(date|time|pos)"), QRegularExpression::CaseInsensitiveOption);
+  for (const QString& l : lines) {
+    const QRegularExpressionMatch m = label.match(l);
+    if (!m.hasMatch()) continue;
+    const QString number = m.captured(1).trimmed();
+    if (number.isEmpty() || refused.match(number).hasMatch()) continue;
+    return number;
+  }
+  return std::nullopt;
+}
+
+std::optional<QDate> ReceiptParserService::extractDate(const QStringList& lines, QDate today) {
+  static const QRegularExpression date(
+      QStringLiteral("([0-3]?[0-9])[\\/\\.\\-]([0-1]?[0-9])[\\/\\.\\-](20[2-3][0-9]|25[6-7][0-9]|[0-9]{2})"));
+  for (const QString& l : lines) {
+    const QRegularExpressionMatch m = date.match(l);
+    if (!m.hasMatch()) continue;
+    const int day = m.captured(1).toInt(), month = m.captured(2).toInt();
+    int year = m.captured(3).toInt();
+    const auto rolled = [&](int y) { return QDate(y, 1, 1).addMonths(month - 1).addDays(day - 1); };
+    if (year > 2500) {
+      year -= 543;
+    } else if (year <= 99) {
+      // A two-digit year more than a year ahead is a short Buddhist-era
+      // year ("67" is 2567, that is 2024).
+      if (today.isValid() && rolled(2000 + year) > today.addYears(1))
+        year = 2500 + year - 543;
+      else
+        year += 2000;
+    }
+    return rolled(year);
+  }
+  return std::nullopt;
+}
+
+QString ReceiptParserService::cleanItemName(const QString& text) {
+  static const QRegularExpression numbering(QStringLiteral("^[0-9]+[\\.\\-\\)\\s]+"));
+  static const QRegularExpression multiplier(QStringLiteral("[@xX]\\s*[0-9]+(?:\\.[0-9]+)?"));
+  QString t = text.trimmed();
+  t.remove(numbering);
+  t = t.trimmed();
+  t.remove(multiplier);
+  return t.trimmed();
+}
+
+bool ReceiptParserService::hasLetters(const QString& text) {
+  static const QRegularExpression letters(QStringLiteral("[a-zA-Z\\x{0E00}-\\x{0E7F}]"));
+  return letters.match(text).hasMatch();
+}
+
+std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QString& line) {
+  static const QRegularExpression groups(QStringLiteral("\\([0-9]+\\)"));
+  static const QRegularExpression formA(
+      QStringLiteral("^(?<name>.+?)\\s+(?<qty>[0-9]+(?:\\.[0-9]+)?)\\s*(?<unit>kg|g|กก\\.|กรัม|ขวด|แพ็ค|ถุง|แผง|ลัง|ชิ้น)?"
+                     "\\s*[@xX]?\\s*(?<unitPrice>[0-9,]+(?:\\.[0-9]{2})?)?\\s+(?<price>-?[0-9,]+(?:\\.[0-9]{2})?)$"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression formB(
+      QStringLiteral("^(?:(?<qty>[0-9]{1,3}(?:\\.[0-9]+)?)[\\s\\.\\*xX]+)?(?<name>.+?)\\s+(?<price>-?[0-9,]+(?:\\.[0-9]{2})?)"
+                     "\\s*(?:[NVTnvt฿B]|\\(V\\)|\\(N\\))?$"));
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+
+  QString t = line.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  t.remove(groups);
+  t = t.trimmed();
+
+  for (const QRegularExpression* form : {&formA, &formB}) {
+    const QRegularExpressionMatch m = form->match(t);
+    if (!m.hasMatch()) continue;
+    const auto price = parserNumber(m.captured("price").remove(QLatin1Char(',')));
+    const QString name = cleanItemName(m.captured("name"));
+    if (!price || !parserPriceInRange(*price) || !parserValidName(name)) continue;
+    const QString qtyText = m.captured("qty");
+    const double q = qtyText.isEmpty() ? 1 : parserNumber(qtyText).value_or(1);
+    ReceiptParsedItem item;
+    item.name = name;
+    item.price = std::fabs(*price);
+    item.quantity = q > 0 ? q : 1;
+    item.isDiscount = *price < 0;
+    const double perUnit = q > 0 ? item.price / q : item.price;
+    if (form == &formA) {
+      const QString up = m.captured("unitPrice");
+      const auto given = up.isEmpty() ? std::nullopt : parserNumber(QString(up).remove(QLatin1Char(',')));
+      item.unitPrice = given.value_or(perUnit);
+      const QString unit = m.captured("unit").trimmed();
+      if (!unit.isEmpty()) item.unit = unit;
+    } else {
+      item.unitPrice = perUnit;
+    }
+    return item;
+  }
+
+  QStringList tokens = t.split(blanks, Qt::SkipEmptyParts);
+  if (tokens.size() < 2) return std::nullopt;
+  QString last = tokens.last();
+  for (const QChar c : QStringLiteral("NVTnvt฿Bb()")) last.remove(c);
+  last.remove(QLatin1Char(','));
+  std::optional<double> price = parserNumber(last.trimmed());
+  qsizetype priceAt = tokens.size() - 1;
+  if (!price && tokens.size() >= 3) {
+    priceAt = tokens.size() - 2;
+    price = parserNumber(QString(tokens.at(priceAt)).remove(QLatin1Char(',')));
+  }
+  if (!price || !parserPriceInRange(*price)) return std::nullopt;
+  QStringList nameTokens = tokens.mid(0, priceAt);
+  double q = 1;
+  if (!nameTokens.isEmpty()) {
+    // Only trailing points go: "2." is 2 and "1.5" stays 1.5.
+    QString first = nameTokens.first();
+    while (first.endsWith(QLatin1Char('.'))) first.chop(1);
+    const auto n = parserNumber(first);
+    if (n && *n > 0 && *n < 500) {
+      q = *n;
+      nameTokens.removeFirst();
+    }
+  }
+  const QString name = cleanItemName(nameTokens.join(QLatin1Char(' ')).trimmed());
+  if (!parserValidName(name)) return std::nullopt;
+  ReceiptParsedItem item;
+  item.name = name;
+  item.price = std::fabs(*price);
+  item.quantity = q;
+  item.unitPrice = item.price / q;
+  item.isDiscount = *price < 0;
+  return item;
+}
+
+ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& input, QDate today) const {
+  ReceiptParseResult out;
+  if (input.isEmpty()) return out;
+  QStringList raw;
+  for (qsizetype i = 0; i < qMin<qsizetype>(kMaxLines, input.size()); ++i) raw << parserCut(input.at(i), kMaxLineCodePoints);
+  out.rawLines = raw;
+  QStringList lines;
+  for (const QString& l : raw)
+    if (!l.trimmed().isEmpty()) lines << l.trimmed();
+
+  out.merchant = extractMerchant(lines);
+  out.invoiceNumber = extractInvoiceNumber(lines);
+  out.date = extractDate(lines, today);
+  std::optional<double> total;
+  bool summary = false;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& l = lines.at(i);
+    const QString c = compactForm(l);
+    const QString w = l.toLower();
+    if (isDividerLine(l)) continue;
+    // Where a line holds keywords of two lists, the longer keyword decides
+    // ("subtotal" is no total, "cashier" no payment).
+    const qsizetype totalHit = parserLongestHit(c, kParserTotalWords);
+    const qsizetype subtotalHit = parserLongestHit(c, kParserSubtotalWords);
+    const qsizetype paymentHit = parserLongestHit(c, kParserPaymentWords);
+    const qsizetype headerHit = parserLongestHit(c, kParserHeaderWords);
+    if (totalHit > 0 && totalHit >= subtotalHit) {
+      const auto a = extractAmountFromLine(l);
+      if (a && *a > 0 && !total) total = a;
+      summary = true;
+      continue;
+    }
+    if (subtotalHit > 0) {
+      const auto a = extractAmountFromLine(l);
+      if (a && *a > 0 && !out.subtotal) out.subtotal = a;
+      summary = true;
+      continue;
+    }
+    if (paymentHit > 0 && paymentHit >= headerHit) {
+      summary = true;
+      continue;
+    }
+    if ((summary || !out.items.isEmpty()) && matchesAnyKeyword(c, kParserFooterWords)) continue;
+    if (summary) continue;
+    bool discount = false;
+    for (const QString& d : kParserDiscountWords) discount = discount || w.contains(d);
+    if (discount) {
+      const auto a = extractAmountFromLine(l);
+      if (a && *a > 0) {
+        ReceiptParsedItem item;
+        item.name = cleanItemName(l);
+        item.price = *a;
+        item.quantity = 1;
+        item.isDiscount = true;
+        out.items << item;
+        out.discountTotal = out.discountTotal.value_or(0) + *a;
+        continue;
+      }
+    }
+    if (i < 3 && (matchesAnyKeyword(c, kParserChainNames) || l.contains(out.merchant) || out.merchant.contains(l)))
+      continue;
+    if (headerHit > 0) continue;
+    if (out.invoiceNumber && l.contains(*out.invoiceNumber)) continue;
+    const auto item = parseItemLine(l);
+    if (!item) continue;
+    const QString itemCompact = compactForm(item->name);
+    if (matchesAnyKeyword(itemCompact, kParserHeaderWords)) continue;
+    if (matchesAnyKeyword(itemCompact, kParserTotalWords) || matchesAnyKeyword(itemCompact, kParserSubtotalWords) ||
+        matchesAnyKeyword(itemCompact, kParserPaymentWords)) {
+      if (!total) total = item->price;
+      summary = true;
+      continue;
+    }
+    out.items << *item;
+  }
+  if (total) {
+    out.total = *total;
+  } else {
+    double sum = 0;
+    for (const ReceiptParsedItem& item : out.items) sum += item.isDiscount ? -item.price : item.price;
+    out.total = sum;
+  }
+  if (!(out.total > 0)) out.total = out.subtotal.value_or(0);
+  return out;
+}
+
+}  // namespace qv::ingredients

@@ -1,0 +1,67 @@
+// Turns the lines a text recogniser read off a supplier's receipt (Thai
+// wholesale and retail chains, fresh markets; Thai and English) into the
+// supplier, invoice number, date, totals and purchased lines. Pure text
+// work: no state, no storage, no requests; it raises nothing for any input.
+// Lengths count code points, so a Thai vowel sign or tone mark is one.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qv::ingredients {
+
+struct ReceiptParsedItem {
+  QString name;
+  double price = 0;  // always positive
+  double quantity = 1;
+  std::optional<double> unitPrice;  // none only on discount lines
+  std::optional<QString> unit;
+  bool isDiscount = false;
+};
+
+struct ReceiptParseResult {
+  inline static const QString kFallbackMerchant = QStringLiteral("ผู้จำหน่ายวัตถุดิบ");
+  QString merchant = kFallbackMerchant;
+  std::optional<QString> invoiceNumber;
+  std::optional<QDate> date;
+  double total = 0;
+  std::optional<double> subtotal;
+  std::optional<double> discountTotal;
+  QList<ReceiptParsedItem> items;
+  QStringList rawLines;
+};
+
+// The keyword lists the pass tests lines against.
+enum class ReceiptKeywords { Total, Subtotal, Payment, Footer, Header, Chain };
+const QStringList& receiptKeywords(ReceiptKeywords list);
+
+class ReceiptParserService {
+ public:
+  // Recogniser output is bounded before any expression sees it.
+  static constexpr int kMaxLines = 400;
+  static constexpr int kMaxLineCodePoints = 512;
+
+  static ReceiptParserService& instance();
+
+  // `today` decides whether a two-digit year is a short Buddhist-era one.
+  ReceiptParseResult parseReceiptLines(const QStringList& lines, QDate today = QDate::currentDate()) const;
+
+  // The steps, public for their tests.
+  static bool matchesAnyKeyword(const QString& text, const QStringList& keywords);
+  static bool isDividerLine(const QString& line);
+  static std::optional<double> extractAmountFromLine(const QString& line);
+  static QString extractMerchant(const QStringList& lines);
+  static std::optional<QString> extractInvoiceNumber(const QStringList& lines);
+  static std::optional<QDate> extractDate(const QStringList& lines, QDate today);
+  static std::optional<ReceiptParsedItem> parseItemLine(const QString& line);
+  static QString cleanItemName(const QString& text);
+  static bool hasLetters(const QString& text);
+  // Lower-cased with every space removed.
+  static QString compactForm(const QString& text);
+  static qsizetype codePoints(const QString& text);
+};
+
+}  // namespace qv::ingredients

@@ -1,0 +1,252 @@
+// The receipt parser and the line matcher on the lines a recogniser gives:
+// totals, subtotals, discounts and the summary's end of items, the three
+// item forms, dates (a short Thai year), invoice numbers, the merchant, the
+// input bounds; the matcher's scores, ties, threshold and unit choice.
+#include <gtest/gtest.h>
+
+#include "ingredients/receipt_matcher.h"
+#include "ingredients/receipt_parser.h"
+
+using namespace qv::ingredients;
+
+namespace {
+
+const QDate kParserToday(2026, 12, 16);
+
+ReceiptParseResult parsed(const QStringList& lines) {
+  return ReceiptParserService::instance().parseReceiptLines(lines, kParserToday);
+}
+
+TEST(ReceiptParser, KeywordListsAsGiven) {
+  EXPECT_EQ(receiptKeywords(ReceiptKeywords::Total).size(), 28);
+  EXPECT_EQ(receiptKeywords(ReceiptKeywords::Subtotal).size(), 14);
+  EXPECT_EQ(receiptKeywords(ReceiptKeywords::Payment).size(), 23);
+  EXPECT_EQ(receiptKeywords(ReceiptKeywords::Footer).size(), 18);
+  EXPECT_EQ(receiptKeywords(ReceiptKeywords::Header).size(), 39);
+  EXPECT_EQ(receiptKeywords(ReceiptKeywords::Chain).size(), 34);
+  EXPECT_TRUE(ReceiptParserService::matchesAnyKeyword("TAX  ID:123", {"tax id :"}));
+  EXPECT_TRUE(ReceiptParserService::matchesAnyKeyword("VAT 7 %", {"vat 7%"}));
+}
+
+TEST(ReceiptParser, EmptyAndBlankInput) {
+  const ReceiptParseResult none = parsed({});
+  EXPECT_EQ(none.merchant, "ผู้จำหน่ายวัตถุดิบ");
+  EXPECT_EQ(none.total, 0);
+  EXPECT_TRUE(none.items.isEmpty());
+  EXPECT_TRUE(none.rawLines.isEmpty());
+  const ReceiptParseResult blank = parsed({"", "   "});
+  EXPECT_EQ(blank.merchant, "ผู้จำหน่ายวัตถุดิบ");
+  EXPECT_EQ(blank.total, 0);
+  EXPECT_EQ(blank.rawLines, (QStringList{"", "   "}));
+}
+
+TEST(ReceiptParser, TotalsDiscountsAndSummary) {
+  struct Case {
+    QStringList lines;
+    double total;
+    int items;
+    std::optional<double> discountTotal;
+  };
+  const QList<Case> cases{
+      {{"ร้านป้าแดง", "หมูสับ 120.00", "ยอดสุทธิ 1,250.00", "ยอดสุทธิ 99.00"}, 1250.00, 1, {}},
+      // Without a total line: the items less the discount lines.
+      {{"ร้านป้าแดง", "หมูสับ 120.00", "ไก่ 80.00", "ส่วนลดสมาชิก 20.00"}, 180.00, 3, 20.00},
+      // A negative line is a discount taken off the sum, not a discount total.
+      {{"ร้านป้าแดง", "หมูสับ 120.00", "คืนของ -20.00"}, 100.00, 2, {}},
+      // A sum of 0 or less falls back on the subtotal, else 0.
+      {{"ร้านป้าแดง", "คืนของ -20.00", "รวมเงิน 55.00"}, 55.00, 1, {}},
+      {{"ร้านป้าแดง", "คืนของ -20.00"}, 0, 1, {}},
+      // Payment lines end the items; a later total still counts.
+      {{"ร้านป้าแดง", "หมูสับ 120.00", "เงินสด 500.00", "ไก่ 80.00", "ทอน 20.00", "ยอดสุทธิ 120.00"}, 120.00, 1, {}},
+      // "Subtotal" is a subtotal, not the total.
+      {{"Shop A", "Pork 100.00", "Subtotal 100.00", "Grand Total 107.00"}, 107.00, 1, {}},
+  };
+  for (const Case& c : cases) {
+    const ReceiptParseResult r = parsed(c.lines);
+    EXPECT_DOUBLE_EQ(r.total, c.total) << c.lines.join(" | ").toStdString();
+    EXPECT_EQ(r.items.size(), c.items) << c.lines.join(" | ").toStdString();
+    EXPECT_EQ(r.discountTotal, c.discountTotal) << c.lines.join(" | ").toStdString();
+  }
+  const ReceiptParseResult d = parsed({"ร้านป้าแดง", "หมูสับ 120.00", "ส่วนลดสมาชิก 20.00"});
+  ASSERT_EQ(d.items.size(), 2);
+  EXPECT_TRUE(d.items.at(1).isDiscount);
+  EXPECT_DOUBLE_EQ(d.items.at(1).price, 20.00);
+  EXPECT_FALSE(d.items.at(1).unitPrice);
+  const ReceiptParseResult neg = parsed({"ร้านป้าแดง", "คืนของ -20.00"});
+  EXPECT_TRUE(neg.items.at(0).isDiscount);
+  EXPECT_DOUBLE_EQ(neg.items.at(0).price, 20.00);
+  EXPECT_EQ(parsed({"Shop A", "Pork 100.00", "Subtotal 100.00"}).subtotal, 100.00);
+}
+
+TEST(ReceiptParser, ItemLines) {
+  struct Case {
+    QString line;
+    bool reads;
+    QString name;
+    double quantity, price, unitPrice;
+    std::optional<QString> unit;
+  };
+  const QList<Case> cases{
+      {"หมูสับ 2 kg 120.00 240.00", true, "หมูสับ", 2, 240.00, 120.00, QString("kg")},
+      {"ไข่ไก่ 3 x 30.00 90.00", true, "ไข่ไก่", 3, 90.00, 30.00, {}},
+      {"2 x นมสด 45.00 V", true, "นมสด", 2, 45.00, 22.50, {}},
+      {"1. ผักกาด 35.00", true, "ผักกาด", 1, 35.00, 35.00, {}},
+      // The token form: a quantity with a trailing point, or a decimal one.
+      {"2. หอมแดง 50.00฿฿", true, "หอมแดง", 2, 50.00, 25.00, {}},
+      {"1.5 หอมแดง 60.00฿฿", true, "หอมแดง", 1.5, 60.00, 40.00, {}},
+      {"น้ำปลา(12) 25.00", true, "น้ำปลา", 1, 25.00, 25.00, {}},
+      {"A 10.00", false, "", 0, 0, 0, {}},
+      {"เครื่องครัว 100000.00", false, "", 0, 0, 0, {}},
+      {"12345 99.00", false, "", 0, 0, 0, {}},
+      {"   ", false, "", 0, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const auto item = ReceiptParserService::parseItemLine(c.line);
+    ASSERT_EQ(bool(item), c.reads) << c.line.toStdString();
+    if (!item) continue;
+    EXPECT_EQ(item->name, c.name) << c.line.toStdString();
+    EXPECT_DOUBLE_EQ(item->quantity, c.quantity) << c.line.toStdString();
+    EXPECT_DOUBLE_EQ(item->price, c.price) << c.line.toStdString();
+    ASSERT_TRUE(item->unitPrice) << c.line.toStdString();
+    EXPECT_NEAR(*item->unitPrice, c.unitPrice, 1e-9) << c.line.toStdString();
+    EXPECT_EQ(item->unit, c.unit) << c.line.toStdString();
+  }
+}
+
+TEST(ReceiptParser, DatesInvoicesMerchantDividers) {
+  struct DateCase {
+    QString line;
+    QDate date;
+  };
+  const QList<DateCase> dates{
+      {"วันที่ 15/01/2567 10:30", QDate(2024, 1, 15)},
+      {"15-01-24", QDate(2024, 1, 15)},
+      // A two-digit year more than a year ahead is a short Buddhist-era year.
+      {"15.01.67", QDate(2024, 1, 15)},
+      {"15.01.27", QDate(2027, 1, 15)},
+      {"31/13/2024", QDate(2025, 1, 31)},
+      {"00/03/2024", QDate(2024, 2, 29)},
+  };
+  for (const DateCase& d : dates)
+    EXPECT_EQ(ReceiptParserService::extractDate({"ร้าน", d.line}, kParserToday), d.date) << d.line.toStdString();
+  EXPECT_FALSE(ReceiptParserService::extractDate({"no date here"}, kParserToday));
+
+  EXPECT_EQ(ReceiptParserService::extractInvoiceNumber({"Receipt No: AB1234"}), "AB1234");
+  EXPECT_EQ(ReceiptParserService::extractInvoiceNumber({"Tax Inv: POS00012", "เลขที่ INV-889"}), "INV-889");
+  EXPECT_FALSE(ReceiptParserService::extractInvoiceNumber({"Tax Inv: POS00012"}));
+
+  EXPECT_EQ(ReceiptParserService::extractMerchant({"MAKRO สาขา บางนา", "x"}), "Makro สาขา บางนา");
+  EXPECT_EQ(ReceiptParserService::extractMerchant({"--------", "TAX ID 0105", "ใบเสร็จรับเงิน", "x"}), "ผู้จำหน่ายวัตถุดิบ");
+  EXPECT_EQ(ReceiptParserService::extractMerchant({"ใบเสร็จรับเงิน", "ร้านป้าแดง ตลาดสด"}), "ร้านป้าแดง ตลาดสด");
+  const ReceiptParseResult makro = parsed({"MAKRO สาขา บางนา 100.00", "หมู 50.00"});
+  EXPECT_EQ(makro.merchant, "Makro สาขา บางนา 100.00");
+  ASSERT_EQ(makro.items.size(), 1);
+  EXPECT_EQ(makro.items.first().name, "หมู");
+
+  EXPECT_TRUE(ReceiptParserService::isDividerLine("- - - - - -"));
+  EXPECT_FALSE(ReceiptParserService::isDividerLine("-----"));
+  EXPECT_EQ(ReceiptParserService::codePoints("น้ำ"), 3);
+}
+
+TEST(ReceiptParser, InputIsBounded) {
+  QStringList many;
+  for (int i = 0; i < 1000; ++i) many << QStringLiteral("ผักบุ้ง%1 10.00").arg(i);
+  const ReceiptParseResult r = parsed(many);
+  EXPECT_EQ(r.rawLines.size(), ReceiptParserService::kMaxLines);
+  const ReceiptParseResult longLine = parsed({QString(5000, QChar(0x0E01))});
+  EXPECT_EQ(ReceiptParserService::codePoints(longLine.rawLines.first()), ReceiptParserService::kMaxLineCodePoints);
+}
+
+QVariantMap matcherIngredient(const QString& id, const QString& name, QVariantList units = {},
+                              const QString& baseId = "unit-g", const QString& base = "กรัม") {
+  QVariantMap m{{"id", id}, {"name", name}, {"ingredient_units", units}};
+  if (!baseId.isEmpty()) m.insert("base_unit_id", baseId);
+  if (!base.isEmpty()) m.insert("base_unit", base);
+  return m;
+}
+
+TEST(ReceiptMatcher, ScoresAndNormalising) {
+  struct Case {
+    QString a, b;
+    double score;
+  };
+  const QList<Case> cases{
+      {"หมูสับ", "หมูสับอนามัย", 0.85},
+      {"Chicken Breast", "Chicken Thigh", 0.375},
+      {"หมูสด 1kg", "หมู", 1.0},
+      {"แพ็ค 2kg", "หมู", 0},
+      {"", "หมู", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(IngredientMatcher::calculateSimilarity(c.a, c.b), c.score, 1e-9) << c.a.toStdString();
+  EXPECT_EQ(IngredientMatcher::normalizeName("Betagro Pork Loin 1.5kg"), "pork loin");
+  EXPECT_EQ(IngredientMatcher::normalizeName("ไข่ไก่ เบอร์ 2 แผง"), "ไข่ไก่ เบอร์");
+  EXPECT_EQ(IngredientMatcher::getBigrams("ab a").size(), 2);
+}
+
+TEST(ReceiptMatcher, MatchingAndUnits) {
+  const QVariantMap kgBag{{"id", "iu-1"}, {"unit_id", "unit-kg"}, {"conversion_to_base", 1000},
+                          {"measurement_units", QVariantMap{{"name", "กิโลกรัม"}, {"symbol", "กก."}}}};
+  const QVariantMap kgLatin{{"id", "iu-2"}, {"unit_id", "unit-kg2"}, {"conversion_to_base", 1000},
+                            {"is_default_purchase_unit", true},
+                            {"measurement_units", QVariantMap{{"name", "kilogram"}, {"symbol", "kg"}}}};
+  const QList<QVariantMap> ings{
+      matcherIngredient("a", "หมูสับ", {kgBag, kgLatin}),
+      matcherIngredient("b", "หมูสับ"),  // the same score later: the first wins
+      matcherIngredient("c", "น้ำปลา", {kgBag}, "", ""),
+      matcherIngredient("d", "ABCDEFGHIJK"),
+  };
+  const auto item = [](const QString& name, double q, double price, std::optional<double> up = {},
+                       std::optional<QString> unit = {}) {
+    ReceiptParsedItem i;
+    i.name = name;
+    i.quantity = q;
+    i.price = price;
+    i.unitPrice = up;
+    i.unit = unit;
+    return i;
+  };
+  ReceiptParsedItem discount = item("ส่วนลด", 1, 20);
+  discount.isDiscount = true;
+  const QList<ScannedReceiptItem> rows = IngredientMatcher::matchReceiptItems(
+      ings, {item("หมูสับ", 2, 240, 120.0, QString("KG")), discount, item("หมูสับ", 1, 100), item("น้ำปลา", 3, 90),
+             item("ABCDEFxyzwq", 1, 10)});
+  ASSERT_EQ(rows.size(), 4);
+  // The printed unit finds the option labelled "kg", not "กก.".
+  EXPECT_EQ(rows.at(0).ingredient->value("id"), "a");
+  EXPECT_EQ(rows.at(0).unitId, "unit-kg2");
+  EXPECT_DOUBLE_EQ(rows.at(0).conversionToBase, 1000);
+  EXPECT_DOUBLE_EQ(*rows.at(0).unitCost, 120);
+  // No printed unit: the default purchase unit.
+  EXPECT_EQ(rows.at(1).unitId, "unit-kg2");
+  // No printed unit, no default and no base unit id: the placeholder and "หน่วย"; 90 / 3.
+  EXPECT_EQ(rows.at(2).ingredient->value("id"), "c");
+  EXPECT_EQ(rows.at(1).ingredient->value("id"), "a");
+  EXPECT_EQ(rows.at(2).unitId, "base:c");
+  EXPECT_EQ(rows.at(2).unitName, "หน่วย");
+  EXPECT_DOUBLE_EQ(*rows.at(2).unitCost, 30);
+  EXPECT_DOUBLE_EQ(rows.at(2).lineTotal, 90);
+  // Below 0.4: no ingredient, the score kept.
+  EXPECT_FALSE(rows.at(3).ingredient);
+  EXPECT_FALSE(rows.at(3).unitId);
+  EXPECT_NEAR(rows.at(3).matchScore, 5.0 / 15.0, 1e-9);
+
+  const QList<ScannedReceiptItem> bare =
+      IngredientMatcher::matchReceiptItems({matcherIngredient("z", "มะนาว", {}, "", "")}, {item("มะนาว", 0, 15)});
+  EXPECT_EQ(bare.at(0).unitId, "base:z");
+  EXPECT_EQ(bare.at(0).unitName, "หน่วย");
+  EXPECT_EQ(bare.at(0).unitSymbol, "หน่วย");
+  EXPECT_DOUBLE_EQ(bare.at(0).quantity, 1);
+}
+
+TEST(ReceiptMatcher, ScoreJustBelowTheLine) {
+  // 0.39: seven pairs shared of eighteen.
+  const QString a = "abcdefghij", b = "abcdefghXYZWVUTSR";
+  const double s = IngredientMatcher::calculateSimilarity(a, b);
+  EXPECT_NEAR(s, 7.0 / 18.0, 1e-9);
+  const auto rows = IngredientMatcher::matchReceiptItems({matcherIngredient("x", b)}, {ReceiptParsedItem{a, 10, 1}});
+  EXPECT_FALSE(rows.at(0).ingredient);
+  EXPECT_NEAR(rows.at(0).matchScore, 0.389, 0.001);
+}
+
+}  // namespace

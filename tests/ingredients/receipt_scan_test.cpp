@@ -1,0 +1,267 @@
+// The receipt scan end to end: a Thai supplier receipt drawn in Sarabun is
+// read by the recogniser plug-in (libtesseract) and parsed, matched against
+// the demo store's ingredients; on the running goods-receipt screen the
+// picture is chosen through the file dialog, reviewed, confirmed, a kilogram
+// line added by hand for a gram base, and the receipt booked once even when
+// its first answer is lost; with the server down the lines stay. Without
+// language data the scan ends with the no-items toast.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/value_reader.h"
+#include "file_selector/file_dialog_observer.h"
+#include "file_selector/file_selector_plugin.h"
+#include "ingredients/ingredient_api_service.h"
+#include "ingredients/receipt_scan.h"
+#include "ingredients/widgets/ingredient_receive_screen.h"
+#include "ingredients/widgets/ingredient_receive_sheet.h"
+#include "ingredients/widgets/receipt_scan_review.h"
+#include "quorvane/engine.h"
+#include "receipt_scanner/receipt_scanner_plugin.h"
+#include "session/storage_service.h"
+#include "support/app_against_server.h"
+#include "support/bundled_test_fonts.h"
+#include "support/receipt_picture.h"
+#include "ui/app_toast.h"
+#include "ui/navigator.h"
+#include "ui/overlay_host.h"
+#include "ui/overlay_card.h"
+#include "core/start_detached.h"
+#include "support/test_support.h"
+
+using namespace qv::ingredients;
+using qvtest::LocalServer;
+
+namespace {
+
+QString sarabunFile() { return qvtest::sourceDir() + "/app/assets/fonts/Sarabun_400Regular.ttf"; }
+
+class ReceiptScanOnServer : public qvtest::AppAgainstServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    for (const QString& f : qvtest::bundledFontFiles()) QFontDatabase::addApplicationFont(f);
+    static quorvane::PluginRegistrar files(QStringLiteral("FileSelectorPlugin"));
+    FileSelectorPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&files));
+    static quorvane::PluginRegistrar scanner(QStringLiteral("ReceiptScannerPlugin"));
+    ReceiptScannerPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&scanner));
+    AppAgainstServerTest::SetUpTestSuite();
+  }
+  void SetUp() override {
+    AppAgainstServerTest::SetUp();
+    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
+    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    picture = dir.filePath("receipt.png");
+    ASSERT_TRUE(qvtest::drawReceipt(qvtest::demoSupplierReceipt(), 1280, sarabunFile()).save(picture));
+  }
+  void TearDown() override {
+    qvfileselector::setDialogObserverForTesting(nullptr);
+    qunsetenv("QV_TESSDATA_DIR");
+    qv::Navigator::setGlobal(nullptr);
+    window.reset();
+    if (HasFailure()) std::fprintf(stderr, "%s\n", server->serverLog().right(3000).toUtf8().constData());
+  }
+  void openWindow() {
+    window = std::make_unique<QWidget>();
+    window->resize(1280, 800);
+    nav = new qv::Navigator(window.get());
+    nav->setGeometry(window->rect());
+    qv::Navigator::setGlobal(nav);
+    qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(window.get()));
+    window->show();
+  }
+  // The next file dialog picks the picture.
+  void pickPictureInDialog() {
+    const QString file = picture;
+    qvfileselector::setDialogObserverForTesting([file](QFileDialog* fd) {
+      QTimer::singleShot(0, fd, [fd, file] {
+        emit fd->filesSelected({file});
+        static_cast<QDialog*>(fd)->done(QDialog::Accepted);
+      });
+    });
+  }
+  template <typename W = QWidget>
+  W* shown(const char* name) {
+    for (W* w : window->findChildren<W*>(QString::fromLatin1(name)))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  // With QV_SCREENSHOT_DIR set, what the window shows now, as a PNG.
+  void grab(const QString& name) {
+    const QString dirName = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (dirName.isEmpty()) return;
+    QDir().mkpath(dirName);
+    qvtest::processEvents();
+    window->grab().save(QDir(dirName).filePath(name + ".png"));
+  }
+  QString toastText() const {
+    auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
+    return card ? card->text() : QString();
+  }
+  double onHand(const QString& name) {
+    return server
+        ->scalar("SELECT quantity_on_hand FROM ingredients WHERE brand_id = ? AND name = ?", {LocalServer::demoBrandId(), name})
+        .toDouble();
+  }
+  QTemporaryDir dir;
+  QString picture;
+  std::unique_ptr<QWidget> window;
+  qv::Navigator* nav = nullptr;
+};
+
+TEST_F(ReceiptScanOnServer, RecogniserReadsTheRenderedReceipt) {
+  const ReceiptParseResult r = qvtest::await(ReceiptScannerBridge::instance().scanReceipt(picture), 60000);
+  EXPECT_EQ(r.merchant, "Makro สาขา บางนา") << r.rawLines.join("\n").toStdString();
+  EXPECT_DOUBLE_EQ(r.total, 1102.50) << r.rawLines.join("\n").toStdString();
+  EXPECT_EQ(r.date, QDate(2024, 1, 15));
+  const QList<QVariantMap> ingredients = qvtest::await(IngredientApiService::list(), 30000);
+  const QList<ScannedReceiptItem> rows = IngredientMatcher::matchReceiptItems(ingredients, r.items);
+  const QStringList expected{"หมูสับ", "อกไก่", "กุ้งสด", "ไข่ไก่", "กระเทียม", "พริกขี้หนู", "นมสด", "น้ำตาลทราย"};
+  QStringList matched;
+  for (const ScannedReceiptItem& row : rows)
+    if (row.ingredient && expected.contains(qv::read::text(row.ingredient->value("name"))))
+      matched << qv::read::text(row.ingredient->value("name"));
+  matched.removeDuplicates();
+  EXPECT_GE(matched.size(), 6) << r.rawLines.join("\n").toStdString();
+}
+
+TEST_F(ReceiptScanOnServer, WithoutLanguageDataTheScanFindsNoItems) {
+  QTemporaryDir empty;
+  qputenv("QV_TESSDATA_DIR", empty.path().toUtf8());
+  EXPECT_TRUE(qvtest::await(ReceiptScannerBridge::recogniseLines(picture), 30000).isEmpty());
+  openWindow();
+  auto* screen = new IngredientReceiveScreen(false);
+  nav->push(screen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isLoading; }, 30000));
+  pickPictureInDialog();
+  qv::startDetached(screen->startScanReceipt());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<QPushButton>("image_source_gallery") != nullptr; }, 10000));
+  shown<QPushButton>("image_source_gallery")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return toastText() == IngredientReceiveScreenState::kNoItems; }, 30000))
+      << toastText().toStdString();
+  EXPECT_EQ(shown("receipt_scan_review"), nullptr);
+  EXPECT_TRUE(screen->state()->lines.isEmpty());
+}
+
+TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
+  openWindow();
+  pickPictureInDialog();
+  const double porkBefore = onHand("หมูสับ"), garlicBefore = onHand("กระเทียม");
+  auto* screen = new IngredientReceiveScreen(true);
+  bool closedWithChanges = false;
+  QObject::connect(screen, &IngredientReceiveScreen::finished, [&](bool c) { closedWithChanges = c; });
+  nav->push(screen);
+  // The scan starts by itself after the first load.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<QPushButton>("image_source_gallery") != nullptr; }, 30000));
+  shown<QPushButton>("image_source_gallery")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<ReceiptScanReviewView>("receipt_scan_review") != nullptr; }, 60000))
+      << toastText().toStdString();
+  auto* review = shown<ReceiptScanReviewView>("receipt_scan_review");
+  QTest::qWait(300);
+  grab("receipt_review");
+  EXPECT_EQ(review->supplierField()->text(), "Makro สาขา บางนา");
+  ASSERT_GE(review->matchedCount(), 6);
+  // Rows the matcher could not place are left out.
+  for (int i = 0; i < review->items.size(); ++i)
+    if (!ReceiptScanReviewView::isMatched(review->items.at(i))) review->setSelected(i, false);
+  const int confirmed = review->selectedCount();
+  review->confirmButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->lines.isEmpty(); }, 30000));
+  EXPECT_EQ(screen->state()->supplierName, "Makro สาขา บางนา");
+  EXPECT_TRUE(screen->state()->note.startsWith("สแกนจากใบเสร็จ Makro สาขา บางนา (15/1/2024)"));
+  EXPECT_EQ(screen->state()->lines.size(), confirmed);
+  double porkBase = 0;
+  for (const QVariantMap& l : screen->state()->lines)
+    if (l.value("ingredient_name") == "หมูสับ") porkBase = qv::read::numberOr(l.value("quantity_base"));
+
+  // A manual line: 2 kg of garlic, counted in grams.
+  qv::startDetached(screen->showAddItemModal());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("receive_entry_sheet") != nullptr; }, 10000));
+  auto* sheet = shown<IngredientReceiveSheet>("receive_entry_sheet");
+  const int garlic = sheet->ingredientBox()->findText("กระเทียม");
+  ASSERT_GE(garlic, 0);
+  sheet->chooseIngredient(garlic);
+  sheet->chooseUnit("unit-kg");
+  EXPECT_DOUBLE_EQ(sheet->conversion(), 1000);
+  sheet->quantityField()->setFocus();
+  QTest::keyClicks(sheet->quantityField(), "2");
+  QTest::qWait(300);
+  grab("receipt_entry_sheet");
+  sheet->mainButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown("receive_entry_sheet") == nullptr; }, 10000));
+  QTest::qWait(300);
+  grab("receipt_screen_lines");
+  double garlicBase = 0;
+  for (const QVariantMap& l : screen->state()->lines)
+    if (l.value("ingredient_name") == "กระเทียม") garlicBase += qv::read::numberOr(l.value("quantity_base"));
+  EXPECT_GE(garlicBase, 2000);
+
+  // The server is down: an error toast, the lines stay.
+  const qsizetype lineCount = screen->state()->lines.size();
+  server->stop();
+  screen->confirmButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isSubmitting && !toastText().isEmpty(); }, 70000));
+  EXPECT_EQ(screen->state()->lines.size(), lineCount);
+  ASSERT_TRUE(server->start());
+
+  // The first answer is lost; confirming again books the receipt once.
+  ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, 1));
+  screen->confirmButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isSubmitting; }, 70000));
+  if (!screen->state()->lines.isEmpty()) {
+    screen->confirmButton()->click();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->lines.isEmpty(); }, 70000)) << toastText().toStdString();
+  }
+  EXPECT_NEAR(onHand("หมูสับ"), porkBefore + porkBase, 1e-9);
+  EXPECT_NEAR(onHand("กระเทียม"), garlicBefore + garlicBase, 1e-9);
+  EXPECT_EQ(screen->confirmButton()->text(), "ยืนยันรับเข้า 0 รายการ");
+  EXPECT_FALSE(screen->confirmButton()->isEnabled());
+  screen->close();
+  EXPECT_TRUE(closedWithChanges);
+}
+
+TEST_F(ReceiptScanOnServer, ReceiveAndWasteSheetBooksAWasteInBaseUnits) {
+  openWindow();
+  const QList<QVariantMap> ingredients = qvtest::await(IngredientApiService::list(), 30000);
+  const QVariantMap meta = qvtest::await(IngredientApiService::metadata(), 30000);
+  const double before = onHand("กระเทียม");
+  std::optional<std::optional<bool>> closed;
+  auto run = [&]() -> QCoro::Task<> {
+    auto job = showIngredientReceiveModal(window.get(), ingredients, qv::read::maps(meta.value("units")));
+    closed = co_await std::move(job);
+  };
+  qv::startDetached(run());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("ingredient_receive_modal") != nullptr; }, 10000));
+  auto* sheet = shown<IngredientReceiveSheet>("ingredient_receive_modal");
+  // Nothing is chosen at first: the main button asks for an ingredient.
+  sheet->mainButton()->click();
+  EXPECT_EQ(toastText(), IngredientReceiveSheet::kPickIngredient);
+  sheet->chooseIngredient(sheet->ingredientBox()->findText("กระเทียม"));
+  EXPECT_EQ(sheet->options().size(), 2);  // the gram base and the kilogram purchase unit
+  sheet->chooseUnit("unit-kg");
+  QTest::keyClicks(sheet->quantityField(), "2");
+  QTest::keyClicks(sheet->totalField(), "90");
+  EXPECT_EQ(sheet->unitCostField()->text(), "45.00");
+  EXPECT_EQ(sheet->summaryLabel()->text(), "💡 สรุป: รับ 2 กก. ยอดรวม 90.00 บาท (= 45.00 ฿/กก. หรือ 0.0450 ฿/กรัม)");
+  QTest::qWait(300);
+  grab("receive_and_waste_sheet");
+  sheet->setWasteMode(true);
+  sheet->mainButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return closed.has_value(); }, 30000)) << toastText().toStdString();
+  EXPECT_EQ(*closed, std::optional<bool>(true));
+  EXPECT_NEAR(onHand("กระเทียม"), before - 2000, 1e-9);
+}
+
+}  // namespace
