@@ -12,8 +12,12 @@ QWidget* buildOnboardingRoute(const QString& route) {
 }
 
 QWidget* buildOnboardingScreen(const QString& screen, const QVariantMap& params) {
-  if (screen == QLatin1String("InitialStoreSetupScreen"))
-    return new onboarding::InitialStoreSetupScreen(onboarding::SetupInputs::fromParams(params));
+  if (screen == QLatin1String("InitialStoreSetupScreen")) {
+    auto* page = new onboarding::InitialStoreSetupScreen(onboarding::SetupInputs::fromParams(params));
+    // What it was opened with, as a first screen's params are read back.
+    page->setProperty("screenParams", params);
+    return page;
+  }
   return nullptr;
 }
 

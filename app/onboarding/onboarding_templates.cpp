@@ -17,6 +17,7 @@
 #include "net/api_service.h"
 #include "net/quorvane_app_http.h"
 #include "onboarding/onboarding_log.h"
+#include "ui/theme_tokens.h"
 
 namespace qv::onboarding {
 
@@ -163,8 +164,8 @@ const QByteArray& kOtherStoreTypeIconBytes() {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QColor dots[] = {QColor(0xF5, 0x9E, 0x0B), QColor(0xEA, 0x58, 0x0C), QColor(0x16, 0xA3, 0x4A),
-                           QColor(0x25, 0x63, 0xEB)};
+    const QColor dots[] = {QColor(0xF5, 0x9E, 0x0B), QColor(0xEA, 0x58, 0x0C),
+                           QColor::fromRgba(ui::colors::kBrandGreen), QColor::fromRgba(ui::colors::kInfo)};
     for (int i = 0; i < 4; ++i) {
       p.setBrush(dots[i]);
       p.drawRoundedRect(QRectF(34 + (i % 2) * 50, 34 + (i / 2) * 50, 42, 42), 12, 12);

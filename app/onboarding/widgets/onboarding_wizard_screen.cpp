@@ -68,6 +68,15 @@ QWidget* selectionCircle(bool selected, int size) {
   return ring;
 }
 
+// A scrolling page's column: its side margin follows the width.
+QVBoxLayout* pageColumn(QWidget* page, int width) {
+  const int side = width < 480 ? 16 : (width < 900 ? 20 : 28);
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(side, 12, side, 24);
+  col->setSpacing(12);
+  return col;
+}
+
 QWidget* scrolling(QWidget* content, const QString& name) {
   auto* area = new QScrollArea;
   area->setObjectName(name);
@@ -498,10 +507,7 @@ QWidget* OnboardingWizardScreen::buildModernBottomActionBar() {
 QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
   auto* page = new QWidget;
   const int w = contentWidth();
-  const int side = w < 480 ? 16 : (w < 900 ? 20 : 28);
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(side, 12, side, 24);
-  col->setSpacing(12);
+  QVBoxLayout* col = pageColumn(page, w);
   auto* count = wform::label(QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedStoreTypes.size()).arg(state_->storeTypes.size()),
                              {12.5, QFont::Bold, palette::kEmerald600});
   count->setObjectName(QStringLiteral("wizard_types_count"));
@@ -720,10 +726,7 @@ void OnboardingWizardScreen::refreshProducts() {
 QWidget* OnboardingWizardScreen::buildBannersStep() {
   auto* page = new QWidget;
   const int w = contentWidth();
-  const int side = w < 480 ? 16 : (w < 900 ? 20 : 28);
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(side, 12, side, 24);
-  col->setSpacing(12);
+  QVBoxLayout* col = pageColumn(page, w);
   const QList<QVariantMap> offered = state_->availableBanners();
   auto* count = wform::label(QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedBanners.size()).arg(offered.size()),
                              {12.5, QFont::Bold, palette::kEmerald600});
@@ -745,7 +748,8 @@ QWidget* OnboardingWizardScreen::buildBannersStep() {
     card->setStyleSheet(QStringLiteral("QFrame#wizard_banner_card { border: %1px solid %2; border-radius: 14px; background: %3; }")
                             .arg(selected ? 3 : 1)
                             .arg(hex(selected ? palette::kEmerald600 : ui::ui_palette::kSlate200), hex(ui::colors::kSlate100)));
-    const int cardW = gridded ? qMin(460, (w - 2 * side - 14) / 2) : w - 2 * side;
+    const QMargins m = col->contentsMargins();
+    const int cardW = gridded ? qMin(460, (w - m.left() - m.right() - 14) / 2) : w - m.left() - m.right();
     card->setFixedSize(cardW, gridded ? int(cardW / 2.2) : 140);
     auto* fallback = new ui::GlyphTile(ui::Glyph::Image, 40, QColor::fromRgba(ui::ui_palette::kSlate400), QColor::fromRgba(ui::colors::kSlate100), 10, 28);
     auto* image = ui::corsSafeNetworkImage(fallback, formatOnboardingImageUrl(read::text(banner.value("image_url"))));
@@ -772,10 +776,7 @@ QWidget* OnboardingWizardScreen::buildBannersStep() {
 QWidget* OnboardingWizardScreen::buildTablesStep() {
   auto* page = new QWidget;
   const int w = contentWidth();
-  const int side = w < 480 ? 16 : (w < 900 ? 20 : 28);
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(side, 12, side, 24);
-  col->setSpacing(12);
+  QVBoxLayout* col = pageColumn(page, w);
   col->addWidget(wform::label(QStringLiteral("🪑 ตั้งค่าจำนวนโต๊ะในร้าน"), {w < 480 ? 20.0 : 24.0, QFont::Bold, ui::colors::kSlate900}));
   const auto card = [](const QString& name, QRgb ground) {
     auto* f = new QFrame;
