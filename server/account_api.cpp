@@ -277,44 +277,4 @@ HttpResponse Api::setupProfile(const HttpRequest& req) {
   return HttpResponse::json(200, QJsonObject{{"success", true}});
 }
 
-HttpResponse Api::setupBrand(const HttpRequest& req) {
-  const User u = requireUser(req);
-  const QJsonObject body = parseObject(req.body);
-  const QString given = text(body, QStringLiteral("userId"));
-  if (!given.isEmpty() && given != u.id) fail(403, QStringLiteral("forbidden"), QStringLiteral("Not this user"));
-  const QString shopName = text(body, QStringLiteral("shopName"));
-  if (shopName.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"shopName\" is required"));
-  const QString shopPhone = text(body, QStringLiteral("shopPhone"));
-  const int tables = qBound(0, int(body.value("tableCount").toDouble(10)), 100);
-  Transaction tx(store_.db());
-  // One own shop per owner: a repeated set-up updates it.
-  const QVariantMap own = store_.db().one(
-      QStringLiteral("SELECT id, record FROM brands WHERE owner_id = ? ORDER BY created_at LIMIT 1"), {u.id});
-  QString brandId = own.value("id").toString();
-  const QString now = nowIso();
-  if (!brandId.isEmpty()) {
-    QJsonObject record = QJsonDocument::fromJson(own.value("record").toString().toUtf8()).object();
-    record.insert("phone", shopPhone);
-    store_.db().run(QStringLiteral("UPDATE brands SET name = ?, record = ?, updated_at = ? WHERE id = ?"),
-                    {shopName, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), now, brandId});
-  } else {
-    brandId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QJsonObject record{{"phone", shopPhone}, {"currency", "THB"}};
-    const QJsonObject config{{"onboarding_completed", false}, {"vat_mode", "none"}, {"vat_rate", 7}};
-    store_.db().run(QStringLiteral("INSERT INTO brands(id, owner_id, name, record, config, created_at, updated_at) "
-                                   "VALUES(?,?,?,?,?,?,?)"),
-                    {brandId, u.id, shopName, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)),
-                     QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)), now, now});
-    store_.db().run(QStringLiteral("INSERT INTO brand_members(brand_id, user_id, role, permissions) VALUES(?,?,?,?)"),
-                    {brandId, u.id, QStringLiteral("owner"), QStringLiteral("[\"*\"]")});
-    for (int i = 1; i <= tables; ++i)
-      store_.db().run(QStringLiteral("INSERT INTO tables(id, brand_id, label, zone, capacity, status, access_token, "
-                                     "is_active, sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
-                      {QUuid::createUuid().toString(QUuid::WithoutBraces), brandId, QString::number(i),
-                       QStringLiteral("ทั่วไป"), 4, QStringLiteral("available"), auth::randomToken(18), 1, i - 1, now});
-  }
-  tx.commit();
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"brandId", brandId}});
-}
-
 }  // namespace qvs

@@ -47,6 +47,13 @@ class Api {
   struct User {
     QString id, email, sessionId;
   };
+  // One product of a set-up or completion body, checked.
+  struct SetupProduct {
+    QString name, category, imageUrl, imageName;
+    double price = 0, special = 0, jumbo = 0;
+    QJsonArray options;
+    bool recommended = false;
+  };
   struct Event {
     QString brand, table, type;
     QJsonObject record, old;
@@ -119,7 +126,21 @@ class Api {
   void updatePassword(const HttpRequest& req, Respond respond);
   QString passwordOwner(const HttpRequest& req, const QString& ticket, bool spend);
   HttpResponse setupProfile(const HttpRequest& req);
+  // The first menu and tables, the store templates and their completion,
+  // the hosted template tables (onboarding_api.cpp).
   HttpResponse setupBrand(const HttpRequest& req);
+  HttpResponse setupInitial(const HttpRequest& req);
+  HttpResponse onboardingTemplates(const HttpRequest& req);
+  HttpResponse onboardingComplete(const HttpRequest& req);
+  HttpResponse hostedRest(const HttpRequest& req);
+  QString ownedSetupBrand(const HttpRequest& req, const User& u, const QString& named);
+  void addSetupMenu(const QString& brand, const QList<SetupProduct>& products);
+  void setupTables(const QString& brand, int count, bool shrink);
+  bool setupCompleted(const QString& brand);
+  void markSetupCompleted(const QString& brand, const QString& timezone);
+  void ensureTemplateTables();
+  QJsonArray templateRows(const QString& table, bool activeOnly, const QString& orderBy);
+  bool templatesReady_ = false;
   // Makes a code for the address, stores its hash and writes the mail to the
   // outbox folder.
   void mailCode(const QString& email, const QString& purpose);

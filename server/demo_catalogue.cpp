@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "onboarding_templates.h"
+
 namespace qvs::demo {
 
 const std::vector<Category>& catalogue() {
@@ -107,6 +109,8 @@ QList<PictureFile> pictureFiles() {
   for (int n = 1; n <= 6; ++n)
     out.append({QStringLiteral("presets/staff-avatars/avatar-%1.webp").arg(n), QString::fromLatin1(kAvatarEmoji[n - 1]),
                 QStringLiteral("#E0F2FE")});
+  // The store templates' pictures (type tiles, products, banners, the photo library).
+  for (const templates::TemplatePicture& t : templates::pictures()) out.append({t.path, t.emoji, t.tile, t.width, t.height});
   return out;
 }
 

@@ -19,6 +19,7 @@
 //                                                            daily; with N, N more open orders of six lines)
 //   quorvane_server --data-dir DIR admin demo-staff   (the seeded cashier and chef listed as staff accounts, once)
 //   quorvane_server --data-dir DIR admin sync-drop-answers N   (the next N stored syncs lose their answer)
+//   quorvane_server --data-dir DIR admin templates-down on|off   ("/onboarding/templates" answers 500 while on)
 //   quorvane_server --data-dir DIR admin dashboard-hold N MS   (the next N "/dashboard" answers wait MS ms)
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
 //   quorvane_server --data-dir DIR admin product-field PRODUCT_ID FIELD VALUE   (FIELD: image_url, price, name,
@@ -202,6 +203,11 @@ int admin(Store& store, const QStringList& args) {
   if (cmd == QLatin1String("fault")) {
     QString error;
     if (!faults::set(store, args.mid(1), &error)) return die(QStringLiteral("fault: %1").arg(error));
+    return 0;
+  }
+  if (cmd == QLatin1String("templates-down") && args.size() == 2 &&
+      (args[1] == QLatin1String("on") || args[1] == QLatin1String("off"))) {
+    store.setSetting(QStringLiteral("templates_down"), args[1] == QLatin1String("on") ? "1" : "0");
     return 0;
   }
   if (cmd == QLatin1String("dashboard-hold") && args.size() == 3) {

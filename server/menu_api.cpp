@@ -235,6 +235,17 @@ HttpResponse Api::deleteMenuProduct(const HttpRequest& req) {
 }
 
 HttpResponse Api::categoriesRoute(const HttpRequest& req) {
+  if (req.method == "GET") {
+    // The store's food categories, in their order ("?brand_id=" or "x-brand-id").
+    const QString brand = menuScope(req, QJsonObject(), false);
+    QJsonArray list;
+    for (const QVariantMap& r : store_.db().query(
+             QStringLiteral("SELECT id, brand_id, name, sort_order FROM categories WHERE brand_id = ? "
+                            "ORDER BY sort_order, name"),
+             {brand}))
+      list.append(categoryJson(r));
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"categories", list}, {"data", list}});
+  }
   const QJsonObject body = bodyOf(req);
   const QString brand = menuScope(req, body, true);
   if (req.method == "DELETE") {

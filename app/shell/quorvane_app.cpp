@@ -27,6 +27,7 @@
 #include "retail/widgets/master_product_screen.h"
 #include "menu/menu_install.h"
 #include "menu/widgets/menu_management_screen.h"
+#include "onboarding/onboarding_install.h"
 #include "shell/shell_palette.h"
 #include "staff/staff_install.h"
 #include "stock/inventory_screen.h"
@@ -99,8 +100,8 @@ const QVector<QPair<QString, Builder>>& routeTable() {
       {"/adjustment", [](const QVariant&) -> QWidget* { return new stock::StockAdjustmentScreen; }},
       {"/receive", [](const QVariant&) -> QWidget* { return new stock::ReceiveStockScreen; }},
       {"/setup", [](const QVariant&) { return buildLoginPage("profile"); }},
-      {"/initial_setup", [](const QVariant&) { return placeholder("InitialStoreSetupScreen"); }},
-      {"/onboarding", [](const QVariant&) { return placeholder("OnboardingWizardScreen"); }},
+      {"/initial_setup", [](const QVariant&) { return buildOnboardingRoute("/initial_setup"); }},
+      {"/onboarding", [](const QVariant&) { return buildOnboardingRoute("/onboarding"); }},
       {"/", [](const QVariant&) -> QWidget* { return new AppStatusGate; }},
       {"/login", [](const QVariant&) { return buildLoginPage("login"); }},
       {"/pos", [](const QVariant&) -> QWidget* { return new PosScreenRoute; }},
@@ -183,6 +184,7 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
   if (screen == QLatin1String("BannerManagementScreen")) return new retail::BannerManagementScreen;
   if (screen == QLatin1String("MasterProductScreen")) return new retail::MasterProductScreen;
   if (QWidget* own = buildStaffScreen(screen, params)) return own;
+  if (QWidget* own = buildOnboardingScreen(screen, params)) return own;
   return PlaceholderScreen::forScreen(screen, params);
 }
 

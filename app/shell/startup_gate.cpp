@@ -13,7 +13,7 @@
 #include "net/quorvane_app_http.h"
 #include "session/shell_services.h"
 #include "shell/widgets/maintenance_screen.h"
-#include "shell/widgets/placeholder_screen.h"
+#include "ui/navigator.h"
 #include "shell/widgets/shell_visuals.h"
 #include "shell/widgets/splash_preview_screen.h"
 #include "ui/cross_fade.h"
@@ -342,7 +342,7 @@ QWidget* StartupGate::buildView(QString* key) {
     return w;
   }
   *key = "initial_store_setup_screen";
-  return PlaceholderScreen::forScreen("InitialStoreSetupScreen", {{"brandId", d.brandId}});
+  return buildScreen("InitialStoreSetupScreen", {{"brandId", d.brandId}});
 }
 
 void StartupGate::rebuild() {

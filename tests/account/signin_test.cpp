@@ -59,6 +59,7 @@ class SigninTest : public AppAgainstServerTest {
       auto* p = dynamic_cast<qv::PlaceholderScreen*>(w);
       shown.append(p ? p->screenName() : w->objectName());
       if (p) shownParams = p->params();
+      if (!p && w->property("screenParams").isValid()) shownParams = w->property("screenParams").toMap();
       w->deleteLater();
     };
     s->replaceAllRoutes = record;

@@ -209,10 +209,10 @@ TEST_F(ShellLocalServerTest, KnownOwnerSessionPassesTheGatesAndSignOutEndsIt) {
 }
 
 // A new owner whose store is not set up lands on the first-store set-up page,
-// also after a restart. Until that screen is built the page still has ways
-// out: its back arrow returns to the page below it, the drawer opens, and its
-// sign-out ends the session, so the next start opens the sign-in page.
-TEST_F(ShellLocalServerTest, TheStoreSetUpPageOffersBackDrawerAndSignOut) {
+// also after a restart. Its back arrow returns to the page below it, or,
+// with none, opens the store's POS without storing anything, so the next
+// start opens the set-up again.
+TEST_F(ShellLocalServerTest, TheStoreSetUpPageOpensAtEveryStartUntilItIsDone) {
   ASSERT_TRUE(server->setSignupAutoConfirm(true));
   const auto reg = server->post("/api/register",
                                 {{"email", "setup.owner@zarvo.local"}, {"password", "secret-123"}, {"source", "app"}});
@@ -233,8 +233,9 @@ TEST_F(ShellLocalServerTest, TheStoreSetUpPageOffersBackDrawerAndSignOut) {
                                    {"products", QJsonArray()}},
                                   token);
   ASSERT_EQ(brand.status, 200) << brand.body.toStdString();
+  const QString brandId = brand.json.value("brandId").toString();
   qvtest::await(StorageService::saveSession(session.toVariantMap()));
-  qvtest::await(StorageService::saveBrandId(brand.json.value("brandId").toString()));
+  qvtest::await(StorageService::saveBrandId(brandId));
 
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
@@ -242,14 +243,17 @@ TEST_F(ShellLocalServerTest, TheStoreSetUpPageOffersBackDrawerAndSignOut) {
     passSplash();
     ASSERT_EQ(screenName(startupGate()->currentView()), "InitialStoreSetupScreen");
     QWidget* page = startupGate()->currentView();
-    for (const char* name : {"setup_back", "open_drawer", "sign_out_icon"}) {
+    for (const char* name : {"setup_back", "setup_skip", "setup_save"}) {
       auto* control = page->findChild<QAbstractButton*>(name);
       ASSERT_NE(control, nullptr) << name;
       EXPECT_TRUE(control->isVisible()) << name;
     }
-    EXPECT_EQ(page->findChild<QAbstractButton*>("sign_out_icon")->toolTip(), QStringLiteral("ออกจากระบบ"));
     if (start == 0) {
       qvtest::grab(app.get(), "shell_store_setup_page");
+      // Alone on the stack, the back arrow opens the store's POS.
+      page->findChild<QAbstractButton*>("setup_back")->click();
+      advance(Navigator::kPushMs + 40, 20);
+      EXPECT_EQ(app->navigator()->currentName(), "PosScreen");
       app.reset();
       qvtest::processEvents();
     }
@@ -259,28 +263,12 @@ TEST_F(ShellLocalServerTest, TheStoreSetUpPageOffersBackDrawerAndSignOut) {
   Navigator* nav = app->navigator();
   auto* below = new QWidget;
   nav->replaceAll(below, "/login");
-  auto* pushed = PlaceholderScreen::forScreen("InitialStoreSetupScreen");
+  QWidget* pushed = buildScreen("InitialStoreSetupScreen", {{"brandId", brandId}});
   nav->push(pushed, "/initial_setup");
   advance(Navigator::kPushMs + 40, 20);
   pushed->findChild<QAbstractButton*>("setup_back")->click();
   advance(Navigator::kPushMs + 40, 20);
   EXPECT_EQ(nav->currentScreen(), below);
-
-  nav->replaceAll(PlaceholderScreen::forScreen("InitialStoreSetupScreen"), "/initial_setup");
-  advance(Navigator::kPushMs + 40, 20);
-  nav->currentScreen()->findChild<QAbstractButton*>("sign_out_icon")->click();
-  ASSERT_TRUE(qvtest::waitUntil(
-      [&] {
-        advance(20, 10);
-        return screenName(nav->currentScreen()) == "LoginPage";
-      },
-      10000));
-  EXPECT_FALSE(qvtest::await(StorageService::getStoredAccessToken()).has_value());
-  app.reset();
-  qvtest::processEvents();
-  openApp();
-  passSplash();
-  EXPECT_EQ(startupGate()->currentKey(), "login_screen");
 }
 
 }  // namespace
