@@ -228,10 +228,13 @@ TEST_F(IngredientScreens, ProductEditorShowsTheRecipeView) {
   auto* editor = new qv::menu::AddProductModal(params, &window);
   editor->setGeometry(window.rect());
   editor->show();
-  qvtest::processEvents();
-  bool shown = false;
-  for (QWidget* card : editor->findChildren<QWidget*>("recipe_card")) shown = shown || card->isVisibleTo(editor);
-  EXPECT_TRUE(shown);
+  // The editor lays its main view out in steps of the event loop.
+  const auto recipeCardShown = [&] {
+    for (QWidget* card : editor->findChildren<QWidget*>("recipe_card"))
+      if (card->isVisibleTo(editor)) return true;
+    return false;
+  };
+  EXPECT_TRUE(qvtest::waitUntil(recipeCardShown, 10000));
   editor->setSubView(qv::menu::ProductModalSubView::recipe);
   ProductRecipeScreen* recipe = nullptr;
   ASSERT_TRUE(qvtest::waitUntil([&] {

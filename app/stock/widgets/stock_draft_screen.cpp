@@ -412,6 +412,8 @@ QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
   auto builder = [name, barcode]() -> QWidget* {
     auto* box = new QWidget;
     box->setObjectName(kEntryName);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#%1{background:white;border-radius:24px;}").arg(QString::fromLatin1(kEntryName)));
     auto* title = draftLabel(QStringLiteral("📦 ") + (name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name), 17, 900,
                              spal::kStone800, box, ui::form::Fit::OneLine);
     auto* code = draftLabel(QStringLiteral("บาร์โค้ด: ") + (barcode.isEmpty() ? QStringLiteral("-") : barcode), 12,
