@@ -305,7 +305,10 @@ QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
   const auto builder = [current]() -> QWidget* {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("table-period-sheet"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#table-period-sheet { background: white; border-radius: 20px; }"));
     auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(20, 18, 20, 18);
     col->addWidget(kit::text(kSheetTitle, 15, 800, ui::colors::kSlate900, box));
     for (const SheetPreset& p : kSheetPresets) {
       const QString key = QString::fromLatin1(p.key);

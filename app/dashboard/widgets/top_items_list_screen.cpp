@@ -365,7 +365,10 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
   const auto builder = [current, toppings, customLine]() -> QWidget* {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("top-list-period-sheet"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#top-list-period-sheet { background: white; border-radius: 20px; }"));
     auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(20, 18, 20, 18);
     col->addWidget(kit::text(toppings ? QStringLiteral("เลือกช่วงเวลาข้อมูล") : QStringLiteral("เลือกช่วงเวลาดูข้อมูล"),
                              15, 800, ui::colors::kSlate900, box));
     for (const QString& key : TopItemsListState::presetModes()) {
