@@ -271,6 +271,16 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       item.unitPrice = given.value_or(perUnit);
       const QString unit = m.captured("unit").trimmed();
       if (!unit.isEmpty()) item.unit = unit;
+      // An amount in baht and satang with neither unit nor unit price beside it
+      // ("กระเทียม 1 ๆ 80.00 80.00", where the recogniser lost the "kg") is the
+      // unit price, not the quantity: the quantity is what the price holds of it.
+      static const QRegularExpression satang(QStringLiteral("^[0-9]+\\.[0-9]{2}$"));
+      if (unit.isEmpty() && up.isEmpty() && satang.match(qtyText).hasMatch() && q > 0) {
+        const double units = item.price / q;
+        const double whole = std::round(units);
+        item.quantity = whole >= 1 && std::fabs(units - whole) < 1e-6 ? whole : 1;
+        item.unitPrice = q;
+      }
     } else {
       item.unitPrice = perUnit;
     }
