@@ -86,6 +86,13 @@ class PrinterService {
   // What one unit of an item's toppings adds (each topping's price times its
   // count), from its `toppings_snapshot` or `toppings`.
   static double toppingsPerUnit(const QVariantMap& item);
+  // One topping of a line: its count (`qty`, else `quantity`; 1 when
+  // unreadable) and its surcharge per piece (0 when unreadable or not above 0).
+  struct ToppingCharge {
+    int count = 1;
+    double price = 0;
+  };
+  static ToppingCharge toppingCharge(const QVariantMap& topping);
   static ParsedNote parseNote(const QString& note);
   static ReceiptTotals totals(const QVariantMap& record, const QList<ReceiptItem>& items, bool storeHasTaxId);
   static QCoro::Task<BrandTaxInfo> loadBrandTaxInfo(QString brandId, QVariantMap record);

@@ -190,14 +190,9 @@ void PrinterService::addItemLines(QList<TicketLine>& out, const ReceiptItem& ite
     }
     const QString name = read::text(nameValue).trimmed();
     if (name.isEmpty() || remembered.contains(name.toLower())) continue;
-    QVariant qtyValue = topping.value(QStringLiteral("qty"));
-    if (!qtyValue.isValid() || qtyValue.isNull()) qtyValue = topping.value(QStringLiteral("quantity"));
-    bool ok = false;
-    int qty = read::trimmed(qtyValue).toInt(&ok);
-    if (!ok) qty = 1;
-    const double price = read::trimmed(topping.value(QStringLiteral("price"))).toDouble(&ok);
-    QString line = QStringLiteral("+ ") + name + QStringLiteral(" x") + QString::number(qty);
-    if (!kitchen && ok && price > 0) line += QStringLiteral(" (+฿") + formatMoney(price * qty) + ')';
+    const ToppingCharge charge = toppingCharge(topping);
+    QString line = QStringLiteral("+ ") + name + QStringLiteral(" x") + QString::number(charge.count);
+    if (!kitchen && charge.price > 0) line += QStringLiteral(" (+฿") + formatMoney(charge.price * charge.count) + ')';
     out << TicketLine::columns(line, std::nullopt, scaled(13, pct), false, indent);
   }
 

@@ -102,23 +102,6 @@ QList<QVariantMap> toppingsOf(const QVariantMap& item) {
   return {};
 }
 
-// What one unit's toppings add: each topping's price times its count (1
-// when unreadable), as the slip prints them.
-double toppingsPerUnitOf(const QList<QVariantMap>& toppings) {
-  double sum = 0;
-  for (const QVariantMap& t : toppings) {
-    bool ok = false;
-    const double price = read::trimmed(t.value(QStringLiteral("price"))).toDouble(&ok);
-    if (!ok || !std::isfinite(price) || price <= 0) continue;
-    QVariant count = t.value(QStringLiteral("qty"));
-    if (!count.isValid() || count.isNull()) count = t.value(QStringLiteral("quantity"));
-    int n = read::trimmed(count).toInt(&ok);
-    if (!ok) n = 1;
-    sum += price * n;
-  }
-  return sum;
-}
-
 QVariantMap promotionOf(const QVariantMap& item) {
   const QVariant v = item.value(QStringLiteral("promotion_snapshot"));
   if (auto m = asMap(v)) return *m;
@@ -253,11 +236,10 @@ QList<ReceiptItem> PrinterService::items(const QVariantMap& record) {
     const int q = firstInt(m, {"quantity", "qty", "amount"});
     const double p = firstDouble(m, {"price", "unit_price", "unitPrice"});
     double lineTotal = firstDouble(m, {"total_price", "totalPrice", "line_total", "lineTotal", "subtotal"});
-    const QList<QVariantMap> toppings = toppingsOf(m);
     // Without a stored total the line is priced as the bill priced it: its
     // toppings (price × their count) on each unit, so that the subtotal taken
     // from the lines and the bill's total agree.
-    if (nearZero(lineTotal)) lineTotal = q * (p + toppingsPerUnitOf(toppings));
+    if (nearZero(lineTotal)) lineTotal = q * (p + toppingsPerUnit(m));
     double d = firstDouble(m, {"discount_amount", "discountAmount", "discount", "item_discount", "itemDiscount"});
     double o = firstDouble(m, {"original_price", "originalPrice", "regular_price", "regularPrice"});
     const QVariantMap promotion = promotionOf(m);
@@ -273,7 +255,7 @@ QList<ReceiptItem> PrinterService::items(const QVariantMap& record) {
     item.quantity = q;
     item.lineTotal = lineTotal;
     item.discount = d;
-    item.toppings = toppings;
+    item.toppings = toppingsOf(m);
     item.name = firstText(m, {"product_name", "productName", "name", "title"}, QStringLiteral("รายการ"));
     item.variant = firstText(m, {"variant", "variant_name", "variantName", "size"});
     item.note = parseNote(firstText(m, {"note", "notes"}));
@@ -323,7 +305,28 @@ ParsedNote PrinterService::parseNote(const QString& raw) {
   return out;
 }
 
-double PrinterService::toppingsPerUnit(const QVariantMap& item) { return toppingsPerUnitOf(toppingsOf(item)); }
+PrinterService::ToppingCharge PrinterService::toppingCharge(const QVariantMap& topping) {
+  ToppingCharge c;
+  QVariant count = topping.value(QStringLiteral("qty"));
+  if (!count.isValid() || count.isNull()) count = topping.value(QStringLiteral("quantity"));
+  bool ok = false;
+  const int n = read::trimmed(count).toInt(&ok);
+  if (ok) c.count = n;
+  const double price = read::trimmed(topping.value(QStringLiteral("price"))).toDouble(&ok);
+  if (ok && std::isfinite(price) && price > 0) c.price = price;
+  return c;
+}
+
+// What one unit's toppings add: each topping's price times its count, as the
+// slip prints them.
+double PrinterService::toppingsPerUnit(const QVariantMap& item) {
+  double sum = 0;
+  for (const QVariantMap& t : toppingsOf(item)) {
+    const ToppingCharge c = toppingCharge(t);
+    sum += c.price * c.count;
+  }
+  return sum;
+}
 
 // ------------------------------------------------------------------- totals
 
