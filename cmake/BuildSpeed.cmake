@@ -50,7 +50,7 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
 # then warns of every coroutine frame that holds a type of its own file.
 function(qv_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD})
-  if(QV_UNITY_BUILD)
+  if(QV_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()

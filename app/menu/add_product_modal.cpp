@@ -325,7 +325,8 @@ QWidget* AddProductModal::buildPriceSection() {
       {QStringLiteral("พิเศษ (+)"), special_, &state_.priceSpecialText},
       {QStringLiteral("จัมโบ้ (+)"), jumbo_, &state_.priceJumboText}};
   for (int i = 0; i < fields.size(); ++i) {
-    auto [label, field, value] = fields[i];
+    const auto& [label, field, valueRef] = fields[i];
+    QString* value = valueRef;
     grid->addWidget(editorText(label, 12.5, QFont::DemiBold, menu_palette::kStone700, box), 0, i, Qt::AlignHCenter);
     field->setText(*value);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

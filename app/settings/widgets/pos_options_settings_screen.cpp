@@ -122,7 +122,9 @@ QWidget* PosOptionsSettingsScreen::buildVatCard() {
       {QStringLiteral("included"), {QStringLiteral("ราคารวม VAT"), QStringLiteral("100 = ฐาน 93.46 + VAT 6.54")}},
       {QStringLiteral("excluded"), {QStringLiteral("ราคาแยก VAT"), QStringLiteral("100 + VAT 7% = 107")}},
   };
-  for (const auto& [value, texts] : modes) {
+  for (const auto& mode : modes) {
+    const QString value = mode.first;
+    const auto& texts = mode.second;
     auto* b = pos_options_ui::choiceButton(QStringLiteral("vat_mode_") + value, texts.first + QLatin1Char('\n') + texts.second, 56);
     b->setProperty("value", value);
     row->addWidget(b, 1);
