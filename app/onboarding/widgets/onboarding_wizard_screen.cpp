@@ -234,7 +234,8 @@ void OnboardingProductCard::setProduct(const QVariantMap& product, bool selected
   name_ = read::text(product.value("name"));
   textsKey_.clear();
   const QString link = formatOnboardingImageUrl(read::text(product.value("image_url")));
-  if (!picture_ || link != link_) {
+  if (!pictureSet_ || link != link_) {
+    pictureSet_ = true;
     link_ = link;
     setPicture();
   }
@@ -248,18 +249,17 @@ void OnboardingProductCard::setSelected(bool selected) {
   update();
 }
 
+// Without a link the card paints the empty-picture glyph itself: a child
+// widget per card would be one more paint for each of them.
 void OnboardingProductCard::setPicture() {
   delete picture_;
-  auto* fallback = new ui::GlyphTile(link_.isEmpty() ? ui::Glyph::ImageOutline : ui::Glyph::BrokenImage, 28,
-                                     QColor::fromRgba(ui::ui_palette::kSlate400), Qt::transparent, 0, 26);
-  if (!link_.isEmpty()) {
-    auto* image = ui::corsSafeNetworkImage(fallback, link_, this);
-    image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
-    picture_ = image;
-  } else {
-    fallback->setParent(this);
-    picture_ = fallback;
-  }
+  picture_ = nullptr;
+  if (link_.isEmpty()) return;
+  auto* fallback = new ui::GlyphTile(ui::Glyph::BrokenImage, 28, QColor::fromRgba(ui::ui_palette::kSlate400),
+                                     Qt::transparent, 0, 26);
+  auto* image = ui::corsSafeNetworkImage(fallback, link_, this);
+  image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
+  picture_ = image;
   picture_->setGeometry(pictureRect());
   picture_->show();
 }
@@ -290,6 +290,11 @@ void OnboardingProductCard::paintEvent(QPaintEvent*) {
   QPainterPath clip;
   clip.addRoundedRect(top, 15, 15);
   p.fillPath(clip, QColor::fromRgba(palette::kGrey100));
+  if (!picture_) {
+    const QPointF c = QRectF(pictureRect()).center();
+    ui::paintGlyph(p, QRectF(c.x() - 13, c.y() - 13, 26, 26), ui::Glyph::ImageOutline,
+                   QColor::fromRgba(ui::ui_palette::kSlate400));
+  }
   const int badge = wide_ ? 20 : 18;
   const QRectF b(top.right() - badge - 4, top.top() + 4, badge, badge);
   p.setPen(QPen(selected_ ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate300), 1.5));

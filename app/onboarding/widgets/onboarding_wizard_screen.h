@@ -53,7 +53,7 @@ class OnboardingProductCard : public QWidget {
   QRect pictureRect() const;
   void layOutTexts(qreal width);
   QVariantMap product_;
-  bool selected_, wide_, pressed_ = false;
+  bool selected_, wide_, pressed_ = false, pictureSet_ = false;
   QString price_, name_, link_;
   QString textsKey_;
   QFont nameFont_, priceFont_;
