@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QHash>
@@ -186,6 +187,50 @@ QRectF cardRect(const QRect& rect, bool pressed) {
 
 QRectF pictureBand(const QRectF& r) { return {r.left() + 1, r.top() + 1, r.width() - 2, r.height() * 0.62}; }
 
+// A card's frame, picture band and choice badge: the same few pictures for
+// every card, so they are drawn once and kept (the antialiased outlines and
+// the badge's cut-out glyph are most of a card's paint).
+QPixmap cardBackdrop(QSize size, qreal dpr, bool pressed, bool selected, bool wide, bool emptyPicture) {
+  static QHash<QString, QPixmap> kept;
+  const QString key = QStringLiteral("%1x%2@%3:%4%5%6%7")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(dpr)
+                          .arg(pressed)
+                          .arg(selected)
+                          .arg(wide)
+                          .arg(emptyPicture);
+  if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+  QPixmap pm(size * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = cardRect(QRect(QPoint(), size), pressed);
+  p.setPen(QPen(QColor::fromRgba(selected ? palette::kEmerald600 : ui::ui_palette::kSlate200), selected ? 1.8 : 1));
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(r, 16, 16);
+  const QRectF top = pictureBand(r);
+  QPainterPath clip;
+  clip.addRoundedRect(top, 15, 15);
+  p.fillPath(clip, QColor::fromRgba(palette::kGrey100));
+  if (emptyPicture) {
+    const QPointF c = top.toRect().adjusted(2, 2, -2, -2).toRectF().center();
+    ui::paintGlyph(p, QRectF(c.x() - 13, c.y() - 13, 26, 26), ui::Glyph::ImageOutline,
+                   QColor::fromRgba(ui::ui_palette::kSlate400));
+  }
+  const int badge = wide ? 20 : 18;
+  const QRectF b(top.right() - badge - 4, top.top() + 4, badge, badge);
+  p.setPen(QPen(selected ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate300), 1.5));
+  p.setBrush(selected ? QColor::fromRgba(palette::kEmerald600) : QColor(255, 255, 255, 240));
+  p.drawEllipse(b);
+  ui::paintGlyph(p, b.adjusted(4, 4, -4, -4), selected ? ui::Glyph::Check : ui::Glyph::Plus,
+                 selected ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate400));
+  p.end();
+  kept.insert(key, pm);
+  return pm;
+}
+
 // The bottom bar's two lines (wide) or its hint (narrow, first step).
 struct BottomTexts {
   QString first, second;
@@ -281,27 +326,10 @@ void OnboardingProductCard::resizeEvent(QResizeEvent*) {
 
 void OnboardingProductCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = cardRect(rect(), pressed_);
-  p.setPen(QPen(QColor::fromRgba(selected_ ? palette::kEmerald600 : ui::ui_palette::kSlate200), selected_ ? 1.8 : 1));
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(r, 16, 16);
   const QRectF top = pictureBand(r);
-  QPainterPath clip;
-  clip.addRoundedRect(top, 15, 15);
-  p.fillPath(clip, QColor::fromRgba(palette::kGrey100));
-  if (!picture_) {
-    const QPointF c = QRectF(pictureRect()).center();
-    ui::paintGlyph(p, QRectF(c.x() - 13, c.y() - 13, 26, 26), ui::Glyph::ImageOutline,
-                   QColor::fromRgba(ui::ui_palette::kSlate400));
-  }
-  const int badge = wide_ ? 20 : 18;
-  const QRectF b(top.right() - badge - 4, top.top() + 4, badge, badge);
-  p.setPen(QPen(selected_ ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate300), 1.5));
-  p.setBrush(selected_ ? QColor::fromRgba(palette::kEmerald600) : QColor(255, 255, 255, 240));
-  p.drawEllipse(b);
-  ui::paintGlyph(p, b.adjusted(4, 4, -4, -4), selected_ ? ui::Glyph::Check : ui::Glyph::Plus,
-                 selected_ ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate400));
+  p.drawPixmap(0, 0, cardBackdrop(size(), devicePixelRatioF(), pressed_, selected_, wide_, !picture_));
+  p.setRenderHint(QPainter::Antialiasing);
   const QRectF nameBox(r.left() + 6, top.bottom() + 4, r.width() - 12, 18);
   const QRectF priceBox(r.left() + 6, nameBox.bottom() + 2, r.width() - 12, 20);
   const QString key = font().key() + QLatin1Char('/') + QString::number(nameBox.width());
