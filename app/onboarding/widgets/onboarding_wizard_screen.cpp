@@ -95,14 +95,62 @@ QString summaryLine(const OnboardingWizardScreenState& s) {
       .arg(s.tableCount);
 }
 
-// A store-type tile's frame and its name, selected or not.
-void styleTypeTile(QWidget* tile, bool selected) {
-  tile->setProperty("selected", selected);
-  tile->setStyleSheet(QStringLiteral("QFrame#wizard_store_type { background: %1; border: %2px solid %3; border-radius: 14px; }")
-                          .arg(hex(selected ? ui::ui_palette::kEmerald50 : ui::ui_palette::kWhite))
-                          .arg(selected ? 2 : 1)
-                          .arg(hex(selected ? palette::kEmerald600 : ui::ui_palette::kSlate200)));
-}
+// A store-type tile: painted rather than styled, so that a tap only repaints
+// it (a new style sheet would polish the tile and each of its labels again).
+class StoreTypeTile : public WizardTile {
+ public:
+  using WizardTile::WizardTile;
+  void setSelected(bool selected) {
+    setProperty("selected", selected);
+    selected_ = selected;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double pen = selected_ ? 2 : 1;
+    p.setPen(QPen(QColor::fromRgba(selected_ ? palette::kEmerald600 : ui::ui_palette::kSlate200), pen));
+    p.setBrush(QColor::fromRgba(selected_ ? ui::ui_palette::kEmerald50 : ui::ui_palette::kWhite));
+    p.drawRoundedRect(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 14, 14);
+  }
+
+ private:
+  bool selected_ = false;
+};
+
+// The tile's choice mark: a green disc with a check, or an empty ring.
+class SelectionMark : public QWidget {
+ public:
+  SelectionMark(bool selected, int size) : selected_(selected) { setFixedSize(size, size); }
+  void setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    if (selected_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(palette::kEmerald600));
+      p.drawEllipse(r);
+      const double g = r.width() * 0.6;
+      ui::paintGlyph(p, QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g), ui::Glyph::Check, Qt::white);
+      return;
+    }
+    p.setPen(QPen(QColor::fromRgba(ui::ui_palette::kSlate300), 2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(r.adjusted(1, 1, -1, -1));
+  }
+
+ private:
+  bool selected_;
+};
 
 ui::form::TextLook typeNameLook(bool selected) {
   return {14, QFont::Bold, selected ? palette::kEmerald600 : ui::colors::kSlate900};
@@ -894,12 +942,12 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
     const std::optional<qint64> id = read::integer(type.value("id"));
     if (!id) continue;
     const bool selected = state_->selectedStoreTypes.contains(*id);
-    auto* tile = new WizardTile(QStringLiteral("wizard_store_type"), [self = QPointer<OnboardingWizardScreen>(this), key = *id] {
+    auto* tile = new StoreTypeTile(QStringLiteral("wizard_store_type"), [self = QPointer<OnboardingWizardScreen>(this), key = *id] {
       if (self) self->state_->toggleStoreType(key);
     });
     tile->setProperty("typeId", *id);
     tile->setFixedHeight(w < 480 ? 72 : 76);
-    styleTypeTile(tile, selected);
+    tile->setSelected(selected);
     const int thumb = w < 480 ? 46 : 48;
     QWidget* picture;
     if (usesOtherIcon(type)) {
@@ -926,7 +974,7 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
     picture->setFixedSize(thumb, thumb);
     auto* name = wform::label(read::text(type.value("name")), typeNameLook(selected), nullptr, wform::Fit::OneLine);
     auto* sub = wform::label(QStringLiteral("%1 เมนูต้นแบบ").arg(state_->productCountOf(*id)), {12, QFont::Normal, ui::colors::kSlate500});
-    QWidget* circle = selectionCircle(selected, w < 480 ? 20 : 22);
+    auto* circle = new SelectionMark(selected, w < 480 ? 20 : 22);
     ui::hold(tile, ui::row({picture, ui::item(ui::column({name, sub}, 2), 1), circle}, 12, QMargins(12, 8, 12, 8)));
     typeTiles_ << TypeTile{tile, name, circle, *id, selected};
     grid->addWidget(tile, i / columns, i % columns);
@@ -939,18 +987,13 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
 
 void OnboardingWizardScreen::updateStoreTypesStep() {
   typesCount_->setText(QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedStoreTypes.size()).arg(state_->storeTypes.size()));
-  const int circleSize = contentWidth() < 480 ? 20 : 22;
   for (TypeTile& t : typeTiles_) {
     const bool selected = state_->selectedStoreTypes.contains(t.id);
     if (selected == t.selected) continue;
     t.selected = selected;
-    styleTypeTile(t.tile, selected);
+    static_cast<StoreTypeTile*>(t.tile)->setSelected(selected);
+    static_cast<SelectionMark*>(t.circle)->setSelected(selected);
     wform::setLook(t.name, typeNameLook(selected));
-    QWidget* circle = selectionCircle(selected, circleSize);
-    delete t.tile->layout()->replaceWidget(t.circle, circle);
-    t.circle->hide();
-    t.circle->deleteLater();
-    t.circle = circle;
   }
 }
 
