@@ -32,10 +32,23 @@ void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
+// A step change cross-fades the pages for a fifth of a second; the figures
+// are of the settled page, as a person taps or types on it.
+void settleFade() {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  settle();
+}
+
+// The step, then what it posted (layout requests, the showing of new
+// children) and the paint: without the posted events a rebuilt page would be
+// painted before its new widgets are laid out or shown.
 double timed(const std::function<void()>& step, QWidget* paint) {
   QElapsedTimer t;
   t.start();
   step();
+  QCoreApplication::sendPostedEvents();
   paint->repaint();
   return double(t.nsecsElapsed()) / 1e6;
 }
@@ -92,7 +105,7 @@ int main(int argc, char** argv) {
   screen.state().applyFetchedData(types, products, banners);
   screen.state().toggleStoreType(1);
   qv::startDetached(screen.state().primaryAction());
-  settle();
+  settleFade();
   auto* search = screen.findChild<QLineEdit*>(QStringLiteral("wizard_search"));
   std::vector<double> keys;
   if (search) {
@@ -104,7 +117,7 @@ int main(int argc, char** argv) {
   // (d) the tables page at 500.
   qv::startDetached(screen.state().primaryAction());
   qv::startDetached(screen.state().primaryAction());
-  settle();
+  settleFade();
   std::vector<double> tables;
   for (int i = 0; i < std::min(samples, 40); ++i) {
     screen.state().setTableCount(10);

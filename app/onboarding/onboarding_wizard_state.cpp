@@ -56,44 +56,59 @@ QString templatePriceLabel(const QVariant& price) {
 
 OnboardingWizardScreenState::OnboardingWizardScreenState(QObject* parent) : QObject(parent) {}
 
-int OnboardingWizardScreenState::productCountOf(qint64 storeTypeId) const {
-  int n = 0;
-  for (const QVariantMap& p : products)
-    if (typeOf(p) == storeTypeId) ++n;
-  return n;
+void OnboardingWizardScreenState::indexProducts() {
+  ++templatesVersion_;
+  index_.clear();
+  index_.reserve(products.size());
+  countByType_.clear();
+  for (const QVariantMap& p : products) {
+    ProductKey k;
+    k.id = rowId(p);
+    k.type = typeOf(p);
+    k.category = categoryOf(p);
+    k.nameKey = read::text(p.value("name")).toLower();
+    k.categoryKey = read::text(p.value("category_name")).toLower();
+    if (k.type) ++countByType_[*k.type];
+    index_ << std::move(k);
+  }
 }
+
+int OnboardingWizardScreenState::productCountOf(qint64 storeTypeId) const { return countByType_.value(storeTypeId); }
 
 int OnboardingWizardScreenState::totalAvailableProductsCount() const {
   int n = 0;
-  for (const QVariantMap& p : products)
-    if (const auto t = typeOf(p); t && selectedStoreTypes.contains(*t)) ++n;
+  for (qint64 t : selectedStoreTypes) n += countByType_.value(t);
   return n;
+}
+
+bool OnboardingWizardScreenState::visibleAt(int row) const {
+  const ProductKey& k = index_[row];
+  if (!k.type || !selectedStoreTypes.contains(*k.type)) return false;
+  if (categoryFilter != kAllCategories && k.category != categoryFilter) return false;
+  return searchText.isEmpty() || k.nameKey.contains(searchText) || k.categoryKey.contains(searchText);
+}
+
+QList<int> OnboardingWizardScreenState::availableProductRows() const {
+  QList<int> out;
+  for (int i = 0; i < index_.size(); ++i)
+    if (visibleAt(i)) out << i;
+  return out;
 }
 
 QList<QVariantMap> OnboardingWizardScreenState::availableProducts() const {
   QList<QVariantMap> out;
-  for (const QVariantMap& p : products) {
-    const auto t = typeOf(p);
-    if (!t || !selectedStoreTypes.contains(*t)) continue;
-    if (categoryFilter != kAllCategories && categoryOf(p) != categoryFilter) continue;
-    if (!searchText.isEmpty()) {
-      const QString name = read::text(p.value("name")).toLower();
-      const QString category = read::text(p.value("category_name")).toLower();
-      if (!name.contains(searchText) && !category.contains(searchText)) continue;
-    }
-    out << p;
-  }
+  for (int i = 0; i < index_.size(); ++i)
+    if (visibleAt(i)) out << products[i];
   return out;
 }
 
 QList<CategoryFilterEntry> OnboardingWizardScreenState::availableCategories() const {
   QList<CategoryFilterEntry> named;
   int total = 0;
-  for (const QVariantMap& p : products) {
-    const auto t = typeOf(p);
-    if (!t || !selectedStoreTypes.contains(*t)) continue;
+  for (const ProductKey& k : index_) {
+    if (!k.type || !selectedStoreTypes.contains(*k.type)) continue;
     ++total;
-    const QString c = categoryOf(p);
+    const QString& c = k.category;
     if (c.isEmpty()) continue;
     auto it = std::find_if(named.begin(), named.end(), [&c](const CategoryFilterEntry& e) { return e.id == c; });
     if (it == named.end())
@@ -119,11 +134,13 @@ bool OnboardingWizardScreenState::bannerSelected(const QVariantMap& banner) cons
 }
 
 bool OnboardingWizardScreenState::allVisibleSelected() const {
-  const QList<QVariantMap> visible = availableProducts();
-  if (visible.isEmpty()) return false;
-  for (const QVariantMap& p : visible)
-    if (!selectedProducts.contains(rowId(p))) return false;
-  return true;
+  bool any = false;
+  for (int i = 0; i < index_.size(); ++i) {
+    if (!visibleAt(i)) continue;
+    if (!selectedProducts.contains(index_[i].id)) return false;
+    any = true;
+  }
+  return any;
 }
 
 QCoro::Task<> OnboardingWizardScreenState::fetchTemplates() {
@@ -150,6 +167,7 @@ QCoro::Task<> OnboardingWizardScreenState::fetchTemplates() {
   storeTypes.clear();
   products.clear();
   banners.clear();
+  indexProducts();
   emit changed();
 }
 
@@ -159,6 +177,7 @@ void OnboardingWizardScreenState::applyFetchedData(QList<QVariantMap> types, QLi
   storeTypes = std::move(types);
   products = std::move(list);
   banners = std::move(bannerList);
+  indexProducts();
   loading = false;
   selectedStoreTypes.clear();
   selectedProducts.clear();
@@ -179,8 +198,8 @@ void OnboardingWizardScreenState::toggleStoreType(qint64 id) {
 
 void OnboardingWizardScreenState::autoSelectProductsForTypes() {
   selectedProducts.clear();
-  for (const QVariantMap& p : products)
-    if (const auto t = typeOf(p); t && selectedStoreTypes.contains(*t)) selectedProducts.insert(rowId(p));
+  for (const ProductKey& k : index_)
+    if (k.type && selectedStoreTypes.contains(*k.type)) selectedProducts.insert(k.id);
 }
 
 void OnboardingWizardScreenState::autoSelectBannerForTypes() { selectedBanners.clear(); }
@@ -195,11 +214,11 @@ void OnboardingWizardScreenState::toggleProduct(qint64 id) {
 
 void OnboardingWizardScreenState::toggleAllVisible() {
   const bool all = allVisibleSelected();
-  for (const QVariantMap& p : availableProducts()) {
+  for (int row : availableProductRows()) {
     if (all)
-      selectedProducts.remove(rowId(p));
+      selectedProducts.remove(index_[row].id);
     else
-      selectedProducts.insert(rowId(p));
+      selectedProducts.insert(index_[row].id);
   }
   emit changed();
 }

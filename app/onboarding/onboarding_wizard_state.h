@@ -4,6 +4,7 @@
 // the store's POS. It draws nothing; the screen shows it.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRgb>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -42,6 +44,7 @@ class OnboardingWizardScreenState : public QObject {
   bool loading = true;
   bool submitting = false;
   QString error;
+  // Set through applyFetchedData, which also builds the products' index.
   QList<QVariantMap> storeTypes, products, banners;
   QSet<qint64> selectedStoreTypes;
   QSet<qint64> selectedProducts;
@@ -60,12 +63,17 @@ class OnboardingWizardScreenState : public QObject {
 
   int totalAvailableProductsCount() const;
   QList<QVariantMap> availableProducts() const;
+  // The same, as positions in products (no copies of the rows).
+  QList<int> availableProductRows() const;
+  qint64 productIdAt(int row) const { return index_.value(row).id; }
   QList<CategoryFilterEntry> availableCategories() const;
   QList<QVariantMap> availableBanners() const;
   QString selectedBannerUrl() const { return selectedBanners.value(0); }
   int productCountOf(qint64 storeTypeId) const;
   bool bannerSelected(const QVariantMap& banner) const;
   bool allVisibleSelected() const;
+  // Goes up with every load (or failed load) of the templates.
+  int templatesVersion() const { return templatesVersion_; }
 
   QCoro::Task<> fetchTemplates();
   void applyFetchedData(QList<QVariantMap> types, QList<QVariantMap> products, QList<QVariantMap> banners);
@@ -95,6 +103,21 @@ class OnboardingWizardScreenState : public QObject {
 
  private:
   void setStep(int next);
+  void indexProducts();
+  bool visibleAt(int row) const;
+
+  // Each product's parts the filters read, taken once per load: reading them
+  // out of the row maps on every keystroke costs more than the match itself.
+  struct ProductKey {
+    qint64 id = -1;
+    std::optional<qint64> type;
+    QString category;     // the filter's category (trimmed, or the general one)
+    QString nameKey;      // lower-case name, for the search
+    QString categoryKey;  // lower-case category as given, for the search
+  };
+  QList<ProductKey> index_;
+  QHash<qint64, int> countByType_;
+  int templatesVersion_ = 0;
   bool mounted_ = true;
 };
 

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -69,9 +71,12 @@ class SetupScreenOnServer : public AppAgainstServerTest {
     o.brand = b.json.value("brandId").toString();
     return o;
   }
+  // The page once its entrance has settled (a picture taken earlier shows it
+  // half faded in, shifted, over the page it replaces).
   InitialStoreSetupScreen* show(const QVariantMap& params) {
     auto* screen = new InitialStoreSetupScreen(SetupInputs::fromParams(params));
     app->navigator()->replaceAll(screen, "/initial_setup");
+    EXPECT_TRUE(qvtest::waitUntil([&] { return !app->navigator()->transitionRunning(); }));
     qvtest::processEvents();
     return screen;
   }
@@ -189,6 +194,8 @@ TEST_F(SetupScreenOnServer, TheFormFollowsItsItemsAndCount) {
   const auto status = [&] { return screen->findChild<QLabel*>("setup_status")->text(); };
   EXPECT_NE(screen->findChild<QWidget*>("setup_empty_menu"), nullptr);
   EXPECT_EQ(status(), InitialStoreSetupScreen::kNeedMenu);
+  ASSERT_EQ(app->navigator()->transitionProgress(), 1.0);
+  ASSERT_EQ(screen->window()->findChildren<QWidget*>("route_page").size(), 1);
   qvtest::grab(app.get(), "onboarding_setup_empty");
   // With no item the save only warns.
   click(screen, "setup_save");
@@ -257,6 +264,39 @@ TEST_F(SetupScreenOnServer, ASkipMakesTenTablesAndNoMenu) {
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ?", {o.brand}).toInt(), 10);
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM products WHERE brand_id = ?", {o.brand}).toInt(), 0);
   EXPECT_EQ(toastText(), qv::onboarding::kSkipDone);
+}
+
+// The texts that wrap show whole at the widths the page is used at, from a
+// phone to a wide window: none is cut short by its box, none runs past it.
+TEST_F(SetupScreenOnServer, ItsTextsShowWholeAtEachWidth) {
+  InitialStoreSetupScreen* screen = show({{"shopName", "ร้านทดสอบ"}});
+  for (int width : {360, 390, 600, 1100}) {
+    SCOPED_TRACE(width);
+    app->resize(width, 780);
+    qvtest::processEvents();
+    const QStringList texts{QStringLiteral("อย่างน้อย 1 รายการเพื่อเปิดใช้งานระบบ"),
+                            QStringLiteral("กดปุ่ม \"เพิ่มอาหาร\" ด้านบน เพื่อสร้างเมนูแรกของร้าน"),
+                            QStringLiteral("ระบบจะสร้างรหัสโต๊ะ T-01 ถึง T-XX ให้โดยอัตโนมัติ")};
+    for (const QString& text : texts) {
+      QLabel* label = nullptr;
+      for (auto* l : screen->findChildren<QLabel*>())
+        if (l->text() == text && l->isVisible()) label = l;
+      ASSERT_NE(label, nullptr) << text.toStdString();
+      SCOPED_TRACE(text.toStdString());
+      const QRect inner = label->parentWidget()->contentsRect();
+      const QRect box(label->mapTo(label->parentWidget(), QPoint()), label->size());
+      EXPECT_TRUE(inner.contains(box)) << box.width() << " in " << inner.width();
+      const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                           : label->fontMetrics().height();
+      EXPECT_GE(label->height(), needed);
+      EXPECT_GE(label->width(), label->wordWrap() ? 1 : label->fontMetrics().horizontalAdvance(text));
+    }
+    // Nor does the page grow past the window and hide its right edge.
+    EXPECT_EQ(screen->findChild<QScrollArea*>("setup_scroll")->horizontalScrollBar()->maximum(), 0);
+  }
+  app->resize(390, 780);
+  qvtest::processEvents();
+  qvtest::grab(app.get(), "onboarding_setup_empty_narrow");
 }
 
 // A new owner signs up with the mailed code, makes the shop, adds two dishes

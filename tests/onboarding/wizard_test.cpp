@@ -315,6 +315,8 @@ TEST_F(WizardOnServer, ANewStoreFromTemplatesSellsWhatItPicked) {
   ASSERT_NE(cafe, nullptr);
   tap(cafe);
   EXPECT_EQ(w->primaryText(), QStringLiteral("ดำเนินการต่อ (1 ประเภท)"));
+  EXPECT_TRUE(cafe->property("selected").toBool());
+  qvtest::grab(app.get(), "onboarding_wizard_store_type_chosen");
   press(w, "wizard_primary");
   ASSERT_EQ(w->state().step, 1);
   QTest::qWait(300);

@@ -61,6 +61,59 @@ QPushButton* setupIconButton(const QString& name, ui::Glyph glyph, QRgb ink, con
   return b;
 }
 
+// The preset chips: a row that goes on to the next line when the card is
+// too narrow for all of them.
+class ChipFlow : public QLayout {
+ public:
+  explicit ChipFlow(int gap) : gap_(gap) { setContentsMargins(0, 0, 0, 0); }
+  ~ChipFlow() override {
+    while (QLayoutItem* it = takeAt(0)) delete it;
+  }
+  void addItem(QLayoutItem* item) override { items_ << item; }
+  int count() const override { return int(items_.size()); }
+  QLayoutItem* itemAt(int i) const override { return items_.value(i); }
+  QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+  QSize sizeHint() const override {
+    int w = 0, h = 0;
+    for (QLayoutItem* it : items_) {
+      w += it->sizeHint().width() + (w ? gap_ : 0);
+      h = qMax(h, it->sizeHint().height());
+    }
+    return {w, h};
+  }
+  QSize minimumSize() const override {
+    QSize s;
+    for (QLayoutItem* it : items_) s = s.expandedTo(it->minimumSize());
+    return s;
+  }
+  void setGeometry(const QRect& r) override {
+    QLayout::setGeometry(r);
+    arrange(r, true);
+  }
+
+ private:
+  int arrange(const QRect& r, bool place) const {
+    int x = r.x(), y = r.y(), line = 0;
+    for (QLayoutItem* it : items_) {
+      const QSize s = it->sizeHint();
+      if (x > r.x() && x + s.width() > r.right() + 1) {
+        x = r.x();
+        y += line + gap_;
+        line = 0;
+      }
+      if (place) it->setGeometry(QRect(QPoint(x, y), s));
+      x += s.width() + gap_;
+      line = qMax(line, s.height());
+    }
+    return y + line - r.y();
+  }
+  QList<QLayoutItem*> items_;
+  int gap_;
+};
+
 void openStorePos(const QString& brand) {
   if (Navigator* nav = Navigator::global())
     nav->replaceAll(buildScreen(QStringLiteral("PosScreen"), {{"brandId", brand}}), QStringLiteral("PosScreen"));
@@ -217,7 +270,9 @@ QWidget* InitialStoreSetupScreen::buildProductsSection() {
   auto* icon = new ui::GlyphTile(ui::Glyph::Restaurant, 36, QColor::fromRgba(palette::kAmber500),
                                  QColor::fromRgba(palette::kAmber100), 10, 18);
   auto* title = form::label(QStringLiteral("เมนูอาหารในร้าน *"), {15, QFont::Bold, ui::colors::kSlate900});
-  auto* hint = form::label(QStringLiteral("อย่างน้อย 1 รายการเพื่อเปิดใช้งานระบบ"), {12, QFont::Normal, ui::colors::kSlate500});
+  // Wraps beside the button on a narrow window rather than widening the page.
+  auto* hint = form::label(QStringLiteral("อย่างน้อย 1 รายการเพื่อเปิดใช้งานระบบ"), {12, QFont::Normal, ui::colors::kSlate500},
+                           nullptr, form::Fit::Wrap);
   form::ButtonLook addLook = form::filled(kBrandGreen);
   addLook.icon = ui::Glyph::Plus;
   addLook.height = 38;
@@ -249,8 +304,10 @@ QWidget* InitialStoreSetupScreen::buildProductsSection() {
     connect(again, &QPushButton::clicked, this, [self = QPointer<InitialStoreSetupScreen>(this)] {
       if (self) startDetached(self->openAddProductModal());
     });
-    ui::hold(empty, ui::column({ui::item(meal, 0, Qt::AlignHCenter), ui::item(head, 0, Qt::AlignHCenter),
-                                ui::item(text, 0, Qt::AlignHCenter), ui::item(again, 0, Qt::AlignHCenter)},
+    // The hint takes the box's width (its lines are centred): a wrapped label
+    // placed by alignment keeps its one-line height and loses its second line.
+    ui::hold(empty, ui::column({ui::item(meal, 0, Qt::AlignHCenter), ui::item(head, 0, Qt::AlignHCenter), text,
+                                ui::item(again, 0, Qt::AlignHCenter)},
                                8, QMargins(16, 18, 16, 18)));
     lay->addWidget(empty);
     return card;
@@ -331,8 +388,7 @@ QWidget* InitialStoreSetupScreen::buildTableSection() {
   lay->addLayout(ui::row({form::label(QStringLiteral("จำนวนโต๊ะเริ่มต้น:"), {13.5, QFont::Medium, ui::ui_palette::kSlate700}),
                           ui::stretch(), minus, shown, plus},
                          8));
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(8);
+  auto* chips = new ChipFlow(8);
   for (int preset : kPresets) {
     const bool selected = preset == count;
     form::ButtonLook look = selected ? form::outlined(kBrandGreen, kBrandGreen) : form::outlined(ui::ui_palette::kSlate700, ui::ui_palette::kSlate200);
@@ -348,7 +404,6 @@ QWidget* InitialStoreSetupScreen::buildTableSection() {
     });
     chips->addWidget(chip);
   }
-  chips->addStretch(1);
   lay->addLayout(chips);
   return card;
 }

@@ -9,12 +9,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QHash>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -26,6 +30,7 @@
 #include "ui/glyph_tile.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
+#include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
@@ -68,6 +73,89 @@ QWidget* selectionCircle(bool selected, int size) {
   return ring;
 }
 
+constexpr int kTablePresets[] = {4, 6, 8, 10, 15, 20, 50, 100};
+
+ui::form::ButtonLook tableChipLook(bool on) {
+  ui::form::ButtonLook look = on ? ui::form::filled(palette::kEmerald600)
+                                 : ui::form::outlined(ui::ui_palette::kSlate700, ui::ui_palette::kSlate200);
+  look.height = 32;
+  look.radius = 16;
+  return look;
+}
+
+QString previewTitle(int tables) { return QStringLiteral("ตัวอย่างโต๊ะที่จะเปิดใช้งาน (%1 โต๊ะ):").arg(tables); }
+
+QString summaryLine(const OnboardingWizardScreenState& s) {
+  QStringList names;
+  for (const QVariantMap& t : s.storeTypes)
+    if (s.selectedStoreTypes.contains(read::integerOr(t.value("id"), -1))) names << read::text(t.value("name"));
+  return QStringLiteral("ประเภทร้าน: %1\nเมนูที่เลือก: %2 รายการ\nโต๊ะพร้อม QR Code: %3 โต๊ะ (T-1 ถึง T-%3)")
+      .arg(names.join(QStringLiteral(", ")))
+      .arg(s.selectedProducts.size())
+      .arg(s.tableCount);
+}
+
+// A store-type tile: painted rather than styled, so that a tap only repaints
+// it (a new style sheet would polish the tile and each of its labels again).
+class StoreTypeTile : public WizardTile {
+ public:
+  using WizardTile::WizardTile;
+  void setSelected(bool selected) {
+    setProperty("selected", selected);
+    selected_ = selected;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double pen = selected_ ? 2 : 1;
+    p.setPen(QPen(QColor::fromRgba(selected_ ? palette::kEmerald600 : ui::ui_palette::kSlate200), pen));
+    p.setBrush(QColor::fromRgba(selected_ ? ui::ui_palette::kEmerald50 : ui::ui_palette::kWhite));
+    p.drawRoundedRect(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 14, 14);
+  }
+
+ private:
+  bool selected_ = false;
+};
+
+// The tile's choice mark: a green disc with a check, or an empty ring.
+class SelectionMark : public QWidget {
+ public:
+  SelectionMark(bool selected, int size) : selected_(selected) { setFixedSize(size, size); }
+  void setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    if (selected_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(palette::kEmerald600));
+      p.drawEllipse(r);
+      const double g = r.width() * 0.6;
+      ui::paintGlyph(p, QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g), ui::Glyph::Check, Qt::white);
+      return;
+    }
+    p.setPen(QPen(QColor::fromRgba(ui::ui_palette::kSlate300), 2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(r.adjusted(1, 1, -1, -1));
+  }
+
+ private:
+  bool selected_;
+};
+
+ui::form::TextLook typeNameLook(bool selected) {
+  return {14, QFont::Bold, selected ? palette::kEmerald600 : ui::colors::kSlate900};
+}
+
 // A scrolling page's column: its side margin follows the width.
 QVBoxLayout* pageColumn(QWidget* page, int width) {
   const int side = width < 480 ? 16 : (width < 900 ? 20 : 28);
@@ -101,6 +189,12 @@ class TablePreview : public QWidget {
   }
   QSize sizeHint() const override { return {600, heightForWidth(600)}; }
   int count() const { return count_; }
+  void setCount(int count) {
+    if (count == count_) return;
+    count_ = count;
+    updateGeometry();
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
@@ -129,28 +223,138 @@ class TablePreview : public QWidget {
   int count_;
 };
 
+// The picture's place: the card's upper part, shrunk with the card while pressed.
+QRectF cardRect(const QRect& rect, bool pressed) {
+  QRectF r = QRectF(rect).adjusted(2, 2, -2, -2);
+  if (pressed) {
+    const QPointF c = r.center();
+    r = QRectF(c.x() - r.width() * 0.47, c.y() - r.height() * 0.47, r.width() * 0.94, r.height() * 0.94);
+  }
+  return r;
+}
+
+QRectF pictureBand(const QRectF& r) { return {r.left() + 1, r.top() + 1, r.width() - 2, r.height() * 0.62}; }
+
+// A card's frame, picture band and choice badge: the same few pictures for
+// every card, so they are drawn once and kept (the antialiased outlines and
+// the badge's cut-out glyph are most of a card's paint).
+QPixmap cardBackdrop(QSize size, qreal dpr, bool pressed, bool selected, bool wide, bool emptyPicture) {
+  static QHash<QString, QPixmap> kept;
+  const QString key = QStringLiteral("%1x%2@%3:%4%5%6%7")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(dpr)
+                          .arg(pressed)
+                          .arg(selected)
+                          .arg(wide)
+                          .arg(emptyPicture);
+  if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+  QPixmap pm(size * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = cardRect(QRect(QPoint(), size), pressed);
+  p.setPen(QPen(QColor::fromRgba(selected ? palette::kEmerald600 : ui::ui_palette::kSlate200), selected ? 1.8 : 1));
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(r, 16, 16);
+  const QRectF top = pictureBand(r);
+  QPainterPath clip;
+  clip.addRoundedRect(top, 15, 15);
+  p.fillPath(clip, QColor::fromRgba(palette::kGrey100));
+  if (emptyPicture) {
+    const QPointF c = top.toRect().adjusted(2, 2, -2, -2).toRectF().center();
+    ui::paintGlyph(p, QRectF(c.x() - 13, c.y() - 13, 26, 26), ui::Glyph::ImageOutline,
+                   QColor::fromRgba(ui::ui_palette::kSlate400));
+  }
+  const int badge = wide ? 20 : 18;
+  const QRectF b(top.right() - badge - 4, top.top() + 4, badge, badge);
+  p.setPen(QPen(selected ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate300), 1.5));
+  p.setBrush(selected ? QColor::fromRgba(palette::kEmerald600) : QColor(255, 255, 255, 240));
+  p.drawEllipse(b);
+  ui::paintGlyph(p, b.adjusted(4, 4, -4, -4), selected ? ui::Glyph::Check : ui::Glyph::Plus,
+                 selected ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate400));
+  p.end();
+  kept.insert(key, pm);
+  return pm;
+}
+
+// The bottom bar's two lines (wide) or its hint (narrow, first step).
+struct BottomTexts {
+  QString first, second;
+  bool any = false;
+};
+
+BottomTexts bottomTexts(const OnboardingWizardScreenState& s) {
+  const int n = int(s.selectedStoreTypes.size());
+  const int t = s.step == 0 ? s.totalAvailableProductsCount() : 0;
+  BottomTexts out;
+  out.any = n > 0;
+  switch (s.step) {
+    case 0: out.first = QStringLiteral("เลือกแล้ว %1 ประเภทร้านค้า").arg(n); break;
+    case 1: out.first = QStringLiteral("เลือกแล้ว %1 รายการเมนู").arg(s.selectedProducts.size()); break;
+    case 2: out.first = QStringLiteral("เลือกแบนเนอร์ร้านค้าแล้ว"); break;
+    default: out.first = QStringLiteral("ตั้งค่าโต๊ะ %1 โต๊ะ").arg(s.tableCount); break;
+  }
+  out.second = s.step == 0 ? QStringLiteral("รวมเมนูต้นแบบที่จะนำเข้า: %1 เมนู").arg(t)
+                           : QStringLiteral("ขั้นตอน %1 จาก 4").arg(s.step + 1);
+  return out;
+}
+
+QString narrowHint(const OnboardingWizardScreenState& s) {
+  const int n = int(s.selectedStoreTypes.size());
+  return n > 0 ? QStringLiteral("✓ เลือกแล้ว %1 ประเภท • รวม %2 เมนู").arg(n).arg(s.totalAvailableProductsCount())
+               : QStringLiteral("ⓘ เลือกประเภทร้านค้าอย่างน้อย 1 ประเภทเพื่อไปต่อ");
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ product card
 
 OnboardingProductCard::OnboardingProductCard(const QVariantMap& product, bool selected, bool wide,
                                              std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), product_(product), selected_(selected), wide_(wide), onTap_(std::move(onTap)) {
+    : QWidget(parent), selected_(selected), wide_(wide), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("onboarding_product_card"));
   setCursor(Qt::PointingHandCursor);
+  setProduct(product, selected);
+}
+
+void OnboardingProductCard::setProduct(const QVariantMap& product, bool selected) {
+  product_ = product;
+  selected_ = selected;
+  pressed_ = false;
   price_ = templatePriceLabel(product.value("price"));
+  name_ = read::text(product.value("name"));
+  textsKey_.clear();
   const QString link = formatOnboardingImageUrl(read::text(product.value("image_url")));
-  auto* fallback = new ui::GlyphTile(link.isEmpty() ? ui::Glyph::ImageOutline : ui::Glyph::BrokenImage, 28,
-                                     QColor::fromRgba(ui::ui_palette::kSlate400), Qt::transparent, 0, 26);
-  if (!link.isEmpty()) {
-    auto* image = ui::corsSafeNetworkImage(fallback, link, this);
-    image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
-    picture_ = image;
-  } else {
-    fallback->setParent(this);
-    picture_ = fallback;
+  if (!pictureSet_ || link != link_) {
+    pictureSet_ = true;
+    link_ = link;
+    setPicture();
   }
-  setToolTip(read::text(product.value("name")));
+  setToolTip(name_);
+  update();
+}
+
+void OnboardingProductCard::setSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  update();
+}
+
+// Without a link the card paints the empty-picture glyph itself: a child
+// widget per card would be one more paint for each of them.
+void OnboardingProductCard::setPicture() {
+  delete picture_;
+  picture_ = nullptr;
+  if (link_.isEmpty()) return;
+  auto* fallback = new ui::GlyphTile(ui::Glyph::BrokenImage, 28, QColor::fromRgba(ui::ui_palette::kSlate400),
+                                     Qt::transparent, 0, 26);
+  auto* image = ui::corsSafeNetworkImage(fallback, link_, this);
+  image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
+  picture_ = image;
+  picture_->setGeometry(pictureRect());
+  picture_->show();
 }
 
 qint64 OnboardingProductCard::productId() const { return read::integerOr(product_.value("id"), -1); }
@@ -160,59 +364,190 @@ QSize OnboardingProductCard::sizeHint() const {
   return {w, int(w / 0.73)};
 }
 
+QRect OnboardingProductCard::pictureRect() const {
+  return pictureBand(cardRect(rect(), pressed_)).toRect().adjusted(2, 2, -2, -2);
+}
+
+void OnboardingProductCard::resizeEvent(QResizeEvent*) {
+  if (picture_) picture_->setGeometry(pictureRect());
+}
+
 void OnboardingProductCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  const QRectF r = cardRect(rect(), pressed_);
+  const QRectF top = pictureBand(r);
+  p.drawPixmap(0, 0, cardBackdrop(size(), devicePixelRatioF(), pressed_, selected_, wide_, !picture_));
   p.setRenderHint(QPainter::Antialiasing);
-  QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-  if (pressed_) {
-    const QPointF c = r.center();
-    r = QRectF(c.x() - r.width() * 0.47, c.y() - r.height() * 0.47, r.width() * 0.94, r.height() * 0.94);
-  }
-  p.setPen(QPen(QColor::fromRgba(selected_ ? palette::kEmerald600 : ui::ui_palette::kSlate200), selected_ ? 1.8 : 1));
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(r, 16, 16);
-  const QRectF top(r.left() + 1, r.top() + 1, r.width() - 2, r.height() * 0.62);
-  QPainterPath clip;
-  clip.addRoundedRect(top, 15, 15);
-  p.fillPath(clip, QColor::fromRgba(palette::kGrey100));
-  if (picture_) picture_->setGeometry(top.toRect().adjusted(2, 2, -2, -2));
-  const int badge = wide_ ? 20 : 18;
-  const QRectF b(top.right() - badge - 4, top.top() + 4, badge, badge);
-  p.setPen(QPen(selected_ ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate300), 1.5));
-  p.setBrush(selected_ ? QColor::fromRgba(palette::kEmerald600) : QColor(255, 255, 255, 240));
-  p.drawEllipse(b);
-  ui::paintGlyph(p, b.adjusted(4, 4, -4, -4), selected_ ? ui::Glyph::Check : ui::Glyph::Plus,
-                 selected_ ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate400));
-  QFont f = font();
-  f.setPointSizeF(wide_ ? 9.5 : 8.5);
-  p.setFont(f);
-  p.setPen(QColor::fromRgba(ui::colors::kSlate900));
   const QRectF nameBox(r.left() + 6, top.bottom() + 4, r.width() - 12, 18);
-  p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
-             p.fontMetrics().elidedText(read::text(product_.value("name")), Qt::ElideRight, int(nameBox.width())));
-  f.setPointSizeF(wide_ ? 11 : 10.2);
-  f.setBold(true);
   const QRectF priceBox(r.left() + 6, nameBox.bottom() + 2, r.width() - 12, 20);
-  QFontMetricsF fm(f);
-  if (fm.horizontalAdvance(price_) > priceBox.width())
-    f.setPointSizeF(f.pointSizeF() * priceBox.width() / fm.horizontalAdvance(price_));
-  p.setFont(f);
+  const QString key = font().key() + QLatin1Char('/') + QString::number(nameBox.width());
+  if (key != textsKey_) {
+    textsKey_ = key;
+    layOutTexts(nameBox.width());
+  }
+  p.setFont(nameFont_);
+  p.setPen(QColor::fromRgba(ui::colors::kSlate900));
+  p.drawStaticText(QPointF(nameBox.left(), nameBox.center().y() - nameText_.size().height() / 2), nameText_);
+  p.setFont(priceFont_);
   p.setPen(QColor::fromRgba(selected_ ? palette::kEmerald600 : ui::colors::kSlate800));
-  p.drawText(priceBox, Qt::AlignLeft | Qt::AlignVCenter, price_);
+  p.drawStaticText(QPointF(priceBox.left(), priceBox.center().y() - priceText_.size().height() / 2), priceText_);
+}
+
+// The name (cut to the width) and the price (shrunk to it) are shaped once
+// per product, not on every paint: shaping Thai text is most of a card's paint.
+void OnboardingProductCard::layOutTexts(qreal width) {
+  nameFont_ = font();
+  nameFont_.setPointSizeF(wide_ ? 9.5 : 8.5);
+  nameText_.setTextFormat(Qt::PlainText);
+  nameText_.setText(QFontMetrics(nameFont_).elidedText(name_, Qt::ElideRight, int(width)));
+  nameText_.prepare(QTransform(), nameFont_);
+  priceFont_ = font();
+  priceFont_.setPointSizeF(wide_ ? 11 : 10.2);
+  priceFont_.setBold(true);
+  const qreal advance = QFontMetricsF(priceFont_).horizontalAdvance(price_);
+  if (advance > width) priceFont_.setPointSizeF(priceFont_.pointSizeF() * width / advance);
+  priceText_.setTextFormat(Qt::PlainText);
+  priceText_.setText(price_);
+  priceText_.prepare(QTransform(), priceFont_);
 }
 
 void OnboardingProductCard::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = true;
+  if (picture_) picture_->setGeometry(pictureRect());
   update();
 }
 
 void OnboardingProductCard::mouseReleaseEvent(QMouseEvent* e) {
   const bool tap = pressed_ && rect().contains(e->position().toPoint());
   pressed_ = false;
+  if (picture_) picture_->setGeometry(pictureRect());
   update();
   if (tap && onTap_) onTap_();
 }
+
+// ------------------------------------------------------------ product grid
+
+// The scrolling grid of the products page. Only the rows in view and half a
+// view either side have cards; the cards are kept and given other products
+// as the list or the scroll position changes, so a keystroke over thousands
+// of templates touches a few dozen widgets.
+class OnboardingProductGrid : public QWidget {
+ public:
+  OnboardingProductGrid(OnboardingWizardScreenState* state, QScrollArea* area, bool wide)
+      : state_(state), area_(area), wide_(wide) {
+    setObjectName(QStringLiteral("wizard_products_grid"));
+    // The grid sizes itself to the list: its width follows the view.
+    area->setWidgetResizable(false);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->installEventFilter(this);
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+  }
+
+  // The products shown, as positions in the state's list; a new list starts
+  // at the top.
+  void setRows(QList<int> rows) {
+    if (rows != rows_) {
+      rows_ = std::move(rows);
+      area_->verticalScrollBar()->setValue(0);
+    }
+    place();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == area_->viewport() && e->type() == QEvent::Resize) place();
+    return false;
+  }
+
+ private:
+  struct Held {
+    OnboardingProductCard* card;
+    int item;  // place in rows_ it stands for, -1 when unused
+    int row;   // the product it shows
+  };
+  int tileW() const { return wide_ ? 120 : 97; }
+  int tileH() const { return int(tileW() / 0.73); }
+  int gapX() const { return wide_ ? 12 : 6; }
+  int gapY() const { return wide_ ? 12 : 8; }
+  int side() const { return wide_ ? 16 : 8; }
+
+  void place() {
+    if (placing_) return;  // the resize below comes back here
+    placing_ = true;
+    const int viewW = area_->viewport()->width(), view = area_->viewport()->height();
+    const int cols = qMax(1, (viewW - 2 * side() + gapX()) / (tileW() + gapX()));
+    const int lines = (int(rows_.size()) + cols - 1) / cols;
+    const int pitch = tileH() + gapY();
+    const int height = lines > 0 ? kTop + lines * pitch - gapY() + kBottom : 0;
+    if (size() != QSize(viewW, height)) resize(viewW, height);
+    const int top = area_->verticalScrollBar()->value();
+    const int firstLine = qMax(0, (top - view / 2 - kTop) / pitch);
+    const int lastLine = qMin(lines - 1, (top + view + view / 2 - kTop) / pitch);
+    const int first = firstLine * cols, last = qMin(int(rows_.size()), (lastLine + 1) * cols);
+    // Cards already showing a product still in view keep it.
+    QHash<int, int> spareByRow;
+    std::vector<bool> covered(std::max(0, last - first), false);
+    for (int i = 0; i < int(held_.size()); ++i) {
+      Held& h = held_[i];
+      if (h.item >= first && h.item < last && rows_[h.item] == h.row && !covered[h.item - first]) {
+        covered[h.item - first] = true;
+        h.card->setSelected(state_->selectedProducts.contains(state_->productIdAt(h.row)));
+        continue;
+      }
+      h.item = -1;
+      if (h.row >= 0) spareByRow.insert(h.row, i);
+    }
+    int nextSpare = 0;
+    for (int item = first; item < last; ++item) {
+      if (covered[item - first]) continue;
+      const int row = rows_[item];
+      const bool selected = state_->selectedProducts.contains(state_->productIdAt(row));
+      int i = -1;
+      if (auto it = spareByRow.find(row); it != spareByRow.end()) {
+        if (held_[*it].item < 0) i = *it;
+        spareByRow.erase(it);
+      }
+      if (i < 0) {
+        while (nextSpare < int(held_.size()) && held_[nextSpare].item >= 0) ++nextSpare;
+        i = nextSpare;
+      }
+      if (i >= int(held_.size())) {
+        auto* card = new OnboardingProductCard(state_->products.value(row), selected, wide_, {}, this);
+        card->setOnTap([state = QPointer<OnboardingWizardScreenState>(state_), card] {
+          if (state) state->toggleProduct(card->productId());
+        });
+        card->setFixedSize(card->sizeHint());
+        held_.push_back({card, item, row});
+        continue;
+      }
+      Held& h = held_[i];
+      if (h.row != row)
+        h.card->setProduct(state_->products.value(row), selected);
+      else
+        h.card->setSelected(selected);
+      h.item = item;
+      h.row = row;
+    }
+    for (const Held& h : held_) {
+      if (h.item < 0) {
+        h.card->hide();
+        continue;
+      }
+      h.card->move(side() + (h.item % cols) * (tileW() + gapX()), kTop + (h.item / cols) * pitch);
+      h.card->show();
+    }
+    placing_ = false;
+  }
+
+  static constexpr int kTop = 8, kBottom = 24;
+  QPointer<OnboardingWizardScreenState> state_;
+  QScrollArea* area_;
+  bool wide_;
+  bool placing_ = false;
+  QList<int> rows_;
+  std::vector<Held> held_;
+};
 
 // ------------------------------------------------------------------ screen
 
@@ -314,6 +649,8 @@ void OnboardingWizardScreen::rebuild() {
     shownStep_ = -1;
     return;
   }
+  // Each part is rebuilt only when what it shows has changed; a tap or a
+  // keystroke within a step updates the step in place.
   const auto swap = [this](QWidget*& slot, QWidget* next, int index) {
     if (slot) {
       slot->hide();
@@ -323,26 +660,49 @@ void OnboardingWizardScreen::rebuild() {
     slot = next;
     if (next) frameLayout_->insertWidget(index, next, next == stepArea_ ? 1 : 0);
   };
+  if (shownStep_ == -1) topKey_ = progressKey_ = errorKey_ = bottomKey_ = QString();
   if (frameLayout_->indexOf(stepArea_) < 0) frameLayout_->addWidget(stepArea_, 1);
-  swap(top_, buildModernTopBar(), 0);
-  swap(progress_, buildSegmentedProgressBar(), 1);
-  swap(errorBanner_, state_->error.isEmpty() ? nullptr : buildErrorMessageBanner(), 2);
-  rebuildStep();
-  QWidget* nextBottom = buildModernBottomActionBar();
-  if (bottom_) {
-    bottom_->hide();
-    bottom_->setParent(nullptr);
-    bottom_->deleteLater();
+  Navigator* nav = Navigator::global();
+  const bool canClose = nav && nav->depth() > 1;
+  // The pages a replacing route drops leave when its transition settles.
+  if (nav && nav->transitionRunning())
+    QTimer::singleShot(Navigator::kPushMs + 40, this, [self = QPointer<OnboardingWizardScreen>(this)] {
+      if (self && !self->state_->loading) self->rebuild();
+    });
+  const QString top = QStringLiteral("%1 %2 %3").arg(state_->step).arg(canClose).arg(state_->submitting);
+  if (top != topKey_) {
+    topKey_ = top;
+    swap(top_, buildModernTopBar(), 0);
   }
-  bottom_ = nextBottom;
-  frameLayout_->addWidget(bottom_);
+  if (const QString progress = QString::number(state_->step); progress != progressKey_) {
+    progressKey_ = progress;
+    swap(progress_, buildSegmentedProgressBar(), 1);
+  }
+  // "-" stands for no banner, so an empty key still means "not built".
+  if (const QString error = QLatin1Char('-') + state_->error; error != errorKey_) {
+    errorKey_ = error;
+    swap(errorBanner_, state_->error.isEmpty() ? nullptr : buildErrorMessageBanner(), 2);
+  }
+  rebuildStep();
+  updateBottomBar();
 }
 
 void OnboardingWizardScreen::rebuildStep() {
   auto* lay = static_cast<QVBoxLayout*>(stepArea_->layout());
-  if (shownStep_ == state_->step && state_->step == 1 && productsBody_) {
-    refreshProducts();
-    return;
+  const bool sameData = shownVersion_ == state_->templatesVersion();
+  if (shownStep_ == state_->step && sameData) {
+    if (state_->step == 0 && !typeTiles_.isEmpty()) {
+      updateStoreTypesStep();
+      return;
+    }
+    if (state_->step == 1 && productsBody_) {
+      refreshProducts();
+      return;
+    }
+    if (state_->step == 3 && tableField_) {
+      updateTablesStep();
+      return;
+    }
   }
   const bool stepChanged = shownStep_ != -1 && shownStep_ != state_->step;
   if (stepPage_ && stepChanged) fade_->capture(stepPage_);
@@ -354,9 +714,24 @@ void OnboardingWizardScreen::rebuildStep() {
     stepPage_->setParent(nullptr);
     stepPage_->deleteLater();
   }
+  typeTiles_.clear();
+  typesCount_ = nullptr;
   search_ = nullptr;
   productsBody_ = nullptr;
+  productsCount_ = nullptr;
+  countRow_ = nullptr;
+  selectAll_ = nullptr;
+  selectAllShows_ = -1;
+  chips_ = nullptr;
+  chipsShown_.clear();
+  chipsFilter_.clear();
+  productsEmpty_ = nullptr;
+  productsScroll_ = nullptr;
+  grid_ = nullptr;
   tableField_ = nullptr;
+  tableChips_.clear();
+  tablePreview_ = nullptr;
+  previewTitle_ = summaryText_ = nullptr;
   switch (state_->step) {
     case 0: stepPage_ = buildStoreTypesStep(); break;
     case 1: stepPage_ = buildProductsStep(); break;
@@ -371,16 +746,12 @@ void OnboardingWizardScreen::rebuildStep() {
   }
   if (stepChanged) fade_->start(stepPage_);
   shownStep_ = state_->step;
+  shownVersion_ = state_->templatesVersion();
 }
 
 QWidget* OnboardingWizardScreen::buildModernTopBar() {
   Navigator* nav = Navigator::global();
   const bool canClose = nav && nav->depth() > 1;
-  // The pages a replacing route drops leave when its transition settles.
-  if (nav && nav->transitionRunning())
-    QTimer::singleShot(Navigator::kPushMs + 40, this, [self = QPointer<OnboardingWizardScreen>(this)] {
-      if (self && !self->state_->loading) self->rebuild();
-    });
   QWidget* left;
   if (state_->step > 0 || canClose) {
     auto* back = new QPushButton;
@@ -451,6 +822,36 @@ QWidget* OnboardingWizardScreen::buildErrorMessageBanner() {
   return ui::hold(new QWidget, ui::column({box}, 0, QMargins(16, 0, 16, 8)));
 }
 
+void OnboardingWizardScreen::updateBottomBar() {
+  const bool wide = contentWidth() >= 600;
+  // The layout and the looks; the texts are set in place.
+  const QString key = QStringLiteral("%1 %2 %3 %4")
+                          .arg(state_->step)
+                          .arg(state_->submitting)
+                          .arg(wide)
+                          .arg(!wide && state_->step == 0 && !state_->selectedStoreTypes.isEmpty());
+  if (key != bottomKey_ || !bottom_) {
+    bottomKey_ = key;
+    QWidget* next = buildModernBottomActionBar();
+    if (bottom_) {
+      bottom_->hide();
+      bottom_->setParent(nullptr);
+      bottom_->deleteLater();
+    }
+    bottom_ = next;
+    frameLayout_->addWidget(bottom_);
+    return;
+  }
+  if (!state_->submitting) primary_->setText(ui::buttonText(primaryText()));
+  if (wide) {
+    const BottomTexts t = bottomTexts(*state_);
+    statusLine_->setText(t.first);
+    statusHint_->setText(t.second);
+  } else if (statusHint_) {
+    statusHint_->setText(narrowHint(*state_));
+  }
+}
+
 QWidget* OnboardingWizardScreen::buildModernBottomActionBar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("wizard_bottom_bar"));
@@ -465,22 +866,16 @@ QWidget* OnboardingWizardScreen::buildModernBottomActionBar() {
   connect(primary, &QPushButton::clicked, this, [self = QPointer<OnboardingWizardScreen>(this)] {
     if (self) startDetached(self->state_->primaryAction());
   });
-  const int n = int(state_->selectedStoreTypes.size());
-  const int t = state_->totalAvailableProductsCount();
+  primary_ = primary;
+  statusLine_ = statusHint_ = nullptr;
   if (contentWidth() >= 600) {
-    QString first;
-    switch (state_->step) {
-      case 0: first = QStringLiteral("เลือกแล้ว %1 ประเภทร้านค้า").arg(n); break;
-      case 1: first = QStringLiteral("เลือกแล้ว %1 รายการเมนู").arg(state_->selectedProducts.size()); break;
-      case 2: first = QStringLiteral("เลือกแบนเนอร์ร้านค้าแล้ว"); break;
-      default: first = QStringLiteral("ตั้งค่าโต๊ะ %1 โต๊ะ").arg(state_->tableCount); break;
-    }
-    const QString second = state_->step == 0 ? QStringLiteral("รวมเมนูต้นแบบที่จะนำเข้า: %1 เมนู").arg(t)
-                                             : QStringLiteral("ขั้นตอน %1 จาก 4").arg(state_->step + 1);
-    auto* l1 = wform::label(first, {14, QFont::Bold, ui::colors::kSlate900});
+    const BottomTexts t = bottomTexts(*state_);
+    auto* l1 = wform::label(t.first, {14, QFont::Bold, ui::colors::kSlate900});
     l1->setObjectName(QStringLiteral("wizard_status_line"));
-    auto* l2 = wform::label(second, {12, QFont::Normal, ui::colors::kSlate500});
+    auto* l2 = wform::label(t.second, {12, QFont::Normal, ui::colors::kSlate500});
     l2->setObjectName(QStringLiteral("wizard_status_hint"));
+    statusLine_ = l1;
+    statusHint_ = l2;
     primary->setFixedWidth(280);
     auto* badge = new ui::GlyphTile(ui::Glyph::Store, 32, Qt::white, QColor::fromRgba(palette::kEmerald600), 9, 16);
     ui::hold(bar, ui::row({badge, ui::item(ui::column({l1, l2}, 1), 1), primary}, 12, QMargins(16, 12, 16, 12)));
@@ -489,11 +884,11 @@ QWidget* OnboardingWizardScreen::buildModernBottomActionBar() {
   auto* col = new QVBoxLayout;
   col->setSpacing(8);
   if (state_->step == 0) {
-    auto* hint = wform::label(n > 0 ? QStringLiteral("✓ เลือกแล้ว %1 ประเภท • รวม %2 เมนู").arg(n).arg(t)
-                                    : QStringLiteral("ⓘ เลือกประเภทร้านค้าอย่างน้อย 1 ประเภทเพื่อไปต่อ"),
-                              {12, QFont::Medium, n > 0 ? palette::kEmerald600 : ui::colors::kSlate500}, nullptr,
-                              wform::Fit::OneLine);
+    const bool any = !state_->selectedStoreTypes.isEmpty();
+    auto* hint = wform::label(narrowHint(*state_), {12, QFont::Medium, any ? palette::kEmerald600 : ui::colors::kSlate500},
+                              nullptr, wform::Fit::OneLine);
     hint->setObjectName(QStringLiteral("wizard_narrow_hint"));
+    statusHint_ = hint;
     col->addWidget(hint);
   }
   col->addWidget(primary);
@@ -511,6 +906,7 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
   auto* count = wform::label(QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedStoreTypes.size()).arg(state_->storeTypes.size()),
                              {12.5, QFont::Bold, palette::kEmerald600});
   count->setObjectName(QStringLiteral("wizard_types_count"));
+  typesCount_ = count;
   col->addLayout(ui::row({wform::pill(QStringLiteral("เลือกได้มากกว่า 1 ประเภท"), ui::colors::kSlate500, ui::colors::kSlate100),
                           ui::stretch(), count}));
   col->addWidget(wform::label(QStringLiteral("ร้านของคุณเปิดขายอะไรบ้าง?"), {w < 480 ? 20.0 : 24.0, QFont::Bold, ui::colors::kSlate900}));
@@ -546,16 +942,12 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
     const std::optional<qint64> id = read::integer(type.value("id"));
     if (!id) continue;
     const bool selected = state_->selectedStoreTypes.contains(*id);
-    auto* tile = new WizardTile(QStringLiteral("wizard_store_type"), [self = QPointer<OnboardingWizardScreen>(this), key = *id] {
+    auto* tile = new StoreTypeTile(QStringLiteral("wizard_store_type"), [self = QPointer<OnboardingWizardScreen>(this), key = *id] {
       if (self) self->state_->toggleStoreType(key);
     });
     tile->setProperty("typeId", *id);
-    tile->setProperty("selected", selected);
     tile->setFixedHeight(w < 480 ? 72 : 76);
-    tile->setStyleSheet(QStringLiteral("QFrame#wizard_store_type { background: %1; border: %2px solid %3; border-radius: 14px; }")
-                            .arg(hex(selected ? ui::ui_palette::kEmerald50 : ui::ui_palette::kWhite))
-                            .arg(selected ? 2 : 1)
-                            .arg(hex(selected ? palette::kEmerald600 : ui::ui_palette::kSlate200)));
+    tile->setSelected(selected);
     const int thumb = w < 480 ? 46 : 48;
     QWidget* picture;
     if (usesOtherIcon(type)) {
@@ -580,17 +972,29 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
       }
     }
     picture->setFixedSize(thumb, thumb);
-    auto* name = wform::label(read::text(type.value("name")), {14, QFont::Bold, selected ? palette::kEmerald600 : ui::colors::kSlate900},
-                              nullptr, wform::Fit::OneLine);
+    auto* name = wform::label(read::text(type.value("name")), typeNameLook(selected), nullptr, wform::Fit::OneLine);
     auto* sub = wform::label(QStringLiteral("%1 เมนูต้นแบบ").arg(state_->productCountOf(*id)), {12, QFont::Normal, ui::colors::kSlate500});
-    ui::hold(tile, ui::row({picture, ui::item(ui::column({name, sub}, 2), 1), selectionCircle(selected, w < 480 ? 20 : 22)}, 12,
-                           QMargins(12, 8, 12, 8)));
+    auto* circle = new SelectionMark(selected, w < 480 ? 20 : 22);
+    ui::hold(tile, ui::row({picture, ui::item(ui::column({name, sub}, 2), 1), circle}, 12, QMargins(12, 8, 12, 8)));
+    typeTiles_ << TypeTile{tile, name, circle, *id, selected};
     grid->addWidget(tile, i / columns, i % columns);
     ++i;
   }
   col->addLayout(grid);
   col->addStretch(1);
   return scrolling(page, QStringLiteral("wizard_types_scroll"));
+}
+
+void OnboardingWizardScreen::updateStoreTypesStep() {
+  typesCount_->setText(QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedStoreTypes.size()).arg(state_->storeTypes.size()));
+  for (TypeTile& t : typeTiles_) {
+    const bool selected = state_->selectedStoreTypes.contains(t.id);
+    if (selected == t.selected) continue;
+    t.selected = selected;
+    static_cast<StoreTypeTile*>(t.tile)->setSelected(selected);
+    static_cast<SelectionMark*>(t.circle)->setSelected(selected);
+    wform::setLook(t.name, typeNameLook(selected));
+  }
 }
 
 // -------------------------------------------------------------- products
@@ -612,113 +1016,119 @@ QWidget* OnboardingWizardScreen::buildProductsStep() {
   holder->setObjectName(QStringLiteral("wizard_products_holder"));
   auto* holderLayout = new QVBoxLayout(holder);
   holderLayout->setContentsMargins(0, 0, 0, 0);
+  holderLayout->setSpacing(0);
   col->addWidget(holder, 1);
+
+  // Header band: the count, the select-all toggle and the search field.
+  auto* header = new QFrame;
+  header->setObjectName(QStringLiteral("wizard_products_header"));
+  header->setStyleSheet(QStringLiteral("QFrame#wizard_products_header { background: white; }"));
+  productsCount_ = wform::label(QString(), {13.5, QFont::Bold, palette::kEmerald600});
+  productsCount_->setObjectName(QStringLiteral("wizard_products_count"));
+  countRow_ = ui::row({productsCount_, ui::stretch()}, 8);
+  auto* headerCol = ui::column({countRow_}, 8, QMargins(16, 10, 16, 10));
+  headerCol->addWidget(search_);
+  header->setLayout(headerCol);
+  holderLayout->addWidget(header);
+
+  productsEmpty_ = new QWidget;
+  productsEmpty_->setObjectName(QStringLiteral("wizard_products_empty"));
+  auto* icon = new ui::GlyphTile(ui::Glyph::Info, 56, QColor::fromRgba(ui::ui_palette::kSlate400), QColor::fromRgba(ui::colors::kSlate100), -1, 26);
+  ui::hold(productsEmpty_, ui::column({ui::stretch(), ui::item(icon, 0, Qt::AlignHCenter),
+                                       ui::item(wform::label(kNoProducts, {15, QFont::Bold, ui::colors::kSlate900}), 0, Qt::AlignHCenter),
+                                       ui::item(wform::label(QStringLiteral("ลองเปลี่ยนคำค้นหา หรือเลือกหมวดหมู่อื่น"), {12.5, QFont::Normal, ui::colors::kSlate500}), 0, Qt::AlignHCenter),
+                                       ui::stretch()},
+                                      8));
+  productsEmpty_->hide();
+  holderLayout->addWidget(productsEmpty_, 1);
+
+  auto* area = new QScrollArea;
+  area->setObjectName(QStringLiteral("wizard_products_scroll"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->viewport()->setAutoFillBackground(false);
+  grid_ = new OnboardingProductGrid(state_, area, contentWidth() >= 768);
+  area->setWidget(grid_);
+  productsScroll_ = area;
+  holderLayout->addWidget(area, 1);
+
   stepPage_ = page;
   productsBody_ = holder;
   refreshProducts();
   return page;
 }
 
+QWidget* OnboardingWizardScreen::buildCategoryChips() {
+  auto* band = new QWidget;
+  auto* row = new QHBoxLayout(band);
+  row->setContentsMargins(16, 6, 16, 6);
+  row->setSpacing(8);
+  for (const CategoryFilterEntry& c : chipsShown_) {
+    const bool on = c.id == state_->categoryFilter;
+    wform::ButtonLook chipLook = on ? wform::filled(palette::kChipSlate) : wform::outlined(ui::ui_palette::kSlate700, ui::ui_palette::kSlate200);
+    chipLook.height = 32;
+    chipLook.radius = 16;
+    auto* chip = wform::button(QStringLiteral("%1  %2").arg(c.name).arg(c.count), chipLook);
+    chip->setObjectName(QStringLiteral("wizard_chip"));
+    chip->setProperty("categoryId", c.id);
+    chip->setCheckable(true);
+    chip->setChecked(on);
+    connect(chip, &QPushButton::clicked, this, [self = QPointer<OnboardingWizardScreen>(this), id = c.id] {
+      if (self) self->state_->setCategoryFilter(id);
+    });
+    row->addWidget(chip);
+  }
+  row->addStretch(1);
+  auto* area = new QScrollArea;
+  area->setObjectName(QStringLiteral("wizard_chips"));
+  area->setFixedHeight(46);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidgetResizable(true);
+  area->setWidget(band);
+  return area;
+}
+
 void OnboardingWizardScreen::refreshProducts() {
   auto* holderLayout = static_cast<QVBoxLayout*>(productsBody_->layout());
-  while (QLayoutItem* it = holderLayout->takeAt(0)) {
-    if (QWidget* w = it->widget()) {
-      if (w == search_) {
-        delete it;
-        continue;
-      }
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete it;
-  }
-  const QList<QVariantMap> visible = state_->availableProducts();
+  // A control may be rebuilt from its own click: the old one goes later.
+  const auto drop = [](QWidget* w) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+  };
+  const QList<int> visible = state_->availableProductRows();
+  productsCount_->setText(QStringLiteral("● เลือกแล้ว %1 รายการ").arg(state_->selectedProducts.size()));
   const bool all = state_->allVisibleSelected();
-  // Header band: the count, the select-all toggle and the search field.
-  auto* header = new QFrame;
-  header->setObjectName(QStringLiteral("wizard_products_header"));
-  header->setStyleSheet(QStringLiteral("QFrame#wizard_products_header { background: white; }"));
-  auto* count = wform::label(QStringLiteral("● เลือกแล้ว %1 รายการ").arg(state_->selectedProducts.size()),
-                             {13.5, QFont::Bold, palette::kEmerald600});
-  count->setObjectName(QStringLiteral("wizard_products_count"));
-  wform::ButtonLook look = wform::filled(all ? palette::kDeselectRed : palette::kEmerald600);
-  look.icon = all ? ui::Glyph::Minus : ui::Glyph::Check;
-  look.height = 34;
-  auto* toggle = wform::button(all ? kDeselectAll : kSelectAll, look);
-  toggle->setObjectName(QStringLiteral("wizard_select_all"));
-  connect(toggle, &QPushButton::clicked, this, [self = QPointer<OnboardingWizardScreen>(this)] {
-    if (self) self->state_->toggleAllVisible();
-  });
-  auto* headerCol = ui::column({ui::row({count, ui::stretch(), toggle}, 8)}, 8, QMargins(16, 10, 16, 10));
-  headerCol->addWidget(search_);
-  header->setLayout(headerCol);
-  holderLayout->addWidget(header);
-  const QList<CategoryFilterEntry> chips = state_->availableCategories();
-  if (chips.size() >= 2) {
-    auto* band = new QWidget;
-    auto* row = new QHBoxLayout(band);
-    row->setContentsMargins(16, 6, 16, 6);
-    row->setSpacing(8);
-    for (const CategoryFilterEntry& c : chips) {
-      const bool on = c.id == state_->categoryFilter;
-      wform::ButtonLook chipLook = on ? wform::filled(palette::kChipSlate) : wform::outlined(ui::ui_palette::kSlate700, ui::ui_palette::kSlate200);
-      chipLook.height = 32;
-      chipLook.radius = 16;
-      auto* chip = wform::button(QStringLiteral("%1  %2").arg(c.name).arg(c.count), chipLook);
-      chip->setObjectName(QStringLiteral("wizard_chip"));
-      chip->setProperty("categoryId", c.id);
-      chip->setCheckable(true);
-      chip->setChecked(on);
-      connect(chip, &QPushButton::clicked, this, [self = QPointer<OnboardingWizardScreen>(this), id = c.id] {
-        if (self) self->state_->setCategoryFilter(id);
-      });
-      row->addWidget(chip);
+  if (int(all) != selectAllShows_) {
+    selectAllShows_ = all;
+    wform::ButtonLook look = wform::filled(all ? palette::kDeselectRed : palette::kEmerald600);
+    look.icon = all ? ui::Glyph::Minus : ui::Glyph::Check;
+    look.height = 34;
+    auto* toggle = wform::button(all ? kDeselectAll : kSelectAll, look);
+    toggle->setObjectName(QStringLiteral("wizard_select_all"));
+    connect(toggle, &QPushButton::clicked, this, [self = QPointer<OnboardingWizardScreen>(this)] {
+      if (self) self->state_->toggleAllVisible();
+    });
+    if (selectAll_) {
+      delete countRow_->replaceWidget(selectAll_, toggle);
+      drop(selectAll_);
+    } else {
+      countRow_->addWidget(toggle);
     }
-    row->addStretch(1);
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("wizard_chips"));
-    area->setFixedHeight(46);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidgetResizable(true);
-    area->setWidget(band);
-    holderLayout->addWidget(area);
+    selectAll_ = toggle;
   }
-  if (visible.isEmpty()) {
-    auto* empty = new QWidget;
-    empty->setObjectName(QStringLiteral("wizard_products_empty"));
-    auto* icon = new ui::GlyphTile(ui::Glyph::Info, 56, QColor::fromRgba(ui::ui_palette::kSlate400), QColor::fromRgba(ui::colors::kSlate100), -1, 26);
-    ui::hold(empty, ui::column({ui::stretch(), ui::item(icon, 0, Qt::AlignHCenter),
-                                ui::item(wform::label(kNoProducts, {15, QFont::Bold, ui::colors::kSlate900}), 0, Qt::AlignHCenter),
-                                ui::item(wform::label(QStringLiteral("ลองเปลี่ยนคำค้นหา หรือเลือกหมวดหมู่อื่น"), {12.5, QFont::Normal, ui::colors::kSlate500}), 0, Qt::AlignHCenter),
-                                ui::stretch()},
-                               8));
-    holderLayout->addWidget(empty, 1);
-    return;
+  // The chips follow the chosen store types and the filter, not the search.
+  const QList<CategoryFilterEntry> chips = state_->availableCategories();
+  if (chips != chipsShown_ || state_->categoryFilter != chipsFilter_) {
+    chipsShown_ = chips;
+    chipsFilter_ = state_->categoryFilter;
+    if (chips_) drop(chips_);
+    chips_ = chips.size() >= 2 ? buildCategoryChips() : nullptr;
+    if (chips_) holderLayout->insertWidget(1, chips_);
   }
-  const int w = contentWidth();
-  const bool wide = w >= 768;
-  const int tile = wide ? 120 : 97, gapX = wide ? 12 : 6, gapY = wide ? 12 : 8, side = wide ? 16 : 8;
-  const int columns = qMax(1, (w - 2 * side + gapX) / (tile + gapX));
-  auto* gridHost = new QWidget;
-  auto* grid = new QGridLayout(gridHost);
-  grid->setContentsMargins(side, 8, side, 24);
-  grid->setHorizontalSpacing(gapX);
-  grid->setVerticalSpacing(gapY);
-  grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  int i = 0;
-  for (const QVariantMap& p : visible) {
-    const qint64 id = read::integerOr(p.value("id"), -1);
-    auto* card = new OnboardingProductCard(p, state_->selectedProducts.contains(id), wide,
-                                           [self = QPointer<OnboardingWizardScreen>(this), id] {
-                                             if (self) self->state_->toggleProduct(id);
-                                           });
-    card->setFixedSize(card->sizeHint());
-    grid->addWidget(card, i / columns, i % columns);
-    ++i;
-  }
-  holderLayout->addWidget(scrolling(gridHost, QStringLiteral("wizard_products_scroll")), 1);
+  productsEmpty_->setVisible(visible.isEmpty());
+  productsScroll_->setVisible(!visible.isEmpty());
+  grid_->setRows(visible);
 }
 
 // --------------------------------------------------------------- banners
@@ -813,13 +1223,13 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   });
   auto* chips = new QHBoxLayout;
   chips->setSpacing(8);
-  for (int v : {4, 6, 8, 10, 15, 20, 50, 100}) {
+  tableChips_.clear();
+  for (int v : kTablePresets) {
     const bool on = state_->tableCount == v;
-    wform::ButtonLook look = on ? wform::filled(palette::kEmerald600) : wform::outlined(ui::ui_palette::kSlate700, ui::ui_palette::kSlate200);
-    look.height = 32;
-    look.radius = 16;
-    auto* chip = wform::button(QStringLiteral("%1 โต๊ะ").arg(v), look);
+    auto* chip = wform::button(QStringLiteral("%1 โต๊ะ").arg(v), tableChipLook(on));
+    tableChips_ << chip;
     chip->setObjectName(QStringLiteral("wizard_quick_%1").arg(v));
+    chip->setProperty("tables", v);
     chip->setCheckable(true);
     chip->setChecked(on);
     connect(chip, &QPushButton::clicked, this, [self = QPointer<OnboardingWizardScreen>(this), v] {
@@ -837,27 +1247,35 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
 
   QFrame* previewCard = card(QStringLiteral("wizard_preview_card"), ui::ui_palette::kWhite);
   auto* preview = new TablePreview(state_->tableCount);
-  ui::hold(previewCard, ui::column({wform::label(QStringLiteral("ตัวอย่างโต๊ะที่จะเปิดใช้งาน (%1 โต๊ะ):").arg(state_->tableCount),
-                                                 {13.5, QFont::Bold, ui::colors::kSlate900}),
-                                    preview},
-                                   10, QMargins(16, 14, 16, 16)));
+  tablePreview_ = preview;
+  previewTitle_ = wform::label(previewTitle(state_->tableCount), {13.5, QFont::Bold, ui::colors::kSlate900});
+  ui::hold(previewCard, ui::column({previewTitle_, preview}, 10, QMargins(16, 14, 16, 16)));
   col->addWidget(previewCard);
 
-  QStringList names;
-  for (const QVariantMap& t : state_->storeTypes)
-    if (state_->selectedStoreTypes.contains(read::integerOr(t.value("id"), -1))) names << read::text(t.value("name"));
   QFrame* summary = card(QStringLiteral("wizard_summary_card"), ui::ui_palette::kGreen50);
-  auto* summaryText = wform::label(QStringLiteral("ประเภทร้าน: %1\nเมนูที่เลือก: %2 รายการ\nโต๊ะพร้อม QR Code: %3 โต๊ะ (T-1 ถึง T-%3)")
-                                       .arg(names.join(QStringLiteral(", ")))
-                                       .arg(state_->selectedProducts.size())
-                                       .arg(state_->tableCount),
-                                   {13, QFont::Normal, ui::ui_palette::kGreen900}, nullptr, wform::Fit::Wrap);
+  auto* summaryText = wform::label(summaryLine(*state_), {13, QFont::Normal, ui::ui_palette::kGreen900}, nullptr, wform::Fit::Wrap);
   summaryText->setObjectName(QStringLiteral("wizard_summary_text"));
+  summaryText_ = summaryText;
   ui::hold(summary, ui::column({wform::label(QStringLiteral("✓ พร้อมเปิดร้านทันที!"), {15, QFont::Bold, palette::kEmerald600}), summaryText},
                                6, QMargins(16, 14, 16, 16)));
   col->addWidget(summary);
   col->addStretch(1);
   return scrolling(page, QStringLiteral("wizard_tables_scroll"));
+}
+
+void OnboardingWizardScreen::updateTablesStep() {
+  // A typed text stays as typed (and where the cursor is); a count set
+  // otherwise is shown.
+  if (tableField_->text() != state_->tableCountText) tableField_->setText(state_->tableCountText);
+  for (QPushButton* chip : tableChips_) {
+    const bool on = chip->property("tables").toInt() == state_->tableCount;
+    if (chip->isChecked() == on) continue;
+    wform::restyle(chip, tableChipLook(on));
+    chip->setChecked(on);
+  }
+  static_cast<TablePreview*>(tablePreview_)->setCount(state_->tableCount);
+  previewTitle_->setText(previewTitle(state_->tableCount));
+  summaryText_->setText(summaryLine(*state_));
 }
 
 }  // namespace qv::onboarding

@@ -3,12 +3,16 @@
 // bar at the bottom of the window.
 #pragma once
 
+#include <QFont>
 #include <QPointer>
+#include <QStaticText>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 
 #include "onboarding/onboarding_wizard_state.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,12 +26,16 @@ class CrossFade;
 
 namespace qv::onboarding {
 
-// One tile of the product grid.
+// One tile of the product grid. The grid keeps a few and gives them other
+// products as it scrolls.
 class OnboardingProductCard : public QWidget {
   Q_OBJECT
  public:
   OnboardingProductCard(const QVariantMap& product, bool selected, bool wide, std::function<void()> onTap,
                         QWidget* parent = nullptr);
+  void setProduct(const QVariantMap& product, bool selected);
+  void setSelected(bool selected);
+  void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
   bool selected() const { return selected_; }
   bool pressed() const { return pressed_; }
   QString priceText() const { return price_; }
@@ -38,14 +46,23 @@ class OnboardingProductCard : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
+  void setPicture();
+  QRect pictureRect() const;
+  void layOutTexts(qreal width);
   QVariantMap product_;
-  bool selected_, wide_, pressed_ = false;
-  QString price_;
+  bool selected_, wide_, pressed_ = false, pictureSet_ = false;
+  QString price_, name_, link_;
+  QString textsKey_;
+  QFont nameFont_, priceFont_;
+  QStaticText nameText_, priceText_;
   std::function<void()> onTap_;
   QWidget* picture_ = nullptr;
 };
+
+class OnboardingProductGrid;
 
 class OnboardingWizardScreen : public QWidget {
   Q_OBJECT
@@ -73,6 +90,10 @@ class OnboardingWizardScreen : public QWidget {
  private:
   void rebuild();
   void rebuildStep();
+  // What changed within a shown step, brought up to date without a rebuild.
+  void updateStoreTypesStep();
+  void updateBottomBar();
+  void updateTablesStep();
   QWidget* buildModernTopBar();
   QWidget* buildSegmentedProgressBar();
   QWidget* buildErrorMessageBanner();
@@ -80,6 +101,7 @@ class OnboardingWizardScreen : public QWidget {
   QWidget* buildStoreTypesStep();
   QWidget* buildProductsStep();
   void refreshProducts();
+  QWidget* buildCategoryChips();
   QWidget* buildBannersStep();
   QWidget* buildTablesStep();
   void showSnack(const QString& text, QRgb colour, int ms);
@@ -97,11 +119,42 @@ class OnboardingWizardScreen : public QWidget {
   QWidget* bottom_ = nullptr;
   QLabel* snack_ = nullptr;
   ui::CrossFade* fade_ = nullptr;
-  // The products page keeps its search field; the rest is redrawn.
+  // What each part was built from: a part is rebuilt only when it changes.
+  QString topKey_, progressKey_, errorKey_, bottomKey_;
+  QLabel* statusLine_ = nullptr;
+  QLabel* statusHint_ = nullptr;
+  QPushButton* primary_ = nullptr;
+  // The store-type tiles, updated in place on a tap.
+  struct TypeTile {
+    QWidget* tile;
+    QLabel* name;
+    QWidget* circle;
+    qint64 id;
+    bool selected;
+  };
+  QList<TypeTile> typeTiles_;
+  QLabel* typesCount_ = nullptr;
+  // The products page: its header, chips and grid stay; their contents follow.
   QLineEdit* search_ = nullptr;
   QWidget* productsBody_ = nullptr;
+  QLabel* productsCount_ = nullptr;
+  QHBoxLayout* countRow_ = nullptr;
+  QPushButton* selectAll_ = nullptr;
+  int selectAllShows_ = -1;
+  QWidget* chips_ = nullptr;
+  QList<CategoryFilterEntry> chipsShown_;
+  QString chipsFilter_;
+  QWidget* productsEmpty_ = nullptr;
+  QScrollArea* productsScroll_ = nullptr;
+  OnboardingProductGrid* grid_ = nullptr;
+  // The tables page: the count, its presets, the preview and the summary.
   QLineEdit* tableField_ = nullptr;
+  QList<QPushButton*> tableChips_;
+  QWidget* tablePreview_ = nullptr;
+  QLabel* previewTitle_ = nullptr;
+  QLabel* summaryText_ = nullptr;
   int shownStep_ = -1;
+  int shownVersion_ = -1;
   int lastWidthClass_ = -1;
   bool started_ = false;
 };
