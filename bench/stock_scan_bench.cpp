@@ -382,6 +382,20 @@ int main(int argc, char** argv) {
   bench::print("    of it: Enter -> qty dialog painted", figuresOf(toDialog), 40);
   bench::print("    of it: OK -> drafts list painted", figuresOf(fromOk), 40);
   bench::print("  floor: raw lookup + draft update", rawF, 40);
+  // Where the way to the dialog goes: the store id read, the local lookup.
+  std::vector<double> brandRead, lookup;
+  for (int i = 0; i < 50; ++i) {
+    QElapsedTimer t;
+    t.start();
+    const QString b = awaitTask(qv::StorageService::getBrandId());
+    brandRead.push_back(double(t.nsecsElapsed()) / 1e6);
+    t.start();
+    const auto found = awaitTask(qv::stock::StockDraftStore::findProduct(b, barcodeOf(i * 37 % goods)));
+    lookup.push_back(double(t.nsecsElapsed()) / 1e6);
+    if (!found) return std::fprintf(stderr, "the lookup found nothing\n"), 1;
+  }
+  bench::print("    the store id read (secure store)", figuresOf(brandRead), 40);
+  bench::print("    the product lookup (database thread)", figuresOf(lookup), 40);
   const bool scanMet = scan.p99 <= 16;
   std::printf("  ratio to the floor: median %.1f, p99 %.1f; target p99 <= 16 ms %s\n", scan.median / rawF.median,
               scan.p99 / rawF.p99, scanMet ? "met" : "NOT MET");
@@ -404,7 +418,7 @@ int main(int argc, char** argv) {
       return std::fprintf(stderr, "the balance did not load\n"), 1;
     paintPending();
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (balance->state()->allItems.size() != goods || balance->rowCards().isEmpty())
+    if (balance->state()->allItems.size() != goods || balance->rowList()->rowCount() == 0)
       return std::fprintf(stderr, "the balance shows %d of %d rows\n", int(balance->state()->allItems.size()), goods), 1;
     const double g = plainGetMs(server, token);
     if (i == 0) continue;
