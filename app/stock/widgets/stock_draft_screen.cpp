@@ -383,6 +383,17 @@ void StockDraftScreen::refreshCard(DraftCard& c, const QVariantMap& d, int posit
   c.card->setProperty("draft_qty", qty);
 }
 
+void StockDraftScreen::dropCards(QVBoxLayout* lay, DraftCards& cards) {
+  for (const DraftCard& c : cards) {
+    // Out of the list at once (a card's own button may be what asked for this).
+    lay->removeWidget(c.card);
+    c.card->hide();
+    c.card->setParent(nullptr);
+    c.card->deleteLater();
+  }
+  cards.clear();
+}
+
 void StockDraftScreen::syncCards(QVBoxLayout* lay, DraftCards& cards, const QList<ShownDraft>& shown, int first,
                                  bool review) {
   const QList<QVariantMap>& drafts = state_->drafts;
@@ -393,12 +404,9 @@ void StockDraftScreen::syncCards(QVBoxLayout* lay, DraftCards& cards, const QLis
       ++it;
       continue;
     }
-    // Out of the list at once (a card's own button may be what asked for this).
-    QWidget* w = it->card;
-    lay->removeWidget(w);
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
+    DraftCards gone;
+    gone.insert(it.key(), *it);
+    dropCards(lay, gone);
     it = cards.erase(it);
   }
   for (int k = 0; k < shown.size(); ++k) {
@@ -425,6 +433,13 @@ void StockDraftScreen::rebuild() {
   reviewButton_->setActive(review);
   reviewButton_->setBadgeCount(int(drafts.size()));
   views_->setCurrentIndex(review ? 1 : 0);
+  // The store id comes after the drafts at times: cards made before it show
+  // pictures from the wrong folder.
+  if (cardsBrand_ != state_->brandId) {
+    cardsBrand_ = state_->brandId;
+    dropCards(recentLay_, recentCards_);
+    dropCards(reviewLay_, reviewCards_);
+  }
 
   // The scan view: the newest five, newest first, under the heading; the
   // guide (adjustments) while there are none.

@@ -71,6 +71,7 @@ class StockDraftScreen : public QWidget {
   void refreshCard(DraftCard& c, const QVariantMap& d, int position, bool review);
   // The cards of shown, in this order, from the layout's index first on.
   void syncCards(QVBoxLayout* lay, DraftCards& cards, const QList<ShownDraft>& shown, int first, bool review);
+  static void dropCards(QVBoxLayout* lay, DraftCards& cards);
   static QString cardKey(const QVariantMap& d, int position);
   QWidget* productPicture(const QVariantMap& row, int size);
   void focusSearch();
@@ -97,6 +98,7 @@ class StockDraftScreen : public QWidget {
   QLabel* reviewCount_;
   QWidget* reviewEmpty_;
   DraftCards reviewCards_;
+  QString cardsBrand_;  // the store whose picture paths the cards were made with
   QLabel* summaryCount_;
   QLabel* summaryTotal_;
   QWidget* bar_;
