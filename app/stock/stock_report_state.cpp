@@ -55,7 +55,7 @@ QCoro::Task<> StockBalanceScreenState::fetchData() {
       const QString message = api::errorMessage(list.body.value("error"));
       throw std::runtime_error((message.isEmpty() ? kLoadFailed : message).toStdString());
     }
-    allItems = read::maps(list.body.value("data"));
+    setItems(read::maps(list.body.value("data")));
     if (overOk && over.status == 200 && over.json && read::isTrue(over.body.value("success"))) overview = over.body;
     applyFilter();
   } catch (const std::exception& e) {
@@ -81,19 +81,29 @@ void StockBalanceScreenState::setFilter(const QString& key) {
   applyFilter();
 }
 
+void StockBalanceScreenState::setItems(QList<QVariantMap> items) {
+  allItems = std::move(items);
+  figures_ = balanceFigures(allItems);
+  searchKeys_.clear();
+  statusKeys_.clear();
+  searchKeys_.reserve(allItems.size());
+  statusKeys_.reserve(allItems.size());
+  for (const QVariantMap& r : allItems) {
+    // A search text is one line, so it never spans two fields.
+    searchKeys_ << (read::text(r.value("name")).toLower() + QLatin1Char('\n') + read::text(r.value("barcode")).toLower() +
+                    QLatin1Char('\n') + read::text(r.value("sku")).toLower());
+    statusKeys_ << statusKey(statusOf(wholeCount(r.value("quantity"))));
+  }
+}
+
 void StockBalanceScreenState::applyFilter() {
   const QString q = searchText.trimmed().toLower();
+  const bool all = selectedFilter == QLatin1String("all");
   filteredItems.clear();
-  for (const QVariantMap& r : allItems) {
-    if (!q.isEmpty()) {
-      const bool hit = read::text(r.value("name")).toLower().contains(q) ||
-                       read::text(r.value("barcode")).toLower().contains(q) ||
-                       read::text(r.value("sku")).toLower().contains(q);
-      if (!hit) continue;
-    }
-    if (selectedFilter != QLatin1String("all") && statusKey(statusOf(wholeCount(r.value("quantity")))) != selectedFilter)
-      continue;
-    filteredItems << r;
+  for (qsizetype i = 0; i < allItems.size(); ++i) {
+    if (!q.isEmpty() && !searchKeys_.at(i).contains(q)) continue;
+    if (!all && statusKeys_.at(i) != selectedFilter) continue;
+    filteredItems << allItems.at(i);
   }
   Q_EMIT changed();
 }

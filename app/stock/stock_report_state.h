@@ -36,12 +36,14 @@ class StockBalanceScreenState : public QObject {
   // What a failed load says (shown as the error toast).
   std::function<void(const QString&)> onError;
 
+  // The rows of a load: their figures and search keys made once here.
+  void setItems(QList<QVariantMap> items);
   // Both reads together; an answer overtaken by a later load is dropped.
   QCoro::Task<> fetchData();
   void setSearch(const QString& text);
   void setFilter(const QString& key);
   void applyFilter();
-  BalanceFigures figures() const { return balanceFigures(allItems); }
+  BalanceFigures figures() const { return figures_; }
   QString getImageUrl(const QVariantMap& row) const;
   // The first three of the overview's recent transactions.
   QList<QVariantMap> recentReceipts() const;
@@ -52,6 +54,11 @@ class StockBalanceScreenState : public QObject {
  private:
   int loadNumber_ = 0;
   int loadsFinished_ = 0;
+  BalanceFigures figures_;
+  // Per row of allItems: name, barcode and SKU in lower case, one line each,
+  // and the status key.
+  QStringList searchKeys_;
+  QStringList statusKeys_;
 };
 
 class StockImportHistoryScreenState : public QObject {

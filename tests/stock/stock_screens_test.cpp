@@ -319,6 +319,31 @@ TEST_F(StockScreens, GoodsInQuantityDialog) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }));
   ASSERT_TRUE(scanInto(&window, barcodeOf("BEV-009"), "5"));
   ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 1; }, 20000));
+  // The cards follow the drafts: a merge, a new draft on top of the recent
+  // ones, and the numbers after a removal.
+  const auto cardText = [](QWidget* card, const char* name) { return card->findChild<QLabel*>(name)->text(); };
+  ASSERT_TRUE(scanInto(&window, barcodeOf("BEV-009"), "2"));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.value(0).value("qty").toLongLong() == 7; }, 20000));
+  qvtest::processEvents();
+  ASSERT_EQ(screen->draftCards().size(), 1);
+  EXPECT_EQ(cardText(screen->draftCards()[0], "draft_qty"), QStringLiteral("+7 ชิ้น"));
+  ASSERT_TRUE(scanInto(&window, barcodeOf("SNK-003"), "1"));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 2; }, 20000));
+  qvtest::processEvents();
+  ASSERT_EQ(screen->draftCards().size(), 2);
+  EXPECT_EQ(cardText(screen->draftCards()[0], "draft_position"), "2");
+  EXPECT_EQ(cardText(screen->draftCards()[0], "draft_qty"), QStringLiteral("+1 ชิ้น"));
+  screen->reviewButton()->click();
+  qvtest::processEvents();
+  ASSERT_EQ(screen->draftCards().size(), 2);
+  EXPECT_EQ(cardText(screen->draftCards()[0], "draft_qty"), QStringLiteral("+7 ชิ้น"));
+  screen->draftCards()[0]->findChild<QPushButton*>("draft_delete")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 1; }, 20000));
+  qvtest::processEvents();
+  ASSERT_EQ(screen->draftCards().size(), 1);
+  EXPECT_EQ(cardText(screen->draftCards()[0], "draft_position"), "1");
+  EXPECT_EQ(cardText(screen->draftCards()[0], "draft_qty"), QStringLiteral("+1 ชิ้น"));
+  EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("ยืนยันรับเข้าสต็อก (1 ชิ้น)"));
   delete screen;
 }
 }  // namespace
@@ -334,7 +359,8 @@ TEST_F(StockScreens, BalanceChipsSearchAndOverviewSheet) {
   EXPECT_GT(f.low, 0);
   EXPECT_GT(f.out, 0);
   EXPECT_EQ(screen->chip("low")->text(), QStringLiteral("● ใกล้หมด (%1)").arg(f.low));
-  EXPECT_EQ(screen->rowCards().size(), 30);
+  EXPECT_EQ(screen->rowList()->rowCount(), 30);
+  EXPECT_TRUE(screen->rowList()->isVisible());
   // The pill's dot is red while anything is out of stock.
   EXPECT_EQ(screen->summaryPill()->property("dot").toString(), "#ef4444");
   qvtest::grab(&window, "stock_balance");
@@ -342,13 +368,23 @@ TEST_F(StockScreens, BalanceChipsSearchAndOverviewSheet) {
   // A search in any case, blanks around it; the chips keep their counts.
   screen->searchField()->setText(QStringLiteral("  bev-00 "));
   qvtest::processEvents();
-  EXPECT_EQ(screen->rowCards().size(), 9);
+  EXPECT_EQ(screen->rowList()->rowCount(), 9);
   EXPECT_EQ(screen->chip("all")->text(), QStringLiteral("ทั้งหมด (30)"));
+  // Nothing found, then found again: the empty scene and back to the rows.
+  screen->searchField()->setText(QStringLiteral("no such goods"));
+  qvtest::processEvents();
+  ASSERT_TRUE(screen->emptyText());
+  EXPECT_EQ(screen->emptyText()->text(), StockBalanceScreen::kEmptySearch);
+  EXPECT_FALSE(screen->rowList()->isVisible());
   screen->searchField()->clear();
+  qvtest::processEvents();
+  EXPECT_EQ(screen->rowList()->rowCount(), 30);
+  EXPECT_TRUE(screen->rowList()->isVisible());
   screen->chip("low")->click();
   qvtest::processEvents();
-  EXPECT_EQ(screen->rowCards().size(), f.low);
-  for (QWidget* row : screen->rowCards()) EXPECT_EQ(row->property("status_text").toString(), kStatusLow);
+  EXPECT_EQ(screen->rowList()->rowCount(), f.low);
+  for (int i = 0; i < screen->rowList()->rowCount(); ++i)
+    EXPECT_EQ(StockRowList::statusText(screen->rowList()->row(i)), kStatusLow);
 
   // Two loads at once: the one overtaken is dropped.
   const int loads = screen->state()->loadsFinished();

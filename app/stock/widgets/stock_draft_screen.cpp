@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -164,6 +165,30 @@ QWidget* StockDraftScreen::buildScanView() {
   scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   scroll->viewport()->setAutoFillBackground(false);
   recentBox_->setAutoFillBackground(false);
+  // The list's fixed parts; the cards go between them and the stretch.
+  auto* link = new QPushButton(QStringLiteral("ดูทั้งหมด >"), recentBox_);
+  link->setObjectName("stock_see_all");
+  link->setFlat(true);
+  link->setCursor(Qt::PointingHandCursor);
+  link->setFocusPolicy(Qt::NoFocus);
+  link->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
+  connect(link, &QPushButton::clicked, this, [this] { state_->setViewMode(QStringLiteral("review")); });
+  recentHead_ = new QWidget(recentBox_);
+  recentHeading_ = draftLabel(QString(), 14, QFont::Bold, spal::kStone800, recentHead_);
+  recentHead_->setLayout(ui::row({recentHeading_, ui::stretch(), link}, 8));
+  recentLay_->addWidget(recentHead_);
+  if (!receive) {
+    guide_ = new QWidget(recentBox_);
+    guide_->setLayout(ui::column({draftLabel(QStringLiteral("วิธีการปรับปรุงสต็อก"), 15, QFont::Bold, spal::kStone800, guide_),
+                                  draftLabel(QStringLiteral("1. สแกนสินค้าที่ต้องการปรับปรุงยอด"), 13, QFont::Normal, ui::colors::kSlate500, guide_),
+                                  draftLabel(QStringLiteral("2. ระบุจำนวน และเลือกเหตุผล"), 13, QFont::Normal, ui::colors::kSlate500, guide_),
+                                  ui::row({ui::form::pill(QStringLiteral("ของเสีย / ชำรุด = ตัดยอดออก"), spal::kRose600, spal::kRose50, guide_),
+                                           ui::form::pill(QStringLiteral("แก้ยอด = บวกยอดเข้า"), spal::kEmerald600, spal::kEmerald50, guide_),
+                                           ui::stretch()}, 8)},
+                                 8, {4, 8, 4, 8}));
+    recentLay_->addWidget(guide_);
+  }
+  recentLay_->addStretch(1);
   page->setLayout(ui::column({ui::row({ui::item(search_, 1), camera_}, 8), ui::item(scroll, 1)}, 14, {16, 4, 16, 8}));
   return page;
 }
@@ -199,6 +224,29 @@ QWidget* StockDraftScreen::buildReviewView() {
   scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   scroll->viewport()->setAutoFillBackground(false);
   reviewBox_->setAutoFillBackground(false);
+  auto* listHead = new QWidget(reviewBox_);
+  reviewCount_ = draftLabel(QString(), 12, QFont::Bold, ui::colors::kSlate500, listHead);
+  listHead->setLayout(ui::row({draftLabel(QStringLiteral("รายการสินค้า"), 14, QFont::Bold, spal::kStone800, listHead), ui::stretch(),
+                               reviewCount_},
+                              8));
+  reviewLay_->addWidget(listHead);
+  reviewEmpty_ = new QWidget(reviewBox_);
+  reviewEmpty_->setObjectName("stock_review_empty");
+  auto* go = ui::form::button(QStringLiteral("ไปที่หน้าสแกน"), ui::form::filled(spal::kStone800), reviewEmpty_);
+  go->setObjectName("stock_go_scan");
+  connect(go, &QPushButton::clicked, this, [this] {
+    state_->setViewMode(QStringLiteral("scan"));
+    focusSearch();
+  });
+  auto* emptyTitle = draftLabel(receive ? QStringLiteral("ยังไม่มีรายการรับเข้า") : QStringLiteral("ยังไม่มีรายการปรับปรุง"), 15,
+                                QFont::Bold, spal::kStone800, reviewEmpty_);
+  emptyTitle->setAlignment(Qt::AlignCenter);
+  auto* emptyHint = draftLabel(QStringLiteral("กดปุ่มสแกนด้านบนเพื่อเริ่มยิงบาร์โค้ดสินค้า"), 12.5, QFont::Normal, ui::colors::kSlate500,
+                               reviewEmpty_);
+  emptyHint->setAlignment(Qt::AlignCenter);
+  reviewEmpty_->setLayout(ui::column({ui::space(30), emptyTitle, emptyHint, ui::row({ui::stretch(), go, ui::stretch()})}, 10));
+  reviewLay_->addWidget(reviewEmpty_);
+  reviewLay_->addStretch(1);
   page->setLayout(ui::column({summary, reference_, ui::item(scroll, 1)}, 12, {16, 4, 16, 8}));
   return page;
 }
@@ -210,8 +258,12 @@ QString StockDraftScreen::confirmText() const {
 }
 
 QList<QWidget*> StockDraftScreen::draftCards() const {
-  QWidget* box = state_->viewMode == QLatin1String("review") ? reviewBox_ : recentBox_;
-  return box->findChildren<QWidget*>(QStringLiteral("stock_draft_card"), Qt::FindDirectChildrenOnly);
+  QVBoxLayout* lay = state_->viewMode == QLatin1String("review") ? reviewLay_ : recentLay_;
+  // In the order shown.
+  QList<QWidget*> out;
+  for (int i = 0; i < lay->count(); ++i)
+    if (QWidget* w = lay->itemAt(i)->widget(); w && w->objectName() == QLatin1String("stock_draft_card")) out << w;
+  return out;
 }
 
 QWidget* StockDraftScreen::productPicture(const QVariantMap& row, int size) {
@@ -228,23 +280,33 @@ QWidget* StockDraftScreen::productPicture(const QVariantMap& row, int size) {
   return pic;
 }
 
-QWidget* StockDraftScreen::draftCard(const QVariantMap& d, int position, bool review) {
+QString StockDraftScreen::cardKey(const QVariantMap& d, int position) {
+  const QString id = read::text(d.value("id"));
+  return id.isEmpty() ? QStringLiteral("@%1").arg(position) : id;
+}
+
+StockDraftScreen::DraftCard StockDraftScreen::draftCard(const QVariantMap& d, int position, bool review) {
   const bool receive = kind_ == StockKind::Receive;
+  DraftCard c;
   auto* card = new QWidget;
+  c.card = card;
   card->setObjectName("stock_draft_card");
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#stock_draft_card{background:white;border:1px solid %1;border-radius:14px;}")
                           .arg(ui::css(spal::kSlate200)));
-  const qint64 qty = wholeCount(d.value("qty"));
   const QString name = read::text(d.value("name"));
   const QString barcode = read::text(d.value("barcode"));
-  card->setProperty("draft_id", read::text(d.value("id")));
-  card->setProperty("draft_qty", qty);
-  auto* lead = receive ? static_cast<QWidget*>(draftLabel(QString::number(position + 1), 14, 900, ui::colors::kSlate500, card))
-                       : productPicture(d, review ? 44 : 40);
+  const QString id = read::text(d.value("id"));
+  card->setProperty("draft_id", id);
+  QWidget* lead = nullptr;
   if (receive) {
-    lead->setFixedWidth(28);
-    static_cast<QLabel*>(lead)->setAlignment(Qt::AlignCenter);
+    c.lead = draftLabel(QString(), 14, 900, ui::colors::kSlate500, card);
+    c.lead->setObjectName("draft_position");
+    c.lead->setFixedWidth(28);
+    c.lead->setAlignment(Qt::AlignCenter);
+    lead = c.lead;
+  } else {
+    lead = productPicture(d, review ? 44 : 40);
   }
   auto* nameLabel = draftLabel(name.isEmpty() ? (receive || !review ? QStringLiteral("ไม่มีชื่อ") : QString()) : name, 14,
                                QFont::Bold, spal::kStone800, card, ui::form::Fit::OneLine);
@@ -254,17 +316,12 @@ QWidget* StockDraftScreen::draftCard(const QVariantMap& d, int position, bool re
   QWidget* chip = nullptr;
   if (!receive && review) {
     const QString type = read::text(d.value("type"));
-    const QColor c = getTypeColor(type);
-    QColor ground = c;
+    const QColor col = getTypeColor(type);
+    QColor ground = col;
     ground.setAlphaF(0.12);
-    chip = ui::form::pill(getTypeLabel(type), c.rgba(), ground.rgba(), card);
+    chip = ui::form::pill(getTypeLabel(type), col.rgba(), ground.rgba(), card);
     chip->setObjectName("draft_type");
   }
-  const bool negative = qty < 0;
-  const QString qtyText = receive ? QStringLiteral("+%1 ชิ้น").arg(qty)
-                                  : (review ? signedText(qty) : signedText(qty) + QStringLiteral(" ชิ้น"));
-  auto* badge = ui::form::pill(qtyText, negative ? spal::kRose600 : spal::kEmerald600, negative ? spal::kRose50 : spal::kEmerald50, card);
-  badge->setObjectName("draft_qty");
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(nameLabel);
@@ -274,26 +331,98 @@ QWidget* StockDraftScreen::draftCard(const QVariantMap& d, int position, bool re
   if (chip) codeRow->addWidget(chip);
   codeRow->addStretch(1);
   texts->addLayout(codeRow);
-  auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(10);
-  row->addWidget(lead);
-  row->addLayout(texts, 1);
-  row->addWidget(badge);
+  c.row = new QHBoxLayout(card);
+  c.row->setContentsMargins(12, 10, 12, 10);
+  c.row->setSpacing(10);
+  c.row->addWidget(lead);
+  c.row->addLayout(texts, 1);
   if (review) {
     auto* del = ui::form::button(QStringLiteral("🗑"), ui::form::outlined(spal::kRose600, spal::kRose100), card);
     del->setObjectName("draft_delete");
     del->setFixedSize(36, 36);
-    const QString id = read::text(d.value("id"));
-    connect(del, &QPushButton::clicked, this, [this, id, position] {
-      if (kind_ == StockKind::Receive)
+    const QString key = cardKey(d, position);
+    connect(del, &QPushButton::clicked, this, [this, id, key] {
+      if (kind_ == StockKind::Receive) {
         startDetached(state_->removeDraft(id));
-      else
-        startDetached(state_->removeDraftAt(position));
+        return;
+      }
+      // The card outlives moves in the list: its draft's place now.
+      const auto it = reviewCards_.constFind(key);
+      if (it != reviewCards_.constEnd()) startDetached(state_->removeDraftAt(it->position));
     });
-    row->addWidget(del);
+    c.row->addWidget(del);
   }
-  return card;
+  refreshCard(c, d, position, review);
+  return c;
+}
+
+void StockDraftScreen::refreshCard(DraftCard& c, const QVariantMap& d, int position, bool review) {
+  const bool receive = kind_ == StockKind::Receive;
+  if (c.lead && position != c.position) c.lead->setText(QString::number(position + 1));
+  c.position = position;
+  const qint64 qty = wholeCount(d.value("qty"));
+  if (c.badge && qty == c.qty) return;
+  const bool negative = qty < 0;
+  const QString qtyText = receive ? QStringLiteral("+%1 ชิ้น").arg(qty)
+                                  : (review ? signedText(qty) : signedText(qty) + QStringLiteral(" ชิ้น"));
+  if (c.badge && negative == (c.qty < 0)) {
+    c.badge->setText(qtyText);
+  } else {
+    auto* badge = ui::form::pill(qtyText, negative ? spal::kRose600 : spal::kEmerald600,
+                                 negative ? spal::kRose50 : spal::kEmerald50, c.card);
+    badge->setObjectName("draft_qty");
+    if (c.badge) {
+      delete c.row->replaceWidget(c.badge, badge);
+      delete c.badge;
+    } else {
+      c.row->insertWidget(2, badge);
+    }
+    c.badge = badge;
+  }
+  c.qty = qty;
+  c.card->setProperty("draft_qty", qty);
+}
+
+void StockDraftScreen::dropCards(QVBoxLayout* lay, DraftCards& cards) {
+  for (const DraftCard& c : cards) {
+    // Out of the list at once (a card's own button may be what asked for this).
+    lay->removeWidget(c.card);
+    c.card->hide();
+    c.card->setParent(nullptr);
+    c.card->deleteLater();
+  }
+  cards.clear();
+}
+
+void StockDraftScreen::syncCards(QVBoxLayout* lay, DraftCards& cards, const QList<ShownDraft>& shown, int first,
+                                 bool review) {
+  const QList<QVariantMap>& drafts = state_->drafts;
+  QSet<QString> keep;
+  for (const ShownDraft& s : shown) keep.insert(s.key);
+  for (auto it = cards.begin(); it != cards.end();) {
+    if (keep.contains(it.key())) {
+      ++it;
+      continue;
+    }
+    DraftCards gone;
+    gone.insert(it.key(), *it);
+    dropCards(lay, gone);
+    it = cards.erase(it);
+  }
+  for (int k = 0; k < shown.size(); ++k) {
+    const ShownDraft& s = shown[k];
+    auto it = cards.find(s.key);
+    if (it == cards.end()) {
+      it = cards.insert(s.key, draftCard(drafts[s.position], s.position, review));
+    } else {
+      refreshCard(*it, drafts[s.position], s.position, review);
+    }
+    const int want = first + k;
+    if (lay->indexOf(it->card) != want) {
+      lay->removeWidget(it->card);
+      lay->insertWidget(want, it->card);
+    }
+  }
 }
 
 void StockDraftScreen::rebuild() {
@@ -304,76 +433,35 @@ void StockDraftScreen::rebuild() {
   reviewButton_->setActive(review);
   reviewButton_->setBadgeCount(int(drafts.size()));
   views_->setCurrentIndex(review ? 1 : 0);
-
-  const auto clear = [](QVBoxLayout* l) {
-    while (QLayoutItem* it = l->takeAt(0)) {
-      if (QWidget* w = it->widget()) {
-        // Out of the list at once (a card's own button may be what asked for this).
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();
-      }
-      delete it;
-    }
-  };
-  clear(recentLay_);
-  if (!drafts.isEmpty()) {
-    auto* link = new QPushButton(QStringLiteral("ดูทั้งหมด >"), recentBox_);
-    link->setObjectName("stock_see_all");
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setFocusPolicy(Qt::NoFocus);
-    link->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
-    connect(link, &QPushButton::clicked, this, [this] { state_->setViewMode(QStringLiteral("review")); });
-    const QString heading = (receive ? QStringLiteral("รายการที่ยิงแล้ว (%1 รายการ)") : QStringLiteral("รายการที่ปรับปรุงแล้ว (%1 รายการ)"))
-                                .arg(drafts.size());
-    auto* head = new QWidget(recentBox_);
-    head->setLayout(ui::row({draftLabel(heading, 14, QFont::Bold, spal::kStone800, head), ui::stretch(), link}, 8));
-    recentLay_->addWidget(head);
-    const int from = int(qMax<qsizetype>(0, drafts.size() - 5));
-    for (int i = int(drafts.size()) - 1; i >= from; --i) recentLay_->addWidget(draftCard(drafts[i], i, false));
-  } else if (!receive) {
-    auto* guide = new QWidget(recentBox_);
-    guide->setLayout(ui::column({draftLabel(QStringLiteral("วิธีการปรับปรุงสต็อก"), 15, QFont::Bold, spal::kStone800, guide),
-                                 draftLabel(QStringLiteral("1. สแกนสินค้าที่ต้องการปรับปรุงยอด"), 13, QFont::Normal, ui::colors::kSlate500, guide),
-                                 draftLabel(QStringLiteral("2. ระบุจำนวน และเลือกเหตุผล"), 13, QFont::Normal, ui::colors::kSlate500, guide),
-                                 ui::row({ui::form::pill(QStringLiteral("ของเสีย / ชำรุด = ตัดยอดออก"), spal::kRose600, spal::kRose50, guide),
-                                          ui::form::pill(QStringLiteral("แก้ยอด = บวกยอดเข้า"), spal::kEmerald600, spal::kEmerald50, guide),
-                                          ui::stretch()}, 8)},
-                                8, {4, 8, 4, 8}));
-    recentLay_->addWidget(guide);
+  // The store id comes after the drafts at times: cards made before it show
+  // pictures from the wrong folder.
+  if (cardsBrand_ != state_->brandId) {
+    cardsBrand_ = state_->brandId;
+    dropCards(recentLay_, recentCards_);
+    dropCards(reviewLay_, reviewCards_);
   }
-  recentLay_->addStretch(1);
 
-  clear(reviewLay_);
+  // The scan view: the newest five, newest first, under the heading; the
+  // guide (adjustments) while there are none.
+  recentHead_->setVisible(!drafts.isEmpty());
+  recentHeading_->setText((receive ? QStringLiteral("รายการที่ยิงแล้ว (%1 รายการ)") : QStringLiteral("รายการที่ปรับปรุงแล้ว (%1 รายการ)"))
+                              .arg(drafts.size()));
+  if (guide_) guide_->setVisible(drafts.isEmpty());
+  QList<ShownDraft> recent;
+  const int from = int(qMax<qsizetype>(0, drafts.size() - 5));
+  for (int i = int(drafts.size()) - 1; i >= from; --i) recent.append({cardKey(drafts[i], i), i});
+  syncCards(recentLay_, recentCards_, recent, guide_ ? 2 : 1, false);
+
+  // The review view: every draft in its order.
   const qint64 total = draftTotal(drafts);
   summaryCount_->setText(QStringLiteral("%1 SKU").arg(drafts.size()));
   summaryTotal_->setText((receive ? QString::number(total) : signedText(total)) + QStringLiteral(" ชิ้น"));
-  auto* head = new QWidget(reviewBox_);
-  head->setLayout(ui::row({draftLabel(QStringLiteral("รายการสินค้า"), 14, QFont::Bold, spal::kStone800, head), ui::stretch(),
-                           draftLabel(drafts.isEmpty() ? QString() : QStringLiteral("%1 รายการ").arg(drafts.size()), 12,
-                                      QFont::Bold, ui::colors::kSlate500, head)},
-                          8));
-  reviewLay_->addWidget(head);
-  if (drafts.isEmpty()) {
-    auto* empty = new QWidget(reviewBox_);
-    empty->setObjectName("stock_review_empty");
-    auto* go = ui::form::button(QStringLiteral("ไปที่หน้าสแกน"), ui::form::filled(spal::kStone800), empty);
-    go->setObjectName("stock_go_scan");
-    connect(go, &QPushButton::clicked, this, [this] {
-      state_->setViewMode(QStringLiteral("scan"));
-      focusSearch();
-    });
-    auto* t = draftLabel(receive ? QStringLiteral("ยังไม่มีรายการรับเข้า") : QStringLiteral("ยังไม่มีรายการปรับปรุง"), 15,
-                         QFont::Bold, spal::kStone800, empty);
-    t->setAlignment(Qt::AlignCenter);
-    auto* s = draftLabel(QStringLiteral("กดปุ่มสแกนด้านบนเพื่อเริ่มยิงบาร์โค้ดสินค้า"), 12.5, QFont::Normal, ui::colors::kSlate500, empty);
-    s->setAlignment(Qt::AlignCenter);
-    empty->setLayout(ui::column({ui::space(30), t, s, ui::row({ui::stretch(), go, ui::stretch()})}, 10));
-    reviewLay_->addWidget(empty);
-  }
-  for (int i = 0; i < drafts.size(); ++i) reviewLay_->addWidget(draftCard(drafts[i], i, true));
-  reviewLay_->addStretch(1);
+  reviewCount_->setText(drafts.isEmpty() ? QString() : QStringLiteral("%1 รายการ").arg(drafts.size()));
+  reviewEmpty_->setVisible(drafts.isEmpty());
+  QList<ShownDraft> all;
+  all.reserve(drafts.size());
+  for (int i = 0; i < drafts.size(); ++i) all.append({cardKey(drafts[i], i), i});
+  syncCards(reviewLay_, reviewCards_, all, 2, true);
 
   bar_->setVisible(review && !drafts.isEmpty());
   bar_->raise();

@@ -5,10 +5,12 @@
 // `StockDraftState`.
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 #include "stock/stock_draft_state.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,10 +47,32 @@ class StockDraftScreen : public QWidget {
   void showEvent(QShowEvent*) override;
 
  private:
+  // A draft's card in one of the lists, kept while its draft lives: a
+  // change of the drafts updates the cards in place and makes only the new
+  // ones (a scan merges into one draft of hundreds).
+  struct DraftCard {
+    QWidget* card = nullptr;
+    QLabel* lead = nullptr;  // the position (goods-in)
+    QLabel* badge = nullptr;
+    QHBoxLayout* row = nullptr;
+    qint64 qty = 0;
+    int position = -1;
+  };
+  using DraftCards = QHash<QString, DraftCard>;
+  struct ShownDraft {
+    QString key;
+    int position;
+  };
+
   void rebuild();
   QWidget* buildScanView();
   QWidget* buildReviewView();
-  QWidget* draftCard(const QVariantMap& d, int position, bool review);
+  DraftCard draftCard(const QVariantMap& d, int position, bool review);
+  void refreshCard(DraftCard& c, const QVariantMap& d, int position, bool review);
+  // The cards of shown, in this order, from the layout's index first on.
+  void syncCards(QVBoxLayout* lay, DraftCards& cards, const QList<ShownDraft>& shown, int first, bool review);
+  static void dropCards(QVBoxLayout* lay, DraftCards& cards);
+  static QString cardKey(const QVariantMap& d, int position);
   QWidget* productPicture(const QVariantMap& row, int size);
   void focusSearch();
   QCoro::Task<> showQtyDialog(QVariantMap product);
@@ -65,8 +89,16 @@ class StockDraftScreen : public QWidget {
   QLineEdit* reference_;
   QWidget* recentBox_;
   QVBoxLayout* recentLay_;
+  QWidget* recentHead_;
+  QLabel* recentHeading_;
+  QWidget* guide_ = nullptr;
+  DraftCards recentCards_;
   QWidget* reviewBox_;
   QVBoxLayout* reviewLay_;
+  QLabel* reviewCount_;
+  QWidget* reviewEmpty_;
+  DraftCards reviewCards_;
+  QString cardsBrand_;  // the store whose picture paths the cards were made with
   QLabel* summaryCount_;
   QLabel* summaryTotal_;
   QWidget* bar_;

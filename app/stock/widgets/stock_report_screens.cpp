@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPainterPath>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "cart/widgets/barcode_scanner_modal.h"
@@ -20,7 +22,9 @@
 #include "stock/stock_palette.h"
 #include "stock/widgets/stock_page_frame.h"
 #include "ui/app_toast.h"
+#include "net/cors_helper.h"
 #include "ui/cors_safe_network_image.h"
+#include "ui/image_loader.h"
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -103,7 +107,6 @@ StockBalanceScreen::StockBalanceScreen(const QString& initialFilter, QWidget* pa
   search_->setObjectName("stock_balance_search");
   search_->setMinimumHeight(46);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    renderLimit_ = kRenderStep;
     clear_->setVisible(!t.isEmpty());
     state_->setSearch(t);
   });
@@ -126,19 +129,28 @@ StockBalanceScreen::StockBalanceScreen(const QString& initialFilter, QWidget* pa
   chipsBox_->setLayout(new QHBoxLayout);
   chipsBox_->layout()->setContentsMargins(0, 0, 0, 0);
   chipsBox_->layout()->setSpacing(8);
+  // The chips are made once; a rebuild gives them their counts and looks.
+  for (const char* key : {"all", "normal", "low", "out"}) {
+    auto* b = new QPushButton(chipsBox_);
+    b->setObjectName(QStringLiteral("chip_") + QLatin1String(key));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setCheckable(true);
+    const QString k = QString::fromLatin1(key);
+    connect(b, &QPushButton::clicked, this, [this, k] { state_->setFilter(k); });
+    chipsBox_->layout()->addWidget(b);
+  }
+  static_cast<QHBoxLayout*>(chipsBox_->layout())->addStretch(1);
   list_ = new QWidget;
   listLay_ = new QVBoxLayout(list_);
   listLay_->setContentsMargins(0, 0, 0, 16);
   listLay_->setSpacing(10);
   scroll_ = plainScroll(list_);
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-    const QScrollBar* bar = scroll_->verticalScrollBar();
-    if (v >= bar->maximum() - 80 && renderLimit_ < state_->filteredItems.size()) {
-      renderLimit_ += kRenderStep;
-      rebuildRows();
-    }
-  });
-  body->setLayout(ui::column({ui::row({ui::item(search_, 1), clear_, scan}, 8), chipsBox_, ui::item(scroll_, 1)}, 12,
+  rows_ = new StockRowList([this](const QVariantMap& r) { return state_->getImageUrl(r); });
+  rows_->setObjectName("stock_rows");
+  pages_ = new QStackedWidget;
+  pages_->addWidget(scroll_);
+  pages_->addWidget(rows_);
+  body->setLayout(ui::column({ui::row({ui::item(search_, 1), clear_, scan}, 8), chipsBox_, ui::item(pages_, 1)}, 12,
                              {16, 0, 16, 0}));
   frame_->setBody(body);
   connect(state_, &StockBalanceScreenState::changed, this, [this] { rebuild(); });
@@ -158,30 +170,19 @@ QPushButton* StockBalanceScreen::chip(const QString& key) const {
   return chipsBox_->findChild<QPushButton*>(QStringLiteral("chip_") + key);
 }
 
-QList<QWidget*> StockBalanceScreen::rowCards() const {
-  return list_->findChildren<QWidget*>(QStringLiteral("stock_row"), Qt::FindDirectChildrenOnly);
-}
-
 QLabel* StockBalanceScreen::emptyText() const { return list_->findChild<QLabel*>(QStringLiteral("stock_empty_text")); }
 
 void StockBalanceScreen::rebuild() {
   const BalanceFigures f = state_->figures();
   const QRgb dot = f.out > 0 ? spal::kRed500 : f.low > 0 ? spal::kAmber500 : spal::kEmerald500;
-  pill_->setText(QStringLiteral("●  %1 ชิ้น  📊").arg(groupedCount(f.pieces)));
-  pill_->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;padding:6px 12px;"
-                                      "color:%2;font-weight:bold;}")
-                           .arg(ui::css(spal::kSlate200), ui::css(dot)));
+  const QString pillText = QStringLiteral("●  %1 ชิ้น  📊").arg(groupedCount(f.pieces));
+  if (pill_->text() != pillText) pill_->setText(pillText);
+  const QString pillCss = QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;padding:6px 12px;"
+                                         "color:%2;font-weight:bold;}")
+                              .arg(ui::css(spal::kSlate200), ui::css(dot));
+  if (pill_->styleSheet() != pillCss) pill_->setStyleSheet(pillCss);
   pill_->setProperty("dot", QColor::fromRgba(dot).name());
 
-  QLayout* chips = chipsBox_->layout();
-  while (QLayoutItem* it = chips->takeAt(0)) {
-    if (QWidget* w = it->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete it;
-  }
   struct ChipDef {
     const char* key;
     QString label;
@@ -194,43 +195,49 @@ void StockBalanceScreen::rebuild() {
                           {"out", QStringLiteral("หมดสต็อก (%1)").arg(f.out), spal::kRed500, f.out > 0}};
   for (const ChipDef& c : defs) {
     const bool selected = state_->selectedFilter == QLatin1String(c.key);
-    auto* b = new QPushButton((c.dot ? QStringLiteral("● ") : QString()) + c.label, chipsBox_);
-    b->setObjectName(QStringLiteral("chip_") + QLatin1String(c.key));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setCheckable(true);
+    QPushButton* b = chip(QString::fromLatin1(c.key));
+    const QString text = (c.dot ? QStringLiteral("● ") : QString()) + c.label;
+    if (b->text() != text) b->setText(text);
     b->setChecked(selected);
     QColor border = QColor::fromRgba(c.dot);
     border.setAlphaF(0.4);
-    b->setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
-                                               "padding:7px 14px;font-weight:bold;}")
-                                    .arg(ui::css(spal::kStone800))
-                              : QStringLiteral("QPushButton{background:white;color:%1;border:%2;border-radius:14px;"
-                                               "padding:7px 14px;font-weight:bold;}")
-                                    .arg(ui::css(spal::kStone800),
-                                         c.highlight ? QStringLiteral("1.5px solid ") + ui::css(border.rgba())
-                                                     : QStringLiteral("1px solid ") + ui::css(spal::kSlate200)));
-    const QString key = QString::fromLatin1(c.key);
-    connect(b, &QPushButton::clicked, this, [this, key] {
-      renderLimit_ = kRenderStep;
-      state_->setFilter(key);
-    });
-    chips->addWidget(b);
+    const QString css = selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
+                                                  "padding:7px 14px;font-weight:bold;}")
+                                       .arg(ui::css(spal::kStone800))
+                                 : QStringLiteral("QPushButton{background:white;color:%1;border:%2;border-radius:14px;"
+                                                  "padding:7px 14px;font-weight:bold;}")
+                                       .arg(ui::css(spal::kStone800),
+                                            c.highlight ? QStringLiteral("1.5px solid ") + ui::css(border.rgba())
+                                                        : QStringLiteral("1px solid ") + ui::css(spal::kSlate200));
+    // A style sheet set again polishes again: only a changed look is set.
+    if (b->styleSheet() != css) b->setStyleSheet(css);
   }
-  static_cast<QHBoxLayout*>(chips)->addStretch(1);
   rebuildRows();
 }
 
 void StockBalanceScreen::rebuildRows() {
-  clearLayout(listLay_);
+  const auto showScene = [this](Scene scene) {
+    if (scene_ == scene) return false;
+    scene_ = scene;
+    clearLayout(listLay_);
+    pages_->setCurrentIndex(scene == Scene::Rows ? 1 : 0);
+    return true;
+  };
   if (state_->isLoading) {
+    rows_->setRows(nullptr);
+    if (!showScene(Scene::Loading)) return;
     listLay_->addWidget(new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), false));
     listLay_->addStretch(1);
     return;
   }
   const QList<QVariantMap>& rows = state_->filteredItems;
   if (rows.isEmpty()) {
-    auto* empty = new QWidget;
+    rows_->setRows(nullptr);
     const QString& f = state_->selectedFilter;
+    if (!showScene(Scene::Empty) && emptyFor_ == f) return;
+    clearLayout(listLay_);
+    emptyFor_ = f;
+    auto* empty = new QWidget;
     const QString text = f == QLatin1String("low") ? kEmptyLow : f == QLatin1String("out") ? kEmptyOut : kEmptySearch;
     const QString icon = f == QLatin1String("low") ? QStringLiteral("✅") : f == QLatin1String("out") ? QStringLiteral("📦")
                                                                                                        : QStringLiteral("🔎");
@@ -253,41 +260,195 @@ void StockBalanceScreen::rebuildRows() {
     listLay_->addStretch(1);
     return;
   }
-  const int n = int(qMin<qsizetype>(rows.size(), renderLimit_));
-  for (int i = 0; i < n; ++i) listLay_->addWidget(rowCard(rows[i]));
-  listLay_->addStretch(1);
+  showScene(Scene::Rows);
+  rows_->setRows(&rows);
 }
 
-QWidget* StockBalanceScreen::rowCard(const QVariantMap& r) {
-  auto* card = new QWidget;
-  card->setObjectName("stock_row");
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#stock_row{background:white;border:1px solid %1;border-radius:16px;}").arg(ui::css(spal::kSlate200)));
-  const qint64 q = wholeCount(r.value("quantity"));
+// ------------------------------------------------------------------ rows
+
+namespace {
+
+QFont sized(const QFont& base, double px, int weight) {
+  QFont f = base;
+  f.setPixelSize(qRound(px));
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
+QRgb statusInk(StockStatus s) {
+  return s == StockStatus::Out ? spal::kRose600 : s == StockStatus::Low ? spal::kOrange700 : spal::kEmerald700;
+}
+QRgb statusGround(StockStatus s) {
+  return s == StockStatus::Out ? spal::kRose100 : s == StockStatus::Low ? spal::kOrange100 : spal::kEmerald100;
+}
+
+const QString kLeftCaption = QStringLiteral("คงเหลือ");
+
+}  // namespace
+
+StockRowList::StockRowList(std::function<QString(const QVariantMap&)> pictureUrl, QWidget* parent)
+    : QAbstractScrollArea(parent), pictureUrl_(std::move(pictureUrl)) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QAbstractScrollArea{background:transparent;}"));
+  // The looks of the card's texts, as the labels of the other screens draw them.
+  const QFont base = font();
+  pill_ = sized(base, 11, QFont::Bold);
+  updated_ = sized(base, 10.5, QFont::Normal);
+  name_ = sized(base, 14, QFont::Bold);
+  code_ = ui::appFont(11, QFont::Normal, QStringLiteral("monospace"));
+  caption_ = sized(base, 10.5, QFont::Normal);
+  qty_ = sized(base, 20, QFont::Black);
+  box_ = sized(base, kPicture * 0.42, QFont::Normal);
+  const int texts = QFontMetrics(pill_).height() + 4 + 3 + QFontMetrics(name_).height() + 3 + QFontMetrics(code_).height();
+  const int right = QFontMetrics(caption_).height() + QFontMetrics(qty_).height();
+  cardHeight_ = std::max({kPicture, texts, right}) + 20;
+  verticalScrollBar()->setSingleStep(24);
+}
+
+QString StockRowList::statusText(const QVariantMap& r) { return statusLabel(statusOf(wholeCount(r.value("quantity")))); }
+
+QString StockRowList::codeText(const QVariantMap& r) {
+  if (r.contains("barcode") && !read::absent(r.value("barcode"))) return read::text(r.value("barcode"));
+  if (!read::absent(r.value("sku"))) return read::text(r.value("sku"));
+  return QStringLiteral("ไม่มีบาร์โค้ด");
+}
+
+void StockRowList::setRows(const QList<QVariantMap>* rows) {
+  rows_ = rows;
+  placeRange();
+  verticalScrollBar()->setValue(0);
+  viewport()->update();
+}
+
+void StockRowList::placeRange() {
+  const int n = rowCount();
+  const int content = n > 0 ? n * rowHeight() - kGap + kBottom : 0;
+  verticalScrollBar()->setPageStep(viewport()->height());
+  verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+}
+
+void StockRowList::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  placeRange();
+}
+
+void StockRowList::scrollContentsBy(int, int) { viewport()->update(); }
+
+QImage StockRowList::picture(const QString& given) {
+  const QString url = wrapWebCorsProxy(given);
+  if (url.isEmpty() || failed_.contains(url)) return {};
+  const QImage hit = ui::ImageLoader::cached(url, kPictureDecodeWidth);
+  if (!hit.isNull() || loading_.contains(url)) return hit;
+  loading_.insert(url);
+  QPointer<StockRowList> self(this);
+  ui::ImageLoader::fetch(url, kPictureDecodeWidth, ui::ImageLoader::kDefaultTimeoutMs, this, [self, url](const QImage& img) {
+    if (!self) return;
+    self->loading_.remove(url);
+    // A picture that cannot be had shows the box from now on.
+    if (img.isNull()) self->failed_.insert(url);
+    self->viewport()->update();
+  });
+  return {};
+}
+
+void StockRowList::paintEvent(QPaintEvent* e) {
+  if (!rows_ || rows_->isEmpty()) return;
+  QPainter p(viewport());
+  p.setRenderHint(QPainter::Antialiasing);
+  const int top = verticalScrollBar()->value();
+  const int h = rowHeight();
+  const QRect dirty = e->rect();
+  const int first = std::max(0, (top + dirty.top()) / h);
+  const int last = std::min(rowCount() - 1, (top + dirty.bottom()) / h);
+  for (int i = first; i <= last; ++i) paintCard(p, QRect(0, i * h - top, viewport()->width(), cardHeight_), rows_->at(i));
+}
+
+void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row) {
+  p.setPen(QPen(QColor::fromRgba(spal::kSlate200), 1));
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+
+  // The picture, else the box on its ground.
+  const QRect pic(r.left() + 12, r.top() + (r.height() - kPicture) / 2, kPicture, kPicture);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(pic), 12, 12);
+  const QImage img = picture(pictureUrl_ ? pictureUrl_(row) : QString());
+  if (!img.isNull()) {
+    p.save();
+    p.setClipPath(clip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QSizeF s = img.deviceIndependentSize();
+    s.scale(QSizeF(pic.size()), Qt::KeepAspectRatioByExpanding);
+    p.drawImage(QRectF(pic.center().x() + 1 - s.width() / 2, pic.center().y() + 1 - s.height() / 2, s.width(), s.height()),
+                img);
+    p.restore();
+  } else {
+    // The box is an emoji picture: drawn once, then copied (a colour glyph
+    // is decoded again at every draw).
+    const qreal dpr = viewport()->devicePixelRatioF();
+    if (boxPicture_.isNull() || boxPicture_.devicePixelRatio() != dpr) {
+      boxPicture_ = QPixmap(QSize(kPicture, kPicture) * dpr);
+      boxPicture_.setDevicePixelRatio(dpr);
+      boxPicture_.fill(Qt::transparent);
+      QPainter b(&boxPicture_);
+      b.setRenderHint(QPainter::Antialiasing);
+      QPainterPath shape;
+      shape.addRoundedRect(QRectF(0, 0, kPicture, kPicture), 12, 12);
+      b.fillPath(shape, QColor::fromRgba(spal::kSlate50));
+      b.setFont(box_);
+      b.setPen(QColor::fromRgba(spal::kSlate400));
+      b.drawText(QRect(0, 0, kPicture, kPicture), Qt::AlignCenter, QStringLiteral("📦"));
+    }
+    p.drawPixmap(pic.topLeft(), boxPicture_);
+  }
+
+  // At the right: the caption over the quantity.
+  const qint64 q = wholeCount(row.value("quantity"));
+  const QString qtyText = groupedCount(q);
+  const QFontMetrics cm(caption_), qm(qty_);
+  const int rightW = std::max(cm.horizontalAdvance(kLeftCaption), qm.horizontalAdvance(qtyText));
+  const int rightX = r.right() - 14 - rightW;
+  const int rightTop = r.top() + (r.height() - cm.height() - qm.height()) / 2;
+  p.setFont(caption_);
+  p.setPen(QColor::fromRgba(ui::colors::kSlate500));
+  p.drawText(QRect(rightX, rightTop, rightW, cm.height()), Qt::AlignRight | Qt::AlignVCenter, kLeftCaption);
+  p.setFont(qty_);
+  p.setPen(QColor::fromRgba(q <= 0 ? spal::kRed500 : spal::kStone800));
+  p.drawText(QRect(rightX, rightTop + cm.height(), rightW, qm.height()), Qt::AlignRight | Qt::AlignVCenter, qtyText);
+
+  // The texts: the status badge and the time, the name, the code.
+  const int x = pic.right() + 1 + 12;
+  const int w = std::max(0, rightX - 12 - x);
+  const QFontMetrics pm(pill_), um(updated_), nm(name_), km(code_);
+  const int pillH = pm.height() + 4;
+  const int textsH = pillH + 3 + nm.height() + 3 + km.height();
+  int y = r.top() + (r.height() - textsH) / 2;
   const StockStatus s = statusOf(q);
-  card->setProperty("status_text", statusLabel(s));
-  card->setProperty("quantity", q);
-  const QRgb ink = s == StockStatus::Out ? spal::kRose600 : s == StockStatus::Low ? spal::kOrange700 : spal::kEmerald700;
-  const QRgb ground = s == StockStatus::Out ? spal::kRose100 : s == StockStatus::Low ? spal::kOrange100 : spal::kEmerald100;
-  auto* badge = ui::form::pill(statusLabel(s), ink, ground, card);
-  auto* updated = reportLabel(QStringLiteral("อัปเดต: ") + formatTime(r.value("updated_at")), 10.5, QFont::Normal,
-                              ui::colors::kSlate500, card, ui::form::Fit::OneLine);
-  auto* name = reportLabel(read::text(r.value("name")), 14, QFont::Bold, spal::kStone800, card, ui::form::Fit::OneLine);
-  QString code;
-  if (r.contains("barcode") && !read::absent(r.value("barcode"))) code = read::text(r.value("barcode"));
-  else if (!read::absent(r.value("sku"))) code = read::text(r.value("sku"));
-  else code = QStringLiteral("ไม่มีบาร์โค้ด");
-  auto* codeLabel = monoLabel(code, 11, ui::colors::kSlate500, card);
-  auto* left = reportLabel(QStringLiteral("คงเหลือ"), 10.5, QFont::Normal, ui::colors::kSlate500, card);
-  left->setAlignment(Qt::AlignRight);
-  auto* qty = reportLabel(groupedCount(q), 20, 900, q <= 0 ? spal::kRed500 : spal::kStone800, card);
-  qty->setObjectName("stock_row_qty");
-  qty->setAlignment(Qt::AlignRight);
-  card->setLayout(ui::row({pictureBox(state_->getImageUrl(r), 58),
-                           ui::item(ui::column({ui::row({badge, ui::item(updated, 1)}, 6), name, codeLabel}, 3), 1),
-                           ui::column({left, qty}, 0)},
-                          12, {12, 10, 14, 10}));
-  return card;
+  const QString status = statusLabel(s);
+  const int pillW = std::min(w, pm.horizontalAdvance(status) + 16);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(statusGround(s)));
+  p.drawRoundedRect(QRect(x, y, pillW, pillH), 8, 8);
+  p.setFont(pill_);
+  p.setPen(QColor::fromRgba(statusInk(s)));
+  p.drawText(QRect(x, y, pillW, pillH), Qt::AlignCenter, status);
+  const int ux = x + pillW + 6;
+  p.setFont(updated_);
+  p.setPen(QColor::fromRgba(ui::colors::kSlate500));
+  p.drawText(QRect(ux, y, std::max(0, x + w - ux), pillH), Qt::AlignLeft | Qt::AlignVCenter,
+             um.elidedText(QStringLiteral("อัปเดต: ") + formatTime(row.value("updated_at")), Qt::ElideRight, std::max(0, x + w - ux)));
+  y += pillH + 3;
+  p.setFont(name_);
+  p.setPen(QColor::fromRgba(spal::kStone800));
+  p.drawText(QRect(x, y, w, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+             nm.elidedText(read::text(row.value("name")), Qt::ElideRight, w));
+  y += nm.height() + 3;
+  p.setFont(code_);
+  p.setPen(QColor::fromRgba(ui::colors::kSlate500));
+  p.drawText(QRect(x, y, w, km.height()), Qt::AlignLeft | Qt::AlignVCenter, km.elidedText(codeText(row), Qt::ElideRight, w));
 }
 
 QWidget* StockBalanceScreen::buildOverview() {

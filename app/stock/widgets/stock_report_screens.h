@@ -3,6 +3,10 @@
 // with its opening cards (`StockImportHistoryScreen`, `TransactionCard`).
 #pragma once
 
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -12,11 +16,50 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace qv::stock {
 
 class PremiumPageWrapper;
+
+// The balance's rows in one scrolling column, every row of the list and
+// each drawn only while it is in view: a store of thousands is one
+// keystroke's filter and a few painted cards, not thousands of widgets.
+// Rows do nothing when tapped.
+class StockRowList : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  StockRowList(std::function<QString(const QVariantMap&)> pictureUrl, QWidget* parent = nullptr);
+  // The rows shown (kept by the caller, read when painted); to the top.
+  void setRows(const QList<QVariantMap>* rows);
+  int rowCount() const { return rows_ ? int(rows_->size()) : 0; }
+  const QVariantMap& row(int i) const { return rows_->at(i); }
+  // What row i's card reads.
+  static QString statusText(const QVariantMap& row);
+  static QString codeText(const QVariantMap& row);
+  int rowHeight() const { return cardHeight_ + kGap; }
+  static constexpr int kGap = 10;
+  static constexpr int kBottom = 16;
+  static constexpr int kPicture = 58;
+  static constexpr int kPictureDecodeWidth = 150;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void placeRange();
+  void paintCard(QPainter& p, const QRect& r, const QVariantMap& row);
+  QImage picture(const QString& url);
+  std::function<QString(const QVariantMap&)> pictureUrl_;
+  const QList<QVariantMap>* rows_ = nullptr;
+  int cardHeight_ = 0;
+  QFont pill_, updated_, name_, code_, caption_, qty_, box_;
+  QSet<QString> failed_, loading_;
+  QPixmap boxPicture_;
+};
 
 class StockBalanceScreen : public QWidget {
   Q_OBJECT
@@ -32,20 +75,17 @@ class StockBalanceScreen : public QWidget {
   QLineEdit* searchField() const { return search_; }
   QPushButton* summaryPill() const { return pill_; }
   QPushButton* chip(const QString& key) const;
-  QList<QWidget*> rowCards() const;
+  // The rows' list (hidden while loading or when nothing is to be shown).
+  StockRowList* rowList() const { return rows_; }
   QLabel* emptyText() const;
   // Opens the overview sheet with the figures of now.
   QCoro::Task<> showOverviewAnalyticsSheet();
-  // Rows laid out at first and added as the list is scrolled to its end.
-  static constexpr int kRenderStep = 150;
-
  protected:
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void rebuild();
   void rebuildRows();
-  QWidget* rowCard(const QVariantMap& row);
   QWidget* buildOverview();
 
   StockBalanceScreenState* state_;
@@ -54,10 +94,14 @@ class StockBalanceScreen : public QWidget {
   QLineEdit* search_;
   QPushButton* clear_;
   QWidget* chipsBox_;
-  QScrollArea* scroll_;
+  QStackedWidget* pages_;
+  QScrollArea* scroll_;  // the loading and the empty scene
   QWidget* list_;
   QVBoxLayout* listLay_;
-  int renderLimit_ = kRenderStep;
+  StockRowList* rows_;
+  enum class Scene { None, Loading, Empty, Rows };
+  Scene scene_ = Scene::None;
+  QString emptyFor_;
 };
 
 class TransactionCard : public QWidget {
