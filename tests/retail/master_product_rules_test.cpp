@@ -6,6 +6,7 @@
 #include "core/value_reader.h"
 #include "menu/product_form_rules.h"
 #include "retail/admin_import_state.h"
+#include "retail/joined_texts.h"
 #include "retail/master_product_screen_state.h"
 #include "support/fake_time_source.h"
 
@@ -75,6 +76,64 @@ TEST(MasterProductSearch, FiltersByCategoryAndSearchWhileChipsCountEverything) {
   EXPECT_EQ(chips[0].count, 3);
   EXPECT_EQ(chips[1].count, 2);
   EXPECT_EQ(chips[2].count, 1);
+}
+
+TEST(MasterProductSearch, OneScanOverAllTextsFindsWhatEachTextHolds) {
+  const QStringList texts{"ab", "cd", "", "xAx", QString::fromUtf16(u"a\0b", 3), "ขนม", "bcbc"};
+  const JoinedTexts joined(texts);
+  ASSERT_EQ(joined.count(), texts.size());
+  struct Case {
+    QString needle;
+    Qt::CaseSensitivity cs;
+    QList<int> holders;
+  };
+  const Case cases[] = {
+      {"b", Qt::CaseSensitive, {0, 4, 6}},
+      {"bc", Qt::CaseSensitive, {6}},  // "ab" then "cd" do not make one
+      {"a", Qt::CaseSensitive, {0, 4}},
+      {"a", Qt::CaseInsensitive, {0, 3, 4}},
+      {"XAX", Qt::CaseInsensitive, {3}},
+      {"XAX", Qt::CaseSensitive, {}},
+      {QString::fromUtf16(u"\0", 1), Qt::CaseSensitive, {4}},  // the joint itself, inside one text only
+      {QString::fromUtf16(u"b\0c", 3), Qt::CaseSensitive, {}},
+      {"นม", Qt::CaseSensitive, {5}},
+      {"", Qt::CaseSensitive, {0, 1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.needle.toStdString());
+    std::vector<char> hits(size_t(texts.size()), 0);
+    joined.markHolders(c.needle, c.cs, hits);
+    QList<int> got;
+    for (int i = 0; i < texts.size(); ++i) {
+      if (hits[size_t(i)]) got << i;
+      EXPECT_EQ(joined.text(i), texts[i]);
+      // The same as a search in each text.
+      EXPECT_EQ(bool(hits[size_t(i)]), texts[i].contains(c.needle, c.cs)) << i;
+    }
+    EXPECT_EQ(got, c.holders);
+  }
+}
+
+TEST(MasterProductSearch, TheShownGoodsFollowEachNewQueryAndList) {
+  auto s = MasterProductScreenState::create();
+  s->products = {{{"id", "a"}, {"name", "Water"}, {"sku", "W-1"}, {"barcode", "885"}},
+                 {{"id", "b"}, {"name", "ter"}, {"sku", "x"}, {"barcode", "AB"}},
+                 {{"id", "c"}, {"name", "soap"}, {"sku", "w-2"}}};
+  struct Case {
+    const char* query;
+    QStringList shown;
+  };
+  const Case cases[] = {{"w", {"a", "c"}}, {"ter", {"a", "b"}}, {"erte", {}}, {"ab", {}},
+                        {"AB", {"b"}},    {"85", {"a"}},       {"", {"a", "b", "c"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    s->searchQuery = QString::fromUtf8(c.query);
+    EXPECT_EQ(ids(s->visibleProducts()), c.shown);
+  }
+  // A new list of goods is searched afresh for the same query.
+  s->searchQuery = QStringLiteral("w");
+  s->products = {{{"id", "d"}, {"name", "wax"}}};
+  EXPECT_EQ(ids(s->visibleProducts()), QStringList{"d"});
 }
 
 TEST(MasterProductGrid, ColumnsAndTileSizesFollowTheWidth) {

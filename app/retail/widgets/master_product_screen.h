@@ -95,6 +95,8 @@ class MasterProductScreen : public QWidget {
   ui::ReorderDragController* drag_;
   QString chipsKey_;
   QString reorderKey_;
+  std::optional<bool> drawnListView_;
+  quint64 drawnChange_ = ~quint64(0);
 };
 
 // The grid or list of the visible goods; widgets only near the viewport.
@@ -104,7 +106,6 @@ class MasterProductCanvas : public QWidget {
   MasterProductCanvas(MasterProductScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
                       QWidget* parent = nullptr);
   void refresh(const QList<QVariantMap>& visible, const QStringList& ids);
-  void indexVisible(const QStringList& ids);
   // Only the order changed (a live move): tiles slide to their places.
   void relayout(bool animate);
   QList<QWidget*> tiles() const;
@@ -116,14 +117,26 @@ class MasterProductCanvas : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  // The shown positions that get tiles (the rows in view and one more row
+  // either side), and those whose tiles are kept.
+  struct Span {
+    int from = 0, to = -1, keepFrom = 0, keepTo = -1;
+  };
+  Span span() const;
+  void layOut();
+  void locateTiles();
+  void placeTiles(bool animate);
   void ensureTiles();
+  void dropTile(ui::IosSlideAnimationItem* tile);
   QWidget* makeTile(const QVariantMap& product);
   MasterProductScreenState& state_;
   ui::ReorderDragController* drag_;
   QPointer<QScrollArea> scroll_;
   QList<QVariantMap> visible_;
-  QHash<QString, int> indexOf_;
+  QStringList ids_;
   QHash<QString, ui::IosSlideAnimationItem*> tiles_;
+  // Each tile's position in visible_.
+  QHash<QString, int> tileAt_;
   MasterProductScreenState::Geometry geometry_;
   bool list_ = false;
   bool selection_ = false;
