@@ -35,6 +35,19 @@ namespace tok = ui::colors;
 namespace upal = ui::ui_palette;
 constexpr int kRowHeight = 56;
 constexpr int kThumb = 34;
+
+// A colour emoji as a label's text is decoded from its font afresh on every
+// repaint (each keystroke here): drawn once, the label shows the picture.
+QPixmap drawnOnce(const QString& emoji, const QFont& font, qreal dpr) {
+  const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, emoji);
+  QPixmap out(size * dpr);
+  out.setDevicePixelRatio(dpr);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setFont(font);
+  p.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, emoji);
+  return out;
+}
 }  // namespace
 
 // The shown entries of the state, for the painted list.
@@ -211,7 +224,7 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
     }, [] { PosSoundService::playScanBeep(); });
   });
   auto* searchIcon = new QLabel;
-  searchIcon->setText(QStringLiteral("🔍"));
+  searchIcon->setPixmap(drawnOnce(QStringLiteral("🔍"), searchIcon->font(), devicePixelRatioF()));
   auto* searchBox = new QWidget;
   searchBox->setObjectName(QStringLiteral("admin_import_search_box"));
   searchBox->setAttribute(Qt::WA_StyledBackground);

@@ -71,7 +71,7 @@ class MasterTileView : public QWidget {
           if (!self) return;
           self->image_ = img;
           self->failed_ = img.isNull();
-          self->update();
+          self->redraw();
         });
       }
     }
@@ -81,16 +81,48 @@ class MasterTileView : public QWidget {
     if (selection_ == on && selected_ == selected) return;
     selection_ = on;
     selected_ = selected;
-    update();
+    redraw();
   }
 
  protected:
+  void changeEvent(QEvent* e) override {
+    stale_ = true;
+    QWidget::changeEvent(e);
+  }
+  // A tile scrolled or filtered away waits for its deletion without its picture.
+  void hideEvent(QHideEvent* e) override {
+    drawn_ = QImage();
+    QWidget::hideEvent(e);
+  }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
   }
+  // Drawn once into a picture and copied from it after: the window repaints
+  // every tile in view on every keystroke, and laying out a tile's texts is
+  // most of its drawing.
   void paintEvent(QPaintEvent*) override {
+    const qreal dpr = devicePixelRatioF();
+    const QSize px(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (px.isEmpty()) return;
+    if (stale_ || drawn_.size() != px) {
+      drawn_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+      drawn_.setDevicePixelRatio(dpr);
+      drawn_.fill(Qt::transparent);
+      QPainter q(&drawn_);
+      draw(q);
+      stale_ = false;
+    }
     QPainter p(this);
+    p.drawImage(QPointF(0, 0), drawn_);
+  }
+
+ private:
+  void redraw() {
+    stale_ = true;
+    update();
+  }
+  void draw(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -119,7 +151,6 @@ class MasterTileView : public QWidget {
     }
   }
 
- private:
   void drawPicture(QPainter& p, const QRectF& area, double radius, ui::Glyph none) {
     QPainterPath clip;
     clip.addRoundedRect(area, radius, radius);
@@ -193,6 +224,8 @@ class MasterTileView : public QWidget {
   bool failed_ = false;
   bool selection_ = false;
   bool selected_ = false;
+  QImage drawn_;
+  bool stale_ = true;
 };
 
 // Takes the presses on a reorder row outside its handle, so only the
