@@ -361,29 +361,41 @@ bool MasterProductScreenState::matchesSearch(const QVariantMap& p, const QString
   return read::text(p.value("sku")).contains(query, Qt::CaseInsensitive);
 }
 
-QList<QVariantMap> MasterProductScreenState::visibleProducts(QStringList* ids) const {
+std::vector<int> MasterProductScreenState::visiblePlaces() const {
   const GoodsIndex& x = goodsIndex();
   const std::vector<char>* hits = searchQuery.isEmpty() ? nullptr : &searchHits(x, searchQuery);
+  const bool everyCategory = selectedCategoryId == kAll;
+  std::vector<int> out;
+  out.reserve(x.order.size());
+  for (const int i : x.order) {
+    if (!everyCategory && x.categoryIds[i] != selectedCategoryId) continue;
+    if (hits && !(*hits)[size_t(i)]) continue;
+    out.push_back(i);
+  }
+  return out;
+}
+
+QList<QVariantMap> MasterProductScreenState::visibleProducts(QStringList* ids) const {
+  const std::vector<int> places = visiblePlaces();
+  const GoodsIndex& x = goodsIndex();
   QList<QVariantMap> out;
-  out.reserve(products.size());
+  out.reserve(qsizetype(places.size()));
   if (ids) {
     ids->clear();
-    ids->reserve(products.size());
+    ids->reserve(qsizetype(places.size()));
   }
-  for (const int i : x.order) {
-    if (selectedCategoryId != kAll && x.categoryIds[i] != selectedCategoryId) continue;
-    if (hits && !(*hits)[size_t(i)]) continue;
+  for (const int i : places) {
     out << products[i];
     if (ids) *ids << x.ids[i];
   }
   return out;
 }
 
-State::Body MasterProductScreenState::body(const QList<QVariantMap>& visible) const {
+State::Body MasterProductScreenState::body(qsizetype shownCount) const {
   if (hasLoadError) return Body::Error;
   if (isLoading) return Body::Loading;
   if (isReorderMode) return Body::Reorder;
-  return visible.isEmpty() ? Body::Empty : Body::Loaded;
+  return shownCount == 0 ? Body::Empty : Body::Loaded;
 }
 
 QString MasterProductScreenState::categoryName(const QVariant& categoryId) const {
@@ -481,13 +493,13 @@ void MasterProductScreenState::exitMultiSelectMode() {
   });
 }
 
-bool MasterProductScreenState::allVisibleSelected(const QList<QVariantMap>& visible) const {
-  return selectedIds.size() == visible.size();
+bool MasterProductScreenState::allVisibleSelected(qsizetype shownCount) const {
+  return selectedIds.size() == shownCount;
 }
 
 void MasterProductScreenState::selectAllOrClear() {
   const QList<QVariantMap> visible = visibleProducts();
-  if (allVisibleSelected(visible)) {
+  if (allVisibleSelected(visible.size())) {
     exitMultiSelectMode();
     return;
   }

@@ -108,7 +108,11 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   // The shown goods in display order; `ids`, when given, gets their ids in
   // the same order.
   QList<QVariantMap> visibleProducts(QStringList* ids = nullptr) const;
-  Body body(const QList<QVariantMap>& visible) const;
+  // The same as positions in products, with the goods' ids by position: a
+  // keystroke over thousands copies no goods.
+  std::vector<int> visiblePlaces() const;
+  QStringList productIds() const { return goodsIndex().ids; }
+  Body body(qsizetype shownCount) const;
   QString categoryName(const QVariant& categoryId) const;
   static QString getImageUrl(const QVariant& imageUrl);
 
@@ -157,7 +161,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   void startMultiSelectMode();
   void toggleSelectItem(const QString& id);
   void exitMultiSelectMode();
-  bool allVisibleSelected(const QList<QVariantMap>& visible) const;
+  bool allVisibleSelected(qsizetype shownCount) const;
   void selectAllOrClear();
 
   // ------------------------------------------------------------ order

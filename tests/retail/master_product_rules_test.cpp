@@ -3,11 +3,18 @@
 // test and the import picker's filtering and ticks, and live drags.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include "core/value_reader.h"
 #include "menu/product_form_rules.h"
 #include "retail/admin_import_state.h"
 #include "retail/joined_texts.h"
 #include "retail/master_product_screen_state.h"
+#include "retail/widgets/master_product_screen.h"
+#include "ui/reorder_drag_controller.h"
+#include "ui/reorder_ui_widgets.h"
 #include "support/fake_time_source.h"
 
 using namespace qv::retail;
@@ -370,3 +377,76 @@ TEST_F(MasterDrag, ReorderModeNeedsTwoAndCancelKeepsTheOrder) {
 }
 
 }  // namespace
+
+// The grid with many goods: tiles only near the view, the right ones for
+// each search and scroll, and a live move under a search.
+TEST(MasterProductGridTiles, TilesFollowTheSearchTheScrollAndALiveMove) {
+  qvtest::FakeTimeSource clock;
+  clock.setNow(10'000);
+  qvtest::FakeTimeScope scope{clock};
+  QWidget window;
+  window.resize(1280, 720);
+  auto* screen = new MasterProductScreen(&window);
+  screen->resize(window.size());
+  window.show();
+  MasterProductScreenState& s = screen->state();
+  // No stored sign-in here: the first load gives up; the goods are then set.
+  for (int i = 0; i < 50 && !s.hasLoadError; ++i) QApplication::processEvents();
+  ASSERT_TRUE(s.hasLoadError);
+  for (int i = 0; i < 300; ++i) {
+    const QString id = QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0'));
+    s.products << QVariantMap{{"id", id}, {"name", id}, {"sort_order", i}};
+  }
+  s.hasLoadError = false;
+  s.isLoading = false;
+  screen->rebuild();
+  QApplication::processEvents();
+  MasterProductCanvas* canvas = screen->canvas();
+  const auto tileIds = [&] {
+    QStringList out;
+    for (QWidget* t : canvas->tiles()) out << t->property("product_id").toString();
+    out.sort();
+    return out;
+  };
+  const auto placeOf = [&](const QString& id) {
+    auto* tile = qobject_cast<qv::ui::IosSlideAnimationItem*>(canvas->tileFor(id));
+    return tile ? tile->layoutOffset() : QPointF(-1, -1);
+  };
+  const auto expectedPlace = [&](int i) {
+    const auto g = canvas->geometry();
+    return g.offsetOf(i) + QPointF(g.padding.left(), g.padding.top());
+  };
+  QStringList first = tileIds();
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_LT(first.size(), 120);
+  EXPECT_TRUE(first.contains("p000"));
+  EXPECT_FALSE(first.contains("p299"));
+
+  s.setSearchQuery(QStringLiteral("p01"));
+  QApplication::processEvents();
+  EXPECT_EQ(tileIds(), (QStringList{"p010", "p011", "p012", "p013", "p014", "p015", "p016", "p017", "p018", "p019"}));
+  EXPECT_EQ(placeOf("p013"), expectedPlace(3));
+
+  // A live move under the search: p012 takes p015's place, the hidden goods stay.
+  s.beginDrag("p012");
+  Q_EMIT screen->dragController()->hovered("p012", "p015");
+  QApplication::processEvents();
+  QStringList order;
+  for (const QVariantMap& p : s.visibleProducts()) order << p.value("id").toString();
+  EXPECT_EQ(order, (QStringList{"p010", "p011", "p013", "p014", "p015", "p012", "p016", "p017", "p018", "p019"}));
+  EXPECT_EQ(placeOf("p012"), expectedPlace(5));
+  EXPECT_EQ(placeOf("p013"), expectedPlace(2));
+  EXPECT_EQ(s.sortedAllMasterProducts()[0].value("id").toString(), "p000");
+  EXPECT_EQ(s.sortedAllMasterProducts()[299].value("id").toString(), "p299");
+  s.draggingId.reset();
+
+  // Back to all, scrolled to the end: the last goods get tiles, the first lose theirs.
+  s.setSearchQuery({});
+  QApplication::processEvents();
+  screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  const QStringList last = tileIds();
+  EXPECT_TRUE(last.contains("p299"));
+  EXPECT_FALSE(last.contains("p000"));
+  EXPECT_EQ(placeOf("p299"), expectedPlace(299));
+}

@@ -325,14 +325,13 @@ bool sameApartFromOrder(const QVariantMap& a, const QVariantMap& b) {
 }
 }  // namespace
 
-void MasterProductCanvas::refresh(const QList<QVariantMap>& visible, const QStringList& ids) {
+void MasterProductCanvas::refresh(std::vector<int> shown) {
   const bool list = state_.isListView;
   const bool selection = state_.isMultiSelectMode;
   const bool modeChanged = list != list_ || selection != selection_;
   list_ = list;
   selection_ = selection;
-  visible_ = visible;
-  ids_ = ids;
+  takeShown(std::move(shown));
   layOut();
   locateTiles();
   // Tiles are rebuilt when their product changed (a load), kept otherwise.
@@ -341,7 +340,7 @@ void MasterProductCanvas::refresh(const QList<QVariantMap>& visible, const QStri
     const int at = tileAt_.value(it.key(), -1);
     const auto* view = static_cast<const MasterTileView*>(it.value()->child());
     const bool keep =
-        at >= 0 && (it.key() == dragged || (!modeChanged && sameApartFromOrder(view->product(), visible_[at])));
+        at >= 0 && (it.key() == dragged || (!modeChanged && sameApartFromOrder(view->product(), productAt(at))));
     if (keep) {
       ++it;
       continue;
@@ -353,8 +352,23 @@ void MasterProductCanvas::refresh(const QList<QVariantMap>& visible, const QStri
   placeTiles(false);
 }
 
+void MasterProductCanvas::takeShown(std::vector<int> shown) {
+  // The goods and their ids are shared with the state, not copied, and
+  // stay as they were even when the state takes a new list.
+  rows_ = state_.products;
+  rowIds_ = state_.productIds();
+  shown_ = std::move(shown);
+}
+
+QList<QVariantMap> MasterProductCanvas::visible() const {
+  QList<QVariantMap> out;
+  out.reserve(qsizetype(shown_.size()));
+  for (const int i : shown_) out << rows_[i];
+  return out;
+}
+
 void MasterProductCanvas::relayout(bool animate) {
-  if (animate) visible_ = state_.visibleProducts(&ids_);
+  if (animate) takeShown(state_.visiblePlaces());
   layOut();
   locateTiles();
   placeTiles(animate && state_.draggingId.has_value());
@@ -365,7 +379,7 @@ void MasterProductCanvas::layOut() {
   const bool wide = isWideWindow(this);
   geometry_ = list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
   const int h =
-      int(geometry_.padding.top() + geometry_.contentHeight(int(visible_.size())) + geometry_.padding.bottom());
+      int(geometry_.padding.top() + geometry_.contentHeight(int(shown_.size())) + geometry_.padding.bottom());
   setFixedHeight(h);
 }
 
@@ -378,7 +392,7 @@ MasterProductCanvas::Span MasterProductCanvas::span() const {
   const int lastRow = int((top + viewH - geometry_.padding.top()) / pitch) + 1;
   Span s;
   s.from = firstRow * cols;
-  s.to = std::min(int(visible_.size()) - 1, (lastRow + 1) * cols - 1);
+  s.to = std::min(int(shown_.size()) - 1, (lastRow + 1) * cols - 1);
   s.keepFrom = s.from - cols * 2;
   s.keepTo = s.to + cols * 2;
   return s;
@@ -388,16 +402,19 @@ void MasterProductCanvas::locateTiles() {
   // Only tiles near the view are kept, so only that stretch of the shown
   // list is searched for them (a shown list of thousands is not indexed).
   tileAt_.clear();
-  if (tiles_.isEmpty() || ids_.isEmpty()) return;
+  if (tiles_.isEmpty() || shown_.empty()) return;
   const Span s = span();
-  const int last = std::min(int(ids_.size()) - 1, s.keepTo);
+  const int last = std::min(int(shown_.size()) - 1, s.keepTo);
   for (int i = std::max(0, s.keepFrom); i <= last && tileAt_.size() < tiles_.size(); ++i)
-    if (tiles_.contains(ids_[i])) tileAt_.insert(ids_[i], i);
+    if (tiles_.contains(idAt(i))) tileAt_.insert(idAt(i), i);
   // The lifted tile stays wherever its product went.
   const QString dragged = state_.draggingId.value_or(QString());
   if (!dragged.isEmpty() && tiles_.contains(dragged) && !tileAt_.contains(dragged)) {
-    const int at = int(ids_.indexOf(dragged));
-    if (at >= 0) tileAt_.insert(dragged, at);
+    for (int i = 0; i < int(shown_.size()); ++i)
+      if (idAt(i) == dragged) {
+        tileAt_.insert(dragged, i);
+        break;
+      }
   }
 }
 
@@ -419,7 +436,7 @@ void MasterProductCanvas::dropTile(ui::IosSlideAnimationItem* tile) {
 }
 
 void MasterProductCanvas::ensureTiles() {
-  if (visible_.isEmpty()) return;
+  if (shown_.empty()) return;
   const Span s = span();
   const QString dragged = state_.draggingId.value_or(QString());
   for (auto it = tiles_.begin(); it != tiles_.end();) {
@@ -434,10 +451,10 @@ void MasterProductCanvas::ensureTiles() {
     it = tiles_.erase(it);
   }
   for (int i = s.from; i <= s.to; ++i) {
-    const QString& id = ids_[i];
+    const QString& id = idAt(i);
     ui::IosSlideAnimationItem* tile = tiles_.value(id);
     if (!tile) {
-      tile = static_cast<ui::IosSlideAnimationItem*>(makeTile(visible_[i]));
+      tile = static_cast<ui::IosSlideAnimationItem*>(makeTile(productAt(i)));
       tiles_.insert(id, tile);
       tileAt_.insert(id, i);
       tile->resize(int(geometry_.tileWidth), int(geometry_.tileHeight));
@@ -715,8 +732,8 @@ void MasterProductScreen::rebuildReorderList() {
   reorderList_ = list;
 }
 
-void MasterProductScreen::rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids) {
-  const Screen::Body body = state_->body(visible);
+void MasterProductScreen::rebuildBody(std::vector<int> shown) {
+  const Screen::Body body = state_->body(qsizetype(shown.size()));
   QWidget* next = nullptr;
   if (body == Screen::Body::Error || body == Screen::Body::Loading) {
     next = new ui::ZarvoPosLoading(body == Screen::Body::Error ? Screen::kOffline : Screen::kPreparing, false);
@@ -767,7 +784,7 @@ void MasterProductScreen::rebuildBody(const QList<QVariantMap>& visible, const Q
     next->show();
     bodyView_ = next;
   }
-  if (next == scroll_) canvas_->refresh(visible, ids);
+  if (next == scroll_) canvas_->refresh(std::move(shown));
 }
 
 void MasterProductScreen::rebuild() {
@@ -785,10 +802,10 @@ void MasterProductScreen::rebuild() {
   banner_->setSaving(s.isSavingReorder);
   selectionBar_->setVisible(s.isMultiSelectMode);
   selectionCount_->setText(QStringLiteral("เลือกแล้ว %1 รายการ").arg(s.selectedIds.size()));
-  QStringList ids;
-  const QList<QVariantMap> visible = s.visibleProducts(&ids);
-  selectAll_->setText(s.allVisibleSelected(visible) ? QStringLiteral("ล้างทั้งหมด") : QStringLiteral("เลือกทั้งหมด"));
-  rebuildBody(visible, ids);
+  std::vector<int> shown = s.visiblePlaces();
+  selectAll_->setText(s.allVisibleSelected(qsizetype(shown.size())) ? QStringLiteral("ล้างทั้งหมด")
+                                                                    : QStringLiteral("เลือกทั้งหมด"));
+  rebuildBody(std::move(shown));
   fab_->setState(s.isToolsOpen, s.isMultiSelectMode, int(s.selectedIds.size()));
   fab_->setVisible(!s.isReorderMode);
   placeFloating();

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "retail/master_product_screen_state.h"
 
@@ -69,7 +70,7 @@ class MasterProductScreen : public QWidget {
 
  private:
   void rebuildChips();
-  void rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids);
+  void rebuildBody(std::vector<int> shown);
   void rebuildReorderList();
   void placeFloating();
 
@@ -105,12 +106,13 @@ class MasterProductCanvas : public QWidget {
  public:
   MasterProductCanvas(MasterProductScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
                       QWidget* parent = nullptr);
-  void refresh(const QList<QVariantMap>& visible, const QStringList& ids);
+  // shown: the shown goods as positions in the state's products.
+  void refresh(std::vector<int> shown);
   // Only the order changed (a live move): tiles slide to their places.
   void relayout(bool animate);
   QList<QWidget*> tiles() const;
   QWidget* tileFor(const QString& id) const;
-  const QList<QVariantMap>& visible() const { return visible_; }
+  QList<QVariantMap> visible() const;
   MasterProductScreenState::Geometry geometry() const { return geometry_; }
 
  protected:
@@ -132,10 +134,14 @@ class MasterProductCanvas : public QWidget {
   MasterProductScreenState& state_;
   ui::ReorderDragController* drag_;
   QPointer<QScrollArea> scroll_;
-  QList<QVariantMap> visible_;
-  QStringList ids_;
+  void takeShown(std::vector<int> shown);
+  const QVariantMap& productAt(int i) const { return rows_[shown_[size_t(i)]]; }
+  const QString& idAt(int i) const { return rowIds_[shown_[size_t(i)]]; }
+  QList<QVariantMap> rows_;
+  QStringList rowIds_;
+  std::vector<int> shown_;
   QHash<QString, ui::IosSlideAnimationItem*> tiles_;
-  // Each tile's position in visible_.
+  // Each tile's position in shown_.
   QHash<QString, int> tileAt_;
   MasterProductScreenState::Geometry geometry_;
   bool list_ = false;
