@@ -30,6 +30,7 @@ class JoinedTexts {
   QString joined_;
   // Where each text begins, and one past the last separator at the end.
   std::vector<qsizetype> starts_{0};
+  bool surrogates_ = false;
 };
 
 }  // namespace qv::retail

@@ -86,7 +86,7 @@ TEST(MasterProductSearch, FiltersByCategoryAndSearchWhileChipsCountEverything) {
 }
 
 TEST(MasterProductSearch, OneScanOverAllTextsFindsWhatEachTextHolds) {
-  const QStringList texts{"ab", "cd", "", "xAx", QString::fromUtf16(u"a\0b", 3), "ขนม", "bcbc"};
+  const QStringList texts{"ab", "cd", "", "xAx", QString::fromUtf16(u"a\0b", 3), "ขนม", "bcbc", "x8"};
   const JoinedTexts joined(texts);
   ASSERT_EQ(joined.count(), texts.size());
   struct Case {
@@ -104,7 +104,12 @@ TEST(MasterProductSearch, OneScanOverAllTextsFindsWhatEachTextHolds) {
       {QString::fromUtf16(u"\0", 1), Qt::CaseSensitive, {4}},  // the joint itself, inside one text only
       {QString::fromUtf16(u"b\0c", 3), Qt::CaseSensitive, {}},
       {"นม", Qt::CaseSensitive, {5}},
-      {"", Qt::CaseSensitive, {0, 1, 2, 3, 4, 5, 6}},
+      {"นม", Qt::CaseInsensitive, {5}},
+      {"cb", Qt::CaseSensitive, {6}},
+      {"8", Qt::CaseInsensitive, {7}},
+      {"X8", Qt::CaseInsensitive, {7}},
+      {"X8", Qt::CaseSensitive, {}},
+      {"", Qt::CaseSensitive, {0, 1, 2, 3, 4, 5, 6, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.needle.toStdString());
