@@ -64,35 +64,49 @@ void AdminImportDialogState::setCatalogue(QList<QVariantMap> list) {
   loading = false;
   entries_.clear();
   entries_.reserve(size_t(catalogue_.size()));
+  QStringList names, barcodes;
+  names.reserve(catalogue_.size());
+  barcodes.reserve(catalogue_.size());
   // What the filter reads of an entry never changes: read once.
   for (const QVariantMap& c : catalogue_) {
     Entry e;
     e.id = read::text(c.value("id"));
-    e.name = read::text(c.value("name")).toLower();
     e.barcode = read::text(c.value("barcode"));
     e.pack = isPackProduct(c);
     e.owned = !e.barcode.isEmpty() && existingBarcodes.contains(e.barcode);
+    names << read::text(c.value("name")).toLower();
+    barcodes << e.barcode;
     entries_.push_back(std::move(e));
   }
+  names_ = JoinedTexts(names);
+  barcodes_ = JoinedTexts(barcodes);
   filterProducts();
 }
 
 void AdminImportDialogState::filterProducts() {
   const QString query = searchText.trimmed().toLower();
+  // The name holding the query, or the barcode holding it whatever the case.
+  const bool searching = !query.isEmpty();
+  if (searching) {
+    hits_.assign(entries_.size(), 0);
+    names_.markHolders(query, Qt::CaseSensitive, hits_);
+    barcodes_.markHolders(query, Qt::CaseInsensitive, hits_);
+  }
+  const bool everyKind = packFilter == kAll, packsOnly = packFilter == kPack;
   int singles = 0, packs = 0, all = 0;
   QList<int> shown;
+  shown.reserve(qsizetype(entries_.size()));
+  // The filter and the three counts in one pass.
   for (int i = 0; i < int(entries_.size()); ++i) {
     const Entry& e = entries_[size_t(i)];
     if (e.owned) continue;
-    if (!query.isEmpty() && !e.name.contains(query) &&
-        !(!e.barcode.isEmpty() && e.barcode.contains(query, Qt::CaseInsensitive)))
-      continue;
+    if (searching && !hits_[size_t(i)]) continue;
     ++all;
     if (e.pack)
       ++packs;
     else
       ++singles;
-    if (packFilter == kAll || (packFilter == kPack) == e.pack) shown << i;
+    if (everyKind || packsOnly == e.pack) shown << i;
   }
   singleCount = singles;
   packCount = packs;

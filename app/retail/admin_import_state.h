@@ -15,6 +15,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "retail/joined_texts.h"
+
 namespace qv::retail {
 
 class AdminImportDialogState {
@@ -52,6 +54,9 @@ class AdminImportDialogState {
   // The shown entries, in catalogue order.
   QList<QVariantMap> shown() const;
   int shownCount() const { return int(shown_.size()); }
+  // The same as places in the catalogue, and what a row draws of one.
+  const QList<int>& shownPlaces() const { return shown_; }
+  bool isPackAt(int place) const { return entries_[size_t(place)].pack; }
   void setSearchText(const QString& text);
   void setPackFilter(const QString& filter);
   void toggle(const QString& id);
@@ -67,12 +72,15 @@ class AdminImportDialogState {
 
  private:
   struct Entry {
-    QString id, name, barcode;
+    QString id, barcode;
     bool pack = false;
     bool owned = false;  // the store has its barcode
   };
   QList<QVariantMap> catalogue_;
   std::vector<Entry> entries_;
+  // The lower-cased names and the barcodes, joined for one scan a keystroke.
+  JoinedTexts names_, barcodes_;
+  std::vector<char> hits_;
   QList<int> shown_;
 };
 

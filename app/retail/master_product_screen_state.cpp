@@ -63,6 +63,7 @@ std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
 void MasterProductScreenState::setState(const std::function<void()>& change) {
   if (!mounted_) return;
   if (change) change();
+  ++changeCount_;
   callQueuedOnce(this, &redrawQueued_, [this] {
     if (mounted_) Q_EMIT changed();
   });
@@ -151,25 +152,39 @@ const State::GoodsIndex& MasterProductScreenState::goodsIndex() const {
   x.size = products.size();
   x.revision = productsRevision_;
   x.ids.reserve(products.size());
-  x.names.reserve(products.size());
-  x.barcodes.reserve(products.size());
-  x.skus.reserve(products.size());
-  x.foldedNames.reserve(products.size());
-  x.foldedSkus.reserve(products.size());
   x.categoryIds.reserve(products.size());
+  QStringList names, skus, barcodes;
+  names.reserve(products.size());
+  skus.reserve(products.size());
+  barcodes.reserve(products.size());
   for (const QVariantMap& p : products) {
     x.ids << idOf(p);
-    x.names << read::text(p.value(QStringLiteral("name")));
-    x.barcodes << read::text(p.value(QStringLiteral("barcode")));
-    x.skus << read::text(p.value(QStringLiteral("sku")));
-    x.foldedNames << x.names.back().toCaseFolded();
-    x.foldedSkus << x.skus.back().toCaseFolded();
+    names << read::text(p.value(QStringLiteral("name"))).toCaseFolded();
+    skus << read::text(p.value(QStringLiteral("sku"))).toCaseFolded();
+    barcodes << read::text(p.value(QStringLiteral("barcode")));
     x.categoryIds << read::text(p.value(QStringLiteral("category_id")));
     ++x.categoryCounts[x.categoryIds.back()];
   }
+  x.foldedNames = JoinedTexts(names);
+  x.foldedSkus = JoinedTexts(skus);
+  x.barcodes = JoinedTexts(barcodes);
   x.order = displayPositions(products);
   index_ = std::move(x);
+  ++indexBuilds_;
   return index_;
+}
+
+const std::vector<char>& MasterProductScreenState::searchHits(const GoodsIndex& x, const QString& query) const {
+  if (hitsBuild_ == indexBuilds_ && hitsQuery_ == query && hits_.size() == size_t(x.ids.size())) return hits_;
+  hits_.assign(size_t(x.ids.size()), 0);
+  // The same test as matchesSearch, on the index's texts.
+  const QString folded = query.toCaseFolded();
+  x.foldedNames.markHolders(folded, Qt::CaseSensitive, hits_);
+  x.barcodes.markHolders(query, Qt::CaseSensitive, hits_);
+  x.foldedSkus.markHolders(folded, Qt::CaseSensitive, hits_);
+  hitsBuild_ = indexBuilds_;
+  hitsQuery_ = query;
+  return hits_;
 }
 
 QList<QVariantMap> MasterProductScreenState::sortedAllMasterProducts() const { return sortedForDisplay(products); }
@@ -346,33 +361,41 @@ bool MasterProductScreenState::matchesSearch(const QVariantMap& p, const QString
   return read::text(p.value("sku")).contains(query, Qt::CaseInsensitive);
 }
 
-QList<QVariantMap> MasterProductScreenState::visibleProducts(QStringList* ids) const {
+std::vector<int> MasterProductScreenState::visiblePlaces() const {
   const GoodsIndex& x = goodsIndex();
-  const QString& q = searchQuery;
-  const QString folded = q.toCaseFolded();
+  const std::vector<char>* hits = searchQuery.isEmpty() ? nullptr : &searchHits(x, searchQuery);
+  const bool everyCategory = selectedCategoryId == kAll;
+  std::vector<int> out;
+  out.reserve(x.order.size());
+  for (const int i : x.order) {
+    if (!everyCategory && x.categoryIds[i] != selectedCategoryId) continue;
+    if (hits && !(*hits)[size_t(i)]) continue;
+    out.push_back(i);
+  }
+  return out;
+}
+
+QList<QVariantMap> MasterProductScreenState::visibleProducts(QStringList* ids) const {
+  const std::vector<int> places = visiblePlaces();
+  const GoodsIndex& x = goodsIndex();
   QList<QVariantMap> out;
-  out.reserve(products.size());
+  out.reserve(qsizetype(places.size()));
   if (ids) {
     ids->clear();
-    ids->reserve(products.size());
+    ids->reserve(qsizetype(places.size()));
   }
-  // The same test as matchesSearch, on the index's texts.
-  for (const int i : x.order) {
-    if (selectedCategoryId != kAll && x.categoryIds[i] != selectedCategoryId) continue;
-    if (!q.isEmpty() && !x.foldedNames[i].contains(folded) && !x.barcodes[i].contains(q, Qt::CaseSensitive) &&
-        !x.foldedSkus[i].contains(folded))
-      continue;
+  for (const int i : places) {
     out << products[i];
     if (ids) *ids << x.ids[i];
   }
   return out;
 }
 
-State::Body MasterProductScreenState::body(const QList<QVariantMap>& visible) const {
+State::Body MasterProductScreenState::body(qsizetype shownCount) const {
   if (hasLoadError) return Body::Error;
   if (isLoading) return Body::Loading;
   if (isReorderMode) return Body::Reorder;
-  return visible.isEmpty() ? Body::Empty : Body::Loaded;
+  return shownCount == 0 ? Body::Empty : Body::Loaded;
 }
 
 QString MasterProductScreenState::categoryName(const QVariant& categoryId) const {
@@ -470,13 +493,13 @@ void MasterProductScreenState::exitMultiSelectMode() {
   });
 }
 
-bool MasterProductScreenState::allVisibleSelected(const QList<QVariantMap>& visible) const {
-  return selectedIds.size() == visible.size();
+bool MasterProductScreenState::allVisibleSelected(qsizetype shownCount) const {
+  return selectedIds.size() == shownCount;
 }
 
 void MasterProductScreenState::selectAllOrClear() {
   const QList<QVariantMap> visible = visibleProducts();
-  if (allVisibleSelected(visible)) {
+  if (allVisibleSelected(visible.size())) {
     exitMultiSelectMode();
     return;
   }

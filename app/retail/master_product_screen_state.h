@@ -26,6 +26,7 @@
 
 #include "core/reorder_helper.h"
 #include "net/api_service.h"
+#include "retail/joined_texts.h"
 
 namespace qv::retail {
 
@@ -75,6 +76,9 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   void unmount();
   bool mounted() const { return mounted_; }
   void setState(const std::function<void()>& change);
+  // Counts the changes made through setState: a redraw that finds the
+  // count it drew last has nothing new to show.
+  quint64 changeCount() const { return changeCount_; }
 
   // ------------------------------------------------------------ data
   QCoro::Task<> loadSessionAndFetch();
@@ -104,7 +108,11 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   // The shown goods in display order; `ids`, when given, gets their ids in
   // the same order.
   QList<QVariantMap> visibleProducts(QStringList* ids = nullptr) const;
-  Body body(const QList<QVariantMap>& visible) const;
+  // The same as positions in products, with the goods' ids by position: a
+  // keystroke over thousands copies no goods.
+  std::vector<int> visiblePlaces() const;
+  QStringList productIds() const { return goodsIndex().ids; }
+  Body body(qsizetype shownCount) const;
   QString categoryName(const QVariant& categoryId) const;
   static QString getImageUrl(const QVariant& imageUrl);
 
@@ -153,7 +161,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   void startMultiSelectMode();
   void toggleSelectItem(const QString& id);
   void exitMultiSelectMode();
-  bool allVisibleSelected(const QList<QVariantMap>& visible) const;
+  bool allVisibleSelected(qsizetype shownCount) const;
   void selectAllOrClear();
 
   // ------------------------------------------------------------ order
@@ -200,14 +208,22 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
     qsizetype size = -1;
     quint64 revision = ~quint64(0);
     std::vector<int> order;
-    QStringList ids, names, barcodes, skus, categoryIds;
-    // Names and SKUs case-folded once: a case-blind search is then a plain
-    // search for the folded query.
-    QStringList foldedNames, foldedSkus;
+    QStringList ids, categoryIds;
+    // Names and SKUs case-folded once (a case-blind search is then a plain
+    // search for the folded query) and the barcodes as they are, each
+    // joined for one scan per keystroke.
+    JoinedTexts foldedNames, foldedSkus, barcodes;
     QHash<QString, int> categoryCounts;
   };
+  // The goods (by position in products) holding the query: the last
+  // answer is kept, as a redraw asks again for the same query.
+  const std::vector<char>& searchHits(const GoodsIndex& x, const QString& query) const;
   const GoodsIndex& goodsIndex() const;
   mutable GoodsIndex index_;
+  mutable quint64 indexBuilds_ = 0;
+  mutable quint64 hitsBuild_ = ~quint64(0);
+  mutable QString hitsQuery_;
+  mutable std::vector<char> hits_;
   quint64 productsRevision_ = 0;
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
                                 QString idempotencyKey = {});
@@ -217,6 +233,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   Ui ui_;
   bool mounted_ = true;
   bool redrawQueued_ = false;
+  quint64 changeCount_ = 0;
   int loadsFinished_ = 0;
 };
 

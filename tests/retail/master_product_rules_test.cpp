@@ -3,10 +3,18 @@
 // test and the import picker's filtering and ticks, and live drags.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include "core/value_reader.h"
 #include "menu/product_form_rules.h"
 #include "retail/admin_import_state.h"
+#include "retail/joined_texts.h"
 #include "retail/master_product_screen_state.h"
+#include "retail/widgets/master_product_screen.h"
+#include "ui/reorder_drag_controller.h"
+#include "ui/reorder_ui_widgets.h"
 #include "support/fake_time_source.h"
 
 using namespace qv::retail;
@@ -75,6 +83,69 @@ TEST(MasterProductSearch, FiltersByCategoryAndSearchWhileChipsCountEverything) {
   EXPECT_EQ(chips[0].count, 3);
   EXPECT_EQ(chips[1].count, 2);
   EXPECT_EQ(chips[2].count, 1);
+}
+
+TEST(MasterProductSearch, OneScanOverAllTextsFindsWhatEachTextHolds) {
+  const QStringList texts{"ab", "cd", "", "xAx", QString::fromUtf16(u"a\0b", 3), "ขนม", "bcbc", "x8"};
+  const JoinedTexts joined(texts);
+  ASSERT_EQ(joined.count(), texts.size());
+  struct Case {
+    QString needle;
+    Qt::CaseSensitivity cs;
+    QList<int> holders;
+  };
+  const Case cases[] = {
+      {"b", Qt::CaseSensitive, {0, 4, 6}},
+      {"bc", Qt::CaseSensitive, {6}},  // "ab" then "cd" do not make one
+      {"a", Qt::CaseSensitive, {0, 4}},
+      {"a", Qt::CaseInsensitive, {0, 3, 4}},
+      {"XAX", Qt::CaseInsensitive, {3}},
+      {"XAX", Qt::CaseSensitive, {}},
+      {QString::fromUtf16(u"\0", 1), Qt::CaseSensitive, {4}},  // the joint itself, inside one text only
+      {QString::fromUtf16(u"b\0c", 3), Qt::CaseSensitive, {}},
+      {"นม", Qt::CaseSensitive, {5}},
+      {"นม", Qt::CaseInsensitive, {5}},
+      {"cb", Qt::CaseSensitive, {6}},
+      {"8", Qt::CaseInsensitive, {7}},
+      {"X8", Qt::CaseInsensitive, {7}},
+      {"X8", Qt::CaseSensitive, {}},
+      {"", Qt::CaseSensitive, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.needle.toStdString());
+    std::vector<char> hits(size_t(texts.size()), 0);
+    joined.markHolders(c.needle, c.cs, hits);
+    QList<int> got;
+    for (int i = 0; i < texts.size(); ++i) {
+      if (hits[size_t(i)]) got << i;
+      EXPECT_EQ(joined.text(i), texts[i]);
+      // The same as a search in each text.
+      EXPECT_EQ(bool(hits[size_t(i)]), texts[i].contains(c.needle, c.cs)) << i;
+    }
+    EXPECT_EQ(got, c.holders);
+  }
+}
+
+TEST(MasterProductSearch, TheShownGoodsFollowEachNewQueryAndList) {
+  auto s = MasterProductScreenState::create();
+  s->products = {{{"id", "a"}, {"name", "Water"}, {"sku", "W-1"}, {"barcode", "885"}},
+                 {{"id", "b"}, {"name", "ter"}, {"sku", "x"}, {"barcode", "AB"}},
+                 {{"id", "c"}, {"name", "soap"}, {"sku", "w-2"}}};
+  struct Case {
+    const char* query;
+    QStringList shown;
+  };
+  const Case cases[] = {{"w", {"a", "c"}}, {"ter", {"a", "b"}}, {"erte", {}}, {"ab", {}},
+                        {"AB", {"b"}},    {"85", {"a"}},       {"", {"a", "b", "c"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    s->searchQuery = QString::fromUtf8(c.query);
+    EXPECT_EQ(ids(s->visibleProducts()), c.shown);
+  }
+  // A new list of goods is searched afresh for the same query.
+  s->searchQuery = QStringLiteral("w");
+  s->products = {{{"id", "d"}, {"name", "wax"}}};
+  EXPECT_EQ(ids(s->visibleProducts()), QStringList{"d"});
 }
 
 TEST(MasterProductGrid, ColumnsAndTileSizesFollowTheWidth) {
@@ -311,3 +382,76 @@ TEST_F(MasterDrag, ReorderModeNeedsTwoAndCancelKeepsTheOrder) {
 }
 
 }  // namespace
+
+// The grid with many goods: tiles only near the view, the right ones for
+// each search and scroll, and a live move under a search.
+TEST(MasterProductGridTiles, TilesFollowTheSearchTheScrollAndALiveMove) {
+  qvtest::FakeTimeSource clock;
+  clock.setNow(10'000);
+  qvtest::FakeTimeScope scope{clock};
+  QWidget window;
+  window.resize(1280, 720);
+  auto* screen = new MasterProductScreen(&window);
+  screen->resize(window.size());
+  window.show();
+  MasterProductScreenState& s = screen->state();
+  // No stored sign-in here: the first load gives up; the goods are then set.
+  for (int i = 0; i < 50 && !s.hasLoadError; ++i) QApplication::processEvents();
+  ASSERT_TRUE(s.hasLoadError);
+  for (int i = 0; i < 300; ++i) {
+    const QString id = QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0'));
+    s.products << QVariantMap{{"id", id}, {"name", id}, {"sort_order", i}};
+  }
+  s.hasLoadError = false;
+  s.isLoading = false;
+  screen->rebuild();
+  QApplication::processEvents();
+  MasterProductCanvas* canvas = screen->canvas();
+  const auto tileIds = [&] {
+    QStringList out;
+    for (QWidget* t : canvas->tiles()) out << t->property("product_id").toString();
+    out.sort();
+    return out;
+  };
+  const auto placeOf = [&](const QString& id) {
+    auto* tile = qobject_cast<qv::ui::IosSlideAnimationItem*>(canvas->tileFor(id));
+    return tile ? tile->layoutOffset() : QPointF(-1, -1);
+  };
+  const auto expectedPlace = [&](int i) {
+    const auto g = canvas->geometry();
+    return g.offsetOf(i) + QPointF(g.padding.left(), g.padding.top());
+  };
+  QStringList first = tileIds();
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_LT(first.size(), 120);
+  EXPECT_TRUE(first.contains("p000"));
+  EXPECT_FALSE(first.contains("p299"));
+
+  s.setSearchQuery(QStringLiteral("p01"));
+  QApplication::processEvents();
+  EXPECT_EQ(tileIds(), (QStringList{"p010", "p011", "p012", "p013", "p014", "p015", "p016", "p017", "p018", "p019"}));
+  EXPECT_EQ(placeOf("p013"), expectedPlace(3));
+
+  // A live move under the search: p012 takes p015's place, the hidden goods stay.
+  s.beginDrag("p012");
+  Q_EMIT screen->dragController()->hovered("p012", "p015");
+  QApplication::processEvents();
+  QStringList order;
+  for (const QVariantMap& p : s.visibleProducts()) order << p.value("id").toString();
+  EXPECT_EQ(order, (QStringList{"p010", "p011", "p013", "p014", "p015", "p012", "p016", "p017", "p018", "p019"}));
+  EXPECT_EQ(placeOf("p012"), expectedPlace(5));
+  EXPECT_EQ(placeOf("p013"), expectedPlace(2));
+  EXPECT_EQ(s.sortedAllMasterProducts()[0].value("id").toString(), "p000");
+  EXPECT_EQ(s.sortedAllMasterProducts()[299].value("id").toString(), "p299");
+  s.draggingId.reset();
+
+  // Back to all, scrolled to the end: the last goods get tiles, the first lose theirs.
+  s.setSearchQuery({});
+  QApplication::processEvents();
+  screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  const QStringList last = tileIds();
+  EXPECT_TRUE(last.contains("p299"));
+  EXPECT_FALSE(last.contains("p000"));
+  EXPECT_EQ(placeOf("p299"), expectedPlace(299));
+}

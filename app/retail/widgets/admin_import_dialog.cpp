@@ -35,6 +35,19 @@ namespace tok = ui::colors;
 namespace upal = ui::ui_palette;
 constexpr int kRowHeight = 56;
 constexpr int kThumb = 34;
+
+// A colour emoji as a label's text is decoded from its font afresh on every
+// repaint (each keystroke here): drawn once, the label shows the picture.
+QPixmap drawnOnce(const QString& emoji, const QFont& font, qreal dpr) {
+  const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, emoji);
+  QPixmap out(size * dpr);
+  out.setDevicePixelRatio(dpr);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setFont(font);
+  p.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, emoji);
+  return out;
+}
 }  // namespace
 
 // The shown entries of the state, for the painted list.
@@ -43,22 +56,25 @@ class AdminImportModel : public QAbstractListModel {
   explicit AdminImportModel(AdminImportDialogState& state, QObject* parent) : QAbstractListModel(parent), state_(state) {}
   void reload() {
     beginResetModel();
-    shown_ = state_.shown();
+    places_ = state_.shownPlaces();
     endResetModel();
   }
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shown_.size()); }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(places_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= shown_.size()) return {};
-    if (role == Qt::UserRole) return shown_[index.row()];
-    if (role == Qt::DisplayRole) return read::text(shown_[index.row()].value("name"));
+    if (!index.isValid() || index.row() >= places_.size()) return {};
+    if (role == Qt::UserRole) return entry(index.row());
+    if (role == Qt::DisplayRole) return read::text(entry(index.row()).value("name"));
     return {};
   }
-  const QVariantMap& entry(int row) const { return shown_[row]; }
+  const QVariantMap& entry(int row) const { return state_.catalogue()[places_[row]]; }
+  bool isPack(int row) const { return state_.isPackAt(places_[row]); }
   AdminImportDialogState& state() { return state_; }
 
  private:
   AdminImportDialogState& state_;
-  QList<QVariantMap> shown_;
+  // The shown entries as places in the catalogue: a keystroke copies no
+  // entries.
+  QList<int> places_;
 };
 
 namespace {
@@ -70,7 +86,7 @@ class EntryDelegate : public QStyledItemDelegate {
   EntryDelegate(AdminImportModel* model, QListView* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {400, kRowHeight}; }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QVariantMap e = index.data(Qt::UserRole).toMap();
+    const QVariantMap& e = model_->entry(index.row());
     const QString id = read::text(e.value("id"));
     const bool ticked = model_->state().selectedIds.contains(id);
     p->save();
@@ -112,7 +128,8 @@ class EntryDelegate : public QStyledItemDelegate {
     QFont f = view_->font();
     f.setPixelSize(13);
     f.setBold(true);
-    const bool pack = AdminImportDialogState::isPackProduct(e);
+    // Tested once when the catalogue came.
+    const bool pack = model_->isPack(index.row());
     const double badgeW = pack ? 36 : 0;
     const QRectF nameBox(left, r.top() + 7, r.right() - left - 10 - badgeW, 20);
     p->setFont(f);
@@ -207,7 +224,7 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
     }, [] { PosSoundService::playScanBeep(); });
   });
   auto* searchIcon = new QLabel;
-  searchIcon->setText(QStringLiteral("🔍"));
+  searchIcon->setPixmap(drawnOnce(QStringLiteral("🔍"), searchIcon->font(), devicePixelRatioF()));
   auto* searchBox = new QWidget;
   searchBox->setObjectName(QStringLiteral("admin_import_search_box"));
   searchBox->setAttribute(Qt::WA_StyledBackground);
@@ -327,11 +344,15 @@ void AdminImportDialog::refresh() {
                                                  {AdminImportDialogState::kPack, QStringLiteral("สินค้าแพ็ก")},
                                                  {AdminImportDialogState::kAll, QStringLiteral("ทั้งหมด")}};
   const int counts[] = {state_.singleCount, state_.packCount, state_.allCount};
+  // A style sheet set anew restyles its button: only when the tab changed.
+  const bool restyle = drawnFilter_ != state_.packFilter;
+  drawnFilter_ = state_.packFilter;
   for (int i = 0; i < 3; ++i) {
     const bool on = state_.packFilter == names[i].first;
     QPushButton* b = tabs_[i];
     b->setText(QStringLiteral("%1 (%2)").arg(names[i].second).arg(counts[i]));
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
+    if (restyle)
+      b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
                                     "font-weight:%4;padding:0 6px;}")
                          .arg(ui::css(on ? tok::kSlate900 : upal::kWhite), ui::css(on ? upal::kWhite : tok::kSlate500),
                               ui::css(on ? tok::kSlate900 : upal::kSlate200), on ? QStringLiteral("700") : QStringLiteral("500")));

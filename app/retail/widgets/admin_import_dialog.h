@@ -85,6 +85,7 @@ class AdminImportDialog : public QWidget {
   QLabel* empty_;
   QPushButton* cancel_;
   QPushButton* import_;
+  std::optional<QString> drawnFilter_;
 };
 
 }  // namespace qv::retail

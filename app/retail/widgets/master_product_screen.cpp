@@ -71,25 +71,58 @@ class MasterTileView : public QWidget {
           if (!self) return;
           self->image_ = img;
           self->failed_ = img.isNull();
-          self->update();
+          self->redraw();
         });
       }
     }
   }
+  const QVariantMap& product() const { return product_; }
   void setSelection(bool on, bool selected) {
     if (selection_ == on && selected_ == selected) return;
     selection_ = on;
     selected_ = selected;
-    update();
+    redraw();
   }
 
  protected:
+  void changeEvent(QEvent* e) override {
+    stale_ = true;
+    QWidget::changeEvent(e);
+  }
+  // A tile scrolled or filtered away waits for its deletion without its picture.
+  void hideEvent(QHideEvent* e) override {
+    drawn_ = QImage();
+    QWidget::hideEvent(e);
+  }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
   }
+  // Drawn once into a picture and copied from it after: the window repaints
+  // every tile in view on every keystroke, and laying out a tile's texts is
+  // most of its drawing.
   void paintEvent(QPaintEvent*) override {
+    const qreal dpr = devicePixelRatioF();
+    const QSize px(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (px.isEmpty()) return;
+    if (stale_ || drawn_.size() != px) {
+      drawn_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+      drawn_.setDevicePixelRatio(dpr);
+      drawn_.fill(Qt::transparent);
+      QPainter q(&drawn_);
+      draw(q);
+      stale_ = false;
+    }
     QPainter p(this);
+    p.drawImage(QPointF(0, 0), drawn_);
+  }
+
+ private:
+  void redraw() {
+    stale_ = true;
+    update();
+  }
+  void draw(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -118,7 +151,6 @@ class MasterTileView : public QWidget {
     }
   }
 
- private:
   void drawPicture(QPainter& p, const QRectF& area, double radius, ui::Glyph none) {
     QPainterPath clip;
     clip.addRoundedRect(area, radius, radius);
@@ -192,6 +224,8 @@ class MasterTileView : public QWidget {
   bool failed_ = false;
   bool selection_ = false;
   bool selected_ = false;
+  QImage drawn_;
+  bool stale_ = true;
 };
 
 // Takes the presses on a reorder row outside its handle, so only the
@@ -273,95 +307,156 @@ QList<QWidget*> MasterProductCanvas::tiles() const {
 
 QWidget* MasterProductCanvas::tileFor(const QString& id) const { return tiles_.value(id); }
 
-void MasterProductCanvas::indexVisible(const QStringList& ids) {
-  indexOf_.clear();
-  indexOf_.reserve(ids.size());
-  for (int i = 0; i < ids.size(); ++i) indexOf_.insert(ids[i], i);
+namespace {
+// The same product but for its place in the order (a reorder renumbers the
+// goods and leaves their tiles as they are).
+bool sameApartFromOrder(const QVariantMap& a, const QVariantMap& b) {
+  if (a.isSharedWith(b)) return true;
+  const QString order = QStringLiteral("sort_order");
+  auto ia = a.cbegin(), ib = b.cbegin();
+  for (;;) {
+    while (ia != a.cend() && ia.key() == order) ++ia;
+    while (ib != b.cend() && ib.key() == order) ++ib;
+    if (ia == a.cend() || ib == b.cend()) return ia == a.cend() && ib == b.cend();
+    if (ia.key() != ib.key() || ia.value() != ib.value()) return false;
+    ++ia;
+    ++ib;
+  }
 }
+}  // namespace
 
-void MasterProductCanvas::refresh(const QList<QVariantMap>& visible, const QStringList& ids) {
+void MasterProductCanvas::refresh(std::vector<int> shown) {
   const bool list = state_.isListView;
   const bool selection = state_.isMultiSelectMode;
   const bool modeChanged = list != list_ || selection != selection_;
   list_ = list;
   selection_ = selection;
-  // Tiles are rebuilt when their product changed (a load), kept otherwise;
-  // only the tiles' own products are compared.
-  const QList<QVariantMap> beforeList = visible_;
-  const QHash<QString, int> beforeIndex = indexOf_;
-  visible_ = visible;
-  indexVisible(ids);
+  takeShown(std::move(shown));
+  layOut();
+  locateTiles();
+  // Tiles are rebuilt when their product changed (a load), kept otherwise.
   const QString dragged = state_.draggingId.value_or(QString());
   for (auto it = tiles_.begin(); it != tiles_.end();) {
-    const int wasAt = beforeIndex.value(it.key(), -1), nowAt = indexOf_.value(it.key(), -1);
-    QVariantMap was = wasAt >= 0 && wasAt < beforeList.size() ? beforeList[wasAt] : QVariantMap();
-    QVariantMap now = nowAt >= 0 ? visible_[nowAt] : QVariantMap();
-    was.remove(QStringLiteral("sort_order"));
-    now.remove(QStringLiteral("sort_order"));
-    const bool keep = indexOf_.contains(it.key()) && (it.key() == dragged || (!modeChanged && was == now));
+    const int at = tileAt_.value(it.key(), -1);
+    const auto* view = static_cast<const MasterTileView*>(it.value()->child());
+    const bool keep =
+        at >= 0 && (it.key() == dragged || (!modeChanged && sameApartFromOrder(view->product(), productAt(at))));
     if (keep) {
       ++it;
       continue;
     }
-    if (drag_) drag_->detach(it.value()->child());
-    it.value()->hide();
-    it.value()->deleteLater();
+    tileAt_.remove(it.key());
+    dropTile(it.value());
     it = tiles_.erase(it);
   }
-  relayout(false);
+  placeTiles(false);
+}
+
+void MasterProductCanvas::takeShown(std::vector<int> shown) {
+  // The goods and their ids are shared with the state, not copied, and
+  // stay as they were even when the state takes a new list.
+  rows_ = state_.products;
+  rowIds_ = state_.productIds();
+  shown_ = std::move(shown);
+}
+
+QList<QVariantMap> MasterProductCanvas::visible() const {
+  QList<QVariantMap> out;
+  out.reserve(qsizetype(shown_.size()));
+  for (const int i : shown_) out << rows_[i];
+  return out;
 }
 
 void MasterProductCanvas::relayout(bool animate) {
+  if (animate) takeShown(state_.visiblePlaces());
+  layOut();
+  locateTiles();
+  placeTiles(animate && state_.draggingId.has_value());
+}
+
+void MasterProductCanvas::layOut() {
   const double available = scroll_ ? scroll_->viewport()->width() : width();
   const bool wide = isWideWindow(this);
   geometry_ = list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
-  if (animate) {
-    QStringList ids;
-    visible_ = state_.visibleProducts(&ids);
-    indexVisible(ids);
-  }
   const int h =
-      int(geometry_.padding.top() + geometry_.contentHeight(int(visible_.size())) + geometry_.padding.bottom());
+      int(geometry_.padding.top() + geometry_.contentHeight(int(shown_.size())) + geometry_.padding.bottom());
   setFixedHeight(h);
-  for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
-    const int i = indexOf_.value(it.key(), -1);
-    if (i < 0) continue;
-    const QPointF at = geometry_.offsetOf(i) + QPointF(geometry_.padding.left(), geometry_.padding.top());
-    it.value()->resize(int(geometry_.tileWidth), int(geometry_.tileHeight));
-    it.value()->setLayoutOffset(at, animate && state_.draggingId.has_value());
-  }
-  ensureTiles();
 }
 
-void MasterProductCanvas::ensureTiles() {
-  if (visible_.isEmpty()) return;
+MasterProductCanvas::Span MasterProductCanvas::span() const {
   const int top = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
   const int viewH = scroll_ ? scroll_->viewport()->height() : height();
   const int cols = geometry_.layoutColumns;
   const double pitch = geometry_.tileHeight + geometry_.rowGap;
   const int firstRow = std::max(0, int((top - geometry_.padding.top()) / pitch) - 1);
   const int lastRow = int((top + viewH - geometry_.padding.top()) / pitch) + 1;
-  const int from = firstRow * cols;
-  const int to = std::min(int(visible_.size()) - 1, (lastRow + 1) * cols - 1);
+  Span s;
+  s.from = firstRow * cols;
+  s.to = std::min(int(shown_.size()) - 1, (lastRow + 1) * cols - 1);
+  s.keepFrom = s.from - cols * 2;
+  s.keepTo = s.to + cols * 2;
+  return s;
+}
+
+void MasterProductCanvas::locateTiles() {
+  // Only tiles near the view are kept, so only that stretch of the shown
+  // list is searched for them (a shown list of thousands is not indexed).
+  tileAt_.clear();
+  if (tiles_.isEmpty() || shown_.empty()) return;
+  const Span s = span();
+  const int last = std::min(int(shown_.size()) - 1, s.keepTo);
+  for (int i = std::max(0, s.keepFrom); i <= last && tileAt_.size() < tiles_.size(); ++i)
+    if (tiles_.contains(idAt(i))) tileAt_.insert(idAt(i), i);
+  // The lifted tile stays wherever its product went.
+  const QString dragged = state_.draggingId.value_or(QString());
+  if (!dragged.isEmpty() && tiles_.contains(dragged) && !tileAt_.contains(dragged)) {
+    for (int i = 0; i < int(shown_.size()); ++i)
+      if (idAt(i) == dragged) {
+        tileAt_.insert(dragged, i);
+        break;
+      }
+  }
+}
+
+void MasterProductCanvas::placeTiles(bool animate) {
+  for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
+    const int i = tileAt_.value(it.key(), -1);
+    if (i < 0) continue;
+    const QPointF at = geometry_.offsetOf(i) + QPointF(geometry_.padding.left(), geometry_.padding.top());
+    it.value()->resize(int(geometry_.tileWidth), int(geometry_.tileHeight));
+    it.value()->setLayoutOffset(at, animate);
+  }
+  ensureTiles();
+}
+
+void MasterProductCanvas::dropTile(ui::IosSlideAnimationItem* tile) {
+  if (drag_) drag_->detach(tile->child());
+  tile->hide();
+  tile->deleteLater();
+}
+
+void MasterProductCanvas::ensureTiles() {
+  if (shown_.empty()) return;
+  const Span s = span();
   const QString dragged = state_.draggingId.value_or(QString());
   for (auto it = tiles_.begin(); it != tiles_.end();) {
-    const int i = indexOf_.value(it.key(), -1);
-    const bool near = i >= from - cols * 2 && i <= to + cols * 2;
+    const int i = tileAt_.value(it.key(), -1);
+    const bool near = i >= s.keepFrom && i <= s.keepTo;
     if (near || it.key() == dragged) {
       ++it;
       continue;
     }
-    if (drag_) drag_->detach(it.value()->child());
-    it.value()->hide();
-    it.value()->deleteLater();
+    tileAt_.remove(it.key());
+    dropTile(it.value());
     it = tiles_.erase(it);
   }
-  for (int i = from; i <= to; ++i) {
-    const QString id = productId(visible_[i]);
+  for (int i = s.from; i <= s.to; ++i) {
+    const QString& id = idAt(i);
     ui::IosSlideAnimationItem* tile = tiles_.value(id);
     if (!tile) {
-      tile = static_cast<ui::IosSlideAnimationItem*>(makeTile(visible_[i]));
+      tile = static_cast<ui::IosSlideAnimationItem*>(makeTile(productAt(i)));
       tiles_.insert(id, tile);
+      tileAt_.insert(id, i);
       tile->resize(int(geometry_.tileWidth), int(geometry_.tileHeight));
       tile->setLayoutOffset(geometry_.offsetOf(i) + QPointF(geometry_.padding.left(), geometry_.padding.top()), false);
       tile->show();
@@ -420,7 +515,10 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
   };
   ui.confirmDeleteMany = [self](int n) { return confirmMany(QPointer<QWidget>(self.data()), n); };
   state_->setUi(ui);
-  connect(state_.get(), &MasterProductScreenState::changed, this, &MasterProductScreen::rebuild);
+  connect(state_.get(), &MasterProductScreenState::changed, this, [this] {
+    // A change already drawn by a direct rebuild is not drawn twice.
+    if (state_->changeCount() != drawnChange_) rebuild();
+  });
 
   // Header: the import and the view switch.
   import_ = headerButton(ui::Glyph::CloudDone, QStringLiteral("master_import"), QStringLiteral("ดึงสินค้าจากแอดมินกลาง"));
@@ -634,8 +732,8 @@ void MasterProductScreen::rebuildReorderList() {
   reorderList_ = list;
 }
 
-void MasterProductScreen::rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids) {
-  const Screen::Body body = state_->body(visible);
+void MasterProductScreen::rebuildBody(std::vector<int> shown) {
+  const Screen::Body body = state_->body(qsizetype(shown.size()));
   QWidget* next = nullptr;
   if (body == Screen::Body::Error || body == Screen::Body::Loading) {
     next = new ui::ZarvoPosLoading(body == Screen::Body::Error ? Screen::kOffline : Screen::kPreparing, false);
@@ -686,23 +784,28 @@ void MasterProductScreen::rebuildBody(const QList<QVariantMap>& visible, const Q
     next->show();
     bodyView_ = next;
   }
-  if (next == scroll_) canvas_->refresh(visible, ids);
+  if (next == scroll_) canvas_->refresh(std::move(shown));
 }
 
 void MasterProductScreen::rebuild() {
   const Screen& s = *state_;
-  styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView);
-  styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView);
+  drawnChange_ = s.changeCount();
+  // A style sheet set anew restyles its button: only when the view changed.
+  if (drawnListView_ != s.isListView) {
+    drawnListView_ = s.isListView;
+    styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView);
+    styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView);
+  }
   rebuildChips();
   banner_->setVisible(s.isReorderMode);
   banner_->setTitle(QStringLiteral("จัดเรียงลำดับสินค้าหลัก (%1 รายการ)").arg(s.reorderItems.size()));
   banner_->setSaving(s.isSavingReorder);
   selectionBar_->setVisible(s.isMultiSelectMode);
   selectionCount_->setText(QStringLiteral("เลือกแล้ว %1 รายการ").arg(s.selectedIds.size()));
-  QStringList ids;
-  const QList<QVariantMap> visible = s.visibleProducts(&ids);
-  selectAll_->setText(s.allVisibleSelected(visible) ? QStringLiteral("ล้างทั้งหมด") : QStringLiteral("เลือกทั้งหมด"));
-  rebuildBody(visible, ids);
+  std::vector<int> shown = s.visiblePlaces();
+  selectAll_->setText(s.allVisibleSelected(qsizetype(shown.size())) ? QStringLiteral("ล้างทั้งหมด")
+                                                                    : QStringLiteral("เลือกทั้งหมด"));
+  rebuildBody(std::move(shown));
   fab_->setState(s.isToolsOpen, s.isMultiSelectMode, int(s.selectedIds.size()));
   fab_->setVisible(!s.isReorderMode);
   placeFloating();

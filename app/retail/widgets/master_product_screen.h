@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "retail/master_product_screen_state.h"
 
@@ -69,7 +70,7 @@ class MasterProductScreen : public QWidget {
 
  private:
   void rebuildChips();
-  void rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids);
+  void rebuildBody(std::vector<int> shown);
   void rebuildReorderList();
   void placeFloating();
 
@@ -95,6 +96,8 @@ class MasterProductScreen : public QWidget {
   ui::ReorderDragController* drag_;
   QString chipsKey_;
   QString reorderKey_;
+  std::optional<bool> drawnListView_;
+  quint64 drawnChange_ = ~quint64(0);
 };
 
 // The grid or list of the visible goods; widgets only near the viewport.
@@ -103,27 +106,43 @@ class MasterProductCanvas : public QWidget {
  public:
   MasterProductCanvas(MasterProductScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
                       QWidget* parent = nullptr);
-  void refresh(const QList<QVariantMap>& visible, const QStringList& ids);
-  void indexVisible(const QStringList& ids);
+  // shown: the shown goods as positions in the state's products.
+  void refresh(std::vector<int> shown);
   // Only the order changed (a live move): tiles slide to their places.
   void relayout(bool animate);
   QList<QWidget*> tiles() const;
   QWidget* tileFor(const QString& id) const;
-  const QList<QVariantMap>& visible() const { return visible_; }
+  QList<QVariantMap> visible() const;
   MasterProductScreenState::Geometry geometry() const { return geometry_; }
 
  protected:
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  // The shown positions that get tiles (the rows in view and one more row
+  // either side), and those whose tiles are kept.
+  struct Span {
+    int from = 0, to = -1, keepFrom = 0, keepTo = -1;
+  };
+  Span span() const;
+  void layOut();
+  void locateTiles();
+  void placeTiles(bool animate);
   void ensureTiles();
+  void dropTile(ui::IosSlideAnimationItem* tile);
   QWidget* makeTile(const QVariantMap& product);
   MasterProductScreenState& state_;
   ui::ReorderDragController* drag_;
   QPointer<QScrollArea> scroll_;
-  QList<QVariantMap> visible_;
-  QHash<QString, int> indexOf_;
+  void takeShown(std::vector<int> shown);
+  const QVariantMap& productAt(int i) const { return rows_[shown_[size_t(i)]]; }
+  const QString& idAt(int i) const { return rowIds_[shown_[size_t(i)]]; }
+  QList<QVariantMap> rows_;
+  QStringList rowIds_;
+  std::vector<int> shown_;
   QHash<QString, ui::IosSlideAnimationItem*> tiles_;
+  // Each tile's position in shown_.
+  QHash<QString, int> tileAt_;
   MasterProductScreenState::Geometry geometry_;
   bool list_ = false;
   bool selection_ = false;
