@@ -7,18 +7,24 @@
 // most twice the raw query's time.
 //
 // Client: 1,000 movements loaded (the first 50 pages of the server's
-// answers) in the history screen; a chip tap (the filter set, the list
-// rebuilt and the window painted at 1280 by 860) against a bare widget
-// update painted the same way. The target: p99 of the tap at most 16 ms.
+// answers) in the history screen at 1280 by 860, with the app's fonts; a
+// chip tap (the filter set, the list rebuilt, its layout settled and the
+// whole window repainted into its backing store, more than a tap dirties)
+// beside a bare widget update of the same size (a plain label of 1280 by
+// 860 given a new text and repainted the same way). The target: p99 of the
+// tap at most 16 ms. Both paint into their window's own buffer: a grab
+// makes a fresh 4 MB pixmap each time, and on a loaded machine that timed
+// the allocator's page faults more than the screen.
 //
 // A timed tool, not part of the tests; run it from a Release build:
 //   cmake --preset release && cmake --build --preset release --target ingredient_history_bench
-//   QT_QPA_PLATFORM=offscreen build/release/bench/ingredient_history_bench [movements] [samples]   (20000, 40)
+//   QT_QPA_PLATFORM=offscreen build/release/bench/ingredient_history_bench [movements] [samples]   (20000, 40; ten times as many taps)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
@@ -31,6 +37,10 @@
 #include "raw_client.h"
 #include "support/local_server.h"
 #include "ui/bundled_fonts.h"
+
+namespace qvtest {
+QString sourceDir();  // source_dir.cpp
+}
 
 namespace {
 
@@ -128,7 +138,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int total = argc > 1 ? qMax(1000, QString::fromLocal8Bit(argv[1]).toInt()) : 20000;
   const int samples = argc > 2 ? qMax(5, QString::fromLocal8Bit(argv[2]).toInt()) : 40;
-  qv::registerBundledFontsOnce();
+  // The bundled faces and the family list the app's theme sets: Thai text
+  // and the emoji in the headings cost here what they cost in the app.
+  if (qv::registerBundledFonts(qvtest::sourceDir() + "/app/assets/fonts") == 0) {
+    std::fprintf(stderr, "ingredient_history_bench: the bundled fonts were not found (scripts/fetch_fonts.sh)\n");
+    return 1;
+  }
+  QFont appFont = QApplication::font();
+  appFont.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
+  QApplication::setFont(appFont);
   LocalServer server;
   if (!server.start()) return 1;
   const QString token = server.login(server.ownerEmail(), server.passwords().owner);
@@ -184,29 +202,41 @@ int main(int argc, char** argv) {
   emit state->changed();
   for (int i = 0; i < 5; ++i) app.processEvents();
   static const QStringList kKeys{"SALE_CONSUMPTION", "RECEIVE", "WASTE", "ADJUST", "ALL"};
-  std::vector<double> taps, bare;
-  for (int i = 0; i <= samples; ++i) {
+  QLabel bare;
+  bare.setAutoFillBackground(true);
+  bare.resize(window.size());
+  bare.show();
+  for (int i = 0; i < 5; ++i) app.processEvents();
+  // Ten taps a sample of the server's: a p99 of 40 taps would be their largest.
+  const int tapSamples = samples * 10;
+  std::vector<double> taps, floor;
+  for (int i = 0; i <= tapSamples; ++i) {
     QElapsedTimer t;
     t.start();
     state->setFilter(kKeys.at(i % kKeys.size()));
-    const QPixmap painted = window.grab();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.repaint();
     const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (screen->state()->filterKey != kKeys.at(i % kKeys.size()) || screen->list()->paintedRows() == 0) {
+      std::fprintf(stderr, "ingredient_history_bench: the tap did not show the filtered list\n");
+      return 1;
+    }
     app.processEvents();
-    if (painted.isNull()) return 1;
     QElapsedTimer b;
     b.start();
-    screen->update();
-    const QPixmap plain = window.grab();
+    bare.setText(QString::number(i));
+    bare.repaint();
     const double bms = double(b.nsecsElapsed()) / 1e6;
-    if (plain.isNull()) return 1;
-    if (i == 0) continue;
+    app.processEvents();
+    if (i == 0) continue;  // warms up
     taps.push_back(ms);
-    bare.push_back(bms);
+    floor.push_back(bms);
   }
-  const double p99 = percentile(taps, 0.99), bareP99 = percentile(bare, 0.99);
+  const double p99 = percentile(taps, 0.99);
   const bool clientMet = p99 <= 16;
-  std::printf("%lld movements loaded: chip tap to painted list p99 %.2f ms (median %.2f); bare widget update p99 %.2f ms "
-              "(floor 16 ms) %s\n",
-              qlonglong(loaded.size()), p99, percentile(taps, 0.5), bareP99, clientMet ? "met" : "NOT MET");
+  std::printf("%lld movements loaded: chip tap to repainted window p99 %.2f ms (median %.2f); bare widget update "
+              "%dx%d p99 %.2f ms (median %.2f); target p99 <= 16 ms %s\n",
+              qlonglong(loaded.size()), p99, percentile(taps, 0.5), bare.width(), bare.height(), percentile(floor, 0.99),
+              percentile(floor, 0.5), clientMet ? "met" : "NOT MET");
   return serverMet && clientMet ? 0 : 2;
 }

@@ -1,13 +1,16 @@
 // The movement history's painted list with a long history: the rows in the
 // viewport are the right ones after a filter and after a scroll, only those
-// are painted, and the end line follows the last page.
+// are painted, the end line follows the last page, and the rows kept for a
+// chip follow new pages and the day.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include "ingredients/widgets/ingredient_history_screen.h"
+#include "support/fake_time_source.h"
 #include "support/test_support.h"
 
 using namespace qv::ingredients;
@@ -118,4 +121,88 @@ TEST(IngredientHistoryList, ShowsTheRightRowsAfterAFilterAndAScroll) {
   qvtest::processEvents();
   EXPECT_EQ(idsInView(history).value(0), "m-0");
   qvtest::grab(&window, "ingredients_history_long");
+}
+
+// The rows a chip shows are laid out once and kept: they must follow a new
+// page, the clock passing midnight, and the chips' check must follow the
+// filter.
+TEST(IngredientHistoryList, KeptRowsFollowNewPagesAndTheDay) {
+  const QDateTime evening(QDate(2026, 12, 1), QTime(23, 50));
+  qvtest::FakeTimeSource clock(evening.toMSecsSinceEpoch());
+  qvtest::FakeTimeScope scope(clock);
+  QWidget window;
+  window.resize(1280, 860);
+  auto* history = new IngredientHistoryScreen(&window, false);
+  history->setGeometry(window.rect());
+  window.show();
+  // Forty movements from 23:00 back, a minute apart, receipts and wastes in
+  // turn (more than a screen under either chip, so no page is asked for by
+  // the scroll listener); the second page holds five more receipts.
+  const auto pageOf = [&](int page) {
+    QList<QVariantMap> rows;
+    const int count = page == 1 ? 40 : page == 2 ? 5 : 0;
+    for (int i = 0; i < count; ++i) {
+      const int n = page == 1 ? i : 40 + i;
+      const bool receipt = page == 2 || i % 2 == 0;
+      rows.append({{"id", QStringLiteral("m-%1").arg(n)},
+                   {"movement_type", receipt ? "RECEIVE" : "WASTE"},
+                   {"quantity_delta", receipt ? 100 : -5},
+                   {"created_at", QDateTime(evening.date(), QTime(23, 0)).addSecs(-60 * n).toUTC().toString(Qt::ISODate)},
+                   {"ingredients", QVariantMap{{"name", QStringLiteral("น้ำตาล")}, {"base_unit", "g"}}}});
+    }
+    return rows;
+  };
+  history->state()->setFetch([&](int page) -> QCoro::Task<QList<QVariantMap>> { co_return pageOf(page); });
+  qvtest::await(history->state()->load());
+  qvtest::processEvents();
+  const IngredientHistoryList* list = history->list();
+  const auto shown = [&] {
+    QStringList ids;
+    for (const HistoryListRow& row : list->rows())
+      for (const QVariantMap& m : row.item.movements) ids << m.value("id").toString();
+    return ids;
+  };
+  const auto checkedChips = [&] {
+    QStringList keys;
+    for (QPushButton* chip : history->findChildren<QPushButton*>("filter_chip"))
+      if (chip->isChecked()) keys << chip->property("filter_key").toString();
+    return keys;
+  };
+  EXPECT_EQ(checkedChips(), QStringList{"ALL"});
+
+  history->state()->setFilter("RECEIVE");
+  qvtest::processEvents();
+  EXPECT_EQ(shown().size(), 20);
+  EXPECT_EQ(checkedChips(), QStringList{"RECEIVE"});
+  history->state()->setFilter("ALL");
+  qvtest::processEvents();
+  EXPECT_EQ(shown().size(), 40);
+
+  // The second page: the receipts' rows laid out before are not reused.
+  qvtest::await(history->state()->loadMore());
+  qvtest::processEvents();
+  EXPECT_EQ(shown().size(), 45);
+  history->state()->setFilter("RECEIVE");
+  qvtest::processEvents();
+  EXPECT_EQ(shown().size(), 25);
+  EXPECT_EQ(shown().last(), "m-44");
+
+  // Tapping the chosen chip keeps it chosen.
+  for (QPushButton* chip : history->findChildren<QPushButton*>("filter_chip"))
+    if (chip->property("filter_key") == "RECEIVE") chip->click();
+  qvtest::processEvents();
+  EXPECT_EQ(checkedChips(), QStringList{"RECEIVE"});
+  EXPECT_EQ(history->state()->filterKey, "RECEIVE");
+
+  // Past midnight the same movements are yesterday's under every chip,
+  // those laid out before as well.
+  ASSERT_EQ(list->rows().first().kind, HistoryListRow::Kind::Day);
+  EXPECT_TRUE(list->rows().first().dayName.startsWith(QStringLiteral("วันนี้")));
+  clock.setNow(evening.addSecs(20 * 60).toMSecsSinceEpoch());
+  for (const char* key : {"ALL", "RECEIVE"}) {
+    history->state()->setFilter(key);
+    qvtest::processEvents();
+    ASSERT_FALSE(list->rows().isEmpty());
+    EXPECT_TRUE(list->rows().first().dayName.startsWith(QStringLiteral("เมื่อวาน"))) << key;
+  }
 }

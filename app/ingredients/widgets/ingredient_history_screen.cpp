@@ -1,5 +1,6 @@
 #include "ingredients/widgets/ingredient_history_screen.h"
 
+#include <QButtonGroup>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,8 +9,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "core/clock.h"
 #include "core/start_detached.h"
@@ -41,17 +45,107 @@ QFont historyFont(const QFont& base, int px, int weight) {
   return f;
 }
 
+// A filter chip whose size follows its check: the chosen look has no
+// border, and QPushButton keeps the size it measured first.
+class FilterChip : public QPushButton {
+ public:
+  FilterChip(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setCheckable(true);
+    connect(this, &QPushButton::toggled, this, [this] { updateGeometry(); });
+  }
+  QSize sizeHint() const override {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QSize label = fontMetrics().size(Qt::TextShowMnemonic, text());
+    opt.rect.setSize(label);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &opt, label, this);
+  }
+};
+
 constexpr int kCardRadius = 14;
 constexpr int kAmountWeight = 800;
+// Shaped texts kept: a few screens of rows under each chip.
+constexpr int kShapedTexts = 4000;
 
 }  // namespace
 
 // ------------------------------------------------------------------- list
 
-IngredientHistoryList::IngredientHistoryList(QWidget* parent) : QWidget(parent) {
+IngredientHistoryList::IngredientHistoryList(QWidget* parent) : QWidget(parent), shaped_(kShapedTexts) {
   setObjectName("history_rows");
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setFixedHeight(0);
+}
+
+void IngredientHistoryList::showRows(const QString& key, const std::function<QList<HistoryDay>()>& days) {
+  const auto it = kept_.constFind(key);
+  if (it == kept_.cend()) {
+    setRows(days());
+    kept_.insert(key, rows_);
+    return;
+  }
+  rows_ = *it;
+  setFixedHeight(rows_.isEmpty() ? 0 : rows_.last().top + rows_.last().height);
+  update();
+}
+
+void IngredientHistoryList::forget() { kept_.clear(); }
+
+QString IngredientHistoryList::textKey(const QFont& f, const QString& text) {
+  return QString::number(f.pixelSize()) + QLatin1Char(':') + QString::number(f.weight()) + QLatin1Char('|') + text;
+}
+
+// A one-line text laid out as QPainter::drawText lays out a rect's text
+// (no wrapping, line positions on whole pixels), shaped once and kept.
+IngredientHistoryList::ShapedText* IngredientHistoryList::shaped(const QFont& f, const QString& text) {
+  const QString key = textKey(f, text);
+  if (ShapedText* kept = shaped_.object(key)) return kept;
+  auto* t = new ShapedText;
+  t->layout.setText(text);
+  t->layout.setFont(QFont(f, this));
+  t->layout.setCacheEnabled(true);
+  QTextOption option;
+  option.setWrapMode(QTextOption::ManualWrap);
+  option.setTextDirection(layoutDirection());
+  t->layout.setTextOption(option);
+  const qreal leading = QFontMetricsF(t->layout.font()).leading();
+  t->layout.beginLayout();
+  for (QTextLine line = t->layout.createLine(); line.isValid(); line = t->layout.createLine()) {
+    line.setLineWidth(0x01000000);
+    t->height = std::ceil(t->height + leading);
+    line.setPosition(QPointF(0, t->height));
+    // Ascent and descent as they are: QTextLine::height() rounds them up.
+    t->height += line.ascent() + line.descent();
+    t->advance = std::max(t->advance, line.horizontalAdvance());
+  }
+  t->layout.endLayout();
+  shaped_.insert(key, t);
+  return shaped_.object(key);
+}
+
+int IngredientHistoryList::advance(const QFont& f, const QString& text) { return qRound(shaped(f, text)->advance); }
+
+QString IngredientHistoryList::elided(const QFont& f, const QString& text, int width) {
+  // A text that fits stands as it is, as QFontMetrics::elidedText leaves it.
+  if (shaped(f, text)->advance <= width) return text;
+  const QString key = textKey(f, text) + QLatin1Char('|') + QString::number(width);
+  auto it = elided_.constFind(key);
+  if (it != elided_.cend()) return *it;
+  if (elided_.size() >= kShapedTexts) elided_.clear();
+  return *elided_.insert(key, QFontMetrics(f).elidedText(text, Qt::ElideRight, width));
+}
+
+void IngredientHistoryList::drawText(QPainter& p, const QRect& r, Qt::Alignment align, const QFont& f,
+                                     const QString& text) {
+  if (text.isEmpty()) return;
+  ShapedText* t = shaped(f, text);
+  qreal x = 0, y = 0;
+  if (align & Qt::AlignRight)
+    x = r.width() - t->advance;
+  else if (align & Qt::AlignHCenter)
+    x = (r.width() - t->advance) / 2;
+  if (align & Qt::AlignVCenter) y = (r.height() - t->height) / 2;
+  t->layout.draw(&p, QPointF(r.x() + x, r.y() + y));
 }
 
 void IngredientHistoryList::setRows(const QList<HistoryDay>& days) {
@@ -98,6 +192,9 @@ void IngredientHistoryList::relayout() {
 
 void IngredientHistoryList::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) {
+    forget();
+    shaped_.clear();
+    elided_.clear();
     relayout();
     update();
   }
@@ -130,26 +227,23 @@ void IngredientHistoryList::paintEvent(QPaintEvent* e) {
 
 int IngredientHistoryList::paintPill(QPainter& p, int x, int cy, const QString& text, QRgb ink, QRgb ground, bool right) {
   const QFont f = historyFont(font(), 11, QFont::Bold);
-  const QFontMetrics fm(f);
-  const int w = fm.horizontalAdvance(text) + 16;
-  const int h = fm.height() + 4;
+  const int w = advance(f, text) + 16;
+  const int h = QFontMetrics(f).height() + 4;
   const QRect box(right ? x - w : x, cy - h / 2, w, h);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(ground));
   p.drawRoundedRect(QRectF(box), 8, 8);
-  p.setFont(f);
   p.setPen(QColor::fromRgba(ink));
-  p.drawText(box, Qt::AlignCenter, text);
+  drawText(p, box, Qt::AlignCenter, f, text);
   return w;
 }
 
 void IngredientHistoryList::paintDay(QPainter& p, const HistoryListRow& row) {
   const QFont f = historyFont(font(), 14, QFont::Bold);
   const QString text = QStringLiteral("📅 ") + row.dayName;
-  const int w = QFontMetrics(f).horizontalAdvance(text);
-  p.setFont(f);
+  const int w = advance(f, text);
   p.setPen(QColor::fromRgba(pal::kStone800));
-  p.drawText(QRect(0, row.top, w + 2, row.height), Qt::AlignLeft | Qt::AlignVCenter, text);
+  drawText(p, QRect(0, row.top, w + 2, row.height), Qt::AlignLeft | Qt::AlignVCenter, f, text);
   paintPill(p, w + 2 + 8, row.top + row.height / 2, QString::number(row.dayCount) + QStringLiteral(" รายการ"),
             ui::colors::kSlate500, ui::colors::kSlate100);
 }
@@ -162,10 +256,46 @@ void paintHistoryCard(QPainter& p, const QRect& r) {
 }
 }  // namespace
 
+void IngredientHistoryList::paintCard(QPainter& p, const QRect& r) {
+  // A card drawn once as its four corners around one straight pixel, and
+  // put together from those: its edges are the same all along, and stroking
+  // each card's outline anew cost more than the rest of its row. On a screen
+  // with a fractional pixel ratio the pieces would not meet on whole pixels.
+  constexpr int m = kCardRadius + 1;
+  constexpr int side = 2 * m + 1;
+  const qreal dpr = devicePixelRatioF();
+  if (r.width() < side || r.height() < side || dpr != std::floor(dpr)) {
+    paintHistoryCard(p, r);
+    return;
+  }
+  if (card_.isNull() || card_.devicePixelRatio() != dpr) {
+    card_ = QPixmap(QSize(side, side) * dpr);
+    card_.setDevicePixelRatio(dpr);
+    card_.fill(Qt::transparent);
+    QPainter q(&card_);
+    q.setRenderHint(QPainter::Antialiasing);
+    paintHistoryCard(q, QRect(0, 0, side, side));
+  }
+  const auto piece = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
+    p.drawPixmap(QRectF(x, y, w, h), card_, QRectF(sx * dpr, sy * dpr, sw * dpr, sh * dpr));
+  };
+  const int left = r.left(), top = r.top(), right = r.left() + r.width() - m, bottom = r.top() + r.height() - m;
+  const int w = r.width() - 2 * m, h = r.height() - 2 * m;
+  piece(left, top, m, m, 0, 0, m, m);
+  piece(right, top, m, m, m + 1, 0, m, m);
+  piece(left, bottom, m, m, 0, m + 1, m, m);
+  piece(right, bottom, m, m, m + 1, m + 1, m, m);
+  piece(left + m, top, w, m, m, 0, 1, m);
+  piece(left + m, bottom, w, m, m, m + 1, 1, m);
+  piece(left, top + m, m, h, 0, m, m, 1);
+  piece(right, top + m, m, h, m + 1, m, m, 1);
+  p.fillRect(QRect(left + m, top + m, w, h), Qt::white);
+}
+
 void IngredientHistoryList::paintMovement(QPainter& p, const HistoryListRow& row) {
   const QVariantMap& m = row.item.movements.first();
   const QRect card(0, row.top, width(), row.height);
-  paintHistoryCard(p, card);
+  paintCard(p, card);
   const QVariantMap ing = IngredientHistoryState::ingredientOf(m);
   const bool incoming = IngredientHistoryState::isIncoming(m);
   const QRect box = card.adjusted(10, 8, -12, -8);
@@ -174,10 +304,10 @@ void IngredientHistoryList::paintMovement(QPainter& p, const HistoryListRow& row
 
   const QFont amountFont = historyFont(font(), 14, kAmountWeight);
   const QString amount = IngredientHistoryState::amountText(m);
-  const int amountW = QFontMetrics(amountFont).horizontalAdvance(amount);
-  p.setFont(amountFont);
+  const int amountW = advance(amountFont, amount);
   p.setPen(QColor::fromRgba(incoming ? ui::colors::kSuccess : ui::colors::kError));
-  p.drawText(QRect(box.right() - amountW, box.top(), amountW + 1, box.height()), Qt::AlignRight | Qt::AlignVCenter, amount);
+  drawText(p, QRect(box.right() - amountW, box.top(), amountW + 1, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+           amountFont, amount);
 
   const int left = box.left() + 46 + 10;
   int right = box.right() - amountW - 10;
@@ -185,36 +315,32 @@ void IngredientHistoryList::paintMovement(QPainter& p, const HistoryListRow& row
   const auto badge = IngredientHistoryState::typeBadge(read::text(m.value("movement_type")));
   if (!badge.text.isEmpty()) right -= paintPill(p, right, box.top() + half / 2, badge.text, badge.ink, badge.ground, true) + 6;
   const QFont titleFont = historyFont(font(), 14, QFont::Bold);
-  p.setFont(titleFont);
   p.setPen(QColor::fromRgba(pal::kStone800));
   const QRect titleBox(left, box.top(), std::max(0, right - left), half);
-  p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetrics(titleFont).elidedText(historyNameOf(ing), Qt::ElideRight, titleBox.width()));
+  drawText(p, titleBox, Qt::AlignLeft | Qt::AlignVCenter, titleFont,
+           elided(titleFont, historyNameOf(ing), titleBox.width()));
   const QFont subFont = historyFont(font(), 12, QFont::Normal);
-  p.setFont(subFont);
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
   const QRect subBox(left, box.top() + half + 2, std::max(0, box.right() - amountW - 10 - left), half);
-  p.drawText(subBox, Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetrics(subFont).elidedText(IngredientHistoryState::singleSubtitle(m), Qt::ElideRight, subBox.width()));
+  drawText(p, subBox, Qt::AlignLeft | Qt::AlignVCenter, subFont,
+           elided(subFont, IngredientHistoryState::singleSubtitle(m), subBox.width()));
 }
 
 void IngredientHistoryList::paintBill(QPainter& p, const HistoryListRow& row) {
   const QRect card(0, row.top, width(), row.height);
-  paintHistoryCard(p, card);
+  paintCard(p, card);
   const QRect box = card.adjusted(12, 10, -12, -10);
   const int head = headHeight();
   const QFont titleFont = historyFont(font(), 14, QFont::Bold);
   const QString title = QStringLiteral("🧾 บิล #") + IngredientHistoryState::shortOrderId(row.item.orderId);
-  const int titleW = QFontMetrics(titleFont).horizontalAdvance(title);
-  p.setFont(titleFont);
+  const int titleW = advance(titleFont, title);
   p.setPen(QColor::fromRgba(pal::kStone800));
-  p.drawText(QRect(box.left(), box.top(), titleW + 2, head), Qt::AlignLeft | Qt::AlignVCenter, title);
+  drawText(p, QRect(box.left(), box.top(), titleW + 2, head), Qt::AlignLeft | Qt::AlignVCenter, titleFont, title);
   paintPill(p, box.left() + titleW + 2 + 8, box.top() + head / 2, QStringLiteral("ตัดจากการขาย"), pal::kBlue700, pal::kBlue50);
   const QFont tailFont = historyFont(font(), 12, QFont::Normal);
-  p.setFont(tailFont);
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
-  p.drawText(QRect(box.left(), box.top(), box.width(), head), Qt::AlignRight | Qt::AlignVCenter,
-             IngredientHistoryState::billHeaderTail(row.item));
+  drawText(p, QRect(box.left(), box.top(), box.width(), head), Qt::AlignRight | Qt::AlignVCenter, tailFont,
+           IngredientHistoryState::billHeaderTail(row.item));
 
   const QFont nameFont = historyFont(font(), 13, QFont::Normal);
   const QFont amountFont = historyFont(font(), 14, kAmountWeight);
@@ -223,16 +349,15 @@ void IngredientHistoryList::paintBill(QPainter& p, const HistoryListRow& row) {
     const QVariantMap ing = IngredientHistoryState::ingredientOf(m);
     p.drawPixmap(box.left(), y, avatar(ing, 34, int(IngredientAvatar::Badge::None)));
     const QString amount = IngredientHistoryState::amountText(m);
-    const int amountW = QFontMetrics(amountFont).horizontalAdvance(amount);
-    p.setFont(amountFont);
+    const int amountW = advance(amountFont, amount);
     p.setPen(QColor::fromRgba(IngredientHistoryState::isIncoming(m) ? ui::colors::kSuccess : ui::colors::kError));
-    p.drawText(QRect(box.right() - amountW, y, amountW + 1, kBillLineHeight), Qt::AlignRight | Qt::AlignVCenter, amount);
+    drawText(p, QRect(box.right() - amountW, y, amountW + 1, kBillLineHeight), Qt::AlignRight | Qt::AlignVCenter,
+             amountFont, amount);
     const int left = box.left() + kBillLineHeight + 8;
     const int w = std::max(0, box.right() - amountW - 8 - left);
-    p.setFont(nameFont);
     p.setPen(QColor::fromRgba(pal::kStone800));
-    p.drawText(QRect(left, y, w, kBillLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(nameFont).elidedText(historyNameOf(ing), Qt::ElideRight, w));
+    drawText(p, QRect(left, y, w, kBillLineHeight), Qt::AlignLeft | Qt::AlignVCenter, nameFont,
+             elided(nameFont, historyNameOf(ing), w));
     y += kBillLineHeight + 6;
   }
 }
@@ -329,17 +454,28 @@ QWidget* IngredientHistoryScreen::buildFilterChips() {
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(6);
+  // One style sheet for both looks: a tap only moves the check from one
+  // chip to another, no sheet is parsed and no chip is polished again.
+  row->setStyleSheet(
+      QStringLiteral("QPushButton#filter_chip{background:white;color:%1;border:1px solid %2;border-radius:17px;"
+                     "padding:0 14px;}"
+                     "QPushButton#filter_chip:checked{background:%1;color:white;border:none;}")
+          .arg(ui::css(pal::kStone800), ui::css(pal::kSlate200)));
+  chipGroup_ = new QButtonGroup(row);
+  chipGroup_->setExclusive(true);
   static const QList<QPair<QString, QString>> kChips{{"ALL", "ทั้งหมด"},
                                                      {"SALE_CONSUMPTION", "ตัดจากการขาย"},
                                                      {"RECEIVE", "รับเข้า"},
                                                      {"WASTE", "ของเสีย/ชำรุด"},
                                                      {"ADJUST", "ปรับยอด"}};
   for (const auto& [key, label] : kChips) {
-    auto* chip = new QPushButton(label, row);
+    auto* chip = new FilterChip(label, row);
     chip->setObjectName("filter_chip");
     chip->setProperty("filter_key", key);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setMinimumHeight(34);
+    chip->setChecked(key == state_->filterKey);
+    chipGroup_->addButton(chip);
     const QString k = key;
     connect(chip, &QPushButton::clicked, this, [this, k] { state_->setFilter(k); });
     lay->addWidget(chip);
@@ -363,30 +499,26 @@ void IngredientHistoryScreen::setNotice(const QString& key, const std::function<
 
 void IngredientHistoryScreen::rebuild() {
   shell_->setLoading(state_->isLoading, QStringLiteral("กำลังดาวน์โหลดประวัติวัตถุดิบ..."));
-  // The chips' looks change with the filter only (a style sheet restyles
-  // the chip).
-  if (chipsFilter_ != state_->filterKey || chipsFilter_.isEmpty()) {
-    for (QPushButton* chip : chips_) {
-      const bool on = chip->property("filter_key").toString() == state_->filterKey;
-      const bool was = chip->property("filter_key").toString() == chipsFilter_;
-      if (!chipsFilter_.isEmpty() && on == was) continue;
-      chip->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:17px;padding:0 14px;}")
-                                   .arg(ui::css(pal::kStone800))
-                             : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:17px;"
-                                              "padding:0 14px;}")
-                                   .arg(ui::css(pal::kStone800), ui::css(pal::kSlate200)));
-    }
-    chipsFilter_ = state_->filterKey;
+  for (QPushButton* chip : chips_)
+    if (chip->property("filter_key").toString() == state_->filterKey && !chip->isChecked()) chip->setChecked(true);
+  // Each chip's rows are laid out once for the loaded movements and kept.
+  const QDateTime now = localNow();
+  if (!laidOut_.isSharedWith(state_->movements) || laidOutDay_ != now.date()) {
+    rows_->forget();
+    laidOut_ = state_->movements;
+    laidOutDay_ = now.date();
   }
-  QList<HistoryDay> groups;
+  bool empty = true;
   if (state_->errorMessage) {
+    rows_->setRows({});
     const QString message = *state_->errorMessage;
     setNotice(QStringLiteral("error:") + message, [this, message] {
       return new MessageCard(message, [this] { startDetached(state_->load()); }, list_);
     });
   } else {
-    groups = state_->days(localNow());
-    if (groups.isEmpty()) {
+    rows_->showRows(state_->filterKey, [this, now] { return state_->days(now); });
+    empty = rows_->rows().isEmpty();
+    if (empty) {
       const QString text = state_->filterKey == QLatin1String("ALL") ? IngredientHistoryState::kEmptyAll
                                                                      : IngredientHistoryState::kEmptyFiltered;
       setNotice(QStringLiteral("empty:") + text, [this, text] {
@@ -400,8 +532,7 @@ void IngredientHistoryScreen::rebuild() {
       setNotice({}, {});
     }
   }
-  rows_->setRows(groups);
-  rows_->setVisible(!groups.isEmpty());
+  rows_->setVisible(!empty);
   const bool ok = !state_->errorMessage;
   more_->setVisible(ok && state_->isLoadingMore);
   const bool end = ok && !state_->isLoadingMore && state_->showsEndLine();
