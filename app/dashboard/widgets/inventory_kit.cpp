@@ -1,7 +1,9 @@
 #include "dashboard/widgets/inventory_kit.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,11 +59,7 @@ QWidget* gridCard(const KpiCardData& c) {
   col->setSpacing(2);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  auto* tile = kit::text(c.icon, 17, 400, c.colour, card);
-  tile->setFixedSize(32, 32);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 9px;").arg(ui::css(c.background)));
-  top->addWidget(tile);
+  top->addWidget(new SymbolTile(c.icon, 17, c.colour, 32, c.background, 9, card));
   auto* title = kit::oneLine(c.title, 11, 500, kInvSlate500, card);
   title->setObjectName(QStringLiteral("kpi-title"));
   top->addWidget(title, 1);
@@ -132,6 +130,52 @@ void styleChevron(QPushButton* b, bool on) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ symbols
+
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
+  static QHash<QString, QPixmap> cache;
+  const QString key = symbol + QLatin1Char('\x1f') + QString::number(px) + QLatin1Char('/') +
+                      QString::number(ink, 16) + QLatin1Char('/') + QString::number(dpr);
+  const auto found = cache.constFind(key);
+  if (found != cache.constEnd()) return *found;
+  QFont f = QApplication::font();
+  f.setPixelSize(std::max(1, px));
+  const QFontMetricsF m(f);
+  const QSizeF box(std::max(m.horizontalAdvance(symbol), 1.0), std::max(m.height(), 1.0));
+  QPixmap pm((box * dpr).toSize().expandedTo(QSize(1, 1)));
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  {
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(ink));
+    p.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter, symbol);
+  }
+  cache.insert(key, pm);
+  return pm;
+}
+
+SymbolTile::SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile, int radius, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), px_(px), ink_(ink), tile_(tile), radius_(radius) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void SymbolTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (tile_) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(tile_));
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+  if (symbol_.isEmpty()) return;
+  const QPixmap pm = symbolPixmap(symbol_, px_, ink_, devicePixelRatioF());
+  const QSizeF s = pm.deviceIndependentSize();
+  p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), pm);
+}
 
 // ------------------------------------------------------------------ KPI strip
 
@@ -289,11 +333,12 @@ void KpiCarouselStrip::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(c.background));
     p.drawRoundedRect(tile, 10, 10);
+    {
+      const QPixmap pm = symbolPixmap(c.icon, 18, c.colour, devicePixelRatioF());
+      const QSizeF s = pm.deviceIndependentSize();
+      p.drawPixmap(QPointF(tile.center().x() - s.width() / 2, tile.center().y() - s.height() / 2), pm);
+    }
     QFont f = font();
-    f.setPixelSize(18);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(c.colour));
-    p.drawText(tile, Qt::AlignCenter, c.icon);
     const QString badge = QStringLiteral("%1/%2").arg(i + 1).arg(n);
     f.setPixelSize(11);
     f.setWeight(QFont::Bold);
@@ -366,11 +411,7 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
-  auto* tile = kit::text(icon, 20, 400, iconColour, this);
-  tile->setFixedSize(42, 42);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(iconTile)));
-  row->addWidget(tile);
+  row->addWidget(new SymbolTile(icon, 20, iconColour, 42, iconTile, 12, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* t = kit::oneLine(title, 16, 900, kInvSlate900, this);
@@ -451,9 +492,7 @@ QWidget* buildEmptySectionCard(const QString& icon, const QString& message, cons
   t->setWordWrap(true);
   col->addWidget(t);
   col->addSpacing(8);
-  auto* i = kit::text(icon, 32, 400, pal::kSlate300, card);
-  i->setAlignment(Qt::AlignCenter);
-  col->addWidget(i);
+  col->addWidget(new SymbolTile(icon, 32, pal::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
   auto* m = kit::text(message, 12, 400, kInvSlate500, card);
   m->setObjectName(QStringLiteral("empty-message"));
   m->setAlignment(Qt::AlignCenter);
@@ -471,12 +510,13 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   setStyleSheet(QStringLiteral("#searchable-list { background: white; border-top-left-radius: 24px; "
                                "border-top-right-radius: 24px; }"));
   texts_.reserve(p_.items.size());
-  for (const QVariantMap& item : p_.items) texts_.append(p_.searchText ? p_.searchText(item).toLower() : QString());
+  for (const QVariantMap& item : p_.items)
+    texts_.append(p_.searchText ? inventory::searchKey(p_.searchText(item)) : QString());
   moreTimer_->setSingleShot(true);
   connect(moreTimer_, &Timer::timeout, this, [this] {
     visible_ += inventory::kListStep;
     loadingMore_ = false;
-    appendRows(built_, shownCount());
+    appendRows(int(built_.size()), shownCount());
     refreshTail();
   });
 
@@ -490,11 +530,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   col->addWidget(handle, 0, Qt::AlignHCenter);
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
-  auto* tile = kit::text(p_.icon, 20, 400, p_.accent, this);
-  tile->setFixedSize(40, 40);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(p_.iconTile)));
-  header->addWidget(tile);
+  header->addWidget(new SymbolTile(p_.icon, 20, p_.accent, 40, p_.iconTile, 12, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   auto* title = kit::oneLine(p_.title, 16, 900, kInvSlate900, this);
@@ -517,7 +553,11 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   if (p_.items.size() > inventory::kPageSize) {
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("list-search"));
-    search_->setPlaceholderText(QStringLiteral("🔍  ") + inventory_texts::kSearchHint);
+    // The magnifier as the field's leading icon: inside the placeholder text
+    // it would be measured and drawn from the emoji font on every keystroke.
+    search_->addAction(QIcon(symbolPixmap(QStringLiteral("🔍"), 13, kInvSlate500, devicePixelRatioF())),
+                       QLineEdit::LeadingPosition);
+    search_->setPlaceholderText(inventory_texts::kSearchHint);
     search_->setClearButtonEnabled(true);
     search_->setFixedHeight(40);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 12px; "
@@ -587,16 +627,24 @@ void SearchableListModal::loadMore() {
 }
 
 void SearchableListModal::rebuildList() {
-  matches_ = inventory::matchingIndexes(texts_, query_);
-  // The rows of the last query go; only the shown ones are built.
+  // A query that extends the last one searches only the last one's matches.
+  const QString key = inventory::searchKey(query_.trimmed());
+  const bool narrows = matched_ && key.contains(matchedKey_);
+  matches_ = inventory::matchingIndexes(texts_, query_, narrows ? &matches_ : nullptr);
+  matchedKey_ = key;
+  matched_ = true;
+  // The leading rows that show the same item at the same place stay (a
+  // builder may number its rows); the rest are built for the new matches.
+  const int shown = shownCount();
+  int keep = 0;
+  while (keep < built_.size() && keep < shown && built_.at(keep).item == matches_.at(keep)) ++keep;
   setUpdatesEnabled(false);
-  while (built_ > 0) {
-    QLayoutItem* item = rowsLayout_->takeAt(0);
-    delete item->widget();
-    delete item;
-    --built_;
+  while (built_.size() > keep) {
+    QWidget* holder = built_.takeLast().holder;
+    rowsLayout_->removeWidget(holder);
+    delete holder;
   }
-  appendRows(0, shownCount());
+  appendRows(keep, shown);
   const QString q = query_.trimmed();
   empty_->setText(q.isEmpty() ? inventory_texts::kNoItems
                               : inventory_texts::kNoMatchPrefix + QLatin1Char('"') + q + QLatin1Char('"'));
@@ -617,8 +665,8 @@ void SearchableListModal::appendRows(int from, int to) {
     row->setParent(holder);
     col->addWidget(row);
     holder->setObjectName(QStringLiteral("list-row"));
-    rowsLayout_->insertWidget(built_, holder);
-    ++built_;
+    rowsLayout_->insertWidget(int(built_.size()), holder);
+    built_.append({holder, matches_.at(i)});
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -35,6 +36,30 @@ struct KpiCardData {
   QString icon;  // a symbol (emoji)
   QRgb colour = 0xFF334155;
   QRgb background = ui::colors::kSlate100;
+};
+
+// A symbol (an emoji or a glyph) drawn once at its size and colour and kept
+// for the process. A colour emoji is a PNG inside its font, decoded again
+// each time a label holding it is measured or painted; the stock sections
+// and their lists show one on every row.
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr);
+
+// A fixed square with a symbol centred on a rounded tint (none when tile is
+// 0), painted from symbolPixmap.
+class SymbolTile : public QWidget {
+ public:
+  SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile = 0, int radius = 0,
+             QWidget* parent = nullptr);
+  QString symbol() const { return symbol_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString symbol_;
+  int px_;
+  QRgb ink_, tile_;
+  int radius_;
 };
 
 class KpiCarouselStrip;
@@ -173,11 +198,18 @@ class SearchableListModal : public QWidget {
   void refreshTail();
 
   Params p_;
-  QStringList texts_;  // lower-cased search texts, once
+  QStringList texts_;  // the items' search keys, once
   QString query_;
   QList<int> matches_;
+  QString matchedKey_;  // the normalised query matches_ answer
+  bool matched_ = false;
   int visible_ = 20;
-  int built_ = 0;
+  // The rows on show, in order; a row's position is its index.
+  struct BuiltRow {
+    QWidget* holder;
+    int item;
+  };
+  QList<BuiltRow> built_;
   bool loadingMore_ = false;
   QLabel* count_ = nullptr;
   QLineEdit* search_ = nullptr;

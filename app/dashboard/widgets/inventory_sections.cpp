@@ -62,11 +62,7 @@ QHBoxLayout* cardHeading(QWidget* card, const QString& icon, QRgb iconInk, QRgb 
                          QRgb titleInk, const QString& line, QWidget* right) {
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
-  auto* t = kit::text(icon, 17, 400, iconInk, card);
-  t->setFixedSize(34, 34);
-  t->setAlignment(Qt::AlignCenter);
-  t->setStyleSheet(t->styleSheet() + QStringLiteral("background: %1; border-radius: 10px;").arg(ui::css(tile)));
-  row->addWidget(t);
+  row->addWidget(new SymbolTile(icon, 17, iconInk, 34, tile, 10, card));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   auto* title_ = kit::oneLine(title, 14, 800, titleInk, card);
@@ -103,9 +99,8 @@ QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
                           .arg(int(std::round(size * 0.24))));
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
-  auto* fallback = kit::text(symbol, std::max(10, size / 2), 400, pal::kSlate400, tile);
+  auto* fallback = new SymbolTile(symbol, std::max(10, size / 2), pal::kSlate400, size - 2, 0, 0, tile);
   fallback->setObjectName(QStringLiteral("thumb-symbol"));
-  fallback->setAlignment(Qt::AlignCenter);
   if (url.isEmpty()) {
     lay->addWidget(fallback);
     return tile;
