@@ -430,6 +430,21 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
 
 // ------------------------------------------------------------------ pager, link, empty card
 
+namespace {
+
+void stylePagerButton(QPushButton* b, bool on) {
+  b->setEnabled(on);
+  b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
+                                       "color: %2; font-size: 16px; font-weight: 800; }")
+                            .arg(ui::css(pal::kSlate300), ui::css(kInvSlate900))
+                      : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
+                                       "font-size: 16px; font-weight: 800; }")
+                            .arg(ui::css(pal::kSlate300)));
+}
+
+}  // namespace
+
 QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPage, int total) {
   auto* bar = new QWidget;
   bar->setObjectName(QStringLiteral("pager"));
@@ -437,37 +452,50 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
     bar->setFixedSize(0, 0);
     return bar;
   }
-  const int pages = inventory::pageCount(total);
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setStyleSheet(QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(pal::kSlate50)));
+  bar->setProperty("page", page);
+  bar->setProperty("total", total);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 6, 8, 6);
-  const auto button = [&](const QString& name, const QString& glyph, bool on, int target) {
+  // The buttons read the bar's page when clicked: a page step updates the
+  // bar in place (setPaginationBarPage) instead of building another.
+  const auto button = [&](const QString& name, const QString& glyph, int step) {
     auto* b = new QPushButton(glyph, bar);
     b->setObjectName(name);
     b->setFixedSize(30, 30);
-    b->setEnabled(on);
-    b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
-                                         "color: %2; font-size: 16px; font-weight: 800; }")
-                              .arg(ui::css(pal::kSlate300), ui::css(kInvSlate900))
-                        : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
-                                         "font-size: 16px; font-weight: 800; }")
-                              .arg(ui::css(pal::kSlate300)));
-    if (on) QObject::connect(b, &QPushButton::clicked, bar, [onPage, target] { if (onPage) onPage(target); });
+    QObject::connect(b, &QPushButton::clicked, bar, [bar, onPage, step] {
+      if (onPage) onPage(bar->property("page").toInt() + step);
+    });
     return b;
   };
-  row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), page >= 1, page - 1));
+  row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), -1));
   row->addStretch(1);
-  auto* pageText = kit::text(inventory::pagerPageText(page, total), 12, 700, accent, bar);
+  auto* pageText = kit::text({}, 12, 700, accent, bar);
   pageText->setObjectName(QStringLiteral("pager-page"));
   row->addWidget(pageText);
-  auto* range = kit::text(inventory::pagerRangeText(page, total), 11, 400, kInvSlate500, bar);
+  auto* range = kit::text({}, 11, 400, kInvSlate500, bar);
   range->setObjectName(QStringLiteral("pager-range"));
   row->addWidget(range);
   row->addStretch(1);
-  row->addWidget(button(QStringLiteral("pager-next"), QStringLiteral("›"), page < pages - 1, page + 1));
+  row->addWidget(button(QStringLiteral("pager-next"), QStringLiteral("›"), 1));
+  setPaginationBarPage(bar, page);
   return bar;
+}
+
+void setPaginationBarPage(QWidget* bar, int page) {
+  const int total = bar ? bar->property("total").toInt() : 0;
+  if (total <= inventory::kPageSize) return;
+  bar->setProperty("page", page);
+  const int pages = inventory::pageCount(total);
+  bar->findChild<QLabel*>(QStringLiteral("pager-page"))->setText(inventory::pagerPageText(page, total));
+  bar->findChild<QLabel*>(QStringLiteral("pager-range"))->setText(inventory::pagerRangeText(page, total));
+  auto* previous = bar->findChild<QPushButton*>(QStringLiteral("pager-previous"));
+  auto* next = bar->findChild<QPushButton*>(QStringLiteral("pager-next"));
+  const bool previousOn = page >= 1, nextOn = page < pages - 1;
+  // A style sheet is parsed again when set: only a button whose state flips.
+  if (previous->styleSheet().isEmpty() || previous->isEnabled() != previousOn) stylePagerButton(previous, previousOn);
+  if (next->styleSheet().isEmpty() || next->isEnabled() != nextOn) stylePagerButton(next, nextOn);
 }
 
 QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count) {

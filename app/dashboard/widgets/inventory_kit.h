@@ -153,6 +153,9 @@ inline const QString kNoMatchPrefix = QStringLiteral("ไม่พบราย�
 // The pager under a five-row card: nothing (a zero-size box) for 5 rows or
 // fewer; the callback gets the new page.
 QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPage, int total);
+// Shows another page on a bar from buildPaginationBar (its texts and
+// buttons), in place.
+void setPaginationBarPage(QWidget* bar, int page);
 // "ดูทั้งหมด (N)" with a forward arrow.
 QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count);
 QWidget* buildEmptySectionCard(const QString& icon, const QString& message, const QString& title);

@@ -1,6 +1,8 @@
 #include "dashboard/widgets/inventory_sections.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLinearGradient>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -123,20 +125,113 @@ QLabel* statusBadge(const QString& text, QRgb ink, QRgb fill, QRgb border) {
   return b;
 }
 
-// The rows of a page under their divider, then the pager when asked.
-void addPagedRows(QVBoxLayout* col, const QList<QVariantMap>& rows, int stored, QRgb dividerColour,
-                  const std::function<QWidget*(const QVariantMap&, int)>& build) {
+using RowBuild = std::function<QWidget*(const QVariantMap&, int)>;
+
+// The rows of a page, between dividers of their colour (none for 0), in
+// place of the rows the layout held.
+void fillPage(QVBoxLayout* lay, const QList<QVariantMap>& rows, int stored, QRgb dividerColour, const RowBuild& build) {
+  while (QLayoutItem* item = lay->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
   const int page = shownPage(stored, int(rows.size()));
   const QList<QVariantMap> shown = pageRows(rows, stored);
   for (int i = 0; i < shown.size(); ++i) {
-    if (i > 0) {
+    if (i > 0 && dividerColour) {
       auto* d = kit::divider();
       d->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(dividerColour)));
-      col->addWidget(d);
+      lay->addWidget(d);
     }
-    col->addWidget(build(shown.at(i), page * kPageSize + i));
+    lay->addWidget(build(shown.at(i), page * kPageSize + i));
   }
 }
+
+// The day columns, drawn by one widget rather than four labels and a bar a
+// day: a value over a bar over the date (and a line under it), bottom
+// aligned, each column as wide as its widest part, 12 px apart.
+class DayColumns : public QWidget {
+ public:
+  struct Day {
+    QString value, date, under;
+    double bar;
+  };
+  DayColumns(QList<Day> days, int barWidth, int height, QRgb top, QRgb bottom, QWidget* parent = nullptr)
+      : QWidget(parent), days_(std::move(days)), barWidth_(barWidth), top_(top), bottom_(bottom) {
+    setObjectName(QStringLiteral("day-columns"));
+    valueFont_ = font(10, 700);
+    dateFont_ = font(10, 500);
+    underFont_ = font(9, 400);
+    const QFontMetrics vm(valueFont_), dm(dateFont_), um(underFont_);
+    int x = 0;
+    for (const Day& d : days_) {
+      int w = std::max({barWidth_, vm.horizontalAdvance(d.value), dm.horizontalAdvance(d.date),
+                        d.under.isEmpty() ? 0 : um.horizontalAdvance(d.under)});
+      lefts_.append(x);
+      widths_.append(w);
+      x += w + kGap;
+    }
+    width_ = std::max(0, x - kGap);
+    setMinimumSize(width_, height);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+  }
+  QSize sizeHint() const override { return {width_, minimumHeight()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics vm(valueFont_), dm(dateFont_), um(underFont_);
+    for (int i = 0; i < days_.size(); ++i) {
+      const Day& d = days_.at(i);
+      const int left = lefts_.at(i), w = widths_.at(i);
+      int y = height();
+      if (!d.under.isEmpty()) {
+        y -= um.height();
+        p.setFont(underFont_);
+        p.setPen(QColor::fromRgba(pal::kSlate400));
+        p.drawText(QRect(left, y, w, um.height()), Qt::AlignHCenter | Qt::AlignVCenter, d.under);
+        y -= kSpacing;
+      }
+      y -= dm.height();
+      p.setFont(dateFont_);
+      p.setPen(QColor::fromRgba(kGrey));
+      p.drawText(QRect(left, y, w, dm.height()), Qt::AlignHCenter | Qt::AlignVCenter, d.date);
+      y -= kSpacing;
+      const int bh = int(std::round(d.bar));
+      y -= bh;
+      const QRectF bar(left + (w - barWidth_) / 2.0, y, barWidth_, bh);
+      QLinearGradient g(bar.topLeft(), bar.bottomLeft());
+      g.setColorAt(0, QColor::fromRgba(top_));
+      g.setColorAt(1, QColor::fromRgba(bottom_));
+      p.setPen(Qt::NoPen);
+      p.setBrush(g);
+      const double r = std::min(6.0, bh / 2.0);
+      p.drawRoundedRect(bar, r, r);
+      y -= kSpacing;
+      y -= vm.height();
+      p.setFont(valueFont_);
+      p.setPen(QColor::fromRgba(top_));
+      p.drawText(QRect(left, y, w, vm.height()), Qt::AlignHCenter | Qt::AlignVCenter, d.value);
+    }
+  }
+
+ private:
+  static constexpr int kGap = 12;
+  static constexpr int kSpacing = 3;
+  static constexpr QRgb kGrey = ui::colors::kSlate500;
+  static QFont font(int px, int weight) {
+    QFont f = QApplication::font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+  }
+  QList<Day> days_;
+  int barWidth_;
+  QRgb top_, bottom_;
+  QFont valueFont_, dateFont_, underFont_;
+  QList<int> lefts_, widths_;
+  int width_ = 0;
+};
 
 // A horizontally scrolling strip of day columns.
 QWidget* dayStrip(const QList<QVariantMap>& days, const char* key, double full, int height, bool wide, QRgb top,
@@ -151,34 +246,12 @@ QWidget* dayStrip(const QList<QVariantMap>& days, const char* key, double full, 
   scroll->setWidgetResizable(true);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
-  auto* strip = new QWidget;
-  strip->setObjectName(QStringLiteral("day-columns"));
-  strip->setStyleSheet(QStringLiteral("#day-columns { background: transparent; }"));
-  auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
-  for (const QVariantMap& d : days) {
-    auto* col = new QVBoxLayout;
-    col->setSpacing(3);
-    col->addStretch(1);
-    col->addWidget(kit::text(valueText(d), 10, 700, top, strip), 0, Qt::AlignHCenter);
-    auto* bar = new QWidget(strip);
-    bar->setObjectName(QStringLiteral("day-bar"));
-    bar->setFixedSize(wide ? 36 : 28, int(std::round(dailyBarHeight(numberOf(d.value(QLatin1String(key))), scale, full))));
-    bar->setProperty("barHeight", dailyBarHeight(numberOf(d.value(QLatin1String(key))), scale, full));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#day-bar { border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, "
-                                      "y2:1, stop:0 %1, stop:1 %2); }")
-                           .arg(ui::css(top), ui::css(bottom)));
-    col->addWidget(bar, 0, Qt::AlignHCenter);
-    auto* date = kit::text(dayLabel(read::text(d.value("date"))), 10, 500, kSecGrey, strip);
-    date->setObjectName(QStringLiteral("day-label"));
-    col->addWidget(date, 0, Qt::AlignHCenter);
-    const QString under = underText ? underText(d) : QString();
-    if (!under.isEmpty()) col->addWidget(kit::text(under, 9, 400, pal::kSlate400, strip), 0, Qt::AlignHCenter);
-    row->addLayout(col);
-  }
-  row->addStretch(1);
+  QList<DayColumns::Day> columns;
+  columns.reserve(days.size());
+  for (const QVariantMap& d : days)
+    columns.append({valueText(d), dayLabel(read::text(d.value("date"))), underText ? underText(d) : QString(),
+                    dailyBarHeight(numberOf(d.value(QLatin1String(key))), scale, full)});
+  auto* strip = new DayColumns(std::move(columns), wide ? 36 : 28, height, top, bottom);
   scroll->setWidget(strip);
   return scroll;
 }
@@ -216,33 +289,36 @@ void clearBody(QWidget* self, QWidget*& body) {
   self->layout()->addWidget(body);
 }
 
-// A card rebuilt in its place (a page step redraws its own card only).
-using CardSlot = std::shared_ptr<QPointer<QWidget>>;
-void swapCard(const CardSlot& slot, QWidget* fresh) {
-  QWidget* old = slot ? slot->data() : nullptr;
-  QWidget* parent = old ? old->parentWidget() : nullptr;
-  if (!parent || !parent->layout()) {
-    delete fresh;
-    return;
-  }
-  delete parent->layout()->replaceWidget(old, fresh);
-  old->hide();
-  old->setParent(nullptr);
-  old->deleteLater();
-  *slot = fresh;
-}
-
-// A card's pager: a picked page is stored in the section's state and the
-// card redrawn, while the section lives.
+// The shown page's rows in a box of their own, then (after `gap` px) the
+// pager when there are more than five or `pagerWhenFew`. A page step stores
+// the page in the section's state and refills only the box and the pager's
+// texts, while the section lives; the card around them stays.
 template <class State>
-QWidget* sectionPager(QWidget* section, State* state, int State::*page, QRgb accent, int count,
-                      std::function<void()> rebuild) {
-  const QPointer<QWidget> guard(section);
-  return buildPaginationBar(accent, shownPage(state->*page, count), [guard, state, page, rebuild](int picked) {
-    if (!guard) return;
-    state->*page = picked;
-    rebuild();
-  }, count);
+void addPagedList(QVBoxLayout* col, QWidget* section, State* state, int State::*page, const QList<QVariantMap>& rows,
+                  QRgb dividerColour, RowBuild build, QRgb accent, int gap, bool pagerWhenFew, int spacing = 0) {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("page-rows"));
+  auto* lay = new QVBoxLayout(box);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(spacing);
+  fillPage(lay, rows, state->*page, dividerColour, build);
+  col->addWidget(box);
+  const int count = int(rows.size());
+  if (!pagerWhenFew && count <= kPageSize) return;
+  if (gap > 0) col->addSpacing(gap);
+  const QPointer<QWidget> guard(section), boxGuard(box);
+  const auto bar = std::make_shared<QPointer<QWidget>>();
+  *bar = buildPaginationBar(accent, shownPage(state->*page, count),
+                            [guard, boxGuard, lay, bar, state, page, rows, dividerColour, build](int picked) {
+                              if (!guard || !boxGuard) return;
+                              state->*page = picked;
+                              boxGuard->setUpdatesEnabled(false);
+                              fillPage(lay, rows, picked, dividerColour, build);
+                              boxGuard->setUpdatesEnabled(true);
+                              setPaginationBarPage(*bar, shownPage(picked, int(rows.size())));
+                            },
+                            count);
+  col->addWidget(*bar);
 }
 
 QString unitOf(const QVariantMap& m) { return textOr(m, "base_unit", QStringLiteral("หน่วย")); }
@@ -370,7 +446,6 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
     return buildEmptySectionCard(QStringLiteral("🏆"), QStringLiteral("ยังไม่พบรายการขายสินค้าในช่วงเวลาที่เลือก"),
                                  QStringLiteral("อันดับสินค้าขายดีที่สุด (Top Sellers)"));
   const double q = scaleMax(rows, "quantity");
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("product-top-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -386,11 +461,8 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
   col->addLayout(cardHeading(card, QStringLiteral("🏆"), kSecAmber, 0xFFFEF3C7, kTopTitle, kSecInk,
                              QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)"), link));
   col->addSpacing(6);
-  addPagedRows(col, rows, state_->topPage, ui::colors::kSlate100,
-               [q](const QVariantMap& r, int rank) { return buildTopProductRow(rank, r, q); });
-  col->addSpacing(8);
-  col->addWidget(sectionPager(this, state_, &ProductsSectionState::topPage, kSecAmber, int(rows.size()), [self, slot] { swapCard(slot, self->buildTopSellingProductsCard()); }));
-  *slot = card;
+  addPagedList(col, this, state_, &ProductsSectionState::topPage, rows, ui::colors::kSlate100,
+               [q](const QVariantMap& r, int rank) { return buildTopProductRow(rank, r, q); }, kSecAmber, 8, true);
   return card;
 }
 
@@ -422,7 +494,6 @@ QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& pr
 
 QWidget* DashboardProductsSection::buildProductLowStockTable() {
   const QList<QVariantMap> rows = listOf(report_, "low_stock_alerts");
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("product-low-card"), kSecOrangeLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -438,11 +509,8 @@ QWidget* DashboardProductsSection::buildProductLowStockTable() {
   col->addLayout(cardHeading(card, QStringLiteral("🔔"), kSecOrange, 0xFFFFF7ED, kLowTitle, kSecOrangeDark,
                              QStringLiteral("แสดง 5 รายการต่อหน้า (จุดสั่งซื้อ / ขาดสต็อก)"), link));
   col->addSpacing(6);
-  addPagedRows(col, rows, state_->lowStockPage, kSecOrangeLine,
-               [](const QVariantMap& r, int) { return buildProductLowStockRow(r); });
-  col->addSpacing(8);
-  col->addWidget(sectionPager(this, state_, &ProductsSectionState::lowStockPage, kSecOrange, int(rows.size()), [self, slot] { swapCard(slot, self->buildProductLowStockTable()); }));
-  *slot = card;
+  addPagedList(col, this, state_, &ProductsSectionState::lowStockPage, rows, kSecOrangeLine,
+               [](const QVariantMap& r, int) { return buildProductLowStockRow(r); }, kSecOrange, 8, true);
   return card;
 }
 
@@ -555,7 +623,6 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariant
 }
 
 QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<QVariantMap>& entries) {
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("ingredient-low-card"), kSecOrangeLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -571,13 +638,8 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<Q
   col->addLayout(cardHeading(card, QStringLiteral("⚠️"), kSecOrange, 0xFFFFF7ED, kLowTitle, kSecOrangeDark,
                              QStringLiteral("แสดง 5 รายการต่อหน้า"), link));
   col->addSpacing(6);
-  addPagedRows(col, entries, state_->lowStockPage, kSecOrangeLine,
-               [](const QVariantMap& r, int) { return buildIngredientLowStockItem(r); });
-  if (entries.size() > kPageSize) {
-    col->addSpacing(12);
-    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::lowStockPage, kSecOrangeDark, int(entries.size()), [self, slot, entries] { swapCard(slot, self->buildIngredientLowStockTable(entries)); }));
-  }
-  *slot = card;
+  addPagedList(col, this, state_, &IngredientsSectionState::lowStockPage, entries, kSecOrangeLine,
+               [](const QVariantMap& r, int) { return buildIngredientLowStockItem(r); }, kSecOrangeDark, 12, false);
   return card;
 }
 
@@ -635,7 +697,6 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
   if (entries.isEmpty())
     return buildEmptySectionCard(QStringLiteral("🧹"), QStringLiteral("ยังไม่มีบันทึกของเสียในช่วงเวลานี้"),
                                  QStringLiteral("รายงานของเสีย & ชำรุด (Waste Analysis)"));
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("waste-card"), kSecRedLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -656,13 +717,8 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
   col->addLayout(cardHeading(card, QStringLiteral("🧹"), kSecRed, 0xFFFEF2F2, kWasteTitle, 0xFF991B1B,
                              QStringLiteral("วัตถุดิบที่ตัดยอดเสียหายและทิ้งในงวด"), link));
   col->addSpacing(6);
-  addPagedRows(col, entries, state_->wastePage, 0xFFFEE2E2,
-               [](const QVariantMap& r, int) { return buildWasteItem(r); });
-  if (entries.size() > kPageSize) {
-    col->addSpacing(12);
-    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::wastePage, kSecRed, int(entries.size()), [self, slot, entries] { swapCard(slot, self->buildWasteBreakdownCard(entries)); }));
-  }
-  *slot = card;
+  addPagedList(col, this, state_, &IngredientsSectionState::wastePage, entries, 0xFFFEE2E2,
+               [](const QVariantMap& r, int) { return buildWasteItem(r); }, kSecRed, 12, false);
   return card;
 }
 
@@ -697,7 +753,6 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
     return buildEmptySectionCard(QStringLiteral("📦"), QStringLiteral("ยังไม่พบรายการใช้วัตถุดิบในช่วงเวลาที่เลือก"),
                                  QStringLiteral("วัตถุดิบที่ใช้ไปเยอะที่สุด (Top Consumed)"));
   const double scale = scaleMax(entries, "quantity");
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("consumed-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -713,13 +768,8 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
   col->addLayout(cardHeading(card, QStringLiteral("📈"), ui::colors::kBrandGreen, kSecGreenTile, kTopTitle, kSecInk,
                              QStringLiteral("ยอดการใช้วัตถุดิบสะสมในครัวตามหน่วยฐาน"), link));
   col->addSpacing(6);
-  addPagedRows(col, entries, state_->topConsumedPage, ui::colors::kSlate100,
-               [scale](const QVariantMap& r, int) { return buildTopConsumedItem(r, scale); });
-  if (entries.size() > kPageSize) {
-    col->addSpacing(12);
-    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::topConsumedPage, kSecGreen, int(entries.size()), [self, slot, entries] { swapCard(slot, self->buildTopConsumedIngredientsCard(entries)); }));
-  }
-  *slot = card;
+  addPagedList(col, this, state_, &IngredientsSectionState::topConsumedPage, entries, ui::colors::kSlate100,
+               [scale](const QVariantMap& r, int) { return buildTopConsumedItem(r, scale); }, kSecGreen, 12, false);
   return card;
 }
 
@@ -893,13 +943,13 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   segment(QStringLiteral("by_product"), QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()), productView);
   segment(QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()), !productView);
   col->addWidget(switcher);
-  const int stored = productView ? state_->byProductPage : state_->byIngredientPage;
-  for (const QVariantMap& r : pageRows(current, stored))
-    col->addWidget(productView ? buildRecipeProductCard(r) : buildRecipeIngredientCard(r));
-  col->addWidget(sectionPager(this, state_,
-                              productView ? &IngredientsSectionState::byProductPage
-                                          : &IngredientsSectionState::byIngredientPage,
-                              kSecGreen, int(current.size()), [self] { self->build(); }));
+  addPagedList(col, this, state_,
+               productView ? &IngredientsSectionState::byProductPage : &IngredientsSectionState::byIngredientPage,
+               current, 0,
+               [productView](const QVariantMap& r, int) {
+                 return productView ? buildRecipeProductCard(r) : buildRecipeIngredientCard(r);
+               },
+               kSecGreen, 0, true, 10);
   return card;
 }
 
