@@ -662,17 +662,31 @@ void SearchableListModal::rebuildList() {
   matchedKey_ = key;
   matched_ = true;
   // The leading rows that show the same item at the same place stay (a
-  // builder may number its rows); the rest are built for the new matches.
+  // builder may number its rows); the others are refilled where the list
+  // can, else built for the new matches.
   const int shown = shownCount();
   int keep = 0;
   while (keep < built_.size() && keep < shown && built_.at(keep).item == matches_.at(keep)) ++keep;
   setUpdatesEnabled(false);
-  while (built_.size() > keep) {
+  while (built_.size() > std::max(keep, p_.refill ? shown : keep)) {
     QWidget* holder = built_.takeLast().holder;
     rowsLayout_->removeWidget(holder);
     delete holder;
   }
-  appendRows(keep, shown);
+  for (int i = keep; i < built_.size(); ++i) {
+    BuiltRow& r = built_[i];
+    const int item = matches_.at(i);
+    if (r.item == item) continue;
+    if (p_.refill(r.row, p_.items.at(item), i)) {
+      r.item = item;
+      continue;
+    }
+    rowsLayout_->removeWidget(r.holder);
+    delete r.holder;
+    r = buildRow(i);
+    rowsLayout_->insertWidget(i, r.holder);
+  }
+  appendRows(int(built_.size()), shown);
   const QString q = query_.trimmed();
   empty_->setText(q.isEmpty() ? inventory_texts::kNoItems
                               : inventory_texts::kNoMatchPrefix + QLatin1Char('"') + q + QLatin1Char('"'));
@@ -682,19 +696,25 @@ void SearchableListModal::rebuildList() {
   scroll_->verticalScrollBar()->setValue(0);
 }
 
+SearchableListModal::BuiltRow SearchableListModal::buildRow(int position) {
+  auto* holder = new QWidget;
+  holder->setObjectName(QStringLiteral("list-row"));
+  auto* col = new QVBoxLayout(holder);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (position > 0) col->addWidget(kit::divider(holder));
+  const int item = matches_.at(position);
+  QWidget* row = p_.rowBuilder ? p_.rowBuilder(p_.items.at(item), position) : new QWidget;
+  row->setParent(holder);
+  col->addWidget(row);
+  return {holder, row, item};
+}
+
 void SearchableListModal::appendRows(int from, int to) {
   for (int i = from; i < to; ++i) {
-    auto* holder = new QWidget;
-    auto* col = new QVBoxLayout(holder);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    if (i > 0) col->addWidget(kit::divider(holder));
-    QWidget* row = p_.rowBuilder ? p_.rowBuilder(p_.items.at(matches_.at(i)), i) : new QWidget;
-    row->setParent(holder);
-    col->addWidget(row);
-    holder->setObjectName(QStringLiteral("list-row"));
-    rowsLayout_->insertWidget(int(built_.size()), holder);
-    built_.append({holder, matches_.at(i)});
+    const BuiltRow r = buildRow(i);
+    rowsLayout_->insertWidget(int(built_.size()), r.holder);
+    built_.append(r);
   }
 }
 
@@ -707,10 +727,11 @@ void SearchableListModal::refreshTail() {
 
 void showSearchableModal(QWidget* context, const QString& icon, QRgb iconTile, QRgb accent,
                          SearchableListModal::RowBuilder rowBuilder, QList<QVariantMap> items,
-                         SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title) {
+                         SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title,
+                         SearchableListModal::RowRefill refill) {
   if (!context) return;
-  SearchableListModal::Params params{icon, iconTile, accent, std::move(rowBuilder), std::move(items),
-                                     std::move(searchText), subtitle, title};
+  SearchableListModal::Params params{icon,     iconTile, accent, std::move(rowBuilder), std::move(items),
+                                     std::move(searchText), subtitle, title, std::move(refill)};
   QWidget* window = context->window();
   const int height = int(std::round((window ? window->height() : 800) * 0.85));
   auto builder = [params = std::move(params), height]() mutable -> QWidget* {

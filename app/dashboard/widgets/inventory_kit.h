@@ -165,6 +165,9 @@ class SearchableListModal : public QWidget {
  public:
   using RowBuilder = std::function<QWidget*(const QVariantMap& item, int position)>;
   using SearchText = std::function<QString(const QVariantMap& item)>;
+  // Fills a row the builder made with another item at a position; false
+  // when that row cannot show it (it is then built afresh).
+  using RowRefill = std::function<bool(QWidget* row, const QVariantMap& item, int position)>;
   struct Params {
     QString icon;
     QRgb iconTile = ui::colors::kSlate100;
@@ -174,6 +177,9 @@ class SearchableListModal : public QWidget {
     SearchText searchText;
     QString subtitle;
     QString title;
+    // Optional: a new query refills the rows on show rather than building
+    // them again.
+    RowRefill refill;
   };
   static constexpr int kLoadMoreDelayMs = 250;
   static constexpr int kLoadMoreWithinPx = 60;
@@ -210,8 +216,10 @@ class SearchableListModal : public QWidget {
   // The rows on show, in order; a row's position is its index.
   struct BuiltRow {
     QWidget* holder;
+    QWidget* row;
     int item;
   };
+  BuiltRow buildRow(int position);
   QList<BuiltRow> built_;
   bool loadingMore_ = false;
   QLabel* count_ = nullptr;
@@ -229,6 +237,7 @@ class SearchableListModal : public QWidget {
 // returns at once.
 void showSearchableModal(QWidget* context, const QString& icon, QRgb iconTile, QRgb accent,
                          SearchableListModal::RowBuilder rowBuilder, QList<QVariantMap> items,
-                         SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title);
+                         SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title,
+                         SearchableListModal::RowRefill refill = {});
 
 }  // namespace qv::dashboard

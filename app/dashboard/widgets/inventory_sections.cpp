@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -76,19 +77,98 @@ QHBoxLayout* cardHeading(QWidget* card, const QString& icon, QRgb iconInk, QRgb 
   return row;
 }
 
-QLabel* rankBadge(int rank, int size) {
+// The badge's tone: gold, silver and bronze for the first three.
+void styleRankBadge(QLabel* b, int rank) {
   struct Tone {
     QRgb ink, fill;
   };
   static const Tone kTones[] = {{0xFFB45309, 0xFFFEF3C7}, {0xFF475569, ui::colors::kSlate100}, {0xFFC2410C, 0xFFFFEDD5}};
-  const Tone tone = rank < 3 ? kTones[rank] : Tone{ui::colors::kSlate500, 0xFFF8FAFC};
-  auto* b = kit::text(QString::number(rank + 1), 12, 800, tone.ink);
+  const int tone = std::clamp(rank, 0, 3);
+  const Tone t = tone < 3 ? kTones[tone] : Tone{ui::colors::kSlate500, 0xFFF8FAFC};
+  b->setText(QString::number(rank + 1));
+  if (b->property("tone").isValid() && b->property("tone").toInt() == tone) return;
+  b->setProperty("tone", tone);
+  b->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 800; background: %2; border-radius: 7px;")
+                       .arg(ui::css(t.ink), ui::css(t.fill)));
+}
+
+QLabel* rankBadge(int rank, int size) {
+  auto* b = new QLabel;
+  b->setTextFormat(Qt::PlainText);
   b->setObjectName(QStringLiteral("rank-badge"));
   b->setFixedSize(size, size);
   b->setAlignment(Qt::AlignCenter);
-  b->setStyleSheet(b->styleSheet() + QStringLiteral("background: %1; border-radius: 7px;").arg(ui::css(tone.fill)));
+  styleRankBadge(b, rank);
   return b;
 }
+
+// One line cut with an ellipsis at the width it gets, whose text a reused
+// row can change.
+class ElidedText : public QLabel {
+ public:
+  ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent) : QLabel(parent), full_(full) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(full_);
+    setText(full_);
+    setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                      .arg(ui::css(colour))
+                      .arg(px)
+                      .arg(weight));
+  }
+  void setFullText(const QString& full) {
+    if (full == full_) return;
+    full_ = full;
+    setToolTip(full_);
+    elide();
+  }
+  QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    elide();
+  }
+
+ private:
+  void elide() {
+    const QString t = fontMetrics().elidedText(full_, Qt::ElideRight, width());
+    if (t != text()) setText(t);
+  }
+  QString full_;
+};
+
+// A rounded bar of a share (0..1) of its width, on a track.
+class ShareBar : public QWidget {
+ public:
+  ShareBar(double share, QRgb fill, QRgb track, int height, QWidget* parent)
+      : QWidget(parent), fill_(fill), track_(track) {
+    setFixedHeight(height);
+    setObjectName(QStringLiteral("row-bar"));
+    setShare(share);
+  }
+  void setShare(double share) {
+    share_ = std::clamp(share, 0.0, 1.0);
+    setProperty("share", share_);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF all(rect());
+    QPainterPath clip;
+    clip.addRoundedRect(all, all.height() / 2, all.height() / 2);
+    p.setClipPath(clip);
+    p.fillRect(all, QColor::fromRgba(track_));
+    p.fillRect(QRectF(0, 0, width() * share_, all.height()), QColor::fromRgba(fill_));
+  }
+
+ private:
+  QRgb fill_, track_;
+  double share_ = 0;
+};
 
 // A picture square with a symbol when there is no picture or it fails.
 QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
@@ -406,6 +486,20 @@ QWidget* DashboardProductsSection::buildDailyTrendCard() {
   return card;
 }
 
+namespace {
+
+QString topProductPicture(const QVariantMap& product) {
+  const QVariant image = product.value("image_url");
+  return read::absent(image) ? QString() : read::text(image).trimmed();
+}
+
+QString topProductSales(const QVariantMap& product) {
+  return QStringLiteral("ยอดขาย ") + secMoney(numberOf(product.value("revenue"))) + QStringLiteral(" • เหลือ ") +
+         QString::number(wholeOf(product.value("current_stock")));
+}
+
+}  // namespace
+
 QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMap& product, double q) {
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("top-product-row"));
@@ -413,13 +507,13 @@ QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMa
   lay->setContentsMargins(0, 8, 0, 8);
   lay->setSpacing(10);
   lay->addWidget(rankBadge(rank, 24));
-  const QVariant image = product.value("image_url");
-  const QString url = read::absent(image) ? QString() : read::text(image).trimmed();
+  const QString url = topProductPicture(product);
+  row->setProperty("picture", url);
   lay->addWidget(pictureSquare(url, 36, QStringLiteral("🍽")));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(4);
   auto* top = new QHBoxLayout;
-  auto* name = kit::oneLine(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
+  auto* name = new ElidedText(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
   const QVariant qv = product.value("quantity");
@@ -428,16 +522,33 @@ QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMa
   top->addWidget(qty);
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
-  auto* bar = kit::progressBar(barShare(numberOf(qv), q, 0), kSecBlue, ui::colors::kSlate100, 5, row);
-  bar->setObjectName(QStringLiteral("row-bar"));
-  bar->setProperty("share", barShare(numberOf(qv), q, 0));
-  bottom->addWidget(bar, 1);
-  bottom->addWidget(kit::text(QStringLiteral("ยอดขาย ") + secMoney(numberOf(product.value("revenue"))) +
-                                  QStringLiteral(" • เหลือ ") + QString::number(wholeOf(product.value("current_stock"))),
-                              10, 400, kSecGrey, row));
+  bottom->addWidget(new ShareBar(barShare(numberOf(qv), q, 0), kSecBlue, ui::colors::kSlate100, 5, row), 1);
+  auto* sales = kit::text(topProductSales(product), 10, 400, kSecGrey, row);
+  sales->setObjectName(QStringLiteral("row-sales"));
+  bottom->addWidget(sales);
   mid->addLayout(bottom);
   lay->addLayout(mid, 1);
   return row;
+}
+
+bool DashboardProductsSection::refillTopProductRow(QWidget* row, int rank, const QVariantMap& product, double q) {
+  // A row keeps its picture: another picture is another row.
+  if (!row || row->objectName() != QLatin1String("top-product-row") ||
+      row->property("picture").toString() != topProductPicture(product))
+    return false;
+  auto* badge = row->findChild<QLabel*>(QStringLiteral("rank-badge"));
+  auto* name = dynamic_cast<ElidedText*>(row->findChild<QLabel*>(QStringLiteral("row-name")));
+  auto* qty = row->findChild<QLabel*>(QStringLiteral("row-quantity"));
+  auto* bar = dynamic_cast<ShareBar*>(row->findChild<QWidget*>(QStringLiteral("row-bar")));
+  auto* sales = row->findChild<QLabel*>(QStringLiteral("row-sales"));
+  if (!badge || !name || !qty || !bar || !sales) return false;
+  styleRankBadge(badge, rank);
+  name->setFullText(textOr(product, "name", QStringLiteral("สินค้า")));
+  const QVariant qv = product.value("quantity");
+  qty->setText(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"));
+  bar->setShare(barShare(numberOf(qv), q, 0));
+  sales->setText(topProductSales(product));
+  return true;
 }
 
 QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
@@ -456,7 +567,10 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
     showSearchableModal(self, QStringLiteral("🏆"), 0xFFFEF3C7, kSecAmber,
                         [q](const QVariantMap& item, int position) { return buildTopProductRow(position, item, q); },
                         rows, [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-                        QStringLiteral("เรียงตามยอดขายและการตัดสต็อก"), kTopListTitle);
+                        QStringLiteral("เรียงตามยอดขายและการตัดสต็อก"), kTopListTitle,
+                        [q](QWidget* row, const QVariantMap& item, int position) {
+                          return refillTopProductRow(row, position, item, q);
+                        });
   }, int(rows.size()));
   col->addLayout(cardHeading(card, QStringLiteral("🏆"), kSecAmber, 0xFFFEF3C7, kTopTitle, kSecInk,
                              QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)"), link));
