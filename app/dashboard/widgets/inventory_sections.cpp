@@ -333,6 +333,7 @@ QWidget* dayStrip(const QList<QVariantMap>& days, const char* key, double full, 
                     dailyBarHeight(numberOf(d.value(QLatin1String(key))), scale, full)});
   auto* strip = new DayColumns(std::move(columns), wide ? 36 : 28, height, top, bottom);
   scroll->setWidget(strip);
+  strip->setAutoFillBackground(false);  // the scroll area turns it on: the card shows through
   return scroll;
 }
 
