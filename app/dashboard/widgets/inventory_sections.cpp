@@ -47,6 +47,14 @@ constexpr QRgb kSecGreen = ui::colors::kSuccess;
 constexpr QRgb kSecGreenDark = ui::colors::kBrandGreenDark;
 constexpr QRgb kSecGreenTile = ui::colors::kBrandGreenPale;
 
+// Texts styled by their font and palette, not a style sheet each: a label
+// with a sheet of its own has it parsed when made and is polished again,
+// with its children, whenever its card moves into the tree, and a report
+// makes a few hundred of them.
+QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr);
+// One line cut with an ellipsis at the width it gets.
+QLabel* plainLine(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr);
+
 QString secMoney(double v) { return CurrencyHelper::format(v); }
 
 QList<QVariantMap> listOf(const QVariantMap& m, const char* key) { return rowsOf(m.value(QLatin1String(key))); }
@@ -68,10 +76,10 @@ QHBoxLayout* cardHeading(QWidget* card, const QString& icon, QRgb iconInk, QRgb 
   row->addWidget(new SymbolTile(icon, 17, iconInk, 34, tile, 10, card));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title_ = kit::oneLine(title, 14, 800, titleInk, card);
+  auto* title_ = plainLine(title, 14, 800, titleInk, card);
   title_->setObjectName(QStringLiteral("card-title"));
   texts->addWidget(title_);
-  texts->addWidget(kit::oneLine(line, 11, 400, kSecGrey, card));
+  texts->addWidget(plainLine(line, 11, 400, kSecGrey, card));
   row->addLayout(texts, 1);
   if (right) row->addWidget(right, 0, Qt::AlignTop);
   return row;
@@ -104,6 +112,16 @@ QLabel* rankBadge(int rank, int size) {
 
 // One line cut with an ellipsis at the width it gets, whose text a reused
 // row can change.
+void setLook(QLabel* l, int px, int weight, QRgb colour) {
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setWeight(QFont::Weight(weight));
+  l->setFont(f);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+  l->setPalette(pal);
+}
+
 class ElidedText : public QLabel {
  public:
   ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent) : QLabel(parent), full_(full) {
@@ -111,10 +129,7 @@ class ElidedText : public QLabel {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setToolTip(full_);
     setText(full_);
-    setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                      .arg(ui::css(colour))
-                      .arg(px)
-                      .arg(weight));
+    setLook(this, px, weight, colour);
   }
   void setFullText(const QString& full) {
     if (full == full_) return;
@@ -137,6 +152,17 @@ class ElidedText : public QLabel {
   }
   QString full_;
 };
+
+QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent) {
+  auto* l = new QLabel(t, parent);
+  l->setTextFormat(Qt::PlainText);
+  setLook(l, px, weight, colour);
+  return l;
+}
+
+QLabel* plainLine(const QString& t, int px, int weight, QRgb colour, QWidget* parent) {
+  return new ElidedText(t, px, weight, colour, parent);
+}
 
 // A rounded bar of a share (0..1) of its width, on a track.
 class ShareBar : public QWidget {
@@ -197,11 +223,12 @@ QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
 }
 
 QLabel* statusBadge(const QString& text, QRgb ink, QRgb fill, QRgb border) {
-  auto* b = kit::text(text, 11, 700, ink);
+  auto* b = plainText(text, 11, 700, ink);
   b->setObjectName(QStringLiteral("stock-badge"));
-  b->setStyleSheet(b->styleSheet() + QStringLiteral("background: %1; border: 1px solid %2; border-radius: 9px; "
-                                                    "padding: 2px 8px;")
-                                         .arg(ui::css(fill), ui::css(border)));
+  // It has a sheet for its pill anyway: the ink goes in it too.
+  b->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; "
+                                  "padding: 2px 8px;")
+                       .arg(ui::css(ink), ui::css(fill), ui::css(border)));
   return b;
 }
 
@@ -518,13 +545,13 @@ QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMa
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
   const QVariant qv = product.value("quantity");
-  auto* qty = kit::text(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"), 12, 700, kSecBlue, row);
+  auto* qty = plainText(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"), 12, 700, kSecBlue, row);
   qty->setObjectName(QStringLiteral("row-quantity"));
   top->addWidget(qty);
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new ShareBar(barShare(numberOf(qv), q, 0), kSecBlue, ui::colors::kSlate100, 5, row), 1);
-  auto* sales = kit::text(topProductSales(product), 10, 400, kSecGrey, row);
+  auto* sales = plainText(topProductSales(product), 10, 400, kSecGrey, row);
   sales->setObjectName(QStringLiteral("row-sales"));
   bottom->addWidget(sales);
   mid->addLayout(bottom);
@@ -593,10 +620,10 @@ QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& pr
   lay->addWidget(pictureSquare(pictureAddress(product.value("image_url")), 36, QStringLiteral("📦")));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  auto* name = kit::oneLine(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
+  auto* name = plainLine(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   mid->addWidget(name);
-  auto* min = kit::text(QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"),
+  auto* min = plainText(QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"),
                         11, 400, kSecGrey, row);
   min->setObjectName(QStringLiteral("row-minimum"));
   mid->addWidget(min);
@@ -722,9 +749,9 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariant
   lay->addWidget(new ingredients::IngredientAvatar(entry, 32, false, ingredients::IngredientAvatar::Badge::None, row));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  mid->addWidget(kit::oneLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
+  mid->addWidget(plainLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
   const QString unit = unitOf(entry);
-  mid->addWidget(kit::text(QStringLiteral("เกณฑ์เตือน: ") + formatNumber(numberOf(entry.value("minimum_stock"))) +
+  mid->addWidget(plainText(QStringLiteral("เกณฑ์เตือน: ") + formatNumber(numberOf(entry.value("minimum_stock"))) +
                                QLatin1Char(' ') + unit,
                            11, 400, kSecGrey, row));
   lay->addLayout(mid, 1);
@@ -782,25 +809,25 @@ QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
   lay->addWidget(new ingredients::IngredientAvatar(entry, 34, false, ingredients::IngredientAvatar::Badge::None, row));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  mid->addWidget(kit::oneLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
+  mid->addWidget(plainLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
   QStringList reasons;
   for (const QVariant& r : read::list(entry.value("reasons"))) reasons << read::text(r);
   if (!reasons.isEmpty()) {
-    auto* l = kit::oneLine(reasons.join(QStringLiteral(", ")), 11, 400, kSecGrey, row);
+    auto* l = plainLine(reasons.join(QStringLiteral(", ")), 11, 400, kSecGrey, row);
     l->setObjectName(QStringLiteral("waste-reasons"));
     mid->addWidget(l);
   }
   lay->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
   right->setSpacing(1);
-  auto* qty = kit::text(QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') +
+  auto* qty = plainText(QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') +
                             unitOf(entry),
                         13, 800, kSecRed, row);
   qty->setObjectName(QStringLiteral("waste-quantity"));
   right->addWidget(qty, 0, Qt::AlignRight);
   const double cost = numberOf(entry.value("cost_value"));
   if (cost > 0) {
-    auto* c = kit::text(secMoney(cost), 11, 400, kSecGrey, row);
+    auto* c = plainText(secMoney(cost), 11, 400, kSecGrey, row);
     c->setObjectName(QStringLiteral("waste-cost"));
     right->addWidget(c, 0, Qt::AlignRight);
   }
@@ -847,9 +874,9 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   auto* mid = new QVBoxLayout;
   mid->setSpacing(4);
   auto* top = new QHBoxLayout;
-  top->addWidget(kit::oneLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row), 1);
+  top->addWidget(plainLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row), 1);
   const double qty = numberOf(entry.value("quantity"));
-  top->addWidget(kit::text(formatNumber(qty) + QLatin1Char(' ') + unitOf(entry), 12, 700, kSecGreen, row));
+  top->addWidget(plainText(formatNumber(qty) + QLatin1Char(' ') + unitOf(entry), 12, 700, kSecGreen, row));
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
   auto* bar = kit::progressBar(barShare(qty, scale, 0), kSecGreen, ui::colors::kSlate100, 5, row);
@@ -857,7 +884,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   bar->setProperty("share", barShare(qty, scale, 0));
   bottom->addWidget(bar, 1);
   const double cost = numberOf(entry.value("cost_value"));
-  if (cost > 0) bottom->addWidget(kit::text(QStringLiteral("ต้นทุน ") + secMoney(cost), 10, 400, kSecGrey, row));
+  if (cost > 0) bottom->addWidget(plainText(QStringLiteral("ต้นทุน ") + secMoney(cost), 10, 400, kSecGrey, row));
   mid->addLayout(bottom);
   lay->addLayout(mid, 1);
   return row;
@@ -900,8 +927,8 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* top = new QHBoxLayout;
   top->setSpacing(10);
   top->addWidget(buildProductThumbnail(usage.value("image_url"), 40));
-  top->addWidget(kit::oneLine(textOr(usage, "product_name", QStringLiteral("เมนู")), 13, 700, kSecInk, card), 1);
-  auto* sold = kit::text(QStringLiteral("ขายได้ %1 จาน").arg(wholeOf(usage.value("sold_qty"))), 11, 700, kSecGreenDark, card);
+  top->addWidget(plainLine(textOr(usage, "product_name", QStringLiteral("เมนู")), 13, 700, kSecInk, card), 1);
+  auto* sold = plainText(QStringLiteral("ขายได้ %1 จาน").arg(wholeOf(usage.value("sold_qty"))), 11, 700, kSecGreenDark, card);
   sold->setObjectName(QStringLiteral("recipe-sold"));
   sold->setStyleSheet(sold->styleSheet() +
                       QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
@@ -909,7 +936,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   col->addLayout(top);
   col->addWidget(kit::divider(card));
   const QList<QVariantMap> lines = rowsOf(usage.value("ingredients"));
-  auto* heading = kit::text(QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (%1 ชนิด):").arg(lines.size()), 11, 600,
+  auto* heading = plainText(QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (%1 ชนิด):").arg(lines.size()), 11, 600,
                             kSecGrey, card);
   heading->setObjectName(QStringLiteral("recipe-lines-heading"));
   col->addWidget(heading);
@@ -930,8 +957,8 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
     QVariantMap avatar = l;
     if (read::absent(avatar.value("name"))) avatar.insert("name", l.value("ingredient_name"));
     r->addWidget(new ingredients::IngredientAvatar(avatar, 28, false, ingredients::IngredientAvatar::Badge::None, box));
-    r->addWidget(kit::oneLine(textOr(l, "ingredient_name", QStringLiteral("วัตถุดิบ")), 12, 500, kSecInk, box), 1);
-    r->addWidget(kit::text(formatNumber(numberOf(l.value("total_used"))) + QLatin1Char(' ') + unitOf(l), 12, 700,
+    r->addWidget(plainLine(textOr(l, "ingredient_name", QStringLiteral("วัตถุดิบ")), 12, 500, kSecInk, box), 1);
+    r->addWidget(plainText(formatNumber(numberOf(l.value("total_used"))) + QLatin1Char(' ') + unitOf(l), 12, 700,
                            kSecGreen, box));
     bl->addLayout(r);
   }
@@ -954,9 +981,9 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   QVariantMap avatar = usage;
   if (read::absent(avatar.value("name"))) avatar.insert("name", usage.value("ingredient_name"));
   top->addWidget(new ingredients::IngredientAvatar(avatar, 38, false, ingredients::IngredientAvatar::Badge::None, card));
-  top->addWidget(kit::oneLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
+  top->addWidget(plainLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
   const QString unit = unitOf(usage);
-  auto* used = kit::text(QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) +
+  auto* used = plainText(QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) +
                              QLatin1Char(' ') + unit,
                          11, 700, kSecGreenDark, card);
   used->setStyleSheet(used->styleSheet() +
@@ -966,7 +993,7 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   const QList<QVariantMap> products = rowsOf(usage.value("top_products"));
   if (!products.isEmpty()) {
     col->addWidget(kit::divider(card));
-    col->addWidget(kit::text(QStringLiteral("เมนูที่นำวัตถุดิบนี้ไปใช้มากที่สุด:"), 11, 600, kSecGrey, card));
+    col->addWidget(plainText(QStringLiteral("เมนูที่นำวัตถุดิบนี้ไปใช้มากที่สุด:"), 11, 600, kSecGrey, card));
     // Chips in rows of a width that fits the card; simple wrapping by count.
     auto* chips = new QWidget(card);
     auto* grid = new QVBoxLayout(chips);
@@ -990,7 +1017,7 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
       cl->setContentsMargins(4, 3, 8, 3);
       cl->setSpacing(5);
       cl->addWidget(buildProductThumbnail(p.value("image_url"), 22));
-      cl->addWidget(kit::text(textOr(p, "product_name", QStringLiteral("เมนู")) + QStringLiteral(" (") +
+      cl->addWidget(plainText(textOr(p, "product_name", QStringLiteral("เมนู")) + QStringLiteral(" (") +
                                   formatNumber(numberOf(amount)) + QLatin1Char(' ') + unit + QLatin1Char(')'),
                               11, 500, kSecInk, chip));
       line->addWidget(chip);
