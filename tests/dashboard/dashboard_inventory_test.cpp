@@ -217,6 +217,11 @@ TEST(InventoryList, RefilledRowsReadAsFreshOnes) {
   list.setQuery("");
   EXPECT_EQ(shown().size(), 20);
   EXPECT_EQ(shown().at(19), "สินค้า 20");
+  // The count line follows the list through a resize (it was cut from the
+  // text it was made with, which was empty).
+  list.resize(420, 600);
+  qvtest::processEvents(2);
+  EXPECT_EQ(list.findChild<QLabel*>("list-count")->text(), list.countLine());
 }
 
 TEST(InventoryFigures, QuantitiesBarsAndClamp) {

@@ -60,15 +60,15 @@ QWidget* gridCard(const KpiCardData& c) {
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
   top->addWidget(new SymbolTile(c.icon, 17, c.colour, 32, c.background, 9, card));
-  auto* title = kit::oneLine(c.title, 11, 500, kInvSlate500, card);
+  auto* title = plainLine(c.title, 11, 500, kInvSlate500, card);
   title->setObjectName(QStringLiteral("kpi-title"));
   top->addWidget(title, 1);
   col->addLayout(top);
   col->addStretch(1);
-  auto* value = kit::oneLine(c.value, 18, 800, kInvSlate900, card);
+  auto* value = plainLine(c.value, 18, 800, kInvSlate900, card);
   value->setObjectName(QStringLiteral("kpi-value"));
   col->addWidget(value);
-  col->addWidget(kit::oneLine(c.subtitle, 10, 400, pal::kSlate400, card));
+  col->addWidget(plainLine(c.subtitle, 10, 400, pal::kSlate400, card));
   return card;
 }
 
@@ -130,6 +130,67 @@ void styleChevron(QPushButton* b, bool on) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ texts
+
+namespace {
+
+void setLook(QLabel* l, int px, int weight, QRgb colour) {
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setWeight(QFont::Weight(weight));
+  l->setFont(f);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+  l->setPalette(pal);
+}
+
+}  // namespace
+
+QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent) {
+  auto* l = new QLabel(t, parent);
+  l->setTextFormat(Qt::PlainText);
+  setLook(l, px, weight, colour);
+  return l;
+}
+
+QWidget* plainDivider(QRgb colour, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setFixedHeight(1);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(colour));
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+  return w;
+}
+
+ElidedText::ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent)
+    : QLabel(parent), full_(full) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setToolTip(full_);
+  setText(full_);
+  setLook(this, px, weight, colour);
+}
+
+void ElidedText::setFullText(const QString& full) {
+  if (full == full_) return;
+  full_ = full;
+  setToolTip(full_);
+  elide();
+}
+
+QSize ElidedText::minimumSizeHint() const { return {20, QLabel::minimumSizeHint().height()}; }
+
+void ElidedText::resizeEvent(QResizeEvent* e) {
+  QLabel::resizeEvent(e);
+  elide();
+}
+
+void ElidedText::elide() {
+  const QString t = fontMetrics().elidedText(full_, Qt::ElideRight, width());
+  if (t != text()) setText(t);
+}
 
 // ------------------------------------------------------------------ symbols
 
@@ -414,10 +475,10 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   row->addWidget(new SymbolTile(icon, 20, iconColour, 42, iconTile, 12, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* t = kit::oneLine(title, 16, 900, kInvSlate900, this);
+  auto* t = plainLine(title, 16, 900, kInvSlate900, this);
   t->setObjectName(QStringLiteral("banner-title"));
   texts->addWidget(t);
-  auto* s = kit::oneLine(subtitle, 11, 400, kInvSlate500, this);
+  auto* s = plainLine(subtitle, 11, 400, kInvSlate500, this);
   s->setObjectName(QStringLiteral("banner-subtitle"));
   texts->addWidget(s);
   row->addLayout(texts, 1);
@@ -471,10 +532,10 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
   };
   row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), -1));
   row->addStretch(1);
-  auto* pageText = kit::text({}, 12, 700, accent, bar);
+  auto* pageText = plainText({}, 12, 700, accent, bar);
   pageText->setObjectName(QStringLiteral("pager-page"));
   row->addWidget(pageText);
-  auto* range = kit::text({}, 11, 400, kInvSlate500, bar);
+  auto* range = plainText({}, 11, 400, kInvSlate500, bar);
   range->setObjectName(QStringLiteral("pager-range"));
   row->addWidget(range);
   row->addStretch(1);
@@ -515,13 +576,13 @@ QWidget* buildEmptySectionCard(const QString& icon, const QString& message, cons
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 14, 16, 18);
   col->setSpacing(6);
-  auto* t = kit::text(title, 14, 900, kInvSlate900, card);
+  auto* t = plainText(title, 14, 900, kInvSlate900, card);
   t->setObjectName(QStringLiteral("empty-title"));
   t->setWordWrap(true);
   col->addWidget(t);
   col->addSpacing(8);
   col->addWidget(new SymbolTile(icon, 32, pal::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
-  auto* m = kit::text(message, 12, 400, kInvSlate500, card);
+  auto* m = plainText(message, 12, 400, kInvSlate500, card);
   m->setObjectName(QStringLiteral("empty-message"));
   m->setAlignment(Qt::AlignCenter);
   m->setWordWrap(true);
@@ -561,10 +622,10 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   header->addWidget(new SymbolTile(p_.icon, 20, p_.accent, 40, p_.iconTile, 12, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title = kit::oneLine(p_.title, 16, 900, kInvSlate900, this);
+  auto* title = plainLine(p_.title, 16, 900, kInvSlate900, this);
   title->setObjectName(QStringLiteral("list-title"));
   texts->addWidget(title);
-  count_ = kit::oneLine({}, 11, 400, kInvSlate500, this);
+  count_ = new ElidedText({}, 11, 400, kInvSlate500, this);
   count_->setObjectName(QStringLiteral("list-count"));
   texts->addWidget(count_);
   header->addLayout(texts, 1);
@@ -594,7 +655,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
     connect(search_, &QLineEdit::textChanged, this, &SearchableListModal::setQuery);
     col->addWidget(search_);
   }
-  col->addWidget(kit::divider(this));
+  col->addWidget(plainDivider(ui::colors::kSlate100, this));
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("list-scroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -610,11 +671,11 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* tailRow = new QHBoxLayout(tail_);
   tailRow->setContentsMargins(0, 12, 0, 12);
   tailRow->addStretch(1);
-  tailRow->addWidget(kit::text(QStringLiteral("◌"), 14, 700, p_.accent, tail_));
-  tailText_ = kit::text({}, 12, 400, kInvSlate500, tail_);
+  tailRow->addWidget(plainText(QStringLiteral("◌"), 14, 700, p_.accent, tail_));
+  tailText_ = plainText({}, 12, 400, kInvSlate500, tail_);
   tailRow->addWidget(tailText_);
   tailRow->addStretch(1);
-  empty_ = kit::text({}, 13, 400, kInvSlate500, rows_);
+  empty_ = plainText({}, 13, 400, kInvSlate500, rows_);
   empty_->setObjectName(QStringLiteral("list-empty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
@@ -702,7 +763,7 @@ SearchableListModal::BuiltRow SearchableListModal::buildRow(int position) {
   auto* col = new QVBoxLayout(holder);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  if (position > 0) col->addWidget(kit::divider(holder));
+  if (position > 0) col->addWidget(plainDivider(ui::colors::kSlate100, holder));
   const int item = matches_.at(position);
   QWidget* row = p_.rowBuilder ? p_.rowBuilder(p_.items.at(item), position) : new QWidget;
   row->setParent(holder);
@@ -722,7 +783,7 @@ void SearchableListModal::refreshTail() {
   const bool more = visible_ < matchCount();
   tail_->setVisible(more);
   tailText_->setText(QStringLiteral("กำลังโหลดเพิ่ม (%1/%2)...").arg(shownCount()).arg(matchCount()));
-  count_->setText(countLine());
+  count_->setFullText(countLine());
 }
 
 void showSearchableModal(QWidget* context, const QString& icon, QRgb iconTile, QRgb accent,

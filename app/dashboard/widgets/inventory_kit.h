@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -61,6 +62,33 @@ class SymbolTile : public QWidget {
   QRgb ink_, tile_;
   int radius_;
 };
+
+// Texts whose size, weight and ink are their font and palette, not a style
+// sheet each: a label with a sheet of its own has it parsed when made and
+// is polished again, with its children, whenever its card moves into the
+// tree, and a report makes a few hundred of them.
+QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr);
+// A one-pixel rule in a colour, filled from its palette.
+QWidget* plainDivider(QRgb colour = ui::colors::kSlate100, QWidget* parent = nullptr);
+
+// One line cut with an ellipsis at the width it gets, whose text a reused
+// row can change.
+class ElidedText : public QLabel {
+ public:
+  ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent = nullptr);
+  void setFullText(const QString& full);
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void elide();
+  QString full_;
+};
+inline QLabel* plainLine(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr) {
+  return new ElidedText(t, px, weight, colour, parent);
+}
 
 class KpiCarouselStrip;
 
@@ -222,7 +250,7 @@ class SearchableListModal : public QWidget {
   BuiltRow buildRow(int position);
   QList<BuiltRow> built_;
   bool loadingMore_ = false;
-  QLabel* count_ = nullptr;
+  ElidedText* count_ = nullptr;
   QLineEdit* search_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* rows_ = nullptr;

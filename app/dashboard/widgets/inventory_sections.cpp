@@ -47,14 +47,6 @@ constexpr QRgb kSecGreen = ui::colors::kSuccess;
 constexpr QRgb kSecGreenDark = ui::colors::kBrandGreenDark;
 constexpr QRgb kSecGreenTile = ui::colors::kBrandGreenPale;
 
-// Texts styled by their font and palette, not a style sheet each: a label
-// with a sheet of its own has it parsed when made and is polished again,
-// with its children, whenever its card moves into the tree, and a report
-// makes a few hundred of them.
-QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr);
-// One line cut with an ellipsis at the width it gets.
-QLabel* plainLine(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr);
-
 QString secMoney(double v) { return CurrencyHelper::format(v); }
 
 QList<QVariantMap> listOf(const QVariantMap& m, const char* key) { return rowsOf(m.value(QLatin1String(key))); }
@@ -112,58 +104,6 @@ QLabel* rankBadge(int rank, int size) {
 
 // One line cut with an ellipsis at the width it gets, whose text a reused
 // row can change.
-void setLook(QLabel* l, int px, int weight, QRgb colour) {
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, QColor::fromRgba(colour));
-  l->setPalette(pal);
-}
-
-class ElidedText : public QLabel {
- public:
-  ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent) : QLabel(parent), full_(full) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setToolTip(full_);
-    setText(full_);
-    setLook(this, px, weight, colour);
-  }
-  void setFullText(const QString& full) {
-    if (full == full_) return;
-    full_ = full;
-    setToolTip(full_);
-    elide();
-  }
-  QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QLabel::resizeEvent(e);
-    elide();
-  }
-
- private:
-  void elide() {
-    const QString t = fontMetrics().elidedText(full_, Qt::ElideRight, width());
-    if (t != text()) setText(t);
-  }
-  QString full_;
-};
-
-QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  setLook(l, px, weight, colour);
-  return l;
-}
-
-QLabel* plainLine(const QString& t, int px, int weight, QRgb colour, QWidget* parent) {
-  return new ElidedText(t, px, weight, colour, parent);
-}
-
 // A rounded bar of a share (0..1) of its width, on a track.
 class ShareBar : public QWidget {
  public:
@@ -244,11 +184,7 @@ void fillPage(QVBoxLayout* lay, const QList<QVariantMap>& rows, int stored, QRgb
   const int page = shownPage(stored, int(rows.size()));
   const QList<QVariantMap> shown = pageRows(rows, stored);
   for (int i = 0; i < shown.size(); ++i) {
-    if (i > 0 && dividerColour) {
-      auto* d = kit::divider();
-      d->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(dividerColour)));
-      lay->addWidget(d);
-    }
+    if (i > 0 && dividerColour) lay->addWidget(plainDivider(dividerColour));
     lay->addWidget(build(shown.at(i), page * kPageSize + i));
   }
 }
@@ -934,7 +870,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
                       QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
   top->addWidget(sold);
   col->addLayout(top);
-  col->addWidget(kit::divider(card));
+  col->addWidget(plainDivider(ui::colors::kSlate100, card));
   const QList<QVariantMap> lines = rowsOf(usage.value("ingredients"));
   auto* heading = plainText(QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (%1 ชนิด):").arg(lines.size()), 11, 600,
                             kSecGrey, card);
@@ -949,7 +885,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   bl->setContentsMargins(10, 4, 10, 4);
   bl->setSpacing(0);
   for (int i = 0; i < lines.size(); ++i) {
-    if (i > 0) bl->addWidget(kit::divider(box));
+    if (i > 0) bl->addWidget(plainDivider(ui::colors::kSlate100, box));
     const QVariantMap& l = lines.at(i);
     auto* r = new QHBoxLayout;
     r->setContentsMargins(0, 4, 0, 4);
@@ -992,7 +928,7 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   col->addLayout(top);
   const QList<QVariantMap> products = rowsOf(usage.value("top_products"));
   if (!products.isEmpty()) {
-    col->addWidget(kit::divider(card));
+    col->addWidget(plainDivider(ui::colors::kSlate100, card));
     col->addWidget(plainText(QStringLiteral("เมนูที่นำวัตถุดิบนี้ไปใช้มากที่สุด:"), 11, 600, kSecGrey, card));
     // Chips in rows of a width that fits the card; simple wrapping by count.
     auto* chips = new QWidget(card);
