@@ -91,7 +91,15 @@ QVariantMap ingredientReport(int n) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  qv::registerBundledFontsOnce();
+  // The program's fonts and its font list, as it sets them at start: Thai
+  // text measured in a system font that lacks it goes through the font
+  // fallback for every character, which the program never does.
+  if (!qv::registerBundledFontsOnce() &&
+      qv::registerBundledFonts(QStringLiteral(QV_SOURCE_DIR "/app/assets/fonts")) == 0)
+    std::fprintf(stderr, "the bundled fonts were not found: Thai text falls back to system fonts\n");
+  QFont font = QApplication::font();
+  font.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
+  QApplication::setFont(font);
   const int samples = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
   using namespace qv::dashboard;
 
@@ -119,6 +127,9 @@ int main(int argc, char** argv) {
     p.searchText = [](const QVariantMap& m) { return m.value("name").toString(); };
     p.rowBuilder = [](const QVariantMap& m, int position) {
       return DashboardProductsSection::buildTopProductRow(position, m, 5000);
+    };
+    p.refill = [](QWidget* row, const QVariantMap& m, int position) {
+      return DashboardProductsSection::refillTopProductRow(row, position, m, 5000);
     };
     p.subtitle = "เรียงตามยอดขาย";
     p.title = "อันดับสินค้าขายดีทั้งหมด";

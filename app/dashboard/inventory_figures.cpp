@@ -73,12 +73,20 @@ double barShare(double value, double scale, double lo) {
   return std::clamp(value / scale, lo, 1.0);
 }
 
-QList<int> matchingIndexes(const QStringList& texts, const QString& query) {
-  const QString q = query.trimmed().toLower();
+QString searchKey(const QString& text) { return text.toLower(); }
+
+QList<int> matchingIndexes(const QStringList& keys, const QString& query, const QList<int>* among) {
+  const QString q = searchKey(query.trimmed());
   QList<int> out;
-  out.reserve(texts.size());
-  for (int i = 0; i < texts.size(); ++i)
-    if (q.isEmpty() || texts.at(i).toLower().contains(q)) out.append(i);
+  if (among) {
+    out.reserve(among->size());
+    for (int i : *among)
+      if (q.isEmpty() || keys.at(i).contains(q)) out.append(i);
+    return out;
+  }
+  out.reserve(keys.size());
+  for (int i = 0; i < keys.size(); ++i)
+    if (q.isEmpty() || keys.at(i).contains(q)) out.append(i);
   return out;
 }
 

@@ -44,9 +44,13 @@ double scaleMax(const QList<QVariantMap>& rows, const char* key);
 // value / scale kept within lo..1.
 double barShare(double value, double scale, double lo);
 
+// An item's search key, made once when the dialog opens: its text lower-cased.
+QString searchKey(const QString& text);
 // The dialog's matches: every item for a blank query, else the items whose
-// text, lower-cased, holds the query trimmed and lower-cased.
-QList<int> matchingIndexes(const QStringList& texts, const QString& query);
+// key holds the query trimmed and lower-cased. Given `among` (the matches of
+// a query this one contains), only those are looked at: a key holding the
+// longer query holds the shorter one too.
+QList<int> matchingIndexes(const QStringList& keys, const QString& query, const QList<int>* among = nullptr);
 // "ชื่อ (แสดง 20 จาก 45 รายการ)" while more are pending, else "ชื่อ (45 รายการ)".
 QString listCountLine(const QString& subtitle, int shown, int matches);
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 #include "dashboard/inventory_figures.h"
 #include "dashboard/widgets/inventory_kit.h"
@@ -159,6 +160,70 @@ TEST(InventoryList, RevealsTwentyAtATimeAndSearchResets) {
   }
 }
 
+// A search refills the rows on show: each reads as a row built afresh for
+// its product and rank, and a row whose picture differs is built again.
+TEST(InventoryList, RefilledRowsReadAsFreshOnes) {
+  const auto parts = [](QWidget* row) {
+    QStringList out;
+    for (const char* name : {"rank-badge", "row-name", "row-quantity", "row-sales"})
+      out << row->findChild<QLabel*>(name)->toolTip() + "|" + row->findChild<QLabel*>(name)->text();
+    out << QString::number(row->findChild<QWidget*>("row-bar")->property("share").toDouble());
+    return out;
+  };
+  const QVariantMap plain{{"name", "ข้าวผัด"}, {"quantity", 40}, {"revenue", 1200}, {"current_stock", 3}};
+  const QVariantMap other{{"name", "ต้มยำ"}, {"quantity", "10.0"}, {"revenue", 50.5}, {"current_stock", 0}};
+  const QVariantMap pictured{{"name", "ชาเย็น"}, {"quantity", 5}, {"image_url", "https://127.0.0.1:9/a.png"}};
+  struct Case {
+    int fromRank;
+    QVariantMap to;
+    int toRank;
+    bool reused;
+  };
+  const Case cases[] = {{0, other, 7, true}, {4, other, 1, true}, {1, plain, 0, true}, {0, pictured, 2, false}};
+  for (const Case& c : cases) {
+    std::unique_ptr<QWidget> row(DashboardProductsSection::buildTopProductRow(c.fromRank, plain, 40));
+    ASSERT_EQ(DashboardProductsSection::refillTopProductRow(row.get(), c.toRank, c.to, 40), c.reused) << c.toRank;
+    if (!c.reused) continue;
+    std::unique_ptr<QWidget> fresh(DashboardProductsSection::buildTopProductRow(c.toRank, c.to, 40));
+    EXPECT_EQ(parts(row.get()), parts(fresh.get())) << c.toRank;
+    EXPECT_EQ(row->findChild<QLabel*>("rank-badge")->styleSheet(), fresh->findChild<QLabel*>("rank-badge")->styleSheet())
+        << "the badge's tone follows the rank";
+  }
+
+  SearchableListModal::Params p;
+  p.items = numbered(30);
+  p.searchText = [](const QVariantMap& m) { return m.value("name").toString(); };
+  p.rowBuilder = [](const QVariantMap& m, int position) { return DashboardProductsSection::buildTopProductRow(position, m, 99); };
+  p.refill = [](QWidget* row, const QVariantMap& m, int position) {
+    return DashboardProductsSection::refillTopProductRow(row, position, m, 99);
+  };
+  SearchableListModal list(p);
+  list.resize(400, 600);
+  list.show();
+  const auto shown = [&] {
+    QStringList out;
+    for (QLabel* l : list.findChildren<QLabel*>("row-name")) out << l->toolTip();
+    return out;
+  };
+  const QList<QWidget*> before = list.findChildren<QWidget*>("top-product-row");
+  ASSERT_EQ(before.size(), 20);
+  list.setQuery("สินค้า 2");
+  EXPECT_EQ(shown(), (QStringList{"สินค้า 2", "สินค้า 20", "สินค้า 21", "สินค้า 22", "สินค้า 23", "สินค้า 24", "สินค้า 25",
+                                  "สินค้า 26", "สินค้า 27", "สินค้า 28", "สินค้า 29"}));
+  EXPECT_EQ(labelTexts(&list, "rank-badge").last(), "11") << "numbered in the filtered list";
+  const QList<QWidget*> after = list.findChildren<QWidget*>("top-product-row");
+  EXPECT_EQ(after.size(), 11);
+  for (QWidget* w : after) EXPECT_TRUE(before.contains(w)) << "the rows were refilled, not built";
+  list.setQuery("");
+  EXPECT_EQ(shown().size(), 20);
+  EXPECT_EQ(shown().at(19), "สินค้า 20");
+  // The count line follows the list through a resize (it was cut from the
+  // text it was made with, which was empty).
+  list.resize(420, 600);
+  qvtest::processEvents(2);
+  EXPECT_EQ(list.findChild<QLabel*>("list-count")->text(), list.countLine());
+}
+
 TEST(InventoryFigures, QuantitiesBarsAndClamp) {
   struct Num {
     double v;
@@ -263,7 +328,7 @@ TEST(InventoryProducts, EmptyLoadingAndLowStockRows) {
   };
   const Row rows[] = {
       {{{"name", "น้ำดื่ม"}, {"current_stock", 0}, {"minimum_stock", 5}}, "0 ชิ้น", "เกณฑ์ขั้นต่ำ: 5 ชิ้น", true, false},
-      {{{"current_stock", 3}, {"minimum_stock", 5}, {"image_url", "https://x.test/a.png"}}, "3 ชิ้น",
+      {{{"current_stock", 3}, {"minimum_stock", 5}, {"image_url", "https://127.0.0.1:9/a.png"}}, "3 ชิ้น",
        "เกณฑ์ขั้นต่ำ: 5 ชิ้น", false, true},
       {{{"current_stock", "2"}, {"min_stock", 7}, {"image_url", "NULL"}}, "2 ชิ้น", "เกณฑ์ขั้นต่ำ: 7 ชิ้น", false, false}};
   for (const Row& r : rows) {

@@ -1,7 +1,9 @@
 #include "dashboard/widgets/inventory_kit.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,20 +59,16 @@ QWidget* gridCard(const KpiCardData& c) {
   col->setSpacing(2);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  auto* tile = kit::text(c.icon, 17, 400, c.colour, card);
-  tile->setFixedSize(32, 32);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 9px;").arg(ui::css(c.background)));
-  top->addWidget(tile);
-  auto* title = kit::oneLine(c.title, 11, 500, kInvSlate500, card);
+  top->addWidget(new SymbolTile(c.icon, 17, c.colour, 32, c.background, 9, card));
+  auto* title = plainLine(c.title, 11, 500, kInvSlate500, card);
   title->setObjectName(QStringLiteral("kpi-title"));
   top->addWidget(title, 1);
   col->addLayout(top);
   col->addStretch(1);
-  auto* value = kit::oneLine(c.value, 18, 800, kInvSlate900, card);
+  auto* value = plainLine(c.value, 18, 800, kInvSlate900, card);
   value->setObjectName(QStringLiteral("kpi-value"));
   col->addWidget(value);
-  col->addWidget(kit::oneLine(c.subtitle, 10, 400, pal::kSlate400, card));
+  col->addWidget(plainLine(c.subtitle, 10, 400, pal::kSlate400, card));
   return card;
 }
 
@@ -132,6 +130,113 @@ void styleChevron(QPushButton* b, bool on) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ texts
+
+namespace {
+
+void setLook(QLabel* l, int px, int weight, QRgb colour) {
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setWeight(QFont::Weight(weight));
+  l->setFont(f);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+  l->setPalette(pal);
+}
+
+}  // namespace
+
+QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent) {
+  auto* l = new QLabel(t, parent);
+  l->setTextFormat(Qt::PlainText);
+  setLook(l, px, weight, colour);
+  return l;
+}
+
+QWidget* plainDivider(QRgb colour, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setFixedHeight(1);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(colour));
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+  return w;
+}
+
+ElidedText::ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent)
+    : QLabel(parent), full_(full) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setToolTip(full_);
+  setText(full_);
+  setLook(this, px, weight, colour);
+}
+
+void ElidedText::setFullText(const QString& full) {
+  if (full == full_) return;
+  full_ = full;
+  setToolTip(full_);
+  elide();
+}
+
+QSize ElidedText::minimumSizeHint() const { return {20, QLabel::minimumSizeHint().height()}; }
+
+void ElidedText::resizeEvent(QResizeEvent* e) {
+  QLabel::resizeEvent(e);
+  elide();
+}
+
+void ElidedText::elide() {
+  const QString t = fontMetrics().elidedText(full_, Qt::ElideRight, width());
+  if (t != text()) setText(t);
+}
+
+// ------------------------------------------------------------------ symbols
+
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
+  static QHash<QString, QPixmap> cache;
+  const QString key = symbol + QLatin1Char('\x1f') + QString::number(px) + QLatin1Char('/') +
+                      QString::number(ink, 16) + QLatin1Char('/') + QString::number(dpr);
+  const auto found = cache.constFind(key);
+  if (found != cache.constEnd()) return *found;
+  QFont f = QApplication::font();
+  f.setPixelSize(std::max(1, px));
+  const QFontMetricsF m(f);
+  const QSizeF box(std::max(m.horizontalAdvance(symbol), 1.0), std::max(m.height(), 1.0));
+  QPixmap pm((box * dpr).toSize().expandedTo(QSize(1, 1)));
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  {
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(ink));
+    p.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter, symbol);
+  }
+  cache.insert(key, pm);
+  return pm;
+}
+
+SymbolTile::SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile, int radius, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), px_(px), ink_(ink), tile_(tile), radius_(radius) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void SymbolTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (tile_) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(tile_));
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+  if (symbol_.isEmpty()) return;
+  const QPixmap pm = symbolPixmap(symbol_, px_, ink_, devicePixelRatioF());
+  const QSizeF s = pm.deviceIndependentSize();
+  p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), pm);
+}
 
 // ------------------------------------------------------------------ KPI strip
 
@@ -289,11 +394,12 @@ void KpiCarouselStrip::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(c.background));
     p.drawRoundedRect(tile, 10, 10);
+    {
+      const QPixmap pm = symbolPixmap(c.icon, 18, c.colour, devicePixelRatioF());
+      const QSizeF s = pm.deviceIndependentSize();
+      p.drawPixmap(QPointF(tile.center().x() - s.width() / 2, tile.center().y() - s.height() / 2), pm);
+    }
     QFont f = font();
-    f.setPixelSize(18);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(c.colour));
-    p.drawText(tile, Qt::AlignCenter, c.icon);
     const QString badge = QStringLiteral("%1/%2").arg(i + 1).arg(n);
     f.setPixelSize(11);
     f.setWeight(QFont::Bold);
@@ -366,17 +472,13 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
-  auto* tile = kit::text(icon, 20, 400, iconColour, this);
-  tile->setFixedSize(42, 42);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(iconTile)));
-  row->addWidget(tile);
+  row->addWidget(new SymbolTile(icon, 20, iconColour, 42, iconTile, 12, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* t = kit::oneLine(title, 16, 900, kInvSlate900, this);
+  auto* t = plainLine(title, 16, 900, kInvSlate900, this);
   t->setObjectName(QStringLiteral("banner-title"));
   texts->addWidget(t);
-  auto* s = kit::oneLine(subtitle, 11, 400, kInvSlate500, this);
+  auto* s = plainLine(subtitle, 11, 400, kInvSlate500, this);
   s->setObjectName(QStringLiteral("banner-subtitle"));
   texts->addWidget(s);
   row->addLayout(texts, 1);
@@ -389,6 +491,21 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
 
 // ------------------------------------------------------------------ pager, link, empty card
 
+namespace {
+
+void stylePagerButton(QPushButton* b, bool on) {
+  b->setEnabled(on);
+  b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
+                                       "color: %2; font-size: 16px; font-weight: 800; }")
+                            .arg(ui::css(pal::kSlate300), ui::css(kInvSlate900))
+                      : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
+                                       "font-size: 16px; font-weight: 800; }")
+                            .arg(ui::css(pal::kSlate300)));
+}
+
+}  // namespace
+
 QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPage, int total) {
   auto* bar = new QWidget;
   bar->setObjectName(QStringLiteral("pager"));
@@ -396,37 +513,50 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
     bar->setFixedSize(0, 0);
     return bar;
   }
-  const int pages = inventory::pageCount(total);
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setStyleSheet(QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(pal::kSlate50)));
+  bar->setProperty("page", page);
+  bar->setProperty("total", total);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 6, 8, 6);
-  const auto button = [&](const QString& name, const QString& glyph, bool on, int target) {
+  // The buttons read the bar's page when clicked: a page step updates the
+  // bar in place (setPaginationBarPage) instead of building another.
+  const auto button = [&](const QString& name, const QString& glyph, int step) {
     auto* b = new QPushButton(glyph, bar);
     b->setObjectName(name);
     b->setFixedSize(30, 30);
-    b->setEnabled(on);
-    b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
-                                         "color: %2; font-size: 16px; font-weight: 800; }")
-                              .arg(ui::css(pal::kSlate300), ui::css(kInvSlate900))
-                        : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
-                                         "font-size: 16px; font-weight: 800; }")
-                              .arg(ui::css(pal::kSlate300)));
-    if (on) QObject::connect(b, &QPushButton::clicked, bar, [onPage, target] { if (onPage) onPage(target); });
+    QObject::connect(b, &QPushButton::clicked, bar, [bar, onPage, step] {
+      if (onPage) onPage(bar->property("page").toInt() + step);
+    });
     return b;
   };
-  row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), page >= 1, page - 1));
+  row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), -1));
   row->addStretch(1);
-  auto* pageText = kit::text(inventory::pagerPageText(page, total), 12, 700, accent, bar);
+  auto* pageText = plainText({}, 12, 700, accent, bar);
   pageText->setObjectName(QStringLiteral("pager-page"));
   row->addWidget(pageText);
-  auto* range = kit::text(inventory::pagerRangeText(page, total), 11, 400, kInvSlate500, bar);
+  auto* range = plainText({}, 11, 400, kInvSlate500, bar);
   range->setObjectName(QStringLiteral("pager-range"));
   row->addWidget(range);
   row->addStretch(1);
-  row->addWidget(button(QStringLiteral("pager-next"), QStringLiteral("›"), page < pages - 1, page + 1));
+  row->addWidget(button(QStringLiteral("pager-next"), QStringLiteral("›"), 1));
+  setPaginationBarPage(bar, page);
   return bar;
+}
+
+void setPaginationBarPage(QWidget* bar, int page) {
+  const int total = bar ? bar->property("total").toInt() : 0;
+  if (total <= inventory::kPageSize) return;
+  bar->setProperty("page", page);
+  const int pages = inventory::pageCount(total);
+  bar->findChild<QLabel*>(QStringLiteral("pager-page"))->setText(inventory::pagerPageText(page, total));
+  bar->findChild<QLabel*>(QStringLiteral("pager-range"))->setText(inventory::pagerRangeText(page, total));
+  auto* previous = bar->findChild<QPushButton*>(QStringLiteral("pager-previous"));
+  auto* next = bar->findChild<QPushButton*>(QStringLiteral("pager-next"));
+  const bool previousOn = page >= 1, nextOn = page < pages - 1;
+  // A style sheet is parsed again when set: only a button whose state flips.
+  if (previous->styleSheet().isEmpty() || previous->isEnabled() != previousOn) stylePagerButton(previous, previousOn);
+  if (next->styleSheet().isEmpty() || next->isEnabled() != nextOn) stylePagerButton(next, nextOn);
 }
 
 QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count) {
@@ -446,15 +576,13 @@ QWidget* buildEmptySectionCard(const QString& icon, const QString& message, cons
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 14, 16, 18);
   col->setSpacing(6);
-  auto* t = kit::text(title, 14, 900, kInvSlate900, card);
+  auto* t = plainText(title, 14, 900, kInvSlate900, card);
   t->setObjectName(QStringLiteral("empty-title"));
   t->setWordWrap(true);
   col->addWidget(t);
   col->addSpacing(8);
-  auto* i = kit::text(icon, 32, 400, pal::kSlate300, card);
-  i->setAlignment(Qt::AlignCenter);
-  col->addWidget(i);
-  auto* m = kit::text(message, 12, 400, kInvSlate500, card);
+  col->addWidget(new SymbolTile(icon, 32, pal::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
+  auto* m = plainText(message, 12, 400, kInvSlate500, card);
   m->setObjectName(QStringLiteral("empty-message"));
   m->setAlignment(Qt::AlignCenter);
   m->setWordWrap(true);
@@ -471,12 +599,13 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   setStyleSheet(QStringLiteral("#searchable-list { background: white; border-top-left-radius: 24px; "
                                "border-top-right-radius: 24px; }"));
   texts_.reserve(p_.items.size());
-  for (const QVariantMap& item : p_.items) texts_.append(p_.searchText ? p_.searchText(item).toLower() : QString());
+  for (const QVariantMap& item : p_.items)
+    texts_.append(p_.searchText ? inventory::searchKey(p_.searchText(item)) : QString());
   moreTimer_->setSingleShot(true);
   connect(moreTimer_, &Timer::timeout, this, [this] {
     visible_ += inventory::kListStep;
     loadingMore_ = false;
-    appendRows(built_, shownCount());
+    appendRows(int(built_.size()), shownCount());
     refreshTail();
   });
 
@@ -490,17 +619,13 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   col->addWidget(handle, 0, Qt::AlignHCenter);
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
-  auto* tile = kit::text(p_.icon, 20, 400, p_.accent, this);
-  tile->setFixedSize(40, 40);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(p_.iconTile)));
-  header->addWidget(tile);
+  header->addWidget(new SymbolTile(p_.icon, 20, p_.accent, 40, p_.iconTile, 12, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title = kit::oneLine(p_.title, 16, 900, kInvSlate900, this);
+  auto* title = plainLine(p_.title, 16, 900, kInvSlate900, this);
   title->setObjectName(QStringLiteral("list-title"));
   texts->addWidget(title);
-  count_ = kit::oneLine({}, 11, 400, kInvSlate500, this);
+  count_ = new ElidedText({}, 11, 400, kInvSlate500, this);
   count_->setObjectName(QStringLiteral("list-count"));
   texts->addWidget(count_);
   header->addLayout(texts, 1);
@@ -517,7 +642,11 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   if (p_.items.size() > inventory::kPageSize) {
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("list-search"));
-    search_->setPlaceholderText(QStringLiteral("🔍  ") + inventory_texts::kSearchHint);
+    // The magnifier as the field's leading icon: inside the placeholder text
+    // it would be measured and drawn from the emoji font on every keystroke.
+    search_->addAction(QIcon(symbolPixmap(QStringLiteral("🔍"), 13, kInvSlate500, devicePixelRatioF())),
+                       QLineEdit::LeadingPosition);
+    search_->setPlaceholderText(inventory_texts::kSearchHint);
     search_->setClearButtonEnabled(true);
     search_->setFixedHeight(40);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 12px; "
@@ -526,7 +655,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
     connect(search_, &QLineEdit::textChanged, this, &SearchableListModal::setQuery);
     col->addWidget(search_);
   }
-  col->addWidget(kit::divider(this));
+  col->addWidget(plainDivider(ui::colors::kSlate100, this));
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("list-scroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -542,11 +671,11 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* tailRow = new QHBoxLayout(tail_);
   tailRow->setContentsMargins(0, 12, 0, 12);
   tailRow->addStretch(1);
-  tailRow->addWidget(kit::text(QStringLiteral("◌"), 14, 700, p_.accent, tail_));
-  tailText_ = kit::text({}, 12, 400, kInvSlate500, tail_);
+  tailRow->addWidget(plainText(QStringLiteral("◌"), 14, 700, p_.accent, tail_));
+  tailText_ = plainText({}, 12, 400, kInvSlate500, tail_);
   tailRow->addWidget(tailText_);
   tailRow->addStretch(1);
-  empty_ = kit::text({}, 13, 400, kInvSlate500, rows_);
+  empty_ = plainText({}, 13, 400, kInvSlate500, rows_);
   empty_->setObjectName(QStringLiteral("list-empty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
@@ -587,16 +716,38 @@ void SearchableListModal::loadMore() {
 }
 
 void SearchableListModal::rebuildList() {
-  matches_ = inventory::matchingIndexes(texts_, query_);
-  // The rows of the last query go; only the shown ones are built.
+  // A query that extends the last one searches only the last one's matches.
+  const QString key = inventory::searchKey(query_.trimmed());
+  const bool narrows = matched_ && key.contains(matchedKey_);
+  matches_ = inventory::matchingIndexes(texts_, query_, narrows ? &matches_ : nullptr);
+  matchedKey_ = key;
+  matched_ = true;
+  // The leading rows that show the same item at the same place stay (a
+  // builder may number its rows); the others are refilled where the list
+  // can, else built for the new matches.
+  const int shown = shownCount();
+  int keep = 0;
+  while (keep < built_.size() && keep < shown && built_.at(keep).item == matches_.at(keep)) ++keep;
   setUpdatesEnabled(false);
-  while (built_ > 0) {
-    QLayoutItem* item = rowsLayout_->takeAt(0);
-    delete item->widget();
-    delete item;
-    --built_;
+  while (built_.size() > std::max(keep, p_.refill ? shown : keep)) {
+    QWidget* holder = built_.takeLast().holder;
+    rowsLayout_->removeWidget(holder);
+    delete holder;
   }
-  appendRows(0, shownCount());
+  for (int i = keep; i < built_.size(); ++i) {
+    BuiltRow& r = built_[i];
+    const int item = matches_.at(i);
+    if (r.item == item) continue;
+    if (p_.refill(r.row, p_.items.at(item), i)) {
+      r.item = item;
+      continue;
+    }
+    rowsLayout_->removeWidget(r.holder);
+    delete r.holder;
+    r = buildRow(i);
+    rowsLayout_->insertWidget(i, r.holder);
+  }
+  appendRows(int(built_.size()), shown);
   const QString q = query_.trimmed();
   empty_->setText(q.isEmpty() ? inventory_texts::kNoItems
                               : inventory_texts::kNoMatchPrefix + QLatin1Char('"') + q + QLatin1Char('"'));
@@ -606,19 +757,25 @@ void SearchableListModal::rebuildList() {
   scroll_->verticalScrollBar()->setValue(0);
 }
 
+SearchableListModal::BuiltRow SearchableListModal::buildRow(int position) {
+  auto* holder = new QWidget;
+  holder->setObjectName(QStringLiteral("list-row"));
+  auto* col = new QVBoxLayout(holder);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (position > 0) col->addWidget(plainDivider(ui::colors::kSlate100, holder));
+  const int item = matches_.at(position);
+  QWidget* row = p_.rowBuilder ? p_.rowBuilder(p_.items.at(item), position) : new QWidget;
+  row->setParent(holder);
+  col->addWidget(row);
+  return {holder, row, item};
+}
+
 void SearchableListModal::appendRows(int from, int to) {
   for (int i = from; i < to; ++i) {
-    auto* holder = new QWidget;
-    auto* col = new QVBoxLayout(holder);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    if (i > 0) col->addWidget(kit::divider(holder));
-    QWidget* row = p_.rowBuilder ? p_.rowBuilder(p_.items.at(matches_.at(i)), i) : new QWidget;
-    row->setParent(holder);
-    col->addWidget(row);
-    holder->setObjectName(QStringLiteral("list-row"));
-    rowsLayout_->insertWidget(built_, holder);
-    ++built_;
+    const BuiltRow r = buildRow(i);
+    rowsLayout_->insertWidget(int(built_.size()), r.holder);
+    built_.append(r);
   }
 }
 
@@ -626,15 +783,16 @@ void SearchableListModal::refreshTail() {
   const bool more = visible_ < matchCount();
   tail_->setVisible(more);
   tailText_->setText(QStringLiteral("กำลังโหลดเพิ่ม (%1/%2)...").arg(shownCount()).arg(matchCount()));
-  count_->setText(countLine());
+  count_->setFullText(countLine());
 }
 
 void showSearchableModal(QWidget* context, const QString& icon, QRgb iconTile, QRgb accent,
                          SearchableListModal::RowBuilder rowBuilder, QList<QVariantMap> items,
-                         SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title) {
+                         SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title,
+                         SearchableListModal::RowRefill refill) {
   if (!context) return;
-  SearchableListModal::Params params{icon, iconTile, accent, std::move(rowBuilder), std::move(items),
-                                     std::move(searchText), subtitle, title};
+  SearchableListModal::Params params{icon,     iconTile, accent, std::move(rowBuilder), std::move(items),
+                                     std::move(searchText), subtitle, title, std::move(refill)};
   QWidget* window = context->window();
   const int height = int(std::round((window ? window->height() : 800) * 0.85));
   auto builder = [params = std::move(params), height]() mutable -> QWidget* {

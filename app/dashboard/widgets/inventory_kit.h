@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -36,6 +38,57 @@ struct KpiCardData {
   QRgb colour = 0xFF334155;
   QRgb background = ui::colors::kSlate100;
 };
+
+// A symbol (an emoji or a glyph) drawn once at its size and colour and kept
+// for the process. A colour emoji is a PNG inside its font, decoded again
+// each time a label holding it is measured or painted; the stock sections
+// and their lists show one on every row.
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr);
+
+// A fixed square with a symbol centred on a rounded tint (none when tile is
+// 0), painted from symbolPixmap.
+class SymbolTile : public QWidget {
+ public:
+  SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile = 0, int radius = 0,
+             QWidget* parent = nullptr);
+  QString symbol() const { return symbol_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString symbol_;
+  int px_;
+  QRgb ink_, tile_;
+  int radius_;
+};
+
+// Texts whose size, weight and ink are their font and palette, not a style
+// sheet each: a label with a sheet of its own has it parsed when made and
+// is polished again, with its children, whenever its card moves into the
+// tree, and a report makes a few hundred of them.
+QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr);
+// A one-pixel rule in a colour, filled from its palette.
+QWidget* plainDivider(QRgb colour = ui::colors::kSlate100, QWidget* parent = nullptr);
+
+// One line cut with an ellipsis at the width it gets, whose text a reused
+// row can change.
+class ElidedText : public QLabel {
+ public:
+  ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent = nullptr);
+  void setFullText(const QString& full);
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void elide();
+  QString full_;
+};
+inline QLabel* plainLine(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr) {
+  return new ElidedText(t, px, weight, colour, parent);
+}
 
 class KpiCarouselStrip;
 
@@ -128,6 +181,9 @@ inline const QString kNoMatchPrefix = QStringLiteral("ไม่พบราย�
 // The pager under a five-row card: nothing (a zero-size box) for 5 rows or
 // fewer; the callback gets the new page.
 QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPage, int total);
+// Shows another page on a bar from buildPaginationBar (its texts and
+// buttons), in place.
+void setPaginationBarPage(QWidget* bar, int page);
 // "ดูทั้งหมด (N)" with a forward arrow.
 QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count);
 QWidget* buildEmptySectionCard(const QString& icon, const QString& message, const QString& title);
@@ -137,6 +193,9 @@ class SearchableListModal : public QWidget {
  public:
   using RowBuilder = std::function<QWidget*(const QVariantMap& item, int position)>;
   using SearchText = std::function<QString(const QVariantMap& item)>;
+  // Fills a row the builder made with another item at a position; false
+  // when that row cannot show it (it is then built afresh).
+  using RowRefill = std::function<bool(QWidget* row, const QVariantMap& item, int position)>;
   struct Params {
     QString icon;
     QRgb iconTile = ui::colors::kSlate100;
@@ -146,6 +205,9 @@ class SearchableListModal : public QWidget {
     SearchText searchText;
     QString subtitle;
     QString title;
+    // Optional: a new query refills the rows on show rather than building
+    // them again.
+    RowRefill refill;
   };
   static constexpr int kLoadMoreDelayMs = 250;
   static constexpr int kLoadMoreWithinPx = 60;
@@ -173,13 +235,22 @@ class SearchableListModal : public QWidget {
   void refreshTail();
 
   Params p_;
-  QStringList texts_;  // lower-cased search texts, once
+  QStringList texts_;  // the items' search keys, once
   QString query_;
   QList<int> matches_;
+  QString matchedKey_;  // the normalised query matches_ answer
+  bool matched_ = false;
   int visible_ = 20;
-  int built_ = 0;
+  // The rows on show, in order; a row's position is its index.
+  struct BuiltRow {
+    QWidget* holder;
+    QWidget* row;
+    int item;
+  };
+  BuiltRow buildRow(int position);
+  QList<BuiltRow> built_;
   bool loadingMore_ = false;
-  QLabel* count_ = nullptr;
+  ElidedText* count_ = nullptr;
   QLineEdit* search_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* rows_ = nullptr;
@@ -194,6 +265,7 @@ class SearchableListModal : public QWidget {
 // returns at once.
 void showSearchableModal(QWidget* context, const QString& icon, QRgb iconTile, QRgb accent,
                          SearchableListModal::RowBuilder rowBuilder, QList<QVariantMap> items,
-                         SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title);
+                         SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title,
+                         SearchableListModal::RowRefill refill = {});
 
 }  // namespace qv::dashboard

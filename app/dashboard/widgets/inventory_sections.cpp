@@ -1,8 +1,11 @@
 #include "dashboard/widgets/inventory_sections.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLinearGradient>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -62,35 +65,76 @@ QHBoxLayout* cardHeading(QWidget* card, const QString& icon, QRgb iconInk, QRgb 
                          QRgb titleInk, const QString& line, QWidget* right) {
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
-  auto* t = kit::text(icon, 17, 400, iconInk, card);
-  t->setFixedSize(34, 34);
-  t->setAlignment(Qt::AlignCenter);
-  t->setStyleSheet(t->styleSheet() + QStringLiteral("background: %1; border-radius: 10px;").arg(ui::css(tile)));
-  row->addWidget(t);
+  row->addWidget(new SymbolTile(icon, 17, iconInk, 34, tile, 10, card));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title_ = kit::oneLine(title, 14, 800, titleInk, card);
+  auto* title_ = plainLine(title, 14, 800, titleInk, card);
   title_->setObjectName(QStringLiteral("card-title"));
   texts->addWidget(title_);
-  texts->addWidget(kit::oneLine(line, 11, 400, kSecGrey, card));
+  texts->addWidget(plainLine(line, 11, 400, kSecGrey, card));
   row->addLayout(texts, 1);
   if (right) row->addWidget(right, 0, Qt::AlignTop);
   return row;
 }
 
-QLabel* rankBadge(int rank, int size) {
+// The badge's tone: gold, silver and bronze for the first three.
+void styleRankBadge(QLabel* b, int rank) {
   struct Tone {
     QRgb ink, fill;
   };
   static const Tone kTones[] = {{0xFFB45309, 0xFFFEF3C7}, {0xFF475569, ui::colors::kSlate100}, {0xFFC2410C, 0xFFFFEDD5}};
-  const Tone tone = rank < 3 ? kTones[rank] : Tone{ui::colors::kSlate500, 0xFFF8FAFC};
-  auto* b = kit::text(QString::number(rank + 1), 12, 800, tone.ink);
+  const int tone = std::clamp(rank, 0, 3);
+  const Tone t = tone < 3 ? kTones[tone] : Tone{ui::colors::kSlate500, 0xFFF8FAFC};
+  b->setText(QString::number(rank + 1));
+  if (b->property("tone").isValid() && b->property("tone").toInt() == tone) return;
+  b->setProperty("tone", tone);
+  b->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 800; background: %2; border-radius: 7px;")
+                       .arg(ui::css(t.ink), ui::css(t.fill)));
+}
+
+QLabel* rankBadge(int rank, int size) {
+  auto* b = new QLabel;
+  b->setTextFormat(Qt::PlainText);
   b->setObjectName(QStringLiteral("rank-badge"));
   b->setFixedSize(size, size);
   b->setAlignment(Qt::AlignCenter);
-  b->setStyleSheet(b->styleSheet() + QStringLiteral("background: %1; border-radius: 7px;").arg(ui::css(tone.fill)));
+  styleRankBadge(b, rank);
   return b;
 }
+
+// One line cut with an ellipsis at the width it gets, whose text a reused
+// row can change.
+// A rounded bar of a share (0..1) of its width, on a track.
+class ShareBar : public QWidget {
+ public:
+  ShareBar(double share, QRgb fill, QRgb track, int height, QWidget* parent)
+      : QWidget(parent), fill_(fill), track_(track) {
+    setFixedHeight(height);
+    setObjectName(QStringLiteral("row-bar"));
+    setShare(share);
+  }
+  void setShare(double share) {
+    share_ = std::clamp(share, 0.0, 1.0);
+    setProperty("share", share_);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF all(rect());
+    QPainterPath clip;
+    clip.addRoundedRect(all, all.height() / 2, all.height() / 2);
+    p.setClipPath(clip);
+    p.fillRect(all, QColor::fromRgba(track_));
+    p.fillRect(QRectF(0, 0, width() * share_, all.height()), QColor::fromRgba(fill_));
+  }
+
+ private:
+  QRgb fill_, track_;
+  double share_ = 0;
+};
 
 // A picture square with a symbol when there is no picture or it fails.
 QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
@@ -103,9 +147,8 @@ QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
                           .arg(int(std::round(size * 0.24))));
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
-  auto* fallback = kit::text(symbol, std::max(10, size / 2), 400, pal::kSlate400, tile);
+  auto* fallback = new SymbolTile(symbol, std::max(10, size / 2), pal::kSlate400, size - 2, 0, 0, tile);
   fallback->setObjectName(QStringLiteral("thumb-symbol"));
-  fallback->setAlignment(Qt::AlignCenter);
   if (url.isEmpty()) {
     lay->addWidget(fallback);
     return tile;
@@ -120,28 +163,118 @@ QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
 }
 
 QLabel* statusBadge(const QString& text, QRgb ink, QRgb fill, QRgb border) {
-  auto* b = kit::text(text, 11, 700, ink);
+  auto* b = plainText(text, 11, 700, ink);
   b->setObjectName(QStringLiteral("stock-badge"));
-  b->setStyleSheet(b->styleSheet() + QStringLiteral("background: %1; border: 1px solid %2; border-radius: 9px; "
-                                                    "padding: 2px 8px;")
-                                         .arg(ui::css(fill), ui::css(border)));
+  // It has a sheet for its pill anyway: the ink goes in it too.
+  b->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; "
+                                  "padding: 2px 8px;")
+                       .arg(ui::css(ink), ui::css(fill), ui::css(border)));
   return b;
 }
 
-// The rows of a page under their divider, then the pager when asked.
-void addPagedRows(QVBoxLayout* col, const QList<QVariantMap>& rows, int stored, QRgb dividerColour,
-                  const std::function<QWidget*(const QVariantMap&, int)>& build) {
+using RowBuild = std::function<QWidget*(const QVariantMap&, int)>;
+
+// The rows of a page, between dividers of their colour (none for 0), in
+// place of the rows the layout held.
+void fillPage(QVBoxLayout* lay, const QList<QVariantMap>& rows, int stored, QRgb dividerColour, const RowBuild& build) {
+  while (QLayoutItem* item = lay->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
   const int page = shownPage(stored, int(rows.size()));
   const QList<QVariantMap> shown = pageRows(rows, stored);
   for (int i = 0; i < shown.size(); ++i) {
-    if (i > 0) {
-      auto* d = kit::divider();
-      d->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(dividerColour)));
-      col->addWidget(d);
-    }
-    col->addWidget(build(shown.at(i), page * kPageSize + i));
+    if (i > 0 && dividerColour) lay->addWidget(plainDivider(dividerColour));
+    lay->addWidget(build(shown.at(i), page * kPageSize + i));
   }
 }
+
+// The day columns, drawn by one widget rather than four labels and a bar a
+// day: a value over a bar over the date (and a line under it), bottom
+// aligned, each column as wide as its widest part, 12 px apart.
+class DayColumns : public QWidget {
+ public:
+  struct Day {
+    QString value, date, under;
+    double bar;
+  };
+  DayColumns(QList<Day> days, int barWidth, int height, QRgb top, QRgb bottom, QWidget* parent = nullptr)
+      : QWidget(parent), days_(std::move(days)), barWidth_(barWidth), top_(top), bottom_(bottom) {
+    setObjectName(QStringLiteral("day-columns"));
+    valueFont_ = font(10, 700);
+    dateFont_ = font(10, 500);
+    underFont_ = font(9, 400);
+    const QFontMetrics vm(valueFont_), dm(dateFont_), um(underFont_);
+    int x = 0;
+    for (const Day& d : days_) {
+      int w = std::max({barWidth_, vm.horizontalAdvance(d.value), dm.horizontalAdvance(d.date),
+                        d.under.isEmpty() ? 0 : um.horizontalAdvance(d.under)});
+      lefts_.append(x);
+      widths_.append(w);
+      x += w + kGap;
+    }
+    width_ = std::max(0, x - kGap);
+    setMinimumSize(width_, height);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+  }
+  QSize sizeHint() const override { return {width_, minimumHeight()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics vm(valueFont_), dm(dateFont_), um(underFont_);
+    for (int i = 0; i < days_.size(); ++i) {
+      const Day& d = days_.at(i);
+      const int left = lefts_.at(i), w = widths_.at(i);
+      int y = height();
+      if (!d.under.isEmpty()) {
+        y -= um.height();
+        p.setFont(underFont_);
+        p.setPen(QColor::fromRgba(pal::kSlate400));
+        p.drawText(QRect(left, y, w, um.height()), Qt::AlignHCenter | Qt::AlignVCenter, d.under);
+        y -= kSpacing;
+      }
+      y -= dm.height();
+      p.setFont(dateFont_);
+      p.setPen(QColor::fromRgba(kGrey));
+      p.drawText(QRect(left, y, w, dm.height()), Qt::AlignHCenter | Qt::AlignVCenter, d.date);
+      y -= kSpacing;
+      const int bh = int(std::round(d.bar));
+      y -= bh;
+      const QRectF bar(left + (w - barWidth_) / 2.0, y, barWidth_, bh);
+      QLinearGradient g(bar.topLeft(), bar.bottomLeft());
+      g.setColorAt(0, QColor::fromRgba(top_));
+      g.setColorAt(1, QColor::fromRgba(bottom_));
+      p.setPen(Qt::NoPen);
+      p.setBrush(g);
+      const double r = std::min(6.0, bh / 2.0);
+      p.drawRoundedRect(bar, r, r);
+      y -= kSpacing;
+      y -= vm.height();
+      p.setFont(valueFont_);
+      p.setPen(QColor::fromRgba(top_));
+      p.drawText(QRect(left, y, w, vm.height()), Qt::AlignHCenter | Qt::AlignVCenter, d.value);
+    }
+  }
+
+ private:
+  static constexpr int kGap = 12;
+  static constexpr int kSpacing = 3;
+  static constexpr QRgb kGrey = ui::colors::kSlate500;
+  static QFont font(int px, int weight) {
+    QFont f = QApplication::font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+  }
+  QList<Day> days_;
+  int barWidth_;
+  QRgb top_, bottom_;
+  QFont valueFont_, dateFont_, underFont_;
+  QList<int> lefts_, widths_;
+  int width_ = 0;
+};
 
 // A horizontally scrolling strip of day columns.
 QWidget* dayStrip(const QList<QVariantMap>& days, const char* key, double full, int height, bool wide, QRgb top,
@@ -156,35 +289,14 @@ QWidget* dayStrip(const QList<QVariantMap>& days, const char* key, double full, 
   scroll->setWidgetResizable(true);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
-  auto* strip = new QWidget;
-  strip->setObjectName(QStringLiteral("day-columns"));
-  strip->setStyleSheet(QStringLiteral("#day-columns { background: transparent; }"));
-  auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
-  for (const QVariantMap& d : days) {
-    auto* col = new QVBoxLayout;
-    col->setSpacing(3);
-    col->addStretch(1);
-    col->addWidget(kit::text(valueText(d), 10, 700, top, strip), 0, Qt::AlignHCenter);
-    auto* bar = new QWidget(strip);
-    bar->setObjectName(QStringLiteral("day-bar"));
-    bar->setFixedSize(wide ? 36 : 28, int(std::round(dailyBarHeight(numberOf(d.value(QLatin1String(key))), scale, full))));
-    bar->setProperty("barHeight", dailyBarHeight(numberOf(d.value(QLatin1String(key))), scale, full));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#day-bar { border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, "
-                                      "y2:1, stop:0 %1, stop:1 %2); }")
-                           .arg(ui::css(top), ui::css(bottom)));
-    col->addWidget(bar, 0, Qt::AlignHCenter);
-    auto* date = kit::text(dayLabel(read::text(d.value("date"))), 10, 500, kSecGrey, strip);
-    date->setObjectName(QStringLiteral("day-label"));
-    col->addWidget(date, 0, Qt::AlignHCenter);
-    const QString under = underText ? underText(d) : QString();
-    if (!under.isEmpty()) col->addWidget(kit::text(under, 9, 400, pal::kSlate400, strip), 0, Qt::AlignHCenter);
-    row->addLayout(col);
-  }
-  row->addStretch(1);
+  QList<DayColumns::Day> columns;
+  columns.reserve(days.size());
+  for (const QVariantMap& d : days)
+    columns.append({valueText(d), dayLabel(read::text(d.value("date"))), underText ? underText(d) : QString(),
+                    dailyBarHeight(numberOf(d.value(QLatin1String(key))), scale, full)});
+  auto* strip = new DayColumns(std::move(columns), wide ? 36 : 28, height, top, bottom);
   scroll->setWidget(strip);
+  strip->setAutoFillBackground(false);  // the scroll area turns it on: the card shows through
   return scroll;
 }
 
@@ -221,33 +333,36 @@ void clearBody(QWidget* self, QWidget*& body) {
   self->layout()->addWidget(body);
 }
 
-// A card rebuilt in its place (a page step redraws its own card only).
-using CardSlot = std::shared_ptr<QPointer<QWidget>>;
-void swapCard(const CardSlot& slot, QWidget* fresh) {
-  QWidget* old = slot ? slot->data() : nullptr;
-  QWidget* parent = old ? old->parentWidget() : nullptr;
-  if (!parent || !parent->layout()) {
-    delete fresh;
-    return;
-  }
-  delete parent->layout()->replaceWidget(old, fresh);
-  old->hide();
-  old->setParent(nullptr);
-  old->deleteLater();
-  *slot = fresh;
-}
-
-// A card's pager: a picked page is stored in the section's state and the
-// card redrawn, while the section lives.
+// The shown page's rows in a box of their own, then (after `gap` px) the
+// pager when there are more than five or `pagerWhenFew`. A page step stores
+// the page in the section's state and refills only the box and the pager's
+// texts, while the section lives; the card around them stays.
 template <class State>
-QWidget* sectionPager(QWidget* section, State* state, int State::*page, QRgb accent, int count,
-                      std::function<void()> rebuild) {
-  const QPointer<QWidget> guard(section);
-  return buildPaginationBar(accent, shownPage(state->*page, count), [guard, state, page, rebuild](int picked) {
-    if (!guard) return;
-    state->*page = picked;
-    rebuild();
-  }, count);
+void addPagedList(QVBoxLayout* col, QWidget* section, State* state, int State::*page, const QList<QVariantMap>& rows,
+                  QRgb dividerColour, RowBuild build, QRgb accent, int gap, bool pagerWhenFew, int spacing = 0) {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("page-rows"));
+  auto* lay = new QVBoxLayout(box);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(spacing);
+  fillPage(lay, rows, state->*page, dividerColour, build);
+  col->addWidget(box);
+  const int count = int(rows.size());
+  if (!pagerWhenFew && count <= kPageSize) return;
+  if (gap > 0) col->addSpacing(gap);
+  const QPointer<QWidget> guard(section), boxGuard(box);
+  const auto bar = std::make_shared<QPointer<QWidget>>();
+  *bar = buildPaginationBar(accent, shownPage(state->*page, count),
+                            [guard, boxGuard, lay, bar, state, page, rows, dividerColour, build](int picked) {
+                              if (!guard || !boxGuard) return;
+                              state->*page = picked;
+                              boxGuard->setUpdatesEnabled(false);
+                              fillPage(lay, rows, picked, dividerColour, build);
+                              boxGuard->setUpdatesEnabled(true);
+                              setPaginationBarPage(*bar, shownPage(picked, int(rows.size())));
+                            },
+                            count);
+  col->addWidget(*bar);
 }
 
 QString unitOf(const QVariantMap& m) { return textOr(m, "base_unit", QStringLiteral("หน่วย")); }
@@ -335,6 +450,20 @@ QWidget* DashboardProductsSection::buildDailyTrendCard() {
   return card;
 }
 
+namespace {
+
+QString topProductPicture(const QVariantMap& product) {
+  const QVariant image = product.value("image_url");
+  return read::absent(image) ? QString() : read::text(image).trimmed();
+}
+
+QString topProductSales(const QVariantMap& product) {
+  return QStringLiteral("ยอดขาย ") + secMoney(numberOf(product.value("revenue"))) + QStringLiteral(" • เหลือ ") +
+         QString::number(wholeOf(product.value("current_stock")));
+}
+
+}  // namespace
+
 QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMap& product, double q) {
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("top-product-row"));
@@ -342,31 +471,48 @@ QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMa
   lay->setContentsMargins(0, 8, 0, 8);
   lay->setSpacing(10);
   lay->addWidget(rankBadge(rank, 24));
-  const QVariant image = product.value("image_url");
-  const QString url = read::absent(image) ? QString() : read::text(image).trimmed();
+  const QString url = topProductPicture(product);
+  row->setProperty("picture", url);
   lay->addWidget(pictureSquare(url, 36, QStringLiteral("🍽")));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(4);
   auto* top = new QHBoxLayout;
-  auto* name = kit::oneLine(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
+  auto* name = new ElidedText(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
   const QVariant qv = product.value("quantity");
-  auto* qty = kit::text(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"), 12, 700, kSecBlue, row);
+  auto* qty = plainText(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"), 12, 700, kSecBlue, row);
   qty->setObjectName(QStringLiteral("row-quantity"));
   top->addWidget(qty);
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
-  auto* bar = kit::progressBar(barShare(numberOf(qv), q, 0), kSecBlue, ui::colors::kSlate100, 5, row);
-  bar->setObjectName(QStringLiteral("row-bar"));
-  bar->setProperty("share", barShare(numberOf(qv), q, 0));
-  bottom->addWidget(bar, 1);
-  bottom->addWidget(kit::text(QStringLiteral("ยอดขาย ") + secMoney(numberOf(product.value("revenue"))) +
-                                  QStringLiteral(" • เหลือ ") + QString::number(wholeOf(product.value("current_stock"))),
-                              10, 400, kSecGrey, row));
+  bottom->addWidget(new ShareBar(barShare(numberOf(qv), q, 0), kSecBlue, ui::colors::kSlate100, 5, row), 1);
+  auto* sales = plainText(topProductSales(product), 10, 400, kSecGrey, row);
+  sales->setObjectName(QStringLiteral("row-sales"));
+  bottom->addWidget(sales);
   mid->addLayout(bottom);
   lay->addLayout(mid, 1);
   return row;
+}
+
+bool DashboardProductsSection::refillTopProductRow(QWidget* row, int rank, const QVariantMap& product, double q) {
+  // A row keeps its picture: another picture is another row.
+  if (!row || row->objectName() != QLatin1String("top-product-row") ||
+      row->property("picture").toString() != topProductPicture(product))
+    return false;
+  auto* badge = row->findChild<QLabel*>(QStringLiteral("rank-badge"));
+  auto* name = dynamic_cast<ElidedText*>(row->findChild<QLabel*>(QStringLiteral("row-name")));
+  auto* qty = row->findChild<QLabel*>(QStringLiteral("row-quantity"));
+  auto* bar = dynamic_cast<ShareBar*>(row->findChild<QWidget*>(QStringLiteral("row-bar")));
+  auto* sales = row->findChild<QLabel*>(QStringLiteral("row-sales"));
+  if (!badge || !name || !qty || !bar || !sales) return false;
+  styleRankBadge(badge, rank);
+  name->setFullText(textOr(product, "name", QStringLiteral("สินค้า")));
+  const QVariant qv = product.value("quantity");
+  qty->setText(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"));
+  bar->setShare(barShare(numberOf(qv), q, 0));
+  sales->setText(topProductSales(product));
+  return true;
 }
 
 QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
@@ -375,7 +521,6 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
     return buildEmptySectionCard(QStringLiteral("🏆"), QStringLiteral("ยังไม่พบรายการขายสินค้าในช่วงเวลาที่เลือก"),
                                  QStringLiteral("อันดับสินค้าขายดีที่สุด (Top Sellers)"));
   const double q = scaleMax(rows, "quantity");
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("product-top-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -386,16 +531,16 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
     showSearchableModal(self, QStringLiteral("🏆"), 0xFFFEF3C7, kSecAmber,
                         [q](const QVariantMap& item, int position) { return buildTopProductRow(position, item, q); },
                         rows, [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-                        QStringLiteral("เรียงตามยอดขายและการตัดสต็อก"), kTopListTitle);
+                        QStringLiteral("เรียงตามยอดขายและการตัดสต็อก"), kTopListTitle,
+                        [q](QWidget* row, const QVariantMap& item, int position) {
+                          return refillTopProductRow(row, position, item, q);
+                        });
   }, int(rows.size()));
   col->addLayout(cardHeading(card, QStringLiteral("🏆"), kSecAmber, 0xFFFEF3C7, kTopTitle, kSecInk,
                              QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)"), link));
   col->addSpacing(6);
-  addPagedRows(col, rows, state_->topPage, ui::colors::kSlate100,
-               [q](const QVariantMap& r, int rank) { return buildTopProductRow(rank, r, q); });
-  col->addSpacing(8);
-  col->addWidget(sectionPager(this, state_, &ProductsSectionState::topPage, kSecAmber, int(rows.size()), [self, slot] { swapCard(slot, self->buildTopSellingProductsCard()); }));
-  *slot = card;
+  addPagedList(col, this, state_, &ProductsSectionState::topPage, rows, ui::colors::kSlate100,
+               [q](const QVariantMap& r, int rank) { return buildTopProductRow(rank, r, q); }, kSecAmber, 8, true);
   return card;
 }
 
@@ -411,10 +556,10 @@ QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& pr
   lay->addWidget(pictureSquare(pictureAddress(product.value("image_url")), 36, QStringLiteral("📦")));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  auto* name = kit::oneLine(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
+  auto* name = plainLine(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   mid->addWidget(name);
-  auto* min = kit::text(QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"),
+  auto* min = plainText(QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"),
                         11, 400, kSecGrey, row);
   min->setObjectName(QStringLiteral("row-minimum"));
   mid->addWidget(min);
@@ -427,7 +572,6 @@ QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& pr
 
 QWidget* DashboardProductsSection::buildProductLowStockTable() {
   const QList<QVariantMap> rows = listOf(report_, "low_stock_alerts");
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("product-low-card"), kSecOrangeLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -443,11 +587,8 @@ QWidget* DashboardProductsSection::buildProductLowStockTable() {
   col->addLayout(cardHeading(card, QStringLiteral("🔔"), kSecOrange, 0xFFFFF7ED, kLowTitle, kSecOrangeDark,
                              QStringLiteral("แสดง 5 รายการต่อหน้า (จุดสั่งซื้อ / ขาดสต็อก)"), link));
   col->addSpacing(6);
-  addPagedRows(col, rows, state_->lowStockPage, kSecOrangeLine,
-               [](const QVariantMap& r, int) { return buildProductLowStockRow(r); });
-  col->addSpacing(8);
-  col->addWidget(sectionPager(this, state_, &ProductsSectionState::lowStockPage, kSecOrange, int(rows.size()), [self, slot] { swapCard(slot, self->buildProductLowStockTable()); }));
-  *slot = card;
+  addPagedList(col, this, state_, &ProductsSectionState::lowStockPage, rows, kSecOrangeLine,
+               [](const QVariantMap& r, int) { return buildProductLowStockRow(r); }, kSecOrange, 8, true);
   return card;
 }
 
@@ -544,9 +685,9 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariant
   lay->addWidget(new ingredients::IngredientAvatar(entry, 32, false, ingredients::IngredientAvatar::Badge::None, row));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  mid->addWidget(kit::oneLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
+  mid->addWidget(plainLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
   const QString unit = unitOf(entry);
-  mid->addWidget(kit::text(QStringLiteral("เกณฑ์เตือน: ") + formatNumber(numberOf(entry.value("minimum_stock"))) +
+  mid->addWidget(plainText(QStringLiteral("เกณฑ์เตือน: ") + formatNumber(numberOf(entry.value("minimum_stock"))) +
                                QLatin1Char(' ') + unit,
                            11, 400, kSecGrey, row));
   lay->addLayout(mid, 1);
@@ -560,7 +701,6 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariant
 }
 
 QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<QVariantMap>& entries) {
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("ingredient-low-card"), kSecOrangeLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -576,13 +716,8 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<Q
   col->addLayout(cardHeading(card, QStringLiteral("⚠️"), kSecOrange, 0xFFFFF7ED, kLowTitle, kSecOrangeDark,
                              QStringLiteral("แสดง 5 รายการต่อหน้า"), link));
   col->addSpacing(6);
-  addPagedRows(col, entries, state_->lowStockPage, kSecOrangeLine,
-               [](const QVariantMap& r, int) { return buildIngredientLowStockItem(r); });
-  if (entries.size() > kPageSize) {
-    col->addSpacing(12);
-    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::lowStockPage, kSecOrangeDark, int(entries.size()), [self, slot, entries] { swapCard(slot, self->buildIngredientLowStockTable(entries)); }));
-  }
-  *slot = card;
+  addPagedList(col, this, state_, &IngredientsSectionState::lowStockPage, entries, kSecOrangeLine,
+               [](const QVariantMap& r, int) { return buildIngredientLowStockItem(r); }, kSecOrangeDark, 12, false);
   return card;
 }
 
@@ -610,25 +745,25 @@ QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
   lay->addWidget(new ingredients::IngredientAvatar(entry, 34, false, ingredients::IngredientAvatar::Badge::None, row));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  mid->addWidget(kit::oneLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
+  mid->addWidget(plainLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
   QStringList reasons;
   for (const QVariant& r : read::list(entry.value("reasons"))) reasons << read::text(r);
   if (!reasons.isEmpty()) {
-    auto* l = kit::oneLine(reasons.join(QStringLiteral(", ")), 11, 400, kSecGrey, row);
+    auto* l = plainLine(reasons.join(QStringLiteral(", ")), 11, 400, kSecGrey, row);
     l->setObjectName(QStringLiteral("waste-reasons"));
     mid->addWidget(l);
   }
   lay->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
   right->setSpacing(1);
-  auto* qty = kit::text(QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') +
+  auto* qty = plainText(QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') +
                             unitOf(entry),
                         13, 800, kSecRed, row);
   qty->setObjectName(QStringLiteral("waste-quantity"));
   right->addWidget(qty, 0, Qt::AlignRight);
   const double cost = numberOf(entry.value("cost_value"));
   if (cost > 0) {
-    auto* c = kit::text(secMoney(cost), 11, 400, kSecGrey, row);
+    auto* c = plainText(secMoney(cost), 11, 400, kSecGrey, row);
     c->setObjectName(QStringLiteral("waste-cost"));
     right->addWidget(c, 0, Qt::AlignRight);
   }
@@ -640,7 +775,6 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
   if (entries.isEmpty())
     return buildEmptySectionCard(QStringLiteral("🧹"), QStringLiteral("ยังไม่มีบันทึกของเสียในช่วงเวลานี้"),
                                  QStringLiteral("รายงานของเสีย & ชำรุด (Waste Analysis)"));
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("waste-card"), kSecRedLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -661,13 +795,8 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
   col->addLayout(cardHeading(card, QStringLiteral("🧹"), kSecRed, 0xFFFEF2F2, kWasteTitle, 0xFF991B1B,
                              QStringLiteral("วัตถุดิบที่ตัดยอดเสียหายและทิ้งในงวด"), link));
   col->addSpacing(6);
-  addPagedRows(col, entries, state_->wastePage, 0xFFFEE2E2,
-               [](const QVariantMap& r, int) { return buildWasteItem(r); });
-  if (entries.size() > kPageSize) {
-    col->addSpacing(12);
-    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::wastePage, kSecRed, int(entries.size()), [self, slot, entries] { swapCard(slot, self->buildWasteBreakdownCard(entries)); }));
-  }
-  *slot = card;
+  addPagedList(col, this, state_, &IngredientsSectionState::wastePage, entries, 0xFFFEE2E2,
+               [](const QVariantMap& r, int) { return buildWasteItem(r); }, kSecRed, 12, false);
   return card;
 }
 
@@ -681,9 +810,9 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   auto* mid = new QVBoxLayout;
   mid->setSpacing(4);
   auto* top = new QHBoxLayout;
-  top->addWidget(kit::oneLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row), 1);
+  top->addWidget(plainLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row), 1);
   const double qty = numberOf(entry.value("quantity"));
-  top->addWidget(kit::text(formatNumber(qty) + QLatin1Char(' ') + unitOf(entry), 12, 700, kSecGreen, row));
+  top->addWidget(plainText(formatNumber(qty) + QLatin1Char(' ') + unitOf(entry), 12, 700, kSecGreen, row));
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
   auto* bar = kit::progressBar(barShare(qty, scale, 0), kSecGreen, ui::colors::kSlate100, 5, row);
@@ -691,7 +820,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   bar->setProperty("share", barShare(qty, scale, 0));
   bottom->addWidget(bar, 1);
   const double cost = numberOf(entry.value("cost_value"));
-  if (cost > 0) bottom->addWidget(kit::text(QStringLiteral("ต้นทุน ") + secMoney(cost), 10, 400, kSecGrey, row));
+  if (cost > 0) bottom->addWidget(plainText(QStringLiteral("ต้นทุน ") + secMoney(cost), 10, 400, kSecGrey, row));
   mid->addLayout(bottom);
   lay->addLayout(mid, 1);
   return row;
@@ -702,7 +831,6 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
     return buildEmptySectionCard(QStringLiteral("📦"), QStringLiteral("ยังไม่พบรายการใช้วัตถุดิบในช่วงเวลาที่เลือก"),
                                  QStringLiteral("วัตถุดิบที่ใช้ไปเยอะที่สุด (Top Consumed)"));
   const double scale = scaleMax(entries, "quantity");
-  const CardSlot slot = std::make_shared<QPointer<QWidget>>();
   QWidget* card = sectionCard(QStringLiteral("consumed-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -718,13 +846,8 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
   col->addLayout(cardHeading(card, QStringLiteral("📈"), ui::colors::kBrandGreen, kSecGreenTile, kTopTitle, kSecInk,
                              QStringLiteral("ยอดการใช้วัตถุดิบสะสมในครัวตามหน่วยฐาน"), link));
   col->addSpacing(6);
-  addPagedRows(col, entries, state_->topConsumedPage, ui::colors::kSlate100,
-               [scale](const QVariantMap& r, int) { return buildTopConsumedItem(r, scale); });
-  if (entries.size() > kPageSize) {
-    col->addSpacing(12);
-    col->addWidget(sectionPager(this, state_, &IngredientsSectionState::topConsumedPage, kSecGreen, int(entries.size()), [self, slot, entries] { swapCard(slot, self->buildTopConsumedIngredientsCard(entries)); }));
-  }
-  *slot = card;
+  addPagedList(col, this, state_, &IngredientsSectionState::topConsumedPage, entries, ui::colors::kSlate100,
+               [scale](const QVariantMap& r, int) { return buildTopConsumedItem(r, scale); }, kSecGreen, 12, false);
   return card;
 }
 
@@ -740,16 +863,16 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* top = new QHBoxLayout;
   top->setSpacing(10);
   top->addWidget(buildProductThumbnail(usage.value("image_url"), 40));
-  top->addWidget(kit::oneLine(textOr(usage, "product_name", QStringLiteral("เมนู")), 13, 700, kSecInk, card), 1);
-  auto* sold = kit::text(QStringLiteral("ขายได้ %1 จาน").arg(wholeOf(usage.value("sold_qty"))), 11, 700, kSecGreenDark, card);
+  top->addWidget(plainLine(textOr(usage, "product_name", QStringLiteral("เมนู")), 13, 700, kSecInk, card), 1);
+  auto* sold = plainText(QStringLiteral("ขายได้ %1 จาน").arg(wholeOf(usage.value("sold_qty"))), 11, 700, kSecGreenDark, card);
   sold->setObjectName(QStringLiteral("recipe-sold"));
   sold->setStyleSheet(sold->styleSheet() +
                       QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
   top->addWidget(sold);
   col->addLayout(top);
-  col->addWidget(kit::divider(card));
+  col->addWidget(plainDivider(ui::colors::kSlate100, card));
   const QList<QVariantMap> lines = rowsOf(usage.value("ingredients"));
-  auto* heading = kit::text(QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (%1 ชนิด):").arg(lines.size()), 11, 600,
+  auto* heading = plainText(QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (%1 ชนิด):").arg(lines.size()), 11, 600,
                             kSecGrey, card);
   heading->setObjectName(QStringLiteral("recipe-lines-heading"));
   col->addWidget(heading);
@@ -762,7 +885,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   bl->setContentsMargins(10, 4, 10, 4);
   bl->setSpacing(0);
   for (int i = 0; i < lines.size(); ++i) {
-    if (i > 0) bl->addWidget(kit::divider(box));
+    if (i > 0) bl->addWidget(plainDivider(ui::colors::kSlate100, box));
     const QVariantMap& l = lines.at(i);
     auto* r = new QHBoxLayout;
     r->setContentsMargins(0, 4, 0, 4);
@@ -770,8 +893,8 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
     QVariantMap avatar = l;
     if (read::absent(avatar.value("name"))) avatar.insert("name", l.value("ingredient_name"));
     r->addWidget(new ingredients::IngredientAvatar(avatar, 28, false, ingredients::IngredientAvatar::Badge::None, box));
-    r->addWidget(kit::oneLine(textOr(l, "ingredient_name", QStringLiteral("วัตถุดิบ")), 12, 500, kSecInk, box), 1);
-    r->addWidget(kit::text(formatNumber(numberOf(l.value("total_used"))) + QLatin1Char(' ') + unitOf(l), 12, 700,
+    r->addWidget(plainLine(textOr(l, "ingredient_name", QStringLiteral("วัตถุดิบ")), 12, 500, kSecInk, box), 1);
+    r->addWidget(plainText(formatNumber(numberOf(l.value("total_used"))) + QLatin1Char(' ') + unitOf(l), 12, 700,
                            kSecGreen, box));
     bl->addLayout(r);
   }
@@ -794,9 +917,9 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   QVariantMap avatar = usage;
   if (read::absent(avatar.value("name"))) avatar.insert("name", usage.value("ingredient_name"));
   top->addWidget(new ingredients::IngredientAvatar(avatar, 38, false, ingredients::IngredientAvatar::Badge::None, card));
-  top->addWidget(kit::oneLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
+  top->addWidget(plainLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
   const QString unit = unitOf(usage);
-  auto* used = kit::text(QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) +
+  auto* used = plainText(QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) +
                              QLatin1Char(' ') + unit,
                          11, 700, kSecGreenDark, card);
   used->setStyleSheet(used->styleSheet() +
@@ -805,8 +928,8 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   col->addLayout(top);
   const QList<QVariantMap> products = rowsOf(usage.value("top_products"));
   if (!products.isEmpty()) {
-    col->addWidget(kit::divider(card));
-    col->addWidget(kit::text(QStringLiteral("เมนูที่นำวัตถุดิบนี้ไปใช้มากที่สุด:"), 11, 600, kSecGrey, card));
+    col->addWidget(plainDivider(ui::colors::kSlate100, card));
+    col->addWidget(plainText(QStringLiteral("เมนูที่นำวัตถุดิบนี้ไปใช้มากที่สุด:"), 11, 600, kSecGrey, card));
     // Chips in rows of a width that fits the card; simple wrapping by count.
     auto* chips = new QWidget(card);
     auto* grid = new QVBoxLayout(chips);
@@ -830,7 +953,7 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
       cl->setContentsMargins(4, 3, 8, 3);
       cl->setSpacing(5);
       cl->addWidget(buildProductThumbnail(p.value("image_url"), 22));
-      cl->addWidget(kit::text(textOr(p, "product_name", QStringLiteral("เมนู")) + QStringLiteral(" (") +
+      cl->addWidget(plainText(textOr(p, "product_name", QStringLiteral("เมนู")) + QStringLiteral(" (") +
                                   formatNumber(numberOf(amount)) + QLatin1Char(' ') + unit + QLatin1Char(')'),
                               11, 500, kSecInk, chip));
       line->addWidget(chip);
@@ -898,13 +1021,13 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   segment(QStringLiteral("by_product"), QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()), productView);
   segment(QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()), !productView);
   col->addWidget(switcher);
-  const int stored = productView ? state_->byProductPage : state_->byIngredientPage;
-  for (const QVariantMap& r : pageRows(current, stored))
-    col->addWidget(productView ? buildRecipeProductCard(r) : buildRecipeIngredientCard(r));
-  col->addWidget(sectionPager(this, state_,
-                              productView ? &IngredientsSectionState::byProductPage
-                                          : &IngredientsSectionState::byIngredientPage,
-                              kSecGreen, int(current.size()), [self] { self->build(); }));
+  addPagedList(col, this, state_,
+               productView ? &IngredientsSectionState::byProductPage : &IngredientsSectionState::byIngredientPage,
+               current, 0,
+               [productView](const QVariantMap& r, int) {
+                 return productView ? buildRecipeProductCard(r) : buildRecipeIngredientCard(r);
+               },
+               kSecGreen, 0, true, 10);
   return card;
 }
 

@@ -47,6 +47,9 @@ class DashboardProductsSection : public QWidget {
 
   // A row of the best sellers at rank r (from 0), scaled by q.
   static QWidget* buildTopProductRow(int rank, const QVariantMap& product, double q);
+  // Shows another product at another rank in a row from buildTopProductRow;
+  // false for a row it cannot reuse (another picture).
+  static bool refillTopProductRow(QWidget* row, int rank, const QVariantMap& product, double q);
   static QWidget* buildProductLowStockRow(const QVariantMap& product);
 
  private:
