@@ -79,7 +79,15 @@ class DashboardScreen : public QWidget {
   void refreshHeader();
   QWidget* buildBody();
   QWidget* buildContent(int width);
+  // A new report or choice on the content shown in the same arrangement:
+  // the pills and the stock sections stay (redone only when what they show
+  // changed), the cards and the sections are replaced in their places.
+  void updateContent(int width);
+  void placeStockSections(int width);
+  void replaceBlock(QPointer<QWidget>& slot, QWidget* fresh);
+  static int contentCategory(int width);
   QWidget* buildDateFilterPills();
+  void refreshPills();
   QWidget* buildEmptySection(const QString& message);
 
   // Metric cards (dashboard_cards.cpp).
@@ -114,6 +122,28 @@ class DashboardScreen : public QWidget {
   QVBoxLayout* bodyLayout_ = nullptr;
   QPointer<QWidget> body_;
   QPointer<QScrollArea> scroll_;
+  // The content's column and its blocks, kept while the arrangement holds.
+  QPointer<QWidget> content_;
+  QVBoxLayout* contentColumn_ = nullptr;
+  int contentCategory_ = -1;
+  QPointer<QWidget> metrics_;
+  QPointer<QWidget> details_;
+  QPointer<QWidget> productsBlock_;
+  QPointer<QWidget> ingredientsBlock_;
+  QList<QPushButton*> pillButtons_;  // the presets in order, then the custom pill
+  QString pillsShownFor_;
+  // What each stock section was built from: it is built again only when
+  // one of these differs.
+  struct StockInputs {
+    QVariantMap report;
+    bool wide = false;
+    bool loading = false;
+    QString label;
+    int width = 0;
+    bool operator==(const StockInputs&) const = default;
+  };
+  StockInputs productsShown_;
+  StockInputs ingredientsShown_;
   // The stock sections' pages and views, kept across rebuilds.
   ProductsSectionState productsSection_;
   IngredientsSectionState ingredientsSection_;
