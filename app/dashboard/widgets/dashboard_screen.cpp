@@ -158,6 +158,7 @@ void DashboardScreen::scheduleRebuild() {
   QMetaObject::invokeMethod(
       this,
       [this] {
+        if (!rebuildQueued_) return;  // rebuildNow() has drawn this change
         rebuildQueued_ = false;
         rebuild();
       },
@@ -225,11 +226,22 @@ void DashboardScreen::replaceBlock(QPointer<QWidget>& slot, QWidget* fresh) {
   slot = fresh;
 }
 
+DashboardScreen::SalesInputs DashboardScreen::salesInputs(int width) const {
+  const DashboardScreenState& s = *state_;
+  return {s.summary,      s.cancellationStats, s.chartData,        s.topProducts,      s.topToppings,
+          s.hourlySales,  s.paymentStats,      s.tableStats,       s.cashierStats,     s.formatDateShort(),
+          s.hourlySortMode, s.metricPageIndex, canOpenReceiptHistory(), contentCategory(width)};
+}
+
 void DashboardScreen::updateContent(int width) {
   const int scrollY = scroll_->verticalScrollBar()->value();
   refreshPills();
-  replaceBlock(metrics_, buildSwipeableMetricCards(state_->figures(), width));
-  replaceBlock(details_, buildDashboardDetailSections(width >= kWideContentFrom));
+  SalesInputs sales = salesInputs(width);
+  if (!(sales == salesShown_)) {
+    replaceBlock(metrics_, buildSwipeableMetricCards(state_->figures(), width));
+    replaceBlock(details_, buildDashboardDetailSections(width >= kWideContentFrom));
+    salesShown_ = std::move(sales);
+  }
   placeStockSections(width);
   QPointer<QScrollArea> s = scroll_;
   QMetaObject::invokeMethod(
@@ -344,6 +356,7 @@ QWidget* DashboardScreen::buildContent(int width) {
   replaceBlock(metrics_, buildSwipeableMetricCards(state_->figures(), width));
   col->addSpacing(16);
   replaceBlock(details_, buildDashboardDetailSections(width >= kWideContentFrom));
+  salesShown_ = salesInputs(width);
   col->addSpacing(16);
   productsBlock_ = new DashboardProductsSection(state_->productInventory, width >= kWideContentFrom,
                                                 state_->isLoading, state_->formatDateShort(), width,

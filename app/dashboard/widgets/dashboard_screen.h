@@ -61,8 +61,11 @@ class DashboardScreen : public QWidget {
   bool canOpenReceiptHistory() const;
 
   // Rebuilds the body at once (a change of the state rebuilds it on the
-  // next turn of the event loop).
-  void rebuildNow() { rebuild(); }
+  // next turn of the event loop; one still queued is then dropped).
+  void rebuildNow() {
+    rebuildQueued_ = false;
+    rebuild();
+  }
 
   // The narrow strip's page (0..5) and what it shows.
   int metricPage() const { return state_->metricPageIndex; }
@@ -144,6 +147,21 @@ class DashboardScreen : public QWidget {
   };
   StockInputs productsShown_;
   StockInputs ingredientsShown_;
+  // What the cards and the sections were built from: the start of a
+  // reload (its loading flag) or a new stock report leaves them as they are.
+  struct SalesInputs {
+    QVariantMap summary;
+    QVariantMap cancellationStats;
+    QList<QVariantMap> chartData, topProducts, topToppings, hourlySales, paymentStats, tableStats, cashierStats;
+    QString label;
+    QString hourlySortMode;
+    int metricPage = 0;
+    bool history = false;
+    int category = -1;
+    bool operator==(const SalesInputs&) const = default;
+  };
+  SalesInputs salesInputs(int width) const;
+  SalesInputs salesShown_;
   // The stock sections' pages and views, kept across rebuilds.
   ProductsSectionState productsSection_;
   IngredientsSectionState ingredientsSection_;
