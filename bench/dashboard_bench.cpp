@@ -10,7 +10,7 @@
 // in at most twice the raw aggregate's time.
 //
 // Client: from the 180-day reply's bytes to the painted dashboard (decode,
-// apply, build the screen's body, paint it at 1280 by 860) with its 180
+// apply, redraw the screen's body, paint it at 1280 by 860) with its 180
 // chart points. Each sample gets its own amounts (the reply's money figures
 // scaled), so every report shows figures the screen has not shown before.
 // The target: 100 ms.

@@ -3,8 +3,10 @@
 // loading, error and content states, the period pills and the date range
 // picker, the six metric cards, the ranked and hourly sections and the
 // hand-overs to the table list and the receipt history. The screen draws
-// DashboardScreenState and rebuilds its body on every change. F5 and the
-// header's refresh button stand for the pull gesture.
+// DashboardScreenState on every change: in the same arrangement it keeps its
+// column and pills and builds again only the blocks whose figures changed;
+// a new arrangement, the loading or the error page builds the body anew.
+// F5 and the header's refresh button stand for the pull gesture.
 #pragma once
 
 #include <QPointer>
