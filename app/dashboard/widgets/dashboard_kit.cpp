@@ -18,7 +18,7 @@ namespace {
 // A plain-text label whose size hints come from a table shared by all the
 // dashboard's labels: a rebuild makes the same captions, titles and figures
 // again, and measuring each one anew (shaping Thai and emoji text, three
-// times a label) was most of the cost of showing a report. The key holds
+// times a label) was about half the cost of showing a report. The key holds
 // every input of QLabel's one-line measure, so an entry fits any label
 // with the same text, font and box.
 class MeasuredLabel : public QLabel {
@@ -29,8 +29,9 @@ class MeasuredLabel : public QLabel {
 
  protected:
   QSize hint(bool minimum) const {
-    // Wrapped text depends on the width it gets: QLabel measures it itself.
-    if (wordWrap() || textFormat() != Qt::PlainText)
+    // Wrapped text depends on the width it gets, and a picture is no text:
+    // QLabel measures those itself.
+    if (wordWrap() || textFormat() != Qt::PlainText || !pixmap().isNull())
       return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
     ensurePolished();
     const QMargins m = contentsMargins();
