@@ -10,20 +10,25 @@
 // in at most twice the raw aggregate's time.
 //
 // Client: from the 180-day reply's bytes to the painted dashboard (decode,
-// apply, build the screen's body, paint it at 1280 by 860) with its 180
-// chart points. The target: 100 ms.
+// apply, redraw the screen's body, paint it at 1280 by 860) with its 180
+// chart points. Each sample gets its own amounts (the reply's money figures
+// scaled), so every report shows figures the screen has not shown before.
+// The target: 100 ms.
 //
 // A timed tool, not part of the tests; run it from a Release build:
 //   cmake --preset release && cmake --build --preset release --target dashboard_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/dashboard_bench [orders] [samples]   (100000, 15)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <sqlite3.h>
 #include <vector>
@@ -219,6 +224,36 @@ double rawAggregateMs(const QString& file, qint64 fromMs, qint64 toMs, qint64* s
   return ms;
 }
 
+// The reply with its money figures (revenues, amounts, VAT) times factor,
+// counts kept.
+QJsonValue scaled(const QJsonValue& v, double factor, const QString& key = {}) {
+  if (v.isObject()) {
+    QJsonObject o = v.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) it.value() = scaled(it.value(), factor, it.key());
+    return o;
+  }
+  if (v.isArray()) {
+    QJsonArray a = v.toArray();
+    for (auto it = a.begin(); it != a.end(); ++it) *it = scaled(*it, factor, key);
+    return a;
+  }
+  const QString k = key.toLower();
+  const bool money = k.contains(QLatin1String("revenue")) || k.contains(QLatin1String("amount")) ||
+                     k.contains(QLatin1String("sales")) ||
+                     (k.contains(QLatin1String("vat")) && !k.contains(QLatin1String("avatar")) &&
+                      !k.contains(QLatin1String("mode")) && !k.contains(QLatin1String("rate")));
+  if (v.isDouble() && money) return std::round(v.toDouble() * factor * 100) / 100;
+  return v;
+}
+
+// The GUI thread's own CPU time: on a shared machine the wall time also
+// holds the waits for a core.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[v.size() / 2];
@@ -301,24 +336,35 @@ int main(int argc, char** argv) {
   settle.start();
   while (screen->state()->isLoading && settle.elapsed() < 30000) app.processEvents(QEventLoop::AllEvents, 50);
   for (int i = 0; i < 10; ++i) app.processEvents();
-  std::vector<double> client;
+  std::vector<QByteArray> replies;
+  for (int i = 0; i <= samples; ++i)
+    replies.push_back(
+        QJsonDocument(scaled(QJsonDocument::fromJson(reply180).object(), 1.0 + 0.013 * i).toObject()).toJson());
+  std::vector<double> client, clientCpu;
   int points = 0;
   for (int i = 0; i <= samples; ++i) {
     QElapsedTimer t;
     t.start();
-    const QVariantMap data = QJsonDocument::fromJson(reply180).object().toVariantMap().value("data").toMap();
+    const double cpuFrom = threadCpuMs();
+    const QVariantMap data = QJsonDocument::fromJson(replies[size_t(i)]).object().toVariantMap().value("data").toMap();
     screen->state()->applyReport(data, {}, {}, QStringLiteral("last180days"), std::nullopt);
     screen->rebuildNow();
     const QPixmap painted = window.grab();
     const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double cpu = threadCpuMs() - cpuFrom;
     points = int(screen->state()->chartData.size());
     if (painted.isNull()) return 1;
     app.processEvents();
-    if (i > 0) client.push_back(ms);
+    if (i > 0) {
+      client.push_back(ms);
+      clientCpu.push_back(cpu);
+    }
   }
   const double m = median(client);
   allMet = allMet && m <= 100;
-  std::printf("reply to painted dashboard (%d chart points, 1280x860): median %.2f ms, max %.2f ms (floor 100 ms) %s\n",
-              points, m, *std::max_element(client.begin(), client.end()), m <= 100 ? "met" : "NOT MET");
+  std::printf("reply to painted dashboard (%d chart points, 1280x860): median %.2f ms, max %.2f ms (floor 100 ms) %s"
+              "   [this thread's CPU: median %.2f ms, max %.2f ms]\n",
+              points, m, *std::max_element(client.begin(), client.end()), m <= 100 ? "met" : "NOT MET",
+              median(clientCpu), *std::max_element(clientCpu.begin(), clientCpu.end()));
   return allMet ? 0 : 2;
 }

@@ -3,11 +3,14 @@
 // today's summary, each as a table of cases.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 
 #include "core/currency_helper.h"
 #include "dashboard/dashboard_report.h"
+#include "dashboard/widgets/dashboard_kit.h"
 #include "dashboard/widgets/revenue_trend_chart.h"
 
 using namespace qv::dashboard;
@@ -380,3 +383,37 @@ TEST(DashboardToday, SummaryFromTheReport) {
 }
 
 }  // namespace
+
+// The dashboard's labels share measured sizes: each must still get the size
+// a plain label with its text and style gets, the same text in another font
+// or box included, and a cut line the cut of its own width.
+TEST(DashboardKit, SharedLabelSizesMatchTheirOwnMeasure) {
+  struct Case {
+    const char* text;
+    int px, weight;
+    bool tag;
+  };
+  const Case cases[] = {{"฿1,234.50", 12, 400, false}, {"฿1,234.50", 24, 800, false},
+                        {"🧾 จำนวนบิล", 11, 500, false}, {"🧾 จำนวนบิล", 11, 800, false},
+                        {"🧾 จำนวนบิล", 11, 700, true}};
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    std::unique_ptr<QLabel> shared(c.tag ? kit::tag(text, 0xff334155, 0xfff1f5f9, nullptr, c.px)
+                                         : kit::text(text, c.px, c.weight, 0xff0f172a));
+    QLabel plain(text);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setStyleSheet(shared->styleSheet());
+    plain.setSizePolicy(shared->sizePolicy());
+    EXPECT_EQ(shared->sizeHint(), plain.sizeHint()) << c.text << " " << c.px << " " << c.weight;
+    EXPECT_EQ(shared->minimumSizeHint(), plain.minimumSizeHint()) << c.text << " " << c.px << " " << c.weight;
+  }
+  const QString title = QStringLiteral("ยอดขายรวม (180 วันล่าสุด) ทั้งหมดของร้าน");
+  for (int width : {60, 140, 600}) {
+    std::unique_ptr<QLabel> line(kit::oneLine(title, 13, 700, 0xff0f172a));
+    line->ensurePolished();
+    line->resize(width, 20);
+    line->show();
+    EXPECT_EQ(line->text(), QFontMetrics(line->font()).elidedText(title, Qt::ElideRight, width)) << width;
+    EXPECT_EQ(line->toolTip(), title);
+  }
+}

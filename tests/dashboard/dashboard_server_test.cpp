@@ -393,6 +393,60 @@ TEST_F(DashboardScreens, ArrangementsByWidthWithTheirScreenshots) {
   }
 }
 
+// A new report in the same arrangement redraws the figures in the same
+// column: the pills and an unchanged stock section stay, the cards show the
+// new report, and nothing of the old cards is left behind.
+TEST_F(DashboardScreens, ANewReportRedrawsTheFiguresInTheSameColumn) {
+  DashboardScreen* screen = open(1280);
+  DashboardScreenState& st = *screen->state();
+  const auto single = [&](const char* name) {
+    const QList<QLabel*> found = screen->findChildren<QLabel*>(name);
+    EXPECT_EQ(found.size(), 1) << name;
+    return found.value(0);
+  };
+  const auto money = [](double v) { return CurrencyHelper::format(QVariant(v)); };
+  QWidget* content = screen->findChild<QWidget*>("dashboard-content");
+  QPushButton* pill30 = screen->findChild<QPushButton*>("dashboard-pill-last30days");
+  ASSERT_NE(content, nullptr);
+  ASSERT_NE(pill30, nullptr);
+  EXPECT_EQ(single("revenue-total")->text(), money(st.figures().totalSales));
+
+  st.selectPeriod("last30days");
+  ASSERT_TRUE(waitFetch(st));
+  qvtest::processEvents(8);
+  EXPECT_EQ(screen->findChild<QWidget*>("dashboard-content"), content);
+  EXPECT_EQ(screen->findChild<QPushButton*>("dashboard-pill-last30days"), pill30);
+  EXPECT_TRUE(pill30->styleSheet().contains("font-weight: 700"));
+  EXPECT_FALSE(screen->findChild<QPushButton*>("dashboard-pill-last7days")->styleSheet().contains("font-weight: 700"));
+  const auto direct = report(qv::localNow().date().addDays(-29).toString("yyyy-MM-dd"),
+                             qv::localNow().date().toString("yyyy-MM-dd"));
+  const double sales = direct.json.value("data").toObject().value("summary").toObject().value("totalRevenue").toDouble();
+  EXPECT_NEAR(st.figures().totalSales, sales, 0.001);
+  EXPECT_EQ(single("revenue-total")->text(), money(sales));
+  QWidget* card = single("revenue-total");
+  while (card && card->objectName() != "metric-card") card = card->parentWidget();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->findChild<QLabel*>("card-title")->toolTip(), QStringLiteral("ยอดขายรวม (30 วันล่าสุด)"));
+
+  // The same sales figures twice over with the stock reports kept: the
+  // stock sections are the ones already shown; other figures are redrawn.
+  auto* products = screen->findChild<DashboardProductsSection*>();
+  QVariantMap data{{"summary", st.summary},           {"chartData", QVariantList()},
+                   {"topProducts", QVariantList()},   {"topToppings", QVariantList()},
+                   {"hourlySales", QVariantList()},   {"paymentStats", QVariantList()},
+                   {"tableStats", QVariantList()},    {"cashierStats", QVariantList()},
+                   {"cancellationStats", st.cancellationStats}};
+  QVariantMap summary = st.summary;
+  summary["totalRevenue"] = sales + 1234.5;
+  data["summary"] = summary;
+  st.applyReport(data, {}, {}, st.dateMode, st.customRange);
+  qvtest::processEvents(8);
+  EXPECT_EQ(screen->findChild<DashboardProductsSection*>(), products);
+  EXPECT_EQ(single("revenue-total")->text(), money(sales + 1234.5));
+  EXPECT_NE(screen->findChild<QWidget*>("chart-empty"), nullptr);
+  EXPECT_TRUE(screen->findChildren<QWidget*>("product-row").isEmpty());
+}
+
 TEST_F(DashboardScreens, BothStockSectionsShowTheServersFigures) {
   DashboardScreen* screen = open(1280);
   // The demo's waste lies four weeks back.

@@ -1,6 +1,7 @@
 #include "dashboard/widgets/dashboard_kit.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,22 +15,80 @@ namespace qv::dashboard::kit {
 
 namespace {
 
-class ElidingLabel : public QLabel {
+// A plain-text label whose size hints come from a table shared by all the
+// dashboard's labels: a rebuild makes the same captions, titles and figures
+// again, and measuring each one anew (shaping Thai and emoji text, three
+// times a label) was about half the cost of showing a report. The key holds
+// every input of QLabel's one-line measure, so an entry fits any label
+// with the same text, font and box.
+class MeasuredLabel : public QLabel {
  public:
-  ElidingLabel(QString full, QWidget* parent) : QLabel(parent), full_(std::move(full)) {
-    setTextFormat(Qt::PlainText);
+  explicit MeasuredLabel(const QString& t, QWidget* parent) : QLabel(t, parent) { setTextFormat(Qt::PlainText); }
+  QSize sizeHint() const override { return hint(false); }
+  QSize minimumSizeHint() const override { return hint(true); }
+
+ protected:
+  QSize hint(bool minimum) const {
+    // Wrapped text depends on the width it gets, and a picture is no text:
+    // QLabel measures those itself.
+    if (wordWrap() || textFormat() != Qt::PlainText || !pixmap().isNull())
+      return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
+    ensurePolished();
+    const QMargins m = contentsMargins();
+    const QSize least = minimumSize();
+    QString key;
+    key.reserve(text().size() + 96);
+    key += font().key();
+    key += QStringLiteral("|%1,%2,%3,%4|%5,%6,%7|%8,%9|%10,%11,%12|")
+               .arg(m.left())
+               .arg(m.top())
+               .arg(m.right())
+               .arg(m.bottom())
+               .arg(margin())
+               .arg(indent())
+               .arg(frameWidth())
+               .arg(least.width())
+               .arg(least.height())
+               .arg(int(alignment()))
+               .arg(int(layoutDirection()))
+               .arg(logicalDpiY());
+    key += text();
+    static QHash<QString, std::pair<QSize, QSize>> sizes;
+    auto it = sizes.constFind(key);
+    if (it == sizes.constEnd()) {
+      if (sizes.size() > 4000) sizes.clear();
+      it = sizes.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+    }
+    return minimum ? it->second : it->first;
+  }
+};
+
+class ElidingLabel : public MeasuredLabel {
+ public:
+  ElidingLabel(QString full, QWidget* parent) : MeasuredLabel(QString(), parent), full_(std::move(full)) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setToolTip(full_);
   }
-  QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
+  QSize minimumSizeHint() const override { return {20, hint(true).height()}; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
     QLabel::resizeEvent(e);
-    setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    setText(elided(full_, font(), width()));
   }
 
  private:
+  // The cut text by text, font and width, shared like the size hints.
+  static QString elided(const QString& full, const QFont& f, int width) {
+    const QString key = f.key() + QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + full;
+    static QHash<QString, QString> cut;
+    auto it = cut.constFind(key);
+    if (it == cut.constEnd()) {
+      if (cut.size() > 4000) cut.clear();
+      it = cut.insert(key, QFontMetrics(f).elidedText(full, Qt::ElideRight, width));
+    }
+    return *it;
+  }
   QString full_;
 };
 
@@ -99,8 +158,7 @@ QString style(int px, int weight, QRgb colour) {
 }  // namespace
 
 QLabel* text(const QString& t, int px, int weight, QRgb colour, QWidget* parent) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
+  auto* l = new MeasuredLabel(t, parent);
   l->setStyleSheet(style(px, weight, colour));
   return l;
 }
@@ -113,8 +171,7 @@ QLabel* oneLine(const QString& t, int px, int weight, QRgb colour, QWidget* pare
 }
 
 QLabel* tag(const QString& t, QRgb ink, QRgb ground, QWidget* parent, int px) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
+  auto* l = new MeasuredLabel(t, parent);
   l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px; "
                                   "font-size: %3px; font-weight: 700;")
                        .arg(ui::css(ink), ui::css(ground))
@@ -124,8 +181,7 @@ QLabel* tag(const QString& t, QRgb ink, QRgb ground, QWidget* parent, int px) {
 }
 
 QLabel* iconTile(const QString& symbol, QRgb tint, int size, QWidget* parent, int radius) {
-  auto* l = new QLabel(symbol, parent);
-  l->setTextFormat(Qt::PlainText);
+  auto* l = new MeasuredLabel(symbol, parent);
   l->setAlignment(Qt::AlignCenter);
   l->setFixedSize(size, size);
   l->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; font-size: %3px;")

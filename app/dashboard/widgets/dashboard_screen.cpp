@@ -158,6 +158,7 @@ void DashboardScreen::scheduleRebuild() {
   QMetaObject::invokeMethod(
       this,
       [this] {
+        if (!rebuildQueued_) return;  // rebuildNow() has drawn this change
         rebuildQueued_ = false;
         rebuild();
       },
@@ -187,8 +188,19 @@ void DashboardScreen::refreshHeader() {
   }
 }
 
+int DashboardScreen::contentCategory(int width) {
+  return int(metricLayoutFor(width)) * 2 + (width >= kWideContentFrom ? 1 : 0);
+}
+
 void DashboardScreen::rebuild() {
   refreshHeader();
+  const bool content = !(state_->isLoading && state_->summary.isEmpty()) &&
+                       !(!state_->errorMessage.isEmpty() && state_->summary.isEmpty());
+  const int width = std::max(320, bodyHost_->width() - 12);
+  if (content && scroll_ && content_ && contentCategory(width) == contentCategory_) {
+    updateContent(width);
+    return;
+  }
   const int scrollY = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
   if (body_) {
     body_->hide();
@@ -203,8 +215,61 @@ void DashboardScreen::rebuild() {
   }
 }
 
+void DashboardScreen::replaceBlock(QPointer<QWidget>& slot, QWidget* fresh) {
+  if (slot) {
+    delete contentColumn_->replaceWidget(slot, fresh);
+    slot->hide();
+    slot->deleteLater();
+  } else {
+    contentColumn_->addWidget(fresh);
+  }
+  slot = fresh;
+}
+
+DashboardScreen::SalesInputs DashboardScreen::salesInputs(int width) const {
+  const DashboardScreenState& s = *state_;
+  return {s.summary,      s.cancellationStats, s.chartData,        s.topProducts,      s.topToppings,
+          s.hourlySales,  s.paymentStats,      s.tableStats,       s.cashierStats,     s.formatDateShort(),
+          s.hourlySortMode, s.metricPageIndex, canOpenReceiptHistory(), contentCategory(width)};
+}
+
+void DashboardScreen::updateContent(int width) {
+  const int scrollY = scroll_->verticalScrollBar()->value();
+  refreshPills();
+  SalesInputs sales = salesInputs(width);
+  if (!(sales == salesShown_)) {
+    replaceBlock(metrics_, buildSwipeableMetricCards(state_->figures(), width));
+    replaceBlock(details_, buildDashboardDetailSections(width >= kWideContentFrom));
+    salesShown_ = std::move(sales);
+  }
+  placeStockSections(width);
+  QPointer<QScrollArea> s = scroll_;
+  QMetaObject::invokeMethod(
+      this, [s, scrollY] { if (s) s->verticalScrollBar()->setValue(scrollY); }, Qt::QueuedConnection);
+}
+
+void DashboardScreen::placeStockSections(int width) {
+  const bool wide = width >= kWideContentFrom;
+  const QString label = state_->formatDateShort();
+  const StockInputs products{state_->productInventory, wide, state_->isLoading, label, width};
+  if (!productsBlock_ || !(products == productsShown_)) {
+    replaceBlock(productsBlock_, new DashboardProductsSection(products.report, wide, products.loading, label, width,
+                                                             &productsSection_));
+    productsShown_ = products;
+  }
+  const StockInputs ingredients{state_->ingredientInventory, wide, state_->isLoading, label, width};
+  if (!ingredientsBlock_ || !(ingredients == ingredientsShown_)) {
+    replaceBlock(ingredientsBlock_, new DashboardIngredientsSection(ingredients.report, wide, ingredients.loading,
+                                                                   label, width, &ingredientsSection_));
+    ingredientsShown_ = ingredients;
+  }
+}
+
 QWidget* DashboardScreen::buildBody() {
   scroll_ = nullptr;
+  content_ = nullptr;
+  contentColumn_ = nullptr;
+  contentCategory_ = -1;
   if (state_->isLoading && state_->summary.isEmpty()) {
     auto* box = new QWidget(bodyHost_);
     auto* lay = new QVBoxLayout(box);
@@ -257,10 +322,9 @@ QWidget* DashboardScreen::buildBody() {
   scroll->setWidget(content);
   scroll_ = scroll;
   auto* watcher = new QObject(scroll);
-  const auto category = [](int w) {
-    return int(metricLayoutFor(w)) * 2 + (w >= kWideContentFrom ? 1 : 0);
-  };
+  const auto category = [](int w) { return contentCategory(w); };
   const int built = category(width);
+  contentCategory_ = built;
   struct Filter : QObject {
     std::function<bool(QObject*, QEvent*)> fn;
     bool eventFilter(QObject* o, QEvent* e) override { return fn(o, e); }
@@ -282,21 +346,31 @@ QWidget* DashboardScreen::buildContent(int width) {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("dashboard-content"));
   auto* col = new QVBoxLayout(content);
+  content_ = content;
+  contentColumn_ = col;
+  metrics_ = details_ = productsBlock_ = ingredientsBlock_ = nullptr;
   col->setContentsMargins(0, 0, 6, 16);
   col->setSpacing(0);
   col->addWidget(buildDateFilterPills());
   col->addSpacing(12);
-  col->addWidget(buildSwipeableMetricCards(state_->figures(), width));
+  replaceBlock(metrics_, buildSwipeableMetricCards(state_->figures(), width));
   col->addSpacing(16);
-  const bool wide = width >= kWideContentFrom;
-  col->addWidget(buildDashboardDetailSections(wide));
+  replaceBlock(details_, buildDashboardDetailSections(width >= kWideContentFrom));
+  salesShown_ = salesInputs(width);
   col->addSpacing(16);
-  const QString label = state_->formatDateShort();
-  col->addWidget(new DashboardProductsSection(state_->productInventory, wide, state_->isLoading, label, width,
-                                              &productsSection_, content));
+  productsBlock_ = new DashboardProductsSection(state_->productInventory, width >= kWideContentFrom,
+                                                state_->isLoading, state_->formatDateShort(), width,
+                                                &productsSection_, content);
+  productsShown_ = {state_->productInventory, width >= kWideContentFrom, state_->isLoading,
+                    state_->formatDateShort(), width};
+  col->addWidget(productsBlock_);
   col->addSpacing(28);
-  col->addWidget(new DashboardIngredientsSection(state_->ingredientInventory, wide, state_->isLoading, label, width,
-                                                 &ingredientsSection_, content));
+  ingredientsBlock_ = new DashboardIngredientsSection(state_->ingredientInventory, width >= kWideContentFrom,
+                                                      state_->isLoading, state_->formatDateShort(), width,
+                                                      &ingredientsSection_, content);
+  ingredientsShown_ = {state_->ingredientInventory, width >= kWideContentFrom, state_->isLoading,
+                       state_->formatDateShort(), width};
+  col->addWidget(ingredientsBlock_);
   col->addStretch(1);
   return content;
 }
@@ -313,27 +387,46 @@ QWidget* DashboardScreen::buildDateFilterPills() {
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(0, 2, 0, 2);
   row->setSpacing(8);
+  pillButtons_.clear();
+  pillsShownFor_.clear();
   for (const Pill& p : kPills) {
     const QString key = QString::fromLatin1(p.key);
     auto* b = new QPushButton(QString::fromUtf8(p.label), strip);
     b->setObjectName(QStringLiteral("dashboard-pill-") + key);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(pillStyle(state_->dateMode == key));
     connect(b, &QPushButton::clicked, this, [this, key] { state_->selectPeriod(key); });
     row->addWidget(b);
+    pillButtons_ << b;
   }
-  const bool custom = state_->dateMode == QLatin1String("custom");
-  auto* c = new QPushButton(
-      ui::glyphIcon(ui::Glyph::Calendar, custom ? QColor(Qt::white) : QColor::fromRgba(ui::colors::kSlate500)),
-      custom ? state_->formatDateShort() : kCustomPill, strip);
+  auto* c = new QPushButton(strip);
   c->setObjectName(QStringLiteral("dashboard-pill-custom"));
   c->setCursor(Qt::PointingHandCursor);
-  c->setStyleSheet(pillStyle(custom));
   connect(c, &QPushButton::clicked, this, [this] { startDetached(selectCustomDateRange()); });
   row->addWidget(c);
+  pillButtons_ << c;
   row->addStretch(1);
   scroll->setWidget(strip);
+  refreshPills();
   return scroll;
+}
+
+void DashboardScreen::refreshPills() {
+  // A style sheet set again polishes its button again: only on a change.
+  const QString label = state_->formatDateShort();
+  const QString shownFor = state_->dateMode + QLatin1Char('|') + label;
+  if (shownFor == pillsShownFor_ || pillButtons_.size() != int(std::size(kPills)) + 1) return;
+  const QString before = pillsShownFor_.section(QLatin1Char('|'), 0, 0);
+  const bool first = pillsShownFor_.isEmpty();
+  pillsShownFor_ = shownFor;
+  for (int i = 0; i < int(std::size(kPills)); ++i) {
+    const QString key = QString::fromLatin1(kPills[i].key);
+    if (first || key == before || key == state_->dateMode) pillButtons_[i]->setStyleSheet(pillStyle(state_->dateMode == key));
+  }
+  const bool custom = state_->dateMode == QLatin1String("custom");
+  QPushButton* c = pillButtons_.last();
+  c->setIcon(ui::glyphIcon(ui::Glyph::Calendar, custom ? QColor(Qt::white) : QColor::fromRgba(ui::colors::kSlate500)));
+  c->setText(custom ? label : kCustomPill);
+  c->setStyleSheet(pillStyle(custom));
 }
 
 QWidget* DashboardScreen::buildEmptySection(const QString& message) {

@@ -3,8 +3,10 @@
 // loading, error and content states, the period pills and the date range
 // picker, the six metric cards, the ranked and hourly sections and the
 // hand-overs to the table list and the receipt history. The screen draws
-// DashboardScreenState and rebuilds its body on every change. F5 and the
-// header's refresh button stand for the pull gesture.
+// DashboardScreenState on every change: in the same arrangement it keeps its
+// column and pills and builds again only the blocks whose figures changed;
+// a new arrangement, the loading or the error page builds the body anew.
+// F5 and the header's refresh button stand for the pull gesture.
 #pragma once
 
 #include <QPointer>
@@ -61,8 +63,11 @@ class DashboardScreen : public QWidget {
   bool canOpenReceiptHistory() const;
 
   // Rebuilds the body at once (a change of the state rebuilds it on the
-  // next turn of the event loop).
-  void rebuildNow() { rebuild(); }
+  // next turn of the event loop; one still queued is then dropped).
+  void rebuildNow() {
+    rebuildQueued_ = false;
+    rebuild();
+  }
 
   // The narrow strip's page (0..5) and what it shows.
   int metricPage() const { return state_->metricPageIndex; }
@@ -79,7 +84,15 @@ class DashboardScreen : public QWidget {
   void refreshHeader();
   QWidget* buildBody();
   QWidget* buildContent(int width);
+  // A new report or choice on the content shown in the same arrangement:
+  // the pills and the stock sections stay (redone only when what they show
+  // changed), the cards and the sections are replaced in their places.
+  void updateContent(int width);
+  void placeStockSections(int width);
+  void replaceBlock(QPointer<QWidget>& slot, QWidget* fresh);
+  static int contentCategory(int width);
   QWidget* buildDateFilterPills();
+  void refreshPills();
   QWidget* buildEmptySection(const QString& message);
 
   // Metric cards (dashboard_cards.cpp).
@@ -114,6 +127,43 @@ class DashboardScreen : public QWidget {
   QVBoxLayout* bodyLayout_ = nullptr;
   QPointer<QWidget> body_;
   QPointer<QScrollArea> scroll_;
+  // The content's column and its blocks, kept while the arrangement holds.
+  QPointer<QWidget> content_;
+  QVBoxLayout* contentColumn_ = nullptr;
+  int contentCategory_ = -1;
+  QPointer<QWidget> metrics_;
+  QPointer<QWidget> details_;
+  QPointer<QWidget> productsBlock_;
+  QPointer<QWidget> ingredientsBlock_;
+  QList<QPushButton*> pillButtons_;  // the presets in order, then the custom pill
+  QString pillsShownFor_;
+  // What each stock section was built from: it is built again only when
+  // one of these differs.
+  struct StockInputs {
+    QVariantMap report;
+    bool wide = false;
+    bool loading = false;
+    QString label;
+    int width = 0;
+    bool operator==(const StockInputs&) const = default;
+  };
+  StockInputs productsShown_;
+  StockInputs ingredientsShown_;
+  // What the cards and the sections were built from: the start of a
+  // reload (its loading flag) or a new stock report leaves them as they are.
+  struct SalesInputs {
+    QVariantMap summary;
+    QVariantMap cancellationStats;
+    QList<QVariantMap> chartData, topProducts, topToppings, hourlySales, paymentStats, tableStats, cashierStats;
+    QString label;
+    QString hourlySortMode;
+    int metricPage = 0;
+    bool history = false;
+    int category = -1;
+    bool operator==(const SalesInputs&) const = default;
+  };
+  SalesInputs salesInputs(int width) const;
+  SalesInputs salesShown_;
   // The stock sections' pages and views, kept across rebuilds.
   ProductsSectionState productsSection_;
   IngredientsSectionState ingredientsSection_;
