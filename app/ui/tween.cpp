@@ -51,7 +51,9 @@ void Tween::runTo(double target) {
     emit finished();
     return;
   }
-  ticker_->start();
+  // A running ticker carries on: every tick reads the time anyway, and a
+  // list that restarts the slides of many rows at once then arms no timer.
+  if (!ticker_->isActive()) ticker_->start();
 }
 
 void Tween::tick() {
