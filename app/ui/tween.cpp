@@ -51,9 +51,7 @@ void Tween::runTo(double target) {
     emit finished();
     return;
   }
-  // A running ticker carries on: every tick reads the time anyway, and a
-  // list that restarts the slides of many rows at once then arms no timer.
-  if (!ticker_->isActive()) ticker_->start();
+  ticker_->start();
 }
 
 void Tween::tick() {

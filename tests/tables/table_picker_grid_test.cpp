@@ -1,7 +1,8 @@
 // The table picker's grid widget on its own: a new snapshot updates the
 // cards and tabs already shown, a tap hands on the table's latest record,
-// cards sliding to new places during a drag end there at one size, and the
-// scroll bar's kept picture is what the style draws for its place.
+// cards sliding to new places during a drag end there at one size (cards out
+// of view jump there), and the scroll bar's kept picture is what the style
+// draws for its place. The drags here are never dropped: nothing is saved.
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -142,7 +143,22 @@ TEST_F(PickerGrid, CardsSlidingDuringADragEndInTheirNewCellsAtOneSize) {
     EXPECT_EQ(shown[i]->size(), shown[0]->size()) << i;
     EXPECT_LE(cell.right(), grid->findChild<QScrollArea*>("table_selector_scroll")->viewport()->width()) << i;
   }
-  grid->finishTableDrag();
+}
+
+TEST_F(PickerGrid, ACardOutOfViewTakesItsNewPlaceAtOnceWhileASeenOneSlides) {
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+  open(tables(120));
+  grid->state().startTableDrag("t1");
+  clock.advance(1000);
+  // Every table from t2 to t100 moves back one cell.
+  emit grid->tableDrag()->hovered("t1", "t100");
+  TableCard* seen = grid->cardFor("t7");   // first in the second row, now last in the first
+  TableCard* below = grid->cardFor("t90");  // far below the view
+  EXPECT_EQ(seen->parentWidget()->pos(), grid->cellRect(6).toRect().topLeft());
+  EXPECT_EQ(below->parentWidget()->pos(), grid->cellRect(88).toRect().topLeft());
+  clock.advance(ui::IosSlideAnimationItem::kSlideMs + 20);
+  EXPECT_EQ(seen->parentWidget()->pos(), grid->cellRect(5).toRect().topLeft());
 }
 
 TEST_F(PickerGrid, TheScrollBarKeepsThePictureTheStyleDrawsForItsPlace) {

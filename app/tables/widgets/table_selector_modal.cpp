@@ -621,6 +621,10 @@ void TableSelectorGridContent::layoutCards(const QList<QVariantMap>& visible) {
   const double sp = spacing(params_.isDialog);
   const QRectF last = cellRect(std::max(0, rows * cols - 1));
   canvas_->resize(scroll_->viewport()->width(), rows == 0 ? 0 : int(std::ceil(last.bottom() + sp)));
+  // The part of the canvas in view: a card seen neither before nor after a
+  // move takes its new place at once, so a move across many rows does not
+  // start a slide for every card it shifts.
+  const QRect seen(canvas_->mapFrom(scroll_->viewport(), QPoint(0, 0)), scroll_->viewport()->size());
   for (int i = 0; i < visible.size(); ++i) {
     const QString& key = keys[i];
     const QString id = key.startsWith(QLatin1Char('#')) ? QString() : key;
@@ -641,7 +645,8 @@ void TableSelectorGridContent::layoutCards(const QList<QVariantMap>& visible) {
     const QRect cell = cellRect(i).toRect();
     if (slide->size() != cell.size()) slide->resize(cell.size());
     // Cards slide to their new places only while a table is dragged.
-    if (slide->layoutOffset() != QPointF(cell.topLeft()) || fresh) slide->setLayoutOffset(cell.topLeft(), dragging);
+    if (slide->layoutOffset() != QPointF(cell.topLeft()) || fresh)
+      slide->setLayoutOffset(cell.topLeft(), dragging && (seen.intersects(slide->geometry()) || seen.intersects(cell)));
     if (slide->isHidden()) slide->show();
   }
 }
