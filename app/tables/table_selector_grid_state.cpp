@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <QJsonDocument>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/natural_sort_helper.h"
@@ -42,8 +43,10 @@ QSet<QString> TableSelectorGridState::orderedTableIds(const QList<QVariantMap>& 
   return out;
 }
 
-bool TableSelectorGridState::hasOrder(const QVariantMap& table) const {
-  const QString id = idOfTable(table).trimmed().toLower();
+bool TableSelectorGridState::hasOrder(const QVariantMap& table) const { return hasOrderId(idOfTable(table)); }
+
+bool TableSelectorGridState::hasOrderId(const QString& tableId) const {
+  const QString id = tableId.trimmed().toLower();
   return !id.isEmpty() && orderedIds_.contains(id);
 }
 
@@ -117,7 +120,14 @@ bool TableSelectorGridState::liveReorderTable(const QString& draggedId, const QS
   if (from < 0 || to < 0 || from == to) return false;
   QVariantMap moved = orderedTables.takeAt(from);
   orderedTables.insert(to, std::move(moved));
-  for (qsizetype i = 0; i < orderedTables.size(); ++i) orderedTables[i].insert("sort_order", qint64(i));
+  // Only the records whose number changes are written: the rest stay shared
+  // with the snapshot instead of being copied on every step of a drag.
+  for (qsizetype i = 0; i < orderedTables.size(); ++i) {
+    const QVariantMap& t = std::as_const(orderedTables)[i];
+    const auto at = t.constFind(QStringLiteral("sort_order"));
+    if (at != t.constEnd() && at->typeId() == QMetaType::LongLong && at->toLongLong() == i) continue;
+    orderedTables[i].insert("sort_order", qint64(i));
+  }
   tableOrderChanged = true;
   return true;
 }

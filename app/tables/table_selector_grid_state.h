@@ -67,6 +67,7 @@ class TableSelectorGridState {
   // Read from the snapshot's orders gathered once per snapshot: every card
   // asks on every redraw.
   bool hasOrder(const QVariantMap& table) const;
+  bool hasOrderId(const QString& tableId) const;
   static QSet<QString> orderedTableIds(const QList<QVariantMap>& orders);
 
   // ---- table drag -----------------------------------------------------------

@@ -1,16 +1,20 @@
 #include "tables/widgets/table_selector_modal.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -63,7 +67,20 @@ void BlinkingGreenDot::showEvent(QShowEvent*) {
 void BlinkingGreenDot::hideEvent(QHideEvent*) { pulse_->stop(); }
 
 void BlinkingGreenDot::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+  const qreal dpr = devicePixelRatioF();
+  const double v = pulse_->value();
+  if (frame_.isNull() || frameValue_ != v || frame_.size() != size() * dpr) {
+    frame_ = QPixmap(size() * dpr);
+    frame_.setDevicePixelRatio(dpr);
+    frame_.fill(Qt::transparent);
+    frameValue_ = v;
+    QPainter into(&frame_);
+    paintDot(into);
+  }
+  QPainter(this).drawPixmap(0, 0, frame_);
+}
+
+void BlinkingGreenDot::paintDot(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF c = QRectF(rect()).center();
   p.translate(c);
@@ -87,30 +104,24 @@ TableCard::TableCard(QWidget* parent) : QWidget(parent), dot_(new BlinkingGreenD
   dot_->hide();
 }
 
-QString TableCard::labelText() const {
-  const QVariant l = params_.table.value("label");
-  return read::absent(l) || read::text(l).isEmpty() ? QStringLiteral("-") : read::text(l);
-}
-
-QString TableCard::zoneText() const { return TableSelectorGridState::zoneOf(params_.table); }
-
 void TableCard::setParams(Params p) {
-  // Snapshots come often and most cards stay as they were: only the tap
-  // action is renewed then (it holds the new record).
-  const auto showsAlike = [](const QVariantMap& a, const QVariantMap& b) {
-    return read::text(a.value("id")) == read::text(b.value("id")) &&
-           read::text(a.value("label")) == read::text(b.value("label")) &&
-           TableSelectorGridState::zoneOf(a) == TableSelectorGridState::zoneOf(b);
+  // Snapshots come often and most cards stay as they were: then only the
+  // record is taken.
+  const auto textOf = [&p](const QString& key) {
+    const auto at = p.table.constFind(key);
+    return at == p.table.constEnd() || read::absent(*at) ? QString() : read::text(*at);
   };
-  const bool same = p.hasOrder == params_.hasOrder && p.gap == params_.gap && p.isDialog == params_.isDialog &&
-                    !params_.table.isEmpty() && showsAlike(p.table, params_.table);
-  if (same) {
-    params_.table = std::move(p.table);
-    params_.onTap = std::move(p.onTap);
-    return;
-  }
-  const QString id = read::absent(p.table.value("id")) ? QString() : read::text(p.table.value("id"));
+  const QString id = textOf(QStringLiteral("id"));
+  QString label = textOf(QStringLiteral("label"));
+  if (label.isEmpty()) label = QStringLiteral("-");
+  QString zone = TableSelectorGridState::zoneOf(p.table);
+  const bool same = !params_.table.isEmpty() && p.hasOrder == params_.hasOrder && p.gap == params_.gap &&
+                    p.isDialog == params_.isDialog && id == id_ && label == label_ && zone == zone_;
   params_ = std::move(p);
+  if (same) return;
+  id_ = id;
+  label_ = std::move(label);
+  zone_ = std::move(zone);
   setObjectName(QStringLiteral("modal_table_target_") + id);
   setAccessibleName(TableSelectorGridState::accessibleName(params_.table, params_.hasOrder));
   dot_->setVisible(params_.hasOrder && !params_.gap);
@@ -155,7 +166,7 @@ void TableCard::mouseReleaseEvent(QMouseEvent* e) {
   const bool tap = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
   pressed_ = false;
   update();
-  if (tap && params_.onTap) params_.onTap();
+  if (tap && onTap_) onTap_();
 }
 
 void TableCard::paintEvent(QPaintEvent*) {
@@ -237,12 +248,17 @@ ZoneChip::ZoneChip(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void ZoneChip::setZone(const QString& zone, int count, bool selected) {
+  const QString label = zone + QStringLiteral(" (") + QString::number(count) + QStringLiteral(")");
+  // Every snapshot sets every chip: one that reads the same keeps its
+  // place in the row and its picture.
+  if (zone == zone_ && selected == selected_ && label == text()) return;
+  const bool resized = label != text() || (zone == kAllZones) != (zone_ == kAllZones);
   zone_ = zone;
   selected_ = selected;
-  setText(zone + QStringLiteral(" (") + QString::number(count) + QStringLiteral(")"));
-  setObjectName(QStringLiteral("zone_target_") + zone);
-  setAccessibleName(text());
-  updateGeometry();
+  setText(label);
+  setAccessibleName(label);
+  cache_ = QPixmap();
+  if (resized) updateGeometry();
   update();
 }
 
@@ -252,8 +268,25 @@ QSize ZoneChip::sizeHint() const {
   return {int(QFontMetricsF(f).horizontalAdvance(text())) + 28 + icon, 38};
 }
 
+void ZoneChip::resizeEvent(QResizeEvent* e) {
+  QAbstractButton::resizeEvent(e);
+  cache_ = QPixmap();
+}
+
 void ZoneChip::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+  // Drawn once into a picture of its own, as the cards are.
+  const qreal dpr = devicePixelRatioF();
+  if (cache_.isNull() || cache_.size() != size() * dpr) {
+    cache_ = QPixmap(size() * dpr);
+    cache_.setDevicePixelRatio(dpr);
+    cache_.fill(Qt::transparent);
+    QPainter into(&cache_);
+    paintChip(into);
+  }
+  QPainter(this).drawPixmap(0, 0, cache_);
+}
+
+void ZoneChip::paintChip(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 2.5, -0.5, -2.5);
   p.setPen(selected_ ? Qt::NoPen : QPen(ui::color(pal::kSlate200), 1));
@@ -273,9 +306,68 @@ void ZoneChip::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------------ grid
 
+namespace {
+
+// The grid's scroll bar keeps its picture while nothing it shows changes:
+// every redraw of the grid repaints it, and the style draws its groove with
+// gradients over its whole height. Under the pointer or while a button is
+// held it is drawn as the style draws it, hover and press included.
+class GridScrollBar final : public QScrollBar {
+ public:
+  explicit GridScrollBar(Qt::Orientation o) : QScrollBar(o) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+      cache_ = QPixmap();
+      QScrollBar::paintEvent(e);
+      return;
+    }
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    opt.subControls = QStyle::SC_All;
+    opt.activeSubControls = QStyle::SC_None;
+    const qreal dpr = devicePixelRatioF();
+    const Drawn drawn{size(), dpr, int(opt.state), opt.minimum, opt.maximum, opt.sliderPosition, opt.pageStep,
+                      opt.singleStep, opt.upsideDown, opt.palette.cacheKey(), style()};
+    if (cache_.isNull() || !(drawn == drawn_)) {
+      cache_ = QPixmap(size() * dpr);
+      cache_.setDevicePixelRatio(dpr);
+      cache_.fill(Qt::transparent);
+      QPainter into(&cache_);
+      style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &into, this);
+      drawn_ = drawn;
+    }
+    QPainter(this).drawPixmap(0, 0, cache_);
+  }
+
+ private:
+  struct Drawn {
+    QSize size;
+    qreal dpr = 0;
+    int state = 0;
+    int minimum = 0, maximum = 0, position = 0, pageStep = 0, singleStep = 0;
+    bool upsideDown = false;
+    qint64 palette = 0;
+    const QStyle* style = nullptr;
+    bool operator==(const Drawn& o) const {
+      return size == o.size && dpr == o.dpr && state == o.state && minimum == o.minimum && maximum == o.maximum &&
+             position == o.position && pageStep == o.pageStep && singleStep == o.singleStep &&
+             upsideDown == o.upsideDown && palette == o.palette && style == o.style;
+    }
+  };
+  QPixmap cache_;
+  Drawn drawn_;
+};
+
+}  // namespace
+
 TableSelectorGridContent::TableSelectorGridContent(const TableSelectorData& snapshot, Params params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {
   setObjectName(QStringLiteral("table_selector_grid"));
+  // The grid lies inside the picker's white card: painting that white
+  // itself spares every redraw of the grid the barrier and the card below.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   state_.open(snapshot);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -311,6 +403,7 @@ TableSelectorGridContent::TableSelectorGridContent(const TableSelectorData& snap
   scroll_->setObjectName(QStringLiteral("table_selector_scroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBar(new GridScrollBar(Qt::Vertical));
   scroll_->viewport()->setAutoFillBackground(false);
   canvas_ = new QWidget;
   canvas_->setObjectName(QStringLiteral("table_selector_canvas"));
@@ -403,24 +496,39 @@ QRectF TableSelectorGridContent::cellRect(int index) const {
   const double sp = spacing(d);
   const double w = (scroll_->viewport()->width() - (cols - 1) * sp) / cols;
   const double h = w / aspect(d);
-  return {(index % cols) * (w + sp), (index / cols) * (h + sp), w, h};
+  // Whole pixels, every cell the same size: a card moved to another column
+  // keeps its size and its picture.
+  return {std::round((index % cols) * (w + sp)), std::round((index / cols) * (h + sp)), std::floor(w), std::floor(h)};
 }
 
 void TableSelectorGridContent::rebuildTabs() {
-  const bool shown = state_.showTabs();
+  const QList<ZoneTab> tabs = state_.tabs();
+  QStringList zones;
+  zones.reserve(tabs.size());
+  for (const ZoneTab& tab : tabs) zones << tab.zone;
+  const bool shown = TableSelectorGridState::tabsShown(zones);
   tabsScroll_->setVisible(shown);
   if (!shown) return;
+  if (zones == rowZones_) {
+    // The same chips in the same places: only their counts and the chosen
+    // one may differ, and a chip that reads the same is left alone.
+    for (const ZoneTab& tab : tabs)
+      if (ZoneChip* chip = chips_.value(tab.zone)) chip->setZone(tab.zone, tab.count, tab.zone == state_.selectedZone);
+    return;
+  }
   // Chips are kept by zone so that a chip being dragged survives the move.
   while (tabsRow_->count() > 0) {
     QLayoutItem* item = tabsRow_->takeAt(0);
     delete item;
   }
   QSet<QString> keep;
-  for (const ZoneTab& tab : state_.tabs()) {
+  for (const ZoneTab& tab : tabs) {
     keep.insert(tab.zone);
     QPointer<ZoneChip>& chip = chips_[tab.zone];
     if (!chip) {
       chip = new ZoneChip(tabsHost_);
+      chip->setObjectName((tab.zone == kAllZones ? QStringLiteral("zone_target_") : QStringLiteral("zone_draggable_")) +
+                          tab.zone);
       const QString zone = tab.zone;
       QPointer<TableSelectorGridContent> self(this);
       connect(chip, &QAbstractButton::clicked, this, [self, zone] {
@@ -432,12 +540,11 @@ void TableSelectorGridContent::rebuildTabs() {
       zoneDrag_->attach(chip, tab.zone == kAllZones ? QString() : tab.zone);
     }
     chip->setZone(tab.zone, tab.count, tab.zone == state_.selectedZone);
-    chip->setObjectName((tab.zone == kAllZones ? QStringLiteral("zone_target_") : QStringLiteral("zone_draggable_")) +
-                        tab.zone);
     tabsRow_->addWidget(chip);
     chip->show();
   }
   tabsRow_->addStretch(1);
+  rowZones_ = zones;
   for (auto it = chips_.begin(); it != chips_.end();) {
     if (!keep.contains(it.key()) && (!state_.draggingZone || *state_.draggingZone != it.key())) {
       if (it.value()) {
@@ -459,17 +566,31 @@ void TableSelectorGridContent::rebuild() {
   loading_->setVisible(loading);
   empty_->setVisible(!loading && visible.isEmpty());
   scroll_->setVisible(!visible.isEmpty());
-  layoutCards();
+  layoutCards(visible);
 }
 
-void TableSelectorGridContent::layoutCards() {
-  const QList<QVariantMap> visible = state_.visibleTables();
+void TableSelectorGridContent::layoutCards() { layoutCards(state_.visibleTables()); }
+
+void TableSelectorGridContent::tapCard(TableCard* card) const {
+  // The card's latest record and order state, as drawn.
+  const QVariantMap table = card->params().table;
+  const bool withOrder = card->params().hasOrder;
+  if (auto onAction = params_.onTableAction)
+    onAction(table, withOrder);
+  else if (auto onSelect = params_.onSelect)
+    onSelect(table);
+}
+
+void TableSelectorGridContent::layoutCards(const QList<QVariantMap>& visible) {
   const bool dragging = state_.draggingTableId.has_value();
   QList<QString> keys;
+  keys.reserve(visible.size());
   QSet<QString> keep;
+  keep.reserve(visible.size());
   int blank = 0;
   for (const QVariantMap& t : visible) {
-    const QString id = read::absent(t.value("id")) ? QString() : read::text(t.value("id"));
+    const auto at = t.constFind(QStringLiteral("id"));
+    const QString id = at == t.constEnd() || read::absent(*at) ? QString() : read::text(*at);
     // A table without id still shows, under a key of its own.
     const QString key = id.isEmpty() ? QStringLiteral("#blank%1").arg(blank++) : id;
     keys << key;
@@ -500,8 +621,11 @@ void TableSelectorGridContent::layoutCards() {
   const double sp = spacing(params_.isDialog);
   const QRectF last = cellRect(std::max(0, rows * cols - 1));
   canvas_->resize(scroll_->viewport()->width(), rows == 0 ? 0 : int(std::ceil(last.bottom() + sp)));
+  // The part of the canvas in view: a card seen neither before nor after a
+  // move takes its new place at once, so a move across many rows does not
+  // start a slide for every card it shifts.
+  const QRect seen(canvas_->mapFrom(scroll_->viewport(), QPoint(0, 0)), scroll_->viewport()->size());
   for (int i = 0; i < visible.size(); ++i) {
-    const QVariantMap& t = visible[i];
     const QString& key = keys[i];
     const QString id = key.startsWith(QLatin1Char('#')) ? QString() : key;
     QPointer<TableCard>& card = cards_[key];
@@ -509,31 +633,27 @@ void TableSelectorGridContent::layoutCards() {
     if (fresh) {
       card = new TableCard;
       new ui::IosSlideAnimationItem(card, canvas_);
+      QPointer<TableCard> tapped(card);
+      card->setOnTap([this, tapped] {
+        if (tapped) tapCard(tapped);
+      });
     }
-    TableCard::Params p;
-    p.table = t;
-    p.hasOrder = state_.hasOrder(t);
-    p.isDialog = params_.isDialog;
-    p.gap = dragging && *state_.draggingTableId == id;
-    auto onSelect = params_.onSelect;
-    auto onAction = params_.onTableAction;
-    const bool withOrder = p.hasOrder;
-    p.onTap = [onSelect, onAction, t, withOrder] {
-      if (onAction)
-        onAction(t, withOrder);
-      else if (onSelect)
-        onSelect(t);
-    };
-    card->setParams(std::move(p));
+    card->setParams({visible[i], state_.hasOrderId(id), params_.isDialog, dragging && *state_.draggingTableId == id});
     // A card keeps its table: attached once, when it is made.
     if (fresh && !id.isEmpty()) tableDrag_->attach(card, id);
     auto* slide = static_cast<ui::IosSlideAnimationItem*>(card->parentWidget());
     const QRect cell = cellRect(i).toRect();
     if (slide->size() != cell.size()) slide->resize(cell.size());
     // Cards slide to their new places only while a table is dragged.
-    if (slide->layoutOffset() != QPointF(cell.topLeft()) || fresh) slide->setLayoutOffset(cell.topLeft(), dragging);
+    if (slide->layoutOffset() != QPointF(cell.topLeft()) || fresh)
+      slide->setLayoutOffset(cell.topLeft(), dragging && (seen.intersects(slide->geometry()) || seen.intersects(cell)));
     if (slide->isHidden()) slide->show();
   }
+}
+
+void TableSelectorGridContent::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  p.fillRect(e->rect(), ui::color(pal::kWhite));
 }
 
 void TableSelectorGridContent::resizeEvent(QResizeEvent* e) {

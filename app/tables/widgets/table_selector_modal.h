@@ -25,6 +25,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QPainter;
 class QScrollArea;
 
 namespace qv::ui {
@@ -53,7 +54,12 @@ class BlinkingGreenDot : public QWidget {
   void hideEvent(QHideEvent*) override;
 
  private:
+  void paintDot(QPainter& p);
   ui::Tween* pulse_;
+  // The last frame drawn: a repaint of the grid between two pulse steps
+  // copies it instead of drawing the glow again.
+  QPixmap frame_;
+  double frameValue_ = -1;
 };
 
 // One table of the grid: the number tile over the zone badge.
@@ -65,14 +71,16 @@ class TableCard : public QWidget {
     bool hasOrder = false;
     bool isDialog = true;
     bool gap = false;  // the card being dragged: an empty place
-    std::function<void()> onTap;
   };
   explicit TableCard(QWidget* parent = nullptr);
+  // Redraws only when what the card shows changed; the record is always
+  // taken (a tap hands on the latest one).
   void setParams(Params p);
   const Params& params() const { return params_; }
+  void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
   BlinkingGreenDot* dot() const { return dot_; }
-  QString labelText() const;
-  QString zoneText() const;
+  QString labelText() const { return label_; }
+  QString zoneText() const { return zone_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -86,6 +94,11 @@ class TableCard : public QWidget {
   QRectF badgeBox() const;
   void placeDot();
   Params params_;
+  // Read from the record once per change, not on every paint.
+  QString id_;
+  QString label_;
+  QString zone_;
+  std::function<void()> onTap_;
   BlinkingGreenDot* dot_;
   bool pressed_ = false;
   QPixmap cache_;
@@ -104,10 +117,13 @@ class ZoneChip : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
+  void paintChip(QPainter& p);
   QString zone_;
   bool selected_ = false;
+  QPixmap cache_;
 };
 
 class TableSelectorGridContent : public QWidget {
@@ -145,6 +161,7 @@ class TableSelectorGridContent : public QWidget {
   void finishZoneDrag();
 
  protected:
+  void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -152,6 +169,8 @@ class TableSelectorGridContent : public QWidget {
   void rebuild();
   void rebuildTabs();
   void layoutCards();
+  void layoutCards(const QList<QVariantMap>& visible);
+  void tapCard(TableCard* card) const;
   QStringList shownZones() const;
 
   Params params_;
@@ -168,6 +187,8 @@ class TableSelectorGridContent : public QWidget {
   QHash<QString, QPointer<TableCard>> cards_;
   QList<QString> order_;
   QHash<QString, QPointer<ZoneChip>> chips_;
+  // The zones of the chips in the tab row, in its order.
+  QStringList rowZones_;
   QPointer<ZoneChip> allChip_;
 };
 
