@@ -168,11 +168,13 @@ int main(int argc, char** argv) {
   host.show();
   std::vector<double> builds, reports, steps;
   for (int s = 0; s < samples; ++s) {
+    QVariantMap firstProducts = productReport(500, 1), firstIngredients = ingredientReport(500, 1);
     QElapsedTimer t;
     t.start();
-    auto* products = new DashboardProductsSection(productReport(500, 1), true, false, "30 วันล่าสุด", 1200, &ps, &host);
+    auto* products =
+        new DashboardProductsSection(std::move(firstProducts), true, false, "30 วันล่าสุด", 1200, &ps, &host);
     auto* ingredients =
-        new DashboardIngredientsSection(ingredientReport(500, 1), true, false, "30 วันล่าสุด", 1200, &is, &host);
+        new DashboardIngredientsSection(std::move(firstIngredients), true, false, "30 วันล่าสุด", 1200, &is, &host);
     products->setGeometry(0, 0, 1200, products->sizeHint().height());
     ingredients->setGeometry(0, 0, 1200, ingredients->sizeHint().height());
     products->show();
