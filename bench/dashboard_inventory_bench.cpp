@@ -8,8 +8,10 @@
 //     character p99 <= 16 ms.
 // (b) A page step of a section's card (the pager's click to the repainted
 //     section). Target <= 16 ms.
-// (c) A new report for both sections, every list 500 rows, rebuilt and
-//     painted. Target <= 50 ms.
+// (c) A new report (other figures on the same goods) for both sections,
+//     every list 500 rows, shown by the sections the first report built
+//     (setReport, as the dashboard does), laid out and painted. Target
+//     <= 50 ms. The first build of both is printed beside it.
 //
 // A timed tool, not part of the tests; run it from a Release build:
 //   cmake --preset release && cmake --build --preset release --target dashboard_inventory_bench
@@ -40,46 +42,50 @@ void settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QList<QVariantMap> productRows(int n) {
+// k scales the amounts: each new report shows other figures on the same
+// goods, as a sync after a few sales does.
+QList<QVariantMap> productRows(int n, int k = 1) {
   QList<QVariantMap> rows;
   rows.reserve(n);
   for (int i = 0; i < n; ++i)
     rows.append(QVariantMap{{"name", QStringLiteral("สินค้าตัวอย่าง %1 รหัส SKU-%2").arg(i + 1).arg(i * 7 % 10000)},
-                            {"quantity", n - i},
-                            {"revenue", (n - i) * 35.5},
-                            {"current_stock", i % 40}});
+                            {"quantity", (n - i) * k},
+                            {"revenue", (n - i) * 35.5 * k},
+                            {"current_stock", (i + k) % 40}});
   return rows;
 }
 
-QVariantMap productReport(int n) {
+QVariantMap productReport(int n, int k) {
   QVariantList top, low, days;
-  for (const QVariantMap& r : productRows(n)) top.append(r);
-  for (int i = 0; i < n; ++i) low.append(QVariantMap{{"name", QStringLiteral("ของใกล้หมด %1").arg(i)}, {"current_stock", i % 5}, {"minimum_stock", 5}});
+  for (const QVariantMap& r : productRows(n, k)) top.append(r);
+  for (int i = 0; i < n; ++i)
+    low.append(QVariantMap{{"name", QStringLiteral("ของใกล้หมด %1").arg(i)}, {"current_stock", (i + k) % 5}, {"minimum_stock", 5}});
   for (int i = 0; i < 30; ++i)
-    days.append(QVariantMap{{"date", QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd")}, {"sold_qty", i * 3}, {"revenue", i * 100}});
-  return {{"summary", QVariantMap{{"total_inventory_items", 1200}, {"total_inventory_value", 45000.5}}},
+    days.append(QVariantMap{{"date", QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd")}, {"sold_qty", i * 3 * k}, {"revenue", i * 100 * k}});
+  return {{"summary", QVariantMap{{"total_inventory_items", 1200 + k}, {"total_inventory_value", 45000.5 * k}}},
           {"top_selling_products", top},
           {"low_stock_alerts", low},
           {"daily_sales_trend", days}};
 }
 
-QVariantMap ingredientReport(int n) {
+QVariantMap ingredientReport(int n, int k) {
   QVariantList entries, waste, byProduct, byIngredient, days;
   for (int i = 0; i < n; ++i) {
-    const QVariantMap e{{"name", QStringLiteral("วัตถุดิบ %1").arg(i)}, {"base_unit", "กรัม"}, {"quantity", n - i},
-                        {"current_stock", i % 7}, {"minimum_stock", 10}, {"category", "ผัก"}};
+    const QVariantMap e{{"name", QStringLiteral("วัตถุดิบ %1").arg(i)}, {"base_unit", "กรัม"}, {"quantity", (n - i) * k},
+                        {"current_stock", (i + k) % 7}, {"minimum_stock", 10}, {"category", "ผัก"},
+                        {"total_used", (n - i) * 0.5 * k}};
     entries.append(e);
     QVariantMap w = e;
     w.insert("reasons", QVariantList{"ของหมดอายุ"});
     waste.append(w);
-    byProduct.append(QVariantMap{{"product_name", QStringLiteral("เมนู %1").arg(i)}, {"sold_qty", 3},
+    byProduct.append(QVariantMap{{"product_name", QStringLiteral("เมนู %1").arg(i)}, {"sold_qty", 3 * k},
                                  {"ingredients", QVariantList{e, e, e}}});
-    byIngredient.append(QVariantMap{{"ingredient_name", e.value("name")}, {"total_used", 12.5},
+    byIngredient.append(QVariantMap{{"ingredient_name", e.value("name")}, {"total_used", 12.5 * k},
                                     {"top_products", QVariantList{QVariantMap{{"product_name", "ข้าวผัด"}, {"quantity", 2}}}}});
   }
   for (int i = 0; i < 30; ++i)
-    days.append(QVariantMap{{"date", QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd")}, {"consumed_qty", i * 1.5}});
-  return {{"summary", QVariantMap{{"total_ingredients_count", n}}},
+    days.append(QVariantMap{{"date", QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd")}, {"consumed_qty", i * 1.5 * k}});
+  return {{"summary", QVariantMap{{"total_ingredients_count", n}, {"total_consumed_qty", 900.5 * k}}},
           {"low_stock_alerts", entries},
           {"top_consumed_ingredients", entries},
           {"waste_breakdown", waste},
@@ -152,26 +158,44 @@ int main(int argc, char** argv) {
     }
   }
 
-  // (b) a page step and (c) a new report, both sections at 1200 wide.
+  // (b) a page step and (c) a new report, both sections at 1200 wide: the
+  // first report builds them, as the dashboard does when it opens; each
+  // sample's new report (other figures) is shown by the same sections.
   ProductsSectionState ps;
   IngredientsSectionState is;
-  const QVariantMap pr = productReport(500), ir = ingredientReport(500);
   QWidget host;
   host.resize(1200, 900);
   host.show();
-  std::vector<double> rebuilds, steps;
+  std::vector<double> builds, reports, steps;
   for (int s = 0; s < samples; ++s) {
+    QVariantMap firstProducts = productReport(500, 1), firstIngredients = ingredientReport(500, 1);
     QElapsedTimer t;
     t.start();
-    auto* products = new DashboardProductsSection(pr, true, false, "30 วันล่าสุด", 1200, &ps, &host);
-    auto* ingredients = new DashboardIngredientsSection(ir, true, false, "30 วันล่าสุด", 1200, &is, &host);
+    auto* products =
+        new DashboardProductsSection(std::move(firstProducts), true, false, "30 วันล่าสุด", 1200, &ps, &host);
+    auto* ingredients =
+        new DashboardIngredientsSection(std::move(firstIngredients), true, false, "30 วันล่าสุด", 1200, &is, &host);
     products->setGeometry(0, 0, 1200, products->sizeHint().height());
     ingredients->setGeometry(0, 0, 1200, ingredients->sizeHint().height());
     products->show();
     ingredients->show();
     products->repaint();
     ingredients->repaint();
-    rebuilds.push_back(msSince(t));
+    builds.push_back(msSince(t));
+    settle();
+    for (int k = 2; k <= 4; ++k) {
+      QVariantMap pr = productReport(500, k), ir = ingredientReport(500, k);
+      QElapsedTimer r;
+      r.start();
+      products->setReport(std::move(pr), false, "30 วันล่าสุด");
+      ingredients->setReport(std::move(ir), false, "30 วันล่าสุด");
+      products->setGeometry(0, 0, 1200, products->sizeHint().height());
+      ingredients->setGeometry(0, 0, 1200, ingredients->sizeHint().height());
+      products->repaint();
+      ingredients->repaint();
+      reports.push_back(msSince(r));
+      settle();
+    }
     ingredients->hide();
     settle();
     for (int i = 0; i < 4; ++i) {
@@ -197,7 +221,8 @@ int main(int argc, char** argv) {
               median(opens), percentile(opens, 1.0), median(keys), percentile(keys, 0.99), int(keys.size()));
   std::printf("(b) section page step: p50 %.2f ms, p99 %.2f ms over %d (target <= 16)\n", median(steps),
               percentile(steps, 0.99), int(steps.size()));
-  std::printf("(c) new report, both sections, 500 rows a list: p50 %.1f ms, p99 %.1f ms (target <= 50)\n",
-              median(rebuilds), percentile(rebuilds, 0.99));
+  std::printf("(c) new report, both sections, 500 rows a list: p50 %.1f ms, p99 %.1f ms over %d (target <= 50); "
+              "first build p50 %.1f ms, p99 %.1f ms\n",
+              median(reports), percentile(reports, 0.99), int(reports.size()), median(builds), percentile(builds, 0.99));
   return 0;
 }

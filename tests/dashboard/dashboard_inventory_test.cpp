@@ -17,6 +17,7 @@
 #include "dashboard/top_items_list_state.h"
 #include "dashboard/widgets/today_sales_summary_modal.h"
 #include "support/test_support.h"
+#include "ui/cors_safe_network_image.h"
 
 using namespace qv::dashboard;
 
@@ -330,14 +331,128 @@ TEST(InventoryProducts, EmptyLoadingAndLowStockRows) {
       {{{"name", "น้ำดื่ม"}, {"current_stock", 0}, {"minimum_stock", 5}}, "0 ชิ้น", "เกณฑ์ขั้นต่ำ: 5 ชิ้น", true, false},
       {{{"current_stock", 3}, {"minimum_stock", 5}, {"image_url", "https://127.0.0.1:9/a.png"}}, "3 ชิ้น",
        "เกณฑ์ขั้นต่ำ: 5 ชิ้น", false, true},
-      {{{"current_stock", "2"}, {"min_stock", 7}, {"image_url", "NULL"}}, "2 ชิ้น", "เกณฑ์ขั้นต่ำ: 7 ชิ้น", false, false}};
+      {{{"current_stock", "2"}, {"min_stock", 7}, {"image_url", "NULL"}}, "2 ชิ้น", "เกณฑ์ขั้นต่ำ: 7 ชิ้น", false, false},
+      {{{"current_stock", 1}, {"minimum_stock", 5}, {"image_url", "/goods/a.png"}}, "1 ชิ้น", "เกณฑ์ขั้นต่ำ: 5 ชิ้น",
+       false, true}};
+  // A relative picture is joined to the image host with one "/", on a
+  // best seller's row as on a low-stock one.
+  qputenv("QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images/");
   for (const Row& r : rows) {
     std::unique_ptr<QWidget> w(DashboardProductsSection::buildProductLowStockRow(r.entry));
+    std::unique_ptr<QWidget> seller(DashboardProductsSection::buildTopProductRow(0, r.entry, 10));
+    for (QWidget* row : {w.get(), seller.get()}) {
+      auto* picture = row->findChild<qv::ui::CorsSafeNetworkImage*>("thumb-picture");
+      ASSERT_EQ(picture != nullptr, r.picture) << r.badge;
+      if (!picture) continue;
+      EXPECT_EQ(picture->url(), inventory::pictureAddress(r.entry.value("image_url"))) << r.badge;
+      EXPECT_TRUE(picture->url().startsWith("https://127.0.0.1:9/")) << picture->url().toStdString();
+      EXPECT_FALSE(picture->url().mid(8).contains("//")) << picture->url().toStdString();
+    }
     auto* badge = w->findChild<QLabel*>("stock-badge");
     EXPECT_EQ(badge->text(), QString::fromUtf8(r.badge));
     EXPECT_EQ(w->findChild<QLabel*>("row-minimum")->text(), QString::fromUtf8(r.minimum));
     EXPECT_EQ(badge->styleSheet().contains("#DC2626", Qt::CaseInsensitive), r.red) << r.badge;
-    EXPECT_EQ(w->findChild<QWidget*>("thumb-picture") != nullptr, r.picture) << r.badge;
+  }
+  qunsetenv("QV_IMAGE_HOST_BASE");
+}
+
+// A new report on a built section: the same widgets show what a section
+// built from that report shows; a card whose shape changed is built again.
+TEST(InventorySections, NewReportInPlaceReadsAsFresh) {
+  const auto texts = [](const QWidget* root) {
+    QStringList out;
+    for (const char* name : {"banner-subtitle", "banner-badge", "kpi-value", "rank-badge", "row-name", "row-quantity",
+                             "row-sales", "row-minimum", "stock-badge", "pager-page", "pager-range", "waste-quantity",
+                             "waste-reasons", "recipe-sold", "line-amount", "empty-title"})
+    {
+      // A cut line by its full text: the cut follows the width it was laid out at.
+      QStringList shown;
+      for (const QLabel* l : root->findChildren<QLabel*>(name))
+        if (!l->isHidden()) shown << (dynamic_cast<const ElidedText*>(l) ? l->toolTip() : l->text());
+      out << QString::fromUtf8(name) + ": " + shown.join(" | ");
+    }
+    for (const QPushButton* b : root->findChildren<QPushButton*>()) out << b->objectName() + ": " + b->text();
+    for (const QLabel* l : root->findChildren<QLabel*>("stock-badge")) out << l->styleSheet();
+    for (const QWidget* w : root->findChildren<QWidget*>("row-bar")) out << QString::number(w->property("share").toDouble());
+    for (const QWidget* w : root->findChildren<QWidget*>("day-columns")) out << QString::number(w->minimumWidth());
+    return out.join('\n').toStdString();
+  };
+  const auto products = [](int sellers, int k) {
+    QVariantList top, low, days;
+    for (int i = 1; i <= sellers; ++i)
+      top.append(QVariantMap{{"name", QStringLiteral("สินค้า %1").arg(i)}, {"quantity", (100 - i) * k},
+                             {"revenue", 10 * i * k}, {"current_stock", i % 3}});
+    for (int i = 1; i <= 7; ++i)
+      low.append(QVariantMap{{"name", QStringLiteral("ของ %1").arg(i)}, {"current_stock", (i + k) % 3}, {"minimum_stock", 5}});
+    for (int i = 0; i < 3; ++i) days.append(QVariantMap{{"date", QStringLiteral("2025-01-0%1").arg(i + 1)}, {"sold_qty", i * 100 * k}});
+    return QVariantMap{{"summary", QVariantMap{{"total_sold_units", 12 * k}}},
+                       {"top_selling_products", top}, {"low_stock_alerts", low}, {"daily_sales_trend", days}};
+  };
+  ProductsSectionState ps, fresh;
+  DashboardProductsSection shown(products(12, 1), true, false, "7 วันล่าสุด", 1000, &ps);
+  shown.resize(1000, 1800);
+  shown.findChild<QPushButton*>("pager-next")->click();
+  fresh.topPage = ps.topPage;
+  QWidget* banner = shown.findChild<QWidget*>("section-banner");
+  QWidget* topCard = shown.findChild<QWidget*>("product-top-card");
+  QWidget* firstRow = shown.findChild<QWidget*>("top-product-row");
+  shown.setReport(products(12, 3), false, "30 วันล่าสุด");
+  qvtest::processEvents(2);
+  {
+    DashboardProductsSection built(products(12, 3), true, false, "30 วันล่าสุด", 1000, &fresh);
+    EXPECT_EQ(texts(&shown), texts(&built));
+  }
+  EXPECT_EQ(shown.findChild<QWidget*>("section-banner"), banner);
+  EXPECT_EQ(shown.findChild<QWidget*>("product-top-card"), topCard);
+  EXPECT_EQ(shown.findChild<QWidget*>("top-product-row"), firstRow) << "the rows are refilled";
+  EXPECT_EQ(ps.topPage, 1);
+  // Twelve sellers to four: one page, its card built again without a pager.
+  shown.setReport(products(4, 2), false, "30 วันล่าสุด");
+  qvtest::processEvents(2);
+  {
+    DashboardProductsSection built(products(4, 2), true, false, "30 วันล่าสุด", 1000, &fresh);
+    EXPECT_EQ(texts(&shown), texts(&built));
+  }
+  EXPECT_EQ(shown.findChild<QWidget*>("section-banner"), banner);
+  shown.setReport(products(0, 2), false, "30 วันล่าสุด");
+  qvtest::processEvents(2);
+  {
+    DashboardProductsSection built(products(0, 2), true, false, "30 วันล่าสุด", 1000, &fresh);
+    EXPECT_EQ(texts(&shown), texts(&built));
+  }
+
+  const auto ingredients = [](int k, bool waste) {
+    QVariantList entries, wasted, byProduct;
+    for (int i = 1; i <= 6; ++i) {
+      const QVariantMap e{{"name", QStringLiteral("วัตถุดิบ %1").arg(i)}, {"base_unit", "กรัม"}, {"quantity", (10 - i) * k},
+                          {"current_stock", (i + k) % 4}, {"minimum_stock", 10}, {"cost_value", i == 2 ? 0 : 5 * k}};
+      entries.append(e);
+      QVariantMap w = e;
+      w.insert("reasons", i == 3 ? QVariantList{} : QVariantList{"หมดอายุ"});
+      if (waste) wasted.append(w);
+      byProduct.append(QVariantMap{{"product_name", QStringLiteral("เมนู %1").arg(i)}, {"sold_qty", i * k},
+                                   {"ingredients", QVariantList{QVariantMap{{"ingredient_name", e.value("name")},
+                                                                           {"total_used", 1.5 * i * k}}}}});
+    }
+    return QVariantMap{{"summary", QVariantMap{{"total_consumed_qty", 3.5 * k}}},
+                       {"low_stock_alerts", entries},
+                       {"top_consumed_ingredients", entries},
+                       {"waste_breakdown", wasted},
+                       {"product_ingredient_usage", QVariantMap{{"by_product", byProduct}}}};
+  };
+  for (bool wide : {true, false}) {
+    IngredientsSectionState is, fresh2;
+    DashboardIngredientsSection section(ingredients(1, true), wide, false, "วันนี้", wide ? 1000 : 500, &is);
+    section.resize(wide ? 1000 : 500, 2400);
+    QWidget* usage = section.findChild<QWidget*>("usage-card");
+    for (auto [k, waste] : {std::pair{2, true}, std::pair{3, false}, std::pair{4, true}}) {
+      section.setReport(ingredients(k, waste), false, "เมื่อวาน");
+      qvtest::processEvents(2);
+      DashboardIngredientsSection built(ingredients(k, waste), wide, false, "เมื่อวาน", wide ? 1000 : 500, &fresh2);
+      EXPECT_EQ(texts(&section), texts(&built)) << wide << " " << k;
+      EXPECT_EQ(section.findChild<QWidget*>("usage-card") != nullptr, true);
+      if (wide) EXPECT_EQ(section.findChild<QWidget*>("usage-card"), usage) << "kept through the waste card's change";
+    }
   }
 }
 

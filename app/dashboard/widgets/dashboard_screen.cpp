@@ -251,16 +251,26 @@ void DashboardScreen::updateContent(int width) {
 void DashboardScreen::placeStockSections(int width) {
   const bool wide = width >= kWideContentFrom;
   const QString label = state_->formatDateShort();
+  // A section of the same width takes a new report, loading flag or period
+  // in place; another width builds it again.
   const StockInputs products{state_->productInventory, wide, state_->isLoading, label, width};
   if (!productsBlock_ || !(products == productsShown_)) {
-    replaceBlock(productsBlock_, new DashboardProductsSection(products.report, wide, products.loading, label, width,
-                                                             &productsSection_));
+    auto* shown = qobject_cast<DashboardProductsSection*>(productsBlock_.data());
+    if (shown && products.wide == productsShown_.wide && products.width == productsShown_.width)
+      shown->setReport(products.report, products.loading, label);
+    else
+      replaceBlock(productsBlock_, new DashboardProductsSection(products.report, wide, products.loading, label, width,
+                                                               &productsSection_));
     productsShown_ = products;
   }
   const StockInputs ingredients{state_->ingredientInventory, wide, state_->isLoading, label, width};
   if (!ingredientsBlock_ || !(ingredients == ingredientsShown_)) {
-    replaceBlock(ingredientsBlock_, new DashboardIngredientsSection(ingredients.report, wide, ingredients.loading,
-                                                                   label, width, &ingredientsSection_));
+    auto* shown = qobject_cast<DashboardIngredientsSection*>(ingredientsBlock_.data());
+    if (shown && ingredients.wide == ingredientsShown_.wide && ingredients.width == ingredientsShown_.width)
+      shown->setReport(ingredients.report, ingredients.loading, label);
+    else
+      replaceBlock(ingredientsBlock_, new DashboardIngredientsSection(ingredients.report, wide, ingredients.loading,
+                                                                     label, width, &ingredientsSection_));
     ingredientsShown_ = ingredients;
   }
 }

@@ -303,6 +303,27 @@ AdaptiveKpiSection::AdaptiveKpiSection(QList<KpiCardData> cards, bool wide, int 
   refreshControls();
 }
 
+bool AdaptiveKpiSection::setValues(const QList<KpiCardData>& cards) {
+  if (cards.size() != cards_.size()) return false;
+  for (int i = 0; i < cards.size(); ++i) {
+    const KpiCardData &a = cards.at(i), &b = cards_.at(i);
+    if (a.title != b.title || a.subtitle != b.subtitle || a.icon != b.icon || a.colour != b.colour ||
+        a.background != b.background)
+      return false;
+  }
+  if (strip_) {
+    cards_ = cards;
+    strip_->setCards(cards_);
+    return true;
+  }
+  // The grid's cells in order, each with its value line.
+  const QList<ElidedText*> values = findChildren<ElidedText*>(QStringLiteral("kpi-value"));
+  if (values.size() != cards.size()) return false;
+  cards_ = cards;
+  for (int i = 0; i < cards.size(); ++i) values.at(i)->setFullText(cards.at(i).value);
+  return true;
+}
+
 int AdaptiveKpiSection::currentIndex() const { return strip_ ? *index_ : 0; }
 
 void AdaptiveKpiSection::goTo(int index) {
@@ -339,6 +360,11 @@ KpiCarouselStrip::KpiCarouselStrip(QList<KpiCardData> cards, int start, QWidget*
   animation_->setDuration(300);
   animation_->setEasingCurve(QEasingCurve::OutCubic);
   connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPosition(v.toDouble()); });
+}
+
+void KpiCarouselStrip::setCards(QList<KpiCardData> cards) {
+  cards_ = std::move(cards);
+  update();
 }
 
 int KpiCarouselStrip::nearest() const {
@@ -489,6 +515,11 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   row->addWidget(b);
 }
 
+void DashboardSectionBanner::setTexts(const QString& subtitle, const QString& badge) {
+  if (auto* s = dynamic_cast<ElidedText*>(findChild<QLabel*>(QStringLiteral("banner-subtitle")))) s->setFullText(subtitle);
+  if (auto* b = findChild<QLabel*>(QStringLiteral("banner-badge")); b && b->text() != badge) b->setText(badge);
+}
+
 // ------------------------------------------------------------------ pager, link, empty card
 
 namespace {
@@ -559,8 +590,23 @@ void setPaginationBarPage(QWidget* bar, int page) {
   if (next->styleSheet().isEmpty() || next->isEnabled() != nextOn) stylePagerButton(next, nextOn);
 }
 
+void setPaginationBarTotal(QWidget* bar, int page, int total) {
+  if (!bar || bar->property("total").toInt() <= inventory::kPageSize || total <= inventory::kPageSize) return;
+  bar->setProperty("total", total);
+  setPaginationBarPage(bar, page);
+}
+
+namespace {
+QString viewAllText(int count) { return inventory_texts::kViewAllPrefix + QString::number(count) + QStringLiteral(")  ›"); }
+}  // namespace
+
+void setHeaderViewAllCount(QWidget* link, int count) {
+  auto* b = qobject_cast<QPushButton*>(link);
+  if (b && b->text() != viewAllText(count)) b->setText(viewAllText(count));
+}
+
 QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count) {
-  auto* b = new QPushButton(inventory_texts::kViewAllPrefix + QString::number(count) + QStringLiteral(")  ›"));
+  auto* b = new QPushButton(viewAllText(count));
   b->setObjectName(QStringLiteral("view-all"));
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 12px; "

@@ -115,6 +115,9 @@ class AdaptiveKpiSection : public QWidget {
   bool previousEnabled() const;
   bool nextEnabled() const;
   KpiCarouselStrip* strip() const { return strip_; }
+  // Shows other values on the same cards (titles, subtitles and symbols
+  // unchanged) in place; false when the cards differ otherwise.
+  bool setValues(const QList<KpiCardData>& cards);
 
  private:
   void refreshControls();
@@ -142,6 +145,7 @@ class KpiCarouselStrip : public QWidget {
   // Opacity and scale of a card at a distance (in pages) from the position.
   static double opacityAt(double distance);
   static double scaleAt(double distance);
+  void setCards(QList<KpiCardData> cards);
 
  signals:
   void nearestChanged(int index);
@@ -169,6 +173,7 @@ class DashboardSectionBanner : public QWidget {
   DashboardSectionBanner(const QString& icon, QRgb iconColour, QRgb iconTile, const QString& title,
                          const QString& subtitle, const QString& badge, QRgb badgeFill, QRgb badgeInk,
                          QWidget* parent = nullptr);
+  void setTexts(const QString& subtitle, const QString& badge);
 };
 
 namespace inventory_texts {
@@ -184,8 +189,12 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
 // Shows another page on a bar from buildPaginationBar (its texts and
 // buttons), in place.
 void setPaginationBarPage(QWidget* bar, int page);
+// The same for another number of items (a bar that was built for more
+// than five).
+void setPaginationBarTotal(QWidget* bar, int page, int total);
 // "ดูทั้งหมด (N)" with a forward arrow.
 QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count);
+void setHeaderViewAllCount(QWidget* link, int count);
 QWidget* buildEmptySectionCard(const QString& icon, const QString& message, const QString& title);
 
 class SearchableListModal : public QWidget {

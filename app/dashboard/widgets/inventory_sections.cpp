@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QPointer>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <type_traits>
 #include <cmath>
@@ -162,31 +163,143 @@ QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
   return tile;
 }
 
-QLabel* statusBadge(const QString& text, QRgb ink, QRgb fill, QRgb border) {
-  auto* b = plainText(text, 11, 700, ink);
-  b->setObjectName(QStringLiteral("stock-badge"));
-  // It has a sheet for its pill anyway: the ink goes in it too.
+void setStatusBadge(QLabel* b, const QString& text, QRgb ink, QRgb fill, QRgb border) {
+  if (b->text() != text) b->setText(text);
+  // It has a sheet for its pill anyway: the ink goes in it too; parsed
+  // again only when the tone changes.
+  if (b->property("ink").isValid() && b->property("ink").toUInt() == ink) return;
+  b->setProperty("ink", ink);
   b->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; "
                                   "padding: 2px 8px;")
                        .arg(ui::css(ink), ui::css(fill), ui::css(border)));
-  return b;
 }
 
-using RowBuild = std::function<QWidget*(const QVariantMap&, int)>;
+// What an ingredient's avatar is drawn from: a row whose entry differs in
+// these gets a new avatar.
+QVariant avatarKey(const QVariantMap& m) {
+  return QVariantList{m.value("name"), m.value("category"), m.value("ingredient_categories"), m.value("image_url")};
+}
 
-// The rows of a page, between dividers of their colour (none for 0), in
-// place of the rows the layout held.
-void fillPage(QVBoxLayout* lay, const QList<QVariantMap>& rows, int stored, QRgb dividerColour, const RowBuild& build) {
-  while (QLayoutItem* item = lay->takeAt(0)) {
+template <class T = QLabel>
+T* named(QWidget* w, const char* name) {
+  return dynamic_cast<T*>(w->findChild<QWidget*>(QLatin1String(name)));
+}
+
+void setTextIfChanged(QLabel* l, const QString& t) {
+  if (l->text() != t) l->setText(t);
+}
+
+}  // namespace
+
+using RowBuild = std::function<QWidget*(const QVariantMap&, int)>;
+using RowRefill = std::function<bool(QWidget*, const QVariantMap&, int)>;
+
+// A card's five-row list: its rows, the box that shows a page of them,
+// the pager and the header's link, kept so that a page step or a new
+// report refills them in place.
+struct StockPagedList {
+  QList<QVariantMap> rows;
+  RowBuild build;
+  RowRefill refill;
+  QRgb divider = 0;
+  QPointer<QWidget> box, bar, link;
+  QVBoxLayout* lay = nullptr;
+  QList<QWidget*> shown;
+};
+using ListRef = std::shared_ptr<StockPagedList>;
+
+// A card of a section and what it was built as: "0" empty, "1" one page,
+// "n" more; a new report of another shape builds the card again.
+struct StockCardPart {
+  QPointer<QWidget> card;
+  QString shape;
+  ListRef list;
+  QPointer<QWidget> days;
+};
+
+struct SectionParts {
+  QString shape;  // the loading view, or which cards there are
+  QPointer<DashboardSectionBanner> banner;
+  QPointer<AdaptiveKpiSection> kpi;
+  std::map<QString, StockCardPart> cards;
+};
+
+namespace {
+
+QString listShape(const QList<QVariantMap>& rows) {
+  return rows.isEmpty() ? QStringLiteral("0") : rows.size() > kPageSize ? QStringLiteral("n") : QStringLiteral("1");
+}
+
+// The rows of a page, between dividers of their colour (none for 0): the
+// rows on show take the new items where they can, else the page is built.
+void fillPage(StockPagedList& l, int stored) {
+  const int page = shownPage(stored, int(l.rows.size()));
+  const QList<QVariantMap> rows = pageRows(l.rows, stored);
+  if (l.refill && rows.size() == l.shown.size()) {
+    for (int i = 0; i < rows.size(); ++i) {
+      QWidget* old = l.shown.at(i);
+      if (l.refill(old, rows.at(i), page * kPageSize + i)) continue;
+      QWidget* fresh = l.build(rows.at(i), page * kPageSize + i);
+      delete l.lay->replaceWidget(old, fresh);
+      delete old;
+      l.shown[i] = fresh;
+    }
+    return;
+  }
+  while (QLayoutItem* item = l.lay->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  const int page = shownPage(stored, int(rows.size()));
-  const QList<QVariantMap> shown = pageRows(rows, stored);
-  for (int i = 0; i < shown.size(); ++i) {
-    if (i > 0 && dividerColour) lay->addWidget(plainDivider(dividerColour));
-    lay->addWidget(build(shown.at(i), page * kPageSize + i));
+  l.shown.clear();
+  for (int i = 0; i < rows.size(); ++i) {
+    if (i > 0 && l.divider) l.lay->addWidget(plainDivider(l.divider));
+    QWidget* row = l.build(rows.at(i), page * kPageSize + i);
+    l.lay->addWidget(row);
+    l.shown.append(row);
   }
+}
+
+ListRef pagedList(const QList<QVariantMap>& rows, QRgb divider, RowBuild build, RowRefill refill = {}) {
+  auto l = std::make_shared<StockPagedList>();
+  l->rows = rows;
+  l->divider = divider;
+  l->build = std::move(build);
+  l->refill = std::move(refill);
+  return l;
+}
+
+// Another report's rows on a card built with addPagedList (of the same
+// shape): the page, the pager's texts and the link's count.
+void refillList(const ListRef& l, const QList<QVariantMap>& rows, int stored, RowBuild build, RowRefill refill) {
+  l->rows = rows;
+  l->build = std::move(build);
+  l->refill = std::move(refill);
+  fillPage(*l, stored);
+  setPaginationBarTotal(l->bar, shownPage(stored, int(rows.size())), int(rows.size()));
+  setHeaderViewAllCount(l->link, int(rows.size()));
+}
+
+// A card in place of another in the layout that holds it; the old one off
+// the tree at once, deleted on the next turn.
+void replaceCard(QWidget* old, QWidget* fresh) {
+  QLayout* lay = old->parentWidget() ? old->parentWidget()->layout() : nullptr;
+  if (QLayoutItem* item = lay ? lay->replaceWidget(old, fresh) : nullptr) delete item;
+  old->hide();
+  old->setParent(nullptr);
+  old->deleteLater();
+}
+
+// Refills the card at key when it has the shape, else builds it again
+// (the builder records the new card under the key).
+template <class Build, class Refill>
+void updateCard(SectionParts& parts, const QString& key, const QString& shape, Build build, Refill refill) {
+  QPointer<QWidget> old;
+  if (auto it = parts.cards.find(key); it != parts.cards.end()) {
+    if (it->second.card && it->second.shape == shape && refill(it->second)) return;
+    old = it->second.card;
+  }
+  QWidget* fresh = build();
+  if (old) replaceCard(old, fresh);
 }
 
 // The day columns, drawn by one widget rather than four labels and a bar a
@@ -204,20 +317,17 @@ class DayColumns : public QWidget {
     valueFont_ = font(10, 700);
     dateFont_ = font(10, 500);
     underFont_ = font(9, 400);
-    const QFontMetrics vm(valueFont_), dm(dateFont_), um(underFont_);
-    int x = 0;
-    for (const Day& d : days_) {
-      int w = std::max({barWidth_, vm.horizontalAdvance(d.value), dm.horizontalAdvance(d.date),
-                        d.under.isEmpty() ? 0 : um.horizontalAdvance(d.under)});
-      lefts_.append(x);
-      widths_.append(w);
-      x += w + kGap;
-    }
-    width_ = std::max(0, x - kGap);
-    setMinimumSize(width_, height);
+    setMinimumHeight(height);
+    measure();
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   }
   QSize sizeHint() const override { return {width_, minimumHeight()}; }
+  void setDays(QList<Day> days) {
+    days_ = std::move(days);
+    measure();
+    updateGeometry();
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -259,6 +369,21 @@ class DayColumns : public QWidget {
   }
 
  private:
+  void measure() {
+    const QFontMetrics vm(valueFont_), dm(dateFont_), um(underFont_);
+    lefts_.clear();
+    widths_.clear();
+    int x = 0;
+    for (const Day& d : days_) {
+      int w = std::max({barWidth_, vm.horizontalAdvance(d.value), dm.horizontalAdvance(d.date),
+                        d.under.isEmpty() ? 0 : um.horizontalAdvance(d.under)});
+      lefts_.append(x);
+      widths_.append(w);
+      x += w + kGap;
+    }
+    width_ = std::max(0, x - kGap);
+    setMinimumWidth(width_);
+  }
   static constexpr int kGap = 12;
   static constexpr int kSpacing = 3;
   static constexpr QRgb kGrey = ui::colors::kSlate500;
@@ -276,11 +401,30 @@ class DayColumns : public QWidget {
   int width_ = 0;
 };
 
+using DayText = std::function<QString(const QVariantMap&)>;
+
+QList<DayColumns::Day> dayColumnsOf(const QList<QVariantMap>& days, const char* key, double full,
+                                    const DayText& valueText, const DayText& underText) {
+  const double scale = scaleMax(days, key);
+  QList<DayColumns::Day> columns;
+  columns.reserve(days.size());
+  for (const QVariantMap& d : days)
+    columns.append({valueText(d), dayLabel(read::text(d.value("date"))), underText ? underText(d) : QString(),
+                    dailyBarHeight(numberOf(d.value(QLatin1String(key))), scale, full)});
+  return columns;
+}
+
+// Another report's days on a strip from dayStrip.
+void refillDayStrip(QWidget* days, const QList<QVariantMap>& points, const char* key, double full,
+                    const DayText& valueText, const DayText& underText) {
+  if (auto* columns = dynamic_cast<DayColumns*>(days))
+    columns->setDays(dayColumnsOf(points, key, full, valueText, underText));
+}
+
 // A horizontally scrolling strip of day columns.
 QWidget* dayStrip(const QList<QVariantMap>& days, const char* key, double full, int height, bool wide, QRgb top,
                   QRgb bottom, const std::function<QString(const QVariantMap&)>& valueText,
                   const std::function<QString(const QVariantMap&)>& underText) {
-  const double scale = scaleMax(days, key);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("day-strip"));
   scroll->setFrameShape(QFrame::NoFrame);
@@ -289,12 +433,7 @@ QWidget* dayStrip(const QList<QVariantMap>& days, const char* key, double full, 
   scroll->setWidgetResizable(true);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
-  QList<DayColumns::Day> columns;
-  columns.reserve(days.size());
-  for (const QVariantMap& d : days)
-    columns.append({valueText(d), dayLabel(read::text(d.value("date"))), underText ? underText(d) : QString(),
-                    dailyBarHeight(numberOf(d.value(QLatin1String(key))), scale, full)});
-  auto* strip = new DayColumns(std::move(columns), wide ? 36 : 28, height, top, bottom);
+  auto* strip = new DayColumns(dayColumnsOf(days, key, full, valueText, underText), wide ? 36 : 28, height, top, bottom);
   scroll->setWidget(strip);
   strip->setAutoFillBackground(false);  // the scroll area turns it on: the card shows through
   return scroll;
@@ -336,36 +475,46 @@ void clearBody(QWidget* self, QWidget*& body) {
 // The shown page's rows in a box of their own, then (after `gap` px) the
 // pager when there are more than five or `pagerWhenFew`. A page step stores
 // the page in the section's state and refills only the box and the pager's
-// texts, while the section lives; the card around them stays.
+// texts, while the card lives.
 template <class State>
-void addPagedList(QVBoxLayout* col, QWidget* section, State* state, int State::*page, const QList<QVariantMap>& rows,
-                  QRgb dividerColour, RowBuild build, QRgb accent, int gap, bool pagerWhenFew, int spacing = 0) {
+void addPagedList(QVBoxLayout* col, QWidget* section, State* state, int State::*page, const ListRef& l, QRgb accent,
+                  int gap, bool pagerWhenFew, int spacing = 0) {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("page-rows"));
   auto* lay = new QVBoxLayout(box);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(spacing);
-  fillPage(lay, rows, state->*page, dividerColour, build);
+  l->box = box;
+  l->lay = lay;
+  fillPage(*l, state->*page);
   col->addWidget(box);
-  const int count = int(rows.size());
+  const int count = int(l->rows.size());
   if (!pagerWhenFew && count <= kPageSize) return;
   if (gap > 0) col->addSpacing(gap);
-  const QPointer<QWidget> guard(section), boxGuard(box);
-  const auto bar = std::make_shared<QPointer<QWidget>>();
-  *bar = buildPaginationBar(accent, shownPage(state->*page, count),
-                            [guard, boxGuard, lay, bar, state, page, rows, dividerColour, build](int picked) {
-                              if (!guard || !boxGuard) return;
-                              state->*page = picked;
-                              boxGuard->setUpdatesEnabled(false);
-                              fillPage(lay, rows, picked, dividerColour, build);
-                              boxGuard->setUpdatesEnabled(true);
-                              setPaginationBarPage(*bar, shownPage(picked, int(rows.size())));
-                            },
-                            count);
-  col->addWidget(*bar);
+  const QPointer<QWidget> guard(section);
+  const std::weak_ptr<StockPagedList> weak = l;
+  l->bar = buildPaginationBar(accent, shownPage(state->*page, count),
+                              [guard, weak, state, page](int picked) {
+                                const ListRef list = weak.lock();
+                                if (!guard || !list || !list->box) return;
+                                state->*page = picked;
+                                list->box->setUpdatesEnabled(false);
+                                fillPage(*list, picked);
+                                list->box->setUpdatesEnabled(true);
+                                setPaginationBarPage(list->bar, shownPage(picked, int(list->rows.size())));
+                              },
+                              count);
+  col->addWidget(l->bar);
 }
 
 QString unitOf(const QVariantMap& m) { return textOr(m, "base_unit", QStringLiteral("หน่วย")); }
+
+// A recipe line's avatar: its ingredient under the line's name.
+QVariantMap lineAvatar(const QVariantMap& line) {
+  QVariantMap avatar = line;
+  if (read::absent(avatar.value("name"))) avatar.insert("name", line.value("ingredient_name"));
+  return avatar;
+}
 
 }  // namespace
 
@@ -385,23 +534,19 @@ DashboardProductsSection::DashboardProductsSection(QVariantMap report, bool wide
   build();
 }
 
-void DashboardProductsSection::build() {
-  clearBody(this, body_);
-  auto* col = new QVBoxLayout(body_);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  if (loading_ && report_.isEmpty()) {
-    col->addWidget(loadingView(kLoading));
-    return;
-  }
-  const QVariantMap s = objectOf(report_.value("summary"));
-  col->addWidget(new DashboardSectionBanner(
-      QStringLiteral("📦"), kSecBlue, 0xFFEFF6FF, kTitle,
-      label_.isEmpty() ? QStringLiteral("ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือในคลัง")
-                       : QStringLiteral("ช่วงเวลา: ") + label_ + QStringLiteral(" • ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือ"),
-      QStringLiteral("📦 ") + (label_.isEmpty() ? QStringLiteral("คลังสินค้า") : label_), 0xFFDBEAFE, 0xFF1E3A8A,
-      body_));
-  col->addSpacing(14);
+namespace {
+
+QString productsSubtitle(const QString& label) {
+  return label.isEmpty() ? QStringLiteral("ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือในคลัง")
+                         : QStringLiteral("ช่วงเวลา: ") + label + QStringLiteral(" • ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือ");
+}
+
+QString productsBadge(const QString& label) {
+  return QStringLiteral("📦 ") + (label.isEmpty() ? QStringLiteral("คลังสินค้า") : label);
+}
+
+QList<KpiCardData> productKpis(const QVariantMap& report) {
+  const QVariantMap s = objectOf(report.value("summary"));
   const auto count = [&](const char* key, const QString& unit) {
     return QString::number(wholeOf(s.value(QLatin1String(key)))) + unit;
   };
@@ -418,7 +563,43 @@ void DashboardProductsSection::build() {
        QStringLiteral("คงเหลือน้อยกว่าเกณฑ์เตือน"), QStringLiteral("⚠️"), 0xFFEA580C, 0xFFFFF7ED},
       {QStringLiteral("สินค้าหมดสต็อก (Out)"), count("out_of_stock_count", QStringLiteral(" รายการ")),
        QStringLiteral("ยอดคงเหลือ 0 ชิ้น"), QStringLiteral("⛔"), ui::colors::kError, 0xFFFEF2F2}};
-  col->addWidget(new AdaptiveKpiSection(cards, wide_, width_, &state_->kpiIndex, body_));
+  return cards;
+}
+
+// Another report's KPI values on the strip, or a strip built again in its
+// place when the cards differ otherwise.
+void refillKpis(SectionParts& parts, const QList<KpiCardData>& cards, bool wide, int width, int* index) {
+  if (!parts.kpi || parts.kpi->setValues(cards)) return;
+  auto* fresh = new AdaptiveKpiSection(cards, wide, width, index);
+  replaceCard(parts.kpi, fresh);
+  parts.kpi = fresh;
+}
+
+}  // namespace
+
+QString DashboardProductsSection::shape() const {
+  if (loading_ && report_.isEmpty()) return QStringLiteral("loading");
+  return listOf(report_, "low_stock_alerts").isEmpty() ? QStringLiteral("cards") : QStringLiteral("cards+low");
+}
+
+void DashboardProductsSection::build() {
+  clearBody(this, body_);
+  parts_ = std::make_shared<SectionParts>();
+  parts_->shape = shape();
+  auto* col = new QVBoxLayout(body_);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (loading_ && report_.isEmpty()) {
+    col->addWidget(loadingView(kLoading));
+    return;
+  }
+  parts_->banner = new DashboardSectionBanner(QStringLiteral("📦"), kSecBlue, 0xFFEFF6FF, kTitle,
+                                              productsSubtitle(label_), productsBadge(label_), 0xFFDBEAFE,
+                                              0xFF1E3A8A, body_);
+  col->addWidget(parts_->banner);
+  col->addSpacing(14);
+  parts_->kpi = new AdaptiveKpiSection(productKpis(report_), wide_, width_, &state_->kpiIndex, body_);
+  col->addWidget(parts_->kpi);
   col->addSpacing(16);
   if (wide_) {
     col->addWidget(twoColumns(buildDailyTrendCard(), buildTopSellingProductsCard()));
@@ -433,29 +614,90 @@ void DashboardProductsSection::build() {
   }
 }
 
+namespace {
+
+QString soldText(const QVariantMap& d) { return QString::number(wholeOf(d.value("sold_qty"))); }
+QString revenueText(const QVariantMap& d) { return secMoney(numberOf(d.value("revenue"))); }
+
+RowBuild topProductBuilder(double q) {
+  return [q](const QVariantMap& r, int rank) { return DashboardProductsSection::buildTopProductRow(rank, r, q); };
+}
+RowRefill topProductRefill(double q) {
+  return [q](QWidget* row, const QVariantMap& r, int rank) {
+    return DashboardProductsSection::refillTopProductRow(row, rank, r, q);
+  };
+}
+RowBuild productLowBuilder() {
+  return [](const QVariantMap& r, int) { return DashboardProductsSection::buildProductLowStockRow(r); };
+}
+RowRefill productLowRefill() {
+  return [](QWidget* row, const QVariantMap& r, int) { return DashboardProductsSection::refillProductLowStockRow(row, r); };
+}
+
+}  // namespace
+
+void DashboardProductsSection::setReport(QVariantMap report, bool loading, QString periodLabel) {
+  report_ = std::move(report);
+  loading_ = loading;
+  label_ = std::move(periodLabel);
+  if (!parts_ || parts_->shape != shape() || !parts_->banner || !parts_->kpi) {
+    build();
+    return;
+  }
+  SectionParts& parts = *parts_;
+  parts.banner->setTexts(productsSubtitle(label_), productsBadge(label_));
+  refillKpis(parts, productKpis(report_), wide_, width_, &state_->kpiIndex);
+  const QList<QVariantMap> days = listOf(report_, "daily_sales_trend");
+  updateCard(parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
+             [this] { return buildDailyTrendCard(); },
+             [&](StockCardPart& p) {
+               if (!p.days) return false;
+               refillDayStrip(p.days, days, "sold_qty", kBarFull, soldText, revenueText);
+               return true;
+             });
+  const QList<QVariantMap> top = listOf(report_, "top_selling_products");
+  updateCard(parts, QStringLiteral("top"), listShape(top), [this] { return buildTopSellingProductsCard(); },
+             [&](StockCardPart& p) {
+               if (!p.list) return false;
+               const double q = scaleMax(top, "quantity");
+               refillList(p.list, top, state_->topPage, topProductBuilder(q), topProductRefill(q));
+               return true;
+             });
+  const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
+  updateCard(parts, QStringLiteral("low"), listShape(low), [this] { return buildProductLowStockTable(); },
+             [&](StockCardPart& p) {
+               if (!p.list) return false;
+               refillList(p.list, low, state_->lowStockPage, productLowBuilder(), productLowRefill());
+               return true;
+             });
+}
+
 QWidget* DashboardProductsSection::buildDailyTrendCard() {
   const QList<QVariantMap> days = listOf(report_, "daily_sales_trend");
   static const QString kDailyTitle = QStringLiteral("แนวโน้มการตัดสต็อก & ยอดขายรายวัน");
-  if (days.isEmpty())
-    return buildEmptySectionCard(QStringLiteral("📊"), QStringLiteral("ยังไม่มีสถิติรายวันในช่วงเวลาที่เลือก"), kDailyTitle);
+  if (days.isEmpty()) {
+    QWidget* empty =
+        buildEmptySectionCard(QStringLiteral("📊"), QStringLiteral("ยังไม่มีสถิติรายวันในช่วงเวลาที่เลือก"), kDailyTitle);
+    parts_->cards[QStringLiteral("daily")] = {empty, QStringLiteral("0"), nullptr, nullptr};
+    return empty;
+  }
   QWidget* card = sectionCard(QStringLiteral("product-daily-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
   col->addLayout(cardHeading(card, QStringLiteral("📈"), kSecBlue, 0xFFEFF6FF, kDailyTitle, kSecInk,
                              QStringLiteral("สถิติจำนวนชิ้นที่ขายออกและรายได้ในแต่ละวัน"), nullptr));
-  col->addWidget(dayStrip(
-      days, "sold_qty", kBarFull, 140, wide_, 0xFF3B82F6, 0xFF1D4ED8,
-      [](const QVariantMap& d) { return QString::number(wholeOf(d.value("sold_qty"))); },
-      [](const QVariantMap& d) { return secMoney(numberOf(d.value("revenue"))); }));
+  QWidget* strip = dayStrip(days, "sold_qty", kBarFull, 140, wide_, 0xFF3B82F6, 0xFF1D4ED8, soldText, revenueText);
+  col->addWidget(strip);
+  parts_->cards[QStringLiteral("daily")] = {card, QStringLiteral("1"), nullptr,
+                                            strip->findChild<QWidget*>(QStringLiteral("day-columns"))};
   return card;
 }
 
 namespace {
 
-QString topProductPicture(const QVariantMap& product) {
-  const QVariant image = product.value("image_url");
-  return read::absent(image) ? QString() : read::text(image).trimmed();
-}
+// Through the picture address, as the low-stock rows: a relative path
+// joined to the image host.
+QString topProductPicture(const QVariantMap& product) { return pictureAddress(product.value("image_url")); }
 
 QString topProductSales(const QVariantMap& product) {
   return QStringLiteral("ยอดขาย ") + secMoney(numberOf(product.value("revenue"))) + QStringLiteral(" • เหลือ ") +
@@ -517,17 +759,26 @@ bool DashboardProductsSection::refillTopProductRow(QWidget* row, int rank, const
 
 QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
   const QList<QVariantMap> rows = listOf(report_, "top_selling_products");
-  if (rows.isEmpty())
-    return buildEmptySectionCard(QStringLiteral("🏆"), QStringLiteral("ยังไม่พบรายการขายสินค้าในช่วงเวลาที่เลือก"),
-                                 QStringLiteral("อันดับสินค้าขายดีที่สุด (Top Sellers)"));
-  const double q = scaleMax(rows, "quantity");
+  const QString key = QStringLiteral("top");
+  if (rows.isEmpty()) {
+    QWidget* empty = buildEmptySectionCard(QStringLiteral("🏆"), QStringLiteral("ยังไม่พบรายการขายสินค้าในช่วงเวลาที่เลือก"),
+                                           QStringLiteral("อันดับสินค้าขายดีที่สุด (Top Sellers)"));
+    parts_->cards[key] = {empty, listShape(rows), nullptr, nullptr};
+    return empty;
+  }
+  const double scale = scaleMax(rows, "quantity");
+  const ListRef list = pagedList(rows, ui::colors::kSlate100, topProductBuilder(scale), topProductRefill(scale));
   QWidget* card = sectionCard(QStringLiteral("product-top-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
   col->setSpacing(0);
   QPointer<DashboardProductsSection> self(this);
-  QWidget* link = buildHeaderViewAllButton(kSecAmber, [self, rows, q] {
-    if (!self) return;
+  const std::weak_ptr<StockPagedList> weak = list;
+  list->link = buildHeaderViewAllButton(kSecAmber, [self, weak] {
+    const ListRef l = weak.lock();
+    if (!self || !l) return;
+    const QList<QVariantMap> rows = l->rows;
+    const double q = scaleMax(rows, "quantity");
     showSearchableModal(self, QStringLiteral("🏆"), 0xFFFEF3C7, kSecAmber,
                         [q](const QVariantMap& item, int position) { return buildTopProductRow(position, item, q); },
                         rows, [](const QVariantMap& item) { return textOr(item, "name", QString()); },
@@ -537,10 +788,10 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
                         });
   }, int(rows.size()));
   col->addLayout(cardHeading(card, QStringLiteral("🏆"), kSecAmber, 0xFFFEF3C7, kTopTitle, kSecInk,
-                             QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)"), link));
+                             QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)"), list->link));
   col->addSpacing(6);
-  addPagedList(col, this, state_, &ProductsSectionState::topPage, rows, ui::colors::kSlate100,
-               [q](const QVariantMap& r, int rank) { return buildTopProductRow(rank, r, q); }, kSecAmber, 8, true);
+  addPagedList(col, this, state_, &ProductsSectionState::topPage, list, kSecAmber, 8, true);
+  parts_->cards[key] = {card, listShape(rows), list, nullptr};
   return card;
 }
 
@@ -550,45 +801,67 @@ QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& pr
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(0, 8, 0, 8);
   lay->setSpacing(10);
-  const qint64 stock = wholeOf(product.value("current_stock"));
-  const QVariant minimum =
-      read::absent(product.value("minimum_stock")) ? product.value("min_stock") : product.value("minimum_stock");
-  lay->addWidget(pictureSquare(pictureAddress(product.value("image_url")), 36, QStringLiteral("📦")));
+  const QString picture = pictureAddress(product.value("image_url"));
+  row->setProperty("picture", picture);
+  lay->addWidget(pictureSquare(picture, 36, QStringLiteral("📦")));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  auto* name = plainLine(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
+  auto* name = plainLine({}, 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   mid->addWidget(name);
-  auto* min = plainText(QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"),
-                        11, 400, kSecGrey, row);
+  auto* min = plainText({}, 11, 400, kSecGrey, row);
   min->setObjectName(QStringLiteral("row-minimum"));
   mid->addWidget(min);
   lay->addLayout(mid, 1);
-  const bool out = stock < 1;
-  lay->addWidget(statusBadge(QString::number(stock) + QStringLiteral(" ชิ้น"), out ? kSecRed : kSecOrange,
-                             out ? 0xFFFEF2F2 : 0xFFFFF7ED, out ? kSecRedLine : kSecOrangeLine));
+  auto* badge = plainText({}, 11, 700, kSecInk, row);
+  badge->setObjectName(QStringLiteral("stock-badge"));
+  lay->addWidget(badge);
+  refillProductLowStockRow(row, product);
   return row;
+}
+
+bool DashboardProductsSection::refillProductLowStockRow(QWidget* row, const QVariantMap& product) {
+  if (!row || row->objectName() != QLatin1String("low-stock-row") ||
+      row->property("picture").toString() != pictureAddress(product.value("image_url")))
+    return false;
+  auto* name = named<ElidedText>(row, "row-name");
+  auto* min = named(row, "row-minimum");
+  auto* badge = named(row, "stock-badge");
+  if (!name || !min || !badge) return false;
+  const qint64 stock = wholeOf(product.value("current_stock"));
+  const QVariant minimum =
+      read::absent(product.value("minimum_stock")) ? product.value("min_stock") : product.value("minimum_stock");
+  name->setFullText(textOr(product, "name", QStringLiteral("สินค้า")));
+  setTextIfChanged(min, QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"));
+  const bool out = stock < 1;
+  setStatusBadge(badge, QString::number(stock) + QStringLiteral(" ชิ้น"), out ? kSecRed : kSecOrange,
+                 out ? 0xFFFEF2F2 : 0xFFFFF7ED, out ? kSecRedLine : kSecOrangeLine);
+  return true;
 }
 
 QWidget* DashboardProductsSection::buildProductLowStockTable() {
   const QList<QVariantMap> rows = listOf(report_, "low_stock_alerts");
+  const ListRef list = pagedList(rows, kSecOrangeLine, productLowBuilder(), productLowRefill());
   QWidget* card = sectionCard(QStringLiteral("product-low-card"), kSecOrangeLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
   col->setSpacing(0);
   QPointer<DashboardProductsSection> self(this);
-  QWidget* link = buildHeaderViewAllButton(kSecOrangeDark, [self, rows] {
-    if (!self) return;
+  const std::weak_ptr<StockPagedList> weak = list;
+  list->link = buildHeaderViewAllButton(kSecOrangeDark, [self, weak] {
+    const ListRef l = weak.lock();
+    if (!self || !l) return;
+    const QList<QVariantMap> rows = l->rows;
     showSearchableModal(self, QStringLiteral("🔔"), 0xFFFFF7ED, kSecOrange,
                         [](const QVariantMap& item, int) { return buildProductLowStockRow(item); }, rows,
                         [](const QVariantMap& item) { return textOr(item, "name", QString()); },
                         QStringLiteral("จุดสั่งซื้อและสินค้าที่ต้องเติม"), kLowListTitle);
   }, int(rows.size()));
   col->addLayout(cardHeading(card, QStringLiteral("🔔"), kSecOrange, 0xFFFFF7ED, kLowTitle, kSecOrangeDark,
-                             QStringLiteral("แสดง 5 รายการต่อหน้า (จุดสั่งซื้อ / ขาดสต็อก)"), link));
+                             QStringLiteral("แสดง 5 รายการต่อหน้า (จุดสั่งซื้อ / ขาดสต็อก)"), list->link));
   col->addSpacing(6);
-  addPagedList(col, this, state_, &ProductsSectionState::lowStockPage, rows, kSecOrangeLine,
-               [](const QVariantMap& r, int) { return buildProductLowStockRow(r); }, kSecOrange, 8, true);
+  addPagedList(col, this, state_, &ProductsSectionState::lowStockPage, list, kSecOrange, 8, true);
+  parts_->cards[QStringLiteral("low")] = {card, listShape(rows), list, nullptr};
   return card;
 }
 
@@ -607,27 +880,25 @@ DashboardIngredientsSection::DashboardIngredientsSection(QVariantMap report, boo
 
 QString DashboardIngredientsSection::formatNumber(double v) { return formatQuantity(v); }
 
-void DashboardIngredientsSection::build() {
-  clearBody(this, body_);
-  auto* col = new QVBoxLayout(body_);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  if (loading_ && report_.isEmpty()) {
-    col->addWidget(loadingView(kLoading));
-    return;
-  }
-  const QVariantMap s = objectOf(report_.value("summary"));
+namespace {
+
+QString ingredientsSubtitle(const QString& label) {
+  return label.isEmpty() ? QStringLiteral("การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ")
+                         : QStringLiteral("ช่วงเวลา: ") + label +
+                               QStringLiteral(" • การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ");
+}
+
+QString ingredientsBadge(const QString& label) {
+  return QStringLiteral("🥗 ") + (label.isEmpty() ? QStringLiteral("สูตร & วัตถุดิบ") : label);
+}
+
+QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
+  using S = DashboardIngredientsSection;
+  const auto formatNumber = [](double v) { return S::formatNumber(v); };
+  const QVariantMap s = objectOf(report.value("summary"));
   const auto first = [&](const char* a, const char* b) {
     return read::absent(s.value(QLatin1String(a))) ? s.value(QLatin1String(b)) : s.value(QLatin1String(a));
   };
-  col->addWidget(new DashboardSectionBanner(
-      QStringLiteral("🍃"), ui::colors::kBrandGreen, kSecGreenTile, kTitle,
-      label_.isEmpty() ? QStringLiteral("การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ")
-                       : QStringLiteral("ช่วงเวลา: ") + label_ +
-                             QStringLiteral(" • การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ"),
-      QStringLiteral("🥗 ") + (label_.isEmpty() ? QStringLiteral("สูตร & วัตถุดิบ") : label_), kSecGreenTile, kSecGreen,
-      body_));
-  col->addSpacing(14);
   const QList<KpiCardData> cards{
       {QStringLiteral("มูลค่าวัตถุดิบในคลัง"), secMoney(numberOf(s.value("total_ingredient_value"))),
        QStringLiteral("คำนวณจากราคาเฉลี่ยต่อหน่วย"), QStringLiteral("👛"), 0xFF059669, 0xFFECFDF5},
@@ -645,7 +916,146 @@ void DashboardIngredientsSection::build() {
        QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), 0xFFEA580C, 0xFFFFF7ED},
       {QStringLiteral("ยอดรับเข้าสต็อกรวม"), formatNumber(numberOf(s.value("total_received_qty"))),
        QStringLiteral("รับเข้าจากใบสั่งซื้อในงวด"), QStringLiteral("📥"), 0xFF7C3AED, 0xFFF5F3FF}};
-  col->addWidget(new AdaptiveKpiSection(cards, wide_, width_, &state_->kpiIndex, body_));
+  return cards;
+}
+
+QString consumedText(const QVariantMap& d) {
+  return DashboardIngredientsSection::formatNumber(numberOf(d.value("consumed_qty")));
+}
+
+RowBuild lowBuilder() {
+  return [](const QVariantMap& r, int) { return DashboardIngredientsSection::buildIngredientLowStockItem(r); };
+}
+RowRefill lowRefill() {
+  return [](QWidget* w, const QVariantMap& r, int) { return DashboardIngredientsSection::refillIngredientLowStockItem(w, r); };
+}
+RowBuild wasteBuilder() {
+  return [](const QVariantMap& r, int) { return DashboardIngredientsSection::buildWasteItem(r); };
+}
+RowRefill wasteRefill() {
+  return [](QWidget* w, const QVariantMap& r, int) { return DashboardIngredientsSection::refillWasteItem(w, r); };
+}
+RowBuild consumedBuilder(double scale) {
+  return [scale](const QVariantMap& r, int) { return DashboardIngredientsSection::buildTopConsumedItem(r, scale); };
+}
+RowRefill consumedRefill(double scale) {
+  return [scale](QWidget* w, const QVariantMap& r, int) {
+    return DashboardIngredientsSection::refillTopConsumedItem(w, r, scale);
+  };
+}
+RowBuild usageBuilder(bool productView) {
+  return [productView](const QVariantMap& r, int) {
+    return productView ? DashboardIngredientsSection::buildRecipeProductCard(r)
+                       : DashboardIngredientsSection::buildRecipeIngredientCard(r);
+  };
+}
+RowRefill usageRefill(bool productView) {
+  // An ingredient's card stays while it shows the same entry.
+  return [productView](QWidget* w, const QVariantMap& r, int) {
+    return productView ? DashboardIngredientsSection::refillRecipeProductCard(w, r)
+                       : w->property("entry").toMap() == r;
+  };
+}
+
+QString usageShape(const QVariantMap& usage, const QString& view) {
+  const QList<QVariantMap> byProduct = rowsOf(usage.value("by_product"));
+  const QList<QVariantMap> byIngredient = rowsOf(usage.value("by_ingredient"));
+  if (byProduct.isEmpty() && byIngredient.isEmpty()) return QStringLiteral("empty");
+  const bool productView = view != QLatin1String("by_ingredient");
+  return view + QLatin1Char(':') + listShape(productView ? byProduct : byIngredient);
+}
+
+}  // namespace
+
+QString DashboardIngredientsSection::shape() const {
+  if (loading_ && report_.isEmpty()) return QStringLiteral("loading");
+  QString shape = QStringLiteral("cards");
+  if (!listOf(report_, "low_stock_alerts").isEmpty()) shape += QStringLiteral("+low");
+  if (!wide_ && !listOf(report_, "waste_breakdown").isEmpty()) shape += QStringLiteral("+waste");
+  return shape;
+}
+
+void DashboardIngredientsSection::setReport(QVariantMap report, bool loading, QString periodLabel) {
+  report_ = std::move(report);
+  loading_ = loading;
+  label_ = std::move(periodLabel);
+  if (!parts_ || parts_->shape != shape() || !parts_->banner || !parts_->kpi) {
+    build();
+    return;
+  }
+  SectionParts& parts = *parts_;
+  parts.banner->setTexts(ingredientsSubtitle(label_), ingredientsBadge(label_));
+  refillKpis(parts, ingredientKpis(report_), wide_, width_, &state_->kpiIndex);
+  const QVariantMap usage = objectOf(report_.value("product_ingredient_usage"));
+  updateCard(parts, QStringLiteral("usage"), usageShape(usage, state_->usageView),
+             [&] { return buildProductIngredientUsageSection(usage); },
+             [&](StockCardPart& p) {
+               if (!p.list) return false;
+               const bool productView = state_->usageView != QLatin1String("by_ingredient");
+               const QList<QVariantMap> byProduct = rowsOf(usage.value("by_product"));
+               const QList<QVariantMap> byIngredient = rowsOf(usage.value("by_ingredient"));
+               if (auto* b = named<QPushButton>(p.card, "usage-by_product"))
+                 b->setText(QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()));
+               if (auto* b = named<QPushButton>(p.card, "usage-by_ingredient"))
+                 b->setText(QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()));
+               refillList(p.list, productView ? byProduct : byIngredient,
+                          productView ? state_->byProductPage : state_->byIngredientPage, usageBuilder(productView),
+                          usageRefill(productView));
+               return true;
+             });
+  const QList<QVariantMap> consumed = listOf(report_, "top_consumed_ingredients");
+  updateCard(parts, QStringLiteral("consumed"), listShape(consumed),
+             [&] { return buildTopConsumedIngredientsCard(consumed); },
+             [&](StockCardPart& p) {
+               if (!p.list) return false;
+               const double scale = scaleMax(consumed, "quantity");
+               refillList(p.list, consumed, state_->topConsumedPage, consumedBuilder(scale), consumedRefill(scale));
+               return true;
+             });
+  const QList<QVariantMap> waste = listOf(report_, "waste_breakdown");
+  if (!waste.isEmpty() || wide_)
+    updateCard(parts, QStringLiteral("waste"), listShape(waste), [&] { return buildWasteBreakdownCard(waste); },
+               [&](StockCardPart& p) {
+                 if (!p.list) return false;
+                 refillList(p.list, waste, state_->wastePage, wasteBuilder(), wasteRefill());
+                 return true;
+               });
+  const QList<QVariantMap> days = listOf(report_, "daily_consumption_trend");
+  updateCard(parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
+             [&] { return buildIngredientDailyTrendCard(days); },
+             [&](StockCardPart& p) {
+               if (!p.days) return false;
+               refillDayStrip(p.days, days, "consumed_qty", kBarFull, consumedText, {});
+               return true;
+             });
+  const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
+  if (!low.isEmpty())
+    updateCard(parts, QStringLiteral("low"), listShape(low), [&] { return buildIngredientLowStockTable(low); },
+               [&](StockCardPart& p) {
+                 if (!p.list) return false;
+                 refillList(p.list, low, state_->lowStockPage, lowBuilder(), lowRefill());
+                 return true;
+               });
+}
+
+void DashboardIngredientsSection::build() {
+  clearBody(this, body_);
+  parts_ = std::make_shared<SectionParts>();
+  parts_->shape = shape();
+  auto* col = new QVBoxLayout(body_);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (loading_ && report_.isEmpty()) {
+    col->addWidget(loadingView(kLoading));
+    return;
+  }
+  parts_->banner = new DashboardSectionBanner(QStringLiteral("🍃"), ui::colors::kBrandGreen, kSecGreenTile, kTitle,
+                                              ingredientsSubtitle(label_), ingredientsBadge(label_), kSecGreenTile,
+                                              kSecGreen, body_);
+  col->addWidget(parts_->banner);
+  col->addSpacing(14);
+  parts_->kpi = new AdaptiveKpiSection(ingredientKpis(report_), wide_, width_, &state_->kpiIndex, body_);
+  col->addWidget(parts_->kpi);
   col->addSpacing(16);
   col->addWidget(buildProductIngredientUsageSection(objectOf(report_.value("product_ingredient_usage"))));
   col->addSpacing(16);
@@ -682,57 +1092,85 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariant
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(0, 6, 0, 6);
   lay->setSpacing(10);
+  row->setProperty("avatar", avatarKey(entry));
   lay->addWidget(new ingredients::IngredientAvatar(entry, 32, false, ingredients::IngredientAvatar::Badge::None, row));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  mid->addWidget(plainLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
-  const QString unit = unitOf(entry);
-  mid->addWidget(plainText(QStringLiteral("เกณฑ์เตือน: ") + formatNumber(numberOf(entry.value("minimum_stock"))) +
-                               QLatin1Char(' ') + unit,
-                           11, 400, kSecGrey, row));
+  auto* name = plainLine({}, 13, 700, kSecInk, row);
+  name->setObjectName(QStringLiteral("row-name"));
+  mid->addWidget(name);
+  auto* min = plainText({}, 11, 400, kSecGrey, row);
+  min->setObjectName(QStringLiteral("row-minimum"));
+  mid->addWidget(min);
   lay->addLayout(mid, 1);
-  const double stock = numberOf(entry.value("current_stock"));
-  if (stock <= 0)
-    lay->addWidget(statusBadge(QStringLiteral("0 ") + unit, kSecRed, 0xFFFEF2F2, kSecRedLine));
-  else
-    lay->addWidget(statusBadge(QStringLiteral("เหลือ ") + formatNumber(stock) + QLatin1Char(' ') + unit, kSecOrange,
-                               0xFFFFF7ED, kSecOrangeLine));
+  auto* badge = plainText({}, 11, 700, kSecInk, row);
+  badge->setObjectName(QStringLiteral("stock-badge"));
+  lay->addWidget(badge);
+  refillIngredientLowStockItem(row, entry);
   return row;
 }
 
+bool DashboardIngredientsSection::refillIngredientLowStockItem(QWidget* row, const QVariantMap& entry) {
+  if (!row || row->objectName() != QLatin1String("ingredient-low-row") || row->property("avatar") != avatarKey(entry))
+    return false;
+  auto* name = named<ElidedText>(row, "row-name");
+  auto* min = named(row, "row-minimum");
+  auto* badge = named(row, "stock-badge");
+  if (!name || !min || !badge) return false;
+  name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
+  const QString unit = unitOf(entry);
+  setTextIfChanged(min, QStringLiteral("เกณฑ์เตือน: ") + formatNumber(numberOf(entry.value("minimum_stock"))) +
+                            QLatin1Char(' ') + unit);
+  const double stock = numberOf(entry.value("current_stock"));
+  if (stock <= 0)
+    setStatusBadge(badge, QStringLiteral("0 ") + unit, kSecRed, 0xFFFEF2F2, kSecRedLine);
+  else
+    setStatusBadge(badge, QStringLiteral("เหลือ ") + formatNumber(stock) + QLatin1Char(' ') + unit, kSecOrange,
+                   0xFFFFF7ED, kSecOrangeLine);
+  return true;
+}
+
 QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<QVariantMap>& entries) {
+  const ListRef list = pagedList(entries, kSecOrangeLine, lowBuilder(), lowRefill());
   QWidget* card = sectionCard(QStringLiteral("ingredient-low-card"), kSecOrangeLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
   col->setSpacing(0);
   QPointer<DashboardIngredientsSection> self(this);
-  QWidget* link = buildHeaderViewAllButton(kSecOrangeDark, [self, entries] {
-    if (!self) return;
+  const std::weak_ptr<StockPagedList> weak = list;
+  list->link = buildHeaderViewAllButton(kSecOrangeDark, [self, weak] {
+    const ListRef l = weak.lock();
+    if (!self || !l) return;
+    const QList<QVariantMap> entries = l->rows;
     showSearchableModal(self, QStringLiteral("⚠️"), 0xFFFFF7ED, kSecOrange,
                         [](const QVariantMap& item, int) { return buildIngredientLowStockItem(item); }, entries,
                         [](const QVariantMap& item) { return textOr(item, "name", QString()); },
                         QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), QStringLiteral("วัตถุดิบใกล้หมดสต็อก"));
   }, int(entries.size()));
   col->addLayout(cardHeading(card, QStringLiteral("⚠️"), kSecOrange, 0xFFFFF7ED, kLowTitle, kSecOrangeDark,
-                             QStringLiteral("แสดง 5 รายการต่อหน้า"), link));
+                             QStringLiteral("แสดง 5 รายการต่อหน้า"), list->link));
   col->addSpacing(6);
-  addPagedList(col, this, state_, &IngredientsSectionState::lowStockPage, entries, kSecOrangeLine,
-               [](const QVariantMap& r, int) { return buildIngredientLowStockItem(r); }, kSecOrangeDark, 12, false);
+  addPagedList(col, this, state_, &IngredientsSectionState::lowStockPage, list, kSecOrangeDark, 12, false);
+  parts_->cards[QStringLiteral("low")] = {card, listShape(entries), list, nullptr};
   return card;
 }
 
 QWidget* DashboardIngredientsSection::buildIngredientDailyTrendCard(const QList<QVariantMap>& points) {
-  if (points.isEmpty())
-    return buildEmptySectionCard(QStringLiteral("🕒"), QStringLiteral("ยังไม่มีสถิติการใช้วัตถุดิบรายวันในช่วงเวลานี้"),
-                                 kDailyTitle);
+  if (points.isEmpty()) {
+    QWidget* empty = buildEmptySectionCard(
+        QStringLiteral("🕒"), QStringLiteral("ยังไม่มีสถิติการใช้วัตถุดิบรายวันในช่วงเวลานี้"), kDailyTitle);
+    parts_->cards[QStringLiteral("daily")] = {empty, QStringLiteral("0"), nullptr, nullptr};
+    return empty;
+  }
   QWidget* card = sectionCard(QStringLiteral("ingredient-daily-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
   col->addLayout(cardHeading(card, QStringLiteral("🕒"), kSecGreen, 0xFFF0FDF4, kDailyTitle, kSecInk,
                              QStringLiteral("เปรียบเทียบปริมาณการใช้และของเสียในแต่ละวัน"), nullptr));
-  col->addWidget(dayStrip(
-      points, "consumed_qty", kBarFull, 130, wide_, kSecGreen, kSecGreenDark,
-      [](const QVariantMap& d) { return formatNumber(numberOf(d.value("consumed_qty"))); }, {}));
+  QWidget* strip = dayStrip(points, "consumed_qty", kBarFull, 130, wide_, kSecGreen, kSecGreenDark, consumedText, {});
+  col->addWidget(strip);
+  parts_->cards[QStringLiteral("daily")] = {card, QStringLiteral("1"), nullptr,
+                                            strip->findChild<QWidget*>(QStringLiteral("day-columns"))};
   return card;
 }
 
@@ -742,46 +1180,76 @@ QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(0, 6, 0, 6);
   lay->setSpacing(10);
+  row->setProperty("avatar", avatarKey(entry));
   lay->addWidget(new ingredients::IngredientAvatar(entry, 34, false, ingredients::IngredientAvatar::Badge::None, row));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  mid->addWidget(plainLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row));
-  QStringList reasons;
-  for (const QVariant& r : read::list(entry.value("reasons"))) reasons << read::text(r);
-  if (!reasons.isEmpty()) {
-    auto* l = plainLine(reasons.join(QStringLiteral(", ")), 11, 400, kSecGrey, row);
+  auto* name = plainLine({}, 13, 700, kSecInk, row);
+  name->setObjectName(QStringLiteral("row-name"));
+  mid->addWidget(name);
+  const bool reasons = !read::list(entry.value("reasons")).isEmpty();
+  row->setProperty("reasons", reasons);
+  if (reasons) {
+    auto* l = plainLine({}, 11, 400, kSecGrey, row);
     l->setObjectName(QStringLiteral("waste-reasons"));
     mid->addWidget(l);
   }
   lay->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
   right->setSpacing(1);
-  auto* qty = plainText(QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') +
-                            unitOf(entry),
-                        13, 800, kSecRed, row);
+  auto* qty = plainText({}, 13, 800, kSecRed, row);
   qty->setObjectName(QStringLiteral("waste-quantity"));
   right->addWidget(qty, 0, Qt::AlignRight);
-  const double cost = numberOf(entry.value("cost_value"));
-  if (cost > 0) {
-    auto* c = plainText(secMoney(cost), 11, 400, kSecGrey, row);
+  const bool cost = numberOf(entry.value("cost_value")) > 0;
+  row->setProperty("cost", cost);
+  if (cost) {
+    auto* c = plainText({}, 11, 400, kSecGrey, row);
     c->setObjectName(QStringLiteral("waste-cost"));
     right->addWidget(c, 0, Qt::AlignRight);
   }
   lay->addLayout(right);
+  refillWasteItem(row, entry);
   return row;
 }
 
+bool DashboardIngredientsSection::refillWasteItem(QWidget* row, const QVariantMap& entry) {
+  QStringList reasons;
+  for (const QVariant& r : read::list(entry.value("reasons"))) reasons << read::text(r);
+  const double cost = numberOf(entry.value("cost_value"));
+  // A row has its reasons' and cost's lines or not: another entry may need another row.
+  if (!row || row->objectName() != QLatin1String("waste-row") || row->property("avatar") != avatarKey(entry) ||
+      row->property("reasons").toBool() != !reasons.isEmpty() || row->property("cost").toBool() != (cost > 0))
+    return false;
+  auto* name = named<ElidedText>(row, "row-name");
+  auto* qty = named(row, "waste-quantity");
+  if (!name || !qty) return false;
+  name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
+  if (auto* l = named<ElidedText>(row, "waste-reasons")) l->setFullText(reasons.join(QStringLiteral(", ")));
+  setTextIfChanged(qty, QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') +
+                            unitOf(entry));
+  if (auto* c = named(row, "waste-cost")) setTextIfChanged(c, secMoney(cost));
+  return true;
+}
+
 QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVariantMap>& entries) {
-  if (entries.isEmpty())
-    return buildEmptySectionCard(QStringLiteral("🧹"), QStringLiteral("ยังไม่มีบันทึกของเสียในช่วงเวลานี้"),
-                                 QStringLiteral("รายงานของเสีย & ชำรุด (Waste Analysis)"));
+  const QString key = QStringLiteral("waste");
+  if (entries.isEmpty()) {
+    QWidget* empty = buildEmptySectionCard(QStringLiteral("🧹"), QStringLiteral("ยังไม่มีบันทึกของเสียในช่วงเวลานี้"),
+                                           QStringLiteral("รายงานของเสีย & ชำรุด (Waste Analysis)"));
+    parts_->cards[key] = {empty, listShape(entries), nullptr, nullptr};
+    return empty;
+  }
+  const ListRef list = pagedList(entries, 0xFFFEE2E2, wasteBuilder(), wasteRefill());
   QWidget* card = sectionCard(QStringLiteral("waste-card"), kSecRedLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
   col->setSpacing(0);
   QPointer<DashboardIngredientsSection> self(this);
-  QWidget* link = buildHeaderViewAllButton(kSecRed, [self, entries] {
-    if (!self) return;
+  const std::weak_ptr<StockPagedList> weak = list;
+  list->link = buildHeaderViewAllButton(kSecRed, [self, weak] {
+    const ListRef l = weak.lock();
+    if (!self || !l) return;
+    const QList<QVariantMap> entries = l->rows;
     showSearchableModal(
         self, QStringLiteral("🧹"), 0xFFFEF2F2, kSecRed, [](const QVariantMap& item, int) { return buildWasteItem(item); },
         entries,
@@ -793,10 +1261,10 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
         QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kWasteTitle);
   }, int(entries.size()));
   col->addLayout(cardHeading(card, QStringLiteral("🧹"), kSecRed, 0xFFFEF2F2, kWasteTitle, 0xFF991B1B,
-                             QStringLiteral("วัตถุดิบที่ตัดยอดเสียหายและทิ้งในงวด"), link));
+                             QStringLiteral("วัตถุดิบที่ตัดยอดเสียหายและทิ้งในงวด"), list->link));
   col->addSpacing(6);
-  addPagedList(col, this, state_, &IngredientsSectionState::wastePage, entries, 0xFFFEE2E2,
-               [](const QVariantMap& r, int) { return buildWasteItem(r); }, kSecRed, 12, false);
+  addPagedList(col, this, state_, &IngredientsSectionState::wastePage, list, kSecRed, 12, false);
+  parts_->cards[key] = {card, listShape(entries), list, nullptr};
   return card;
 }
 
@@ -806,48 +1274,81 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(0, 8, 0, 8);
   lay->setSpacing(10);
+  row->setProperty("avatar", avatarKey(entry));
   lay->addWidget(new ingredients::IngredientAvatar(entry, 36, false, ingredients::IngredientAvatar::Badge::None, row));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(4);
   auto* top = new QHBoxLayout;
-  top->addWidget(plainLine(textOr(entry, "name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, row), 1);
-  const double qty = numberOf(entry.value("quantity"));
-  top->addWidget(plainText(formatNumber(qty) + QLatin1Char(' ') + unitOf(entry), 12, 700, kSecGreen, row));
+  auto* name = plainLine({}, 13, 700, kSecInk, row);
+  name->setObjectName(QStringLiteral("row-name"));
+  top->addWidget(name, 1);
+  auto* qty = plainText({}, 12, 700, kSecGreen, row);
+  qty->setObjectName(QStringLiteral("row-quantity"));
+  top->addWidget(qty);
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
-  auto* bar = kit::progressBar(barShare(qty, scale, 0), kSecGreen, ui::colors::kSlate100, 5, row);
-  bar->setObjectName(QStringLiteral("row-bar"));
-  bar->setProperty("share", barShare(qty, scale, 0));
-  bottom->addWidget(bar, 1);
-  const double cost = numberOf(entry.value("cost_value"));
-  if (cost > 0) bottom->addWidget(plainText(QStringLiteral("ต้นทุน ") + secMoney(cost), 10, 400, kSecGrey, row));
+  bottom->addWidget(new ShareBar(0, kSecGreen, ui::colors::kSlate100, 5, row), 1);
+  const bool cost = numberOf(entry.value("cost_value")) > 0;
+  row->setProperty("cost", cost);
+  if (cost) {
+    auto* c = plainText({}, 10, 400, kSecGrey, row);
+    c->setObjectName(QStringLiteral("row-cost"));
+    bottom->addWidget(c);
+  }
   mid->addLayout(bottom);
   lay->addLayout(mid, 1);
+  refillTopConsumedItem(row, entry, scale);
   return row;
 }
 
+bool DashboardIngredientsSection::refillTopConsumedItem(QWidget* row, const QVariantMap& entry, double scale) {
+  const double cost = numberOf(entry.value("cost_value"));
+  if (!row || row->objectName() != QLatin1String("consumed-row") || row->property("avatar") != avatarKey(entry) ||
+      row->property("cost").toBool() != (cost > 0))
+    return false;
+  auto* name = named<ElidedText>(row, "row-name");
+  auto* qty = named(row, "row-quantity");
+  auto* bar = named<ShareBar>(row, "row-bar");
+  if (!name || !qty || !bar) return false;
+  const double q = numberOf(entry.value("quantity"));
+  name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
+  setTextIfChanged(qty, formatNumber(q) + QLatin1Char(' ') + unitOf(entry));
+  bar->setShare(barShare(q, scale, 0));
+  if (auto* c = named(row, "row-cost")) setTextIfChanged(c, QStringLiteral("ต้นทุน ") + secMoney(cost));
+  return true;
+}
+
 QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QList<QVariantMap>& entries) {
-  if (entries.isEmpty())
-    return buildEmptySectionCard(QStringLiteral("📦"), QStringLiteral("ยังไม่พบรายการใช้วัตถุดิบในช่วงเวลาที่เลือก"),
-                                 QStringLiteral("วัตถุดิบที่ใช้ไปเยอะที่สุด (Top Consumed)"));
-  const double scale = scaleMax(entries, "quantity");
+  const QString key = QStringLiteral("consumed");
+  if (entries.isEmpty()) {
+    QWidget* empty = buildEmptySectionCard(QStringLiteral("📦"), QStringLiteral("ยังไม่พบรายการใช้วัตถุดิบในช่วงเวลาที่เลือก"),
+                                           QStringLiteral("วัตถุดิบที่ใช้ไปเยอะที่สุด (Top Consumed)"));
+    parts_->cards[key] = {empty, listShape(entries), nullptr, nullptr};
+    return empty;
+  }
+  const double topScale = scaleMax(entries, "quantity");
+  const ListRef list = pagedList(entries, ui::colors::kSlate100, consumedBuilder(topScale), consumedRefill(topScale));
   QWidget* card = sectionCard(QStringLiteral("consumed-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
   col->setSpacing(0);
   QPointer<DashboardIngredientsSection> self(this);
-  QWidget* link = buildHeaderViewAllButton(kSecGreen, [self, entries, scale] {
-    if (!self) return;
+  const std::weak_ptr<StockPagedList> weak = list;
+  list->link = buildHeaderViewAllButton(kSecGreen, [self, weak] {
+    const ListRef l = weak.lock();
+    if (!self || !l) return;
+    const QList<QVariantMap> entries = l->rows;
+    const double scale = scaleMax(entries, "quantity");
     showSearchableModal(self, QStringLiteral("📈"), kSecGreenTile, ui::colors::kBrandGreen,
                         [scale](const QVariantMap& item, int) { return buildTopConsumedItem(item, scale); }, entries,
                         [](const QVariantMap& item) { return textOr(item, "name", QString()); },
                         QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kTopTitle);
   }, int(entries.size()));
   col->addLayout(cardHeading(card, QStringLiteral("📈"), ui::colors::kBrandGreen, kSecGreenTile, kTopTitle, kSecInk,
-                             QStringLiteral("ยอดการใช้วัตถุดิบสะสมในครัวตามหน่วยฐาน"), link));
+                             QStringLiteral("ยอดการใช้วัตถุดิบสะสมในครัวตามหน่วยฐาน"), list->link));
   col->addSpacing(6);
-  addPagedList(col, this, state_, &IngredientsSectionState::topConsumedPage, entries, ui::colors::kSlate100,
-               [scale](const QVariantMap& r, int) { return buildTopConsumedItem(r, scale); }, kSecGreen, 12, false);
+  addPagedList(col, this, state_, &IngredientsSectionState::topConsumedPage, list, kSecGreen, 12, false);
+  parts_->cards[key] = {card, listShape(entries), list, nullptr};
   return card;
 }
 
@@ -862,9 +1363,12 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   col->setSpacing(8);
   auto* top = new QHBoxLayout;
   top->setSpacing(10);
+  card->setProperty("picture", pictureAddress(usage.value("image_url")));
   top->addWidget(buildProductThumbnail(usage.value("image_url"), 40));
-  top->addWidget(plainLine(textOr(usage, "product_name", QStringLiteral("เมนู")), 13, 700, kSecInk, card), 1);
-  auto* sold = plainText(QStringLiteral("ขายได้ %1 จาน").arg(wholeOf(usage.value("sold_qty"))), 11, 700, kSecGreenDark, card);
+  auto* name = plainLine({}, 13, 700, kSecInk, card);
+  name->setObjectName(QStringLiteral("row-name"));
+  top->addWidget(name, 1);
+  auto* sold = plainText({}, 11, 700, kSecGreenDark, card);
   sold->setObjectName(QStringLiteral("recipe-sold"));
   sold->setStyleSheet(sold->styleSheet() +
                       QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
@@ -872,8 +1376,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   col->addLayout(top);
   col->addWidget(plainDivider(ui::colors::kSlate100, card));
   const QList<QVariantMap> lines = rowsOf(usage.value("ingredients"));
-  auto* heading = plainText(QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (%1 ชนิด):").arg(lines.size()), 11, 600,
-                            kSecGrey, card);
+  auto* heading = plainText({}, 11, 600, kSecGrey, card);
   heading->setObjectName(QStringLiteral("recipe-lines-heading"));
   col->addWidget(heading);
   auto* box = new QWidget(card);
@@ -884,27 +1387,61 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* bl = new QVBoxLayout(box);
   bl->setContentsMargins(10, 4, 10, 4);
   bl->setSpacing(0);
+  QVariantList avatars;
   for (int i = 0; i < lines.size(); ++i) {
     if (i > 0) bl->addWidget(plainDivider(ui::colors::kSlate100, box));
-    const QVariantMap& l = lines.at(i);
+    const QVariantMap avatar = lineAvatar(lines.at(i));
+    avatars.append(avatarKey(avatar));
     auto* r = new QHBoxLayout;
     r->setContentsMargins(0, 4, 0, 4);
     r->setSpacing(8);
-    QVariantMap avatar = l;
-    if (read::absent(avatar.value("name"))) avatar.insert("name", l.value("ingredient_name"));
     r->addWidget(new ingredients::IngredientAvatar(avatar, 28, false, ingredients::IngredientAvatar::Badge::None, box));
-    r->addWidget(plainLine(textOr(l, "ingredient_name", QStringLiteral("วัตถุดิบ")), 12, 500, kSecInk, box), 1);
-    r->addWidget(plainText(formatNumber(numberOf(l.value("total_used"))) + QLatin1Char(' ') + unitOf(l), 12, 700,
-                           kSecGreen, box));
+    auto* lineName = plainLine({}, 12, 500, kSecInk, box);
+    lineName->setObjectName(QStringLiteral("line-name"));
+    r->addWidget(lineName, 1);
+    auto* amount = plainText({}, 12, 700, kSecGreen, box);
+    amount->setObjectName(QStringLiteral("line-amount"));
+    r->addWidget(amount);
     bl->addLayout(r);
   }
+  card->setProperty("avatars", avatars);
   col->addWidget(box);
+  refillRecipeProductCard(card, usage);
   return card;
+}
+
+bool DashboardIngredientsSection::refillRecipeProductCard(QWidget* card, const QVariantMap& usage) {
+  if (!card || card->objectName() != QLatin1String("recipe-product-card") ||
+      card->property("picture").toString() != pictureAddress(usage.value("image_url")))
+    return false;
+  // The same ingredients, each with the same avatar.
+  const QList<QVariantMap> lines = rowsOf(usage.value("ingredients"));
+  QVariantList avatars;
+  for (const QVariantMap& l : lines) avatars.append(avatarKey(lineAvatar(l)));
+  if (card->property("avatars").toList() != avatars) return false;
+  auto* name = named<ElidedText>(card, "row-name");
+  auto* sold = named(card, "recipe-sold");
+  auto* heading = named(card, "recipe-lines-heading");
+  QWidget* box = card->findChild<QWidget*>(QStringLiteral("recipe-lines"));
+  if (!name || !sold || !heading || !box) return false;
+  const QList<ElidedText*> names = box->findChildren<ElidedText*>(QStringLiteral("line-name"));
+  const QList<QLabel*> amounts = box->findChildren<QLabel*>(QStringLiteral("line-amount"));
+  if (names.size() != lines.size() || amounts.size() != lines.size()) return false;
+  name->setFullText(textOr(usage, "product_name", QStringLiteral("เมนู")));
+  setTextIfChanged(sold, QStringLiteral("ขายได้ %1 จาน").arg(wholeOf(usage.value("sold_qty"))));
+  setTextIfChanged(heading, QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (%1 ชนิด):").arg(lines.size()));
+  for (int i = 0; i < lines.size(); ++i) {
+    const QVariantMap& l = lines.at(i);
+    names.at(i)->setFullText(textOr(l, "ingredient_name", QStringLiteral("วัตถุดิบ")));
+    setTextIfChanged(amounts.at(i), formatNumber(numberOf(l.value("total_used"))) + QLatin1Char(' ') + unitOf(l));
+  }
+  return true;
 }
 
 QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMap& usage) {
   auto* card = new QWidget;
   card->setObjectName(QStringLiteral("recipe-ingredient-card"));
+  card->setProperty("entry", usage);
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(
       QStringLiteral("#recipe-ingredient-card { background: %1; border: 1px solid %2; border-radius: 14px; }")
@@ -967,19 +1504,26 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
 QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const QVariantMap& usage) {
   const QList<QVariantMap> byProduct = rowsOf(usage.value("by_product"));
   const QList<QVariantMap> byIngredient = rowsOf(usage.value("by_ingredient"));
-  if (byProduct.isEmpty() && byIngredient.isEmpty())
-    return buildEmptySectionCard(QStringLiteral("🍲"),
-                                 QStringLiteral("ยังไม่พบการตัดสต็อกวัตถุดิบตามสูตร หรือยังไม่ได้ผูกสูตรอาหารกับสินค้า"),
-                                 QStringLiteral("การใช้วัตถุดิบตามสูตรอาหาร (Recipe Usage)"));
+  if (byProduct.isEmpty() && byIngredient.isEmpty()) {
+    QWidget* empty = buildEmptySectionCard(
+        QStringLiteral("🍲"), QStringLiteral("ยังไม่พบการตัดสต็อกวัตถุดิบตามสูตร หรือยังไม่ได้ผูกสูตรอาหารกับสินค้า"),
+        QStringLiteral("การใช้วัตถุดิบตามสูตรอาหาร (Recipe Usage)"));
+    parts_->cards[QStringLiteral("usage")] = {empty, QStringLiteral("empty"), nullptr, nullptr};
+    return empty;
+  }
   const bool productView = state_->usageView != QLatin1String("by_ingredient");
   const QList<QVariantMap>& current = productView ? byProduct : byIngredient;
+  const ListRef list = pagedList(current, 0, usageBuilder(productView), usageRefill(productView));
   QWidget* card = sectionCard(QStringLiteral("usage-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
   col->setSpacing(10);
   QPointer<DashboardIngredientsSection> self(this);
-  QWidget* link = buildHeaderViewAllButton(kSecGreen, [self, productView, current] {
-    if (!self) return;
+  const std::weak_ptr<StockPagedList> weak = list;
+  list->link = buildHeaderViewAllButton(kSecGreen, [self, productView, weak] {
+    const ListRef l = weak.lock();
+    if (!self || !l) return;
+    const QList<QVariantMap> current = l->rows;
     if (productView)
       showSearchableModal(self, QStringLiteral("🍲"), 0xFFF0FDF4, kSecGreen,
                           [](const QVariantMap& item, int) { return buildRecipeProductCard(item); }, current,
@@ -992,7 +1536,7 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
                           QStringLiteral("วิเคราะห์การตัดใช้วัตถุดิบจริง"), QStringLiteral("สถิติการใช้วัตถุดิบในเมนูต่างๆ"));
   }, int(current.size()));
   col->addLayout(cardHeading(card, QStringLiteral("🍲"), kSecGreen, 0xFFF0FDF4, kUsageTitle, kSecInk,
-                             QStringLiteral("แสดง 5 รายการต่อหน้า วิเคราะห์การใช้วัตถุดิบจริง"), link));
+                             QStringLiteral("แสดง 5 รายการต่อหน้า วิเคราะห์การใช้วัตถุดิบจริง"), list->link));
   auto* switcher = new QWidget(card);
   switcher->setObjectName(QStringLiteral("usage-switch"));
   switcher->setFixedHeight(36);
@@ -1023,11 +1567,8 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   col->addWidget(switcher);
   addPagedList(col, this, state_,
                productView ? &IngredientsSectionState::byProductPage : &IngredientsSectionState::byIngredientPage,
-               current, 0,
-               [productView](const QVariantMap& r, int) {
-                 return productView ? buildRecipeProductCard(r) : buildRecipeIngredientCard(r);
-               },
-               kSecGreen, 0, true, 10);
+               list, kSecGreen, 0, true, 10);
+  parts_->cards[QStringLiteral("usage")] = {card, usageShape(usage, state_->usageView), list, nullptr};
   return card;
 }
 

@@ -9,8 +9,12 @@
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
+#include <memory>
 
 namespace qv::dashboard {
+
+// What a built section keeps to show another report in place.
+struct SectionParts;
 
 struct ProductsSectionState {
   int topPage = 0;
@@ -51,9 +55,18 @@ class DashboardProductsSection : public QWidget {
   // false for a row it cannot reuse (another picture).
   static bool refillTopProductRow(QWidget* row, int rank, const QVariantMap& product, double q);
   static QWidget* buildProductLowStockRow(const QVariantMap& product);
+  static bool refillProductLowStockRow(QWidget* row, const QVariantMap& product);
+
+  // Shows another report of the same width in place: the banner, the KPI
+  // tiles, the day columns, the cards and their pagers stay and take the
+  // new texts and rows. A card whose shape changed (empty, or one page
+  // against several) is built again; the whole body only when the loading
+  // view or a card's presence changes.
+  void setReport(QVariantMap report, bool loading, QString periodLabel);
 
  private:
   void build();
+  QString shape() const;
   QWidget* buildDailyTrendCard();
   QWidget* buildTopSellingProductsCard();
   QWidget* buildProductLowStockTable();
@@ -65,6 +78,7 @@ class DashboardProductsSection : public QWidget {
   int width_;
   ProductsSectionState* state_;
   QWidget* body_ = nullptr;
+  std::shared_ptr<SectionParts> parts_;
 };
 
 class DashboardIngredientsSection : public QWidget {
@@ -89,9 +103,19 @@ class DashboardIngredientsSection : public QWidget {
   static QWidget* buildRecipeProductCard(const QVariantMap& usage);
   static QWidget* buildRecipeIngredientCard(const QVariantMap& usage);
   static QWidget* buildProductThumbnail(const QVariant& url, int size);
+  // Refill a row or card of the builders above with another entry; false
+  // when it cannot show it (another picture, or lines it lacks).
+  static bool refillIngredientLowStockItem(QWidget* row, const QVariantMap& entry);
+  static bool refillWasteItem(QWidget* row, const QVariantMap& entry);
+  static bool refillTopConsumedItem(QWidget* row, const QVariantMap& entry, double scale);
+  static bool refillRecipeProductCard(QWidget* card, const QVariantMap& usage);
+
+  // As DashboardProductsSection::setReport.
+  void setReport(QVariantMap report, bool loading, QString periodLabel);
 
  private:
   void build();
+  QString shape() const;
   QWidget* buildProductIngredientUsageSection(const QVariantMap& usage);
   QWidget* buildTopConsumedIngredientsCard(const QList<QVariantMap>& entries);
   QWidget* buildWasteBreakdownCard(const QList<QVariantMap>& entries);
@@ -105,6 +129,7 @@ class DashboardIngredientsSection : public QWidget {
   int width_;
   IngredientsSectionState* state_;
   QWidget* body_ = nullptr;
+  std::shared_ptr<SectionParts> parts_;
 };
 
 }  // namespace qv::dashboard
