@@ -17,12 +17,15 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   add_compile_options(-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
 endif()
 
-# Debug builds carry functions and line tables (backtraces, break points by
-# line); QV_FULL_DEBUG_INFO=ON adds variables and types for a debugging session.
-option(QV_FULL_DEBUG_INFO "Full debug information (-g) in Debug builds" OFF)
+# Debug and release builds carry functions and line tables (backtraces, break
+# points by line, profiles by source line); QV_FULL_DEBUG_INFO=ON adds
+# variables and types for a debugging session.
+option(QV_FULL_DEBUG_INFO "Full debug information (-g) in Debug and RelWithDebInfo builds" OFF)
 if(NOT QV_FULL_DEBUG_INFO)
   foreach(lang C CXX)
-    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+    foreach(config DEBUG RELWITHDEBINFO)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
   endforeach()
 endif()
 

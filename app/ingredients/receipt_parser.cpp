@@ -1,6 +1,10 @@
 #include "ingredients/receipt_parser.h"
 
+#include "ingredients/receipt_matcher.h"
+
 #include <QRegularExpression>
+#include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <utility>
 
@@ -111,6 +115,27 @@ const QStringList& receiptKeywords(ReceiptKeywords list) {
 ReceiptParserService& ReceiptParserService::instance() {
   static ReceiptParserService one;
   return one;
+}
+
+QFuture<void> ReceiptParserService::prepare() {
+  // One line of each kind the parser and the matcher read, so that every
+  // pattern on their paths is built and compiled.
+  static const QFuture<void> done = QtConcurrent::run([] {
+    const QStringList sample{QStringLiteral("บริษัท ตัวอย่าง จำกัด (สาขา 1)"),
+                             QStringLiteral("เลขที่ INV-0001  วันที่ 01/02/2567 10:30"),
+                             QStringLiteral("--------------------------------"),
+                             QStringLiteral("1. Garlic กระเทียม (500g) 2 x 40.00 80.00"),
+                             QStringLiteral("นมสด 2 ขวด @45.50 91.00"),
+                             QStringLiteral("1 kg 80.00 80.00"),
+                             QStringLiteral("ส่วนลด -10.00"),
+                             QStringLiteral("ยอดรวม Total 1,102.50"),
+                             QStringLiteral("เงินสด Cash 1,200.00")};
+    const ReceiptParseResult r = instance().parseReceiptLines(sample, QDate(2024, 2, 1));
+    const QList<QVariantMap> ingredients{{{QStringLiteral("id"), QStringLiteral("warm")},
+                                          {QStringLiteral("name"), QStringLiteral("กระเทียม")}}};
+    IngredientMatcher::matchReceiptItems(ingredients, r.items);
+  });
+  return done;
 }
 
 qsizetype ReceiptParserService::codePoints(const QString& text) {

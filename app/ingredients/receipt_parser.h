@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDate>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,12 @@ class ReceiptParserService {
   static constexpr int kMaxLineCodePoints = 512;
 
   static ReceiptParserService& instance();
+
+  // Builds and compiles the parser's and the matcher's patterns on a pool
+  // thread, once a process (later calls return the same future). Compiling
+  // them on first use costs the first parse 10-40 ms on the UI thread; a scan
+  // starts this while the recogniser reads and waits for it before parsing.
+  static QFuture<void> prepare();
 
   // `today` decides whether a two-digit year is a short Buddhist-era one.
   ReceiptParseResult parseReceiptLines(const QStringList& lines, QDate today = QDate::currentDate()) const;

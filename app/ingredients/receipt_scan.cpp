@@ -1,6 +1,7 @@
 #include "ingredients/receipt_scan.h"
 
 #include <QVariantMap>
+#include <qcoro/qcorofuture.h>
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -35,8 +36,12 @@ QCoro::Task<QStringList> ReceiptScannerBridge::recogniseLines(QString path) {
 }
 
 QCoro::Task<ReceiptParseResult> ReceiptScannerBridge::scanReceipt(QString path) {
+  // The patterns compile on a pool thread while the recogniser reads, so the
+  // parse that follows on this thread is a warm one.
+  QFuture<void> prepared = ReceiptParserService::prepare();
   auto job = recogniseLines(std::move(path));
   const QStringList lines = co_await std::move(job);
+  co_await prepared;
   co_return ReceiptParserService::instance().parseReceiptLines(lines);
 }
 
