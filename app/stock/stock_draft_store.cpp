@@ -23,6 +23,9 @@ void ensureStockTables(db::Connection& c) {
   c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS stock_drafts (id TEXT PRIMARY KEY, product_id TEXT, "
                            "barcode TEXT, name TEXT, qty INTEGER)"));
   DatabaseHelper::ensureStockAdjustmentDraftsTable(c);
+  // A scan looks its code up among thousands of goods.
+  if (!c.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'products'")).isEmpty())
+    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_barcode ON products(barcode)"));
   c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS stock_submit_batches (kind TEXT PRIMARY KEY, "
                            "idempotency_key TEXT NOT NULL, body TEXT NOT NULL, parts TEXT NOT NULL, created_at TEXT)"));
 }
@@ -82,9 +85,22 @@ QString StockDraftStore::findProductSql(bool withBrand) {
       .arg(withBrand ? QStringLiteral("brand_id = ? AND ") : QString());
 }
 
+QString StockDraftStore::findBarcodeSql(bool withBrand) {
+  return QStringLiteral("SELECT * FROM products WHERE %1barcode = ? LIMIT 1")
+      .arg(withBrand ? QStringLiteral("brand_id = ? AND ") : QString());
+}
+
 QCoro::Task<std::optional<QVariantMap>> StockDraftStore::findProduct(QString brandId, QString code) {
   auto dbJob = stockDatabase();
   auto d = co_await std::move(dbJob);
+  // A barcode match comes first in the wider lookup too; the wider one
+  // cannot use an index (its OR and the name prefix).
+  QVariantList exact;
+  if (!brandId.isEmpty()) exact << brandId;
+  exact << code;
+  auto exactJob = d->query(findBarcodeSql(!brandId.isEmpty()), exact);
+  const db::Rows hit = co_await std::move(exactJob);
+  if (!hit.isEmpty()) co_return hit.first();
   QVariantList args;
   if (!brandId.isEmpty()) args << brandId;
   args << code << code << likePrefix(code) << code << code;

@@ -42,6 +42,8 @@ class StockDraftStore {
   static QCoro::Task<std::optional<QVariantMap>> findProduct(QString brandId, QString code);
   // The same lookup on an open connection (the benchmark's raw path).
   static QString findProductSql(bool withBrand);
+  // The exact barcode alone, by its index: what a scanner sends, tried first.
+  static QString findBarcodeSql(bool withBrand);
   static QString likePrefix(const QString& code);
 
   // Goods-in: qty added to the product's draft; a total of 0 or less deletes
