@@ -110,12 +110,12 @@ QCoro::Task<std::optional<QVariantMap>> StockDraftStore::findProduct(QString bra
   co_return rows.first();
 }
 
-QCoro::Task<> StockDraftStore::saveToDraft(QVariantMap product, qint64 qty) {
+QCoro::Task<QList<QVariantMap>> StockDraftStore::saveToDraft(QVariantMap product, qint64 qty) {
   auto dbJob = stockDatabase();
   auto d = co_await std::move(dbJob);
   const QString productId = read::text(product.value("id"));
   const QString id = draftUuid();
-  auto job = d->transaction([=](db::Connection& c) {
+  auto job = d->transaction([=](db::Connection& c) -> db::Rows {
     const db::Rows rows = c.query(QStringLiteral("SELECT qty FROM stock_drafts WHERE product_id = ? ORDER BY rowid LIMIT 1"),
                                   {productId});
     if (!rows.isEmpty()) {
@@ -128,8 +128,9 @@ QCoro::Task<> StockDraftStore::saveToDraft(QVariantMap product, qint64 qty) {
       c.execute(QStringLiteral("INSERT INTO stock_drafts(id, product_id, barcode, name, qty) VALUES(?,?,?,?,?)"),
                 {id, productId, product.value("barcode"), product.value("name"), qty});
     }
+    return c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(draftTable(StockKind::Receive)));
   });
-  co_await std::move(job);
+  co_return co_await std::move(job);
 }
 
 QCoro::Task<> StockDraftStore::addToDraft(QVariantMap product, qint64 qty, QString type, QString pictureName) {

@@ -423,7 +423,9 @@ void StockDraftScreen::syncCards(QVBoxLayout* lay, DraftCards& cards, const QLis
       refreshCard(*it, drafts[s.position], s.position, review);
     }
     const int want = first + k;
-    if (lay->indexOf(it->card) != want) {
+    // Read at its place, not searched for: hundreds of cards make a search per card slow.
+    QLayoutItem* at = lay->itemAt(want);
+    if (!at || at->widget() != it->card) {
       lay->removeWidget(it->card);
       lay->insertWidget(want, it->card);
     }
