@@ -390,10 +390,12 @@ void StockDraftScreen::refreshCard(DraftCard& c, const QVariantMap& d, int posit
 
 void StockDraftScreen::dropCards(QVBoxLayout* lay, DraftCards& cards) {
   for (const DraftCard& c : cards) {
-    // Out of the list at once (a card's own button may be what asked for this).
+    // Out of the list and the picture at once (a card's own button may be
+    // what asked for this), freed later; taking it off its parent here would
+    // walk the window's focus chain for each card.
     lay->removeWidget(c.card);
     c.card->hide();
-    c.card->setParent(nullptr);
+    c.card->setObjectName(QStringLiteral("stock_draft_card_gone"));
     c.card->deleteLater();
   }
   cards.clear();
