@@ -231,7 +231,7 @@ bool cardShows(const qv::stock::StockDraftScreen* screen, const QString& product
   for (const QVariantMap& d : screen->state()->drafts)
     if (qv::read::text(d.value("product_id")) == productId && d.value("qty").toLongLong() == qty) id = qv::read::text(d.value("id"));
   if (id.isEmpty()) return false;
-  for (const QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("stock_draft_card")))
+  for (const QWidget* card : screen->cardsOfDraft(id))
     if (card->property("draft_id").toString() == id && card->property("draft_qty").toLongLong() == qty) return true;
   return false;
 }

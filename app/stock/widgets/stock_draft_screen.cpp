@@ -271,6 +271,13 @@ QList<QWidget*> StockDraftScreen::draftCards() const {
   return out;
 }
 
+QList<QWidget*> StockDraftScreen::cardsOfDraft(const QString& draftId) const {
+  QList<QWidget*> out;
+  for (const DraftCards* cards : {&recentCards_, &reviewCards_})
+    if (const auto it = cards->constFind(draftId); it != cards->constEnd()) out << it->card;
+  return out;
+}
+
 QWidget* StockDraftScreen::productPicture(const QVariantMap& row, int size) {
   auto* fallback = new ui::EmojiLabel(QStringLiteral("📦"), qRound(size * 0.45));
   fallback->setAlignment(Qt::AlignCenter);
@@ -390,7 +397,7 @@ void StockDraftScreen::refreshCard(DraftCard& c, const QVariantMap& d, int posit
 
 void StockDraftScreen::dropCards(QVBoxLayout* lay, DraftCards& cards) {
   for (const DraftCard& c : cards) {
-    // Out of the list and the picture at once (a card's own button may be
+    // Out of the list and out of sight at once (a card's own button may be
     // what asked for this), freed later; taking it off its parent here would
     // walk the window's focus chain for each card.
     lay->removeWidget(c.card);

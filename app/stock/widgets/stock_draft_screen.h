@@ -37,6 +37,9 @@ class StockDraftScreen : public QWidget {
   PremiumPageWrapper* frame() const { return frame_; }
   // The draft cards shown in the view now (recent ones in the scan view).
   QList<QWidget*> draftCards() const;
+  // The cards of the draft with this id in both lists (the review list's
+  // and, among the newest, the scan view's), found without a walk of the widgets.
+  QList<QWidget*> cardsOfDraft(const QString& draftId) const;
   QString confirmText() const;
 
   // Opens the quantity dialog (goods-in) or the adjustment sheet.
