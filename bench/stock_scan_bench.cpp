@@ -147,7 +147,8 @@ bool writeDrafts(const QString& file, int drafts) {
   return ok;
 }
 
-// The floor of (a): the screen's lookup statement with its values bound, then
+// The floor of (a): the screen's exact barcode lookup (what a scanned code
+// finds) with its values bound, then
 // the draft's quantity read and written back, in one transaction, with the
 // program's own settings for the file.
 struct RawScan {
@@ -158,7 +159,7 @@ struct RawScan {
   bool open(const QString& file) {
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) return false;
     run(db, "PRAGMA synchronous = NORMAL");
-    const QByteArray sql = qv::stock::StockDraftStore::findProductSql(true).toUtf8();
+    const QByteArray sql = qv::stock::StockDraftStore::findBarcodeSql(true).toUtf8();
     return sqlite3_prepare_v2(db, sql.constData(), -1, &find, nullptr) == SQLITE_OK &&
            sqlite3_prepare_v2(db, "SELECT qty FROM stock_drafts WHERE product_id = ?1 ORDER BY rowid LIMIT 1", -1, &read,
                               nullptr) == SQLITE_OK &&
@@ -173,16 +174,12 @@ struct RawScan {
   // One scan of code, adding nothing (the row is written with what it holds),
   // so the screen's drafts stay as it read them.
   double once(const QByteArray& brand, const QString& code) {
-    const QByteArray c = code.toUtf8(), like = qv::stock::StockDraftStore::likePrefix(code).toUtf8();
+    const QByteArray c = code.toUtf8();
     QElapsedTimer t;
     t.start();
     run(db, "BEGIN IMMEDIATE");
     sqlite3_bind_text(find, 1, brand.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(find, 2, c.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(find, 3, c.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(find, 4, like.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(find, 5, c.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(find, 6, c.constData(), -1, SQLITE_TRANSIENT);
     QByteArray product;
     if (sqlite3_step(find) == SQLITE_ROW)
       for (int i = 0; i < sqlite3_column_count(find); ++i)
@@ -234,7 +231,7 @@ bool cardShows(const qv::stock::StockDraftScreen* screen, const QString& product
   for (const QVariantMap& d : screen->state()->drafts)
     if (qv::read::text(d.value("product_id")) == productId && d.value("qty").toLongLong() == qty) id = qv::read::text(d.value("id"));
   if (id.isEmpty()) return false;
-  for (const QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("stock_draft_card")))
+  for (const QWidget* card : screen->cardsOfDraft(id))
     if (card->property("draft_id").toString() == id && card->property("draft_qty").toLongLong() == qty) return true;
   return false;
 }

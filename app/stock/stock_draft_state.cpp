@@ -103,10 +103,13 @@ QCoro::Task<> StockDraftState::searchProduct(QString given) {
 
 QCoro::Task<> StockDraftState::saveToDraft(QVariantMap product, qint64 qty) {
   if (qty == 0) co_return;
+  QPointer<StockDraftState> self(this);
   auto job = StockDraftStore::saveToDraft(product, qty);
-  co_await std::move(job);
-  auto reload = loadDrafts();
-  co_await std::move(reload);
+  const QList<QVariantMap> rows = co_await std::move(job);
+  if (!self) co_return;
+  drafts = rows;
+  ++loads_;
+  Q_EMIT changed();
 }
 
 QCoro::Task<> StockDraftState::removeDraft(QString id) {

@@ -23,6 +23,9 @@ void ensureStockTables(db::Connection& c) {
   c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS stock_drafts (id TEXT PRIMARY KEY, product_id TEXT, "
                            "barcode TEXT, name TEXT, qty INTEGER)"));
   DatabaseHelper::ensureStockAdjustmentDraftsTable(c);
+  // A scan looks its code up among thousands of goods.
+  if (!c.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'products'")).isEmpty())
+    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_barcode ON products(barcode)"));
   c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS stock_submit_batches (kind TEXT PRIMARY KEY, "
                            "idempotency_key TEXT NOT NULL, body TEXT NOT NULL, parts TEXT NOT NULL, created_at TEXT)"));
 }
@@ -82,9 +85,22 @@ QString StockDraftStore::findProductSql(bool withBrand) {
       .arg(withBrand ? QStringLiteral("brand_id = ? AND ") : QString());
 }
 
+QString StockDraftStore::findBarcodeSql(bool withBrand) {
+  return QStringLiteral("SELECT * FROM products WHERE %1barcode = ? LIMIT 1")
+      .arg(withBrand ? QStringLiteral("brand_id = ? AND ") : QString());
+}
+
 QCoro::Task<std::optional<QVariantMap>> StockDraftStore::findProduct(QString brandId, QString code) {
   auto dbJob = stockDatabase();
   auto d = co_await std::move(dbJob);
+  // A barcode match comes first in the wider lookup too; the wider one
+  // cannot use an index (its OR and the name prefix).
+  QVariantList exact;
+  if (!brandId.isEmpty()) exact << brandId;
+  exact << code;
+  auto exactJob = d->query(findBarcodeSql(!brandId.isEmpty()), exact);
+  const db::Rows hit = co_await std::move(exactJob);
+  if (!hit.isEmpty()) co_return hit.first();
   QVariantList args;
   if (!brandId.isEmpty()) args << brandId;
   args << code << code << likePrefix(code) << code << code;
@@ -94,12 +110,12 @@ QCoro::Task<std::optional<QVariantMap>> StockDraftStore::findProduct(QString bra
   co_return rows.first();
 }
 
-QCoro::Task<> StockDraftStore::saveToDraft(QVariantMap product, qint64 qty) {
+QCoro::Task<QList<QVariantMap>> StockDraftStore::saveToDraft(QVariantMap product, qint64 qty) {
   auto dbJob = stockDatabase();
   auto d = co_await std::move(dbJob);
   const QString productId = read::text(product.value("id"));
   const QString id = draftUuid();
-  auto job = d->transaction([=](db::Connection& c) {
+  auto job = d->transaction([=](db::Connection& c) -> db::Rows {
     const db::Rows rows = c.query(QStringLiteral("SELECT qty FROM stock_drafts WHERE product_id = ? ORDER BY rowid LIMIT 1"),
                                   {productId});
     if (!rows.isEmpty()) {
@@ -112,8 +128,9 @@ QCoro::Task<> StockDraftStore::saveToDraft(QVariantMap product, qint64 qty) {
       c.execute(QStringLiteral("INSERT INTO stock_drafts(id, product_id, barcode, name, qty) VALUES(?,?,?,?,?)"),
                 {id, productId, product.value("barcode"), product.value("name"), qty});
     }
+    return c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(draftTable(StockKind::Receive)));
   });
-  co_await std::move(job);
+  co_return co_await std::move(job);
 }
 
 QCoro::Task<> StockDraftStore::addToDraft(QVariantMap product, qint64 qty, QString type, QString pictureName) {

@@ -42,11 +42,15 @@ class StockDraftStore {
   static QCoro::Task<std::optional<QVariantMap>> findProduct(QString brandId, QString code);
   // The same lookup on an open connection (the benchmark's raw path).
   static QString findProductSql(bool withBrand);
+  // The exact barcode alone, by its index: what a scanner sends, tried first.
+  static QString findBarcodeSql(bool withBrand);
   static QString likePrefix(const QString& code);
 
   // Goods-in: qty added to the product's draft; a total of 0 or less deletes
   // it; a negative qty without a draft writes nothing.
-  static QCoro::Task<> saveToDraft(QVariantMap product, qint64 qty);
+  // Answers every goods-in draft as stored after the merge, read in the same
+  // job (one trip to the database thread, not two).
+  static QCoro::Task<QList<QVariantMap>> saveToDraft(QVariantMap product, qint64 qty);
   // Adjustments: one draft per product and type; a sum of 0 deletes it.
   static QCoro::Task<> addToDraft(QVariantMap product, qint64 qty, QString type, QString pictureName);
   static QCoro::Task<> removeDraft(StockKind kind, QString id);

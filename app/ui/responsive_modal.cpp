@@ -129,6 +129,10 @@ void ResponsiveModal::done(const QVariant& result) {
   finished_ = true;
   result_ = result;
   hide();
+  if (options_.keepContent && content_) {
+    content_->setParent(nullptr);
+    content_ = nullptr;
+  }
   if (waker_) {
     waker_->result = result;
     // Posted: the waiting caller resumes after this modal is done with itself.

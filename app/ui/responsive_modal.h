@@ -32,6 +32,10 @@ struct ResponsiveModalOptions {
   bool barrierDismissible = true;
   // The dialog's distance from the window's edges.
   QMargins dialogInsets{24, 24, 24, 24};
+  // The content outlives the modal: on closing it is taken out (without a
+  // parent, hidden) and the caller owns it, to show it again in the next
+  // modal instead of building it anew. Removed with the window, it goes too.
+  bool keepContent = false;
 };
 
 namespace detail {

@@ -20,6 +20,7 @@
 #include "session/product_sync_service.h"
 #include "session/storage_service.h"
 #include "stock/inventory_screen.h"
+#include "stock/stock_draft_store.h"
 #include "stock/widgets/stock_draft_screen.h"
 #include "stock/widgets/stock_page_frame.h"
 #include "stock/widgets/stock_report_screens.h"
@@ -319,6 +320,24 @@ TEST_F(StockScreens, GoodsInQuantityDialog) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }));
   ASSERT_TRUE(scanInto(&window, barcodeOf("BEV-009"), "5"));
   ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 1; }, 20000));
+  // The dialog is made once and shown again: for another code it names that
+  // code's product with a quantity of 1 (not the 5 typed before), and a
+  // cancel writes nothing.
+  {
+    const auto other = qvtest::await(StockDraftStore::findProduct(LocalServer::demoBrandId(), barcodeOf("SNK-003")));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }));
+    QTest::keyClicks(screen->searchField(), barcodeOf("SNK-003"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    StockEntryDialog entry;
+    ASSERT_TRUE(qvtest::waitUntil([&] { return (entry = openStockEntry(&window)).cancel != nullptr; }, 20000));
+    EXPECT_EQ(entry.content->findChild<QLabel*>("stock_entry_title")->text(), other->value("name").toString());
+    EXPECT_EQ(entry.quantity->text(), QStringLiteral("1"));
+    QTest::mouseClick(entry.cancel, Qt::LeftButton);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !openStockEntry(&window).content; }, 20000));
+    qvtest::processEvents();
+    EXPECT_EQ(screen->state()->drafts.size(), 1);
+  }
   // The cards follow the drafts: a merge, a new draft on top of the recent
   // ones, and the numbers after a removal.
   const auto cardText = [](QWidget* card, const char* name) { return card->findChild<QLabel*>(name)->text(); };

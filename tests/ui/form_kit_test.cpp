@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "support/test_support.h"
+#include "ui/emoji_label.h"
 #include "ui/layout.h"
 #include "ui/widgets/form_kit.h"
 
@@ -145,4 +146,28 @@ TEST(FormKit, SwitchShowsItsState) {
     EXPECT_EQ(shot.pixelColor(knob), QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(track).rgb(), on ? colors::kBrandGreen : ui_palette::kSlate300);
   }
+}
+
+// A field's icon is drawn from a kept picture: the label still answers its
+// symbol, takes the picture's size, paints it where the text would go, and
+// a second field with the same look draws the same picture, not a new one.
+TEST(FormKit, FieldIconIsAKeptPicture) {
+  std::unique_ptr<QLineEdit> field(form::lineField(QStringLiteral("ค้นหา"), {}, QStringLiteral("🔍")));
+  field->resize(240, 44);
+  field->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(field.get()));
+  auto* icon = field->findChild<EmojiLabel*>();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->text(), QStringLiteral("🔍"));
+  EXPECT_GT(icon->sizeHint().width(), 0);
+  const QPixmap kept = emojiPixmap(icon->text(), icon->font(), icon->palette().color(icon->foregroundRole()),
+                                   icon->devicePixelRatioF());
+  EXPECT_EQ(kept.cacheKey(), emojiPixmap(icon->text(), icon->font(), icon->palette().color(icon->foregroundRole()),
+                                         icon->devicePixelRatioF())
+                                 .cacheKey());
+  const QImage drawn = icon->grab().toImage();
+  bool inked = false;
+  for (int y = 0; y < drawn.height() && !inked; ++y)
+    for (int x = 0; x < drawn.width() && !inked; ++x) inked = qAlpha(drawn.pixel(x, y)) > 0 && drawn.pixel(x, y) != drawn.pixel(0, 0);
+  EXPECT_TRUE(inked);
 }

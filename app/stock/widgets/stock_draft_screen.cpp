@@ -19,7 +19,9 @@
 #include "stock/widgets/stock_page_frame.h"
 #include "ui/app_toast.h"
 #include "ui/cors_safe_network_image.h"
+#include "ui/emoji_label.h"
 #include "ui/layout.h"
+#include "ui/overlay_host.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -147,7 +149,10 @@ QWidget* StockDraftScreen::buildScanView() {
   search_->setObjectName("stock_search");
   search_->setMinimumHeight(48);
   connect(search_, &QLineEdit::returnPressed, this, [this] { startDetached(state_->searchProduct(search_->text())); });
-  camera_ = ui::form::button(QStringLiteral("📷"), ui::form::outlined(spal::kStone800, spal::kSlate200), page);
+  camera_ = ui::form::button(QString(), ui::form::outlined(spal::kStone800, spal::kSlate200), page);
+  // The mark from a kept picture, not colour-emoji text drawn at every paint.
+  camera_->setIcon(QIcon(ui::emojiPixmap(QStringLiteral("📷"), camera_->font(), Qt::black, camera_->devicePixelRatioF())));
+  camera_->setIconSize(QSize(20, 20));
   camera_->setObjectName("stock_camera");
   camera_->setToolTip(QStringLiteral("เปิดกล้องสแกน"));
   camera_->setFixedSize(48, 48);
@@ -266,8 +271,15 @@ QList<QWidget*> StockDraftScreen::draftCards() const {
   return out;
 }
 
+QList<QWidget*> StockDraftScreen::cardsOfDraft(const QString& draftId) const {
+  QList<QWidget*> out;
+  for (const DraftCards* cards : {&recentCards_, &reviewCards_})
+    if (const auto it = cards->constFind(draftId); it != cards->constEnd()) out << it->card;
+  return out;
+}
+
 QWidget* StockDraftScreen::productPicture(const QVariantMap& row, int size) {
-  auto* fallback = draftLabel(QStringLiteral("📦"), size * 0.45, QFont::Normal, spal::kSlate400, nullptr);
+  auto* fallback = new ui::EmojiLabel(QStringLiteral("📦"), qRound(size * 0.45));
   fallback->setAlignment(Qt::AlignCenter);
   fallback->setFixedSize(size, size);
   fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(ui::css(spal::kSlate50)));
@@ -385,10 +397,12 @@ void StockDraftScreen::refreshCard(DraftCard& c, const QVariantMap& d, int posit
 
 void StockDraftScreen::dropCards(QVBoxLayout* lay, DraftCards& cards) {
   for (const DraftCard& c : cards) {
-    // Out of the list at once (a card's own button may be what asked for this).
+    // Out of the list and out of sight at once (a card's own button may be
+    // what asked for this), freed later; taking it off its parent here would
+    // walk the window's focus chain for each card.
     lay->removeWidget(c.card);
     c.card->hide();
-    c.card->setParent(nullptr);
+    c.card->setObjectName(QStringLiteral("stock_draft_card_gone"));
     c.card->deleteLater();
   }
   cards.clear();
@@ -418,7 +432,9 @@ void StockDraftScreen::syncCards(QVBoxLayout* lay, DraftCards& cards, const QLis
       refreshCard(*it, drafts[s.position], s.position, review);
     }
     const int want = first + k;
-    if (lay->indexOf(it->card) != want) {
+    // Read at its place, not searched for: hundreds of cards make a search per card slow.
+    QLayoutItem* at = lay->itemAt(want);
+    if (!at || at->widget() != it->card) {
       lay->removeWidget(it->card);
       lay->insertWidget(want, it->card);
     }
@@ -493,48 +509,72 @@ QCoro::Task<> StockDraftScreen::openEntry(QVariantMap product) {
   }
 }
 
-QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
-  QPointer<StockDraftScreen> self(this);
-  const QString name = read::text(product.value("name"));
-  const QString barcode = read::text(product.value("barcode"));
-  auto builder = [name, barcode]() -> QWidget* {
+QWidget* StockDraftScreen::qtyBox(const QString& name, const QString& barcode) {
+  // Held by a modal still open (a second code before the first was answered): a new one.
+  if (!qtyBox_ || qtyBox_->parentWidget()) {
     auto* box = new QWidget;
+    qtyBox_ = box;
     box->setObjectName(kEntryName);
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#%1{background:white;border-radius:24px;}").arg(QString::fromLatin1(kEntryName)));
-    auto* title = draftLabel(QStringLiteral("📦 ") + (name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name), 17, 900,
-                             spal::kStone800, box, ui::form::Fit::OneLine);
-    auto* code = draftLabel(QStringLiteral("บาร์โค้ด: ") + (barcode.isEmpty() ? QStringLiteral("-") : barcode), 12,
-                            QFont::Normal, ui::colors::kSlate500, box);
-    auto* field = new QLineEdit(QStringLiteral("1"), box);
-    field->setObjectName("stock_qty");
-    field->setAlignment(Qt::AlignCenter);
-    field->setMinimumHeight(64);
-    field->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
-                             .arg(ui::css(spal::kSlate200)));
-    field->selectAll();
+    // The mark from a kept picture: a colour emoji in the title's text is
+    // decoded from the font again at each layout and paint.
+    auto* mark = new ui::EmojiLabel(QStringLiteral("📦"), 17, box);
+    mark->setObjectName("stock_entry_mark");
+    qtyTitle_ = draftLabel(QString(), 17, 900, spal::kStone800, box, ui::form::Fit::OneLine);
+    qtyTitle_->setObjectName("stock_entry_title");
+    qtyCode_ = draftLabel(QString(), 12, QFont::Normal, ui::colors::kSlate500, box);
+    qtyField_ = new QLineEdit(box);
+    qtyField_->setObjectName("stock_qty");
+    qtyField_->setAlignment(Qt::AlignCenter);
+    qtyField_->setMinimumHeight(64);
+    qtyField_->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
+                                 .arg(ui::css(spal::kSlate200)));
     auto* help = draftLabel(QStringLiteral("ใส่ - (ลบ) ด้านหน้าเพื่อลดยอด"), 12, QFont::Normal, ui::colors::kSlate500, box);
     help->setAlignment(Qt::AlignCenter);
     auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, spal::kSlate200), box);
     cancel->setObjectName("stock_entry_cancel");
     auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSuccess), box);
     ok->setObjectName("stock_entry_ok");
+    QLineEdit* field = qtyField_;
     QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
     QObject::connect(ok, &QPushButton::clicked, box, [box, field] {
       ui::ResponsiveModal::finish(box, QVariant::fromValue<qlonglong>(typedQuantity(field->text())));
     });
-    box->setLayout(ui::column({title, code, field, help, ui::row({ui::item(cancel, 1), ui::item(ok, 1)}, 10)}, 12,
-                              {22, 20, 22, 20}));
-    QTimer::singleShot(0, field, [field] {
-      field->setFocus(Qt::OtherFocusReason);
-      field->selectAll();
-    });
-    return box;
-  };
+    box->setLayout(ui::column({ui::row({mark, ui::item(qtyTitle_, 1)}, 6), qtyCode_, qtyField_, help,
+                               ui::row({ui::item(cancel, 1), ui::item(ok, 1)}, 10)},
+                              12, {22, 20, 22, 20}));
+  }
+  qtyTitle_->setText(name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name);
+  qtyCode_->setText(QStringLiteral("บาร์โค้ด: ") + (barcode.isEmpty() ? QStringLiteral("-") : barcode));
+  qtyField_->setText(QStringLiteral("1"));
+  qtyField_->selectAll();
+  QLineEdit* field = qtyField_;
+  QTimer::singleShot(0, field, [field] {
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+  });
+  return qtyBox_;
+}
+
+StockDraftScreen::~StockDraftScreen() {
+  // Kept between scans without a parent; one a modal holds goes with it.
+  if (qtyBox_ && !qtyBox_->parentWidget()) delete qtyBox_.data();
+}
+
+QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
+  QPointer<StockDraftScreen> self(this);
+  const QString name = read::text(product.value("name"));
+  const QString barcode = read::text(product.value("barcode"));
+  QPointer<QWidget> shown;
+  auto builder = [this, name, barcode, &shown]() -> QWidget* { return shown = qtyBox(name, barcode); };
   ui::ResponsiveModalOptions options;
   options.asDialog = true;
+  options.keepContent = true;
   auto modal = ui::showResponsiveModal(this, builder, 420, options);
   const QVariant result = co_await std::move(modal);
+  // Back without a parent: kept for the next scan, unless it is not the screen's one.
+  if (shown && !shown->parentWidget() && (!self || shown != self->qtyBox_)) delete shown.data();
   if (!self) co_return;
   // The scanner may type the next code at once: the field takes it while the merge is written.
   focusSearch();
@@ -645,8 +685,14 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
 
 StockEntryDialog openStockEntry(QWidget* window) {
   StockEntryDialog d;
-  for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(kEntryName)))
-    if (w->isVisible()) d.content = w;
+  // Only the window's open modals: a walk of every widget costs as much as a
+  // frame with hundreds of draft cards.
+  ui::OverlayHost* host = window ? ui::OverlayHost::of(window) : nullptr;
+  if (!host) return d;
+  for (QWidget* entry : host->entries())
+    if (auto* modal = qobject_cast<ui::ResponsiveModal*>(entry); modal && modal->isVisible() && modal->content() &&
+                                                                 modal->content()->objectName() == QLatin1String(kEntryName))
+      d.content = modal->content();
   if (!d.content) return d;
   d.quantity = d.content->findChild<QLineEdit*>("stock_qty");
   d.ok = d.content->findChild<QPushButton*>("stock_entry_ok");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include "stock/stock_draft_state.h"
@@ -25,6 +26,7 @@ class PremiumPageWrapper;
 class StockDraftScreen : public QWidget {
   Q_OBJECT
  public:
+  ~StockDraftScreen() override;
   StockDraftState* state() const { return state_; }
   QLineEdit* searchField() const { return search_; }
   QLineEdit* referenceField() const { return reference_; }
@@ -35,6 +37,9 @@ class StockDraftScreen : public QWidget {
   PremiumPageWrapper* frame() const { return frame_; }
   // The draft cards shown in the view now (recent ones in the scan view).
   QList<QWidget*> draftCards() const;
+  // The cards of the draft with this id in both lists (the review list's
+  // and, among the newest, the scan view's), found without a walk of the widgets.
+  QList<QWidget*> cardsOfDraft(const QString& draftId) const;
   QString confirmText() const;
 
   // Opens the quantity dialog (goods-in) or the adjustment sheet.
@@ -76,6 +81,9 @@ class StockDraftScreen : public QWidget {
   QWidget* productPicture(const QVariantMap& row, int size);
   void focusSearch();
   QCoro::Task<> showQtyDialog(QVariantMap product);
+  // The quantity dialog's content, made once and shown again for each scan
+  // with its texts reset.
+  QWidget* qtyBox(const QString& name, const QString& barcode);
   QCoro::Task<> showAdjustDialog(QVariantMap product);
 
   StockKind kind_;
@@ -103,6 +111,10 @@ class StockDraftScreen : public QWidget {
   QLabel* summaryTotal_;
   QWidget* bar_;
   QPushButton* confirm_;
+  QPointer<QWidget> qtyBox_;  // none while a modal holds it or before the first scan
+  QLabel* qtyTitle_ = nullptr;
+  QLabel* qtyCode_ = nullptr;
+  QLineEdit* qtyField_ = nullptr;
 };
 
 class ReceiveStockScreen : public StockDraftScreen {

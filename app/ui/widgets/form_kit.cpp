@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/emoji_label.h"
 #include "ui/glyph_tile.h"
 #include "ui/layout.h"
 #include "ui/soft_shadow.h"
@@ -243,7 +244,8 @@ QLineEdit* lineField(const QString& hint, const FieldLook& look, const QString& 
   if (look.font) applyFamilyFont(e, *look.font);
   e->setStyleSheet(fieldSheet(look, QStringLiteral("QLineEdit")));
   if (!icon.isEmpty()) {
-    auto* lead = new QLabel(icon, e);
+    // Drawn from a kept pixmap: the field is painted with every frame of its screen.
+    auto* lead = new EmojiLabel(icon, 0, e);
     lead->setStyleSheet(QStringLiteral("border:none;background:transparent;color:%1;").arg(formCss(look.iconInk)));
     lead->setGeometry(10, 0, 22, look.height);
     e->setTextMargins(22, 0, 0, 0);
