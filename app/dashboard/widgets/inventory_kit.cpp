@@ -23,6 +23,7 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/inventory_figures.h"
 #include "dashboard/widgets/dashboard_kit.h"
+#include "ui/emoji_label.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 
@@ -195,27 +196,9 @@ void ElidedText::elide() {
 // ------------------------------------------------------------------ symbols
 
 QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
-  static QHash<QString, QPixmap> cache;
-  const QString key = symbol + QLatin1Char('\x1f') + QString::number(px) + QLatin1Char('/') +
-                      QString::number(ink, 16) + QLatin1Char('/') + QString::number(dpr);
-  const auto found = cache.constFind(key);
-  if (found != cache.constEnd()) return *found;
   QFont f = QApplication::font();
   f.setPixelSize(std::max(1, px));
-  const QFontMetricsF m(f);
-  const QSizeF box(std::max(m.horizontalAdvance(symbol), 1.0), std::max(m.height(), 1.0));
-  QPixmap pm((box * dpr).toSize().expandedTo(QSize(1, 1)));
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  {
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(ink));
-    p.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter, symbol);
-  }
-  cache.insert(key, pm);
-  return pm;
+  return ui::emojiPixmap(symbol, f, QColor::fromRgba(ink), dpr);
 }
 
 SymbolTile::SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile, int radius, QWidget* parent)

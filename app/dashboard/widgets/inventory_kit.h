@@ -39,10 +39,10 @@ struct KpiCardData {
   QRgb background = ui::colors::kSlate100;
 };
 
-// A symbol (an emoji or a glyph) drawn once at its size and colour and kept
-// for the process. A colour emoji is a PNG inside its font, decoded again
-// each time a label holding it is measured or painted; the stock sections
-// and their lists show one on every row.
+// A symbol (an emoji or a glyph) in the program's font at px pixels, drawn
+// once and kept (ui::emojiPixmap). A colour emoji is a PNG inside its font,
+// decoded again each time a label holding it is measured or painted; the
+// stock sections and their lists show one on every row.
 QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr);
 
 // A fixed square with a symbol centred on a rounded tint (none when tile is

@@ -21,6 +21,7 @@
 #include "menu/add_product_modal.h"
 #include "menu/menu_palette.h"
 #include "menu/widgets/manage_categories_modal.h"
+#include "ui/painted_cache.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/image_loader.h"
@@ -125,15 +126,7 @@ class ProductTileView : public QWidget {
   // dozens of moving tiles each frame, and a blit costs far less than the
   // paths and Thai text of a tile.
   void paintEvent(QPaintEvent*) override {
-    const qreal dpr = devicePixelRatioF();
-    if (cache_.isNull() || cache_.size() != size() * dpr) {
-      cache_ = QPixmap(size() * dpr);
-      cache_.setDevicePixelRatio(dpr);
-      cache_.fill(Qt::transparent);
-      QPainter into(&cache_);
-      paintCard(into);
-    }
-    QPainter(this).drawPixmap(0, 0, cache_);
+    ui::paintThroughCache(*this, cache_, false, [this](QPainter& p) { paintCard(p); });
   }
 
  private:

@@ -21,6 +21,7 @@
 #include "tables/widgets/table_form_modal.h"
 #include "tables/widgets/table_zone_sheet.h"
 #include "tables/widgets/tables_palette.h"
+#include "ui/painted_cache.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/layout.h"
@@ -146,16 +147,9 @@ class TableCardView : public QWidget {
   // The card is drawn once into a pixmap and copied: a search or a scroll
   // shows the same cards again.
   void paintEvent(QPaintEvent*) override {
-    const qreal dpr = devicePixelRatioF();
-    if (cache_.isNull() || cache_.size() != size() * dpr || cacheFont_ != font()) {
-      cache_ = QPixmap(size() * dpr);
-      cache_.setDevicePixelRatio(dpr);
-      cache_.fill(Qt::transparent);
-      cacheFont_ = font();
-      QPainter into(&cache_);
-      paintCard(into);
-    }
-    QPainter(this).drawPixmap(0, 0, cache_);
+    const bool stale = cacheFont_ != font();
+    cacheFont_ = font();
+    ui::paintThroughCache(*this, cache_, stale, [this](QPainter& p) { paintCard(p); });
   }
 
  private:

@@ -23,6 +23,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "tables/widgets/tables_palette.h"
+#include "ui/painted_cache.h"
 #include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
 #include "ui/responsive_modal.h"
@@ -67,17 +68,10 @@ void BlinkingGreenDot::showEvent(QShowEvent*) {
 void BlinkingGreenDot::hideEvent(QHideEvent*) { pulse_->stop(); }
 
 void BlinkingGreenDot::paintEvent(QPaintEvent*) {
-  const qreal dpr = devicePixelRatioF();
   const double v = pulse_->value();
-  if (frame_.isNull() || frameValue_ != v || frame_.size() != size() * dpr) {
-    frame_ = QPixmap(size() * dpr);
-    frame_.setDevicePixelRatio(dpr);
-    frame_.fill(Qt::transparent);
-    frameValue_ = v;
-    QPainter into(&frame_);
-    paintDot(into);
-  }
-  QPainter(this).drawPixmap(0, 0, frame_);
+  const bool stale = frameValue_ != v;
+  frameValue_ = v;
+  ui::paintThroughCache(*this, frame_, stale, [this](QPainter& p) { paintDot(p); });
 }
 
 void BlinkingGreenDot::paintDot(QPainter& p) {
@@ -173,16 +167,9 @@ void TableCard::paintEvent(QPaintEvent*) {
   if (params_.gap) return;
   // Drawn once into a picture of its own and copied on later repaints: a
   // snapshot or a drag step repaints every card of the grid.
-  const qreal dpr = devicePixelRatioF();
-  if (cache_.isNull() || cache_.size() != size() * dpr || cachePressed_ != pressed_) {
-    cache_ = QPixmap(size() * dpr);
-    cache_.setDevicePixelRatio(dpr);
-    cache_.fill(Qt::transparent);
-    cachePressed_ = pressed_;
-    QPainter into(&cache_);
-    paintCard(into);
-  }
-  QPainter(this).drawPixmap(0, 0, cache_);
+  const bool stale = cachePressed_ != pressed_;
+  cachePressed_ = pressed_;
+  ui::paintThroughCache(*this, cache_, stale, [this](QPainter& p) { paintCard(p); });
 }
 
 void TableCard::paintCard(QPainter& p) {
@@ -275,15 +262,7 @@ void ZoneChip::resizeEvent(QResizeEvent* e) {
 
 void ZoneChip::paintEvent(QPaintEvent*) {
   // Drawn once into a picture of its own, as the cards are.
-  const qreal dpr = devicePixelRatioF();
-  if (cache_.isNull() || cache_.size() != size() * dpr) {
-    cache_ = QPixmap(size() * dpr);
-    cache_.setDevicePixelRatio(dpr);
-    cache_.fill(Qt::transparent);
-    QPainter into(&cache_);
-    paintChip(into);
-  }
-  QPainter(this).drawPixmap(0, 0, cache_);
+  ui::paintThroughCache(*this, cache_, false, [this](QPainter& p) { paintChip(p); });
 }
 
 void ZoneChip::paintChip(QPainter& p) {
