@@ -760,8 +760,14 @@ TEST_F(DashboardScreens, TodaysDialogFromTheBillTitleWithTheLivePendingNote) {
   installDashboard();
   wire();
   EXPECT_EQ(title->toolTip(), qv::ui::CartPanel::kTitleTapTip);
-  // A new cash sale of today waits in the queue.
+  // The demo history has no bills today before opening time, so one sale of
+  // today is on the server first; a second waits in the queue.
   qv::PaymentRepository::setSyncHandOff([] {});
+  storeCashSale(uuid(), 55);
+  {
+    qv::SyncManager first(qv::DatabaseHelper::instance());
+    qvtest::await(first.runSyncWorker());
+  }
   storeCashSale(uuid(), 77);
   qvtest::await(qv::SyncManager::updatePendingCount());
   ASSERT_EQ(qv::SyncManager::pendingCountNotifier().value(), 1);
@@ -777,7 +783,7 @@ TEST_F(DashboardScreens, TodaysDialogFromTheBillTitleWithTheLivePendingNote) {
   const qint64 billsBefore = dialog->state()->summary->totalOrders;
   const QString today = QDate::currentDate().toString("yyyy-MM-dd");
   EXPECT_EQ(billsBefore, report(today, today).json.value("data").toObject().value("summary").toObject().value("totalOrders").toInt());
-  EXPECT_GT(billsBefore, 0) << "the demo history covers today";
+  EXPECT_GT(billsBefore, 0) << "the sale synced first is counted";
   grab("today-summary.png");
 
   // The sync sends it: the note goes at once, the refresh counts the bill.
