@@ -99,6 +99,30 @@ QList<QVariantMap> Db::query(const QString& sql, const QVariantList& binds) {
   return rows;
 }
 
+void Db::eachRow(const QString& sql, const QVariantList& binds, const std::function<void(sqlite3_stmt*)>& row) {
+  sqlite3_stmt* st = nullptr;
+  const QByteArray s = sql.toUtf8();
+  if (sqlite3_prepare_v2(handle_, s.constData(), int(s.size()), &st, nullptr) != SQLITE_OK)
+    throw DbError(sqlite3_errmsg(handle_));
+  bindAll(st, binds);
+  for (;;) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      const std::string msg = sqlite3_errmsg(handle_);
+      sqlite3_finalize(st);
+      throw DbError(msg);
+    }
+    try {
+      row(st);
+    } catch (...) {
+      sqlite3_finalize(st);
+      throw;
+    }
+  }
+  sqlite3_finalize(st);
+}
+
 QVariantMap Db::one(const QString& sql, const QVariantList& binds) {
   const auto rows = query(sql, binds);
   return rows.isEmpty() ? QVariantMap() : rows.first();

@@ -6,9 +6,11 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qvs {
 
@@ -34,6 +36,9 @@ class Db {
   // Runs one statement with bound values; returns the rows it yields.
   QList<QVariantMap> query(const QString& sql, const QVariantList& binds = {});
   QVariantMap one(const QString& sql, const QVariantList& binds = {});  // first row or empty
+  // Runs one statement and hands each row, still in the statement, to row():
+  // a large answer read with the column functions, without a map per row.
+  void eachRow(const QString& sql, const QVariantList& binds, const std::function<void(sqlite3_stmt*)>& row);
   int run(const QString& sql, const QVariantList& binds = {});          // changed rows
 
   int userVersion();

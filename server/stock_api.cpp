@@ -8,11 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <cmath>
 #include <random>
+#include <sqlite3.h>
 
 #include "api.h"
 #include "api_errors.h"
@@ -184,6 +186,73 @@ QJsonArray transactionsJson(Db& db, const QList<QVariantMap>& txRows) {
   return out;
 }
 
+// A text as a JSON string, escaped as QJsonDocument escapes it.
+void stringJson(QByteArray& out, const char* text, int size) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (int i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      out += char(c);
+      continue;
+    }
+    out += '\\';
+    switch (c) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '\b': out += 'b'; break;
+      case '\f': out += 'f'; break;
+      case '\n': out += 'n'; break;
+      case '\r': out += 'r'; break;
+      case '\t': out += 't'; break;
+      default:
+        out += "u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+  }
+  out += '"';
+}
+
+// A column as the text its QVariant gives (a real number as Qt writes it);
+// null when it is NULL and nullable, else "".
+void columnJson(QByteArray& out, sqlite3_stmt* st, int col, bool nullable) {
+  switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL:
+      if (nullable) out += "null";
+      else out += "\"\"";
+      return;
+    case SQLITE_FLOAT: {
+      const QByteArray t = QString::number(sqlite3_column_double(st, col), 'g', QLocale::FloatingPointShortest).toUtf8();
+      stringJson(out, t.constData(), int(t.size()));
+      return;
+    }
+    default: {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      stringJson(out, t, sqlite3_column_bytes(st, col));
+    }
+  }
+}
+
+// A column as QVariant::toDouble() reads it: text by its whole value, NULL as 0.
+double columnDouble(sqlite3_stmt* st, int col) {
+  switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL: return 0;
+    case SQLITE_INTEGER: return double(sqlite3_column_int64(st, col));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, col);
+    default: {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      return QByteArray(t, sqlite3_column_bytes(st, col)).toDouble();
+    }
+  }
+}
+
+// A JSON number as QJsonDocument writes a double.
+void numberJson(QByteArray& out, double d) {
+  if (std::isfinite(d)) out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+  else out += "null";
+}
+
 QString bodyDigest(const QByteArray& body) {
   return QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
 }
@@ -231,31 +300,49 @@ HttpResponse Api::stockRoute(const HttpRequest& given) {
         scopeBrand(req, u, {req.query.queryItemValue(QStringLiteral("brand_id"), QUrl::FullyDecoded).trimmed()}, true);
     requirePermission(u, brand, kStockPermission);
     if (what == QLatin1String("list")) {
-      QJsonArray rows;
-      for (const QVariantMap& r : db.query(
-               QStringLiteral(
-                   "SELECT p.id, p.name, p.barcode, p.sku, p.price, COALESCE(p.image_url, p.image_name) AS image_url, "
-                   "d.cost_price, COALESCE(d.stock, 0) AS stock, "
-                   "COALESCE((SELECT MAX(l.created_at) FROM stock_logs l WHERE l.product_id = p.id), p.created_at) "
-                   "AS updated_at FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
-                   "WHERE p.brand_id = ? AND p.item_type = 'retail' ORDER BY p.sort_order, p.name"),
-               {brand})) {
-        const auto opt = [&](const char* k) {
-          const QVariant v = r.value(QLatin1String(k));
-          return v.isNull() ? QJsonValue() : QJsonValue(v.toString());
-        };
-        rows.append(QJsonObject{{"id", r.value("id").toString()},
-                                {"product_id", r.value("id").toString()},
-                                {"name", r.value("name").toString()},
-                                {"barcode", opt("barcode")},
-                                {"sku", opt("sku")},
-                                {"quantity", qint64(std::llround(r.value("stock").toDouble()))},
-                                {"price", r.value("price").toDouble()},
-                                {"cost_price", r.value("cost_price").toDouble()},
-                                {"image_url", opt("image_url")},
-                                {"updated_at", opt("updated_at")}});
-      }
-      return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", rows}});
+      // Thousands of rows: written as JSON text straight from the statement,
+      // the same text a QJsonDocument of them gives (keys in its order).
+      QByteArray out;
+      out.reserve(1 << 20);
+      out += "{\"data\":[";
+      bool first = true;
+      db.eachRow(QStringLiteral(
+                     "SELECT p.id, p.name, p.barcode, p.sku, p.price, COALESCE(p.image_url, p.image_name) AS image_url, "
+                     "d.cost_price, COALESCE(d.stock, 0) AS stock, "
+                     "COALESCE((SELECT MAX(l.created_at) FROM stock_logs l WHERE l.product_id = p.id), p.created_at) "
+                     "AS updated_at FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
+                     "WHERE p.brand_id = ? AND p.item_type = 'retail' ORDER BY p.sort_order, p.name"),
+                 {brand}, [&](sqlite3_stmt* st) {
+                   enum { kId, kName, kBarcode, kSku, kPrice, kImage, kCost, kStock, kUpdated };
+                   out += first ? "{" : ",{";
+                   first = false;
+                   out += "\"barcode\":";
+                   columnJson(out, st, kBarcode, true);
+                   out += ",\"cost_price\":";
+                   numberJson(out, columnDouble(st, kCost));
+                   out += ",\"id\":";
+                   columnJson(out, st, kId, false);
+                   out += ",\"image_url\":";
+                   columnJson(out, st, kImage, true);
+                   out += ",\"name\":";
+                   columnJson(out, st, kName, false);
+                   out += ",\"price\":";
+                   numberJson(out, columnDouble(st, kPrice));
+                   out += ",\"product_id\":";
+                   columnJson(out, st, kId, false);
+                   out += ",\"quantity\":";
+                   out += QByteArray::number(qint64(std::llround(columnDouble(st, kStock))));
+                   out += ",\"sku\":";
+                   columnJson(out, st, kSku, true);
+                   out += ",\"updated_at\":";
+                   columnJson(out, st, kUpdated, true);
+                   out += '}';
+                 });
+      out += "],\"success\":true}";
+      HttpResponse r;
+      r.status = 200;
+      r.body = std::move(out);
+      return r;
     }
     if (what == QLatin1String("overview")) {
       const QVariantMap s = db.one(

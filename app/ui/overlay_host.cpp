@@ -59,6 +59,12 @@ void OverlayHost::attach(QWidget* entry, int layer) {
   updateMask();
 }
 
+void OverlayHost::bringUp(QWidget* entry) {
+  entry->setProperty(kOrderProperty, ++g_order);
+  restack();
+  updateMask();
+}
+
 QList<QWidget*> OverlayHost::entries() const {
   QList<QWidget*> out;
   for (QObject* c : children())

@@ -39,6 +39,9 @@ class OverlayHost : public QWidget {
   static OverlayHost* resolve(const QWidget* context);
 
   void attach(QWidget* entry, int layer);
+  // An entry shown again (a kept modal): placed above those of its layer
+  // attached since.
+  void bringUp(QWidget* entry);
   QList<QWidget*> entries() const;
   QWidget* window() const { return window_; }
 

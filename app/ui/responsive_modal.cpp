@@ -129,6 +129,13 @@ void ResponsiveModal::done(const QVariant& result) {
   finished_ = true;
   result_ = result;
   hide();
+  if (kept_) {
+    if (waker_) {
+      waker_->result = result;
+      waker_->post();
+    }
+    return;
+  }
   if (options_.keepContent && content_) {
     content_->setParent(nullptr);
     content_ = nullptr;
@@ -139,6 +146,42 @@ void ResponsiveModal::done(const QVariant& result) {
     waker_->post();
   }
   deleteLater();
+}
+
+ResponsiveModal* ResponsiveModal::makeKept(QWidget* context, QWidget* content, double maxWidth,
+                                           const ResponsiveModalOptions& options) {
+  QWidget* window = context->window();
+  OverlayHost* host = OverlayHost::of(window);
+  if (!host) host = OverlayHost::install(window);
+  const bool asDialog = options.asDialog.value_or(responsiveRules(window->width()).modalAsDialog);
+  auto* modal = new ResponsiveModal(content, maxWidth, options, asDialog);
+  modal->kept_ = true;
+  modal->finished_ = true;
+  host->attach(modal, OverlayHost::ModalLayer);
+  modal->hide();
+  modal->setGeometry(host->rect());
+  QObject::connect(host, &OverlayHost::resized, modal, [modal](const QSize& s) { modal->setGeometry(QRect(QPoint(), s)); });
+  return modal;
+}
+
+QCoro::Task<QVariant> ResponsiveModal::open() {
+  detail::ModalWaker waker;
+  finished_ = false;
+  result_ = {};
+  waker_ = &waker;
+  if (auto* host = qobject_cast<OverlayHost*>(parentWidget())) {
+    setGeometry(host->rect());
+    show();
+    // Above the modals opened since it was made.
+    host->bringUp(this);
+  } else {
+    show();
+  }
+  setFocus();
+  if (content_) content_->setFocus();
+  // Nothing of the modal is touched after the wait: it may be gone.
+  co_await waker.wait();
+  co_return waker.result;
 }
 
 void ResponsiveModal::setViewInsets(const QMargins& insets) {

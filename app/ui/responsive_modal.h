@@ -74,6 +74,18 @@ class ResponsiveModal : public QWidget {
   ResponsiveModal(QWidget* content, double maxWidth, const ResponsiveModalOptions& options, bool asDialog);
   ~ResponsiveModal() override;
 
+  // A modal made once and opened again and again (a dialog answered at each
+  // scan): it lies hidden on the window's overlay host between openings, its
+  // content in place, so an opening neither makes a modal nor moves the
+  // content. Dialog or sheet is chosen when it is made. The caller owns it
+  // (delete it to drop it); it goes with the window too.
+  static ResponsiveModal* makeKept(QWidget* context, QWidget* content, double maxWidth,
+                                   const ResponsiveModalOptions& options = {});
+  // Shows a kept modal again; resolves as showResponsiveModal does.
+  QCoro::Task<QVariant> open();
+  // Shown and not yet closed.
+  bool isOpen() const { return !finished_; }
+
   // Closes the modal that holds widget with the result.
   static bool finish(QWidget* inside, const QVariant& result = {});
   static ResponsiveModal* of(QWidget* inside);
@@ -110,6 +122,7 @@ class ResponsiveModal : public QWidget {
   ResponsiveModalOptions options_;
   bool asDialog_;
   bool finished_ = false;
+  bool kept_ = false;
   bool pressOnBarrier_ = false;
   QVariant result_;
   QPointer<detail::ModalWaker> waker_;

@@ -309,4 +309,56 @@ TEST(ResponsiveModalWidget, ClosingTheWindowAnswersTheCaller) {
   EXPECT_FALSE(qvtest::await(std::move(task)).isValid());
 }
 
+// A kept modal stays, hidden, on the overlay between openings, with its
+// content in place; each opening answers with its own result, the barrier
+// too, and a modal opened since lies below it when it opens again.
+TEST(ResponsiveModalWidget, KeptModalOpensAgainWithItsContent) {
+  QWidget window;
+  window.resize(900, 600);
+  window.show();
+  qvtest::processEvents();
+  QPushButton* ok = nullptr;
+  QWidget* form = makeForm(300, &ok);
+  QObject::connect(ok, &QPushButton::clicked, ok, [ok] { ResponsiveModal::finish(ok, 7); });
+  QPointer<ResponsiveModal> kept(ResponsiveModal::makeKept(&window, form, 460));
+  qvtest::processEvents();
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->isVisible());
+  EXPECT_FALSE(kept->isOpen());
+  auto first = kept->open();
+  qvtest::processEvents();
+  EXPECT_TRUE(kept->isOpen());
+  EXPECT_TRUE(ok->isVisible());
+  EXPECT_TRUE(kept->isDialog());
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(qvtest::await(std::move(first)).toInt(), 7);
+  qvtest::processEvents();
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->isVisible());
+  EXPECT_EQ(kept->content(), form);
+  EXPECT_EQ(form->parentWidget(), kept->frame());
+
+  auto other = showResponsiveModal(&window, [] { return makeForm(200, nullptr); }, 460);
+  qvtest::processEvents();
+  auto second = kept->open();
+  qvtest::processEvents();
+  const QList<QWidget*> entries = OverlayHost::of(&window)->entries();
+  ASSERT_FALSE(entries.isEmpty());
+  EXPECT_EQ(entries.last(), kept.data());
+  EXPECT_GT(form->height(), 0);
+  QTest::mouseClick(kept, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(qvtest::await(std::move(second)).isValid());
+  qvtest::processEvents();
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->isOpen());
+  // Below it, the other one is still open: the next tap on the barrier is its.
+  QWidget* below = nullptr;
+  for (QWidget* e : OverlayHost::of(&window)->entries())
+    if (e != kept.data() && e->isVisible()) below = e;
+  ASSERT_NE(below, nullptr);
+  QTest::mouseClick(below, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(qvtest::await(std::move(other)).isValid());
+  delete kept.data();
+}
+
 }  // namespace

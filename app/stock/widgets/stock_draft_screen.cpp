@@ -474,10 +474,20 @@ void StockDraftScreen::rebuild() {
   summaryTotal_->setText((receive ? QString::number(total) : signedText(total)) + QStringLiteral(" ชิ้น"));
   reviewCount_->setText(drafts.isEmpty() ? QString() : QStringLiteral("%1 รายการ").arg(drafts.size()));
   reviewEmpty_->setVisible(drafts.isEmpty());
-  QList<ShownDraft> all;
-  all.reserve(drafts.size());
-  for (int i = 0; i < drafts.size(); ++i) all.append({cardKey(drafts[i], i), i});
-  syncCards(reviewLay_, reviewCards_, all, 2, true);
+  // Made whole when shown and at the first load (the screen opening);
+  if (review || reviewCards_.isEmpty()) {
+    QList<ShownDraft> all;
+    all.reserve(drafts.size());
+    for (int i = 0; i < drafts.size(); ++i) all.append({cardKey(drafts[i], i), i});
+    syncCards(reviewLay_, reviewCards_, all, 2, true);
+  } else {
+    // hidden, the list is put in order when it is shown again; until then
+    // its cards only take their drafts' quantities (a scan merges into one of
+    // hundreds), so a scan neither walks nor lays out every card.
+    for (int i = 0; i < drafts.size(); ++i)
+      if (const auto it = reviewCards_.find(cardKey(drafts[i], i)); it != reviewCards_.end() && it->position == i)
+        refreshCard(*it, drafts[i], i, true);
+  }
 
   bar_->setVisible(review && !drafts.isEmpty());
   bar_->raise();
@@ -509,72 +519,84 @@ QCoro::Task<> StockDraftScreen::openEntry(QVariantMap product) {
   }
 }
 
-QWidget* StockDraftScreen::qtyBox(const QString& name, const QString& barcode) {
-  // Held by a modal still open (a second code before the first was answered): a new one.
-  if (!qtyBox_ || qtyBox_->parentWidget()) {
-    auto* box = new QWidget;
-    qtyBox_ = box;
-    box->setObjectName(kEntryName);
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1{background:white;border-radius:24px;}").arg(QString::fromLatin1(kEntryName)));
-    // The mark from a kept picture: a colour emoji in the title's text is
-    // decoded from the font again at each layout and paint.
-    auto* mark = new ui::EmojiLabel(QStringLiteral("📦"), 17, box);
-    mark->setObjectName("stock_entry_mark");
-    qtyTitle_ = draftLabel(QString(), 17, 900, spal::kStone800, box, ui::form::Fit::OneLine);
-    qtyTitle_->setObjectName("stock_entry_title");
-    qtyCode_ = draftLabel(QString(), 12, QFont::Normal, ui::colors::kSlate500, box);
-    qtyField_ = new QLineEdit(box);
-    qtyField_->setObjectName("stock_qty");
-    qtyField_->setAlignment(Qt::AlignCenter);
-    qtyField_->setMinimumHeight(64);
-    qtyField_->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
-                                 .arg(ui::css(spal::kSlate200)));
-    auto* help = draftLabel(QStringLiteral("ใส่ - (ลบ) ด้านหน้าเพื่อลดยอด"), 12, QFont::Normal, ui::colors::kSlate500, box);
-    help->setAlignment(Qt::AlignCenter);
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, spal::kSlate200), box);
-    cancel->setObjectName("stock_entry_cancel");
-    auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSuccess), box);
-    ok->setObjectName("stock_entry_ok");
-    QLineEdit* field = qtyField_;
-    QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
-    QObject::connect(ok, &QPushButton::clicked, box, [box, field] {
-      ui::ResponsiveModal::finish(box, QVariant::fromValue<qlonglong>(typedQuantity(field->text())));
-    });
-    box->setLayout(ui::column({ui::row({mark, ui::item(qtyTitle_, 1)}, 6), qtyCode_, qtyField_, help,
-                               ui::row({ui::item(cancel, 1), ui::item(ok, 1)}, 10)},
-                              12, {22, 20, 22, 20}));
-  }
-  qtyTitle_->setText(name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name);
-  qtyCode_->setText(QStringLiteral("บาร์โค้ด: ") + (barcode.isEmpty() ? QStringLiteral("-") : barcode));
-  qtyField_->setText(QStringLiteral("1"));
-  qtyField_->selectAll();
-  QLineEdit* field = qtyField_;
+StockDraftScreen::QtyBox StockDraftScreen::makeQtyBox() {
+  QtyBox q;
+  auto* box = new QWidget;
+  q.box = box;
+  box->setObjectName(kEntryName);
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("#%1{background:white;border-radius:24px;}").arg(QString::fromLatin1(kEntryName)));
+  // The mark from a kept picture: a colour emoji in the title's text is
+  // decoded from the font again at each layout and paint.
+  auto* mark = new ui::EmojiLabel(QStringLiteral("📦"), 17, box);
+  mark->setObjectName("stock_entry_mark");
+  q.title = draftLabel(QString(), 17, 900, spal::kStone800, box, ui::form::Fit::OneLine);
+  q.title->setObjectName("stock_entry_title");
+  q.code = draftLabel(QString(), 12, QFont::Normal, ui::colors::kSlate500, box);
+  q.field = new QLineEdit(box);
+  q.field->setObjectName("stock_qty");
+  q.field->setAlignment(Qt::AlignCenter);
+  q.field->setMinimumHeight(64);
+  q.field->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
+                             .arg(ui::css(spal::kSlate200)));
+  auto* help = draftLabel(QStringLiteral("ใส่ - (ลบ) ด้านหน้าเพื่อลดยอด"), 12, QFont::Normal, ui::colors::kSlate500, box);
+  help->setAlignment(Qt::AlignCenter);
+  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, spal::kSlate200), box);
+  cancel->setObjectName("stock_entry_cancel");
+  auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSuccess), box);
+  ok->setObjectName("stock_entry_ok");
+  QLineEdit* field = q.field;
+  QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
+  QObject::connect(ok, &QPushButton::clicked, box, [box, field] {
+    ui::ResponsiveModal::finish(box, QVariant::fromValue<qlonglong>(typedQuantity(field->text())));
+  });
+  box->setLayout(ui::column({ui::row({mark, ui::item(q.title, 1)}, 6), q.code, q.field, help,
+                             ui::row({ui::item(cancel, 1), ui::item(ok, 1)}, 10)},
+                            12, {22, 20, 22, 20}));
+  return q;
+}
+
+void StockDraftScreen::fillQtyBox(const QtyBox& q, const QString& name, const QString& barcode) {
+  q.title->setText(name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name);
+  q.code->setText(QStringLiteral("บาร์โค้ด: ") + (barcode.isEmpty() ? QStringLiteral("-") : barcode));
+  q.field->setText(QStringLiteral("1"));
+  q.field->selectAll();
+  QLineEdit* field = q.field;
   QTimer::singleShot(0, field, [field] {
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
   });
-  return qtyBox_;
 }
 
 StockDraftScreen::~StockDraftScreen() {
-  // Kept between scans without a parent; one a modal holds goes with it.
-  if (qtyBox_ && !qtyBox_->parentWidget()) delete qtyBox_.data();
+  // The kept modal lies on the window's overlay, not under the screen.
+  delete qtyModal_.data();
 }
 
 QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
   QPointer<StockDraftScreen> self(this);
   const QString name = read::text(product.value("name"));
   const QString barcode = read::text(product.value("barcode"));
-  QPointer<QWidget> shown;
-  auto builder = [this, name, barcode, &shown]() -> QWidget* { return shown = qtyBox(name, barcode); };
   ui::ResponsiveModalOptions options;
   options.asDialog = true;
-  options.keepContent = true;
-  auto modal = ui::showResponsiveModal(this, builder, 420, options);
-  const QVariant result = co_await std::move(modal);
-  // Back without a parent: kept for the next scan, unless it is not the screen's one.
-  if (shown && !shown->parentWidget() && (!self || shown != self->qtyBox_)) delete shown.data();
+  // A kept modal on another window (the screen moved) is made again there.
+  if (qtyModal_ && !qtyModal_->isOpen() && qtyModal_->window() != window()) delete qtyModal_.data();
+  QVariant result;
+  if (!qtyModal_ || !qtyModal_->isOpen()) {
+    if (!qtyModal_) {
+      qtyBox_ = makeQtyBox();
+      qtyModal_ = ui::ResponsiveModal::makeKept(this, qtyBox_.box, 420, options);
+    }
+    fillQtyBox(qtyBox_, name, barcode);
+    auto modal = qtyModal_->open();
+    result = co_await std::move(modal);
+  } else {
+    // A second code before the first was answered: a modal of its own, gone when it closes.
+    const QtyBox extra = makeQtyBox();
+    fillQtyBox(extra, name, barcode);
+    auto modal = ui::showResponsiveModal(this, [box = extra.box]() -> QWidget* { return box; }, 420, options);
+    result = co_await std::move(modal);
+  }
   if (!self) co_return;
   // The scanner may type the next code at once: the field takes it while the merge is written.
   focusSearch();

@@ -18,6 +18,10 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
+namespace qv::ui {
+class ResponsiveModal;
+}
+
 namespace qv::stock {
 
 class HeaderIconButton;
@@ -81,9 +85,16 @@ class StockDraftScreen : public QWidget {
   QWidget* productPicture(const QVariantMap& row, int size);
   void focusSearch();
   QCoro::Task<> showQtyDialog(QVariantMap product);
-  // The quantity dialog's content, made once and shown again for each scan
-  // with its texts reset.
-  QWidget* qtyBox(const QString& name, const QString& barcode);
+  // The quantity dialog's content; the screen keeps one in a kept modal,
+  // shown again for each scan with its texts reset.
+  struct QtyBox {
+    QWidget* box = nullptr;
+    QLabel* title = nullptr;
+    QLabel* code = nullptr;
+    QLineEdit* field = nullptr;
+  };
+  static QtyBox makeQtyBox();
+  static void fillQtyBox(const QtyBox& q, const QString& name, const QString& barcode);
   QCoro::Task<> showAdjustDialog(QVariantMap product);
 
   StockKind kind_;
@@ -111,10 +122,8 @@ class StockDraftScreen : public QWidget {
   QLabel* summaryTotal_;
   QWidget* bar_;
   QPushButton* confirm_;
-  QPointer<QWidget> qtyBox_;  // none while a modal holds it or before the first scan
-  QLabel* qtyTitle_ = nullptr;
-  QLabel* qtyCode_ = nullptr;
-  QLineEdit* qtyField_ = nullptr;
+  QPointer<ui::ResponsiveModal> qtyModal_;  // none before the first scan
+  QtyBox qtyBox_;                           // the content of qtyModal_
 };
 
 class ReceiveStockScreen : public StockDraftScreen {
