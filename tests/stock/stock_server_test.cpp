@@ -204,4 +204,30 @@ TEST_F(StockPathsOnServer, TheSeededMonthHasLowAndEmptyGoodsAndItsTransactions) 
   EXPECT_EQ(transactions(), before);
 }
 
+// The list is written as JSON text by hand: it must be the text Qt's own
+// writer gives for what it holds, for awkward names, a missing barcode and
+// SKU, and amounts with fractions.
+TEST_F(StockPathsOnServer, TheListIsTheTextQtsWriterGivesForIt) {
+  const QString name = QString::fromUtf8("น้ำ \"พิเศษ\" \\ ขวด\ttab\u0001/ ✓");
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{"name", name}, {"price", 12.5}, {"cost_price", 7.25}, {"stock", 3}}).toJson();
+  const auto made = server->request("POST", "/api/master-products", body, owner, brand());
+  ASSERT_EQ(made.status, 200) << made.body.toStdString();
+  const QString id = made.json.value("data").toObject().value("id").toString();
+  ASSERT_FALSE(id.isEmpty());
+  const auto list = read("list", owner);
+  ASSERT_EQ(list.status, 200);
+  EXPECT_EQ(QString::fromUtf8(list.body), QString::fromUtf8(QJsonDocument(list.json).toJson(QJsonDocument::Compact)));
+  QJsonObject row;
+  for (const QJsonValue& v : list.json.value("data").toArray())
+    if (v.toObject().value("id").toString() == id) row = v.toObject();
+  EXPECT_EQ(row.value("name").toString(), name);
+  EXPECT_TRUE(row.value("barcode").isNull());
+  EXPECT_TRUE(row.value("sku").isNull());
+  EXPECT_DOUBLE_EQ(row.value("price").toDouble(), 12.5);
+  EXPECT_DOUBLE_EQ(row.value("cost_price").toDouble(), 7.25);
+  EXPECT_EQ(row.value("quantity").toInteger(), 3);
+  EXPECT_EQ(server->request("DELETE", "/api/master-products/" + id, {}, owner, brand()).status, 200);
+}
+
 }  // namespace

@@ -17,8 +17,6 @@ namespace spal = stock_palette;
 
 PremiumPageWrapper::PremiumPageWrapper(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
-  // The page fills itself whole: what lies below it is not painted first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
   column_ = new QWidget(this);
   columnLay_ = new QVBoxLayout(column_);
   columnLay_->setContentsMargins(0, 0, 0, 0);
