@@ -62,20 +62,8 @@ static void bindAll(sqlite3_stmt* st, const QVariantList& binds) {
 }
 
 QList<QVariantMap> Db::query(const QString& sql, const QVariantList& binds) {
-  sqlite3_stmt* st = nullptr;
-  const QByteArray s = sql.toUtf8();
-  if (sqlite3_prepare_v2(handle_, s.constData(), int(s.size()), &st, nullptr) != SQLITE_OK)
-    throw DbError(sqlite3_errmsg(handle_));
-  bindAll(st, binds);
   QList<QVariantMap> rows;
-  for (;;) {
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      const std::string msg = sqlite3_errmsg(handle_);
-      sqlite3_finalize(st);
-      throw DbError(msg);
-    }
+  eachRow(sql, binds, [&rows](sqlite3_stmt* st) {
     QVariantMap row;
     const int n = sqlite3_column_count(st);
     for (int c = 0; c < n; ++c) {
@@ -94,8 +82,7 @@ QList<QVariantMap> Db::query(const QString& sql, const QVariantList& binds) {
       }
     }
     rows.append(row);
-  }
-  sqlite3_finalize(st);
+  });
   return rows;
 }
 
