@@ -64,3 +64,20 @@ set(QV_SERVER_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/qv_server_pch.h)
 # moc of a target need not wait until the libraries it links are built (none
 # of them generates a header), so the whole tree compiles at once.
 set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
+# The engine and the plug-ins share one precompiled header, built in a target
+# of its own that sees only the Qt modules all of them link (a macro the
+# header was built with must be defined wherever it is used). Call it after
+# the target's libraries are linked.
+function(qv_native_pch target)
+  if(NOT TARGET qv_native_pch)
+    add_library(qv_native_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/native_pch_host.cpp)
+    target_link_libraries(qv_native_pch PRIVATE Qt6::Widgets QCoro6::Core)
+    target_precompile_headers(qv_native_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/qv_native_pch.h)
+  endif()
+  # libsecret's flags turn on -pthread, which a header must be built with.
+  get_target_property(_libs ${target} LINK_LIBRARIES)
+  if(NOT "PkgConfig::LIBSECRET" IN_LIST _libs)
+    target_precompile_headers(${target} REUSE_FROM qv_native_pch)
+  endif()
+endfunction()

@@ -1,0 +1,1 @@
+// The precompiled header of the engine and the plug-ins is built with this target.
