@@ -59,6 +59,15 @@ function(qv_unity target)
 endfunction()
 
 set(QV_APP_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/qv_app_pch.h)
+# clang loads a precompiled header lazily, so with it the headers are wider
+# and shared by more targets (the tests', the engine's and plug-ins', the
+# helper programs'); g++'s are large and slow to load and keep to the
+# application's libraries and test programs.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(QV_WIDE_PCH ON)
+else()
+  set(QV_WIDE_PCH OFF)
+endif()
 set(QV_SERVER_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/qv_server_pch.h)
 
 # moc of a target need not wait until the libraries it links are built (none
@@ -70,6 +79,9 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 # header was built with must be defined wherever it is used). Call it after
 # the target's libraries are linked.
 function(qv_native_pch target)
+  if(NOT QV_WIDE_PCH)
+    return()
+  endif()
   if(NOT TARGET qv_native_pch)
     add_library(qv_native_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/native_pch_host.cpp)
     target_link_libraries(qv_native_pch PRIVATE Qt6::Widgets QCoro6::Core)
