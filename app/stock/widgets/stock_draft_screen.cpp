@@ -579,6 +579,8 @@ QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
   const QString barcode = read::text(product.value("barcode"));
   ui::ResponsiveModalOptions options;
   options.asDialog = true;
+  // Nothing of the page changes while the quantity is asked.
+  options.backdropFromWindow = true;
   // A kept modal on another window (the screen moved) is made again there.
   if (qtyModal_ && !qtyModal_->isOpen() && qtyModal_->window() != window()) delete qtyModal_.data();
   QVariant result;
