@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include <QGuiApplication>
@@ -237,10 +238,17 @@ bool ResponsiveModal::takeBackdrop() {
   const qreal dpr = win->devicePixelRatioF();
   if (shown->devicePixelRatio() != dpr || shown->size() != win->size() * dpr || shown->depth() != 32)
     return false;
-  backdrop_ = shown->copy();
-  QPainter dim(&backdrop_);
+  // Into the buffer of the last opening when it fits: a fresh image of the
+  // window's size is mapped page by page as it is written, which costs more
+  // than the copy itself.
+  if (buffer_.size() != shown->size() || buffer_.format() != shown->format()) buffer_ = QImage(shown->size(), shown->format());
+  buffer_.setDevicePixelRatio(dpr);
+  const qsizetype row = std::min(buffer_.bytesPerLine(), shown->bytesPerLine());
+  for (int y = 0; y < shown->height(); ++y) std::memcpy(buffer_.scanLine(y), shown->constScanLine(y), size_t(row));
+  QPainter dim(&buffer_);
   dim.fillRect(QRectF(QPointF(), QSizeF(win->size())), options_.barrierColor);
   dim.end();
+  backdrop_ = buffer_;
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   host->setCoveredBy(this, true);
   return true;

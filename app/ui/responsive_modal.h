@@ -143,6 +143,7 @@ class ResponsiveModal : public QWidget {
   QMargins insetsFrom_;
   QMargins insetsTo_;
   QImage backdrop_;
+  QImage buffer_;
 };
 
 // Opens the modal over the context's window and resolves with the value it
