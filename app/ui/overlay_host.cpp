@@ -65,6 +65,13 @@ void OverlayHost::bringUp(QWidget* entry) {
   updateMask();
 }
 
+void OverlayHost::setCoveredBy(QWidget* entry, bool covers) {
+  covers_.removeAll(nullptr);
+  covers_.removeAll(entry);
+  if (covers) covers_.append(entry);
+  setAttribute(Qt::WA_OpaquePaintEvent, !covers_.isEmpty());
+}
+
 QList<QWidget*> OverlayHost::entries() const {
   QList<QWidget*> out;
   for (QObject* c : children())

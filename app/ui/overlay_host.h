@@ -43,6 +43,10 @@ class OverlayHost : public QWidget {
   // attached since.
   void bringUp(QWidget* entry);
   QList<QWidget*> entries() const;
+  // While an entry that paints every pixel of the window lies on the host
+  // (a modal drawn over a copy of the page), the host counts as opaque, so
+  // the window's screens beneath are not painted under it.
+  void setCoveredBy(QWidget* entry, bool covers);
   QWidget* window() const { return window_; }
 
  signals:
@@ -59,6 +63,7 @@ class OverlayHost : public QWidget {
   void scheduleUpdateMask();
   void updateMask();
   QWidget* window_;
+  QList<QPointer<QWidget>> covers_;
   bool maskPending_ = false;
   bool raisePending_ = false;
 };

@@ -1,13 +1,16 @@
 #include "ui/responsive_modal.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include <QGuiApplication>
@@ -105,6 +108,7 @@ bool detail::ModalWaker::event(QEvent* e) {
 }
 
 ResponsiveModal::~ResponsiveModal() {
+  dropBackdrop();
   // A modal removed with its window still answers its caller.
   if (!finished_ && waker_) waker_->post();
 }
@@ -128,6 +132,8 @@ void ResponsiveModal::done(const QVariant& result) {
   if (finished_) return;
   finished_ = true;
   result_ = result;
+  // The page comes back live: the host no longer hides it.
+  dropBackdrop();
   hide();
   if (kept_) {
     if (waker_) {
@@ -171,6 +177,7 @@ QCoro::Task<QVariant> ResponsiveModal::open() {
   waker_ = &waker;
   if (auto* host = qobject_cast<OverlayHost*>(parentWidget())) {
     setGeometry(host->rect());
+    if (options_.backdropFromWindow) takeBackdrop();
     show();
     // Above the modals opened since it was made.
     host->bringUp(this);
@@ -206,7 +213,52 @@ QMarginsF ResponsiveModal::currentPadding() const {
 
 void ResponsiveModal::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  // The copy shows the window at its old size: the live page again.
+  if (!backdrop_.isNull() && backdrop_.size() != size() * devicePixelRatioF()) {
+    dropBackdrop();
+    update();
+  }
   place();
+}
+
+bool ResponsiveModal::takeBackdrop() {
+  dropBackdrop();
+  auto* host = qobject_cast<OverlayHost*>(parentWidget());
+  QWidget* win = window();
+  QBackingStore* store = win ? win->backingStore() : nullptr;
+  if (!host || !store || !win->isVisible() || host->geometry() != win->rect() || geometry() != host->rect()) return false;
+  // The page as it will lie under the modal: without the focus (a field's
+  // focus frame and cursor go when the modal takes it), and what is queued
+  // to be drawn drawn first.
+  if (QWidget* focused = win->focusWidget(); focused && !isAncestorOf(focused)) focused->clearFocus();
+  QCoreApplication::sendPostedEvents(win, QEvent::UpdateRequest);
+  QPaintDevice* device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  const auto* shown = static_cast<const QImage*>(device);
+  const qreal dpr = win->devicePixelRatioF();
+  if (shown->devicePixelRatio() != dpr || shown->size() != win->size() * dpr || shown->depth() != 32)
+    return false;
+  // Into the buffer of the last opening when it fits: a fresh image of the
+  // window's size is mapped page by page as it is written, which costs more
+  // than the copy itself.
+  if (buffer_.size() != shown->size() || buffer_.format() != shown->format()) buffer_ = QImage(shown->size(), shown->format());
+  buffer_.setDevicePixelRatio(dpr);
+  const qsizetype row = std::min(buffer_.bytesPerLine(), shown->bytesPerLine());
+  for (int y = 0; y < shown->height(); ++y) std::memcpy(buffer_.scanLine(y), shown->constScanLine(y), size_t(row));
+  QPainter dim(&buffer_);
+  dim.fillRect(QRectF(QPointF(), QSizeF(win->size())), options_.barrierColor);
+  dim.end();
+  backdrop_ = buffer_;
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  host->setCoveredBy(this, true);
+  return true;
+}
+
+void ResponsiveModal::dropBackdrop() {
+  if (backdrop_.isNull()) return;
+  backdrop_ = QImage();
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  if (auto* host = qobject_cast<OverlayHost*>(parentWidget())) host->setCoveredBy(this, false);
 }
 
 void ResponsiveModal::place() {
@@ -243,8 +295,14 @@ void ResponsiveModal::place() {
   }
 }
 
-void ResponsiveModal::paintEvent(QPaintEvent*) {
+void ResponsiveModal::paintEvent(QPaintEvent* e) {
   QPainter p(this);
+  if (!backdrop_.isNull()) {
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const qreal dpr = backdrop_.devicePixelRatio();
+    for (const QRect& r : e->region()) p.drawImage(r, backdrop_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    return;
+  }
   p.fillRect(rect(), options_.barrierColor);
 }
 
@@ -277,6 +335,11 @@ QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidge
   auto* modal = new ResponsiveModal(builder(), maxWidth, options, asDialog);
   detail::ModalWaker waker;
   modal->setWaker(&waker);
+  if (options.backdropFromWindow) {
+    modal->setParent(host);
+    modal->setGeometry(host->rect());
+    modal->takeBackdrop();
+  }
   host->attach(modal, OverlayHost::ModalLayer);
   modal->setGeometry(host->rect());
   QObject::connect(host, &OverlayHost::resized, modal,

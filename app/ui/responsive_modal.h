@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QMargins>
 #include <QPointer>
 #include <QVariant>
@@ -36,6 +37,12 @@ struct ResponsiveModalOptions {
   // parent, hidden) and the caller owns it, to show it again in the next
   // modal instead of building it anew. Removed with the window, it goes too.
   bool keepContent = false;
+  // The window beneath is drawn from a copy of what it last showed, dimmed
+  // once, and the modal covers it opaquely: opening and answering it repaint
+  // nothing of the page. Only for modals under which nothing changes while
+  // they are open; without a copy to take (or once the window is resized)
+  // it lies over the live page as any modal does.
+  bool backdropFromWindow = false;
 };
 
 namespace detail {
@@ -96,6 +103,11 @@ class ResponsiveModal : public QWidget {
   QWidget* content() const { return content_; }
   QVariant result() const { return result_; }
   void setWaker(detail::ModalWaker* waker) { waker_ = waker; }
+  // The window's last frame, dimmed, as this modal's opaque background (a
+  // modal on the overlay host, as large as the window); false, and the
+  // translucent barrier over the live page, when none can be had.
+  bool takeBackdrop();
+  bool hasBackdrop() const { return !backdrop_.isNull(); }
 
   // Parts of the window covered by the system (an on-screen keyboard). The
   // dialog keeps its 24 inset clear of them; a change glides over 100 ms.
@@ -115,6 +127,7 @@ class ResponsiveModal : public QWidget {
 
  private:
   void place();
+  void dropBackdrop();
   class Frame;
   QWidget* content_;
   Frame* frame_;
@@ -129,6 +142,8 @@ class ResponsiveModal : public QWidget {
   Tween* insetTween_;
   QMargins insetsFrom_;
   QMargins insetsTo_;
+  QImage backdrop_;
+  QImage buffer_;
 };
 
 // Opens the modal over the context's window and resolves with the value it

@@ -53,14 +53,19 @@ TEST(ResponsiveRules, BreakpointsOfModalContentAndWide) {
 }  // namespace
 
 // ---- Frames and the modal as real widgets ----
+#include <QBackingStore>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "support/test_support.h"
 #include "ui/app_icons.h"
@@ -362,3 +367,104 @@ TEST(ResponsiveModalWidget, KeptModalOpensAgainWithItsContent) {
 }
 
 }  // namespace
+
+namespace {
+// What the window shows now: its backing store once the queued frame is drawn.
+QImage shownImage(QWidget& window) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  const QPaintDevice* device = window.backingStore()->paintDevice();
+  if (device->devType() != QInternal::Image) return {};
+  return static_cast<const QImage*>(device)->copy().convertToFormat(QImage::Format_ARGB32);
+}
+
+int largestChannelGap(const QImage& a, const QImage& b) {
+  int gap = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      gap = std::max({gap, std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                      std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
+  }
+  return gap;
+}
+
+// Paint events of the page's widgets since the watched modal showed (the
+// page's own going out of focus is drawn before that, into the copy).
+struct PaintCount : QObject {
+  int paints = 0;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    const bool modal = qobject_cast<ResponsiveModal*>(watched) != nullptr;
+    if (e->type() == QEvent::Paint && !modal) ++paints;
+    if (e->type() == QEvent::Show && modal) paints = 0;
+    return false;
+  }
+};
+}  // namespace
+
+// A modal over a copy of the window's last frame looks as one over the live
+// page, and opening it paints nothing of the page; resized, the live page
+// shows beneath again.
+TEST(ResponsiveModalWidget, BackdropFromTheWindowLooksTheSameAndSparesThePage) {
+  QWidget window;
+  window.resize(900, 600);
+  auto* page = new QWidget(&window);
+  page->setObjectName("page");
+  page->setStyleSheet("QWidget#page { background: #f1f5f9; } QLineEdit:focus { border: 2px solid #0ea5e9; }");
+  page->setGeometry(window.rect());
+  auto* v = new QVBoxLayout(page);
+  v->addWidget(new QLabel("รายการที่ยิงแล้ว (5 รายการ)"));
+  auto* field = new QLineEdit("8850000000001");
+  v->addWidget(field);
+  v->addStretch(1);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  qvtest::processEvents();
+  PaintCount count;
+  page->installEventFilter(&count);
+  for (QWidget* w : page->findChildren<QWidget*>()) w->installEventFilter(&count);
+
+  ResponsiveModalOptions copied;
+  copied.asDialog = true;
+  copied.backdropFromWindow = true;
+  ResponsiveModalOptions live = copied;
+  live.backdropFromWindow = false;
+  std::unique_ptr<ResponsiveModal> liveModal(ResponsiveModal::makeKept(&window, makeForm(300, nullptr), 460, live));
+  std::unique_ptr<ResponsiveModal> copiedModal(ResponsiveModal::makeKept(&window, makeForm(300, nullptr), 460, copied));
+  qvtest::processEvents();
+  liveModal->installEventFilter(&count);
+  copiedModal->installEventFilter(&count);
+
+  std::vector<QImage> shown;
+  std::vector<int> pagePaints;
+  for (ResponsiveModal* modal : {liveModal.get(), copiedModal.get()}) {
+    field->setFocus();
+    qvtest::processEvents();
+    shownImage(window);
+    count.paints = 0;
+    auto task = modal->open();
+    qvtest::processEvents();
+    shown.push_back(shownImage(window));
+    pagePaints.push_back(count.paints);
+    EXPECT_EQ(modal->hasBackdrop(), modal == copiedModal.get());
+    if (modal == copiedModal.get()) {
+      count.paints = 0;
+      window.resize(920, 600);
+      qvtest::processEvents();
+      shownImage(window);
+      EXPECT_FALSE(modal->hasBackdrop());
+      EXPECT_GT(count.paints, 0) << "the page was not drawn again after the resize";
+      window.resize(900, 600);
+      qvtest::processEvents();
+    }
+    modal->done(1);
+    EXPECT_EQ(qvtest::await(std::move(task)).toInt(), 1);
+    qvtest::processEvents();
+  }
+  ASSERT_FALSE(shown[0].isNull());
+  ASSERT_EQ(shown[0].size(), shown[1].size());
+  EXPECT_LE(largestChannelGap(shown[0], shown[1]), 1);
+  EXPECT_GT(pagePaints[0], 0) << "the live barrier paints the page beneath";
+  EXPECT_EQ(pagePaints[1], 0) << "the copied backdrop spares the page";
+}

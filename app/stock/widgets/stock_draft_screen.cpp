@@ -300,7 +300,9 @@ QString StockDraftScreen::cardKey(const QVariantMap& d, int position) {
 StockDraftScreen::DraftCard StockDraftScreen::draftCard(const QVariantMap& d, int position, bool review) {
   const bool receive = kind_ == StockKind::Receive;
   DraftCard c;
-  auto* card = new QWidget;
+  // Made inside its list: a card moved under the list later is polished
+  // again, style sheets and all, card and labels alike.
+  auto* card = new QWidget(review ? reviewBox_ : recentBox_);
   c.card = card;
   card->setObjectName("stock_draft_card");
   card->setAttribute(Qt::WA_StyledBackground);
@@ -579,6 +581,8 @@ QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
   const QString barcode = read::text(product.value("barcode"));
   ui::ResponsiveModalOptions options;
   options.asDialog = true;
+  // Nothing of the page changes while the quantity is asked.
+  options.backdropFromWindow = true;
   // A kept modal on another window (the screen moved) is made again there.
   if (qtyModal_ && !qtyModal_->isOpen() && qtyModal_->window() != window()) delete qtyModal_.data();
   QVariant result;
