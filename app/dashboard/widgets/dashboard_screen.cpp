@@ -253,26 +253,24 @@ void DashboardScreen::placeStockSections(int width) {
   const QString label = state_->formatDateShort();
   // A section of the same width takes a new report, loading flag or period
   // in place; another width builds it again.
-  const StockInputs products{state_->productInventory, wide, state_->isLoading, label, width};
-  if (!productsBlock_ || !(products == productsShown_)) {
-    auto* shown = qobject_cast<DashboardProductsSection*>(productsBlock_.data());
-    if (shown && products.wide == productsShown_.wide && products.width == productsShown_.width)
-      shown->setReport(products.report, products.loading, label);
+  const auto place = [this](QPointer<QWidget>& block, StockInputs& shownWith, const StockInputs& in, auto make) {
+    if (block && in == shownWith) return;
+    auto* shown = qobject_cast<StockReportSection*>(block.data());
+    if (shown && in.wide == shownWith.wide && in.width == shownWith.width)
+      shown->setReport(in.report, in.loading, in.label);
     else
-      replaceBlock(productsBlock_, new DashboardProductsSection(products.report, wide, products.loading, label, width,
-                                                               &productsSection_));
-    productsShown_ = products;
-  }
-  const StockInputs ingredients{state_->ingredientInventory, wide, state_->isLoading, label, width};
-  if (!ingredientsBlock_ || !(ingredients == ingredientsShown_)) {
-    auto* shown = qobject_cast<DashboardIngredientsSection*>(ingredientsBlock_.data());
-    if (shown && ingredients.wide == ingredientsShown_.wide && ingredients.width == ingredientsShown_.width)
-      shown->setReport(ingredients.report, ingredients.loading, label);
-    else
-      replaceBlock(ingredientsBlock_, new DashboardIngredientsSection(ingredients.report, wide, ingredients.loading,
-                                                                     label, width, &ingredientsSection_));
-    ingredientsShown_ = ingredients;
-  }
+      replaceBlock(block, make(in));
+    shownWith = in;
+  };
+  place(productsBlock_, productsShown_, {state_->productInventory, wide, state_->isLoading, label, width},
+        [this](const StockInputs& in) {
+          return new DashboardProductsSection(in.report, in.wide, in.loading, in.label, in.width, &productsSection_);
+        });
+  place(ingredientsBlock_, ingredientsShown_, {state_->ingredientInventory, wide, state_->isLoading, label, width},
+        [this](const StockInputs& in) {
+          return new DashboardIngredientsSection(in.report, in.wide, in.loading, in.label, in.width,
+                                                 &ingredientsSection_);
+        });
 }
 
 QWidget* DashboardScreen::buildBody() {

@@ -526,11 +526,8 @@ double dailyBarHeight(double value, double scale, double full) {
 
 DashboardProductsSection::DashboardProductsSection(QVariantMap report, bool wide, bool loading, QString periodLabel,
                                                    int width, ProductsSectionState* state, QWidget* parent)
-    : QWidget(parent), report_(std::move(report)), wide_(wide), loading_(loading), label_(std::move(periodLabel)),
-      width_(width), state_(state) {
+    : StockReportSection(std::move(report), wide, loading, std::move(periodLabel), width, parent), state_(state) {
   setObjectName(QStringLiteral("products-section"));
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
   build();
 }
 
@@ -577,12 +574,15 @@ void refillKpis(SectionParts& parts, const QList<KpiCardData>& cards, bool wide,
 
 }  // namespace
 
-QString DashboardProductsSection::shape() const {
-  if (loading_ && report_.isEmpty()) return QStringLiteral("loading");
-  return listOf(report_, "low_stock_alerts").isEmpty() ? QStringLiteral("cards") : QStringLiteral("cards+low");
+StockReportSection::StockReportSection(QVariantMap report, bool wide, bool loading, QString periodLabel, int width,
+                                       QWidget* parent)
+    : QWidget(parent), report_(std::move(report)), wide_(wide), loading_(loading), label_(std::move(periodLabel)),
+      width_(width) {
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
 }
 
-void DashboardProductsSection::build() {
+void StockReportSection::build() {
   clearBody(this, body_);
   parts_ = std::make_shared<SectionParts>();
   parts_->shape = shape();
@@ -590,17 +590,48 @@ void DashboardProductsSection::build() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   if (loading_ && report_.isEmpty()) {
-    col->addWidget(loadingView(kLoading));
+    col->addWidget(loadingView(loadingText()));
     return;
   }
-  parts_->banner = new DashboardSectionBanner(QStringLiteral("📦"), kSecBlue, 0xFFEFF6FF, kTitle,
-                                              productsSubtitle(label_), productsBadge(label_), 0xFFDBEAFE,
-                                              0xFF1E3A8A, body_);
+  parts_->banner = makeBanner(body_);
   col->addWidget(parts_->banner);
   col->addSpacing(14);
-  parts_->kpi = new AdaptiveKpiSection(productKpis(report_), wide_, width_, &state_->kpiIndex, body_);
+  parts_->kpi = new AdaptiveKpiSection(kpis(), wide_, width_, kpiIndex(), body_);
   col->addWidget(parts_->kpi);
   col->addSpacing(16);
+  buildCards(col);
+}
+
+void StockReportSection::setReport(QVariantMap report, bool loading, QString periodLabel) {
+  report_ = std::move(report);
+  loading_ = loading;
+  label_ = std::move(periodLabel);
+  if (!parts_ || parts_->shape != shape() || !parts_->banner || !parts_->kpi) {
+    build();
+    return;
+  }
+  SectionParts& parts = *parts_;
+  parts.banner->setTexts(subtitle(), badge());
+  refillKpis(parts, kpis(), wide_, width_, kpiIndex());
+  refillCards(parts);
+}
+
+QString DashboardProductsSection::subtitle() const { return productsSubtitle(label_); }
+QString DashboardProductsSection::badge() const { return productsBadge(label_); }
+QList<KpiCardData> DashboardProductsSection::kpis() const { return productKpis(report_); }
+int* DashboardProductsSection::kpiIndex() { return &state_->kpiIndex; }
+
+DashboardSectionBanner* DashboardProductsSection::makeBanner(QWidget* parent) const {
+  return new DashboardSectionBanner(QStringLiteral("📦"), kSecBlue, 0xFFEFF6FF, kTitle, subtitle(), badge(), 0xFFDBEAFE,
+                                    0xFF1E3A8A, parent);
+}
+
+QString DashboardProductsSection::shape() const {
+  if (loading_ && report_.isEmpty()) return QStringLiteral("loading");
+  return listOf(report_, "low_stock_alerts").isEmpty() ? QStringLiteral("cards") : QStringLiteral("cards+low");
+}
+
+void DashboardProductsSection::buildCards(QVBoxLayout* col) {
   if (wide_) {
     col->addWidget(twoColumns(buildDailyTrendCard(), buildTopSellingProductsCard()));
   } else {
@@ -636,17 +667,7 @@ RowRefill productLowRefill() {
 
 }  // namespace
 
-void DashboardProductsSection::setReport(QVariantMap report, bool loading, QString periodLabel) {
-  report_ = std::move(report);
-  loading_ = loading;
-  label_ = std::move(periodLabel);
-  if (!parts_ || parts_->shape != shape() || !parts_->banner || !parts_->kpi) {
-    build();
-    return;
-  }
-  SectionParts& parts = *parts_;
-  parts.banner->setTexts(productsSubtitle(label_), productsBadge(label_));
-  refillKpis(parts, productKpis(report_), wide_, width_, &state_->kpiIndex);
+void DashboardProductsSection::refillCards(SectionParts& parts) {
   const QList<QVariantMap> days = listOf(report_, "daily_sales_trend");
   updateCard(parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
              [this] { return buildDailyTrendCard(); },
@@ -870,11 +891,8 @@ QWidget* DashboardProductsSection::buildProductLowStockTable() {
 DashboardIngredientsSection::DashboardIngredientsSection(QVariantMap report, bool wide, bool loading,
                                                          QString periodLabel, int width,
                                                          IngredientsSectionState* state, QWidget* parent)
-    : QWidget(parent), report_(std::move(report)), wide_(wide), loading_(loading), label_(std::move(periodLabel)),
-      width_(width), state_(state) {
+    : StockReportSection(std::move(report), wide, loading, std::move(periodLabel), width, parent), state_(state) {
   setObjectName(QStringLiteral("ingredients-section"));
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
   build();
 }
 
@@ -975,17 +993,17 @@ QString DashboardIngredientsSection::shape() const {
   return shape;
 }
 
-void DashboardIngredientsSection::setReport(QVariantMap report, bool loading, QString periodLabel) {
-  report_ = std::move(report);
-  loading_ = loading;
-  label_ = std::move(periodLabel);
-  if (!parts_ || parts_->shape != shape() || !parts_->banner || !parts_->kpi) {
-    build();
-    return;
-  }
-  SectionParts& parts = *parts_;
-  parts.banner->setTexts(ingredientsSubtitle(label_), ingredientsBadge(label_));
-  refillKpis(parts, ingredientKpis(report_), wide_, width_, &state_->kpiIndex);
+QString DashboardIngredientsSection::subtitle() const { return ingredientsSubtitle(label_); }
+QString DashboardIngredientsSection::badge() const { return ingredientsBadge(label_); }
+QList<KpiCardData> DashboardIngredientsSection::kpis() const { return ingredientKpis(report_); }
+int* DashboardIngredientsSection::kpiIndex() { return &state_->kpiIndex; }
+
+DashboardSectionBanner* DashboardIngredientsSection::makeBanner(QWidget* parent) const {
+  return new DashboardSectionBanner(QStringLiteral("🍃"), ui::colors::kBrandGreen, kSecGreenTile, kTitle, subtitle(),
+                                    badge(), kSecGreenTile, kSecGreen, parent);
+}
+
+void DashboardIngredientsSection::refillCards(SectionParts& parts) {
   const QVariantMap usage = objectOf(report_.value("product_ingredient_usage"));
   updateCard(parts, QStringLiteral("usage"), usageShape(usage, state_->usageView),
              [&] { return buildProductIngredientUsageSection(usage); },
@@ -1038,25 +1056,7 @@ void DashboardIngredientsSection::setReport(QVariantMap report, bool loading, QS
                });
 }
 
-void DashboardIngredientsSection::build() {
-  clearBody(this, body_);
-  parts_ = std::make_shared<SectionParts>();
-  parts_->shape = shape();
-  auto* col = new QVBoxLayout(body_);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  if (loading_ && report_.isEmpty()) {
-    col->addWidget(loadingView(kLoading));
-    return;
-  }
-  parts_->banner = new DashboardSectionBanner(QStringLiteral("🍃"), ui::colors::kBrandGreen, kSecGreenTile, kTitle,
-                                              ingredientsSubtitle(label_), ingredientsBadge(label_), kSecGreenTile,
-                                              kSecGreen, body_);
-  col->addWidget(parts_->banner);
-  col->addSpacing(14);
-  parts_->kpi = new AdaptiveKpiSection(ingredientKpis(report_), wide_, width_, &state_->kpiIndex, body_);
-  col->addWidget(parts_->kpi);
-  col->addSpacing(16);
+void DashboardIngredientsSection::buildCards(QVBoxLayout* col) {
   col->addWidget(buildProductIngredientUsageSection(objectOf(report_.value("product_ingredient_usage"))));
   col->addSpacing(16);
   const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");

@@ -6,12 +6,18 @@
 // dashboard keeps across its rebuilds, so a new report resets none of them.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
 #include <memory>
 
+class QVBoxLayout;
+
 namespace qv::dashboard {
+
+class DashboardSectionBanner;
+struct KpiCardData;
 
 // What a built section keeps to show another report in place.
 struct SectionParts;
@@ -35,7 +41,42 @@ struct IngredientsSectionState {
 // Bar heights of the daily cards: full × (value ÷ scale) kept within 8 %..100 %.
 double dailyBarHeight(double value, double scale, double full);
 
-class DashboardProductsSection : public QWidget {
+// What both stock sections are: the report shown, at one width, under a
+// banner and a strip of KPI tiles. A new report of the same width is shown
+// in place: the banner and tiles take the new texts and each section's
+// cards are refilled; the whole body is built again only when its shape (the
+// loading view, or which cards there are) changes.
+class StockReportSection : public QWidget {
+  Q_OBJECT
+ public:
+  void setReport(QVariantMap report, bool loading, QString periodLabel);
+
+ protected:
+  StockReportSection(QVariantMap report, bool wide, bool loading, QString periodLabel, int width, QWidget* parent);
+  // The loading view, or the banner, the tiles and then the section's cards.
+  // Called by each section's constructor (not this one: it is virtual work).
+  void build();
+
+  virtual QString shape() const = 0;
+  virtual QString loadingText() const = 0;
+  virtual DashboardSectionBanner* makeBanner(QWidget* parent) const = 0;
+  virtual QString subtitle() const = 0;
+  virtual QString badge() const = 0;
+  virtual QList<KpiCardData> kpis() const = 0;
+  virtual int* kpiIndex() = 0;
+  virtual void buildCards(QVBoxLayout* column) = 0;
+  virtual void refillCards(SectionParts& parts) = 0;
+
+  QVariantMap report_;
+  bool wide_;
+  bool loading_;
+  QString label_;
+  int width_;
+  QWidget* body_ = nullptr;
+  std::shared_ptr<SectionParts> parts_;
+};
+
+class DashboardProductsSection : public StockReportSection {
   Q_OBJECT
  public:
   static inline const QString kLoading = QStringLiteral("กำลังโหลดสถิติคลังสินค้า...");
@@ -57,31 +98,26 @@ class DashboardProductsSection : public QWidget {
   static QWidget* buildProductLowStockRow(const QVariantMap& product);
   static bool refillProductLowStockRow(QWidget* row, const QVariantMap& product);
 
-  // Shows another report of the same width in place: the banner, the KPI
-  // tiles, the day columns, the cards and their pagers stay and take the
-  // new texts and rows. A card whose shape changed (empty, or one page
-  // against several) is built again; the whole body only when the loading
-  // view or a card's presence changes.
-  void setReport(QVariantMap report, bool loading, QString periodLabel);
-
  private:
-  void build();
-  QString shape() const;
+  // A card whose shape changed (empty, or one page against several) is
+  // built again; the others keep their pagers and take the new rows.
+  QString shape() const override;
+  QString loadingText() const override { return kLoading; }
+  DashboardSectionBanner* makeBanner(QWidget* parent) const override;
+  QString subtitle() const override;
+  QString badge() const override;
+  QList<KpiCardData> kpis() const override;
+  int* kpiIndex() override;
+  void buildCards(QVBoxLayout* column) override;
+  void refillCards(SectionParts& parts) override;
   QWidget* buildDailyTrendCard();
   QWidget* buildTopSellingProductsCard();
   QWidget* buildProductLowStockTable();
 
-  QVariantMap report_;
-  bool wide_;
-  bool loading_;
-  QString label_;
-  int width_;
   ProductsSectionState* state_;
-  QWidget* body_ = nullptr;
-  std::shared_ptr<SectionParts> parts_;
 };
 
-class DashboardIngredientsSection : public QWidget {
+class DashboardIngredientsSection : public StockReportSection {
   Q_OBJECT
  public:
   static inline const QString kLoading = QStringLiteral("กำลังโหลดสถิติวัตถุดิบและสูตรอาหาร...");
@@ -110,26 +146,23 @@ class DashboardIngredientsSection : public QWidget {
   static bool refillTopConsumedItem(QWidget* row, const QVariantMap& entry, double scale);
   static bool refillRecipeProductCard(QWidget* card, const QVariantMap& usage);
 
-  // As DashboardProductsSection::setReport.
-  void setReport(QVariantMap report, bool loading, QString periodLabel);
-
  private:
-  void build();
-  QString shape() const;
+  QString shape() const override;
+  QString loadingText() const override { return kLoading; }
+  DashboardSectionBanner* makeBanner(QWidget* parent) const override;
+  QString subtitle() const override;
+  QString badge() const override;
+  QList<KpiCardData> kpis() const override;
+  int* kpiIndex() override;
+  void buildCards(QVBoxLayout* column) override;
+  void refillCards(SectionParts& parts) override;
   QWidget* buildProductIngredientUsageSection(const QVariantMap& usage);
   QWidget* buildTopConsumedIngredientsCard(const QList<QVariantMap>& entries);
   QWidget* buildWasteBreakdownCard(const QList<QVariantMap>& entries);
   QWidget* buildIngredientDailyTrendCard(const QList<QVariantMap>& points);
   QWidget* buildIngredientLowStockTable(const QList<QVariantMap>& entries);
 
-  QVariantMap report_;
-  bool wide_;
-  bool loading_;
-  QString label_;
-  int width_;
   IngredientsSectionState* state_;
-  QWidget* body_ = nullptr;
-  std::shared_ptr<SectionParts> parts_;
 };
 
 }  // namespace qv::dashboard
