@@ -15,7 +15,7 @@
 //       (target: p99 at most 16 ms).
 // A timed tool, not part of the tests; run it from a Release build:
 //   cmake --preset release && cmake --build --preset release --target stock_scan_bench
-//   QT_QPA_PLATFORM=offscreen build/release/bench/stock_scan_bench [scans] [goods] [drafts]   (200, 5000, 200)
+//   QT_QPA_PLATFORM=offscreen build/release/bench/stock_scan_bench [scans] [goods] [drafts] [scan]   (200, 5000, 200)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -398,6 +398,11 @@ int main(int argc, char** argv) {
               scan.p99 / rawF.p99, scanMet ? "met" : "NOT MET");
   delete screen;
   settle();
+  // "scan" as a fourth argument stops here (for a profile of the scan alone).
+  if (argc > 4 && qstrcmp(argv[4], "scan") == 0) {
+    qv::ui::OverlayHost::setGlobal(nullptr);
+    return scanMet ? 0 : 2;
+  }
 
   // (b) the balance screen: first paints, then keystrokes on the last one.
   std::vector<double> firstPaint, gets;

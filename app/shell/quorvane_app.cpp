@@ -68,10 +68,6 @@ namespace qv {
 namespace {
 QPointer<QuorvaneApp> g_app;
 
-QWidget* placeholder(const char* screen, QVariantMap params = {}) {
-  return PlaceholderScreen::forScreen(QString::fromLatin1(screen), params);
-}
-
 // "/receipt_history": a map gives its status filter, view mode and a custom
 // range only when that value is a date range (a map with a start and an end
 // date); anything else builds the screen's defaults.

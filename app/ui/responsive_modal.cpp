@@ -177,6 +177,11 @@ QCoro::Task<QVariant> ResponsiveModal::open() {
   waker_ = &waker;
   if (auto* host = qobject_cast<OverlayHost*>(parentWidget())) {
     setGeometry(host->rect());
+    // Content given new texts since it was last shown is laid out and the
+    // frame sized to it now: a layout request handled after the first frame
+    // would draw the whole dialog a second time.
+    if (content_ && content_->layout()) content_->layout()->activate();
+    place();
     if (options_.backdropFromWindow) takeBackdrop();
     show();
     // Above the modals opened since it was made.
@@ -221,6 +226,46 @@ void ResponsiveModal::resizeEvent(QResizeEvent* e) {
   place();
 }
 
+namespace {
+
+// to = from under a veil of colour (source over), read and written in one
+// pass: a copy and then a fill over the copy cost two passes over a
+// picture of the whole window. Formats other than 32-bit RGB with
+// premultiplied or no alpha go through the painter.
+void dimInto(const QImage& from, QImage& to, const QColor& veil) {
+  const QImage::Format f = from.format();
+  const bool direct = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied;
+  if (!direct) {
+    to = from.copy();
+    QPainter p(&to);
+    p.fillRect(QRect(QPoint(), to.size()), veil);
+    return;
+  }
+  // out = in * (255 - a) / 255 + veil * a / 255 on every channel, two
+  // channels to a 32-bit word (as the painter's own blends do it).
+  const quint32 a = quint32(veil.alpha());
+  const quint32 keep = 255 - a;
+  const quint32 veilPixel = qPremultiply(veil.rgba());
+  // The veil's premultiplied channels scaled back up by 255: its share.
+  const quint32 addRB = (veilPixel & 0x00ff00ffu) * 255;
+  const quint32 addAG = ((veilPixel >> 8) & 0x00ff00ffu) * 255;
+  const int w = from.width();
+  for (int y = 0; y < from.height(); ++y) {
+    const auto* in = reinterpret_cast<const quint32*>(from.constScanLine(y));
+    auto* out = reinterpret_cast<quint32*>(to.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const quint32 px = in[x];
+      quint32 rb = (px & 0x00ff00ffu) * keep + addRB + 0x00800080u;
+      rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+      quint32 ag = ((px >> 8) & 0x00ff00ffu) * keep + addAG + 0x00800080u;
+      ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+      out[x] = rb | ag;
+    }
+  }
+}
+
+}  // namespace
+
 bool ResponsiveModal::takeBackdrop() {
   dropBackdrop();
   auto* host = qobject_cast<OverlayHost*>(parentWidget());
@@ -243,11 +288,7 @@ bool ResponsiveModal::takeBackdrop() {
   // than the copy itself.
   if (buffer_.size() != shown->size() || buffer_.format() != shown->format()) buffer_ = QImage(shown->size(), shown->format());
   buffer_.setDevicePixelRatio(dpr);
-  const qsizetype row = std::min(buffer_.bytesPerLine(), shown->bytesPerLine());
-  for (int y = 0; y < shown->height(); ++y) std::memcpy(buffer_.scanLine(y), shown->constScanLine(y), size_t(row));
-  QPainter dim(&buffer_);
-  dim.fillRect(QRectF(QPointF(), QSizeF(win->size())), options_.barrierColor);
-  dim.end();
+  dimInto(*shown, buffer_, options_.barrierColor);
   backdrop_ = buffer_;
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   host->setCoveredBy(this, true);

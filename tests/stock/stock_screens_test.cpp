@@ -21,6 +21,7 @@
 #include "session/storage_service.h"
 #include "stock/inventory_screen.h"
 #include "stock/stock_draft_store.h"
+#include "stock/widgets/stock_draft_card.h"
 #include "stock/widgets/stock_draft_screen.h"
 #include "stock/widgets/stock_page_frame.h"
 #include "stock/widgets/stock_report_screens.h"
@@ -340,7 +341,11 @@ TEST_F(StockScreens, GoodsInQuantityDialog) {
   }
   // The cards follow the drafts: a merge, a new draft on top of the recent
   // ones, and the numbers after a removal.
-  const auto cardText = [](QWidget* card, const char* name) { return card->findChild<QLabel*>(name)->text(); };
+  const auto cardText = [](QWidget* card, const char* part) {
+    const auto* c = qobject_cast<DraftCardView*>(card);
+    if (!c) return QStringLiteral("(not a draft card)");
+    return qstrcmp(part, "draft_qty") == 0 ? c->quantityText() : c->positionText();
+  };
   ASSERT_TRUE(scanInto(&window, barcodeOf("BEV-009"), "2"));
   ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.value(0).value("qty").toLongLong() == 7; }, 20000));
   qvtest::processEvents();

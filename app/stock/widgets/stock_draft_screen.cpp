@@ -16,6 +16,7 @@
 #include "core/value_reader.h"
 #include "stock/stock_palette.h"
 #include "stock/stock_rules.h"
+#include "stock/widgets/stock_draft_card.h"
 #include "stock/widgets/stock_page_frame.h"
 #include "ui/app_toast.h"
 #include "ui/cors_safe_network_image.h"
@@ -300,56 +301,24 @@ QString StockDraftScreen::cardKey(const QVariantMap& d, int position) {
 StockDraftScreen::DraftCard StockDraftScreen::draftCard(const QVariantMap& d, int position, bool review) {
   const bool receive = kind_ == StockKind::Receive;
   DraftCard c;
-  // Made inside its list: a card moved under the list later is polished
-  // again, style sheets and all, card and labels alike.
-  auto* card = new QWidget(review ? reviewBox_ : recentBox_);
+  // Made inside its list: a card moved under the list later is polished again.
+  auto* card = new DraftCardView(review ? reviewBox_ : recentBox_);
   c.card = card;
-  card->setObjectName("stock_draft_card");
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#stock_draft_card{background:white;border:1px solid %1;border-radius:14px;}")
-                          .arg(ui::css(spal::kSlate200)));
   const QString name = read::text(d.value("name"));
   const QString barcode = read::text(d.value("barcode"));
   const QString id = read::text(d.value("id"));
   card->setProperty("draft_id", id);
-  QWidget* lead = nullptr;
-  if (receive) {
-    c.lead = draftLabel(QString(), 14, 900, ui::colors::kSlate500, card);
-    c.lead->setObjectName("draft_position");
-    c.lead->setFixedWidth(28);
-    c.lead->setAlignment(Qt::AlignCenter);
-    lead = c.lead;
-  } else {
-    lead = productPicture(d, review ? 44 : 40);
-  }
-  auto* nameLabel = draftLabel(name.isEmpty() ? (receive || !review ? QStringLiteral("ไม่มีชื่อ") : QString()) : name, 14,
-                               QFont::Bold, spal::kStone800, card, ui::form::Fit::OneLine);
-  nameLabel->setObjectName("draft_name");
-  auto* code = draftLabel((review && !receive ? QString() : QStringLiteral("บาร์โค้ด: ")) + (barcode.isEmpty() ? QStringLiteral("-") : barcode),
-                          11.5, QFont::Normal, ui::colors::kSlate500, card);
-  QWidget* chip = nullptr;
+  if (!receive) card->setLead(productPicture(d, review ? 44 : 40));
+  QString tag;
+  QColor tagInk;
   if (!receive && review) {
     const QString type = read::text(d.value("type"));
-    const QColor col = getTypeColor(type);
-    QColor ground = col;
-    ground.setAlphaF(0.12);
-    chip = ui::form::pill(getTypeLabel(type), col.rgba(), ground.rgba(), card);
-    chip->setObjectName("draft_type");
+    tag = getTypeLabel(type);
+    tagInk = getTypeColor(type);
   }
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  texts->addWidget(nameLabel);
-  auto* codeRow = new QHBoxLayout;
-  codeRow->setSpacing(6);
-  codeRow->addWidget(code);
-  if (chip) codeRow->addWidget(chip);
-  codeRow->addStretch(1);
-  texts->addLayout(codeRow);
-  c.row = new QHBoxLayout(card);
-  c.row->setContentsMargins(12, 10, 12, 10);
-  c.row->setSpacing(10);
-  c.row->addWidget(lead);
-  c.row->addLayout(texts, 1);
+  card->setTexts(name.isEmpty() ? (receive || !review ? QStringLiteral("ไม่มีชื่อ") : QString()) : name,
+                 (review && !receive ? QString() : QStringLiteral("บาร์โค้ด: ")) + (barcode.isEmpty() ? QStringLiteral("-") : barcode),
+                 tag, tagInk);
   if (review) {
     auto* del = ui::form::button(QStringLiteral("🗑"), ui::form::outlined(spal::kRose600, spal::kRose100), card);
     del->setObjectName("draft_delete");
@@ -364,7 +333,7 @@ StockDraftScreen::DraftCard StockDraftScreen::draftCard(const QVariantMap& d, in
       const auto it = reviewCards_.constFind(key);
       if (it != reviewCards_.constEnd()) startDetached(state_->removeDraftAt(it->position));
     });
-    c.row->addWidget(del);
+    card->setTrailing(del);
   }
   refreshCard(c, d, position, review);
   return c;
@@ -372,27 +341,15 @@ StockDraftScreen::DraftCard StockDraftScreen::draftCard(const QVariantMap& d, in
 
 void StockDraftScreen::refreshCard(DraftCard& c, const QVariantMap& d, int position, bool review) {
   const bool receive = kind_ == StockKind::Receive;
-  if (c.lead && position != c.position) c.lead->setText(QString::number(position + 1));
+  if (receive && position != c.position) c.card->setPosition(position);
   c.position = position;
   const qint64 qty = wholeCount(d.value("qty"));
-  if (c.badge && qty == c.qty) return;
+  if (c.shown && qty == c.qty) return;
   const bool negative = qty < 0;
   const QString qtyText = receive ? QStringLiteral("+%1 ชิ้น").arg(qty)
                                   : (review ? signedText(qty) : signedText(qty) + QStringLiteral(" ชิ้น"));
-  if (c.badge && negative == (c.qty < 0)) {
-    c.badge->setText(qtyText);
-  } else {
-    auto* badge = ui::form::pill(qtyText, negative ? spal::kRose600 : spal::kEmerald600,
-                                 negative ? spal::kRose50 : spal::kEmerald50, c.card);
-    badge->setObjectName("draft_qty");
-    if (c.badge) {
-      delete c.row->replaceWidget(c.badge, badge);
-      delete c.badge;
-    } else {
-      c.row->insertWidget(2, badge);
-    }
-    c.badge = badge;
-  }
+  c.card->setQuantity(qtyText, negative ? spal::kRose600 : spal::kEmerald600, negative ? spal::kRose50 : spal::kEmerald50);
+  c.shown = true;
   c.qty = qty;
   c.card->setProperty("draft_qty", qty);
 }
@@ -552,6 +509,7 @@ StockDraftScreen::QtyBox StockDraftScreen::makeQtyBox() {
   QObject::connect(ok, &QPushButton::clicked, box, [box, field] {
     ui::ResponsiveModal::finish(box, QVariant::fromValue<qlonglong>(typedQuantity(field->text())));
   });
+  box->setFocusProxy(q.field);
   box->setLayout(ui::column({ui::row({mark, ui::item(q.title, 1)}, 6), q.code, q.field, help,
                              ui::row({ui::item(cancel, 1), ui::item(ok, 1)}, 10)},
                             12, {22, 20, 22, 20}));
@@ -562,12 +520,8 @@ void StockDraftScreen::fillQtyBox(const QtyBox& q, const QString& name, const QS
   q.title->setText(name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name);
   q.code->setText(QStringLiteral("บาร์โค้ด: ") + (barcode.isEmpty() ? QStringLiteral("-") : barcode));
   q.field->setText(QStringLiteral("1"));
+  // Selected, and focused when the modal gives the box the focus (its proxy).
   q.field->selectAll();
-  QLineEdit* field = q.field;
-  QTimer::singleShot(0, field, [field] {
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-  });
 }
 
 StockDraftScreen::~StockDraftScreen() {

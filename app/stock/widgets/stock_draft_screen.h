@@ -24,6 +24,7 @@ class ResponsiveModal;
 
 namespace qv::stock {
 
+class DraftCardView;
 class HeaderIconButton;
 class PremiumPageWrapper;
 
@@ -60,10 +61,8 @@ class StockDraftScreen : public QWidget {
   // change of the drafts updates the cards in place and makes only the new
   // ones (a scan merges into one draft of hundreds).
   struct DraftCard {
-    QWidget* card = nullptr;
-    QLabel* lead = nullptr;  // the position (goods-in)
-    QLabel* badge = nullptr;
-    QHBoxLayout* row = nullptr;
+    DraftCardView* card = nullptr;
+    bool shown = false;  // its quantity set once
     qint64 qty = 0;
     int position = -1;
   };

@@ -17,6 +17,9 @@ namespace spal = stock_palette;
 
 PremiumPageWrapper::PremiumPageWrapper(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
+  // It fills itself whole: what lies under it (the window's own ground) is
+  // not painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   column_ = new QWidget(this);
   columnLay_ = new QVBoxLayout(column_);
   columnLay_->setContentsMargins(0, 0, 0, 0);
