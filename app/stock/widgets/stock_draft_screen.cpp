@@ -320,7 +320,10 @@ StockDraftScreen::DraftCard StockDraftScreen::draftCard(const QVariantMap& d, in
                  (review && !receive ? QString() : QStringLiteral("บาร์โค้ด: ")) + (barcode.isEmpty() ? QStringLiteral("-") : barcode),
                  tag, tagInk);
   if (review) {
-    auto* del = ui::form::button(QStringLiteral("🗑"), ui::form::outlined(spal::kRose600, spal::kRose100), card);
+    // The bin drawn as the house's glyph: the emoji's outline came out faint in rose.
+    auto* del = ui::form::button(QString(), ui::form::outlined(spal::kRose600, spal::kRose100), card);
+    del->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(spal::kRose600)));
+    del->setIconSize(QSize(18, 18));
     del->setObjectName("draft_delete");
     del->setFixedSize(36, 36);
     const QString key = cardKey(d, position);
