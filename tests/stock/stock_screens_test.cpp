@@ -351,6 +351,9 @@ TEST_F(StockScreens, GoodsInQuantityDialog) {
   qvtest::processEvents();
   ASSERT_EQ(screen->draftCards().size(), 1);
   EXPECT_EQ(cardText(screen->draftCards()[0], "draft_qty"), QStringLiteral("+7 ชิ้น"));
+  // Drawn, the card still reads out as its texts.
+  EXPECT_TRUE(screen->draftCards()[0]->accessibleName().endsWith(QStringLiteral("+7 ชิ้น")))
+      << qPrintable(screen->draftCards()[0]->accessibleName());
   ASSERT_TRUE(scanInto(&window, barcodeOf("SNK-003"), "1"));
   ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 2; }, 20000));
   qvtest::processEvents();

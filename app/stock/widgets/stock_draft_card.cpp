@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include "stock/stock_palette.h"
 #include "ui/painted_cache.h"
@@ -100,6 +101,11 @@ void DraftCardView::setQuantity(const QString& text, QRgb ink, QRgb ground) {
 
 void DraftCardView::restale() {
   stale_ = true;
+  // Drawn, not made of labels: a screen reader reads the card as a whole.
+  QStringList parts;
+  for (const QString& t : {position_, name_, code_, tag_, qty_})
+    if (!t.isEmpty()) parts << t;
+  setAccessibleName(parts.join(QLatin1Char(' ')));
   update();
 }
 
