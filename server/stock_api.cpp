@@ -314,33 +314,32 @@ HttpResponse Api::stockRoute(const HttpRequest& given) {
                      "WHERE p.brand_id = ? AND p.item_type = 'retail' ORDER BY p.sort_order, p.name"),
                  {brand}, [&](sqlite3_stmt* st) {
                    enum { kId, kName, kBarcode, kSku, kPrice, kImage, kCost, kStock, kUpdated };
-                   out += first ? "{" : ",{";
+                   // Each key with what comes before it ("{" or ","), then its value.
+                   const auto text = [&](const char* key, int col, bool nullable) {
+                     out += key;
+                     columnJson(out, st, col, nullable);
+                   };
+                   const auto number = [&](const char* key, int col) {
+                     out += key;
+                     numberJson(out, columnDouble(st, col));
+                   };
+                   if (!first) out += ',';
                    first = false;
-                   out += "\"barcode\":";
-                   columnJson(out, st, kBarcode, true);
-                   out += ",\"cost_price\":";
-                   numberJson(out, columnDouble(st, kCost));
-                   out += ",\"id\":";
-                   columnJson(out, st, kId, false);
-                   out += ",\"image_url\":";
-                   columnJson(out, st, kImage, true);
-                   out += ",\"name\":";
-                   columnJson(out, st, kName, false);
-                   out += ",\"price\":";
-                   numberJson(out, columnDouble(st, kPrice));
-                   out += ",\"product_id\":";
-                   columnJson(out, st, kId, false);
+                   text("{\"barcode\":", kBarcode, true);
+                   number(",\"cost_price\":", kCost);
+                   text(",\"id\":", kId, false);
+                   text(",\"image_url\":", kImage, true);
+                   text(",\"name\":", kName, false);
+                   number(",\"price\":", kPrice);
+                   text(",\"product_id\":", kId, false);
                    out += ",\"quantity\":";
                    out += QByteArray::number(qint64(std::llround(columnDouble(st, kStock))));
-                   out += ",\"sku\":";
-                   columnJson(out, st, kSku, true);
-                   out += ",\"updated_at\":";
-                   columnJson(out, st, kUpdated, true);
+                   text(",\"sku\":", kSku, true);
+                   text(",\"updated_at\":", kUpdated, true);
                    out += '}';
                  });
       out += "],\"success\":true}";
-      HttpResponse r;
-      r.status = 200;
+      HttpResponse r;  // 200, JSON
       r.body = std::move(out);
       return r;
     }

@@ -10,7 +10,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include <QGuiApplication>
@@ -142,10 +141,6 @@ void ResponsiveModal::done(const QVariant& result) {
     }
     return;
   }
-  if (options_.keepContent && content_) {
-    content_->setParent(nullptr);
-    content_ = nullptr;
-  }
   if (waker_) {
     waker_->result = result;
     // Posted: the waiting caller resumes after this modal is done with itself.
@@ -154,19 +149,27 @@ void ResponsiveModal::done(const QVariant& result) {
   deleteLater();
 }
 
-ResponsiveModal* ResponsiveModal::makeKept(QWidget* context, QWidget* content, double maxWidth,
-                                           const ResponsiveModalOptions& options) {
+ResponsiveModal* ResponsiveModal::onHost(QWidget* context, QWidget* content, double maxWidth,
+                                         const ResponsiveModalOptions& options) {
   QWidget* window = context->window();
   OverlayHost* host = OverlayHost::of(window);
   if (!host) host = OverlayHost::install(window);
   const bool asDialog = options.asDialog.value_or(responsiveRules(window->width()).modalAsDialog);
   auto* modal = new ResponsiveModal(content, maxWidth, options, asDialog);
-  modal->kept_ = true;
-  modal->finished_ = true;
-  host->attach(modal, OverlayHost::ModalLayer);
-  modal->hide();
+  // On the host and of its size before it is shown: a backdrop is taken from there.
+  modal->setParent(host);
   modal->setGeometry(host->rect());
   QObject::connect(host, &OverlayHost::resized, modal, [modal](const QSize& s) { modal->setGeometry(QRect(QPoint(), s)); });
+  return modal;
+}
+
+ResponsiveModal* ResponsiveModal::makeKept(QWidget* context, QWidget* content, double maxWidth,
+                                           const ResponsiveModalOptions& options) {
+  ResponsiveModal* modal = onHost(context, content, maxWidth, options);
+  modal->kept_ = true;
+  modal->finished_ = true;
+  static_cast<OverlayHost*>(modal->parentWidget())->attach(modal, OverlayHost::ModalLayer);
+  modal->hide();
   return modal;
 }
 
@@ -369,22 +372,11 @@ void ResponsiveModal::keyPressEvent(QKeyEvent* e) {
 QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidget*()> builder, double maxWidth,
                                           ResponsiveModalOptions options) {
   if (!context || !builder) co_return QVariant();
-  QWidget* window = context->window();
-  OverlayHost* host = OverlayHost::of(window);
-  if (!host) host = OverlayHost::install(window);
-  const bool asDialog = options.asDialog.value_or(responsiveRules(window->width()).modalAsDialog);
-  auto* modal = new ResponsiveModal(builder(), maxWidth, options, asDialog);
+  ResponsiveModal* modal = ResponsiveModal::onHost(context, builder(), maxWidth, options);
   detail::ModalWaker waker;
   modal->setWaker(&waker);
-  if (options.backdropFromWindow) {
-    modal->setParent(host);
-    modal->setGeometry(host->rect());
-    modal->takeBackdrop();
-  }
-  host->attach(modal, OverlayHost::ModalLayer);
-  modal->setGeometry(host->rect());
-  QObject::connect(host, &OverlayHost::resized, modal,
-                   [modal](const QSize& s) { modal->setGeometry(QRect(QPoint(), s)); });
+  if (options.backdropFromWindow) modal->takeBackdrop();
+  static_cast<OverlayHost*>(modal->parentWidget())->attach(modal, OverlayHost::ModalLayer);
   modal->setFocus();
   if (modal->content()) modal->content()->setFocus();
   co_await waker.wait();

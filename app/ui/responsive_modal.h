@@ -33,10 +33,6 @@ struct ResponsiveModalOptions {
   bool barrierDismissible = true;
   // The dialog's distance from the window's edges.
   QMargins dialogInsets{24, 24, 24, 24};
-  // The content outlives the modal: on closing it is taken out (without a
-  // parent, hidden) and the caller owns it, to show it again in the next
-  // modal instead of building it anew. Removed with the window, it goes too.
-  bool keepContent = false;
   // The window beneath is drawn from a copy of what it last showed, dimmed
   // once, and the modal covers it opaquely: opening and answering it repaint
   // nothing of the page. Only for modals under which nothing changes while
@@ -126,6 +122,11 @@ class ResponsiveModal : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  friend QCoro::Task<QVariant> showResponsiveModal(QWidget*, std::function<QWidget*()>, double, ResponsiveModalOptions);
+  // A hidden modal on the context window's overlay host, of its size and
+  // following it; the caller attaches it.
+  static ResponsiveModal* onHost(QWidget* context, QWidget* content, double maxWidth,
+                                 const ResponsiveModalOptions& options);
   void place();
   void dropBackdrop();
   class Frame;

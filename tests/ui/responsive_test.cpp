@@ -268,41 +268,6 @@ TEST(ResponsiveModalWidget, TheCallerGoesOnBeforeTheWindowRepaints) {
   EXPECT_TRUE(*resumedAtRepaint);
 }
 
-// A kept content comes back without a parent when its modal closes (by a
-// result or by the barrier) and shows again, whole, in the next modal.
-TEST(ResponsiveModalWidget, KeptContentOutlivesItsModal) {
-  QWidget window;
-  window.resize(900, 600);
-  window.show();
-  qvtest::processEvents();
-  QPushButton* ok = nullptr;
-  QPointer<QWidget> form(makeForm(300, &ok));
-  QObject::connect(ok, &QPushButton::clicked, ok, [ok] { ResponsiveModal::finish(ok, 7); });
-  ResponsiveModalOptions keep;
-  keep.keepContent = true;
-  auto first = showResponsiveModal(&window, [&] { return form.data(); }, 460, keep);
-  qvtest::processEvents();
-  QTest::mouseClick(ok, Qt::LeftButton);
-  EXPECT_EQ(qvtest::await(std::move(first)).toInt(), 7);
-  qvtest::processEvents();
-  ASSERT_TRUE(form);
-  EXPECT_EQ(form->parentWidget(), nullptr);
-  EXPECT_FALSE(form->isVisible());
-  auto second = showResponsiveModal(&window, [&] { return form.data(); }, 460, keep);
-  qvtest::processEvents();
-  auto* modal = window.findChild<ResponsiveModal*>();
-  ASSERT_NE(modal, nullptr);
-  EXPECT_EQ(modal->content(), form.data());
-  EXPECT_TRUE(ok->isVisible());
-  EXPECT_GT(form->height(), 0);
-  QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_FALSE(qvtest::await(std::move(second)).isValid());
-  qvtest::processEvents();
-  ASSERT_TRUE(form);
-  EXPECT_EQ(form->parentWidget(), nullptr);
-  delete form.data();
-}
-
 TEST(ResponsiveModalWidget, ClosingTheWindowAnswersTheCaller) {
   auto* window = new QWidget;
   window->resize(800, 600);

@@ -49,26 +49,17 @@ DraftCardView::Fonts DraftCardView::fonts() const {
           sized(base, 11, QFont::Bold)};
 }
 
-void DraftCardView::setLead(QWidget* lead) {
-  if (lead_ == lead) return;
-  delete lead_.data();
-  lead_ = lead;
-  if (lead) {
-    lead->setParent(this);
-    lead->show();
-  }
-  updateGeometry();
-  place();
-  restale();
-}
+void DraftCardView::setLead(QWidget* lead) { adopt(lead_, lead); }
 
-void DraftCardView::setTrailing(QWidget* trailing) {
-  if (trailing_ == trailing) return;
-  delete trailing_.data();
-  trailing_ = trailing;
-  if (trailing) {
-    trailing->setParent(this);
-    trailing->show();
+void DraftCardView::setTrailing(QWidget* trailing) { adopt(trailing_, trailing); }
+
+void DraftCardView::adopt(QPointer<QWidget>& slot, QWidget* w) {
+  if (slot == w) return;
+  delete slot.data();
+  slot = w;
+  if (w) {
+    w->setParent(this);
+    w->show();
   }
   updateGeometry();
   place();

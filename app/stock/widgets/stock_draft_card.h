@@ -47,6 +47,8 @@ class DraftCardView : public QWidget {
   Fonts fonts() const;
   int leadWidth() const;
   int contentHeight() const;
+  // w in slot, the one there before deleted.
+  void adopt(QPointer<QWidget>& slot, QWidget* w);
   void place();
   void paintCard(QPainter& p) const;
   void restale();

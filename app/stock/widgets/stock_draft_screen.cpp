@@ -347,12 +347,11 @@ void StockDraftScreen::refreshCard(DraftCard& c, const QVariantMap& d, int posit
   if (receive && position != c.position) c.card->setPosition(position);
   c.position = position;
   const qint64 qty = wholeCount(d.value("qty"));
-  if (c.shown && qty == c.qty) return;
+  if (!c.card->quantityText().isEmpty() && qty == c.qty) return;
   const bool negative = qty < 0;
   const QString qtyText = receive ? QStringLiteral("+%1 ชิ้น").arg(qty)
                                   : (review ? signedText(qty) : signedText(qty) + QStringLiteral(" ชิ้น"));
   c.card->setQuantity(qtyText, negative ? spal::kRose600 : spal::kEmerald600, negative ? spal::kRose50 : spal::kEmerald50);
-  c.shown = true;
   c.qty = qty;
   c.card->setProperty("draft_qty", qty);
 }

@@ -62,7 +62,6 @@ class StockDraftScreen : public QWidget {
   // ones (a scan merges into one draft of hundreds).
   struct DraftCard {
     DraftCardView* card = nullptr;
-    bool shown = false;  // its quantity set once
     qint64 qty = 0;
     int position = -1;
   };
