@@ -8,6 +8,11 @@
 # certificates and the server itself. Suites stay separate so that ctest can
 # still spread a program over several cores and a name tells where a failure
 # is; gtest's output names the case.
+#
+# The cases run shuffled, so that a case leaning on data or state an earlier
+# case left behind fails here rather than in some later order; gtest prints
+# the seed ("Randomizing tests' orders with a seed of N"), and
+# `--gtest_shuffle --gtest_random_seed=N` replays that order.
 
 function(qv_gtest_suites_impl)
   cmake_parse_arguments(A "" "PROGRAM;EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT;LABEL;DISCOVERY_TIMEOUT" "" ${ARGN})
@@ -37,7 +42,7 @@ function(qv_gtest_suites_impl)
   foreach(suite IN LISTS suites)
     set(name "${A_PROGRAM}.${suite}")
     string(APPEND script
-      "add_test([==[${name}]==] [==[${A_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "add_test([==[${name}]==] [==[${A_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==] --gtest_shuffle)\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${A_WORKING_DIR}]==]"
       " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${A_TIMEOUT} SKIP_RETURN_CODE 77"
       " LABELS [==[${A_LABEL}]==])\n")
