@@ -92,7 +92,6 @@ class CartChip : public QWidget {
     setSizePolicy(policy);
   }
   QString text() const { return text_; }
-  QStringList shownLines() const { return linesFor(width()); }
   QSize sizeHint() const override {
     // A little over the advance: the line breaker measures shaped text.
     return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))) + 2 * kPadX + 3, heightFor(1)};
@@ -112,7 +111,7 @@ class CartChip : public QWidget {
     p.setBrush(bg_);
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     p.setPen(fg_);
-    const QStringList lines = shownLines();
+    const QStringList lines = linesFor(width());
     const int lineHeight = QFontMetrics(font()).height();
     int y = (height() - lineHeight * int(lines.size())) / 2;
     for (const QString& line : lines) {
