@@ -4,8 +4,8 @@
 
 #include "cart/bill_lines.h"
 #include "cart/option_note.h"
-#include "core/app_config.h"
 #include "core/currency_helper.h"
+#include "core/picture_link.h"
 #include "core/value_reader.h"
 
 namespace qv::cart {
@@ -22,11 +22,6 @@ double numberOf(const QVariant& v, double fallback) {
   bool ok = false;
   const double d = read::text(v).trimmed().toDouble(&ok);
   return ok && std::isfinite(d) ? d : fallback;
-}
-
-QString withSlash(QString base) {
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  return base + QLatin1Char('/');
 }
 
 CartMenuItem item(const char* value, const QString& text) { return {QString::fromLatin1(value), text}; }
@@ -51,14 +46,7 @@ QList<int> selectableLineIndexes(const QList<QVariantMap>& lines) {
 }
 
 QString cartLineImageUrl(const QVariantMap& line) {
-  const QVariant ref = firstPresent(line, {"image_url", "image_name", "image"});
-  if (read::absent(ref)) return {};
-  QString text = read::text(ref).trimmed();
-  if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {};
-  if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))) return text;
-  while (text.startsWith(QLatin1Char('/'))) text.remove(0, 1);
-  if (text.contains(QLatin1Char('/'))) return (withSlash(AppConfig::imageHostBase()) + text).trimmed();
-  return (withSlash(AppConfig::backendBase()) + QStringLiteral("storage/v1/object/public/images/") + text).trimmed();
+  return pictureLink(firstPresent(line, {"image_url", "image_name", "image"}));
 }
 
 CartLineView describeCartLine(const QVariantMap& line, bool hasTableBill, bool lineHasOptions, bool selectionMode,

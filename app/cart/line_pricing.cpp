@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "cart/cart_log.h"
+#include "core/picture_link.h"
 #include "core/value_reader.h"
 
 namespace qv::cart {
@@ -187,15 +188,12 @@ QString toppingsKey(const QList<QVariantMap>& toppings) {
   return parts.join(QLatin1Char(','));
 }
 
-QVariant resolveToppingImageUrl(const QVariant& value, const QString& imageHostBase) {
-  if (read::absent(value)) return {};
-  const QString t = read::text(value).trimmed();
-  if (t.isEmpty() || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {};
-  if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) return t;
-  return (imageHostBase + t).trimmed();
+QVariant resolveToppingImageUrl(const QVariant& value) {
+  const QString link = pictureLink(value);
+  return link.isEmpty() ? QVariant() : QVariant(link);
 }
 
-QList<QVariantMap> standaloneToppingProducts(const QList<QVariantMap>& toppingGroups, const QString& imageHostBase) {
+QList<QVariantMap> standaloneToppingProducts(const QList<QVariantMap>& toppingGroups) {
   QList<QVariantMap> out;
   for (const QVariantMap& g : toppingGroups) {
     for (const QVariant& c : g.value("choices").toList()) {
@@ -215,7 +213,7 @@ QList<QVariantMap> standaloneToppingProducts(const QList<QVariantMap>& toppingGr
                          {"price_jumbo", QVariant()},
                          {"category_id", QStringLiteral("topping_cat")},
                          {"is_pos_topping_standalone", true},
-                         {"image_url", resolveToppingImageUrl(ref, imageHostBase)},
+                         {"image_url", resolveToppingImageUrl(ref)},
                          {"image_name", read::absent(ref) ? QVariant() : QVariant(read::text(ref))},
                          {"group_name", read::text(g.value("name"))},
                          {"is_active", true},

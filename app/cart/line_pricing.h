@@ -19,9 +19,10 @@ bool isValidPrice(const QVariant& value);
 // Same toppings with the same counts in any order give the same key.
 QString toppingsKey(const QList<QVariantMap>& toppings);
 
-// A bare picture reference made into an address on the image host.
-QVariant resolveToppingImageUrl(const QVariant& value, const QString& imageHostBase);
-QList<QVariantMap> standaloneToppingProducts(const QList<QVariantMap>& toppingGroups, const QString& imageHostBase);
+// A stored picture reference made into the link to load (the one picture
+// rule of core/picture_link.h); null when there is no picture.
+QVariant resolveToppingImageUrl(const QVariant& value);
+QList<QVariantMap> standaloneToppingProducts(const QList<QVariantMap>& toppingGroups);
 QList<QVariantMap> getToppingGroupsForProduct(const QVariantMap& product, const QList<QVariantMap>& toppingGroups);
 QList<QVariantMap> getProductOptions(const QVariantMap& product);
 // Whether a line's product offers the customise action.

@@ -6,7 +6,7 @@
 
 #include <QJsonObject>
 
-#include "core/app_config.h"
+#include "core/picture_link.h"
 #include "core/currency_helper.h"
 #include "core/value_reader.h"
 #include "net/cors_helper.h"
@@ -191,20 +191,8 @@ QString formatShortThaiDate(const QString& date) {
 }
 
 QString resolveImageUrl(const QVariant& value) {
-  if (read::absent(value)) return {};
-  QString text = read::text(value).trimmed();
-  if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {};
-  if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://")))
-    return wrapWebCorsProxy(text);
-  QString host = AppConfig::imageHostBase();
-  if (text.contains(QLatin1Char('/'))) {
-    if (!host.endsWith(QLatin1Char('/'))) host += QLatin1Char('/');
-    while (text.startsWith(QLatin1Char('/'))) text.remove(0, 1);
-    return wrapWebCorsProxy(host + text);
-  }
-  QString store = AppConfig::backendBase();
-  while (store.endsWith(QLatin1Char('/'))) store.chop(1);
-  return wrapWebCorsProxy(store + QStringLiteral("/storage/v1/object/public/images/") + text);
+  const QString link = pictureLink(value);
+  return link.isEmpty() ? QString() : wrapWebCorsProxy(link);
 }
 
 QString pictureOf(const QVariantMap& row) {

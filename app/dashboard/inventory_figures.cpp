@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/app_config.h"
+#include "core/picture_link.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_report.h"
 #include "net/cors_helper.h"
@@ -103,14 +103,8 @@ QString dayLabel(const QString& date) {
 }
 
 QString pictureAddress(const QVariant& value) {
-  if (read::absent(value)) return {};
-  QString text = read::text(value).trimmed();
-  if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {};
-  if (text.startsWith(QLatin1String("http"))) return wrapWebCorsProxy(text);
-  QString host = AppConfig::imageHostBase();
-  while (host.endsWith(QLatin1Char('/'))) host.chop(1);
-  while (text.startsWith(QLatin1Char('/'))) text.remove(0, 1);
-  return wrapWebCorsProxy(host + QLatin1Char('/') + text);
+  const QString link = pictureLink(value);
+  return link.isEmpty() ? QString() : wrapWebCorsProxy(link);
 }
 
 }  // namespace qv::dashboard::inventory

@@ -57,8 +57,7 @@ QString listCountLine(const QString& subtitle, int shown, int matches);
 // A report date as "5 ม.ค."; a text that is no date unchanged.
 QString dayLabel(const QString& date);
 
-// A picture of the report: none for a missing, blank or "null" text; a link
-// unchanged; a path joined to the image host with one "/".
+// A picture of the report by the one picture rule (core/picture_link.h).
 QString pictureAddress(const QVariant& value);
 
 }  // namespace qv::dashboard::inventory

@@ -15,7 +15,6 @@
 
 #include "alerts/pos_sound_service.h"
 #include "cart/widgets/barcode_scanner_modal.h"
-#include "core/app_config.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
@@ -340,7 +339,7 @@ void AddMasterProductModal::showPicture() {
   const QString address =
       imageUrl_.trimmed().isEmpty()
           ? QString()
-          : productPictureAddress(imageUrl_.trimmed(), AppConfig::imageHostBase(), AppConfig::backendBase());
+          : productPictureAddress(imageUrl_.trimmed());
   picture_->show(uploading_, picked_, address);
   saveButton_->setEnabled(!saveAfterUpload_);
   if (saveAfterUpload_) saveButton_->setText(kUploading);

@@ -21,7 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/app_config.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
@@ -464,7 +463,7 @@ void AddProductModal::buildImagePreview() {
   if (picture_)
     picture_->show(state_.isUploadingImage, state_.pickedImageBytes,
                    state_.imageName && !state_.imageName->isEmpty()
-                       ? productPictureAddress(*state_.imageName, AppConfig::imageHostBase(), AppConfig::backendBase())
+                       ? productPictureAddress(*state_.imageName)
                        : QString());
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <cmath>
 
+#include "core/picture_link.h"
 #include "core/value_reader.h"
 #include "menu/product_form_rules.h"
 
@@ -24,21 +25,13 @@ QString choicePictureValue(const QVariantMap& choice) {
   return {};
 }
 
-std::optional<QString> resolveImageUrl(const QVariant& value, const QString& imageHostBase) {
-  if (read::absent(value)) return std::nullopt;
-  const QString t = read::text(value).trimmed();
-  if (t.isEmpty() || t == QLatin1String("null")) return std::nullopt;
-  if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) return t;
-  return joined(imageHostBase, t).trimmed();
+std::optional<QString> resolveImageUrl(const QVariant& value) {
+  const QString link = pictureLink(value);
+  if (link.isEmpty()) return std::nullopt;
+  return link;
 }
 
-QString productPictureAddress(const QString& imageName, const QString& imageHostBase, const QString& publicStoreBase) {
-  if (imageName.startsWith(QLatin1String("http"))) return imageName.trimmed();
-  if (imageName.contains(QLatin1Char('/'))) return joined(imageHostBase, imageName).trimmed();
-  QString base = publicStoreBase;
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  return (base + QStringLiteral("/storage/v1/object/public/images/") + imageName).trimmed();
-}
+QString productPictureAddress(const QString& imageName) { return pictureLink(imageName); }
 
 UploadAnswer readUploadAnswer(int status, const QByteArray& body, const QString& imageHostBase) {
   UploadAnswer a;

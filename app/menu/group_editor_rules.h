@@ -13,12 +13,11 @@ namespace qv::menu {
 
 // A choice's picture value: the first of image_name, image_url, image.
 QString choicePictureValue(const QVariantMap& choice);
-// Choice pictures: blank or "null" none; http(s) links unchanged; anything
-// else under the image host base.
-std::optional<QString> resolveImageUrl(const QVariant& value, const QString& imageHostBase);
-// The product picture box: "http..." unchanged; a value with a folder part
-// under the image host; a bare name in the public image store's folder.
-QString productPictureAddress(const QString& imageName, const QString& imageHostBase, const QString& publicStoreBase);
+// Choice pictures by the one picture rule (core/picture_link.h); none for a
+// value that names no picture.
+std::optional<QString> resolveImageUrl(const QVariant& value);
+// The product picture box, by the same rule.
+QString productPictureAddress(const QString& imageName);
 
 // An upload's answer: the picture value for status 200 with a non-empty
 // "fileName" (else "image_name"), joined to the image host base.

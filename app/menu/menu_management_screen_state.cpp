@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/app_config.h"
+#include "core/picture_link.h"
 #include "core/clock.h"
 #include "core/queued_once.h"
 #include "core/start_detached.h"
@@ -455,11 +455,8 @@ QString MenuManagementScreenState::categoryName(const QVariant& categoryId) cons
 }
 
 QString MenuManagementScreenState::getImageUrl(const QVariant& value) {
-  const QString v = read::text(value).trimmed();
-  if (read::absent(value) || v.isEmpty()) return {};
-  if (v.startsWith(QLatin1String("http://")) || v.startsWith(QLatin1String("https://"))) return wrapWebCorsProxy(v);
-  if (v.contains(QLatin1Char('/'))) return wrapWebCorsProxy(AppConfig::imageHostBase() + QStringLiteral("/") + v);
-  return wrapWebCorsProxy(AppConfig::backendBase() + QStringLiteral("/storage/v1/object/public/images/") + v);
+  const QString link = pictureLink(value);
+  return link.isEmpty() ? QString() : wrapWebCorsProxy(link);
 }
 
 QPointF MenuManagementScreenState::Geometry::offsetOf(int index) const {

@@ -10,7 +10,7 @@
 #include "account/permission_route_helper.h"
 #include "account/profile_cache_service.h"
 #include "account/session_lifecycle.h"
-#include "core/app_config.h"
+#include "core/picture_link.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "net/api_answer.h"
@@ -97,15 +97,7 @@ QVariantMap menuItem(const QVariantMap& item, const QList<QVariantMap>& categori
 }
 
 QString imageLink(const QVariant& imageName) {
-  if (read::absent(imageName)) return {};
-  const QString t = read::text(imageName).trimmed();
-  if (t.isEmpty() || t == QLatin1String("null")) return {};
-  if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) return t;
-  QString base = AppConfig::imageHostBase();
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  QString path = t;
-  while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
-  return base + QLatin1Char('/') + path;
+  return pictureLink(imageName);
 }
 
 bool newOwnerPath(const SetupInputs& in) {

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "core/app_config.h"
+#include "core/picture_link.h"
 #include "core/value_reader.h"
 #include "net/api_service.h"
 #include "net/quorvane_app_http.h"
@@ -146,14 +147,7 @@ TemplateLists shapeHostedTemplates(const TemplateAnswer& types, const TemplateAn
 }
 
 QString formatOnboardingImageUrl(const QString& link) {
-  const QString t = link.trimmed();
-  if (t.isEmpty()) return {};
-  if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) return t;
-  QString path = t;
-  while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
-  QString base = AppConfig::imageHostBase();
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  return (base + QLatin1Char('/') + path).trimmed();
+  return pictureLink(link);
 }
 
 const QByteArray& kOtherStoreTypeIconBytes() {

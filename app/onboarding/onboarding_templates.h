@@ -48,8 +48,7 @@ TemplateLists shapeHostedTemplates(const TemplateAnswer& types, const TemplateAn
                                    const TemplateAnswer& banners, const TemplateAnswer& photoCategories,
                                    const TemplateAnswer& photos);
 
-// The link of a stored picture: full links as they are, paths on the image
-// host (one "/" between), "" for none.
+// The link of a stored picture by the one picture rule (core/picture_link.h).
 QString formatOnboardingImageUrl(const QString& link);
 // The "other" store type's picture (a 160 x 160 JPEG), made once.
 const QByteArray& kOtherStoreTypeIconBytes();

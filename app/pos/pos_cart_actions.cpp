@@ -9,7 +9,6 @@
 #include "cart/bill_lines.h"
 #include "cart/line_pricing.h"
 #include "cart/walk_in_bill.h"
-#include "core/app_config.h"
 #include "core/clock.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -45,7 +44,7 @@ QVariantMap PosScreenState::calculatePrice(const QVariantMap& product, const QSt
 }
 
 QList<QVariantMap> PosScreenState::standaloneToppingProducts() const {
-  return cart::standaloneToppingProducts(catalogue.toppingGroups, AppConfig::imageHostBase());
+  return cart::standaloneToppingProducts(catalogue.toppingGroups);
 }
 
 QList<QVariantMap> PosScreenState::getToppingGroupsForProduct(const QVariantMap& product) const {

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <algorithm>
 
-#include "core/app_config.h"
+#include "core/picture_link.h"
 #include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
 #include "pos/pos_image_path_resolver.h"
@@ -133,17 +133,7 @@ QString PosCatalogueState::pictureReference(const QVariantMap& p) {
 QString PosCatalogueState::productImageUrl(const QVariantMap& product) {
   QVariant raw = product.value("image_url");
   if (read::isEmpty(raw)) raw = product.value("image_name");
-  const QString ref = read::trimmed(raw);
-  if (ref.isEmpty()) return {};
-  if (ref.startsWith(QLatin1String("http://")) || ref.startsWith(QLatin1String("https://"))) return ref;
-  if (ref.contains(QLatin1Char('/'))) {
-    QString base = AppConfig::imageHostBase();
-    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-    return base + (ref.startsWith(QLatin1Char('/')) ? ref.mid(1) : ref);
-  }
-  QString store = AppConfig::backendBase();
-  while (store.endsWith(QLatin1Char('/'))) store.chop(1);
-  return store + QStringLiteral("/storage/v1/object/public/images/") + ref;
+  return pictureLink(raw);
 }
 
 QString PosCatalogueState::deterministicUrlHash(const QString& url) {

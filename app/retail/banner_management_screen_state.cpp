@@ -1,6 +1,6 @@
 #include "retail/banner_management_screen_state.h"
 
-#include "core/app_config.h"
+#include "core/picture_link.h"
 #include "core/value_reader.h"
 #include "net/cors_helper.h"
 #include "retail/promotion_access.h"
@@ -115,20 +115,13 @@ QSizeF BannerManagementScreenState::tileSize(double width) {
   return {w, w / 2};
 }
 
-QString BannerManagementScreenState::getBannerImageUrl(const QVariant& imageName, const QString& imageHostBase) {
-  const QString name = read::trimmed(imageName);
-  if (name.isEmpty()) return {};
-  if (name.startsWith(QLatin1String("http://")) || name.startsWith(QLatin1String("https://")))
-    return wrapWebCorsProxy(name);
-  QString base = imageHostBase;
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  QString rest = name;
-  while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
-  return wrapWebCorsProxy(base + QLatin1Char('/') + rest);
+QString BannerManagementScreenState::getBannerImageUrl(const QVariant& imageName) {
+  const QString link = pictureLink(imageName);
+  return link.isEmpty() ? QString() : wrapWebCorsProxy(link);
 }
 
 QString BannerManagementScreenState::imageUrl(const QVariantMap& banner) const {
-  return getBannerImageUrl(banner.value("image_name"), AppConfig::imageHostBase());
+  return getBannerImageUrl(banner.value("image_name"));
 }
 
 }  // namespace qv::retail

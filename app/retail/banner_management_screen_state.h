@@ -52,9 +52,8 @@ class BannerManagementScreenState : public QObject {
   static int gridColumns(double width);
   static QSizeF tileSize(double width);
   static constexpr double kGridGap = 12;
-  // A bare name joined to the image host with exactly one "/"; a full
-  // address unchanged; blank: none.
-  static QString getBannerImageUrl(const QVariant& imageName, const QString& imageHostBase);
+  // The banner's picture by the one picture rule (core/picture_link.h).
+  static QString getBannerImageUrl(const QVariant& imageName);
   QString imageUrl(const QVariantMap& banner) const;
 
   static inline const QString kRefused = QStringLiteral("เฉพาะเจ้าของร้านหรือพนักงานที่มีสิทธิ์แบนเนอร์เท่านั้น");

@@ -12,6 +12,7 @@
 
 #include "core/clock.h"
 #include "core/natural_sort_helper.h"
+#include "core/picture_link.h"
 #include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -407,8 +408,7 @@ QString MasterProductScreenState::categoryName(const QVariant& categoryId) const
 }
 
 QString MasterProductScreenState::getImageUrl(const QVariant& imageUrl) {
-  if (read::absent(imageUrl)) return {};
-  return read::text(imageUrl).trimmed();
+  return pictureLink(imageUrl);
 }
 
 QPointF MasterProductScreenState::Geometry::offsetOf(int index) const {

@@ -283,6 +283,19 @@ void drawGlyph(QPainter& p, Glyph g, const QColor& c) {
       p.drawArc(QRectF(16.3, 4.3, 7.2, 9.6), 0, 70 * 16);
       break;
     }
+    case Glyph::Wallet:
+      poly({{17, 6.5}, {17, 4}, {5.5, 4}, {3.5, 6.5}});
+      p.drawRoundedRect(QRectF(3.5, 6.5, 17, 13.5), 2.5, 2.5);
+      p.drawRoundedRect(QRectF(14, 10.5, 6.5, 5.5), 1.5, 1.5);
+      dot(QPointF(16.6, 13.25), 1.1);
+      break;
+    case Glyph::Checklist:
+      for (int i = 0; i < 3; ++i) {
+        const double y = 6 + i * 6;
+        poly({{3.5, y}, {5, y + 1.5}, {8, y - 1.5}});
+        line(11, y, 20.5, y);
+      }
+      break;
     case Glyph::Mail:
       p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
       poly({{3.8, 7}, {12, 13}, {20.2, 7}});

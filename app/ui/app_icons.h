@@ -90,6 +90,8 @@ enum class Glyph {
   Print,  // a printer with its paper
   Inbox,  // an empty tray
   Undo,   // an arrow turning back (reply)
+  Wallet,     // a wallet with its clasp pocket
+  Checklist,  // three ticked lines
 };
 
 // The glyph as an icon in the colour (disabled: slate grey).

@@ -49,7 +49,20 @@ class CornerDot final : public QWidget {
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(color_);
     p.drawEllipse(QRectF(1, 1, 14, 14));
-    paintGlyph(p, QRectF(4, 4, 8, 8), Glyph::ActiveBell, Qt::white);
+    // A bell drawn for this size: the line glyph's ringing strokes would
+    // only blur at 16 pixels. Dome, rim across the dot, clapper below.
+    QPainterPath bell;
+    bell.moveTo(3.9, 11);
+    bell.lineTo(12.1, 11);
+    bell.cubicTo(11.1, 10, 11.2, 8.4, 11.2, 7.6);
+    bell.cubicTo(11.2, 5.5, 9.8, 4.2, 8, 4.2);
+    bell.cubicTo(6.2, 4.2, 4.8, 5.5, 4.8, 7.6);
+    bell.cubicTo(4.8, 8.4, 4.9, 10, 3.9, 11);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(bell);
+    p.drawEllipse(QPointF(8, 3.7), 0.9, 0.9);
+    p.drawEllipse(QPointF(8, 12.4), 1.5, 1.2);
   }
 
  private:

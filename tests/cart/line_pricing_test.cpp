@@ -278,16 +278,24 @@ TEST(LinePricing, StandaloneToppingsAndPictures) {
        {"name", "ท็อปปิ้ง"},
        {"choices", QVariantList{QVariantMap{{"id", 7}, {"name", "ไข่มุก"}, {"price", "10"}, {"image_name", "a.png"}},
                                 QVariantMap{{"id", 8}, {"price", 5}},
-                                QVariantMap{{"id", 9}, {"name", "วุ้น"}, {"image_url", "NULL"}}}}}};
-  const auto products = standaloneToppingProducts(groups, "https://img.test/");
-  ASSERT_EQ(products.size(), 2);
+                                QVariantMap{{"id", 9}, {"name", "วุ้น"}, {"image_url", "NULL"}},
+                                QVariantMap{{"id", 10}, {"name", "พุดดิ้ง"}, {"image", "toppings/pudding.png"}}}}}};
+  qputenv("QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images");
+  qputenv("QV_BACKEND_BASE", "https://127.0.0.1:9");
+  const QString host = "https://127.0.0.1:9/images/";
+  const QString store = "https://127.0.0.1:9/storage/v1/object/public/images/";
+  const auto products = standaloneToppingProducts(groups);
+  ASSERT_EQ(products.size(), 3);
   EXPECT_EQ(products[0]["id"], "topping:7");
   EXPECT_EQ(products[0]["price"].toDouble(), 10.0);
-  EXPECT_EQ(products[0]["image_url"], "https://img.test/a.png");
+  // A bare name is a file of the public image store, a path one of the host.
+  EXPECT_EQ(products[0]["image_url"], store + "a.png");
   EXPECT_EQ(products[0]["group_name"], "ท็อปปิ้ง");
   EXPECT_TRUE(products[0]["is_pos_topping_standalone"].toBool());
   EXPECT_FALSE(products[1]["image_url"].isValid());
-  EXPECT_EQ(resolveToppingImageUrl(" http://x/y.png ", "https://img.test/"), "http://x/y.png");
+  EXPECT_EQ(products[2]["image_url"], host + "toppings/pudding.png");
+  EXPECT_EQ(resolveToppingImageUrl(" http://x/y.png "), "http://x/y.png");
+  EXPECT_EQ(resolveToppingImageUrl("demo-cocoa.webp"), store + "demo-cocoa.webp");
 }
 
 TEST(LinePricing, GroupsAndOptionsOfAProduct) {

@@ -329,13 +329,19 @@ TEST(GroupEditorRules, UploadAnswersAndPictureAddresses) {
     EXPECT_EQ(a.kind, c.kind);
     EXPECT_EQ(a.value, c.value);
   }
-  EXPECT_EQ(resolveImageUrl("x.jpg", host), QString("https://img.test/images/x.jpg"));
-  EXPECT_EQ(resolveImageUrl(" https://a/b.png ", host), QString("https://a/b.png"));
-  EXPECT_EQ(resolveImageUrl("null", host), std::nullopt);
-  EXPECT_EQ(resolveImageUrl(QVariant(), host), std::nullopt);
-  EXPECT_EQ(productPictureAddress("a.jpg", host, "https://store.test"),
-            "https://store.test/storage/v1/object/public/images/a.jpg");
-  EXPECT_EQ(productPictureAddress("demo/a.jpg", host, "https://store.test"), "https://img.test/images/demo/a.jpg");
+  // A choice's picture and the product box read a stored value alike: a
+  // bare name in the public image store, a path on the image host.
+  qputenv("QV_IMAGE_HOST_BASE", "https://img.test/images");
+  qputenv("QV_BACKEND_BASE", "https://store.test");
+  EXPECT_EQ(resolveImageUrl("x.jpg"), QString("https://store.test/storage/v1/object/public/images/x.jpg"));
+  EXPECT_EQ(resolveImageUrl("toppings/x.jpg"), QString("https://img.test/images/toppings/x.jpg"));
+  EXPECT_EQ(resolveImageUrl(" https://a/b.png "), QString("https://a/b.png"));
+  EXPECT_EQ(resolveImageUrl("null"), std::nullopt);
+  EXPECT_EQ(resolveImageUrl(QVariant()), std::nullopt);
+  EXPECT_EQ(productPictureAddress("x.jpg"), resolveImageUrl("x.jpg"));
+  EXPECT_EQ(productPictureAddress("demo/a.jpg"), "https://img.test/images/demo/a.jpg");
+  qputenv("QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images");
+  qputenv("QV_BACKEND_BASE", "https://127.0.0.1:9");
   EXPECT_EQ(choicePictureValue({{"image_url", "x.jpg"}, {"image", "y.jpg"}}), "x.jpg");
 }
 

@@ -42,7 +42,7 @@ TEST(SetupMenuItem, ItemsAreShapedAsSent) {
   }
 }
 
-TEST(SetupImageLink, BareNamesGoOnTheImageHostAndLinksStay) {
+TEST(SetupImageLink, PathsGoOnTheImageHostAndLinksStay) {
   qputenv("QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images/");
   const struct {
     QVariant given;

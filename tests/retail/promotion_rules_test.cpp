@@ -159,11 +159,17 @@ TEST(BannerAddresses, OneSlashBetweenHostAndNameAndFullLinksUnchanged) {
       {"demo/banners/a.jpg", "https://h/images", "https://h/images/demo/banners/a.jpg"},
       {"/demo/a.jpg", "https://h/images/", "https://h/images/demo/a.jpg"},
       {"https://cdn.example/a.jpg", "https://h/images/", "https://cdn.example/a.jpg"},
+      {"banner.jpg", "https://h/images", "https://h/storage/v1/object/public/images/banner.jpg"},
       {"  ", "https://h/images", ""},
       {QVariant(), "https://h/images", ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(BannerManagementScreenState::getBannerImageUrl(c.name, c.base), c.url) << c.name.toString().toStdString();
+  qputenv("QV_BACKEND_BASE", "https://h");
+  for (const Case& c : cases) {
+    qputenv("QV_IMAGE_HOST_BASE", c.base.toUtf8());
+    EXPECT_EQ(BannerManagementScreenState::getBannerImageUrl(c.name), c.url) << c.name.toString().toStdString();
+  }
+  qputenv("QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images");
+  qputenv("QV_BACKEND_BASE", "https://127.0.0.1:9");
 }
 
 TEST(BannerGrid, ThreeColumnsFrom900AndTilesHalfAsHigh) {

@@ -15,20 +15,29 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "alerts/pos_realtime_service.h"
+#include "cart/cart_panel_rules.h"
+#include "cart/line_pricing.h"
+#include "cart/widgets/product_customisation_dialog.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "demo_catalogue.h"
 #include "pos/pos_catalogue_state.h"
 #include "pos/pos_image_path_resolver.h"
 #include "pos/pos_screen.h"
+#include "pos/widgets/product_grid.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/app_against_server.h"
 #include "support/local_server.h"
 #include "support/test_support.h"
+#include "ui/cors_safe_network_image.h"
 #include "ui/image_cache.h"
 
 using namespace qv;
@@ -219,6 +228,10 @@ TEST_F(DemoStorePictures, EveryReferenceAnswersWithItsOwnPicture) {
     ASSERT_NE(p, nullptr);
     SCOPED_TRACE(p->file);
     const QString url = PosCatalogueState::productImageUrl(product);
+    // The grid, the bill line and the customise dialog read it alike.
+    EXPECT_EQ(ui::ProductCard::resolveProductImageUrl(product), url);
+    EXPECT_EQ(cart::cartLineImageUrl(product), url);
+    EXPECT_EQ(cart::resolveToppingImageUrl(read::first(product, {"image_url", "image_name"})).toString(), url);
     switch (p->ref) {
       case demo::Ref::None:
       case demo::Ref::EmptyText:
@@ -241,6 +254,58 @@ TEST_F(DemoStorePictures, EveryReferenceAnswersWithItsOwnPicture) {
     EXPECT_NEAR(QColor(got.pixel(50, 40)).hue(), QColor(want.pixel(50, 40)).hue(), 12);
   }
   EXPECT_EQ(formats, (QSet<QByteArray>{"jpeg", "webp", "png"}));
+}
+
+// The customise dialog of the cocoa, whose picture is a bare name (a file of
+// the public image store), with one topping under a bare name and one under
+// a path on the image host: all three pictures are drawn, none is an icon.
+TEST_F(DemoStorePictures, TheCustomiseDialogDrawsTheProductAndToppingPictures) {
+  QVariantMap cocoa;
+  for (const QVariantMap& p : products())
+    if (p.value("name").toString() == QString::fromUtf8("โกโก้")) cocoa = p;
+  ASSERT_EQ(read::text(read::first(cocoa, {"image_url", "image_name"})), "demo-cocoa.webp");
+  const QVariantMap toppings{
+      {"id", "g1"},
+      {"name", QString::fromUtf8("ท็อปปิ้ง")},
+      {"choices", QVariantList{QVariantMap{{"id", "t1"}, {"name", QString::fromUtf8("ไข่มุก")}, {"price", 10},
+                                           {"image_name", "demo-matcha.webp"}},
+                               QVariantMap{{"id", "t2"}, {"name", QString::fromUtf8("วุ้น")}, {"price", 5},
+                                           {"image_url", "/demo/food/kaprao.png"}}}}};
+  QWidget window;
+  window.resize(1000, 800);
+  window.show();
+  cart::ProductCustomisationDialog::Params params;
+  params.product = cocoa;
+  params.toppingGroups = {toppings};
+  params.priceOf = [](const QVariantMap& p, const QString& v) {
+    return cart::calculatePrice(p, v, {}, QDateTime::currentDateTime());
+  };
+  bool closed = false;
+  startDetached([&]() -> QCoro::Task<> {
+    co_await cart::showOneStopProductModal(&window, params);
+    closed = true;
+  }());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return window.findChild<cart::ProductCustomisationDialog*>() != nullptr; }));
+  auto* dialog = window.findChild<cart::ProductCustomisationDialog*>();
+  const QList<ui::CorsSafeNetworkImage*> pictures = dialog->findChildren<ui::CorsSafeNetworkImage*>();
+  ASSERT_EQ(pictures.size(), 3);
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    return std::none_of(pictures.begin(), pictures.end(),
+                        [](auto* p) { return p->state() == ui::CorsSafeNetworkImage::State::Loading; });
+  }));
+  QStringList links;
+  for (ui::CorsSafeNetworkImage* p : pictures) {
+    EXPECT_EQ(p->state(), ui::CorsSafeNetworkImage::State::Loaded) << p->url().toStdString();
+    links << p->url();
+  }
+  links.sort();
+  EXPECT_EQ(links, (QStringList{server->imageBase() + "/demo/food/kaprao.png",
+                                server->baseUrl() + "/storage/v1/object/public/images/demo-cocoa.webp",
+                                server->baseUrl() + "/storage/v1/object/public/images/demo-matcha.webp"}));
+  qvtest::processEvents();
+  qvtest::grab(dialog, "customise_dialog_pictures");
+  QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return closed; }));
 }
 
 // The POS keeps every picture as a file of its image folder; the next start

@@ -227,10 +227,20 @@ TEST_F(DrawerTest, AvatarComesFromTheProfileUrlThroughTheNetworkImage) {
   qvtest::processEvents();
   const QImage shot = tile->grab().toImage();
   EXPECT_EQ(shot.pixelColor(15, 25), QColor(0x25, 0x63, 0xEB));
-  // The red invitation dot on the top right corner, over the picture.
-  const QColor dot = shot.pixelColor(tile->width() - 8, 3);
-  EXPECT_GT(dot.red(), 200);
-  EXPECT_LT(dot.blue(), 120);
+  // The red invitation dot on the top right corner, over the picture, with
+  // a white bell in it: a narrow dome, a rim across the dot, the clapper.
+  const auto at = [&](int x, int y) { return shot.pixelColor(tile->width() - 16 + x, y); };
+  const auto red = [](QColor c) { return c.red() > 200 && c.green() < 140 && c.blue() < 140; };
+  const auto white = [](QColor c) { return c.red() > 215 && c.green() > 215 && c.blue() > 215; };
+  const struct {
+    int x, y;
+    bool bell;
+  } bell[] = {{8, 7, true},  {5, 10, true},  {10, 10, true}, {8, 12, true},  {3, 7, false},
+              {4, 5, false}, {11, 5, false}, {5, 12, false}, {10, 12, false}};
+  for (const auto& b : bell) {
+    SCOPED_TRACE(::testing::Message() << b.x << "," << b.y);
+    EXPECT_TRUE(b.bell ? white(at(b.x, b.y)) : red(at(b.x, b.y))) << at(b.x, b.y).name().toStdString();
+  }
   qvtest::grab(d.get(), "shell_drawer_avatar_url");
 
   cache({{"id", "u1"}, {"full_name", "สมชาย"}, {"role", "owner"}, {"avatar_url", "/pics/gone.png"}});
@@ -467,6 +477,51 @@ TEST_F(AppTest, SignOutClearsSessionAndLandsOnSignInEvenWhenDrawerClosed) {
     EXPECT_EQ(server.lastHeader("/api/auth/logout", "authorization"), "Bearer tok");
     advance(AppSidebar::kLogoutCallMs + 50, 500);
     server.release("/api/auth/logout");
+  }
+}
+
+// A screen still shown as a placeholder opens the drawer with the drawer key
+// of its own place in the menu, so the drawer marks where the user is.
+TEST_F(AppTest, APlaceholderScreenOpensTheDrawerWithItsOwnKey) {
+  owner();
+  const struct {
+    const char* screen;
+    const char* key;
+  } cases[] = {
+      {"PosScreen", "pos"},
+      {"KitchenScreen", "kitchen"},
+      {"ReceiptHistoryScreen", "receipt_history"},
+      {"DashboardScreen", "dashboard"},
+      {"InventoryScreen", "inventory"},
+      {"StockBalanceScreen", "inventory"},
+      {"StockAdjustmentScreen", "inventory"},
+      {"ReceiveStockScreen", "inventory"},
+      {"MenuManagementScreen", "menu_management"},
+      {"MasterProductScreen", "main_product"},
+      {"TableManagementScreen", "table"},
+      {"DiscountScreen", "discount"},
+      {"BannerManagementScreen", "banner"},
+      {"StoreSettingsScreen", "settings"},
+      {"ThemeSelectionScreen", "themes"},
+      {"ProfileScreen", "profile"},
+      {"InitialStoreSetupScreen", ""},  // no place in the menu
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    std::unique_ptr<PlaceholderScreen> screen(PlaceholderScreen::forScreen(QString::fromLatin1(c.screen)));
+    screen->resize(app->size());
+    screen->show();
+    auto* menu = screen->findChild<QPushButton*>("open_drawer");
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton);
+    qvtest::processEvents();
+    auto* drawer = app->findChild<AppSidebar*>();
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->currentKey(), QString::fromLatin1(c.key));
+    if (QString::fromLatin1(c.screen) == "StockAdjustmentScreen") qvtest::grab(app.get(), "shell_placeholder_drawer");
+    drawer->closeDrawer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(app->findChild<AppSidebar*>(), nullptr);
   }
 }
 

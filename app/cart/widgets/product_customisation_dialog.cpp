@@ -11,7 +11,6 @@
 
 #include "cart/line_pricing.h"
 #include "cart/widgets/cart_palette.h"
-#include "core/app_config.h"
 #include "core/value_reader.h"
 #include "ui/app_icons.h"
 #include "ui/cors_safe_network_image.h"
@@ -53,7 +52,7 @@ class GlyphBox : public QWidget {
 
 // A picture from a reference, or the icon when there is none or it fails.
 QWidget* picture(const QVariant& ref, int size, ui::Glyph fallback, QWidget* parent) {
-  const QVariant url = resolveToppingImageUrl(ref, AppConfig::imageHostBase());
+  const QVariant url = resolveToppingImageUrl(ref);
   if (!url.isValid() || url.isNull()) return new GlyphBox(fallback, size, parent);
   auto* img = ui::corsSafeNetworkImage(new GlyphBox(fallback, size, nullptr), url.toString(), parent);
   img->setFit(ui::CorsSafeNetworkImage::Fit::Cover);

@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/app_config.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
@@ -206,7 +205,7 @@ QWidget* choiceRow(const QVariantMap& choice, int pictureSide, ui::Glyph placeho
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(8, 6, 8, 6);
   lay->setSpacing(10);
-  const std::optional<QString> address = resolveImageUrl(choicePictureValue(choice), AppConfig::imageHostBase());
+  const std::optional<QString> address = resolveImageUrl(choicePictureValue(choice));
   if (address) {
     auto* picture = ui::corsSafeNetworkImage(placeholderSquare(pictureSide, placeholder, nullptr), *address, row);
     picture->setFixedSize(pictureSide, pictureSide);
@@ -328,11 +327,10 @@ QWidget* groupCard(const GroupCardText& t, std::function<void()> onToggle, std::
 
 // ------------------------------------------------------------ choice dialog
 
-ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, QString imageHostBase, Picker picker,
+ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Picker picker,
                            ConfirmDelete confirmDelete, QWidget* parent)
     : QWidget(parent),
       look_(std::move(look)),
-      imageHostBase_(std::move(imageHostBase)),
       picker_(std::move(picker)),
       confirmDelete_(std::move(confirmDelete)) {
   setObjectName(QStringLiteral("choice_dialog"));
@@ -357,7 +355,7 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, QSt
   body->setSpacing(14);
   box_ = new ChoicePictureBox(look_.pictureSide, look_.failedGlyph, this);
   const QString picture = choicePictureValue(choice);
-  box_->setPicture(picture, resolveImageUrl(picture, imageHostBase_));
+  box_->setPicture(picture, resolveImageUrl(picture));
   connect(box_, &ChoicePictureBox::tapped, this, [this] { startDetached(pickPicture()); });
   body->addWidget(box_, 0, Qt::AlignTop);
   auto* fields = new QVBoxLayout;
@@ -446,7 +444,7 @@ QCoro::Task<> ChoiceDialog::pickPicture() {
   }
   if (!self) co_return;
   box_->setUploading(false);
-  if (value) box_->setPicture(*value, resolveImageUrl(*value, imageHostBase_));
+  if (value) box_->setPicture(*value, resolveImageUrl(*value));
 }
 
 bool ChoiceDialog::eventFilter(QObject* o, QEvent* e) {
@@ -463,11 +461,10 @@ bool ChoiceDialog::eventFilter(QObject* o, QEvent* e) {
 void ChoiceDialog::paintEvent(QPaintEvent*) { paintDialogCard(this); }
 
 QCoro::Task<std::optional<ChoiceDialogResult>> runChoiceDialog(QWidget* context, ChoiceDialogLook look,
-                                                               QVariantMap choice, QString imageHostBase,
-                                                               ChoiceDialog::Picker picker,
+                                                               QVariantMap choice, ChoiceDialog::Picker picker,
                                                                ChoiceDialog::ConfirmDelete confirmDelete) {
   auto job = showFixedDialog(
-      context, [=] { return new ChoiceDialog(look, choice, imageHostBase, picker, confirmDelete); }, 420);
+      context, [=] { return new ChoiceDialog(look, choice, picker, confirmDelete); }, 420);
   const QVariant closed = co_await std::move(job);
   // The dialog is gone by now: its answer travels in the close value.
   if (closed.typeId() != QMetaType::QVariantMap) co_return std::nullopt;

@@ -103,8 +103,8 @@ class ChoiceDialog : public QWidget {
  public:
   using Picker = std::function<QCoro::Task<std::optional<QString>>(QPointer<QWidget> context)>;
   using ConfirmDelete = std::function<QCoro::Task<bool>(QPointer<QWidget> context, QString name)>;
-  ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, QString imageHostBase, Picker picker,
-               ConfirmDelete confirmDelete, QWidget* parent = nullptr);
+  ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Picker picker, ConfirmDelete confirmDelete,
+               QWidget* parent = nullptr);
   std::optional<ChoiceDialogResult> result() const { return result_; }
   QLineEdit* nameField() const { return name_; }
   QLineEdit* priceField() const { return price_; }
@@ -120,7 +120,6 @@ class ChoiceDialog : public QWidget {
  private:
   QCoro::Task<> askDelete();
   ChoiceDialogLook look_;
-  QString imageHostBase_;
   Picker picker_;
   ConfirmDelete confirmDelete_;
   QLineEdit* name_;
@@ -132,8 +131,7 @@ class ChoiceDialog : public QWidget {
 
 // Runs the choice dialog and answers what it closed with.
 QCoro::Task<std::optional<ChoiceDialogResult>> runChoiceDialog(QWidget* context, ChoiceDialogLook look,
-                                                               QVariantMap choice, QString imageHostBase,
-                                                               ChoiceDialog::Picker picker,
+                                                               QVariantMap choice, ChoiceDialog::Picker picker,
                                                                ChoiceDialog::ConfirmDelete confirmDelete);
 
 // Picks (gallery only, or camera falling back to the gallery), crops and

@@ -14,7 +14,6 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
-#include "core/app_config.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
@@ -186,8 +185,8 @@ QCoro::Task<> GroupEditorBase::openChoiceDialog(std::optional<qsizetype> editInd
   std::optional<QVariantMap> edited;
   if (editIndex && *editIndex >= 0 && *editIndex < choices_.size()) edited = read::map(choices_[*editIndex]);
   const bool editing = edited.has_value();
-  auto job = runChoiceDialog(this, choiceLook(editing), edited.value_or(QVariantMap()), AppConfig::imageHostBase(),
-                             picker(), choiceDeleteQuestion());
+  auto job = runChoiceDialog(this, choiceLook(editing), edited.value_or(QVariantMap()), picker(),
+                             choiceDeleteQuestion());
   const std::optional<ChoiceDialogResult> r = co_await std::move(job);
   if (!self || !r) co_return;
   if (r->action == ChoiceDialogResult::Action::Delete) {

@@ -1,6 +1,7 @@
 #include "pos/widgets/cart_panel.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "core/clock.h"
 #include "core/currency_helper.h"
@@ -20,7 +22,9 @@
 #include "core/value_reader.h"
 #include "pos/widgets/pos_product_image.h"
 #include "ui/app_icons.h"
+#include "ui/flow_layout.h"
 #include "ui/responsive_rules.h"
+#include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
 #include "pos/widgets/pos_palette.h"
 
@@ -67,6 +71,77 @@ class GlyphMark : public QWidget {
     const double m = width() * 0.24;
     paintGlyph(p, QRectF(rect()).adjusted(m, m, -m, -m), glyph, fg);
   }
+};
+
+// One detail of a line (size, note, topping): its text on a rounded ground.
+// When its row is too narrow the text takes up to maxLines lines, the last
+// one cut with an ellipsis.
+class CartChip : public QWidget {
+ public:
+  CartChip(const QString& text, QColor fg, QColor bg, bool struck, int maxLines, QWidget* parent)
+      : QWidget(parent), text_(text), fg_(fg), bg_(bg), maxLines_(maxLines) {
+    setObjectName(QStringLiteral("cart_line_chip"));
+    QFont f = appFont(11.5, QFont::Medium);
+    f.setStrikeOut(struck);
+    setFont(f);
+    setToolTip(text);
+    setAccessibleName(text);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  QString text() const { return text_; }
+  QSize sizeHint() const override {
+    // A little over the advance: the line breaker measures shaped text.
+    return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))) + 2 * kPadX + 3, heightFor(1)};
+  }
+  QSize minimumSizeHint() const override {
+    const QFontMetrics fm(font());
+    return {std::min(sizeHint().width(), fm.horizontalAdvance(QStringLiteral("…")) + 2 * kPadX), heightFor(1)};
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return heightFor(int(linesFor(width).size())); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg_);
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    p.setPen(fg_);
+    const QStringList lines = linesFor(width());
+    const int lineHeight = QFontMetrics(font()).height();
+    int y = (height() - lineHeight * int(lines.size())) / 2;
+    for (const QString& line : lines) {
+      p.drawText(QRect(kPadX, y, width() - 2 * kPadX, lineHeight), Qt::AlignCenter | Qt::TextSingleLine, line);
+      y += lineHeight;
+    }
+  }
+
+ private:
+  static constexpr int kPadX = 7;
+  QStringList linesFor(int width) const {
+    if (width >= sizeHint().width()) return {text_};
+    // A price stays with its sign ("+฿25" never splits after the "+"): a
+    // no-break space holds them together while the lines are found.
+    static const QString kHold(QChar(0x00A0));
+    QString laid = text_;
+    laid.replace(QStringLiteral("+"), QStringLiteral("+") + kHold);
+    QStringList lines = wrapTextLines(laid, font(), std::max(1, width - 2 * kPadX), maxLines_);
+    for (QString& line : lines) line.remove(kHold);
+    return lines.isEmpty() ? QStringList{QString()} : lines;
+  }
+  int heightFor(int lines) const {
+    // Room for the vowel and tone marks stacked above Thai letters.
+    const QFontMetrics fm(font());
+    const int overTop = std::max(0, -fm.tightBoundingRect(text_).top() - fm.ascent());
+    return fm.height() * std::max(1, lines) + 2 * overTop + 2;
+  }
+  QString text_;
+  QColor fg_, bg_;
+  int maxLines_;
 };
 
 // Style sheets re-polish a widget and its children: set only on a change.
@@ -130,9 +205,10 @@ CartLineCard::CartLineCard(QWidget* parent) : QWidget(parent) {
   name_->setMinimumWidth(40);
   middle->addWidget(name_);
   chipsBox_ = new QWidget(this);
-  chipsLayout_ = new QHBoxLayout(chipsBox_);
-  chipsLayout_->setContentsMargins(0, 0, 0, 0);
-  chipsLayout_->setSpacing(4);
+  chipsBox_->setObjectName(QStringLiteral("cart_line_chips"));
+  // Chips wrap onto further rows, so however many there are the amount and
+  // the quantity keep their place at the card's right.
+  chipsLayout_ = new FlowLayout(chipsBox_, 4, 4);
   edit_ = new QPushButton(QStringLiteral("แก้ไข"), chipsBox_);
   edit_->setObjectName(QStringLiteral("cart_line_edit"));
   edit_->setIcon(glyphIcon(Glyph::Tune, QColor::fromRgba(ui::pos_palette::kOrange600)));
@@ -144,7 +220,6 @@ CartLineCard::CartLineCard(QWidget* parent) : QWidget(parent) {
           .arg(ui::css(ui::pos_palette::kOrange50), ui::css(ui::pos_palette::kOrange600),
                ui::css(ui::pos_palette::kOrange200)));
   chipsLayout_->addWidget(edit_);
-  chipsLayout_->addStretch(1);
   middle->addWidget(chipsBox_);
   h->addLayout(middle, 1);
   auto* right = new QVBoxLayout;
@@ -159,6 +234,8 @@ CartLineCard::CartLineCard(QWidget* parent) : QWidget(parent) {
                 this);
   pill_->setAlignment(Qt::AlignCenter);
   right->addWidget(pill_, 0, Qt::AlignRight);
+  // A card made taller by its chips keeps the amount and pill at its top.
+  right->addStretch(1);
   h->addLayout(right);
   added_ = plain(
       QStringLiteral("cart_line_added"), 10, QFont::Bold,
@@ -210,30 +287,15 @@ void CartLineCard::setLine(const cart::CartLineView& v, bool selectionMode, bool
   if (chipsChanged) {
     qDeleteAll(chips_);
     chips_.clear();
-    auto addChip = [&](const QString& text, const QString& style, bool struck) {
-      QLabel* c = plain(QStringLiteral("cart_line_chip"), 11.5, QFont::Medium, style, chipsBox_);
-      QFont f = c->font();
-      f.setStrikeOut(struck);
-      c->setFont(f);
-      c->setText(text);
+    auto addChip = [&](const QString& text, QRgb fg, QRgb bg, bool struck, int maxLines = 2) {
+      auto* c = new CartChip(text, QColor::fromRgba(fg), QColor::fromRgba(bg), struck, maxLines, chipsBox_);
       chipsLayout_->insertWidget(int(chips_.size()), c);
       chips_ << c;
     };
-    if (!v.variantChip.isEmpty())
-      addChip(v.variantChip,
-              QStringLiteral("color:%1;background:%2;border-radius:8px;padding:1px 7px;")
-                  .arg(ui::css(ui::pos_palette::kViolet600), ui::css(ui::pos_palette::kViolet50)),
-              false);
-    if (!v.note.isEmpty())
-      addChip(QFontMetrics(appFont(11.5)).elidedText(v.note, Qt::ElideRight, 180),
-              QStringLiteral("color:%1;background:%2;border-radius:8px;padding:1px 7px;")
-                  .arg(ui::css(ui::pos_palette::kStone600), ui::css(ui::pos_palette::kStone100)),
-              false);
+    if (!v.variantChip.isEmpty()) addChip(v.variantChip, ui::pos_palette::kViolet600, ui::pos_palette::kViolet50, false);
+    if (!v.note.isEmpty()) addChip(v.note, ui::pos_palette::kStone600, ui::pos_palette::kStone100, false, 1);
     for (const QString& t : v.toppingChips)
-      addChip(t,
-              QStringLiteral("color:%1;background:%2;border-radius:8px;padding:1px 7px;")
-                  .arg(ui::css(ui::pos_palette::kOrange700), ui::css(ui::pos_palette::kOrange50)),
-              v.cancelled);
+      addChip(t, ui::pos_palette::kOrange700, ui::pos_palette::kOrange50, v.cancelled);
   }
   edit_->setVisible(v.canEdit && !selectionMode);
   chipsBox_->setVisible(v.hasDetails || (v.canEdit && !selectionMode));
@@ -302,7 +364,7 @@ QString CartLineCard::amountText() const { return amount_->text(); }
 QString CartLineCard::nameText() const { return view_.name; }
 QStringList CartLineCard::chipTexts() const {
   QStringList out;
-  for (QLabel* c : chips_) out << c->text();
+  for (QWidget* c : chips_) out << static_cast<CartChip*>(c)->text();
   if (edit_->isVisibleTo(this)) out << edit_->text();
   return out;
 }
@@ -347,6 +409,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   badge_->setObjectName(QStringLiteral("cart_badge"));
   badge_->setFixedSize(36, 36);
   hh->addWidget(badge_);
+  badge_->installEventFilter(this);
   title_ =
       plain(QStringLiteral("cart_title"), 19, QFont::DemiBold,
             QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), headerBox_, QStringLiteral("Kanit"));
@@ -605,15 +668,18 @@ void CartPanel::refreshHeader() {
       p.setPen(Qt::NoPen);
       p.setBrush(selectionMode_ ? QColor::fromRgba(kRose) : QColor::fromRgba(kDark));
       p.drawEllipse(QRectF(0, 0, 36, 36));
-      paintGlyph(p, QRectF(9, 9, 18, 18), selectionMode_ ? Glyph::Check : Glyph::Receipt, Qt::white);
+      paintGlyph(p, QRectF(9, 9, 18, 18), badgeGlyph(), Qt::white);
       return pm;
     }();
     badge_->setPixmap(badge);
   }
   title_->setText(selectionMode_ ? kSelectToDeleteTitle : QStringLiteral("สรุปยอด"));
+  // Badge and title are one control: both tell and take the tap.
   const bool titleTaps = !selectionMode_ && params_.onTitleTap;
-  title_->setToolTip(selectionMode_ ? QStringLiteral("เลือกรายการเพื่อลบ") : titleTaps ? kTitleTapTip : QString());
-  title_->setCursor(titleTaps ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  for (QLabel* l : {badge_, title_}) {
+    l->setToolTip(selectionMode_ ? QStringLiteral("เลือกรายการเพื่อลบ") : titleTaps ? kTitleTapTip : QString());
+    l->setCursor(titleTaps ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  }
   QString chip;
   if (!selectionMode_) {
     if (hasTable)
@@ -832,9 +898,10 @@ void CartPanel::refreshFooter() {
 }
 
 bool CartPanel::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == title_ && e->type() == QEvent::MouseButtonRelease && !selectionMode_ && params_.onTitleTap) {
+  if ((watched == title_ || watched == badge_) && e->type() == QEvent::MouseButtonRelease && !selectionMode_ &&
+      params_.onTitleTap) {
     auto* m = static_cast<QMouseEvent*>(e);
-    if (m->button() == Qt::LeftButton && title_->rect().contains(m->position().toPoint())) {
+    if (m->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->rect().contains(m->position().toPoint())) {
       params_.onTitleTap();
       return true;
     }

@@ -20,6 +20,7 @@
 #include "cart/bill_totals.h"
 #include "cart/cart_panel_rules.h"
 #include "core/safe_value_notifier.h"
+#include "ui/app_icons.h"
 
 class QLabel;
 class QPushButton;
@@ -37,7 +38,7 @@ class CartPanel : public QWidget {
  public:
   // The texts the cashier reads; the tests compare against these names.
   static inline const QString kSelectToDeleteTitle = QStringLiteral("เลือกลบรายการ");
-  static inline const QString kTitleTapTip = QStringLiteral("ดูสรุปยอดขายวันนี้");
+  static inline const QString kTitleTapTip = QStringLiteral("แตะเพื่อดูสรุปยอดขายวันนี้");
   static inline const QString kWalkInChip = QStringLiteral("หน้าร้าน");
   // The bill's figures, and what else the column shows.
   struct Params : cart::BillTotals {
@@ -83,6 +84,8 @@ class CartPanel : public QWidget {
   int cardCount() const;
   CartLineCard* card(int index) const;
   QString titleText() const;
+  // The badge's glyph: the wallet, or the checklist while lines are chosen.
+  Glyph badgeGlyph() const { return selectionMode_ ? Glyph::Checklist : Glyph::Wallet; }
   QString chipText() const;
   bool showsEmpty() const;
   bool footerShown() const;
@@ -205,8 +208,8 @@ class CartLineCard : public QWidget {
   class PosProductImage* image_ = nullptr;
   QLabel* name_;
   QWidget* chipsBox_;
-  QHBoxLayout* chipsLayout_;
-  QList<QLabel*> chips_;
+  class FlowLayout* chipsLayout_;
+  QList<QWidget*> chips_;
   QPushButton* edit_;
   QLabel* amount_;
   QLabel* pill_;

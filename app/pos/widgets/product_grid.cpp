@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "core/start_detached.h"
-#include "core/app_config.h"
+#include "core/picture_link.h"
 #include "core/clock.h"
 #include "net/cors_helper.h"
 #include "core/value_reader.h"
@@ -62,22 +62,8 @@ QString ProductCard::resolveProductImageUrl(const QVariantMap& product) {
       break;
     }
   }
-  if (!ref.isValid() || ref.isNull()) return {};
-  const QString text = read::text(ref).trimmed();
-  if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return {};
-  QString url;
-  if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))) {
-    url = text;
-  } else if (text.contains(QLatin1Char('/'))) {
-    QString host = AppConfig::imageHostBase();
-    if (!host.endsWith(QLatin1Char('/'))) host += QLatin1Char('/');
-    url = host + text;
-  } else {
-    QString store = AppConfig::backendBase();
-    while (store.endsWith(QLatin1Char('/'))) store.chop(1);
-    url = store + QStringLiteral("/storage/v1/object/public/images/") + text;
-  }
-  return wrapWebCorsProxy(url);
+  const QString url = pictureLink(ref);
+  return url.isEmpty() ? QString() : wrapWebCorsProxy(url);
 }
 
 namespace {

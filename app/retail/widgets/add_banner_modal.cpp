@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/app_config.h"
 #include "core/start_detached.h"
 #include "retail/banner_management_screen_state.h"
 #include "retail/retail_log.h"
@@ -204,7 +203,7 @@ AddBannerModal::AddBannerModal(PromotionSession session, std::optional<QVariantM
 
 void AddBannerModal::refresh() {
   const QString url = state_.pictureName
-                          ? BannerManagementScreenState::getBannerImageUrl(*state_.pictureName, AppConfig::imageHostBase())
+                          ? BannerManagementScreenState::getBannerImageUrl(*state_.pictureName)
                           : QString();
   static_cast<PictureBox*>(box_)->show(state_.pickedPicture, url, state_.uploading);
   activeText_->setText(state_.active ? QStringLiteral("แสดงผลหน้าร้าน") : QStringLiteral("ซ่อนจากหน้าร้าน"));

@@ -63,7 +63,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
     menu->setStyleSheet(QStringLiteral("QPushButton{font-size:22px;color:%1;border:none;border-radius:10px;}"
                                        "QPushButton:hover{background:%2;}")
                             .arg(ui::css(ui::colors::kSlate900), ui::css(shell_palette::kSlate200)));
-    connect(menu, &QPushButton::clicked, this, [] { AppSidebar::open(QString()); });
+    connect(menu, &QPushButton::clicked, this, [key = drawerKeyFor(screenName)] { AppSidebar::open(key); });
     top->addWidget(menu);
   }
   auto* heading = plainLabel(title, 22, true, QColor::fromRgba(ui::colors::kSlate900), this);
@@ -112,6 +112,28 @@ QString PlaceholderScreen::titleFor(const QString& screenName) {
       {"ProfileScreen", "โปรไฟล์ของฉัน"},
   };
   return titles.value(screenName, screenName);
+}
+
+QString PlaceholderScreen::drawerKeyFor(const QString& screenName) {
+  static const QHash<QString, QString> keys{
+      {"PosScreen", "pos"},
+      {"KitchenScreen", "kitchen"},
+      {"ReceiptHistoryScreen", "receipt_history"},
+      {"DashboardScreen", "dashboard"},
+      {"InventoryScreen", "inventory"},
+      {"StockBalanceScreen", "inventory"},
+      {"StockAdjustmentScreen", "inventory"},
+      {"ReceiveStockScreen", "inventory"},
+      {"MenuManagementScreen", "menu_management"},
+      {"MasterProductScreen", "main_product"},
+      {"TableManagementScreen", "table"},
+      {"DiscountScreen", "discount"},
+      {"BannerManagementScreen", "banner"},
+      {"StoreSettingsScreen", "settings"},
+      {"ThemeSelectionScreen", "themes"},
+      {"ProfileScreen", "profile"},
+  };
+  return keys.value(screenName);
 }
 
 PlaceholderScreen* PlaceholderScreen::forScreen(const QString& screenName, const QVariantMap& params) {

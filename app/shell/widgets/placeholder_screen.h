@@ -18,6 +18,9 @@ class PlaceholderScreen : public QWidget {
   // The page for one of the known screen class names, with its Thai title.
   static PlaceholderScreen* forScreen(const QString& screenName, const QVariantMap& params = {});
   static QString titleFor(const QString& screenName);
+  // The drawer key of the screen's place in the menu, so that the drawer it
+  // opens marks that place; "" for a screen with no place there.
+  static QString drawerKeyFor(const QString& screenName);
 
  private:
   QString screen_;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -270,6 +271,111 @@ TEST(CartLineAddedTag, SitsInTheTopRightCornerAndShowsItsMarks) {
   EXPECT_EQ(whiteIn(0), 0);
   EXPECT_EQ(whiteIn(img.height() - 1), 0);
   qvtest::grab(&card, "cart_line_added_tag");
+}
+
+// A line with a size and two long toppings at the bill column's narrowest
+// width (the narrowest window that shows the column): its chips wrap onto
+// further rows, and the amount and the quantity pill stay whole inside the
+// card. A row that did not wrap pushed both past the card's right edge.
+TEST_F(PosScreenFixture, ACustomisedLineKeepsItsAmountAndQuantityInsideItsCard) {
+  open(1025, 720);
+  QTemporaryDir dir;
+  fill([&] {
+    fillMenu(state(), dir);
+    state()->catalogue.productList[3].insert("price_special", 55);  // the line offers "แก้ไข"
+    state()->bill.cartLines = {QVariantMap{
+        {"product_id", "p4"},
+        {"name", "ชาไทยเย็น"},
+        {"price", 1055.5},
+        {"qty", 1},
+        {"variant", "special"},
+        {"toppings_snapshot",
+         QVariantList{QVariantMap{{"topping_name", "ไข่มุกบราวน์ชูการ์พรีเมียม"}, {"price", 15}, {"quantity", 1}},
+                      QVariantMap{{"topping_name", "วุ้นมะพร้าวอ่อนน้ำหอม"}, {"price", 12.5}, {"quantity", 2}}}}}};
+  });
+  qv::ui::CartPanel* panel = view()->cartPanel();
+  ASSERT_TRUE(panel->isVisible());
+  qv::ui::CartLineCard* card = panel->card(0);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->chipTexts(), (QStringList{"พิเศษ", "ไข่มุกบราวน์ชูการ์พรีเมียม +฿15",
+                                             "วุ้นมะพร้าวอ่อนน้ำหอม x2 +฿25", "แก้ไข"}));
+  auto* amount = card->findChild<QLabel*>("cart_line_amount");
+  auto* pill = card->findChild<QLabel*>("cart_line_qty");
+  ASSERT_TRUE(amount && pill);
+  EXPECT_EQ(amount->text(), "฿1,095.50");
+  EXPECT_EQ(pill->text(), "x1");
+  // The card lies inside the visible part of the list, and the amount and
+  // the pill inside the card at their full width.
+  auto* lines = panel->findChild<QWidget*>("cart_lines");
+  ASSERT_NE(lines, nullptr);
+  const QRect cardInList(card->mapTo(lines, QPoint(0, 0)), card->size());
+  EXPECT_TRUE(lines->rect().contains(cardInList)) << cardInList.x() << "," << cardInList.width();
+  for (QLabel* l : {amount, pill}) {
+    SCOPED_TRACE(l->objectName().toStdString());
+    EXPECT_TRUE(card->rect().adjusted(4, 4, -4, -4).contains(l->geometry()));
+    EXPECT_GE(l->width(), l->sizeHint().width());
+  }
+  // Every chip sits in the card, left of the amount, on at least two rows.
+  QList<QWidget*> chips = card->findChildren<QWidget*>("cart_line_chip");
+  chips << card->editChip();
+  ASSERT_EQ(chips.size(), 4);
+  QSet<int> rows;
+  for (QWidget* chip : chips) {
+    const QRect r(chip->mapTo(card, QPoint(0, 0)), chip->size());
+    EXPECT_TRUE(card->rect().contains(r)) << chip->objectName().toStdString();
+    EXPECT_LE(r.right(), amount->x()) << chip->objectName().toStdString();
+    rows.insert(r.y());
+  }
+  EXPECT_GE(rows.size(), 2);
+  qvtest::grab(panel, "cart_line_wrapped_chips_1025");
+}
+
+// The header's round badge and its title are one control: both carry the
+// wallet, the tip "แตะเพื่อดูสรุปยอดขายวันนี้" and the tap that opens
+// today's summary; while lines are chosen for deletion neither does anything.
+TEST(CartPanelBadge, BadgeAndTitleOpenTodaysSummary) {
+  QWidget host;
+  auto* panel = new qv::ui::CartPanel(&host);
+  int taps = 0;
+  qv::ui::CartPanel::Params p;
+  p.cartLines = {QVariantMap{{"product_id", "p1"}, {"name", "ชาไทย"}, {"price", 45}, {"qty", 1}}};
+  p.onRemoveSelectedLines = [](QList<int>) -> QCoro::Task<> { co_return; };
+  p.onTitleTap = [&] { ++taps; };
+  panel->setParams(p);
+  host.resize(380, 640);
+  panel->resize(380, 640);
+  host.show();
+  qvtest::processEvents();
+  auto* badge = panel->findChild<QLabel*>("cart_badge");
+  auto* title = panel->findChild<QLabel*>("cart_title");
+  ASSERT_TRUE(badge && title);
+  EXPECT_EQ(panel->badgeGlyph(), qv::ui::Glyph::Wallet);
+  qvtest::grab(panel, "cart_header_wallet_badge");
+  for (QLabel* part : {badge, title}) {
+    SCOPED_TRACE(part->objectName().toStdString());
+    EXPECT_EQ(part->toolTip(), QString::fromUtf8("แตะเพื่อดูสรุปยอดขายวันนี้"));
+    const int before = taps;
+    QTest::mouseClick(part, Qt::LeftButton);
+    EXPECT_EQ(taps, before + 1);
+  }
+  panel->enterSelectionMode();
+  qvtest::processEvents();
+  EXPECT_EQ(panel->badgeGlyph(), qv::ui::Glyph::Checklist);
+  qvtest::grab(panel, "cart_header_selection_badge");
+  for (QLabel* part : {badge, title}) {
+    EXPECT_EQ(part->toolTip(), QString::fromUtf8("เลือกรายการเพื่อลบ"));
+    QTest::mouseClick(part, Qt::LeftButton);
+  }
+  EXPECT_EQ(taps, 2);
+  // Without today's summary to open, the title is plain.
+  panel->leaveSelectionMode();
+  p.onTitleTap = {};
+  panel->setParams(p);
+  for (QLabel* part : {badge, title}) {
+    EXPECT_TRUE(part->toolTip().isEmpty());
+    QTest::mouseClick(part, Qt::LeftButton);
+  }
+  EXPECT_EQ(taps, 2);
 }
 
 TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
