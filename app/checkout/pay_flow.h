@@ -88,12 +88,10 @@ class PayFlow {
   // payable: its lines changed).
   static QString billChangedText(double before, double after);
   static inline const QString kBillChanged = QStringLiteral("ยอดบิลเปลี่ยนจาก %1 เป็น %2 กรุณาตรวจสอบแล้วรับชำระอีกครั้ง");
-  static inline const QString kBillLinesChanged =
-      QStringLiteral("รายการในบิลเปลี่ยนไป กรุณาตรวจสอบแล้วรับชำระอีกครั้ง");
+  static inline const QString kBillLinesChanged = QStringLiteral("รายการในบิลเปลี่ยนไป กรุณาตรวจสอบแล้วรับชำระอีกครั้ง");
   // The table bill left the screen under the dialog and the server does
   // not call it paid (cancelled or closed on another device).
-  static inline const QString kTableBillGone =
-      QStringLiteral("บิลของโต๊ะนี้ถูกปิดจากเครื่องอื่นแล้ว ยังไม่ได้บันทึกการชำระเงิน");
+  static inline const QString kTableBillGone = QStringLiteral("บิลของโต๊ะนี้ถูกปิดจากเครื่องอื่นแล้ว ยังไม่ได้บันทึกการชำระเงิน");
 
   // The walk-in draft order id, its row written when the bill has none.
   static QCoro::Task<QString> ensureWalkInDraftOrder(std::shared_ptr<PosScreenState> state);

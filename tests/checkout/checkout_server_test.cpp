@@ -673,8 +673,8 @@ TEST_F(CheckoutOnServer, AReprintFromTheHistoryIsTheSlipOfTheSale) {
   const auto slipLines = [&marks](const QVariantMap& slip, bool reprint) {
     qv::PreviewLineOverrides overrides;
     overrides.isReprint = reprint;
-    const auto laid = qvtest::await(qv::PrinterService::buildPreviewLines(
-        slip, LocalServer::demoBrandId(), std::nullopt, 100, "58mm", overrides));
+    const auto laid = qvtest::await(
+        qv::PrinterService::buildPreviewLines(slip, LocalServer::demoBrandId(), std::nullopt, 100, "58mm", overrides));
     QStringList out;
     for (const qv::TicketLine& l : laid.lines) {
       if (l.isSeparator || l.isSpacer || l.image) continue;
