@@ -26,8 +26,16 @@ QJsonObject Api::orderRecord(QVariantMap row) {
 }
 
 QJsonObject Api::itemRecord(QVariantMap row) {
-  row.remove(QStringLiteral("data"));
-  return rowToJson(row, {QStringLiteral("toppings_snapshot"), QStringLiteral("promotion_snapshot")});
+  // The line's price before its promotion and what the promotion took off
+  // are kept as the device sent them, so that a bill read back (a table's
+  // lines, a past receipt) shows its discounts as it was sold.
+  const QJsonObject sent = parseObjectText(row.take(QStringLiteral("data")).toString());
+  QJsonObject record = rowToJson(row, {QStringLiteral("toppings_snapshot"), QStringLiteral("promotion_snapshot")});
+  for (const char* name : {"original_price", "discount"}) {
+    const QLatin1String key(name);
+    if (sent.value(key).isDouble()) record.insert(key, sent.value(key));
+  }
+  return record;
 }
 
 QJsonObject Api::orderJson(const QString& id) {

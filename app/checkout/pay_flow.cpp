@@ -56,31 +56,42 @@ struct PayAttempt {
 
 cart::BillTotals totalsOf(const PosScreenState& s) { return s.bill.billTotals(s.brandRecord, s.brandTaxId); }
 
+bool sameAmount(double a, double b) { return std::fabs(a - b) < 0.005; }
+
 void setProcessing(PosScreenState& s, bool on) {
   s.bill.isProcessingPayment = on;
   s.setState();
 }
 
-// The bill as the checkout found it when it started: it books exactly
-// this, whatever the screen shows later.
-struct CheckoutBill {
-  QString method;
-  cart::BillTotals totals;
-  int split = 1;
-  std::optional<QVariantMap> tableOrder;
-  QList<QVariantMap> cartLines;
-  QList<QVariantMap> cancelledCartLines;
-  QList<QVariantMap> tableList;
-};
+// What identifies the bill's live lines and their amounts, in a stable
+// order: a refresh may hand the same lines back in new maps.
+QStringList liveLineKeys(const PayFlow::BillSnapshot& b) {
+  QStringList keys;
+  const auto add = [&keys](const QVariantMap& line, std::initializer_list<const char*> idKeys) {
+    QString id;
+    for (const char* k : idKeys)
+      if (id.isEmpty()) id = read::trimmed(line.value(QLatin1String(k)));
+    QVariant q = line.value("quantity");
+    if (read::absent(q)) q = line.value("qty");
+    keys << id + QLatin1Char('x') + QString::number(read::numberOr(q, 1.0)) + QLatin1Char('@') +
+                QString::number(read::numberOr(line.value("price"), 0.0), 'f', 2);
+  };
+  if (b.tableOrder) {
+    for (const QVariant& v : b.tableOrder->value("order_items").toList()) {
+      const QVariantMap item = v.toMap();
+      if (read::text(item.value("status")).toLower() == QLatin1String("cancelled")) continue;
+      add(item, {"id", "order_item_id"});
+    }
+  } else {
+    for (const QVariantMap& line : b.cartLines) add(line, {"order_item_id", "id"});
+  }
+  keys.sort();
+  return keys;
+}
 
-CheckoutBill takeCheckoutBill(const PosScreenState& s) {
-  return {s.bill.selectedPaymentMethod,
-          totalsOf(s),
-          qMax(1, s.bill.splitPeopleCount),
-          s.bill.selectedTableOrder,
-          s.bill.cartLines,
-          s.bill.cancelledCartLines,
-          s.tables.tableList};
+QString tableKeyOf(const QVariantMap& order) {
+  const QString id = read::trimmed(order.value("table_id"));
+  return id.isEmpty() ? read::trimmed(order.value("table_label")) : id;
 }
 
 // A running checkout: the screen's processing flag and its hold, both let
@@ -143,12 +154,19 @@ QCoro::Task<> printFromReceiptDialog(std::weak_ptr<PosScreenState> weak, Receipt
   co_await std::move(job);
 }
 
+// The bill total and people of the snapshot the PromptPay dialog shows
+// (a split bill only).
+struct SplitOfBill {
+  double payable = 0;
+  int people = 1;
+};
+
 QCoro::Task<> printPaymentRequestSlip(std::weak_ptr<PosScreenState> weak, ReceiptSlip slip, QString promptPayId,
-                                      double perPerson, bool withItems) {
+                                      double perPerson, bool withItems, SplitOfBill split) {
   auto s = weak.lock();
   if (!s) co_return;
-  const int n = s->bill.splitPeopleCount;
-  const std::optional<double> total = n >= 2 ? std::optional<double>(totalsOf(*s).payableAmount) : std::nullopt;
+  const int n = split.people;
+  const std::optional<double> total = n >= 2 ? std::optional<double>(split.payable) : std::nullopt;
   const std::optional<int> people = n >= 2 ? std::optional<int>(n) : std::nullopt;
   auto job = PayFlow::seams().printPaymentRequest(s, slip, total, promptPayId, people, perPerson, withItems);
   const bool ok = co_await std::move(job);
@@ -159,28 +177,27 @@ QCoro::Task<> printPaymentRequestSlip(std::weak_ptr<PosScreenState> weak, Receip
 // A payment-request slip made from the base and shown as a preview over the
 // PromptPay dialog, with printing from there.
 QCoro::Task<> previewPaymentRequest(std::weak_ptr<PosScreenState> weak, QVariantMap base, QString promptPayId,
-                                    double perPerson, bool withItems) {
+                                    double perPerson, bool withItems, SplitOfBill split) {
   auto s = weak.lock();
   if (!s || !s->mounted()) co_return;
   auto slip = std::make_shared<QVariantMap>(base);
   if (!withItems) slip->insert("items", QVariantList());
-  const int people = s->bill.splitPeopleCount;
   slip->insert("receipt_type", QStringLiteral("payment_request"));
   slip->insert("payment_method", QStringLiteral("PROMPTPAY"));
   slip->insert("promptpay_id", promptPayId);
   slip->insert("promptpay_qr_data", PromptPayPayload::generatePromptPayQrData(promptPayId, perPerson));
   slip->insert("payable_amount", perPerson);
   slip->insert("total_amount", perPerson);
-  if (people > 1) {
-    slip->insert("split_people", people);
-    slip->insert("bill_total_amount", totalsOf(*s).payableAmount);
+  if (split.people > 1) {
+    slip->insert("split_people", split.people);
+    slip->insert("bill_total_amount", split.payable);
     slip->insert("split_amount_per_person", perPerson);
   }
   ReceiptRequest preview;
   preview.slip = slip;
   preview.onClose = [] {};
-  preview.onPrint = [weak, slip, promptPayId, perPerson, withItems] {
-    return printPaymentRequestSlip(weak, slip, promptPayId, perPerson, withItems);
+  preview.onPrint = [weak, slip, promptPayId, perPerson, withItems, split] {
+    return printPaymentRequestSlip(weak, slip, promptPayId, perPerson, withItems, split);
   };
   preview.onHookFailed = [weak](const QString& error) {
     if (auto st = weak.lock(); st && st->mounted())
@@ -216,6 +233,33 @@ double PayFlow::amountPerPerson(double payable, int split) {
 
 // ------------------------------------------------------------------ pay button
 
+PayFlow::BillSnapshot PayFlow::snapshotOf(const PosScreenState& s) {
+  return {s.bill.selectedPaymentMethod,
+          totalsOf(s),
+          qMax(1, s.bill.splitPeopleCount),
+          s.bill.selectedTableOrder,
+          s.bill.cartLines,
+          s.bill.cancelledCartLines,
+          s.tables.tableList};
+}
+
+PayFlow::BillChange PayFlow::changeSince(const BillSnapshot& shown, const PosScreenState& s) {
+  const std::optional<QVariantMap>& table = s.bill.selectedTableOrder;
+  if (shown.tableOrder && !table) return BillChange::TableGone;
+  if (shown.tableOrder.has_value() != table.has_value()) return BillChange::Changed;
+  const BillSnapshot now = snapshotOf(s);
+  if (shown.tableOrder && tableKeyOf(*shown.tableOrder) != tableKeyOf(*table)) return BillChange::Changed;
+  if (!sameAmount(shown.totals.payableAmount, now.totals.payableAmount) || shown.split != now.split ||
+      liveLineKeys(shown) != liveLineKeys(now))
+    return BillChange::Changed;
+  return BillChange::None;
+}
+
+QString PayFlow::billChangedText(double before, double after) {
+  if (sameAmount(before, after)) return kBillLinesChanged;
+  return kBillChanged.arg(CurrencyHelper::format(before), CurrencyHelper::format(after));
+}
+
 QCoro::Task<> PayFlow::onMainPaymentClick(std::shared_ptr<PosScreenState> state) {
   if (!state || !state->mounted()) co_return;
   const double payable = totalsOf(*state).payableAmount;
@@ -230,12 +274,46 @@ QCoro::Task<> PayFlow::onMainPaymentClick(std::shared_ptr<PosScreenState> state)
       co_return;
     }
   }
-  if (isPromptPay(state->bill.selectedPaymentMethod)) {
-    auto route = payByPromptPay(state);
-    co_await std::move(route);
-  } else {
-    auto route = payByCash(state);
-    co_await std::move(route);
+  // Read while the cashier takes the payment, not after the confirm.
+  auto cashier = StorageService::getUserId();
+  // The refresh keeps running under the dialog: what the cashier confirmed
+  // is booked only when the bill on screen is still that bill; otherwise
+  // the cashier is told and asked again on the bill as it now stands.
+  for (;;) {
+    const BillSnapshot shown = snapshotOf(*state);
+    if (!(shown.totals.payableAmount > 0)) co_return;
+    std::optional<double> received;
+    if (isPromptPay(shown.method)) {
+      auto route = askPromptPay(state, shown);
+      // The whole bill is paid; the split only shaped the QR of each person.
+      const bool confirmed = co_await std::move(route);
+      if (confirmed) received = shown.totals.payableAmount;
+    } else {
+      auto route = askCash(state, shown);
+      received = co_await std::move(route);
+    }
+    if (!received || !state->mounted()) co_return;
+    const BillChange change = changeSince(shown, *state);
+    if (change == BillChange::None) {
+      auto checkout = processPaymentBy(state, *received, std::move(cashier), shown);
+      co_await std::move(checkout);
+      co_return;
+    }
+    if (change == BillChange::TableGone) {
+      qCInfo(lcCheckout).noquote() << "[CHECKOUT] the table bill left the screen under the pay dialog, nothing booked";
+      auto check = state->checkIfOrderAlreadyPaid(*shown.tableOrder);
+      const bool paid = co_await std::move(check);
+      if (!state->mounted()) co_return;
+      if (paid)
+        dropPaidElsewhere(*state);
+      else
+        state->showPosToast(kTableBillGone, false);
+      co_return;
+    }
+    const double now = totalsOf(*state).payableAmount;
+    qCInfo(lcCheckout).noquote() << "[CHECKOUT] the bill changed under the pay dialog:" << shown.totals.payableAmount
+                                 << "->" << now << "; asked again";
+    state->showPosToast(billChangedText(shown.totals.payableAmount, now), false);
   }
 }
 
@@ -246,30 +324,25 @@ void PayFlow::dropPaidElsewhere(PosScreenState& state) {
   startDetached(state.fetchPosData());
 }
 
-QCoro::Task<> PayFlow::payByCash(std::shared_ptr<PosScreenState> state) {
+QCoro::Task<std::optional<double>> PayFlow::askCash(std::shared_ptr<PosScreenState> state, BillSnapshot bill) {
   const auto& open = seams().dialogs.cash;
-  if (!open) co_return;
-  const double payable = totalsOf(*state).payableAmount;
-  // Read while the cashier counts the cash, not after "ยืนยัน".
-  auto cashier = StorageService::getUserId();
-  auto dialog = open(state->screen(), state->bill.splitPeopleCount, payable);
-  const std::optional<double> received = co_await std::move(dialog);
-  if (!received || !state->mounted()) co_return;
-  auto checkout = processPaymentBy(state, *received, std::move(cashier));
-  co_await std::move(checkout);
+  if (!open) co_return std::nullopt;
+  auto dialog = open(state->screen(), bill.split, bill.totals.payableAmount);
+  co_return co_await std::move(dialog);
 }
 
-QVariantMap PayFlow::paymentRequestSlip(const PosScreenState& s, double perPerson, const QString& paperSize) {
-  const cart::BillTotals t = totalsOf(s);
-  const int split = s.bill.splitPeopleCount;
+QVariantMap PayFlow::paymentRequestSlip(const PosScreenState& s, const BillSnapshot& bill, double perPerson,
+                                        const QString& paperSize) {
+  const cart::BillTotals& t = bill.totals;
+  const int split = bill.split;
   const QString name = read::text(s.brandRecord.value("name"));
-  const bool table = s.bill.selectedTableOrder.has_value();
-  const QVariantMap order = s.bill.selectedTableOrder.value_or(QVariantMap());
+  const bool table = bill.tableOrder.has_value();
+  const QVariantMap order = bill.tableOrder.value_or(QVariantMap());
   QVariantList items;
   if (table) {
     items = order.value("order_items").toList();
   } else {
-    for (const QVariantMap& line : s.bill.cartLines) items << line;
+    for (const QVariantMap& line : bill.cartLines) items << line;
   }
   const QVariant label = order.value("table_label");
   const QString vatMode = t.vatRate > 0 ? t.vatMode : QStringLiteral("none");
@@ -304,14 +377,14 @@ QVariantMap PayFlow::paymentRequestSlip(const PosScreenState& s, double perPerso
   return slip;
 }
 
-QCoro::Task<> PayFlow::payByPromptPay(std::shared_ptr<PosScreenState> state) {
+QCoro::Task<bool> PayFlow::askPromptPay(std::shared_ptr<PosScreenState> state, BillSnapshot bill) {
   const QString number = promptPayNumberOf(state->brandRecord);
   if (number.trimmed().isEmpty() || number == QStringLiteral("ยังไม่ได้ตั้งค่า")) {
     state->showPosToast(kPromptPayUnset, false);
-    co_return;
+    co_return false;
   }
-  const int split = state->bill.splitPeopleCount;
-  const double perPerson = amountPerPerson(totalsOf(*state).payableAmount, split);
+  const SplitOfBill split{bill.totals.payableAmount, bill.split};
+  const double perPerson = amountPerPerson(bill.totals.payableAmount, bill.split);
   QString paper = QStringLiteral("58mm");
   try {
     auto resolving = seams().paperSize(state->brandId());
@@ -319,37 +392,33 @@ QCoro::Task<> PayFlow::payByPromptPay(std::shared_ptr<PosScreenState> state) {
   } catch (const std::exception& e) {
     qCWarning(lcCheckout).noquote() << "[CHECKOUT] paper size unreadable, 58mm taken:" << exceptionText(e);
   }
-  if (!state->mounted()) co_return;
-  const QVariantMap base = paymentRequestSlip(*state, perPerson, paper);
+  if (!state->mounted()) co_return false;
+  const QVariantMap base = paymentRequestSlip(*state, bill, perPerson, paper);
   const QString promptPayId = PromptPayPayload::digitsOnly(number);
 
   PromptPayRequest request;
   request.formatter = [](double amount) { return CurrencyHelper::format(amount); };
   request.promptPayNumber = number;
   request.amount = perPerson;
-  request.people = split;
+  request.people = bill.split;
   std::weak_ptr<PosScreenState> weak = state;
-  // Told as the dialog closes; the checkout runs below, inside this pay
+  // Told as the dialog closes; the checkout runs after it, inside this pay
   // attempt, so no second press gets in while it asks and books.
   auto confirmed = std::make_shared<bool>(false);
   request.confirm = [confirmed] { *confirmed = true; };
   if (seams().printPaymentRequest) {
-    request.printQrOnly = [weak, base, promptPayId, perPerson] {
-      return previewPaymentRequest(weak, base, promptPayId, perPerson, false);
+    request.printQrOnly = [weak, base, promptPayId, perPerson, split] {
+      return previewPaymentRequest(weak, base, promptPayId, perPerson, false, split);
     };
-    request.printWithItems = [weak, base, promptPayId, perPerson] {
-      return previewPaymentRequest(weak, base, promptPayId, perPerson, true);
+    request.printWithItems = [weak, base, promptPayId, perPerson, split] {
+      return previewPaymentRequest(weak, base, promptPayId, perPerson, true, split);
     };
   }
   const auto& open = seams().dialogs.promptPay;
-  if (!open) co_return;
-  auto cashier = StorageService::getUserId();
+  if (!open) co_return false;
   auto dialog = open(state->screen(), request);
   co_await std::move(dialog);
-  if (!*confirmed || !state->mounted()) co_return;
-  // The whole bill is paid; the split only shaped the QR of each person.
-  auto checkout = processPaymentBy(state, totalsOf(*state).payableAmount, std::move(cashier));
-  co_await std::move(checkout);
+  co_return *confirmed;
 }
 
 // ------------------------------------------------------------------ checkout
@@ -392,15 +461,16 @@ QCoro::Task<bool> PayFlow::shouldAutoPrint(QString brandId) {
 }
 
 QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, double amountReceived) {
-  auto checkout = processPaymentBy(state, amountReceived, StorageService::getUserId());
+  if (!state) co_return;
+  auto checkout = processPaymentBy(state, amountReceived, StorageService::getUserId(), snapshotOf(*state));
   co_await std::move(checkout);
 }
 
 QCoro::Task<> PayFlow::processPaymentBy(std::shared_ptr<PosScreenState> state, double amountReceived,
-                                                    QCoro::Task<std::optional<QString>> cashierLookup) {
+                                        QCoro::Task<std::optional<QString>> cashierLookup, BillSnapshot bill) {
   if (!state || state->bill.isProcessingPayment) co_return;
-  // Taken before anything is awaited; every record below comes from it.
-  const CheckoutBill bill = takeCheckoutBill(*state);
+  // Every record below comes from the snapshot, whatever the screen shows
+  // while the checkout waits.
   const QString method = bill.method;
   const cart::BillTotals totals = bill.totals;
   if (!(totals.payableAmount > 0)) {

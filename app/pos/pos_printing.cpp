@@ -1,9 +1,13 @@
 #include "pos/pos_printing.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "core/value_reader.h"
 #include "pos/pos_log.h"
 #include "pos/pos_screen.h"
 #include "printing/print_loading_overlay.h"
+#include "printing/print_sync.h"
 #include "printing/printer_service.h"
 #include "printing/widgets/printer_failure_dialog.h"
 #include "core/start_detached.h"
@@ -27,6 +31,14 @@ QCoro::Task<bool> printPaymentRequest(QVariantMap record, QString brandId, std::
 
 PosPrinting::PosPrinting(PosScreenState* state) : QObject(state), state_(state) {}
 
+PosPrinting::~PosPrinting() {
+  // Waiting prints resume once this object is gone and end without printing.
+  if (waiting_.isEmpty()) return;
+  QTimer::singleShot(0, QCoreApplication::instance(), [waiting = waiting_] {
+    for (const auto& turn : waiting) turn->complete();
+  });
+}
+
 PosPrinting& PosPrinting::of(PosScreenState& state) {
   if (auto* found = state.findChild<PosPrinting*>(QString(), Qt::FindDirectChildrenOnly)) return *found;
   return *new PosPrinting(&state);
@@ -42,9 +54,10 @@ QCoro::Task<bool> PosPrinting::printReceiptFromPos(QVariantMap record, bool show
   const bool isKitchen = read::isTrue(record.value(QStringLiteral("is_kitchen_ticket"))) ||
                          read::isTrue(record.value(QStringLiteral("isKitchenTicket")));
   const QString brandId = state_ ? state_->brandId() : QString();
-  const QString failed = isKitchen ? kKitchenTicketFailed : QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ");
-  auto running = runPosPrint([record, brandId] { return printSlip(record, brandId); }, isKitchen, showSuccess, failed,
-                             showSuccess);
+  const QString printed = !showSuccess ? QString() : isKitchen ? kKitchenTicketPrinted : kReceiptPrinted;
+  auto running = runPosPrint([record, brandId] { return printSlip(record, brandId); }, printed,
+                             isKitchen ? kKitchenTicketFailed : kReceiptFailed,
+                             showSuccess ? WhenBusy::TellAndRefuse : WhenBusy::Wait);
   co_return co_await std::move(running);
 }
 
@@ -53,20 +66,40 @@ QCoro::Task<bool> PosPrinting::printPaymentRequestFromPos(QVariantMap record, st
                                                           bool withItems) {
   const QString brandId = state_ ? state_->brandId() : QString();
   auto running =
-      runPosPrint([=] { return printPaymentRequest(record, brandId, billTotal, promptPayId, people, amount); }, false,
-                  false, withItems ? kPaymentRequestFailed : kQrFailed, true);
+      runPosPrint([=] { return printPaymentRequest(record, brandId, billTotal, promptPayId, people, amount); }, {},
+                  withItems ? kPaymentRequestFailed : kQrFailed, WhenBusy::TellAndRefuse);
   co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> PosPrinting::runPosPrint(Job job, bool isKitchen, bool showSuccess, QString failureText,
-                                           bool tellBusy) {
+void PosPrinting::passTurn() {
+  if (waiting_.isEmpty()) {
+    printInProgress_ = false;
+    return;
+  }
+  // The screen stays busy: the turn goes straight to the next print.
+  waiting_.takeFirst()->complete();
+}
+
+QCoro::Task<bool> PosPrinting::runPosPrint(Job job, QString successText, QString failureText, WhenBusy whenBusy) {
   QPointer<PosPrinting> self(this);
   if (!state_ || !state_->mounted()) co_return false;
-  if (printInProgress_) {
-    if (tellBusy) state_->showPosToast(kBusy, false, {}, {}, QStringLiteral("hourglass"));
+  if (!printInProgress_) {
+    printInProgress_ = true;
+  } else if (whenBusy == WhenBusy::Wait) {
+    auto turn = std::make_shared<Completion>();
+    waiting_.append(turn);
+    qCInfo(lcPos).noquote() << "[POS] a print is running; this slip prints after it";
+    auto waiting = waitFor(turn);
+    co_await std::move(waiting);
+    if (!self) co_return false;
+    if (!state_ || !state_->mounted()) {
+      passTurn();
+      co_return false;
+    }
+  } else {
+    if (whenBusy == WhenBusy::TellAndRefuse) state_->showPosToast(kBusy, false, {}, {}, QStringLiteral("hourglass"));
     co_return false;
   }
-  printInProgress_ = true;
   const QString brandId = state_->brandId();
 
   PrintAttempt attempt;
@@ -82,24 +115,16 @@ QCoro::Task<bool> PosPrinting::runPosPrint(Job job, bool isKitchen, bool showSuc
   }
   if (!self) co_return attempt.success;
   if (attempt.isCompleted) {
-    printInProgress_ = false;
+    passTurn();
   } else {
-    // Further prints stay refused until the job that outlasted the watch ends.
-    connect(attempt.printResult.get(), &Completion::completed, this, [this] { printInProgress_ = false; });
+    // Further prints wait or are refused until the job that outlasted the
+    // watch ends.
+    connect(attempt.printResult.get(), &Completion::completed, this, [this] { passTurn(); });
   }
   if (!state_ || !state_->mounted()) co_return attempt.success;
 
   if (attempt.success) {
-    if (showSuccess) {
-      QString message = QStringLiteral("พิมพ์ใบครัวสำเร็จ");
-      if (!isKitchen) {
-        auto asking = PrinterService::hasDualPrinters(brandId);
-        const bool dual = co_await asking;
-        if (!self || !state_ || !state_->mounted()) co_return true;
-        message = dual ? QStringLiteral("พิมพ์ใบเสร็จและส่งใบครัวสำเร็จ") : kReceiptPrinted;
-      }
-      state_->showPosToast(message, true);
-    }
+    if (!successText.isEmpty()) state_->showPosToast(successText, true);
     co_return true;
   }
   state_->showPosToast(failureText, false);

@@ -113,6 +113,7 @@ class PrinterService {
   static inline const QString kReprintSlipTitle = QStringLiteral("*** ใบเสร็จรับเงิน (ย้อนหลัง) ***");
   static inline const QString kPaymentRequestSlipTitle = QStringLiteral("*** ใบแจ้งยอดชำระเงิน (PromptPay) ***");
   static inline const QString kLineDiscountLabel = QStringLiteral("(ส่วนลด)");
+  static inline const QString kSubtotalLabel = QStringLiteral("ยอดรวม (Subtotal)");
   static int normalizeFontScale(int percent);
   // The paper of the printer that takes a receipt or a kitchen ticket.
   static QCoro::Task<QString> resolveEffectivePaperSize(QString brandId, bool isKitchen);

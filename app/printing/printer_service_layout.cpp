@@ -395,7 +395,7 @@ QCoro::Task<ReceiptPreviewLinesResult> PrinterService::buildPreviewLines(QVarian
     } else {
       lines << TicketLine::separator();
       if (!slipItems.isEmpty()) {
-        lines << TicketLine::columns(QStringLiteral("ยอดรวม (Subtotal)"), formatMoney(t.subtotal), sz(14));
+        lines << TicketLine::columns(PrinterService::kSubtotalLabel, formatMoney(t.subtotal), sz(14));
         if (t.discount > 0.001)
           lines << TicketLine::columns(QStringLiteral("ส่วนลดรวม (Discount)"), formatMoney(-t.discount), sz(14));
         if (t.vatRate > 0.001) {

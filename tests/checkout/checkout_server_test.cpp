@@ -5,11 +5,14 @@
 // one payment and a cleared bill; a table bill paid on another device books
 // nothing; one bill is paid once however often pay is pressed, a payment of
 // nothing is refused, the checkout books the bill as it found it and holds
-// the screen meanwhile; and the PromptPay road (split, QR-only slip, unset
-// number).
+// the screen meanwhile; the PromptPay road (split, QR-only slip, unset
+// number); through the real cash and PromptPay dialogs, a table bill that
+// changes or is paid elsewhere while its dialog is open; and the sale's
+// receipt reprinted from the history as the slip it was.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -20,8 +23,11 @@
 #include "cart/walk_in_draft_store.h"
 #include "checkout/pay_flow.h"
 #include "checkout/receipt_preview.h"
+#include "checkout/widgets/cash_modal.h"
 #include "checkout/widgets/completed_receipt_modal.h"
 #include "checkout/widgets/payment_saving_modal.h"
+#include "checkout/widgets/prompt_pay_modal.h"
+#include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
@@ -31,7 +37,9 @@
 #include "pos/widgets/pos_top_notification.h"
 #include "pos/widgets/product_grid.h"
 #include "printing/print_sync.h"
+#include "printing/printer_service.h"
 #include "printing/promptpay_payload.h"
+#include "receipts/receipt_history_state.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/local_server_test.h"
@@ -623,6 +631,71 @@ TEST_F(CheckoutOnServer, APromptPayBillSplitThreeWaysWithItsSlips) {
   EXPECT_EQ(state->bill.splitPeopleCount, 1);
 }
 
+// A line sold with a promotion's discount, its receipt, then the same bill
+// as the receipt history reads it back from GET "/receipts" and reprints
+// it: line for line the same slip but for the reprint mark.
+TEST_F(CheckoutOnServer, AReprintFromTheHistoryIsTheSlipOfTheSale) {
+  ASSERT_TRUE(advanceUntil([&] { return !state->screen()->view()->productGrid()->builtCards().isEmpty(); }));
+  // The demo store takes 5 baht off an americano (50) in its normal size.
+  const QList<qv::ui::ProductCard*> cards = state->screen()->view()->productGrid()->builtCards();
+  int americano = -1;
+  for (int i = 0; i < cards.size(); ++i)
+    if (cards[i]->product().value("name").toString() == "อเมริกาโน่") americano = i;
+  ASSERT_GE(americano, 0);
+  tapTileThroughTheWindow(americano);
+  ASSERT_EQ(state->bill.cartLines.size(), 1);
+  const QVariantMap line = state->bill.cartLines.first();
+  ASSERT_DOUBLE_EQ(line.value("discount").toDouble(), 5) << QJsonDocument::fromVariant(line).toJson().toStdString();
+  const QString draft = *state->bill.walkInDraftOrderId;
+  // The cashier as the start-up names the signed-in owner from the profile.
+  state->cashierDisplayName =
+      server->scalar("SELECT full_name FROM users WHERE email = ?", {LocalServer::ownerEmail()}).toString();
+  pay();
+  ASSERT_EQ(receipts.size(), 1);
+  const QVariantMap sale = *receipts.first();
+  ASSERT_EQ(run(), QString());
+
+  const QDateTime soldAt = QDateTime::fromString(sale.value("created_at").toString(), Qt::ISODateWithMs);
+  ASSERT_TRUE(soldAt.isValid());
+  qv::receipts::ReceiptHistoryState history(
+      {std::nullopt, QString("custom"),
+       qv::receipts::HistoryDateRange{soldAt.toLocalTime().addSecs(-3600), soldAt.toLocalTime().addSecs(3600)}});
+  qvtest::await(history.loadSessionAndFetch(false), 60000);
+  ASSERT_TRUE(history.errorMessage.isEmpty()) << history.errorMessage.toStdString();
+  std::optional<QVariantMap> row;
+  for (const QVariantMap& r : history.receipts)
+    if (r.value("order_id").toString() == draft) row = r;
+  ASSERT_TRUE(row.has_value());
+  const QVariantMap record = history.recordOf(*row);
+
+  // The slip's text lines; the reprint mark (" (ย้อนหลัง)" in the title) counted and left out.
+  int marks = 0;
+  const auto slipLines = [&marks](const QVariantMap& slip, bool reprint) {
+    qv::PreviewLineOverrides overrides;
+    overrides.isReprint = reprint;
+    const auto laid = qvtest::await(
+        qv::PrinterService::buildPreviewLines(slip, LocalServer::demoBrandId(), std::nullopt, 100, "58mm", overrides));
+    QStringList out;
+    for (const qv::TicketLine& l : laid.lines) {
+      if (l.isSeparator || l.isSpacer || l.image) continue;
+      QString text = l.text ? *l.text : l.left.value_or(QString()) + " | " + l.right.value_or(QString());
+      if (text.contains(" (ย้อนหลัง)")) ++marks;
+      out << text.remove(" (ย้อนหลัง)");
+    }
+    return out;
+  };
+  const QStringList sold = slipLines(sale, false);
+  ASSERT_EQ(marks, 0);
+  EXPECT_TRUE(sold.contains(qv::PrinterService::kLineDiscountLabel + " | " + qv::PrinterService::formatMoney(-5)))
+      << sold.join('\n').toStdString();
+  EXPECT_TRUE(sold.contains(qv::PrinterService::kSubtotalLabel + " | " + qv::PrinterService::formatMoney(50)))
+      << sold.join('\n').toStdString();
+  const QStringList reprinted = slipLines(record, true);
+  EXPECT_EQ(marks, 1);
+  EXPECT_EQ(reprinted.join('\n').toStdString(), sold.join('\n').toStdString());
+  closeReceipt();
+}
+
 TEST_F(CheckoutOnServer, PromptPayWithoutANumberSaysSoAndOpensNothing) {
   addLine(0);
   state->bill.selectedPaymentMethod = QStringLiteral("promptpay");
@@ -638,6 +711,168 @@ TEST_F(CheckoutOnServer, PromptPayWithoutANumberSaysSoAndOpensNothing) {
   EXPECT_TRUE(promptPays.isEmpty());
   EXPECT_EQ(payments(), 0);
   EXPECT_EQ(state->bill.cartLines.size(), 1);
+}
+
+// The pay dialogs as the cashier sees them, while the screen's 5-second
+// refresh goes on under them.
+class PayDialogsOnServer : public CheckoutOnServer {
+ protected:
+  void SetUp() override {
+    CheckoutOnServer::SetUp();
+    auto& s = PayFlow::seams();
+    s.dialogs.cash = [](QWidget* context, int people, double payable) {
+      return qv::CashModal::show(context, people, payable);
+    };
+    s.dialogs.promptPay = [](QWidget* context, qv::PromptPayRequest r) {
+      return qv::PromptPayModal::show(context, std::move(r));
+    };
+    state->setState([&] { state->brandRecord.insert("promptpay_number", "0812345678"); });
+  }
+  template <typename T>
+  T* open() {
+    qvtest::processEvents();
+    for (T* w : f->window.findChildren<T*>())
+      if (w->isVisibleTo(&f->window)) return w;
+    return nullptr;
+  }
+  void click(QWidget* dialog, const QString& name) {
+    ASSERT_NE(dialog, nullptr) << name.toStdString();
+    auto* b = dialog->findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+    qvtest::processEvents();
+  }
+  static int liveItems(const std::optional<QVariantMap>& order) {
+    int n = 0;
+    if (order)
+      for (const QVariant& v : order->value("order_items").toList())
+        if (v.toMap().value("status").toString().toLower() != "cancelled") ++n;
+    return n;
+  }
+  // The payment booked for any of these orders, once there is one.
+  std::optional<QVariantMap> paymentOf(const QStringList& orders) {
+    for (const QString& id : orders) {
+      const qv::db::Rows rows = localRows("SELECT * FROM pai_orders WHERE order_id = ?", {id});
+      if (!rows.isEmpty()) return rows.first();
+    }
+    return std::nullopt;
+  }
+};
+
+// A customer orders more for the table while its PromptPay QR or cash
+// keypad is open: the confirm books nothing, the cashier is told the new
+// amount, and the dialog opens again on it; what is booked then is what that
+// dialog asked for, the change included.
+TEST_F(PayDialogsOnServer, ATableBillThatGrowsUnderTheDialogIsAskedForAgainBeforeItIsBooked) {
+  qv::PaymentRepository::setSyncHandOff([] {});
+  struct Case {
+    const char* method;
+    const char* table;
+  };
+  for (const Case c : {Case{.method = "promptpay", .table = "A3"}, Case{.method = "cash", .table = "A4"}}) {
+    SCOPED_TRACE(c.method);
+    const bool promptPay = QString(c.method) == "promptpay";
+    const QString first = customerOrderOn(c.table);
+    const std::optional<QVariantMap> bill = tableBill(c.table);
+    ASSERT_TRUE(bill.has_value());
+    state->setState([&] {
+      state->bill.selectedTableOrder = bill;
+      state->bill.selectedPaymentMethod = QString::fromLatin1(c.method);
+    });
+    const double before = payable();
+    auto press = PayFlow::onMainPaymentClick(state);
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+      dialog = promptPay ? static_cast<QWidget*>(open<qv::PromptPayModal>()) : open<qv::CashModal>();
+      return dialog != nullptr;
+    }));
+    if (promptPay) {
+      EXPECT_EQ(static_cast<qv::PromptPayModal*>(dialog)->payload(),
+                qv::PromptPayPayload::generatePromptPayQrData("0812345678", before));
+    } else {
+      EXPECT_DOUBLE_EQ(static_cast<qv::CashModal*>(dialog)->keypad().payable, before);
+      click(dialog, "cash-quick-1000");
+    }
+    // The customer's second order arrives, and the refresh brings it to the open bill.
+    const QString second = customerOrderOn(c.table);
+    ASSERT_TRUE(advanceUntil([&] { return liveItems(state->bill.selectedTableOrder) == 2; }, 30'000));
+    const double after = payable();
+    ASSERT_GT(after, before);
+    click(dialog, promptPay ? "promptpay-confirm" : "cash-confirm");
+
+    QWidget* again = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+      again = promptPay ? static_cast<QWidget*>(open<qv::PromptPayModal>()) : open<qv::CashModal>();
+      return again != nullptr;
+    }));
+    EXPECT_EQ(toast(), PayFlow::billChangedText(before, after));
+    EXPECT_FALSE(paymentOf({first, second}).has_value());
+    EXPECT_TRUE(receipts.isEmpty());
+    QString changeShown;
+    if (promptPay) {
+      EXPECT_EQ(static_cast<qv::PromptPayModal*>(again)->payload(),
+                qv::PromptPayPayload::generatePromptPayQrData("0812345678", after));
+    } else {
+      EXPECT_DOUBLE_EQ(static_cast<qv::CashModal*>(again)->keypad().payable, after);
+      click(again, "cash-quick-1000");
+      auto* change = again->findChild<QLabel*>("cash-change");
+      ASSERT_NE(change, nullptr);
+      changeShown = change->text();
+    }
+    click(again, promptPay ? "promptpay-confirm" : "cash-confirm");
+    ASSERT_TRUE(advanceUntil([&] { return !receipts.isEmpty(); }));
+    qvtest::await(std::move(press), 30000);
+
+    const std::optional<QVariantMap> paid = paymentOf({first, second});
+    ASSERT_TRUE(paid.has_value());
+    EXPECT_DOUBLE_EQ(paid->value("total_amount").toDouble(), after);
+    EXPECT_DOUBLE_EQ(receipts.last()->value("total_amount").toDouble(), after);
+    if (promptPay) {
+      EXPECT_DOUBLE_EQ(paid->value("received_amount").toDouble(), after);
+    } else {
+      EXPECT_DOUBLE_EQ(paid->value("received_amount").toDouble(), 1000);
+      EXPECT_DOUBLE_EQ(paid->value("change_amount").toDouble(), 1000 - after);
+      EXPECT_EQ(changeShown, CurrencyHelper::format(1000 - after));
+    }
+    EXPECT_EQ(payments(), promptPay ? 1 : 2);
+    closeReceipt();
+    receipts.clear();
+  }
+}
+
+// The table is paid on another device while its QR is open, and the refresh
+// takes the bill off the screen: the confirm books nothing (neither the
+// table nor the walk-in lines kept under it) and says why.
+TEST_F(PayDialogsOnServer, ATableBillPaidElsewhereUnderTheDialogIsNotBookedOnConfirm) {
+  qv::PaymentRepository::setSyncHandOff([] {});
+  const QString order = customerOrderOn("A5");
+  const std::optional<QVariantMap> bill = tableBill("A5");
+  ASSERT_TRUE(bill.has_value());
+  addLine(0);
+  const int walkIn = int(state->bill.cartLines.size());
+  state->setState([&] {
+    state->bill.selectedTableOrder = bill;
+    state->bill.selectedPaymentMethod = QStringLiteral("promptpay");
+  });
+  auto press = PayFlow::onMainPaymentClick(state);
+  qv::PromptPayModal* dialog = nullptr;
+  ASSERT_TRUE(advanceUntil([&] { return (dialog = open<qv::PromptPayModal>()) != nullptr; }));
+  const QString other = server->login(server->ownerEmail(), server->passwords().owner);
+  const auto paidThere = server->post(
+      "/api/pos/checkout",
+      QJsonObject{
+          {"order_id", order}, {"order_ids", QJsonArray{order}}, {"table_id", bill->value("table_id").toString()}},
+      other, LocalServer::demoBrandId());
+  ASSERT_EQ(paidThere.status, 200) << paidThere.body.toStdString();
+  ASSERT_TRUE(advanceUntil([&] { return !state->bill.selectedTableOrder.has_value(); }, 30'000));
+  click(dialog, "promptpay-confirm");
+  ASSERT_TRUE(advanceUntil([&] { return toast() == PayFlow::kPaidElsewhere; }));
+  qvtest::await(std::move(press), 30000);
+  EXPECT_EQ(open<qv::PromptPayModal>(), nullptr);
+  EXPECT_TRUE(receipts.isEmpty());
+  EXPECT_EQ(payments(), 0);
+  EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
+  EXPECT_EQ(state->bill.cartLines.size(), walkIn);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The receipt history screen on the demo store's server: rows drawn as
 // cards, the status chips, a tap that opens the bill in the completed
-// receipt dialog, whose print button reprints it on the fake printer.
+// receipt dialog through its one entry point, whose print button reprints it
+// on the fake printer.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QUuid>
 
 #include "checkout/completed_receipt_dialog_state.h"
+#include "checkout/receipt_preview.h"
 #include "checkout/widgets/completed_receipt_modal.h"
 #include "core/clock.h"
 #include "data/database_helper.h"
@@ -37,8 +39,15 @@ class HistoryScreen : public receiptstest::OwnerOnServer {
     window.resize(1280, 800);
     window.show();
     qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
+    // The entry point as the checkout's install fills it, noting each bill.
+    savedOpener = qv::checkout::receiptPreviewOpener();
+    qv::checkout::receiptPreviewOpener() = [this](QWidget* context, qv::ReceiptRequest r) {
+      opened << r.slip;
+      qv::CompletedReceiptModal::show(context, std::move(r));
+    };
   }
   void TearDown() override {
+    qv::checkout::receiptPreviewOpener() = savedOpener;
     qv::NetworkPrinterTransport::setPortForTests(0);
     qv::ui::OverlayHost::setGlobal(nullptr);
     OwnerOnServer::TearDown();
@@ -88,6 +97,8 @@ class HistoryScreen : public receiptstest::OwnerOnServer {
   }
 
   QWidget window;
+  qv::checkout::ReceiptPreviewOpener savedOpener;
+  QList<qv::ReceiptSlip> opened;
 };
 
 TEST_F(HistoryScreen, CardsFiltersAndAReprintOnThePrinter) {
@@ -120,6 +131,8 @@ TEST_F(HistoryScreen, CardsFiltersAndAReprintOnThePrinter) {
   qv::CompletedReceiptDialog* dialog = nullptr;
   ASSERT_TRUE(
       qvtest::waitUntil([&] { return (dialog = qv::CompletedReceiptModal::current(&window)) != nullptr; }, 5000));
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(&dialog->state()->slipData(), opened.first().get());
   EXPECT_TRUE(dialog->state()->canCancel());
   EXPECT_EQ(dialog->state()->slipData().value("brand_id").toString(), LocalServer::demoBrandId());
   ASSERT_TRUE(qvtest::waitUntil([&] { return !dialog->state()->previewLoading; }, 20000));

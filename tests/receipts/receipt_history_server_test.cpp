@@ -257,7 +257,11 @@ TEST_F(HistoryOnServer, WithoutASessionTheLoadEndsInTheErrorState) {
   EXPECT_FALSE(s.isLoading);
 }
 
-TEST_F(HistoryOnServer, DemoBillsSpanDaysPaidAndCancelled) {
+// The demo store's four months of bills fill the days the other cases keep
+// to themselves: a suite, and so a server, of its own.
+class DemoBillsOnServer : public HistoryOnServer {};
+
+TEST_F(DemoBillsOnServer, DemoBillsSpanDaysPaidAndCancelled) {
   QProcess p;
   p.start(QStringLiteral(QV_SERVER_PROGRAM), {"--data-dir", server->dataDir(), "admin", "demo-bills"});
   ASSERT_TRUE(p.waitForFinished(30000));

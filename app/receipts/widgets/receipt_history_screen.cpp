@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "checkout/widgets/completed_receipt_modal.h"
+#include "checkout/receipt_preview.h"
 #include "core/clock.h"
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
@@ -463,7 +463,11 @@ void ReceiptHistoryScreen::showReceiptDetailModal(const QVariantMap& row) {
   request.onHookFailed = [self](const QString& error) {
     if (self) AppToast::error(self, error);
   };
-  CompletedReceiptModal::show(this, std::move(request));
+  // The completed-receipt dialog has one way in, the one the sale uses.
+  if (!checkout::openReceiptPreview(this, std::move(request))) {
+    qCWarning(lcReceipts).noquote() << "Receipt history: no receipt dialog installed";
+    AppToast::error(this, kReceiptNotShown);
+  }
 }
 
 }  // namespace qv::receipts

@@ -25,6 +25,8 @@ class ReceiptHistoryScreen : public QWidget {
  public:
   // The texts the cashier reads; the tests compare against these names.
   static inline const QString kOfflineText = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
+  // A bill tapped when no receipt dialog is in place.
+  static inline const QString kReceiptNotShown = QStringLiteral("เปิดใบเสร็จไม่สำเร็จ");
   explicit ReceiptHistoryScreen(ReceiptHistoryState::Params params = {}, QWidget* parent = nullptr);
   ~ReceiptHistoryScreen() override;
 

@@ -1,5 +1,6 @@
 // Printing from the POS screen against the fake receipt printer: one print
-// at a time, the outcome in the screen's toast.
+// at a time (a print by itself waits its turn), the outcome in the screen's
+// toast.
 #include <gtest/gtest.h>
 
 #include "pos/pos_printing.h"
@@ -37,6 +38,7 @@ class PosPrint : public ::testing::Test {
   void TearDown() override {
     qv::NetworkPrinterTransport::setPortForTests(0);
     qv::PreferenceStore::instance().remove("printer_ip_brand-1");
+    qv::PreferenceStore::instance().remove("printer_kitchen_ip_brand-1");
   }
   // Moves the fake clock in the watch's steps until pred holds.
   bool stepUntil(postest::PosFixture& f, const std::function<bool()>& pred, int steps = 200) {
@@ -44,7 +46,10 @@ class PosPrint : public ::testing::Test {
   }
 };
 
-TEST_F(PosPrint, AReceiptPrintsOnceAndASecondRequestIsRefused) {
+// The cashier's print while another runs is refused and told to wait; the
+// checkout's automatic receipt (no showSuccess) waits for the running print
+// and then prints, saying nothing on success.
+TEST_F(PosPrint, ARequestWhileOnePrintsIsRefusedButAnAutomaticReceiptPrintsAfterIt) {
   printtest::FakePrinter printer;
   ASSERT_TRUE(printer.start());
   qv::NetworkPrinterTransport::setPortForTests(printer.port());
@@ -60,18 +65,72 @@ TEST_F(PosPrint, AReceiptPrintsOnceAndASecondRequestIsRefused) {
   EXPECT_TRUE(ext.printInProgress());
   EXPECT_FALSE(qvtest::await(ext.printReceiptFromPos(receipt(), true)));
   EXPECT_EQ(toastText(*f.state), qv::PosPrinting::kBusy);
-  // Without showSuccess a refused request says nothing.
   f.state->hideTopNotification();
-  EXPECT_FALSE(qvtest::await(ext.printReceiptFromPos(receipt())));
-  EXPECT_TRUE(toastText(*f.state).isEmpty());
 
-  ASSERT_TRUE(printer.waitForJobs(1)) << printer.output().toStdString();
+  QVariantMap automatic = receipt();
+  automatic.insert("order_id", "R-301");
+  std::optional<bool> byItself;
+  auto runAutomatic = [&]() -> QCoro::Task<> { byItself = co_await ext.printReceiptFromPos(automatic); };
+  auto automaticTask = runAutomatic();
+  EXPECT_FALSE(byItself.has_value());
+
   ASSERT_TRUE(stepUntil(f, [&] { return first.has_value(); }));
   EXPECT_TRUE(*first);
-  EXPECT_FALSE(ext.printInProgress());
   EXPECT_EQ(toastText(*f.state), qv::PosPrinting::kReceiptPrinted);
-  EXPECT_EQ(printer.jobCount(), 1);
+  // The screen stays busy: the waiting receipt has taken the turn.
+  EXPECT_TRUE(ext.printInProgress());
+  f.state->hideTopNotification();
+  ASSERT_TRUE(stepUntil(f, [&] { return byItself.has_value(); }));
+  EXPECT_TRUE(*byItself);
+  EXPECT_TRUE(toastText(*f.state).isEmpty());
+  EXPECT_FALSE(ext.printInProgress());
+  ASSERT_TRUE(printer.waitForJobs(2)) << printer.output().toStdString();
+  EXPECT_EQ(printer.jobCount(), 2);
   EXPECT_EQ(qvtest::await(ext.refreshSavedPaperSize()), "58mm");
+}
+
+// The success toast names the slip that was printed: a receipt sends no
+// kitchen ticket, also where the store has a kitchen printer of its own.
+TEST_F(PosPrint, TheSuccessToastSaysWhatWasPrinted) {
+  printtest::FakePrinter printer;
+  ASSERT_TRUE(printer.start());
+  qv::NetworkPrinterTransport::setPortForTests(printer.port());
+  postest::PosFixture f;
+  qv::PreferenceStore::instance().setString("printer_ip_brand-1", "127.0.0.1");
+  f.open();
+  auto& ext = qv::PosPrinting::of(*f.state);
+  const QVariantMap ticket{{"is_kitchen_ticket", true},
+                           {"order_id", "K-2"},
+                           {"table_label", "A1"},
+                           {"items", QVariantList{QVariantMap{{"product_name", "ข้าวผัด"}, {"qty", 1}}}}};
+  struct Case {
+    const char* what;
+    bool kitchenPrinter;
+    QVariantMap slip;
+    QString toast;
+  };
+  const Case cases[] = {
+      {"receipt, one printer", false, receipt(), qv::PosPrinting::kReceiptPrinted},
+      {"receipt, cashier and kitchen printers", true, receipt(), qv::PosPrinting::kReceiptPrinted},
+      {"kitchen ticket, one printer", false, ticket, qv::PosPrinting::kKitchenTicketPrinted},
+      {"kitchen ticket, cashier and kitchen printers", true, ticket, qv::PosPrinting::kKitchenTicketPrinted},
+  };
+  int jobs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.kitchenPrinter)
+      qv::PreferenceStore::instance().setString("printer_kitchen_ip_brand-1", "127.0.0.1");
+    else
+      qv::PreferenceStore::instance().remove("printer_kitchen_ip_brand-1");
+    f.state->hideTopNotification();
+    std::optional<bool> done;
+    auto run = [&]() -> QCoro::Task<> { done = co_await ext.printReceiptFromPos(c.slip, true); };
+    auto task = run();
+    ASSERT_TRUE(stepUntil(f, [&] { return done.has_value(); }));
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(toastText(*f.state), c.toast);
+    ASSERT_TRUE(printer.waitForJobs(++jobs)) << printer.output().toStdString();
+  }
 }
 
 TEST_F(PosPrint, AFailedKitchenTicketSaysSo) {
