@@ -352,8 +352,8 @@ class DashboardScreens : public DashboardOnServer {
   void grab(const QString& name) {
     EXPECT_TRUE(qvtest::waitUntil([&] { return !nav->transitionRunning(); }));
     qvtest::processEvents(8);
-    // Pages the navigator let go of are gone before the picture (deleted
-    // later, which events run outside a running loop do not do).
+    // What was left to deleteLater() (the pages the navigator let go of)
+    // goes before the picture.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QString path = QDir(qvtest::artifactDir()).filePath(name);
     EXPECT_TRUE(nav->grab().save(path)) << path.toStdString();
