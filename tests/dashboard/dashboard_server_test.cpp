@@ -36,7 +36,7 @@
 #include "data/sync/sync_manager.h"
 #include "receipts/widgets/receipt_history_screen.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "ui/navigator.h"
@@ -50,10 +50,10 @@ namespace {
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-class DashboardOnServer : public qvtest::AppAgainstServerTest {
+class DashboardOnServer : public qvtest::OwnerOnServerTest {
  public:
   static void SetUpTestSuite() {
-    AppAgainstServerTest::SetUpTestSuite();
+    OwnerOnServerTest::SetUpTestSuite();
     if (HasFatalFailure()) return;
     QProcess p;
     p.start(QStringLiteral(QV_SERVER_PROGRAM), {"--data-dir", server->dataDir(), "admin", "demo-bills"});
@@ -66,24 +66,15 @@ class DashboardOnServer : public qvtest::AppAgainstServerTest {
 
  protected:
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    if (!server->isRunning()) ASSERT_TRUE(server->start());
-    qv::SyncManager::resetForTests();
-    qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    const QJsonObject session = reply.json.value("session").toObject();
-    token = session.value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(session.toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     qv::CurrentAccess::set(LocalServer::demoBrandId(), {LocalServer::ownerEmail(), "owner", {"*"}});
     // The queue is gone with the database: the published count follows.
     qvtest::await(qv::SyncManager::updatePendingCount());
   }
   void TearDown() override {
     qv::PaymentRepository::setSyncHandOff({});
-    qv::SyncManager::stopGlobalAutoSync();
-    qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
+    OwnerOnServerTest::TearDown();
     qv::CurrentAccess::clear();
   }
 
@@ -135,8 +126,6 @@ class DashboardOnServer : public qvtest::AppAgainstServerTest {
     qv::PaymentRepository repo(qv::DatabaseHelper::instance());
     qvtest::await(repo.savePaymentToLocal(items, order, payment, sync));
   }
-
-  QString token;
 };
 
 // Sums of the store's sales of a period made straight from the server's
@@ -363,7 +352,9 @@ class DashboardScreens : public DashboardOnServer {
   void grab(const QString& name) {
     EXPECT_TRUE(qvtest::waitUntil([&] { return !nav->transitionRunning(); }));
     qvtest::processEvents(8);
-    QTest::qWait(0);
+    // What was left to deleteLater() (the pages the navigator let go of)
+    // goes before the picture.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QString path = QDir(qvtest::artifactDir()).filePath(name);
     EXPECT_TRUE(nav->grab().save(path)) << path.toStdString();
   }

@@ -11,7 +11,7 @@
 
 #include "ingredients/ingredient_api_service.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 
 using namespace qv::ingredients;
 using qvtest::LocalServer;
@@ -32,19 +32,11 @@ QCoro::Task<QString> receiveDone(QCoro::Task<> task) {
   co_return QString();
 }
 
-class ReceiveWritesOnServer : public qvtest::AppAgainstServerTest {
+class ReceiveWritesOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    const QJsonObject session = reply.json.value("session").toObject();
-    token = session.value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(session.toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
-  }
   void TearDown() override {
     if (HasFailure()) std::fprintf(stderr, "%s\n", server->serverLog().right(3000).toUtf8().constData());
+    OwnerOnServerTest::TearDown();
   }
   QString failure(QCoro::Task<QString> task) { return qvtest::await(receiveFailureOf(std::move(task)), 30000); }
   QString failure(QCoro::Task<> task) { return qvtest::await(receiveFailureOf(std::move(task)), 30000); }
@@ -59,7 +51,6 @@ class ReceiveWritesOnServer : public qvtest::AppAgainstServerTest {
   QString unit(const QString& code) {
     return server->scalar("SELECT id FROM measurement_units WHERE code = ? AND brand_id IS NULL", {code}).toString();
   }
-  QString token;
 };
 
 TEST_F(ReceiveWritesOnServer, ReceiptBookedOncePerKey) {

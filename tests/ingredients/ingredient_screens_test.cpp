@@ -22,7 +22,7 @@
 #include "ingredients/widgets/product_recipe_screen.h"
 #include "session/storage_service.h"
 #include "stock/inventory_screen.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "ui/overlay_host.h"
 #include "ui/responsive_modal.h"
 
@@ -31,14 +31,11 @@ using qvtest::LocalServer;
 
 namespace {
 
-class IngredientScreens : public qvtest::AppAgainstServerTest {
+class IngredientScreens : public qvtest::OwnerOnServerTest {
  protected:
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     window.resize(1280, 860);
     window.show();
     qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
@@ -46,6 +43,7 @@ class IngredientScreens : public qvtest::AppAgainstServerTest {
   void TearDown() override {
     qv::ui::OverlayHost::setGlobal(nullptr);
     qvtest::processEvents();
+    OwnerOnServerTest::TearDown();
   }
   template <typename W>
   W* open(W* screen) {

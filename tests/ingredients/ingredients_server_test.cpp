@@ -14,7 +14,7 @@
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/product_recipe_state.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 
 using namespace qv::ingredients;
 using qvtest::LocalServer;
@@ -56,19 +56,11 @@ QCoro::Task<bool> done(QCoro::Task<> task) {
   co_return true;
 }
 
-class IngredientsOnServer : public qvtest::AppAgainstServerTest {
+class IngredientsOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    const QJsonObject session = reply.json.value("session").toObject();
-    token = session.value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(session.toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
-  }
   void TearDown() override {
     if (HasFailure()) std::fprintf(stderr, "%s\n", server->serverLog().right(3000).toUtf8().constData());
+    OwnerOnServerTest::TearDown();
   }
   QString unitId(const QString& code) {
     return server->scalar("SELECT id FROM measurement_units WHERE code = ? AND brand_id IS NULL", {code}).toString();
@@ -77,7 +69,6 @@ class IngredientsOnServer : public qvtest::AppAgainstServerTest {
   QString failureOf(QCoro::Task<T> task) {
     return qvtest::await(failureTextOf(std::move(task)), 30000);
   }
-  QString token;
 };
 
 TEST_F(IngredientsOnServer, ReadsAndTheirRefusals) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -20,10 +21,8 @@
 #include "quorvane/engine.h"
 #include "session/shell_services.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/test_support.h"
-
-#include <QTest>
 
 using namespace qv::ingredients;
 using qvtest::LocalServer;
@@ -111,34 +110,35 @@ TEST(OcrAnalytics, StoredSizesAndComparison) {
   EXPECT_EQ(d.initialOcr.value("items").toArray().first().toObject().value("confidence").toDouble(), 0.877);
 }
 
-class OcrUploadsOnServer : public qvtest::AppAgainstServerTest {
+class OcrUploadsOnServer : public qvtest::OwnerOnServerTest {
  protected:
   static void SetUpTestSuite() {
     qvconnectivity::setSourceForTesting(&connections());
     static quorvane::PluginRegistrar reg(QStringLiteral("ConnectivityPlugin"));
     ConnectivityPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&reg));
-    AppAgainstServerTest::SetUpTestSuite();
+    OwnerOnServerTest::SetUpTestSuite();
   }
   static OcrConnections& connections() {
     static OcrConnections c;
     return c;
   }
+  // The uploads are counted on the server's table.
+  OcrUploadsOnServer() { resetServerData = true; }
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     connections().now = {"wifi"};
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200);
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
     qvtest::await(qv::shellServices().setPreference(OcrAnalyticsService::kPreference, true));
     qvtest::await(qv::DatabaseHelper::instance().clearOcrAnalyticsQueue());
     QDir(OcrAnalyticsService::queueFolder()).removeRecursively();
   }
   void TearDown() override {
     if (HasFailure()) std::fprintf(stderr, "%s\n", server->serverLog().right(3000).toUtf8().constData());
+    OwnerOnServerTest::TearDown();
   }
   OcrAnalyticsService& service() { return OcrAnalyticsService::instance(); }
-  // n reports with pictures, a millisecond apart.
+  // n reports with pictures, a millisecond apart (the queue goes by the
+  // time each was stored).
   void queue(int n) {
     QDir().mkpath(OcrAnalyticsService::queueFolder());
     for (int i = 0; i < n; ++i) {
@@ -149,7 +149,8 @@ class OcrUploadsOnServer : public qvtest::AppAgainstServerTest {
       f.write(OcrAnalyticsService::resizeAndEncodeJpeg(ocrPng(40, 30)));
       f.close();
       qvtest::await(service().store().enqueue({id, QJsonObject{{"scan_kind", "ingredient_receipt"}, {"n", i}}, pic, 0}));
-      QTest::qWait(2);
+      const qint64 at = QDateTime::currentMSecsSinceEpoch();
+      EXPECT_TRUE(qvtest::waitUntil([at] { return QDateTime::currentMSecsSinceEpoch() > at; }));
     }
   }
   QList<OcrQueuedItem> pending() { return qvtest::await(service().store().fetchPending(100)); }

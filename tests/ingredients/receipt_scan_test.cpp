@@ -30,13 +30,15 @@
 #include "quorvane/engine.h"
 #include "receipt_scanner/receipt_scanner_plugin.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/bundled_test_fonts.h"
 #include "support/receipt_picture.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
 #include "ui/overlay_host.h"
 #include "ui/overlay_card.h"
+#include "ui/responsive_modal.h"
+#include "ui/tween.h"
 #include "core/start_detached.h"
 #include "support/test_support.h"
 
@@ -47,7 +49,7 @@ namespace {
 
 QString sarabunFile() { return qvtest::sourceDir() + "/app/assets/fonts/Sarabun_400Regular.ttf"; }
 
-class ReceiptScanOnServer : public qvtest::AppAgainstServerTest {
+class ReceiptScanOnServer : public qvtest::OwnerOnServerTest {
  protected:
   static void SetUpTestSuite() {
     for (const QString& f : qvtest::bundledFontFiles()) QFontDatabase::addApplicationFont(f);
@@ -55,14 +57,11 @@ class ReceiptScanOnServer : public qvtest::AppAgainstServerTest {
     FileSelectorPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&files));
     static quorvane::PluginRegistrar scanner(QStringLiteral("ReceiptScannerPlugin"));
     ReceiptScannerPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&scanner));
-    AppAgainstServerTest::SetUpTestSuite();
+    OwnerOnServerTest::SetUpTestSuite();
   }
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     picture = dir.filePath("receipt.png");
     ASSERT_TRUE(qvtest::drawReceipt(qvtest::demoSupplierReceipt(), 1280, sarabunFile()).save(picture));
   }
@@ -72,6 +71,7 @@ class ReceiptScanOnServer : public qvtest::AppAgainstServerTest {
     qv::Navigator::setGlobal(nullptr);
     window.reset();
     if (HasFailure()) std::fprintf(stderr, "%s\n", server->serverLog().right(3000).toUtf8().constData());
+    OwnerOnServerTest::TearDown();
   }
   void openWindow() {
     window = std::make_unique<QWidget>();
@@ -98,8 +98,22 @@ class ReceiptScanOnServer : public qvtest::AppAgainstServerTest {
       if (w->isVisible()) return w;
     return nullptr;
   }
-  // With QV_SCREENSHOT_DIR set, what the window shows now, as a PNG.
+  // What a picture of the window should show: the page's transition over,
+  // a toast fully in, each open modal's content laid out over its frame.
+  bool settled() const {
+    return qvtest::waitUntil([&] {
+      if (nav && nav->transitionRunning()) return false;
+      if (auto* toast = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current()); toast && toast->entrance()->isRunning())
+        return false;
+      for (auto* m : window->findChildren<qv::ui::ResponsiveModal*>())
+        if (m->isVisible() && m->content() && m->content()->geometry() != m->frame()->rect()) return false;
+      return true;
+    });
+  }
+  // Once the window has settled; with QV_SCREENSHOT_DIR set, what it shows
+  // then, as a PNG.
   void grab(const QString& name) {
+    EXPECT_TRUE(settled()) << name.toStdString();
     const QString dirName = qEnvironmentVariable("QV_SCREENSHOT_DIR");
     if (dirName.isEmpty()) return;
     QDir().mkpath(dirName);
@@ -169,7 +183,6 @@ TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return shown<ReceiptScanReviewView>("receipt_scan_review") != nullptr; }, 60000))
       << toastText().toStdString();
   auto* review = shown<ReceiptScanReviewView>("receipt_scan_review");
-  QTest::qWait(300);
   grab("receipt_review");
   EXPECT_EQ(review->supplierField()->text(), "Makro สาขา บางนา");
   ASSERT_GE(review->matchedCount(), 6);
@@ -197,11 +210,9 @@ TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
   EXPECT_DOUBLE_EQ(sheet->conversion(), 1000);
   sheet->quantityField()->setFocus();
   QTest::keyClicks(sheet->quantityField(), "2");
-  QTest::qWait(300);
   grab("receipt_entry_sheet");
   sheet->mainButton()->click();
   ASSERT_TRUE(qvtest::waitUntil([&] { return shown("receive_entry_sheet") == nullptr; }, 10000));
-  QTest::qWait(300);
   grab("receipt_screen_lines");
   double garlicBase = 0;
   for (const QVariantMap& l : screen->state()->lines)
@@ -255,7 +266,6 @@ TEST_F(ReceiptScanOnServer, ReceiveAndWasteSheetBooksAWasteInBaseUnits) {
   QTest::keyClicks(sheet->totalField(), "90");
   EXPECT_EQ(sheet->unitCostField()->text(), "45.00");
   EXPECT_EQ(sheet->summaryLabel()->text(), "💡 สรุป: รับ 2 กก. ยอดรวม 90.00 บาท (= 45.00 ฿/กก. หรือ 0.0450 ฿/กรัม)");
-  QTest::qWait(300);
   grab("receive_and_waste_sheet");
   sheet->setWasteMode(true);
   sheet->mainButton()->click();

@@ -26,6 +26,7 @@
 #include "ui/navigator.h"
 #include "ui/overlay_card.h"
 #include "ui/responsive_modal.h"
+#include "ui/tween.h"
 
 using namespace qvtest;
 using qv::Navigator;
@@ -87,6 +88,18 @@ class SetupScreenOnServer : public AppAgainstServerTest {
   QString toastText() const {
     auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
     return card ? card->text() : QString();
+  }
+  // The window as a picture should show it: the page's transition over, a
+  // toast fully in, each open modal's content laid out over its frame.
+  bool settled() const {
+    return qvtest::waitUntil([&] {
+      if (app->navigator()->transitionRunning()) return false;
+      if (auto* toast = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current()); toast && toast->entrance()->isRunning())
+        return false;
+      for (auto* m : app->findChildren<qv::ui::ResponsiveModal*>())
+        if (m->isVisible() && m->content() && m->content()->geometry() != m->frame()->rect()) return false;
+      return true;
+    });
   }
   bool reachedPos() {
     return qvtest::waitUntil([&] { return app->navigator()->currentName() == "PosScreen"; }, 20000);
@@ -236,7 +249,7 @@ TEST_F(SetupScreenOnServer, TheFormFollowsItsItemsAndCount) {
   auto* dialog = waitShown<qv::ui::ResponsiveModal>();
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(qvtest::waitUntil([&] { return dialog->findChild<QPushButton*>("skip_stay") != nullptr; }));
-  QTest::qWait(250);
+  ASSERT_TRUE(settled());
   qvtest::grab(app.get(), "onboarding_setup_skip_dialog");
   QTest::mouseClick(dialog->findChild<QPushButton*>("skip_stay"), Qt::LeftButton);
   ASSERT_TRUE(qvtest::waitUntil([&] {

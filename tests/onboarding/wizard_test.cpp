@@ -19,6 +19,8 @@
 #include "support/app_against_server.h"
 #include "support/test_support.h"
 #include "ui/app_toast.h"
+#include "ui/cors_safe_network_image.h"
+#include "ui/cross_fade.h"
 #include "ui/navigator.h"
 
 using namespace qvtest;
@@ -256,6 +258,17 @@ class WizardOnServer : public AppAgainstServerTest {
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
     qvtest::processEvents();
   }
+  // The step as a picture should show it: its fade in over, the pictures it
+  // shows loaded (or their fallbacks in place).
+  static bool settled(OnboardingWizardScreen* w) {
+    return qvtest::waitUntil([w] {
+      for (auto* fade : w->findChildren<qv::ui::CrossFade*>())
+        if (fade->isRunning()) return false;
+      for (auto* picture : w->findChildren<qv::ui::CorsSafeNetworkImage*>())
+        if (picture->isVisible() && picture->state() == qv::ui::CorsSafeNetworkImage::State::Loading) return false;
+      return true;
+    }, 20000);
+  }
   std::unique_ptr<qv::QuorvaneApp> app;
 };
 
@@ -319,7 +332,7 @@ TEST_F(WizardOnServer, ANewStoreFromTemplatesSellsWhatItPicked) {
   qvtest::grab(app.get(), "onboarding_wizard_store_type_chosen");
   press(w, "wizard_primary");
   ASSERT_EQ(w->state().step, 1);
-  QTest::qWait(300);
+  ASSERT_TRUE(settled(w));
   qvtest::grab(app.get(), "onboarding_wizard_products");
   // Keep the first eight of the café's sixteen.
   const QList<QVariantMap> visible = w->state().availableProducts();
@@ -345,7 +358,7 @@ TEST_F(WizardOnServer, ANewStoreFromTemplatesSellsWhatItPicked) {
   for (auto* c : cards)
     if (c->isVisible() && c->property("link").toString() == a) tap(c);
   ASSERT_EQ(w->state().selectedBanners, (QStringList{b, a}));
-  QTest::qWait(300);
+  ASSERT_TRUE(settled(w));
   qvtest::grab(app.get(), "onboarding_wizard_banners");
   press(w, "wizard_primary");
   ASSERT_EQ(w->state().step, 3);
@@ -354,7 +367,7 @@ TEST_F(WizardOnServer, ANewStoreFromTemplatesSellsWhatItPicked) {
   field->selectAll();
   QTest::keyClicks(field, "12");
   EXPECT_EQ(w->state().tableCount, 12);
-  QTest::qWait(300);
+  ASSERT_TRUE(settled(w));
   qvtest::grab(app.get(), "onboarding_wizard_tables");
 
   ASSERT_TRUE(server->setFault("POST", "/api/onboarding/complete", 0, 8));

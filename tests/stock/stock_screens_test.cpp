@@ -27,7 +27,7 @@
 #include "stock/widgets/stock_report_screens.h"
 #include "ui/responsive_modal.h"
 #include "stock_test_seed.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
 #include "ui/overlay_host.h"
@@ -41,6 +41,16 @@ QWidget* shownOverview(QWidget* window) {
   for (QWidget* w : window->findChildren<QWidget*>("stock_overview"))
     if (w->isVisible()) return w;
   return nullptr;
+}
+
+// The modal's content laid out over its whole frame, as a picture of it
+// should show it.
+bool laidOut(QWidget* content) {
+  return qvtest::waitUntil([content] {
+    const auto* modal = qv::ui::ResponsiveModal::of(content);
+    return modal && modal->frame()->isVisible() && !modal->frame()->size().isEmpty() &&
+           content->geometry() == modal->frame()->rect();
+  });
 }
 
 QString toastNow() {
@@ -93,21 +103,17 @@ TEST(StockRestartChild, DISABLED_ScansThreeCodesAndWaits) {
   for (;;) QThread::msleep(100);
 }
 
-class StockScreens : public qvtest::AppAgainstServerTest {
+class StockScreens : public qvtest::OwnerOnServerTest {
  protected:
   static void SetUpTestSuite() {
-    AppAgainstServerTest::SetUpTestSuite();
+    OwnerOnServerTest::SetUpTestSuite();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(server->seedRetailDemo());
     ASSERT_TRUE(stocktest::seedStockDemo(*server));
   }
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    token = reply.json.value("session").toObject().value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(qvtest::await(qv::ProductSyncService::syncProductsFromCloud(LocalServer::demoBrandId())));
     window.resize(1280, 860);
     window.show();
@@ -116,6 +122,7 @@ class StockScreens : public qvtest::AppAgainstServerTest {
   void TearDown() override {
     qv::ui::OverlayHost::setGlobal(nullptr);
     qvtest::processEvents();
+    OwnerOnServerTest::TearDown();
   }
   template <typename W>
   W* open(W* screen) {
@@ -139,7 +146,6 @@ class StockScreens : public qvtest::AppAgainstServerTest {
   bool submitted(StockDraftScreen* s, int before) {
     return qvtest::waitUntil([&] { return s->state()->submitsFinished() > before && !s->state()->isSubmitting; }, 30000);
   }
-  QString token;
   QWidget window;
 };
 
@@ -431,8 +437,7 @@ TEST_F(StockScreens, BalanceChipsSearchAndOverviewSheet) {
   EXPECT_EQ(sheet->findChildren<QWidget*>("stock_recent").size(), 3);
   const RatioWeights w = ratioWeights(f);
   EXPECT_EQ(sheet->findChild<QWidget*>("ratio_out")->property("weight").toInt(), w.out);
-  qvtest::processEvents(10);
-  QTest::qWait(300);
+  ASSERT_TRUE(laidOut(sheet));
   qvtest::grab(&window, "stock_balance_overview");
   // The out tile closes the sheet and picks the out chip.
   QTest::mouseClick(sheet->findChild<QPushButton*>("tile_out"), Qt::LeftButton);

@@ -171,6 +171,11 @@ TEST_F(StockPathsOnServer, OnlyTheStoresOwnAccountsWithTheRightBookAndRead) {
 }
 
 TEST_F(StockPathsOnServer, TheSeededMonthHasLowAndEmptyGoodsAndItsTransactions) {
+  // The month as seeded: the other cases book goods in (a low good among them).
+  ASSERT_TRUE(server->resetData()) << server->serverLog().toStdString();
+  ASSERT_TRUE(server->seedRetailDemo());
+  ASSERT_TRUE(stocktest::seedStockDemo(*server));
+  owner = server->login(LocalServer::ownerEmail(), server->passwords().owner);
   const auto list = read("list", owner);
   ASSERT_EQ(list.status, 200);
   const QJsonArray rows = list.json.value("data").toArray();
