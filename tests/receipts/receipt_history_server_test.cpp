@@ -257,7 +257,11 @@ TEST_F(HistoryOnServer, WithoutASessionTheLoadEndsInTheErrorState) {
   EXPECT_FALSE(s.isLoading);
 }
 
-TEST_F(HistoryOnServer, DemoBillsSpanDaysPaidAndCancelled) {
+// The demo bills fill four months of days: a server of their own, so that
+// the days the other cases pay their bills on stay theirs in any order.
+class HistoryDemoBillsOnServer : public HistoryOnServer {};
+
+TEST_F(HistoryDemoBillsOnServer, DemoBillsSpanDaysPaidAndCancelled) {
   QProcess p;
   p.start(QStringLiteral(QV_SERVER_PROGRAM), {"--data-dir", server->dataDir(), "admin", "demo-bills"});
   ASSERT_TRUE(p.waitForFinished(30000));
