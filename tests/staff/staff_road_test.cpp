@@ -298,6 +298,8 @@ TEST_F(StaffRoad, OwnerCreatesACashierWhoSignsInWhereThePermissionsAllow) {
 
 // F5 (the desktop's pull-to-refresh) loads the list again.
 TEST_F(StaffRoad, F5ReloadsTheStaffList) {
+  // The seeded staff accounts are added once per server's data.
+  ASSERT_TRUE(server->resetData()) << server->serverLog().right(1500).toStdString();
   ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
   auto* screen = openStaffScreen();
   const qsizetype before = screen->staffList.size();
@@ -721,6 +723,8 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   EXPECT_EQ(nav->currentScreen(), profile);
 
   // Kept aside: the shop is left and the two payments wait in the copy.
+  const QFileInfo dbFile(qv::DatabaseHelper::databasePath());
+  const QStringList keptBefore = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
   tap(childOf(profile, "tile_leave_store"));
   tap(childOf(window.get(), "confirm_yes"));
   ask = waitFor<QWidget>("unsent_payments_dialog");
@@ -732,8 +736,8 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
     for (QLabel* l : t->findChildren<QLabel*>()) toast += l->text() + " ";
   ASSERT_TRUE(landed) << toast.toStdString() << "\n" << server->serverLog().right(1500).toStdString();
   EXPECT_EQ(member(), 0);
-  const QFileInfo dbFile(qv::DatabaseHelper::databasePath());
-  const QStringList kept = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
+  QStringList kept = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
+  for (const QString& earlier : keptBefore) kept.removeAll(earlier);  // copies of earlier runs
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(rowsIn(dbFile.dir().filePath(kept[0])), 2);
   EXPECT_EQ(ordersIn(dbFile.dir().filePath(kept[0])), 4);
