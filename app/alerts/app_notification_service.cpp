@@ -383,7 +383,7 @@ void AppNotificationService::initialize() {
 
 QCoro::Task<bool> AppNotificationService::enableForCurrentDevice() {
   auto initializing = ensureCloudAppInitialized();
-  if (!co_await std::move(initializing)) co_return false;
+  co_await std::move(initializing);
   auto& h = hooks();
   auto supported = h.messagingSupported();
   if (!co_await std::move(supported)) co_return false;
@@ -442,28 +442,33 @@ QCoro::Task<> AppNotificationService::saveFcmTokenToServer(QString token) {
   }
 }
 
-QCoro::Task<bool> ensureCloudAppInitialized() {
+QCoro::Task<> ensureCloudAppInitialized() {
   auto& m = quorvane::Messenger::instance();
   const auto core =
       co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeCore"));
-  if (!core.ok()) {
-    qCWarning(qv::lcAlerts).noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(core);
-    co_return false;
-  }
-  if (!read::list(core.value).isEmpty()) co_return true;
+  if (!core.ok())
+    throw CloudPlatformError(
+        ("Cloud platform initialisation failed: " + quorvane::describe(core)).toStdString());
+  if (!read::list(core.value).isEmpty()) co_return;
   QVariantMap appArgs;
   appArgs.insert(QString::fromUtf8("name"), QString::fromUtf8("[DEFAULT]"));
   appArgs.insert(QString::fromUtf8("options"), QVariantMap());
   const auto app =
       co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeApp"), appArgs);
   if (!app.ok())
-    qCWarning(qv::lcAlerts).noquote() << "[FCM] Cloud platform initialisation failed:" << quorvane::describe(app);
-  co_return app.ok();
+    throw CloudPlatformError(("Cloud platform initialisation failed: " + quorvane::describe(app)).toStdString());
 }
 
 QCoro::Task<> backgroundMessageHandler(QVariantMap message) {
   // The plug-ins of a background context are those of the running engine.
-  co_await ensureCloudAppInitialized();
+  // The message is here already: a platform that cannot be started keeps
+  // it from nobody.
+  try {
+    auto initializing = ensureCloudAppInitialized();
+    co_await std::move(initializing);
+  } catch (const CloudPlatformError& e) {
+    qCWarning(qv::lcAlerts).noquote() << "[FCM Background]" << e.what();
+  }
   const QVariantMap data = read::map(message.value(QString::fromUtf8("data")));
   qCDebug(qv::lcAlerts).noquote() << "[FCM Background]"
                                   << QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <stdexcept>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -79,6 +80,10 @@ class AppNotificationService {
   static void stopNotificationSound();
   static QCoro::Task<> previewThaiVoice();
   static QCoro::Task<> previewNotification();
+  // Registers this device for cloud push messages: true once its token is
+  // with the maker API, false without a token, support or permission; a
+  // cloud platform that cannot be started, or a support or permission
+  // question that fails, reaches the caller as an error.
   static QCoro::Task<bool> enableForCurrentDevice();
   static void initialize();
 
@@ -131,7 +136,11 @@ class AppNotificationService {
 // Nothing registers it on the desktop.
 QCoro::Task<> backgroundMessageHandler(QVariantMap message);
 // Initialises the cloud app platform's default app when none exists yet;
-// false when the platform could not be reached.
-QCoro::Task<bool> ensureCloudAppInitialized();
+// throws CloudPlatformError when the platform's core or app cannot be started.
+QCoro::Task<> ensureCloudAppInitialized();
+class CloudPlatformError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace qv

@@ -71,6 +71,16 @@ QString compact(const QVariant& v) {
   return read::text(v);
 }
 
+// A row inserted already closed (a walk-in bill cleared at a counter and
+// synced as cancelled, a sale synced as paid), or a counter's walk-in bill
+// (type "pos"), is no order that anyone waits for.
+bool insertIsNewOrder(const QVariantMap& record) {
+  const QString status = read::text(record.value(QStringLiteral("status"))).trimmed().toLower();
+  for (const char* closed : {"cancelled", "canceled", "paid", "void", "voided"})
+    if (status == QLatin1String(closed)) return false;
+  return read::text(record.value(QStringLiteral("type"))).trimmed().toLower() != QLatin1String("pos");
+}
+
 }  // namespace
 
 PosRealtimeService& PosRealtimeService::instance() {
@@ -364,7 +374,8 @@ void PosRealtimeService::handleRawMessage(const QString& text) {
     anyChange();
     if (!table.isEmpty())
       told(RealtimeChange{table, type, recordIsObject ? recordValue.toMap() : QVariantMap(), false});
-    if (table == QLatin1String("orders") && type == QLatin1String("INSERT") && recordIsObject) {
+    if (table == QLatin1String("orders") && type == QLatin1String("INSERT") && recordIsObject &&
+        insertIsNewOrder(recordValue.toMap())) {
       QVariantMap record = recordValue.toMap();
       record.insert(QStringLiteral("type"), QStringLiteral("NEW_ORDER"));
       newOrder(record);

@@ -40,7 +40,8 @@ class PosRealtimeService : public QObject {
   using NewOrder = std::function<void(const QVariantMap& record)>;
   using Change = std::function<void(const RealtimeChange& change)>;
   // What one listener is told; any callback may be empty. onNewOrder hears
-  // of an order id once within kNewOrderRepeatMs.
+  // of an order id once within kNewOrderRepeatMs, and never of an orders row
+  // inserted cancelled or paid or of a counter's walk-in bill (type "pos").
   struct Listener {
     AnyChange onAnyChange;
     NewOrder onNewOrder;

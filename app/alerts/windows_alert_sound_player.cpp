@@ -1,6 +1,10 @@
 #include "alerts/windows_alert_sound_player.h"
 #include "alerts/alerts_log.h"
 
+#ifdef Q_OS_WIN
+#include "alerts/windows/mci_binding.h"
+#endif
+
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDebug>
@@ -107,14 +111,24 @@ unsigned MultimediaCommands::send(const QString& command) {
 }
 
 void WindowsAudioPlayer::init() {
+#ifdef Q_OS_WIN
+  std::string error;
+  g_bound = win32::bindMci(&error);
+  if (!error.empty()) qCWarning(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] Init error:" << error.c_str();
+#else
   // The interpreter is part of the program, so binding cannot fail here.
   g_bound = true;
+#endif
 }
 
 int WindowsAudioPlayer::send(const QString& command) {
   init();
   if (!g_bound) return -1;
+#ifdef Q_OS_WIN
+  const int result = win32::sendMciString(command.toStdU16String());
+#else
   const int result = static_cast<int>(MultimediaCommands::instance().send(command));
+#endif
   if (observer()) observer()(command, result);
   return result;
 }

@@ -1,7 +1,11 @@
 // The order-alert sound player: one sound at a time under one device alias,
-// driven by multimedia command strings. On Windows the strings go to the
-// system's multimedia command interface; elsewhere our own small interpreter
-// of the same strings plays them on Qt Multimedia.
+// driven by multimedia command strings. In a Windows build the strings go to
+// the system's multimedia command interface (winmm.dll, bound in
+// windows/mci_binding); in every other build, this machine's included, our
+// own small interpreter of the same strings (MultimediaCommands) plays them
+// on Qt Multimedia. The program is built and tested here on Linux only: the
+// Windows binding is compiled against the Windows headers by the host tests'
+// mingw-w64 check, and never runs here.
 #pragma once
 
 #include <QString>

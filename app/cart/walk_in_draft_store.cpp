@@ -236,8 +236,8 @@ QCoro::Task<> WalkInDraftStore::cancelEmptyWalkInDraftOrder(QString cancelledAt,
     QVariantList itemsToSave;
     for (db::Row& r : items) {
       r.remove("updated_at");
-      // The line's place is this device's own bookkeeping.
-      r.remove("line_position");
+      // The line's place and marks are this device's own bookkeeping.
+      for (const char* mine : {"line_position", "is_local", "cloud_qty"}) r.remove(QString::fromLatin1(mine));
       itemsToSave << r;
     }
     const QVariantMap payload{{"action", QStringLiteral("cancel_order")},

@@ -325,6 +325,12 @@ void DatabaseHelper::ensureOrderSentColumn(Connection& c) {
   c.execute(QStringLiteral("UPDATE orders SET sent_at = COALESCE(updated_at, created_at, '')"));
 }
 
+void DatabaseHelper::ensureOrderItemLocalColumns(Connection& c) {
+  addMissing(c, QStringLiteral("order_items"),
+             {{"is_local", "ALTER TABLE order_items ADD COLUMN is_local INTEGER;"},
+              {"cloud_qty", "ALTER TABLE order_items ADD COLUMN cloud_qty INTEGER;"}});
+}
+
 void DatabaseHelper::ensureOrderItemPositionColumn(Connection& c) {
   if (columnSet(c, QStringLiteral("order_items")).contains(QStringLiteral("line_position"))) return;
   // The column and the places of the rows already there go together.

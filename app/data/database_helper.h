@@ -47,6 +47,10 @@ class DatabaseHelper {
   // orders.sent_at: when a table order was handed to the backend (queued for
   // it, or listed by it). Rows older than the column count as handed over.
   static void ensureOrderSentColumn(db::Connection& c);
+  // order_items.is_local (1: a line added or changed on this device and not
+  // sent yet) and order_items.cloud_qty (such a line the backend holds: the
+  // count it holds there). Rows older than the columns are not local.
+  static void ensureOrderItemLocalColumns(db::Connection& c);
   // order_items.line_position: a line's place in its bill (walk-in drafts and
   // held bills), kept when the line's row is rewritten. Rows older than the
   // column get the places they were read in before (by created_at, then as

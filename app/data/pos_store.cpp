@@ -75,18 +75,59 @@ void decodeSnapshot(QVariantMap& item, const char* key) {
     item.insert(QString::fromLatin1(key), doc.object().toVariantMap());
 }
 
-// The live items of one local order, marked local.
-QVariantList liveItems(Connection& c, const QString& orderId) {
+// The live items of one local order, marked local; with onlyAddedHere, only
+// those added or changed here and not sent yet.
+QVariantList liveItems(Connection& c, const QString& orderId, bool onlyAddedHere = false) {
   QVariantList items;
+  const QString added = onlyAddedHere ? QStringLiteral(" AND is_local = 1") : QString();
   for (QVariantMap item : c.query(QStringLiteral("SELECT * FROM order_items WHERE order_id = ? AND "
-                                                 "(status IS NULL OR status != ?)"),
+                                                 "(status IS NULL OR status != ?)") +
+                                      added,
                                   {orderId, kCancelled})) {
     decodeSnapshot(item, "promotion_snapshot");
     decodeSnapshot(item, "toppings_snapshot");
     item.insert("is_local", true);
+    // Only a line the backend holds has a count there.
+    if (read::absent(item.value("cloud_qty"))) item.remove("cloud_qty");
     items << item;
   }
   return items;
+}
+
+// The lines added here to an order the backend lists, shown in the backend's
+// copy: each in place of the line of its id (in whichever listed order holds
+// it: a table's bill is saved under one of its orders), else appended to
+// the order. A line the backend has cancelled stays cancelled.
+void showLinesAddedHere(Connection& c, const QString& orderId, QList<QVariantMap>& working) {
+  const QVariantList lines = liveItems(c, orderId, true);
+  if (lines.isEmpty()) return;
+  qsizetype home = -1;
+  for (qsizetype i = 0; i < working.size() && home < 0; ++i)
+    if (read::trimmed(working[i].value("id")) == orderId) home = i;
+  if (home < 0) return;
+  for (const QVariant& v : lines) {
+    const QVariantMap line = v.toMap();
+    const QString id = itemId(line);
+    bool placed = false;
+    for (QVariantMap& order : working) {
+      if (id.isEmpty()) break;
+      QVariantList items = read::list(order.value("order_items"));
+      for (QVariant& it : items) {
+        if (it.typeId() != QMetaType::QVariantMap || itemId(it.toMap()) != id) continue;
+        if (read::text(it.toMap().value("status")).toLower() != kCancelled) it = line;
+        placed = true;
+        break;
+      }
+      if (placed) {
+        order.insert("order_items", items);
+        break;
+      }
+    }
+    if (placed) continue;
+    QVariantList items = read::list(working[home].value("order_items"));
+    items << line;
+    working[home].insert("order_items", items);
+  }
 }
 
 db::Rows pendingTableOrderRows(Connection& c, const QString& brand) {
@@ -123,7 +164,8 @@ void showCancelled(QList<QVariantMap>& orders, const QSet<QString>& ids) {
   }
 }
 
-void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds, QList<QVariantMap>& working) {
+void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds, const QSet<QString>& onScreen,
+               QList<QVariantMap>& working) {
   db::deleteTableGroupRows(c);
   c.execute(QStringLiteral("DELETE FROM sync_queue WHERE type = ? AND payload LIKE ?"),
             {QStringLiteral("CANCEL_ORDER_ITEM"), QLatin1Char('%') + db::tableGroupIdPattern()});
@@ -138,6 +180,7 @@ void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds
   if (!cancelledHere.isEmpty()) showCancelled(working, cancelledHere);
 
   DatabaseHelper::ensureOrderSentColumn(c);
+  DatabaseHelper::ensureOrderItemLocalColumns(c);
   QSet<QString> listed;
   for (const QVariantMap& o : std::as_const(working)) listed.insert(read::trimmed(o.value("id")));
   const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -146,7 +189,11 @@ void mergeInto(Connection& c, const QString& brand, const QSet<QString>& keepIds
       c.execute(QStringLiteral("UPDATE orders SET sent_at = ? WHERE id = ? AND sent_at IS NULL"), {now, id});
   for (const QVariantMap& row : pendingTableOrderRows(c, brand)) {
     const QString id = read::trimmed(row.value("id"));
-    if (id.isEmpty() || listed.contains(id)) continue;
+    if (id.isEmpty()) continue;
+    if (listed.contains(id)) {
+      if (!onScreen.contains(id)) showLinesAddedHere(c, id, working);
+      continue;
+    }
     // An order never handed to the backend cannot have been paid or
     // cancelled elsewhere: a bill saved here and not parked yet stays.
     const QVariantList items = liveItems(c, id);
@@ -334,7 +381,7 @@ QCoro::Task<PosStore::CachedCatalogue> PosStore::readCachedCatalogue(QString bra
 }
 
 QCoro::Task<PosStore::MergedOrders> PosStore::mergePendingTableOrders(QString brandId, QList<QVariantMap> backendOrders,
-                                                                      QSet<QString> keepIds) {
+                                                                      QSet<QString> keepIds, QSet<QString> onScreen) {
   // The job edits the list in place, so a failure leaves what it did so far.
   auto merged = std::make_shared<MergedOrders>();
   merged->orders = std::move(backendOrders);
@@ -342,7 +389,9 @@ QCoro::Task<PosStore::MergedOrders> PosStore::mergePendingTableOrders(QString br
     auto dbJob = helper_.database();
     std::shared_ptr<db::Database> database = co_await std::move(dbJob);
     auto job = database->run(
-        [merged, brand = brandId, keep = keepIds](Connection& c) { mergeInto(c, brand, keep, merged->orders); });
+        [merged, brand = brandId, keep = keepIds, shown = onScreen](Connection& c) {
+          mergeInto(c, brand, keep, shown, merged->orders);
+        });
     co_await std::move(job);
   } catch (const std::exception& e) {
     merged->error = exceptionText(e);

@@ -45,7 +45,12 @@ class PosStore {
   //   line cancelled here shows as cancelled in the backend's order;
   // - a pending table order the backend does not list is deleted with its
   //   items unless a pending sync-queue entry still names it or its id is in
-  //   keepIds; a kept one with live items is appended (is_local).
+  //   keepIds; a kept one with live items is appended (is_local);
+  // - the live lines added or changed here on an order the backend lists,
+  //   and not sent yet (order_items.is_local), are shown in the backend's
+  //   copy (is_local, with their cloud_qty): in place of the line of the same
+  //   id, else appended to it. Orders in onScreen are left out: the screen
+  //   holds their lines itself.
   // Never throws: a failure is given in error, and orders then holds the list
   // as far as the merge got.
   struct MergedOrders {
@@ -53,7 +58,7 @@ class PosStore {
     QString error;
   };
   QCoro::Task<MergedOrders> mergePendingTableOrders(QString brandId, QList<QVariantMap> backendOrders,
-                                                    QSet<QString> keepIds);
+                                                    QSet<QString> keepIds, QSet<QString> onScreen = {});
 
   // Id, picture reference and local picture file of each stored product of
   // the store (what the previous refresh stored).

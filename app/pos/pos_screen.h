@@ -269,8 +269,10 @@ class PosScreenState : public QObject, public std::enable_shared_from_this<PosSc
   // 1. Fetch: everything at once from /pos/init.
   QCoro::Task<PosInitReply> fetchPosInit();
   // 2. Reconcile: the backend's unpaid orders with this device's pending
-  //    table orders (builtHere: the selected order still being built here).
-  QCoro::Task<QList<QVariantMap>> reconcileUnpaidOrders(PosInitReply reply, QSet<QString> builtHere);
+  //    table orders (builtHere: the selected order still being built here;
+  //    onScreen: the orders of the selected bill, whose lines it holds).
+  QCoro::Task<QList<QVariantMap>> reconcileUnpaidOrders(PosInitReply reply, QSet<QString> builtHere,
+                                                        QSet<QString> onScreen);
   // 3. One state change: catalogue (when its hash differs from the one it
   //    was last replaced from), tables and unpaid orders replaced, the
   //    selected table order kept in step. Returns the new customer orders.

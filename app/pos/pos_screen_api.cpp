@@ -139,7 +139,7 @@ QCoro::Task<bool> PosScreenState::refreshFromBackend() {
   const PosInitReply reply = co_await std::move(fetch);
 
   const QSet<QString> builtHere = tables.ordersBuiltHere(bill.selectedTableOrder);
-  auto reconcile = reconcileUnpaidOrders(reply, builtHere);
+  auto reconcile = reconcileUnpaidOrders(reply, builtHere, PosTablesState::ordersOnScreen(bill.selectedTableOrder));
   const QList<QVariantMap> unpaid = co_await std::move(reconcile);
   PreferenceStore::instance().setStringList(QStringLiteral("cached_table_zone_order_") + brandId(), reply.zoneOrder);
   if (!mounted()) co_return true;
@@ -191,9 +191,10 @@ QCoro::Task<PosInitReply> PosScreenState::fetchPosInit() {
   co_return reply;
 }
 
-QCoro::Task<QList<QVariantMap>> PosScreenState::reconcileUnpaidOrders(PosInitReply reply, QSet<QString> builtHere) {
+QCoro::Task<QList<QVariantMap>> PosScreenState::reconcileUnpaidOrders(PosInitReply reply, QSet<QString> builtHere,
+                                                                      QSet<QString> onScreen) {
   auto self = shared_from_this();
-  auto job = store_.mergePendingTableOrders(brandId(), reply.backendOrders, builtHere);
+  auto job = store_.mergePendingTableOrders(brandId(), reply.backendOrders, builtHere, onScreen);
   const PosStore::MergedOrders merged = co_await std::move(job);
   // The refresh goes on with the list as far as the merge got.
   if (!merged.error.isEmpty())

@@ -305,15 +305,17 @@ QList<QVariantMap> PosTablesState::replaceUnpaidOrders(const QList<QVariantMap>&
   return newOrders;
 }
 
+QSet<QString> PosTablesState::ordersOnScreen(const std::optional<QVariantMap>& selected) {
+  QSet<QString> ids;
+  if (!selected) return ids;
+  for (const QString& id : sourceOrderIdsFor(*selected)) ids.insert(id);
+  if (const QString own = read::trimmed(selected->value("id")); !own.isEmpty()) ids.insert(own);
+  return ids;
+}
+
 QSet<QString> PosTablesState::ordersBuiltHere(const std::optional<QVariantMap>& selected) const {
-  QStringList selectedIds;
-  if (selected) {
-    selectedIds = sourceOrderIdsFor(*selected);
-    const QString own = read::trimmed(selected->value("id"));
-    if (!own.isEmpty() && !selectedIds.contains(own)) selectedIds << own;
-  }
   QSet<QString> builtHere;
-  for (const QString& id : selectedIds)
+  for (const QString& id : ordersOnScreen(selected))
     if (!backendListedOrderIds.contains(id)) builtHere.insert(id);
   return builtHere;
 }

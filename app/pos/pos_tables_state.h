@@ -60,6 +60,8 @@ class PosTablesState {
   // Ids of the selected order that the backend never listed: it was opened on
   // this device and is still being built, so it is neither old nor paid.
   QSet<QString> ordersBuiltHere(const std::optional<QVariantMap>& selected) const;
+  // Every order id of the selected bill (its own and its source orders').
+  static QSet<QString> ordersOnScreen(const std::optional<QVariantMap>& selected);
 
   // What becomes of the selected table order once the unpaid orders are new.
   struct SelectionInStep {

@@ -127,6 +127,31 @@ PickerBounds pickerBounds(const std::optional<HistoryDateRange>& custom, const Q
   return b;
 }
 
+CancelAnswer cancelAnswerOf(std::optional<int> status, const QByteArray& body) {
+  if (!status || *status >= 500 || *status == 408 || *status == 429) return CancelAnswer::TryLater;
+  const QJsonDocument doc = QJsonDocument::fromJson(body);
+  const QJsonObject answer = doc.isObject() ? doc.object() : QJsonObject();
+  if ((*status == 200 || *status == 201) && answer.value(QStringLiteral("success")) == QJsonValue(true))
+    return CancelAnswer::Accepted;
+  // The server's code and message, whichever it names it in.
+  QString said = api::answerErrorMessage(answer);
+  const QJsonValue error = answer.value(QStringLiteral("error"));
+  if (error.isObject()) said += QLatin1Char(' ') + error.toObject().value(QStringLiteral("code")).toString();
+  said += QLatin1Char(' ') + answer.value(QStringLiteral("message")).toString();
+  said = said.toLower();
+  for (const char* mark : {"already_cancelled", "already cancelled", "already_canceled", "already canceled"})
+    if (said.contains(QLatin1String(mark))) return CancelAnswer::AlreadyCancelled;
+  for (const QString& mark : {QStringLiteral("ยกเลิกไปแล้ว"), QStringLiteral("ถูกยกเลิกแล้ว")})
+    if (said.contains(mark)) return CancelAnswer::AlreadyCancelled;
+  return CancelAnswer::Refused;
+}
+
+QString cancelRefusalText(int status) {
+  if (status == 404) return QStringLiteral("ไม่พบบิลนี้ในระบบ");
+  if (status == 401 || status == 403) return QStringLiteral("ไม่มีสิทธิ์ยกเลิกบิลนี้");
+  return QStringLiteral("ระบบไม่รับการยกเลิกบิลนี้ (รหัส %1)").arg(status);
+}
+
 }  // namespace history
 
 namespace {
@@ -362,6 +387,27 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
     auto flushing = runQueueQuietly();
     co_await std::move(flushing);
 
+    const QJsonObject instruction = cancelInstruction({ids, paymentId, brand, userId, at, reason});
+    const QVariantMap payload = instruction.toVariantMap();
+    std::optional<int> status;
+    QByteArray body;
+    try {
+      auto posting = ApiService::postAuth(ApiService::syncOffline(), payload, kRequestTimeoutMs);
+      const ApiResponse r = co_await std::move(posting);
+      status = r.statusCode;
+      body = r.rawBody;
+    } catch (const std::exception& e) {
+      qCWarning(lcReceipts).noquote() << "[ReceiptHistory] Direct cancel_order network notice: " +
+                                             QString::fromUtf8(e.what());
+    }
+    const history::CancelAnswer answer = history::cancelAnswerOf(status, body);
+    if (answer == history::CancelAnswer::Refused) {
+      // The bill stays as it is, here and on the server.
+      qCWarning(lcReceipts).noquote() << "[ReceiptHistory] cancel refused: HTTP" << *status
+                                      << QString::fromUtf8(body.left(300));
+      if (self) lastCancelError_ = history::cancelRefusalText(*status);
+      co_return CancelOutcome::Refused;
+    }
     if (!ids.isEmpty()) {
       try {
         auto writing = writeLocalCancel(ids, userId ? QVariant(*userId) : QVariant(), isoUtc(at), reason);
@@ -371,19 +417,7 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
                                                QString::fromUtf8(e.what());
       }
     }
-    const QJsonObject instruction = cancelInstruction({ids, paymentId, brand, userId, at, reason});
-    const QVariantMap payload = instruction.toVariantMap();
-    bool sent = false;
-    try {
-      auto posting = ApiService::postAuth(ApiService::syncOffline(), payload, kRequestTimeoutMs);
-      const ApiResponse r = co_await std::move(posting);
-      const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-      sent = r.statusCode == 200 && doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
-    } catch (const std::exception& e) {
-      qCWarning(lcReceipts).noquote() << "[ReceiptHistory] Direct cancel_order network notice: " +
-                                             QString::fromUtf8(e.what());
-    }
-    if (!sent) {
+    if (answer == history::CancelAnswer::TryLater) {
       auto queueing = SyncManager::addToQueue(QStringLiteral("PAYMENT"), payload);
       co_await std::move(queueing);
     }
@@ -392,7 +426,9 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
       auto reloading = loadSessionAndFetch(false);
       co_await std::move(reloading);
     }
-    co_return sent ? CancelOutcome::Sent : CancelOutcome::Queued;
+    if (answer == history::CancelAnswer::Accepted) co_return CancelOutcome::Sent;
+    if (answer == history::CancelAnswer::AlreadyCancelled) co_return CancelOutcome::AlreadyCancelled;
+    co_return CancelOutcome::Queued;
   } catch (const std::exception& e) {
     if (self) lastCancelError_ = exceptionText(e);
     co_return CancelOutcome::Failed;

@@ -4,6 +4,7 @@
 // detail's reprint and cancel. No widgets: the screen draws it.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -65,9 +66,23 @@ struct PickerBounds {
   HistoryDateRange initial;
 };
 PickerBounds pickerBounds(const std::optional<HistoryDateRange>& custom, const QDateTime& nowLocal);
+
+// What the server's answer to a direct cancel says. Only a missing answer or
+// a server in trouble (5xx, and 408 or 429, which ask to come back) is
+// tried again later; any other refusal is final and is shown as such.
+enum class CancelAnswer { Accepted, TryLater, AlreadyCancelled, Refused };
+// status: none when no answer came.
+CancelAnswer cancelAnswerOf(std::optional<int> status, const QByteArray& body);
+// Why a refused cancel was refused, as the cashier reads it.
+QString cancelRefusalText(int status);
+inline const QString kAlreadyCancelledText = QStringLiteral("ใบเสร็จนี้ถูกยกเลิกไปแล้ว");
 }  // namespace history
 
-enum class CancelOutcome { Sent, Queued, NothingToCancel, Failed };
+// Sent: the server took it. Queued: no answer, or the server was in trouble;
+// the queue sends it later. AlreadyCancelled: the server says it was
+// cancelled before. Refused: the server said no (lastCancelError says why);
+// nothing was written or queued.
+enum class CancelOutcome { Sent, Queued, AlreadyCancelled, Refused, NothingToCancel, Failed };
 
 class ReceiptHistoryState : public QObject {
   Q_OBJECT
@@ -104,8 +119,9 @@ class ReceiptHistoryState : public QObject {
 
   // The detail of a row as the completed receipt dialog shows it.
   QVariantMap recordOf(const QVariantMap& row) const;
-  // A cancellation: the local rows, the direct call or the queued entry,
-  // the sync signal and a full reload.
+  // A cancellation: the direct call, the local rows unless the server
+  // refused it, the queued entry when it got no answer, the sync signal and
+  // a full reload.
   QCoro::Task<CancelOutcome> cancelCompletedReceipt(QVariantMap record, QString reason);
   QString lastCancelError() const { return lastCancelError_; }
 

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
+#include <functional>
 #include <stdexcept>
 
 #include "core/app_config.h"
@@ -380,23 +381,35 @@ QByteArray Self::formOf(const BrandSettingsStore::StoreDetails& d) {
   return orderedJsonObject(members);
 }
 
-void Self::writeLocalCopies(const QString& brandId, const BrandSettingsStore::StoreDetails& details) {
-  // None of them can undo a save the server took; a failure ends them here.
+QStringList Self::writeLocalCopies(const QString& brandId, const BrandSettingsStore::StoreDetails& details) {
+  // None of them can undo a save the server took, and one that fails keeps
+  // none of the others from being written.
   const auto key = [&brandId](const char* prefix) { return QString::fromLatin1(prefix) + brandId; };
-  try {
-    if (!BrandSettingsStore::storeDetailsMerge(brandId, details)) throw std::runtime_error("cache");
-    if (!prefs().setString(key("brand_tax_id_"), details.taxId)) throw std::runtime_error("tax id");
-    if (!details.taxId.isEmpty()) {
-      const auto rate = read::number(prefs().value(key("pos_vat_rate_")));
-      if (!rate || *rate <= 0) {
-        if (!prefs().setValue(key("pos_vat_rate_"), BrandSettings::kDefaultVatRate))
-          throw std::runtime_error("vat rate");
-      }
+  QStringList missed;
+  const auto keep = [&missed](const QString& what, const std::function<bool()>& write) {
+    try {
+      if (write()) return;
+      qCWarning(lcSettings).noquote() << "[StoreSettings] local copy not written:" << what;
+    } catch (const std::exception& e) {
+      qCWarning(lcSettings).noquote() << "[StoreSettings] local copy not written:" << what << e.what();
     }
-    if (!prefs().setString(key("brand_address_"), details.address)) throw std::runtime_error("address");
-  } catch (const std::exception& e) {
-    qCWarning(lcSettings) << "[StoreSettings] local copy not written:" << e.what();
+    missed << what;
+  };
+  keep(QStringLiteral("ข้อมูลร้าน"), [&] { return BrandSettingsStore::storeDetailsMerge(brandId, details); });
+  keep(QStringLiteral("เลขประจำตัวผู้เสียภาษี"), [&] { return prefs().setString(key("brand_tax_id_"), details.taxId); });
+  if (!details.taxId.isEmpty()) {
+    keep(QStringLiteral("อัตรา VAT"), [&] {
+      const auto rate = read::number(prefs().value(key("pos_vat_rate_")));
+      return (rate && *rate > 0) || prefs().setValue(key("pos_vat_rate_"), BrandSettings::kDefaultVatRate);
+    });
   }
+  keep(QStringLiteral("ที่อยู่"), [&] { return prefs().setString(key("brand_address_"), details.address); });
+  return missed;
+}
+
+QString Self::partlySavedMessage(const QStringList& notWritten) {
+  return QStringLiteral("บันทึกข้อมูลร้านในระบบแล้ว แต่เก็บ%1ไว้ในเครื่องนี้ไม่สำเร็จ")
+      .arg(notWritten.join(QStringLiteral(", ")));
 }
 
 QCoro::Task<bool> Self::saveSettings() {
@@ -473,12 +486,15 @@ QCoro::Task<bool> Self::saveSettings() {
     const ApiResponse response = co_await std::move(post);
     if (response.statusCode != 200) throw SaveFailed("settings status " + std::to_string(response.statusCode));
 
+    // The server has the save: from here on each local copy is written on
+    // its own, and the message names those that were not.
+    QStringList notWritten;
     if (picked && !sentLink.isEmpty()) {
       const std::optional<QString> path = writeLocalLogo(brand, *webp, sentLink);
-      if (!path) throw SaveFailed("logo file write failed");
-      if (self && !path->isEmpty()) self->showLocalLogo(*path);
+      if (!path) notWritten << QStringLiteral("โลโก้");
+      if (self && path && !path->isEmpty()) self->showLocalLogo(*path);
     }
-    writeLocalCopies(brand, details);
+    notWritten += writeLocalCopies(brand, details);
 
     if (self && self->mounted_) {
       self->logoUrl = sentLink.isEmpty() ? std::nullopt : std::optional<QString>(sentLink);
@@ -486,7 +502,10 @@ QCoro::Task<bool> Self::saveSettings() {
       self->saved = typed;
       self->saved.logoUrl = self->logoUrl;
       emit self->fieldsFilled();
-      self->toast(kSavedMessage, true);
+      if (notWritten.isEmpty())
+        self->toast(kSavedMessage, true);
+      else
+        self->toast(partlySavedMessage(notWritten), false);
       self->saving = false;
       emit self->changed();
     }

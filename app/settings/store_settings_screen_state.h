@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
 
@@ -61,8 +62,12 @@ class StoreSettingsScreenState : public QObject {
   BrandSettingsStore::StoreDetails detailsToSave(const QString& logoLink) const;
   static QByteArray formOf(const BrandSettingsStore::StoreDetails& details);
   // The local copies of a saved store's details: the cached record, the
-  // tax id, the VAT rate when a tax id is given, the address.
-  static void writeLocalCopies(const QString& brandId, const BrandSettingsStore::StoreDetails& details);
+  // tax id, the VAT rate when a tax id is given, the address. Each is
+  // written on its own; gives the names of those that were not.
+  static QStringList writeLocalCopies(const QString& brandId, const BrandSettingsStore::StoreDetails& details);
+  // The save's message when the server took it and some copies on this
+  // device (named) were not written.
+  static QString partlySavedMessage(const QStringList& notWritten);
 
   bool hasUnsavedChanges() const;
   // The branch selector's two segments.

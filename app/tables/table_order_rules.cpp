@@ -326,6 +326,11 @@ QVariantMap autoSaveItemRow(const QVariantMap& l, const QString& orderId, const 
   row.insert("promotion_snapshot", encoded(l.value("promotion_snapshot")));
   row.insert("status", read::absent(l.value("status")) ? QStringLiteral("active") : read::text(l.value("status")));
   row.insert("staff_id", read::absent(l.value("staff_id")) ? QVariant() : QVariant(read::text(l.value("staff_id"))));
+  // A line added or changed here stays marked until a park sends it, so that
+  // it is counted and shown again even on a bill the backend holds.
+  row.insert("is_local", read::isTrue(l.value("is_local")) ? 1 : 0);
+  row.insert("cloud_qty", read::absent(l.value("cloud_qty")) ? QVariant()
+                                                               : QVariant(read::integerOr(l.value("cloud_qty"), 0)));
   return row;
 }
 

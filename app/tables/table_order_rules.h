@@ -57,6 +57,7 @@ QList<QVariantMap> renewLineIds(const QList<QVariantMap>& live, const std::funct
 // The orders row of a table order kept on this device.
 QVariantMap localOrderRow(const QVariantMap& order, const QString& id, const QString& brandId, double total,
                           const QString& status, const QString& now);
+// With the line's is_local and cloud_qty marks (DatabaseHelper::ensureOrderItemLocalColumns).
 QVariantMap autoSaveItemRow(const QVariantMap& line, const QString& orderId, const QString& now,
                             const std::function<QString()>& newUuid);
 QVariantMap parkItemRow(const QVariantMap& line, const QString& orderId, const QString& now);

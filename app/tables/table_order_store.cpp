@@ -117,6 +117,7 @@ QCoro::Task<SaveResult> TableOrderStore::save(OrderSave job) {
     if (!job.orderless) {
       const QString id = read::text(job.orderRow.value("id"));
       DatabaseHelper::ensureOrderSentColumn(c);
+      DatabaseHelper::ensureOrderItemLocalColumns(c);
       // Whether the order ever went to the backend outlives the row's
       // rewrite: the refresh keeps a bill that never did.
       QVariantMap orderRow = job.orderRow;

@@ -329,6 +329,49 @@ TEST_F(OrderAlerts, DeviceRegistrationFailsWithoutATokenAndUploadsOneWhenGiven) 
   EXPECT_TRUE(qvtest::await(AppNotificationService::enableForCurrentDevice()));
 }
 
+// A cloud platform whose core or default app cannot be started is an error
+// the caller sees (it once was a plain false, like a missing token), and the
+// registration stops there.
+TEST_F(OrderAlerts, ACloudPlatformThatCannotStartReachesTheCallerAsAnError) {
+  struct Case {
+    const char* what;
+    bool coreFails, appFails;
+    QString outcome;
+  };
+  const Case cases[] = {
+      {"the core", true, false, "error: Cloud platform initialisation failed"},
+      {"the default app", false, true, "error: Cloud platform initialisation failed"},
+      {"neither", false, false, "registered"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int tokensAsked = 0;
+    AppNotificationService::hooks().pushToken = [&tokensAsked]() -> QCoro::Task<std::pair<QString, QString>> {
+      ++tokensAsked;
+      co_return std::pair<QString, QString>{QString("push-token-1"), QString()};
+    };
+    quorvane::Messenger::instance().setMethodHandler(
+        "quorvane/cloud_core", [&c](const QString& m, const QVariant&, std::shared_ptr<quorvane::MethodResult> r) {
+          if (m == "initializeCore" && c.coreFails) return r->error("unavailable", "no core here");
+          if (m == "initializeCore") return r->success(QVariantList{});
+          if (c.appFails) return r->error("unavailable", "no app here");
+          r->success(QVariantMap{{"name", "[DEFAULT]"}});
+        });
+    auto attempt = []() -> QCoro::Task<QString> {
+      try {
+        auto enabling = AppNotificationService::enableForCurrentDevice();
+        co_return (co_await std::move(enabling)) ? QString("registered") : QString("not registered");
+      } catch (const qv::CloudPlatformError& e) {
+        co_return "error: " + QString::fromUtf8(e.what());
+      }
+    };
+    const QString outcome = qvtest::await(attempt());
+    EXPECT_TRUE(outcome.startsWith(c.outcome)) << outcome.toStdString();
+    EXPECT_EQ(tokensAsked, c.outcome == "registered" ? 1 : 0);
+  }
+  quorvane::Messenger::instance().setMethodHandler("quorvane/cloud_core", nullptr);
+}
+
 TEST_F(OrderAlerts, BackgroundMessagesOfAnotherShopAreIgnored) {
   QList<QVariantMap> inbox;
   auto& h = AppNotificationService::hooks();

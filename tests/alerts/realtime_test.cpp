@@ -123,6 +123,23 @@ TEST_F(Realtime, MessagesAreRoutedToTheCallbacks) {
       {.json =
            R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"o3","brand_id":"b1","type":"DINE_IN"}}}})",
        .expected = {"any", R"(new:{"brand_id":"b1","id":"o3","type":"NEW_ORDER"})"}},
+      // A walk-in bill cleared at a counter arrives as a row inserted
+      // cancelled: once announced as a new order.
+      {.json =
+           R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"w1","brand_id":"b1","type":"pos","status":"cancelled","table_label":"Walk-in"}}}})",
+       .expected = {"any"}},
+      {.json =
+           R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"q1","brand_id":"b1","type":"table","channel":"qr","status":"Cancelled"}}}})",
+       .expected = {"any"}},
+      {.json =
+           R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"w2","brand_id":"b1","type":"table","status":"paid"}}}})",
+       .expected = {"any"}},
+      {.json =
+           R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"w3","brand_id":"b1","type":"POS","status":"pending"}}}})",
+       .expected = {"any"}},
+      {.json =
+           R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"INSERT","record":{"id":"q2","brand_id":"b1","type":"table","status":"pending"}}}})",
+       .expected = {"any", R"(new:{"brand_id":"b1","id":"q2","status":"pending","type":"NEW_ORDER"})"}},
       {.json =
            R"({"event":"postgres_changes","payload":{"data":{"table":"orders","type":"UPDATE","record":{"id":"o3"}}}})",
        .expected = {"any"}},

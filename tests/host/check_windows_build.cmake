@@ -1,9 +1,10 @@
-# Compiles every Windows source of the host with mingw-w64 against its own
-# Windows headers (no stand-in), and the resource script with windres.
+# Compiles every Windows source of the host, and the application's Windows
+# bindings (app/*/windows/), with mingw-w64 against its own Windows headers
+# (no stand-in), and the resource script with windres.
 file(MAKE_DIRECTORY ${WORK_DIR})
-file(GLOB sources ${SOURCE_DIR}/host/windows/*.cpp)
+file(GLOB sources ${SOURCE_DIR}/host/windows/*.cpp ${SOURCE_DIR}/app/*/windows/*.cpp)
 file(GLOB plugin_includes LIST_DIRECTORIES true ${SOURCE_DIR}/plugins/*/include)
-set(includes -I${SOURCE_DIR}/host/windows -I${SOURCE_DIR}/engine/include)
+set(includes -I${SOURCE_DIR}/host/windows -I${SOURCE_DIR}/engine/include -I${SOURCE_DIR}/app)
 foreach(dir ${plugin_includes})
   list(APPEND includes -I${dir})
 endforeach()

@@ -183,6 +183,43 @@ TEST(ReceiptCancel, IdsAndInstruction) {
   EXPECT_EQ(full.value("cancelReason"), "ผิด");
 }
 
+
+// Only a missing answer or a server in trouble is worth sending again; a
+// refusal, "already cancelled" among them, once went to the queue and was
+// told as stored for later.
+TEST(ReceiptCancel, WhatTheServersAnswerSays) {
+  using history::CancelAnswer;
+  const struct {
+    const char* what;
+    std::optional<int> status;
+    const char* body;
+    CancelAnswer answer;
+  } cases[] = {
+      {"no answer", std::nullopt, "", CancelAnswer::TryLater},
+      {"500", 500, R"({"success":false,"error":{"code":"internal","message":"boom"}})", CancelAnswer::TryLater},
+      {"503 without a body", 503, "", CancelAnswer::TryLater},
+      {"408", 408, R"({"success":false})", CancelAnswer::TryLater},
+      {"429", 429, R"({"success":false})", CancelAnswer::TryLater},
+      {"404 not found", 404, R"({"success":false,"error":{"code":"order_not_found","message":"Unknown order o1"}})",
+       CancelAnswer::Refused},
+      {"409 already cancelled by its code", 409,
+       R"({"success":false,"error":{"code":"order_already_cancelled","message":"Conflict"}})",
+       CancelAnswer::AlreadyCancelled},
+      {"409 already cancelled by its message", 409, R"({"error":"Order is already cancelled"})",
+       CancelAnswer::AlreadyCancelled},
+      {"400 saying so in Thai", 400, R"({"success":false,"message":"บิลนี้ถูกยกเลิกแล้ว"})",
+       CancelAnswer::AlreadyCancelled},
+      {"409 of another conflict", 409, R"({"success":false,"error":{"code":"order_closed","message":"paid"}})",
+       CancelAnswer::Refused},
+      {"403", 403, R"({"success":false,"error":{"code":"forbidden"}})", CancelAnswer::Refused},
+      {"200", 200, R"({"success":true})", CancelAnswer::Accepted},
+      {"201 as the sync worker takes it", 201, R"({"success":true})", CancelAnswer::Accepted},
+      {"200 saying no", 200, R"({"success":false})", CancelAnswer::Refused},
+      {"200 that is not JSON", 200, "<html>", CancelAnswer::Refused},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(history::cancelAnswerOf(c.status, QByteArray(c.body)), c.answer) << c.what;
+}
 // A past bill's preview is titled as the reprint the printer gets: it once
 // lacked "(ย้อนหลัง)" that the printed slip has.
 TEST(ReceiptRecord, APastBillPreviewsAsAReprint) {

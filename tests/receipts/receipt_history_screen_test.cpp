@@ -19,10 +19,12 @@
 #include "data/sync/sync_manager.h"
 #include "printing/network_printer_transport.h"
 #include "printing/print_fixtures.h"
+#include "receipts/receipt_history_state.h"
 #include "receipts/widgets/receipt_history_screen.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "receipts/owner_on_server.h"
+#include "ui/app_toast.h"
 #include "ui/overlay_host.h"
 
 using qv::receipts::ReceiptHistoryScreen;
@@ -52,9 +54,8 @@ class HistoryScreen : public receiptstest::OwnerOnServer {
     qv::ui::OverlayHost::setGlobal(nullptr);
     OwnerOnServer::TearDown();
   }
-  void pay(const QDateTime& at, double price, bool cancel) {
+  void pay(const QDateTime& at, double price, bool cancel, QString orderId = uuid(), QString payId = uuid()) {
     const QString brand = LocalServer::demoBrandId();
-    const QString orderId = uuid(), payId = uuid();
     const QString stamp = at.toUTC().toString(Qt::ISODateWithMs);
     const QJsonObject body{
         {"newOrderData", QJsonObject{{"id", orderId},
@@ -160,6 +161,83 @@ TEST_F(HistoryScreen, ACancelledBillOpensWithoutCancel) {
   EXPECT_FALSE(dialog->state()->canCancel());
   EXPECT_TRUE(dialog->state()->isCancelled());
   delete screen;
+}
+
+// A cancel from the bill's dialog, for each kind of answer: only no answer
+// or a server in trouble is stored for later; a refusal is told as one and
+// leaves the bill as it was, here and on the server (it was once queued and
+// toasted as stored for later).
+TEST_F(HistoryScreen, ACancelIsToldAsTheServerAnsweredIt) {
+  const QString queuedText = "บันทึกการยกเลิกใบเสร็จแล้ว (จะซิงค์เมื่อออนไลน์)";
+  struct Case {
+    const char* what;
+    int fault;  // the status the cancel and the queue's run after it get; 0: none; -1: the server is down
+    QString toast;
+    bool closed;
+    int queued;
+    const char* local;
+    const char* onServer;
+  };
+  const Case cases[] = {
+      {"200", 0, "ยกเลิกใบเสร็จและปรับปรุงยอดขายเรียบร้อยแล้ว", true, 0, "cancelled", "cancelled"},
+      {"500", 500, queuedText, true, 1, "cancelled", "paid"},
+      {"404", 404, "ยกเลิกใบเสร็จไม่สำเร็จ: ไม่พบบิลนี้ในระบบ", false, 0, "paid", "paid"},
+      {"409", 409, "ยกเลิกใบเสร็จไม่สำเร็จ: ระบบไม่รับการยกเลิกบิลนี้ (รหัส 409)", false, 0, "paid", "paid"},
+      {"no answer", -1, queuedText, true, 1, "cancelled", "paid"},
+  };
+  // The queue stays as the cancel left it: no run sends it meanwhile.
+  qv::receipts::ReceiptHistoryState::setSyncRunner([]() -> QCoro::Task<> { co_return; });
+  auto db = qvtest::await(qv::DatabaseHelper::instance().database());
+  int day = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!server->isRunning()) ASSERT_TRUE(server->start());
+    qvtest::await(db->execute("DELETE FROM sync_queue"));
+    const QDate date = qv::nowUtc().toLocalTime().date().addDays(-(++day));
+    const QString orderId = uuid(), payId = uuid();
+    pay(QDateTime(date, QTime(9, 0)), 64, false, orderId, payId);
+    // The same bill held on this device.
+    qvtest::await(db->execute("INSERT INTO orders(id, brand_id, status, created_at) VALUES(?,?,?,?)",
+                              {orderId, LocalServer::demoBrandId(), "paid", QDateTime(date, QTime(9, 0)).toUTC().toString(Qt::ISODateWithMs)}));
+    qvtest::await(db->execute("INSERT INTO pai_orders(id, order_id, brand_id, total_amount) VALUES(?,?,?,?)",
+                              {payId, orderId, LocalServer::demoBrandId(), 64}));
+
+    auto* screen = new ReceiptHistoryScreen(
+        {std::nullopt, QString("custom"),
+         qv::receipts::HistoryDateRange{QDateTime(date, QTime(0, 0)), QDateTime(date, QTime(23, 0))}},
+        &window);
+    screen->resize(900, 760);
+    screen->show();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return cards().size() == 1; }, 60000));
+    QTest::mouseClick(cards().first(), Qt::LeftButton);
+    qv::CompletedReceiptDialog* dialog = nullptr;
+    ASSERT_TRUE(
+        qvtest::waitUntil([&] { return (dialog = qv::CompletedReceiptModal::current(&window)) != nullptr; }, 5000));
+    if (c.fault > 0) ASSERT_TRUE(server->setFault("POST", "/api/pos/sync", c.fault, c.queued ? 2 : 1));
+    if (c.fault < 0) server->stop();
+    AppToast::hide();
+    qvtest::await(dialog->state()->runCancel("คิดเงินผิด"), 90000);
+    const QWidget* toast = AppToast::current();
+    EXPECT_EQ(toast ? toast->accessibleName() : QString(), c.toast);
+    // A queued entry is tried at once in the background.
+    ASSERT_TRUE(qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 60000));
+    EXPECT_EQ(qvtest::waitUntil([&] { return qv::CompletedReceiptModal::current(&window) == nullptr; }, 5000), c.closed);
+    EXPECT_EQ(qvtest::await(db->query("SELECT COUNT(*) AS n FROM sync_queue WHERE status = 'pending'"))
+                  .value(0)
+                  .value("n")
+                  .toInt(),
+              c.queued);
+    EXPECT_EQ(qvtest::await(db->query("SELECT status FROM orders WHERE id = ?", {orderId})).value(0).value("status"),
+              c.local);
+    EXPECT_EQ(qvtest::await(db->query("SELECT id FROM pai_orders WHERE id = ?", {payId})).isEmpty(),
+              QString(c.local) == "cancelled");
+    if (!server->isRunning()) ASSERT_TRUE(server->start());
+    EXPECT_EQ(server->scalar("SELECT status FROM orders WHERE id = ?", {orderId}).toString(), c.onServer);
+    if (qv::CompletedReceiptDialog* open = qv::CompletedReceiptModal::current(&window)) open->state()->close();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return qv::CompletedReceiptModal::current(&window) == nullptr; }, 5000));
+    delete screen;
+  }
+  qv::receipts::ReceiptHistoryState::setSyncRunner({});
 }
 
 // The page uses its width up to 860 px, centred, and the window's width

@@ -89,6 +89,7 @@ class StoreSettingsOnServer : public AppAgainstServerTest {
     AppAgainstServerTest::SetUp();
     demo = LocalServer::demoBrandId();
     QDir(StoreSettingsScreenState::logoFolder()).removeRecursively();
+    QFile::remove(StoreSettingsScreenState::logoFolder());  // a case's file in the folder's way
     window = std::make_unique<QWidget>();
     window->resize(1280, 800);
     nav = new qv::Navigator(window.get());
@@ -609,6 +610,46 @@ TEST_F(StoreSettingsOnServer, ASaveWhoseScreenClosesMeanwhileStillWritesTheLocal
     }
     EXPECT_EQ(toastText(), "");
   }
+}
+
+// The server took the save but the logo file cannot be written here (a file
+// stands where its folder goes): the other copies are still written and the
+// message names the logo alone (it once said the save failed and wrote none
+// of them).
+TEST_F(StoreSettingsOnServer, ALogoFileThatCannotBeWrittenLeavesTheOtherCopiesWrittenAndSaysSo) {
+  signInOwner();
+  prefs().setValue("pos_vat_rate_" + demo, 0);
+  const QString folder = StoreSettingsScreenState::logoFolder();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+  {
+    QFile inTheWay(folder);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+  }
+  struct Cleanup {
+    QString file;
+    ~Cleanup() { QFile::remove(file); }
+  } cleanup{folder};
+  auto* screen = open();
+  StoreSettingsScreenState* s = screen->state();
+  const QString taxId = "0105550000003", address = "3 ถนนสาม";
+  s->taxId = taxId;
+  s->address = address;
+  s->setPickedLogo(pngOf(QColor(30, 60, 160), 120));
+  tap(child<QPushButton>(screen, "store_settings_save"));
+  ASSERT_TRUE(waitUntil([&] { return !s->saving; }, 15000));
+  EXPECT_EQ(toastText(), "บันทึกข้อมูลร้านในระบบแล้ว แต่เก็บโลโก้ไว้ในเครื่องนี้ไม่สำเร็จ");
+  const QJsonObject record = serverRecord();
+  EXPECT_EQ(record.value("tax_id").toString(), taxId);
+  const QString link = record.value("logo_url").toString();
+  EXPECT_TRUE(link.startsWith(server->baseUrl() + "/images/uploads/" + demo + "/")) << link.toStdString();
+  EXPECT_EQ(prefs().getString("brand_tax_id_" + demo), taxId);
+  EXPECT_EQ(prefs().getString("brand_address_" + demo), address);
+  EXPECT_EQ(prefs().value("pos_vat_rate_" + demo).toDouble(), 7.0);
+  EXPECT_EQ(cached().value("tax_id").toString(), taxId);
+  EXPECT_EQ(cached().value("logo_url").toString(), link);
+  EXPECT_TRUE(QFileInfo(folder).isFile());
+  // What the server holds is what the form now counts as saved.
+  EXPECT_FALSE(s->hasUnsavedChanges());
 }
 
 TEST_F(StoreSettingsOnServer, PickedLogoIsShownAtOnceAndOnlyTheSaveUploadsIt) {

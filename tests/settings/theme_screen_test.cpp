@@ -113,6 +113,11 @@ TEST_F(ThemesOnServer, TheCategoryMenuListsTheCategories) {
 
 TEST_F(ThemesOnServer, TheOwnerAppliesAThemeThroughTheDialog) {
   signInOwner();
+  // The standard theme (t01) in use, whatever a case before applied.
+  const QString token = server->login(qvtest::LocalServer::ownerEmail(), server->passwords().owner);
+  ASSERT_EQ(server->post("/api/themes/apply", QJsonObject{{"slug", "standard"}, {"themeMode", "standard"}}, token, demo)
+                .status,
+            200);
   ThemeSelectionScreen* screen = open();
   tap(card(screen, "t01"));
   EXPECT_EQ(visible("theme_confirm_dialog", 300), nullptr) << "the theme in use opens nothing";

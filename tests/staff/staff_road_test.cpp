@@ -46,6 +46,7 @@
 #include "support/test_support.h"
 #include "cart/walk_in_bill.h"
 #include "data/unsent_local_bills.h"
+#include "tables/table_order_rules.h"
 #include "tables/table_order_store.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
@@ -297,6 +298,8 @@ TEST_F(StaffRoad, OwnerCreatesACashierWhoSignsInWhereThePermissionsAllow) {
 
 // F5 (the desktop's pull-to-refresh) loads the list again.
 TEST_F(StaffRoad, F5ReloadsTheStaffList) {
+  // The seeded staff accounts are added once per server's data.
+  ASSERT_TRUE(server->resetData()) << server->serverLog().right(1500).toStdString();
   ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
   auto* screen = openStaffScreen();
   const qsizetype before = screen->staffList.size();
@@ -502,21 +505,18 @@ void queueTwoUnsendablePayments() {
         {"payment", QString("{\"brand_id\":\"no-such-store\",\"order_id\":\"o%1\",\"total_amount\":10}").arg(i)}));
 }
 
-// A table bill as the auto-save leaves it: its rows written, nothing queued.
-void saveTableBill(const QString& brand, const QString& id, bool backendListed, const QString& lineStatus = "active") {
+// A table bill as the auto-save leaves it: its rows written, nothing queued;
+// its line added on this device when addedHere.
+void saveTableBill(const QString& brand, const QString& id, bool backendListed, const QString& lineStatus = "active",
+                   bool addedHere = false) {
   const QString now = qv::cart::isoNowUtc();
   qv::tables::OrderSave save;
   save.orderRow = {{"id", id},        {"brand_id", brand}, {"table_label", "A1"}, {"status", "pending"},
                    {"type", "table"}, {"total_price", 45}, {"created_at", now},   {"updated_at", now}};
-  save.itemRows = {{{"id", id + "-line"},
-                    {"order_id", id},
-                    {"product_id", "p1"},
-                    {"product_name", "เอสเพรสโซ่"},
-                    {"quantity", 1},
-                    {"price", 45},
-                    {"status", lineStatus},
-                    {"created_at", now},
-                    {"updated_at", now}}};
+  QVariantMap line{{"id", id + "-line"}, {"product_id", "p1"}, {"product_name", "เอสเพรสโซ่"}, {"quantity", 1},
+                   {"price", 45},        {"status", lineStatus}, {"created_at", now}};
+  if (addedHere) line.insert("is_local", true);
+  save.itemRows = {qv::tables::autoSaveItemRow(line, id, now, qv::cart::newUuid)};
   save.backendHolds = backendListed;
   ASSERT_TRUE(await(qv::tables::TableOrderStore::save(save)).written);
 }
@@ -526,9 +526,11 @@ QVariantMap walkInLine(const QString& lineId) {
 }
 
 // What a cashier leaves on the device besides queued payments: a table bill
-// auto-saved and never parked, a held walk-in bill and the open walk-in bill.
-void keepThreeBillsThatNeverLeft(const QString& brand) {
+// auto-saved and never parked, a bill the backend holds with a line added
+// here and never parked, a held walk-in bill and the open walk-in bill.
+void keepFourBillsThatNeverLeft(const QString& brand) {
   saveTableBill(brand, "local-table-1", false);
+  saveTableBill(brand, "listed-table-1", true, "active", true);
   await(qv::tables::TableOrderStore::holdBill(brand, "held-1", {walkInLine("held-1-line")}, {}, 90, "บิล 1"));
   await(qv::tables::TableOrderStore::writeWalkInDraft(brand, "draft-1", {walkInLine("draft-1-line")}, 90,
                                                       qv::cart::isoNowUtc()));
@@ -590,16 +592,29 @@ TEST_F(StaffRoad, EveryBillThatNeverLeftTheDeviceIsCounted) {
        .tableBills = 1,
        .heldBills = 0,
        .walkInBills = 0},
-      {.what = "a table bill the backend has listed",
+      {.what = "a table bill the backend has listed, with only its lines",
        .act = [&] { saveTableBill(demo, "t-listed", true); },
        .queued = 2,
        .tableBills = 1,
        .heldBills = 0,
        .walkInBills = 0},
+      // Once not counted: the bill had reached the backend, the line never.
+      {.what = "a table bill the backend has listed, with a line added here",
+       .act = [&] { saveTableBill(demo, "t-listed-added", true, "active", true); },
+       .queued = 2,
+       .tableBills = 2,
+       .heldBills = 0,
+       .walkInBills = 0},
       {.what = "a table bill whose lines are all cancelled",
        .act = [&] { saveTableBill(demo, "t-void", false, "cancelled"); },
        .queued = 2,
-       .tableBills = 1,
+       .tableBills = 2,
+       .heldBills = 0,
+       .walkInBills = 0},
+      {.what = "a listed bill whose line added here is cancelled",
+       .act = [&] { saveTableBill(demo, "t-listed-void", true, "cancelled", true); },
+       .queued = 2,
+       .tableBills = 2,
        .heldBills = 0,
        .walkInBills = 0},
       {.what = "a held walk-in bill",
@@ -608,7 +623,7 @@ TEST_F(StaffRoad, EveryBillThatNeverLeftTheDeviceIsCounted) {
              await(qv::tables::TableOrderStore::holdBill(demo, "held-a", {walkInLine("held-a-1")}, {}, 90, "บิล"));
            },
        .queued = 2,
-       .tableBills = 1,
+       .tableBills = 2,
        .heldBills = 1,
        .walkInBills = 0},
       {.what = "the open walk-in bill",
@@ -618,7 +633,7 @@ TEST_F(StaffRoad, EveryBillThatNeverLeftTheDeviceIsCounted) {
                                                                  qv::cart::isoNowUtc()));
            },
        .queued = 2,
-       .tableBills = 1,
+       .tableBills = 2,
        .heldBills = 1,
        .walkInBills = 1},
       {.what = "another store's walk-in bill on this device",
@@ -628,14 +643,14 @@ TEST_F(StaffRoad, EveryBillThatNeverLeftTheDeviceIsCounted) {
                                                                  90, qv::cart::isoNowUtc()));
            },
        .queued = 2,
-       .tableBills = 1,
+       .tableBills = 2,
        .heldBills = 1,
        .walkInBills = 2},
       {.what = "a walk-in bill row without lines",
        .act =
            [&] { await(qv::tables::TableOrderStore::writeWalkInDraft(demo, "draft-c", {}, 0, qv::cart::isoNowUtc())); },
        .queued = 2,
-       .tableBills = 1,
+       .tableBills = 2,
        .heldBills = 1,
        .walkInBills = 2},
   };
@@ -668,7 +683,7 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   await(qv::DatabaseHelper::instance().deleteLocalDatabase());
   ASSERT_EQ(signIn(server->otherOwnerEmail(), server->passwords().other), "PosScreen");
   queueTwoUnsendablePayments();
-  keepThreeBillsThatNeverLeft(LocalServer::demoBrandId());
+  keepFourBillsThatNeverLeft(LocalServer::demoBrandId());
   auto* profile = new qv::ProfileScreen;
   nav->replaceAll(profile, "/profile");
   QPointer<qv::ProfileScreen> pg(profile);
@@ -690,8 +705,8 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   ASSERT_NE(ask, nullptr);
   // Every bill that would go with the database is counted, each kind named.
   const QString asked = ask->findChild<QLabel*>("unsent_text")->text();
-  EXPECT_TRUE(asked.contains(" 5 ")) << asked.toStdString();
-  for (const char* kind : {"รอส่งขึ้นระบบ 2", "บิลโต๊ะที่ยังไม่ได้ส่ง 1", "บิลที่พักไว้ 1", "บิลหน้าร้านที่ยังเปิดอยู่ 1"})
+  EXPECT_TRUE(asked.contains(" 6 ")) << asked.toStdString();
+  for (const char* kind : {"รอส่งขึ้นระบบ 2", "บิลโต๊ะที่ยังไม่ได้ส่ง 2", "บิลที่พักไว้ 1", "บิลหน้าร้านที่ยังเปิดอยู่ 1"})
     EXPECT_TRUE(asked.contains(QString::fromUtf8(kind))) << kind;
   grab(window.get(), "unsent_payments_dialog_wide");
   tap(ask->findChild<QPushButton*>("unsent_cancel"));
@@ -704,10 +719,12 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   }));
   EXPECT_EQ(member(), 1);
   EXPECT_EQ(rowsIn(qv::DatabaseHelper::databasePath()), 2);
-  EXPECT_EQ(ordersIn(qv::DatabaseHelper::databasePath()), 3);
+  EXPECT_EQ(ordersIn(qv::DatabaseHelper::databasePath()), 4);
   EXPECT_EQ(nav->currentScreen(), profile);
 
   // Kept aside: the shop is left and the two payments wait in the copy.
+  const QFileInfo dbFile(qv::DatabaseHelper::databasePath());
+  const QStringList keptBefore = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
   tap(childOf(profile, "tile_leave_store"));
   tap(childOf(window.get(), "confirm_yes"));
   ask = waitFor<QWidget>("unsent_payments_dialog");
@@ -719,11 +736,11 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
     for (QLabel* l : t->findChildren<QLabel*>()) toast += l->text() + " ";
   ASSERT_TRUE(landed) << toast.toStdString() << "\n" << server->serverLog().right(1500).toStdString();
   EXPECT_EQ(member(), 0);
-  const QFileInfo dbFile(qv::DatabaseHelper::databasePath());
-  const QStringList kept = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
+  QStringList kept = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
+  for (const QString& earlier : keptBefore) kept.removeAll(earlier);  // copies of earlier runs
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(rowsIn(dbFile.dir().filePath(kept[0])), 2);
-  EXPECT_EQ(ordersIn(dbFile.dir().filePath(kept[0])), 3);
+  EXPECT_EQ(ordersIn(dbFile.dir().filePath(kept[0])), 4);
   EXPECT_TRUE(await(qv::StorageService::getStoredAccessToken()).value_or("").isEmpty());
   EXPECT_FALSE(qv::CurrentAccess::hasProfile());
 }
@@ -753,7 +770,7 @@ TEST_F(StaffRoad, AnsweringAnInvitationWithBillsOnTheDeviceAsksBeforeTheServerIs
   ASSERT_EQ(pending(), 1);
   await(qv::DatabaseHelper::instance().deleteLocalDatabase());
   ASSERT_EQ(signIn(server->otherOwnerEmail(), server->passwords().other), "PosScreen");
-  keepThreeBillsThatNeverLeft("other-owners-store");
+  keepFourBillsThatNeverLeft("other-owners-store");
   const QString db = qv::DatabaseHelper::databasePath();
 
   // The profile offers the invitation; accepting asks first, and cancelling
@@ -765,7 +782,7 @@ TEST_F(StaffRoad, AnsweringAnInvitationWithBillsOnTheDeviceAsksBeforeTheServerIs
   tap(offer->findChild<QPushButton*>("invitation_accept"));
   auto* ask = waitFor<QWidget>("unsent_payments_dialog");
   ASSERT_NE(ask, nullptr);
-  EXPECT_TRUE(ask->findChild<QLabel*>("unsent_text")->text().contains(" 3 "));
+  EXPECT_TRUE(ask->findChild<QLabel*>("unsent_text")->text().contains(" 4 "));
   EXPECT_EQ(pending(), 1);
   EXPECT_EQ(member(), 0);
   tap(ask->findChild<QPushButton*>("unsent_cancel"));
@@ -773,7 +790,7 @@ TEST_F(StaffRoad, AnsweringAnInvitationWithBillsOnTheDeviceAsksBeforeTheServerIs
   processEvents(5);
   EXPECT_EQ(pending(), 1);
   EXPECT_EQ(member(), 0);
-  EXPECT_EQ(ordersIn(db), 3);
+  EXPECT_EQ(ordersIn(db), 4);
   ASSERT_TRUE(profile->profile.has_value());
 
   // The account settings screen answers the same way; deleting the local

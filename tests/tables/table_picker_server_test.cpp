@@ -103,10 +103,14 @@ TEST_F(PickerOnServer, ACustomerOrderMarksItsCardWhileThePickerIsOpen) {
   TableCard* a3 = card("A3");
   EXPECT_EQ(a3->accessibleName(), qv::tables::kTableFree + " โต๊ะ A3");
   EXPECT_FALSE(a3->dot()->isVisible());
-  // Tabs for the two zones with their counts.
+  // Tabs for the two zones with their counts, all first; the zones in the
+  // order the store keeps (another case of the suite drags them).
   QStringList tabs;
   for (auto* chip : grid()->shownChips()) tabs << chip->text();
-  EXPECT_EQ(tabs, (QStringList{"ทั้งหมด (10)", "ในร้าน (6)", "สวนหน้าร้าน (4)"}));
+  ASSERT_FALSE(tabs.isEmpty());
+  EXPECT_EQ(tabs.takeFirst(), "ทั้งหมด (10)");
+  tabs.sort();
+  EXPECT_EQ(tabs, (QStringList{"สวนหน้าร้าน (4)", "ในร้าน (6)"}));
 
   customerOrderOn("A3", 0);
   refresh();

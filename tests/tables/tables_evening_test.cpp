@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "data/unsent_local_bills.h"
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/pos_top_bar.h"
 #include "pos/widgets/table_list.h"
@@ -380,6 +381,65 @@ TEST_F(TablesOnServer, ABillAddedToButNeverParkedOutlivesRefreshesAndARestart) {
   refresh();
   ASSERT_TRUE(bill("G2"));
   EXPECT_EQ(bill("G2")->value("_order_count").toInt(), 1);
+}
+
+// Lines added on this device to a bill the server already holds, never
+// parked: once neither counted before the local database went nor shown
+// after a restart, as the bill had reached the server and they had not.
+TEST_F(TablesOnServer, LinesAddedHereToABillTheServerHoldsAreCountedAndShownAgainAfterARestart) {
+  customerOrderOn("G4", 0);
+  refresh();
+  ASSERT_TRUE(bill("G4"));
+  qvtest::await(TableBillFlow::selectExistingTableOrder(state, table("G4"), true));
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  tap(1);
+  tap(1);
+  tap(2);
+  const QMap<QString, int> lines{{pid(0), 1}, {pid(1), 2}, {pid(2), 1}};
+  ASSERT_EQ(selectedLines(), lines);
+  const auto unsentTableBills = [] { return qvtest::await(qv::UnsentLocalBills::count()).tableBills; };
+  ASSERT_TRUE(advanceUntil([&] { return unsentTableBills() == 1; }));
+  refresh();
+  EXPECT_EQ(selectedLines(), lines);
+
+  // The program starts again on the same database.
+  state.reset();
+  f->closeScreen();
+  state = f->open(brand)->sharedState();
+  bool started = false;
+  QObject::connect(state.get(), &qv::PosScreenState::startupFinished, [&] { started = true; });
+  ASSERT_TRUE(advanceUntil([&] { return started; }));
+  // The bill is selected again with its lines, and keeps them.
+  ASSERT_TRUE(state->bill.selectedTableOrder);
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_label"), "G4");
+  EXPECT_EQ(selectedLines(), lines);
+  refresh();
+  EXPECT_EQ(selectedLines(), lines);
+  EXPECT_EQ(unsentTableBills(), 1);
+
+  // Left for another table, the bill is listed with them.
+  TableBillFlow::openNewTableOrder(state, table("G3"));
+  refresh();
+  ASSERT_TRUE(bill("G4"));
+  const auto listed = [&] {
+    QMap<QString, int> out;
+    for (const QVariant& v : bill("G4")->value("order_items").toList())
+      if (v.toMap().value("status").toString() != "cancelled")
+        out[v.toMap().value("product_id").toString()] += v.toMap().value("quantity").toInt();
+    return out;
+  };
+  EXPECT_EQ(listed(), lines);
+  qvtest::await(TableBillFlow::selectExistingTableOrder(state, table("G4"), true));
+  EXPECT_EQ(selectedLines(), lines);
+
+  // Parked at last: the server holds each line once, nothing is left unsent.
+  EXPECT_TRUE(qvtest::await(TableBillFlow::saveAndParkTableOrder(state), 60000));
+  settle();
+  EXPECT_EQ(openOnServer("G4"), lines);
+  EXPECT_EQ(unsentTableBills(), 0);
+  refresh();
+  ASSERT_TRUE(bill("G4"));
+  EXPECT_EQ(listed(), lines);
 }
 
 TEST_F(TablesOnServer, TheTablesTabListsTheUnpaidTableBills) {

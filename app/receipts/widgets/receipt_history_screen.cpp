@@ -451,9 +451,14 @@ void ReceiptHistoryScreen::showReceiptDetailModal(const QVariantMap& row) {
         case CancelOutcome::Queued:
           if (where) AppToast::success(where, QStringLiteral("บันทึกการยกเลิกใบเสร็จแล้ว (จะซิงค์เมื่อออนไลน์)"));
           co_return true;
+        case CancelOutcome::AlreadyCancelled:
+          // Nothing is left to cancel: the dialog closes on the reloaded list.
+          if (where) AppToast::warning(where, history::kAlreadyCancelledText);
+          co_return true;
         case CancelOutcome::NothingToCancel:
           if (where) AppToast::error(where, QStringLiteral("ไม่พบรหัสบิลสำหรับยกเลิก"));
           co_return false;
+        case CancelOutcome::Refused:
         case CancelOutcome::Failed: break;
       }
       if (where && state) AppToast::error(where, QStringLiteral("ยกเลิกใบเสร็จไม่สำเร็จ: ") + state->lastCancelError());

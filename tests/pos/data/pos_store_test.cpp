@@ -286,6 +286,53 @@ TEST_F(PosStoreTest, ABillSavedHereAndNeverSentOutlivesTheMergeOneTheBackendHeld
   EXPECT_EQ(column("SELECT id FROM orders ORDER BY id", "id"), QStringList{"saved-here"});
 }
 
+// A table's bill is saved here under one of its orders; of its lines only
+// those added or changed here and not sent yet come back into the backend's
+// copies, each where its id is, new ones on the order they are saved under.
+TEST_F(PosStoreTest, LinesAddedHereToListedOrdersShowInTheBackendsCopies) {
+  order("o-a", "pending", "table",
+        {{"a1", "active"}, {"a2", "active"}, {"b1", "active"}, {"n1", "active"}, {"n2", "cancelled"}});
+  auto database = qvtest::await(DatabaseHelper::instance().database());
+  qvtest::await(database->run([](qv::db::Connection& c) { DatabaseHelper::ensureOrderItemLocalColumns(c); }));
+  // b1 (of o-b) grew from 1 to 3 here; a2 too, but the backend has cancelled
+  // it since; n1 and n2 were added here.
+  sql("UPDATE order_items SET is_local = 1, cloud_qty = 1, quantity = 3 WHERE id IN ('b1', 'a2')");
+  sql("UPDATE order_items SET is_local = 1 WHERE id IN ('n1', 'n2')");
+  const QList<QVariantMap> backend{
+      QVariantMap{{"id", "o-a"},
+                  {"status", "pending"},
+                  {"order_items", QVariantList{QVariantMap{{"id", "a1"}, {"quantity", 1}},
+                                               QVariantMap{{"id", "a2"}, {"quantity", 1}, {"status", "cancelled"}}}}},
+      QVariantMap{{"id", "o-b"},
+                  {"status", "pending"},
+                  {"order_items", QVariantList{QVariantMap{{"id", "b1"}, {"quantity", 1}}}}}};
+  const auto lines = [](const QVariantMap& order) {
+    QStringList out;
+    for (const QVariant& v : order.value("order_items").toList()) {
+      const QVariantMap l = v.toMap();
+      out << QStringLiteral("%1 x%2%3%4")
+                 .arg(l.value("id").toString(), l.value("quantity").toString(),
+                      l.value("is_local").toBool() ? " here" : "",
+                      l.value("status").toString() == "cancelled" ? " cancelled" : "");
+      if (l.value("is_local").toBool())
+        EXPECT_EQ(l.contains("cloud_qty"), l.value("id") == "b1") << l.value("id").toString().toStdString();
+    }
+    return out;
+  };
+  PosStore::MergedOrders merged = qvtest::await(store.mergePendingTableOrders(kBrand, backend, {}));
+  EXPECT_EQ(merged.error, "");
+  ASSERT_EQ(merged.orders.size(), 2);
+  EXPECT_EQ(lines(merged.orders[0]), (QStringList{"a1 x1", "a2 x1 cancelled", "n1 x1 here"}));
+  EXPECT_EQ(lines(merged.orders[1]), QStringList{"b1 x3 here"});
+  EXPECT_EQ(merged.orders[1].value("order_items").toList().first().toMap().value("cloud_qty").toInt(), 1);
+
+  // While the bill is on the screen, the screen holds its lines.
+  merged = qvtest::await(store.mergePendingTableOrders(kBrand, backend, {}, {QStringLiteral("o-a")}));
+  ASSERT_EQ(merged.orders.size(), 2);
+  EXPECT_EQ(lines(merged.orders[0]), (QStringList{"a1 x1", "a2 x1 cancelled"}));
+  EXPECT_EQ(lines(merged.orders[1]), QStringList{"b1 x1"});
+}
+
 TEST_F(PosStoreTest, AFailedMergeReportsItsErrorAndKeepsTheListSoFar) {
   sql("DROP TABLE order_items");
   const QList<QVariantMap> backend{QVariantMap{{"id", "o1"}, {"status", "pending"}}};
