@@ -20,7 +20,7 @@
 #include "receipts/widgets/receipt_history_screen.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
-#include "receipts/owner_on_server.h"
+#include "support/owner_on_server.h"
 #include "ui/overlay_host.h"
 
 using qv::receipts::ReceiptHistoryScreen;
@@ -28,12 +28,12 @@ using qvtest::LocalServer;
 
 namespace {
 
-using receiptstest::uuid;
+using qvtest::newId;
 
-class HistoryScreen : public receiptstest::OwnerOnServer {
+class HistoryScreen : public qvtest::OwnerOnServerTest {
  protected:
   void SetUp() override {
-    OwnerOnServer::SetUp();
+    OwnerOnServerTest::SetUp();
     window.resize(1280, 800);
     window.show();
     qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
@@ -41,11 +41,11 @@ class HistoryScreen : public receiptstest::OwnerOnServer {
   void TearDown() override {
     qv::NetworkPrinterTransport::setPortForTests(0);
     qv::ui::OverlayHost::setGlobal(nullptr);
-    OwnerOnServer::TearDown();
+    OwnerOnServerTest::TearDown();
   }
   void pay(const QDateTime& at, double price, bool cancel) {
     const QString brand = LocalServer::demoBrandId();
-    const QString orderId = uuid(), payId = uuid();
+    const QString orderId = newId(), payId = newId();
     const QString stamp = at.toUTC().toString(Qt::ISODateWithMs);
     const QJsonObject body{
         {"newOrderData", QJsonObject{{"id", orderId},
@@ -56,7 +56,7 @@ class HistoryScreen : public receiptstest::OwnerOnServer {
                                      {"created_at", stamp}}},
         {"itemsToSave",
          QJsonArray{QJsonObject{
-             {"id", uuid()}, {"order_id", orderId}, {"product_name", "มอคค่า"}, {"quantity", 1}, {"price", price}}}},
+             {"id", newId()}, {"order_id", orderId}, {"product_name", "มอคค่า"}, {"quantity", 1}, {"price", price}}}},
         {"paiOrderData", QJsonObject{{"id", payId},
                                      {"order_id", orderId},
                                      {"brand_id", brand},
