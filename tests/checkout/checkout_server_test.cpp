@@ -42,31 +42,22 @@
 #include "receipts/receipt_history_state.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
-#include "support/local_server_test.h"
+#include "support/owner_on_server.h"
 
 using qv::PayFlow;
 using qvtest::LocalServer;
 
 namespace {
 
-class CheckoutOnServer : public qvtest::LocalServerTest {
+class CheckoutOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-  }
   void SetUp() override {
-    if (!server->isRunning()) {
-      ASSERT_TRUE(server->start());
-    }
+    // The POS fixture empties the stores: the owner is signed in after it.
     f = std::make_unique<postest::PosFixture>();
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     saved = PayFlow::seams();
     savedPreview = qv::checkout::receiptPreviewOpener();
-    qv::SyncManager::resetForTests();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
     auto& s = PayFlow::seams();
     s.dialogs.cash = [this](QWidget*, int people, double payable) -> QCoro::Task<std::optional<double>> {
       cashAsked << payable;
@@ -97,8 +88,7 @@ class CheckoutOnServer : public qvtest::LocalServerTest {
     // What the test started in the background (the refresh after a closed
     // receipt) ends here, before the next test deletes the database.
     if (state) advance(500);
-    qv::SyncManager::stopGlobalAutoSync();
-    qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
+    OwnerOnServerTest::TearDown();
     qv::PaymentRepository::setSyncHandOff(nullptr);
     PayFlow::seams() = saved;
     qv::checkout::receiptPreviewOpener() = savedPreview;

@@ -13,7 +13,7 @@
 #include "pos_fixture.h"
 #include "session/storage_service.h"
 #include "support/local_server.h"
-#include "support/local_server_test.h"
+#include "support/owner_on_server.h"
 
 using qvtest::LocalServer;
 using qv::menu::ManageCategoriesModalState;
@@ -115,21 +115,19 @@ TEST(ManageCategoriesRules, TheWorkingListSearchAndOrder) {
   qv::PosDataNotifier::versionNotifier().removeListener(listener);
 }
 
-class ManageCategoriesOnServer : public qvtest::LocalServerTest {
+// Each case starts with the store's categories as seeded.
+class ManageCategoriesOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-  }
+  ManageCategoriesOnServer() { resetServerData = true; }
   void SetUp() override {
-    ASSERT_TRUE(server->resetData());
+    // The POS fixture empties the stores: the owner is signed in after it.
     f = std::make_unique<postest::PosFixture>();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200);
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    OwnerOnServerTest::SetUp();
   }
-  static QString brand() { return LocalServer::demoBrandId(); }
+  void TearDown() override {
+    f.reset();
+    OwnerOnServerTest::TearDown();
+  }
   std::unique_ptr<postest::PosFixture> f;
 };
 

@@ -23,7 +23,7 @@
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "support/local_server.h"
-#include "support/local_server_test.h"
+#include "support/owner_on_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
 #include "ui/reorder_ui_widgets.h"
@@ -239,28 +239,22 @@ TEST(MenuOrderRules, Geometry) {
 
 // ----------------------------------------------------------------- on server
 
-class MenuScreenOnServer : public qvtest::LocalServerTest {
+// Each case starts with the store's menu as seeded.
+class MenuScreenOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-  }
+  MenuScreenOnServer() { resetServerData = true; }
   void SetUp() override {
-    ASSERT_TRUE(server->isRunning() || server->start());
-    ASSERT_TRUE(server->resetData());
     qvtest::pointAppAt(*server);
+    // The POS fixture empties the stores: the owner is signed in after it.
     f = std::make_unique<postest::PosFixture>();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200);
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    OwnerOnServerTest::SetUp();
   }
   void TearDown() override {
     delete screen;
     screen = nullptr;
     f.reset();
+    OwnerOnServerTest::TearDown();
   }
-  static QString brand() { return LocalServer::demoBrandId(); }
   MenuState& state() { return screen->state(); }
   void open() {
     screen = new MenuManagementScreen(&f->window);

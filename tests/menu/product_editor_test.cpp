@@ -30,7 +30,7 @@
 #include "menu/widgets/group_editor_parts.h"
 #include "menu/widgets/group_editors.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/local_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
@@ -43,24 +43,19 @@ using namespace qv::menu;
 
 namespace {
 
-class ProductEditorOnServer : public qvtest::AppAgainstServerTest {
+class ProductEditorOnServer : public qvtest::OwnerOnServerTest {
  protected:
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    qputenv("QV_IMAGE_HOST_BASE", server->imageBase().toUtf8());
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200);
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
-    token = server->login(LocalServer::ownerEmail(), server->passwords().owner);
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     window.resize(1280, 860);
     window.show();
   }
   void TearDown() override {
     for (auto* m : window.findChildren<qv::ui::ResponsiveModal*>()) m->done({});
     qvtest::processEvents();
+    OwnerOnServerTest::TearDown();
   }
-  static QString brand() { return LocalServer::demoBrandId(); }
 
   template <typename T>
   T* shown(T* other = nullptr) const {
@@ -140,7 +135,6 @@ class ProductEditorOnServer : public qvtest::AppAgainstServerTest {
   }
 
   QWidget window;
-  QString token;
 };
 
 TEST_F(ProductEditorOnServer, AProductMadeWithAPictureOptionAndToppingGroupsComesBackWholeAndThePosOffersItsToppings) {

@@ -21,7 +21,7 @@
 #include "pos/widgets/product_grid.h"
 #include "pos_fixture.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/local_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
@@ -31,24 +31,22 @@ using namespace qv::menu;
 
 namespace {
 
-class QuickAddOnServer : public qvtest::LocalServerTest {
+class QuickAddOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
+  void SetUp() override {
+    // The POS fixture empties the stores: the owner is signed in after it.
+    f = std::make_unique<postest::PosFixture>();
+    OwnerOnServerTest::SetUp();
   }
-  void SetUp() override { f = std::make_unique<postest::PosFixture>(); }
   void TearDown() override {
     f.reset();
     qv::CurrentAccess::clear();
+    OwnerOnServerTest::TearDown();
   }
-  static QString brand() { return LocalServer::demoBrandId(); }
 
+  // The user's session and access as the sign-in leaves them.
   void signIn(const QString& email, const QString& password, const QString& role) {
-    const auto reply = server->loginReply(email, password);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    signInAs(email, password);
     qv::CurrentAccess::set(brand(),
                            qv::AccessRule{email, role, role == "owner" ? QStringList{"*"} : QStringList{"pos"}});
   }

@@ -101,6 +101,11 @@ TEST_F(PrintJob, BandHeadersFor80And58mm) {
 // the alignment once, three line feeds only between the copies, the cut last.
 TEST_F(PrintJob, OneAndTwoCopiesByteExact) {
   const QVariantMap rec = sampleReceipt();
+  // After other slips were drawn in the program, the first drawing of this
+  // one can differ from the next in a few anti-aliased pixels (the font
+  // engine's glyph cache holds the other slips' glyphs): it is drawn once
+  // before the drawings compared here.
+  qvtest::await(PrinterService::buildOrderThermalImage(rec, {}, 1, std::nullopt, 2, 100, false, false, "80mm"));
   const QByteArray one = qvtest::await(PrinterService::generateOrderReceipt(rec, {}, 1, 2, 100, false, "80mm"));
   const QByteArray two = qvtest::await(PrinterService::generateOrderReceipt(rec, {}, 2, 2, 100, false, "80mm"));
 

@@ -37,7 +37,6 @@ QVariantMap receipt(const QString& orderId, int items = 3) {
 }
 
 using printtest::expectSamePicture;
-using printtest::inkInRows;
 
 class PrintPath : public ::testing::Test {
  protected:
@@ -58,6 +57,42 @@ class PrintPath : public ::testing::Test {
     prefs.removeMany(keys);
   }
   static void pref(const QString& key, const QVariant& v) { qv::PreferenceStore::instance().setValue(key, v); }
+
+  // The real printers behind a seam that keeps every job handed to them: the
+  // bytes a print built, to hold against what the printer received. (Two
+  // drawings of one slip in a program can differ in a few anti-aliased pixels,
+  // after the font engine's glyph cache was filled by other slips, so the job
+  // itself is the reference, not a second drawing of it.)
+  struct BuiltJobs {
+    BuiltJobs() : real(PrinterService::transports()), seam(real) {
+      seam.network = [this](QString ip, QByteArray bytes) {
+        jobs << bytes;
+        return real.network(std::move(ip), std::move(bytes));
+      };
+      seam.spooler = [this](QString queue, QByteArray bytes) {
+        jobs << bytes;
+        return real.spooler(std::move(queue), std::move(bytes));
+      };
+      PrinterService::setTransportsForTests(&seam);
+    }
+    ~BuiltJobs() { PrinterService::setTransportsForTests(nullptr); }
+    BuiltJobs(const BuiltJobs&) = delete;
+    BuiltJobs& operator=(const BuiltJobs&) = delete;
+    PrinterService::Transports real, seam;
+    QList<QByteArray> jobs;
+  };
+  // The printed job is the record's slip as laid out: the slip's height in
+  // whole bands and ink on each of its item lines.
+  static void expectTheSlipOf(const QImage& printed, const QVariantMap& rec, const QString& brand, int items) {
+    const QImage bitmap =
+        qvtest::await(PrinterService::buildOrderThermalImage(rec, brand, 1, std::nullopt, 2, 100, false, false, "80mm"));
+    EXPECT_EQ(printed.width(), bitmap.width());
+    EXPECT_EQ(printed.height(), (bitmap.height() / 24 + 1) * 24);
+    const auto laid = qvtest::await(PrinterService::buildPreviewLines(rec, brand, 2, 100, "80mm"));
+    const auto lines = printtest::inkedLines(printed, laid.lines, {"ชาไทยเย็น"});
+    EXPECT_EQ(lines.size(), items);
+    for (const auto& line : lines) EXPECT_GT(line.ink, 100);
+  }
 };
 
 TEST_F(PrintPath, AReceiptArrivesAndReadsBackAsItsPicture) {
@@ -68,29 +103,26 @@ TEST_F(PrintPath, AReceiptArrivesAndReadsBackAsItsPicture) {
   pref("printer_paper_size_p1", "80mm");
 
   const QVariantMap rec = receipt("R-100");
+  BuiltJobs built;
   EXPECT_TRUE(qvtest::await(PrinterService::printReceipt(rec, "p1")));
   ASSERT_TRUE(printer.waitForJobs(1));
-  const QImage printed = printer.picture(1);
-  ASSERT_FALSE(printed.isNull()) << printer.output().toStdString();
-  const QImage bitmap =
-      qvtest::await(PrinterService::buildOrderThermalImage(rec, "p1", 1, std::nullopt, 2, 100, false, false, "80mm"));
-  expectSamePicture(printed, bitmap);
-
+  ASSERT_FALSE(printer.picture(1).isNull()) << printer.output().toStdString();
+  ASSERT_EQ(built.jobs.size(), 1);
+  EXPECT_EQ(printer.bytes(1), built.jobs[0]);
   // The Thai item lines are where the layout put them: ink in the rows of
   // each laid-out text line.
-  const auto laid = qvtest::await(PrinterService::buildPreviewLines(rec, "p1", 2, 100, "80mm"));
-  double y = PrinterService::kPrintTopPad;
-  int itemLines = 0;
-  for (const qv::TicketLine& line : laid.lines) {
-    y += line.padTop;
-    if (line.left && line.left->contains("ชาไทยเย็น")) {
-      ++itemLines;
-      EXPECT_GT(inkInRows(printed, int(y), int(y + line.height)), 100) << line.left->toStdString();
-    }
-    y += line.height + line.padBottom;
-  }
-  EXPECT_EQ(itemLines, 3);
-  EXPECT_EQ(printer.bytes(1), qvtest::await(PrinterService::generateOrderReceipt(rec, "p1", 1, 2, 100, false, "80mm")));
+  expectTheSlipOf(printer.picture(1), rec, "p1", 3);
+
+  // A slip's bitmap as a job reads back as that bitmap, pixel for pixel.
+  const QImage bitmap =
+      qvtest::await(PrinterService::buildOrderThermalImage(rec, "p1", 1, std::nullopt, 2, 100, false, false, "80mm"));
+  qv::EscPosJob job;
+  job.image(bitmap);
+  job.cut();
+  qvtest::await(qv::NetworkPrinterTransport::send(QStringLiteral("127.0.0.1"), job.bytes()));
+  ASSERT_TRUE(printer.waitForJobs(2));
+  EXPECT_EQ(printer.bytes(2), job.bytes());
+  expectSamePicture(printer.picture(2), bitmap);
 }
 
 TEST_F(PrintPath, ThreePrintsStartedTogetherPrintInCallOrder) {
@@ -102,6 +134,7 @@ TEST_F(PrintPath, ThreePrintsStartedTogetherPrintInCallOrder) {
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope(clock);
 
+  BuiltJobs built;
   QList<int> finished;
   auto print = [&](int n) -> QCoro::Task<> {
     const bool ok = co_await PrinterService::printReceipt(receipt(QString("R-%1").arg(n), n), "p2");
@@ -120,10 +153,11 @@ TEST_F(PrintPath, ThreePrintsStartedTogetherPrintInCallOrder) {
   }
   EXPECT_EQ(finished, QList<int>({1, 2, 3}));
   // Each job is its own receipt, in order: one, two and three item lines.
+  ASSERT_EQ(built.jobs.size(), 3);
   for (int n = 1; n <= 3; ++n) {
-    const QImage bitmap = qvtest::await(PrinterService::buildOrderThermalImage(
-        receipt(QString("R-%1").arg(n), n), "p2", 1, std::nullopt, 2, 100, false, false, "80mm"));
-    expectSamePicture(printer.picture(n), bitmap);
+    SCOPED_TRACE(n);
+    EXPECT_EQ(printer.bytes(n), built.jobs[n - 1]);
+    expectTheSlipOf(printer.picture(n), receipt(QString("R-%1").arg(n), n), "p2", n);
   }
   EXPECT_FALSE(PrinterService::isPrinting());
 }
@@ -195,13 +229,15 @@ TEST_F(PrintPath, TheSameReceiptThroughAPrivateCupsQueue) {
   pref("printer_paper_size_p4", "80mm");
 
   const QVariantMap rec = receipt("R-200");
+  BuiltJobs built;
   // No queue saved: the installed default is found and remembered.
   EXPECT_TRUE(qvtest::await(PrinterService::printReceipt(rec, "p4")));
   EXPECT_EQ(qv::PreferenceStore::instance().getString("printer_windows_name_p4"), "Receipt_Printer");
   ASSERT_TRUE(printer.waitForJobs(1, 30000)) << printer.output().toStdString();
-  EXPECT_EQ(printer.bytes(1), qvtest::await(PrinterService::generateOrderReceipt(rec, "p4", 1, 2, 100, false, "80mm")));
-  expectSamePicture(printer.picture(1), qvtest::await(PrinterService::buildOrderThermalImage(
-                                            rec, "p4", 1, std::nullopt, 2, 100, false, false, "80mm")));
+  // The queue passes the job on byte for byte.
+  ASSERT_EQ(built.jobs.size(), 1);
+  EXPECT_EQ(printer.bytes(1), built.jobs[0]);
+  expectTheSlipOf(printer.picture(1), rec, "p4", 3);
 }
 
 // Prints read the queues from the discovery cache: the first print reads

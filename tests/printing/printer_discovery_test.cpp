@@ -250,6 +250,9 @@ TEST(PrinterQueueCache, AFailingQueryKeepsTheLastGoodListWithoutHoldingTheLoop) 
   // once and the loop keeps turning while the read waits for its limit.
   lpstat.hanging();
   clock.advance(WindowsPrinterService::kQueuesFreshMs);
+  // Counted before the lookup: the read it starts may have run both queries by
+  // the time it answers.
+  const int before = lpstat.calls().size();
   std::optional<WindowsPrinterService::Queues> answered;
   auto asking = [&]() -> QCoro::Task<> { answered = co_await WindowsPrinterService::queues(); };
   auto task = asking();
@@ -261,7 +264,6 @@ TEST(PrinterQueueCache, AFailingQueryKeepsTheLastGoodListWithoutHoldingTheLoop) 
     refreshed = true;
   };
   auto shared = sharing();
-  const int before = lpstat.calls().size();
   ASSERT_TRUE(qvtest::waitUntil([&] { return lpstat.calls().size() == before + 2; }));
   int ticks = 0;
   QTimer ticker;

@@ -20,6 +20,7 @@ namespace {
 TEST(PrinterKeepAlive, StartRulesKeepOneTimerAndIgnoreAnEmptyStore) {
   qv::AppLifecycle::instance().report(qv::AppLifecycleState::resumed);
   auto& service = PrinterKeepAliveService::instance();
+  service.stop();  // as after a sign-out: the program's one service outlives a case
   service.start("   ");
   EXPECT_FALSE(service.brandId());
   EXPECT_FALSE(service.hasTimer());

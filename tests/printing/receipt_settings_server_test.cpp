@@ -11,7 +11,7 @@
 #include "system/app_presence_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 
 using State = qv::ReceiptSettingsScreenState;
 using Role = State::Role;
@@ -19,22 +19,12 @@ using qvtest::LocalServer;
 
 namespace {
 
-class ReceiptSettingsOnServer : public qvtest::AppAgainstServerTest {
+class ReceiptSettingsOnServer : public qvtest::OwnerOnServerTest {
  protected:
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
     qv::AppLifecycle::instance().report(qv::AppLifecycleState::resumed);
     qputenv("CUPS_SERVER", "/nonexistent/qv-cups.sock");
-    if (!server->isRunning()) {
-      ASSERT_TRUE(server->start());
-    }
-    qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    const QJsonObject session = reply.json.value("session").toObject();
-    token = session.value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(session.toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    OwnerOnServerTest::SetUp();
   }
   // The demo store's printer configuration on the server.
   void remote(const QJsonObject& config) {
@@ -45,7 +35,6 @@ class ReceiptSettingsOnServer : public qvtest::AppAgainstServerTest {
     const auto r = server->get("/api/settings", token, LocalServer::demoBrandId());
     return r.json.value("brand").toObject().value("config").toObject();
   }
-  QString token;
 };
 
 }  // namespace

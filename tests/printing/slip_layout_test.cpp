@@ -51,7 +51,11 @@ QVariantMap with(QVariantMap r, const QVariantMap& more) {
 
 class SlipLayout : public ::testing::Test {
  protected:
-  void SetUp() override { slips::clearStorePrefs({"", "s1"}); }
+  // No slip preference and no printer row of an earlier case.
+  void SetUp() override {
+    slips::clearStorePrefs({"", "s1"});
+    qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
+  }
   void TearDown() override { slips::clearStorePrefs({"", "s1"}); }
 };
 

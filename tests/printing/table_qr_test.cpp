@@ -3,7 +3,6 @@
 // decoder (zbarimg).
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -13,6 +12,8 @@
 #include "printing/printer_service.h"
 #include "system/app_presence_service.h"
 #include "session/preference_store.h"
+#include "support/clock_pump.h"
+#include "support/fake_time_source.h"
 #include "support/test_support.h"
 
 using qv::PreferenceStore;
@@ -50,14 +51,23 @@ TEST_F(TableQr, TwoTokensPrintTwoSlipsApartAndEachReadsAsItsLink) {
   printtest::FakePrinter printer;
   ASSERT_TRUE(printer.start());
   qv::NetworkPrinterTransport::setPortForTests(printer.port());
+  // The gap is kept on the app clock: it moves here only when the test says.
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope(clock);
+  const qvtest::ClockPump pump{clock, {.stepMs = 10, .ioSliceMs = 5}};
   const QStringList links{"https://127.0.0.1/t/tok-1", "https://127.0.0.1/t/tok-2"};
-  auto printing = PrinterService::printTableQrList(brand, "ร้านทดสอบ", links, {"tok-1", "tok-2"}, "A1");
+  std::optional<bool> all;
+  auto run = [&]() -> QCoro::Task<> {
+    all = co_await PrinterService::printTableQrList(brand, "ร้านทดสอบ", links, {"tok-1", "tok-2"}, "A1");
+  };
+  auto printing = run();
+  // The first slip goes out while the clock stands; the second not before the gap.
   ASSERT_TRUE(printer.waitForJobs(1));
-  QElapsedTimer sinceFirst;
-  sinceFirst.start();
-  ASSERT_TRUE(printer.waitForJobs(2));
-  EXPECT_GE(sinceFirst.elapsed(), PrinterService::kTableQrGapMs - 20);
-  EXPECT_TRUE(qvtest::await(std::move(printing)));
+  const qint64 first = clock.nowMs();
+  ASSERT_TRUE(pump.advanceUntil([&] { return printer.jobCount() == 2; }));
+  EXPECT_GE(clock.nowMs() - first, PrinterService::kTableQrGapMs);
+  ASSERT_TRUE(pump.advanceUntil([&] { return all.has_value(); }));
+  EXPECT_TRUE(*all);
   for (int job = 1; job <= 2; ++job) EXPECT_EQ(decodeQr(printer.path(job, ".png")), links[job - 1]) << job;
 }
 

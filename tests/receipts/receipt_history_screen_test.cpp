@@ -23,7 +23,7 @@
 #include "receipts/widgets/receipt_history_screen.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
-#include "receipts/owner_on_server.h"
+#include "support/owner_on_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_host.h"
 
@@ -32,12 +32,12 @@ using qvtest::LocalServer;
 
 namespace {
 
-using receiptstest::uuid;
+using qvtest::newId;
 
-class HistoryScreen : public receiptstest::OwnerOnServer {
+class HistoryScreen : public qvtest::OwnerOnServerTest {
  protected:
   void SetUp() override {
-    OwnerOnServer::SetUp();
+    OwnerOnServerTest::SetUp();
     window.resize(1280, 800);
     window.show();
     qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
@@ -52,9 +52,9 @@ class HistoryScreen : public receiptstest::OwnerOnServer {
     qv::checkout::receiptPreviewOpener() = savedOpener;
     qv::NetworkPrinterTransport::setPortForTests(0);
     qv::ui::OverlayHost::setGlobal(nullptr);
-    OwnerOnServer::TearDown();
+    OwnerOnServerTest::TearDown();
   }
-  void pay(const QDateTime& at, double price, bool cancel, QString orderId = uuid(), QString payId = uuid()) {
+  void pay(const QDateTime& at, double price, bool cancel, QString orderId = newId(), QString payId = newId()) {
     const QString brand = LocalServer::demoBrandId();
     const QString stamp = at.toUTC().toString(Qt::ISODateWithMs);
     const QJsonObject body{
@@ -66,7 +66,7 @@ class HistoryScreen : public receiptstest::OwnerOnServer {
                                      {"created_at", stamp}}},
         {"itemsToSave",
          QJsonArray{QJsonObject{
-             {"id", uuid()}, {"order_id", orderId}, {"product_name", "มอคค่า"}, {"quantity", 1}, {"price", price}}}},
+             {"id", newId()}, {"order_id", orderId}, {"product_name", "มอคค่า"}, {"quantity", 1}, {"price", price}}}},
         {"paiOrderData", QJsonObject{{"id", payId},
                                      {"order_id", orderId},
                                      {"brand_id", brand},
@@ -194,7 +194,7 @@ TEST_F(HistoryScreen, ACancelIsToldAsTheServerAnsweredIt) {
     if (!server->isRunning()) ASSERT_TRUE(server->start());
     qvtest::await(db->execute("DELETE FROM sync_queue"));
     const QDate date = qv::nowUtc().toLocalTime().date().addDays(-(++day));
-    const QString orderId = uuid(), payId = uuid();
+    const QString orderId = newId(), payId = newId();
     pay(QDateTime(date, QTime(9, 0)), 64, false, orderId, payId);
     // The same bill held on this device.
     qvtest::await(db->execute("INSERT INTO orders(id, brand_id, status, created_at) VALUES(?,?,?,?)",

@@ -17,7 +17,7 @@
 #include "receipts/receipt_history_state.h"
 #include "receipts/receipt_record.h"
 #include "session/storage_service.h"
-#include "receipts/owner_on_server.h"
+#include "support/owner_on_server.h"
 
 using qv::receipts::CancelOutcome;
 using qv::receipts::HistoryDateRange;
@@ -26,17 +26,20 @@ using qvtest::LocalServer;
 
 namespace {
 
-using receiptstest::uuid;
+using qvtest::newId;
 QString iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
-class HistoryOnServer : public receiptstest::OwnerOnServer {
+// Each case starts with the store as seeded: the cases count the bills of a
+// day, and the demo bills fill about 120 days of its history.
+class HistoryOnServer : public qvtest::OwnerOnServerTest {
  protected:
+  HistoryOnServer() { resetServerData = true; }
   // A walk-in bill paid on a device at the given time.
   QString pay(const QDateTime& at, double price, const QString& method = "CASH") {
     const QString brand = LocalServer::demoBrandId();
-    const QString orderId = uuid(), payId = uuid();
+    const QString orderId = newId(), payId = newId();
     const QString pid = server->scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {brand}).toString();
-    const QJsonObject item{{"id", uuid()},           {"order_id", orderId}, {"product_id", pid},
+    const QJsonObject item{{"id", newId()},           {"order_id", orderId}, {"product_id", pid},
                            {"product_name", "ลาเต้"}, {"quantity", 1},       {"price", price}};
     const QJsonObject body{{"newOrderData", QJsonObject{{"id", orderId},
                                                         {"brand_id", brand},
@@ -84,8 +87,7 @@ class HistoryOnServer : public receiptstest::OwnerOnServer {
   int syncPostsInLog() const { return int(server->serverLog().count("POST /api/pos/sync")); }
 };
 
-// One day of its own per case, far from the others, so the cases share the
-// server's history without seeing each other's bills.
+// A day of its own per case, so a bill of one case is never in another's range.
 QDateTime dayAt(int daysBack, int hour, int minute = 0) {
   const QDate d = qv::nowUtc().toLocalTime().date().addDays(-daysBack);
   return QDateTime(d, QTime(hour, minute));
@@ -191,9 +193,9 @@ TEST_F(HistoryOnServer, CancelWhileTheServerIsDownIsQueuedAndSentOnceItIsBack) {
   qvtest::await(
       db->execute("INSERT INTO order_items(id, order_id, product_name, quantity, price, status) "
                   "VALUES(?,?,?,?,?,?)",
-                  {uuid(), orderId, "ลาเต้", 1, 80, "served"}));
+                  {newId(), orderId, "ลาเต้", 1, 80, "served"}));
   qvtest::await(db->execute("INSERT INTO pai_orders(id, order_id, brand_id, total_amount) VALUES(?,?,?,?)",
-                            {uuid(), orderId, LocalServer::demoBrandId(), 80}));
+                            {newId(), orderId, LocalServer::demoBrandId(), 80}));
 
   server->stop();
   const CancelOutcome out = qvtest::await(s.cancelCompletedReceipt(record, "ลูกค้ายกเลิก"), 90000);

@@ -32,7 +32,7 @@
 #include "retail/widgets/admin_import_dialog.h"
 #include "retail/widgets/master_product_screen.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/local_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
@@ -45,31 +45,24 @@ using Screen = MasterProductScreenState;
 
 namespace {
 
-class RetailOnServer : public qvtest::LocalServerTest {
+// Each case starts with the store as seeded and its retail goods.
+class RetailOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-    if (HasFatalFailure()) return;
-    qputenv("QV_IMAGE_HOST_BASE", server->imageBase().toUtf8());
-  }
+  RetailOnServer() { resetServerData = true; }
   void SetUp() override {
-    ASSERT_TRUE(server->resetData());
-    ASSERT_TRUE(server->seedRetailDemo());
+    // The POS fixture empties the stores: the owner is signed in after it.
     f = std::make_unique<postest::PosFixture>();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    token = reply.json.value("session").toObject().value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server->seedRetailDemo());
     qvtest::await(qv::ProfileCacheService::save(brand(), {{"role", "owner"}, {"permissions", QVariantList{"*"}}}));
   }
   void TearDown() override {
     delete screen;
     screen = nullptr;
     f.reset();
+    OwnerOnServerTest::TearDown();
   }
-  static QString brand() { return LocalServer::demoBrandId(); }
   bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) { return f->advanceUntil(done, maxMs); }
   void advance(qint64 ms) { f->advance(ms); }
   QString toastText() const {
@@ -135,7 +128,6 @@ class RetailOnServer : public qvtest::LocalServerTest {
 
   std::unique_ptr<postest::PosFixture> f;
   MasterProductScreen* screen = nullptr;
-  QString token;
 };
 
 TEST_F(RetailOnServer, AProductMadeWithAScannedBarcodeIsSoldOnThePosByScanningIt) {

@@ -23,7 +23,7 @@
 #include "retail/widgets/banner_management_screen.h"
 #include "retail/widgets/discount_screen.h"
 #include "session/storage_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/local_server.h"
 #include "ui/overlay_card.h"
 #include "ui/responsive_modal.h"
@@ -35,30 +35,33 @@ using namespace qv::retail;
 
 namespace {
 
-class PromotionsOnServer : public qvtest::LocalServerTest {
+class PromotionsOnServer : public qvtest::OwnerOnServerTest {
  protected:
   static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
     // The demo pictures, when set-up drew them: the screenshots show them.
     useDrawnPictures(true);
-    LocalServerTest::SetUpTestSuite();
+    OwnerOnServerTest::SetUpTestSuite();
     useDrawnPictures(false);
-    if (HasFatalFailure()) return;
-    qputenv("QV_IMAGE_HOST_BASE", server->imageBase().toUtf8());
   }
   void SetUp() override {
+    // The POS fixture empties the stores: the owner is signed in after it.
     f = std::make_unique<postest::PosFixture>();
-    signIn();
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    cacheOwnerProfile();
   }
+  // The owner signed in anew (after a reset of the server's data).
   void signIn() {
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    token = reply.json.value("session").toObject().value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    signInAs(LocalServer::ownerEmail(), server->passwords().owner);
+    cacheOwnerProfile();
+  }
+  static void cacheOwnerProfile() {
     qvtest::await(qv::ProfileCacheService::save(brand(), {{"role", "owner"}, {"permissions", QVariantList{"*"}}}));
   }
-  void TearDown() override { f.reset(); }
+  void TearDown() override {
+    f.reset();
+    OwnerOnServerTest::TearDown();
+  }
   static void useDrawnPictures(bool on) {
     const QString drawn = qvtest::sourceDir() + "/build/demo-pictures";
     if (on && QFile::exists(drawn + "/.complete"))
@@ -66,7 +69,6 @@ class PromotionsOnServer : public qvtest::LocalServerTest {
     else
       qunsetenv("QV_DEMO_PICTURES_DIR");
   }
-  static QString brand() { return LocalServer::demoBrandId(); }
   void advance(qint64 ms) { f->advance(ms); }
   bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) { return f->advanceUntil(done, maxMs); }
 
@@ -163,7 +165,6 @@ class PromotionsOnServer : public qvtest::LocalServerTest {
 
   std::unique_ptr<postest::PosFixture> f;
   qv::PosScreen* pos = nullptr;
-  QString token;
 };
 
 TEST_F(PromotionsOnServer, EachDiscountMadeInTheEditorPricesThePosAfterItsRefresh) {

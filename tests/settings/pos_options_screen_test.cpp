@@ -42,10 +42,18 @@ class PosOptionsOnServer : public settingstest::SettingsScreensOnServer {
     auto* screen = new PosOptionsSettingsScreen(demo);
     nav->push(screen);
     settle();
-    EXPECT_TRUE(waitUntil([&] { return prefs().value("pos_vat_mode_" + demo).isValid(); }));
-    waitUntil([] { return false; }, 200);
+    waitForTheLoad();
     settle();
     return screen;
+  }
+  // The opening's load has ended: the store's copy adopted (its VAT mode
+  // written, the switches with it) and, last, its scanner mode.
+  void waitForTheLoad() {
+    EXPECT_TRUE(waitUntil([&] { return prefs().value("pos_vat_mode_" + demo).isValid(); }));
+    const QString scanner = serverConfig().value("scanner_input_mode").toString();
+    const bool applies = qv::ScannerInputMode::fromStorage(scanner).storageText() == scanner;
+    EXPECT_TRUE(waitUntil(
+        [&] { return !applies || qv::BleBarcodeService::instance().state().mode.storageText() == scanner; }));
   }
   // Taps a control and waits for the push behind it to end.
   void tapAndPush(PosOptionsSettingsScreen* screen, QWidget* control) {
@@ -66,7 +74,6 @@ class PosOptionsOnServer : public settingstest::SettingsScreensOnServer {
 }  // namespace
 
 TEST_F(PosOptionsOnServer, EachControlStoresItsValuePushesTheSetAndMergesItIntoTheCache) {
-  signInOwner();
   cache({{"id", demo}, {"name", "ร้านจากแคช"}, {"config", QJsonObject{{"receipt_footer", "คงไว้"}}}});
   PosOptionsSettingsScreen* screen = open();
   struct Case {
@@ -123,7 +130,6 @@ TEST_F(PosOptionsOnServer, EachControlStoresItsValuePushesTheSetAndMergesItIntoT
 }
 
 TEST_F(PosOptionsOnServer, APushThatFindsNoServerSaysSoAndKeepsTheLocalValue) {
-  signInOwner();
   PosOptionsSettingsScreen* screen = open();
   const bool before = serverConfig().value("pos_show_barcode_products").toBool(true);
   // The maker API is gone.
@@ -137,7 +143,6 @@ TEST_F(PosOptionsOnServer, APushThatFindsNoServerSaysSoAndKeepsTheLocalValue) {
 }
 
 TEST_F(PosOptionsOnServer, VatCardWithAndWithoutATaxId) {
-  signInOwner();
   {
     SCOPED_TRACE("with a tax id");
     PosOptionsSettingsScreen* screen = open();
@@ -170,8 +175,7 @@ TEST_F(PosOptionsOnServer, VatCardWithAndWithoutATaxId) {
     auto* screen = new PosOptionsSettingsScreen(demo);
     nav->replaceAll(screen);
     settle();
-    ASSERT_TRUE(waitUntil([&] { return prefs().value("pos_vat_mode_" + demo).isValid(); }));
-    waitUntil([] { return false; }, 300);
+    waitForTheLoad();
     auto* card = child<PosOptionCard>(screen, "card_vat");
     EXPECT_FALSE(card->badge()->isVisible());
     EXPECT_EQ(card->subtitle(), "เปิดเมื่อร้านค้าจดทะเบียนภาษีมูลค่าเพิ่มในไทย");
@@ -192,7 +196,6 @@ TEST_F(PosOptionsOnServer, VatCardWithAndWithoutATaxId) {
 }
 
 TEST_F(PosOptionsOnServer, NamesStayOnWhilePicturesAreOff) {
-  signInOwner();
   PosOptionsSettingsScreen* screen = open();
   auto* images = child<QAbstractButton>(screen, "card_images_switch");
   auto* names = child<QAbstractButton>(screen, "card_names_switch");
@@ -212,7 +215,6 @@ TEST_F(PosOptionsOnServer, NamesStayOnWhilePicturesAreOff) {
 }
 
 TEST_F(PosOptionsOnServer, AlertSoundsUploadClearAndChoose) {
-  signInOwner();
   QDir(PosOptionsSettingsScreenState::soundsFolder()).removeRecursively();
   prefs().removeMany({"global_notification_sound_path", "last_selected_notification_sound"});
   PosOptionsSettingsScreen* screen = open();
@@ -225,7 +227,7 @@ TEST_F(PosOptionsOnServer, AlertSoundsUploadClearAndChoose) {
   tap(child<QWidget>(screen, "alerts_change_sound"));
   auto* selector = static_cast<qv::SoundSelector*>(visible("sound_selector"));
   ASSERT_NE(selector, nullptr);
-  waitUntil([] { return false; }, 350);  // the dialog's entrance
+  waitUntilShown(selector);
   EXPECT_EQ(selector->rowOf("level-up-07.mp3")->property("selected").toBool(), true) << "the default row";
   grab(window.get(), "pos_options_sound_selector");
 
@@ -278,14 +280,12 @@ TEST_F(PosOptionsOnServer, AlertSoundsUploadClearAndChoose) {
 }
 
 TEST_F(PosOptionsOnServer, DeviceNotificationsEndWithTheWarningHere) {
-  signInOwner();
   PosOptionsSettingsScreen* screen = open();
   tap(child<QWidget>(screen, "alerts_enable_device"));
   EXPECT_TRUE(waitUntil([&] { return toastText() == PosOptionsSettingsScreenState::kDeviceNotEnabledMessage; }, 15000));
 }
 
 TEST_F(PosOptionsOnServer, PicturesOfThePage) {
-  signInOwner();
   PosOptionsSettingsScreen* screen = open();
   grab(window.get(), "pos_options_wide");
   grab(child<QWidget>(screen, "pos_options_content"), "pos_options_whole_page_wide");

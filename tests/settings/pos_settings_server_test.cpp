@@ -23,7 +23,7 @@
 #include "settings/pos_options_settings_screen_state.h"
 #include "settings/store_settings_screen_state.h"
 #include "printing/printer_service.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/local_server.h"
 #include "support/test_support.h"
 
@@ -36,28 +36,12 @@ using qv::ScannerInputMode;
 
 namespace {
 
-class PosSettingsOnServer : public ::testing::Test {
+class PosSettingsOnServer : public OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    registerSecureStorageFileBackend();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    pointAppAt(*server);
-    qputenv("QV_IMAGE_HOST_BASE", server->imageBase().toUtf8());
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200);
-    token = reply.json.value("session").toObject().value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static QString brand() { return LocalServer::demoBrandId(); }
   void TearDown() override {
     screen.reset();
     processEvents();
+    OwnerOnServerTest::TearDown();
   }
   // What another device of the store would have: nothing of its own.
   static void forgetThisDevice() {
@@ -74,12 +58,8 @@ class PosSettingsOnServer : public ::testing::Test {
     return screen->state();
   }
 
-  static LocalServer* server;
-  static QString token;
   std::unique_ptr<qv::PosScreen> screen;
 };
-LocalServer* PosSettingsOnServer::server = nullptr;
-QString PosSettingsOnServer::token;
 
 TEST_F(PosSettingsOnServer, PushedOptionsReachThePosAtStartAndOnItsNextSettingsRead) {
   {

@@ -33,7 +33,6 @@ class ScannerOnServer : public settingstest::SettingsScreensOnServer {
 }  // namespace
 
 TEST_F(ScannerOnServer, AModeTappedBeforeTheFetchAnswersStays) {
-  signInOwner();
   ASSERT_TRUE(server->setBrandConfig({"scanner_input_mode=ble_direct"}));
   ScannerSettingsScreen* screen = open(demo);
   // Before any answer: the tap comes first.
@@ -47,7 +46,6 @@ TEST_F(ScannerOnServer, AModeTappedBeforeTheFetchAnswersStays) {
 }
 
 TEST_F(ScannerOnServer, WithoutATapTheStoresModeIsAdopted) {
-  signInOwner();
   ASSERT_TRUE(server->setBrandConfig({"scanner_input_mode=hid_keyboard"}));
   ScannerSettingsScreen* screen = open(std::nullopt);
   EXPECT_TRUE(waitUntil([&] { return mode() == ScannerInputMode::hidKeyboard; }));
@@ -55,7 +53,6 @@ TEST_F(ScannerOnServer, WithoutATapTheStoresModeIsAdopted) {
 }
 
 TEST_F(ScannerOnServer, TheToastSaysWhetherTheChoiceWasSynced) {
-  signInOwner();
   ScannerSettingsScreen* screen = open(demo);
   settle();
   tap(child<QWidget>(screen, "scanner_tile_hid"));
@@ -90,7 +87,6 @@ TEST_F(ScannerOnServer, TheCashierSyncsTheScannerPatch) {
 }
 
 TEST_F(ScannerOnServer, WhatEachModeShows) {
-  signInOwner();
   ScannerSettingsScreen* screen = open(demo);
   settle();
   await(screen->state()->chooseMode(ScannerInputMode::bleDirect));

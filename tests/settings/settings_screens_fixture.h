@@ -1,5 +1,5 @@
 // The settings pages on a real navigator and overlay against the local
-// server over real HTTPS: a signed-in owner or cashier of the demo store,
+// server over real HTTPS: the owner of the demo store signed in (or the cashier),
 // readers of the server's record and of the cached record, and the small
 // helpers the page tests tap and look with.
 #pragma once
@@ -20,26 +20,28 @@
 #include "settings/ble_barcode_service.h"
 #include "settings/brand_settings_store.h"
 #include "shell/quorvane_app.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/test_support.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
 #include "ui/overlay_host.h"
+#include "ui/responsive_modal.h"
 
 namespace settingstest {
 
-class SettingsScreensOnServer : public qvtest::AppAgainstServerTest {
+class SettingsScreensOnServer : public qvtest::OwnerOnServerTest {
  protected:
   static void SetUpTestSuite() {
     qv::installProgramHooks();
     qv::applyTheme();
     static quorvane::PluginRegistrar registrar(QStringLiteral("FileSelectorPlugin"));
     FileSelectorPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
-    AppAgainstServerTest::SetUpTestSuite();
+    OwnerOnServerTest::SetUpTestSuite();
   }
 
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     demo = qvtest::LocalServer::demoBrandId();
     qv::BleBarcodeService::instance().resetForTest();
     window = std::make_unique<QWidget>();
@@ -57,18 +59,14 @@ class SettingsScreensOnServer : public qvtest::AppAgainstServerTest {
     qv::Navigator::setGlobal(nullptr);
     window.reset();
     qvtest::pointAppAt(*server);
+    OwnerOnServerTest::TearDown();
   }
 
   static qv::PreferenceStore& prefs() { return qv::PreferenceStore::instance(); }
 
-  void signIn(const QString& email, const QString& password) {
-    const auto reply = server->loginReply(email, password);
-    ASSERT_EQ(reply.status, 200) << reply.networkError.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(demo));
-  }
-  void signInOwner() { signIn(qvtest::LocalServer::ownerEmail(), server->passwords().owner); }
-  void signInCashier() { signIn(qvtest::LocalServer::cashierEmail(), server->passwords().cashier); }
+  // The owner is signed in by the fixture; a case of a staff member signs in
+  // the cashier instead.
+  void signInCashier() { signInAs(qvtest::LocalServer::cashierEmail(), server->passwords().cashier); }
 
   QJsonObject serverConfig() const {
     return QJsonDocument::fromJson(server->scalar("SELECT config FROM brands WHERE id = ?", {demo}).toString().toUtf8())
@@ -109,6 +107,17 @@ class SettingsScreensOnServer : public qvtest::AppAgainstServerTest {
   }
   void settle() {
     qvtest::waitUntil([&] { return !nav->transitionRunning(); });
+    qvtest::processEvents();
+  }
+  // A dialog as a picture of it shows it: its modal shown over the window
+  // and laid out (modals open without an entrance animation), with what that
+  // posted handled.
+  static void waitUntilShown(QWidget* dialog) {
+    qv::ui::ResponsiveModal* modal = qv::ui::ResponsiveModal::of(dialog);
+    ASSERT_NE(modal, nullptr);
+    QWidget* frame = modal->frame();
+    ASSERT_TRUE(
+        qvtest::waitUntil([&] { return dialog->isVisible() && frame->isVisible() && !frame->size().isEmpty(); }));
     qvtest::processEvents();
   }
 

@@ -13,7 +13,7 @@
 #include "settings/ble_barcode_service.h"
 #include "settings/brand_settings_store.h"
 #include "settings/pos_options_settings_screen_state.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/local_server.h"
 #include "support/test_support.h"
 
@@ -25,29 +25,11 @@ using qv::PreferenceStore;
 
 namespace {
 
-class SettingsOnServer : public ::testing::Test {
+class SettingsOnServer : public OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    registerSecureStorageFileBackend();
-    server = new LocalServer();
-    ASSERT_TRUE(server->start()) << server->serverLog().toStdString();
-    pointAppAt(*server);
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    PreferenceStore& prefs = PreferenceStore::instance();
-    for (const QString& k : prefs.keys()) prefs.remove(k);
+    OwnerOnServerTest::SetUp();
     BleBarcodeService::instance().resetForTest();
-    signIn(LocalServer::ownerEmail(), server->passwords().owner, LocalServer::demoBrandId());
-  }
-  static void signIn(const QString& email, const QString& password, const QString& brand) {
-    const auto reply = server->loginReply(email, password);
-    ASSERT_EQ(reply.status, 200);
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand));
   }
   static QJsonObject serverConfig(const QString& brand) {
     return QJsonDocument::fromJson(
@@ -80,9 +62,7 @@ class SettingsOnServer : public ::testing::Test {
     return {};
   }
 
-  static LocalServer* server;
 };
-LocalServer* SettingsOnServer::server = nullptr;
 
 TEST_F(SettingsOnServer, OptionsPushedHereReachASecondDeviceOfTheSameStoreOnly) {
   const QString demo = LocalServer::demoBrandId();
@@ -169,7 +149,7 @@ TEST_F(SettingsOnServer, ClientPatchReachesTheStoreAndTheCachedRecord) {
   EXPECT_EQ(BrandSettingsStore::cachedConfig(brand), QVariantMap({{"paper", 80}, {"scanner_mode", "camera"}}));
 
   // A cashier may not change settings: the server refuses, the result is false.
-  signIn(LocalServer::cashierEmail(), server->passwords().cashier, brand);
+  signInAs(LocalServer::cashierEmail(), server->passwords().cashier, brand);
   EXPECT_FALSE(qvtest::await(qv::ApiService::syncScannerConfigToCloud(brand, {{"scanner_mode", "hid"}})));
 }
 

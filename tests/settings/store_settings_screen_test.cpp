@@ -36,7 +36,7 @@
 #include "settings/widgets/store_settings_screen.h"
 #include "shell/quorvane_app.h"
 #include "staff/widgets/staff_management_screen.h"
-#include "support/app_against_server.h"
+#include "support/owner_on_server.h"
 #include "support/test_support.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
@@ -75,18 +75,19 @@ void typeText(QWidget* w, const QString& text) {
   }
 }
 
-class StoreSettingsOnServer : public AppAgainstServerTest {
+class StoreSettingsOnServer : public OwnerOnServerTest {
  protected:
   static void SetUpTestSuite() {
     qv::installProgramHooks();
     qv::applyTheme();
     static quorvane::PluginRegistrar registrar(QStringLiteral("FileSelectorPlugin"));
     FileSelectorPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
-    AppAgainstServerTest::SetUpTestSuite();
+    OwnerOnServerTest::SetUpTestSuite();
   }
 
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     demo = LocalServer::demoBrandId();
     QDir(StoreSettingsScreenState::logoFolder()).removeRecursively();
     QFile::remove(StoreSettingsScreenState::logoFolder());  // a case's file in the folder's way
@@ -104,18 +105,16 @@ class StoreSettingsOnServer : public AppAgainstServerTest {
     qv::Navigator::setGlobal(nullptr);
     window.reset();
     pointAppAt(*server);
+    OwnerOnServerTest::TearDown();
   }
 
   static PreferenceStore& prefs() { return PreferenceStore::instance(); }
 
-  void signIn(const QString& email, const QString& password) {
-    const auto reply = server->loginReply(email, password);
-    ASSERT_EQ(reply.status, 200) << reply.networkError.toStdString() << server->serverLog().right(2000).toStdString();
-    await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    await(qv::StorageService::saveBrandId(demo));
-  }
-  void signInOwner() { signIn(LocalServer::ownerEmail(), server->passwords().owner); }
-  void signInCashier() { signIn(LocalServer::cashierEmail(), server->passwords().cashier); }
+  // The fixture signs the owner in; these start a session anew.
+  void signInOwner() { signInAs(LocalServer::ownerEmail(), server->passwords().owner); }
+  void signInCashier() { signInAs(LocalServer::cashierEmail(), server->passwords().cashier); }
+  // No session and no store stored, as before any sign-in.
+  void signOut() { ASSERT_EQ(secure("deleteAll").kind, quorvane::MethodReply::Kind::Success); }
 
   void cache(const QJsonObject& record) {
     prefs().setString(BrandSettingsStore::cacheKey(demo),
@@ -182,6 +181,17 @@ class StoreSettingsOnServer : public AppAgainstServerTest {
     return found;
   }
 
+  // A dialog as a picture of it shows it: its modal shown over the window
+  // and laid out (modals open without an entrance animation), with what that
+  // posted handled.
+  static void waitUntilShown(QWidget* dialog) {
+    qv::ui::ResponsiveModal* modal = qv::ui::ResponsiveModal::of(dialog);
+    ASSERT_NE(modal, nullptr);
+    QWidget* frame = modal->frame();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && frame->isVisible() && !frame->size().isEmpty(); }));
+    processEvents();
+  }
+
   QString demo;
   std::unique_ptr<QWidget> window;
   qv::Navigator* nav = nullptr;
@@ -190,7 +200,6 @@ class StoreSettingsOnServer : public AppAgainstServerTest {
 // ------------------------------------------------------------------ loading
 
 TEST_F(StoreSettingsOnServer, CachedRecordIsShownFirstReadOnlyThenTheServersCopyReplacesIt) {
-  signInOwner();
   cache({{"id", demo},
          {"name", "ร้านจากแคช"},
          {"phone", "0811111111"},
@@ -223,7 +232,6 @@ TEST_F(StoreSettingsOnServer, CachedRecordIsShownFirstReadOnlyThenTheServersCopy
 // The keys come through the window as soon as the screen opens, before
 // anything in it has been clicked: F5 loads the store's copy again.
 TEST_F(StoreSettingsOnServer, F5FromTheWindowLoadsTheServersCopyAgain) {
-  signInOwner();
   auto* screen = open();
   const QString token = await(qv::StorageService::getStoredAccessToken()).value_or("");
   const auto changed = server->post("/api/settings", QJsonObject{{"name", "ร้านหลังรีเฟรช"}}, token, demo);
@@ -237,7 +245,6 @@ TEST_F(StoreSettingsOnServer, F5FromTheWindowLoadsTheServersCopyAgain) {
 }
 
 TEST_F(StoreSettingsOnServer, NothingToShowGivesTheLoadingSceneWithTheNoConnectionMessage) {
-  signInOwner();
   struct Case {
     const char* what;
     bool cachedText;  // a cached text that is not JSON
@@ -288,6 +295,7 @@ TEST_F(StoreSettingsOnServer, NothingToShowGivesTheLoadingSceneWithTheNoConnecti
 
 TEST_F(StoreSettingsOnServer, WithoutASessionTheLoginToastEndsTheLoading) {
   // Signed out and nothing cached.
+  signOut();
   auto* screen = new StoreSettingsScreen(demo);
   nav->replaceAll(screen, "/settings");
   QPointer<StoreSettingsScreen> guard(screen);
@@ -298,7 +306,6 @@ TEST_F(StoreSettingsOnServer, WithoutASessionTheLoginToastEndsTheLoading) {
 }
 
 TEST_F(StoreSettingsOnServer, TheLogoAtTheLinkIsKeptLocallyAndReplacedWhenTheLinkChanges) {
-  signInOwner();
   const QString token = server->login(LocalServer::ownerEmail(), server->passwords().owner);
   // Two pictures on the server's image host.
   QStringList links;
@@ -430,7 +437,6 @@ TEST_F(StoreSettingsOnServer, UnsavedChangesAndTheBranchSelector) {
 // ------------------------------------------------------------------- saving
 
 TEST_F(StoreSettingsOnServer, OwnerSaveReachesTheServerTheCachedRecordAndThePreferences) {
-  signInOwner();
   prefs().setValue("pos_vat_rate_" + demo, 0);
   auto* screen = open();
   StoreSettingsScreenState* s = screen->state();
@@ -653,7 +659,6 @@ TEST_F(StoreSettingsOnServer, ALogoFileThatCannotBeWrittenLeavesTheOtherCopiesWr
 }
 
 TEST_F(StoreSettingsOnServer, PickedLogoIsShownAtOnceAndOnlyTheSaveUploadsIt) {
-  signInOwner();
   auto* screen = open();
   StoreSettingsScreenState* s = screen->state();
   QTemporaryDir dir;
@@ -688,7 +693,8 @@ TEST_F(StoreSettingsOnServer, PickedLogoIsShownAtOnceAndOnlyTheSaveUploadsIt) {
   processEvents();
   QWidget* confirm = crop->findChild<QWidget*>("crop_confirm");
   ASSERT_NE(confirm, nullptr);
-  QTest::qWait(400);
+  EXPECT_TRUE(confirm->isEnabled()) << "the picture is in";
+  waitUntilShown(crop);
   grab(window.get(), "store_settings_logo_crop");
   tap(confirm);
   ASSERT_TRUE(waitUntil([&] { return s->pickedLogo.has_value(); }));
@@ -727,7 +733,6 @@ TEST_F(StoreSettingsOnServer, PickedLogoIsShownAtOnceAndOnlyTheSaveUploadsIt) {
 // ------------------------------------------------------------------ leaving
 
 TEST_F(StoreSettingsOnServer, BackWithChangesAsksAndEachAnswerDoesWhatItSays) {
-  signInOwner();
   struct Case {
     const char* what;
     const char* answer;  // nullptr: a tap beside the dialog
@@ -765,7 +770,7 @@ TEST_F(StoreSettingsOnServer, BackWithChangesAsksAndEachAnswerDoesWhatItSays) {
     EXPECT_TRUE(texts.contains("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"));
     EXPECT_TRUE(texts.contains("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"));
     if (round == 1) {
-      QTest::qWait(400);  // the dialog's entrance
+      waitUntilShown(dialog);
       grab(window.get(), "store_settings_leave_dialog_wide");
     }
     if (c.saveFails) ASSERT_TRUE(server->setFault("POST", "/api/settings", 500, 1));
@@ -810,7 +815,6 @@ TEST_F(StoreSettingsOnServer, NonOwnerAnsweringSaveIsRefusedAndStays) {
 }
 
 TEST_F(StoreSettingsOnServer, TheSaveSendsTheTokenAsItStandsThenNotTheOneReadAtOpening) {
-  signInOwner();
   auto* screen = open();
   StoreSettingsScreenState* s = screen->state();
   const QString atOpening = s->token.value_or("");
@@ -828,7 +832,6 @@ TEST_F(StoreSettingsOnServer, TheSaveSendsTheTokenAsItStandsThenNotTheOneReadAtO
 }
 
 TEST_F(StoreSettingsOnServer, TheUploadedLogoIsWebP) {
-  signInOwner();
   auto* screen = open();
   StoreSettingsScreenState* s = screen->state();
   const QDir folder(server->dataDir() + "/images/uploads/" + demo);
@@ -848,7 +851,6 @@ TEST_F(StoreSettingsOnServer, TheUploadedLogoIsWebP) {
 }
 
 TEST_F(StoreSettingsOnServer, WithoutChangesBackLeavesAndAloneItGoesHome) {
-  signInOwner();
   auto* screen = open();
   QPointer<StoreSettingsScreen> guard(screen);
   ASSERT_EQ(nav->depth(), 1);
@@ -861,6 +863,7 @@ TEST_F(StoreSettingsOnServer, WithoutChangesBackLeavesAndAloneItGoesHome) {
 
 TEST_F(StoreSettingsOnServer, RouteShowsTheScreenForTheStoredStoreOrTheSignInPage) {
   // No store id stored: the sign-in page.
+  signOut();
   auto* route = new qv::StoreSettingsScreenRoute;
   nav->replaceAll(route, "/settings");
   QPointer<qv::StoreSettingsScreenRoute> guard(route);
@@ -886,7 +889,6 @@ TEST_F(StoreSettingsOnServer, RouteShowsTheScreenForTheStoredStoreOrTheSignInPag
 }
 
 TEST_F(StoreSettingsOnServer, QuickActionsOfferOnlyScreensThatExistAndStaffOpensAndReturns) {
-  signInOwner();
   nav->replaceAll(new QWidget, "/pos");
   auto* screen = new StoreSettingsScreen(demo);
   nav->push(screen, "/settings");
@@ -923,7 +925,6 @@ TEST_F(StoreSettingsOnServer, QuickActionsOfferOnlyScreensThatExistAndStaffOpens
 // ---------------------------------------------------------------- pictures
 
 TEST_F(StoreSettingsOnServer, PicturesWideAndNarrow) {
-  signInOwner();
   auto* screen = open();
   screen->state()->chooseBranch();
   processEvents();

@@ -32,6 +32,12 @@ class ThemesOnServer : public settingstest::SettingsScreensOnServer {
   QString serverMode() const {
     return server->scalar("SELECT theme_mode FROM brand_themes WHERE brand_id = ?", {demo}).toString();
   }
+  // The store on the standard theme (t01), whatever a case before applied.
+  void useTheStandardTheme() {
+    const auto r =
+        server->post("/api/themes/apply", QJsonObject{{"slug", "standard"}, {"themeMode", "standard"}}, token, demo);
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  }
   QWidget* card(ThemeSelectionScreen* screen, const QString& id) {
     return child<QWidget>(screen->grid(), "theme_card_" + id);
   }
@@ -40,11 +46,7 @@ class ThemesOnServer : public settingstest::SettingsScreensOnServer {
 }  // namespace
 
 TEST_F(ThemesOnServer, TheListItsCategoriesAndEveryPictureLink) {
-  signInOwner();
-  const QString token = server->login(qvtest::LocalServer::ownerEmail(), server->passwords().owner);
-  ASSERT_EQ(server->post("/api/themes/apply", QJsonObject{{"slug", "standard"}, {"themeMode", "standard"}}, token, demo)
-                .status,
-            200);
+  useTheStandardTheme();
   ThemeSelectionScreen* screen = open();
   ThemeSelectionScreenState* s = screen->state();
   ASSERT_EQ(s->themes.size(), 12);
@@ -92,7 +94,6 @@ TEST_F(ThemesOnServer, TheListItsCategoriesAndEveryPictureLink) {
 }
 
 TEST_F(ThemesOnServer, TheCategoryMenuListsTheCategories) {
-  signInOwner();
   ThemeSelectionScreen* screen = open();
   tap(child<QWidget>(screen, "theme_filter"));
   QMenu* menu = nullptr;
@@ -112,19 +113,14 @@ TEST_F(ThemesOnServer, TheCategoryMenuListsTheCategories) {
 }
 
 TEST_F(ThemesOnServer, TheOwnerAppliesAThemeThroughTheDialog) {
-  signInOwner();
-  // The standard theme (t01) in use, whatever a case before applied.
-  const QString token = server->login(qvtest::LocalServer::ownerEmail(), server->passwords().owner);
-  ASSERT_EQ(server->post("/api/themes/apply", QJsonObject{{"slug", "standard"}, {"themeMode", "standard"}}, token, demo)
-                .status,
-            200);
+  useTheStandardTheme();
   ThemeSelectionScreen* screen = open();
   tap(card(screen, "t01"));
   EXPECT_EQ(visible("theme_confirm_dialog", 300), nullptr) << "the theme in use opens nothing";
   tap(card(screen, "t02"));
   QWidget* dialog = visible("theme_confirm_dialog");
   ASSERT_NE(dialog, nullptr);
-  waitUntil([] { return false; }, 400);
+  waitUntilShown(dialog);
   auto* phone = dialog->findChild<IphoneMockup*>("theme_confirm_phone");
   ASSERT_NE(phone, nullptr);
   waitUntil([&] { return phone->picture() == IphoneMockup::Picture::Shown; });

@@ -75,8 +75,11 @@ class StaffRoad : public AppAgainstServerTest {
     AppAgainstServerTest::SetUpTestSuite();
   }
 
+  // Each case starts signed out against the store as seeded: the cases add
+  // staff, change passwords and names, and join the other owner to the store.
   void SetUp() override {
     AppAgainstServerTest::SetUp();
+    ASSERT_TRUE(server->resetData()) << server->serverLog().toStdString();
     window = std::make_unique<QWidget>();
     window->resize(1280, 800);
     nav = new qv::Navigator(window.get());
@@ -154,10 +157,9 @@ class StaffRoad : public AppAgainstServerTest {
 QString staffEmail(const QString& user) { return user + "@staff.zarvo.local"; }
 
 TEST_F(StaffRoad, OwnerCreatesACashierWhoSignsInWhereThePermissionsAllow) {
-  ASSERT_TRUE(server->resetData());  // the store as seeded: no staff accounts yet
   ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");
   auto* screen = openStaffScreen();
-  ASSERT_TRUE(screen->staffList.isEmpty());
+  ASSERT_TRUE(screen->staffList.isEmpty());  // the store as seeded: no staff accounts yet
   EXPECT_NE(screen->findChild<QWidget*>("staff_empty"), nullptr);
   grab(window.get(), "staff_screen_empty_wide");
 
@@ -681,6 +683,9 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   EXPECT_TRUE(accepted.json.value("requiresRelogin").toBool());
 
   await(qv::DatabaseHelper::instance().deleteLocalDatabase());
+  const QFileInfo dbFile(qv::DatabaseHelper::databasePath());
+  const auto keptCopies = [&] { return dbFile.dir().entryList({dbFile.fileName() + ".kept-*"}); };
+  const QStringList keptBefore = keptCopies();  // copies kept by earlier runs of this program
   ASSERT_EQ(signIn(server->otherOwnerEmail(), server->passwords().other), "PosScreen");
   queueTwoUnsendablePayments();
   keepFourBillsThatNeverLeft(LocalServer::demoBrandId());
@@ -723,8 +728,6 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
   EXPECT_EQ(nav->currentScreen(), profile);
 
   // Kept aside: the shop is left and the two payments wait in the copy.
-  const QFileInfo dbFile(qv::DatabaseHelper::databasePath());
-  const QStringList keptBefore = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
   tap(childOf(profile, "tile_leave_store"));
   tap(childOf(window.get(), "confirm_yes"));
   ask = waitFor<QWidget>("unsent_payments_dialog");
@@ -736,8 +739,8 @@ TEST_F(StaffRoad, LeavingAShopWithUnsentPaymentsAsksFirst) {
     for (QLabel* l : t->findChildren<QLabel*>()) toast += l->text() + " ";
   ASSERT_TRUE(landed) << toast.toStdString() << "\n" << server->serverLog().right(1500).toStdString();
   EXPECT_EQ(member(), 0);
-  QStringList kept = dbFile.dir().entryList({dbFile.fileName() + ".kept-*"});
-  for (const QString& earlier : keptBefore) kept.removeAll(earlier);  // copies of earlier runs
+  QStringList kept = keptCopies();
+  for (const QString& f : keptBefore) kept.removeAll(f);
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(rowsIn(dbFile.dir().filePath(kept[0])), 2);
   EXPECT_EQ(ordersIn(dbFile.dir().filePath(kept[0])), 4);
