@@ -610,7 +610,7 @@ TEST_F(TableScreenOnServer, AnEditOpensTheTablesQrDialogOverTheBlurredPage) {
   EXPECT_TRUE(dialog->hasBackdrop());
   // Under the veil (70 % black) the sharp page would keep 0.3 squared of
   // that energy.
-  const qint64 after = roughness(dialog->grab().toImage());
+  const qint64 after = roughness(f->window.grab().toImage());
   EXPECT_GT(before, 0);
   EXPECT_LT(after, before * 0.09 / 4) << before << " " << after;
   EXPECT_EQ(dialog->currentPadding(), QMarginsF(20, 0, 20, 0));
