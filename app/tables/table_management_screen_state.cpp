@@ -16,6 +16,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "checkout/payment_records.h"
 #include "core/clock.h"
 #include "core/natural_sort_helper.h"
 #include "core/queued_once.h"
@@ -26,11 +27,10 @@
 #include "data/row_writer.h"
 #include "data/sqlite_database.h"
 #include "pos/pos_data_notifier.h"
+#include "printing/cached_store_record.h"
 #include "quorvane/channel.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
-#include "checkout/payment_records.h"
-#include "printing/cached_store_record.h"
 #include "tables/table_order_rules.h"
 #include "tables/table_selector_grid_state.h"
 #include "tables/tables_dialogs.h"

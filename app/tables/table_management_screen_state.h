@@ -199,8 +199,9 @@ class TableManagementScreenState : public QObject,
   // the store's QR mode and name as the settings gave them, the table's
   // tokens and the session the screen opened with.
   TableQrRequest tableQrRequest(const QVariantMap& table) const;
-  // The store's name in the settings answer, else in the store record
-  // cached on this device; "" when neither has one.
+  // The store's name in an answer of GET "/settings"; "" when it has none
+  // (the screen then keeps the name of the store record cached on this
+  // device).
   static QString shopNameFromSettings(const QJsonObject& body);
 
   // ----------------------------------------------------------------- NFC
