@@ -20,8 +20,9 @@ namespace qv {
 
 class Timer;
 
-// The screens that listen, one listener each.
-enum class RealtimeListener { PosScreen, KitchenScreen };
+// Who listens, one listener each: the two screens, and the automatic
+// printing of incoming orders, which listens whatever screen is open.
+enum class RealtimeListener { PosScreen, KitchenScreen, AutoPrint };
 
 // One change as it came: a row change of a table ("orders", "order_items",
 // "tables"; type "INSERT", "UPDATE", "DELETE") or a broadcast (table empty,

@@ -15,6 +15,7 @@
 #include "kitchen/kitchen_log.h"
 #include "net/api_answer.h"
 #include "net/api_service.h"
+#include "printing/printer_service.h"
 #include "session/storage_service.h"
 
 namespace qv::kitchen {
@@ -293,8 +294,10 @@ KitchenItemLine KitchenScreenState::itemLine(const QVariantMap& item) {
   line.quantityText = read::text(item.value(QStringLiteral("quantity"))) + QStringLiteral("x");
   const QVariant name = item.value(QStringLiteral("product_name"));
   line.name = read::absent(name) ? kUnnamed : read::text(name);
+  // A size by its name, as the bill and the printed ticket show it; the
+  // plain size has no line.
   const QVariant variant = item.value(QStringLiteral("variant"));
-  if (!read::absent(variant) && read::text(variant) != QLatin1String("normal")) line.variant = read::text(variant);
+  if (!read::absent(variant)) line.variant = PrinterService::variantLabel(read::text(variant));
   const QVariant note = item.value(QStringLiteral("note"));
   if (!read::trimmed(note).isEmpty()) line.note = read::text(note);
   return line;

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "alerts/pos_realtime_service.h"
 #include "core/clock.h"
 #include "core/start_detached.h"
 #include "data/database_helper.h"
+#include "net/api_service.h"
 #include "printing/printer_service.h"
 #include "printing/printing_log.h"
 #include "system/app_presence_service.h"
@@ -121,22 +123,65 @@ QString AutoPrintService::ticketOrderId(const QVariantMap& ticket) {
 
 void AutoPrintService::start(const QString& brandId) {
   if (!brandId.trimmed().isEmpty()) brandId_ = brandId.trimmed();
+  ++runGeneration_;
   if (lifecycle_) disconnect(lifecycle_);
   lifecycle_ = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, [this](AppLifecycleState s) {
     if (s == AppLifecycleState::resumed) startDetached(processPendingQueue());
   });
   delete passTimer_;
   passTimer_ = new Timer(this);
-  connect(passTimer_, &Timer::timeout, this, [this] { startDetached(processPendingQueue()); });
+  connect(passTimer_, &Timer::timeout, this, [this] {
+    startDetached(followOrders());
+    startDetached(processPendingQueue());
+  });
   passTimer_->start(kPassIntervalMs);
+  startDetached(followOrders());
   startDetached(processPendingQueue());
 }
 
 void AutoPrintService::stop() {
+  ++runGeneration_;
   delete passTimer_;
   passTimer_ = nullptr;
   if (lifecycle_) disconnect(lifecycle_);
   lifecycle_ = {};
+  if (isListeningForOrders()) PosRealtimeService::instance().stop(RealtimeListener::AutoPrint);
+  listeningFor_.reset();
+}
+
+bool AutoPrintService::isListeningForOrders() const {
+  return listeningFor_.has_value() && PosRealtimeService::instance().isListening(RealtimeListener::AutoPrint);
+}
+
+QCoro::Task<> AutoPrintService::followOrders() {
+  const quint64 generation = runGeneration_;
+  try {
+    QString brand = brandId_.value_or(QString()).trimmed();
+    if (brand.isEmpty()) {
+      auto reading = StorageService::getBrandId();
+      brand = (co_await std::move(reading)).trimmed();
+    }
+    if (brand.isEmpty()) co_return;
+    auto gate = isAutoPrintEnabled(brand);
+    const bool on = co_await std::move(gate);
+    if (generation != runGeneration_ || !passTimer_) co_return;
+    PosRealtimeService& feed = PosRealtimeService::instance();
+    if (!on) {
+      if (isListeningForOrders()) feed.stop(RealtimeListener::AutoPrint);
+      listeningFor_.reset();
+      co_return;
+    }
+    // Listening already (a screen's stop of the whole socket drops it).
+    if (isListeningForOrders() && listeningFor_ == brand) co_return;
+    PosRealtimeService::Listener listener;
+    listener.onNewOrder = [this, brand](const QVariantMap& message) {
+      startDetached(handleRealtimeOrder(brand, message));
+    };
+    listeningFor_ = brand;
+    feed.start(RealtimeListener::AutoPrint, brand, std::move(listener));
+  } catch (const std::exception& e) {
+    qCWarning(lcPrinting).noquote() << "[AutoPrint] the order feed could not be followed:" << exceptionText(e);
+  }
 }
 
 void AutoPrintService::resetForTests() {
@@ -362,6 +407,91 @@ QCoro::Task<> AutoPrintService::runPass() {
     }
     // The others wait for the next pass: the printer has just failed.
     co_return;
+  }
+}
+
+// ------------------------------------------------------------------ realtime
+
+namespace {
+
+// A bill the counter made itself: its ticket is the counter's business.
+bool staffOrder(const QVariantMap& m) {
+  const QString channel = AutoPrintService::text(m.value(QStringLiteral("channel"))).toLower();
+  return channel == QLatin1String("staff_pos") || channel == QLatin1String("pos") ||
+         read::isTrue(m.value(QStringLiteral("is_local")));
+}
+
+}  // namespace
+
+std::optional<QVariantMap> AutoPrintService::ticketFromOrder(const QVariantMap& order, const QString& brandId) {
+  const QString channel = text(order.value(QStringLiteral("channel"))).toLower();
+  if (channel != QLatin1String("qr") && channel != QLatin1String("customer_qr") && channel != QLatin1String("table_qr"))
+    return std::nullopt;
+  const QString status = text(order.value(QStringLiteral("status"))).toLower();
+  if (status != QLatin1String("pending") && status != QLatin1String("preparing")) return std::nullopt;
+  const QString orderId = text(order.value(QStringLiteral("id")));
+  if (orderId.isEmpty()) return std::nullopt;
+  QVariantList items;
+  for (const QVariant& v : order.value(QStringLiteral("order_items")).toList()) {
+    if (v.typeId() != QMetaType::QVariantMap) continue;
+    const QVariantMap i = v.toMap();
+    if (text(i.value(QStringLiteral("status"))).toLower() == QLatin1String("cancelled")) continue;
+    const QVariant name = present(i, {"product_name", "name"});
+    const QVariant qty = present(i, {"quantity", "qty"});
+    const QVariant price = present(i, {"price"});
+    QVariantMap item;
+    item.insert(QStringLiteral("product_name"), read::absent(name) ? QVariant(QStringLiteral("ไม่ระบุสินค้า")) : name);
+    item.insert(QStringLiteral("quantity"), read::absent(qty) ? QVariant(1) : qty);
+    item.insert(QStringLiteral("variant"), i.value(QStringLiteral("variant")));
+    item.insert(QStringLiteral("note"), i.value(QStringLiteral("note")));
+    item.insert(QStringLiteral("price"), read::absent(price) ? QVariant(0) : price);
+    item.insert(QStringLiteral("toppings_snapshot"), present(i, {"toppings_snapshot", "toppings"}));
+    items << item;
+  }
+  if (items.isEmpty()) return std::nullopt;
+  const QVariant label = order.value(QStringLiteral("table_label"));
+  QVariantMap ticket;
+  ticket.insert(QStringLiteral("brand_name"), storeName(order, brandId));
+  ticket.insert(QStringLiteral("table_label"), read::absent(label) ? QVariant(QStringLiteral("Walk-in")) : label);
+  ticket.insert(QStringLiteral("order_id"), orderId);
+  ticket.insert(QStringLiteral("items"), items);
+  ticket.insert(QStringLiteral("total_amount"), read::numberOr(order.value(QStringLiteral("total_price")), 0.0));
+  ticket.insert(QStringLiteral("is_kitchen_ticket"), true);
+  return ticket;
+}
+
+QCoro::Task<> AutoPrintService::handleRealtimeOrder(QString brandId, QVariantMap message) {
+  const quint64 generation = runGeneration_;
+  const QString orderId = PosRealtimeService::orderIdOf(message);
+  // An order without an id cannot be looked up; the POS screen's own road
+  // takes those from the message.
+  if (orderId.isEmpty() || staffOrder(message)) co_return;
+  try {
+    auto asking = isOrderHandled(brandId, orderId);
+    if (co_await std::move(asking)) co_return;
+    std::optional<QVariantMap> found;
+    for (int attempt = 1; attempt <= 4 && !found; ++attempt) {
+      if (attempt > 1) co_await sleepFor(900);
+      if (generation != runGeneration_) co_return;
+      auto reading = ApiService::getAuth(ApiService::initPos(), brandId);
+      const ApiResponse r = co_await std::move(reading);
+      if (generation != runGeneration_) co_return;
+      if (r.statusCode != 200) continue;
+      const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+      if (!doc.isObject()) continue;
+      QJsonObject body = doc.object();
+      if (body.value(QStringLiteral("data")).isObject()) body = body.value(QStringLiteral("data")).toObject();
+      for (const QJsonValue& v : body.value(QStringLiteral("unpaid_orders")).toArray())
+        if (text(v.toObject().value(QStringLiteral("id")).toVariant()) == orderId) found = v.toObject().toVariantMap();
+    }
+    std::optional<QVariantMap> ticket = found ? ticketFromOrder(*found, brandId) : std::nullopt;
+    if (!found) ticket = ticketFromMessageData(message, brandId);
+    if (!ticket) co_return;
+    auto queuing = enqueueReceipt(brandId, *ticket);
+    co_await std::move(queuing);
+  } catch (const std::exception& e) {
+    qCWarning(lcPrinting).noquote() << "[AutoPrint] the ticket of order" << orderId
+                                    << "could not be queued:" << exceptionText(e);
   }
 }
 

@@ -4,8 +4,12 @@
 // in the foreground and no other print runs, retries a failed ticket on later
 // passes and gives it up after three failed prints or once it is older than
 // 15 minutes. The printed and given-up lists make sure that no order prints
-// twice. It also holds the background inbox, where a new-order push message
-// that arrives while no screen runs is parked under a key of its own.
+// twice. While it runs and the store prints incoming orders it listens to
+// the realtime order socket itself, so a customer's order gets its ticket
+// whichever screen is open (the POS screen's own roads ask the same lists,
+// so the order still prints once). It also holds the background inbox,
+// where a new-order push message that arrives while no screen runs is
+// parked under a key of its own.
 #pragma once
 
 #include <QDateTime>
@@ -52,11 +56,15 @@ class AutoPrintService : public QObject {
   static constexpr int kListCap = 160;
 
   // Remembers a non-empty store, follows the program's return to the
-  // foreground, re-arms the 20 s pass timer and runs a pass at once.
+  // foreground, re-arms the 20 s pass timer and runs a pass at once; joins
+  // the realtime socket when the store prints incoming orders (checked
+  // again at every 20 s tick).
   void start(const QString& brandId);
-  // Cancels the timer and the foreground observation; the stored queue and
-  // lists, the claims and the remembered store stay.
+  // Cancels the timer, the foreground observation and the socket's
+  // listener; the stored queue and lists, the claims and the remembered
+  // store stay.
   void stop();
+  bool isListeningForOrders() const;
   bool isStarted() const { return passTimer_ != nullptr; }
   bool isProcessing() const { return isProcessing_; }
   std::optional<QString> brandId() const { return brandId_; }
@@ -83,6 +91,16 @@ class AutoPrintService : public QObject {
   static QString ticketOrderId(const QVariantMap& ticket);
   // The kitchen ticket a push message's data describes, or none.
   static std::optional<QVariantMap> ticketFromMessageData(const QVariantMap& data, const QString& brandId);
+  // The kitchen ticket of an unpaid order as the POS data lists it: only a
+  // customer's order (channel "qr", "customer_qr" or "table_qr") that the
+  // kitchen has still to make ("pending" or "preparing") and that has a
+  // line not cancelled; none otherwise.
+  static std::optional<QVariantMap> ticketFromOrder(const QVariantMap& order, const QString& brandId);
+
+  // A new order heard on the realtime socket: looked up in the POS data
+  // (the order's lines may follow its own row) and its ticket queued,
+  // unless it is handled already. Never fails (errors are logged).
+  QCoro::Task<> handleRealtimeOrder(QString brandId, QVariantMap message);
 
   // A push message: its data map and the time it was sent (may be absent).
   struct RemoteMessage {
@@ -115,10 +133,15 @@ class AutoPrintService : public QObject {
   static void removeFromQueue(const QString& brandId, const QString& orderId);
   static void drainInbox(const QString& brandId);
   QCoro::Task<> runPass();
+  // Joins or leaves the realtime socket by the store's auto-print switch.
+  QCoro::Task<> followOrders();
 
   Timer* passTimer_ = nullptr;
   QMetaObject::Connection lifecycle_;
   std::optional<QString> brandId_;
+  // Counts starts and stops: a socket check begun before one is dropped.
+  quint64 runGeneration_ = 0;
+  std::optional<QString> listeningFor_;
   bool isProcessing_ = false;
   ChainedAsyncLock storageLock_;
   QSet<QString> claims_;

@@ -230,7 +230,8 @@ QCoro::Task<> TableBillFlow::assignCurrentCartToTable(State s) {
       s->showPosToast(QStringLiteral("ไม่มีรายการอาหารในตะกร้าที่จะผูกเข้าโต๊ะ"), false);
       co_return;
     }
-    const QString subtitle = QStringLiteral("มี %1 รายการในตะกร้า (%2 ฿) • แตะโต๊ะที่ต้องการนำรายการเข้า")
+    // The formatted amount carries its own baht sign.
+    const QString subtitle = QStringLiteral("มี %1 รายการในตะกร้า (%2) • แตะโต๊ะที่ต้องการนำรายการเข้า")
                                  .arg(itemCount(s->bill.cartLines))
                                  .arg(CurrencyHelper::format(walkInAmount(s->bill.cartLines)));
     auto picking = tables::dialogs().pickTable(

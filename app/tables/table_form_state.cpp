@@ -24,8 +24,12 @@ TableFormState::TableFormState(const Opening& o) : initialTableData(o.table) {
     initialLabel = read::text(o.table->value("label"));
     const QString z = read::trimmed(o.table->value("zone"));
     initialZone = z.isEmpty() ? kGeneralZone : z;
-    const std::optional<qint64> order = NaturalSortHelper::parseSortOrder(o.table->value("sort_order"));
-    if (order && *order >= 0) initialSortText = QString::number(*order + 1);
+    if (o.displayPosition && *o.displayPosition >= 1) {
+      initialSortText = QString::number(*o.displayPosition);
+    } else {
+      const std::optional<qint64> order = NaturalSortHelper::parseSortOrder(o.table->value("sort_order"));
+      if (order && *order >= 0) initialSortText = QString::number(*order + 1);
+    }
   } else {
     initialZone = o.selectedZone == kAllZones || o.selectedZone.trimmed().isEmpty() ? kGeneralZone : o.selectedZone;
   }
@@ -87,7 +91,8 @@ std::optional<QVariantMap> TableFormState::singleRecord(const QString& passcode)
   }
   m.insert(QStringLiteral("zone"), zone());
   const std::optional<qint64> position = wholeNumberIn(sortOrderText);
-  if (position && *position > 0) {
+  const bool moved = !isEdit() || sortOrderText.trimmed() != initialSortText.trimmed();
+  if (moved && position && *position > 0) {
     m.insert(QStringLiteral("display_order"), *position);
     m.insert(QStringLiteral("sort_order"), *position - 1);
   }

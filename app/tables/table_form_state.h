@@ -23,6 +23,9 @@ class TableFormState {
   // The screen's values the form opens with.
   struct Opening {
     std::optional<QVariantMap> table;  // none: new tables
+    // The edited table's 1-based place in the screen's sorted list; none
+    // falls back to its sort_order + 1.
+    std::optional<qint64> displayPosition;
     QString selectedZone;              // the screen's zone filter
     QString defaultPrefix;
     qint64 nextNumber = 1;
@@ -39,7 +42,9 @@ class TableFormState {
   // The trimmed zone, "ทั่วไป" when blank.
   QString zone() const;
   // The record of one new table or of the edit; none while the label is
-  // blank (the form stays open). passcode: a new table's access token.
+  // blank (the form stays open). passcode: a new table's access token. An
+  // edit carries a position only when the field was changed: the place it
+  // opened with is where the table already stands.
   std::optional<QVariantMap> singleRecord(const QString& passcode) const;
   // One entry per batch label, each with its own passcode.
   QList<QVariantMap> batchEntries(const std::function<QString()>& passcode) const;

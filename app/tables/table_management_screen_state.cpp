@@ -16,6 +16,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "checkout/payment_records.h"
 #include "core/clock.h"
 #include "core/natural_sort_helper.h"
 #include "core/queued_once.h"
@@ -26,11 +27,13 @@
 #include "data/row_writer.h"
 #include "data/sqlite_database.h"
 #include "pos/pos_data_notifier.h"
+#include "printing/cached_store_record.h"
 #include "quorvane/channel.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "tables/table_order_rules.h"
 #include "tables/table_selector_grid_state.h"
+#include "tables/tables_dialogs.h"
 #include "tables/tables_log.h"
 
 namespace qv::tables {
@@ -227,6 +230,7 @@ QCoro::Task<> TableManagementScreenState::loadTableQrMode() {
       cached = stored;
     }
   }
+  if (!shop.isEmpty()) shopName = read::trimmed(printing::cachedStoreRecord(shop).value(QStringLiteral("name")));
   if (!authToken || authToken->isEmpty()) co_return;
   try {
     auto job = send(QByteArrayLiteral("GET"), ApiService::settings(), std::nullopt);
@@ -234,6 +238,7 @@ QCoro::Task<> TableManagementScreenState::loadTableQrMode() {
     if (r.statusCode != 200) co_return;
     const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
     if (!doc.isObject()) co_return;
+    if (const QString name = shopNameFromSettings(doc.object()); !name.isEmpty()) shopName = name;
     const std::optional<QString> mode = qrModeFromSettings(doc.object(), shop.isEmpty() ? std::nullopt : cached);
     if (!mode) co_return;
     if (!shop.isEmpty() && !PreferenceStore::instance().setString(kQrModeKeyPrefix + shop, *mode))
@@ -243,6 +248,24 @@ QCoro::Task<> TableManagementScreenState::loadTableQrMode() {
     // The mode stays as it was; the next opening asks again.
     qCWarning(lcTables).noquote() << "[TABLES] The table QR mode could not be read:" << e.what();
   }
+}
+
+QString TableManagementScreenState::shopNameFromSettings(const QJsonObject& body) {
+  const QJsonObject brandObj =
+      body.value(QStringLiteral("brand")).isObject() ? body.value(QStringLiteral("brand")).toObject() : body;
+  return read::trimmed(read::fromJson(brandObj.value(QStringLiteral("name"))));
+}
+
+TableQrRequest TableManagementScreenState::tableQrRequest(const QVariantMap& table) const {
+  TableQrRequest r;
+  r.tableLabel = read::absent(table.value("label")) ? QStringLiteral("ไม่ทราบ") : read::text(table.value("label"));
+  r.tableId = read::trimmed(table.value("id"));
+  r.brandId = knownBrand();
+  r.shopName = shopName.isEmpty() ? QStringLiteral("ร้านของคุณ") : shopName;
+  r.qrMode = tableQrMode;
+  r.tokens = checkout::tableTokens(table);
+  r.bearerToken = authToken.value_or(QString()).trimmed();
+  return r;
 }
 
 void TableManagementScreenState::applyTableQrMode(const QString& mode) {
@@ -807,6 +830,7 @@ QCoro::Task<> TableManagementScreenState::confirmDelete(QVariantMap table) {
 QCoro::Task<> TableManagementScreenState::deleteTable(QString id) {
   auto self = shared_from_this();
   bool ok = false;
+  bool hasBill = false;
   try {
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("id"), QString::fromLatin1(QUrl::toPercentEncoding(id)));
@@ -815,13 +839,14 @@ QCoro::Task<> TableManagementScreenState::deleteTable(QString id) {
     auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt);
     const ApiResponse r = co_await std::move(job);
     ok = r.statusCode == 200 && saidSuccess(r.rawBody);
+    hasBill = r.statusCode == 409 && errorCodeOf(r.rawBody) == QLatin1String("table_has_bill");
     if (!ok) qCWarning(lcTables).noquote() << "[TABLES] Deleting a table answered" << r.statusCode;
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Deleting a table failed:" << e.what();
   }
   if (!mounted_) co_return;
   if (!ok) {
-    toast(Toast::Error, kDeleteFailed);
+    toast(Toast::Error, hasBill ? kDeleteHasBill : kDeleteFailed);
     co_return;
   }
   toast(Toast::Success, kDeleted);
@@ -946,20 +971,21 @@ QCoro::Task<> TableManagementScreenState::renameZone(QString oldName, QString ne
   else
     order << newName;
   setState([this, renamed] { tables = renamed; });
-  auto saving = saveReorderedZonesQuietly(order);
-  const bool orderSaved = co_await std::move(saving);
   bool moved = true;
   if (!ids.isEmpty() && authToken && !authToken->isEmpty()) {
     auto moving = moveTablesQuietly(ids, newName);
     moved = co_await std::move(moving);
   }
   if (!moved) {
-    // The server keeps the old zone: show and mirror what it holds.
+    // The server keeps the old zone: show and mirror what it holds. The
+    // order is not saved either, or the new name would stay as an empty zone.
     toast(Toast::Error, kZoneMoveFailedPrefix + QStringLiteral("เซิร์ฟเวอร์ไม่รับการเปลี่ยนชื่อโซน"));
     auto reload = fetchTablesData();
     co_await std::move(reload);
     co_return;
   }
+  auto saving = saveReorderedZonesQuietly(order);
+  const bool orderSaved = co_await std::move(saving);
   auto mirroring = mirrorAll();
   co_await std::move(mirroring);
   PosDataNotifier::notifyProductsChanged();
@@ -988,19 +1014,20 @@ QCoro::Task<> TableManagementScreenState::deleteZone(QString name) {
   QStringList order = zoneOrder;
   order.removeOne(name);
   setState([this, moved] { tables = moved; });
-  auto saving = saveReorderedZonesQuietly(order);
-  const bool orderSaved = co_await std::move(saving);
   bool taken = true;
   if (!ids.isEmpty() && authToken && !authToken->isEmpty()) {
     auto moving = moveTablesQuietly(ids, kGeneralZone);
     taken = co_await std::move(moving);
   }
   if (!taken) {
+    // The zone keeps its tables, so it keeps its place in the order too.
     toast(Toast::Error, kZoneMoveFailedPrefix + QStringLiteral("เซิร์ฟเวอร์ไม่รับการย้ายโต๊ะออกจากโซน"));
     auto reload = fetchTablesData();
     co_await std::move(reload);
     co_return;
   }
+  auto saving = saveReorderedZonesQuietly(order);
+  const bool orderSaved = co_await std::move(saving);
   auto mirroring = mirrorAll();
   co_await std::move(mirroring);
   PosDataNotifier::notifyProductsChanged();

@@ -25,6 +25,8 @@
 
 namespace qv::tables {
 
+struct TableQrRequest;
+
 class TableManagementScreenState : public QObject,
                                    public std::enable_shared_from_this<TableManagementScreenState> {
   Q_OBJECT
@@ -42,6 +44,7 @@ class TableManagementScreenState : public QObject,
 
   static inline const QString kTitle = QStringLiteral("จัดการโต๊ะอาหาร");
   static inline const QString kNoSession = QStringLiteral("ไม่พบเซสชัน กรุณาล็อกอินใหม่อีกครั้ง");
+  static inline const QString kNoStore = QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่");
   static inline const QString kOffline = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
   static inline const QString kPreparing = QStringLiteral("กำลังเตรียม POS Quorvane");
   static inline const QString kEmpty = QStringLiteral("ไม่พบข้อมูลโต๊ะ");
@@ -57,6 +60,9 @@ class TableManagementScreenState : public QObject,
   static inline const QString kBatchSavedPrefix = QStringLiteral("เพิ่มโต๊ะใหม่สำเร็จ ");
   static inline const QString kDeleted = QStringLiteral("ลบโต๊ะเรียบร้อยแล้ว");
   static inline const QString kDeleteFailed = QStringLiteral("ลบโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  // The server keeps a table whose bill is still unpaid.
+  static inline const QString kDeleteHasBill =
+      QStringLiteral("ลบโต๊ะไม่ได้ เพราะโต๊ะนี้ยังมีบิลที่ยังไม่ชำระ กรุณาชำระเงินหรือยกเลิกบิลก่อน");
   static inline const QString kZoneOrderSaved = QStringLiteral("บันทึกลำดับโซนเรียบร้อยแล้ว");
   static inline const QString kZoneOrderFailed = QStringLiteral("บันทึกลำดับโซนไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kCannotDeleteGeneral = QStringLiteral("ไม่สามารถลบโซนทั่วไปได้");
@@ -188,6 +194,16 @@ class TableManagementScreenState : public QObject,
   QCoro::Task<> deleteZone(QString name);
   QCoro::Task<bool> assignTableToZone(QString tableId, QString zone);
 
+  // ------------------------------------------------------------ table QR
+  // What the table QR dialog shows and prints for a table of this screen:
+  // the store's QR mode and name as the settings gave them, the table's
+  // tokens and the session the screen opened with.
+  TableQrRequest tableQrRequest(const QVariantMap& table) const;
+  // The store's name in an answer of GET "/settings"; "" when it has none
+  // (the screen then keeps the name of the store record cached on this
+  // device).
+  static QString shopNameFromSettings(const QJsonObject& body);
+
   // ----------------------------------------------------------------- NFC
   static QString buildTableNfcPayload(const QVariantMap& table, const QString& screenBrandId,
                                       const QString& webBase);
@@ -207,6 +223,7 @@ class TableManagementScreenState : public QObject,
   bool nfcWriteMode = false;
   bool isWritingNfc = false;
   QString tableQrMode = QStringLiteral("rotating");
+  QString shopName;
   bool isNfcSupported = false;
   QStringList zoneOrder;
   bool isToolsMenuOpen = false;

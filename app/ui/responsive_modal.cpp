@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <utility>
 
 #include <QGuiApplication>
@@ -185,7 +187,7 @@ QCoro::Task<QVariant> ResponsiveModal::open() {
     // would draw the whole dialog a second time.
     if (content_ && content_->layout()) content_->layout()->activate();
     place();
-    if (options_.backdropFromWindow) takeBackdrop();
+    if (options_.backdropFromWindow || options_.backdropBlurRadius > 0) takeBackdrop();
     show();
     // Above the modals opened since it was made.
     host->bringUp(this);
@@ -267,6 +269,54 @@ void dimInto(const QImage& from, QImage& to, const QColor& veil) {
   }
 }
 
+// One pass of a box blur of the given radius along rows (or, with
+// vertical, along columns), edges repeated; premultiplied 32-bit pixels.
+void boxBlurPass(QImage& img, int radius, bool vertical) {
+  const int w = img.width(), h = img.height();
+  const int lines = vertical ? w : h;
+  const int length = vertical ? h : w;
+  const qsizetype stride = img.bytesPerLine() / 4;
+  auto* base = reinterpret_cast<quint32*>(img.bits());
+  const qsizetype step = vertical ? stride : 1;
+  std::vector<quint32> line(size_t(std::max(0, length)));
+  const int span = 2 * radius + 1;
+  for (int l = 0; l < lines; ++l) {
+    quint32* p = vertical ? base + l : base + qsizetype(l) * stride;
+    for (int i = 0; i < length; ++i) line[size_t(i)] = p[i * step];
+    const auto at = [&](int i) { return line[size_t(std::clamp(i, 0, length - 1))]; };
+    quint32 sum[4] = {0, 0, 0, 0};
+    for (int i = -radius; i <= radius; ++i) {
+      const quint32 px = at(i);
+      for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xffu;
+    }
+    for (int i = 0; i < length; ++i) {
+      quint32 out = 0;
+      for (int c = 0; c < 4; ++c) out |= ((sum[c] + span / 2) / quint32(span)) << (8 * c);
+      p[i * step] = out;
+      const quint32 in = at(i + radius + 1), gone = at(i - radius);
+      for (int c = 0; c < 4; ++c) sum[c] += ((in >> (8 * c)) & 0xffu) - ((gone >> (8 * c)) & 0xffu);
+    }
+  }
+}
+
+// The picture under a Gaussian of standard deviation sigma (device
+// pixels), as three box passes each way (close to a Gaussian) at a scale
+// where boxes of radius 2 give it, drawn back up smoothly.
+QImage blurred(const QImage& from, double sigma) {
+  const double scale = std::min(1.0, std::sqrt(6.0) / sigma);
+  const QSize smallSize(std::max(1, int(std::lround(from.width() * scale))),
+                        std::max(1, int(std::lround(from.height() * scale))));
+  QImage small = from.scaled(smallSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Three boxes of width 2r + 1 spread as a Gaussian of variance r(r + 1).
+  const int radius = std::max(1, int(std::lround((std::sqrt(1 + 4 * sigma * scale * sigma * scale) - 1) / 2)));
+  for (int pass = 0; pass < 3; ++pass) {
+    boxBlurPass(small, radius, false);
+    boxBlurPass(small, radius, true);
+  }
+  return small.scaled(from.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(from.format());
+}
+
 }  // namespace
 
 bool ResponsiveModal::takeBackdrop() {
@@ -291,7 +341,10 @@ bool ResponsiveModal::takeBackdrop() {
   // than the copy itself.
   if (buffer_.size() != shown->size() || buffer_.format() != shown->format()) buffer_ = QImage(shown->size(), shown->format());
   buffer_.setDevicePixelRatio(dpr);
-  dimInto(*shown, buffer_, options_.barrierColor);
+  if (options_.backdropBlurRadius > 0)
+    dimInto(blurred(*shown, options_.backdropBlurRadius * dpr), buffer_, options_.barrierColor);
+  else
+    dimInto(*shown, buffer_, options_.barrierColor);
   backdrop_ = buffer_;
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   host->setCoveredBy(this, true);
@@ -375,7 +428,7 @@ QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidge
   ResponsiveModal* modal = ResponsiveModal::onHost(context, builder(), maxWidth, options);
   detail::ModalWaker waker;
   modal->setWaker(&waker);
-  if (options.backdropFromWindow) modal->takeBackdrop();
+  if (options.backdropFromWindow || options.backdropBlurRadius > 0) modal->takeBackdrop();
   static_cast<OverlayHost*>(modal->parentWidget())->attach(modal, OverlayHost::ModalLayer);
   modal->setFocus();
   if (modal->content()) modal->content()->setFocus();

@@ -39,6 +39,12 @@ struct ResponsiveModalOptions {
   // they are open; without a copy to take (or once the window is resized)
   // it lies over the live page as any modal does.
   bool backdropFromWindow = false;
+  // The page beneath blurred under the barrier colour, by a Gaussian of
+  // this radius (its standard deviation, in logical pixels); 0: sharp. The
+  // blur is drawn from the copy of the window that backdropFromWindow
+  // takes, so it implies that option and its limits: without a copy, or
+  // once the window is resized, the live page lies under the plain barrier.
+  double backdropBlurRadius = 0;
 };
 
 namespace detail {

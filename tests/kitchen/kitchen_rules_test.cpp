@@ -95,8 +95,13 @@ TEST(KitchenRules, AnItemLineShowsWhatIsThere) {
   for (const Case& c : {
            Case{{{"quantity", 2}, {"product_name", "ลาเต้"}, {"variant", "normal"}, {"note", "  "}}, "2x", "ลาเต้", "", "",
                 false},
+           // A size by its name, never its key.
            Case{{{"quantity", "3"}, {"product_name", "มอคค่า"}, {"variant", "jumbo"}, {"note", " หวานน้อย "}}, "3x",
-                "มอคค่า", "jumbo", " หวานน้อย ", false},
+                "มอคค่า", "จัมโบ้", " หวานน้อย ", false},
+           Case{{{"quantity", 1}, {"product_name", "ข้าวผัด"}, {"variant", "special"}}, "1x", "ข้าวผัด", "พิเศษ", "",
+                false},
+           Case{{{"quantity", 1}, {"product_name", "ชาไทย"}, {"variant", "แก้วใหญ่"}}, "1x", "ชาไทย", "แก้วใหญ่", "",
+                false},
            Case{{{"quantity", 1}, {"status", "cancelled"}}, "1x", qv::kitchen::kUnnamed, "", "", true},
            Case{{{"quantity", 1}, {"product_name", QVariant()}, {"variant", QVariant()}}, "1x", qv::kitchen::kUnnamed,
                 "", "", false},

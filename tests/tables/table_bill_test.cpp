@@ -291,6 +291,8 @@ TEST_F(TableBill, TheWalkInBillHandedToAFreeTableIsParkedThereInOneWrite) {
   dialogs->answers.pickTable = [&](const qv::TableSelectorData&) { return qv::tables::TablePick{table, {}}; };
   dialogs->printKitchenTickets = false;  // no printer here
   qvtest::await(TableBillFlow::assignCurrentCartToTable(state), 30000);
+  // The amount once, with its sign.
+  EXPECT_EQ(dialogs->pickSubtitles, (QStringList{"มี 3 รายการในตะกร้า (฿150) • แตะโต๊ะที่ต้องการนำรายการเข้า"}));
   ASSERT_EQ(dialogs->assignAsked.size(), 1);
   EXPECT_EQ(dialogs->assignAsked.first().itemCount, 3);
   EXPECT_EQ(dialogs->assignAsked.first().lines.size(), 2);

@@ -19,6 +19,7 @@
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "nfc_writer/nfc_writer_plugin.h"
+#include "pos/pos_data_notifier.h"
 #include "pos_fixture.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
@@ -32,6 +33,7 @@
 #include "tables/table_selector_grid_state.h"
 #include "tables/widgets/table_form_modal.h"
 #include "tables/widgets/table_management_screen.h"
+#include "tables/widgets/table_qr_modal.h"
 #include "tables/widgets/table_zone_sheet.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
@@ -233,16 +235,40 @@ TEST(TableManagementRules, BatchLabelsCountsAndRecords) {
   }
   single.labelText = "   ";
   EXPECT_FALSE(single.singleRecord("ZZZZ"));
-  // An edit: a sort_order of 0 shows 1 and is sent back as it was.
-  o.table = QVariantMap{{"id", "t7"}, {"label", "A1"}, {"sort_order", 0}, {"zone", " "}};
-  TableFormState edit(o);
-  EXPECT_EQ(edit.initialSortText, "1");
-  EXPECT_EQ(edit.initialZone, "ทั่วไป");
-  const QVariantMap r = *edit.singleRecord({});
-  EXPECT_EQ(r.value("id").toString(), "t7");
-  EXPECT_EQ(r.value("display_order").toLongLong(), 1);
-  EXPECT_EQ(r.value("sort_order").toLongLong(), 0);
-  EXPECT_TRUE(r.value("access_token").isNull());
+  // An edit shows the table's place in the list (after a delete its
+  // sort_order is one past it) and sends a position only when the field
+  // was changed; without a place it shows sort_order + 1.
+  o.table = QVariantMap{{"id", "t7"}, {"label", "A3"}, {"sort_order", 2}, {"zone", " "}};
+  const struct {
+    const char* what;
+    std::optional<qint64> place;
+    QString typed;  // "" keeps the field as it opened
+    QString shown;
+    std::optional<qint64> sent;
+  } edits[] = {
+      {"its place, kept", 2, "", "2", std::nullopt},
+      {"its place, kept with blanks", 2, " 2 ", "2", std::nullopt},
+      {"its place, changed", 2, "1", "2", 1},
+      {"no place, kept", std::nullopt, "", "3", std::nullopt},
+      {"no place, changed", std::nullopt, "5", "3", 5},
+  };
+  for (const auto& c : edits) {
+    o.displayPosition = c.place;
+    TableFormState edit(o);
+    EXPECT_EQ(edit.initialSortText, c.shown) << c.what;
+    EXPECT_EQ(edit.initialZone, "ทั่วไป");
+    edit.labelText = "A3x";
+    if (!c.typed.isEmpty()) edit.sortOrderText = c.typed;
+    const QVariantMap r = *edit.singleRecord({});
+    EXPECT_EQ(r.value("id").toString(), "t7");
+    EXPECT_EQ(r.value("label").toString(), "A3x");
+    EXPECT_TRUE(r.value("access_token").isNull());
+    EXPECT_EQ(r.contains("display_order"), c.sent.has_value()) << c.what;
+    if (c.sent) {
+      EXPECT_EQ(r.value("display_order").toLongLong(), *c.sent) << c.what;
+      EXPECT_EQ(r.value("sort_order").toLongLong(), *c.sent - 1) << c.what;
+    }
+  }
 }
 
 TEST(TableManagementRules, TheFormsDirtyCases) {
@@ -478,12 +504,131 @@ TEST_F(TableScreenOnServer, ASaveAtAPositionAndARefusedSaveOrDelete) {
                                                                   {"quantity", 1}}});
   ASSERT_EQ(order.status / 100, 2);
   run(state().deleteTable(serverId("A1")));
-  EXPECT_EQ(toastText(), State::kDeleteFailed);
+  EXPECT_EQ(toastText(), State::kDeleteHasBill);
   EXPECT_FALSE(serverId("A1").isEmpty());
+  // Any other refusal says only that it failed.
+  ASSERT_TRUE(server->setFault("DELETE", "/api/tables", 500, 1));
+  run(state().deleteTable(serverId("P1")));
+  EXPECT_EQ(toastText(), State::kDeleteFailed);
+  EXPECT_FALSE(serverId("P1").isEmpty());
   run(state().deleteTable(serverId("P1")));
   EXPECT_EQ(toastText(), State::kDeleted);
   EXPECT_TRUE(serverId("P1").isEmpty());
   EXPECT_EQ(state().tables.size(), 10);
+}
+
+// After a delete the stored sort orders have a gap; the edit form shows a
+// table's place in the list, and a save that leaves the field alone keeps
+// the table where it stands.
+TEST_F(TableScreenOnServer, ARenameAfterADeleteKeepsTheTablesPlace) {
+  open();
+  run(state().deleteTable(serverId("A2")));
+  ASSERT_TRUE(serverId("A2").isEmpty());
+  ASSERT_EQ(serverOrder().mid(0, 3), (QStringList{"A1", "A3", "A4"}));
+  const auto serverSortOrder = [&](const QString& label) {
+    return server->scalar("SELECT sort_order FROM tables WHERE brand_id = ? AND label = ?", {brand(), label}).toLongLong();
+  };
+  const qint64 a4Before = serverSortOrder("A4");
+  const auto edit = [&](const QString& label, const QString& newLabel, const QString& position, const QString& shown) {
+    std::optional<QVariantMap> row;
+    for (const QVariantMap& t : state().tables)
+      if (t.value("label").toString() == label) row = t;
+    ASSERT_TRUE(row) << label.toStdString();
+    screen->openTableFormModal(row);
+    f->advance(300);
+    auto* form = static_cast<qv::tables::TableFormModal*>(modal("table_form"));
+    ASSERT_NE(form, nullptr);
+    auto* field = form->findChild<QLineEdit*>("table_form_sort_order");
+    EXPECT_EQ(field->text(), shown) << label.toStdString();
+    form->findChild<QLineEdit*>("table_form_label")->setText(newLabel);
+    if (!position.isEmpty()) field->setText(position);
+    // The save ends with one bump of the POS's data, whether or not it
+    // placed the table.
+    const int bumps = qv::PosDataNotifier::versionNotifier().value();
+    form->save();
+    ASSERT_TRUE(f->advanceUntil([&] { return qv::PosDataNotifier::versionNotifier().value() > bumps; }));
+    f->advance(200);
+  };
+  edit("A3", "A3x", "", "2");
+  EXPECT_EQ(serverOrder().mid(0, 3), (QStringList{"A1", "A3x", "A4"}));
+  EXPECT_EQ(labels(state().sortedAllTables()).mid(0, 3), (QStringList{"A1", "A3x", "A4"}));
+  EXPECT_EQ(serverSortOrder("A4"), a4Before);  // nothing was reordered
+  // A changed field still places the table.
+  edit("A4", "A4", "1", "3");
+  EXPECT_EQ(serverOrder().mid(0, 3), (QStringList{"A4", "A1", "A3x"}));
+}
+
+// The screen offers the table QR codes its subtitle names: an edit opens
+// the table's QR dialog, over the form, on the page blurred under its veil;
+// the dialog keeps 20 px at the sides and glides when a keyboard covers the
+// window.
+TEST_F(TableScreenOnServer, AnEditOpensTheTablesQrDialogOverTheBlurredPage) {
+  open();
+  std::optional<QVariantMap> row;
+  for (const QVariantMap& t : state().tables)
+    if (t.value("label").toString() == "A1") row = t;
+  ASSERT_TRUE(row);
+  screen->openTableFormModal(row);
+  f->advance(300);
+  QWidget* form = modal("table_form");
+  ASSERT_NE(form, nullptr);
+  // The energy of the picture's edges (squared steps from one pixel to the
+  // next) on the left of the window, where neither dialog lies: a blur of
+  // radius 8 takes nearly all of it, a veil only its own share.
+  const auto roughness = [](const QImage& img) {
+    qint64 sum = 0;
+    for (int y = 40; y < img.height() - 40; ++y)
+      for (int x = 1; x < 300; ++x) {
+        const int d = qGray(img.pixel(x, y)) - qGray(img.pixel(x - 1, y));
+        sum += d * d;
+      }
+    return sum;
+  };
+  const qint64 before = roughness(f->window.grab().toImage());
+  auto* button = form->findChild<QPushButton*>("table_form_qr");
+  ASSERT_NE(button, nullptr);
+  button->click();
+  f->advance(300);
+  qv::tables::TableQrModal* qr = nullptr;
+  for (auto* w : f->window.findChildren<qv::tables::TableQrModal*>())
+    if (w->isVisible()) qr = w;
+  ASSERT_NE(qr, nullptr);
+  const auto& in = qr->state().inputs();
+  EXPECT_EQ(in.tableLabel, "A1");
+  EXPECT_EQ(in.tableId, serverId("A1"));
+  EXPECT_EQ(in.brandId, brand());
+  EXPECT_EQ(in.qrMode, "static");
+  EXPECT_EQ(in.tokens, QStringList{server->tableAccessToken(brand(), "A1")});
+  EXPECT_FALSE(in.bearerToken.isEmpty());
+  EXPECT_EQ(in.shopName,
+            server->scalar("SELECT name FROM brands WHERE id = ?", {brand()}).toString());
+  EXPECT_TRUE(qr->state().orderUrl().endsWith("/shop/" + brand() + "/table/" + serverId("A1")))
+      << qr->state().orderUrl().toStdString();
+
+  auto* dialog = qv::ui::ResponsiveModal::of(qr);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->hasBackdrop());
+  // Under the veil (70 % black) the sharp page would keep 0.3 squared of
+  // that energy.
+  const qint64 after = roughness(f->window.grab().toImage());
+  EXPECT_GT(before, 0);
+  EXPECT_LT(after, before * 0.09 / 4) << before << " " << after;
+  EXPECT_EQ(dialog->currentPadding(), QMarginsF(20, 0, 20, 0));
+  dialog->setViewInsets(QMargins(0, 0, 0, 300));
+  f->advance(50);
+  const double mid = dialog->currentPadding().bottom();
+  EXPECT_GT(mid, 0);
+  EXPECT_LT(mid, 300);
+  f->advance(100);
+  EXPECT_EQ(dialog->currentPadding(), QMarginsF(20, 0, 20, 300));
+  qvtest::grab(&f->window, "table_management_qr_dialog");
+
+  // Closing it returns to the form, unchanged.
+  qv::ui::ResponsiveModal::finish(qr);
+  f->advance(300);
+  EXPECT_EQ(modal("table_form"), form);
+  qv::ui::ResponsiveModal::finish(form);
+  f->advance(300);
 }
 
 TEST_F(TableScreenOnServer, ADragUnderAZoneFilterKeepsTheOtherTablesInPlace) {
@@ -518,12 +663,40 @@ TEST_F(TableScreenOnServer, ADragUnderAZoneFilterKeepsTheOtherTablesInPlace) {
 
 TEST_F(TableScreenOnServer, ZoneRenameRefusedEndsOnTheServersZonesAndADeletedZonesTablesGoToGeneral) {
   open();
-  ASSERT_TRUE(server->setFault("POST", "/api/tables", 500, 2));
-  run(state().renameZone("ในร้าน", "ชั้นล่าง"));
+  const QString token = server->login(server->ownerEmail(), server->passwords().owner);
+  const auto serverZoneOrder = [&] {
+    return server->get("/api/tables", token, brand()).json.value("zone_order").toVariant().toStringList();
+  };
+  // Refused: by the server, or because a table of the zone was deleted on
+  // another device (the move names it). Neither leaves the new name behind
+  // as an empty zone.
+  const struct {
+    const char* what;
+    std::function<void()> refuse;
+  } refusals[] = {
+      {"the server refuses", [&] { ASSERT_TRUE(server->setFault("POST", "/api/tables", 500, 1)); }},
+      {"a table deleted elsewhere",
+       [&] {
+         ASSERT_EQ(server->request("DELETE", "/api/tables?id=" + serverId("A6"), {}, token, brand()).status, 200);
+       }},
+  };
+  for (const auto& c : refusals) {
+    c.refuse();
+    run(state().renameZone("ในร้าน", "ชั้นล่าง"));
+    EXPECT_TRUE(toastText().startsWith(State::kZoneMoveFailedPrefix)) << c.what << ": " << toastText().toStdString();
+    EXPECT_EQ(zoneOnScreen("A1"), "ในร้าน") << c.what;
+    EXPECT_EQ(localZone("A1"), "ในร้าน") << c.what;
+    EXPECT_EQ(serverZone("A1"), "ในร้าน") << c.what;
+    EXPECT_FALSE(serverZoneOrder().contains("ชั้นล่าง")) << c.what;
+    EXPECT_FALSE(state().zoneOrder.contains("ชั้นล่าง")) << c.what;
+    EXPECT_FALSE(state().storeExistingZones().contains("ชั้นล่าง")) << c.what;
+  }
+  // A refused zone delete keeps the zone, its tables and its place.
+  ASSERT_TRUE(server->setFault("POST", "/api/tables", 500, 1));
+  run(state().deleteZone("สวนหน้าร้าน"));
   EXPECT_TRUE(toastText().startsWith(State::kZoneMoveFailedPrefix)) << toastText().toStdString();
-  EXPECT_EQ(zoneOnScreen("A1"), "ในร้าน");
-  EXPECT_EQ(localZone("A1"), "ในร้าน");
-  EXPECT_EQ(serverZone("A1"), "ในร้าน");
+  EXPECT_EQ(serverZone("G1"), "สวนหน้าร้าน");
+  EXPECT_TRUE(state().zoneOrder.contains("สวนหน้าร้าน"));
 
   run(state().deleteZone("สวนหน้าร้าน"));
   EXPECT_EQ(toastText(), "ลบโซน \"สวนหน้าร้าน\" เรียบร้อยแล้ว");

@@ -35,6 +35,13 @@ namespace {
 
 class PickerOnServer : public TablesOnServer {
  protected:
+  // A drag here saves a new order of the store's tables and the QR cases
+  // switch its QR mode: each case starts from the seeded store.
+  void SetUp() override {
+    ASSERT_TRUE(server->isRunning() || server->start());
+    ASSERT_TRUE(server->resetData()) << server->serverLog().toStdString();
+    TablesOnServer::SetUp();
+  }
   // Opens the real picker with the table button's request.
   void openPicker() {
     picked.reset();

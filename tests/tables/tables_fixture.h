@@ -45,6 +45,7 @@ class ScriptedDialogs {
     d.pickTable = [this](QWidget*,
                          qv::tables::TablePickerRequest r) -> QCoro::Task<std::optional<qv::tables::TablePick>> {
       asked << QStringLiteral("pick:") + r.title.value_or(QString());
+      pickSubtitles << r.subtitle.value_or(QString());
       co_return answers.pickTable ? answers.pickTable(r.data->value()) : std::nullopt;
     };
     d.confirmAssign = [this](QWidget*, qv::tables::AssignSummary s) -> QCoro::Task<std::optional<QString>> {
@@ -103,6 +104,7 @@ class ScriptedDialogs {
   Answers answers;
   bool printKitchenTickets = true;
   QStringList asked;
+  QStringList pickSubtitles;
   QList<qv::tables::AssignSummary> assignAsked;
   QList<QList<QVariantMap>> listsShown;
   QList<qv::tables::TableQrRequest> qrShown;

@@ -433,3 +433,64 @@ TEST(ResponsiveModalWidget, BackdropFromTheWindowLooksTheSameAndSparesThePage) {
   EXPECT_GT(pagePaints[0], 0) << "the live barrier paints the page beneath";
   EXPECT_EQ(pagePaints[1], 0) << "the copied backdrop spares the page";
 }
+
+// A blurred backdrop: the page's stripes, 16 px each, come out under the
+// veil as a soft ripple around their mean (a Gaussian of radius 8 keeps
+// about a quarter of a 32 px period's contrast), where the plain copy
+// keeps them sharp.
+TEST(ResponsiveModalWidget, ABlurredBackdropSoftensThePageBeneath) {
+  QWidget window;
+  window.resize(900, 600);
+  const auto filled = [](QWidget* w, Qt::GlobalColor c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+  };
+  auto* page = new QWidget(&window);
+  page->setGeometry(window.rect());
+  filled(page, Qt::white);
+  for (int x = 0; x < 900; x += 32) {
+    auto* stripe = new QWidget(page);
+    filled(stripe, Qt::black);
+    stripe->setGeometry(x, 0, 16, 600);
+  }
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  qvtest::processEvents();
+  const QColor veil(0, 0, 0, 178);
+  const int dimWhite = qRound(255 * (255 - 178) / 255.0);  // 77
+  for (const double radius : {0.0, 8.0}) {
+    ResponsiveModalOptions o;
+    o.asDialog = true;
+    o.barrierColor = veil;
+    o.backdropFromWindow = radius == 0;  // the sharp copy, for comparison
+    o.backdropBlurRadius = radius;
+    auto task = showResponsiveModal(&window, [] { return makeForm(200, nullptr); }, 300, o);
+    qvtest::processEvents();
+    auto* modal = window.findChild<ResponsiveModal*>();
+    ASSERT_NE(modal, nullptr);
+    EXPECT_TRUE(modal->hasBackdrop()) << radius;
+    const QImage shown = shownImage(window);
+    ASSERT_FALSE(shown.isNull());
+    // A row across six stripes at the left, clear of the dialog.
+    int low = 255, high = 0, sum = 0;
+    for (int x = 32; x < 224; ++x) {
+      const int v = qGreen(shown.pixel(x, 300));
+      low = std::min(low, v);
+      high = std::max(high, v);
+      sum += v;
+    }
+    const double mean = sum / 192.0;
+    EXPECT_NEAR(mean, dimWhite / 2.0, 4) << radius;
+    if (radius == 0) {
+      EXPECT_NEAR(high - low, dimWhite, 2);
+    } else {
+      EXPECT_GT(high - low, dimWhite / 8) << "the stripes are still there";
+      EXPECT_LT(high - low, dimWhite / 2) << "but no longer sharp";
+    }
+    modal->done({});
+    qvtest::await(std::move(task));
+    qvtest::processEvents();
+  }
+}

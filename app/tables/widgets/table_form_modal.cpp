@@ -13,6 +13,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "tables/table_management_screen_state.h"
+#include "tables/tables_dialogs.h"
 #include "tables/widgets/tables_palette.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
@@ -37,6 +38,14 @@ QCoro::Task<> dropFormResult(QCoro::Task<T> task) {
 TableFormState::Opening openingFor(const TableManagementScreenState& s, const std::optional<QVariantMap>& table) {
   TableFormState::Opening o;
   o.table = table;
+  if (table) {
+    // Where the table stands among all of them, as the screen orders them:
+    // deletes leave gaps in the stored sort orders.
+    const QString id = read::trimmed(table->value("id"));
+    const QList<QVariantMap> sorted = s.sortedAllTables();
+    for (qsizetype i = 0; i < sorted.size() && !id.isEmpty(); ++i)
+      if (read::trimmed(sorted[i].value("id")) == id) o.displayPosition = i + 1;
+  }
   o.selectedZone = s.selectedZone;
   o.defaultPrefix = s.findDefaultPrefix();
   o.nextNumber = s.findNextTableNumber();
@@ -264,7 +273,20 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
       close(false);
       if (auto s = weak.lock()) startDetached(s->confirmDelete(table));
     });
-    footer->setLayout(ui::row({delete_, ui::item(save_, 1)}, 10, {20, 8, 20, 16}));
+    // The table's QR dialog opens over the form, which stays as it was.
+    qr_ = ui::form::button(QStringLiteral("QR Code"), ui::form::outlined(tpal::kSlate700, tpal::kSlate200));
+    qr_->setObjectName(QStringLiteral("table_form_qr"));
+    connect(qr_, &QPushButton::clicked, this, [this] {
+      auto s = screen_.lock();
+      if (!s) return;
+      const TableQrRequest request = s->tableQrRequest(*form_.initialTableData);
+      if (request.brandId.isEmpty()) {
+        ::AppToast::error(window(), TableManagementScreenState::kNoStore);
+        return;
+      }
+      startDetached(dialogs().showTableQr(this, request));
+    });
+    footer->setLayout(ui::row({delete_, qr_, ui::item(save_, 1)}, 10, {20, 8, 20, 16}));
   } else {
     footer->setLayout(ui::row({ui::item(save_, 1)}, 10, {20, 8, 20, 16}));
   }

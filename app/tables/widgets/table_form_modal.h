@@ -76,6 +76,7 @@ class TableFormModal : public QWidget {
   QLabel* previewTitle_;
   QPushButton* save_;
   QPushButton* delete_ = nullptr;
+  QPushButton* qr_ = nullptr;
   bool asking_ = false;
 };
 

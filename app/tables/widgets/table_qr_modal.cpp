@@ -450,7 +450,10 @@ QCoro::Task<> TableQrModal::show(QWidget* context, TableQrRequest request, Print
     if (!t.trimmed().isEmpty()) in.tokens << t;
   ui::ResponsiveModalOptions options;
   options.asDialog = true;
+  // The page beneath blurred and darkened; the dialog's insets glide (over
+  // the modal's 100 ms) when an on-screen keyboard covers part of the window.
   options.barrierColor = QColor(0, 0, 0, 178);
+  options.backdropBlurRadius = 8;
   options.dialogInsets = QMargins(20, 0, 20, 0);
   auto showing = ui::showResponsiveModal(
       context, [in, onPrintFailure] { return new TableQrModal(in, onPrintFailure); }, kCardWidth, options);
