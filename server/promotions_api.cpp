@@ -13,6 +13,7 @@
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
+#include "keyed_writes.h"
 #include "promotions.h"
 #include "store.h"
 
@@ -24,7 +25,6 @@ namespace {
 constexpr qsizetype kMaxPromotionName = 200;
 constexpr qsizetype kMaxPromotionLink = 2000;
 constexpr qsizetype kMaxPromotionProducts = 5000;
-constexpr qsizetype kMaxPromotionKey = 200;
 constexpr double kMaxPromotionValue = 1e9;
 constexpr double kMaxPromotionSort = 1e9;
 
@@ -68,9 +68,7 @@ void ensurePromotionTables(Db& db) {
       "CREATE TABLE IF NOT EXISTS discounts (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, name TEXT NOT NULL, "
       "type TEXT NOT NULL, value REAL NOT NULL, apply_to TEXT NOT NULL, apply_normal INTEGER NOT NULL, "
       "apply_special INTEGER NOT NULL, apply_jumbo INTEGER NOT NULL, start_date TEXT, end_date TEXT, "
-      "idempotency_key TEXT, created_at TEXT);"
-      "CREATE UNIQUE INDEX IF NOT EXISTS discounts_once ON discounts(brand_id, idempotency_key) "
-      "WHERE idempotency_key IS NOT NULL;"
+      "created_at TEXT);"
       "CREATE INDEX IF NOT EXISTS discounts_brand ON discounts(brand_id, created_at);"
       "CREATE TABLE IF NOT EXISTS discount_products (discount_id TEXT NOT NULL REFERENCES discounts(id), "
       "product_id TEXT NOT NULL, position INTEGER NOT NULL, PRIMARY KEY (discount_id, product_id));"
@@ -117,17 +115,14 @@ HttpResponse Api::discounts(const HttpRequest& req) {
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"id", id}});
   }
 
-  // A create sent again with the same key (an answer that never arrived)
-  // gives the discount made the first time.
-  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kMaxPromotionKey) badPromotionField(QStringLiteral("idempotency_key"), QStringLiteral("Idempotency-Key is too long"));
-  if (!key.isEmpty()) {
-    const QVariantMap known = db.one(
-        QStringLiteral("SELECT id FROM discounts WHERE brand_id = ? AND idempotency_key = ?"), {brand, key});
-    if (!known.isEmpty())
-      return HttpResponse::json(200, QJsonObject{{"success", true},
-                                                 {"discount", discountRecord(known.value("id").toString())},
-                                                 {"duplicate", true}});
+  // A create sent again with its key and body (an answer that never
+  // arrived) gives the discount made the first time, while it is there.
+  const keyed::Write write = keyed::of(req, brand, u.id);
+  if (const std::optional<keyed::First> first = keyed::seen(db, write)) {
+    const QString made = first->records.value(0);
+    if (db.one(QStringLiteral("SELECT 1 AS x FROM discounts WHERE id = ? AND brand_id = ?"), {made, brand}).isEmpty())
+      keyed::recordGone();
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"discount", discountRecord(made)}, {"duplicate", true}});
   }
   const QString name = boundedText(body, QStringLiteral("name"), kMaxPromotionName);
   if (name.isEmpty()) badPromotionField(QStringLiteral("name"), QStringLiteral("name is required"));
@@ -167,15 +162,16 @@ HttpResponse Api::discounts(const HttpRequest& req) {
   const QString id = makeId();
   Transaction tx(db);
   db.run(QStringLiteral("INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, "
-                        "apply_special, apply_jumbo, start_date, end_date, idempotency_key, created_at) "
-                        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-         {id, brand, name, type, value, applyTo, normal ? 1 : 0, special ? 1 : 0, jumbo ? 1 : 0, start, end,
-          key.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(key), nowIso()});
+                        "apply_special, apply_jumbo, start_date, end_date, created_at) "
+                        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
+         {id, brand, name, type, value, applyTo, normal ? 1 : 0, special ? 1 : 0, jumbo ? 1 : 0, start, end, nowIso()});
   for (qsizetype i = 0; i < ids.size(); ++i)
     db.run(QStringLiteral("INSERT INTO discount_products(discount_id, product_id, position) VALUES(?,?,?)"),
            {id, ids[i], qint64(i)});
+  const HttpResponse answer = HttpResponse::json(200, QJsonObject{{"success", true}, {"discount", discountRecord(id)}});
+  keyed::remember(db, write, answer, {id});
   tx.commit();
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"discount", discountRecord(id)}});
+  return answer;
 }
 
 QJsonObject Api::discountRecord(const QString& id) {
