@@ -342,7 +342,8 @@ class Api {
   QString actingUser_;    // the verified user of the "/pos/sync" being booked
   QList<Event> pending_;  // published after the request's transaction commits
   SignInLimiter signIns_;
-  SignUpLimiter signUps_;
+  AddressLimiter signUps_;
+  AddressLimiter passcodeMisses_;  // customer orders naming no table, per address
   QElapsedTimer clock_;  // the limiters' time
   int hashJobs_ = 0;     // password jobs waiting or running
   int signUpJobs_ = 0;   // of them, sign-ups

@@ -8,7 +8,9 @@
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "api.h"
 #include "api_errors.h"
@@ -60,7 +62,73 @@ QVariant wallTime(const QJsonObject& o, const QString& key) {
 
 QJsonValue textOrNull(const QVariant& v) { return v.isNull() ? QJsonValue() : QJsonValue(v.toString()); }
 
+// A discount's start or end: ISO-8601 text, local time without a zone, a
+// date alone its first instant (the POS reads them on the device, which is
+// this machine here). Absent: no bound; unreadable: never in force.
+struct Bound {
+  bool given = false;
+  std::optional<QDateTime> at;
+};
+Bound boundOf(const QJsonValue& v) {
+  if (v.isUndefined() || v.isNull()) return {};
+  const QString s = v.isString() ? v.toString().trimmed() : QString();
+  if (s.isEmpty()) return {true, std::nullopt};
+  QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+  if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
+  if (!dt.isValid()) {
+    const QDate d = QDate::fromString(s, Qt::ISODate);
+    if (d.isValid()) dt = d.startOfDay();
+  }
+  return {true, dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt};
+}
+
+// Only a numeric 0 switches a size off.
+bool sizeAllowed(const QJsonValue& flag) { return !flag.isDouble() || flag.toDouble() != 0.0; }
+
+bool namesProduct(const QJsonObject& discount, const QString& productId) {
+  const QString applyTo = discount.value(QStringLiteral("apply_to")).toString();
+  if (applyTo == QLatin1String("all")) return true;
+  if (applyTo != QLatin1String("specific")) return false;
+  for (const QJsonValue& link : discount.value(QStringLiteral("discount_products")).toArray()) {
+    const QJsonValue id = link.toObject().value(QStringLiteral("product_id"));
+    if (id.isString() && id.toString() == productId) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+LinePrice priceLine(const QJsonArray& discounts, const QString& productId, double price, const QString& variant,
+                    const QDateTime& now) {
+  const QString sizeFlag = variant == QLatin1String("special") ? QStringLiteral("apply_special")
+                           : variant == QLatin1String("jumbo") ? QStringLiteral("apply_jumbo")
+                                                               : QStringLiteral("apply_normal");
+  double best = 0;
+  QJsonObject applied;
+  for (const QJsonValue& v : discounts) {
+    const QJsonObject d = v.toObject();
+    if (!namesProduct(d, productId)) continue;
+    const Bound start = boundOf(d.value(QStringLiteral("start_date")));
+    const Bound end = boundOf(d.value(QStringLiteral("end_date")));
+    if ((start.given && (!start.at || *start.at > now)) || (end.given && (!end.at || *end.at < now))) continue;
+    if (!sizeAllowed(d.value(sizeFlag))) continue;
+    const QString type = d.value(QStringLiteral("type")).toString();
+    const double value = d.value(QStringLiteral("value")).toDouble(0);
+    const double amount = type == QLatin1String("percentage") ? value / 100.0 * price
+                          : type == QLatin1String("fixed")    ? value
+                                                              : 0.0;
+    if (amount > best) {
+      best = amount;
+      applied = d;
+    }
+  }
+  const double net = std::max(0.0, price - best);
+  // Quarters, the net taken to the satang first so that 53.1 x 4 does not
+  // land just below a half.
+  const double final = std::round(std::round(net * 100.0) / 25.0) * 25.0 / 100.0;
+  return {price, final, price - final, applied};
+}
+
 }  // namespace promotions
 
 void ensurePromotionTables(Db& db) {
