@@ -35,6 +35,12 @@ namespace {
 
 class PickerOnServer : public TablesOnServer {
  protected:
+  // A drag saves the store's table and zone order: each case starts from the
+  // store as seeded.
+  void SetUp() override {
+    ASSERT_TRUE(server->resetData()) << server->serverLog().toStdString();
+    TablesOnServer::SetUp();
+  }
   // Opens the real picker with the table button's request.
   void openPicker() {
     picked.reset();
