@@ -69,7 +69,7 @@ struct Bound {
   bool given = false;
   std::optional<QDateTime> at;
 };
-Bound boundOf(const QJsonValue& v) {
+Bound discountBound(const QJsonValue& v) {
   if (v.isUndefined() || v.isNull()) return {};
   const QString s = v.isString() ? v.toString().trimmed() : QString();
   if (s.isEmpty()) return {true, std::nullopt};
@@ -108,8 +108,8 @@ LinePrice priceLine(const QJsonArray& discounts, const QString& productId, doubl
   for (const QJsonValue& v : discounts) {
     const QJsonObject d = v.toObject();
     if (!namesProduct(d, productId)) continue;
-    const Bound start = boundOf(d.value(QStringLiteral("start_date")));
-    const Bound end = boundOf(d.value(QStringLiteral("end_date")));
+    const Bound start = discountBound(d.value(QStringLiteral("start_date")));
+    const Bound end = discountBound(d.value(QStringLiteral("end_date")));
     if ((start.given && (!start.at || *start.at > now)) || (end.given && (!end.at || *end.at < now))) continue;
     if (!sizeAllowed(d.value(sizeFlag))) continue;
     const QString type = d.value(QStringLiteral("type")).toString();
