@@ -24,7 +24,8 @@ Api::Api(Store& store, Realtime& realtime, const Limits& limits)
       realtime_(realtime),
       limits_(limits),
       signIns_(int(limits.signInFailures), int(limits.signInAccountFailures), limits.signInWindowSecs * 1000),
-      signUps_(int(limits.signUpsPerAddress), limits.signUpWindowSecs * 1000) {
+      signUps_(int(limits.signUpsPerAddress), limits.signUpWindowSecs * 1000),
+      passcodeMisses_(int(limits.tablePasscodeMisses), limits.tablePasscodeWindowSecs * 1000) {
   clock_.start();
   const int threads = limits.hashThreads > 0 ? int(limits.hashThreads) : qMax(1, QThread::idealThreadCount() / 2);
   hashPool_.setMaxThreadCount(threads);

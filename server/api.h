@@ -184,7 +184,7 @@ class Api {
   QString productCategory(const QString& brand, const QJsonObject& body);
   // Retail goods and the central catalogue (master_products_api.cpp).
   HttpResponse masterProducts(const HttpRequest& req);
-  HttpResponse saveMasterProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body,
+  HttpResponse saveMasterProduct(const User& u, const QString& brand, const HttpRequest& req, const QJsonObject& body,
                                  const QJsonArray& categories);
   HttpResponse deleteMasterProduct(const HttpRequest& req);
   HttpResponse adminProducts(const HttpRequest& req);
@@ -214,8 +214,8 @@ class Api {
   // adjustments, the balance, its overview and the transactions.
   HttpResponse stockRoute(const HttpRequest& req);
   // Goods receipts and waste, booked once per "Idempotency-Key".
-  HttpResponse stockWrite(Db& db, const QString& brand, const QString& action, const HttpRequest& req,
-                          const QJsonObject& body);
+  HttpResponse stockWrite(Db& db, const QString& brand, const QString& userId, const QString& action,
+                          const HttpRequest& req, const QJsonObject& body);
   // Refuses with 403 unless the user holds one of the keys.
   void requireAnyPermission(const User& user, const QString& brandId, const QStringList& keys);
   // Pictures (images_api.cpp).
@@ -291,7 +291,6 @@ class Api {
   void requireTableWriter(const User& u, const QString& brand);
   QString insertTable(const QString& brand, const QJsonObject& entry, qint64 sortOrder);
   qint64 nextTableSortOrder(const QString& brand);
-  void tableSavesSchema();
   bool tableTokenTaken(const QString& token, const QString& exceptId);
   QString freshTablePasscode();
   QStringList activeTableTokens(const QString& tableId);
@@ -343,7 +342,8 @@ class Api {
   QString actingUser_;    // the verified user of the "/pos/sync" being booked
   QList<Event> pending_;  // published after the request's transaction commits
   SignInLimiter signIns_;
-  SignUpLimiter signUps_;
+  AddressLimiter signUps_;
+  AddressLimiter passcodeMisses_;  // customer orders naming no table, per address
   QElapsedTimer clock_;  // the limiters' time
   int hashJobs_ = 0;     // password jobs waiting or running
   int signUpJobs_ = 0;   // of them, sign-ups

@@ -86,8 +86,6 @@ void retailSchema(Db& db) {
   db.exec(QStringLiteral(
       "CREATE TABLE IF NOT EXISTS retail_details (product_id TEXT PRIMARY KEY REFERENCES products(id), "
       "cost_price REAL DEFAULT 0, stock REAL DEFAULT 0, description TEXT);"
-      "CREATE TABLE IF NOT EXISTS master_saves (brand_id TEXT NOT NULL, key TEXT NOT NULL, product_id TEXT NOT NULL, "
-      "created_at TEXT, PRIMARY KEY (brand_id, key));"
       "CREATE TABLE IF NOT EXISTS admin_products (id TEXT PRIMARY KEY, position INTEGER NOT NULL, name TEXT, "
       "barcode TEXT, sku TEXT, description TEXT, image_url TEXT, price REAL, cost_price REAL, "
       "is_pack INTEGER DEFAULT 0, import_count INTEGER DEFAULT 0);"

@@ -11,6 +11,7 @@
 #include "api_errors.h"
 #include "api_fields.h"
 #include "ingredients.h"
+#include "keyed_writes.h"
 #include "store.h"
 
 namespace qvs {
@@ -221,7 +222,6 @@ namespace {
 
 constexpr qsizetype kMaxReceiptItems = 200;
 constexpr qsizetype kMaxReceiptText = 500;
-constexpr qsizetype kMaxWriteKey = 100;
 
 QVariant textOrNull(const QString& t) { return t.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(t); }
 
@@ -231,22 +231,15 @@ QVariant textOrNull(const QString& t) { return t.isEmpty() ? QVariant(QMetaType:
 // A goods receipt ("receive_batch": each item's purchase quantity x its
 // conversion added to the stock as a RECEIVE movement) or a waste ("adjust"
 // WASTE: a positive quantity_delta taken off). A write sent again with the
-// same "Idempotency-Key" answers the first answer and books nothing.
-HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& action, const HttpRequest& req,
+// same "Idempotency-Key" and body answers the first answer and books nothing.
+HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& userId, const QString& action, const HttpRequest& req,
                              const QJsonObject& body) {
   using namespace ingredients;
-  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kMaxWriteKey) badIngredientField(QStringLiteral("idempotency_key"), QStringLiteral("Idempotency-Key is too long"));
-  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ingredient_write_keys (brand_id TEXT NOT NULL, key TEXT NOT NULL, "
-                         "answer TEXT NOT NULL, created_at TEXT, PRIMARY KEY (brand_id, key));"
-                         "CREATE TABLE IF NOT EXISTS ingredient_receipts (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
+  const keyed::Write write = keyed::of(req, brand, userId);
+  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ingredient_receipts (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
                          "invoice_number TEXT, supplier_name TEXT, note TEXT, received_at TEXT, created_at TEXT);"));
-  if (!key.isEmpty()) {
-    const QVariantMap seen =
-        db.one(QStringLiteral("SELECT answer FROM ingredient_write_keys WHERE brand_id = ? AND key = ?"), {brand, key});
-    if (!seen.isEmpty())
-      return HttpResponse::json(200, QJsonDocument::fromJson(seen.value("answer").toString().toUtf8()).object());
-  }
+  // Booked once: the movements stay in the history, so the first answer holds.
+  if (const std::optional<keyed::First> first = keyed::seen(db, write)) return keyed::replay(*first);
   const QString now = nowIso();
   const auto liveIngredient = [&](const QString& id) {
     if (id.isEmpty()) badIngredientField(QStringLiteral("ingredient_id"), QStringLiteral("ingredient_id is required"));
@@ -310,11 +303,10 @@ HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& action
     }
     answer.insert(QStringLiteral("receipt_id"), receiptId);
   }
-  if (!key.isEmpty())
-    db.run(QStringLiteral("INSERT INTO ingredient_write_keys(brand_id, key, answer, created_at) VALUES(?,?,?,?)"),
-           {brand, key, QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)), now});
+  const HttpResponse out = HttpResponse::json(200, answer);
+  keyed::remember(db, write, out);
   tx.commit();
-  return HttpResponse::json(200, answer);
+  return out;
 }
 
 // --- GET/POST/PATCH/DELETE /ingredients ----------------------------------------
@@ -444,7 +436,7 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
 
   const QString action = text(body, QStringLiteral("action")).trimmed();
   if (action == QLatin1String("receive_batch") || action == QLatin1String("adjust"))
-    return stockWrite(db, brand, action, req, body);
+    return stockWrite(db, brand, u.id, action, req, body);
   if (action == QLatin1String("add_ingredient_unit")) {
     const QString id = idText(body, QStringLiteral("ingredient_id"));
     ingredientOf(id);

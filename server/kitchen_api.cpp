@@ -62,6 +62,16 @@ void linesAdded(Db& db, const QString& brandId, const QString& orderId) {
          {kPending, nowIso(), orderId, brandId, kDone});
 }
 
+void paidOnArrival(Db& db, const QString& brandId, const QString& orderId) {
+  const bool food = !db.one(QStringLiteral("SELECT 1 AS x FROM order_items i LEFT JOIN products p ON p.id = "
+                                           "i.product_id AND p.brand_id = i.brand_id WHERE i.order_id = ? AND "
+                                           "i.brand_id = ? AND COALESCE(i.status, '') <> 'cancelled' AND "
+                                           "COALESCE(p.item_type, '') <> 'retail' LIMIT 1"),
+                         {orderId, brandId})
+                         .isEmpty();
+  if (food) arrived(db, brandId, orderId);
+}
+
 }  // namespace kitchen
 
 // The kitchen state of an order of the store; 404 for an order it does not

@@ -1,9 +1,9 @@
 // The kitchen's own state of an order, kept apart from the bill's status: a
 // bill parked again or paid leaves what the kitchen has done with it as it
-// was. An order enters the kitchen "pending" when it first arrives open; the
-// kitchen moves it forward to "preparing" and "done", or takes it off its
-// list ("cancelled"). An open order with no kitchen row (one stored before
-// this table existed) counts as "pending".
+// was. An order enters the kitchen "pending" when it first arrives open, or
+// paid with food on it; the kitchen moves it forward to "preparing" and
+// "done", or takes it off its list ("cancelled"). An open order with no
+// kitchen row (one stored before this table existed) counts as "pending".
 #pragma once
 
 #include <QDateTime>
@@ -22,6 +22,10 @@ void arrived(Db& db, const QString& brandId, const QString& orderId);
 // New lines on an order the kitchen has finished send it back to "pending",
 // so they are cooked too.
 void linesAdded(Db& db, const QString& brandId, const QString& orderId);
+// A bill the server first hears of as paid (taken and paid at the counter in
+// one step): "pending" like any other order when any of its lines is
+// something the kitchen makes, that is not one of the store's retail goods.
+void paidOnArrival(Db& db, const QString& brandId, const QString& orderId);
 
 // "admin demo-kitchen": with count 0, the demo store's few open orders on
 // its tables (written once; renewed when they have aged out of the kitchen's

@@ -16,6 +16,7 @@
 #include "api_errors.h"
 #include "api_fields.h"
 #include "demo_retail.h"
+#include "keyed_writes.h"
 #include "store.h"
 
 namespace qvs {
@@ -26,7 +27,6 @@ constexpr qsizetype kRetailMaxName = 200;
 constexpr qsizetype kRetailMaxBarcode = 64;
 constexpr qsizetype kRetailMaxSku = 200;
 constexpr qsizetype kRetailMaxText = 2000;
-constexpr qsizetype kRetailMaxKey = 200;
 constexpr double kMaxRetailAmount = 10'000'000;
 constexpr qint64 kRetailMaxSortOrder = 1000000;
 constexpr qsizetype kRetailMaxImportIds = 500;
@@ -130,32 +130,26 @@ HttpResponse Api::masterProducts(const HttpRequest& req) {
       fail(400, QStringLiteral("unknown_action"), QStringLiteral("Unknown action"));
     return reorderProducts(brand, body, true);
   }
-  return saveMasterProduct(brand, req, body, categories);
+  return saveMasterProduct(u, brand, req, body, categories);
 }
 
-HttpResponse Api::saveMasterProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body,
+HttpResponse Api::saveMasterProduct(const User& u, const QString& brand, const HttpRequest& req, const QJsonObject& body,
                                     const QJsonArray& categories) {
   const QString id = idText(body, QStringLiteral("id"));
-  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kRetailMaxKey)
-    fail(400, QStringLiteral("too_long"), QStringLiteral("Idempotency-Key is too long"));
+  const keyed::Write write = keyed::of(req, brand, u.id);
   Db& db = store_.db();
-  const auto answer = [&db](const QString& productId) {
-    const QVariantMap row = db.one(
-        QStringLiteral("SELECT %1 FROM products p LEFT JOIN retail_details d ON d.product_id = p.id WHERE p.id = ?")
-            .arg(kRetailColumns),
-        {productId});
+  const auto answer = [&db, &brand](const QString& productId) {
+    const QVariantMap row = db.one(QStringLiteral("SELECT %1 FROM products p LEFT JOIN retail_details d ON "
+                                                  "d.product_id = p.id WHERE p.id = ? AND p.brand_id = ? AND "
+                                                  "p.item_type = 'retail'")
+                                       .arg(kRetailColumns),
+                                   {productId, brand});
+    if (row.isEmpty()) keyed::recordGone();
     const QJsonObject product = retailJson(row);
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", product}, {"product", product}});
   };
-  if (id.isEmpty() && !key.isEmpty()) {
-    // A create sent again after its answer was lost gets the first result.
-    const QVariantMap seen =
-        db.one(QStringLiteral("SELECT product_id FROM master_saves WHERE brand_id = ? AND key = ?"), {brand, key});
-    if (!seen.isEmpty() &&
-        !db.one(QStringLiteral("SELECT id FROM products WHERE id = ?"), {seen.value("product_id")}).isEmpty())
-      return answer(seen.value("product_id").toString());
-  }
+  // A save sent again after its answer was lost gets the product as it is.
+  if (const std::optional<keyed::First> first = keyed::seen(db, write)) return answer(first->records.value(0));
   if (!id.isEmpty() &&
       db.one(QStringLiteral("SELECT id FROM products WHERE id = ? AND brand_id = ? AND item_type = 'retail'"),
              {id, brand})
@@ -206,10 +200,6 @@ HttpResponse Api::saveMasterProduct(const QString& brand, const HttpRequest& req
             nowIso()});
     db.run(QStringLiteral("INSERT INTO retail_details(product_id, cost_price, stock, description) VALUES(?,?,?,?)"),
            {saved, costValue, stock, orNone(description)});
-    if (!key.isEmpty())
-      db.run(QStringLiteral("INSERT OR REPLACE INTO master_saves(brand_id, key, product_id, created_at) "
-                            "VALUES(?,?,?,?)"),
-             {brand, key, saved, nowIso()});
   } else {
     // Stock is kept by goods-in and adjustments: an edit leaves it alone.
     QString set = QStringLiteral("category_id = ?, barcode = ?, sku = ?, name = ?, price = ?, image_url = ?");
@@ -227,8 +217,10 @@ HttpResponse Api::saveMasterProduct(const QString& brand, const HttpRequest& req
     db.run(QStringLiteral("UPDATE retail_details SET cost_price = ?, description = ? WHERE product_id = ?"),
            {costValue, orNone(description), id});
   }
+  HttpResponse out = answer(saved);
+  keyed::remember(db, write, out, {saved});
   tx.commit();
-  return answer(saved);
+  return out;
 }
 
 HttpResponse Api::deleteMasterProduct(const HttpRequest& req) {

@@ -14,6 +14,7 @@
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
+#include "keyed_writes.h"
 #include "store.h"
 
 namespace qvs {
@@ -22,7 +23,6 @@ namespace {
 
 constexpr qsizetype kMaxMenuName = 200;
 constexpr qsizetype kMaxMenuText = 2000;
-constexpr qsizetype kMaxIdempotencyKey = 200;
 constexpr qint64 kMaxMenuSortOrder = 1000000;
 constexpr qsizetype kMaxCategoryItems = 5000;
 
@@ -132,24 +132,19 @@ HttpResponse Api::productsRoute(const HttpRequest& req) {
 
 HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body) {
   const QString id = idText(body, QStringLiteral("id"));
-  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kMaxIdempotencyKey)
-    fail(400, QStringLiteral("too_long"), QStringLiteral("Idempotency-Key is too long"));
-  store_.db().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS menu_saves (brand_id TEXT NOT NULL, key TEXT NOT NULL, "
-                                  "product_id TEXT NOT NULL, created_at TEXT, PRIMARY KEY (brand_id, key))"));
+  const keyed::Write write = keyed::of(req, brand, requireUser(req).id);
   toppingSchema();
-  const auto answer = [this](const QString& productId) {
-    const QVariantMap row = store_.db().one(QStringLiteral("SELECT * FROM products WHERE id = ?"), {productId});
+  const auto answer = [this, &brand](const QString& productId) {
+    const QVariantMap row = store_.db().one(
+        QStringLiteral("SELECT * FROM products WHERE id = ? AND brand_id = ? AND %1").arg(kMenuRows), {productId, brand});
+    if (row.isEmpty()) keyed::recordGone();
     QJsonObject product = rowToJson(row, {"options"});
     addToppingFields(product, row);
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", product}, {"product", product}});
   };
-  if (id.isEmpty() && !key.isEmpty()) {
-    // A create sent again after its answer was lost gets the first result.
-    const QVariantMap seen = store_.db().one(
-        QStringLiteral("SELECT product_id FROM menu_saves WHERE brand_id = ? AND key = ?"), {brand, key});
-    if (!seen.isEmpty()) return answer(seen.value("product_id").toString());
-  }
+  // A save sent again after its answer was lost gets the product as it is.
+  if (const std::optional<keyed::First> first = keyed::seen(store_.db(), write))
+    return answer(first->records.value(0));
   QVariantMap existing;
   if (!id.isEmpty()) {
     existing = store_.db().one(
@@ -202,9 +197,6 @@ HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, 
                                    "sort_order, id, brand_id, item_type, created_at) "
                                    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                     values + QVariantList{saved, brand, QStringLiteral("food"), nowIso()});
-    if (!key.isEmpty())
-      store_.db().run(QStringLiteral("INSERT INTO menu_saves(brand_id, key, product_id, created_at) VALUES(?,?,?,?)"),
-                      {brand, key, saved, nowIso()});
   } else {
     store_.db().run(QStringLiteral("UPDATE products SET category_id = ?, barcode = ?, sku = ?, name = ?, price = ?, "
                                    "price_special = ?, price_jumbo = ?, image_url = ?, image_name = ?, options = ?, "
@@ -214,8 +206,10 @@ HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, 
   // Topping references and option groups, checked; a body without them
   // keeps what the product has.
   writeProductToppingFields(saved, body);
+  HttpResponse out = answer(saved);
+  keyed::remember(store_.db(), write, out, {saved});
   tx.commit();
-  return answer(saved);
+  return out;
 }
 
 HttpResponse Api::deleteMenuProduct(const HttpRequest& req) {

@@ -2,12 +2,14 @@
 // status, and the customer self-ordering stand-in.
 #include "api.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QUuid>
 
 #include "api_errors.h"
 #include "api_fields.h"
 #include "kitchen_api.h"
+#include "promotions.h"
 #include "store.h"
 
 namespace qvs {
@@ -189,8 +191,13 @@ QVariantMap Api::tableOfLink(const QString& link, QString& token) {
 
 // Stands in for the per-table self-ordering page: the table's access token
 // (or a QR ticket of it, or the link the QR carries) is the customer's only
-// credential.
+// credential. A passcode has four characters, so the orders that open no
+// table are counted per address: past the allowance the address waits (429),
+// whatever it sends. Lines are priced as the POS prices them, after the
+// store's discounts.
 HttpResponse Api::customerOrder(const HttpRequest& req) {
+  const QString address = clientAddress(req.peer);
+  if (const int wait = passcodeMisses_.wait(address, clock_.elapsed()); wait > 0) return tooManyAttempts(wait);
   const QJsonObject body = parseObject(req.body);
   const QString link = text(body, QStringLiteral("link"));
   QString token = text(body, QStringLiteral("access_token"), link.isEmpty());
@@ -217,8 +224,13 @@ HttpResponse Api::customerOrder(const HttpRequest& req) {
             {t.value("table_id")});
     }
   }
-  if (table.isEmpty()) fail(404, QStringLiteral("table_not_found"), QStringLiteral("Unknown table"));
+  if (table.isEmpty()) {
+    passcodeMisses_.record(address, clock_.elapsed());
+    fail(404, QStringLiteral("table_not_found"), QStringLiteral("Unknown table"));
+  }
   const QString brand = table.value("brand_id").toString();
+  const QJsonArray discounts = discountRecords(brand, true);
+  const QDateTime pricedAt = QDateTime::currentDateTime();
   const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const QString now = nowIso();
   Transaction tx(store_.db());
@@ -245,13 +257,19 @@ HttpResponse Api::customerOrder(const HttpRequest& req) {
       price = prod.value("price_jumbo").toDouble();
     else if (!variant.isEmpty() && variant != QLatin1String("normal"))
       fail(400, QStringLiteral("unknown_variant"), QStringLiteral("Unknown size"));
+    const promotions::LinePrice priced = promotions::priceLine(discounts, pid, price, variant, pricedAt);
+    // Kept as a device keeps its lines: the price before the promotion and
+    // what it took off in the line's data, the promotion as its snapshot.
+    const QJsonObject sent{{"original_price", priced.original}, {"discount", priced.discount}};
     const QString iid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     store_.db().run(
         QStringLiteral("INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, "
-                       "price, variant, note, toppings_snapshot, status, created_at, updated_at) "
-                       "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-        {iid, orderId, brand, pid, prod.value("name"), qty, price, orNull(variant),
-         orNull(text(i, QStringLiteral("note"))), QStringLiteral("[]"), QStringLiteral("pending"), now, now});
+                       "price, variant, note, toppings_snapshot, promotion_snapshot, status, data, created_at, "
+                       "updated_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        {iid, orderId, brand, pid, prod.value("name"), qty, priced.final, orNull(variant),
+         orNull(text(i, QStringLiteral("note"))), QStringLiteral("[]"),
+         priced.promotion.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(jsonText(priced.promotion)),
+         QStringLiteral("pending"), jsonText(sent), now, now});
     itemIds << iid;
   }
   recomputeOrderTotal(brand, orderId);

@@ -8,11 +8,14 @@
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
+#include "keyed_writes.h"
 #include "promotions.h"
 #include "store.h"
 
@@ -24,7 +27,6 @@ namespace {
 constexpr qsizetype kMaxPromotionName = 200;
 constexpr qsizetype kMaxPromotionLink = 2000;
 constexpr qsizetype kMaxPromotionProducts = 5000;
-constexpr qsizetype kMaxPromotionKey = 200;
 constexpr double kMaxPromotionValue = 1e9;
 constexpr double kMaxPromotionSort = 1e9;
 
@@ -60,7 +62,73 @@ QVariant wallTime(const QJsonObject& o, const QString& key) {
 
 QJsonValue textOrNull(const QVariant& v) { return v.isNull() ? QJsonValue() : QJsonValue(v.toString()); }
 
+// A discount's start or end: ISO-8601 text, local time without a zone, a
+// date alone its first instant (the POS reads them on the device, which is
+// this machine here). Absent: no bound; unreadable: never in force.
+struct Bound {
+  bool given = false;
+  std::optional<QDateTime> at;
+};
+Bound discountBound(const QJsonValue& v) {
+  if (v.isUndefined() || v.isNull()) return {};
+  const QString s = v.isString() ? v.toString().trimmed() : QString();
+  if (s.isEmpty()) return {true, std::nullopt};
+  QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+  if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
+  if (!dt.isValid()) {
+    const QDate d = QDate::fromString(s, Qt::ISODate);
+    if (d.isValid()) dt = d.startOfDay();
+  }
+  return {true, dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt};
+}
+
+// Only a numeric 0 switches a size off.
+bool sizeAllowed(const QJsonValue& flag) { return !flag.isDouble() || flag.toDouble() != 0.0; }
+
+bool namesProduct(const QJsonObject& discount, const QString& productId) {
+  const QString applyTo = discount.value(QStringLiteral("apply_to")).toString();
+  if (applyTo == QLatin1String("all")) return true;
+  if (applyTo != QLatin1String("specific")) return false;
+  for (const QJsonValue& link : discount.value(QStringLiteral("discount_products")).toArray()) {
+    const QJsonValue id = link.toObject().value(QStringLiteral("product_id"));
+    if (id.isString() && id.toString() == productId) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+LinePrice priceLine(const QJsonArray& discounts, const QString& productId, double price, const QString& variant,
+                    const QDateTime& now) {
+  const QString sizeFlag = variant == QLatin1String("special") ? QStringLiteral("apply_special")
+                           : variant == QLatin1String("jumbo") ? QStringLiteral("apply_jumbo")
+                                                               : QStringLiteral("apply_normal");
+  double best = 0;
+  QJsonObject applied;
+  for (const QJsonValue& v : discounts) {
+    const QJsonObject d = v.toObject();
+    if (!namesProduct(d, productId)) continue;
+    const Bound start = discountBound(d.value(QStringLiteral("start_date")));
+    const Bound end = discountBound(d.value(QStringLiteral("end_date")));
+    if ((start.given && (!start.at || *start.at > now)) || (end.given && (!end.at || *end.at < now))) continue;
+    if (!sizeAllowed(d.value(sizeFlag))) continue;
+    const QString type = d.value(QStringLiteral("type")).toString();
+    const double value = d.value(QStringLiteral("value")).toDouble(0);
+    const double amount = type == QLatin1String("percentage") ? value / 100.0 * price
+                          : type == QLatin1String("fixed")    ? value
+                                                              : 0.0;
+    if (amount > best) {
+      best = amount;
+      applied = d;
+    }
+  }
+  const double net = std::max(0.0, price - best);
+  // Quarters, the net taken to the satang first so that 53.1 x 4 does not
+  // land just below a half.
+  const double final = std::round(std::round(net * 100.0) / 25.0) * 25.0 / 100.0;
+  return {price, final, price - final, applied};
+}
+
 }  // namespace promotions
 
 void ensurePromotionTables(Db& db) {
@@ -68,9 +136,7 @@ void ensurePromotionTables(Db& db) {
       "CREATE TABLE IF NOT EXISTS discounts (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, name TEXT NOT NULL, "
       "type TEXT NOT NULL, value REAL NOT NULL, apply_to TEXT NOT NULL, apply_normal INTEGER NOT NULL, "
       "apply_special INTEGER NOT NULL, apply_jumbo INTEGER NOT NULL, start_date TEXT, end_date TEXT, "
-      "idempotency_key TEXT, created_at TEXT);"
-      "CREATE UNIQUE INDEX IF NOT EXISTS discounts_once ON discounts(brand_id, idempotency_key) "
-      "WHERE idempotency_key IS NOT NULL;"
+      "created_at TEXT);"
       "CREATE INDEX IF NOT EXISTS discounts_brand ON discounts(brand_id, created_at);"
       "CREATE TABLE IF NOT EXISTS discount_products (discount_id TEXT NOT NULL REFERENCES discounts(id), "
       "product_id TEXT NOT NULL, position INTEGER NOT NULL, PRIMARY KEY (discount_id, product_id));"
@@ -117,17 +183,14 @@ HttpResponse Api::discounts(const HttpRequest& req) {
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"id", id}});
   }
 
-  // A create sent again with the same key (an answer that never arrived)
-  // gives the discount made the first time.
-  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kMaxPromotionKey) badPromotionField(QStringLiteral("idempotency_key"), QStringLiteral("Idempotency-Key is too long"));
-  if (!key.isEmpty()) {
-    const QVariantMap known = db.one(
-        QStringLiteral("SELECT id FROM discounts WHERE brand_id = ? AND idempotency_key = ?"), {brand, key});
-    if (!known.isEmpty())
-      return HttpResponse::json(200, QJsonObject{{"success", true},
-                                                 {"discount", discountRecord(known.value("id").toString())},
-                                                 {"duplicate", true}});
+  // A create sent again with its key and body (an answer that never
+  // arrived) gives the discount made the first time, while it is there.
+  const keyed::Write write = keyed::of(req, brand, u.id);
+  if (const std::optional<keyed::First> first = keyed::seen(db, write)) {
+    const QString made = first->records.value(0);
+    if (db.one(QStringLiteral("SELECT 1 AS x FROM discounts WHERE id = ? AND brand_id = ?"), {made, brand}).isEmpty())
+      keyed::recordGone();
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"discount", discountRecord(made)}, {"duplicate", true}});
   }
   const QString name = boundedText(body, QStringLiteral("name"), kMaxPromotionName);
   if (name.isEmpty()) badPromotionField(QStringLiteral("name"), QStringLiteral("name is required"));
@@ -167,15 +230,16 @@ HttpResponse Api::discounts(const HttpRequest& req) {
   const QString id = makeId();
   Transaction tx(db);
   db.run(QStringLiteral("INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, "
-                        "apply_special, apply_jumbo, start_date, end_date, idempotency_key, created_at) "
-                        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-         {id, brand, name, type, value, applyTo, normal ? 1 : 0, special ? 1 : 0, jumbo ? 1 : 0, start, end,
-          key.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(key), nowIso()});
+                        "apply_special, apply_jumbo, start_date, end_date, created_at) "
+                        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
+         {id, brand, name, type, value, applyTo, normal ? 1 : 0, special ? 1 : 0, jumbo ? 1 : 0, start, end, nowIso()});
   for (qsizetype i = 0; i < ids.size(); ++i)
     db.run(QStringLiteral("INSERT INTO discount_products(discount_id, product_id, position) VALUES(?,?,?)"),
            {id, ids[i], qint64(i)});
+  const HttpResponse answer = HttpResponse::json(200, QJsonObject{{"success", true}, {"discount", discountRecord(id)}});
+  keyed::remember(db, write, answer, {id});
   tx.commit();
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"discount", discountRecord(id)}});
+  return answer;
 }
 
 QJsonObject Api::discountRecord(const QString& id) {

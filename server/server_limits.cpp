@@ -21,6 +21,8 @@ const Key kKeys[] = {
     {"signin-account-failures", &Limits::signInAccountFailures, 1, 1000000000},
     {"signups-per-address", &Limits::signUpsPerAddress, 1, 1000000000},
     {"signup-window-secs", &Limits::signUpWindowSecs, 1, 86400},
+    {"table-passcode-misses", &Limits::tablePasscodeMisses, 1, 1000000000},
+    {"table-passcode-window-secs", &Limits::tablePasscodeWindowSecs, 1, 86400},
     {"hash-threads", &Limits::hashThreads, 0, 64},
     {"hash-queue", &Limits::hashQueue, 1, 100000},
     {"ws-max-message-bytes", &Limits::wsMaxMessageBytes, 1024, qint64(1) << 30},

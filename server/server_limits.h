@@ -1,7 +1,8 @@
 // What one client may cost the server: deadlines of a connection, answers
-// and requests in flight, sign-in and sign-up attempts, password checks
-// queued, realtime sockets (message sizes, channels, sockets per address,
-// unsent messages), a store's configuration and uploaded pictures. Set with
+// and requests in flight, sign-in and sign-up attempts, table passcodes that
+// open nothing, password checks queued, realtime sockets (message sizes,
+// channels, sockets per address, unsent messages), a store's configuration
+// and uploaded pictures. Set with
 // "admin limits KEY=VALUE..." (stored in the data folder) and read when the
 // server starts.
 #pragma once
@@ -24,6 +25,8 @@ struct Limits {
   qint64 signInAccountFailures = 20;    // per account; past them only addresses it signed in from go on
   qint64 signUpsPerAddress = 10;        // sign-ups per address ...
   qint64 signUpWindowSecs = 600;        // ... within this window
+  qint64 tablePasscodeMisses = 10;      // customer orders whose passcode or link opens no table, per address ...
+  qint64 tablePasscodeWindowSecs = 60;  // ... within this window
   qint64 hashThreads = 0;               // password-check workers; 0: half the cores, at least 1
   qint64 hashQueue = 32;                // password checks waiting or running, beyond that 503
   qint64 wsMaxMessageBytes = 65536;     // realtime socket frame and message

@@ -75,12 +75,12 @@ void SignInLimiter::finish(const QString& address, const QString& account, bool 
   }
 }
 
-int SignUpLimiter::wait(const QString& address, qint64 nowMs) {
+int AddressLimiter::wait(const QString& address, qint64 nowMs) {
   const auto a = byAddress_.find(address);
   return a == byAddress_.end() ? 0 : waitSecs(*a, perAddress_, windowMs_, nowMs);
 }
 
-void SignUpLimiter::record(const QString& address, qint64 nowMs) {
+void AddressLimiter::record(const QString& address, qint64 nowMs) {
   byAddress_[address].times.append(nowMs);
   if (byAddress_.size() > kSweepAbove && nowMs - lastSweepMs_ >= windowMs_) {
     lastSweepMs_ = nowMs;

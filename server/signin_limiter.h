@@ -1,4 +1,5 @@
-// Sign-in and sign-up attempts counted over a sliding window.
+// Sign-in and sign-up attempts, and missed table passcodes, counted over a
+// sliding window.
 //
 // Failed sign-ins count per client address and per account. An address
 // that has used up its allowance waits whatever account it names. An
@@ -46,14 +47,15 @@ class SignInLimiter {
   qint64 lastSweepMs_ = 0;
 };
 
-// Sign-ups per client address: every one admitted counts, since each makes
-// a password hash and an account.
-class SignUpLimiter {
+// Events counted per client address over the window: sign-ups (every one
+// admitted counts, since each makes a password hash and an account) and
+// table passcodes that open no table (so a passcode of four characters
+// cannot be found by trying them all).
+class AddressLimiter {
  public:
-  SignUpLimiter(int perAddress, qint64 windowMs) : perAddress_(perAddress), windowMs_(windowMs) {}
+  AddressLimiter(int perAddress, qint64 windowMs) : perAddress_(perAddress), windowMs_(windowMs) {}
 
-  // 0 when one more sign-up from the address may go on, else the seconds to
-  // wait.
+  // 0 when the address may go on, else the seconds to wait.
   int wait(const QString& address, qint64 nowMs);
   void record(const QString& address, qint64 nowMs);
 

@@ -1,10 +1,9 @@
 // "/stock/...": the product stock of the store's retail goods. POST
 // "/stock/receive" (goods-in) and "/stock/adjust" (waste, damage,
 // corrections) book one transaction each, Bearer only, the store named in the
-// body; a request sent again with the same "Idempotency-Key" is booked once
-// and answered with its first answer. GET "/stock/list", "/stock/overview" and
+// body; a request sent again with the same "Idempotency-Key" and body is
+// booked once and answered with its first answer (keyed_writes.h). GET "/stock/list", "/stock/overview" and
 // "/stock/history" take the token as Bearer or in "x-pos-token".
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +20,7 @@
 #include "api_fields.h"
 #include "db.h"
 #include "demo_retail.h"
+#include "keyed_writes.h"
 #include "stock.h"
 #include "store.h"
 
@@ -33,7 +33,6 @@ constexpr qsizetype kStockMaxItems = 500;
 constexpr qint64 kStockMaxQty = 1000000;
 constexpr qsizetype kStockMaxRef = 200;
 constexpr qsizetype kStockMaxNote = 500;
-constexpr qsizetype kStockMaxKey = 200;
 constexpr int kStockHistoryMax = 1000;
 constexpr int kStockRecentReceipts = 5;
 const QString kStockPermission = QStringLiteral("inventory");
@@ -253,10 +252,6 @@ void numberJson(QByteArray& out, double d) {
   else out += "null";
 }
 
-QString bodyDigest(const QByteArray& body) {
-  return QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
-}
-
 }  // namespace
 }  // namespace stock
 
@@ -270,10 +265,7 @@ void stock::stockSchema(Db& db) {
       "product_id TEXT NOT NULL, change_amount INTEGER NOT NULL, type TEXT NOT NULL, balance_after INTEGER, "
       "created_at TEXT NOT NULL);"
       "CREATE INDEX IF NOT EXISTS stock_logs_of ON stock_logs(transaction_id);"
-      "CREATE INDEX IF NOT EXISTS stock_logs_product ON stock_logs(product_id, created_at);"
-      "CREATE TABLE IF NOT EXISTS stock_submissions (brand_id TEXT NOT NULL, key TEXT NOT NULL, path TEXT NOT NULL, "
-      "body_digest TEXT NOT NULL, status INTEGER NOT NULL, answer TEXT NOT NULL, created_at TEXT, "
-      "PRIMARY KEY (brand_id, key));"));
+      "CREATE INDEX IF NOT EXISTS stock_logs_product ON stock_logs(product_id, created_at);"));
 }
 
 HttpResponse Api::stockRoute(const HttpRequest& given) {
@@ -396,25 +388,9 @@ HttpResponse Api::stockRoute(const HttpRequest& given) {
   // The store is the body's; a header naming another is refused too.
   const QString brand = scopeBrand(req, u, {named}, true);
   requirePermission(u, brand, kStockPermission);
-  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kStockMaxKey) badStockField(QStringLiteral("Idempotency-Key"), QStringLiteral("is too long"));
-  const QString digest = bodyDigest(req.body);
-  if (!key.isEmpty()) {
-    const QVariantMap seen =
-        db.one(QStringLiteral("SELECT path, body_digest, status, answer FROM stock_submissions WHERE brand_id = ? AND "
-                              "key = ?"),
-               {brand, key});
-    if (!seen.isEmpty()) {
-      if (seen.value("path").toString() != what || seen.value("body_digest").toString() != digest)
-        fail(409, QStringLiteral("idempotency_key_reused"),
-             QStringLiteral("Idempotency-Key was used for another request"));
-      // Booked once: the repeat gets the first answer.
-      HttpResponse first;
-      first.status = seen.value("status").toInt();
-      first.body = seen.value("answer").toString().toUtf8();
-      return first;
-    }
-  }
+  // Booked once: the repeat gets the first answer.
+  const keyed::Write write = keyed::of(req, brand, u.id);
+  if (const std::optional<keyed::First> first = keyed::seen(db, write)) return keyed::replay(*first);
   const QString refNo = stockText(body, refKey, kStockMaxRef);
   const QString note = stockText(body, QStringLiteral("note"), kStockMaxNote);
   const QList<StockLine> lines = stockLines(db, brand, body, adjust);
@@ -422,17 +398,11 @@ HttpResponse Api::stockRoute(const HttpRequest& given) {
   const QString at = nowIso();
   const QString txId = bookStock(db, brand, adjust ? QStringLiteral("adjust") : QStringLiteral("receive"), refNo,
                                  note, u.id, lines, at);
-  const QJsonObject answer{{"success", true}, {"transaction_id", txId}, {"items", qint64(lines.size())}};
-  const QByteArray answerText = QJsonDocument(answer).toJson(QJsonDocument::Compact);
-  if (!key.isEmpty())
-    db.run(QStringLiteral("INSERT INTO stock_submissions(brand_id, key, path, body_digest, status, answer, created_at) "
-                          "VALUES(?,?,?,?,?,?,?)"),
-           {brand, key, what, digest, 200, QString::fromUtf8(answerText), at});
+  const HttpResponse answer = HttpResponse::json(
+      200, QJsonObject{{"success", true}, {"transaction_id", txId}, {"items", qint64(lines.size())}});
+  keyed::remember(db, write, answer, {txId});
   tx.commit();
-  HttpResponse r;
-  r.status = 200;
-  r.body = answerText;
-  return r;
+  return answer;
 }
 
 int stock::seedDemoStock(Db& db, const QString& brand, const QDateTime& now) {

@@ -160,6 +160,14 @@ CREATE TABLE merged_lines (
   into_order TEXT NOT NULL);
 CREATE INDEX merged_lines_into ON merged_lines(into_order);
 )SQL",
+      // Writes sent with an "Idempotency-Key", kept with their body's digest
+      // and first answer (keyed_writes.h).
+      R"SQL(
+CREATE TABLE keyed_writes (
+  brand_id TEXT NOT NULL, key TEXT NOT NULL, user_id TEXT NOT NULL, what TEXT NOT NULL, body_digest TEXT NOT NULL,
+  status INTEGER NOT NULL, answer TEXT NOT NULL, records TEXT NOT NULL DEFAULT '[]', created_at TEXT,
+  PRIMARY KEY (brand_id, key));
+)SQL",
   };
   constexpr int kVersion = int(sizeof(kSteps) / sizeof(kSteps[0]));
   int v = db_.userVersion();

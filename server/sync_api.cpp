@@ -173,6 +173,8 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
     recomputeOrderTotal(brand, h);
     emitOrder(brand, h, QStringLiteral("UPDATE"));
   }
+  // Paid in one step: the kitchen has yet to make it.
+  if (type == QLatin1String("INSERT")) kitchen::paidOnArrival(store_.db(), brand, orderId);
   for (const QString& itemId : named)
     store_.db().run(QStringLiteral("DELETE FROM merged_lines WHERE item_id = ? AND brand_id = ?"), {itemId, brand});
   store_.db().run(

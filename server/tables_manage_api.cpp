@@ -13,6 +13,7 @@
 #include "api_errors.h"
 #include "api_fields.h"
 #include "auth.h"
+#include "keyed_writes.h"
 #include "store.h"
 
 namespace qvs {
@@ -23,7 +24,6 @@ constexpr qsizetype kTableTextMax = 100;
 constexpr qsizetype kTableBatchMax = 100;
 constexpr qsizetype kZoneMoveIdsMax = 2000;
 constexpr qsizetype kTableTokenCharsMax = 64;
-constexpr qsizetype kTableSaveKeyMax = 200;
 constexpr qint64 kTableSortOrderMax = 1000000;
 constexpr int kTableCapacityMax = 1000;
 
@@ -75,11 +75,6 @@ const QString kManageTableColumns = QStringLiteral(
     "id, brand_id, label, zone, capacity, status, access_token, is_active, sort_order, created_at");
 
 }  // namespace
-
-void Api::tableSavesSchema() {
-  store_.db().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS table_saves (brand_id TEXT NOT NULL, key TEXT NOT NULL, "
-                                  "table_ids TEXT NOT NULL, created_at TEXT, PRIMARY KEY (brand_id, key))"));
-}
 
 bool Api::tableTokenTaken(const QString& token, const QString& exceptId) {
   if (!store_.db()
@@ -159,21 +154,22 @@ qint64 Api::nextTableSortOrder(const QString& brand) {
 }
 
 // Without an action: {tables: [...]} a batch, with "id" an update, else a
-// create. A create or batch sent again with the same "Idempotency-Key"
-// answers the first result and makes nothing new.
+// create. A save sent again with its "Idempotency-Key" and the same body
+// answers the tables it saved and makes nothing new (keyed_writes.h).
 HttpResponse Api::saveTables(const User& u, const QString& brand, const HttpRequest& req, const QJsonObject& body) {
   requireTableWriter(u, brand);
-  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kTableSaveKeyMax) fail(400, QStringLiteral("too_long"), QStringLiteral("Idempotency-Key is too long"));
-  tableSavesSchema();
+  const keyed::Write write = keyed::of(req, brand, u.id);
   const QString id = idText(body, QStringLiteral("id"));
   const bool batch = body.contains(QStringLiteral("tables"));
+  // The saved tables as they are now; one deleted since leaves the answer
+  // nothing true to say.
   const auto rowsOf = [this, &brand](const QStringList& ids) {
     QJsonArray out;
     for (const QString& t : ids) {
       const QVariantMap r = store_.db().one(
           QStringLiteral("SELECT %1 FROM tables WHERE id = ? AND brand_id = ?").arg(kManageTableColumns), {t, brand});
-      if (!r.isEmpty()) out.append(manageTableJson(r));
+      if (r.isEmpty()) keyed::recordGone();
+      out.append(manageTableJson(r));
     }
     return out;
   };
@@ -182,10 +178,9 @@ HttpResponse Api::saveTables(const User& u, const QString& brand, const HttpRequ
     if (batch) return HttpResponse::json(status, QJsonObject{{"success", true}, {"data", rows}, {"count", rows.size()}});
     return HttpResponse::json(status, QJsonObject{{"success", true}, {"data", rows.isEmpty() ? QJsonValue() : rows.first()}});
   };
-  if (id.isEmpty() && !key.isEmpty()) {
-    const QVariantMap seen =
-        store_.db().one(QStringLiteral("SELECT table_ids FROM table_saves WHERE brand_id = ? AND key = ?"), {brand, key});
-    if (!seen.isEmpty()) return answer(seen.value("table_ids").toString().split(QLatin1Char(','), Qt::SkipEmptyParts), 200);
+  if (const std::optional<keyed::First> first = keyed::seen(store_.db(), write)) {
+    if (first->records.isEmpty()) keyed::recordGone();
+    return answer(first->records, 200);
   }
   Transaction tx(store_.db());
   QStringList made;
@@ -232,11 +227,10 @@ HttpResponse Api::saveTables(const User& u, const QString& brand, const HttpRequ
                     {label, zone, token, capacity, order, id, brand});
     made << id;
   }
-  if (id.isEmpty() && !key.isEmpty())
-    store_.db().run(QStringLiteral("INSERT INTO table_saves(brand_id, key, table_ids, created_at) VALUES(?,?,?,?)"),
-                    {brand, key, made.join(QLatin1Char(',')), nowIso()});
+  HttpResponse out = answer(made, id.isEmpty() ? 201 : 200);
+  keyed::remember(store_.db(), write, out, made);
   tx.commit();
-  return answer(made, id.isEmpty() ? 201 : 200);
+  return out;
 }
 
 // {zone, table_ids}: the tables move into the zone together.

@@ -9,6 +9,7 @@
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
+#include "keyed_writes.h"
 #include "store.h"
 #include "toppings.h"
 
@@ -86,9 +87,6 @@ CREATE TABLE IF NOT EXISTS topping_groups (
   type TEXT NOT NULL DEFAULT 'multiple', required INTEGER NOT NULL DEFAULT 0, choices TEXT NOT NULL DEFAULT '[]',
   sort_order INTEGER NOT NULL DEFAULT 0, created_at TEXT, updated_at TEXT);
 CREATE INDEX IF NOT EXISTS topping_groups_brand ON topping_groups(brand_id, sort_order);
-CREATE TABLE IF NOT EXISTS topping_requests (
-  brand_id TEXT NOT NULL, user_id TEXT NOT NULL, request_key TEXT NOT NULL, answer TEXT NOT NULL,
-  created_at TEXT, PRIMARY KEY (brand_id, user_id, request_key));
 )SQL"));
   bool hasColumn = false;
   for (const QVariantMap& c : db.query(QStringLiteral("PRAGMA table_info(products)")))
@@ -174,17 +172,16 @@ HttpResponse Api::toppings(const HttpRequest& req) {
 HttpResponse Api::upsertToppingGroup(const User& u, const QString& brand, const HttpRequest& req,
                                      const QJsonObject& body) {
   Db& db = store_.db();
-  // One key per opening of the editor: a save sent again after a lost reply
-  // answers what the first one made.
-  const QString key = QString::fromUtf8(req.header("idempotency-key")).trimmed();
-  if (key.size() > kMaxKey) badTopping(QStringLiteral("Idempotency-Key"), QStringLiteral("is too long"));
+  // A save sent again after a lost reply answers what the first one made,
+  // while the group is still there.
+  const keyed::Write write = keyed::of(req, brand, u.id);
   Transaction tx(db);
-  if (!key.isEmpty()) {
-    const QVariantMap seen = db.one(
-        QStringLiteral("SELECT answer FROM topping_requests WHERE brand_id = ? AND user_id = ? AND request_key = ?"),
-        {brand, u.id, key});
-    if (!seen.isEmpty())
-      return HttpResponse::json(200, QJsonDocument::fromJson(seen.value("answer").toString().toUtf8()).object());
+  if (const std::optional<keyed::First> first = keyed::seen(db, write)) {
+    if (db.one(QStringLiteral("SELECT id FROM topping_groups WHERE id = ? AND brand_id = ?"),
+               {first->records.value(0), brand})
+            .isEmpty())
+      keyed::recordGone();
+    return keyed::replay(*first);
   }
   const QJsonObject group = object(body, QStringLiteral("group"), true);
   const QString name = boundedText(group.value(QStringLiteral("name")), QStringLiteral("group.name"), kMaxToppingName);
@@ -214,15 +211,12 @@ HttpResponse Api::upsertToppingGroup(const User& u, const QString& brand, const 
                           "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)"),
            {id, brand, name, type, required.toBool(false) ? 1 : 0, jsonText(choices), count.value("next"), now, now});
   }
-  const QJsonObject answer{
-      {"success", true},
-      {"group", groupJson(db.one(QStringLiteral("SELECT * FROM topping_groups WHERE id = ?"), {id}))}};
-  if (!key.isEmpty())
-    db.run(QStringLiteral("INSERT INTO topping_requests(brand_id, user_id, request_key, answer, created_at) "
-                          "VALUES(?,?,?,?,?)"),
-           {brand, u.id, key, QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)), now});
+  const HttpResponse answer = HttpResponse::json(
+      200, QJsonObject{{"success", true},
+                       {"group", groupJson(db.one(QStringLiteral("SELECT * FROM topping_groups WHERE id = ?"), {id}))}});
+  keyed::remember(db, write, answer, {id});
   tx.commit();
-  return HttpResponse::json(200, answer);
+  return answer;
 }
 
 }  // namespace qvs

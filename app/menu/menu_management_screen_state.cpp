@@ -952,7 +952,7 @@ QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product
     const ApiResponse r = co_await std::move(job);
     if (!accepted(r)) {
       qCWarning(lcMenu).noquote() << "[Menu] Saving a product answered" << r.statusCode;
-      toast(Toast::Error, kSaveFailed);
+      toast(Toast::Error, r.statusCode == 410 ? kSaveGone : kSaveFailed);
       co_return false;
     }
     data = QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data")).toObject().toVariantMap();

@@ -51,6 +51,8 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   static inline const QString kDeleteFailed = QStringLiteral("ลบสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kSaved = QStringLiteral("บันทึกข้อมูลเมนูเรียบร้อย!");
   static inline const QString kSaveFailed = QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  // A save sent again after its answer was lost, whose product was deleted since.
+  static inline const QString kSaveGone = QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ เมนูนี้ถูกลบไปแล้ว");
 
   enum class Toast { Success, Error, Warning };
   enum class Body { Error, Loading, Empty, Loaded };

@@ -96,6 +96,8 @@ QCoro::Task<QVariantMap> ProductEditorApi::upsertToppingGroup(QString brandId, Q
   auto job = postToppings(brandId, QVariantMap{{"action", QStringLiteral("upsert_group")}, {"group", group}},
                           idempotencyKey.toUtf8());
   const Reply r = co_await std::move(job);
+  // A save sent again after its answer was lost, whose group was deleted since.
+  if (r.status == 410) throw EditorRequestError(ProductEditorApi::kToppingGroupGone.toStdString());
   if (!succeeded(r)) throw EditorRequestError(errorOf(r, QStringLiteral("บันทึกท็อปปิ้งไม่สำเร็จ")).toStdString());
   const QJsonValue saved = r.body.value(QStringLiteral("group"));
   if (!saved.isObject()) throw EditorRequestError("บันทึกท็อปปิ้งไม่สำเร็จ");

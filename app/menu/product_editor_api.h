@@ -33,11 +33,15 @@ class ProductEditorApi {
  public:
   ProductEditorApi() = delete;
   static constexpr int kTimeoutMs = 60000;
+  // The refusal of a save sent again after its answer was lost, whose group
+  // was deleted since.
+  static inline const QString kToppingGroupGone = QStringLiteral("กลุ่มท็อปปิ้งนี้ถูกลบไปแล้ว");
 
   // GET /toppings: the groups in the server's order.
   static QCoro::Task<QList<QVariantMap>> fetchToppingGroups(QString brandId);
   // POST /toppings "upsert_group": the group as the server saved it. The
-  // key makes a repeated save answer the first one's result.
+  // key makes a repeated save answer the first one's result; a repeat after
+  // the group was deleted raises kToppingGroupGone.
   static QCoro::Task<QVariantMap> upsertToppingGroup(QString brandId, QVariantMap group, QString idempotencyKey);
   // POST /toppings "delete_group".
   static QCoro::Task<> deleteToppingGroup(QString brandId, QString id);

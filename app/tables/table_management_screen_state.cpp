@@ -740,7 +740,7 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
   }
   if (!mounted_) co_return;
   if (!ok) {
-    toast(Toast::Error, kSaveFailed);
+    toast(Toast::Error, r.statusCode == 410 ? kSaveGone : kSaveFailed);
     co_return;
   }
   toast(Toast::Success, kSaved);
@@ -770,6 +770,7 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
   if (!idempotencyKey.isEmpty()) extra.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
   int status = 0;
   bool batchTaken = false;
+  QString refusal;
   try {
     auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/tables"),
                     QJsonDocument::fromVariant(QVariantMap{{"tables", list}}).toJson(QJsonDocument::Compact), extra);
@@ -777,9 +778,17 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
     status = r.statusCode;
     if (!QJsonDocument::fromJson(r.rawBody).isObject()) throw std::runtime_error("the answer is not JSON");
     batchTaken = accepted(status) && saidSuccess(r.rawBody);
+    refusal = errorCodeOf(r.rawBody);
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Saving a batch of tables failed:" << e.what();
     if (mounted_) toast(Toast::Error, kSaveFailed);
+    co_return;
+  }
+  // Refused for its key (a batch sent before, since deleted or sent with
+  // other tables): sending the tables one by one would make them again.
+  if (!batchTaken && (status == 410 || (status == 409 && refusal == QLatin1String("idempotency_key_reused")))) {
+    qCWarning(lcTables).noquote() << "[TABLES] The batch was refused for its key with" << status;
+    if (mounted_) toast(Toast::Error, status == 410 ? kSaveGone : kSaveFailed);
     co_return;
   }
   int taken = int(entries.size());

@@ -57,6 +57,8 @@ class TableManagementScreenState : public QObject,
   static inline const QString kNfcWriteFailed = QStringLiteral("เขียน NFC ไม่สำเร็จ");
   static inline const QString kSaved = QStringLiteral("บันทึกข้อมูลโต๊ะสำเร็จ");
   static inline const QString kSaveFailed = QStringLiteral("บันทึกข้อมูลโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  // A save sent again after its answer was lost, whose table was deleted since.
+  static inline const QString kSaveGone = QStringLiteral("บันทึกข้อมูลโต๊ะไม่สำเร็จ โต๊ะนี้ถูกลบไปแล้ว");
   static inline const QString kBatchSavedPrefix = QStringLiteral("เพิ่มโต๊ะใหม่สำเร็จ ");
   static inline const QString kDeleted = QStringLiteral("ลบโต๊ะเรียบร้อยแล้ว");
   static inline const QString kDeleteFailed = QStringLiteral("ลบโต๊ะไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");

@@ -63,17 +63,19 @@ TEST_F(ReceiveWritesOnServer, ReceiptBookedOncePerKey) {
   EXPECT_TRUE(bodyValue(item, "unit_id").isNull());
   EXPECT_TRUE(bodyValue(item, "unit_cost").isNull());
   const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  // A request sent again is the same request, its time included.
+  const QDateTime sentAt = QDateTime::currentDateTimeUtc();
 
   // The first answer is lost after the server booked it (the transport may
   // send it again itself); the same key again answers the first answer and
   // books nothing more.
   ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, 1));
-  failure(IngredientApiService::receiveBatch(QString("INV-1"), {item}, QString("โน้ต"), QString("Makro"), key));
+  failure(IngredientApiService::receiveBatch(QString("INV-1"), {item}, QString("โน้ต"), QString("Makro"), key, sentAt));
   EXPECT_DOUBLE_EQ(onHand(pork), before + 2000);
   QString receipt;
   const QList<IngredientBody> items{item};
   const auto again = [&]() -> QCoro::Task<QString> {
-    auto job = IngredientApiService::receiveBatch(QString("INV-1"), items, QString("โน้ต"), QString("Makro"), key);
+    auto job = IngredientApiService::receiveBatch(QString("INV-1"), items, QString("โน้ต"), QString("Makro"), key, sentAt);
     receipt = co_await std::move(job);
     co_return QString();
   };

@@ -364,6 +364,25 @@ TEST_F(MenuScreenOnServer, ARefusedDeleteKeepsTheProductHereAndABulkDeleteCounts
   qv::PosDataNotifier::versionNotifier().removeListener(l);
 }
 
+// The editor's save sent again with its key after the product it made was
+// deleted (from another device): not a success, and the screen says why.
+TEST_F(MenuScreenOnServer, ASaveSentAgainAfterItsProductWasDeletedSaysSo) {
+  open();
+  const QVariantMap product{{"name", "ชาส้มซ่า"}, {"price", 50}};
+  const auto made = [&] {
+    return server->scalar("SELECT COUNT(*) FROM products WHERE brand_id = ? AND name = 'ชาส้มซ่า'", {brand()}).toInt();
+  };
+  ASSERT_TRUE(qvtest::await(state().saveProductData(product, "editor-open-1")));
+  ASSERT_EQ(made(), 1);
+  const QString id =
+      server->scalar("SELECT id FROM products WHERE brand_id = ? AND name = 'ชาส้มซ่า'", {brand()}).toString();
+  const QString owner = server->login(LocalServer::ownerEmail(), server->passwords().owner);
+  ASSERT_EQ(server->request("DELETE", "/api/products/" + id, {}, owner, brand()).status, 200);
+  EXPECT_FALSE(qvtest::await(state().saveProductData(product, "editor-open-1")));
+  EXPECT_EQ(toastText(), MenuState::kSaveGone);
+  EXPECT_EQ(made(), 0);
+}
+
 TEST_F(MenuScreenOnServer, ADragOfAOntoCLeavesTheServerThisDeviceAndThePosInOneOrder) {
   open();
   const QStringList before = ids(state().sortedAllProducts());

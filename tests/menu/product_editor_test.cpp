@@ -43,6 +43,16 @@ using namespace qv::menu;
 
 namespace {
 
+// The text of the refusal a topping save ends in; empty when it was saved.
+QCoro::Task<QString> toppingSaveFailure(QString brandId, QVariantMap group, QString key) {
+  try {
+    co_await ProductEditorApi::upsertToppingGroup(brandId, group, key);
+  } catch (const EditorRequestError& e) {
+    co_return e.text();
+  }
+  co_return QString();
+}
+
 class ProductEditorOnServer : public qvtest::OwnerOnServerTest {
  protected:
   void SetUp() override {
@@ -269,6 +279,9 @@ TEST_F(ProductEditorOnServer, AToppingSaveSentAgainWithItsKeyMakesOneGroup) {
                 .status,
             403);
   EXPECT_NO_THROW(qvtest::await(ProductEditorApi::deleteToppingGroup(brand(), first.value("id").toString())));
+  // Sent again once the group it made was deleted: refused, saying why.
+  EXPECT_EQ(qvtest::await(toppingSaveFailure(brand(), group, "key-1")), ProductEditorApi::kToppingGroupGone);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong(), before + 1);
 }
 
 // The reply to the editor's save is cut after the server stored the group: the

@@ -80,17 +80,55 @@ TEST_F(KitchenApi, ListsOpenOrdersOldestFirstWithTheirLines) {
   EXPECT_FALSE(first.contains("table_access_token"));
 }
 
-TEST_F(KitchenApi, OlderThanADayAndWalkInSalesPaidAtOnceAreNotListed) {
+TEST_F(KitchenApi, OrdersOlderThanADayAreNotListed) {
   const QString old = park("A1", nullptr, 25 * 3600);
-  const QString payId = uuid(), walkIn = uuid();
-  QJsonObject pay = forms::payment(brand(), walkIn, payId, {forms::item(uuid(), walkIn, productId(), 1, 50)});
-  QJsonObject order = pay.value("newOrderData").toObject();
-  order.insert("created_at", nowIso());
-  pay.insert("newOrderData", order);
-  ASSERT_EQ(sync(pay).status, 200);
+  const QString recent = park("A2");
   const auto now = listed();
   EXPECT_FALSE(now.contains(old));
-  EXPECT_FALSE(now.contains(walkIn));
+  EXPECT_TRUE(now.contains(recent));
+}
+
+// A café that takes the money first: the bill reaches the server already
+// paid, and the kitchen still has to make what is on it.
+TEST_F(KitchenApi, ACounterBillPaidAtOnceWaitsInTheKitchenWhenItHoldsFood) {
+  const QString food = productId(), otherFood = productId(1);  // before the store has retail goods
+  const QString goods =
+      server.post("/api/master-products", {{"name", "น้ำดื่ม"}, {"price", 10}}, ownerToken(), brand())
+          .json.value("data")
+          .toObject()
+          .value("id")
+          .toString();
+  ASSERT_FALSE(goods.isEmpty());
+  const struct {
+    const char* what;
+    QStringList products;
+    bool listed;
+  } cases[] = {
+      {"food", {food}, true},
+      {"food and retail goods", {goods, otherFood}, true},
+      {"retail goods only", {goods}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString id = uuid();
+    QJsonArray lines;
+    for (const QString& p : c.products) lines.append(forms::item(uuid(), id, p, 1, 50));
+    QJsonObject pay = forms::payment(brand(), id, uuid(), lines);
+    QJsonObject order = pay.value("newOrderData").toObject();
+    order.insert("created_at", nowIso(-30));
+    pay.insert("newOrderData", order);
+    ASSERT_EQ(sync(pay).status, 200);
+    if (!c.listed) {
+      EXPECT_FALSE(listed().contains(id));
+      continue;
+    }
+    EXPECT_EQ(listed().value(id), "pending");
+    ASSERT_TRUE(setStatus(id, "preparing").json.value("success").toBool());
+    EXPECT_EQ(listed().value(id), "preparing");
+    ASSERT_TRUE(setStatus(id, "done").json.value("success").toBool());
+    EXPECT_FALSE(listed().contains(id));
+    EXPECT_EQ(server.scalar("SELECT status FROM orders WHERE id = ?", {id}).toString(), "paid");
+  }
 }
 
 TEST_F(KitchenApi, TheKitchenStateOutlivesAParkAndAPayment) {

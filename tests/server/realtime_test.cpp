@@ -230,6 +230,63 @@ TEST_F(RealtimeTest, CustomerOrderRefusesUnknownTablesAndForeignProducts) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM orders"), 0);
 }
 
+// A table's customers pay what the counter charges: each line after the
+// demo store's discounts in force (10 % off everything this month, 5 baht
+// off two drinks in their normal size, one that ended yesterday), the
+// larger one winning, the net rounded to 0.25 baht.
+TEST_F(RealtimeTest, CustomerOrderLinesArePricedAsThePosPricesThem) {
+  const QString brand = LocalServer::demoBrandId();
+  const auto product = [&](const char* name) {
+    return server.scalar("SELECT id FROM products WHERE brand_id = ? AND name = ?", {brand, QString::fromUtf8(name)})
+        .toString();
+  };
+  const QString allTenPercent = QStringLiteral("ลดทั้งร้าน 10% เดือนนี้");
+  const QString fiveOffDrinks = QStringLiteral("เครื่องดื่มลด 5 บาท (แก้วปกติ)");
+  const struct {
+    const char* name;
+    const char* variant;
+    double original, price;
+    QString promotion;
+  } cases[] = {
+      {"เอสเพรสโซ่", "normal", 45, 40.50, allTenPercent},
+      {"เอสเพรสโซ่", "jumbo", 65, 58.50, allTenPercent},
+      {"ชาไทย", "normal", 45, 40.00, fiveOffDrinks},  // 5 baht is more than 10 %
+      {"ชาไทย", "special", 55, 49.50, allTenPercent},  // the 5 baht is for the normal size only
+      {"ไก่ทอด", "normal", 79, 71.00, allTenPercent},  // 71.10 to the quarter
+      {"ขนมปังปิ้งสังขยา", "normal", 49, 44.00, allTenPercent},  // 44.10 to the quarter
+  };
+  QJsonArray items;
+  QStringList ids;
+  for (const auto& c : cases) {
+    ids << product(c.name);
+    ASSERT_FALSE(ids.last().isEmpty()) << c.name;
+    items.append(QJsonObject{{"product_id", ids.last()}, {"variant", c.variant}, {"quantity", 2}});
+  }
+  const auto placed = server.customerOrder(server.tableAccessToken(brand, "A1"), items);
+  ASSERT_EQ(placed.status, 201) << placed.body.toStdString();
+  const QString orderId = placed.json.value("order").toObject().value("id").toString();
+
+  // The lines as the POS reads them back, by product and size.
+  QHash<QString, QJsonObject> lines;
+  for (const QJsonValue& o : server.get("/api/pos/init", ownerToken(), brand).json.value("unpaid_orders").toArray())
+    if (o.toObject().value("id").toString() == orderId)
+      for (const QJsonValue& l : o.toObject().value("order_items").toArray())
+        lines.insert(l.toObject().value("product_id").toString() + l.toObject().value("variant").toString(), l.toObject());
+  ASSERT_EQ(lines.size(), qsizetype(std::size(cases)));
+  double total = 0;
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(std::string(c.name) + " " + c.variant);
+    const QJsonObject line = lines.value(ids[i] + QString::fromLatin1(c.variant));
+    EXPECT_DOUBLE_EQ(line.value("price").toDouble(), c.price);
+    EXPECT_DOUBLE_EQ(line.value("original_price").toDouble(), c.original);
+    EXPECT_DOUBLE_EQ(line.value("discount").toDouble(), c.original - c.price);
+    EXPECT_EQ(line.value("promotion_snapshot").toObject().value("name").toString(), c.promotion);
+    total += 2 * c.price;
+  }
+  EXPECT_DOUBLE_EQ(placed.json.value("order").toObject().value("total_price").toDouble(), total);
+}
+
 TEST_F(RealtimeTest, OversizeSocketMessageClosesTheSocketUnread) {
   Client big(server);
   ASSERT_TRUE(big.waitOpen());

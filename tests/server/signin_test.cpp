@@ -45,6 +45,15 @@ RawAnswer loginFrom(const LocalServer& server, const QString& from, const QStrin
   return sendFrom(server, from, loginRequest(email, password));
 }
 
+// A customer order as the table's ordering page sends it: the passcode (or
+// the QR link) is its only credential.
+QByteArray customerOrderRequest(const QString& credential, const QString& productId, bool asLink = false) {
+  const QJsonObject body{{asLink ? "link" : "access_token", credential},
+                         {"items", QJsonArray{QJsonObject{{"product_id", productId}, {"quantity", 1}}}}};
+  return RawClient::request("POST", "/customer/orders", QJsonDocument(body).toJson(QJsonDocument::Compact),
+                            {{"Content-Type", "application/json"}});
+}
+
 }  // namespace
 
 TEST(SignInLimiter, CountsFailuresPerAddressAndPerAccountOverTheWindow) {
@@ -208,6 +217,46 @@ TEST_F(SigninTest, SignUpsAreLimitedPerAddress) {
   // Another address signs up; the refused one still signs in.
   EXPECT_EQ(sendFrom(server, "127.0.0.3", signUpRequest("new10@zarvo.local")).status, 200);
   EXPECT_EQ(loginFrom(server, "127.0.0.2", server.ownerEmail(), server.passwords().owner).status, 200);
+}
+
+// Four characters are few: guesses that open no table are counted per
+// address, and past them the address waits whatever it sends.
+TEST_F(SigninTest, TablePasscodeGuessesAreLimitedPerAddress) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString passcode = server.tableAccessToken(brand, "A1");
+  ASSERT_FALSE(passcode.isEmpty());
+  const QString product = productId();
+  const auto ordersOfA1 = [&] { return count("SELECT COUNT(*) FROM orders WHERE table_id = ?", {tableId("A1")}); };
+  const qlonglong before = ordersOfA1();
+  const auto guessesUntilRefused = [&](const QString& from, int allowed) {
+    for (int i = 0; i < allowed; ++i) {
+      // Guesses by passcode and by a link naming a table with a wrong passcode.
+      const QByteArray guess = i % 2 ? customerOrderRequest(QStringLiteral("/shop/%1/table/%2#%3").arg(brand, tableId("A1")).arg(i),
+                                                            product, true)
+                                     : customerOrderRequest(QStringLiteral("#%1").arg(i, 3, 10, QLatin1Char('0')), product);
+      EXPECT_EQ(sendFrom(server, from, guess).status, 404) << from.toStdString() << " guess " << i;
+    }
+    return sendFrom(server, from, customerOrderRequest(passcode, product));
+  };
+  // The stand-in's own allowance: ten a minute.
+  const RawAnswer refused = guessesUntilRefused("127.0.0.2", 10);
+  EXPECT_EQ(refused.status, 429);
+  const int retry = refused.headers.value("retry-after").toInt();
+  EXPECT_GE(retry, 1);
+  EXPECT_LE(retry, 60);
+  EXPECT_EQ(QJsonDocument::fromJson(refused.body).object().value("error").toObject().value("code").toString(),
+            "over_request_rate_limit");
+  EXPECT_EQ(ordersOfA1(), before);
+  // The table's customers on other addresses order on.
+  EXPECT_EQ(sendFrom(server, "127.0.0.3", customerOrderRequest(passcode, product)).status, 201);
+  EXPECT_EQ(ordersOfA1(), before + 1);
+
+  // The allowance is one of the server's limits.
+  ASSERT_TRUE(setLimits({"table-passcode-misses=2", "table-passcode-window-secs=600"}));
+  const RawAnswer soon = guessesUntilRefused("127.0.0.4", 2);
+  EXPECT_EQ(soon.status, 429);
+  EXPECT_GT(soon.headers.value("retry-after").toInt(), 60);
+  EXPECT_EQ(ordersOfA1(), before + 1);
 }
 
 TEST_F(SigninTest, SignUpFloodLeavesSignInsServed) {

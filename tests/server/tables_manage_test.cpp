@@ -48,13 +48,14 @@ TEST_F(TablesManageTest, TheListCarriesEveryFieldAndTheZoneOrder) {
 
 TEST_F(TablesManageTest, ACreateRepeatedWithItsKeyMakesNoTwinAndATakenTokenIs409) {
   const QList<QPair<QByteArray, QByteArray>> key{{"Idempotency-Key", "form-1"}};
-  const auto first = post({{"label", "  T-1  "}, {"access_token", "ABCD"}, {"zone", " ระเบียง "}}, {}, key);
+  const QJsonObject body{{"label", "  T-1  "}, {"access_token", "ABCD"}, {"zone", " ระเบียง "}};
+  const auto first = post(body, {}, key);
   ASSERT_EQ(first.status, 201) << first.body.toStdString();
   const QJsonObject made = first.json.value("data").toObject();
   EXPECT_EQ(made.value("label").toString(), "T-1");
   EXPECT_EQ(made.value("zone").toString(), "ระเบียง");
   EXPECT_EQ(made.value("sort_order").toInt(), 10);  // after the ten seeded tables
-  const auto again = post({{"label", "T-1"}, {"access_token", "ABCD"}, {"zone", "ระเบียง"}}, {}, key);
+  const auto again = post(body, {}, key);
   EXPECT_EQ(again.status, 200);
   EXPECT_EQ(again.json.value("data").toObject().value("id").toString(), made.value("id").toString());
   EXPECT_EQ(tablesCalled("T-1"), 1);

@@ -461,7 +461,8 @@ TEST_F(TableScreenOnServer, ABatchOfFiveAppearsInThePosPickerAndAFallbackCountsW
   form.isBatch = true;
   form.prefixText = "T-";
   form.startNumberText = "1";
-  run(state().saveBatchTables(form.batchEntries([&] { return state().generatePasscode(); }), "batch-1"));
+  const QList<QVariantMap> batch = form.batchEntries([&] { return state().generatePasscode(); });
+  run(state().saveBatchTables(batch, "batch-1"));
   EXPECT_EQ(toastText(), State::kBatchSavedPrefix + "5 โต๊ะ");
   ASSERT_EQ(state().tables.size(), 15);
   // The POS picker reads /pos/init: the five stand after the ten, in the
@@ -474,7 +475,13 @@ TEST_F(TableScreenOnServer, ABatchOfFiveAppearsInThePosPickerAndAFallbackCountsW
   picker.selectedZone = "ทั่วไป";
   EXPECT_EQ(labels(picker.visibleTables()), (QStringList{"T-1", "T-2", "T-3", "T-4", "T-5"}));
   // Sent again with the same key (an answer lost): no twins.
+  run(state().saveBatchTables(batch, "batch-1"));
+  EXPECT_EQ(toastText(), State::kBatchSavedPrefix + "5 โต๊ะ");
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label LIKE 'T-%'", {brand()}).toInt(), 5);
+  // The key with other passcodes is refused, and the tables are not sent
+  // one by one in its place.
   run(state().saveBatchTables(form.batchEntries([&] { return state().generatePasscode(); }), "batch-1"));
+  EXPECT_EQ(toastText(), State::kSaveFailed);
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label LIKE 'T-%'", {brand()}).toInt(), 5);
 
   // The batch path refused with 404: one by one, two of five refused.
@@ -629,6 +636,22 @@ TEST_F(TableScreenOnServer, AnEditOpensTheTablesQrDialogOverTheBlurredPage) {
   EXPECT_EQ(modal("table_form"), form);
   qv::ui::ResponsiveModal::finish(form);
   f->advance(300);
+}
+
+// The form's save sent again with its key after the table it made was
+// deleted (from another device): not a success, and the screen says why.
+TEST_F(TableScreenOnServer, ASaveSentAgainAfterItsTableWasDeletedSaysSo) {
+  open();
+  const QVariantMap record{{"label", "R1"}, {"access_token", state().generatePasscode()}, {"zone", "ในร้าน"}};
+  run(state().saveTableData(record, "form-r1"));
+  EXPECT_EQ(toastText(), State::kSaved);
+  const QString id = serverId("R1");
+  ASSERT_FALSE(id.isEmpty());
+  const QString owner = server->login(server->ownerEmail(), server->passwords().owner);
+  ASSERT_EQ(server->request("DELETE", "/api/tables?id=" + id, {}, owner, brand()).status, 200);
+  run(state().saveTableData(record, "form-r1"));
+  EXPECT_EQ(toastText(), State::kSaveGone);
+  EXPECT_TRUE(serverId("R1").isEmpty());
 }
 
 TEST_F(TableScreenOnServer, ADragUnderAZoneFilterKeepsTheOtherTablesInPlace) {
