@@ -35,6 +35,9 @@ namespace {
 
 class PickerOnServer : public TablesOnServer {
  protected:
+  // The cases read the tables' order, zones and free cards as seeded, and a
+  // drag changes that order on the server.
+  PickerOnServer() { resetServerData = true; }
   // Opens the real picker with the table button's request.
   void openPicker() {
     picked.reset();
