@@ -332,9 +332,18 @@ void Database::post(std::function<void()> job) {
 void Database::shutdownNow() {
   closed_ = true;
   if (!thread_) return;
-  // Jobs already queued run first; the close is the last one.
-  post([this]() { conn_.close(); });
-  thread_->quit();
+  // Jobs already queued run first; the close is the last one, and it ends
+  // the worker's loop itself: a quit from here could end the loop before it
+  // took the jobs still queued, whose callers would then wait for ever.
+  // Once the application object is gone (a database closed at exit) no
+  // posted job is delivered any more: the loop is ended from here.
+  QThread* thread = thread_;
+  const bool delivered = QCoreApplication::instance() != nullptr;
+  post([this, thread, delivered]() {
+    conn_.close();
+    if (delivered) thread->quit();
+  });
+  if (!delivered) thread_->quit();
   thread_->wait();
   delete thread_;
   thread_ = nullptr;
