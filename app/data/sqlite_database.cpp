@@ -414,7 +414,13 @@ QCoro::Task<> Database::close() {
 
 QCoro::Task<> Database::deleteDatabase(QString path) {
   const QString key = canonicalPath(path);
-  if (auto open = registry().value(key)) {
+  // An open may start while one is closed: the files go only once none is
+  // left, with no wait between that check and the removal.
+  while (auto open = registry().value(key)) {
+    if (open->isClosed()) {
+      registry().remove(key);
+      continue;
+    }
     auto closing = open->close();
     co_await std::move(closing);
   }

@@ -330,4 +330,40 @@ TEST(DatabaseFile, QueriesOnTheirWayWhenItIsDeletedAllEnd) {
   EXPECT_EQ(qvtest::await(again->query(QStringLiteral("SELECT 1 AS one"))).value(0).value("one").toInt(), 1);
 }
 
+QCoro::Task<> openWhileDeleting(QString file, std::shared_ptr<bool> ended) {
+  try {
+    auto opening = qv::db::Database::open(file, {});
+    co_await std::move(opening);
+  } catch (const std::exception&) {
+    // Closed by the delete before it was open: as good as gone.
+  }
+  *ended = true;
+}
+
+// An open that starts while the delete closes the file's connection goes
+// with it: the next open writes to a file on disk, not to the one removed.
+TEST(DatabaseFile, AnOpenDuringTheDeleteGoesWithIt) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("reopened.db"));
+  auto db = qvtest::await(qv::db::Database::open(file, {}));
+  qvtest::await(db->execute(QStringLiteral("CREATE TABLE old_rows (x)")));
+  auto deleted = std::make_shared<bool>(false), opened = std::make_shared<bool>(false);
+  qv::startDetached([](QString f, std::shared_ptr<bool> done) -> QCoro::Task<> {
+    auto deleting = qv::db::Database::deleteDatabase(f);
+    co_await std::move(deleting);
+    *done = true;
+  }(file, deleted));
+  qv::startDetached(openWhileDeleting(file, opened));
+  db.reset();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return *deleted && *opened; }, 10000));
+  EXPECT_FALSE(QFileInfo::exists(file));
+
+  auto next = qvtest::await(qv::db::Database::open(file, {}));
+  qvtest::await(next->execute(QStringLiteral("CREATE TABLE new_rows (x)")));
+  qvtest::await(next->execute(QStringLiteral("INSERT INTO new_rows VALUES (1)")));
+  ASSERT_TRUE(QFileInfo::exists(file));
+  EXPECT_EQ(rawQuery(file, "SELECT COUNT(*) AS n FROM new_rows").value(0).value("n").toInt(), 1);
+  EXPECT_EQ(tableNames(file), QStringList{"new_rows"});
+}
+
 }  // namespace
