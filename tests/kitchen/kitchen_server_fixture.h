@@ -15,9 +15,9 @@
 #include "alerts/pos_realtime_service.h"
 #include "kitchen/widgets/kitchen_order_card.h"
 #include "kitchen/widgets/kitchen_screen.h"
-#include "support/owner_on_server.h"
 #include "support/clock_pump.h"
 #include "support/fake_time_source.h"
+#include "support/owner_on_server.h"
 #include "ui/overlay_host.h"
 
 namespace kitchentest {

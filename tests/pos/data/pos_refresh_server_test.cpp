@@ -20,10 +20,10 @@
 #include "pos/pos_screen.h"
 #include "alerts/pos_realtime_service.h"
 #include "session/preference_store.h"
-#include "support/owner_on_server.h"
 #include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
+#include "support/owner_on_server.h"
 #include "support/test_support.h"
 
 QT_BEGIN_NAMESPACE
@@ -78,8 +78,7 @@ class PosDataOnServer : public qvtest::OwnerOnServerTest {
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   }
   // A table order as another staff device saves it.
-  QString staffOrder(const QString& status, const QString& channel, const QString& label = "A2",
-                            QString id = {}) {
+  QString staffOrder(const QString& status, const QString& channel, const QString& label = "A2", QString id = {}) {
     if (id.isEmpty()) id = uuid();
     const QList<QVariantMap> table =
         server->rows("SELECT id FROM tables WHERE brand_id = ? AND label = ?", {brand(), label});

@@ -13,8 +13,8 @@
 #include "printing/printer_service.h"
 #include "system/app_presence_service.h"
 #include "session/preference_store.h"
-#include "support/owner_on_server.h"
 #include "support/local_server.h"
+#include "support/owner_on_server.h"
 
 using qvtest::LocalServer;
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "pos_fixture.h"
-#include "support/owner_on_server.h"
 #include "support/local_server.h"
+#include "support/owner_on_server.h"
 
 using qvtest::LocalServer;
 

@@ -73,9 +73,7 @@ class PosScreenFixture : public ::testing::Test {
       return true;
     });
   }
-  void TearDown() override {
-    EXPECT_TRUE(closeScreen()) << "a sales screen's work was still running after the case";
-  }
+  void TearDown() override { EXPECT_TRUE(closeScreen()) << "a sales screen's work was still running after the case"; }
   std::vector<std::weak_ptr<qv::PosScreenState>> opened;
 };
 
