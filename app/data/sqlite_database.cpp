@@ -332,9 +332,18 @@ void Database::post(std::function<void()> job) {
 void Database::shutdownNow() {
   closed_ = true;
   if (!thread_) return;
-  // Jobs already queued run first; the close is the last one.
-  post([this]() { conn_.close(); });
-  thread_->quit();
+  // Jobs already queued run first; the close is the last one, and it ends
+  // the worker's loop itself: a quit from here could end the loop before it
+  // took the jobs still queued, whose callers would then wait for ever.
+  // Once the application object is gone (a database closed at exit) no
+  // posted job is delivered any more: the loop is ended from here.
+  QThread* thread = thread_;
+  const bool delivered = QCoreApplication::instance() != nullptr;
+  post([this, thread, delivered]() {
+    conn_.close();
+    if (delivered) thread->quit();
+  });
+  if (!delivered) thread_->quit();
   thread_->wait();
   delete thread_;
   thread_ = nullptr;
@@ -405,7 +414,13 @@ QCoro::Task<> Database::close() {
 
 QCoro::Task<> Database::deleteDatabase(QString path) {
   const QString key = canonicalPath(path);
-  if (auto open = registry().value(key)) {
+  // An open may start while one is closed: the files go only once none is
+  // left, with no wait between that check and the removal.
+  while (auto open = registry().value(key)) {
+    if (open->isClosed()) {
+      registry().remove(key);
+      continue;
+    }
     auto closing = open->close();
     co_await std::move(closing);
   }

@@ -60,7 +60,10 @@ BootstrapData StartupBootstrapper::fromProfile(bool signedIn, const QString& bra
 QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer<QObject>> owner) {
   // The services are looked up after every wait, never held across one: a
   // test may install others meanwhile.
-  const auto gone = [&owner] { return owner && !*owner; };
+  // A session that ended meanwhile (a sign-out while this ran) takes this
+  // result with it: the profile read before the end is not put back after it.
+  const quint64 session = SessionLifecycle::generation();
+  const auto gone = [&owner, session] { return (owner && !*owner) || SessionLifecycle::generation() != session; };
   auto readCache = shellServices().getStartupSessionState();
   const StartupSessionState cache = co_await std::move(readCache);
   if (gone()) co_return BootstrapData{};

@@ -2,9 +2,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
+#include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "db_test_util.h"
 #include "support/test_support.h"
@@ -284,6 +287,83 @@ TEST_F(SchemaTest, DeleteRemovesCompanionsAndNextOpenIsEmpty) {
   EXPECT_EQ(rawUserVersion(path()), 20);
   EXPECT_EQ(rawQuery(path(), "SELECT COUNT(*) AS n FROM categories").value(0).value("n").toInt(), 0);
   expectAllColumns(path());
+}
+
+// Joins the open of the file (its answer comes on a later turn of the event
+// loop), then reads; counts the query as ended either way.
+QCoro::Task<> joinOpenAndQuery(QString file, std::shared_ptr<int> answered, std::shared_ptr<int> refused) {
+  try {
+    auto opening = qv::db::Database::open(file, {});
+    std::shared_ptr<qv::db::Database> db = co_await std::move(opening);
+    auto reading = db->query(QStringLiteral("SELECT 1 AS one"));
+    co_await std::move(reading);
+    ++*answered;
+  } catch (const std::exception&) {
+    ++*refused;  // the database closed under it
+  }
+}
+
+// Queries on their way when the file is deleted (a sign-out that deletes
+// this device's data while a screen still reads): each one ends, with its
+// answer or the closed database's error, and none waits for ever.
+TEST(DatabaseFile, QueriesOnTheirWayWhenItIsDeletedAllEnd) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("deleted.db"));
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto db = qvtest::await(qv::db::Database::open(file, {}));
+    auto answered = std::make_shared<int>(0), refused = std::make_shared<int>(0);
+    for (int i = 0; i < 10; ++i) qv::startDetached(joinOpenAndQuery(file, answered, refused));
+    auto deleted = std::make_shared<bool>(false);
+    qv::startDetached([](QString f, std::shared_ptr<bool> done) -> QCoro::Task<> {
+      auto deleting = qv::db::Database::deleteDatabase(f);
+      co_await std::move(deleting);
+      *done = true;
+    }(file, deleted));
+    db.reset();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return *answered + *refused == 10 && *deleted; }, 10000))
+        << *answered << " answered, " << *refused << " refused of 10";
+    EXPECT_FALSE(QFileInfo::exists(file));
+  }
+  // The file opens again and answers.
+  auto again = qvtest::await(qv::db::Database::open(file, {}));
+  EXPECT_EQ(qvtest::await(again->query(QStringLiteral("SELECT 1 AS one"))).value(0).value("one").toInt(), 1);
+}
+
+QCoro::Task<> openWhileDeleting(QString file, std::shared_ptr<bool> ended) {
+  try {
+    auto opening = qv::db::Database::open(file, {});
+    co_await std::move(opening);
+  } catch (const std::exception&) {
+    // Closed by the delete before it was open: as good as gone.
+  }
+  *ended = true;
+}
+
+// An open that starts while the delete closes the file's connection goes
+// with it: the next open writes to a file on disk, not to the one removed.
+TEST(DatabaseFile, AnOpenDuringTheDeleteGoesWithIt) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("reopened.db"));
+  auto db = qvtest::await(qv::db::Database::open(file, {}));
+  qvtest::await(db->execute(QStringLiteral("CREATE TABLE old_rows (x)")));
+  auto deleted = std::make_shared<bool>(false), opened = std::make_shared<bool>(false);
+  qv::startDetached([](QString f, std::shared_ptr<bool> done) -> QCoro::Task<> {
+    auto deleting = qv::db::Database::deleteDatabase(f);
+    co_await std::move(deleting);
+    *done = true;
+  }(file, deleted));
+  qv::startDetached(openWhileDeleting(file, opened));
+  db.reset();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return *deleted && *opened; }, 10000));
+  EXPECT_FALSE(QFileInfo::exists(file));
+
+  auto next = qvtest::await(qv::db::Database::open(file, {}));
+  qvtest::await(next->execute(QStringLiteral("CREATE TABLE new_rows (x)")));
+  qvtest::await(next->execute(QStringLiteral("INSERT INTO new_rows VALUES (1)")));
+  ASSERT_TRUE(QFileInfo::exists(file));
+  EXPECT_EQ(rawQuery(file, "SELECT COUNT(*) AS n FROM new_rows").value(0).value("n").toInt(), 1);
+  EXPECT_EQ(tableNames(file), QStringList{"new_rows"});
 }
 
 }  // namespace

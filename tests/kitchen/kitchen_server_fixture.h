@@ -1,7 +1,8 @@
 // The kitchen screen on the local server: the demo store as seeded for each
-// case, a user signed in on it, a window with the overlay host for toasts
-// and dialogs, the time faked (the realtime socket's timers and the request
-// time-outs) while the server's answers come in real time.
+// case, the owner signed in on it (a case may sign in another user), a
+// window with the overlay host for toasts and dialogs, the time faked (the
+// realtime socket's timers and the request time-outs) while the server's
+// answers come in real time.
 #pragma once
 
 #include <QDateTime>
@@ -14,10 +15,9 @@
 #include "alerts/pos_realtime_service.h"
 #include "kitchen/widgets/kitchen_order_card.h"
 #include "kitchen/widgets/kitchen_screen.h"
-#include "session/storage_service.h"
-#include "support/app_against_server.h"
 #include "support/clock_pump.h"
 #include "support/fake_time_source.h"
+#include "support/owner_on_server.h"
 #include "ui/overlay_host.h"
 
 namespace kitchentest {
@@ -26,12 +26,12 @@ using qvtest::LocalServer;
 
 inline QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-class KitchenOnServer : public qvtest::AppAgainstServerTest {
+class KitchenOnServer : public qvtest::OwnerOnServerTest {
  protected:
+  KitchenOnServer() { resetServerData = true; }
   void SetUp() override {
-    AppAgainstServerTest::SetUp();
-    ASSERT_TRUE(server->resetData()) << server->serverLog().toStdString();
-    signInAs(LocalServer::ownerEmail(), server->passwords().owner);
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     window.resize(1280, 800);
     window.show();
     qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
@@ -41,15 +41,7 @@ class KitchenOnServer : public qvtest::AppAgainstServerTest {
     qv::PosRealtimeService::instance().stop();
     qv::ui::OverlayHost::setGlobal(nullptr);
     pump.advance(200);
-  }
-  static QString brand() { return LocalServer::demoBrandId(); }
-  void signInAs(const QString& email, const QString& password) {
-    const auto reply = server->loginReply(email, password);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    const QJsonObject session = reply.json.value("session").toObject();
-    token = session.value("access_token").toString();
-    qvtest::await(qv::StorageService::saveSession(session.toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    OwnerOnServerTest::TearDown();
   }
 
   QString tableId(const QString& label) const {
@@ -153,7 +145,6 @@ class KitchenOnServer : public qvtest::AppAgainstServerTest {
   qvtest::ClockPump pump{clock, {.stepMs = 50, .rounds = 2, .ioSliceMs = 20}};
   QWidget window;
   QPointer<qv::kitchen::KitchenScreen> screen;
-  QString token;
 };
 
 }  // namespace kitchentest

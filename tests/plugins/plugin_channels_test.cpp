@@ -41,7 +41,13 @@ class FakeConnections : public qvconnectivity::Source {
 TEST(Connectivity, CheckAnswersTheConnectionsAndChangesAreStreamedOnce) {
   FakeConnections fake;
   qvconnectivity::setSourceForTesting(&fake);
-  ConnectivityPluginRegisterWithRegistrar(plugintest::registrar("ConnectivityPlugin"));
+  // Registered once per program, as the engine does: a repeat of the case
+  // would otherwise add a second plug-in publishing on the same stream.
+  static const bool registered = [] {
+    ConnectivityPluginRegisterWithRegistrar(plugintest::registrar("ConnectivityPlugin"));
+    return true;
+  }();
+  (void)registered;
   QVariantList events;
   const int token =
       quorvane::Messenger::instance().listen("quorvane/connectivity/changes", [&](const QVariant& e) { events << e; });

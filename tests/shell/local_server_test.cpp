@@ -250,6 +250,14 @@ TEST_F(ShellLocalServerTest, TheStoreSetUpPageOpensAtEveryStartUntilItIsDone) {
     }
     if (start == 0) {
       qvtest::grab(app.get(), "shell_store_setup_page");
+      // A change of the form draws the page again: its bar stays on screen
+      // throughout, not only from the next turn of the event loop.
+      auto* plus = page->findChild<QAbstractButton*>("setup_table_plus");
+      ASSERT_NE(plus, nullptr);
+      plus->click();
+      auto* save = page->findChild<QAbstractButton*>("setup_save");
+      ASSERT_NE(save, nullptr);
+      EXPECT_TRUE(save->isVisible());
       // Alone on the stack, the back arrow opens the store's POS.
       page->findChild<QAbstractButton*>("setup_back")->click();
       advance(Navigator::kPushMs + 40, 20);

@@ -10,7 +10,9 @@
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/startup_gate.h"
 #include "ui/cross_fade.h"
+#include "account/permission_route_helper.h"
 #include "account/profile_cache_service.h"
+#include "account/session_lifecycle.h"
 #include "shell_fixture.h"
 
 using namespace qv;
@@ -212,6 +214,30 @@ TEST_F(StartupTest, GateDestroyedMeanwhileChangesNothing) {
   advance(1500);
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(services.appErrors.isEmpty());
+}
+
+// Signed out while the start-up waits for the profile: the answer that
+// comes after the end puts neither the access rule, the store's services
+// nor a signed-in start back.
+TEST_F(StartupTest, ASessionEndedMeanwhileIsNotPutBack) {
+  services.token = "tok";
+  services.brandId = "b1";
+  services.userId = "u1";
+  services.prefs[ProfileCacheService::key("b1", "u1")] = json({{"id", "u1"}, {"role", "owner"}});
+  server.set("/api/profile", {200, R"({"profile":{"id":"u1","role":"owner"}})", true});
+  auto gate = start();
+  settle([&] { return server.hits("/api/profile") == 1; });
+  qvtest::await(SessionLifecycle::end());
+  server.release("/api/profile");
+  advance(1200);
+  settle([&] { return gate->currentKey() != "startup_splash"; });
+  EXPECT_EQ(gate->currentKey(), "login_screen");
+  EXPECT_FALSE(gate->data()->isSignedIn);
+  EXPECT_FALSE(CurrentAccess::hasProfile());
+  EXPECT_EQ(services.syncStarts, 0);
+  EXPECT_EQ(services.autoPrintStarts, 0);
+  EXPECT_FALSE(services.prefs.value("startup_signed_in").toBool());
+  EXPECT_FALSE(services.prefs.contains(ProfileCacheService::key("b1", "u1")));
 }
 
 TEST_F(StartupTest, GateThatGoesLeavesNothingWaitingOnTheClock) {

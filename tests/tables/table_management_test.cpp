@@ -24,9 +24,8 @@
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "session/preference_store.h"
-#include "session/storage_service.h"
 #include "support/local_server.h"
-#include "support/local_server_test.h"
+#include "support/owner_on_server.h"
 #include "tables/table_form_state.h"
 #include "tables/table_management_screen_state.h"
 #include "tables/table_order_rules.h"
@@ -360,32 +359,27 @@ TEST(TableManagementRules, NfcPayload) {
 
 // --------------------------------------------------------------- on server
 
-class TableScreenOnServer : public qvtest::LocalServerTest {
+class TableScreenOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-  }
+  TableScreenOnServer() { resetServerData = true; }
   void SetUp() override {
-    ASSERT_TRUE(server->isRunning() || server->start());
-    ASSERT_TRUE(server->resetData());
-    qvtest::pointAppAt(*server);
+    // The screen's fixture empties the stores and the database: it comes
+    // before the sign-in.
     f = std::make_unique<postest::PosFixture>();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200);
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    qvtest::pointAppAt(*server);
   }
   void TearDown() override {
     closeScreen();
     quorvane::Messenger::instance().setMethodHandler(State::kNfcChannel, {});
+    OwnerOnServerTest::TearDown();
     f.reset();
   }
   void closeScreen() {
     delete screen;
     screen = nullptr;
   }
-  static QString brand() { return LocalServer::demoBrandId(); }
   State& state() { return screen->state(); }
   void open() {
     screen = new TableManagementScreen(&f->window);

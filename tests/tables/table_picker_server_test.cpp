@@ -35,13 +35,9 @@ namespace {
 
 class PickerOnServer : public TablesOnServer {
  protected:
-  // A drag here saves a new order of the store's tables and the QR cases
-  // switch its QR mode: each case starts from the seeded store.
-  void SetUp() override {
-    ASSERT_TRUE(server->isRunning() || server->start());
-    ASSERT_TRUE(server->resetData()) << server->serverLog().toStdString();
-    TablesOnServer::SetUp();
-  }
+  // The cases read the tables' order, zones and free cards as seeded, and a
+  // drag changes that order on the server and the QR cases its QR mode.
+  PickerOnServer() { resetServerData = true; }
   // Opens the real picker with the table button's request.
   void openPicker() {
     picked.reset();

@@ -10,14 +10,12 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "data/sync/sync_manager.h"
 #include "data/sync/sync_run.h"
 #include "printing/network_printer_transport.h"
 #include "printing/print_fixtures.h"
 #include "printing/printer_service.h"
 #include "session/preference_store.h"
-#include "session/storage_service.h"
-#include "support/local_server_test.h"
+#include "support/owner_on_server.h"
 #include "tables_fixture.h"
 
 namespace tablestest {
@@ -25,25 +23,17 @@ namespace tablestest {
 using qv::tables::TableBillFlow;
 using qvtest::LocalServer;
 
-class TablesOnServer : public qvtest::LocalServerTest {
+class TablesOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-  }
   void SetUp() override {
-    if (!server->isRunning()) {
-      ASSERT_TRUE(server->start());
-    }
+    // The screen's fixture empties the stores and the database: it comes
+    // before the sign-in.
+    f = std::make_unique<postest::PosFixture>();
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(printer.start());
     qv::NetworkPrinterTransport::setPortForTests(printer.port());
-    f = std::make_unique<postest::PosFixture>();
     dialogs = std::make_unique<ScriptedDialogs>();
-    qv::SyncManager::resetForTests();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand));
     qv::PreferenceStore::instance().setString("printer_ip_" + brand, "127.0.0.1");
     qv::PreferenceStore::instance().setString("printer_kitchen_ip_" + brand, "127.0.0.1");
     auto& seams = qv::PayFlow::seams();
@@ -61,8 +51,7 @@ class TablesOnServer : public qvtest::LocalServerTest {
     // this case's clock: left waiting, it would hold the print lock for the
     // next suite of the program.
     EXPECT_TRUE(advanceUntil([] { return !qv::PrinterService::isPrinting(); }));
-    qv::SyncManager::stopGlobalAutoSync();
-    qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 30000);
+    OwnerOnServerTest::TearDown();
     qv::NetworkPrinterTransport::setPortForTests(0);
     state.reset();
     dialogs.reset();

@@ -245,6 +245,10 @@ void InitialStoreSetupScreen::rebuild() {
   } else {
     layout()->addWidget(next);
   }
+  // A layout shows a widget added to a visible page only on a later turn of
+  // the event loop; the bar would be missing, and the form stretched over
+  // its place, until then.
+  next->show();
   bottom_ = next;
 }
 

@@ -33,6 +33,14 @@ inline QString json(const QVariantMap& m) {
 }
 
 class SyncTest : public qvtest::LocalServerTest {
+ public:
+  // The suite's server is a new one, also on each repeat of the suite: a
+  // token of an earlier server would be refused.
+  static void SetUpTestSuite() {
+    token.clear();
+    LocalServerTest::SetUpTestSuite();
+  }
+
  protected:
   void SetUp() override {
     qv::PreferenceStore::instance().close();
@@ -100,7 +108,7 @@ class SyncTest : public qvtest::LocalServerTest {
     return server->scalar(sql, args).toLongLong();
   }
 
-  static inline QString token;
+  static inline QString token;  // signed in once per suite
   qvtest::FakeTimeSource clock{QDateTime::currentMSecsSinceEpoch()};
   qvtest::FakeTimeScope scope{clock};
   MemorySecureStore secure;

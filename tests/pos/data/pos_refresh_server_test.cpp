@@ -20,11 +20,10 @@
 #include "pos/pos_screen.h"
 #include "alerts/pos_realtime_service.h"
 #include "session/preference_store.h"
-#include "session/storage_service.h"
-#include "support/app_against_server.h"
 #include "support/clock_pump.h"
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
+#include "support/owner_on_server.h"
 #include "support/test_support.h"
 
 QT_BEGIN_NAMESPACE
@@ -49,39 +48,22 @@ class RecordingQueue : public KitchenTicketQueue {
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-class PosDataOnServer : public qvtest::LocalServerTest {
+class PosDataOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    qvtest::registerSecureStorageFileBackend();
-    LocalServerTest::SetUpTestSuite();
-    if (HasFatalFailure()) return;
-    qputenv("QV_IMAGE_HOST_BASE", server->imageBase().toUtf8());
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200);
-    const QVariantMap session = reply.json.value("session").toObject().toVariantMap();
-    token = session.value("access_token").toString();
-    qvtest::await(StorageService::saveSession(session));
-    qvtest::await(StorageService::saveBrandId(brand()));
-  }
-  static QString brand() { return LocalServer::demoBrandId(); }
-
   void SetUp() override {
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     PosScreenState::hooks().kitchenTicketQueue = &queue;
     PreferenceStore& prefs = PreferenceStore::instance();
-    for (const QString& k : prefs.keys())
-      if (k.endsWith(brand())) prefs.remove(k);
     prefs.setBool("auto_print_new_order_" + brand(), true);
     prefs.setBool("notification_sound_enabled_" + brand(), false);
     prefs.setBool("notification_voice_enabled_" + brand(), false);
-    sql("DELETE FROM orders");
-    sql("DELETE FROM order_items");
-    sql("DELETE FROM sync_queue");
-    sql("DELETE FROM products");
   }
   void TearDown() override {
     screen.reset();
     qvtest::processEvents();
     PosScreenState::hooks().kitchenTicketQueue = nullptr;
+    OwnerOnServerTest::TearDown();
   }
 
   static db::Rows sql(const QString& statement, const QVariantList& args = {}) {
@@ -96,8 +78,7 @@ class PosDataOnServer : public qvtest::LocalServerTest {
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   }
   // A table order as another staff device saves it.
-  static QString staffOrder(const QString& status, const QString& channel, const QString& label = "A2",
-                            QString id = {}) {
+  QString staffOrder(const QString& status, const QString& channel, const QString& label = "A2", QString id = {}) {
     if (id.isEmpty()) id = uuid();
     const QList<QVariantMap> table =
         server->rows("SELECT id FROM tables WHERE brand_id = ? AND label = ?", {brand(), label});
@@ -164,14 +145,11 @@ class PosDataOnServer : public qvtest::LocalServerTest {
     return ids;
   }
 
-  static QString token;
   qvtest::FakeTimeSource clock;
   qvtest::FakeTimeScope scope{clock};
   RecordingQueue queue;
   std::unique_ptr<PosScreen> screen;
 };
-
-QString PosDataOnServer::token;
 
 TEST_F(PosDataOnServer, FirstRefreshHandsNothingOnLaterQrOrderOnceStaffNever) {
   const QString early = customerOrder();

@@ -13,30 +13,25 @@
 #include "printing/printer_service.h"
 #include "system/app_presence_service.h"
 #include "session/preference_store.h"
-#include "session/storage_service.h"
-#include "support/app_against_server.h"
 #include "support/local_server.h"
+#include "support/owner_on_server.h"
 
 using qvtest::LocalServer;
 
 namespace {
 
-class KitchenTicketOnServer : public qvtest::LocalServerTest {
+class KitchenTicketOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-  }
   void SetUp() override {
     qputenv("CUPS_SERVER", "/nonexistent/qv-cups.sock");
+    // The screen's fixture empties the stores and the database: it comes
+    // before the sign-in.
     f = std::make_unique<postest::PosFixture>();
     qv::PosScreenState::hooks().kitchenTicketQueue = nullptr;  // the real queue
     qv::AppLifecycle::instance().report(qv::AppLifecycleState::resumed);
     qv::AutoPrintService::instance().resetForTests();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     auto& prefs = qv::PreferenceStore::instance();
     prefs.setBool("auto_print_new_order_" + brand(), true);
     prefs.setString("printer_kitchen_ip_" + brand(), "127.0.0.1");
@@ -45,11 +40,11 @@ class KitchenTicketOnServer : public qvtest::LocalServerTest {
       prefs.remove(k);
   }
   void TearDown() override {
+    OwnerOnServerTest::TearDown();
     f.reset();
     qv::NetworkPrinterTransport::setPortForTests(0);
     qv::AutoPrintService::instance().resetForTests();
   }
-  static QString brand() { return LocalServer::demoBrandId(); }
   void advance(qint64 ms, qint64 step = 50) { f->advance(ms, step); }
   bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 30'000) { return f->advanceUntil(done, maxMs); }
   void openScreen() {

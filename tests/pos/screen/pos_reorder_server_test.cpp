@@ -13,9 +13,8 @@
 #include "pos/widgets/product_grid.h"
 #include "pos_fixture.h"
 #include "session/preference_store.h"
-#include "session/storage_service.h"
-#include "support/app_against_server.h"
 #include "support/local_server.h"
+#include "support/owner_on_server.h"
 #include "pos/widgets/category_list.h"
 #include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
@@ -27,18 +26,14 @@ void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(", ")
 
 namespace {
 
-class PosReorderOnServer : public qvtest::LocalServerTest {
+class PosReorderOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-  }
   void SetUp() override {
+    // The screen's fixture empties the stores and the database: it comes
+    // before the sign-in.
     f = std::make_unique<postest::PosFixture>();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(brand()));
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
     screen = f->open(brand());
     bool started = false;
     QObject::connect(screen->state(), &qv::PosScreenState::startupFinished, [&] { started = true; });
@@ -47,9 +42,9 @@ class PosReorderOnServer : public qvtest::LocalServerTest {
   }
   void TearDown() override {
     if (!server->isRunning()) server->start();
+    OwnerOnServerTest::TearDown();
     f.reset();
   }
-  static QString brand() { return LocalServer::demoBrandId(); }
 
   void advance(qint64 ms) { f->advance(ms); }
   bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) { return f->advanceUntil(done, maxMs); }

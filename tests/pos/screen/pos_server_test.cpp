@@ -12,28 +12,25 @@
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/cart_panel.h"
 #include "pos_fixture.h"
-#include "session/storage_service.h"
-#include "support/app_against_server.h"
 #include "support/local_server.h"
+#include "support/owner_on_server.h"
 
 using qvtest::LocalServer;
 
 namespace {
 
-class PosOnServer : public qvtest::LocalServerTest {
+class PosOnServer : public qvtest::OwnerOnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    alerts::useSecureStoragePlugin();
-    LocalServerTest::SetUpTestSuite();
-  }
   void SetUp() override {
+    // The screen's fixture empties the stores and the database: it comes
+    // before the sign-in.
     f = std::make_unique<postest::PosFixture>();
-    const auto reply = server->loginReply(LocalServer::ownerEmail(), server->passwords().owner);
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    qvtest::await(qv::StorageService::saveSession(reply.json.value("session").toObject().toVariantMap()));
-    qvtest::await(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+    OwnerOnServerTest::SetUp();
   }
-  void TearDown() override { f.reset(); }
+  void TearDown() override {
+    OwnerOnServerTest::TearDown();
+    f.reset();
+  }
   // Lets real I/O run while the fake clock moves in small steps.
   void advance(qint64 ms, qint64 step = 50) { f->advance(ms, step); }
   bool advanceUntil(const std::function<bool()>& done, qint64 maxMs = 20'000) { return f->advanceUntil(done, maxMs); }

@@ -276,8 +276,7 @@ TEST_F(PosBill, ATapWhileTheLastLineIsCancelledStartsTheNextBill) {
     EXPECT_EQ(state()->bill.walkInDraftOrderId, std::optional<QString>(next));
     ASSERT_EQ(state()->bill.cartLines.size(), 1);
     EXPECT_EQ(state()->bill.cartLines[0]["id"], "p3");
-    screen.reset();
-    pump();
+    ASSERT_TRUE(closeScreen());
     qvtest::await(qv::DatabaseHelper::instance().deleteLocalDatabase());
   }
 }

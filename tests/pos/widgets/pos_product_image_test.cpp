@@ -21,7 +21,8 @@ using Shown = PosProductImage::Shown;
 
 namespace {
 
-// Answers every GET on 127.0.0.1 with 404, or with a PNG when told to.
+// Answers every GET on 127.0.0.1 with 404, or with a PNG when told to, or
+// keeps the answer back.
 class PictureServer : public QObject {
  public:
   PictureServer() {
@@ -34,6 +35,7 @@ class PictureServer : public QObject {
           const QByteArray line = buffer[s].left(buffer[s].indexOf("\r\n"));
           paths << QString::fromLatin1(line.split(' ').value(1));
           buffer.remove(s);
+          if (holdAnswers) return;
           QByteArray body;
           QByteArray status = "404 Not Found";
           if (servePng) {
@@ -59,6 +61,7 @@ class PictureServer : public QObject {
   QHash<QTcpSocket*, QByteArray> buffer;
   QStringList paths;
   bool servePng = false;
+  bool holdAnswers = false;
 };
 
 PosProductImage::Options cardOptions() { return {}; }
@@ -129,6 +132,9 @@ TEST_F(PosProductImageTest, LocalFileAndFallbacks) {
        .settled = Shown::Placeholder,
        .loads = 1},
   };
+  // The network case is read while its load is on its way: an answer in
+  // the middle of the checks would start the retry.
+  server.holdAnswers = true;
   for (const Case& c : cases) {
     PosProductImage image(c.local, c.url, cardOptions());
     image.resize(120, 120);

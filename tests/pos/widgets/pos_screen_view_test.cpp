@@ -696,8 +696,11 @@ TEST_F(PosScreenFixture, ScreenshotsOfTheScreenAsTheProgramShowsIt) {
   fill([&] { state()->bill.posMode = "tables"; });
   const QImage tables(qvtest::grab(screen.get(), "pos_desktop_tables"));
   ASSERT_TRUE(view()->tableList()->isVisible());
-  const auto bills = view()->tableList()->findChildren<QWidget*>("table_bill_card");
+  const QList<QWidget*> bills = view()->tableList()->cards();
   ASSERT_EQ(bills.size(), 2);
+  // Cards of an earlier drawing wait for their deletion, hidden.
+  for (QWidget* c : view()->tableList()->findChildren<QWidget*>("table_bill_card"))
+    EXPECT_EQ(c->isVisible(), bills.contains(c));
   // The selected table's bill on a pale orange ground, the other on white.
   for (QWidget* b : bills) {
     const auto labels = b->findChildren<QLabel*>();

@@ -58,20 +58,22 @@ class PosScreenFixture : public ::testing::Test {
   }
   qv::PosScreenState* state() const { return screen->state(); }
   qv::PosScreenView* view() const { return screen->view(); }
-  void TearDown() override {
+  // Closes the screen and waits until the work of every screen the case
+  // opened has ended: a state outlives its screen while its writes finish
+  // (the walk-in draft). They end here, not after the next case (or the
+  // next round of this one) deleted the database, where they would bring a
+  // bill back or wait on a database that is gone.
+  bool closeScreen() {
     screen.reset();
     pump();
-    // A state outlives its screen while its writes finish (the walk-in
-    // draft); they end here, not in the next case after it deleted the
-    // database, where they would bring a bill back.
-    const bool ended = qvtest::waitUntil([&] {
+    return qvtest::waitUntil([&] {
       clock.advance(0);
       for (const auto& s : opened)
         if (!s.expired()) return false;
       return true;
     });
-    EXPECT_TRUE(ended) << "a sales screen's work was still running after the case";
   }
+  void TearDown() override { EXPECT_TRUE(closeScreen()) << "a sales screen's work was still running after the case"; }
   std::vector<std::weak_ptr<qv::PosScreenState>> opened;
 };
 
