@@ -356,17 +356,28 @@ void ResponsiveModal::mousePressEvent(QMouseEvent* e) {
 }
 
 void ResponsiveModal::mouseReleaseEvent(QMouseEvent* e) {
-  if (pressOnBarrier_ && options_.barrierDismissible && !frame_->geometry().contains(e->position().toPoint())) done({});
+  const bool beside = pressOnBarrier_ && !frame_->geometry().contains(e->position().toPoint());
   pressOnBarrier_ = false;
   e->accept();
+  if (beside) dismissFromOutside(DismissWay::Beside);
 }
 
 void ResponsiveModal::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && options_.barrierDismissible) {
-    done({});
+  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
+    e->accept();
+    dismissFromOutside(e->key() == Qt::Key_Back ? DismissWay::Back : DismissWay::Escape);
     return;
   }
   QWidget::keyPressEvent(e);
+}
+
+void ResponsiveModal::dismissFromOutside(DismissWay way) {
+  if (finished_) return;
+  if (auto* guard = dynamic_cast<DismissGuard*>(content_)) {
+    guard->dismissRequested(way);
+    return;
+  }
+  if (options_.barrierDismissible) done({});
 }
 
 QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidget*()> builder, double maxWidth,
