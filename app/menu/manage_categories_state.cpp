@@ -95,7 +95,8 @@ void ManageCategoriesModalState::finishReorder() {
     return;
   }
   // A refusal or the offline note was just shown for the last order.
-  if (lastReorder_ == ReorderOutcome::None || lastReorder_ == ReorderOutcome::Accepted) toast(Toast::Success, kReorderDone);
+  if (lastReorder_ == ReorderOutcome::None || lastReorder_ == ReorderOutcome::Accepted)
+    toast(Toast::Success, kReorderDone);
 }
 
 void ManageCategoriesModalState::pick(const QVariantMap& category) {
@@ -341,6 +342,8 @@ QCoro::Task<> ManageCategoriesModalState::confirmDeleteCategory(QVariantMap cate
 
 QCoro::Task<> ManageCategoriesModalState::saveNewSortOrder() {
   auto self = shared_from_this();
+  // On its way from the drop on, while this device stores it first.
+  if (isRealBrand()) reorderWaiting_ = true;
   PosStore::SortOrders orders;
   for (int i = 0; i < categoriesList_.size(); ++i) {
     categoriesList_[i].insert(QStringLiteral("sort_order"), i);
@@ -360,11 +363,9 @@ QCoro::Task<> ManageCategoriesModalState::saveNewSortOrder() {
   }
   report();
   PosDataNotifier::notifyProductsChanged();
-  if (!isRealBrand()) co_return;
   // One send at a time, each with the whole order as it is when it goes: a
   // drop during a send is carried by the next one.
-  reorderWaiting_ = true;
-  if (reorderRunning_) co_return;
+  if (!reorderWaiting_ || reorderRunning_) co_return;
   auto run = runReorderSends();
   co_await std::move(run);
 }

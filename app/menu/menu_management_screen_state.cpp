@@ -949,9 +949,9 @@ QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product
     if (!s) co_return SaveKeys::Answer{};
     try {
       const HttpHeaders extra{{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
-      auto job = s->send(QByteArrayLiteral("POST"), ApiService::products(),
-                         QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs, s->token,
-                         extra);
+      auto job =
+          s->send(QByteArrayLiteral("POST"), ApiService::products(),
+                  QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs, s->token, extra);
       const ApiResponse r = co_await std::move(job);
       const bool ok = accepted(r);
       if (!ok) qCWarning(lcMenu).noquote() << "[Menu] Saving a product answered" << r.statusCode;

@@ -151,8 +151,7 @@ QCoro::Task<> PosQuickAddHelper::openAddFoodModal(QString storeId, QPointer<QWid
   co_await std::move(shown);
 }
 
-QCoro::Task<SaveKeys::Answer> PosQuickAddHelper::postKeyed(QString path, QString store, QVariantMap body,
-                                                           QString key) {
+QCoro::Task<SaveKeys::Answer> PosQuickAddHelper::postKeyed(QString path, QString store, QVariantMap body, QString key) {
   try {
     auto tokenJob = StorageService::getToken();
     const std::optional<QString> token = co_await std::move(tokenJob);

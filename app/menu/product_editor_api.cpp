@@ -97,8 +97,7 @@ QCoro::Task<QVariantMap> ProductEditorApi::upsertToppingGroup(QString brandId, Q
   auto job = postToppings(brandId, QVariantMap{{"action", QStringLiteral("upsert_group")}, {"group", group}},
                           idempotencyKey.toUtf8());
   const Reply r = co_await std::move(job);
-  if (!succeeded(r))
-    throw EditorRequestError(errorOf(r, QStringLiteral("บันทึกท็อปปิ้งไม่สำเร็จ")).toStdString(), r.status);
+  if (!succeeded(r)) throw EditorRequestError(errorOf(r, QStringLiteral("บันทึกท็อปปิ้งไม่สำเร็จ")).toStdString(), r.status);
   const QJsonValue saved = r.body.value(QStringLiteral("group"));
   // Taken, but no usable answer of what was made.
   if (!saved.isObject()) throw EditorRequestError("บันทึกท็อปปิ้งไม่สำเร็จ");

@@ -25,7 +25,7 @@ class Tween;
 enum class DismissWay {
   Beside,  // a tap on the barrier, above a sheet too
   Escape,
-  Back,    // the system's back key
+  Back,  // the system's back key
 };
 
 // Content that holds unsaved input: every attempt to dismiss its modal from

@@ -138,6 +138,95 @@ TEST(ProductEditorState, UnsavedChangesFollowTheTenRules) {
   EXPECT_TRUE(s.hasUnsavedChanges());
 }
 
+// The option group library (read on this device) and the topping groups
+// (from the server) arrive after the editor opened, in either order. What
+// they bring is no change; what was changed before they came stays one.
+TEST(ProductEditorState, TheSnapshotIsWhatWasLoadedNotWhatWasChangedMeanwhile) {
+  const QVariantMap product{{"id", "p1"},
+                            {"name", "ชาไทย"},
+                            {"price", 45},
+                            {"category_name", "ชา"},
+                            {"topping_group_ids", QVariantList{"tg-1"}},
+                            // An old copy of the "ไข่" topping group, kept among its options.
+                            {"options", QVariantList{QVariantMap{{"id", "old-egg"}, {"name", "ไข่"}},
+                                                     QVariantMap{{"id", "sweet"}, {"name", "หวาน"}}}}};
+  const QString library = json(QVariantList{QVariantMap{{"id", "noodle"}, {"name", "เส้น"}}});
+  const QList<QVariantMap> toppings{{{"id", "tg-1"}, {"name", "ไข่"}}, {{"id", "tg-2"}, {"name", "ชีส"}}};
+  using Step = std::function<void(AddProductModalState&)>;
+  const Step buildLibrary = [&](AddProductModalState& s) { s.finishLibraryBuild(library, {}); };
+  const Step loadToppings = [&](AddProductModalState& s) { s.applyLoadedToppingGroups(toppings); };
+  const Step tickNoodles = [](AddProductModalState& s) {
+    for (qsizetype i = 0; i < s.optionGroupsLibrary.size(); ++i)
+      if (s.optionGroupsLibrary[i].value("name") == "เส้น") s.toggleOptionSelection(i);
+    ASSERT_TRUE(s.isOptionSelected({{"id", "noodle"}, {"name", "เส้น"}}));
+  };
+  const Step untickTopping = [](AddProductModalState& s) { s.toggleToppingSelection("tg-1"); };
+  struct Case {
+    const char* name;
+    QList<Step> steps;
+    bool changed;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"library, then toppings", {buildLibrary, loadToppings}, false},
+           {"toppings, then library", {loadToppings, buildLibrary}, false},
+           {"an option ticked before the toppings came", {buildLibrary, tickNoodles, loadToppings}, true},
+           {"a topping unticked before the toppings came", {untickTopping, buildLibrary, loadToppings}, true},
+           {"a topping unticked before the library came", {loadToppings, untickTopping, buildLibrary}, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    AddProductModalState s = opened(product);
+    for (const Step& step : c.steps) step(s);
+    EXPECT_EQ(s.hasUnsavedChanges(), c.changed);
+    // The old copy went with the loads: the product keeps its own group only.
+    QStringList saved;
+    for (const QVariant& g : s.buildProductData().value("options").toList())
+      saved << g.toMap().value("name").toString();
+    EXPECT_TRUE(saved.contains("หวาน"));
+    EXPECT_FALSE(saved.contains("ไข่"));
+  }
+}
+
+// The editor shows and saves the picture the sales screen shows: image_url
+// first, else image_name.
+TEST(ProductEditorState, ThePictureIsReadAsTheSalesScreenReadsIt) {
+  struct Case {
+    const char* name;
+    QVariantMap stored;
+    std::optional<QString> shown;
+    QVariantMap saved;  // the picture keys of an unchanged save
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"image_url only",
+            {{"image_url", "demo/coffee/latte.jpeg"}},
+            "demo/coffee/latte.jpeg",
+            {{"image_name", "demo/coffee/latte.jpeg"}, {"image_url", "demo/coffee/latte.jpeg"}}},
+           {"both",
+            {{"image_url", "https://h/a.jpg"}, {"image_name", "old.jpg"}},
+            "https://h/a.jpg",
+            {{"image_name", "https://h/a.jpg"}, {"image_url", "https://h/a.jpg"}}},
+           {"a blank image_url", {{"image_url", " "}, {"image_name", "b.webp"}}, "b.webp", {{"image_name", "b.webp"}}},
+           {"image_name only", {{"image_name", "b.webp"}}, "b.webp", {{"image_name", "b.webp"}}},
+           {"none", {}, std::nullopt, {{"image_name", QVariant()}}},
+       }) {
+    SCOPED_TRACE(c.name);
+    QVariantMap p{{"id", "p1"}, {"name", "ลาเต้"}, {"price", 55}, {"category_name", "กาแฟ"}};
+    p.insert(c.stored);
+    AddProductModalState s = opened(p);
+    EXPECT_EQ(s.imageName, c.shown);
+    EXPECT_FALSE(s.hasUnsavedChanges());
+    const QVariantMap m = s.buildProductData();
+    QVariantMap picture;
+    for (const char* k : {"image_name", "image_url"})
+      if (m.contains(k)) picture.insert(k, m.value(k));
+    EXPECT_EQ(json(picture), json(c.saved));
+    // A new picture goes to both keys of a product that names it in image_url.
+    s.imageName = QStringLiteral("https://h/new.jpg");
+    const QVariantMap changed = s.buildProductData();
+    EXPECT_EQ(changed.value("image_name").toString(), "https://h/new.jpg");
+    if (c.saved.contains("image_url")) EXPECT_EQ(changed.value("image_url").toString(), "https://h/new.jpg");
+  }
+}
+
 TEST(ProductEditorState, TheLibraryMerge) {
   AddProductModalState s = opened(QVariantMap{{"id", "p1"}, {"name", "ชา"}, {"price", 40}, {"category_name", "ชา"},
                                               {"topping_group_ids", QVariantList{}},

@@ -231,6 +231,77 @@ TEST(ResponsiveModalWidget, BarrierDismissesAndTallContentIsLimited) {
   EXPECT_FALSE(OverlayHost::of(&window)->isVisible());
 }
 
+// Content that asks before it closes.
+class GuardedForm : public QWidget, public DismissGuard {
+ public:
+  GuardedForm() { setMinimumSize(300, 300); }
+  void dismissRequested(DismissWay way) override { told << way; }
+  QList<DismissWay> told;
+};
+
+// The ways a modal is left from outside: plain content closes by them
+// unless its caller said no; content that guards its input is told, and the
+// modal stays, whatever the caller said.
+TEST(ResponsiveModalWidget, WaysOutFromOutsideCloseItOrAskItsGuard) {
+  enum class Way { Beside, AboveSheet, Escape, Back, InsideFrame };
+  struct Case {
+    const char* what;
+    Way way;
+    bool guarded, dismissible;
+    bool closes;
+    std::optional<DismissWay> told;
+  };
+  for (const Case& c : {
+           Case{"a tap beside", Way::Beside, false, true, true, {}},
+           Case{"a tap above the sheet", Way::AboveSheet, false, true, true, {}},
+           Case{"Escape", Way::Escape, false, true, true, {}},
+           Case{"the back key", Way::Back, false, true, true, {}},
+           Case{"a tap inside the frame", Way::InsideFrame, false, true, false, {}},
+           Case{"a tap beside, not dismissible", Way::Beside, false, false, false, {}},
+           Case{"the back key, not dismissible", Way::Back, false, false, false, {}},
+           Case{"a guard, a tap beside", Way::Beside, true, true, false, DismissWay::Beside},
+           Case{"a guard, a tap above the sheet", Way::AboveSheet, true, true, false, DismissWay::Beside},
+           Case{"a guard, Escape", Way::Escape, true, true, false, DismissWay::Escape},
+           Case{"a guard, the back key, not dismissible", Way::Back, true, false, false, DismissWay::Back},
+       }) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    window.resize(c.way == Way::AboveSheet ? 600 : 1000, 800);
+    window.show();
+    qvtest::processEvents();
+    QPointer<QWidget> content;
+    ResponsiveModalOptions o;
+    o.barrierDismissible = c.dismissible;
+    auto task = showResponsiveModal(
+        &window,
+        [&]() -> QWidget* {
+          content = c.guarded ? static_cast<QWidget*>(new GuardedForm) : makeForm(300, nullptr);
+          return content;
+        },
+        460, o);
+    qvtest::processEvents();
+    auto* modal = window.findChild<ResponsiveModal*>();
+    ASSERT_NE(modal, nullptr);
+    const QRect frame = modal->frame()->geometry();
+    switch (c.way) {
+      case Way::Beside: QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(5, 5)); break;
+      case Way::AboveSheet:
+        ASSERT_FALSE(modal->isDialog());
+        QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(300, frame.top() / 2));
+        break;
+      case Way::Escape: QTest::keyClick(content, Qt::Key_Escape); break;
+      case Way::Back: QTest::keyClick(content, Qt::Key_Back); break;
+      case Way::InsideFrame: QTest::mouseClick(modal->frame(), Qt::LeftButton, {}, QPoint(10, 10)); break;
+    }
+    qvtest::processEvents();
+    EXPECT_EQ(!modal->isOpen(), c.closes);
+    if (auto* guard = dynamic_cast<GuardedForm*>(content.data()))
+      EXPECT_EQ(guard->told, c.told ? QList<DismissWay>{*c.told} : QList<DismissWay>{});
+    if (modal->isOpen()) modal->done({});
+    EXPECT_EQ(qvtest::await(std::move(task)), QVariant());
+  }
+}
+
 // The caller goes on before the window draws the modal's going, so what it
 // shows next is drawn in that same frame, not one frame later.
 TEST(ResponsiveModalWidget, TheCallerGoesOnBeforeTheWindowRepaints) {

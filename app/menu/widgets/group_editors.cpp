@@ -390,8 +390,7 @@ QString AddOptionGroupModal::emptyHint() const {
 // ----------------------------------------------------------- topping group
 
 AddToppingGroupModal::AddToppingGroupModal(QString brandId, std::optional<QVariantMap> initialGroup, QWidget* parent)
-    : GroupEditorBase(std::move(brandId), std::move(initialGroup), parent),
-      keys_(std::make_shared<SaveKeys>()) {
+    : GroupEditorBase(std::move(brandId), std::move(initialGroup), parent), keys_(std::make_shared<SaveKeys>()) {
   setObjectName(QStringLiteral("add_topping_group_modal"));
   initialGroupName_ = name_->text();
   initialChoicesJson_ = choicesJson(choices_);
