@@ -8,6 +8,8 @@
 
 #include "menu/group_editor_rules.h"
 #include "menu/product_editor_state.h"
+#include "menu/save_keys.h"
+#include "support/test_support.h"
 
 using namespace qv::menu;
 
@@ -225,6 +227,62 @@ TEST(ProductEditorState, ThePictureIsReadAsTheSalesScreenReadsIt) {
     EXPECT_EQ(changed.value("image_name").toString(), "https://h/new.jpg");
     if (c.saved.contains("image_url")) EXPECT_EQ(changed.value("image_url").toString(), "https://h/new.jpg");
   }
+}
+
+// What goes on the wire for the saves of one editor opening, by what the
+// server answered before: a key is sent again only with the body it first
+// went with, and a create whose answer never came is settled before another
+// body goes.
+TEST(SaveKeysRules, AKeyGoesOnlyWithItsBody) {
+  using Outcome = SaveKeys::Outcome;
+  struct Sent {
+    QString body;  // "B1" or "B2", and the record id it carries
+    QString id;
+    int key;  // the order in which the key first went out
+  };
+  struct Case {
+    const char* what;
+    QString recordId;                   // an existing record's
+    QList<QString> saves;               // the bodies saved, in order
+    QList<SaveKeys::Answer> answers;    // the server's, one per request
+    QList<Sent> sent;
+  };
+  const SaveKeys::Answer lost{};
+  const SaveKeys::Answer refused{Outcome::Refused, {}};
+  const SaveKeys::Answer made{Outcome::Saved, {{"id", "p1"}}};
+  for (const Case& c : std::initializer_list<Case>{
+           {"lost, sent again as it was", {}, {"B1", "B1"}, {lost, made}, {{"B1", {}, 0}, {"B1", {}, 0}}},
+           {"lost, then corrected", {}, {"B1", "B2"}, {lost, made, made}, {{"B1", {}, 0}, {"B1", {}, 0}, {"B2", "p1", 1}}},
+           {"lost, corrected, and still unanswered", {}, {"B1", "B2"}, {lost, lost}, {{"B1", {}, 0}, {"B1", {}, 0}}},
+           {"refused, then corrected", {}, {"B1", "B2"}, {refused, made}, {{"B1", {}, 0}, {"B2", {}, 1}}},
+           {"made, then changed", {}, {"B1", "B2"}, {made, made}, {{"B1", {}, 0}, {"B2", "p1", 1}}},
+           {"an existing record, lost, then changed", "p9", {"B1", "B2"}, {lost, made}, {{"B1", "p9", 0}, {"B2", "p9", 1}}},
+       }) {
+    SCOPED_TRACE(c.what);
+    SaveKeys keys(c.recordId);
+    QList<SaveKeys::Answer> answers = c.answers;
+    QList<QPair<QVariantMap, QString>> wire;
+    SaveKeys::Send send = [&](QVariantMap body, QString key) -> QCoro::Task<SaveKeys::Answer> {
+      wire.append({body, key});
+      co_return answers.isEmpty() ? SaveKeys::Answer{} : answers.takeFirst();
+    };
+    for (const QString& body : c.saves) qvtest::await(keys.save(QVariantMap{{"body", body}}, send));
+    ASSERT_EQ(wire.size(), c.sent.size());
+    QStringList keysSeen;
+    for (qsizetype i = 0; i < wire.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(wire[i].first.value("body").toString(), c.sent[i].body);
+      EXPECT_EQ(wire[i].first.value("id").toString(), c.sent[i].id);
+      if (!keysSeen.contains(wire[i].second)) keysSeen << wire[i].second;
+      EXPECT_EQ(keysSeen.indexOf(wire[i].second), c.sent[i].key);
+    }
+  }
+  // Which answers took nothing.
+  EXPECT_EQ(SaveKeys::outcomeOf(200, true), Outcome::Saved);
+  EXPECT_EQ(SaveKeys::outcomeOf(200, false), Outcome::Refused);
+  EXPECT_EQ(SaveKeys::outcomeOf(409, false), Outcome::Refused);
+  EXPECT_EQ(SaveKeys::outcomeOf(502, false), Outcome::Unknown);
+  EXPECT_EQ(SaveKeys::outcomeOf(0, false), Outcome::Unknown);
 }
 
 TEST(ProductEditorState, TheLibraryMerge) {
