@@ -383,13 +383,20 @@ void ResponsiveModal::dismissFromOutside(DismissWay way) {
 QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidget*()> builder, double maxWidth,
                                           ResponsiveModalOptions options) {
   if (!context || !builder) co_return QVariant();
-  ResponsiveModal* modal = ResponsiveModal::onHost(context, builder(), maxWidth, options);
+  QWidget* content = builder();
+  // A field the builder gave the focus keeps it: moving the content into the
+  // modal would clear it.
+  QPointer<QWidget> focused = content ? content->focusWidget() : nullptr;
+  ResponsiveModal* modal = ResponsiveModal::onHost(context, content, maxWidth, options);
   detail::ModalWaker waker;
   modal->setWaker(&waker);
   if (options.backdropFromWindow) modal->takeBackdrop();
   static_cast<OverlayHost*>(modal->parentWidget())->attach(modal, OverlayHost::ModalLayer);
   modal->setFocus();
-  if (modal->content()) modal->content()->setFocus();
+  if (focused && content->isAncestorOf(focused))
+    focused->setFocus();
+  else if (content)
+    content->setFocus();
   co_await waker.wait();
   co_return waker.result;
 }

@@ -170,7 +170,9 @@ class ResponsiveModal : public QWidget {
 };
 
 // Opens the modal over the context's window and resolves with the value it
-// was closed with (null when dismissed or when the window went away).
+// was closed with (null when dismissed or when the window went away). The
+// content takes the keyboard focus, or the widget of it the builder gave
+// the focus.
 QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidget*()> builder, double maxWidth,
                                           ResponsiveModalOptions options = {});
 

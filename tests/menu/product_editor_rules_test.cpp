@@ -242,9 +242,9 @@ TEST(SaveKeysRules, AKeyGoesOnlyWithItsBody) {
   };
   struct Case {
     const char* what;
-    QString recordId;                   // an existing record's
-    QList<QString> saves;               // the bodies saved, in order
-    QList<SaveKeys::Answer> answers;    // the server's, one per request
+    QString recordId;                 // an existing record's
+    QList<QString> saves;             // the bodies saved, in order
+    QList<SaveKeys::Answer> answers;  // the server's, one per request
     QList<Sent> sent;
   };
   const SaveKeys::Answer lost{};
@@ -252,11 +252,19 @@ TEST(SaveKeysRules, AKeyGoesOnlyWithItsBody) {
   const SaveKeys::Answer made{Outcome::Saved, {{"id", "p1"}}};
   for (const Case& c : std::initializer_list<Case>{
            {"lost, sent again as it was", {}, {"B1", "B1"}, {lost, made}, {{"B1", {}, 0}, {"B1", {}, 0}}},
-           {"lost, then corrected", {}, {"B1", "B2"}, {lost, made, made}, {{"B1", {}, 0}, {"B1", {}, 0}, {"B2", "p1", 1}}},
+           {"lost, then corrected",
+            {},
+            {"B1", "B2"},
+            {lost, made, made},
+            {{"B1", {}, 0}, {"B1", {}, 0}, {"B2", "p1", 1}}},
            {"lost, corrected, and still unanswered", {}, {"B1", "B2"}, {lost, lost}, {{"B1", {}, 0}, {"B1", {}, 0}}},
            {"refused, then corrected", {}, {"B1", "B2"}, {refused, made}, {{"B1", {}, 0}, {"B2", {}, 1}}},
            {"made, then changed", {}, {"B1", "B2"}, {made, made}, {{"B1", {}, 0}, {"B2", "p1", 1}}},
-           {"an existing record, lost, then changed", "p9", {"B1", "B2"}, {lost, made}, {{"B1", "p9", 0}, {"B2", "p9", 1}}},
+           {"an existing record, lost, then changed",
+            "p9",
+            {"B1", "B2"},
+            {lost, made},
+            {{"B1", "p9", 0}, {"B2", "p9", 1}}},
        }) {
     SCOPED_TRACE(c.what);
     SaveKeys keys(c.recordId);

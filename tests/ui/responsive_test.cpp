@@ -55,6 +55,7 @@ TEST(ResponsiveRules, BreakpointsOfModalContentAndWide) {
 // ---- Frames and the modal as real widgets ----
 #include <QBackingStore>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -299,6 +300,36 @@ TEST(ResponsiveModalWidget, WaysOutFromOutsideCloseItOrAskItsGuard) {
       EXPECT_EQ(guard->told, c.told ? QList<DismissWay>{*c.told} : QList<DismissWay>{});
     if (modal->isOpen()) modal->done({});
     EXPECT_EQ(qvtest::await(std::move(task)), QVariant());
+  }
+}
+
+// As it opens the modal takes the keyboard: into the field its builder gave
+// the focus, else into its content, so what is typed at once goes there.
+TEST(ResponsiveModalWidget, TheFocusGoesWhereTheBuilderPutIt) {
+  for (const bool builderFocuses : {true, false}) {
+    SCOPED_TRACE(builderFocuses ? "a field focused by the builder" : "nothing focused");
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    qvtest::processEvents();
+    QWidget* content = nullptr;
+    QLineEdit* field = nullptr;
+    auto task = showResponsiveModal(
+        &window,
+        [&]() -> QWidget* {
+          content = new QWidget;
+          auto* v = new QVBoxLayout(content);
+          v->addWidget(new QPushButton(QStringLiteral("ยกเลิก")));
+          field = new QLineEdit;
+          v->addWidget(field);
+          if (builderFocuses) field->setFocus();
+          return content;
+        },
+        400);
+    qvtest::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), builderFocuses ? static_cast<QWidget*>(field) : content);
+    ResponsiveModal::finish(content);
+    qvtest::await(std::move(task));
   }
 }
 

@@ -101,9 +101,7 @@ QCoro::Task<std::optional<QString>> askCategoryName(QPointer<QWidget> context, Q
     ui::hold(card, ui::column({form::label(title, {18, 800}), field,
                                ui::row({ui::stretch(), cancel, save}, 8)},
                               14, {22, 20, 22, 20}));
-    // The modal gives the card the focus as it opens: the field takes it,
-    // so a name typed at once lands there.
-    card->setFocusProxy(field);
+    field->setFocus();
     return card;
   };
   ui::ResponsiveModalOptions o;
