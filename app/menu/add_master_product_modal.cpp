@@ -448,6 +448,10 @@ QCoro::Task<> AddMasterProductModal::requestClose() {
   if (self && discard.value_or(false)) close();
 }
 
+void AddMasterProductModal::dismissRequested(ui::DismissWay way) {
+  if (way != ui::DismissWay::Beside) startDetached(requestClose());
+}
+
 QCoro::Task<> AddMasterProductModal::confirmDelete() {
   QPointer<AddMasterProductModal> self(this);
   auto question = ask(this, QStringLiteral("master_delete_confirm"), ui::Glyph::Delete,

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "menu/product_form_rules.h"
+#include "ui/responsive_modal.h"
 
 class QComboBox;
 class QGridLayout;
@@ -33,7 +34,7 @@ namespace qv::menu {
 
 class EditorPictureBox;
 
-class AddMasterProductModal : public QWidget {
+class AddMasterProductModal : public QWidget, public ui::DismissGuard {
   Q_OBJECT
  public:
   static constexpr double kMaxWidth = 860;
@@ -72,8 +73,10 @@ class AddMasterProductModal : public QWidget {
   // and the editor closes. While a picture uploads the save waits for it
   // (true: it will follow). False when a field refused.
   bool save();
-  // The close button, Escape: asks when something would be lost.
+  // The close button, Escape, the back key: asks when something would be
+  // lost. A tap beside the editor does not close it.
   QCoro::Task<> requestClose();
+  void dismissRequested(ui::DismissWay way) override;
   QCoro::Task<> confirmDelete();
   QCoro::Task<> openBarcodeScanner();
   QCoro::Task<> openManageCategories();

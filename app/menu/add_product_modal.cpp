@@ -949,6 +949,12 @@ QCoro::Task<> AddProductModal::requestClose() {
   }
 }
 
+void AddProductModal::dismissRequested(ui::DismissWay) {
+  // Closing already: the dialog goes at the end of this frame.
+  if (state_.isClosing) return;
+  startDetached(requestClose());
+}
+
 QCoro::Task<> AddProductModal::leaveRecipeView() {
   QPointer<AddProductModal> self(this);
   bool leave = true;
@@ -1122,7 +1128,6 @@ QCoro::Task<> AddProductModal::fetchOptionGroups() {
   if (!self) co_return;
   state_.finishLibraryBuild(preference, cached);
   state_.isLoadingOptionGroups = false;
-  state_.captureInitialSnapshot();
   refresh();
   auto save = saveOptionGroupsLibrary();
   co_await std::move(save);

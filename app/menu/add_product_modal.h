@@ -27,6 +27,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "menu/product_editor_state.h"
+#include "ui/responsive_modal.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,7 +47,7 @@ namespace qv::menu {
 class ProductRecipeEmbed;
 class EditorPictureBox;
 
-class AddProductModal : public QWidget {
+class AddProductModal : public QWidget, public ui::DismissGuard {
   Q_OBJECT
  public:
   static constexpr double kMaxWidth = 860;
@@ -87,7 +88,10 @@ class AddProductModal : public QWidget {
   QCoro::Task<> fetchOptionGroups();
   QCoro::Task<> fetchToppingGroups();
   QCoro::Task<> saveAndClose();
+  // The ×, the back button of the other views and every way of leaving
+  // the dialog from outside.
   QCoro::Task<> requestClose();
+  void dismissRequested(ui::DismissWay way) override;
   void closeModal();
   QCoro::Task<> confirmDelete();
   QCoro::Task<> pickAndUploadImage();

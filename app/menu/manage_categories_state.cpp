@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+#include <utility>
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -89,7 +90,13 @@ void ManageCategoriesModalState::setReorderMode(bool on) {
 
 void ManageCategoriesModalState::finishReorder() {
   setReorderMode(false);
-  toast(Toast::Success, kReorderDone);
+  if (reorderSaveBusy()) {
+    toastWhenAccepted_ = true;
+    return;
+  }
+  // A refusal or the offline note was just shown for the last order.
+  if (lastReorder_ == ReorderOutcome::None || lastReorder_ == ReorderOutcome::Accepted)
+    toast(Toast::Success, kReorderDone);
 }
 
 void ManageCategoriesModalState::pick(const QVariantMap& category) {
@@ -335,14 +342,14 @@ QCoro::Task<> ManageCategoriesModalState::confirmDeleteCategory(QVariantMap cate
 
 QCoro::Task<> ManageCategoriesModalState::saveNewSortOrder() {
   auto self = shared_from_this();
+  // On its way from the drop on, while this device stores it first.
+  if (isRealBrand()) reorderWaiting_ = true;
   PosStore::SortOrders orders;
-  QVariantList items;
   for (int i = 0; i < categoriesList_.size(); ++i) {
     categoriesList_[i].insert(QStringLiteral("sort_order"), i);
     const QString id = read::text(categoriesList_[i].value("id"));
     if (id.isEmpty()) continue;
     orders.append({id, qint64(i)});
-    items << QVariantMap{{"id", id}, {"sort_order", i}};
   }
   if (!params_.isMaster) {
     try {
@@ -356,17 +363,41 @@ QCoro::Task<> ManageCategoriesModalState::saveNewSortOrder() {
   }
   report();
   PosDataNotifier::notifyProductsChanged();
-  if (!isRealBrand()) co_return;
-  try {
-    const QVariantMap body{{"action", "reorder"}, {"brand_id", params_.brandId}, {"items", items}};
-    auto job = send(QByteArrayLiteral("POST"), endpoint(), body, kReorderTimeoutMs);
-    const ApiResponse r = co_await std::move(job);
-    if (!reorderAccepted(r))
-      toast(Toast::Error, kReorderRefused + errorText(r, QStringLiteral("HTTP %1").arg(r.statusCode)));
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "Error saving category sort_order: " << e.what();
-    toast(Toast::Warning, kReorderOffline);
+  // One send at a time, each with the whole order as it is when it goes: a
+  // drop during a send is carried by the next one.
+  if (!reorderWaiting_ || reorderRunning_) co_return;
+  auto run = runReorderSends();
+  co_await std::move(run);
+}
+
+QCoro::Task<> ManageCategoriesModalState::runReorderSends() {
+  auto self = shared_from_this();
+  reorderRunning_ = true;
+  while (reorderWaiting_) {
+    reorderWaiting_ = false;
+    QVariantList items;
+    for (int i = 0; i < categoriesList_.size(); ++i)
+      if (const QString id = read::text(categoriesList_[i].value("id")); !id.isEmpty())
+        items << QVariantMap{{"id", id}, {"sort_order", i}};
+    try {
+      const QVariantMap body{{"action", "reorder"}, {"brand_id", params_.brandId}, {"items", items}};
+      auto job = send(QByteArrayLiteral("POST"), endpoint(), body, kReorderTimeoutMs);
+      const ApiResponse r = co_await std::move(job);
+      if (reorderAccepted(r)) {
+        lastReorder_ = ReorderOutcome::Accepted;
+      } else {
+        lastReorder_ = ReorderOutcome::Refused;
+        toast(Toast::Error, kReorderRefused + errorText(r, QStringLiteral("HTTP %1").arg(r.statusCode)));
+      }
+    } catch (const std::exception& e) {
+      qCWarning(lcMenu).noquote() << "Error saving category sort_order: " << e.what();
+      lastReorder_ = ReorderOutcome::Unsent;
+      toast(Toast::Warning, kReorderOffline);
+    }
   }
+  reorderRunning_ = false;
+  if (std::exchange(toastWhenAccepted_, false) && lastReorder_ == ReorderOutcome::Accepted)
+    toast(Toast::Success, kReorderDone);
 }
 
 }  // namespace qv::menu

@@ -91,7 +91,9 @@ class ManageCategoriesModalState : public QObject, public std::enable_shared_fro
   void setSearchQuery(const QString& q);
   // Entering reorder mode clears the search.
   void setReorderMode(bool on);
-  // "เสร็จสิ้นการจัดเรียง": leaves reorder mode with its toast.
+  // "เสร็จสิ้นการจัดเรียง": leaves reorder mode; its success toast once the
+  // server took the order (at once when no order is on its way), none over
+  // a refused or unsent one.
   void finishReorder();
   // A tap on a row: selects, reports, toasts and closes.
   void pick(const QVariantMap& category);
@@ -102,7 +104,11 @@ class ManageCategoriesModalState : public QObject, public std::enable_shared_fro
   QCoro::Task<> promptAddCategory();
   QCoro::Task<> promptEditCategory(QVariantMap category);
   QCoro::Task<> confirmDeleteCategory(QVariantMap category);
+  // Writes the order here and sends it; sends run one at a time, and the
+  // order of the last drop is the one sent last.
   QCoro::Task<> saveNewSortOrder();
+  // A reorder send running or waiting.
+  bool reorderSaveBusy() const { return reorderRunning_ || reorderWaiting_; }
 
   // When an answer counts as accepted (status, and "success" not false; the
   // reorder wants "success" true only when the body is a JSON object).
@@ -121,6 +127,8 @@ class ManageCategoriesModalState : public QObject, public std::enable_shared_fro
   void toast(Toast kind, const QString& message);
   void report();
   int indexOf(const QString& id) const;
+  QCoro::Task<> runReorderSends();
+  enum class ReorderOutcome { None, Accepted, Refused, Unsent };
 
   Params params_;
   Ui ui_;
@@ -128,6 +136,11 @@ class ManageCategoriesModalState : public QObject, public std::enable_shared_fro
   std::optional<QString> selectedCategoryId_;
   bool isSaving_ = false;
   bool isReorderMode_ = false;
+  bool reorderRunning_ = false;
+  bool reorderWaiting_ = false;
+  ReorderOutcome lastReorder_ = ReorderOutcome::None;
+  // "เสร็จสิ้นการจัดเรียง" came while an order was on its way.
+  bool toastWhenAccepted_ = false;
   QString searchQuery_;
   bool attached_ = true;
 };

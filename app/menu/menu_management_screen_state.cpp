@@ -936,31 +936,43 @@ MenuState::EditorArguments MenuManagementScreenState::editorArguments(const std:
   return a;
 }
 
-QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product, QString idempotencyKey) {
+QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product, std::shared_ptr<SaveKeys> keys) {
   auto self = shared_from_this();
   const std::optional<qint64> position = read::integer(product.value("display_order"));
   product.remove(QStringLiteral("display_order"));
   if (read::text(product.value("id")).isEmpty() && !read::text(product.value("category_id")).isEmpty())
     lastUsedCategoryId = read::text(product.value("category_id"));
-  QVariantMap data;
-  try {
-    HttpHeaders extra;
-    if (!idempotencyKey.isEmpty()) extra.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
-    auto job = send(QByteArrayLiteral("POST"), ApiService::products(),
-                    QJsonDocument::fromVariant(product).toJson(QJsonDocument::Compact), kRequestTimeoutMs, token,
-                    extra);
-    const ApiResponse r = co_await std::move(job);
-    if (!accepted(r)) {
-      qCWarning(lcMenu).noquote() << "[Menu] Saving a product answered" << r.statusCode;
-      toast(Toast::Error, r.statusCode == 410 ? kSaveGone : kSaveFailed);
-      co_return false;
+  if (!keys) keys = std::make_shared<SaveKeys>(read::text(product.value("id")));
+  std::weak_ptr<MenuManagementScreenState> weak = self;
+  // 410: the record this key made was deleted since, which the toast says.
+  auto lastStatus = std::make_shared<int>(0);
+  SaveKeys::Send post = [weak, lastStatus](QVariantMap body, QString key) -> QCoro::Task<SaveKeys::Answer> {
+    auto s = weak.lock();
+    if (!s) co_return SaveKeys::Answer{};
+    try {
+      const HttpHeaders extra{{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
+      auto job =
+          s->send(QByteArrayLiteral("POST"), ApiService::products(),
+                  QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs, s->token, extra);
+      const ApiResponse r = co_await std::move(job);
+      *lastStatus = r.statusCode;
+      const bool ok = accepted(r);
+      if (!ok) qCWarning(lcMenu).noquote() << "[Menu] Saving a product answered" << r.statusCode;
+      co_return SaveKeys::Answer{
+          SaveKeys::outcomeOf(r.statusCode, ok),
+          QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data")).toObject().toVariantMap()};
+    } catch (const std::exception& e) {
+      qCWarning(lcMenu).noquote() << "[Menu] Saving a product failed:" << e.what();
+      co_return SaveKeys::Answer{};
     }
-    data = QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data")).toObject().toVariantMap();
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Saving a product failed:" << e.what();
-    toast(Toast::Error, kSaveFailed);
+  };
+  auto saving = keys->save(product, post);
+  const SaveKeys::Answer answer = co_await std::move(saving);
+  if (answer.outcome != SaveKeys::Outcome::Saved) {
+    toast(Toast::Error, *lastStatus == 410 ? kSaveGone : kSaveFailed);
     co_return false;
   }
+  const QVariantMap data = answer.record;
   auto reload = fetchMenuData();
   co_await std::move(reload);
   if (position && *position > 0 && !idOf(data).isEmpty()) {

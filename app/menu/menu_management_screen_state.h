@@ -22,6 +22,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "menu/save_keys.h"
 #include "net/api_service.h"
 
 namespace qv::menu {
@@ -210,9 +211,10 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
     std::optional<QVariantMap> product;
   };
   EditorArguments editorArguments(const std::optional<QVariantMap>& product) const;
-  // The editor's Product map saved; key: one Idempotency-Key per opening
-  // of the editor, so a create whose answer was lost is not made twice.
-  QCoro::Task<bool> saveProductData(QVariantMap product, QString idempotencyKey = {});
+  // The editor's Product map saved. keys: those of the editor's opening,
+  // so a create whose answer was lost is not made twice and a corrected
+  // body after it updates that product (none: this save alone).
+  QCoro::Task<bool> saveProductData(QVariantMap product, std::shared_ptr<SaveKeys> keys = nullptr);
   void onCategoryAdded(const QVariantMap& category);
   // The category manager's reports.
   void onCategoriesChanged(const QList<QVariantMap>& list);

@@ -128,31 +128,63 @@ QCoro::Task<> PosQuickAddHelper::openAddFoodModal(QString storeId, QPointer<QWid
   // The editor gets copies of the screen's category maps.
   QList<QVariantMap> copies;
   for (const QVariantMap& c : categories) copies << QVariantMap(c);
+  auto known = std::make_shared<QList<QVariantMap>>(copies);
   AddProductModal::Params p;
   p.categories = copies;
   p.brandId = storeId;
   p.preselectedCategoryId = preselectedCategoryId;
-  p.onSave = [storeId, context, onSaved](QVariantMap product) {
-    return saveFoodProduct(storeId, context, onSaved, std::move(product));
+  // One set of keys per opening: saving again after a lost answer makes no twin.
+  auto keys = std::make_shared<SaveKeys>();
+  p.onSave = [storeId, context, onSaved, keys](QVariantMap product) {
+    return saveFoodProduct(storeId, context, onSaved, std::move(product), keys);
+  };
+  // A category made in the editor's category manager reaches the sales
+  // screen's category row.
+  p.onCategoryAdded = [known](QVariantMap category) {
+    const QString id = read::text(category.value("id"));
+    for (const QVariantMap& c : std::as_const(*known))
+      if (read::text(c.value("id")) == id) return;
+    *known << category;
+    PosDataNotifier::notifyProductsChanged();
   };
   auto shown = AddProductModal::open(context, p);
   co_await std::move(shown);
 }
 
-QCoro::Task<bool> PosQuickAddHelper::saveFoodProduct(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
-                                                     QVariantMap product) {
-  bool ok = false;
+QCoro::Task<SaveKeys::Answer> PosQuickAddHelper::postKeyed(QString path, QString store, QVariantMap body, QString key) {
   try {
-    auto storeJob = storeOf(storeId);
-    const QString store = co_await std::move(storeJob);
-    product.remove(QStringLiteral("display_order"));
-    auto job = request(QByteArrayLiteral("POST"), QStringLiteral("/products"), store, product);
+    auto tokenJob = StorageService::getToken();
+    const std::optional<QString> token = co_await std::move(tokenJob);
+    HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                        {QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
+    if (token && !token->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
+    if (!store.isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), store.toUtf8()});
+    auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::baseUrl() + path, headers,
+                                QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs);
     const ApiResponse response = co_await std::move(job);
-    ok = succeeded(response);
-    if (!ok) qCWarning(lcMenu).noquote() << "[QuickAdd] Saving the menu product answered" << response.statusCode;
+    const bool ok = succeeded(response);
+    if (!ok) qCWarning(lcMenu).noquote() << "[QuickAdd] Saving to" << path << "answered" << response.statusCode;
+    co_return SaveKeys::Answer{
+        SaveKeys::outcomeOf(response.statusCode, ok),
+        QJsonDocument::fromJson(response.rawBody).object().value(QStringLiteral("data")).toObject().toVariantMap()};
   } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[QuickAdd] Saving the menu product failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[QuickAdd] Saving to" << path << "failed:" << e.what();
+    co_return SaveKeys::Answer{};
   }
+}
+
+QCoro::Task<bool> PosQuickAddHelper::saveFoodProduct(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
+                                                     QVariantMap product, std::shared_ptr<SaveKeys> keys) {
+  if (!keys) keys = std::make_shared<SaveKeys>();
+  auto storeJob = storeOf(storeId);
+  const QString store = co_await std::move(storeJob);
+  product.remove(QStringLiteral("display_order"));
+  SaveKeys::Send post = [store](QVariantMap body, QString key) {
+    return postKeyed(QStringLiteral("/products"), store, std::move(body), std::move(key));
+  };
+  auto saving = keys->save(product, post);
+  const SaveKeys::Answer answer = co_await std::move(saving);
+  const bool ok = answer.outcome == SaveKeys::Outcome::Saved;
   if (!ok) {
     if (context) ::AppToast::error(context, QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"));
     co_return false;
@@ -185,23 +217,24 @@ QCoro::Task<> PosQuickAddHelper::openAddMasterProductModal(QString storeId, QPoi
   }
   if (*loading) ui::ResponsiveModal::finish(*loading);
   if (!context) co_return;
-  auto editor = showMasterEditor(store, context, onSaved, categories, filled);
+  auto editor = showMasterEditor(store, context, onSaved, categories, filled, std::make_shared<SaveKeys>());
   co_await std::move(editor);
 }
 
 QCoro::Task<> PosQuickAddHelper::showMasterEditor(QString store, QPointer<QWidget> context, OnSaved onSaved,
-                                                  QList<QVariantMap> categories, std::optional<MasterFields> filled) {
+                                                  QList<QVariantMap> categories, std::optional<MasterFields> filled,
+                                                  std::shared_ptr<SaveKeys> keys) {
   if (!context) co_return;
   AddMasterProductModal::Params p;
   p.brandId = store;
   p.categories = categories;
   p.filled = filled;
   // The editor closes itself as it hands the map over; the save runs on.
-  p.onSave = [store, context, onSaved, categories](QVariantMap product) {
-    startDetached(saveMasterProduct(store, context, onSaved, std::move(product), categories));
+  p.onSave = [store, context, onSaved, categories, keys](QVariantMap product) {
+    startDetached(saveMasterProduct(store, context, onSaved, std::move(product), categories, keys));
   };
-  // Only the editor's own close buttons and Escape close it (it asks when
-  // something typed would be lost).
+  // A tap beside it does nothing; its close button, Escape and the back key
+  // ask when something typed would be lost.
   ui::ResponsiveModalOptions o = editorOptions();
   o.barrierDismissible = false;
   auto shown = ui::showResponsiveModal(
@@ -210,23 +243,22 @@ QCoro::Task<> PosQuickAddHelper::showMasterEditor(QString store, QPointer<QWidge
 }
 
 QCoro::Task<> PosQuickAddHelper::saveMasterProduct(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
-                                                   QVariantMap product, QList<QVariantMap> categories) {
-  bool ok = false;
-  QString store = storeId;
-  try {
-    auto job = request(QByteArrayLiteral("POST"), QStringLiteral("/master-products"), store, product);
-    const ApiResponse response = co_await std::move(job);
-    ok = succeeded(response);
-    if (!ok) qCWarning(lcMenu).noquote() << "[QuickAdd] Saving the retail product answered" << response.statusCode;
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[QuickAdd] Saving the retail product failed:" << e.what();
-  }
+                                                   QVariantMap product, QList<QVariantMap> categories,
+                                                   std::shared_ptr<SaveKeys> keys) {
+  if (!keys) keys = std::make_shared<SaveKeys>();
+  const QString store = storeId;
+  SaveKeys::Send post = [store](QVariantMap body, QString key) {
+    return postKeyed(QStringLiteral("/master-products"), store, std::move(body), std::move(key));
+  };
+  auto saving = keys->save(product, post);
+  const SaveKeys::Answer answer = co_await std::move(saving);
+  const bool ok = answer.outcome == SaveKeys::Outcome::Saved;
   if (!ok) {
     if (!context) co_return;
     ::AppToast::error(context, QStringLiteral("บันทึกสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"));
     // The editor closed as it handed the product over: it opens again with
     // what was typed.
-    auto again = showMasterEditor(store, context, onSaved, categories, masterFieldsOf(product));
+    auto again = showMasterEditor(store, context, onSaved, categories, masterFieldsOf(product), keys);
     co_await std::move(again);
     co_return;
   }

@@ -10,11 +10,13 @@
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "menu/product_form_rules.h"
+#include "menu/save_keys.h"
 #include "net/api_service.h"
 
 namespace qv::menu {
@@ -38,12 +40,16 @@ class PosQuickAddHelper {
   // filled: what a failed save typed, to open the editor with.
   static QCoro::Task<> openAddMasterProductModal(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
                                                  std::optional<MasterFields> filled = std::nullopt);
+  // keys: those of the editor's opening, so a save sent again after a lost
+  // answer makes no second product (none: this save alone).
   static QCoro::Task<bool> saveFoodProduct(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
-                                           QVariantMap product);
+                                           QVariantMap product, std::shared_ptr<SaveKeys> keys = nullptr);
   // A failed save opens the retail editor again with the product's fields
-  // (and the categories it was opened with), so nothing typed is lost.
+  // (and the categories it was opened with), so nothing typed is lost; the
+  // editor opened again saves under the same keys.
   static QCoro::Task<> saveMasterProduct(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
-                                         QVariantMap product, QList<QVariantMap> categories = {});
+                                         QVariantMap product, QList<QVariantMap> categories = {},
+                                         std::shared_ptr<SaveKeys> keys = nullptr);
 
   // HTTP 200 and a JSON object whose "success" is true.
   static bool succeeded(const ApiResponse& response);
@@ -55,7 +61,10 @@ class PosQuickAddHelper {
                                           std::optional<QVariantMap> body);
   static QCoro::Task<QString> storeOf(QString given);
   static QCoro::Task<> showMasterEditor(QString store, QPointer<QWidget> context, OnSaved onSaved,
-                                        QList<QVariantMap> categories, std::optional<MasterFields> filled);
+                                        QList<QVariantMap> categories, std::optional<MasterFields> filled,
+                                        std::shared_ptr<SaveKeys> keys);
+  // POST of one body under its key; the answer as the keys read it.
+  static QCoro::Task<SaveKeys::Answer> postKeyed(QString path, QString store, QVariantMap body, QString key);
 };
 
 }  // namespace qv::menu

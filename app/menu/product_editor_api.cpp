@@ -33,7 +33,7 @@ struct Reply {
 };
 
 // The answer as JSON; a body that is not a JSON object fails with the
-// decoder's text.
+// decoder's text (no usable answer, whatever its status).
 Reply decoded(const ApiResponse& r) {
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
@@ -80,9 +80,10 @@ QCoro::Task<QList<QVariantMap>> ProductEditorApi::fetchToppingGroups(QString bra
   auto job = ApiService::send(QByteArrayLiteral("GET"), toppingsUrl(), headers, {}, kTimeoutMs);
   const ApiResponse response = co_await std::move(job);
   const Reply r = decoded(response);
-  if (!succeeded(r)) throw EditorRequestError(errorOf(r, QStringLiteral("โหลดท็อปปิ้งไม่สำเร็จ")).toStdString());
+  if (!succeeded(r)) throw EditorRequestError(errorOf(r, QStringLiteral("โหลดท็อปปิ้งไม่สำเร็จ")).toStdString(), r.status);
   const QJsonValue groups = r.body.value(QStringLiteral("groups"));
-  if (!groups.isArray()) throw EditorRequestError("โหลดท็อปปิ้งไม่สำเร็จ");
+  if (groups.isUndefined() || groups.isNull()) co_return {};
+  if (!groups.isArray()) throw EditorRequestError("โหลดท็อปปิ้งไม่สำเร็จ", r.status);
   QList<QVariantMap> out;
   for (const QJsonValue& g : groups.toArray()) {
     if (!g.isObject()) throw EditorRequestError("โหลดท็อปปิ้งไม่สำเร็จ");
@@ -97,9 +98,10 @@ QCoro::Task<QVariantMap> ProductEditorApi::upsertToppingGroup(QString brandId, Q
                           idempotencyKey.toUtf8());
   const Reply r = co_await std::move(job);
   // A save sent again after its answer was lost, whose group was deleted since.
-  if (r.status == 410) throw EditorRequestError(ProductEditorApi::kToppingGroupGone.toStdString());
-  if (!succeeded(r)) throw EditorRequestError(errorOf(r, QStringLiteral("บันทึกท็อปปิ้งไม่สำเร็จ")).toStdString());
+  if (r.status == 410) throw EditorRequestError(ProductEditorApi::kToppingGroupGone.toStdString(), r.status);
+  if (!succeeded(r)) throw EditorRequestError(errorOf(r, QStringLiteral("บันทึกท็อปปิ้งไม่สำเร็จ")).toStdString(), r.status);
   const QJsonValue saved = r.body.value(QStringLiteral("group"));
+  // Taken, but no usable answer of what was made.
   if (!saved.isObject()) throw EditorRequestError("บันทึกท็อปปิ้งไม่สำเร็จ");
   co_return saved.toObject().toVariantMap();
 }

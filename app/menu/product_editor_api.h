@@ -22,11 +22,16 @@ struct ProcessedImage;
 
 namespace qv::menu {
 
-// A refused or failed request; the text is the user's.
+// A refused or failed request; the text is the user's. status: the HTTP
+// status it was answered with, 0 when none came.
 class EditorRequestError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EditorRequestError(const std::string& text, int status = 0) : std::runtime_error(text), status_(status) {}
   QString text() const { return QString::fromStdString(what()); }
+  int status() const { return status_; }
+
+ private:
+  int status_;
 };
 
 class ProductEditorApi {
@@ -37,7 +42,8 @@ class ProductEditorApi {
   // was deleted since.
   static inline const QString kToppingGroupGone = QStringLiteral("กลุ่มท็อปปิ้งนี้ถูกลบไปแล้ว");
 
-  // GET /toppings: the groups in the server's order.
+  // GET /toppings: the groups in the server's order; an answer without
+  // "groups" has none.
   static QCoro::Task<QList<QVariantMap>> fetchToppingGroups(QString brandId);
   // POST /toppings "upsert_group": the group as the server saved it. The
   // key makes a repeated save answer the first one's result; a repeat after

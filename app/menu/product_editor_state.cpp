@@ -44,6 +44,27 @@ QVariantList storedOptionsList(const QVariant& value) {
   return doc.array().toVariantList();
 }
 
+// A group the selection holds, by its id or its trimmed name.
+bool selectedIn(const OrderedSet& selection, const QVariantMap& g) {
+  return selection.contains(groupIdText(g)) || selection.contains(groupNameText(g));
+}
+
+// The loaded topping groups' ids and trimmed names.
+struct ToppingNames {
+  QSet<QString> ids, names;
+  explicit ToppingNames(const QList<QVariantMap>& toppingGroups) {
+    for (const QVariantMap& g : toppingGroups) {
+      if (!read::absent(g.value("id"))) ids << groupIdText(g);
+      if (!read::absent(g.value("name"))) names << groupNameText(g);
+    }
+  }
+  // An old copy of a topping group kept among the option groups.
+  bool copies(const QVariantMap& g) const {
+    return isToppingCopy(g) || ids.contains(groupIdText(g)) ||
+           (names.contains(groupNameText(g)) && !read::absent(g.value("id")));
+  }
+};
+
 // Keyed by trimmed name in the order names first arrive.
 struct GroupsByName {
   QStringList order;
@@ -122,7 +143,10 @@ void AddProductModalState::open(const ProductEditorArgs& args) {
     // The offline mirror keeps the flags as 0 and 1.
     isRecommended = read::flag(p.value("is_recommended"));
     isAvailable = read::absent(p.value("is_available")) || read::flag(p.value("is_available"));
-    if (!read::absent(p.value("image_name"))) imageName = read::text(p.value("image_name"));
+    // The picture as the sales screen reads it: image_url, else image_name.
+    pictureFromImageUrl = !read::isEmpty(p.value("image_url"));
+    const QVariant picture = pictureFromImageUrl ? p.value("image_url") : p.value("image_name");
+    if (!read::absent(picture)) imageName = read::text(picture);
     toppingIdsUnknown = !p.contains(QStringLiteral("topping_group_ids"));
     const QVariant toppingIds = p.value("topping_group_ids");
     if (toppingIds.typeId() == QMetaType::QVariantList)
@@ -164,14 +188,19 @@ void AddProductModalState::captureInitialSnapshot() {
   initialIsRecommended = isRecommended;
   initialIsAvailable = isAvailable;
   initialImageName = imageName;
-  captureSelectionSnapshot();
-  initialPosition = readWhole(positionText);
-}
-
-void AddProductModalState::captureSelectionSnapshot() {
   initialSelectedToppingGroupIds = selectedToppingGroupIds;
   initialSelectedOptionGroupIds = selectedOptionGroupIds;
   initialCustomOptionsJson = customOptionsJson();
+  initialPosition = readWhole(positionText);
+}
+
+void AddProductModalState::dropToppingCopiesFromSnapshot() {
+  if (!initialCustomOptionsJson) return;
+  const ToppingNames toppings(toppingGroups);
+  QList<QVariantMap> kept;
+  for (const QVariant& v : storedOptionsList(*initialCustomOptionsJson))
+    if (v.typeId() == QMetaType::QVariantMap && !toppings.copies(v.toMap())) kept << v.toMap();
+  initialCustomOptionsJson = groupsJsonText(kept);
 }
 
 bool AddProductModalState::hasUnsavedChanges() const {
@@ -201,7 +230,7 @@ bool AddProductModalState::hasUnsavedChanges() const {
 }
 
 bool AddProductModalState::isOptionSelected(const QVariantMap& group) const {
-  return selectedOptionGroupIds.contains(groupIdText(group)) || selectedOptionGroupIds.contains(groupNameText(group));
+  return selectedIn(selectedOptionGroupIds, group);
 }
 
 QList<QVariantMap> AddProductModalState::customOptions() const {
@@ -258,6 +287,10 @@ void AddProductModalState::finishLibraryBuild(const std::optional<QString>& pref
       table.put(name, g);
     }
   }
+  // The selection as loaded: the opening's, with the product's groups by
+  // the ids the library gives them (what was ticked here meanwhile stays a
+  // change).
+  OrderedSet loadedSelection = initialSelectedOptionGroupIds.value_or(OrderedSet());
   for (QVariantMap& g : productOptionGroups) {
     const QString name = groupNameText(g);
     if (name.isEmpty()) continue;
@@ -265,9 +298,11 @@ void AddProductModalState::finishLibraryBuild(const std::optional<QString>& pref
     g.insert(QStringLiteral("id"), id);
     if (!table.has(name)) table.put(name, g);
     selectedOptionGroupIds.add(id);
+    loadedSelection.add(id);
   }
+  const QList<QVariantMap> loaded = table.groups();
   // Groups the user added while the library was being built.
-  QList<QVariantMap> built = table.groups();
+  QList<QVariantMap> built = loaded;
   for (const QVariantMap& added : std::as_const(optionGroupsLibrary)) {
     const QString id = groupIdText(added);
     const QString name = groupNameText(added);
@@ -282,6 +317,13 @@ void AddProductModalState::finishLibraryBuild(const std::optional<QString>& pref
   }
   optionGroupsLibrary = built;
   if (toppingGroupsLoaded) removeLegacyToppingCopies();
+  // The snapshot is what was loaded, not what was changed while it loaded.
+  QList<QVariantMap> loadedOptions;
+  const ToppingNames toppings(toppingGroups);
+  for (const QVariantMap& g : loaded)
+    if (selectedIn(loadedSelection, g) && !(toppingGroupsLoaded && toppings.copies(g))) loadedOptions << g;
+  initialSelectedOptionGroupIds = loadedSelection;
+  initialCustomOptionsJson = groupsJsonText(loadedOptions);
 }
 
 QString AddProductModalState::libraryJson() const { return groupsJsonText(optionGroupsLibrary); }
@@ -351,21 +393,16 @@ void AddProductModalState::applyLoadedToppingGroups(const QList<QVariantMap>& gr
   toppingGroups = groups;
   toppingGroupsLoaded = true;
   removeLegacyToppingCopies();
-  captureSelectionSnapshot();
+  // The copies the load took away are gone from what was loaded too; the
+  // selections are the user's and stay as they were.
+  dropToppingCopiesFromSnapshot();
 }
 
 void AddProductModalState::removeLegacyToppingCopies() {
-  QSet<QString> ids, names;
-  for (const QVariantMap& g : std::as_const(toppingGroups)) {
-    if (!read::absent(g.value("id"))) ids << groupIdText(g);
-    if (!read::absent(g.value("name"))) names << groupNameText(g);
-  }
+  const ToppingNames toppings(toppingGroups);
   QList<QVariantMap> kept;
-  for (const QVariantMap& g : std::as_const(optionGroupsLibrary)) {
-    if (isToppingCopy(g) || ids.contains(groupIdText(g)) || (names.contains(groupNameText(g)) && !read::absent(g.value("id"))))
-      continue;
-    kept << g;
-  }
+  for (const QVariantMap& g : std::as_const(optionGroupsLibrary))
+    if (!toppings.copies(g)) kept << g;
   optionGroupsLibrary = kept;
 }
 
@@ -445,6 +482,8 @@ QVariantMap AddProductModalState::buildProductData() const {
     if (!isToppingCopy(g)) options << g;
   QVariantMap m = buildFoodProduct(f, toppingIds, options, imageName ? QVariant(*imageName) : QVariant());
   if (toppingIdsUnknown && !toppingSelectionTouched) m.remove(QStringLiteral("topping_group_ids"));
+  // The reference the sales screen reads first follows the picture too.
+  if (pictureFromImageUrl) m.insert(QStringLiteral("image_url"), m.value(QStringLiteral("image_name")));
   return m;
 }
 

@@ -82,6 +82,9 @@ struct AddProductModalState {
   // server keeps them, until the selection is changed here.
   bool toppingIdsUnknown = false;
   bool toppingSelectionTouched = false;
+  // The product names its picture in image_url (which the sales screen reads
+  // before image_name): a save writes the picture to both.
+  bool pictureFromImageUrl = false;
   // The topping groups arrived (their legacy copies are removed again from
   // a library built after them).
   bool toppingGroupsLoaded = false;
@@ -97,8 +100,9 @@ struct AddProductModalState {
   // snapshot.
   void open(const ProductEditorArgs& args);
   void captureInitialSnapshot();
-  // What a successful topping load records again.
-  void captureSelectionSnapshot();
+  // The loaded topping groups' old copies taken out of the snapshot's
+  // option groups, as the load takes them out of the library.
+  void dropToppingCopiesFromSnapshot();
   bool hasUnsavedChanges() const;
 
   // The selected library groups in library order.
@@ -110,7 +114,8 @@ struct AddProductModalState {
   // The library from the preference text, the cached products' options
   // values (each a JSON text or a list) and the product's own groups; groups
   // added while it was built are merged in, and legacy topping copies go
-  // when the topping groups are already there.
+  // when the topping groups are already there. The snapshot's option parts
+  // become what was loaded; what the user changed meanwhile stays a change.
   void finishLibraryBuild(const std::optional<QString>& preference, const QVariantList& cachedOptions);
   // The JSON text of the library as the preference keeps it.
   QString libraryJson() const;

@@ -409,29 +409,47 @@ void ResponsiveModal::mousePressEvent(QMouseEvent* e) {
 }
 
 void ResponsiveModal::mouseReleaseEvent(QMouseEvent* e) {
-  if (pressOnBarrier_ && options_.barrierDismissible && !frame_->geometry().contains(e->position().toPoint())) done({});
+  const bool beside = pressOnBarrier_ && !frame_->geometry().contains(e->position().toPoint());
   pressOnBarrier_ = false;
   e->accept();
+  if (beside) dismissFromOutside(DismissWay::Beside);
 }
 
 void ResponsiveModal::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && options_.barrierDismissible) {
-    done({});
+  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
+    e->accept();
+    dismissFromOutside(e->key() == Qt::Key_Back ? DismissWay::Back : DismissWay::Escape);
     return;
   }
   QWidget::keyPressEvent(e);
 }
 
+void ResponsiveModal::dismissFromOutside(DismissWay way) {
+  if (finished_) return;
+  if (auto* guard = dynamic_cast<DismissGuard*>(content_)) {
+    guard->dismissRequested(way);
+    return;
+  }
+  if (options_.barrierDismissible) done({});
+}
+
 QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidget*()> builder, double maxWidth,
                                           ResponsiveModalOptions options) {
   if (!context || !builder) co_return QVariant();
-  ResponsiveModal* modal = ResponsiveModal::onHost(context, builder(), maxWidth, options);
+  QWidget* content = builder();
+  // A field the builder gave the focus keeps it: moving the content into the
+  // modal would clear it.
+  QPointer<QWidget> focused = content ? content->focusWidget() : nullptr;
+  ResponsiveModal* modal = ResponsiveModal::onHost(context, content, maxWidth, options);
   detail::ModalWaker waker;
   modal->setWaker(&waker);
   if (options.backdropFromWindow || options.backdropBlurRadius > 0) modal->takeBackdrop();
   static_cast<OverlayHost*>(modal->parentWidget())->attach(modal, OverlayHost::ModalLayer);
   modal->setFocus();
-  if (modal->content()) modal->content()->setFocus();
+  if (focused && content->isAncestorOf(focused))
+    focused->setFocus();
+  else if (content)
+    content->setFocus();
   co_await waker.wait();
   co_return waker.result;
 }

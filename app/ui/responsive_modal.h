@@ -1,6 +1,7 @@
 // A form or picker as a centred dialog on windows at least 700 wide and as a
 // bottom sheet on narrower ones. It lies on the window's overlay host over a
-// dimming barrier; a tap on the barrier or Escape dismisses it (result null).
+// dimming barrier; a tap on the barrier (above a sheet), Escape or the back
+// key dismisses it (result null), unless its content is a DismissGuard.
 // Content closes it with ResponsiveModal::finish(widgetInside, result).
 #pragma once
 
@@ -20,6 +21,25 @@ namespace qv::ui {
 
 class Tween;
 
+// How a modal is left from outside its content.
+enum class DismissWay {
+  Beside,  // a tap on the barrier, above a sheet too
+  Escape,
+  Back,  // the system's back key
+};
+
+// Content that holds unsaved input: every attempt to dismiss its modal from
+// outside comes here instead, whatever the caller's options say, so the
+// content can ask before it closes itself with ResponsiveModal::finish (or
+// stay, for the ways it does not close by).
+class DismissGuard {
+ public:
+  virtual void dismissRequested(DismissWay way) = 0;
+
+ protected:
+  ~DismissGuard() = default;
+};
+
 struct ResponsiveModalOptions {
   QColor barrierColor = QColor::fromRgba(0x990F172A);
   double desktopMaxHeightFactor = 0.88;
@@ -29,7 +49,8 @@ struct ResponsiveModalOptions {
   // A centred dialog (true) or a bottom sheet (false) whatever the width;
   // none: by the window's width.
   std::optional<bool> asDialog;
-  // Whether a tap on the barrier (or Escape) closes it without a result.
+  // Whether a tap on the barrier (or Escape, or the back key) closes it
+  // without a result. Content that is a DismissGuard is asked instead.
   bool barrierDismissible = true;
   // The dialog's distance from the window's edges.
   QMargins dialogInsets{24, 24, 24, 24};
@@ -135,6 +156,7 @@ class ResponsiveModal : public QWidget {
                                  const ResponsiveModalOptions& options);
   void place();
   void dropBackdrop();
+  void dismissFromOutside(DismissWay way);
   class Frame;
   QWidget* content_;
   Frame* frame_;
@@ -154,7 +176,9 @@ class ResponsiveModal : public QWidget {
 };
 
 // Opens the modal over the context's window and resolves with the value it
-// was closed with (null when dismissed or when the window went away).
+// was closed with (null when dismissed or when the window went away). The
+// content takes the keyboard focus, or the widget of it the builder gave
+// the focus.
 QCoro::Task<QVariant> showResponsiveModal(QWidget* context, std::function<QWidget*()> builder, double maxWidth,
                                           ResponsiveModalOptions options = {});
 

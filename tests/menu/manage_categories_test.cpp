@@ -2,21 +2,28 @@
 // accepted, the working list and its order) and, against the local server, a
 // category added, renamed, ordered and deleted with this device's tables
 // following.
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include "core/start_detached.h"
 
 #include "data/database_helper.h"
 #include "data/pos_store.h"
 #include "menu/manage_categories_state.h"
+#include "menu/widgets/manage_categories_modal.h"
 #include "pos/pos_data_notifier.h"
 #include "pos_fixture.h"
 #include "session/storage_service.h"
 #include "support/local_server.h"
 #include "support/owner_on_server.h"
+#include "ui/responsive_modal.h"
 
-using qvtest::LocalServer;
 using qv::menu::ManageCategoriesModalState;
+using qvtest::LocalServer;
 using State = ManageCategoriesModalState;
 
 namespace {
@@ -115,6 +122,32 @@ TEST(ManageCategoriesRules, TheWorkingListSearchAndOrder) {
   qv::PosDataNotifier::versionNotifier().removeListener(listener);
 }
 
+// The name prompt takes the keyboard as it opens: a name typed at once, and
+// Return, add it.
+TEST(ManageCategoriesPrompt, ANameTypedAtOnceLandsInItsField) {
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  std::optional<std::optional<QString>> answer;
+  const auto ask = [&]() -> QCoro::Task<> {
+    auto job = qv::menu::askCategoryName(&window, QStringLiteral("เพิ่มหมวดหมู่ใหม่"), QStringLiteral("ชื่อหมวดหมู่"), {});
+    answer = co_await std::move(job);
+  };
+  qv::startDetached(ask());
+  QLineEdit* field = nullptr;
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    field = window.findChild<QLineEdit*>("category_name_field");
+    return field && field->isVisible() && QApplication::focusWidget();
+  }));
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  QTest::keyClicks(QApplication::focusWidget(), "Snacks");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  qvtest::waitUntil([&] { return answer.has_value(); }, 2000);
+  for (auto* m : window.findChildren<qv::ui::ResponsiveModal*>()) m->done({});
+  ASSERT_TRUE(qvtest::waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, std::optional<QString>(QStringLiteral("Snacks")));
+}
+
 // Each case starts with the store's categories as seeded.
 class ManageCategoriesOnServer : public qvtest::OwnerOnServerTest {
  protected:
@@ -142,8 +175,8 @@ TEST_F(ManageCategoriesOnServer, AddedRenamedOrderedAndDeletedWithTheLocalTableF
   for (const QVariantMap& c : server->rows("SELECT id, name, sort_order FROM categories WHERE brand_id = ? "
                                            "ORDER BY sort_order",
                                            {brand()}))
-    cats << QVariantMap{{"id", c.value("id")}, {"brand_id", brand()}, {"name", c.value("name")},
-                        {"sort_order", c.value("sort_order")}};
+    cats << QVariantMap{
+        {"id", c.value("id")}, {"brand_id", brand()}, {"name", c.value("name")}, {"sort_order", c.value("sort_order")}};
   const QString firstCat = cats.first().value("id").toString();
   qvtest::await(qv::PosStore(qv::DatabaseHelper::instance())
                     .replaceMenu(brand(), cats,
@@ -180,15 +213,15 @@ TEST_F(ManageCategoriesOnServer, AddedRenamedOrderedAndDeletedWithTheLocalTableF
 
   qvtest::await(state->promptEditCategory(state->categoriesList().last()));
   EXPECT_EQ(server->scalar("SELECT name FROM categories WHERE id = ?", {id}).toString(), "ของว่างยามเย็น");
-  EXPECT_EQ(query("SELECT name FROM categories WHERE id = ?", {id}).value(0).value("name").toString(),
-            "ของว่างยามเย็น");
+  EXPECT_EQ(query("SELECT name FROM categories WHERE id = ?", {id}).value(0).value("name").toString(), "ของว่างยามเย็น");
 
   // The new one dragged to the top.
   state->moveRow(int(state->categoriesList().size()) - 1, 0);
   ASSERT_TRUE(f->advanceUntil([&] {
     return server->scalar("SELECT sort_order FROM categories WHERE id = ?", {id}).toInt() == 0;
   })) << toasts.join(" | ").toStdString();
-  EXPECT_EQ(query("SELECT sort_order FROM categories WHERE id = ?", {firstCat}).value(0).value("sort_order").toInt(), 1);
+  EXPECT_EQ(query("SELECT sort_order FROM categories WHERE id = ?", {firstCat}).value(0).value("sort_order").toInt(),
+            1);
 
   qvtest::await(state->confirmDeleteCategory(state->categoriesList()[1]));
   EXPECT_EQ(deleted, QStringList{firstCat});
@@ -196,6 +229,67 @@ TEST_F(ManageCategoriesOnServer, AddedRenamedOrderedAndDeletedWithTheLocalTableF
   EXPECT_TRUE(query("SELECT * FROM categories WHERE id = ?", {firstCat}).isEmpty());
   EXPECT_TRUE(query("SELECT category_id FROM products WHERE id = 'p-1'").value(0).value("category_id").isNull());
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM products WHERE id = 'p-1'").value(0).value("n").toInt(), 1);
+}
+
+// Drops made quickly go to the server one at a time, the last order last,
+// also when the first one's answer is lost and the transport sends it again;
+// "เสร็จสิ้นการจัดเรียง" says the order was saved only once the server took it.
+TEST_F(ManageCategoriesOnServer, OrdersGoOneAtATimeAndFinishingSaysSavedOnlyWhenTaken) {
+  State::Params p;
+  p.brandId = brand();
+  for (const QVariantMap& c :
+       server->rows("SELECT id, name, sort_order FROM categories WHERE brand_id = ? ORDER BY sort_order", {brand()}))
+    p.categories << c;
+  ASSERT_GE(p.categories.size(), 3);
+  auto state = State::create(p);
+  QStringList toasts;
+  State::Ui ui;
+  ui.toast = [&](State::Toast, QString m) { toasts << m; };
+  state->setUi(ui);
+  const auto shownOrder = [&] {
+    QStringList ids;
+    for (const QVariantMap& c : state->categoriesList()) ids << c.value("id").toString();
+    return ids;
+  };
+  const auto serverOrder = [&] {
+    QStringList ids;
+    for (const QVariantMap& c :
+         server->rows("SELECT id FROM categories WHERE brand_id = ? ORDER BY sort_order", {brand()}))
+      ids << c.value("id").toString();
+    return ids;
+  };
+  const QString refused = State::kReorderRefused;
+  struct Case {
+    const char* what;
+    QString fault;  // "drop" or a status for the first order sent
+    int drops;      // drops made in a row
+    bool finishWhileSending;
+    QStringList toasts;  // what the owner sees, the refusal's by its start
+  };
+  for (const Case& c : {Case{"two drops, the first answer lost", "drop", 2, true, {State::kReorderDone}},
+                        Case{"refused, then finished", "500", 1, false, {refused}},
+                        Case{"taken, then finished", {}, 1, false, {State::kReorderDone}}}) {
+    SCOPED_TRACE(c.what);
+    toasts.clear();
+    if (!c.fault.isEmpty())
+      ASSERT_TRUE(server->setFault("POST", "/api/categories", c.fault == "drop" ? 0 : c.fault.toInt(), 1));
+    state->setReorderMode(true);
+    state->moveRow(0, 2);
+    if (c.drops > 1) state->moveRow(0, 3);
+    if (c.finishWhileSending) {
+      state->finishReorder();
+      EXPECT_TRUE(toasts.isEmpty()) << "saved before the server took it";
+    }
+    // The server ends on the order shown, unless it refused it.
+    const bool taken = c.fault != "500";
+    EXPECT_TRUE(f->advanceUntil([&] { return !state->reorderSaveBusy() && (!taken || serverOrder() == shownOrder()); }))
+        << "server " << serverOrder().join(",").toStdString() << " shown " << shownOrder().join(",").toStdString();
+    if (!c.finishWhileSending) state->finishReorder();
+    ASSERT_EQ(toasts.size(), c.toasts.size()) << toasts.join(" | ").toStdString();
+    for (qsizetype i = 0; i < toasts.size(); ++i)
+      EXPECT_TRUE(toasts[i].startsWith(c.toasts[i])) << toasts[i].toStdString();
+    ASSERT_TRUE(server->setFault("POST", "/api/categories", 0, 0));
+  }
 }
 
 TEST_F(ManageCategoriesOnServer, ARefusedDeleteKeepsTheCategory) {

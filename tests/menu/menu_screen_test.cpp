@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTcpServer>
+#include <QUuid>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -238,6 +239,10 @@ TEST(MenuOrderRules, Geometry) {
 }
 
 // ----------------------------------------------------------------- on server
+
+// Answers the server drops after its work is done, as many as the
+// transport's own resends of a request and one more.
+constexpr int kLostAnswers = 5;
 
 // Each case starts with the store's menu as seeded.
 class MenuScreenOnServer : public qvtest::OwnerOnServerTest {
@@ -479,6 +484,45 @@ TEST_F(MenuScreenOnServer, TheReorderSaveRefusedOrUnansweredKeepsTheLocalOrder) 
   EXPECT_FALSE(state().reorderSaveBusy());
   EXPECT_EQ(localOrder(), ids(rows));
   qvtest::pointAppAt(*server);
+}
+
+// The answer to a new product's save is lost after the server stored it;
+// the owner saves again from the same editor, as it was or corrected: one
+// product, holding what was saved last.
+TEST_F(MenuScreenOnServer, ASaveAgainAfterALostAnswerMakesOneProductHoldingTheLastValues) {
+  open();
+  const struct {
+    const char* what;
+    QString secondPrice;
+  } cases[] = {{"saved again as it was", "50"}, {"corrected to 55", "55"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = QStringLiteral("ข้าวมันไก่ ") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const auto rows = [&] {
+      return server->rows("SELECT price FROM products WHERE brand_id = ? AND name = ?", {brand(), name});
+    };
+    screen->openProductFormModal();
+    qv::menu::AddProductModal* editor = nullptr;
+    ASSERT_TRUE(
+        f->advanceUntil([&] { return (editor = f->window.findChild<qv::menu::AddProductModal*>()) != nullptr; }));
+    QPointer<qv::menu::AddProductModal> open(editor);
+    editor->nameField()->setText(name);
+    editor->priceField()->setText("50");
+    ASSERT_TRUE(server->setFault("POST", "/api/products", 0, kLostAnswers));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor->isSaving());
+    // Failed: the editor stays open with what was typed.
+    ASSERT_TRUE(f->advanceUntil([&] { return !open || !open->isSaving(); }));
+    ASSERT_TRUE(open) << "the save did not fail";
+    EXPECT_EQ(rows().size(), 1);  // stored, though the editor never heard of it
+    ASSERT_TRUE(server->setFault("POST", "/api/products", 0, 0));
+
+    editor->priceField()->setText(c.secondPrice);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(f->advanceUntil([&] { return !open; }));
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_DOUBLE_EQ(rows().value(0).value("price").toDouble(), c.secondPrice.toDouble());
+  }
 }
 
 TEST_F(MenuScreenOnServer, Screenshots) {

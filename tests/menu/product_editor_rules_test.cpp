@@ -8,6 +8,8 @@
 
 #include "menu/group_editor_rules.h"
 #include "menu/product_editor_state.h"
+#include "menu/save_keys.h"
+#include "support/test_support.h"
 
 using namespace qv::menu;
 
@@ -136,6 +138,159 @@ TEST(ProductEditorState, UnsavedChangesFollowTheTenRules) {
   EXPECT_FALSE(s.hasUnsavedChanges());
   s.applyEditedOptionGroup(0, s.optionGroupsLibrary[0], {{"id", "g1"}, {"name", "หวาน"}, {"choices", QVariantList{QVariantMap{{"name", "น้อย"}}}}});
   EXPECT_TRUE(s.hasUnsavedChanges());
+}
+
+// The option group library (read on this device) and the topping groups
+// (from the server) arrive after the editor opened, in either order. What
+// they bring is no change; what was changed before they came stays one.
+TEST(ProductEditorState, TheSnapshotIsWhatWasLoadedNotWhatWasChangedMeanwhile) {
+  const QVariantMap product{{"id", "p1"},
+                            {"name", "ชาไทย"},
+                            {"price", 45},
+                            {"category_name", "ชา"},
+                            {"topping_group_ids", QVariantList{"tg-1"}},
+                            // An old copy of the "ไข่" topping group, kept among its options.
+                            {"options", QVariantList{QVariantMap{{"id", "old-egg"}, {"name", "ไข่"}},
+                                                     QVariantMap{{"id", "sweet"}, {"name", "หวาน"}}}}};
+  const QString library = json(QVariantList{QVariantMap{{"id", "noodle"}, {"name", "เส้น"}}});
+  const QList<QVariantMap> toppings{{{"id", "tg-1"}, {"name", "ไข่"}}, {{"id", "tg-2"}, {"name", "ชีส"}}};
+  using Step = std::function<void(AddProductModalState&)>;
+  const Step buildLibrary = [&](AddProductModalState& s) { s.finishLibraryBuild(library, {}); };
+  const Step loadToppings = [&](AddProductModalState& s) { s.applyLoadedToppingGroups(toppings); };
+  const Step tickNoodles = [](AddProductModalState& s) {
+    for (qsizetype i = 0; i < s.optionGroupsLibrary.size(); ++i)
+      if (s.optionGroupsLibrary[i].value("name") == "เส้น") s.toggleOptionSelection(i);
+    ASSERT_TRUE(s.isOptionSelected({{"id", "noodle"}, {"name", "เส้น"}}));
+  };
+  const Step untickTopping = [](AddProductModalState& s) { s.toggleToppingSelection("tg-1"); };
+  struct Case {
+    const char* name;
+    QList<Step> steps;
+    bool changed;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"library, then toppings", {buildLibrary, loadToppings}, false},
+           {"toppings, then library", {loadToppings, buildLibrary}, false},
+           {"an option ticked before the toppings came", {buildLibrary, tickNoodles, loadToppings}, true},
+           {"a topping unticked before the toppings came", {untickTopping, buildLibrary, loadToppings}, true},
+           {"a topping unticked before the library came", {loadToppings, untickTopping, buildLibrary}, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    AddProductModalState s = opened(product);
+    for (const Step& step : c.steps) step(s);
+    EXPECT_EQ(s.hasUnsavedChanges(), c.changed);
+    // The old copy went with the loads: the product keeps its own group only.
+    QStringList saved;
+    for (const QVariant& g : s.buildProductData().value("options").toList())
+      saved << g.toMap().value("name").toString();
+    EXPECT_TRUE(saved.contains("หวาน"));
+    EXPECT_FALSE(saved.contains("ไข่"));
+  }
+}
+
+// The editor shows and saves the picture the sales screen shows: image_url
+// first, else image_name.
+TEST(ProductEditorState, ThePictureIsReadAsTheSalesScreenReadsIt) {
+  struct Case {
+    const char* name;
+    QVariantMap stored;
+    std::optional<QString> shown;
+    QVariantMap saved;  // the picture keys of an unchanged save
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"image_url only",
+            {{"image_url", "demo/coffee/latte.jpeg"}},
+            "demo/coffee/latte.jpeg",
+            {{"image_name", "demo/coffee/latte.jpeg"}, {"image_url", "demo/coffee/latte.jpeg"}}},
+           {"both",
+            {{"image_url", "https://h/a.jpg"}, {"image_name", "old.jpg"}},
+            "https://h/a.jpg",
+            {{"image_name", "https://h/a.jpg"}, {"image_url", "https://h/a.jpg"}}},
+           {"a blank image_url", {{"image_url", " "}, {"image_name", "b.webp"}}, "b.webp", {{"image_name", "b.webp"}}},
+           {"image_name only", {{"image_name", "b.webp"}}, "b.webp", {{"image_name", "b.webp"}}},
+           {"none", {}, std::nullopt, {{"image_name", QVariant()}}},
+       }) {
+    SCOPED_TRACE(c.name);
+    QVariantMap p{{"id", "p1"}, {"name", "ลาเต้"}, {"price", 55}, {"category_name", "กาแฟ"}};
+    p.insert(c.stored);
+    AddProductModalState s = opened(p);
+    EXPECT_EQ(s.imageName, c.shown);
+    EXPECT_FALSE(s.hasUnsavedChanges());
+    const QVariantMap m = s.buildProductData();
+    QVariantMap picture;
+    for (const char* k : {"image_name", "image_url"})
+      if (m.contains(k)) picture.insert(k, m.value(k));
+    EXPECT_EQ(json(picture), json(c.saved));
+    // A new picture goes to both keys of a product that names it in image_url.
+    s.imageName = QStringLiteral("https://h/new.jpg");
+    const QVariantMap changed = s.buildProductData();
+    EXPECT_EQ(changed.value("image_name").toString(), "https://h/new.jpg");
+    if (c.saved.contains("image_url")) EXPECT_EQ(changed.value("image_url").toString(), "https://h/new.jpg");
+  }
+}
+
+// What goes on the wire for the saves of one editor opening, by what the
+// server answered before: a key is sent again only with the body it first
+// went with, and a create whose answer never came is settled before another
+// body goes.
+TEST(SaveKeysRules, AKeyGoesOnlyWithItsBody) {
+  using Outcome = SaveKeys::Outcome;
+  struct Sent {
+    QString body;  // "B1" or "B2", and the record id it carries
+    QString id;
+    int key;  // the order in which the key first went out
+  };
+  struct Case {
+    const char* what;
+    QString recordId;                 // an existing record's
+    QList<QString> saves;             // the bodies saved, in order
+    QList<SaveKeys::Answer> answers;  // the server's, one per request
+    QList<Sent> sent;
+  };
+  const SaveKeys::Answer lost{};
+  const SaveKeys::Answer refused{Outcome::Refused, {}};
+  const SaveKeys::Answer made{Outcome::Saved, {{"id", "p1"}}};
+  for (const Case& c : std::initializer_list<Case>{
+           {"lost, sent again as it was", {}, {"B1", "B1"}, {lost, made}, {{"B1", {}, 0}, {"B1", {}, 0}}},
+           {"lost, then corrected",
+            {},
+            {"B1", "B2"},
+            {lost, made, made},
+            {{"B1", {}, 0}, {"B1", {}, 0}, {"B2", "p1", 1}}},
+           {"lost, corrected, and still unanswered", {}, {"B1", "B2"}, {lost, lost}, {{"B1", {}, 0}, {"B1", {}, 0}}},
+           {"refused, then corrected", {}, {"B1", "B2"}, {refused, made}, {{"B1", {}, 0}, {"B2", {}, 1}}},
+           {"made, then changed", {}, {"B1", "B2"}, {made, made}, {{"B1", {}, 0}, {"B2", "p1", 1}}},
+           {"an existing record, lost, then changed",
+            "p9",
+            {"B1", "B2"},
+            {lost, made},
+            {{"B1", "p9", 0}, {"B2", "p9", 1}}},
+       }) {
+    SCOPED_TRACE(c.what);
+    SaveKeys keys(c.recordId);
+    QList<SaveKeys::Answer> answers = c.answers;
+    QList<QPair<QVariantMap, QString>> wire;
+    SaveKeys::Send send = [&](QVariantMap body, QString key) -> QCoro::Task<SaveKeys::Answer> {
+      wire.append({body, key});
+      co_return answers.isEmpty() ? SaveKeys::Answer{} : answers.takeFirst();
+    };
+    for (const QString& body : c.saves) qvtest::await(keys.save(QVariantMap{{"body", body}}, send));
+    ASSERT_EQ(wire.size(), c.sent.size());
+    QStringList keysSeen;
+    for (qsizetype i = 0; i < wire.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(wire[i].first.value("body").toString(), c.sent[i].body);
+      EXPECT_EQ(wire[i].first.value("id").toString(), c.sent[i].id);
+      if (!keysSeen.contains(wire[i].second)) keysSeen << wire[i].second;
+      EXPECT_EQ(keysSeen.indexOf(wire[i].second), c.sent[i].key);
+    }
+  }
+  // Which answers took nothing.
+  EXPECT_EQ(SaveKeys::outcomeOf(200, true), Outcome::Saved);
+  EXPECT_EQ(SaveKeys::outcomeOf(200, false), Outcome::Refused);
+  EXPECT_EQ(SaveKeys::outcomeOf(409, false), Outcome::Refused);
+  EXPECT_EQ(SaveKeys::outcomeOf(502, false), Outcome::Unknown);
+  EXPECT_EQ(SaveKeys::outcomeOf(0, false), Outcome::Unknown);
 }
 
 TEST(ProductEditorState, TheLibraryMerge) {

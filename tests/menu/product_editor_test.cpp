@@ -16,7 +16,15 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
 
@@ -284,48 +292,107 @@ TEST_F(ProductEditorOnServer, AToppingSaveSentAgainWithItsKeyMakesOneGroup) {
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong(), before + 1);
 }
 
-// The reply to the editor's save is cut after the server stored the group: the
-// editor stays open with its error, and the owner's second tap on save (same
-// opening, same key) gets the first answer instead of a second group.
+// The reply to the editor's save is cut after the server stored the group:
+// the editor stays open with its error, and the owner's second tap on save
+// (same opening) books no second group, whether the group was left as it was
+// or renamed in between; the group holds the last name.
 TEST_F(ProductEditorOnServer, AToppingSaveWhoseReplyWasLostIsBookedOnceWhenSavedAgain) {
   const auto count = [&] {
     return server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong();
   };
-  const qlonglong before = count();
-  AddProductModal::Params p;
-  p.categories = categories();
-  p.onSave = [](QVariantMap) -> QCoro::Task<bool> { co_return true; };
-  AddProductModal* editor = open(p);
-  ASSERT_NE(editor, nullptr);
-  editor->setSubView(ProductModalSubView::toppings);
-  qv::startDetached(editor->openAddToppingGroupModal());
-  auto* tg = waitShown<AddToppingGroupModal>();
-  ASSERT_NE(tg, nullptr);
-  tg->nameField()->setText(QStringLiteral("ผักเคียง"));
-  addChoice(tg, QStringLiteral("ผักบุ้ง"), QStringLiteral("5"));
-  const QString key = tg->idempotencyKey();
-  ASSERT_FALSE(key.isEmpty());
+  for (const bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "renamed before the second save" : "saved again as it was");
+    const qlonglong before = count();
+    const QString first = QStringLiteral("ผักเคียง ") + QUuid::createUuid().toString(QUuid::Id128).left(6);
+    const QString last = renamed ? first + QStringLiteral(" สด") : first;
+    AddProductModal::Params p;
+    p.categories = categories();
+    p.onSave = [](QVariantMap) -> QCoro::Task<bool> { co_return true; };
+    AddProductModal* editor = open(p);
+    ASSERT_NE(editor, nullptr);
+    editor->setSubView(ProductModalSubView::toppings);
+    qv::startDetached(editor->openAddToppingGroupModal());
+    auto* tg = waitShown<AddToppingGroupModal>();
+    ASSERT_NE(tg, nullptr);
+    tg->nameField()->setText(first);
+    addChoice(tg, QStringLiteral("ผักบุ้ง"), QStringLiteral("5"));
 
-  // Every answer is lost, the transport's own resend of the request included.
-  ASSERT_TRUE(server->setFault("POST", "/api/toppings", 0, 5));
-  QPointer<AddToppingGroupModal> guard(tg);
-  QTest::mouseClick(tg->saveButton(), Qt::LeftButton);
-  ASSERT_TRUE(qvtest::waitUntil([&] { return !guard || !guard->isSaving(); }, 20000)) << "the save never gave up";
-  ASSERT_TRUE(guard) << "the editor closed on a lost answer";
-  EXPECT_TRUE(toastText().startsWith("บันทึกท็อปปิ้งไม่สำเร็จ")) << toastText().toStdString();
-  EXPECT_EQ(shown<AddToppingGroupModal>(), tg);
-  EXPECT_EQ(count(), before + 1);  // stored, though the editor never heard of it
-  EXPECT_EQ(tg->idempotencyKey(), key);
-  ASSERT_TRUE(server->setFault("POST", "/api/toppings", 0, 0));
+    // Every answer is lost, the transport's own resends of the request included.
+    ASSERT_TRUE(server->setFault("POST", "/api/toppings", 0, 5));
+    QPointer<AddToppingGroupModal> guard(tg);
+    QTest::mouseClick(tg->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !guard || !guard->isSaving(); }, 20000)) << "the save never gave up";
+    ASSERT_TRUE(guard) << "the editor closed on a lost answer";
+    EXPECT_TRUE(toastText().startsWith("บันทึกท็อปปิ้งไม่สำเร็จ")) << toastText().toStdString();
+    EXPECT_EQ(count(), before + 1);                // stored, though the editor never heard of it
+    EXPECT_FALSE(tg->idempotencyKey().isEmpty());  // kept for the body it went with
+    ASSERT_TRUE(server->setFault("POST", "/api/toppings", 0, 0));
 
-  const qsizetype loaded = editor->state().toppingGroups.size();
-  QTest::mouseClick(tg->saveButton(), Qt::LeftButton);
-  ASSERT_TRUE(qvtest::waitUntil([&] { return editor->state().toppingGroups.size() == loaded + 1; }));
-  EXPECT_EQ(count(), before + 1);
-  EXPECT_EQ(editor->state().toppingGroups.last().value("name").toString(), QStringLiteral("ผักเคียง"));
-  EXPECT_EQ(server->scalar("SELECT id FROM topping_groups WHERE brand_id = ? AND name = ?", {brand(), QStringLiteral("ผักเคียง")})
-                .toString(),
-            editor->state().toppingGroups.last().value("id").toString());
+    tg->nameField()->setText(last);
+    const qsizetype loaded = editor->state().toppingGroups.size();
+    QTest::mouseClick(tg->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return editor->state().toppingGroups.size() == loaded + 1; }));
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(editor->state().toppingGroups.last().value("name").toString(), last);
+    EXPECT_EQ(
+        server->scalar("SELECT id FROM topping_groups WHERE brand_id = ? AND name = ?", {brand(), last}).toString(),
+        editor->state().toppingGroups.last().value("id").toString());
+    for (auto* m : window.findChildren<qv::ui::ResponsiveModal*>()) m->done({});
+    ASSERT_TRUE(qvtest::waitUntil([&] { return shown<AddProductModal>() == nullptr; }));
+  }
+}
+
+// GET /toppings as a maker API may answer it: "success" true without
+// "groups" is a store with no groups, a "groups" that is no list a failure.
+TEST_F(ProductEditorOnServer, AToppingListAnsweredWithoutGroupsHasNone) {
+  struct Case {
+    const char* body;
+    std::optional<qsizetype> groups;  // none: the load fails
+  };
+  for (const Case& c :
+       {Case{R"({"success":true})", 0}, Case{R"({"success":true,"groups":null})", 0},
+        Case{R"({"success":true,"groups":[{"id":"g1","name":"ไข่"}]})", 1},
+        Case{R"({"success":true,"groups":"none"})", std::nullopt}, Case{R"({"success":false})", std::nullopt}}) {
+    SCOPED_TRACE(c.body);
+    // A loopback answerer in the maker API's place (the local server's
+    // certificate), one answer per connection.
+    const QString certs = QFileInfo(server->caFile()).absolutePath();
+    QFile pem(certs + "/server.pem"), key(certs + "/server.key");
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(&pem));
+    tls.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+    QSslServer api;
+    api.setSslConfiguration(tls);
+    ASSERT_TRUE(api.listen(QHostAddress::LocalHost));
+    const QByteArray body(c.body);
+    QObject::connect(&api, &QTcpServer::pendingConnectionAvailable, &api, [&api, body] {
+      QTcpSocket* s = api.nextPendingConnection();
+      auto head = std::make_shared<QByteArray>();
+      const auto answer = [s, body, head] {
+        *head += s->readAll();
+        if (!head->contains("\r\n\r\n")) return;
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        s->disconnectFromHost();
+      };
+      QObject::connect(s, &QTcpSocket::readyRead, s, answer);
+      answer();
+    });
+    qputenv("QV_API_BASE", QStringLiteral("https://127.0.0.1:%1/api").arg(api.serverPort()).toUtf8());
+    const auto load = []() -> QCoro::Task<std::optional<QList<QVariantMap>>> {
+      try {
+        auto job = ProductEditorApi::fetchToppingGroups(brand());
+        co_return co_await std::move(job);
+      } catch (const EditorRequestError&) {
+        co_return std::nullopt;
+      }
+    };
+    const std::optional<QList<QVariantMap>> loaded = qvtest::await(load());
+    qvtest::pointAppAt(*server);
+    EXPECT_EQ(loaded.has_value(), c.groups.has_value());
+    if (loaded && c.groups) EXPECT_EQ(loaded->size(), *c.groups);
+  }
 }
 
 // A picture stored as WebP (the upload takes its kind from the bytes) is

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include "account/permission_route_helper.h"
@@ -16,6 +17,7 @@
 #include "menu/add_product_modal.h"
 #include "menu/pos_quick_add_helper.h"
 #include "menu/quick_add_chooser_sheet.h"
+#include "pos/pos_data_notifier.h"
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/category_list.h"
 #include "pos/widgets/product_grid.h"
@@ -126,6 +128,73 @@ TEST_F(QuickAddOnServer, AMenuProductAddedFromTheScreenLandsInItsCategoryAndShow
   ASSERT_TRUE(advanceUntil([&] { return shown<AddProductModal>() == nullptr; }));
   ASSERT_TRUE(advanceUntil([&] { return gridShows(row.value("id").toString()); }));
   qvtest::grab(&f->window, "pos_quick_add_after_save");
+}
+
+// The server stores the product and its answer is lost: once, when the
+// transport sends the request again by itself, or every time, when the owner
+// saves again from the editor that stayed open. One product either way.
+TEST_F(QuickAddOnServer, AMenuProductWhoseAnswerWasLostIsMadeOnce) {
+  signIn(LocalServer::ownerEmail(), server->passwords().owner, "owner");
+  openScreen();
+  const struct {
+    const char* what;
+    int lost;
+    bool savedAgain;
+  } cases[] = {{"one answer lost", 1, false}, {"every answer lost, then saved again", 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = QStringLiteral("ไข่ดาวด่วน ") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    choose(true);
+    ASSERT_TRUE(advanceUntil([&] { return shown<AddProductModal>() != nullptr; }));
+    QPointer<AddProductModal> editor(shown<AddProductModal>());
+    editor->nameField()->setText(name);
+    editor->priceField()->setText(QStringLiteral("45"));
+    ASSERT_TRUE(server->setFault("POST", "/api/products", 0, c.lost));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return !editor || !editor->isSaving(); }));
+    EXPECT_EQ(bool(editor), c.savedAgain) << "the editor stayed open after the save";
+    ASSERT_TRUE(server->setFault("POST", "/api/products", 0, 0));
+    if (editor) {
+      QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+      ASSERT_TRUE(advanceUntil([&] { return !editor; }));
+    }
+    EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM products WHERE brand_id = ? AND name = ?", {brand(), name}).toInt(),
+              1);
+  }
+}
+
+// A category made through the editor's category manager reaches the sales
+// screen's category row while the editor is still open.
+TEST_F(QuickAddOnServer, ACategoryMadeInTheEditorReachesTheSalesScreen) {
+  signIn(LocalServer::ownerEmail(), server->passwords().owner, "owner");
+  openScreen();
+  const QString name = QStringLiteral("เมนูพิเศษ ") + QUuid::createUuid().toString(QUuid::Id128).left(6);
+  const auto posHas = [&] {
+    for (const QVariantMap& c : screen->state()->catalogue.categoryList)
+      if (c.value("name").toString() == name) return true;
+    return false;
+  };
+  choose(true);
+  ASSERT_TRUE(advanceUntil([&] { return shown<AddProductModal>() != nullptr; }));
+  // The sales screen reloads at a change of the POS data, not only at its next refresh.
+  int changes = 0;
+  auto listener = qv::PosDataNotifier::versionNotifier().addListener(screen, [&](int) { ++changes; });
+  QTest::mouseClick(shown<AddProductModal>()->manageCategoriesButton(), Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] { return f->window.findChild<QWidget*>("manage_categories_modal") != nullptr; }));
+  QTest::mouseClick(f->window.findChild<QPushButton*>("category_bottom_button"), Qt::LeftButton);
+  QLineEdit* field = nullptr;
+  ASSERT_TRUE(
+      advanceUntil([&] { return (field = f->window.findChild<QLineEdit*>("category_name_field")) != nullptr; }));
+  field->setText(name);
+  QTest::mouseClick(f->window.findChild<QPushButton*>("category_name_save"), Qt::LeftButton);
+  ASSERT_TRUE(advanceUntil([&] {
+    return server->scalar("SELECT COUNT(*) FROM categories WHERE brand_id = ? AND name = ?", {brand(), name}).toInt() ==
+           1;
+  }));
+  EXPECT_TRUE(advanceUntil([&] { return changes >= 1; })) << "no change of the POS data";
+  EXPECT_TRUE(advanceUntil(posHas)) << "the sales screen never heard of it";
+  EXPECT_NE(shown<AddProductModal>(), nullptr);
+  qv::PosDataNotifier::versionNotifier().removeListener(listener);
 }
 
 TEST_F(QuickAddOnServer, ClosingTheChooserDoesNothingMore) {

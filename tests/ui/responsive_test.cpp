@@ -55,6 +55,7 @@ TEST(ResponsiveRules, BreakpointsOfModalContentAndWide) {
 // ---- Frames and the modal as real widgets ----
 #include <QBackingStore>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -229,6 +230,107 @@ TEST(ResponsiveModalWidget, BarrierDismissesAndTallContentIsLimited) {
   qvtest::processEvents();
   EXPECT_EQ(window.findChild<ResponsiveModal*>(), nullptr);
   EXPECT_FALSE(OverlayHost::of(&window)->isVisible());
+}
+
+// Content that asks before it closes.
+class GuardedForm : public QWidget, public DismissGuard {
+ public:
+  GuardedForm() { setMinimumSize(300, 300); }
+  void dismissRequested(DismissWay way) override { told << way; }
+  QList<DismissWay> told;
+};
+
+// The ways a modal is left from outside: plain content closes by them
+// unless its caller said no; content that guards its input is told, and the
+// modal stays, whatever the caller said.
+TEST(ResponsiveModalWidget, WaysOutFromOutsideCloseItOrAskItsGuard) {
+  enum class Way { Beside, AboveSheet, Escape, Back, InsideFrame };
+  struct Case {
+    const char* what;
+    Way way;
+    bool guarded, dismissible;
+    bool closes;
+    std::optional<DismissWay> told;
+  };
+  for (const Case& c : {
+           Case{"a tap beside", Way::Beside, false, true, true, {}},
+           Case{"a tap above the sheet", Way::AboveSheet, false, true, true, {}},
+           Case{"Escape", Way::Escape, false, true, true, {}},
+           Case{"the back key", Way::Back, false, true, true, {}},
+           Case{"a tap inside the frame", Way::InsideFrame, false, true, false, {}},
+           Case{"a tap beside, not dismissible", Way::Beside, false, false, false, {}},
+           Case{"the back key, not dismissible", Way::Back, false, false, false, {}},
+           Case{"a guard, a tap beside", Way::Beside, true, true, false, DismissWay::Beside},
+           Case{"a guard, a tap above the sheet", Way::AboveSheet, true, true, false, DismissWay::Beside},
+           Case{"a guard, Escape", Way::Escape, true, true, false, DismissWay::Escape},
+           Case{"a guard, the back key, not dismissible", Way::Back, true, false, false, DismissWay::Back},
+       }) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    window.resize(c.way == Way::AboveSheet ? 600 : 1000, 800);
+    window.show();
+    qvtest::processEvents();
+    QPointer<QWidget> content;
+    ResponsiveModalOptions o;
+    o.barrierDismissible = c.dismissible;
+    auto task = showResponsiveModal(
+        &window,
+        [&]() -> QWidget* {
+          content = c.guarded ? static_cast<QWidget*>(new GuardedForm) : makeForm(300, nullptr);
+          return content;
+        },
+        460, o);
+    qvtest::processEvents();
+    auto* modal = window.findChild<ResponsiveModal*>();
+    ASSERT_NE(modal, nullptr);
+    const QRect frame = modal->frame()->geometry();
+    switch (c.way) {
+      case Way::Beside: QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(5, 5)); break;
+      case Way::AboveSheet:
+        ASSERT_FALSE(modal->isDialog());
+        QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(300, frame.top() / 2));
+        break;
+      case Way::Escape: QTest::keyClick(content, Qt::Key_Escape); break;
+      case Way::Back: QTest::keyClick(content, Qt::Key_Back); break;
+      case Way::InsideFrame: QTest::mouseClick(modal->frame(), Qt::LeftButton, {}, QPoint(10, 10)); break;
+    }
+    qvtest::processEvents();
+    EXPECT_EQ(!modal->isOpen(), c.closes);
+    if (auto* guard = dynamic_cast<GuardedForm*>(content.data()))
+      EXPECT_EQ(guard->told, c.told ? QList<DismissWay>{*c.told} : QList<DismissWay>{});
+    if (modal->isOpen()) modal->done({});
+    EXPECT_EQ(qvtest::await(std::move(task)), QVariant());
+  }
+}
+
+// As it opens the modal takes the keyboard: into the field its builder gave
+// the focus, else into its content, so what is typed at once goes there.
+TEST(ResponsiveModalWidget, TheFocusGoesWhereTheBuilderPutIt) {
+  for (const bool builderFocuses : {true, false}) {
+    SCOPED_TRACE(builderFocuses ? "a field focused by the builder" : "nothing focused");
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    qvtest::processEvents();
+    QWidget* content = nullptr;
+    QLineEdit* field = nullptr;
+    auto task = showResponsiveModal(
+        &window,
+        [&]() -> QWidget* {
+          content = new QWidget;
+          auto* v = new QVBoxLayout(content);
+          v->addWidget(new QPushButton(QStringLiteral("ยกเลิก")));
+          field = new QLineEdit;
+          v->addWidget(field);
+          if (builderFocuses) field->setFocus();
+          return content;
+        },
+        400);
+    qvtest::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), builderFocuses ? static_cast<QWidget*>(field) : content);
+    ResponsiveModal::finish(content);
+    qvtest::await(std::move(task));
+  }
 }
 
 // The caller goes on before the window draws the modal's going, so what it

@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include "core/start_detached.h"
@@ -391,8 +390,7 @@ QString AddOptionGroupModal::emptyHint() const {
 // ----------------------------------------------------------- topping group
 
 AddToppingGroupModal::AddToppingGroupModal(QString brandId, std::optional<QVariantMap> initialGroup, QWidget* parent)
-    : GroupEditorBase(std::move(brandId), std::move(initialGroup), parent),
-      requestKey_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    : GroupEditorBase(std::move(brandId), std::move(initialGroup), parent), keys_(std::make_shared<SaveKeys>()) {
   setObjectName(QStringLiteral("add_topping_group_modal"));
   initialGroupName_ = name_->text();
   initialChoicesJson_ = choicesJson(choices_);
@@ -460,6 +458,10 @@ QCoro::Task<> AddToppingGroupModal::requestClose() {
   if (self && discard) ui::ResponsiveModal::finish(this);
 }
 
+void AddToppingGroupModal::dismissRequested(ui::DismissWay way) {
+  if (way == ui::DismissWay::Back) startDetached(requestClose());
+}
+
 void AddToppingGroupModal::setBusy(bool saving, bool deleting) {
   saving_ = saving;
   deleting_ = deleting;
@@ -481,21 +483,32 @@ QCoro::Task<> AddToppingGroupModal::submitGroup() {
   QPointer<AddToppingGroupModal> self(this);
   setBusy(true, false);
   const QVariantMap group = toppingGroupPayload(initialGroup_, name, choices_);
-  std::optional<QVariantMap> saved;
-  QString failure;
-  try {
-    auto job = ProductEditorApi::upsertToppingGroup(brandId_, group, requestKey_);
-    saved = co_await std::move(job);
-  } catch (const std::exception& e) {
-    failure = QString::fromStdString(e.what());
-  }
+  auto failure = std::make_shared<QString>();
+  const QString brand = brandId_;
+  SaveKeys::Send send = [brand, failure](QVariantMap body, QString key) -> QCoro::Task<SaveKeys::Answer> {
+    try {
+      auto job = ProductEditorApi::upsertToppingGroup(brand, body, key);
+      const QVariantMap saved = co_await std::move(job);
+      co_return SaveKeys::Answer{SaveKeys::Outcome::Saved, saved};
+    } catch (const EditorRequestError& e) {
+      *failure = e.text();
+      co_return SaveKeys::Answer{SaveKeys::outcomeOf(e.status(), false), {}};
+    } catch (const std::exception& e) {
+      *failure = QString::fromStdString(e.what());
+      co_return SaveKeys::Answer{};
+    }
+  };
+  // The keys outlive a closed editor while a save runs on.
+  std::shared_ptr<SaveKeys> keys = keys_;
+  auto saving = keys->save(group, send);
+  const SaveKeys::Answer answer = co_await std::move(saving);
   if (!self) co_return;
   setBusy(false, false);
-  if (saved) {
-    ui::ResponsiveModal::finish(this, *saved);
+  if (answer.outcome == SaveKeys::Outcome::Saved) {
+    ui::ResponsiveModal::finish(this, answer.record);
     co_return;
   }
-  ::AppToast::error(this, QStringLiteral("บันทึกท็อปปิ้งไม่สำเร็จ: ") + withoutException(failure));
+  ::AppToast::error(this, QStringLiteral("บันทึกท็อปปิ้งไม่สำเร็จ: ") + withoutException(*failure));
 }
 
 QCoro::Task<> AddToppingGroupModal::confirmDeleteGroup() {

@@ -9,11 +9,14 @@
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "menu/save_keys.h"
 #include "menu/widgets/group_editor_parts.h"
+#include "ui/responsive_modal.h"
 
 class QLabel;
 class QLineEdit;
@@ -94,7 +97,7 @@ class AddOptionGroupModal : public GroupEditorBase {
   QPushButton* requiredToggle_;
 };
 
-class AddToppingGroupModal : public GroupEditorBase {
+class AddToppingGroupModal : public GroupEditorBase, public ui::DismissGuard {
   Q_OBJECT
  public:
   static constexpr double kWidth = 440;
@@ -102,10 +105,13 @@ class AddToppingGroupModal : public GroupEditorBase {
   bool hasUnsavedChanges() const;
   bool isSaving() const { return saving_; }
   bool isDeleting() const { return deleting_; }
-  QString idempotencyKey() const { return requestKey_; }
+  // The key of the save whose answer has not come (empty when none).
+  QString idempotencyKey() const { return keys_->pendingKey(); }
   QCoro::Task<bool> showDiscardConfirmDialog();
-  // "ยกเลิก" and the back action.
+  // "ยกเลิก" and the back key (also while a save runs); a tap beside the
+  // editor and Escape leave it as it is.
   QCoro::Task<> requestClose();
+  void dismissRequested(ui::DismissWay way) override;
   QCoro::Task<> submitGroup();
   QCoro::Task<> confirmDeleteGroup();
   QCoro::Task<std::optional<QString>> pickAndUploadToppingImage(QPointer<QWidget> context);
@@ -127,8 +133,9 @@ class AddToppingGroupModal : public GroupEditorBase {
   void setBusy(bool saving, bool deleting);
   QString initialGroupName_;
   QString initialChoicesJson_;
-  // One per opening: a save sent again answers the first one's result.
-  QString requestKey_;
+  // The saves of this opening: one sent again after a lost answer gets the
+  // first one's result, a corrected one updates the group that made.
+  std::shared_ptr<SaveKeys> keys_;
   bool saving_ = false;
   bool deleting_ = false;
   QPushButton* save_;

@@ -11,7 +11,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -953,14 +952,16 @@ void MenuManagementScreen::openProductFormModal(std::optional<QVariantMap> initi
   p.product = args.product;
   if (args.displayPosition) p.displayPosition = *args.displayPosition;
   std::weak_ptr<MenuManagementScreenState> weak = state_;
-  const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const QString productId = args.product ? read::text(args.product->value("id")) : QString();
-  p.onSave = [weak, key, productId](QVariantMap product) -> QCoro::Task<bool> {
+  // The saves of this opening: a corrected save after a lost answer updates
+  // the product the first one made.
+  auto keys = std::make_shared<SaveKeys>(productId);
+  p.onSave = [weak, keys, productId](QVariantMap product) -> QCoro::Task<bool> {
     auto s = weak.lock();
     if (!s) co_return false;
     // An existing product is saved under its id.
     if (!productId.isEmpty()) product.insert(QStringLiteral("id"), productId);
-    auto job = s->saveProductData(std::move(product), productId.isEmpty() ? key : QString());
+    auto job = s->saveProductData(std::move(product), keys);
     co_return co_await std::move(job);
   };
   p.onCategoryAdded = [weak](QVariantMap category) {

@@ -287,6 +287,8 @@ QCoro::Task<> AddBannerModal::requestClose() {
   if (discard && self) self->finish();
 }
 
+void AddBannerModal::dismissRequested(ui::DismissWay) { startDetached(requestClose()); }
+
 QCoro::Task<> AddBannerModal::confirmDelete() {
   QPointer<AddBannerModal> self(this);
   const QString id = state_.bannerId();

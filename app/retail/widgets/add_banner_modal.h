@@ -13,6 +13,7 @@
 
 #include "retail/add_banner_modal_state.h"
 #include "retail/promotion_requests.h"
+#include "ui/responsive_modal.h"
 #include "ui/widgets/image_cropper_helper.h"
 
 class QAbstractButton;
@@ -21,7 +22,7 @@ class QPushButton;
 
 namespace qv::retail {
 
-class AddBannerModal : public QWidget {
+class AddBannerModal : public QWidget, public ui::DismissGuard {
   Q_OBJECT
  public:
   using SaveCallback = std::function<void(QVariantMap banner)>;
@@ -40,7 +41,10 @@ class AddBannerModal : public QWidget {
   // steps, after the crop).
   QCoro::Task<> uploadProcessed(ui::ProcessedImage image);
   void save();
+  // "ยกเลิก" and every way of leaving the dialog from outside: asks when
+  // something would be lost.
   QCoro::Task<> requestClose();
+  void dismissRequested(ui::DismissWay way) override;
   QCoro::Task<> confirmDelete();
 
  private:

@@ -444,6 +444,8 @@ QCoro::Task<> AddDiscountModal::requestClose() {
   if (discard && self) self->finish();
 }
 
+void AddDiscountModal::dismissRequested(ui::DismissWay) { startDetached(requestClose()); }
+
 QCoro::Task<> AddDiscountModal::pickDateTime(bool isStart) {
   QPointer<AddDiscountModal> self(this);
   const QDateTime now = nowUtc().toLocalTime();

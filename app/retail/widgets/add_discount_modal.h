@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "retail/add_discount_modal_state.h"
+#include "ui/responsive_modal.h"
 
 class QComboBox;
 class QLabel;
@@ -19,7 +20,7 @@ class QVBoxLayout;
 
 namespace qv::retail {
 
-class AddDiscountModal : public QWidget {
+class AddDiscountModal : public QWidget, public ui::DismissGuard {
   Q_OBJECT
  public:
   // The record and the key of this opening (a repeated send makes no twin).
@@ -33,7 +34,9 @@ class AddDiscountModal : public QWidget {
   void refresh();
 
   void save();
+  // The close button and every way of leaving the dialog from outside.
   QCoro::Task<> requestClose();
+  void dismissRequested(ui::DismissWay way) override;
   QCoro::Task<> pickDateTime(bool isStart);
   // A tappable box of one size flag.
   QWidget* buildCustomCheckbox(const QString& label, bool value, std::function<void(bool)> onChanged);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tables/table_form_state.h"
+#include "ui/responsive_modal.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,7 @@ namespace qv::tables {
 
 class TableManagementScreenState;
 
-class TableFormModal : public QWidget {
+class TableFormModal : public QWidget, public ui::DismissGuard {
   Q_OBJECT
  public:
   static inline const QString kDiscardTitle = QStringLiteral("ละทิ้งการแก้ไข?");
@@ -34,7 +35,9 @@ class TableFormModal : public QWidget {
   TableFormState& form() { return form_; }
   // The form's own steps, for tests.
   void save();
+  // The ×, and every way of leaving the dialog from outside.
   void requestClose();
+  void dismissRequested(ui::DismissWay) override { requestClose(); }
   void setBatch(bool batch);
   void setAutoNumbering(bool autoNumbering);
 
