@@ -369,21 +369,36 @@ TEST_F(MenuScreenOnServer, ARefusedDeleteKeepsTheProductHereAndABulkDeleteCounts
   qv::PosDataNotifier::versionNotifier().removeListener(l);
 }
 
-// The editor's save sent again with its key after the product it made was
-// deleted (from another device): not a success, and the screen says why.
+// The editor's save sent again with its key, after its answer was lost and
+// the product it made was deleted (from another device): not a success, and
+// the screen says why.
 TEST_F(MenuScreenOnServer, ASaveSentAgainAfterItsProductWasDeletedSaysSo) {
   open();
   const QVariantMap product{{"name", "ชาส้มซ่า"}, {"price", 50}};
   const auto made = [&] {
     return server->scalar("SELECT COUNT(*) FROM products WHERE brand_id = ? AND name = 'ชาส้มซ่า'", {brand()}).toInt();
   };
-  ASSERT_TRUE(qvtest::await(state().saveProductData(product, "editor-open-1")));
-  ASSERT_EQ(made(), 1);
+  auto keys = std::make_shared<qv::menu::SaveKeys>();
+  const auto save = [&] {
+    auto answer = std::make_shared<std::optional<bool>>();
+    auto run = [](std::shared_ptr<MenuState> s, QVariantMap p, std::shared_ptr<qv::menu::SaveKeys> k,
+                  std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+      auto job = s->saveProductData(p, k);
+      *out = co_await std::move(job);
+    };
+    qv::startDetached(run(state().shared_from_this(), product, keys, answer));
+    EXPECT_TRUE(f->advanceUntil([&] { return answer->has_value(); }));
+    return answer->value_or(true);
+  };
+  ASSERT_TRUE(server->setFault("POST", "/api/products", 0, kLostAnswers));
+  EXPECT_FALSE(save());
+  ASSERT_TRUE(server->setFault("POST", "/api/products", 0, 0));
+  ASSERT_EQ(made(), 1);  // stored, though the screen never heard of it
   const QString id =
       server->scalar("SELECT id FROM products WHERE brand_id = ? AND name = 'ชาส้มซ่า'", {brand()}).toString();
   const QString owner = server->login(LocalServer::ownerEmail(), server->passwords().owner);
   ASSERT_EQ(server->request("DELETE", "/api/products/" + id, {}, owner, brand()).status, 200);
-  EXPECT_FALSE(qvtest::await(state().saveProductData(product, "editor-open-1")));
+  EXPECT_FALSE(save());
   EXPECT_EQ(toastText(), MenuState::kSaveGone);
   EXPECT_EQ(made(), 0);
 }
