@@ -158,6 +158,7 @@ class Api {
   void ensureThemePictures();
   void requireSettingsWrite(const User& u, const QString& brand, const QJsonObject& patch);
   QString themeModeOf(const QString& brand);
+  bool mayChangeTheme(const User& u, const QString& brand);
   // POS start data and bill checks (pos_api.cpp).
   HttpResponse posInit(const HttpRequest& req);
   HttpResponse checkOrderStatus(const HttpRequest& req);

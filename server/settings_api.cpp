@@ -1,6 +1,7 @@
 // The store record and its configuration.
 #include "api.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +29,38 @@ const QStringList& posOptionKeys() {
       "table_qr_mode",           "vat",                    "vat_mode",                  "scanner_input_mode",
       "scanner_device_name"};
   return keys;
+}
+
+// The store options of the settings pages with their type and range; a
+// value outside them is refused whole, naming the key (null clears a key, as
+// readers take it for absent). Keys of other owners pass as they are.
+void checkOptionValues(const QJsonObject& patch) {
+  static const QStringList kSwitches{"pos_show_product_images", "pos_show_product_names", "pos_show_barcode_products",
+                                     "auto_print_new_order",   "auto_print_on_checkout", "show_receipt_logo",
+                                     "notification_sound_enabled", "notification_voice_enabled", "tutorial_pos",
+                                     "tutorial_menu",          "tutorial_theme"};
+  static const QHash<QString, QStringList> kChoices{{"pos_product_size", {"small", "normal", "large"}},
+                                                    {"table_qr_mode", {"static", "rotating"}},
+                                                    {"vat_mode", {"included", "excluded"}},
+                                                    {"scanner_input_mode", {"ble_direct", "hid_keyboard"}}};
+  static const QStringList kTexts{"notification_sound", "scanner_device_name"};
+  const auto refuse = [](const QString& key, const QString& rule) {
+    fail(400, QStringLiteral("invalid_value"), QStringLiteral("The value of \"%1\" must be %2").arg(key, rule));
+  };
+  for (auto it = patch.begin(); it != patch.end(); ++it) {
+    const QString& key = it.key();
+    const QJsonValue v = it.value();
+    if (v.isNull()) continue;
+    if (kSwitches.contains(key) && !v.isBool()) refuse(key, QStringLiteral("true or false"));
+    if (kTexts.contains(key) && !v.isString()) refuse(key, QStringLiteral("a text"));
+    if (const auto choice = kChoices.constFind(key); choice != kChoices.cend())
+      if (!v.isString() || !choice->contains(v.toString()))
+        refuse(key, QStringLiteral("one of \"%1\"").arg(choice->join(QStringLiteral("\", \""))));
+    if (key == QLatin1String("receipt_copies") || key == QLatin1String("order_copies"))
+      if (!v.isDouble() || (v.toDouble() != 1 && v.toDouble() != 2)) refuse(key, QStringLiteral("1 or 2"));
+    if (key == QLatin1String("vat") && (!v.isDouble() || v.toDouble() < 0 || v.toDouble() > 100))
+      refuse(key, QStringLiteral("a number from 0 to 100"));
+  }
 }
 
 bool onlyKeysOf(const QJsonObject& patch, const QStringList& keys) {
@@ -89,6 +122,7 @@ HttpResponse Api::settings(const HttpRequest& req) {
          QStringLiteral("A settings change may be at most %1 bytes").arg(limits_.settingsBodyBytes));
   const QJsonObject patch = parseObject(req.body);
   requireSettingsWrite(u, brand, patch);
+  checkOptionValues(patch);
   store_.mergeBrandConfig(brand, patch, [&](const QJsonObject& before, const QJsonObject& after) {
     QString largest;
     for (auto it = patch.begin(); it != patch.end(); ++it) {

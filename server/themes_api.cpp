@@ -1,6 +1,7 @@
 // The customer pages' themes: the list a store chooses from, the theme in
-// use, and the owner's choice of another one. The preview pictures are drawn
-// here, once, into the image host's "themes" folder.
+// use, and the choice of another one by an account the theme permission
+// allows. The preview pictures are drawn here, once, into the image host's
+// "themes" folder.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,6 +193,17 @@ QString Api::themeModeOf(const QString& brand) {
   return row.isEmpty() ? QStringLiteral("standard") : row.value("theme_mode").toString();
 }
 
+// The theme page's own permission decides, as it does for opening the page:
+// the owner, or an account given "theme".
+bool Api::mayChangeTheme(const User& u, const QString& brand) {
+  try {
+    requirePermission(u, brand, QStringLiteral("theme"));
+    return true;
+  } catch (const ApiError&) {
+    return false;
+  }
+}
+
 HttpResponse Api::themes(const HttpRequest& req) {
   const User u = requireUser(req);
   const QString brand = scopeBrand(req, u, {}, true);
@@ -214,15 +226,17 @@ HttpResponse Api::themes(const HttpRequest& req) {
                                              {"data", QJsonObject{{"currentConfig", QJsonObject{{"mode", themeModeOf(brand)}}},
                                                                   {"categories", categories()},
                                                                   {"themes", list},
-                                                                  {"isOwner", owner}}}});
+                                                                  {"isOwner", owner},
+                                                                  {"canApply", mayChangeTheme(u, brand)}}}});
 }
 
 HttpResponse Api::applyTheme(const HttpRequest& req) {
   const User u = requireUser(req);
   const QJsonObject body = parseObject(req.body);
   const QString brand = scopeBrand(req, u, {idText(body, QStringLiteral("brand_id"))}, true);
-  if (roleIn(u.id, brand) != QLatin1String("owner"))
-    return refusal(403, QStringLiteral("owner_only"), QStringLiteral("Only the store owner may change the theme"));
+  if (!mayChangeTheme(u, brand))
+    return refusal(403, QStringLiteral("permission_denied"),
+                   QStringLiteral("This account lacks the \"theme\" permission for this store"));
   const QJsonValue slugValue = body.value(QStringLiteral("slug"));
   const QJsonValue modeValue = body.value(QStringLiteral("themeMode"));
   if (!slugValue.isString() || slugValue.toString().trimmed().isEmpty())

@@ -486,6 +486,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
   }
   const QString shopPhoneText = shopPhone.trimmed().isEmpty() ? phone.trimmed() : shopPhone.trimmed();
   PreferenceStore& prefs = PreferenceStore::instance();
+  prefs.setString(QStringLiteral("last_shop_user_id"), userId.value_or(QString()));
   prefs.setString("last_shop_name", shopName.trimmed());
   prefs.setString("last_owner_name", fullName.trimmed());
   prefs.setString("last_owner_phone", phone.trimmed());
@@ -582,6 +583,21 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
             QStringLiteral("/initial_setup"));
 }
 
+bool LoginPageState::rememberedShopIsOf(const QString& userId) {
+  const QString owner = PreferenceStore::instance().getString(QStringLiteral("last_shop_user_id")).value_or(QString());
+  return !owner.isEmpty() && owner == userId;
+}
+
+void LoginPageState::takeRememberedShop(const QString& userId) {
+  PreferenceStore& prefs = PreferenceStore::instance();
+  const bool own = rememberedShopIsOf(userId);
+  const auto remembered = [&](const char* key) {
+    return own ? prefs.getString(QLatin1String(key)).value_or(QString()) : QString();
+  };
+  shopName = remembered("last_shop_name");
+  shopPhone = remembered("last_shop_phone");
+}
+
 QCoro::Task<> LoginPageState::loadExistingStoreInfo() {
   QPointer<LoginPageState> self(this);
   try {
@@ -589,6 +605,8 @@ QCoro::Task<> LoginPageState::loadExistingStoreInfo() {
     const auto fill = [](QString& field, const std::optional<QString>& v) {
       if (v && !v->isEmpty() && field.isEmpty()) field = *v;
     };
+    // The profile step keeps these only for the account that typed them
+    // (takeRememberedShop, once the account is known).
     fill(shopName, prefs.getString("last_shop_name"));
     fill(fullName, prefs.getString("last_owner_name"));
     fill(phone, prefs.getString("last_owner_phone"));

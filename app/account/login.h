@@ -133,6 +133,10 @@ class LoginPageState : public QObject {
   // Keeps the typed e-mail and password for the silent re-sign-in, then
   // hands the session over (nothing when the page went meanwhile).
   QCoro::Task<> keepCredentialsAndHandOver(QVariantMap session);
+  // The shop details the last profile step on this device saved belong to
+  // the account that typed them: only that account gets them back.
+  static bool rememberedShopIsOf(const QString& userId);
+  void takeRememberedShop(const QString& userId);
 
   bool mounted_ = true;
 };

@@ -101,6 +101,7 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
     fullName = read::text(read::first(profile, {"full_name"}).isValid() ? profile.value("full_name")
                                                                         : read::first(meta, {"full_name", "name"}));
     phone = read::text(profile.value("phone"));
+    takeRememberedShop(userId.value_or(QString()));
     setState([&] {
       step = AuthStep::profile;
       message.reset();
@@ -221,10 +222,11 @@ QCoro::Task<> LoginPageState::saveCurrentAccountToSavedList(QString brand, QVari
           break;
         }
     }
-    if (branch.isEmpty()) branch = PreferenceStore::instance().getString("last_shop_name").value_or(QString());
+    const QString uid = !read::isEmpty(p.value("id")) ? read::text(p.value("id")) : userId.value_or(QString());
+    if (branch.isEmpty() && rememberedShopIsOf(uid))
+      branch = PreferenceStore::instance().getString("last_shop_name").value_or(QString());
     if (branch.isEmpty()) branch = QStringLiteral("สาขาหลัก");
     const QString mail = (read::isEmpty(p.value("email")) ? email : read::text(p.value("email"))).trimmed();
-    const QString uid = !read::isEmpty(p.value("id")) ? read::text(p.value("id")) : userId.value_or(QString());
 
     std::optional<QString> refresh;
     if (!read::isEmpty(s.value("refresh_token"))) refresh = read::text(s.value("refresh_token"));

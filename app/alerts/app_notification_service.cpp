@@ -98,16 +98,17 @@ QCoro::Task<std::optional<QString>> shopOr(std::optional<QString> given) {
   co_return shop;
 }
 
-// Plays one sound choice (an asset name, a file path or "web_loaded").
-void playChoice(const QString& choice, const std::optional<QString>& shop, const char* failure) {
+// Plays one sound choice (an asset name, a file path or "web_loaded"); false
+// when it could not be played.
+bool playChoice(const QString& choice, const std::optional<QString>& shop, const char* failure) {
   if (choice == QLatin1String("web_loaded")) {
-    if (!shop) return;
+    if (!shop) return false;
     const QString b64 = prefText(QStringLiteral("notification_sound_base64_") + *shop);
-    if (b64.trimmed().isEmpty()) return;
+    if (b64.trimmed().isEmpty()) return false;
     const auto decoded = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
       qCWarning(qv::lcAlerts).noquote() << failure << "stored sound is not base64";
-      return;
+      return false;
     }
     const QString folder = WindowsAudioPlayer::cacheFolder();
     QDir().mkpath(folder);
@@ -119,18 +120,17 @@ void playChoice(const QString& choice, const std::optional<QString>& shop, const
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(*decoded) != decoded.decoded.size() || !f.commit()) {
       qCWarning(qv::lcAlerts).noquote() << failure << "cannot write" << path;
-      return;
+      return false;
     }
     if (!lastDecoded.isEmpty()) QFile::remove(lastDecoded);
     lastDecoded = path;
-    WindowsAudioPlayer::playFile(path);
-    return;
+    return WindowsAudioPlayer::playFile(path);
   }
-  if (!choice.contains(QLatin1Char('/')) && !choice.contains(QLatin1Char('\\'))) {
-    WindowsAudioPlayer::playAsset(choice);
-  } else {
-    WindowsAudioPlayer::playFile(choice);
-  }
+  const bool played = !choice.contains(QLatin1Char('/')) && !choice.contains(QLatin1Char('\\'))
+                          ? WindowsAudioPlayer::playAsset(choice)
+                          : WindowsAudioPlayer::playFile(choice);
+  if (!played) qCWarning(qv::lcAlerts).noquote() << failure << "the sound could not be played:" << choice;
+  return played;
 }
 
 QString soundChoice(const std::optional<QString>& shop) {
@@ -320,10 +320,10 @@ const OrderNotice* AppNotificationService::currentBanner() { return st().banner 
 const OrderNotice* AppNotificationService::currentSnackBar() { return st().snack ? &*st().snack : nullptr; }
 QString AppNotificationService::audioPlayerId() { return st().audioPlayer; }
 
-QCoro::Task<> AppNotificationService::previewNotificationSound(QString choice) {
+QCoro::Task<bool> AppNotificationService::previewNotificationSound(QString choice) {
   auto shopTask = currentBrandId();
   const std::optional<QString> shop = co_await std::move(shopTask);
-  playChoice(choice, shop, "[Notification Sound] preview failed:");
+  co_return playChoice(choice, shop, "[Notification Sound] preview failed:");
 }
 
 void AppNotificationService::stopNotificationSound() {

@@ -74,8 +74,9 @@ class AppNotificationService {
                                            std::optional<QString> orderId = std::nullopt);
   static void showTopNotification(QColor color, ui::Glyph icon, QString subtitle, QString title);
   static void hideTopNotification();
-  // Completes once the sound has been started.
-  static QCoro::Task<> previewNotificationSound(QString choice);
+  // Plays a sound choice once; completes once the sound has been started,
+  // with false when it could not be played.
+  static QCoro::Task<bool> previewNotificationSound(QString choice);
   // Stops the alert sound and the service's platform audio player.
   static void stopNotificationSound();
   static QCoro::Task<> previewThaiVoice();

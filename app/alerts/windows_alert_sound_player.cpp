@@ -135,13 +135,14 @@ int WindowsAudioPlayer::send(const QString& command) {
 
 void WindowsAudioPlayer::setCommandObserver(CommandObserver o) { observer() = std::move(o); }
 
-void WindowsAudioPlayer::playFile(const QString& path) {
+bool WindowsAudioPlayer::playFile(const QString& path) {
   QString p = path;
   p.replace(QLatin1Char('/'), QLatin1Char('\\'));
   const QString alias = QLatin1String(kAlias);
   send(QStringLiteral("close ") + alias);
-  send(QStringLiteral("open \"") + p + QStringLiteral("\" type mpegvideo alias ") + alias);
-  send(QStringLiteral("play ") + alias + QStringLiteral(" from 0"));
+  const int opened = send(QStringLiteral("open \"") + p + QStringLiteral("\" type mpegvideo alias ") + alias);
+  const int played = send(QStringLiteral("play ") + alias + QStringLiteral(" from 0"));
+  return opened == 0 && played == 0;
 }
 
 QString WindowsAudioPlayer::cacheFolder() {
@@ -164,13 +165,12 @@ QStringList WindowsAudioPlayer::assetCandidates(const QString& name) {
   };
 }
 
-void WindowsAudioPlayer::playAsset(const QString& name) {
+bool WindowsAudioPlayer::playAsset(const QString& name) {
   const QString file = fileNameOf(name);
   for (const QString& candidate : assetCandidates(name)) {
     const QFileInfo info(candidate);
     if (!file.isEmpty() && info.isFile()) {
-      playFile(info.absoluteFilePath());
-      return;
+      return playFile(info.absoluteFilePath());
     }
   }
   // Not on disk: take the copy bundled in the library and write it out.
@@ -179,20 +179,20 @@ void WindowsAudioPlayer::playAsset(const QString& name) {
   QFile bundled(key);
   if (file.isEmpty() || !bundled.open(QIODevice::ReadOnly)) {
     qCWarning(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: no asset" << name;
-    return;
+    return false;
   }
   const QByteArray bytes = bundled.readAll();
   if (!QDir().mkpath(cacheFolder())) {
     qCWarning(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: cannot create" << cacheFolder();
-    return;
+    return false;
   }
   const QString target = cacheFolder() + QStringLiteral("/quorvane_") + file;
   QSaveFile out(target);
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
     qCWarning(qv::lcAlerts).noquote() << "[WindowsAudioPlayer] playAsset error: cannot write" << target;
-    return;
+    return false;
   }
-  playFile(target);
+  return playFile(target);
 }
 
 void WindowsAudioPlayer::stop() {

@@ -53,10 +53,12 @@ class WindowsAudioPlayer {
  public:
   static constexpr const char* kAlias = "pos_alert";
 
-  // Plays a sound file from its start; returns once the play command is sent.
-  static void playFile(const QString& path);
-  // Plays one of the application's own sounds, found by name.
-  static void playAsset(const QString& name);
+  // Plays a sound file from its start; returns once the play command is
+  // sent: true when the file was opened and the play command taken.
+  static bool playFile(const QString& path);
+  // Plays one of the application's own sounds, found by name; false when it
+  // is not found or cannot be played.
+  static bool playAsset(const QString& name);
   // Stops and releases the current sound.
   static void stop();
 

@@ -161,11 +161,13 @@ QString ManageCategoriesModalState::errorText(const ApiResponse& r, const QStrin
 
 QCoro::Task<ApiResponse> ManageCategoriesModalState::send(QByteArray method, QString url, QVariantMap body,
                                                           int timeoutMs) {
+  // Taken before the wait: the dialog may be gone when the token comes.
+  const QByteArray brand = params_.brandId.toUtf8();
   auto tokenJob = StorageService::getToken();
   const std::optional<QString> token = co_await std::move(tokenJob);
   HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
   if (token && !token->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-  headers.append({QByteArrayLiteral("x-brand-id"), params_.brandId.toUtf8()});
+  headers.append({QByteArrayLiteral("x-brand-id"), brand});
   const QByteArray payload = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact);
   auto job = ApiService::send(method, url, headers, payload, timeoutMs);
   co_return co_await std::move(job);

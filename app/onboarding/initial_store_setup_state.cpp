@@ -252,25 +252,29 @@ QCoro::Task<> InitialStoreSetupScreenState::submit(bool skip) {
   submitting = true;
   progressMessage = skip ? kSkippingMessage : kCreatingMessage;
   emit changed();
+  // Everything the submission and the hand-over read is taken now: the page
+  // may be left at any wait below, and the store the server makes must still
+  // reach this device. After a wait only the toast and the navigation need
+  // the page.
+  const SetupInputs in = inputs_;
+  QString token = accessToken.value_or(QString());
+  QVariantList items;
+  if (!skip)
+    for (const QVariantMap& item : menuItems) items.append(setup::menuItem(item, categories));
+  const int tables = skip ? kSkipTables : qMax(1, tableCount);
+  QString store = brandId.value_or(QString());
+  if (store == kNewBrandSetup) store.clear();
   QString failure;
   try {
-    QString token = accessToken.value_or(QString());
     if (token.isEmpty()) {
       auto read = StorageService::getToken();
       const std::optional<QString> t = co_await std::move(read);
-      if (!self) co_return;
       token = t.value_or(QString());
     }
-    QVariantList items;
-    if (!skip)
-      for (const QVariantMap& item : menuItems) items.append(setup::menuItem(item, categories));
-    const int tables = skip ? kSkipTables : qMax(1, tableCount);
-    QString store = brandId.value_or(QString());
-    if (store == kNewBrandSetup) store.clear();
-    if (setup::newOwnerPath(inputs_)) {
-      const QVariantMap profileBody{{"userId", *inputs_.userId},
-                                    {"fullName", inputs_.fullName.value_or(QString())},
-                                    {"phone", inputs_.phone.value_or(QString())},
+    if (setup::newOwnerPath(in)) {
+      const QVariantMap profileBody{{"userId", *in.userId},
+                                    {"fullName", in.fullName.value_or(QString())},
+                                    {"phone", in.phone.value_or(QString())},
                                     {"avatarUrl", QString()}};
       try {
         auto post = postJson(ApiService::setupProfile(), profileBody, token, store);
@@ -278,23 +282,20 @@ QCoro::Task<> InitialStoreSetupScreenState::submit(bool skip) {
       } catch (const std::exception& e) {
         qCWarning(lcOnboarding) << "Setup profile error: " << e.what();
       }
-      if (!self) co_return;
-      QString shopPhone = inputs_.shopPhone.value_or(QString());
-      if (shopPhone.isEmpty()) shopPhone = inputs_.phone.value_or(QString());
-      const QVariantMap brandBody{{"userId", *inputs_.userId},
-                                  {"shopName", inputs_.shopName->trimmed()},
+      QString shopPhone = in.shopPhone.value_or(QString());
+      if (shopPhone.isEmpty()) shopPhone = in.phone.value_or(QString());
+      const QVariantMap brandBody{{"userId", *in.userId},
+                                  {"shopName", in.shopName->trimmed()},
                                   {"shopPhone", shopPhone},
                                   {"tableCount", tables},
                                   {"products", items}};
       auto post = postJson(ApiService::setupBrand(), brandBody, token, store);
       const QVariantMap answer = co_await std::move(post);
-      if (!self) co_return;
       if (!read::absent(answer.value("brandId"))) store = read::text(answer.value("brandId"));
     } else {
       if (store.isEmpty()) {
         auto stored = StorageService::getBrandId();
         store = co_await std::move(stored);
-        if (!self) co_return;
       }
       // Without a store or a sign-in nothing can be set up: the owner signs
       // in again rather than selling in a store that exists nowhere.
@@ -302,18 +303,26 @@ QCoro::Task<> InitialStoreSetupScreenState::submit(bool skip) {
       const QVariantMap body{{"brandId", store}, {"tableCount", tables}, {"products", items}};
       auto post = postJson(ApiService::setupInitial(), body, token, store);
       co_await std::move(post);
-      if (!self) co_return;
     }
     if (store.isEmpty()) setupFail(kSignInAgain);
-    auto hand = handOver(store, token, skip, skip ? kSkipDone : setupDoneText(tables, int(items.size())));
+    const HandOver steps{.brand = store,
+                         .token = token,
+                         .skip = skip,
+                         .userId = in.userId,
+                         .fullName = in.fullName,
+                         .phone = in.phone};
+    auto hand = handOver(steps);
     co_await std::move(hand);
-    if (!self) co_return;
   } catch (const std::exception& e) {
     failure = exceptionText(e);
     if (failure.isEmpty()) failure = kConnectFailed;
   }
-  if (!self) co_return;
-  if (!failure.isEmpty() && mounted_) {
+  if (!self || !mounted_) co_return;
+  if (failure.isEmpty()) {
+    AppToast::success(context, skip ? kSkipDone : setupDoneText(tables, int(items.size())));
+    if (openPos) openPos(store);
+    if (!self) co_return;
+  } else {
     qCWarning(lcOnboarding) << "first-store set-up not saved:" << failure;
     AppToast::error(context, kSaveFailedPrefix + QString(failure).remove(QStringLiteral("Exception: ")));
   }
@@ -323,23 +332,22 @@ QCoro::Task<> InitialStoreSetupScreenState::submit(bool skip) {
   }
 }
 
-QCoro::Task<> InitialStoreSetupScreenState::handOver(QString brand, QString token, bool skip, QString toast) {
-  QPointer<InitialStoreSetupScreenState> self(this);
-  // These steps finish also when the screen has gone meanwhile: the store
-  // exists on the server, so this device must know it.
-  auto saveBrand = StorageService::saveBrandId(brand);
+QCoro::Task<> InitialStoreSetupScreenState::handOver(HandOver h) {
+  // No state of the page is read here: the device takes the store whether
+  // or not the page is still there.
+  auto saveBrand = StorageService::saveBrandId(h.brand);
   co_await std::move(saveBrand);
-  if (!token.isEmpty()) {
-    auto saveToken = StorageService::saveToken(token);
+  if (!h.token.isEmpty()) {
+    auto saveToken = StorageService::saveToken(h.token);
     co_await std::move(saveToken);
   }
-  auto flags = StorageService::setOnboardingCompleted(brand, true);
+  auto flags = StorageService::setOnboardingCompleted(h.brand, true);
   co_await std::move(flags);
-  if (skip) {
-    auto again = StorageService::setInitialSetupCompleted(brand);
+  if (h.skip) {
+    auto again = StorageService::setInitialSetupCompleted(h.brand);
     co_await std::move(again);
   }
-  QString userId = inputs_.userId.value_or(QString());
+  QString userId = h.userId.value_or(QString());
   if (userId.isEmpty()) {
     auto uid = StorageService::getUserId();
     const std::optional<QString> stored = co_await std::move(uid);
@@ -347,20 +355,17 @@ QCoro::Task<> InitialStoreSetupScreenState::handOver(QString brand, QString toke
   }
   QVariantMap profile;
   if (!userId.isEmpty()) profile["id"] = userId;
-  profile["brand_id"] = brand;
-  profile["own_brand_id"] = brand;
+  profile["brand_id"] = h.brand;
+  profile["own_brand_id"] = h.brand;
   profile["role"] = QStringLiteral("owner");
-  profile["full_name"] = inputs_.fullName ? QVariant(*inputs_.fullName) : QVariant();
-  profile["phone"] = inputs_.phone ? QVariant(*inputs_.phone) : QVariant();
-  auto cache = ProfileCacheService::save(brand, profile, userId);
+  profile["full_name"] = h.fullName ? QVariant(*h.fullName) : QVariant();
+  profile["phone"] = h.phone ? QVariant(*h.phone) : QVariant();
+  auto cache = ProfileCacheService::save(h.brand, profile, userId);
   const QVariantMap cached = co_await std::move(cache);
-  CurrentAccess::setFromProfile(brand, cached.isEmpty() ? profile : cached);
+  CurrentAccess::setFromProfile(h.brand, cached.isEmpty() ? profile : cached);
   PreferenceStore::instance().remove(QStringLiteral("user_avatar_base64"));
-  auto services = SessionLifecycle::start(brand);
+  auto services = SessionLifecycle::start(h.brand);
   co_await std::move(services);
-  if (!self || !mounted_) co_return;
-  AppToast::success(context, toast);
-  if (openPos) openPos(brand);
 }
 
 }  // namespace qv::onboarding

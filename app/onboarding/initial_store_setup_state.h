@@ -105,8 +105,15 @@ class InitialStoreSetupScreenState : public QObject {
   void changed();
 
  private:
+  // What the hand-over stores, copied out of the state before the first wait.
+  struct HandOver {
+    QString brand, token;
+    bool skip = false;
+    std::optional<QString> userId, fullName, phone;
+  };
   QCoro::Task<> submit(bool skip);
-  QCoro::Task<> handOver(QString brand, QString token, bool skip, QString toast);
+  // The storage steps of a finished set-up; they read nothing of the state.
+  static QCoro::Task<> handOver(HandOver h);
   SetupInputs inputs_;
   bool mounted_ = true;
 };

@@ -262,8 +262,10 @@ void OnboardingWizardScreenState::typeTableCount(const QString& text) {
   tableCountText = text;
   bool ok = false;
   const int n = text.trimmed().toInt(&ok);
-  // Other texts leave the count; past the most tables it stops there.
+  // Other texts leave the count; past the most tables it stops there, and
+  // the field shows the count that is used.
   if (ok && n > 0) tableCount = qMin(n, kWizardMaxTables);
+  if (ok && n > kWizardMaxTables) tableCountText = QString::number(tableCount);
   emit changed();
 }
 
@@ -332,24 +334,26 @@ QCoro::Task<> OnboardingWizardScreenState::submitOnboarding() {
   submitting = true;
   error.clear();
   emit changed();
+  // The choice is taken now: once confirmed, the completion runs to its end
+  // also when the wizard is left at one of its waits. After a wait only the
+  // wizard's own state and the navigation need it.
+  QVariantMap body = completionBody(QString());
   QString failure;
+  QString brand;
   try {
     auto readBrand = StorageService::getBrandId();
-    const QString brand = co_await std::move(readBrand);
-    if (!self) co_return;
+    brand = co_await std::move(readBrand);
     auto readToken = StorageService::getToken();
     const std::optional<QString> token = co_await std::move(readToken);
-    if (!self) co_return;
     // Without a store or a sign-in there is nowhere to keep the choice.
     if (brand.isEmpty() || !token || token->isEmpty()) wizardFail(kWizardSignInAgain);
-    const QVariantMap body = completionBody(brand);
+    body.insert(QStringLiteral("brandId"), brand);
     HttpHeaders headers{{QByteArray("Content-Type"), QByteArray("application/json")},
                         {QByteArray("Authorization"), "Bearer " + token->toUtf8()},
                         {QByteArray("x-brand-id"), brand.toUtf8()}};
     const QByteArray payload = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
     auto send = ApiService::send("POST", ApiService::onboardingComplete(), headers, payload, kCompletionMs);
     const ApiResponse r = co_await std::move(send);
-    if (!self) co_return;
     if (r.statusCode < 200 || r.statusCode > 299) {
       QJsonParseError err{};
       const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
@@ -363,13 +367,14 @@ QCoro::Task<> OnboardingWizardScreenState::submitOnboarding() {
     co_await std::move(saveBrand);
     auto flags = StorageService::setOnboardingCompleted(brand, true);
     co_await std::move(flags);
-    if (!self) co_return;
-    if (mounted_ && openPos) openPos(brand);
   } catch (const std::exception& e) {
     failure = exceptionText(e);
   }
   if (!self || !mounted_) co_return;
-  if (!failure.isEmpty()) {
+  if (failure.isEmpty()) {
+    if (openPos) openPos(brand);
+    if (!self) co_return;
+  } else {
     qCWarning(lcOnboarding) << "onboarding not completed:" << failure;
     error = AppToast::sanitizeMessage(failure);
   }

@@ -46,8 +46,10 @@ QCoro::Task<> reconnectInBackground(BleBarcodeService* service) {
 
 }  // namespace
 
-ScannerInputMode ScannerInputMode::fromStorage(const QString& text) {
-  return text == kHidText ? hidKeyboard : bleDirect;
+ScannerInputMode ScannerInputMode::fromStorage(const QString& text, ScannerInputMode otherwise) {
+  if (text == kHidText) return hidKeyboard;
+  if (text == kBleText) return bleDirect;
+  return otherwise;
 }
 
 QString ScannerInputMode::storageText() const { return value_ == hidKeyboard ? kHidText : kBleText; }
@@ -113,10 +115,13 @@ QCoro::Task<> BleBarcodeService::initialize(std::optional<QString> brandId) {
     }
 
     BleScannerState::Changes changes;
-    changes.mode = ScannerInputMode::fromStorage(modeText.value_or(QString()));
+    // This platform has no Bluetooth LE link: without a choice the keyboard
+    // mode, in which the POS reads a keyboard-wedge scanner.
+    constexpr bool bleSupported = false;
+    changes.mode = ScannerInputMode::fromStorage(modeText.value_or(QString()), ScannerInputMode::recommended(bleSupported));
     changes.savedDeviceId = storedText(prefs, kSavedDeviceIdKey);
     changes.savedDeviceName = name;
-    changes.isBleSupported = false;
+    changes.isBleSupported = bleSupported;
     changes.clearError = true;
     replaceState(state_.copyWith(changes));
   } catch (const std::exception& e) {

@@ -27,9 +27,15 @@ class ScannerInputMode {
   constexpr ScannerInputMode(Value v = bleDirect) : value_(v) {}
   constexpr operator Value() const { return value_; }
 
-  // hidKeyboard for exactly "hid_keyboard"; bleDirect for anything else,
-  // also an absent or empty text and other letter cases.
-  static ScannerInputMode fromStorage(const QString& text);
+  // hidKeyboard for exactly "hid_keyboard", bleDirect for exactly
+  // "ble_direct"; `otherwise` for anything else, also an absent or empty text
+  // and other letter cases.
+  static ScannerInputMode fromStorage(const QString& text, ScannerInputMode otherwise = bleDirect);
+  // The mode a device starts in when it has no choice of its own, and the one
+  // the screens recommend: the Bluetooth LE link where the platform has one,
+  // else the keyboard mode (in Bluetooth LE mode the POS would not read a
+  // keyboard-wedge scanner).
+  static ScannerInputMode recommended(bool bleSupported) { return bleSupported ? bleDirect : hidKeyboard; }
   // "ble_direct" or "hid_keyboard".
   QString storageText() const;
 

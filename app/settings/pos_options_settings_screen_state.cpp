@@ -11,7 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <initializer_list>
 #include <stdexcept>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 #include "alerts/app_notification_service.h"
 #include "alerts/pos_sound_service.h"
@@ -46,6 +51,24 @@ QCoro::Task<ApiResponse> settingsRequest(QByteArray method, QString token, QStri
 
 void writeOrThrow(bool ok) {
   if (!ok) throw std::runtime_error("preference store write failed");
+}
+
+// The printer settings a device keeps in its preferences while it has no
+// printer settings row (printing's own keys).
+void keepDevicePrinterSettings(DatabaseHelper::PrinterSettingsValues& v, const QString& brand) {
+  PreferenceStore& prefs = PreferenceStore::instance();
+  const auto text = [&](const char* prefix) -> std::optional<QString> {
+    const QString value = read::trimmed(prefs.value(QLatin1String(prefix) + brand));
+    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+  };
+  const auto whole = [&](const char* prefix) { return read::integer(prefs.value(QLatin1String(prefix) + brand)); };
+  v.paperSize = text("printer_paper_size_");
+  v.kitchenPaperSize = text("printer_kitchen_paper_size_");
+  v.barPaperSize = text("printer_bar_paper_size_");
+  v.bluetoothPaperSize = text("printer_bluetooth_paper_size_");
+  v.cashierPrintChannel = text("printer_cashier_channel_");
+  v.feedLines = whole("printer_feed_lines_");
+  v.fontScale = whole("printer_font_scale_");
 }
 
 }  // namespace
@@ -149,7 +172,31 @@ PosOptionsPayload PosOptionsState::payload() const {
 
 // ------------------------------------------------------------------ loading
 
+void PosOptionsState::markEdited(std::initializer_list<const char*> configKeys) {
+  if (!opening_) return;
+  for (const char* k : configKeys) editedWhileOpening_.insert(QString::fromLatin1(k));
+}
+
 QCoro::Task<> PosOptionsState::loadSettings() {
+  QPointer<PosOptionsState> self(this);
+  auto opening = std::make_shared<Opening>();
+  opening_ = opening;
+  editedWhileOpening_.clear();
+  try {
+    auto load = loadLocalThenRemote();
+    co_await std::move(load);
+  } catch (const std::exception& e) {
+    qCWarning(lcSettings).noquote() << "[POS options] opening failed:" << e.what();
+  }
+  opening->done = true;
+  if (self && self->opening_ == opening) {
+    self->opening_.reset();
+    self->editedWhileOpening_.clear();
+  }
+  emit opening->waker.fired();
+}
+
+QCoro::Task<> PosOptionsState::loadLocalThenRemote() {
   QPointer<PosOptionsState> self(this);
   const QString brand = brandId_;
   try {
@@ -214,8 +261,8 @@ QCoro::Task<> PosOptionsState::loadSettings() {
     const qint64 tickets = copies("order_copies", "order_copies");
     if (!mounted_) co_return;
     setState([&] {
-      receiptCopies = copiesChoice(receipts);
-      orderCopies = copiesChoice(tickets);
+      if (!editedWhileOpening("receipt_copies")) receiptCopies = copiesChoice(receipts);
+      if (!editedWhileOpening("order_copies")) orderCopies = copiesChoice(tickets);
     });
   } catch (const std::exception& e) {
     qCWarning(lcSettings).noquote() << "[POS options] local options not loaded:" << e.what();
@@ -242,11 +289,16 @@ QCoro::Task<> PosOptionsState::fetchRemoteSettings() {
     if (!recordJson) throw std::runtime_error(error.toStdString());
     const QVariantMap record = recordJson->toVariantMap();
     if (!BrandSettings::belongsTo(record, brand)) throw std::runtime_error("the answer is the record of another store");
-    const QVariantMap config = BrandSettings::configOf(record);
+    QVariantMap config = BrandSettings::configOf(record);
+    // What was changed here since the screen opened stays as it was set: the
+    // store's older copy does not replace it (the push that follows sends it).
+    const QSet<QString> edited = self ? self->editedWhileOpening_ : QSet<QString>();
+    for (const QString& k : edited) config.remove(k);
     PreferenceStore& prefs = PreferenceStore::instance();
 
-    const QString qr =
-        BrandSettings::qrModeCandidate(record).value_or(self ? self->tableQrMode : QStringLiteral("static"));
+    std::optional<QString> qrCandidate;
+    if (!edited.contains(QStringLiteral("table_qr_mode"))) qrCandidate = BrandSettings::qrModeCandidate(record);
+    const QString qr = qrCandidate.value_or(self ? self->tableQrMode : QStringLiteral("static"));
 
     const QString tax = BrandSettings::posTaxId(record);
     bool taxKnown = self ? self->hasTaxId : !read::trimmed(prefs.value(key(QStringLiteral("brand_tax_id")))).isEmpty();
@@ -318,8 +370,17 @@ QCoro::Task<> PosOptionsState::syncAllSettingsToCloud() {
   QPointer<PosOptionsState> self(this);
   const QString brand = brandId_;
   emit progressShown(kSyncingMessage);
+  // A push during the opening waits for the store's copy: sent before it,
+  // the set would carry this device's older values over what another device
+  // stored.
+  if (std::shared_ptr<Opening> opening = opening_; opening && !opening->done) {
+    co_await qCoro(&opening->waker, &detail::Waker::fired);
+    // The screen went meanwhile: the change stays on this device and goes
+    // with the next push.
+    if (!self) co_return;
+  }
   // The set as it stands when the push starts.
-  const PosOptionsPayload sent = payload();
+  const PosOptionsPayload sent = self->payload();
   bool ok = false;
   try {
     auto tokenJob = settingsAccessToken();
@@ -346,6 +407,7 @@ QCoro::Task<> PosOptionsState::syncAllSettingsToCloud() {
 // ------------------------------------------------------------------ setters
 
 QCoro::Task<> PosOptionsState::setSwitch(bool PosOptionsState::*field, QString option, bool on) {
+  if (opening_) editedWhileOpening_.insert(option);
   setState([&] { this->*field = on; });
   if (!PreferenceStore::instance().setBool(key(option), on)) co_return;
   auto push = syncAllSettingsToCloud();
@@ -377,6 +439,7 @@ QCoro::Task<> PosOptionsState::setShowProductImages(bool on) {
   // Without pictures the names are the only label a tile has.
   if (!on && !prefs.setBool(key(QStringLiteral("pos_show_product_names")), true)) co_return;
   if (!mounted_) co_return;
+  markEdited({"pos_show_product_images", "pos_show_product_names"});
   setState([&] {
     showProductImages = on;
     if (!on) showProductNames = true;
@@ -389,6 +452,7 @@ QCoro::Task<> PosOptionsState::setShowProductNames(bool on) {
   if (!on && !showProductImages) co_return;
   if (!PreferenceStore::instance().setBool(key(QStringLiteral("pos_show_product_names")), on)) co_return;
   if (!mounted_) co_return;
+  markEdited({"pos_show_product_names"});
   setState([&] { showProductNames = on; });
   auto push = syncAllSettingsToCloud();
   co_await std::move(push);
@@ -401,6 +465,7 @@ QCoro::Task<> PosOptionsState::setPosSoundFeedbackEnabled(bool on) {
 }
 
 QCoro::Task<> PosOptionsState::setProductSize(QString size) {
+  markEdited({"pos_product_size"});
   setState([&] { productSize = size; });
   PreferenceStore& prefs = PreferenceStore::instance();
   if (!prefs.setString(key(QStringLiteral("pos_product_size")), size)) co_return;
@@ -416,17 +481,24 @@ QCoro::Task<> PosOptionsState::setCopies(bool receipt, int copies) {
   QPointer<PosOptionsState> self(this);
   const QString brand = brandId_;
   const int n = copiesChoice(copies);
+  markEdited({receipt ? "receipt_copies" : "order_copies"});
   setState([&] { (receipt ? receiptCopies : orderCopies) = n; });
   const int receipts = receipt ? n : receiptCopies;
   const int tickets = receipt ? orderCopies : n;
   try {
     writeOrThrow(PreferenceStore::instance().setValue(
         key(receipt ? QStringLiteral("receipt_copies") : QStringLiteral("order_copies")), n));
-    // Only the counts are given: the save keeps the row's addresses (a new
-    // row gets empty ones), so a printer change made meanwhile stays.
+    // Only the counts are given: the save keeps the rest of the row, so a
+    // printer change made meanwhile stays.
     DatabaseHelper::PrinterSettingsValues values;
     values.copies = receipts;
     values.orderCopies = tickets;
+    auto rowJob = DatabaseHelper::instance().getPrinterSettings(brand);
+    const std::optional<QVariantMap> row = co_await std::move(rowJob);
+    // A device without a row reads its paper, channel, feed and type size
+    // from the preferences; the row made here, which printing reads first,
+    // carries those instead of the row's defaults.
+    if (!row) keepDevicePrinterSettings(values, brand);
     auto save = DatabaseHelper::instance().savePrinterSettings(brand, values);
     co_await std::move(save);
   } catch (const std::exception& e) {
@@ -445,6 +517,7 @@ QCoro::Task<> PosOptionsState::saveVatSettings(std::optional<QString> mode, std:
     r = BrandSettings::kDefaultVatRate;
   }
   const QString m = BrandSettings::vatMode(mode.value_or(QString()));
+  markEdited({"vat", "vat_mode"});
   setState([&] {
     vatRate = r;
     vatMode = m;
@@ -458,6 +531,7 @@ QCoro::Task<> PosOptionsState::saveVatSettings(std::optional<QString> mode, std:
 
 QCoro::Task<> PosOptionsState::setTableQrMode(QString mode) {
   if (!BrandSettings::isQrMode(mode)) co_return;
+  markEdited({"table_qr_mode"});
   setState([&] { tableQrMode = mode; });
   if (!PreferenceStore::instance().setString(key(QStringLiteral("table_qr_mode")), mode)) co_return;
   auto push = syncAllSettingsToCloud();
@@ -528,6 +602,11 @@ QString PosOptionsState::getReadableSoundName(const std::optional<QString>& choi
   return readableSoundName(choice, notificationSoundName);
 }
 
+QString PosOptionsState::selectorSoundName(const QString& asset) {
+  const QString name = readableSoundName(asset, std::nullopt);
+  return asset == kDefaultSound ? name + QStringLiteral(" (เสียงหลัก)") : name;
+}
+
 QString PosOptionsState::soundsFolder() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("notification_sounds");
 }
@@ -548,11 +627,22 @@ std::optional<QString> PosOptionsState::storeUploadedSound(const QString& brandI
   const QString root = QDir(folder).canonicalPath();
   if (root.isEmpty() || QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath() != root) return std::nullopt;
   QFile in(pickedPath);
-  if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = in.readAll();
-  if (bytes.isEmpty()) return std::nullopt;
+  if (!in.open(QIODevice::ReadOnly) || in.size() <= 0 || in.size() > kMaxSoundBytes) return std::nullopt;
+  // Copied piece by piece: the file is never held whole, and one that grew
+  // past the bound since it was checked is not kept.
   QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+  if (!out.open(QIODevice::WriteOnly)) return std::nullopt;
+  qint64 copied = 0;
+  while (!in.atEnd()) {
+    const QByteArray piece = in.read(64 * 1024);
+    if (piece.isEmpty() && !in.atEnd()) break;
+    copied += piece.size();
+    if (copied > kMaxSoundBytes || out.write(piece) != piece.size()) {
+      out.cancelWriting();
+      break;
+    }
+  }
+  if (copied == 0 || !in.atEnd() || !out.commit()) {
     qCWarning(lcSettings).noquote() << "[POS options] the sound could not be written:" << target;
     return std::nullopt;
   }
@@ -570,6 +660,7 @@ QCoro::Task<> PosOptionsState::selectBuiltinSound(QString name) {
   if (!prefs.setString(QStringLiteral("last_selected_notification_sound"), name)) co_return;
   if (!prefs.setBool(key(QStringLiteral("notification_sound_enabled")), true)) co_return;
   if (!mounted_) co_return;
+  markEdited({"notification_sound_enabled"});
   setState([&] {
     notificationSoundPath = name;
     notificationSoundEnabled = true;
@@ -601,7 +692,16 @@ QCoro::Task<> PosOptionsState::pickNotificationSound() {
   auto pick = soundFilePicker ? soundFilePicker() : pickSoundFile();
   const std::optional<QString> picked = co_await std::move(pick);
   if (!picked) co_return;
-  const std::optional<QString> stored = storeUploadedSound(brand, *picked);
+  // Refused before a byte is read: an alert sound is a short clip.
+  if (QFileInfo(*picked).size() > kMaxSoundBytes) {
+    qCWarning(lcSettings).noquote() << "[POS options] a sound past the size bound was refused:" << *picked;
+    if (self && self->mounted_) emit self->errorToast(kSoundTooLargeMessage);
+    co_return;
+  }
+  // The copy runs on a worker: a slow disk does not hold up the page.
+  const QString path = *picked;
+  auto copying = QtConcurrent::run([brand, path] { return storeUploadedSound(brand, path); });
+  const std::optional<QString> stored = co_await std::move(copying);
   if (!stored) co_return;
   PreferenceStore& prefs = PreferenceStore::instance();
   for (const QString& k : {QStringLiteral("notification_sound_path_") + brand, QStringLiteral("global_notification_sound_path"),
@@ -609,6 +709,7 @@ QCoro::Task<> PosOptionsState::pickNotificationSound() {
     if (!prefs.setString(k, *stored)) co_return;
   if (!prefs.setBool(QStringLiteral("notification_sound_enabled_") + brand, true)) co_return;
   if (!self || !self->mounted_) co_return;
+  self->markEdited({"notification_sound_enabled"});
   self->setState([&] {
     self->notificationSoundPath = *stored;
     self->notificationSoundEnabled = true;
@@ -647,13 +748,17 @@ QCoro::Task<> PosOptionsState::togglePreviewSound(QString choice) {
     co_return;
   }
   if (!mounted_) co_return;
+  QPointer<PosOptionsState> self(this);
   setState([&] { previewingSound = choice; });
+  bool played = false;
   try {
     auto play = AppNotificationService::previewNotificationSound(choice);
-    co_await std::move(play);
+    played = co_await std::move(play);
   } catch (const std::exception& e) {
     qCWarning(lcSettings).noquote() << "[Notification Sound] preview failed: " << e.what();
   }
+  // A preview that did not start is not shown as playing.
+  if (!played && self && self->previewingSound == choice) self->setState([&] { self->previewingSound.reset(); });
 }
 
 QCoro::Task<> PosOptionsState::enableDeviceNotifications() {

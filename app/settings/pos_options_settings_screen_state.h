@@ -14,12 +14,17 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
 
+#include <memory>
+
 #include <qcoro/qcorotask.h>
+
+#include "core/clock.h"
 
 namespace qv {
 
@@ -61,6 +66,8 @@ class PosOptionsSettingsScreenState : public QObject {
   // From here on late steps of a load or push change nothing on the screen.
   void close();
 
+  // The local load, then the store's copy. A push asked for meanwhile waits
+  // for both, and an option changed meanwhile keeps the value it was set to.
   QCoro::Task<> loadSettings();
   QCoro::Task<> fetchRemoteSettings();
   QCoro::Task<> syncAllSettingsToCloud();
@@ -107,13 +114,21 @@ class PosOptionsSettingsScreenState : public QObject {
   // "web_loaded" sound.
   static QString readableSoundName(const std::optional<QString>& choice, const std::optional<QString>& storedName);
   QString getReadableSoundName(const std::optional<QString>& choice) const;
+  // A built-in sound's row in the selector: the same name the card shows,
+  // the default marked as the main sound.
+  static QString selectorSoundName(const QString& asset);
   // A file path or the "web_loaded" marker.
   static bool isUploadedChoice(const std::optional<QString>& choice);
   // The folder of the uploaded sounds, under the documents folder.
   static QString soundsFolder();
+  // The largest sound file taken (an alert is a short clip).
+  static constexpr qint64 kMaxSoundBytes = 10 * 1024 * 1024;
+  static inline const QString kSoundTooLargeMessage =
+      QStringLiteral("ไฟล์เสียงใหญ่เกินไป กรุณาเลือกไฟล์ไม่เกิน 10 MB");
   // Copies a picked sound file to order_<store>.<ext> in the sounds folder;
-  // nothing when the extension is not one of the five, the file cannot be
-  // read or written, or the target would leave the folder.
+  // nothing when the extension is not one of the five, the file is empty or
+  // larger than kMaxSoundBytes, cannot be read or written, or the target
+  // would leave the folder. Safe to run off the UI thread.
   static std::optional<QString> storeUploadedSound(const QString& brandId, const QString& pickedPath);
 
   // Opens the selector: the screen sets it.
@@ -176,9 +191,19 @@ class PosOptionsSettingsScreenState : public QObject {
   QCoro::Task<> setSwitch(bool PosOptionsSettingsScreenState::*field, QString key, bool on);
   QCoro::Task<> setCopies(bool receipt, int copies);
   QString key(const QString& option) const { return option + QLatin1Char('_') + brandId_; }
+  QCoro::Task<> loadLocalThenRemote();
+  // An option (by its config key) changed while the opening runs.
+  void markEdited(std::initializer_list<const char*> configKeys);
+  bool editedWhileOpening(const QString& configKey) const { return editedWhileOpening_.contains(configKey); }
 
+  struct Opening {
+    bool done = false;
+    detail::Waker waker;
+  };
   QString brandId_;
   bool mounted_ = true;
+  std::shared_ptr<Opening> opening_;
+  QSet<QString> editedWhileOpening_;
 };
 
 }  // namespace qv

@@ -60,6 +60,24 @@ QCoro::Task<> ScannerState::fetchRemote() {
   }
 }
 
+QString ScannerState::modeTitle(ScannerInputMode mode, bool bleSupported) {
+  const bool recommended = ScannerInputMode::recommended(bleSupported) == mode;
+  if (mode == ScannerInputMode::bleDirect)
+    return recommended ? QStringLiteral("BLE Direct Mode (แนะนำ)") : QStringLiteral("BLE Direct Mode");
+  return recommended ? QStringLiteral("Keyboard HID Mode (แนะนำ)") : QStringLiteral("Keyboard HID Mode (Fallback)");
+}
+
+QString ScannerState::scannerCardText(const BleScannerState& sc) {
+  if (sc.mode == ScannerInputMode::hidKeyboard)
+    return sc.isBleSupported ? QStringLiteral("โหมด Keyboard HID (Fallback) — แตะเพื่อเปลี่ยนเป็น BLE")
+                             : QStringLiteral("โหมด Keyboard HID (แนะนำ) — ใช้ได้ทั้งเครื่องสแกน USB และ Bluetooth");
+  if (sc.connectionStatus == BleScannerConnectionStatus::connected) return QStringLiteral("โหมด BLE Direct • เชื่อมต่อ แล้ว");
+  if (!sc.isBleSupported) return QStringLiteral("โหมด BLE Direct — เครื่องนี้ไม่รองรับ BLE แตะเพื่อเปลี่ยนเป็น Keyboard HID");
+  if (!sc.savedDeviceName || sc.savedDeviceName->trimmed().isEmpty())
+    return QStringLiteral("โหมด BLE Direct (แนะนำ) — แตะเพื่อจับคู่เครื่องสแกน");
+  return QStringLiteral("โหมด BLE Direct • บันทึก ") + *sc.savedDeviceName + QStringLiteral(" (รอเชื่อมต่อ)");
+}
+
 QString ScannerState::modeSavedMessage(ScannerInputMode mode, bool synced) {
   return QStringLiteral("บันทึก ") +
          (mode == ScannerInputMode::hidKeyboard ? QStringLiteral("Keyboard HID Mode") : QStringLiteral("BLE Direct Mode")) +

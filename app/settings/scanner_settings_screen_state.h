@@ -34,6 +34,12 @@ class ScannerSettingsScreenState : public QObject {
   void receiveCode(const QString& code);
 
   static QString modeSavedMessage(ScannerInputMode mode, bool synced);
+  // A mode tile's title: the recommended mode (Bluetooth LE where the
+  // platform has it, else the keyboard mode) is marked "(แนะนำ)", the
+  // keyboard mode beside Bluetooth LE "(Fallback)".
+  static QString modeTitle(ScannerInputMode mode, bool bleSupported);
+  // The scanner card's line on the POS options page.
+  static QString scannerCardText(const BleScannerState& state);
   static inline const QString kCodeReceivedPrefix = QStringLiteral("รับบาร์โค้ดผ่าน BLE สำเร็จ: ");
 
   bool hideUnnamed = true;

@@ -414,6 +414,9 @@ QString Self::partlySavedMessage(const QStringList& notWritten) {
 
 QCoro::Task<bool> Self::saveSettings() {
   QPointer<Self> self(this);
+  // One save at a time: a second one (the leave dialog's "บันทึก" while the
+  // header's save runs) would upload the picked logo again.
+  if (saving) co_return false;
   if (!isOwner) {
     toast(kNotOwnerMessage, false);
     co_return false;

@@ -164,8 +164,12 @@ QCoro::Task<> ThemesState::loadThemes() {
     QString mode = QStringLiteral("standard");
     if (config.typeId() == QMetaType::QVariantMap && config.toMap().contains(QStringLiteral("mode")))
       mode = read::text(config.toMap().value(QStringLiteral("mode")));
-    const QVariant ownerValue = data.value(QStringLiteral("isOwner"));
-    const bool owner = ownerValue.typeId() == QMetaType::Bool && ownerValue.toBool();
+    const auto isTrue = [&data](const char* key) {
+      const QVariant v = data.value(QLatin1String(key));
+      return v.typeId() == QMetaType::Bool && v.toBool();
+    };
+    const bool owner = isTrue("isOwner");
+    const bool allowed = owner || isTrue("canApply");
     // Settles the theme tutorial's flag of the store; the answer is not used here.
     auto tutorial = BrandTutorialService::isCompleted(brand);
     co_await std::move(tutorial);
@@ -174,6 +178,7 @@ QCoro::Task<> ThemesState::loadThemes() {
     self->categories = cats;
     self->currentMode = mode;
     self->isOwner = owner;
+    self->canApply = allowed;
     self->loading = false;
     emit self->changed();
   } catch (const std::exception& e) {
@@ -187,7 +192,7 @@ QCoro::Task<> ThemesState::loadThemes() {
 
 QCoro::Task<> ThemesState::applyTheme(ShopTheme theme) {
   QPointer<ThemesState> self(this);
-  if (!isOwner) {
+  if (!canApply) {
     emit toastRequested(kOwnerOnlyMessage, false);
     co_return;
   }

@@ -1,7 +1,6 @@
 // The data behind the theme screen: the store's themes from "/themes" with
-// the theme in use and the owner flag, the category filter, the grid's
-// column rule, the picture link rule and the owner's apply through
-// "/themes/apply". The screen draws the fields below and follows changed()
+// the theme in use and who may change it, the category filter, the grid's
+// column rule, the picture link rule and the apply through "/themes/apply". The screen draws the fields below and follows changed()
 // and toastRequested(); nothing changes after close().
 #pragma once
 
@@ -80,6 +79,9 @@ class ThemeSelectionScreenState : public QObject {
   QList<ThemeCategory> categories{{kAll, kAllName}};
   QString currentMode = QStringLiteral("standard");
   bool isOwner = false;
+  // The theme may be changed from here: the owner, or an account the server
+  // lets change it (the page's own permission, "theme").
+  bool canApply = false;
   QString imageHostBase;
 
  signals:

@@ -77,6 +77,7 @@ QCoro::Task<> StockDraftState::searchProduct(QString given) {
   try {
     auto b = StorageService::getBrandId();
     const QString stored = co_await std::move(b);
+    if (!self) co_return;
     const QString brand = stored.trimmed();
     auto job = lookup(brand, code);
     const std::optional<QVariantMap> product = co_await std::move(job);
@@ -113,8 +114,10 @@ QCoro::Task<> StockDraftState::saveToDraft(QVariantMap product, qint64 qty) {
 }
 
 QCoro::Task<> StockDraftState::removeDraft(QString id) {
+  QPointer<StockDraftState> self(this);
   auto job = StockDraftStore::removeDraft(kind, id);
   co_await std::move(job);
+  if (!self) co_return;
   auto reload = loadDrafts();
   co_await std::move(reload);
 }

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include "shell/quorvane_app.h"
@@ -288,6 +289,49 @@ TEST_F(SigninTest, RegistrationWithCodeThenProfileStep) {
   EXPECT_EQ(shown.last(), "InitialStoreSetupScreen");
   EXPECT_FALSE(shownParams.value("brandId").toString().isEmpty());
   EXPECT_EQ(shownParams.value("shopPhone").toString(), "081-000-0000");
+}
+
+// Two new owners on one device: the shop details a profile step saved come
+// back only for the account that typed them.
+TEST_F(SigninTest, TheProfileStepsShopDetailsStayWithTheirAccount) {
+  ASSERT_TRUE(server->setSignupAutoConfirm(true));
+  const QString id = QUuid::createUuid().toString(QUuid::Id128).left(8);
+  const QString firstEmail = "mali." + id + "@zarvo.local";
+  // The first owner's profile step is saved; its shop is not made this time.
+  auto first = makeState(AuthStep::reg);
+  first->email = firstEmail;
+  first->password = first->confirmPassword = "secret-123";
+  run(first->registerAccount());
+  ASSERT_EQ(first->step, AuthStep::profile) << (first->message ? first->message->toStdString() : "");
+  first->fullName = "คุณมะลิ";
+  first->phone = "0811111111";
+  first->shopName = "มะลิคาเฟ่ สาขาบางนา";
+  first->shopPhone = "021111111";
+  ASSERT_TRUE(server->setFault("POST", "/api/setup/brand", 500, 1));
+  run(first->saveProfileAndBrand());
+
+  const struct {
+    const char* what;
+    QString email;  // empty: a new sign-up
+    bool firstOwnsTheDevice;  // the device's last account is the first owner
+    QString shopName, shopPhone;
+  } rows[] = {{"another new owner starts empty", QString(), true, QString(), QString()},
+              {"the same owner again gets its own", firstEmail, false, "มะลิคาเฟ่ สาขาบางนา", "021111111"}};
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto page = makeState(r.email.isEmpty() ? AuthStep::reg : AuthStep::login);
+    page->initState();
+    // The page's opening takes what the device's last account typed.
+    if (r.firstOwnsTheDevice) ASSERT_TRUE(waitUntil([&] { return page->shopName == "มะลิคาเฟ่ สาขาบางนา"; }));
+    page->email = r.email.isEmpty() ? "boat." + id + QString::number(++n) + "@zarvo.local" : r.email;
+    page->password = page->confirmPassword = "secret-123";
+    run(r.email.isEmpty() ? page->registerAccount() : page->login());
+    ASSERT_EQ(page->step, AuthStep::profile) << (page->message ? page->message->toStdString() : "");
+    EXPECT_EQ(page->shopName, r.shopName);
+    EXPECT_EQ(page->shopPhone, r.shopPhone);
+  }
+  ASSERT_TRUE(server->setSignupAutoConfirm(false));
 }
 
 TEST_F(SigninTest, RegisterWithSessionGoesToTheHandOver) {

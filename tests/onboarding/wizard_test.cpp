@@ -213,8 +213,11 @@ TEST(WizardSelection, BannersByEitherLinkAndTheTableCount) {
   EXPECT_EQ(s.tableCount, 1);
   s.typeTableCount("25");
   EXPECT_EQ(s.tableCount, 25);
+  EXPECT_EQ(s.tableCountText, "25") << "as typed";
+  // Past the most tables the field shows the count that is used.
   s.typeTableCount("900");
   EXPECT_EQ(s.tableCount, kWizardMaxTables);
+  EXPECT_EQ(s.tableCountText, QString::number(kWizardMaxTables));
   const QVariantMap body = s.completionBody("b1");
   EXPECT_EQ(body.value("selectedBannerUrls").toStringList(), s.selectedBanners);
   EXPECT_EQ(body.value("tableCount").toInt(), kWizardMaxTables);

@@ -39,11 +39,23 @@ TEST_F(ScannerTest, ModeTexts) {
                {.text = " hid_keyboard", .mode = ScannerInputMode::bleDirect},
                {.text = "", .mode = ScannerInputMode::bleDirect},
                {.text = "keyboard", .mode = ScannerInputMode::bleDirect}};
-  for (const auto& c : cases) EXPECT_EQ(ScannerInputMode::fromStorage(c.text), c.mode) << c.text.toStdString();
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScannerInputMode::fromStorage(c.text), c.mode) << c.text.toStdString();
+    // With another mode for texts that name none, only the two texts keep theirs.
+    const bool named = c.text == "hid_keyboard" || c.text == "ble_direct";
+    EXPECT_EQ(ScannerInputMode::fromStorage(c.text, ScannerInputMode::hidKeyboard),
+              named ? c.mode : ScannerInputMode(ScannerInputMode::hidKeyboard))
+        << c.text.toStdString();
+  }
+  EXPECT_EQ(ScannerInputMode::recommended(true), ScannerInputMode::bleDirect);
+  EXPECT_EQ(ScannerInputMode::recommended(false), ScannerInputMode::hidKeyboard);
   EXPECT_EQ(ScannerInputMode(ScannerInputMode::hidKeyboard).storageText(), "hid_keyboard");
   EXPECT_EQ(ScannerInputMode().storageText(), "ble_direct");
 }
 
+// This platform has no Bluetooth LE link: a device without a choice of its
+// own starts in the keyboard mode, in which the POS reads a keyboard-wedge
+// scanner; a stored "ble_direct" stays.
 TEST_F(ScannerTest, InitializeTakesTheModeFromThisStoreThenEveryStoreThenTheCachedRecord) {
   const QString hid = "hid_keyboard", ble = "ble_direct";
   const struct {
@@ -56,57 +68,57 @@ TEST_F(ScannerTest, InitializeTakesTheModeFromThisStoreThenEveryStoreThenTheCach
       {.name = "no store id: only the global key",
        .startupBrand = "",
        .storeKey = std::nullopt,
-       .globalKey = hid,
-       .cachedRecord = R"({"config":{"scanner_input_mode":"ble_direct"}})",
-       .mode = ScannerInputMode::hidKeyboard},
+       .globalKey = ble,
+       .cachedRecord = R"({"config":{"scanner_input_mode":"hid_keyboard"}})",
+       .mode = ScannerInputMode::bleDirect},
       {.name = "no store id, no key: not the record",
        .startupBrand = "",
        .storeKey = std::nullopt,
        .globalKey = std::nullopt,
-       .cachedRecord = R"({"config":{"scanner_input_mode":"hid_keyboard"}})",
-       .mode = ScannerInputMode::bleDirect},
+       .cachedRecord = R"({"config":{"scanner_input_mode":"ble_direct"}})",
+       .mode = ScannerInputMode::hidKeyboard},
       {.name = "this store's key beats the global one",
        .startupBrand = "s1",
-       .storeKey = hid,
-       .globalKey = ble,
+       .storeKey = ble,
+       .globalKey = hid,
        .cachedRecord = "",
-       .mode = ScannerInputMode::hidKeyboard},
+       .mode = ScannerInputMode::bleDirect},
       {.name = "no store key: the global one",
        .startupBrand = "s1",
        .storeKey = std::nullopt,
-       .globalKey = hid,
+       .globalKey = ble,
        .cachedRecord = "",
-       .mode = ScannerInputMode::hidKeyboard},
+       .mode = ScannerInputMode::bleDirect},
       {.name = "neither: the cached record",
        .startupBrand = "s1",
        .storeKey = std::nullopt,
        .globalKey = std::nullopt,
-       .cachedRecord = R"({"config":{"scanner_input_mode":"hid_keyboard"}})",
-       .mode = ScannerInputMode::hidKeyboard},
-      {.name = "none of them",
+       .cachedRecord = R"({"config":{"scanner_input_mode":"ble_direct"}})",
+       .mode = ScannerInputMode::bleDirect},
+      {.name = "none of them: the keyboard mode",
        .startupBrand = "s1",
        .storeKey = std::nullopt,
        .globalKey = std::nullopt,
        .cachedRecord = "",
-       .mode = ScannerInputMode::bleDirect},
-      {.name = "a stored empty text stays",
+       .mode = ScannerInputMode::hidKeyboard},
+      {.name = "a stored empty text stays and names no mode",
        .startupBrand = "s1",
        .storeKey = QString(""),
        .globalKey = std::nullopt,
-       .cachedRecord = R"({"config":{"scanner_input_mode":"hid_keyboard"}})",
-       .mode = ScannerInputMode::bleDirect},
-      {.name = "capital letters",
+       .cachedRecord = R"({"config":{"scanner_input_mode":"ble_direct"}})",
+       .mode = ScannerInputMode::hidKeyboard},
+      {.name = "capital letters name no mode",
        .startupBrand = "s1",
-       .storeKey = QString("HID_KEYBOARD"),
+       .storeKey = QString("BLE_DIRECT"),
        .globalKey = std::nullopt,
        .cachedRecord = "",
-       .mode = ScannerInputMode::bleDirect},
+       .mode = ScannerInputMode::hidKeyboard},
       {.name = "an unreadable record",
        .startupBrand = "s1",
        .storeKey = std::nullopt,
        .globalKey = std::nullopt,
        .cachedRecord = "{oops",
-       .mode = ScannerInputMode::bleDirect},
+       .mode = ScannerInputMode::hidKeyboard},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -126,7 +126,8 @@ TEST_F(PosOptionsOnServer, EachControlStoresItsValuePushesTheSetAndMergesItIntoT
   EXPECT_EQ(config.value("receipt_footer").toString(), "คงไว้") << "other members stay";
   EXPECT_EQ(cached().value("name").toString(), "ร้านจากแคช");
   EXPECT_EQ(config.value("vat").toDouble(), 7.0);
-  EXPECT_EQ(config.value("scanner_input_mode").toString(), "ble_direct");
+  // The mode a device without a choice has here, which has no Bluetooth LE.
+  EXPECT_EQ(config.value("scanner_input_mode").toString(), "hid_keyboard");
 }
 
 TEST_F(PosOptionsOnServer, APushThatFindsNoServerSaysSoAndKeepsTheLocalValue) {
@@ -277,6 +278,18 @@ TEST_F(PosOptionsOnServer, AlertSoundsUploadClearAndChoose) {
   EXPECT_EQ(serverConfig().value("notification_sound").toString(), "piano.caf");
   EXPECT_EQ(name->text(), "Piano");
   EXPECT_TRUE(selector->rowOf("notification-piano.mp3")->property("selected").toBool());
+  // The selector names each sound as the card does (the main one marked).
+  for (const auto& sound : PosOptionsSettingsScreenState::builtinSounds()) {
+    QStringList rowTexts;
+    for (QLabel* l : selector->rowOf(sound.asset)->findChildren<QLabel*>()) rowTexts << l->text();
+    const QString shown = PosOptionsSettingsScreenState::readableSoundName(sound.asset, std::nullopt);
+    const QString expected = sound.asset == PosOptionsSettingsScreenState::kDefaultSound
+                                 ? shown + QStringLiteral(" (เสียงหลัก)")
+                                 : shown;
+    EXPECT_TRUE(rowTexts.contains(expected)) << sound.asset.toStdString() << ": " << rowTexts.join("|").toStdString();
+  }
+  EXPECT_EQ(PosOptionsSettingsScreenState::readableSoundName(QString("notification-bell-sound-1.mp3"), std::nullopt),
+            "Bell");
 }
 
 TEST_F(PosOptionsOnServer, DeviceNotificationsEndWithTheWarningHere) {

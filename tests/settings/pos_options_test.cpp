@@ -1,12 +1,20 @@
 // The POS options: loading from this device (preferences and the printer
 // settings row in a real SQLite file), adopting the backend's copy from a
-// scripted "/settings", the push and its merge, and what each setter writes.
+// scripted "/settings", the push and its merge, what each setter writes, a
+// change made before the store's copy answers, the copies beside the other
+// printer settings, and the alert sound's upload bound and preview.
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "alerts/app_notification_service.h"
+#include "alerts/windows_alert_sound_player.h"
 #include "data/database_helper.h"
+#include "printing/printer_settings.h"
 #include "settings/pos_options_settings_screen_state.h"
 #include "settings_fixture.h"
 
@@ -408,6 +416,148 @@ TEST_F(PosOptionsTest, SettersStoreFirstThenPush) {
   EXPECT_EQ(prefs().getBool("auto_print_on_checkout_" + kBrand), true);
   EXPECT_EQ(server.requests("/api/settings").last().json().value("auto_print_on_checkout"), QJsonValue(true));
   EXPECT_EQ(server.count("/api/settings"), pushes + 3);
+}
+
+// A change made before the store's copy answers: its push waits for the copy,
+// so it carries what another device stored, and the change itself stays.
+TEST_F(PosOptionsTest, AChangeBeforeTheStoresCopyAnswersIsSentAfterIt) {
+  // This device's older values.
+  prefs().setBool("auto_print_new_order_" + kBrand, false);
+  prefs().setString("pos_product_size_" + kBrand, "small");
+  server.on("/api/settings", [](const SeenRequest& r) {
+    if (r.method == "GET") return ScriptedReply::noAnswer();
+    return ScriptedReply::json(200, {{"success", true}});
+  });
+  PosOptionsSettingsScreenState s(kBrand);
+  auto opening = s.loadSettings();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+  auto change = s.setShowBarcodeProducts(false);
+  EXPECT_FALSE(s.showBarcodeProducts);
+  // What another device stored.
+  server.releaseHeld(ScriptedReply::json(
+      200, {{"success", true},
+            {"brand", withConfig({{"auto_print_new_order", true},
+                                  {"pos_product_size", "large"},
+                                  {"pos_show_barcode_products", true}})}}));
+  qvtest::await(std::move(opening));
+  qvtest::await(std::move(change));
+  QList<SeenRequest> posts;
+  for (const SeenRequest& r : server.requests("/api/settings"))
+    if (r.method == "POST") posts << r;
+  ASSERT_EQ(posts.size(), 1);
+  const QJsonObject sent = posts[0].json();
+  EXPECT_EQ(sent.value("auto_print_new_order"), QJsonValue(true)) << "the store's value, not this device's older one";
+  EXPECT_EQ(sent.value("pos_product_size").toString(), "large");
+  EXPECT_EQ(sent.value("pos_show_barcode_products"), QJsonValue(false)) << "the change itself";
+  EXPECT_FALSE(s.showBarcodeProducts);
+  EXPECT_EQ(prefs().getBool("pos_show_barcode_products_" + kBrand), false);
+  EXPECT_TRUE(s.autoPrintNewOrder);
+}
+
+// The copies are all a copies change writes: a device without a printer
+// settings row, whose paper and the rest are in its preferences, prints on
+// the same paper afterwards, also back at one copy.
+TEST_F(PosOptionsTest, ACopiesChangeLeavesThePaperAndTheRestAsTheyWere) {
+  answer(withConfig({}));
+  prefs().setString("printer_paper_size_" + kBrand, "80mm");
+  prefs().setString("printer_kitchen_paper_size_" + kBrand, "80mm");
+  prefs().setString("printer_cashier_channel_" + kBrand, "wifi");
+  prefs().setValue("printer_feed_lines_" + kBrand, 4);
+  prefs().setValue("printer_font_scale_" + kBrand, 120);
+  ASSERT_FALSE(printerRow().has_value());
+  const qv::PrinterSettings before = qv::PrinterSettings::fromStored(std::nullopt, kBrand);
+  ASSERT_EQ(before.paperSize, "80mm");
+  PosOptionsSettingsScreenState s(kBrand);
+  for (int copies : {2, 1}) {
+    SCOPED_TRACE(copies);
+    qvtest::await(s.setReceiptCopies(copies));
+    const auto row = printerRow();
+    ASSERT_TRUE(row.has_value());
+    const qv::PrinterSettings after = qv::PrinterSettings::fromStored(row, kBrand);
+    EXPECT_EQ(after.receiptCopies, copies);
+    EXPECT_EQ(after.paperSize, before.paperSize);
+    EXPECT_EQ(after.kitchenPaperSize, before.kitchenPaperSize);
+    EXPECT_EQ(after.barPaperSize, before.barPaperSize);
+    EXPECT_EQ(after.bluetoothPaperSize, before.bluetoothPaperSize);
+    EXPECT_EQ(after.cashierPrintChannel, before.cashierPrintChannel);
+    EXPECT_EQ(after.feedLines, before.feedLines);
+    EXPECT_EQ(after.fontScale, before.fontScale);
+  }
+}
+
+// An uploaded alert sound: one past the bound is refused before it is read,
+// with a message; one within it is copied.
+TEST_F(PosOptionsTest, AnAlertSoundPastTheBoundIsRefused) {
+  QDir(PosOptionsSettingsScreenState::soundsFolder()).removeRecursively();
+  QTemporaryDir dir;
+  const auto file = [&](const QString& name, qint64 size) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RIFF");
+    EXPECT_TRUE(f.resize(size));  // sparse: no time spent writing it
+    return f.fileName();
+  };
+  const struct {
+    const char* what;
+    QString path;
+    bool stored;
+  } cases[] = {
+      {"past the bound", file("Long.wav", PosOptionsSettingsScreenState::kMaxSoundBytes + 1), false},
+      {"at the bound", file("Bell.wav", PosOptionsSettingsScreenState::kMaxSoundBytes), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs().remove("notification_sound_path_" + kBrand);
+    PosOptionsSettingsScreenState s(kBrand);
+    const QString picked = c.path;
+    s.soundFilePicker = [picked]() -> QCoro::Task<std::optional<QString>> { co_return picked; };
+    QSignalSpy errors(&s, &PosOptionsSettingsScreenState::errorToast);
+    QSignalSpy stored(&s, &PosOptionsSettingsScreenState::successToast);
+    qvtest::await(s.pickNotificationSound());
+    const QString target = QDir(PosOptionsSettingsScreenState::soundsFolder()).filePath("order_" + kBrand + ".wav");
+    EXPECT_EQ(QFile::exists(target), c.stored);
+    EXPECT_EQ(prefs().getString("notification_sound_path_" + kBrand).has_value(), c.stored);
+    EXPECT_EQ(stored.count(), c.stored ? 1 : 0);
+    ASSERT_EQ(errors.count(), c.stored ? 0 : 1);
+    if (!c.stored) EXPECT_EQ(errors[0][0].toString(), PosOptionsSettingsScreenState::kSoundTooLargeMessage);
+    if (c.stored) EXPECT_EQ(QFileInfo(target).size(), QFileInfo(c.path).size());
+  }
+}
+
+// A sound device that opens only files that exist.
+class FileCheckingDevice final : public qv::AlertSoundDevice {
+ public:
+  bool open(const QString& path) override { return QFileInfo(path).isFile(); }
+  void playFrom(qint64) override {}
+  void stop() override {}
+};
+
+// A preview that could not be played is not shown as playing.
+TEST_F(PosOptionsTest, APreviewThatCannotPlayIsNotShownPlaying) {
+  qv::MultimediaCommands::instance().setDeviceFactory([] { return std::make_unique<FileCheckingDevice>(); });
+  QTemporaryDir dir;
+  const QString there = dir.filePath("order_b1.wav");
+  {
+    QFile f(there);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RIFF");
+  }
+  const struct {
+    const char* what;
+    QString choice;
+    bool playing;
+  } cases[] = {{"a file that is there", there, true},
+               {"a file that went", dir.filePath("gone.wav"), false},
+               {"a built-in sound", PosOptionsSettingsScreenState::kDefaultSound, true},
+               {"a name that is no sound", "no-such-sound.mp3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PosOptionsSettingsScreenState s(kBrand);
+    qvtest::await(s.togglePreviewSound(c.choice));
+    EXPECT_EQ(s.previewingSound.has_value(), c.playing);
+    qv::AppNotificationService::stopNotificationSound();
+  }
+  qv::MultimediaCommands::instance().setDeviceFactory(nullptr);
 }
 
 TEST_F(PosOptionsTest, CloudSoundNames) {

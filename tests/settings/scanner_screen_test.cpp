@@ -2,12 +2,15 @@
 // the store's settings answer stays; the toast says whether the choice was
 // synced (server answered 200) or only stored (500); the cashier, who holds
 // "pos" but not "settings", syncs the scanner patch; what each mode shows;
-// pictures of both modes.
+// the keyboard mode as the default and the recommendation on this platform,
+// which has no Bluetooth LE link; pictures of both modes.
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "settings/scanner_settings_screen_state.h"
+#include "settings/widgets/pos_options_parts.h"
+#include "settings/widgets/pos_options_settings_screen.h"
 #include "settings/widgets/scanner_settings_screen.h"
 #include "settings_screens_fixture.h"
 
@@ -114,4 +117,35 @@ TEST_F(ScannerOnServer, WhatEachModeShows) {
   AppToast::hide();
   processEvents();
   grab(window.get(), "scanner_settings_hid");
+}
+
+// No Bluetooth LE here: a device that never chose starts in the keyboard
+// mode (a USB scanner's code reaches the POS without the search field's
+// focus), and the pages recommend it.
+TEST_F(ScannerOnServer, WithoutAChoiceTheKeyboardModeIsTheDefaultAndTheRecommendation) {
+  signInOwner();
+  // The store holds no mode either.
+  const QString owner = server->login(qvtest::LocalServer::ownerEmail(), server->passwords().owner);
+  ASSERT_EQ(server->post("/api/settings", QJsonObject{{"scanner_input_mode", QJsonValue()}}, owner, demo).status, 200);
+  ScannerSettingsScreen* screen = open(demo);
+  ASSERT_TRUE(waitUntil([] { return !BleBarcodeService::instance().state().isBleSupported; }));
+  settle();
+  EXPECT_EQ(mode(), ScannerInputMode::hidKeyboard);
+  EXPECT_NE(child<QWidget>(screen, "scanner_keyboard_card"), nullptr);
+  const auto titles = [&](const char* tile) {
+    QStringList texts;
+    for (QLabel* l : child<QWidget>(screen, tile)->findChildren<QLabel*>()) texts << l->text();
+    return texts;
+  };
+  EXPECT_TRUE(titles("scanner_tile_hid").contains("Keyboard HID Mode (แนะนำ)")) << titles("scanner_tile_hid").join("|").toStdString();
+  EXPECT_TRUE(titles("scanner_tile_ble").contains("BLE Direct Mode")) << titles("scanner_tile_ble").join("|").toStdString();
+  for (const QString& t : titles("scanner_tile_ble")) EXPECT_FALSE(t.contains("แนะนำ")) << t.toStdString();
+
+  // The POS options page's scanner card says the same.
+  auto* options = new qv::PosOptionsSettingsScreen(demo);
+  nav->push(options);
+  settle();
+  auto* card = child<qv::PosOptionCard>(options, "card_scanner");
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->subtitle().startsWith("โหมด Keyboard HID (แนะนำ)")) << card->subtitle().toStdString();
 }

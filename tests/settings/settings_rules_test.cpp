@@ -148,7 +148,7 @@ TEST_F(ScriptedAnswers, ThemeApplyNeedsASuccessStatusAndSuccessTrue) {
   for (const Case& c : cases) {
     server.on("/api/themes/apply", [c](const SeenRequest&) { return ScriptedReply::json(c.status, c.body); });
     ThemeSelectionScreenState s;
-    s.isOwner = true;
+    s.canApply = true;
     QSignalSpy toasts(&s, &ThemeSelectionScreenState::toastRequested);
     ShopTheme t;
     t.id = "t2";

@@ -68,7 +68,8 @@ TEST_F(SettingsOnServer, OptionsPushedHereReachASecondDeviceOfTheSameStoreOnly) 
   const QString demo = LocalServer::demoBrandId();
   PosOptionsSettingsScreenState options(demo);
   qvtest::await(options.loadSettings());
-  qvtest::await(BleBarcodeService::instance().setInputMode(qv::ScannerInputMode::hidKeyboard, demo));
+  // Not the mode a device without a choice has here (the keyboard mode).
+  qvtest::await(BleBarcodeService::instance().setInputMode(qv::ScannerInputMode::bleDirect, demo));
   qvtest::await(options.setShowProductImages(false));
   qvtest::await(options.setNotificationSoundEnabled(false));
   qvtest::await(options.saveVatSettings(QString("excluded"), 7.5));
@@ -78,7 +79,7 @@ TEST_F(SettingsOnServer, OptionsPushedHereReachASecondDeviceOfTheSameStoreOnly) 
   const QJsonObject stored = serverConfig(demo);
   EXPECT_EQ(stored.value("pos_show_product_images"), QJsonValue(false));
   EXPECT_EQ(stored.value("vat").toDouble(), 7.5);
-  EXPECT_EQ(stored.value("scanner_input_mode").toString(), "hid_keyboard");
+  EXPECT_EQ(stored.value("scanner_input_mode").toString(), "ble_direct");
   EXPECT_EQ(stored.value("onboarding_completed"), QJsonValue(true)) << "keys the push does not carry stay";
 
   // Another device of the same store adopts them.
@@ -91,7 +92,7 @@ TEST_F(SettingsOnServer, OptionsPushedHereReachASecondDeviceOfTheSameStoreOnly) 
   EXPECT_EQ(same.value("vatMode").toString(), "excluded");
   EXPECT_EQ(same.value("tableQrMode").toString(), "rotating");
   EXPECT_EQ(same.value("productSize").toString(), "large");
-  EXPECT_EQ(same.value("scannerMode").toString(), "hid_keyboard");
+  EXPECT_EQ(same.value("scannerMode").toString(), "ble_direct");
 
   // A device of the other store keeps that store's own options.
   const QJsonObject other =
@@ -102,7 +103,7 @@ TEST_F(SettingsOnServer, OptionsPushedHereReachASecondDeviceOfTheSameStoreOnly) 
   EXPECT_EQ(other.value("vatMode").toString(), "included");
   EXPECT_EQ(other.value("tableQrMode").toString(), "static");
   EXPECT_EQ(other.value("productSize").toString(), "normal");
-  EXPECT_EQ(other.value("scannerMode").toString(), "ble_direct");
+  EXPECT_EQ(other.value("scannerMode").toString(), "hid_keyboard");
   EXPECT_FALSE(serverConfig(LocalServer::otherBrandId()).contains("pos_show_product_images"));
 
   // Opened for a store the user does not belong to, the device adopts nothing.

@@ -730,6 +730,27 @@ TEST_F(StoreSettingsOnServer, PickedLogoIsShownAtOnceAndOnlyTheSaveUploadsIt) {
   EXPECT_FALSE(s->hasUnsavedChanges());
 }
 
+// A save asked for while one runs (the leave dialog's "บันทึก" during the
+// header's save) starts nothing: the picked logo goes up once.
+TEST_F(StoreSettingsOnServer, ASaveAskedForWhileOneRunsUploadsNothingMore) {
+  signInOwner();
+  auto* screen = open();
+  StoreSettingsScreenState* s = screen->state();
+  const QDir folder(server->dataDir() + "/images/uploads/" + demo);
+  const auto uploads = [&] { return folder.entryList(QDir::Files).size(); };
+  const qsizetype before = uploads();
+  s->setPickedLogo(pngOf(QColor(20, 90, 200), 120));
+  auto first = s->saveSettings();
+  ASSERT_TRUE(s->saving);
+  auto second = s->saveSettings();
+  EXPECT_FALSE(await(std::move(second)));
+  EXPECT_TRUE(s->saving) << "the first save goes on";
+  EXPECT_TRUE(await(std::move(first)));
+  EXPECT_EQ(uploads(), before + 1);
+  EXPECT_EQ(toastText(), "บันทึกข้อมูลเรียบร้อย");
+  EXPECT_FALSE(s->hasUnsavedChanges());
+}
+
 // ------------------------------------------------------------------ leaving
 
 TEST_F(StoreSettingsOnServer, BackWithChangesAsksAndEachAnswerDoesWhatItSays) {

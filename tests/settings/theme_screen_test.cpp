@@ -1,13 +1,17 @@
 // The theme page against the local server: the twelve seeded themes in
 // their categories with the one in use marked, every case of the picture
 // link rule reaching a real picture of the local image host, the category
-// menu, the owner's apply through the confirm dialog, and the refusals (the
-// page's own gate for staff, and the server's 403 when that gate is passed);
-// pictures of the grid and the dialog.
+// menu, the owner's apply through the confirm dialog, the refusals (the
+// page's own gate for staff, and the server's 403 when that gate is passed),
+// the theme permission deciding on both sides; pictures of the grid and the
+// dialog.
+#include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QUuid>
 
+#include "account/permission_route_helper.h"
 #include "settings/theme_selection_screen_state.h"
 #include "settings/widgets/iphone_mockup.h"
 #include "settings/widgets/theme_selection_screen.h"
@@ -155,11 +159,61 @@ TEST_F(ThemesOnServer, StaffAreRefusedByThePageAndByTheServer) {
   EXPECT_EQ(toastText(), ThemeSelectionScreenState::kOwnerOnlyMessage);
   EXPECT_EQ(serverMode(), stored);
   // Past the page's gate the server still refuses.
-  s->isOwner = true;
+  s->canApply = true;
   await(s->applyTheme(other));
-  EXPECT_EQ(toastText(), ThemeSelectionScreenState::kErrorPrefix + "Exception: Only the store owner may change the theme");
+  EXPECT_EQ(toastText(), ThemeSelectionScreenState::kErrorPrefix +
+                             "Exception: This account lacks the \"theme\" permission for this store");
   EXPECT_EQ(s->currentMode, inUse);
   EXPECT_EQ(serverMode(), stored);
+}
+
+// One rule on both sides: the theme permission opens the page through its
+// route and lets the account change the theme on the server; without it the
+// route leads elsewhere.
+TEST_F(ThemesOnServer, TheThemePermissionOpensThePageAndChangesTheTheme) {
+  const QString owner = server->login(qvtest::LocalServer::ownerEmail(), server->passwords().owner);
+  const QString username = "theme." + QUuid::createUuid().toString(QUuid::Id128).left(8);
+  const auto made = server->post("/api/staff",
+                                 {{"action", "create"},
+                                  {"full_name", "ผู้ดูแลธีม"},
+                                  {"username", username},
+                                  {"password", "staff-pass-1234"},
+                                  {"role", "cashier"},
+                                  {"permissions", QJsonArray{"theme"}}},
+                                 owner, demo);
+  ASSERT_EQ(made.status, 200) << made.body.toStdString();
+  const QString email = made.json.value("staff").toObject().value("email").toString();
+  struct Case {
+    const char* what;
+    QString email, password;
+    QStringList permissions;
+    bool opens;
+  } cases[] = {{"given the theme permission", email, "staff-pass-1234", {"theme"}, true},
+               {"a cashier without it", qvtest::LocalServer::cashierEmail(), server->passwords().cashier,
+                {"pos", "receipt_history", "kitchen"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    signIn(c.email, c.password);
+    qv::CurrentAccess::setFromProfile(demo,
+                                      {{"email", c.email}, {"role", "cashier"}, {"permissions", QVariant(c.permissions)}});
+    nav->replaceAllNamed("/theme");
+    settle();
+    auto* screen = qobject_cast<ThemeSelectionScreen*>(nav->currentScreen());
+    EXPECT_EQ(screen != nullptr, c.opens);
+    if (!screen) continue;
+    ASSERT_TRUE(waitUntil([&] { return !screen->state()->loading; }));
+    ThemeSelectionScreenState* s = screen->state();
+    EXPECT_FALSE(s->isOwner);
+    EXPECT_TRUE(s->canApply);
+    qv::ShopTheme other;
+    for (const qv::ShopTheme& t : s->themes)
+      if (s->canChoose(t)) other = t;
+    ASSERT_FALSE(other.id.isEmpty());
+    await(s->applyTheme(other));
+    EXPECT_EQ(toastText(), ThemeSelectionScreenState::kAppliedMessage);
+    EXPECT_EQ(serverMode(), other.themeMode());
+  }
+  qv::CurrentAccess::clear();
 }
 
 TEST_F(ThemesOnServer, TheServerChecksWhatIsApplied) {

@@ -384,7 +384,7 @@ void SoundSelector::rebuild() {
                               true, true));
   const QString current = s.notificationSoundPath.value_or(AlertState::kDefaultSound);
   for (const AlertState::BuiltinSound& b : AlertState::builtinSounds())
-    list_->addWidget(soundRow(b.asset, b.display, !uploaded && current == b.asset, false));
+    list_->addWidget(soundRow(b.asset, AlertState::selectorSoundName(b.asset), !uploaded && current == b.asset, false));
   list_->addStretch(1);
 }
 

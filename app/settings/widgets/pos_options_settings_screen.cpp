@@ -10,6 +10,7 @@
 #include "core/start_detached.h"
 #include "settings/ble_barcode_service.h"
 #include "settings/pos_options_settings_screen_state.h"
+#include "settings/scanner_settings_screen_state.h"
 #include "settings/widgets/alert_sound_card.h"
 #include "settings/widgets/pos_options_parts.h"
 #include "settings/widgets/scanner_settings_screen.h"
@@ -239,19 +240,8 @@ void PosOptionsSettingsScreen::redraw() {
 void PosOptionsSettingsScreen::redrawScanner() {
   const BleScannerState& sc = BleBarcodeService::instance().state();
   const bool connected = sc.connectionStatus == BleScannerConnectionStatus::connected;
-  QString text;
-  Glyph glyph = Glyph::Bluetooth;
-  if (sc.mode == ScannerInputMode::hidKeyboard) {
-    text = QStringLiteral("โหมด Keyboard HID (Fallback) — แตะเพื่อเปลี่ยนเป็น BLE");
-    glyph = Glyph::Keyboard;
-  } else if (connected) {
-    text = QStringLiteral("โหมด BLE Direct • เชื่อมต่อ แล้ว");
-  } else if (!sc.savedDeviceName || sc.savedDeviceName->trimmed().isEmpty()) {
-    text = QStringLiteral("โหมด BLE Direct (แนะนำ) — แตะเพื่อจับคู่เครื่องสแกน");
-  } else {
-    text = QStringLiteral("โหมด BLE Direct • บันทึก ") + *sc.savedDeviceName + QStringLiteral(" (รอเชื่อมต่อ)");
-  }
-  scannerCard_->setSubtitle(text);
+  const Glyph glyph = sc.mode == ScannerInputMode::hidKeyboard ? Glyph::Keyboard : Glyph::Bluetooth;
+  scannerCard_->setSubtitle(ScannerSettingsScreenState::scannerCardText(sc));
   scannerCard_->setIcon(glyph, connected ? ui::colors::kBrandGreenDark : ui::colors::kInfo,
                         connected ? ui::colors::kBrandGreenPale : settings_palette::kBlue50);
 }

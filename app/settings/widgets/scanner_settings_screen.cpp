@@ -175,13 +175,15 @@ QWidget* ScannerSettingsScreen::modeCard() {
     };
   };
   col->addWidget(new ScannerModeTile(
-      QStringLiteral("scanner_tile_ble"), Glyph::Bluetooth, QStringLiteral("BLE Direct Mode (แนะนำ)"),
+      QStringLiteral("scanner_tile_ble"), Glyph::Bluetooth,
+      ScannerSettingsScreenState::modeTitle(ScannerInputMode::bleDirect, sc.isBleSupported),
       QStringLiteral("เร็วที่สุด"),
       QStringLiteral("รับรหัสบาร์โค้ดแบบ Instant Burst เข้าแอปโดยตรง ไม่เปิดคีย์บอร์ด iPhone/iPad และตัวเลขไม่เพี้ยนแม้คีย์บอร์ดค้างภาษาไทย"),
       ui::colors::kInfo, settings_palette::kBlue100, sc.mode == ScannerInputMode::bleDirect,
       choose(ScannerInputMode::bleDirect)));
   col->addWidget(new ScannerModeTile(
-      QStringLiteral("scanner_tile_hid"), Glyph::Keyboard, QStringLiteral("Keyboard HID Mode (Fallback)"),
+      QStringLiteral("scanner_tile_hid"), Glyph::Keyboard,
+      ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, sc.isBleSupported),
       QStringLiteral("รุ่นเก่า"),
       QStringLiteral("ใช้กับเครื่องสแกน Bluetooth/USB รุ่นเก่าที่จำลองแป้นพิมพ์ (ควรสลับคีย์บอร์ดเครื่องเป็นภาษาอังกฤษขณะใช้งาน)"),
       settings_palette::kViolet600, settings_palette::kViolet50, sc.mode == ScannerInputMode::hidKeyboard,
@@ -197,7 +199,9 @@ QWidget* ScannerSettingsScreen::keyboardCard() {
                                  QColor::fromRgba(settings_palette::kViolet50), 12, 22),
                0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
-  col->addWidget(ui::form::label(QStringLiteral("กำลังใช้งาน Keyboard HID Mode (Fallback)"),
+  const bool ble = BleBarcodeService::instance().state().isBleSupported;
+  col->addWidget(ui::form::label(QStringLiteral("กำลังใช้งาน ") +
+                                     ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, ble),
                                  {14, QFont::Bold, settings_palette::kViolet600}, nullptr, ui::form::Fit::Wrap));
   col->addWidget(ui::form::label(
       QStringLiteral("ระบบจะดักจับการพิมพ์ความเร็วสูงจากเครื่องสแกนที่จับคู่ผ่าน Bluetooth/USB HID ของระบบปฏิบัติการ "
@@ -380,7 +384,7 @@ QWidget* ScannerSettingsScreen::testPanel() {
 void ScannerSettingsScreen::rebuild() {
   const BleScannerState& sc = BleBarcodeService::instance().state();
   const bool keyboard = sc.mode == ScannerInputMode::hidKeyboard;
-  header_->setSubtitle(keyboard ? QStringLiteral("Keyboard HID Mode (Fallback)")
+  header_->setSubtitle(keyboard ? ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, sc.isBleSupported)
                                 : QStringLiteral("BLE Direct Mode (รับข้อมูลตรง ไม่เด้งคีย์บอร์ด)"));
   while (QLayoutItem* item = cards_->takeAt(0)) {
     if (QWidget* w = item->widget()) {

@@ -120,12 +120,13 @@ QCoro::Task<> AccountSettingsScreen::saveChanges() {
   QPointer<AccountSettingsScreen> self(this);
   isBusy = true;
   rebuild();
+  // What is saved is taken now: the screen may be closed while the store id is read.
+  const QVariant avatar =
+      profile && profile->contains("avatar_url") ? profile->value("avatar_url") : QVariant::fromValue(nullptr);
+  const QString name = nameText.trimmed(), phone = phoneText.trimmed();
   try {
     auto brandJob = StorageService::getBrandId();
     const QString brand = co_await std::move(brandJob);
-    const QVariant avatar =
-        profile && profile->contains("avatar_url") ? profile->value("avatar_url") : QVariant::fromValue(nullptr);
-    const QString name = nameText.trimmed(), phone = phoneText.trimmed();
     auto patch = patchProfile(
         {{"action", "update"}, {"full_name", name}, {"phone", phone}, {"avatar_url", avatar}, {"avatarUrl", avatar}},
         QStringLiteral("บันทึกข้อมูลไม่สำเร็จ"));
