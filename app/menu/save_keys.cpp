@@ -26,6 +26,7 @@ void SaveKeys::settled(const Answer& answer) {
 }
 
 QCoro::Task<SaveKeys::Answer> SaveKeys::save(QVariantMap body, Send send) {
+  auto keep = shared_from_this();
   if (!recordId_.isEmpty()) body.insert(QStringLiteral("id"), recordId_);
   if (pending_ && pending_->json != jsonOf(body)) {
     if (pending_->create && recordId_.isEmpty()) {

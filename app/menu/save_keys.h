@@ -10,6 +10,8 @@
 //   SaveKeys::Answer a = co_await keys->save(body, send);
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
@@ -20,7 +22,9 @@
 
 namespace qv::menu {
 
-class SaveKeys {
+// Owned through a shared pointer: a save keeps its keys alive across its
+// waits.
+class SaveKeys : public std::enable_shared_from_this<SaveKeys> {
  public:
   enum class Outcome {
     Saved,    // the server took it; record is what it answered

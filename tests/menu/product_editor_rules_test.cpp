@@ -267,14 +267,14 @@ TEST(SaveKeysRules, AKeyGoesOnlyWithItsBody) {
             {{"B1", "p9", 0}, {"B2", "p9", 1}}},
        }) {
     SCOPED_TRACE(c.what);
-    SaveKeys keys(c.recordId);
+    auto keys = std::make_shared<SaveKeys>(c.recordId);
     QList<SaveKeys::Answer> answers = c.answers;
     QList<QPair<QVariantMap, QString>> wire;
     SaveKeys::Send send = [&](QVariantMap body, QString key) -> QCoro::Task<SaveKeys::Answer> {
       wire.append({body, key});
       co_return answers.isEmpty() ? SaveKeys::Answer{} : answers.takeFirst();
     };
-    for (const QString& body : c.saves) qvtest::await(keys.save(QVariantMap{{"body", body}}, send));
+    for (const QString& body : c.saves) qvtest::await(keys->save(QVariantMap{{"body", body}}, send));
     ASSERT_EQ(wire.size(), c.sent.size());
     QStringList keysSeen;
     for (qsizetype i = 0; i < wire.size(); ++i) {

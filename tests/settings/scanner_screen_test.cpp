@@ -123,7 +123,6 @@ TEST_F(ScannerOnServer, WhatEachModeShows) {
 // mode (a USB scanner's code reaches the POS without the search field's
 // focus), and the pages recommend it.
 TEST_F(ScannerOnServer, WithoutAChoiceTheKeyboardModeIsTheDefaultAndTheRecommendation) {
-  signInOwner();
   // The store holds no mode either.
   const QString owner = server->login(qvtest::LocalServer::ownerEmail(), server->passwords().owner);
   ASSERT_EQ(server->post("/api/settings", QJsonObject{{"scanner_input_mode", QJsonValue()}}, owner, demo).status, 200);

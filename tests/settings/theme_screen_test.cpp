@@ -193,7 +193,7 @@ TEST_F(ThemesOnServer, TheThemePermissionOpensThePageAndChangesTheTheme) {
                 {"pos", "receipt_history", "kitchen"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    signIn(c.email, c.password);
+    signInAs(c.email, c.password);
     qv::CurrentAccess::setFromProfile(demo,
                                       {{"email", c.email}, {"role", "cashier"}, {"permissions", QVariant(c.permissions)}});
     nav->replaceAllNamed("/theme");

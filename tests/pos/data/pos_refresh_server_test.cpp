@@ -370,9 +370,10 @@ TEST_F(PosDataOnServer, ChangedPictureReferenceReplacesTheOldFile) {
 }
 
 TEST_F(PosDataOnServer, StoreRecordIsCachedAndDisplayFlagsFollowOnlyTheBooleanTrue) {
-  const QJsonObject patch{
-      {"pos_show_product_images", "true"}, {"pos_show_barcode_products", true}, {"pos_product_size", "large"}};
-  ASSERT_EQ(server->post("/api/settings", patch, token, brand()).status, 200);
+  // A text "true" as older stores may hold it (the settings endpoint now
+  // takes only a boolean there), written into the store's record directly.
+  ASSERT_TRUE(server->setBrandConfig(
+      {"pos_show_product_images=\"true\"", "pos_show_barcode_products=true", "pos_product_size=\"large\""}));
   PreferenceStore::instance().setBool("pos_show_product_names_" + brand(), false);
   PosScreenState* s = open();
   PreferenceStore& prefs = PreferenceStore::instance();
