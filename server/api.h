@@ -158,8 +158,7 @@ class Api {
   void ensureThemePictures();
   void requireSettingsWrite(const User& u, const QString& brand, const QJsonObject& patch);
   QString themeModeOf(const QString& brand);
-  // POS start data and bill checks (pos_api.cpp).
-  HttpResponse posInit(const HttpRequest& req);
+  // POS bill checks (pos_api.cpp; its start data is a load, below).
   HttpResponse checkOrderStatus(const HttpRequest& req);
   // A table bill paid on a device (checkout_api.cpp): its orders closed and
   // the table's used QR token replaced; no payment is booked here.
@@ -198,12 +197,11 @@ class Api {
   // (or alsoKey).
   QString menuScope(const HttpRequest& req, const QJsonObject& body, bool write, const QString& alsoKey = {});
   // Discounts and storefront banners (promotions_api.cpp): each needs its
-  // own permission key, reads included. discountRecords gives a store's
+  // own permission key, reads included. discountRecordsIn gives a store's
   // discounts as the screen lists them or, posForm, as /pos/init serves them.
   HttpResponse discounts(const HttpRequest& req);
   HttpResponse banners(const HttpRequest& req);
   QJsonObject discountRecord(const QString& id);
-  QJsonArray discountRecords(const QString& brand, bool posForm);
   QVariant bannerPicture(const QJsonObject& body);
   // Ingredients, their categories, units and movements (ingredients_api.cpp),
   // and the recipes of menu products (recipes_api.cpp). Reads take the token
@@ -310,7 +308,6 @@ class Api {
   void writeProductToppingFields(const QString& productId, const QJsonObject& body);
   // A product row's stored topping_group_ids as the list the API serves.
   static void addToppingFields(QJsonObject& product, const QVariantMap& row);
-  QJsonArray toppingGroupsOf(const QString& brand);
 
   // The kitchen screen's orders and changes (kitchen_api.cpp).
   HttpResponse kitchenOrders(const HttpRequest& req);
@@ -336,6 +333,44 @@ class Api {
   QJsonObject itemJson(const QString& id);
   void emitOrder(const QString& brand, const QString& id, const QString& type);
   void emitItem(const QString& brand, const QString& id, const QString& type);
+
+  // What one store may hold of the lists its devices load (store_bounds.cpp):
+  // each refuses with 400 and a code naming the limit.
+ public:
+  enum class StoreList { Discounts, MenuProducts, RetailProducts, ToppingGroups, Categories, Banners, Tables };
+
+ private:
+  void requireStoreRoom(const QString& brand, StoreList list, qint64 adding = 1);
+  // The same for a list the caller counted.
+  void requireRoom(qint64 held, qint64 adding, qint64 limit, const QString& code, const QString& key,
+                   const QString& what);
+  void requireProductTextsFit(const QStringList& texts);
+  // A product's option groups ("options"), or the topping groups it names.
+  void requireOptionGroupsFit(const QJsonArray& groups, const QString& field);
+  void requireToppingGroupFits(const QJsonArray& choices);
+  // The configuration's whole size, as "/settings" bounds it; `key` is the
+  // one named in a refusal.
+  void requireConfigFits(const QJsonObject& before, const QJsonObject& after, const QString& key);
+
+  // The loads every device of a store makes ("/pos/init", the menu, retail,
+  // discount and topping lists), built on workers with a database connection
+  // of their own, so one store's large answer holds no other request
+  // (load_api.cpp). Access is checked on the event thread first.
+  using LoadBuilder = std::function<HttpResponse(Db&)>;
+  void load(const QString& brand, LoadBuilder build, Respond respond);
+  void posInitRoute(const HttpRequest& req, Respond respond);
+  void productsLoad(const HttpRequest& req, Respond respond);
+  void masterProductsLoad(const HttpRequest& req, Respond respond);
+  void discountsLoad(const HttpRequest& req, Respond respond);
+  void toppingsLoad(const HttpRequest& req, Respond respond);
+  static HttpResponse posInitAnswer(Db& db, const QString& brand);
+  static HttpResponse menuListAnswer(Db& db, const QString& brand);
+  static HttpResponse retailGoodsAnswer(Db& db, const QString& brand);
+  static HttpResponse discountListAnswer(Db& db, const QString& brand);
+  static QJsonArray discountRecordsIn(Db& db, const QString& brand, bool posForm);
+  static QJsonArray toppingGroupsIn(Db& db, const QString& brand);
+  QThreadPool loadPool_;
+  QHash<QString, int> loadsOf_;  // loads of each store waiting or running
 
   Store& store_;
   Realtime& realtime_;

@@ -115,22 +115,30 @@ HttpResponse Api::masterProducts(const HttpRequest& req) {
       store_.db().one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
   const QJsonValue listed = config.value(QStringLiteral("master_categories"));
   const QJsonArray categories = listed.isArray() ? listed.toArray() : QJsonArray();
-  if (req.method == "GET") {
-    QJsonArray products;
-    for (const QVariantMap& r : store_.db().query(
-             QStringLiteral("SELECT %1 FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
-                            "WHERE p.brand_id = ? AND p.item_type = 'retail' ORDER BY p.sort_order, p.name")
-                 .arg(kRetailColumns),
-             {brand}))
-      products.append(retailJson(r));
-    return HttpResponse::json(200, QJsonObject{{"success", true}, {"categories", categories}, {"products", products}});
-  }
   if (body.contains(QStringLiteral("action"))) {
     if (text(body, QStringLiteral("action")) != QLatin1String("reorder"))
       fail(400, QStringLiteral("unknown_action"), QStringLiteral("Unknown action"));
     return reorderProducts(brand, body, true);
   }
   return saveMasterProduct(brand, req, body, categories);
+}
+
+// The store's goods and their categories (a load: built on a worker,
+// load_api.cpp).
+HttpResponse Api::retailGoodsAnswer(Db& db, const QString& brand) {
+  const QJsonObject config =
+      parseObjectText(db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
+  const QJsonValue listed = config.value(QStringLiteral("master_categories"));
+  QJsonArray products;
+  for (const QVariantMap& r : db.query(
+           QStringLiteral("SELECT %1 FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
+                          "WHERE p.brand_id = ? AND p.item_type = 'retail' ORDER BY p.sort_order, p.name")
+               .arg(kRetailColumns),
+           {brand}))
+    products.append(retailJson(r));
+  return HttpResponse::json(200, QJsonObject{{"success", true},
+                                             {"categories", listed.isArray() ? listed.toArray() : QJsonArray()},
+                                             {"products", products}});
 }
 
 HttpResponse Api::saveMasterProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body,
@@ -180,6 +188,7 @@ HttpResponse Api::saveMasterProduct(const QString& brand, const HttpRequest& req
   const QJsonValue active = body.value(QStringLiteral("is_active"));
   if (!active.isUndefined() && !active.isNull() && !active.isBool())
     fail(400, QStringLiteral("invalid_type"), QStringLiteral("is_active must be true or false"));
+  requireProductTextsFit({name, barcode, sku, image, description});
   if (!barcode.isEmpty() &&
       !db.one(QStringLiteral("SELECT id FROM products WHERE brand_id = ? AND barcode = ? AND id <> ?"),
               {brand, barcode, id})
@@ -192,6 +201,7 @@ HttpResponse Api::saveMasterProduct(const QString& brand, const HttpRequest& req
   Transaction tx(db);
   QString saved = id;
   if (id.isEmpty()) {
+    requireStoreRoom(brand, StoreList::RetailProducts);
     qint64 order = db.one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM products "
                                          "WHERE brand_id = ? AND item_type = 'retail'"),
                           {brand})

@@ -10,11 +10,9 @@
 
 namespace qvs {
 
-HttpResponse Api::posInit(const HttpRequest& req) {
-  const User u = requireUser(req);
-  const QString brand = scopeBrand(req, u, {}, true);
-  Db& db = store_.db();
-  toppingSchema();
+// Built on a load worker with its own connection (load_api.cpp): it reads
+// only through `db` and keeps no state of the Api.
+HttpResponse Api::posInitAnswer(Db& db, const QString& brand) {
   QJsonArray products, categories, tables, zones;
   for (const QVariantMap& r :
        db.query(QStringLiteral(
@@ -34,6 +32,13 @@ HttpResponse Api::posInit(const HttpRequest& req) {
                                "ORDER BY sort_order"),
                 {brand}))
     categories.append(rowToJson(r));
+  // The QR tickets generated for each table, in their order, read at once.
+  QHash<QString, QJsonArray> ticketsOf;
+  for (const QVariantMap& t :
+       db.query(QStringLiteral("SELECT k.table_id, k.token FROM tables t JOIN table_tokens k ON k.table_id = t.id "
+                               "WHERE t.brand_id = ? ORDER BY k.table_id, k.seq"),
+                {brand}))
+    ticketsOf[t.value("table_id").toString()].append(t.value("token").toString());
   QStringList zoneNames;
   for (const QVariantMap& r : db.query(
            QStringLiteral("SELECT id, brand_id, label, zone, capacity, status, access_token, is_active, sort_order, "
@@ -44,7 +49,7 @@ HttpResponse Api::posInit(const HttpRequest& req) {
     // The access token first, then the QR tickets generated for the table.
     QJsonArray tokens;
     if (!r.value("access_token").toString().isEmpty()) tokens.append(r.value("access_token").toString());
-    for (const QString& t : activeTableTokens(r.value("id").toString())) tokens.append(t);
+    for (const QJsonValue& t : ticketsOf.value(r.value("id").toString())) tokens.append(t);
     o.insert("access_tokens", tokens);
     tables.append(o);
     const QString z = r.value("zone").toString();
@@ -85,8 +90,8 @@ HttpResponse Api::posInit(const HttpRequest& req) {
                                              {"tables", tables},
                                              {"zones", zones},
                                              {"table_zone_order", zoneOrder},
-                                             {"discounts", discountRecords(brand, true)},
-                                             {"topping_options", toppingGroupsOf(brand)},
+                                             {"discounts", discountRecordsIn(db, brand, true)},
+                                             {"topping_options", toppingGroupsIn(db, brand)},
                                              {"unpaid_orders", unpaid}});
 }
 

@@ -92,19 +92,6 @@ HttpResponse Api::discounts(const HttpRequest& req) {
   Db& db = store_.db();
   ensurePromotionTables(db);
 
-  if (req.method == "GET") {
-    QJsonArray list;
-    for (const QJsonValue& v : discountRecords(brand, false)) list.append(v);
-    QJsonArray menu, retail;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT id, name, sku, barcode, price, price_special, price_jumbo, item_type "
-                                 "FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
-                  {brand}))
-      (r.value("item_type").toString() == QLatin1String("retail") ? retail : menu).append(rowToJson(r));
-    return HttpResponse::json(
-        200, QJsonObject{{"success", true}, {"discounts", list}, {"products", menu}, {"product_master", retail}});
-  }
-
   if (req.method == "DELETE") {
     const QString id = req.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded).trimmed();
     if (id.isEmpty()) badPromotionField(QStringLiteral("id"), QStringLiteral("id is required"));
@@ -164,6 +151,14 @@ HttpResponse Api::discounts(const HttpRequest& req) {
       if (db.one(QStringLiteral("SELECT 1 AS x FROM products WHERE id = ? AND brand_id = ?"), {id, brand}).isEmpty())
         fail(404, QStringLiteral("product_not_found"), QStringLiteral("No such product in this store: ") + id);
   }
+  requireStoreRoom(brand, StoreList::Discounts);
+  const qint64 linked = db.one(QStringLiteral("SELECT COUNT(*) AS n FROM discount_products l JOIN discounts d "
+                                              "ON d.id = l.discount_id WHERE d.brand_id = ?"),
+                               {brand})
+                            .value("n")
+                            .toLongLong();
+  requireRoom(linked, ids.size(), limits_.storeDiscountProducts, QStringLiteral("too_many_discount_products"),
+              QStringLiteral("discount-products"), QStringLiteral("products named by discounts"));
   const QString id = makeId();
   Transaction tx(db);
   db.run(QStringLiteral("INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, "
@@ -176,6 +171,20 @@ HttpResponse Api::discounts(const HttpRequest& req) {
            {id, ids[i], qint64(i)});
   tx.commit();
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"discount", discountRecord(id)}});
+}
+
+// The screen's list (a load: built on a worker, load_api.cpp).
+HttpResponse Api::discountListAnswer(Db& db, const QString& brand) {
+  QJsonArray list;
+  for (const QJsonValue& v : discountRecordsIn(db, brand, false)) list.append(v);
+  QJsonArray menu, retail;
+  for (const QVariantMap& r :
+       db.query(QStringLiteral("SELECT id, name, sku, barcode, price, price_special, price_jumbo, item_type "
+                               "FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
+                {brand}))
+    (r.value("item_type").toString() == QLatin1String("retail") ? retail : menu).append(rowToJson(r));
+  return HttpResponse::json(
+      200, QJsonObject{{"success", true}, {"discounts", list}, {"products", menu}, {"product_master", retail}});
 }
 
 QJsonObject Api::discountRecord(const QString& id) {
@@ -201,9 +210,7 @@ QJsonObject Api::discountRecord(const QString& id) {
 // The POS reads a discount's products from "discount_products" and takes
 // only a numeric 0 as a size switched off, so the flags go as 1 or 0 and
 // the ids as text, the dates as written (local wall time).
-QJsonArray Api::discountRecords(const QString& brand, bool posForm) {
-  Db& db = store_.db();
-  ensurePromotionTables(db);
+QJsonArray Api::discountRecordsIn(Db& db, const QString& brand, bool posForm) {
   QHash<QString, QJsonArray> linksOf;
   for (const QVariantMap& l : db.query(
            QStringLiteral("SELECT l.discount_id, l.product_id FROM discount_products l JOIN discounts d "
@@ -298,6 +305,7 @@ HttpResponse Api::banners(const HttpRequest& req) {
   const bool active = flag(body, QStringLiteral("is_active"));
   const QString now = nowIso();
   if (id.isEmpty()) {
+    requireStoreRoom(brand, StoreList::Banners);
     const QString made = makeId();
     db.run(QStringLiteral("INSERT INTO banners(id, brand_id, image_name, title, link_url, sort_order, is_active, "
                           "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)"),

@@ -1,0 +1,122 @@
+// The loads every device of a store makes, answered off the event thread:
+// the user, the store and the permission are checked on the event thread,
+// then the answer is read and written as JSON on a load worker with a
+// database connection of its own, inside one read transaction (a snapshot,
+// so the lists agree with each other). The event thread meanwhile answers
+// every other request. One store may have only so many loads waiting or
+// running; beyond them it gets 503 with "Retry-After", so it cannot fill
+// the workers' queue for the others.
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/qtconcurrenttask.h>
+#include <cstdio>
+
+#include "api.h"
+#include "api_errors.h"
+#include "api_fields.h"
+#include "demo_retail.h"
+#include "store.h"
+
+namespace qvs {
+
+void ensurePromotionTables(Db& db);
+
+void Api::load(const QString& brand, LoadBuilder build, Respond respond) {
+  int& running = loadsOf_[brand];
+  if (running >= limits_.loadsPerStore) {
+    HttpResponse r = HttpResponse::error(503, QStringLiteral("busy"),
+                                         QStringLiteral("This store has %1 loads under way; try again")
+                                             .arg(limits_.loadsPerStore));
+    r.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("1")});
+    respond(std::move(r));
+    return;
+  }
+  ++running;
+  const QString path = QDir(store_.dataDir()).filePath(QStringLiteral("server.db"));
+  QtConcurrent::task([path, build = std::move(build)] {
+    try {
+      Db db;
+      db.open(path);
+      db.exec(QStringLiteral("BEGIN"));
+      HttpResponse r = build(db);
+      db.exec(QStringLiteral("COMMIT"));
+      return r;
+    } catch (const ApiError& e) {
+      return HttpResponse::error(e.status, e.code, e.message);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "[server] internal error in a load: %s\n", e.what());
+      return HttpResponse::error(500, QStringLiteral("internal_error"), QStringLiteral("Internal server error"));
+    }
+  })
+      .onThreadPool(loadPool_)
+      .spawn()
+      .then(&context_, [this, brand, respond = std::move(respond)](const HttpResponse& r) {
+        if (--loadsOf_[brand] <= 0) loadsOf_.remove(brand);
+        respond(r);
+      });
+}
+
+void Api::posInitRoute(const HttpRequest& req, Respond respond) {
+  const User u = requireUser(req);
+  const QString brand = scopeBrand(req, u, {}, true);
+  // The tables the answer reads exist before a worker reads them.
+  toppingSchema();
+  tableTokensSchema();
+  ensurePromotionTables(store_.db());
+  load(brand, [brand](Db& db) { return posInitAnswer(db, brand); }, std::move(respond));
+}
+
+// The writes of these paths stay on the event thread: they are answered at
+// once, as before.
+void Api::productsLoad(const HttpRequest& req, Respond respond) {
+  if (req.method != "GET") {
+    respond(productsRoute(req));
+    return;
+  }
+  toppingSchema();
+  const QString brand = menuScope(req, QJsonObject(), false);
+  load(brand, [brand](Db& db) { return menuListAnswer(db, brand); }, std::move(respond));
+}
+
+void Api::masterProductsLoad(const HttpRequest& req, Respond respond) {
+  if (req.method != "GET") {
+    respond(masterProducts(req));
+    return;
+  }
+  const User u = requireUser(req);
+  const QString brand = scopeBrand(req, u, {}, true);
+  requirePermission(u, brand, QStringLiteral("main_product"));
+  demo::retailSchema(store_.db());
+  load(brand, [brand](Db& db) { return retailGoodsAnswer(db, brand); }, std::move(respond));
+}
+
+void Api::discountsLoad(const HttpRequest& req, Respond respond) {
+  if (req.method != "GET") {
+    respond(discounts(req));
+    return;
+  }
+  const User u = requireUser(req);
+  const QString brand = scopeBrand(req, u, {}, true);
+  // The screen's access check reads a profile cached on the device, which
+  // whoever has the machine can edit: the key is checked here as well.
+  requirePermission(u, brand, QStringLiteral("discount"));
+  ensurePromotionTables(store_.db());
+  load(brand, [brand](Db& db) { return discountListAnswer(db, brand); }, std::move(respond));
+}
+
+void Api::toppingsLoad(const HttpRequest& req, Respond respond) {
+  if (req.method != "GET") {
+    respond(toppings(req));
+    return;
+  }
+  toppingSchema();
+  const User u = requireUser(req);
+  const QString brand = scopeBrand(req, u, {}, true);
+  load(brand,
+       [brand](Db& db) {
+         return HttpResponse::json(200, QJsonObject{{"success", true}, {"groups", toppingGroupsIn(db, brand)}});
+       },
+       std::move(respond));
+}
+
+}  // namespace qvs
