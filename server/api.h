@@ -197,8 +197,7 @@ class Api {
   // (or alsoKey).
   QString menuScope(const HttpRequest& req, const QJsonObject& body, bool write, const QString& alsoKey = {});
   // Discounts and storefront banners (promotions_api.cpp): each needs its
-  // own permission key, reads included. discountRecordsIn gives a store's
-  // discounts as the screen lists them or, posForm, as /pos/init serves them.
+  // own permission key, reads included.
   HttpResponse discounts(const HttpRequest& req);
   HttpResponse banners(const HttpRequest& req);
   QJsonObject discountRecord(const QString& id);
@@ -367,10 +366,13 @@ class Api {
   static HttpResponse menuListAnswer(Db& db, const QString& brand);
   static HttpResponse retailGoodsAnswer(Db& db, const QString& brand);
   static HttpResponse discountListAnswer(Db& db, const QString& brand);
-  static QJsonArray discountRecordsIn(Db& db, const QString& brand, bool posForm);
-  static QJsonArray toppingGroupsIn(Db& db, const QString& brand);
+  // The entries of a store's discounts (as the screen lists them or,
+  // posForm, as /pos/init serves them) and topping groups, written as JSON.
+  static void appendDiscounts(QByteArray& out, Db& db, const QString& brand, bool posForm);
+  static void appendToppingGroups(QByteArray& out, Db& db, const QString& brand);
   QThreadPool loadPool_;
   QHash<QString, int> loadsOf_;  // loads of each store waiting or running
+  bool loadIndexReady_ = false;
 
   Store& store_;
   Realtime& realtime_;

@@ -10,11 +10,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtConcurrent/qtconcurrenttask.h>
 #include <cstdio>
+#include <memory>
 
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
 #include "demo_retail.h"
+#include "json_rows.h"
 #include "store.h"
 
 namespace qvs {
@@ -34,13 +36,33 @@ void Api::load(const QString& brand, LoadBuilder build, Respond respond) {
   ++running;
   const QString path = QDir(store_.dataDir()).filePath(QStringLiteral("server.db"));
   QtConcurrent::task([path, build = std::move(build)] {
+    // Each worker keeps its connection, and with it the pages it has read.
+    thread_local std::unique_ptr<Db> kept;
+    thread_local QString keptPath;
     try {
-      Db db;
-      db.open(path);
+      if (!kept || keptPath != path) {
+        kept.reset();
+        auto db = std::make_unique<Db>();
+        db->open(path);
+        // The ordered lists are sorted in memory, never in files.
+        db->exec(QStringLiteral("PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY"));
+        kept = std::move(db);
+        keptPath = path;
+      }
+      Db& db = *kept;
       db.exec(QStringLiteral("BEGIN"));
-      HttpResponse r = build(db);
-      db.exec(QStringLiteral("COMMIT"));
-      return r;
+      try {
+        HttpResponse r = build(db);
+        db.exec(QStringLiteral("COMMIT"));
+        return r;
+      } catch (...) {
+        try {
+          db.exec(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception&) {
+          kept.reset();  // opened afresh for the next load
+        }
+        throw;
+      }
     } catch (const ApiError& e) {
       return HttpResponse::error(e.status, e.code, e.message);
     } catch (const std::exception& e) {
@@ -59,10 +81,16 @@ void Api::load(const QString& brand, LoadBuilder build, Respond respond) {
 void Api::posInitRoute(const HttpRequest& req, Respond respond) {
   const User u = requireUser(req);
   const QString brand = scopeBrand(req, u, {}, true);
-  // The tables the answer reads exist before a worker reads them.
+  // The tables the answer reads exist before a worker reads them, and the
+  // products are read in their order without a sort.
   toppingSchema();
   tableTokensSchema();
   ensurePromotionTables(store_.db());
+  if (!loadIndexReady_) {
+    store_.db().exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS products_brand_order ON products(brand_id, sort_order, name)"));
+    loadIndexReady_ = true;
+  }
   load(brand, [brand](Db& db) { return posInitAnswer(db, brand); }, std::move(respond));
 }
 
@@ -114,7 +142,11 @@ void Api::toppingsLoad(const HttpRequest& req, Respond respond) {
   const QString brand = scopeBrand(req, u, {}, true);
   load(brand,
        [brand](Db& db) {
-         return HttpResponse::json(200, QJsonObject{{"success", true}, {"groups", toppingGroupsIn(db, brand)}});
+         QByteArray groups("[");
+         appendToppingGroups(groups, db, brand);
+         HttpResponse r;
+         r.body = json::object({{"success", "true"}, {"groups", groups + ']'}});
+         return r;
        },
        std::move(respond));
 }

@@ -5,6 +5,7 @@
 // The central catalogue is readable by any signed-in user; its import
 // counter counts each entry once per store.
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QUrl>
@@ -16,6 +17,7 @@
 #include "api_errors.h"
 #include "api_fields.h"
 #include "demo_retail.h"
+#include "json_rows.h"
 #include "store.h"
 
 namespace qvs {
@@ -124,21 +126,25 @@ HttpResponse Api::masterProducts(const HttpRequest& req) {
 }
 
 // The store's goods and their categories (a load: built on a worker,
-// load_api.cpp).
+// load_api.cpp), as retailJson gives each.
 HttpResponse Api::retailGoodsAnswer(Db& db, const QString& brand) {
   const QJsonObject config =
       parseObjectText(db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
   const QJsonValue listed = config.value(QStringLiteral("master_categories"));
-  QJsonArray products;
-  for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT %1 FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
-                          "WHERE p.brand_id = ? AND p.item_type = 'retail' ORDER BY p.sort_order, p.name")
-               .arg(kRetailColumns),
-           {brand}))
-    products.append(retailJson(r));
-  return HttpResponse::json(200, QJsonObject{{"success", true},
-                                             {"categories", listed.isArray() ? listed.toArray() : QJsonArray()},
-                                             {"products", products}});
+  QByteArray products("[");
+  json::rows(products, db,
+             QStringLiteral("SELECT p.id, p.name, p.barcode, p.sku, p.price, d.cost_price, "
+                            "CAST(ROUND(COALESCE(d.stock, 0)) AS INTEGER) AS stock, d.description, p.category_id, "
+                            "p.image_url, p.is_available AS is_active, p.sort_order, p.created_at FROM products p "
+                            "LEFT JOIN retail_details d ON d.product_id = p.id WHERE p.brand_id = ? AND "
+                            "p.item_type = 'retail' ORDER BY p.sort_order, p.name"),
+             {brand}, {{"is_active", json::Column::Bool}});
+  HttpResponse r;
+  r.body = json::object(
+      {{"success", "true"},
+       {"categories", QJsonDocument(listed.isArray() ? listed.toArray() : QJsonArray()).toJson(QJsonDocument::Compact)},
+       {"products", products + ']'}});
+  return r;
 }
 
 HttpResponse Api::saveMasterProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body,

@@ -14,6 +14,7 @@
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
+#include "json_rows.h"
 #include "store.h"
 
 namespace qvs {
@@ -111,21 +112,18 @@ HttpResponse Api::productsRoute(const HttpRequest& req) { return postProducts(re
 
 // The menu and its categories (a load: built on a worker, load_api.cpp).
 HttpResponse Api::menuListAnswer(Db& db, const QString& brand) {
-  QJsonArray products;
-  for (const QVariantMap& r : db.query(QStringLiteral("SELECT * FROM products WHERE brand_id = ? AND %1 "
-                                                      "ORDER BY sort_order, created_at, id")
-                                           .arg(kMenuRows),
-                                       {brand})) {
-    QJsonObject product = rowToJson(r, {"options"});
-    addToppingFields(product, r);
-    products.append(product);
-  }
-  QJsonArray categories;
-  for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT id, brand_id, name, sort_order FROM categories WHERE brand_id = ? ORDER BY sort_order, name"),
-           {brand}))
-    categories.append(categoryJson(r));
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"products", products}, {"categories", categories}});
+  QByteArray products("["), categories("[");
+  json::rows(products, db,
+             QStringLiteral("SELECT * FROM products WHERE brand_id = ? AND %1 ORDER BY sort_order, created_at, id")
+                 .arg(kMenuRows),
+             {brand}, {{"options", json::Column::Json}, {"topping_group_ids", json::Column::List}});
+  json::rows(categories, db,
+             QStringLiteral("SELECT id, brand_id, name, COALESCE(sort_order, 0) AS sort_order FROM categories "
+                            "WHERE brand_id = ? ORDER BY sort_order, name"),
+             {brand});
+  HttpResponse r;
+  r.body = json::object({{"success", "true"}, {"products", products + ']'}, {"categories", categories + ']'}});
+  return r;
 }
 
 HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body) {

@@ -9,10 +9,12 @@
 #include <QUrl>
 #include <QUuid>
 #include <cmath>
+#include <sqlite3.h>
 
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
+#include "json_rows.h"
 #include "promotions.h"
 #include "store.h"
 
@@ -175,16 +177,19 @@ HttpResponse Api::discounts(const HttpRequest& req) {
 
 // The screen's list (a load: built on a worker, load_api.cpp).
 HttpResponse Api::discountListAnswer(Db& db, const QString& brand) {
-  QJsonArray list;
-  for (const QJsonValue& v : discountRecordsIn(db, brand, false)) list.append(v);
-  QJsonArray menu, retail;
-  for (const QVariantMap& r :
-       db.query(QStringLiteral("SELECT id, name, sku, barcode, price, price_special, price_jumbo, item_type "
-                               "FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
-                {brand}))
-    (r.value("item_type").toString() == QLatin1String("retail") ? retail : menu).append(rowToJson(r));
-  return HttpResponse::json(
-      200, QJsonObject{{"success", true}, {"discounts", list}, {"products", menu}, {"product_master", retail}});
+  QByteArray list("["), menu("["), retail("[");
+  appendDiscounts(list, db, brand, false);
+  static const QString kProducts =
+      QStringLiteral("SELECT id, name, sku, barcode, price, price_special, price_jumbo, item_type FROM products "
+                     "WHERE brand_id = ? AND %1 ORDER BY sort_order, name");
+  json::rows(menu, db, kProducts.arg(QStringLiteral("(item_type IS NULL OR item_type <> 'retail')")), {brand});
+  json::rows(retail, db, kProducts.arg(QStringLiteral("item_type = 'retail'")), {brand});
+  HttpResponse r;
+  r.body = json::object({{"success", "true"},
+                         {"discounts", list + ']'},
+                         {"products", menu + ']'},
+                         {"product_master", retail + ']'}});
+  return r;
 }
 
 QJsonObject Api::discountRecord(const QString& id) {
@@ -210,37 +215,62 @@ QJsonObject Api::discountRecord(const QString& id) {
 // The POS reads a discount's products from "discount_products" and takes
 // only a numeric 0 as a size switched off, so the flags go as 1 or 0 and
 // the ids as text, the dates as written (local wall time).
-QJsonArray Api::discountRecordsIn(Db& db, const QString& brand, bool posForm) {
-  QHash<QString, QJsonArray> linksOf;
-  for (const QVariantMap& l : db.query(
-           QStringLiteral("SELECT l.discount_id, l.product_id FROM discount_products l JOIN discounts d "
-                          "ON d.id = l.discount_id WHERE d.brand_id = ? ORDER BY l.discount_id, l.position"),
-           {brand})) {
-    const QString product = l.value("product_id").toString();
-    linksOf[l.value("discount_id").toString()].append(
-        posForm ? QJsonValue(QJsonObject{{"product_id", product}}) : QJsonValue(product));
-  }
-  QJsonArray out;
-  for (const QVariantMap& r :
-       db.query(QStringLiteral("SELECT * FROM discounts WHERE brand_id = ? ORDER BY created_at DESC, id"), {brand})) {
-    const QString id = r.value("id").toString();
-    QJsonObject o{{"id", id},
-                  {"brand_id", brand},
-                  {"name", r.value("name").toString()},
-                  {"type", r.value("type").toString()},
-                  {"value", r.value("value").toDouble()},
-                  {"apply_to", r.value("apply_to").toString()},
-                  {"start_date", promotions::textOrNull(r.value("start_date"))},
-                  {"end_date", promotions::textOrNull(r.value("end_date"))},
-                  {"created_at", r.value("created_at").toString()}};
-    for (const char* f : {"apply_normal", "apply_special", "apply_jumbo"}) {
-      const bool on = r.value(f).toInt() != 0;
-      o.insert(QLatin1String(f), posForm ? QJsonValue(on ? 1 : 0) : QJsonValue(on));
-    }
-    o.insert(posForm ? QStringLiteral("discount_products") : QStringLiteral("product_ids"), linksOf.value(id));
-    out.append(o);
-  }
-  return out;
+void Api::appendDiscounts(QByteArray& out, Db& db, const QString& brand, bool posForm) {
+  QHash<QByteArray, QByteArray> linksOf;
+  db.eachRow(QStringLiteral("SELECT l.discount_id, l.product_id FROM discount_products l JOIN discounts d "
+                            "ON d.id = l.discount_id WHERE d.brand_id = ? ORDER BY l.discount_id, l.position"),
+             {brand}, [&](sqlite3_stmt* st) {
+               QByteArray& links = linksOf[json::text(st, 0)];
+               if (!links.isEmpty()) links.append(',');
+               if (posForm) links.append("{\"product_id\":");
+               const QByteArray product = json::text(st, 1);
+               json::string(links, product.constData(), product.size());
+               if (posForm) links.append('}');
+             });
+  const QByteArray brandText = [&] {
+    QByteArray b;
+    json::string(b, brand);
+    return b;
+  }();
+  bool first = true;
+  // 0 id, 1 name, 2 type, 3 value, 4 apply_to, 5 start_date, 6 end_date,
+  // 7 created_at, 8-10 the size switches.
+  db.eachRow(QStringLiteral("SELECT id, name, type, value, apply_to, start_date, end_date, created_at, apply_normal, "
+                            "apply_special, apply_jumbo FROM discounts WHERE brand_id = ? ORDER BY created_at DESC, id"),
+             {brand}, [&](sqlite3_stmt* st) {
+               const auto textOf = [&](int c) {
+                 const QByteArray t = json::text(st, c);
+                 json::string(out, t.constData(), t.size());
+               };
+               if (!first) out.append(',');
+               first = false;
+               out.append("{\"id\":");
+               textOf(0);
+               out.append(",\"brand_id\":").append(brandText);
+               out.append(",\"name\":");
+               textOf(1);
+               out.append(",\"type\":");
+               textOf(2);
+               out.append(",\"value\":");
+               json::value(out, st, 3);
+               out.append(",\"apply_to\":");
+               textOf(4);
+               out.append(",\"start_date\":");
+               json::value(out, st, 5);
+               out.append(",\"end_date\":");
+               json::value(out, st, 6);
+               out.append(",\"created_at\":");
+               textOf(7);
+               static const char* const kSizes[] = {"apply_normal", "apply_special", "apply_jumbo"};
+               for (int k = 0; k < 3; ++k) {
+                 const bool on = sqlite3_column_int64(st, 8 + k) != 0;
+                 out.append(",\"").append(kSizes[k]).append("\":");
+                 out.append(posForm ? (on ? "1" : "0") : (on ? "true" : "false"));
+               }
+               out.append(posForm ? ",\"discount_products\":[" : ",\"product_ids\":[");
+               out.append(linksOf.value(json::text(st, 0)));
+               out.append("]}");
+             });
 }
 
 // --- GET/POST/DELETE /banners -------------------------------------------------

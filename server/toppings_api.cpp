@@ -9,6 +9,7 @@
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
+#include "json_rows.h"
 #include "store.h"
 #include "toppings.h"
 
@@ -101,14 +102,11 @@ void Api::toppingSchema() {
   toppingSchemaReady_ = true;
 }
 
-QJsonArray Api::toppingGroupsIn(Db& db, const QString& brand) {
-  QJsonArray groups;
-  for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT id, name, type, required, choices FROM topping_groups WHERE brand_id = ? "
-                          "ORDER BY sort_order, created_at, id"),
-           {brand}))
-    groups.append(groupJson(r));
-  return groups;
+void Api::appendToppingGroups(QByteArray& out, Db& db, const QString& brand) {
+  json::rows(out, db,
+             QStringLiteral("SELECT id, name, type, required, choices FROM topping_groups WHERE brand_id = ? "
+                            "ORDER BY sort_order, created_at, id"),
+             {brand}, {{"required", json::Column::Bool}, {"choices", json::Column::List}});
 }
 
 void Api::addToppingFields(QJsonObject& product, const QVariantMap& row) {
