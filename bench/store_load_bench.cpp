@@ -2,7 +2,7 @@
 // other stores: the store is filled to every bound (each list at its count,
 // each entry at its size, Thai texts), then its "/pos/init" is timed alone
 // and with another store's small requests sent beside it, one after the
-// other on a connection of their own: that store's "/api/profile" (answered
+// other (5 ms apart) on a connection of their own: that store's "/api/profile" (answered
 // on the event thread) and its own "/pos/init" (a small store's load, on the
 // load workers). The floor is the same small requests before the store was
 // filled, in the same run. Also the size and time of the large store's other
@@ -12,9 +12,13 @@
 //   build/release/bench/store_load_bench [rounds]     (default 10)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <atomic>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -32,6 +36,7 @@ using qvtest::RawClient;
 constexpr int kFloorSamples = 200;
 constexpr double kInitBoundMs = 1000;
 constexpr double kBesideBoundMs = 50;
+constexpr qint64 kBesidePauseMs = 5;
 
 QByteArray getRequest(const QByteArray& path, const QString& token, const QString& brand) {
   return RawClient::request("GET", path, {},
@@ -73,29 +78,63 @@ std::vector<double> samples(RawClient& c, const QByteArray& request, int n, std:
   return ms;
 }
 
-// One large "/pos/init" on `big`; while it is under way the small requests
-// go one after the other on `small`. Returns the large one's time and adds
-// each small one's to `beside`; `smallFirst` counts the small answers that
-// came before the large one's.
-double besideRound(RawClient& big, RawClient& small, const QByteArray& bigRequest, const QByteArray& smallRequest,
-                   std::vector<double>& beside, int& smallBeforeBig) {
-  big.answers.clear();
-  QElapsedTimer t;
-  t.start();
-  big.send(bigRequest);
-  double bigMs = -1;
-  while (bigMs < 0) {
-    const Timed s = timedGet(small, smallRequest);
-    if (s.ms < 0 || s.answer.status != 200) return -1;
-    if (big.answers.isEmpty()) {
-      beside.push_back(s.ms);
-      ++smallBeforeBig;
+// Large "/pos/init"s, one after the other, on a thread of their own (so
+// that taking in their 14 MB holds up no measurement here), while this
+// thread sends the small requests, a few milliseconds apart; a small answer
+// that came while a large one was under way counts as beside it.
+struct LargeLoads : QThread {
+  int port = 0;
+  QSslConfiguration ssl;
+  QByteArray request;
+  int count = 0;
+  std::atomic<bool> inFlight{false};
+  std::vector<double> ms;  // each one's time, read once the thread ended
+  bool failed = false;
+
+  void run() override {
+    RawClient c;
+    if (!c.connectTo(port, ssl)) {
+      failed = true;
+      return;
     }
-    if (!big.answers.isEmpty()) bigMs = double(t.nsecsElapsed()) / 1e6;
+    for (int i = 0; i < count && !failed; ++i) {
+      QElapsedTimer t;
+      inFlight = true;
+      t.start();
+      c.send(request);
+      failed = !c.waitForAnswers(1, 60000) || c.answers.first().status != 200;
+      inFlight = false;
+      ms.push_back(double(t.nsecsElapsed()) / 1e6);
+      c.answers.clear();
+      QThread::msleep(20);
+    }
   }
-  if (big.answers.first().status != 200) return -1;
-  big.answers.clear();
-  return bigMs;
+};
+
+bool besideLoads(const LocalServer& server, const QByteArray& bigRequest, int count, RawClient& small,
+                 const QByteArray& smallRequest, std::vector<double>& big, std::vector<double>& beside) {
+  LargeLoads loads;
+  loads.port = server.port();
+  loads.ssl = server.sslConfiguration();
+  loads.request = bigRequest;
+  loads.count = count;
+  loads.start();
+  while (!loads.isFinished()) {
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < kBesidePauseMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+    const bool during = loads.inFlight;
+    const Timed s = timedGet(small, smallRequest);
+    if (s.ms < 0 || s.answer.status != 200) {
+      loads.wait();
+      return false;
+    }
+    if (during && loads.inFlight) beside.push_back(s.ms);
+  }
+  loads.wait();
+  big.insert(big.end(), loads.ms.begin(), loads.ms.end());
+  return !loads.failed;
 }
 
 void printFigures(const char* what, const std::vector<double>& ms) {
@@ -161,6 +200,7 @@ int main(int argc, char** argv) {
   if (!big.connectTo(server.port(), server.sslConfiguration()) ||
       !small2.connectTo(server.port(), server.sslConfiguration(), QHostAddress(QStringLiteral("127.0.0.2"))))
     return 1;
+  samples(small2, profile2, 20);  // warm-up
   const Timed first = timedGet(big, bigInit);
   if (first.answer.status != 200) {
     std::fprintf(stderr, "store_load_bench: /pos/init answered %d\n", first.answer.status);
@@ -175,16 +215,10 @@ int main(int argc, char** argv) {
   std::vector<double> aloneFirstByte;
   const std::vector<double> alone = samples(big, bigInit, rounds, &aloneFirstByte);
   std::vector<double> bigBeside, profileBeside, initBeside;
-  int profileFirst = 0, initFirst = 0;
-  for (int r = 0; r < rounds; ++r) {
-    const double a = besideRound(big, small2, bigInit, profile2, profileBeside, profileFirst);
-    const double b = besideRound(big, small2, bigInit, otherInit2, initBeside, initFirst);
-    if (a < 0 || b < 0) {
-      std::fprintf(stderr, "store_load_bench: a round failed\n");
-      return 1;
-    }
-    bigBeside.push_back(a);
-    bigBeside.push_back(b);
+  if (!besideLoads(server, bigInit, rounds, small2, profile2, bigBeside, profileBeside) ||
+      !besideLoads(server, bigInit, rounds, small2, otherInit2, bigBeside, initBeside)) {
+    std::fprintf(stderr, "store_load_bench: a large load or a small request failed\n");
+    return 1;
   }
 
   std::printf("\n");
@@ -198,9 +232,12 @@ int main(int argc, char** argv) {
   if (!floorProfile.empty() && !profileBeside.empty() && !floorInit.empty() && !initBeside.empty()) {
     const double pRatio = bench::median(profileBeside) / bench::median(floorProfile);
     const double iRatio = bench::median(initBeside) / bench::median(floorInit);
-    std::printf("beside / floor (medians): /api/profile %.2fx, /pos/init %.2fx; %d and %d small answers came before "
-                "the large one's\n",
-                pRatio, iRatio, profileFirst, initFirst);
+    std::printf("beside / floor (medians): /api/profile %.2fx, /pos/init %.2fx (%zu and %zu small answers while a "
+                "large load was under way)\n",
+                pRatio, iRatio, profileBeside.size(), initBeside.size());
+    const auto past = [](const std::vector<double>& v) { return std::count_if(v.begin(), v.end(), [](double ms) { return ms >= kBesideBoundMs; }); };
+    std::printf("small answers beside it past %.0f ms: %td of %zu (/api/profile), %td of %zu (/pos/init)\n", kBesideBoundMs,
+                past(profileBeside), profileBeside.size(), past(initBeside), initBeside.size());
   }
 
   // The store's other load paths.
