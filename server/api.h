@@ -3,7 +3,9 @@
 // store, the image host, and the customer self-ordering stand-in. One route
 // table (api.cpp) maps method and path to a handler; the handlers live in a
 // file per resource: session_api, account_api, status_api, settings_api,
-// pos_api, sync_api, orders_api, images_api, kitchen_api, promotions_api.
+// pos_api, sync_api, orders_api, images_api, kitchen_api, promotions_api;
+// the loads every device of a store makes are answered off the event thread
+// (load_api), and what a store may hold of them is bounded (store_bounds).
 //
 // Password hashing and checks run on a small pool of worker threads and
 // answer back on the event thread, so a sign-in never holds up the other

@@ -377,12 +377,13 @@ HttpResponse Api::onboardingComplete(const HttpRequest& req) {
   }
   Db& db = store_.db();
   ensurePromotionTables(db);
+  // Template banners keep their title when the link is one of the templates'
+  // (their tables are seeded in a transaction of their own, so before this one).
+  ensureTemplateTables();
   Transaction tx(db);
   const bool done = setupCompleted(brand);
   addSetupMenu(brand, products);
   setupTables(brand, tables, !done);
-  // Template banners keep their title when the link is one of the templates'.
-  ensureTemplateTables();
   qint64 order =
       db.one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM banners WHERE brand_id = ?"), {brand})
           .value("n")

@@ -36,8 +36,8 @@ struct Limits {
   qint64 settingsValueBytes = 16384;    // one value of it, as JSON
   qint64 settingsConfigBytes = 262144;  // the whole of it, as JSON
   // What every device of a store loads ("/pos/init" and the screens'
-  // lists): the largest store these allow answers about 15 MB at most, half
-  // of the program's 32 MiB answer cap.
+  // lists): the largest store these allow answers 13.3 MiB, under half of
+  // the program's 32 MiB answer cap.
   qint64 storeDiscounts = 200;          // discounts of a store
   qint64 storeDiscountProducts = 10000; // products named by its discounts, together
   qint64 storeMenuProducts = 500;       // its menu (food) products
