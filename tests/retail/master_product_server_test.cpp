@@ -29,7 +29,6 @@
 #include "pos/pos_image_path_resolver.h"
 #include "pos/pos_screen.h"
 #include "pos_fixture.h"
-#include "quorvane/channel.h"
 #include "retail/widgets/admin_import_dialog.h"
 #include "retail/widgets/master_product_screen.h"
 #include "session/storage_service.h"
@@ -500,9 +499,7 @@ TEST_F(RetailOnServer, ASaveDuringAnUploadWaitsForThePictureAndANamelessAnswerFa
 }  // namespace
 
 TEST_F(RetailOnServer, ASecureStoreThatFailsEndsTheStartAndTheImportsReloadInTheErrorState) {
-  // No handler on the secure store's channel: every read of the stored
-  // sign-in fails (the next case's fixture registers the plug-in again).
-  quorvane::Messenger::instance().setMethodHandler(QStringLiteral("quorvane/secure_storage"), {});
+  const qvtest::SecureStoreAway away;
   screen = new MasterProductScreen(&f->window);
   screen->resize(f->window.size());
   screen->show();

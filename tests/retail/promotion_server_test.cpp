@@ -18,7 +18,6 @@
 #include "core/start_detached.h"
 #include "pos/pos_screen.h"
 #include "pos_fixture.h"
-#include "quorvane/channel.h"
 #include "retail/widgets/add_banner_modal.h"
 #include "retail/widgets/add_discount_modal.h"
 #include "retail/widgets/banner_management_screen.h"
@@ -393,9 +392,7 @@ TEST_F(PromotionsOnServer, AFailedDeleteKeepsTheBannerEditorOpen) {
 }
 
 TEST_F(PromotionsOnServer, ASecureStoreThatFailsEndsEachScreenAndItsReloadOnTheFailureScene) {
-  // No handler on the secure store's channel: every read of the stored
-  // sign-in fails (the next case's fixture registers the plug-in again).
-  quorvane::Messenger::instance().setMethodHandler(QStringLiteral("quorvane/secure_storage"), {});
+  const qvtest::SecureStoreAway away;
   struct Case {
     const char* what;
     std::function<QWidget*()> open;
