@@ -50,8 +50,9 @@ struct Limits {
   qint64 storeCategories = 200;         // its food categories, and its retail categories (each)
   qint64 storeBanners = 50;             // its storefront banners
   qint64 storeTables = 500;             // its tables
-  qint64 loadThreads = 2;               // workers building those loads off the event thread
-  qint64 loadsPerStore = 4;             // loads of one store waiting or running; beyond, 503
+  qint64 loadThreads = 4;               // workers building those loads off the event thread
+  qint64 loadsPerStore = 3;             // loads of one store waiting or running (so one store leaves
+                                        // a worker to the others); beyond, 503
   qint64 uploadBytes = 256LL << 20;     // pictures uploaded for one store, its members' own folders included ...
   qint64 uploadFiles = 2000;            // ... and their number; beyond either, 413
 
