@@ -176,6 +176,9 @@ void HttpServer::onConnection(qintptr descriptor) {
   }
   auto* c = new Conn(s);
   s->setReadBufferSize(kReadAhead);
+  // Answers go out as they are written: the end of one is not held back
+  // until the client acknowledges what came before.
+  s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   c->timer.setSingleShot(true);
   connect(&c->timer, &QTimer::timeout, this, [this, c] { onDeadline(c); });
   connect(s, &QSslSocket::encrypted, this, [this, c] {
@@ -297,11 +300,12 @@ void HttpServer::write(Conn* c, const HttpResponse& r, bool close) {
     c->s->write(out + r.body);
     return;
   }
-  // The body is shared, not copied, and goes out after the head.
-  c->s->write(out);
+  // The head goes with the first slice (a head alone in its packet would
+  // wait for the client's delayed acknowledgement); the body is shared, not
+  // copied.
+  c->s->write(out + QByteArray::fromRawData(r.body.constData(), kAnswerSlice));
   c->rest = r.body;
-  c->restAt = 0;
-  writeSlice(c);
+  c->restAt = kAnswerSlice;
 }
 
 void HttpServer::flush(Conn* c) {

@@ -44,8 +44,8 @@ void Api::load(const QString& brand, LoadBuilder build, Respond respond) {
         kept.reset();
         auto db = std::make_unique<Db>();
         db->open(path);
-        // The ordered lists are sorted in memory, never in files.
-        db->exec(QStringLiteral("PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY"));
+        // A 16 MiB page cache, and what is sorted stays in memory.
+        db->exec(QStringLiteral("PRAGMA cache_size=-16384; PRAGMA temp_store=MEMORY"));
         kept = std::move(db);
         keptPath = path;
       }
