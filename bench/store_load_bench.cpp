@@ -10,6 +10,9 @@
 // build:
 //   cmake --preset release && cmake --build --preset release -- -j3 store_load_bench
 //   build/release/bench/store_load_bench [rounds]     (default 10)
+// On a machine busy with other work, a higher priority (nice -n -15) keeps
+// its figures from being the scheduler's. It exits 2 when the largest load
+// took 1 s or more, or a small request beside it 50 ms or more.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -163,7 +166,8 @@ int main(int argc, char** argv) {
   server.get("/api/pos/init", owner, demo);
   server.get("/api/master-products", owner, demo);
 
-  const QByteArray profile = RawClient::request("GET", "/api/profile", {}, {{"Authorization", "Bearer " + other.toLatin1()}});
+  const QByteArray profile =
+      RawClient::request("GET", "/api/profile", {}, {{"Authorization", "Bearer " + other.toLatin1()}});
   const QByteArray otherInit = getRequest("/api/pos/init", other, second);
   RawClient small;
   if (!small.connectTo(server.port(), server.sslConfiguration())) return 1;
@@ -184,16 +188,18 @@ int main(int argc, char** argv) {
   if (!server.start()) return 1;
   owner = server.login(server.ownerEmail(), server.passwords().owner);
   other = server.login(server.otherOwnerEmail(), server.passwords().other);
-  const QByteArray profile2 = RawClient::request("GET", "/api/profile", {}, {{"Authorization", "Bearer " + other.toLatin1()}});
+  const QByteArray profile2 =
+      RawClient::request("GET", "/api/profile", {}, {{"Authorization", "Bearer " + other.toLatin1()}});
   const QByteArray otherInit2 = getRequest("/api/pos/init", other, second);
   const QByteArray bigInit = getRequest("/api/pos/init", owner, demo);
 
   std::printf("quorvane_server: %s\n", QV_SERVER_PROGRAM);
-  std::printf("largest store (written in %lld ms): %d menu products, %d retail goods, %d discounts naming %d "
-              "products, %d topping groups, %d food and %d retail categories, %d banners, %d tables with %d QR "
-              "tickets\n",
-              fillMs, made.menuProducts, made.retailProducts, made.discounts, made.discountLinks, made.toppingGroups,
-              made.categories, made.masterCategories, made.banners, made.tables, made.tableTickets);
+  std::printf(
+      "largest store (written in %lld ms): %d menu products, %d retail goods, %d discounts naming %d "
+      "products, %d topping groups, %d food and %d retail categories, %d banners, %d tables with %d QR "
+      "tickets\n",
+      fillMs, made.menuProducts, made.retailProducts, made.discounts, made.discountLinks, made.toppingGroups,
+      made.categories, made.masterCategories, made.banners, made.tables, made.tableTickets);
 
   RawClient big;
   RawClient small2;
@@ -208,9 +214,10 @@ int main(int argc, char** argv) {
   }
   const QJsonObject init = QJsonDocument::fromJson(first.answer.body).object();
   const double mib = double(first.answer.body.size()) / (1 << 20);
-  std::printf("/pos/init of the largest store: %lld bytes (%.1f MiB, %.0f %% of the program's 32 MiB answer cap), "
-              "%lld products\n",
-              qint64(first.answer.body.size()), mib, 100.0 * mib / 32, qint64(init.value("products").toArray().size()));
+  std::printf(
+      "/pos/init of the largest store: %lld bytes (%.1f MiB, %.0f %% of the program's 32 MiB answer cap), "
+      "%lld products\n",
+      qint64(first.answer.body.size()), mib, 100.0 * mib / 32, qint64(init.value("products").toArray().size()));
 
   std::vector<double> aloneFirstByte;
   const std::vector<double> alone = samples(big, bigInit, rounds, &aloneFirstByte);
@@ -232,21 +239,23 @@ int main(int argc, char** argv) {
   if (!floorProfile.empty() && !profileBeside.empty() && !floorInit.empty() && !initBeside.empty()) {
     const double pRatio = bench::median(profileBeside) / bench::median(floorProfile);
     const double iRatio = bench::median(initBeside) / bench::median(floorInit);
-    std::printf("beside / floor (medians): /api/profile %.2fx, /pos/init %.2fx (%zu and %zu small answers while a "
-                "large load was under way)\n",
-                pRatio, iRatio, profileBeside.size(), initBeside.size());
-    const auto past = [](const std::vector<double>& v) { return std::count_if(v.begin(), v.end(), [](double ms) { return ms >= kBesideBoundMs; }); };
-    std::printf("small answers beside it past %.0f ms: %td of %zu (/api/profile), %td of %zu (/pos/init)\n", kBesideBoundMs,
-                past(profileBeside), profileBeside.size(), past(initBeside), initBeside.size());
+    std::printf(
+        "beside / floor (medians): /api/profile %.2fx, /pos/init %.2fx (%zu and %zu small answers while a "
+        "large load was under way)\n",
+        pRatio, iRatio, profileBeside.size(), initBeside.size());
+    const auto past = [](const std::vector<double>& v) {
+      return std::count_if(v.begin(), v.end(), [](double ms) { return ms >= kBesideBoundMs; });
+    };
+    std::printf("small answers beside it past %.0f ms: %td of %zu (/api/profile), %td of %zu (/pos/init)\n",
+                kBesideBoundMs, past(profileBeside), profileBeside.size(), past(initBeside), initBeside.size());
   }
 
   // The store's other load paths.
   std::printf("\n");
   const struct {
     const char* path;
-  } paths[] = {{"/api/products"},  {"/api/master-products"}, {"/api/discounts"},
-               {"/api/toppings"},  {"/api/banners"},         {"/api/settings"},
-               {"/api/tables"},    {"/api/categories"},      {"/api/profile"}};
+  } paths[] = {{"/api/products"}, {"/api/master-products"}, {"/api/discounts"},  {"/api/toppings"}, {"/api/banners"},
+               {"/api/settings"}, {"/api/tables"},          {"/api/categories"}, {"/api/profile"}};
   for (const auto& p : paths) {
     const QByteArray req = getRequest(p.path, owner, demo);
     const Timed one = timedGet(big, req);
@@ -264,8 +273,9 @@ int main(int argc, char** argv) {
                                      initBeside.empty() ? 0 : bench::figuresOf(initBeside).max);
   const double worstAlone = alone.empty() ? 0 : bench::figuresOf(alone).max;
   const bool ok = std::max(worstAlone, worstInit) < kInitBoundMs && worstSmall < kBesideBoundMs;
-  std::printf("\nlargest /pos/init at most %.0f ms (bound %.0f ms); a small request beside it at most %.1f ms (bound "
-              "%.0f ms): %s\n",
-              std::max(worstAlone, worstInit), kInitBoundMs, worstSmall, kBesideBoundMs, ok ? "within" : "PAST");
+  std::printf(
+      "\nlargest /pos/init at most %.0f ms (bound %.0f ms); a small request beside it at most %.1f ms (bound "
+      "%.0f ms): %s\n",
+      std::max(worstAlone, worstInit), kInitBoundMs, worstSmall, kBesideBoundMs, ok ? "within" : "PAST");
   return ok ? 0 : 2;
 }

@@ -26,9 +26,9 @@ void ensurePromotionTables(Db& db);
 void Api::load(const QString& brand, LoadBuilder build, Respond respond) {
   int& running = loadsOf_[brand];
   if (running >= limits_.loadsPerStore) {
-    HttpResponse r = HttpResponse::error(503, QStringLiteral("busy"),
-                                         QStringLiteral("This store has %1 loads under way; try again")
-                                             .arg(limits_.loadsPerStore));
+    HttpResponse r =
+        HttpResponse::error(503, QStringLiteral("busy"),
+                            QStringLiteral("This store has %1 loads under way; try again").arg(limits_.loadsPerStore));
     r.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("1")});
     respond(std::move(r));
     return;
@@ -91,7 +91,8 @@ void Api::posInitRoute(const HttpRequest& req, Respond respond) {
         QStringLiteral("CREATE INDEX IF NOT EXISTS products_brand_order ON products(brand_id, sort_order, name)"));
     loadIndexReady_ = true;
   }
-  load(brand, [brand](Db& db) { return posInitAnswer(db, brand); }, std::move(respond));
+  load(
+      brand, [brand](Db& db) { return posInitAnswer(db, brand); }, std::move(respond));
 }
 
 // The writes of these paths stay on the event thread: they are answered at
@@ -103,7 +104,8 @@ void Api::productsLoad(const HttpRequest& req, Respond respond) {
   }
   toppingSchema();
   const QString brand = menuScope(req, QJsonObject(), false);
-  load(brand, [brand](Db& db) { return menuListAnswer(db, brand); }, std::move(respond));
+  load(
+      brand, [brand](Db& db) { return menuListAnswer(db, brand); }, std::move(respond));
 }
 
 void Api::masterProductsLoad(const HttpRequest& req, Respond respond) {
@@ -115,7 +117,8 @@ void Api::masterProductsLoad(const HttpRequest& req, Respond respond) {
   const QString brand = scopeBrand(req, u, {}, true);
   requirePermission(u, brand, QStringLiteral("main_product"));
   demo::retailSchema(store_.db());
-  load(brand, [brand](Db& db) { return retailGoodsAnswer(db, brand); }, std::move(respond));
+  load(
+      brand, [brand](Db& db) { return retailGoodsAnswer(db, brand); }, std::move(respond));
 }
 
 void Api::discountsLoad(const HttpRequest& req, Respond respond) {
@@ -129,7 +132,8 @@ void Api::discountsLoad(const HttpRequest& req, Respond respond) {
   // whoever has the machine can edit: the key is checked here as well.
   requirePermission(u, brand, QStringLiteral("discount"));
   ensurePromotionTables(store_.db());
-  load(brand, [brand](Db& db) { return discountListAnswer(db, brand); }, std::move(respond));
+  load(
+      brand, [brand](Db& db) { return discountListAnswer(db, brand); }, std::move(respond));
 }
 
 void Api::toppingsLoad(const HttpRequest& req, Respond respond) {
@@ -140,15 +144,16 @@ void Api::toppingsLoad(const HttpRequest& req, Respond respond) {
   toppingSchema();
   const User u = requireUser(req);
   const QString brand = scopeBrand(req, u, {}, true);
-  load(brand,
-       [brand](Db& db) {
-         QByteArray groups("[");
-         appendToppingGroups(groups, db, brand);
-         HttpResponse r;
-         r.body = json::object({{"success", "true"}, {"groups", groups + ']'}});
-         return r;
-       },
-       std::move(respond));
+  load(
+      brand,
+      [brand](Db& db) {
+        QByteArray groups("[");
+        appendToppingGroups(groups, db, brand);
+        HttpResponse r;
+        r.body = json::object({{"success", "true"}, {"groups", groups + ']'}});
+        return r;
+      },
+      std::move(respond));
 }
 
 }  // namespace qvs

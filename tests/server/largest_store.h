@@ -135,10 +135,11 @@ inline bool fillLargestStore(const QString& dbPath, const QString& brand, const 
       return QJsonObject{{"id", uuid()}, {"name", thai(12, i)}, {"price", 10}};
     });
     groupIds << uuid();
-    w.run("INSERT INTO topping_groups(id, brand_id, name, type, required, choices, sort_order, created_at, updated_at) "
-          "VALUES(?,?,?,?,?,?,?,?,?)",
-          {groupIds.last(), brand, thai(200, g), QStringLiteral("multiple"), 0,
-           QString::fromUtf8(QJsonDocument(choices).toJson(QJsonDocument::Compact)), g, now, now});
+    w.run(
+        "INSERT INTO topping_groups(id, brand_id, name, type, required, choices, sort_order, created_at, updated_at) "
+        "VALUES(?,?,?,?,?,?,?,?,?)",
+        {groupIds.last(), brand, thai(200, g), QStringLiteral("multiple"), 0,
+         QString::fromUtf8(QJsonDocument(choices).toJson(QJsonDocument::Compact)), g, now, now});
     ++m.toppingGroups;
   }
   // Food categories, and the retail ones in the configuration.
@@ -174,16 +175,18 @@ inline bool fillLargestStore(const QString& dbPath, const QString& brand, const 
   const QString namedText = QString::fromUtf8(QJsonDocument(named).toJson(QJsonDocument::Compact));
   QStringList productIds;
   for (int p = 0; p < l.storeMenuProducts; ++p) {
-    const QString name = thai(200, p), sku = thai(100, p), barcode = QStringLiteral("885%1").arg(p, 10, 10, QLatin1Char('0'));
+    const QString name = thai(200, p), sku = thai(100, p),
+                  barcode = QStringLiteral("885%1").arg(p, 10, 10, QLatin1Char('0'));
     const qint64 rest = links(int(name.toUtf8().size() + sku.toUtf8().size() + barcode.size()), 5);
     const QString url = ascii(int(qMin<qint64>(500, rest)), QLatin1Char('u'));
     const QString picture = ascii(int(rest - url.size()), QLatin1Char('n'));
     productIds << uuid();
-    w.run("INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, price_special, price_jumbo, "
-          "image_url, image_name, options, topping_group_ids, is_available, is_recommended, item_type, sort_order, "
-          "created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,1,0,'food',?,?)",
-          {productIds.last(), brand, categoryIds.value(p % qMax(1, int(categoryIds.size()))), barcode, sku, name, 55.0,
-           65.0, 75.0, url, picture, optionsText, namedText, p, now});
+    w.run(
+        "INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, price_special, price_jumbo, "
+        "image_url, image_name, options, topping_group_ids, is_available, is_recommended, item_type, sort_order, "
+        "created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,1,0,'food',?,?)",
+        {productIds.last(), brand, categoryIds.value(p % qMax(1, int(categoryIds.size()))), barcode, sku, name, 55.0,
+         65.0, 75.0, url, picture, optionsText, namedText, p, now});
     ++m.menuProducts;
   }
   for (int p = 0; p < l.storeRetailProducts; ++p) {
@@ -194,10 +197,11 @@ inline bool fillLargestStore(const QString& dbPath, const QString& brand, const 
     const QString description = thai(int((rest - url.size()) / 3), p);
     const QString id = uuid();
     productIds << id;
-    w.run("INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, image_url, options, "
-          "is_available, item_type, sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,'[]',1,'retail',?,?)",
-          {id, brand, masters[p % qMax(1, int(masters.size()))].toObject().value("id").toString(), barcode, sku, name,
-           25.0, url, p, now});
+    w.run(
+        "INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, image_url, options, "
+        "is_available, item_type, sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,'[]',1,'retail',?,?)",
+        {id, brand, masters[p % qMax(1, int(masters.size()))].toObject().value("id").toString(), barcode, sku, name,
+         25.0, url, p, now});
     w.run("INSERT INTO retail_details(product_id, cost_price, stock, description) VALUES(?,?,?,?)",
           {id, 12.5, 100, description});
     ++m.retailProducts;
@@ -206,9 +210,10 @@ inline bool fillLargestStore(const QString& dbPath, const QString& brand, const 
   const int perDiscount = int(l.storeDiscountProducts / qMax<qint64>(1, l.storeDiscounts));
   for (int d = 0; d < l.storeDiscounts; ++d) {
     const QString id = uuid();
-    w.run("INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, apply_special, apply_jumbo, "
-          "start_date, end_date, created_at) VALUES(?,?,?,'percentage',5,'specific',1,1,1,NULL,NULL,?)",
-          {id, brand, thai(200, d), now});
+    w.run(
+        "INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, apply_special, apply_jumbo, "
+        "start_date, end_date, created_at) VALUES(?,?,?,'percentage',5,'specific',1,1,1,NULL,NULL,?)",
+        {id, brand, thai(200, d), now});
     for (int k = 0; k < perDiscount && k < productIds.size(); ++k) {
       w.run("INSERT INTO discount_products(discount_id, product_id, position) VALUES(?,?,?)",
             {id, productIds[(d * perDiscount + k) % productIds.size()], k});
@@ -217,19 +222,21 @@ inline bool fillLargestStore(const QString& dbPath, const QString& brand, const 
     ++m.discounts;
   }
   for (int b = 0; b < l.storeBanners; ++b) {
-    w.run("INSERT INTO banners(id, brand_id, image_name, title, link_url, sort_order, is_active, created_at, "
-          "updated_at) VALUES(?,?,?,?,?,?,1,?,?)",
-          {uuid(), brand, ascii(2000, QLatin1Char('b')), thai(200, b), QStringLiteral("https://") + ascii(1990) + ".th",
-           b, now, now});
+    w.run(
+        "INSERT INTO banners(id, brand_id, image_name, title, link_url, sort_order, is_active, created_at, "
+        "updated_at) VALUES(?,?,?,?,?,?,1,?,?)",
+        {uuid(), brand, ascii(2000, QLatin1Char('b')), thai(200, b), QStringLiteral("https://") + ascii(1990) + ".th",
+         b, now, now});
     ++m.banners;
   }
   // Tables with their longest label and zone, and the QR tickets a table
   // keeps (200, the oldest dropped).
   for (int t = 0; t < l.storeTables; ++t) {
     const QString id = uuid();
-    w.run("INSERT INTO tables(id, brand_id, label, zone, capacity, status, access_token, is_active, sort_order, "
-          "created_at) VALUES(?,?,?,?,4,'available',?,1,?,?)",
-          {id, brand, thai(100, t), thai(100, t % 20), QStringLiteral("%1").arg(t, 64, 10, QLatin1Char('t')), t, now});
+    w.run(
+        "INSERT INTO tables(id, brand_id, label, zone, capacity, status, access_token, is_active, sort_order, "
+        "created_at) VALUES(?,?,?,?,4,'available',?,1,?,?)",
+        {id, brand, thai(100, t), thai(100, t % 20), QStringLiteral("%1").arg(t, 64, 10, QLatin1Char('t')), t, now});
     for (int k = 0; k < 200; ++k) {
       w.run("INSERT INTO table_tokens(token, brand_id, table_id, created_at, seq) VALUES(?,?,?,?,?)",
             {QStringLiteral("%1%2").arg(t, 12, 10, QLatin1Char('0')).arg(k, 12, 10, QLatin1Char('0')), brand, id, now,

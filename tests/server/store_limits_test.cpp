@@ -28,10 +28,9 @@ class StoreLimitsTest : public ServerTest {
     return config.value("master_categories").toArray().size();
   }
   QByteArray config() const {
-    return QJsonDocument(
-               QJsonDocument::fromJson(
-                   server.scalar("SELECT config FROM brands WHERE id = ?", {brand()}).toString().toUtf8())
-                   .object())
+    return QJsonDocument(QJsonDocument::fromJson(
+                             server.scalar("SELECT config FROM brands WHERE id = ?", {brand()}).toString().toUtf8())
+                             .object())
         .toJson(QJsonDocument::Compact);
   }
   LocalServer::Reply post(const QString& path, const QJsonObject& body) {
@@ -64,20 +63,27 @@ TEST_F(StoreLimitsTest, EachListADeviceLoadsStopsAtItsLimitThroughEveryPathAndTh
   const QString demoCategory =
       server.scalar("SELECT name FROM categories WHERE brand_id = ? ORDER BY sort_order LIMIT 1", {brand()}).toString();
   const QString demoGroup =
-      server.scalar("SELECT id FROM topping_groups WHERE brand_id = ? ORDER BY sort_order LIMIT 1", {brand()}).toString();
+      server.scalar("SELECT id FROM topping_groups WHERE brand_id = ? ORDER BY sort_order LIMIT 1", {brand()})
+          .toString();
   ASSERT_FALSE(p0.isEmpty() || p1.isEmpty() || demoCategory.isEmpty() || demoGroup.isEmpty());
 
   // Room for one or two more of each list, and small entries.
   const qint64 categoriesLimit = qMax(held(kCategoriesSql), retailCategories()) + 1;
-  const QHash<QString, qint64> limits{
-      {"discounts", held(kDiscountsSql) + 2},        {"discount-products", held(kDiscountLinksSql) + 2},
-      {"menu-products", held(kMenuSql) + 1},         {"retail-products", held(kRetailSql) + 1},
-      {"topping-groups", held(kToppingGroupsSql) + 1}, {"categories", categoriesLimit},
-      {"banners", held(kBannersSql) + 1},            {"tables", held(kTablesSql) + 1},
-      {"product-bytes", 600},                        {"product-option-groups", 2},
-      {"product-options-bytes", 400},                {"topping-group-bytes", 300}};
+  const QHash<QString, qint64> limits{{"discounts", held(kDiscountsSql) + 2},
+                                      {"discount-products", held(kDiscountLinksSql) + 2},
+                                      {"menu-products", held(kMenuSql) + 1},
+                                      {"retail-products", held(kRetailSql) + 1},
+                                      {"topping-groups", held(kToppingGroupsSql) + 1},
+                                      {"categories", categoriesLimit},
+                                      {"banners", held(kBannersSql) + 1},
+                                      {"tables", held(kTablesSql) + 1},
+                                      {"product-bytes", 600},
+                                      {"product-option-groups", 2},
+                                      {"product-options-bytes", 400},
+                                      {"topping-group-bytes", 300}};
   QStringList pairs;
-  for (auto it = limits.begin(); it != limits.end(); ++it) pairs << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
+  for (auto it = limits.begin(); it != limits.end(); ++it)
+    pairs << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
   ASSERT_TRUE(setLimits(pairs));
 
   const auto choices = [](int n, int nameLetters) {
@@ -108,8 +114,10 @@ TEST_F(StoreLimitsTest, EachListADeviceLoadsStopsAtItsLimitThroughEveryPathAndTh
     std::function<QString()> stored;  // what a refusal must leave as it was
   } sizes[] = {
       {"a menu product's texts past their bytes",
-       [&] { return post("/api/products", {{"id", p0}, {"name", qvtest::largest::thai(200)}}); }, 400,
-       "product_too_large", "product-bytes", [&] { return name(p0); }},
+       [&] {
+         return post("/api/products", {{"id", p0}, {"name", qvtest::largest::thai(200)}});
+       },
+       400, "product_too_large", "product-bytes", [&] { return name(p0); }},
       {"a new retail product's description past them",
        [&] {
          return post("/api/master-products",
@@ -117,11 +125,15 @@ TEST_F(StoreLimitsTest, EachListADeviceLoadsStopsAtItsLimitThroughEveryPathAndTh
        },
        400, "product_too_large", "product-bytes", [&] { return QString::number(held(kRetailSql)); }},
       {"three option groups",
-       [&] { return post("/api/products", {{"id", p0}, {"options", QJsonArray{group(1, 4), group(1, 4), group(1, 4)}}}); },
+       [&] {
+         return post("/api/products", {{"id", p0}, {"options", QJsonArray{group(1, 4), group(1, 4), group(1, 4)}}});
+       },
        400, "too_many_option_groups", "product-option-groups", [&] { return options(p0); }},
       {"two option groups past their bytes",
-       [&] { return post("/api/products", {{"id", p0}, {"options", QJsonArray{group(6, 10), group(6, 10)}}}); }, 400,
-       "options_too_large", "product-options-bytes", [&] { return options(p0); }},
+       [&] {
+         return post("/api/products", {{"id", p0}, {"options", QJsonArray{group(6, 10), group(6, 10)}}});
+       },
+       400, "options_too_large", "product-options-bytes", [&] { return options(p0); }},
       {"three shared topping groups named",
        [&] {
          return post("/api/products", {{"id", p0}, {"topping_group_ids", QJsonArray{demoGroup, uuid(), uuid()}}});
@@ -137,17 +149,19 @@ TEST_F(StoreLimitsTest, EachListADeviceLoadsStopsAtItsLimitThroughEveryPathAndTh
       {"a topping group's choices past their bytes",
        [&] {
          return post("/api/toppings",
-                     {{"action", "upsert_group"}, {"group", QJsonObject{{"id", demoGroup}, {"name", "ไข่"}, {"choices", choices(8, 10)}}}});
+                     {{"action", "upsert_group"},
+                      {"group", QJsonObject{{"id", demoGroup}, {"name", "ไข่"}, {"choices", choices(8, 10)}}}});
        },
        400, "topping_group_too_large", "topping-group-bytes", [&] { return choicesOf(demoGroup); }},
       {"a set-up product with three option groups",
        [&] {
-         return post("/api/setup/initial",
-                     {{"brandId", brand()},
-                      {"tableCount", 1},
-                      {"products", QJsonArray{QJsonObject{{"name", "เมนูใหม่"},
-                                                          {"category_name", demoCategory},
-                                                          {"options", QJsonArray{group(1, 4), group(1, 4), group(1, 4)}}}}}});
+         return post(
+             "/api/setup/initial",
+             {{"brandId", brand()},
+              {"tableCount", 1},
+              {"products", QJsonArray{QJsonObject{{"name", "เมนูใหม่"},
+                                                  {"category_name", demoCategory},
+                                                  {"options", QJsonArray{group(1, 4), group(1, 4), group(1, 4)}}}}}});
        },
        400, "too_many_option_groups", "product-option-groups", [&] { return QString::number(held(kMenuSql)); }},
   };
@@ -157,7 +171,8 @@ TEST_F(StoreLimitsTest, EachListADeviceLoadsStopsAtItsLimitThroughEveryPathAndTh
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body.left(300).toStdString();
     if (c.status == 200) continue;
     EXPECT_EQ(code(r).toStdString(), c.code) << c.what;
-    EXPECT_TRUE(message(r).contains(QStringLiteral("\"%1\"").arg(c.limit))) << c.what << ": " << message(r).toStdString();
+    EXPECT_TRUE(message(r).contains(QStringLiteral("\"%1\"").arg(c.limit)))
+        << c.what << ": " << message(r).toStdString();
     EXPECT_EQ(c.stored(), before) << c.what;
   }
 
@@ -183,12 +198,16 @@ TEST_F(StoreLimitsTest, EachListADeviceLoadsStopsAtItsLimitThroughEveryPathAndTh
        2},
       {"discounts", "discounts", "too_many_discounts", [&] { return held(kDiscountsSql); },
        [&](int i) {
-         return post("/api/discounts",
-                     {{"name", QStringLiteral("ลดทั้งร้าน %1").arg(i)}, {"type", "fixed"}, {"value", 5}, {"apply_to", "all"}});
+         return post(
+             "/api/discounts",
+             {{"name", QStringLiteral("ลดทั้งร้าน %1").arg(i)}, {"type", "fixed"}, {"value", 5}, {"apply_to", "all"}});
        },
        1},
       {"menu products", "menu-products", "too_many_menu_products", [&] { return held(kMenuSql); },
-       [&](int i) { return post("/api/products", {{"name", QStringLiteral("เมนู %1").arg(i)}}); }, 1},
+       [&](int i) {
+         return post("/api/products", {{"name", QStringLiteral("เมนู %1").arg(i)}});
+       },
+       1},
       {"menu products of the first-store set-up", "menu-products", "too_many_menu_products",
        [&] { return held(kMenuSql); },
        [&](int i) {
@@ -200,7 +219,9 @@ TEST_F(StoreLimitsTest, EachListADeviceLoadsStopsAtItsLimitThroughEveryPathAndTh
        },
        1},
       {"retail goods", "retail-products", "too_many_retail_products", [&] { return held(kRetailSql); },
-       [&](int i) { return post("/api/master-products", {{"name", QStringLiteral("สินค้า %1").arg(i)}, {"price", 10}}); },
+       [&](int i) {
+         return post("/api/master-products", {{"name", QStringLiteral("สินค้า %1").arg(i)}, {"price", 10}});
+       },
        1},
       {"topping groups", "topping-groups", "too_many_topping_groups", [&] { return held(kToppingGroupsSql); },
        [&](int i) {
@@ -209,16 +230,25 @@ TEST_F(StoreLimitsTest, EachListADeviceLoadsStopsAtItsLimitThroughEveryPathAndTh
        },
        1},
       {"food categories", "categories", "too_many_categories", [&] { return held(kCategoriesSql); },
-       [&](int i) { return post("/api/categories", {{"name", QStringLiteral("หมวด %1").arg(i)}}); }, 1},
+       [&](int i) {
+         return post("/api/categories", {{"name", QStringLiteral("หมวด %1").arg(i)}});
+       },
+       1},
       {"food categories a product names", "categories", "too_many_categories", [&] { return held(kCategoriesSql); },
        [&](int i) {
          return post("/api/products", {{"id", p0}, {"category_name", QStringLiteral("หมวดจากเมนู %1").arg(i)}});
        },
        1},
       {"retail categories", "categories", "too_many_categories", [&] { return retailCategories(); },
-       [&](int i) { return post("/api/master-categories", {{"name", QStringLiteral("หมวดสินค้า %1").arg(i)}}); }, 1},
+       [&](int i) {
+         return post("/api/master-categories", {{"name", QStringLiteral("หมวดสินค้า %1").arg(i)}});
+       },
+       1},
       {"banners", "banners", "too_many_banners", [&] { return held(kBannersSql); },
-       [&](int i) { return post("/api/banners", {{"title", QStringLiteral("แบนเนอร์ %1").arg(i)}}); }, 1},
+       [&](int i) {
+         return post("/api/banners", {{"title", QStringLiteral("แบนเนอร์ %1").arg(i)}});
+       },
+       1},
       {"banners of the onboarding", "banners", "too_many_banners", [&] { return held(kBannersSql); },
        [&](int i) {
          return post("/api/onboarding/complete",
@@ -228,9 +258,15 @@ TEST_F(StoreLimitsTest, EachListADeviceLoadsStopsAtItsLimitThroughEveryPathAndTh
        },
        1},
       {"tables", "tables", "too_many_tables", [&] { return held(kTablesSql); },
-       [&](int i) { return post("/api/tables", {{"label", QStringLiteral("โต๊ะ %1").arg(i)}, {"zone", "ในร้าน"}}); }, 1},
+       [&](int i) {
+         return post("/api/tables", {{"label", QStringLiteral("โต๊ะ %1").arg(i)}, {"zone", "ในร้าน"}});
+       },
+       1},
       {"tables of the first-store set-up", "tables", "too_many_tables", [&] { return held(kTablesSql); },
-       [&](int) { return post("/api/setup/initial", {{"brandId", brand()}, {"tableCount", 3}}); }, 1},
+       [&](int) {
+         return post("/api/setup/initial", {{"brandId", brand()}, {"tableCount", 3}});
+       },
+       1},
   };
   for (const StoreListCase& c : lists) {
     const qint64 before = c.held();
