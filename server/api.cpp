@@ -29,9 +29,13 @@ Api::Api(Store& store, Realtime& realtime, const Limits& limits)
   clock_.start();
   const int threads = limits.hashThreads > 0 ? int(limits.hashThreads) : qMax(1, QThread::idealThreadCount() / 2);
   hashPool_.setMaxThreadCount(threads);
+  loadPool_.setMaxThreadCount(int(limits.loadThreads));
 }
 
-Api::~Api() { hashPool_.waitForDone(); }
+Api::~Api() {
+  hashPool_.waitForDone();
+  loadPool_.waitForDone();
+}
 
 void Api::handle(const HttpRequest& req, Respond respond) {
   // A fault set with "admin fault": a status instead of the handler, or the
@@ -86,7 +90,8 @@ HttpResponse Api::guarded(const HttpRequest& req, const std::function<HttpRespon
 
 // The paths the server answers, each with the methods it takes. A path that
 // ends in "/" is a prefix: the handler reads the rest of the path itself.
-// Handlers that hash or check a password answer later.
+// Handlers that hash or check a password, and the loads every device of a
+// store makes, answer later.
 const QList<Api::Route>& Api::routes() {
   static const QList<Route> table{
       {kPost, QStringLiteral("/api/login"), nullptr, &Api::login},
@@ -102,7 +107,7 @@ const QList<Api::Route>& Api::routes() {
       {kGet | kPost, QStringLiteral("/api/settings"), &Api::settings},
       {kGet, QStringLiteral("/api/themes"), &Api::themes},
       {kPost, QStringLiteral("/api/themes/apply"), &Api::applyTheme},
-      {kGet, QStringLiteral("/api/pos/init"), &Api::posInit},
+      {kGet, QStringLiteral("/api/pos/init"), nullptr, &Api::posInitRoute},
       // The app calls this one under the API base with "/api" once more.
       {kPost, QStringLiteral("/api/api/pos/check-order-status"), &Api::checkOrderStatus},
       {kPost, QStringLiteral("/api/pos/sync"), &Api::posSync},
@@ -118,15 +123,15 @@ const QList<Api::Route>& Api::routes() {
       {kPost, QStringLiteral("/api/kitchen/update-item-status"), &Api::kitchenUpdateItemStatus},
       {kPost, QStringLiteral("/api/kitchen/cancel-order"), &Api::kitchenCancelOrder},
       {kPost, QStringLiteral("/api/update-fcm"), &Api::updateFcm},
-      {kGet | kPost, QStringLiteral("/api/products"), &Api::productsRoute},
+      {kGet | kPost, QStringLiteral("/api/products"), nullptr, &Api::productsLoad},
       {kDelete, QStringLiteral("/api/products/"), &Api::deleteMenuProduct},
-      {kGet | kPost, QStringLiteral("/api/toppings"), &Api::toppings},
-      {kGet | kPost, QStringLiteral("/api/master-products"), &Api::masterProducts},
+      {kGet | kPost, QStringLiteral("/api/toppings"), nullptr, &Api::toppingsLoad},
+      {kGet | kPost, QStringLiteral("/api/master-products"), nullptr, &Api::masterProductsLoad},
       {kDelete, QStringLiteral("/api/master-products/"), &Api::deleteMasterProduct},
       {kGet | kPatch, QStringLiteral("/api/admin/products"), &Api::adminProducts},
       {kGet | kPost | kDelete, QStringLiteral("/api/categories"), &Api::categoriesRoute},
       {kPost | kDelete, QStringLiteral("/api/master-categories"), &Api::masterCategoriesRoute},
-      {kGet | kPost | kDelete, QStringLiteral("/api/discounts"), &Api::discounts},
+      {kGet | kPost | kDelete, QStringLiteral("/api/discounts"), nullptr, &Api::discountsLoad},
       {kGet | kPost | kDelete, QStringLiteral("/api/banners"), &Api::banners},
       {kGet | kPost | kPatch | kDelete, QStringLiteral("/api/ingredients"), &Api::ingredientsRoute},
       {kGet | kPost, QStringLiteral("/api/recipes"), &Api::recipesRoute},

@@ -3,7 +3,9 @@
 // store, the image host, and the customer self-ordering stand-in. One route
 // table (api.cpp) maps method and path to a handler; the handlers live in a
 // file per resource: session_api, account_api, status_api, settings_api,
-// pos_api, sync_api, orders_api, images_api, kitchen_api, promotions_api.
+// pos_api, sync_api, orders_api, images_api, kitchen_api, promotions_api;
+// the loads every device of a store makes are answered off the event thread
+// (load_api), and what a store may hold of them is bounded (store_bounds).
 //
 // Password hashing and checks run on a small pool of worker threads and
 // answer back on the event thread, so a sign-in never holds up the other
@@ -18,6 +20,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <QVariant>
+#include <deque>
 #include <functional>
 
 #include "http_server.h"
@@ -159,8 +162,7 @@ class Api {
   void requireSettingsWrite(const User& u, const QString& brand, const QJsonObject& patch);
   QString themeModeOf(const QString& brand);
   bool mayChangeTheme(const User& u, const QString& brand);
-  // POS start data and bill checks (pos_api.cpp).
-  HttpResponse posInit(const HttpRequest& req);
+  // POS bill checks (pos_api.cpp; its start data is a load, below).
   HttpResponse checkOrderStatus(const HttpRequest& req);
   // A table bill paid on a device (checkout_api.cpp): its orders closed and
   // the table's used QR token replaced; no payment is booked here.
@@ -199,12 +201,12 @@ class Api {
   // (or alsoKey).
   QString menuScope(const HttpRequest& req, const QJsonObject& body, bool write, const QString& alsoKey = {});
   // Discounts and storefront banners (promotions_api.cpp): each needs its
-  // own permission key, reads included. discountRecords gives a store's
-  // discounts as the screen lists them or, posForm, as /pos/init serves them.
+  // own permission key, reads included.
   HttpResponse discounts(const HttpRequest& req);
   HttpResponse banners(const HttpRequest& req);
   QJsonObject discountRecord(const QString& id);
-  QJsonArray discountRecords(const QString& brand, bool posForm);
+  // A store's discounts as /pos/init serves them, for pricing an order here.
+  QJsonArray posDiscounts(const QString& brand);
   QVariant bannerPicture(const QJsonObject& body);
   // Ingredients, their categories, units and movements (ingredients_api.cpp),
   // and the recipes of menu products (recipes_api.cpp). Reads take the token
@@ -310,7 +312,6 @@ class Api {
   void writeProductToppingFields(const QString& productId, const QJsonObject& body);
   // A product row's stored topping_group_ids as the list the API serves.
   static void addToppingFields(QJsonObject& product, const QVariantMap& row);
-  QJsonArray toppingGroupsOf(const QString& brand);
 
   // The kitchen screen's orders and changes (kitchen_api.cpp).
   HttpResponse kitchenOrders(const HttpRequest& req);
@@ -337,6 +338,53 @@ class Api {
   void emitOrder(const QString& brand, const QString& id, const QString& type);
   void emitItem(const QString& brand, const QString& id, const QString& type);
 
+  // What one store may hold of the lists its devices load (store_bounds.cpp):
+  // each refuses with 400 and a code naming the limit.
+ public:
+  enum class StoreList { Discounts, MenuProducts, RetailProducts, ToppingGroups, Categories, Banners, Tables };
+
+ private:
+  void requireStoreRoom(const QString& brand, StoreList list, qint64 adding = 1);
+  // The same for a list the caller counted.
+  void requireRoom(qint64 held, qint64 adding, qint64 limit, const QString& code, const QString& key,
+                   const QString& what);
+  void requireProductTextsFit(const QStringList& texts);
+  // A product's option groups ("options"), or the topping groups it names.
+  void requireOptionGroupsFit(const QJsonArray& groups, const QString& field);
+  void requireToppingGroupFits(const QJsonArray& choices);
+  // The configuration's whole size, as "/settings" bounds it; `key` is the
+  // one named in a refusal.
+  void requireConfigFits(const QJsonObject& before, const QJsonObject& after, const QString& key);
+
+  // The loads every device of a store makes ("/pos/init", the menu, retail,
+  // discount and topping lists), built on workers with a database connection
+  // of their own, so one store's large answer holds no other request
+  // (load_api.cpp). Access is checked on the event thread first.
+  using LoadBuilder = std::function<HttpResponse(Db&)>;
+  void load(const QString& brand, LoadBuilder build, Respond respond);
+  void posInitRoute(const HttpRequest& req, Respond respond);
+  void productsLoad(const HttpRequest& req, Respond respond);
+  void masterProductsLoad(const HttpRequest& req, Respond respond);
+  void discountsLoad(const HttpRequest& req, Respond respond);
+  void toppingsLoad(const HttpRequest& req, Respond respond);
+  static HttpResponse posInitAnswer(Db& db, const QString& brand);
+  static HttpResponse menuListAnswer(Db& db, const QString& brand);
+  static HttpResponse retailGoodsAnswer(Db& db, const QString& brand);
+  static HttpResponse discountListAnswer(Db& db, const QString& brand);
+  // The entries of a store's discounts (as the screen lists them or,
+  // posForm, as /pos/init serves them) and topping groups, written as JSON.
+  static void appendDiscounts(QByteArray& out, Db& db, const QString& brand, bool posForm);
+  static void appendToppingGroups(QByteArray& out, Db& db, const QString& brand);
+  QThreadPool loadPool_;
+  // A store's loads on the workers, and those waiting their turn behind them.
+  struct StoreLoads {
+    int running = 0;
+    std::deque<std::pair<LoadBuilder, Respond>> waiting;
+  };
+  QHash<QString, StoreLoads> loadsOf_;
+  void startLoad(const QString& brand, LoadBuilder build, Respond respond);
+  bool loadIndexReady_ = false;
+
   Store& store_;
   Realtime& realtime_;
   Limits limits_;
@@ -345,9 +393,9 @@ class Api {
   SignInLimiter signIns_;
   AddressLimiter signUps_;
   AddressLimiter passcodeMisses_;  // customer orders naming no table, per address
-  QElapsedTimer clock_;  // the limiters' time
-  int hashJobs_ = 0;     // password jobs waiting or running
-  int signUpJobs_ = 0;   // of them, sign-ups
+  QElapsedTimer clock_;            // the limiters' time
+  int hashJobs_ = 0;               // password jobs waiting or running
+  int signUpJobs_ = 0;             // of them, sign-ups
   bool toppingSchemaReady_ = false;
   QThreadPool hashPool_;
   QObject context_;  // answers of the workers come back on its thread; destroyed first

@@ -89,6 +89,7 @@ QString Api::productCategory(const QString& brand, const QJsonObject& body) {
   for (const QVariantMap& c :
        store_.db().query(QStringLiteral("SELECT id, name FROM categories WHERE brand_id = ?"), {brand}))
     if (c.value("name").toString().trimmed().compare(name, Qt::CaseInsensitive) == 0) return c.value("id").toString();
+  requireStoreRoom(brand, StoreList::Categories);
   const QString made = newId();
   const qint64 order = store_.db()
                            .one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM categories "
@@ -153,7 +154,11 @@ HttpResponse Api::postCategories(const HttpRequest& req) {
     }
   }
   tx.commit();
-  if (mastersChanged) store_.mergeBrandConfig(brand, QJsonObject{{"master_categories", masters}});
+  if (mastersChanged)
+    store_.mergeBrandConfig(brand, QJsonObject{{"master_categories", masters}},
+                            [this](const QJsonObject& before, const QJsonObject& after) {
+                              requireConfigFits(before, after, QStringLiteral("master_categories"));
+                            });
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"updated", updated}});
 }
 

@@ -18,6 +18,8 @@ constexpr qsizetype kMaxHeaderBytes = 32 * 1024;
 // little more. A client that sends faster than it takes its answers then
 // fills its own buffers, not the server's.
 constexpr qint64 kReadAhead = 64 * 1024;
+// The part of a large answer handed to the socket at once.
+constexpr qsizetype kAnswerSlice = 256 * 1024;
 // How long a connection closed after a deadline may still flush its answer.
 constexpr int kCloseGraceMs = 1000;
 
@@ -129,6 +131,10 @@ struct HttpServer::Conn : QObject {
   bool closing = false;  // no further request is read; closed once the queue is out
   bool closed = false;
   bool processing = false;
+  // A large answer goes to the socket a slice at a time, as the client
+  // takes it: encrypting it whole would hold the event thread.
+  QByteArray rest;
+  qsizetype restAt = 0;
 };
 
 HttpResponse HttpResponse::json(int status, const QJsonObject& obj) {
@@ -170,6 +176,9 @@ void HttpServer::onConnection(qintptr descriptor) {
   }
   auto* c = new Conn(s);
   s->setReadBufferSize(kReadAhead);
+  // Answers go out as they are written: the end of one is not held back
+  // until the client acknowledges what came before.
+  s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   c->timer.setSingleShot(true);
   connect(&c->timer, &QTimer::timeout, this, [this, c] { onDeadline(c); });
   connect(s, &QSslSocket::encrypted, this, [this, c] {
@@ -192,7 +201,18 @@ void HttpServer::onConnection(qintptr descriptor) {
   s->startServerEncryption();
 }
 
-qint64 HttpServer::unsent(const Conn* c) const { return c->s->bytesToWrite() + c->s->encryptedBytesToWrite(); }
+qint64 HttpServer::unsent(const Conn* c) const {
+  return c->s->bytesToWrite() + c->s->encryptedBytesToWrite() + (c->rest.size() - c->restAt);
+}
+
+void HttpServer::writeSlice(Conn* c) {
+  const qsizetype n = qMin<qsizetype>(kAnswerSlice, c->rest.size() - c->restAt);
+  c->s->write(c->rest.constData() + c->restAt, n);
+  c->restAt += n;
+  if (c->restAt < c->rest.size()) return;
+  c->rest.clear();
+  c->restAt = 0;
+}
 
 void HttpServer::setPhase(Conn* c, Phase p, qint64 bodyLen) {
   // A phase's deadline runs from its start: bytes trickling in do not move it.
@@ -213,6 +233,11 @@ void HttpServer::startPhase(Conn* c, Phase p, qint64 bodyLen) {
 }
 
 void HttpServer::onWritten(Conn* c) {
+  if (!c->rest.isEmpty() && c->s->bytesToWrite() + c->s->encryptedBytesToWrite() < kAnswerSlice) {
+    writeSlice(c);
+    // The answer is out: the ones after it may follow.
+    if (c->rest.isEmpty()) flush(c);
+  }
   // The client takes its answers: that is activity, and may free room.
   if (c->phase == Phase::Idle || c->phase == Phase::Paused) c->timer.start(int(limits_.idleMs));
   if (c->phase == Phase::Paused && unsent(c) <= limits_.maxUnsentBytes / 2) process(c);
@@ -247,7 +272,7 @@ void HttpServer::onDeadline(Conn* c) {
     case Phase::Body: {
       std::fprintf(stderr, "[server] %s request %s too slow, closed\n",
                    logText(s->peerAddress().toString()).constData(), c->phase == Phase::Head ? "head" : "body");
-      if (!c->queue.isEmpty()) {
+      if (!c->queue.isEmpty() || !c->rest.isEmpty()) {
         s->abort();
         return;
       }
@@ -271,12 +296,20 @@ void HttpServer::write(Conn* c, const HttpResponse& r, bool close) {
   for (const auto& h : r.headers) out += h.first + ": " + h.second + "\r\n";
   if (close) out += "Connection: close\r\n";
   out += "\r\n";
-  out += r.body;
-  c->s->write(out);
+  if (r.body.size() <= kAnswerSlice) {
+    c->s->write(out + r.body);
+    return;
+  }
+  // The head goes with the first slice (a head alone in its packet would
+  // wait for the client's delayed acknowledgement); the body is shared, not
+  // copied.
+  c->s->write(out + QByteArray::fromRawData(r.body.constData(), kAnswerSlice));
+  c->rest = r.body;
+  c->restAt = kAnswerSlice;
 }
 
 void HttpServer::flush(Conn* c) {
-  while (!c->closed && !c->queue.isEmpty() && c->queue.first().ready) {
+  while (!c->closed && c->rest.isEmpty() && !c->queue.isEmpty() && c->queue.first().ready) {
     const Conn::Pending p = c->queue.takeFirst();
     if (p.resp.dropConnection) {
       c->closing = c->closed = true;
@@ -290,7 +323,7 @@ void HttpServer::flush(Conn* c) {
       c->queue.clear();
     }
   }
-  if (c->closing && !c->closed && c->queue.isEmpty() && c->bodyLen >= 0) {
+  if (c->closing && !c->closed && c->rest.isEmpty() && c->queue.isEmpty() && c->bodyLen >= 0) {
     c->closed = true;
     c->timer.stop();
     c->s->disconnectFromHost();

@@ -107,6 +107,7 @@ class HttpServer : public QObject {
   void answer(Conn* c, quint64 seq, HttpResponse r);
   void flush(Conn* c);
   void write(Conn* c, const HttpResponse& r, bool close);
+  void writeSlice(Conn* c);
   void setPhase(Conn* c, Phase p, qint64 bodyLen = 0);    // starts p's deadline unless already in p
   void startPhase(Conn* c, Phase p, qint64 bodyLen = 0);  // starts p's deadline afresh
   void onDeadline(Conn* c);

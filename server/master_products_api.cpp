@@ -5,6 +5,7 @@
 // The central catalogue is readable by any signed-in user; its import
 // counter counts each entry once per store.
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QUrl>
@@ -17,6 +18,7 @@
 #include "api_fields.h"
 #include "demo_retail.h"
 #include "keyed_writes.h"
+#include "json_rows.h"
 #include "store.h"
 
 namespace qvs {
@@ -115,22 +117,34 @@ HttpResponse Api::masterProducts(const HttpRequest& req) {
       store_.db().one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
   const QJsonValue listed = config.value(QStringLiteral("master_categories"));
   const QJsonArray categories = listed.isArray() ? listed.toArray() : QJsonArray();
-  if (req.method == "GET") {
-    QJsonArray products;
-    for (const QVariantMap& r : store_.db().query(
-             QStringLiteral("SELECT %1 FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
-                            "WHERE p.brand_id = ? AND p.item_type = 'retail' ORDER BY p.sort_order, p.name")
-                 .arg(kRetailColumns),
-             {brand}))
-      products.append(retailJson(r));
-    return HttpResponse::json(200, QJsonObject{{"success", true}, {"categories", categories}, {"products", products}});
-  }
   if (body.contains(QStringLiteral("action"))) {
     if (text(body, QStringLiteral("action")) != QLatin1String("reorder"))
       fail(400, QStringLiteral("unknown_action"), QStringLiteral("Unknown action"));
     return reorderProducts(brand, body, true);
   }
   return saveMasterProduct(u, brand, req, body, categories);
+}
+
+// The store's goods and their categories (a load: built on a worker,
+// load_api.cpp), as retailJson gives each.
+HttpResponse Api::retailGoodsAnswer(Db& db, const QString& brand) {
+  const QJsonObject config =
+      parseObjectText(db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
+  const QJsonValue listed = config.value(QStringLiteral("master_categories"));
+  QByteArray products("[");
+  json::rows(products, db,
+             QStringLiteral("SELECT p.id, p.name, p.barcode, p.sku, p.price, d.cost_price, "
+                            "CAST(ROUND(COALESCE(d.stock, 0)) AS INTEGER) AS stock, d.description, p.category_id, "
+                            "p.image_url, p.is_available AS is_active, p.sort_order, p.created_at FROM products p "
+                            "LEFT JOIN retail_details d ON d.product_id = p.id WHERE p.brand_id = ? AND "
+                            "p.item_type = 'retail' ORDER BY p.sort_order, p.name"),
+             {brand}, {{"is_active", json::Column::Bool}});
+  HttpResponse r;
+  r.body = json::object(
+      {{"success", "true"},
+       {"categories", QJsonDocument(listed.isArray() ? listed.toArray() : QJsonArray()).toJson(QJsonDocument::Compact)},
+       {"products", products + ']'}});
+  return r;
 }
 
 HttpResponse Api::saveMasterProduct(const User& u, const QString& brand, const HttpRequest& req, const QJsonObject& body,
@@ -174,6 +188,7 @@ HttpResponse Api::saveMasterProduct(const User& u, const QString& brand, const H
   const QJsonValue active = body.value(QStringLiteral("is_active"));
   if (!active.isUndefined() && !active.isNull() && !active.isBool())
     fail(400, QStringLiteral("invalid_type"), QStringLiteral("is_active must be true or false"));
+  requireProductTextsFit({name, barcode, sku, image, description});
   if (!barcode.isEmpty() &&
       !db.one(QStringLiteral("SELECT id FROM products WHERE brand_id = ? AND barcode = ? AND id <> ?"),
               {brand, barcode, id})
@@ -186,6 +201,7 @@ HttpResponse Api::saveMasterProduct(const User& u, const QString& brand, const H
   Transaction tx(db);
   QString saved = id;
   if (id.isEmpty()) {
+    requireStoreRoom(brand, StoreList::RetailProducts);
     qint64 order = db.one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM products "
                                          "WHERE brand_id = ? AND item_type = 'retail'"),
                           {brand})

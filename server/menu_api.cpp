@@ -15,6 +15,7 @@
 #include "api_errors.h"
 #include "api_fields.h"
 #include "keyed_writes.h"
+#include "json_rows.h"
 #include "store.h"
 
 namespace qvs {
@@ -107,27 +108,22 @@ QString Api::menuScope(const HttpRequest& req, const QJsonObject& body, bool wri
   return brand;
 }
 
-HttpResponse Api::productsRoute(const HttpRequest& req) {
-  if (req.method == "POST") return postProducts(req);
-  toppingSchema();
-  const QString brand = menuScope(req, QJsonObject(), false);
-  QJsonArray products;
-  for (const QVariantMap& r :
-       store_.db().query(QStringLiteral("SELECT * FROM products WHERE brand_id = ? AND %1 "
-                                        "ORDER BY sort_order, created_at, id")
-                             .arg(kMenuRows),
-                         {brand}))
-  {
-    QJsonObject product = rowToJson(r, {"options"});
-    addToppingFields(product, r);
-    products.append(product);
-  }
-  QJsonArray categories;
-  for (const QVariantMap& r : store_.db().query(
-           QStringLiteral("SELECT id, brand_id, name, sort_order FROM categories WHERE brand_id = ? ORDER BY sort_order, name"),
-           {brand}))
-    categories.append(categoryJson(r));
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"products", products}, {"categories", categories}});
+HttpResponse Api::productsRoute(const HttpRequest& req) { return postProducts(req); }
+
+// The menu and its categories (a load: built on a worker, load_api.cpp).
+HttpResponse Api::menuListAnswer(Db& db, const QString& brand) {
+  QByteArray products("["), categories("[");
+  json::rows(products, db,
+             QStringLiteral("SELECT * FROM products WHERE brand_id = ? AND %1 ORDER BY sort_order, created_at, id")
+                 .arg(kMenuRows),
+             {brand}, {{"options", json::Column::Json}, {"topping_group_ids", json::Column::List}});
+  json::rows(categories, db,
+             QStringLiteral("SELECT id, brand_id, name, COALESCE(sort_order, 0) AS sort_order FROM categories "
+                            "WHERE brand_id = ? ORDER BY sort_order, name"),
+             {brand});
+  HttpResponse r;
+  r.body = json::object({{"success", "true"}, {"products", products + ']'}, {"categories", categories + ']'}});
+  return r;
 }
 
 HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, const QJsonObject& body) {
@@ -189,8 +185,12 @@ HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, 
       keep("is_available", yesNo(body, QStringLiteral("is_available"), true) ? 1 : 0),
       keep("is_recommended", yesNo(body, QStringLiteral("is_recommended"), false) ? 1 : 0),
       order};
+  // values: category, barcode, sku, name, prices, the two picture links, ...
+  requireProductTextsFit({values[1].toString(), values[2].toString(), values[3].toString(), values[7].toString(),
+                          values[8].toString()});
   QString saved = id;
   if (existing.isEmpty()) {
+    requireStoreRoom(brand, StoreList::MenuProducts);
     saved = freshId();
     store_.db().run(QStringLiteral("INSERT INTO products(category_id, barcode, sku, name, price, price_special, "
                                    "price_jumbo, image_url, image_name, options, is_available, is_recommended, "
@@ -269,6 +269,7 @@ HttpResponse Api::categoriesRoute(const HttpRequest& req) {
        store_.db().query(QStringLiteral("SELECT * FROM categories WHERE brand_id = ?"), {brand}))
     if (nameKey(c.value("name").toString()) == nameKey(name))
       return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", categoryJson(c)}});
+  requireStoreRoom(brand, StoreList::Categories);
   const QString made = freshId();
   const qint64 at = order ? *order
                           : store_.db()
@@ -296,7 +297,13 @@ HttpResponse Api::masterCategoriesRoute(const HttpRequest& req) {
       if (idOf(list[i]) == id) return i;
     return qsizetype(-1);
   };
-  const auto keepList = [&] { store_.mergeBrandConfig(brand, QJsonObject{{"master_categories", list}}); };
+  // Kept in the store's configuration, within the bound "/settings" keeps.
+  const auto keepList = [&] {
+    store_.mergeBrandConfig(brand, QJsonObject{{"master_categories", list}},
+                            [this](const QJsonObject& before, const QJsonObject& after) {
+                              requireConfigFits(before, after, QStringLiteral("master_categories"));
+                            });
+  };
   if (req.method == "DELETE") {
     const qsizetype i = indexOf(deletedId(req, body));
     if (i < 0) fail(404, QStringLiteral("not_found"), QStringLiteral("No such category in this store"));
@@ -345,6 +352,8 @@ HttpResponse Api::masterCategoriesRoute(const HttpRequest& req) {
     if (nameKey(v.toObject().value(QStringLiteral("name")).toString()) == nameKey(name))
       return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", v.toObject()}});
   const std::optional<qint64> order = sortOrderField(body);
+  requireRoom(list.size(), 1, limits_.storeCategories, QStringLiteral("too_many_categories"),
+              QStringLiteral("categories"), QStringLiteral("retail categories"));
   const QJsonObject made{{"id", freshId()},
                          {"brand_id", brand},
                          {"name", name},

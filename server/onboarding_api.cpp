@@ -133,6 +133,10 @@ void Api::addSetupMenu(const QString& brand, const QList<SetupProduct>& products
                                {brand, category, p.name})
                             .isEmpty();
     if (known) continue;
+    // The bounds of the menu screen's saves hold here too.
+    requireProductTextsFit({p.name, p.imageUrl, p.imageName});
+    requireOptionGroupsFit(p.options, QStringLiteral("options"));
+    requireStoreRoom(brand, StoreList::MenuProducts);
     const qint64 order =
         db.one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM products WHERE brand_id = ?"), {brand})
             .value("n")
@@ -154,6 +158,7 @@ void Api::setupTables(const QString& brand, int count, bool shrink) {
   for (int i = 1; i <= count; ++i) {
     const QString label = setupTableLabel(i);
     if (labels.contains(label)) continue;
+    requireStoreRoom(brand, StoreList::Tables);
     db.run(QStringLiteral("INSERT INTO tables(id, brand_id, label, zone, capacity, status, access_token, is_active, "
                           "sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
            {setupRowId(), brand, label, QStringLiteral("ทั่วไป"), 4, QStringLiteral("available"), auth::randomToken(18),
@@ -372,12 +377,13 @@ HttpResponse Api::onboardingComplete(const HttpRequest& req) {
   }
   Db& db = store_.db();
   ensurePromotionTables(db);
+  // Template banners keep their title when the link is one of the templates'
+  // (their tables are seeded in a transaction of their own, so before this one).
+  ensureTemplateTables();
   Transaction tx(db);
   const bool done = setupCompleted(brand);
   addSetupMenu(brand, products);
   setupTables(brand, tables, !done);
-  // Template banners keep their title when the link is one of the templates'.
-  ensureTemplateTables();
   qint64 order =
       db.one(QStringLiteral("SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM banners WHERE brand_id = ?"), {brand})
           .value("n")
@@ -386,6 +392,7 @@ HttpResponse Api::onboardingComplete(const HttpRequest& req) {
     if (!db.one(QStringLiteral("SELECT 1 AS x FROM banners WHERE brand_id = ? AND image_name = ?"), {brand, link})
              .isEmpty())
       continue;
+    requireStoreRoom(brand, StoreList::Banners);
     const QString title =
         db.one(QStringLiteral("SELECT title FROM master_banners WHERE image_url = ? LIMIT 1"), {link}).value("title").toString();
     const QString now = nowIso();

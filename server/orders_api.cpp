@@ -229,7 +229,7 @@ HttpResponse Api::customerOrder(const HttpRequest& req) {
     fail(404, QStringLiteral("table_not_found"), QStringLiteral("Unknown table"));
   }
   const QString brand = table.value("brand_id").toString();
-  const QJsonArray discounts = discountRecords(brand, true);
+  const QJsonArray discounts = posDiscounts(brand);
   const QDateTime pricedAt = QDateTime::currentDateTime();
   const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const QString now = nowIso();

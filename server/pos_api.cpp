@@ -3,53 +3,82 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <cstring>
+#include <sqlite3.h>
 
 #include "api_errors.h"
 #include "api_fields.h"
+#include "json_rows.h"
 #include "store.h"
 
 namespace qvs {
 
-HttpResponse Api::posInit(const HttpRequest& req) {
-  const User u = requireUser(req);
-  const QString brand = scopeBrand(req, u, {}, true);
-  Db& db = store_.db();
-  toppingSchema();
-  QJsonArray products, categories, tables, zones;
-  for (const QVariantMap& r :
-       db.query(QStringLiteral(
-                    "SELECT id, brand_id, category_id, barcode, sku, name, price, price_special, price_jumbo, "
-                    "image_url, image_name, options, topping_group_ids, is_available, is_recommended, item_type, "
-                    "sort_order, created_at FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
-                {brand})) {
-    QJsonObject o = rowToJson(r, {QStringLiteral("options")});
-    addToppingFields(o, r);
-    o.insert("is_available", r.value("is_available").toInt() != 0);
-    o.insert("is_recommended", r.value("is_recommended").toInt() != 0);
-    if (!o.value("options").isArray()) o.insert("options", QJsonArray());
-    products.append(o);
-  }
-  for (const QVariantMap& r :
-       db.query(QStringLiteral("SELECT id, brand_id, name, sort_order, image_url FROM categories WHERE brand_id = ? "
-                               "ORDER BY sort_order"),
-                {brand}))
-    categories.append(rowToJson(r));
+// Built on a load worker with its own connection (load_api.cpp): it reads
+// only through `db` and keeps no state of the Api. The lists are written
+// straight from their rows (json_rows.h).
+HttpResponse Api::posInitAnswer(Db& db, const QString& brand) {
+  using json::Column;
+  // One buffer for the whole answer, each list written into it in turn.
+  QByteArray out("{\"success\":true");
+  const auto member = [&out](const char* key) {
+    out.append(",\"").append(key).append("\":");
+  };
+  const auto list = [&](const char* key, const QString& sql, std::initializer_list<std::pair<const char*, Column>> columns,
+                        const json::More& more = {}) {
+    member(key);
+    out.append('[');
+    json::rows(out, db, sql, {brand}, columns, more);
+    out.append(']');
+  };
+  list("products",
+       QStringLiteral("SELECT id, brand_id, category_id, barcode, sku, name, price, price_special, price_jumbo, "
+                      "image_url, image_name, options, topping_group_ids, is_available, is_recommended, item_type, "
+                      "sort_order, created_at FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
+       {{"options", Column::List},
+        {"topping_group_ids", Column::List},
+        {"is_available", Column::Bool},
+        {"is_recommended", Column::Bool}});
+  list("categories",
+       QStringLiteral("SELECT id, brand_id, name, sort_order, image_url FROM categories WHERE brand_id = ? "
+                      "ORDER BY sort_order"),
+       {});
+  // The QR tickets generated for each table, in their order, read at once
+  // (in the order of the tables' ids, each table's tickets in a run).
+  QHash<QByteArray, QByteArray> ticketsOf;
+  QByteArray runOf, run;
+  db.eachRow(QStringLiteral("SELECT table_id, token FROM table_tokens WHERE table_id IN "
+                            "(SELECT id FROM tables WHERE brand_id = ?) ORDER BY table_id, seq"),
+             {brand}, [&](sqlite3_stmt* st) {
+               const char* id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+               const qsizetype n = sqlite3_column_bytes(st, 0);
+               if (runOf.size() != n || std::memcmp(runOf.constData(), id, size_t(n)) != 0) {
+                 if (!run.isEmpty()) ticketsOf.insert(runOf, run);
+                 runOf = QByteArray(id, n);
+                 run.clear();
+               }
+               if (!run.isEmpty()) run.append(',');
+               json::value(run, st, 1);
+             });
+  if (!run.isEmpty()) ticketsOf.insert(runOf, run);
   QStringList zoneNames;
-  for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT id, brand_id, label, zone, capacity, status, access_token, is_active, sort_order, "
-                          "created_at FROM tables WHERE brand_id = ? ORDER BY sort_order"),
-           {brand})) {
-    QJsonObject o = rowToJson(r);
-    o.insert("is_active", r.value("is_active").toInt() != 0);
-    // The access token first, then the QR tickets generated for the table.
-    QJsonArray tokens;
-    if (!r.value("access_token").toString().isEmpty()) tokens.append(r.value("access_token").toString());
-    for (const QString& t : activeTableTokens(r.value("id").toString())) tokens.append(t);
-    o.insert("access_tokens", tokens);
-    tables.append(o);
-    const QString z = r.value("zone").toString();
-    if (!zoneNames.contains(z)) zoneNames << z;
-  }
+  // id, brand_id, label, zone, capacity, status, access_token, ...
+  list("tables",
+       QStringLiteral("SELECT id, brand_id, label, zone, capacity, status, access_token, is_active, sort_order, "
+                      "created_at FROM tables WHERE brand_id = ? ORDER BY sort_order"),
+       {{"is_active", Column::Bool}}, [&](QByteArray& o, sqlite3_stmt* st) {
+         // The access token first, then the QR tickets generated for the table.
+         o.append(",\"access_tokens\":[");
+         const QByteArray token = json::text(st, 6);
+         const QByteArray tickets = ticketsOf.value(json::text(st, 0));
+         if (!token.isEmpty()) json::string(o, token.constData(), token.size());
+         if (!token.isEmpty() && !tickets.isEmpty()) o.append(',');
+         o.append(tickets);
+         o.append(']');
+         const QString z = QString::fromUtf8(json::text(st, 3));
+         if (!zoneNames.contains(z)) zoneNames << z;
+       });
+  QJsonArray zones;
   for (const QString& z : zoneNames) zones.append(z);
   // The store's saved zone order and master categories are kept in its
   // config; a missing one is an empty list.
@@ -61,6 +90,21 @@ HttpResponse Api::posInit(const HttpRequest& req) {
   };
   QJsonArray zoneOrder = configList("table_zone_order");
   if (zoneOrder.isEmpty()) zoneOrder = zones;
+  const auto compact = [&](const char* key, const QJsonArray& a) {
+    member(key);
+    out.append(QJsonDocument(a).toJson(QJsonDocument::Compact));
+  };
+  compact("master_categories", configList("master_categories"));
+  compact("zones", zones);
+  compact("table_zone_order", zoneOrder);
+  member("discounts");
+  out.append('[');
+  appendDiscounts(out, db, brand, true);
+  out.append(']');
+  member("topping_options");
+  out.append('[');
+  appendToppingGroups(out, db, brand);
+  out.append(']');
   // Unpaid orders: every order of the store not yet paid or cancelled, with
   // its items, oldest first. The condition is the one of the partial index
   // of open orders, so the paid history is never read.
@@ -78,16 +122,11 @@ HttpResponse Api::posInit(const HttpRequest& req) {
     o.insert("order_items", itemsOf.value(r.value("id").toString()));
     unpaid.append(o);
   }
-  return HttpResponse::json(200, QJsonObject{{"success", true},
-                                             {"products", products},
-                                             {"categories", categories},
-                                             {"master_categories", configList("master_categories")},
-                                             {"tables", tables},
-                                             {"zones", zones},
-                                             {"table_zone_order", zoneOrder},
-                                             {"discounts", discountRecords(brand, true)},
-                                             {"topping_options", toppingGroupsOf(brand)},
-                                             {"unpaid_orders", unpaid}});
+  compact("unpaid_orders", unpaid);
+  out.append('}');
+  HttpResponse r;
+  r.body = std::move(out);
+  return r;
 }
 
 // Whether the orders (or, without order ids, the table) of a bill were paid:

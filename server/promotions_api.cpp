@@ -5,17 +5,20 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QJsonDocument>
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sqlite3.h>
 
 #include "api.h"
 #include "api_errors.h"
 #include "api_fields.h"
 #include "keyed_writes.h"
+#include "json_rows.h"
 #include "promotions.h"
 #include "store.h"
 
@@ -158,19 +161,6 @@ HttpResponse Api::discounts(const HttpRequest& req) {
   Db& db = store_.db();
   ensurePromotionTables(db);
 
-  if (req.method == "GET") {
-    QJsonArray list;
-    for (const QJsonValue& v : discountRecords(brand, false)) list.append(v);
-    QJsonArray menu, retail;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT id, name, sku, barcode, price, price_special, price_jumbo, item_type "
-                                 "FROM products WHERE brand_id = ? ORDER BY sort_order, name"),
-                  {brand}))
-      (r.value("item_type").toString() == QLatin1String("retail") ? retail : menu).append(rowToJson(r));
-    return HttpResponse::json(
-        200, QJsonObject{{"success", true}, {"discounts", list}, {"products", menu}, {"product_master", retail}});
-  }
-
   if (req.method == "DELETE") {
     const QString id = req.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded).trimmed();
     if (id.isEmpty()) badPromotionField(QStringLiteral("id"), QStringLiteral("id is required"));
@@ -190,7 +180,8 @@ HttpResponse Api::discounts(const HttpRequest& req) {
     const QString made = first->records.value(0);
     if (db.one(QStringLiteral("SELECT 1 AS x FROM discounts WHERE id = ? AND brand_id = ?"), {made, brand}).isEmpty())
       keyed::recordGone();
-    return HttpResponse::json(200, QJsonObject{{"success", true}, {"discount", discountRecord(made)}, {"duplicate", true}});
+    return HttpResponse::json(200,
+                              QJsonObject{{"success", true}, {"discount", discountRecord(made)}, {"duplicate", true}});
   }
   const QString name = boundedText(body, QStringLiteral("name"), kMaxPromotionName);
   if (name.isEmpty()) badPromotionField(QStringLiteral("name"), QStringLiteral("name is required"));
@@ -213,7 +204,8 @@ HttpResponse Api::discounts(const HttpRequest& req) {
   if (!idsField.isUndefined() && !idsField.isNull() && !idsField.isArray())
     badPromotionField(QStringLiteral("product_ids"), QStringLiteral("product_ids must be a list"));
   const QJsonArray given = idsField.toArray();
-  if (given.size() > kMaxPromotionProducts) badPromotionField(QStringLiteral("product_ids"), QStringLiteral("Too many product_ids"));
+  if (given.size() > kMaxPromotionProducts)
+    badPromotionField(QStringLiteral("product_ids"), QStringLiteral("Too many product_ids"));
   QStringList ids;
   if (applyTo == QLatin1String("specific")) {
     QSet<QString> seen;
@@ -227,6 +219,14 @@ HttpResponse Api::discounts(const HttpRequest& req) {
       if (db.one(QStringLiteral("SELECT 1 AS x FROM products WHERE id = ? AND brand_id = ?"), {id, brand}).isEmpty())
         fail(404, QStringLiteral("product_not_found"), QStringLiteral("No such product in this store: ") + id);
   }
+  requireStoreRoom(brand, StoreList::Discounts);
+  const qint64 linked = db.one(QStringLiteral("SELECT COUNT(*) AS n FROM discount_products l JOIN discounts d "
+                                              "ON d.id = l.discount_id WHERE d.brand_id = ?"),
+                               {brand})
+                            .value("n")
+                            .toLongLong();
+  requireRoom(linked, ids.size(), limits_.storeDiscountProducts, QStringLiteral("too_many_discount_products"),
+              QStringLiteral("discount-products"), QStringLiteral("products named by discounts"));
   const QString id = makeId();
   Transaction tx(db);
   db.run(QStringLiteral("INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, "
@@ -240,6 +240,21 @@ HttpResponse Api::discounts(const HttpRequest& req) {
   keyed::remember(db, write, answer, {id});
   tx.commit();
   return answer;
+}
+
+// The screen's list (a load: built on a worker, load_api.cpp).
+HttpResponse Api::discountListAnswer(Db& db, const QString& brand) {
+  QByteArray list("["), menu("["), retail("[");
+  appendDiscounts(list, db, brand, false);
+  static const QString kProducts = QStringLiteral(
+      "SELECT id, name, sku, barcode, price, price_special, price_jumbo, item_type FROM products "
+      "WHERE brand_id = ? AND %1 ORDER BY sort_order, name");
+  json::rows(menu, db, kProducts.arg(QStringLiteral("(item_type IS NULL OR item_type <> 'retail')")), {brand});
+  json::rows(retail, db, kProducts.arg(QStringLiteral("item_type = 'retail'")), {brand});
+  HttpResponse r;
+  r.body = json::object(
+      {{"success", "true"}, {"discounts", list + ']'}, {"products", menu + ']'}, {"product_master", retail + ']'}});
+  return r;
 }
 
 QJsonObject Api::discountRecord(const QString& id) {
@@ -265,39 +280,69 @@ QJsonObject Api::discountRecord(const QString& id) {
 // The POS reads a discount's products from "discount_products" and takes
 // only a numeric 0 as a size switched off, so the flags go as 1 or 0 and
 // the ids as text, the dates as written (local wall time).
-QJsonArray Api::discountRecords(const QString& brand, bool posForm) {
-  Db& db = store_.db();
-  ensurePromotionTables(db);
-  QHash<QString, QJsonArray> linksOf;
-  for (const QVariantMap& l : db.query(
-           QStringLiteral("SELECT l.discount_id, l.product_id FROM discount_products l JOIN discounts d "
-                          "ON d.id = l.discount_id WHERE d.brand_id = ? ORDER BY l.discount_id, l.position"),
-           {brand})) {
-    const QString product = l.value("product_id").toString();
-    linksOf[l.value("discount_id").toString()].append(
-        posForm ? QJsonValue(QJsonObject{{"product_id", product}}) : QJsonValue(product));
-  }
-  QJsonArray out;
-  for (const QVariantMap& r :
-       db.query(QStringLiteral("SELECT * FROM discounts WHERE brand_id = ? ORDER BY created_at DESC, id"), {brand})) {
-    const QString id = r.value("id").toString();
-    QJsonObject o{{"id", id},
-                  {"brand_id", brand},
-                  {"name", r.value("name").toString()},
-                  {"type", r.value("type").toString()},
-                  {"value", r.value("value").toDouble()},
-                  {"apply_to", r.value("apply_to").toString()},
-                  {"start_date", promotions::textOrNull(r.value("start_date"))},
-                  {"end_date", promotions::textOrNull(r.value("end_date"))},
-                  {"created_at", r.value("created_at").toString()}};
-    for (const char* f : {"apply_normal", "apply_special", "apply_jumbo"}) {
-      const bool on = r.value(f).toInt() != 0;
-      o.insert(QLatin1String(f), posForm ? QJsonValue(on ? 1 : 0) : QJsonValue(on));
-    }
-    o.insert(posForm ? QStringLiteral("discount_products") : QStringLiteral("product_ids"), linksOf.value(id));
-    out.append(o);
-  }
-  return out;
+QJsonArray Api::posDiscounts(const QString& brand) {
+  QByteArray list("[");
+  appendDiscounts(list, store_.db(), brand, true);
+  return QJsonDocument::fromJson(list + ']').array();
+}
+
+void Api::appendDiscounts(QByteArray& out, Db& db, const QString& brand, bool posForm) {
+  QHash<QByteArray, QByteArray> linksOf;
+  db.eachRow(QStringLiteral("SELECT l.discount_id, l.product_id FROM discount_products l JOIN discounts d "
+                            "ON d.id = l.discount_id WHERE d.brand_id = ? ORDER BY l.discount_id, l.position"),
+             {brand}, [&](sqlite3_stmt* st) {
+               QByteArray& links = linksOf[json::text(st, 0)];
+               if (!links.isEmpty()) links.append(',');
+               if (posForm) links.append("{\"product_id\":");
+               const QByteArray product = json::text(st, 1);
+               json::string(links, product.constData(), product.size());
+               if (posForm) links.append('}');
+             });
+  const QByteArray brandText = [&] {
+    QByteArray b;
+    json::string(b, brand);
+    return b;
+  }();
+  bool first = true;
+  // 0 id, 1 name, 2 type, 3 value, 4 apply_to, 5 start_date, 6 end_date,
+  // 7 created_at, 8-10 the size switches.
+  db.eachRow(
+      QStringLiteral("SELECT id, name, type, value, apply_to, start_date, end_date, created_at, apply_normal, "
+                     "apply_special, apply_jumbo FROM discounts WHERE brand_id = ? ORDER BY created_at DESC, id"),
+      {brand}, [&](sqlite3_stmt* st) {
+        const auto textOf = [&](int c) {
+          const QByteArray t = json::text(st, c);
+          json::string(out, t.constData(), t.size());
+        };
+        if (!first) out.append(',');
+        first = false;
+        out.append("{\"id\":");
+        textOf(0);
+        out.append(",\"brand_id\":").append(brandText);
+        out.append(",\"name\":");
+        textOf(1);
+        out.append(",\"type\":");
+        textOf(2);
+        out.append(",\"value\":");
+        json::value(out, st, 3);
+        out.append(",\"apply_to\":");
+        textOf(4);
+        out.append(",\"start_date\":");
+        json::value(out, st, 5);
+        out.append(",\"end_date\":");
+        json::value(out, st, 6);
+        out.append(",\"created_at\":");
+        textOf(7);
+        static const char* const kSizes[] = {"apply_normal", "apply_special", "apply_jumbo"};
+        for (int k = 0; k < 3; ++k) {
+          const bool on = sqlite3_column_int64(st, 8 + k) != 0;
+          out.append(",\"").append(kSizes[k]).append("\":");
+          out.append(posForm ? (on ? "1" : "0") : (on ? "true" : "false"));
+        }
+        out.append(posForm ? ",\"discount_products\":[" : ",\"product_ids\":[");
+        out.append(linksOf.value(json::text(st, 0)));
+        out.append("]}");
+      });
 }
 
 // --- GET/POST/DELETE /banners -------------------------------------------------
@@ -348,8 +393,7 @@ HttpResponse Api::banners(const HttpRequest& req) {
   if (!link.isEmpty()) {
     const QUrl url(link, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty())
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
       badPromotionField(QStringLiteral("link_url"), QStringLiteral("link_url must be an http(s) address or empty"));
   }
   const QJsonValue sortField = body.value(QStringLiteral("sort_order"));
@@ -362,6 +406,7 @@ HttpResponse Api::banners(const HttpRequest& req) {
   const bool active = flag(body, QStringLiteral("is_active"));
   const QString now = nowIso();
   if (id.isEmpty()) {
+    requireStoreRoom(brand, StoreList::Banners);
     const QString made = makeId();
     db.run(QStringLiteral("INSERT INTO banners(id, brand_id, image_name, title, link_url, sort_order, is_active, "
                           "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)"),
@@ -384,7 +429,8 @@ HttpResponse Api::banners(const HttpRequest& req) {
 QVariant Api::bannerPicture(const QJsonObject& body) {
   const QJsonValue v = body.value(QStringLiteral("image_name"));
   if (v.isUndefined() || v.isNull()) return QVariant(QMetaType::fromType<QString>());
-  if (!v.isString()) promotions::badPromotionField(QStringLiteral("image_name"), QStringLiteral("image_name must be text or null"));
+  if (!v.isString())
+    promotions::badPromotionField(QStringLiteral("image_name"), QStringLiteral("image_name must be text or null"));
   const QString name = v.toString().trimmed();
   if (name.isEmpty()) return QVariant(QMetaType::fromType<QString>());
   if (name.size() > promotions::kMaxPromotionLink)
@@ -393,12 +439,12 @@ QVariant Api::bannerPicture(const QJsonObject& body) {
   if (name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
       name.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
     const QUrl url(name, QUrl::StrictMode);
-    static const QStringList kLoopback{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
-                                       QStringLiteral("::1")};
+    static const QStringList kLoopback{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("::1")};
     const QString prefix = QString::fromLatin1(kImageHostPrefix);
     if (!url.isValid() || !kLoopback.contains(url.host().toLower()) || !url.path().startsWith(prefix) ||
         url.hasQuery() || url.hasFragment())
-      promotions::badPromotionField(QStringLiteral("image_name"), QStringLiteral("image_name is not a picture of the image host"));
+      promotions::badPromotionField(QStringLiteral("image_name"),
+                                    QStringLiteral("image_name is not a picture of the image host"));
     rel = url.path().mid(prefix.size());
   }
   static const QRegularExpression kSegment(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]*$"));
@@ -407,7 +453,8 @@ QVariant Api::bannerPicture(const QJsonObject& body) {
   for (const QString& s : segs)
     if (!kSegment.match(s).hasMatch()) ok = false;
   if (!ok || !QFileInfo(QDir(store_.imageDir()).filePath(segs.join(QLatin1Char('/')))).isFile())
-    promotions::badPromotionField(QStringLiteral("image_name"), QStringLiteral("image_name is not a picture of the image host"));
+    promotions::badPromotionField(QStringLiteral("image_name"),
+                                  QStringLiteral("image_name is not a picture of the image host"));
   return name;
 }
 
@@ -430,21 +477,47 @@ void seedDemoPromotions(Db& db, const QString& brandId, const QDateTime& now) {
   };
   const QVariant none(QMetaType::fromType<QString>());
   const QList<Row> rows{
-      {QStringLiteral("ลดทั้งร้าน 10% เดือนนี้"), QStringLiteral("percentage"), 10, QStringLiteral("all"), true, true,
-       true, wall(first.startOfDay()), wall(first.addMonths(1).addDays(-1).startOfDay().addSecs(23 * 3600 + 59 * 60)),
-       {}, 1},
-      {QStringLiteral("เครื่องดื่มลด 5 บาท (แก้วปกติ)"), QStringLiteral("fixed"), 5, QStringLiteral("specific"), true,
-       false, false, none, none, {QStringLiteral("ชาไทย"), QStringLiteral("อเมริกาโน่")}, 2},
-      {QStringLiteral("โปรเปิดร้าน (หมดแล้ว)"), QStringLiteral("percentage"), 20, QStringLiteral("all"), true, true, true,
-       wall(today.addDays(-8).startOfDay()), wall(today.addDays(-1).startOfDay().addSecs(23 * 3600 + 59 * 60)), {}, 3},
+      {QStringLiteral("ลดทั้งร้าน 10% เดือนนี้"),
+       QStringLiteral("percentage"),
+       10,
+       QStringLiteral("all"),
+       true,
+       true,
+       true,
+       wall(first.startOfDay()),
+       wall(first.addMonths(1).addDays(-1).startOfDay().addSecs(23 * 3600 + 59 * 60)),
+       {},
+       1},
+      {QStringLiteral("เครื่องดื่มลด 5 บาท (แก้วปกติ)"),
+       QStringLiteral("fixed"),
+       5,
+       QStringLiteral("specific"),
+       true,
+       false,
+       false,
+       none,
+       none,
+       {QStringLiteral("ชาไทย"), QStringLiteral("อเมริกาโน่")},
+       2},
+      {QStringLiteral("โปรเปิดร้าน (หมดแล้ว)"),
+       QStringLiteral("percentage"),
+       20,
+       QStringLiteral("all"),
+       true,
+       true,
+       true,
+       wall(today.addDays(-8).startOfDay()),
+       wall(today.addDays(-1).startOfDay().addSecs(23 * 3600 + 59 * 60)),
+       {},
+       3},
   };
   for (const Row& r : rows) {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    db.run(QStringLiteral("INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, "
-                          "apply_special, apply_jumbo, start_date, end_date, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
-           {id, brandId, r.name, r.type, r.value, r.applyTo, r.normal ? 1 : 0, r.special ? 1 : 0, r.jumbo ? 1 : 0,
-            r.start, r.end,
-            QDateTime::currentDateTimeUtc().addSecs(-60 * r.age).toString(Qt::ISODateWithMs)});
+    db.run(
+        QStringLiteral("INSERT INTO discounts(id, brand_id, name, type, value, apply_to, apply_normal, "
+                       "apply_special, apply_jumbo, start_date, end_date, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
+        {id, brandId, r.name, r.type, r.value, r.applyTo, r.normal ? 1 : 0, r.special ? 1 : 0, r.jumbo ? 1 : 0, r.start,
+         r.end, QDateTime::currentDateTimeUtc().addSecs(-60 * r.age).toString(Qt::ISODateWithMs)});
     int position = 0;
     for (const QString& product : r.productNames) {
       const QString pid =

@@ -1,8 +1,9 @@
 // What one client may cost the server: deadlines of a connection, answers
 // and requests in flight, sign-in and sign-up attempts, table passcodes that
 // open nothing, password checks queued, realtime sockets (message sizes,
-// channels, sockets per address, unsent messages), a store's configuration
-// and uploaded pictures. Set with
+// channels, sockets per address, unsent messages), a store's configuration,
+// the lists every device of a store loads, the workers that build those
+// loads, and uploaded pictures. Set with
 // "admin limits KEY=VALUE..." (stored in the data folder) and read when the
 // server starts.
 #pragma once
@@ -37,8 +38,27 @@ struct Limits {
   qint64 settingsMaxKeys = 256;         // keys of a store's configuration
   qint64 settingsValueBytes = 16384;    // one value of it, as JSON
   qint64 settingsConfigBytes = 262144;  // the whole of it, as JSON
-  qint64 uploadBytes = 256LL << 20;     // pictures uploaded for one store (or one user's own folders) ...
-  qint64 uploadFiles = 2000;            // ... and their number; beyond either, 413
+  // What every device of a store loads ("/pos/init" and the screens'
+  // lists): the largest store these allow answers 13.3 MiB, under half of
+  // the program's 32 MiB answer cap.
+  qint64 storeDiscounts = 200;           // discounts of a store
+  qint64 storeDiscountProducts = 10000;  // products named by its discounts, together
+  qint64 storeMenuProducts = 500;        // its menu (food) products
+  qint64 storeRetailProducts = 2000;     // its retail (barcode) goods
+  qint64 productBytes = 2048;            // one product's texts (name, codes, picture links, description) as JSON
+  qint64 productOptionGroups = 20;       // option groups of one product, and shared topping groups it names
+  qint64 productOptionsBytes = 8192;     // one product's option groups as JSON
+  qint64 storeToppingGroups = 100;       // shared topping groups of a store
+  qint64 toppingGroupBytes = 8192;       // one topping group's choices as JSON
+  qint64 storeCategories = 200;          // its food categories, and its retail categories (each)
+  qint64 storeBanners = 50;              // its storefront banners
+  qint64 storeTables = 500;              // its tables
+  qint64 loadThreads = 4;                // workers building those loads off the event thread
+  qint64 loadsPerStore = 3;              // loads of one store on the workers at once (so one store
+                                         // leaves a worker to the others); the rest wait their turn
+  qint64 loadsQueuedPerStore = 64;       // loads of one store waiting; beyond, 503
+  qint64 uploadBytes = 256LL << 20;      // pictures uploaded for one store, its members' own folders included ...
+  qint64 uploadFiles = 2000;             // ... and their number; beyond either, 413
 
   // The stored keys over the defaults; unknown keys are ignored.
   static Limits fromJson(const QJsonObject& stored);

@@ -145,12 +145,7 @@ HttpResponse Api::settings(const HttpRequest& req) {
                .arg(limits_.settingsMaxKeys)
                .arg(added));
     }
-    const qsizetype total = QJsonDocument(after).toJson(QJsonDocument::Compact).size();
-    if (total > limits_.settingsConfigBytes && total > QJsonDocument(before).toJson(QJsonDocument::Compact).size())
-      fail(400, QStringLiteral("config_too_large"),
-           QStringLiteral("The store configuration may be at most %1 bytes; \"%2\" does not fit")
-               .arg(limits_.settingsConfigBytes)
-               .arg(largest));
+    requireConfigFits(before, after, largest);
   });
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"settings", record()}});
 }

@@ -435,16 +435,34 @@ HttpResponse Api::upload(const HttpRequest& req) {
     if (segs.size() == 2 && segs[1] != QLatin1String("staff"))
       refuse(400, QStringLiteral("invalid_folder"), QStringLiteral("โฟลเดอร์ไม่ถูกต้อง"));
   }
-  // Uploads are kept for good: a store's folders (and a user's own ones)
-  // hold a bounded amount of them.
+  // Uploads are kept for good: each store holds a bounded amount of them,
+  // its folders and its members' own ones ("avatars", "staff") together, so
+  // adding staff accounts adds no room. An upload to a member's own folder
+  // must fit each store of theirs; a user of no store has a bound alone.
   staffSchema();
   const QString owner = plain ? QStringLiteral("user:") + u.id : QStringLiteral("brand:") + segs[0];
-  const QVariantMap used = store_.db().one(
-      QStringLiteral("SELECT COUNT(*) AS files, COALESCE(SUM(bytes), 0) AS bytes FROM uploads WHERE owner = ?"),
-      {owner});
-  if (used.value("files").toLongLong() + 1 > limits_.uploadFiles ||
-      used.value("bytes").toLongLong() + file.size() > limits_.uploadBytes)
-    refuse(413, QStringLiteral("quota_exceeded"), QStringLiteral("พื้นที่เก็บรูปภาพเต็มแล้ว"));
+  QStringList stores;
+  if (plain) {
+    for (const QVariantMap& m :
+         store_.db().query(QStringLiteral("SELECT brand_id FROM brand_members WHERE user_id = ?"), {u.id}))
+      stores << m.value("brand_id").toString();
+  } else {
+    stores << segs[0];
+  }
+  const auto refuseWhenFull = [&](const QVariantMap& used) {
+    if (used.value("files").toLongLong() + 1 > limits_.uploadFiles ||
+        used.value("bytes").toLongLong() + file.size() > limits_.uploadBytes)
+      refuse(413, QStringLiteral("quota_exceeded"), QStringLiteral("พื้นที่เก็บรูปภาพเต็มแล้ว"));
+  };
+  if (stores.isEmpty())
+    refuseWhenFull(store_.db().one(
+        QStringLiteral("SELECT COUNT(*) AS files, COALESCE(SUM(bytes), 0) AS bytes FROM uploads WHERE owner = ?"),
+        {owner}));
+  for (const QString& b : stores)
+    refuseWhenFull(store_.db().one(
+        QStringLiteral("SELECT COUNT(*) AS files, COALESCE(SUM(bytes), 0) AS bytes FROM uploads WHERE owner = ? OR "
+                       "owner IN (SELECT 'user:' || user_id FROM brand_members WHERE brand_id = ?)"),
+        {QStringLiteral("brand:") + b, b}));
   const QString rel = QStringLiteral("uploads/") + segs.join(QLatin1Char('/'));
   // Hex names: every one is a path segment the image paths serve.
   const QString name = QString::fromLatin1(auth::randomBytes(12).toHex()) + QLatin1Char('.') + ext;

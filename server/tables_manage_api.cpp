@@ -130,6 +130,7 @@ HttpResponse Api::listTables(const HttpRequest& req) {
 void Api::requireTableWriter(const User& u, const QString& brand) { requirePermission(u, brand, QStringLiteral("table")); }
 
 QString Api::insertTable(const QString& brand, const QJsonObject& entry, qint64 sortOrder) {
+  requireStoreRoom(brand, StoreList::Tables);
   const QString label = manageTableText(entry, QStringLiteral("label"), true);
   const QString zone = manageZoneField(entry);
   QString token = text(entry, QStringLiteral("access_token")).trimmed();

@@ -153,7 +153,10 @@ HttpResponse Api::reorderTableZones(const QString& brand, const QJsonObject& bod
     seen.insert(z);
     order.append(z);
   }
-  store_.mergeBrandConfig(brand, QJsonObject{{"table_zone_order", order}});
+  store_.mergeBrandConfig(brand, QJsonObject{{"table_zone_order", order}},
+                          [this](const QJsonObject& before, const QJsonObject& after) {
+                            requireConfigFits(before, after, QStringLiteral("table_zone_order"));
+                          });
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"zones", order}});
 }
 

@@ -10,6 +10,7 @@
 #include "api_errors.h"
 #include "api_fields.h"
 #include "keyed_writes.h"
+#include "json_rows.h"
 #include "store.h"
 #include "toppings.h"
 
@@ -17,12 +18,11 @@ namespace qvs {
 
 namespace {
 
-constexpr qsizetype kMaxGroupsPerStore = 500;
 constexpr qsizetype kMaxChoices = 100;
-constexpr qsizetype kMaxProductGroups = 50;
 constexpr qsizetype kMaxToppingName = 200;
 constexpr qsizetype kMaxText = 2000;
 constexpr qsizetype kMaxKey = 200;
+constexpr qsizetype kMaxGroupId = 64;
 
 QString freshToppingId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -100,15 +100,11 @@ void Api::toppingSchema() {
   toppingSchemaReady_ = true;
 }
 
-QJsonArray Api::toppingGroupsOf(const QString& brand) {
-  toppingSchema();
-  QJsonArray groups;
-  for (const QVariantMap& r : store_.db().query(
-           QStringLiteral("SELECT id, name, type, required, choices FROM topping_groups WHERE brand_id = ? "
-                          "ORDER BY sort_order, created_at, id"),
-           {brand}))
-    groups.append(groupJson(r));
-  return groups;
+void Api::appendToppingGroups(QByteArray& out, Db& db, const QString& brand) {
+  json::rows(out, db,
+             QStringLiteral("SELECT id, name, type, required, choices FROM topping_groups WHERE brand_id = ? "
+                            "ORDER BY sort_order, created_at, id"),
+             {brand}, {{"required", json::Column::Bool}, {"choices", json::Column::List}});
 }
 
 void Api::addToppingFields(QJsonObject& product, const QVariantMap& row) {
@@ -120,20 +116,20 @@ void Api::writeProductToppingFields(const QString& productId, const QJsonObject&
   const QJsonValue ids = body.value(QStringLiteral("topping_group_ids"));
   if (!ids.isUndefined() && !ids.isNull()) {
     if (!ids.isArray()) badTopping(QStringLiteral("topping_group_ids"), QStringLiteral("must be a list"));
-    if (ids.toArray().size() > kMaxProductGroups) badTopping(QStringLiteral("topping_group_ids"), QStringLiteral("holds too many groups"));
     QJsonArray kept;
     for (const QJsonValue& v : ids.toArray()) {
       const QString id = idText(v, QStringLiteral("topping_group_ids"));
-      if (id.size() > kMaxKey) badTopping(QStringLiteral("topping_group_ids"), QStringLiteral("holds a too long id"));
+      if (id.size() > kMaxGroupId) badTopping(QStringLiteral("topping_group_ids"), QStringLiteral("holds a too long id"));
       if (!id.isEmpty() && !kept.contains(id)) kept.append(id);
     }
+    requireOptionGroupsFit(kept, QStringLiteral("topping_group_ids"));
     store_.db().run(QStringLiteral("UPDATE products SET topping_group_ids = ? WHERE id = ?"), {jsonText(kept), productId});
   }
   const QJsonValue options = body.value(QStringLiteral("options"));
   if (!options.isUndefined() && !options.isNull()) {
     if (!options.isArray()) badTopping(QStringLiteral("options"), QStringLiteral("must be a list"));
     const QJsonArray groups = options.toArray();
-    if (groups.size() > kMaxProductGroups) badTopping(QStringLiteral("options"), QStringLiteral("holds too many groups"));
+    requireOptionGroupsFit(groups, QStringLiteral("options"));
     for (qsizetype i = 0; i < groups.size(); ++i) {
       const QString at = QStringLiteral("options[%1]").arg(i);
       if (!groups[i].isObject()) badTopping(at, QStringLiteral("must be an object"));
@@ -141,8 +137,6 @@ void Api::writeProductToppingFields(const QString& productId, const QJsonObject&
       boundedText(g.value(QStringLiteral("name")), at + QStringLiteral(".name"), kMaxToppingName);
       choicesOf(g.value(QStringLiteral("choices")), at + QStringLiteral(".choices"), false);
     }
-    if (jsonText(groups).size() > kMaxProductGroups * kMaxChoices * kMaxText / 10)
-      badTopping(QStringLiteral("options"), QStringLiteral("is too large"));
     store_.db().run(QStringLiteral("UPDATE products SET options = ? WHERE id = ?"), {jsonText(groups), productId});
   }
 }
@@ -150,10 +144,6 @@ void Api::writeProductToppingFields(const QString& productId, const QJsonObject&
 HttpResponse Api::toppings(const HttpRequest& req) {
   toppingSchema();
   const User u = requireUser(req);
-  if (req.method == "GET") {
-    const QString brand = scopeBrand(req, u, {}, true);
-    return HttpResponse::json(200, QJsonObject{{"success", true}, {"groups", toppingGroupsOf(brand)}});
-  }
   const QJsonObject body = parseObject(req.body);
   const QString brand = scopeBrand(req, u, {idText(body, QStringLiteral("brand_id"))}, true);
   requirePermission(u, brand, QStringLiteral("menu_management"));
@@ -192,6 +182,7 @@ HttpResponse Api::upsertToppingGroup(const User& u, const QString& brand, const 
   if (!required.isUndefined() && !required.isNull() && !required.isBool())
     badTopping(QStringLiteral("group.required"), QStringLiteral("must be true or false"));
   const QJsonArray choices = choicesOf(group.value(QStringLiteral("choices")), QStringLiteral("group.choices"), true);
+  requireToppingGroupFits(choices);
   QString id = idText(group, QStringLiteral("id"));
   const QString now = nowIso();
   if (!id.isEmpty()) {
@@ -204,8 +195,8 @@ HttpResponse Api::upsertToppingGroup(const User& u, const QString& brand, const 
         db.one(QStringLiteral("SELECT COUNT(*) AS n, COALESCE(MAX(sort_order) + 1, 0) AS next FROM topping_groups "
                               "WHERE brand_id = ?"),
                {brand});
-    if (count.value("n").toLongLong() >= kMaxGroupsPerStore)
-      fail(409, QStringLiteral("too_many_groups"), QStringLiteral("This store has too many topping groups"));
+    requireRoom(count.value("n").toLongLong(), 1, limits_.storeToppingGroups, QStringLiteral("too_many_topping_groups"),
+                QStringLiteral("topping-groups"), QStringLiteral("topping groups"));
     id = freshToppingId();
     db.run(QStringLiteral("INSERT INTO topping_groups(id, brand_id, name, type, required, choices, sort_order, "
                           "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)"),

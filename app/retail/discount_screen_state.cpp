@@ -41,9 +41,24 @@ QCoro::Task<> DiscountScreenState::fetchDiscounts() {
   Q_EMIT changed();
   PromotionSession s = session_.value_or(PromotionSession{});
   if (s.brandId.trimmed().isEmpty()) {
-    auto brandJob = StorageService::getBrandId();
-    QString brand = co_await std::move(brandJob);
+    // A secure store that cannot be read ends the load in its failure
+    // state, not on the loading scene.
+    QString brand;
+    bool read = true;
+    try {
+      auto brandJob = StorageService::getBrandId();
+      brand = co_await std::move(brandJob);
+    } catch (const std::exception& e) {
+      qCWarning(lcRetail) << "the store of the discounts could not be read:" << e.what();
+      read = false;
+    }
     if (!self) co_return;
+    if (!read) {
+      failed_ = true;
+      loading_ = false;
+      Q_EMIT changed();
+      co_return;
+    }
     s.brandId = brand.trimmed();
   }
   auto job = sendPromotionRequest(s, QByteArrayLiteral("GET"), QStringLiteral("/discounts"), std::nullopt);

@@ -196,14 +196,16 @@ QCoro::Task<> MasterProductScreenState::fetchMasterData() {
     isLoading = true;
     hasLoadError = false;
   });
-  if (!brandId) {
-    auto job = StorageService::getBrandId();
-    const QString stored = (co_await std::move(job)).trimmed();
-    if (!stored.isEmpty()) brandId = stored;
-  }
   QList<QVariantMap> prods, cats;
   bool ok = false;
   try {
+    // A secure store that cannot be read ends the load in its error state,
+    // as a failed answer does.
+    if (!brandId) {
+      auto job = StorageService::getBrandId();
+      const QString stored = (co_await std::move(job)).trimmed();
+      if (!stored.isEmpty()) brandId = stored;
+    }
     auto job = send(QByteArrayLiteral("GET"), ApiService::baseUrl() + QStringLiteral("/master-products"), std::nullopt);
     const ApiResponse r = co_await std::move(job);
     const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
@@ -243,8 +245,14 @@ QCoro::Task<> MasterProductScreenState::syncMasterSortToSqlite(QList<QVariantMap
   auto self = shared_from_this();
   QString shop = brand();
   if (shop.isEmpty()) {
-    auto job = StorageService::getBrandId();
-    shop = co_await std::move(job);
+    try {
+      auto job = StorageService::getBrandId();
+      shop = co_await std::move(job);
+    } catch (const std::exception& e) {
+      // Nothing is mirrored: the POS keeps the copy it had.
+      qCWarning(lcRetail).noquote() << "[Retail] The store of the mirror could not be read:" << e.what();
+      co_return;
+    }
   }
   shop = shop.trimmed();
   if (shop.isEmpty()) co_return;
@@ -279,12 +287,12 @@ QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<
                                                                            bool showErrorToast) {
   auto self = shared_from_this();
   QString shop = brand();
-  if (shop.isEmpty()) {
-    auto job = StorageService::getBrandId();
-    shop = (co_await std::move(job)).trimmed();
-  }
   bool ok = false;
   try {
+    if (shop.isEmpty()) {
+      auto job = StorageService::getBrandId();
+      shop = (co_await std::move(job)).trimmed();
+    }
     QVariantList list;
     for (const QVariantMap& i : items) list << i;
     const QVariantMap body{{"action", "reorder"}, {"items", list}};

@@ -489,3 +489,25 @@ TEST_F(RetailOnServer, ASaveDuringAnUploadWaitsForThePictureAndANamelessAnswerFa
 }
 
 }  // namespace
+
+TEST_F(RetailOnServer, ASecureStoreThatFailsEndsTheStartAndTheImportsReloadInTheErrorState) {
+  const qvtest::SecureStoreAway away;
+  screen = new MasterProductScreen(&f->window);
+  screen->resize(f->window.size());
+  screen->show();
+  const auto shown = [&] {
+    for (const char* name : {"master_error_view", "master_loading_view"})
+      if (auto* v = screen->findChild<QWidget*>(QString::fromLatin1(name)); v && v->isVisible())
+        return QString::fromLatin1(name);
+    return QString();
+  };
+  ASSERT_TRUE(advanceUntil([&] { return state().hasLoadError && !state().isLoading; }));
+  EXPECT_EQ(shown(), "master_error_view");
+  // An import ends with a reload of the list, which must read the store.
+  const QVariantMap picked{{"products", QVariantList{QVariantMap{{"id", "x"}, {"name", "น้ำดื่ม"}, {"price", 10}}}}};
+  qv::startDetached(state().importProducts(picked));
+  EXPECT_TRUE(advanceUntil([&] { return !state().isLoading; })) << "the reload stayed loading";
+  EXPECT_EQ(state().body(0), Screen::Body::Error);
+  advance(300);
+  EXPECT_EQ(shown(), "master_error_view");
+}

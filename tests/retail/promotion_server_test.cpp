@@ -29,6 +29,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/app_toast.h"
 #include "ui/widgets/image_cropper_helper.h"
+#include "ui/zarvopos_loading.h"
 
 using qvtest::LocalServer;
 using namespace qv::retail;
@@ -389,6 +390,42 @@ TEST_F(PromotionsOnServer, AFailedDeleteKeepsTheBannerEditorOpen) {
   EXPECT_TRUE(editor);
   EXPECT_TRUE(editor && editor->isVisible());
   delete screen;
+}
+
+TEST_F(PromotionsOnServer, ASecureStoreThatFailsEndsEachScreenAndItsReloadOnTheFailureScene) {
+  const qvtest::SecureStoreAway away;
+  struct Case {
+    const char* what;
+    std::function<QWidget*()> open;
+    std::function<void(QWidget*)> reload;  // as after a start that found no store
+    std::function<bool(QWidget*)> loading;
+    const char* scene;
+    QString failedText;
+  } cases[] = {
+      {"discounts", [&]() -> QWidget* { return new DiscountScreen(&f->window); },
+       [](QWidget* w) { qv::startDetached(static_cast<DiscountScreen*>(w)->state()->fetchDiscounts()); },
+       [](QWidget* w) { return static_cast<DiscountScreen*>(w)->state()->loading(); }, "discount_loading",
+       DiscountScreenState::kFailedText},
+      {"banners", [&]() -> QWidget* { return new BannerManagementScreen(&f->window); },
+       [](QWidget* w) { qv::startDetached(static_cast<BannerManagementScreen*>(w)->state()->fetchBannerData()); },
+       [](QWidget* w) { return static_cast<BannerManagementScreen*>(w)->state()->loading(); }, "banner_loading",
+       BannerManagementScreenState::kFailedText},
+  };
+  for (const Case& c : cases) {
+    QWidget* screen = c.open();
+    screen->resize(f->window.size());
+    screen->show();
+    const auto shown = [&] {
+      auto* scene = screen->findChild<qv::ui::ZarvoPosLoading*>(QString::fromLatin1(c.scene));
+      return scene && scene->isVisible() ? scene->message() : QString();
+    };
+    EXPECT_TRUE(advanceUntil([&] { return !c.loading(screen); })) << c.what << ": the start";
+    EXPECT_EQ(shown(), c.failedText) << c.what;
+    c.reload(screen);
+    EXPECT_TRUE(advanceUntil([&] { return !c.loading(screen); })) << c.what << ": the reload stayed loading";
+    EXPECT_EQ(shown(), c.failedText) << c.what;
+    delete screen;
+  }
 }
 
 TEST_F(PromotionsOnServer, TheScreensAsTheOwnerSeesThemWithTheDemoData) {

@@ -159,6 +159,7 @@ TEST_F(EndpointsTest, ImagesAreServedFromTheDataFolder) {
 TEST_F(EndpointsTest, UploadsHaveAQuotaPerStore) {
   ASSERT_TRUE(setLimits({"upload-files=3", "upload-bytes=20000"}));
   const QString owner = ownerToken();
+  const QString cashier = server.login(server.cashierEmail(), server.passwords().cashier);
   const QString other = server.login(server.otherOwnerEmail(), server.passwords().other);
   // A picture by its first bytes, `bytes` long, into `folder`.
   const auto upload = [&](const QString& token, const QString& folder, int bytes) {
@@ -175,6 +176,8 @@ TEST_F(EndpointsTest, UploadsHaveAQuotaPerStore) {
     return r.status;
   };
   const QString demo = LocalServer::demoBrandId(), second = LocalServer::otherBrandId();
+  // The members' own folders count for their store: a staff account adds
+  // no room of its own.
   struct Step {
     const char* what;
     QString token, folder;
@@ -182,19 +185,23 @@ TEST_F(EndpointsTest, UploadsHaveAQuotaPerStore) {
   } steps[] = {
       {.what = "first", .token = owner, .folder = demo, .bytes = 1000, .status = 200},
       {.what = "second, in the staff folder", .token = owner, .folder = demo + "/staff", .bytes = 1000, .status = 200},
-      {.what = "third", .token = owner, .folder = demo, .bytes = 1000, .status = 200},
+      {.what = "third, the cashier's avatar", .token = cashier, .folder = "avatars", .bytes = 1000, .status = 200},
       {.what = "a fourth file", .token = owner, .folder = demo, .bytes = 1000, .status = 413},
-      {.what = "the owner's own avatar", .token = owner, .folder = "avatars", .bytes = 1000, .status = 200},
+      {.what = "the owner's own avatar", .token = owner, .folder = "avatars", .bytes = 1000, .status = 413},
+      {.what = "the cashier's own staff folder", .token = cashier, .folder = "staff", .bytes = 1000, .status = 413},
       {.what = "another store", .token = other, .folder = second, .bytes = 15000, .status = 200},
       {.what = "past its bytes", .token = other, .folder = second, .bytes = 6000, .status = 413},
-      {.what = "within them", .token = other, .folder = second, .bytes = 5000, .status = 200},
+      {.what = "its owner's avatar, within them", .token = other, .folder = "avatars", .bytes = 4000, .status = 200},
+      {.what = "up to its bytes", .token = other, .folder = second, .bytes = 1000, .status = 200},
+      {.what = "past its files", .token = other, .folder = "avatars", .bytes = 100, .status = 413},
   };
   for (const Step& s : steps) EXPECT_EQ(upload(s.token, s.folder, s.bytes), s.status) << s.what;
   // Nothing refused was kept.
   const auto files = [&](const QString& folder) {
     return QDir(server.dataDir() + "/images/uploads/" + folder).entryList(QDir::Files).size();
   };
-  EXPECT_EQ(files(demo) + files(demo + "/staff"), 3);
+  EXPECT_EQ(files(demo) + files(demo + "/staff"), 2);
+  EXPECT_EQ(files("avatars"), 2);
   EXPECT_EQ(files(second), 2);
 }
 

@@ -23,6 +23,17 @@ inline void registerSecureStorageFileBackend() {
   SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
 }
 
+// The secure store's channel without a handler for a scope: every read of
+// the stored sign-in fails, as with a secure store that cannot be reached.
+// The plug-in is registered again when the scope ends.
+class SecureStoreAway {
+ public:
+  SecureStoreAway() { quorvane::Messenger::instance().setMethodHandler(QStringLiteral("quorvane/secure_storage"), {}); }
+  ~SecureStoreAway() { registerSecureStorageFileBackend(); }
+  SecureStoreAway(const SecureStoreAway&) = delete;
+  SecureStoreAway& operator=(const SecureStoreAway&) = delete;
+};
+
 // A local-server suite whose tests each start signed out: the secure store
 // (the real plug-in) emptied and no preference file.
 class AppAgainstServerTest : public LocalServerTest {

@@ -168,8 +168,8 @@ void BannerManagementScreen::rebuild() {
   count_->setText(state_->headerCount());
   if (state_->loading() || state_->failed()) {
     auto* old = loadingPage_->findChild<ui::ZarvoPosLoading*>();
-    auto* fresh = new ui::ZarvoPosLoading(state_->loading() ? QStringLiteral("กำลังเตรียม POS Quorvane")
-                                                            : QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"),
+    auto* fresh = new ui::ZarvoPosLoading(state_->loading() ? BannerManagementScreenState::kLoadingText
+                                                            : BannerManagementScreenState::kFailedText,
                                           false, loadingPage_);
     fresh->setObjectName("banner_loading");
     loadingPage_->layout()->replaceWidget(old, fresh);
