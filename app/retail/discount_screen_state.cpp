@@ -89,14 +89,23 @@ void DiscountScreenState::applyLoaded(QVariantList discounts, QList<QVariantMap>
   Q_EMIT changed();
 }
 
-QCoro::Task<bool> DiscountScreenState::createNewDiscount(QVariantMap discount, QString idempotencyKey) {
+QCoro::Task<bool> DiscountScreenState::createNewDiscount(QVariantMap discount) {
   QPointer<DiscountScreenState> self(this);
-  HttpHeaders extra;
-  if (!idempotencyKey.isEmpty()) extra.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+  // The editor closes on save, so a retry comes from a new opening: the
+  // same discount typed again goes under the key of its unanswered send.
+  const QString key = unanswered_.keyFor(discount);
+  HttpHeaders extra{{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
   auto job = sendPromotionRequest(session_.value_or(PromotionSession{}), QByteArrayLiteral("POST"),
                                   QStringLiteral("/discounts"), discount, extra);
   const PromotionReply r = co_await std::move(job);
   if (!self) co_return r.ok();
+  if (UnansweredKeys::mayHaveBeenTaken(r.status)) {
+    qCWarning(lcRetail) << "POST /discounts got no usable answer, status" << r.status;
+    AppToast::error(toastContext(), kSaveUnanswered);
+    co_await fetchDiscounts();
+    co_return false;
+  }
+  unanswered_.answered(discount);
   if (!r.ok()) {
     qCWarning(lcRetail) << "POST /discounts failed with status" << r.status;
     AppToast::error(toastContext(), kSaveFailed);

@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/unanswered_keys.h"
 #include "retail/promotion_requests.h"
 
 class QWidget;
@@ -35,8 +36,9 @@ class DiscountScreenState : public QObject {
   QCoro::Task<> loadSessionAndFetch();
   QCoro::Task<> fetchDiscounts();
   QCoro::Task<> handleRefresh() { return fetchDiscounts(); }
-  // POST /discounts; the key makes a repeated create no twin.
-  QCoro::Task<bool> createNewDiscount(QVariantMap discount, QString idempotencyKey);
+  // POST /discounts. A discount whose send got no answer goes again under
+  // the same key when it is saved again unchanged, so it is made once.
+  QCoro::Task<bool> createNewDiscount(QVariantMap discount);
   // DELETE /discounts?id= (the question is the screen's).
   QCoro::Task<bool> deleteDiscount(QString id);
 
@@ -79,6 +81,9 @@ class DiscountScreenState : public QObject {
   static inline const QString kNoMatchLine = QStringLiteral("ลองเปลี่ยนคำค้นหาดูอีกครั้ง");
   static inline const QString kSaved = QStringLiteral("บันทึกโปรโมชันสำเร็จแล้ว");
   static inline const QString kSaveFailed = QStringLiteral("บันทึกโปรโมชันไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  // No answer: it may have been made; the list is read again to show it.
+  static inline const QString kSaveUnanswered =
+      QStringLiteral("ยังไม่ได้รับคำตอบจากเซิร์ฟเวอร์ ตรวจสอบรายการโปรโมชันก่อนบันทึกใหม่");
   static inline const QString kDeleted = QStringLiteral("ลบโปรโมชันเรียบร้อยแล้ว");
   static inline const QString kDeleteFailed = QStringLiteral("ลบโปรโมชันไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kStoreTag = QStringLiteral("ทั้งร้าน");
@@ -95,6 +100,7 @@ class DiscountScreenState : public QObject {
   std::function<QWidget*()> toastContext_;
   QWidget* toastContext() const { return toastContext_ ? toastContext_() : nullptr; }
   std::optional<PromotionSession> session_;
+  UnansweredKeys unanswered_;
   QVariantList discounts_;
   QList<QVariantMap> products_, retailProducts_;
   bool loading_ = true;

@@ -633,27 +633,37 @@ bool MasterProductScreenState::accepted(const ApiResponse& r) {
   return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
 }
 
-QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap product, QString idempotencyKey) {
+QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap product) {
   auto self = shared_from_this();
   const bool creating = idOf(product).isEmpty();
-  QString savedId;
+  // The editor closes on save, so a retry comes from a new opening: the same
+  // new product typed again goes under the key of its unanswered send.
+  const QString key = creating ? unanswered_.keyFor(product) : QString();
+  std::optional<ApiResponse> answer;
   try {
     auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/master-products"),
-                    QJsonDocument::fromVariant(product).toJson(QJsonDocument::Compact),
-                    creating ? idempotencyKey : QString());
-    const ApiResponse r = co_await std::move(job);
-    if (!accepted(r)) {
-      qCWarning(lcRetail).noquote() << "[Retail] Saving a retail product answered" << r.statusCode;
-      toast(Toast::Error, kSaveFailed);
-      co_return false;
-    }
-    const QJsonValue data = QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data"));
-    savedId = data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id")))) : idOf(product);
+                    QJsonDocument::fromVariant(product).toJson(QJsonDocument::Compact), key);
+    answer = co_await std::move(job);
   } catch (const std::exception& e) {
     qCWarning(lcRetail).noquote() << "[Retail] Saving a retail product failed:" << e.what();
+  }
+  const int status = answer ? answer->statusCode : 0;
+  if (creating && UnansweredKeys::mayHaveBeenTaken(status)) {
+    // It may have been made: the list is read again to show it.
+    toast(Toast::Error, kSaveUnanswered);
+    auto reload = fetchMasterData();
+    co_await std::move(reload);
+    co_return false;
+  }
+  if (creating) unanswered_.answered(product);
+  if (!answer || !accepted(*answer)) {
+    qCWarning(lcRetail).noquote() << "[Retail] Saving a retail product answered" << status;
     toast(Toast::Error, kSaveFailed);
     co_return false;
   }
+  const QJsonValue data = QJsonDocument::fromJson(answer->rawBody).object().value(QStringLiteral("data"));
+  const QString savedId =
+      data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id")))) : idOf(product);
   toast(Toast::Success, kSaved);
   auto reload = fetchMasterData();
   co_await std::move(reload);

@@ -25,6 +25,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/reorder_helper.h"
+#include "core/unanswered_keys.h"
 #include "net/api_service.h"
 #include "retail/joined_texts.h"
 
@@ -51,6 +52,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   static inline const QString kReorderFailed = QStringLiteral("บันทึกลำดับไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kSaved = QStringLiteral("บันทึกข้อมูลเข้าคลังสินค้าหลักเรียบร้อยแล้ว!");
   static inline const QString kSaveFailed = QStringLiteral("บันทึกสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kSaveUnanswered = QStringLiteral("ยังไม่ได้รับคำตอบจากเซิร์ฟเวอร์ ตรวจสอบรายการสินค้าก่อนบันทึกใหม่");
   static inline const QString kDeleted = QStringLiteral("ลบสินค้าเรียบร้อยแล้ว");
   static inline const QString kDeleteFailed = QStringLiteral("ลบสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   // "ลบสินค้าสำเร็จ <deleted>/<n> รายการ" and "นำเข้าสินค้าสำเร็จ <count> รายการ!".
@@ -178,9 +180,10 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   // ------------------------------------------------------- writes
   // The editor's preselection for a new product.
   std::optional<QString> editorPreselection() const;
-  // The editor's save: an edit carries the product's id; key, one per
-  // opening of the editor, makes a create whose answer was lost not a twin.
-  QCoro::Task<bool> saveMasterProductData(QVariantMap product, QString idempotencyKey = {});
+  // The editor's save: an edit carries the product's id. A new product
+  // whose send got no answer goes again under the same key when it is saved
+  // again unchanged, so it is made once.
+  QCoro::Task<bool> saveMasterProductData(QVariantMap product);
   QCoro::Task<bool> deleteMasterProductData(QString id);
   QCoro::Task<bool> deleteSingleProduct(QString id);
   QCoro::Task<> deleteSelectedProducts();
@@ -201,6 +204,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   void changed();
 
  private:
+  UnansweredKeys unanswered_;
   // What the search, the chips and the order read of each good, built once
   // per list of goods: a keystroke over thousands then walks plain texts.
   struct GoodsIndex {

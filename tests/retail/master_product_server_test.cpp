@@ -511,3 +511,48 @@ TEST_F(RetailOnServer, ASecureStoreThatFailsEndsTheStartAndTheImportsReloadInThe
   advance(300);
   EXPECT_EQ(shown(), "master_error_view");
 }
+
+TEST_F(RetailOnServer, ANewProductWhoseAnswerWasLostIsShownAndTypedAgainIsMadeOnce) {
+  openScreen();
+  const qlonglong before = retailCount();
+  const auto typeAndSave = [&](const QString& price, bool reloads = true) {
+    screen->openMasterFormModal();
+    ASSERT_TRUE(advanceUntil([&] { return shown<qv::menu::AddMasterProductModal>() != nullptr; }));
+    auto* editor = shown<qv::menu::AddMasterProductModal>();
+    editor->nameField()->setText(QStringLiteral("น้ำมะพร้าวกล่อง 250 มล."));
+    editor->priceField()->setText(price);
+    editor->barcodeField()->setText(QStringLiteral("8857777000029"));
+    advance(300);
+    const int loads = state().loadsFinished();
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    if (reloads)
+      ASSERT_TRUE(reloaded(loads));
+    else
+      ASSERT_TRUE(advanceUntil([&] { return toastText() == Screen::kSaveFailed; }));
+  };
+  const auto listed = [&] {
+    int n = 0;
+    for (const QVariantMap& p : state().products) n += p.value("barcode").toString() == "8857777000029";
+    return n;
+  };
+  // Booked, then the connection cut before its answer: the screen says it
+  // does not know and reads the list again, which shows it.
+  // (The network layer sends a request cut on a kept connection once more;
+  // that one is cut too.)
+  ASSERT_TRUE(server->setFault("POST", "/api/master-products", 0, 8));
+  typeAndSave(QStringLiteral("25"));
+  ASSERT_TRUE(server->setFault("POST", "/api/master-products", 0, 0));
+  EXPECT_EQ(toastText(), Screen::kSaveUnanswered);
+  EXPECT_EQ(retailCount(), before + 1);
+  EXPECT_EQ(listed(), 1);
+  // The same product typed again in a new opening is the one made.
+  typeAndSave(QStringLiteral("25"));
+  EXPECT_EQ(toastText(), Screen::kSaved);
+  EXPECT_EQ(retailCount(), before + 1);
+  EXPECT_EQ(listed(), 1);
+  // Answered now: a third save of the same text is a new create again,
+  // which the server refuses for its taken barcode rather than passing off
+  // the first as it.
+  typeAndSave(QStringLiteral("25"), false);
+  EXPECT_EQ(retailCount(), before + 1);
+}

@@ -129,8 +129,8 @@ class PromotionsOnServer : public qvtest::OwnerOnServerTest {
   void createInEditor(DiscountScreenState& screen, const Typed& t) {
     bool sent = false;
     AddDiscountModal editor(
-        [&](QVariantMap discount, QString key) {
-          auto job = screen.createNewDiscount(discount, key);
+        [&](QVariantMap discount) {
+          auto job = screen.createNewDiscount(discount);
           qvtest::await(std::move(job));
           sent = true;
         },
@@ -495,3 +495,37 @@ TEST_F(PromotionsOnServer, TheScreensAsTheOwnerSeesThemWithTheDemoData) {
 }
 
 }  // namespace
+
+TEST_F(PromotionsOnServer, ADiscountWhoseAnswerWasLostIsShownAndSavedAgainIsMadeOnce) {
+  deleteAllDiscounts();
+  auto screen = discountScreen();
+  const Typed t{"ลดต้อนรับ 7%", "percentage", "7", "all"};
+  const auto made = [&] {
+    return server->scalar("SELECT COUNT(*) FROM discounts WHERE brand_id = ? AND name = ?", {brand(), t.name})
+        .toLongLong();
+  };
+  // Booked, then cut before its answer: the screen says it does not know
+  // and reads the list again, which shows it.
+  // (The network layer sends a request cut on a kept connection once more;
+  // that one is cut too.)
+  ASSERT_TRUE(server->setFault("POST", "/api/discounts", 0, 8));
+  createInEditor(*screen, t);
+  ASSERT_TRUE(server->setFault("POST", "/api/discounts", 0, 0));
+  EXPECT_EQ(toastText(), DiscountScreenState::kSaveUnanswered);
+  EXPECT_EQ(made(), 1);
+  EXPECT_EQ(screen->discounts().size(), 1);
+  // Saved again unchanged from a new opening: the one made, not a twin.
+  createInEditor(*screen, t);
+  EXPECT_EQ(toastText(), DiscountScreenState::kSaved);
+  EXPECT_EQ(made(), 1);
+  EXPECT_EQ(screen->discounts().size(), 1);
+  // A server error (which may come after the write) is no answer either;
+  // a changed discount is a new one.
+  ASSERT_TRUE(server->setFault("POST", "/api/discounts", 503, 1));
+  const Typed other{"ลดต้อนรับ 8%", "percentage", "8", "all"};
+  createInEditor(*screen, other);
+  EXPECT_EQ(toastText(), DiscountScreenState::kSaveUnanswered);
+  createInEditor(*screen, other);
+  EXPECT_EQ(toastText(), DiscountScreenState::kSaved);
+  EXPECT_EQ(screen->discounts().size(), 2);
+}

@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QTimeEdit>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include "core/clock.h"
@@ -83,10 +82,7 @@ QCoro::Task<bool> askPicker(QWidget* context, QWidget* picker, const QString& ti
 
 AddDiscountModal::AddDiscountModal(SaveCallback onSave, QList<QVariantMap> menuProducts,
                                    QList<QVariantMap> retailProducts, QWidget* parent)
-    : QWidget(parent),
-      state_(std::move(menuProducts), std::move(retailProducts)),
-      onSave_(std::move(onSave)),
-      key_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    : QWidget(parent), state_(std::move(menuProducts), std::move(retailProducts)), onSave_(std::move(onSave)) {
   setObjectName("AddDiscountModal");
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#AddDiscountModal{background:white;}"));
@@ -423,7 +419,7 @@ void AddDiscountModal::save() {
   valueError_->setText(valueError);
   if (!nameError.isEmpty() || !valueError.isEmpty()) return;
   const QVariantMap discount = state_.buildDiscount();
-  if (onSave_) onSave_(discount, key_);
+  if (onSave_) onSave_(discount);
   finish();
 }
 

@@ -24,12 +24,11 @@ class AddDiscountModal : public QWidget, public ui::DismissGuard {
   Q_OBJECT
  public:
   // The record and the key of this opening (a repeated send makes no twin).
-  using SaveCallback = std::function<void(QVariantMap discount, QString idempotencyKey)>;
+  using SaveCallback = std::function<void(QVariantMap discount)>;
   AddDiscountModal(SaveCallback onSave, QList<QVariantMap> menuProducts, QList<QVariantMap> retailProducts,
                    QWidget* parent = nullptr);
 
   AddDiscountModalState& state() { return state_; }
-  QString idempotencyKey() const { return key_; }
   // Shows what the state holds (after a change made through state()).
   void refresh();
 
@@ -58,7 +57,6 @@ class AddDiscountModal : public QWidget, public ui::DismissGuard {
 
   AddDiscountModalState state_;
   SaveCallback onSave_;
-  QString key_;
   bool closed_ = false;
   QLineEdit* name_ = nullptr;
   QComboBox* type_ = nullptr;

@@ -142,8 +142,8 @@ class DiscountCard : public QWidget {
 };
 
 // A coroutine of its own, so nothing it uses lives in a lambda's captures.
-QCoro::Task<> createThrough(QPointer<DiscountScreenState> st, QVariantMap discount, QString key) {
-  if (st) co_await st->createNewDiscount(discount, key);
+QCoro::Task<> createThrough(QPointer<DiscountScreenState> st, QVariantMap discount) {
+  if (st) co_await st->createNewDiscount(discount);
 }
 
 }  // namespace
@@ -363,9 +363,7 @@ QCoro::Task<> DiscountScreen::openAddDiscountModal() {
   const QList<QVariantMap> menu = state_->products();
   const QList<QVariantMap> retail = state_->retailProducts();
   QPointer<DiscountScreenState> st(state_);
-  auto save = [st](QVariantMap discount, QString key) {
-    startDetached(createThrough(st, discount, key));
-  };
+  auto save = [st](QVariantMap discount) { startDetached(createThrough(st, discount)); };
   ui::ResponsiveModalOptions o;
   o.barrierDismissible = false;  // the editor asks before it drops what was typed
   auto shown = ui::showResponsiveModal(

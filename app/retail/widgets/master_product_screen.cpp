@@ -10,7 +10,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -881,9 +880,8 @@ void MasterProductScreen::openMasterFormModal(std::optional<QVariantMap> initial
   p.product = initialProductData;
   p.preselectedCategoryId = state_->editorPreselection();
   std::weak_ptr<MasterProductScreenState> weak = state_;
-  const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const QString id = initialProductData ? productId(*initialProductData) : QString();
-  p.onSave = [weak, key, id](QVariantMap product) {
+  p.onSave = [weak, id](QVariantMap product) {
     auto s = weak.lock();
     if (!s) return;
     if (id.isEmpty()) {
@@ -892,7 +890,7 @@ void MasterProductScreen::openMasterFormModal(std::optional<QVariantMap> initial
     } else {
       product.insert(QStringLiteral("id"), id);
     }
-    startDetached(detachedWrite(s->saveMasterProductData(product, key)));
+    startDetached(detachedWrite(s->saveMasterProductData(product)));
   };
   if (!id.isEmpty())
     p.onDelete = [weak, id] {
