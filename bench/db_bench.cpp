@@ -15,8 +15,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sched.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -249,6 +251,28 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians;
 };
 
+// Each save crosses from this thread to the database's worker and back, at
+// a wake-up each way; on one core that is a switch, on two a hand-off
+// between cores, so the ratio depends on it. Prints the CPUs this process
+// may use and the CPU each of its threads last ran on.
+void printCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+  std::printf("\nCPUs this process may use: %d%s\nthreads (name: CPU last run on):", allowed,
+              allowed == 1 ? " (its threads share one core)" : "");
+  for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid)), stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
+    // The processor is the 39th field; the name in parentheses may hold blanks.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const int cpu = fields.size() > 36 ? fields[36].toInt() : -1;
+    std::printf(" %s: %d;", comm.readAll().trimmed().constData(), cpu);
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,6 +311,7 @@ int main(int argc, char** argv) {
     ok = ok && last / first <= 1.2;
   }
   std::printf("targets: %s\n", ok ? "met" : "NOT met");
+  printCores();
   benchmark::Shutdown();
   return 0;
 }

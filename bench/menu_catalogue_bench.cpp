@@ -44,6 +44,7 @@
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
 #include "ui/overlay_host.h"
+#include "bench_fonts.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  qvbench::useBundledFonts();
   const int samples = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
 
   LocalServer server;

@@ -21,6 +21,7 @@
 #include "core/start_detached.h"
 #include "onboarding/onboarding_wizard_state.h"
 #include "onboarding/widgets/onboarding_wizard_screen.h"
+#include "bench_fonts.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   qputenv("QV_BACKEND_BASE", "https://127.0.0.1:9");
   qputenv("QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images");
   QApplication app(argc, argv);
+  qvbench::useBundledFonts();
   const int samples = argc > 1 ? std::max(20, atoi(argv[1])) : 200;
 
   QList<QVariantMap> types, products, banners;

@@ -25,6 +25,7 @@
 #include "support/local_server.h"
 #include "ui/navigator.h"
 #include "ui/overlay_host.h"
+#include "bench_fonts.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   qputenv("QT_LOGGING_RULES", "*.debug=false;qv.*.warning=false");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  qvbench::useBundledFonts();
   QCoreApplication::setOrganizationName("Quorvane");
   QCoreApplication::setApplicationName("quorvane-pos-options-bench");
   const int samples = argc > 1 ? std::max(10, QString::fromLocal8Bit(argv[1]).toInt()) : 200;

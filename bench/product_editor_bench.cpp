@@ -7,8 +7,8 @@
 //   - opening to first paint, the library build included (target <= 100 ms;
 //     floor: a bare dialog with the same fields);
 //   - hasUnsavedChanges per keystroke, p99 (target <= 1 ms);
-//   - a 900 x 900 picture from crop to uploaded (target <= 2 x the floor: its
-//     JPEG encode plus a plain HTTPS POST of the same bytes).
+//   - a 900 x 900 picture from crop to uploaded (target <= 2 x the floor: the
+//     upload alone, a plain HTTPS POST of the JPEG it made).
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -37,6 +37,7 @@
 #include "sync_forms.h"
 #include "ui/responsive_modal.h"
 #include "ui/widgets/image_cropper_helper.h"
+#include "bench_fonts.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   qputenv("QT_LOGGING_RULES", "*.debug=false");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  qvbench::useBundledFonts();
   QCoreApplication::setOrganizationName("Quorvane");
   QCoreApplication::setApplicationName("quorvane-product-editor-bench");
   const int openings = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
@@ -117,6 +119,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the local server did not start:\n%s\n", local.serverLog().toUtf8().constData());
     return 2;
   }
+  // More topping groups than a store may have by default, as an operator
+  // may allow.
+  if (!local.setLimits({QStringLiteral("topping-groups=200")})) return std::fprintf(stderr, "limits not set\n"), 2;
   qputenv("QV_API_BASE", local.apiBase().toUtf8());
   qputenv("QV_IMAGE_HOST_BASE", local.imageBase().toUtf8());
   qputenv("QV_BACKEND_BASE", local.baseUrl().toUtf8());
@@ -209,8 +214,8 @@ int main(int argc, char** argv) {
   std::printf("hasUnsavedChanges per keystroke: p99 %.4f ms, median %.4f ms (target p99 <= 1 ms)%s\n", p99,
               keyNs[keyNs.size() / 2] / 1e6, p99 <= 1 ? "" : "  MISSED");
 
-  // A 900 x 900 picture: from the crop (PNG) to uploaded, beside its JPEG
-  // encode plus a plain HTTPS POST of the same bytes.
+  // A 900 x 900 picture: from the crop (PNG) to uploaded, beside a plain
+  // HTTPS POST of the JPEG it made.
   QImage crop(900, 900, QImage::Format_RGB32);
   for (int y = 0; y < 900; ++y)
     for (int x = 0; x < 900; ++x) crop.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
@@ -233,14 +238,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the upload failed (%d)\n", a.status);
       return 1;
     }
+    // The floor: the upload alone, the same JPEG bytes posted plainly.
+    const QByteArray bytes = image.bytes;
     QElapsedTimer f;
     f.start();
-    QByteArray bytes;
-    {
-      QBuffer b(&bytes);
-      b.open(QIODevice::WriteOnly);
-      QImage::fromData(png).save(&b, "JPEG", 85);
-    }
     const auto r = local.request("POST", "/api/upload", multipart(brand, bytes), token, brand,
                                  {{"content-type", "multipart/form-data; boundary=----bench"}});
     const qint64 fns = f.nsecsElapsed();
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
     }
   }
   const double upMs = medianMs(uploadNs), plainMs = medianMs(plainNs);
-  std::printf("900x900 crop to uploaded: median %.2f ms (floor: JPEG encode + plain HTTPS POST %.2f ms; ratio %.2f, "
+  std::printf("900x900 crop to uploaded: median %.2f ms (floor: a plain HTTPS POST of its JPEG %.2f ms; ratio %.2f, "
               "target <= 2)%s\n",
               upMs, plainMs, upMs / plainMs, upMs <= 2 * plainMs ? "" : "  MISSED");
   return 0;

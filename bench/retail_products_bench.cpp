@@ -46,6 +46,7 @@
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
 #include "ui/overlay_host.h"
+#include "bench_fonts.h"
 
 namespace {
 
@@ -204,6 +205,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  qvbench::useBundledFonts();
   const int samples = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
   const int goods = argc > 2 ? std::max(10, QString::fromLocal8Bit(argv[2]).toInt()) : 10000;
   const int catalogue = argc > 3 ? std::max(10, QString::fromLocal8Bit(argv[3]).toInt()) : 20000;

@@ -39,6 +39,7 @@
 #include "tables/table_management_screen_state.h"
 #include "tables/widgets/table_management_screen.h"
 #include "ui/overlay_host.h"
+#include "bench_fonts.h"
 
 namespace {
 
@@ -139,12 +140,16 @@ int main(int argc, char** argv) {
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  qvbench::useBundledFonts();
   const int samples = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
 
   LocalServer server;
   if (!server.start()) return std::fprintf(stderr, "server did not start\n"), 1;
   server.stop();
   if (!growTables(server)) return std::fprintf(stderr, "could not grow the tables\n"), 1;
+  // Room for the batches beyond a store's default bound, as an operator may
+  // allow.
+  if (!server.setLimits({QStringLiteral("tables=2000")})) return std::fprintf(stderr, "limits not set\n"), 1;
   if (!server.start()) return std::fprintf(stderr, "server did not start again\n"), 1;
   qputenv("QV_API_BASE", server.apiBase().toUtf8());
   qputenv("QV_BACKEND_BASE", server.baseUrl().toUtf8());

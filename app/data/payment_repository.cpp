@@ -117,7 +117,7 @@ QCoro::Task<> PaymentRepository::savePaymentToLocal(QVariantList itemsToSave, QV
   });
   co_await std::move(writeJob);
 
-  qCInfo(qv::lcData).noquote() << "✅ [SQLITE] บันทึกข้อมูลการชำระเงินออฟไลน์ลงเครื่องเสร็จสมบูรณ์!";
+  qCDebug(qv::lcData).noquote() << "✅ [SQLITE] บันทึกข้อมูลการชำระเงินออฟไลน์ลงเครื่องเสร็จสมบูรณ์!";
   // The sale is stored; the upload is the sync worker's, which registers the
   // default hand-off (tests install their own).
   if (const auto& handOff = syncHandOff()) {

@@ -44,12 +44,8 @@ class ServerTest : public ::testing::Test {
   // Stores "KEY=VALUE" limits ("admin limits") and restarts the server so
   // it reads them (same port and data).
   bool setLimits(const QStringList& pairs) {
-    QProcess p;
-    p.start(QStringLiteral(QV_SERVER_PROGRAM), QStringList{"--data-dir", server.dataDir(), "admin", "limits"} + pairs);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return false;
-    server.stop();
     owner.clear();
-    return server.start();
+    return server.setLimits(pairs);
   }
   // The running server's process id ("" when not found).
   QString serverPid() const {

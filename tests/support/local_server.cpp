@@ -252,6 +252,13 @@ bool LocalServer::setFault(const QString& method, const QString& path, int statu
                       status == 0 ? QStringLiteral("drop") : QString::number(status), QString::number(n)});
 }
 
+bool LocalServer::setLimits(const QStringList& pairs) {
+  if (!d->runAdmin(QStringList{QStringLiteral("admin"), QStringLiteral("limits")} + pairs)) return false;
+  if (!isRunning()) return true;
+  stop();
+  return start();
+}
+
 bool LocalServer::setDashboardHold(int n, int ms) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("dashboard-hold"), QString::number(n), QString::number(ms)});
 }

@@ -111,6 +111,9 @@ class LocalServer {
   // ends in "/") are answered with `status` unhandled, or, with status 0,
   // handled and then cut without an answer. n = 0 clears it.
   bool setFault(const QString& method, const QString& path, int status, int n);
+  // "admin limits KEY=VALUE...": stored, and taken at the next start (a
+  // restart of a running server follows here).
+  bool setLimits(const QStringList& pairs);
   // "admin demo-retail": the demo store's 30 barcode goods in 3 master
   // categories (once).
   bool seedRetailDemo();
