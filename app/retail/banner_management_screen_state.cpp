@@ -41,23 +41,16 @@ QCoro::Task<> BannerManagementScreenState::fetchBannerData() {
   if (s.brandId.trimmed().isEmpty()) {
     // A secure store that cannot be read ends the load in its failure
     // state, not on the loading scene.
-    QString brand;
-    bool read = true;
-    try {
-      auto brandJob = StorageService::getBrandId();
-      brand = co_await std::move(brandJob);
-    } catch (const std::exception& e) {
-      qCWarning(lcRetail) << "the store of the banners could not be read:" << e.what();
-      read = false;
-    }
+    auto read = storedBrandId(QStringLiteral("banners"));
+    const std::optional<QString> brand = co_await std::move(read);
     if (!self) co_return;
-    if (!read) {
+    if (!brand) {
       failureText_ = QStringLiteral("session");
       loading_ = false;
       Q_EMIT changed();
       co_return;
     }
-    s.brandId = brand.trimmed();
+    s.brandId = *brand;
   }
   auto job = sendPromotionRequest(s, QByteArrayLiteral("GET"), QStringLiteral("/banners"), std::nullopt);
   const PromotionReply r = co_await std::move(job);

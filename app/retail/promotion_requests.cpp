@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "core/value_reader.h"
+#include "session/storage_service.h"
 #include "retail/retail_log.h"
 
 namespace qv::retail {
@@ -35,6 +36,16 @@ PromotionReply decodeReply(const ApiResponse& r) {
 }  // namespace
 
 bool PromotionReply::ok() const { return status == 200 && isObject && read::isTrue(body.value("success")); }
+
+QCoro::Task<std::optional<QString>> storedBrandId(QString what) {
+  try {
+    auto job = StorageService::getBrandId();
+    co_return (co_await std::move(job)).trimmed();
+  } catch (const std::exception& e) {
+    qCWarning(lcRetail).noquote() << "the store of the" << what << "could not be read:" << e.what();
+    co_return std::nullopt;
+  }
+}
 
 QString withIdQuery(const QString& path, const QString& id) {
   QUrlQuery q;

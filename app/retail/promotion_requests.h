@@ -34,6 +34,9 @@ struct PromotionReply {
 // method and path under the maker API base; a body is sent as JSON.
 QCoro::Task<PromotionReply> sendPromotionRequest(PromotionSession session, QByteArray method, QString path,
                                                  std::optional<QVariantMap> body, HttpHeaders extra = {});
+// The store id kept on this device; none when the secure store cannot be
+// read (what names the list, for the log).
+QCoro::Task<std::optional<QString>> storedBrandId(QString what);
 // "path?id=<id percent-encoded>".
 QString withIdQuery(const QString& path, const QString& id);
 // A multipart POST to "/upload": the text field "folder" (the store id) and

@@ -121,6 +121,12 @@ class PromotionsOnServer : public qvtest::OwnerOnServerTest {
   // A discount typed into the editor and saved through the discount screen's
   // state (a real POST).
   struct Typed {
+    Typed(QString name, QString type, QString value, QString scope, QStringList products = {}, bool normal = true,
+          bool special = true, bool jumbo = true, std::optional<QDateTime> start = {},
+          std::optional<QDateTime> end = {})
+        : name(std::move(name)), type(std::move(type)), value(std::move(value)), scope(std::move(scope)),
+          products(std::move(products)), normal(normal), special(special), jumbo(jumbo), start(std::move(start)),
+          end(std::move(end)) {}
     QString name, type, value, scope;
     QStringList products;
     bool normal = true, special = true, jumbo = true;
