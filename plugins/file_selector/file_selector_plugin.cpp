@@ -3,6 +3,7 @@
 // when the user closes it (a cancelled dialog answers no value).
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -15,6 +16,17 @@
 namespace qvfileselector {
 namespace {
 std::function<void(QFileDialog*)> g_observer;
+
+// The type column in Thai like the program (the toolkit's own names come
+// from the system's file-type database, in the system's language).
+class ThaiFileTypes : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QString::fromUtf8("โฟลเดอร์");
+    const QString ext = info.suffix().toUpper();
+    return ext.isEmpty() ? QString::fromUtf8("ไฟล์") : QString::fromUtf8("ไฟล์ %1").arg(ext);
+  }
+};
 
 QStringList nameFilters(const QVariant& acceptedTypes) {
   QStringList filters;
@@ -47,6 +59,8 @@ void openDialog(QWidget* parent, const QString& method, const QVariantMap& args,
   auto* dialog = new QFileDialog(parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  static ThaiFileTypes types;
+  dialog->setIconProvider(&types);
   const QString dir = args.value(QStringLiteral("initialDirectory")).toString();
   if (!dir.isEmpty() && QDir(dir).exists()) dialog->setDirectory(dir);
   const bool save = method == QLatin1String("getSavePath");
