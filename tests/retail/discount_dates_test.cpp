@@ -26,10 +26,10 @@ TEST(DiscountTimeTyping, TheTimeIsReadAsTyped) {
     QTime time;  // invalid: refused
   };
   const Case cases[] = {
-      {"0930", QTime(9, 30)}, {"930", QTime(9, 30)},   {"09:30", QTime(9, 30)}, {"9:30", QTime(9, 30)},
-      {"9.30", QTime(9, 30)}, {"9", QTime(9, 0)},      {" 23:59 ", QTime(23, 59)}, {"0", QTime(0, 0)},
-      {"2400", QTime()},      {"12:60", QTime()},      {"12:5", QTime()},       {"ab", QTime()},
-      {"", QTime()},          {"12345", QTime()},      {"-1:00", QTime()},
+      {"0930", QTime(9, 30)}, {"930", QTime(9, 30)}, {"09:30", QTime(9, 30)},    {"9:30", QTime(9, 30)},
+      {"9.30", QTime(9, 30)}, {"9", QTime(9, 0)},    {" 23:59 ", QTime(23, 59)}, {"0", QTime(0, 0)},
+      {"2400", QTime()},      {"12:60", QTime()},    {"12:5", QTime()},          {"ab", QTime()},
+      {"", QTime()},          {"12345", QTime()},    {"-1:00", QTime()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -57,7 +57,8 @@ QStringList shownTexts(QFileDialog* fd) {
   if (auto* tree = fd->findChild<QTreeView*>(QStringLiteral("treeView"))) {
     QAbstractItemModel* m = tree->model();
     for (int c = 0; c < m->columnCount(tree->rootIndex()); ++c) texts << m->headerData(c, Qt::Horizontal).toString();
-    for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r) texts << m->index(r, 2, tree->rootIndex()).data().toString();
+    for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r)
+      texts << m->index(r, 2, tree->rootIndex()).data().toString();
   }
   if (auto* side = fd->findChild<QListView*>(QStringLiteral("sidebar")))
     texts << side->model()->index(0, 0).data().toString();
@@ -123,8 +124,8 @@ TEST(PictureFileDialog, SpeaksThaiAndOpensInPicturesThenWhereTheLastPictureWasPi
   EXPECT_EQ(qvtest::await(ImageCropperHelper::pickImage(&window, ImageSource::Gallery)), receipt);
   EXPECT_EQ(openedIn, QDir(pictures).absolutePath());
   EXPECT_EQ(english(texts), QStringList{}) << texts.join(" | ").toStdString();
-  for (const char* thai : {"ค้นหาใน:", "ชื่อไฟล์:", "ชนิดไฟล์:", "เปิด", "ยกเลิก", "ชื่อ", "ขนาด", "ชนิด",
-                           "วันที่แก้ไข", "เครื่องนี้", "โฟลเดอร์", "ไฟล์ PNG", "รูปภาพ "})
+  for (const char* thai : {"ค้นหาใน:", "ชื่อไฟล์:", "ชนิดไฟล์:", "เปิด", "ยกเลิก", "ชื่อ", "ขนาด", "ชนิด", "วันที่แก้ไข", "เครื่องนี้",
+                           "โฟลเดอร์", "ไฟล์ PNG", "รูปภาพ "})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(thai))) << thai;
 
   // The next dialog opens where the receipt was picked, and a cancelled

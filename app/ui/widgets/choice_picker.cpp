@@ -65,11 +65,12 @@ class ChoiceCard : public QWidget {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollBar:vertical{width:6px;background:transparent;margin:0;}"
-                                          "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:32px;}"
-                                          "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
-                                          "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
-                               .arg(css(ui_palette::kSlate300)));
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical{width:6px;background:transparent;margin:0;}"
+                       "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:32px;}"
+                       "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
+                       "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
+            .arg(css(ui_palette::kSlate300)));
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("choice_list"));
     list->setStyleSheet(QStringLiteral("#choice_list{background:white;}"));
@@ -198,7 +199,10 @@ QCoro::Task<> ChoicePicker::pick() {
     const QStandardItem* item = items ? items->item(i, modelColumn()) : nullptr;
     choices << Choice{i, itemText(i), !item || item->isEnabled()};
   }
-  const int current = currentIndex();
+  // An editable field may show a typed name without a current entry: the
+  // entry of that name is the one ticked.
+  int current = currentIndex();
+  if (isEditable() && (current < 0 || itemText(current) != currentText())) current = findText(currentText());
   const QString title = title_.isEmpty() ? QStringLiteral("เลือกรายการ") : title_;
   ResponsiveModalOptions options;
   options.mobileTopRadius = 20;
@@ -207,8 +211,10 @@ QCoro::Task<> ChoicePicker::pick() {
       [this, title, choices, current]() -> QWidget* {
         auto* card = new ChoiceCard(title, choices, current);
         card_ = card;
-        if (card->search()) card->search()->setFocus();
-        else if (card->currentRow()) card->currentRow()->setFocus();
+        if (card->search())
+          card->search()->setFocus();
+        else if (card->currentRow())
+          card->currentRow()->setFocus();
         return card;
       },
       520, options);

@@ -30,8 +30,7 @@ QDate firstOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
 // refused outside the range.
 class DayButton : public QPushButton {
  public:
-  DayButton(const QDate& day, bool selected, bool today, bool enabled)
-      : day_(day), selected_(selected), today_(today) {
+  DayButton(const QDate& day, bool selected, bool today, bool enabled) : day_(day), selected_(selected), today_(today) {
     setObjectName(QStringLiteral("day_%1").arg(day.toString(Qt::ISODate)));
     setEnabled(enabled);
     setFlat(true);
@@ -201,12 +200,12 @@ ThaiDateTimePickerDialog::ThaiDateTimePickerDialog(ThaiDateTimePickerParams para
   time_->setFixedWidth(130);
   timeRow->addWidget(timeCaption);
   timeRow->addWidget(time_);
-  auto* hint = form::label(QStringLiteral("พิมพ์เวลาได้ เช่น 0930 หรือ 9:30"), {12, QFont::Normal, colors::kSlate500},
-                           this, form::Fit::Wrap);
+  auto* hint = form::label(QStringLiteral("พิมพ์เวลาได้ เช่น 0930 หรือ 9:30"), {12, QFont::Normal, colors::kSlate500}, this,
+                           form::Fit::Wrap);
   timeRow->addWidget(hint, 1);
   col->addLayout(timeRow);
-  timeError_ = form::label(QStringLiteral("เวลาไม่ถูกต้อง กรุณาพิมพ์ 00:00 ถึง 23:59"),
-                           {12, QFont::Medium, colors::kError}, this, form::Fit::Wrap);
+  timeError_ = form::label(QStringLiteral("เวลาไม่ถูกต้อง กรุณาพิมพ์ 00:00 ถึง 23:59"), {12, QFont::Medium, colors::kError},
+                           this, form::Fit::Wrap);
   timeError_->setObjectName(QStringLiteral("picker_time_error"));
   timeError_->hide();
   col->addWidget(timeError_);
