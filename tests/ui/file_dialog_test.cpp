@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -58,7 +59,7 @@ QStringList shownTexts(QFileDialog* fd) {
     QAbstractItemModel* m = tree->model();
     for (int c = 0; c < m->columnCount(tree->rootIndex()); ++c) texts << m->headerData(c, Qt::Horizontal).toString();
     for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r)
-      texts << m->index(r, 2, tree->rootIndex()).data().toString();
+      for (int c : {2, 3}) texts << m->index(r, c, tree->rootIndex()).data().toString();
   }
   if (auto* side = fd->findChild<QListView*>(QStringLiteral("sidebar")))
     texts << side->model()->index(0, 0).data().toString();
@@ -124,6 +125,16 @@ TEST(PictureFileDialog, SpeaksThaiAndOpensInPicturesThenWhereTheLastPictureWasPi
   EXPECT_EQ(qvtest::await(ImageCropperHelper::pickImage(&window, ImageSource::Gallery)), receipt);
   EXPECT_EQ(openedIn, QDir(pictures).absolutePath());
   EXPECT_EQ(english(texts), QStringList{}) << texts.join(" | ").toStdString();
+  // Dates as the screens write them: Thai month, Buddhist-era year.
+  const QDateTime made = QFileInfo(pictures + "/menu.png").lastModified();
+  static const QStringList months{"ม.ค.", "ก.พ.", "มี.ค.", "เม.ย.", "พ.ค.", "มิ.ย.",
+                                  "ก.ค.", "ส.ค.", "ก.ย.", "ต.ค.",  "พ.ย.", "ธ.ค."};
+  EXPECT_TRUE(texts.contains(QStringLiteral("%1 %2 %3 %4")
+                                 .arg(made.date().day())
+                                 .arg(months.at(made.date().month() - 1))
+                                 .arg(made.date().year() + 543)
+                                 .arg(made.time().toString("HH:mm"))))
+      << texts.join(" | ").toStdString();
   for (const char* thai : {"ค้นหาใน:", "ชื่อไฟล์:", "ชนิดไฟล์:", "เปิด", "ยกเลิก", "ชื่อ", "ขนาด", "ชนิด", "วันที่แก้ไข", "เครื่องนี้",
                            "โฟลเดอร์", "ไฟล์ PNG", "รูปภาพ "})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(thai))) << thai;
