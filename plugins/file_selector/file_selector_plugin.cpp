@@ -79,11 +79,12 @@ class ThaiModifiedTime : public QIdentityProxyModel {
 
 // The toolkit's own dialog (not a system one) laid out for the window it
 // opens over: most of its size, the names taking the spare width.
-void fitToolkitDialog(QFileDialog* dialog, QWidget* parent) {
-  if (parent) {
-    const QSize room = parent->size();
-    dialog->resize(qMax(320, qMin(900, room.width() - 32)), qMax(320, qMin(620, room.height() - 48)));
-  }
+void sizeForWindow(QFileDialog* dialog, QWidget* parent) {
+  if (!parent) return;
+  const QSize room = parent->size();
+  dialog->resize(qMax(320, qMin(900, room.width() - 32)), qMax(320, qMin(620, room.height() - 48)));
+}
+void fitColumns(QFileDialog* dialog) {
   if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
     details->header()->setStretchLastSection(false);
     details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -131,8 +132,9 @@ void openDialog(QWidget* parent, const QString& method, const QVariantMap& args,
     if (method == QLatin1String("openFiles")) result->success(files);
     else result->success(files.isEmpty() ? QVariant() : QVariant(files.first()));
   });
+  sizeForWindow(dialog, parent);
   dialog->open();
-  fitToolkitDialog(dialog, parent);
+  fitColumns(dialog);
   if (g_observer) g_observer(dialog);
 }
 
