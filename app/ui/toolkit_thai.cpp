@@ -8,7 +8,7 @@ namespace qv::ui {
 
 namespace {
 
-struct Entry {
+struct ToolkitText {
   const char* context;
   const char* source;
   const char* thai;
@@ -16,7 +16,7 @@ struct Entry {
 
 // Context and source text as the toolkit asks for them (a "&" marks a
 // mnemonic, which the Thai texts do without).
-constexpr Entry kEntries[] = {
+constexpr ToolkitText kToolkitThai[] = {
     {"QFileDialog", "Look in:", "ค้นหาใน:"},
     {"QFileDialog", "Back", "ย้อนกลับ"},
     {"QFileDialog", "Go back", "ย้อนกลับ"},
@@ -84,10 +84,10 @@ constexpr Entry kEntries[] = {
     {"QPlatformTheme", "No", "ไม่ใช่"},
 };
 
-const QHash<QString, QString>& table() {
+const QHash<QString, QString>& toolkitTable() {
   static const QHash<QString, QString> t = [] {
     QHash<QString, QString> h;
-    for (const Entry& e : kEntries)
+    for (const ToolkitText& e : kToolkitThai)
       h.insert(QString::fromUtf8(e.context) + QChar(u'\x1f') + QString::fromUtf8(e.source), QString::fromUtf8(e.thai));
     return h;
   }();
@@ -98,7 +98,7 @@ const QHash<QString, QString>& table() {
 
 QString ToolkitThaiTranslator::translate(const char* context, const char* sourceText, const char*, int) const {
   if (!context || !sourceText) return {};
-  return table().value(QString::fromUtf8(context) + QChar(u'\x1f') + QString::fromUtf8(sourceText));
+  return toolkitTable().value(QString::fromUtf8(context) + QChar(u'\x1f') + QString::fromUtf8(sourceText));
 }
 
 bool installToolkitThai() {

@@ -23,7 +23,7 @@ const QStringList kIngredients{"กระเทียม",   "กะทิ",    
                                "หอมแดง",    "ผักชี",        "ต้นหอม",  "มะเขือเทศ", "แตงกวา", "เส้นใหญ่"};
 
 // Typed as a keyboard types Thai: one key event per letter.
-void type(QWidget* w, const QString& text) {
+void typeThai(QWidget* w, const QString& text) {
   for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
@@ -72,15 +72,15 @@ TEST_F(ChoicePickerTest, ALongListOpensFromTheFieldFitsTheWindowAndIsSearched) {
   ASSERT_NE(search, nullptr);
   EXPECT_TRUE(search->hasFocus());
   qvtest::grab(&window, "choice_picker_1280x720");
-  type(search, "ปลา");
+  typeThai(search, "ปลา");
   QStringList shown;
   for (QPushButton* r : shownRows()) shown << r->text();
   EXPECT_EQ(shown, (QStringList{"น้ำปลา", "ปลาหมึก", "ปลานิล", "ปลาแซลมอน"}));
-  type(search, "ทู");
+  typeThai(search, "ทู");
   EXPECT_TRUE(shownRows().isEmpty());
   EXPECT_TRUE(card()->findChild<QWidget*>("choice_empty")->isVisibleTo(card()));
   search->clear();
-  type(search, "นิล");
+  typeThai(search, "นิล");
   QTest::keyClick(search, Qt::Key_Return);  // the first found
   qvtest::processEvents();
   EXPECT_EQ(card(), nullptr);

@@ -24,7 +24,7 @@ namespace qv::ui {
 
 namespace {
 
-constexpr QRgb kInk = colors::kSlate900;
+constexpr QRgb kChoiceInk = colors::kSlate900;
 
 struct Choice {
   int index;
@@ -45,8 +45,9 @@ class ChoiceCard : public QWidget {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(18, 16, 18, 16);
     col->setSpacing(10);
-    const form::Header head = form::header(this, form::glyphMark(Glyph::Checklist, kInk, colors::kSlate100, 36, 10, 18),
-                                           title, {}, {}, QStringLiteral("choice_close"));
+    const form::Header head =
+        form::header(this, form::glyphMark(Glyph::Checklist, kChoiceInk, colors::kSlate100, 36, 10, 18), title, {}, {},
+                     QStringLiteral("choice_close"));
     connect(head.close, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });
     col->addLayout(head.layout);
     if (choices.size() > ChoicePicker::kSearchAbove) {
@@ -92,12 +93,12 @@ class ChoiceCard : public QWidget {
       row->setStyleSheet(
           on ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;text-align:left;"
                               "padding:0 14px;}")
-                   .arg(css(kInk))
+                   .arg(css(kChoiceInk))
              : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:12px;"
                               "text-align:left;padding:0 14px;}QPushButton:hover{background:%3;}"
                               "QPushButton:disabled{color:%4;background:%5;}")
-                   .arg(css(kInk), css(ui_palette::kSlate200), css(ui_palette::kSlate50), css(ui_palette::kSlate400),
-                        css(ui_palette::kSlate50)));
+                   .arg(css(kChoiceInk), css(ui_palette::kSlate200), css(ui_palette::kSlate50),
+                        css(ui_palette::kSlate400), css(ui_palette::kSlate50)));
       connect(row, &QPushButton::clicked, this, [this, i = c.index] { ResponsiveModal::finish(this, i); });
       rowsCol->addWidget(row);
       rows_ << row;

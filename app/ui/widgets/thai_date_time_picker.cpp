@@ -22,9 +22,9 @@ namespace qv::ui {
 
 namespace {
 
-constexpr QRgb kInk = colors::kSlate900;
+constexpr QRgb kDayInk = colors::kSlate900;
 
-QDate firstOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
+QDate firstDayOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
 
 // One day of the month: dark when picked, ringed when today, greyed and
 // refused outside the range.
@@ -49,10 +49,10 @@ class DayButton : public QPushButton {
     const QRectF r(QPointF((width() - side) / 2.0, (height() - side) / 2.0), QSizeF(side, side));
     if (selected_) {
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(kInk));
+      p.setBrush(QColor::fromRgba(kDayInk));
       p.drawRoundedRect(r, 9, 9);
     } else if (today_ && isEnabled()) {
-      p.setPen(QPen(QColor::fromRgba(kInk), 1.2));
+      p.setPen(QPen(QColor::fromRgba(kDayInk), 1.2));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
     } else if (underMouse() && isEnabled()) {
@@ -62,7 +62,7 @@ class DayButton : public QPushButton {
     }
     p.setFont(appFont(14, selected_ || today_ ? QFont::Bold : QFont::Normal, QStringLiteral("Kanit")));
     p.setPen(selected_     ? QColor(Qt::white)
-             : isEnabled() ? QColor::fromRgba(kInk)
+             : isEnabled() ? QColor::fromRgba(kDayInk)
                            : QColor::fromRgba(ui_palette::kSlate300));
     p.drawText(rect(), Qt::AlignCenter, QString::number(day_.day()));
   }
@@ -89,13 +89,13 @@ QPushButton* stepButton(Glyph glyph, bool twice, const QString& name, const QStr
     pm.setDevicePixelRatio(2);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    paintGlyph(p, QRectF(0, 0, 16, 16), glyph, QColor::fromRgba(kInk));
-    paintGlyph(p, QRectF(9, 0, 16, 16), glyph, QColor::fromRgba(kInk));
+    paintGlyph(p, QRectF(0, 0, 16, 16), glyph, QColor::fromRgba(kDayInk));
+    paintGlyph(p, QRectF(9, 0, 16, 16), glyph, QColor::fromRgba(kDayInk));
     p.end();
     b->setIcon(QIcon(pm));
     b->setIconSize(QSize(28, 16));
   } else {
-    b->setIcon(glyphIcon(glyph, QColor::fromRgba(kInk)));
+    b->setIcon(glyphIcon(glyph, QColor::fromRgba(kDayInk)));
     b->setIconSize(QSize(18, 18));
   }
   return b;
@@ -139,12 +139,12 @@ ThaiDateTimePickerDialog::ThaiDateTimePickerDialog(ThaiDateTimePickerParams para
   if (open > params_.lastDate) open = params_.lastDate;
   if (open < params_.firstDate) open = params_.firstDate;
   selected_ = open;
-  month_ = firstOfMonth(open);
+  month_ = firstDayOfMonth(open);
 
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(20, 18, 20, 18);
   col->setSpacing(10);
-  auto* title = form::label(params_.title, {18, 800, kInk}, this, form::Fit::Wrap);
+  auto* title = form::label(params_.title, {18, 800, kDayInk}, this, form::Fit::Wrap);
   title->setObjectName(QStringLiteral("dialog_title"));
   col->addWidget(title);
   summary_ = form::label(QString(), {13, QFont::Medium, colors::kSlate500}, this, form::Fit::Wrap);
@@ -157,7 +157,7 @@ ThaiDateTimePickerDialog::ThaiDateTimePickerDialog(ThaiDateTimePickerParams para
   prevMonth_ = stepButton(Glyph::ChevronLeft, false, QStringLiteral("month_previous"), QStringLiteral("เดือนก่อนหน้า"));
   nextMonth_ = stepButton(Glyph::ChevronRight, false, QStringLiteral("month_next"), QStringLiteral("เดือนถัดไป"));
   nextYear_ = stepButton(Glyph::ChevronRight, true, QStringLiteral("year_next"), QStringLiteral("ปีถัดไป"));
-  monthTitle_ = form::label(QString(), {16, QFont::Bold, kInk}, this);
+  monthTitle_ = form::label(QString(), {16, QFont::Bold, kDayInk}, this);
   monthTitle_->setObjectName(QStringLiteral("month_title"));
   monthTitle_->setAlignment(Qt::AlignCenter);
   connect(prevYear_, &QPushButton::clicked, this, [this] { stepMonths(-12); });
@@ -190,7 +190,7 @@ ThaiDateTimePickerDialog::ThaiDateTimePickerDialog(ThaiDateTimePickerParams para
 
   auto* timeRow = new QHBoxLayout;
   timeRow->setSpacing(10);
-  auto* timeCaption = form::label(QStringLiteral("เวลา"), {14, QFont::DemiBold, kInk}, this);
+  auto* timeCaption = form::label(QStringLiteral("เวลา"), {14, QFont::DemiBold, kDayInk}, this);
   time_ = form::lineField(QStringLiteral("ชช:นน"), {}, QString(), QStringLiteral("น."), this);
   time_->setObjectName(QStringLiteral("picker_time"));
   time_->setMaxLength(5);
@@ -212,9 +212,9 @@ ThaiDateTimePickerDialog::ThaiDateTimePickerDialog(ThaiDateTimePickerParams para
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
-  auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(kInk), this);
+  auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(kDayInk), this);
   cancel->setObjectName(QStringLiteral("picker_cancel"));
-  ok_ = form::button(QStringLiteral("ตกลง"), form::filled(kInk), this);
+  ok_ = form::button(QStringLiteral("ตกลง"), form::filled(kDayInk), this);
   ok_->setObjectName(QStringLiteral("picker_ok"));
   connect(cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });
   connect(ok_, &QPushButton::clicked, this, [this] { apply(); });
@@ -236,15 +236,15 @@ std::optional<QTime> ThaiDateTimePickerDialog::typedTime() const { return parseT
 void ThaiDateTimePickerDialog::selectDate(const QDate& day) {
   if (!day.isValid() || day < params_.firstDate || day > params_.lastDate) return;
   selected_ = day;
-  month_ = firstOfMonth(day);
+  month_ = firstDayOfMonth(day);
   rebuildMonth();
   refreshSummary();
 }
 
 void ThaiDateTimePickerDialog::stepMonths(int months) {
   QDate to = month_.addMonths(months);
-  if (to < firstOfMonth(params_.firstDate)) to = firstOfMonth(params_.firstDate);
-  if (to > firstOfMonth(params_.lastDate)) to = firstOfMonth(params_.lastDate);
+  if (to < firstDayOfMonth(params_.firstDate)) to = firstDayOfMonth(params_.firstDate);
+  if (to > firstDayOfMonth(params_.lastDate)) to = firstDayOfMonth(params_.lastDate);
   if (to == month_) return;
   month_ = to;
   rebuildMonth();
@@ -258,8 +258,8 @@ void ThaiDateTimePickerDialog::apply() {
 
 void ThaiDateTimePickerDialog::rebuildMonth() {
   monthTitle_->setText(monthTitle(month_));
-  const QDate first = firstOfMonth(params_.firstDate);
-  const QDate last = firstOfMonth(params_.lastDate);
+  const QDate first = firstDayOfMonth(params_.firstDate);
+  const QDate last = firstDayOfMonth(params_.lastDate);
   prevMonth_->setEnabled(month_ > first);
   prevYear_->setEnabled(month_ > first);
   nextMonth_->setEnabled(month_ < last);
