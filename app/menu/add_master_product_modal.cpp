@@ -28,6 +28,7 @@
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/image_cropper_helper.h"
 
@@ -160,7 +161,7 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   f->addLayout(first);
 
   // Category and its manager.
-  category_ = new QComboBox(form);
+  category_ = new ui::ChoicePicker(QStringLiteral("เลือกหมวดหมู่สินค้า"), form);
   category_->setObjectName(QStringLiteral("master_category"));
   category_->setFont(ui::appFont(14));
   category_->setStyleSheet(editorFieldStyle());

@@ -40,6 +40,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
+#include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/image_cropper_helper.h"
 
@@ -243,7 +244,7 @@ QWidget* AddProductModal::buildBaseDetailsTab() {
 
   lay->addWidget(editorText(QStringLiteral("หมวดหมู่สินค้า *"), 13, QFont::DemiBold, menu_palette::kStone700, baseDetails_));
   auto* catRow = new QHBoxLayout;
-  category_ = new QComboBox(baseDetails_);
+  category_ = new ui::ChoicePicker(QStringLiteral("เลือกหมวดหมู่สินค้า"), baseDetails_);
   category_->setObjectName(QStringLiteral("food_category"));
   category_->setEditable(true);
   category_->setInsertPolicy(QComboBox::NoInsert);

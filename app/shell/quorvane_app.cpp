@@ -43,6 +43,7 @@
 #include "pos/pos_screen.h"
 #include "shell/widgets/shell_visuals.h"
 #include "ui/bundled_fonts.h"
+#include "ui/toolkit_thai.h"
 #include "ui/overlay_host.h"
 #include "ui/zarvopos_loading.h"
 #include "alerts/app_notification_service.h"
@@ -234,6 +235,7 @@ void installProgramHooks() {
 
 void applyTheme() {
   registerBundledFontsOnce();
+  ui::installToolkitThai();
   QFont font = QApplication::font();
   font.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
   QApplication::setFont(font);

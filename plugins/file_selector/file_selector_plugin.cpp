@@ -3,6 +3,11 @@
 // when the user closes it (a cancelled dialog answers no value).
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QTreeView>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -15,6 +20,17 @@
 namespace qvfileselector {
 namespace {
 std::function<void(QFileDialog*)> g_observer;
+
+// The type column in Thai like the program (the toolkit's own names come
+// from the system's file-type database, in the system's language).
+class ThaiFileTypes : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QString::fromUtf8("โฟลเดอร์");
+    const QString ext = info.suffix().toUpper();
+    return ext.isEmpty() ? QString::fromUtf8("ไฟล์") : QString::fromUtf8("ไฟล์ %1").arg(ext);
+  }
+};
 
 QStringList nameFilters(const QVariant& acceptedTypes) {
   QStringList filters;
@@ -36,6 +52,45 @@ QStringList nameFilters(const QVariant& acceptedTypes) {
   }
   return filters;
 }
+// The modified time as the program's screens write dates: the Thai month
+// and the Buddhist-era year (the toolkit writes the system's language).
+class ThaiModifiedTime : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && index.column() == 3) {
+      if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+        const QDateTime t = files->lastModified(mapToSource(index)).toLocalTime();
+        if (t.isValid()) return thaiTime(t);
+      }
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+  static QString thaiTime(const QDateTime& t) {
+    static const char* const kMonths[] = {"ม.ค.", "ก.พ.", "มี.ค.", "เม.ย.", "พ.ค.", "มิ.ย.",
+                                          "ก.ค.", "ส.ค.", "ก.ย.", "ต.ค.", "พ.ย.", "ธ.ค."};
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(t.date().day())
+        .arg(QString::fromUtf8(kMonths[t.date().month() - 1]))
+        .arg(t.date().year() + 543)
+        .arg(t.time().toString(QStringLiteral("HH:mm")));
+  }
+};
+
+// The toolkit's own dialog (not a system one) laid out for the window it
+// opens over: most of its size, the names taking the spare width.
+void sizeForWindow(QFileDialog* dialog, QWidget* parent) {
+  if (!parent) return;
+  const QSize room = parent->size();
+  dialog->resize(qMax(320, qMin(900, room.width() - 32)), qMax(320, qMin(620, room.height() - 48)));
+}
+void fitColumns(QFileDialog* dialog) {
+  if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    details->header()->setStretchLastSection(false);
+    details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < 4; ++c) details->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  }
+}
 }  // namespace
 
 void setDialogObserverForTesting(std::function<void(QFileDialog*)> observer) {
@@ -47,6 +102,9 @@ void openDialog(QWidget* parent, const QString& method, const QVariantMap& args,
   auto* dialog = new QFileDialog(parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  static ThaiFileTypes types;
+  dialog->setIconProvider(&types);
+  dialog->setProxyModel(new ThaiModifiedTime(dialog));
   const QString dir = args.value(QStringLiteral("initialDirectory")).toString();
   if (!dir.isEmpty() && QDir(dir).exists()) dialog->setDirectory(dir);
   const bool save = method == QLatin1String("getSavePath");
@@ -74,7 +132,9 @@ void openDialog(QWidget* parent, const QString& method, const QVariantMap& args,
     if (method == QLatin1String("openFiles")) result->success(files);
     else result->success(files.isEmpty() ? QVariant() : QVariant(files.first()));
   });
+  sizeForWindow(dialog, parent);
   dialog->open();
+  fitColumns(dialog);
   if (g_observer) g_observer(dialog);
 }
 

@@ -1,6 +1,8 @@
 // A receipt printer on loopback for tests and the demo: it takes raw jobs on
 // a TCP port, keeps each one (job-NNNN.bin) and draws its raster images back
 // into pictures (job-NNNN.png, or job-NNNN-<copy>.png for several copies).
+// Numbers go on after the highest job already in the folder, so a restart
+// keeps the slips of earlier runs.
 // It can also refuse connections, take them and never read (a stalled
 // printer), or cut them after some bytes.
 //
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -31,6 +34,18 @@ struct Options {
   QString mode = QStringLiteral("accept");
   qint64 cutAfter = 1024;
 };
+
+// The highest job number of the files in dir (job-NNNN.bin, job-NNNN.png,
+// job-NNNN-<copy>.png); 0 when there is none.
+int lastJobIn(const QString& dir) {
+  static const QRegularExpression name(QStringLiteral("^job-(\\d+)(?:-\\d+)?\\.(?:bin|png)$"));
+  int last = 0;
+  for (const QString& file : QDir(dir).entryList(QDir::Files)) {
+    const QRegularExpressionMatch m = name.match(file);
+    if (m.hasMatch()) last = qMax(last, m.captured(1).toInt());
+  }
+  return last;
+}
 
 void say(const QString& line) {
   std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -68,6 +83,7 @@ class Printer : public QObject {
 
   bool start() {
     QDir().mkpath(o_.out);
+    jobs_ = lastJobIn(o_.out);
     quint16 port = 0;
     const bool refusing = o_.mode == QLatin1String("refuse");
     fd_ = boundSocket(o_, !refusing, &port);

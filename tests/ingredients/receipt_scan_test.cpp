@@ -41,6 +41,7 @@
 #include "ui/tween.h"
 #include "core/start_detached.h"
 #include "support/test_support.h"
+#include "ui/widgets/choice_picker.h"
 
 using namespace qv::ingredients;
 using qvtest::LocalServer;
@@ -205,7 +206,22 @@ TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
   auto* sheet = shown<IngredientReceiveSheet>("receive_entry_sheet");
   const int garlic = sheet->ingredientBox()->findText("กระเทียม");
   ASSERT_GE(garlic, 0);
-  sheet->chooseIngredient(garlic);
+  // Chosen as a person does: a press on the field opens the kit's picker
+  // over the sheet, and a tap on the entry chooses it.
+  auto* ingredients = qobject_cast<qv::ui::ChoicePicker*>(sheet->ingredientBox());
+  ASSERT_NE(ingredients, nullptr);
+  QTest::mouseClick(ingredients, Qt::LeftButton, {}, QPoint(30, ingredients->height() / 2));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return ingredients->pickerCard() && ingredients->pickerCard()->isVisible(); }));
+  QPushButton* garlicRow = nullptr;
+  for (QPushButton* row : ingredients->pickerCard()->findChildren<QPushButton*>("choice_row"))
+    if (row->property("choiceIndex").toInt() == garlic) garlicRow = row;
+  ASSERT_NE(garlicRow, nullptr);
+  EXPECT_TRUE(QRect(QPoint(0, 0), window->size())
+                  .contains(QRect(ingredients->pickerCard()->mapTo(window.get(), QPoint(0, 0)),
+                                  ingredients->pickerCard()->size())));
+  garlicRow->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return ingredients->pickerCard() == nullptr; }));
+  EXPECT_EQ(ingredients->currentIndex(), garlic);
   sheet->chooseUnit("unit-kg");
   EXPECT_DOUBLE_EQ(sheet->conversion(), 1000);
   sheet->quantityField()->setFocus();

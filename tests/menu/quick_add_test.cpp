@@ -27,6 +27,7 @@
 #include "support/local_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
+#include "ui/widgets/choice_picker.h"
 
 using qvtest::LocalServer;
 using namespace qv::menu;
@@ -106,6 +107,20 @@ TEST_F(QuickAddOnServer, AMenuProductAddedFromTheScreenLandsInItsCategoryAndShow
   AddProductModal* editor = shown<AddProductModal>();
   // The selected category comes preselected.
   EXPECT_EQ(editor->categoryField()->currentText(), category.value("name").toString());
+  // A press on the category's text opens the kit's picker with it ticked;
+  // choosing it again keeps it.
+  auto* categories = qobject_cast<qv::ui::ChoicePicker*>(editor->categoryField());
+  ASSERT_NE(categories, nullptr);
+  QTest::mouseClick(categories->lineEdit(), Qt::LeftButton, {}, QPoint(20, categories->lineEdit()->height() / 2));
+  ASSERT_TRUE(advanceUntil([&] { return categories->pickerCard() != nullptr; }));
+  QPushButton* ticked = nullptr;
+  for (QPushButton* row : categories->pickerCard()->findChildren<QPushButton*>("choice_row"))
+    if (row->property("choiceIndex").toInt() == categories->findText(category.value("name").toString())) ticked = row;
+  ASSERT_NE(ticked, nullptr);
+  EXPECT_EQ(ticked->text(), category.value("name").toString());
+  ticked->click();
+  ASSERT_TRUE(advanceUntil([&] { return categories->pickerCard() == nullptr; }));
+  EXPECT_EQ(categories->currentText(), category.value("name").toString());
   editor->nameField()->setText(QStringLiteral("ไข่เจียวหมูสับด่วน"));
   editor->priceField()->setText(QStringLiteral("45"));
   editor->specialField()->setText(QStringLiteral("55"));

@@ -72,7 +72,11 @@ class FakePrinter {
  public:
   explicit FakePrinter(QString mode = QStringLiteral("accept"), int cutAfter = 1024)
       : mode_(std::move(mode)), cutAfter_(cutAfter) {}
-  ~FakePrinter() {
+  // Before start: the jobs go to a folder of the caller's (one that outlives
+  // the printer, for a second run on the same folder).
+  void keepJobsIn(const QString& folder) { out_ = folder; }
+  ~FakePrinter() { stop(); }
+  void stop() {
     if (process_.state() != QProcess::NotRunning) {
       process_.terminate();
       if (!process_.waitForFinished(3000)) {
@@ -85,7 +89,7 @@ class FakePrinter {
   bool start() {
     process_.setProgram(runtimeProgram("quorvane_fake_printer"));
     process_.setArguments(
-        {"--out", dir_.path(), "--port", "0", "--mode", mode_, "--cut-after", QString::number(cutAfter_)});
+        {"--out", folder(), "--port", "0", "--mode", mode_, "--cut-after", QString::number(cutAfter_)});
     process_.start();
     static const QRegularExpression ready(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     const bool ok = qvtest::waitUntil(
@@ -121,7 +125,7 @@ class FakePrinter {
     return qvtest::waitUntil([&] { return jobCount() >= n; }, timeoutMs);
   }
   QString path(int job, const QString& suffix) const {
-    return QDir(dir_.path()).filePath(QStringLiteral("job-%1%2").arg(job, 4, 10, QLatin1Char('0')).arg(suffix));
+    return QDir(folder()).filePath(QStringLiteral("job-%1%2").arg(job, 4, 10, QLatin1Char('0')).arg(suffix));
   }
   QByteArray bytes(int job) const {
     QFile f(path(job, ".bin"));
@@ -134,12 +138,14 @@ class FakePrinter {
     read();
     return output_;
   }
+  QString folder() const { return out_.isEmpty() ? dir_.path() : out_; }
 
  private:
   void read() { output_ += QString::fromUtf8(process_.readAllStandardOutput()); }
 
   QString mode_;
   int cutAfter_;
+  QString out_;
   QTemporaryDir dir_;
   QProcess process_;
   QString output_;

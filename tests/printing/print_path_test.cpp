@@ -360,4 +360,75 @@ TEST_F(PrintPath, RefusedAndCutConnectionsFailTheSend) {
   }
 }
 
+// A printer started again on the folder of an earlier run goes on after the
+// highest job there, whatever kind of file holds it, and leaves the earlier
+// slips as they were.
+TEST_F(PrintPath, APrinterStartedAgainNumbersAfterTheJobsInItsFolder) {
+  const auto jobOf = [](char fill) {
+    qv::EscPosJob job;
+    QImage band(96, 24, QImage::Format_RGB32);
+    band.fill(fill == 'a' ? Qt::black : Qt::white);
+    band.setPixel(fill == 'a' ? 3 : 5, 2, fill == 'a' ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    job.image(band);
+    job.cut();
+    return job.bytes();
+  };
+  struct Case {
+    const char* name;
+    QStringList earlier;  // files a run before left
+    int next;
+  };
+  const Case cases[] = {
+      {"an empty folder", {}, 1},
+      {"raw jobs", {"job-0001.bin", "job-0002.bin"}, 3},
+      {"a picture of several copies is the highest", {"job-0003.bin", "job-0012-2.png"}, 13},
+      {"names that are no jobs count for nothing", {"job-0004.png", "job-x.png", "slip-0090.png", "job-0099.txt"}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const QString& name : c.earlier) {
+      QFile f(folder.filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("earlier run");
+    }
+    printtest::FakePrinter printer;
+    printer.keepJobsIn(folder.path());
+    ASSERT_TRUE(printer.start());
+    qv::NetworkPrinterTransport::setPortForTests(printer.port());
+    qvtest::await(qv::NetworkPrinterTransport::send(QStringLiteral("127.0.0.1"), jobOf('a')));
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_TRUE(printer.output().contains(QStringLiteral("job %1:").arg(c.next))) << printer.output().toStdString();
+    EXPECT_EQ(printer.bytes(c.next), jobOf('a'));
+    for (const QString& name : c.earlier) {
+      QFile f(folder.filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), QByteArray("earlier run")) << name.toStdString();
+    }
+  }
+
+  // The demo's road: a run prints, stops, and the next run on its folder
+  // keeps the first run's slip and picture.
+  QTemporaryDir folder;
+  printtest::FakePrinter first;
+  first.keepJobsIn(folder.path());
+  ASSERT_TRUE(first.start());
+  qv::NetworkPrinterTransport::setPortForTests(first.port());
+  qvtest::await(qv::NetworkPrinterTransport::send(QStringLiteral("127.0.0.1"), jobOf('a')));
+  ASSERT_TRUE(first.waitForJobs(1));
+  const QImage firstPicture = first.picture(1);
+  ASSERT_FALSE(firstPicture.isNull());
+  first.stop();
+  printtest::FakePrinter second;
+  second.keepJobsIn(folder.path());
+  ASSERT_TRUE(second.start());
+  qv::NetworkPrinterTransport::setPortForTests(second.port());
+  qvtest::await(qv::NetworkPrinterTransport::send(QStringLiteral("127.0.0.1"), jobOf('b')));
+  ASSERT_TRUE(second.waitForJobs(1));
+  EXPECT_EQ(second.bytes(1), jobOf('a'));
+  EXPECT_EQ(second.picture(1), firstPicture);
+  EXPECT_EQ(second.bytes(2), jobOf('b'));
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/image_cropper_helper.h"
 
@@ -215,7 +216,7 @@ void IngredientEditorDialog::rebuild() {
   auto* newCat = link(QStringLiteral("+ สร้างหมวดใหม่"), dynamic_);
   newCat->setObjectName("new_category");
   connect(newCat, &QPushButton::clicked, this, [this] { startDetached(newCategory()); });
-  auto* cats = new QComboBox(dynamic_);
+  auto* cats = new ui::ChoicePicker(QStringLiteral("เลือกหมวดหมู่วัตถุดิบ"), dynamic_);
   cats->setObjectName("category_combo");
   cats->setMinimumHeight(38);
   cats->addItem(QStringLiteral("ไม่ระบุหมวดหมู่"));

@@ -23,6 +23,7 @@
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ingredients {
@@ -116,7 +117,7 @@ void IngredientReceiveSheet::build() {
   emptyNote_->setObjectName("no_ingredients_note");
   emptyNote_->setStyleSheet(emptyNote_->styleSheet() +
                             QStringLiteral("QLabel{background:%1;border-radius:10px;padding:8px;}").arg(ui::css(spal::kAmber50)));
-  ingredientBox_ = new QComboBox(this);
+  ingredientBox_ = new ui::ChoicePicker(QStringLiteral("เลือกวัตถุดิบ"), this);
   ingredientBox_->setObjectName("ingredient_choice");
   ingredientBox_->setMinimumHeight(40);
   connect(ingredientBox_, &QComboBox::activated, this, [this](int i) { chooseIngredient(i); });

@@ -19,6 +19,7 @@
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ingredients {
@@ -52,7 +53,7 @@ class RecipeLineDialog : public QWidget {
         QStringLiteral("สูตรขนาด: ") + ProductRecipeState::variantLabel(state->selectedVariant), {},
         QStringLiteral("dialog_close"));
     connect(head.close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-    ingredients_ = new QComboBox(this);
+    ingredients_ = new ui::ChoicePicker(QStringLiteral("เลือกวัตถุดิบ"), this);
     ingredients_->setObjectName("recipe_ingredient");
     ingredients_->setMinimumHeight(38);
     if (start_.ingredientNotLoaded)

@@ -1,6 +1,5 @@
 #include "retail/widgets/add_discount_modal.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
@@ -10,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,6 +20,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/thai_date_time_picker.h"
 
 namespace qv::retail {
 
@@ -45,37 +44,6 @@ QString tabSheet(bool on) {
             : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-bottom:3px solid "
                              "transparent;padding:6px 4px;}")
                   .arg(ui::css(retail_palette::kSlate400));
-}
-
-// A small modal of one picker (the day, then the time) with its own buttons.
-QCoro::Task<bool> askPicker(QWidget* context, QWidget* picker, const QString& title) {
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  QPointer<QWidget> held(picker);
-  auto shown = ui::showResponsiveModal(
-      context,
-      [held, title]() -> QWidget* {
-        auto* box = new QWidget;
-        box->setObjectName("discount_picker");
-        auto* col = new QVBoxLayout(box);
-        col->setContentsMargins(18, 18, 18, 14);
-        col->addWidget(ui::form::label(title, {16, QFont::Bold, ui::colors::kSlate900}, box));
-        if (held) col->addWidget(held);
-        auto* row = new QHBoxLayout;
-        auto* no = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate900), box);
-        no->setObjectName("picker_cancel");
-        auto* yes = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSlate900), box);
-        yes->setObjectName("picker_ok");
-        QObject::connect(no, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, false); });
-        QObject::connect(yes, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, true); });
-        row->addWidget(no, 1);
-        row->addWidget(yes, 1);
-        col->addLayout(row);
-        return box;
-      },
-      380, o);
-  const QVariant r = co_await std::move(shown);
-  co_return r.typeId() == QMetaType::Bool && r.toBool();
 }
 
 }  // namespace
@@ -446,29 +414,17 @@ QCoro::Task<> AddDiscountModal::pickDateTime(bool isStart) {
   QPointer<AddDiscountModal> self(this);
   const QDateTime now = nowUtc().toLocalTime();
   const std::optional<QDateTime> current = isStart ? state_.start : state_.end;
-  auto* calendar = new QCalendarWidget;
-  calendar->setObjectName("discount_calendar");
-  calendar->setDateRange(AddDiscountModalState::kFirstDay, AddDiscountModalState::kLastDay);
-  QDate open = current ? current->date() : now.date();
-  if (open > AddDiscountModalState::kLastDay) open = AddDiscountModalState::kLastDay;
-  if (open < AddDiscountModalState::kFirstDay) open = AddDiscountModalState::kFirstDay;
-  calendar->setSelectedDate(open);
-  calendar->setGridVisible(false);
-  QPointer<QCalendarWidget> cal(calendar);
-  auto dayAsk = askPicker(this, calendar, isStart ? QStringLiteral("วันเริ่มต้น") : QStringLiteral("วันสิ้นสุด"));
-  const bool dayChosen = co_await std::move(dayAsk);
-  if (!self || !dayChosen || !cal) co_return;
-  const QDate day = cal->selectedDate();
-  auto* time = new QTimeEdit(now.time());
-  time->setObjectName("discount_time");
-  time->setDisplayFormat(QStringLiteral("HH:mm"));
-  time->setMinimumHeight(44);
-  QPointer<QTimeEdit> timeField(time);
-  auto timeAsk = askPicker(this, time, QStringLiteral("เวลา"));
-  const bool timeChosen = co_await std::move(timeAsk);
-  if (!self || !timeChosen || !timeField) co_return;
-  const QDateTime picked = AddDiscountModalState::pickedDateTime(day, timeField->time());
-  (isStart ? state_.start : state_.end) = picked;
+  ui::ThaiDateTimePickerParams params;
+  params.title = isStart ? QStringLiteral("วันและเวลาเริ่มต้น") : QStringLiteral("วันและเวลาสิ้นสุด");
+  params.firstDate = AddDiscountModalState::kFirstDay;
+  params.lastDate = AddDiscountModalState::kLastDay;
+  params.initialDate = current ? current->date() : now.date();
+  // The time starts at the time of day now, not at the field's.
+  params.initialTime = now.time();
+  auto asked = ui::showThaiDateTimePicker(this, params);
+  const std::optional<QDateTime> picked = co_await std::move(asked);
+  if (!self || !picked) co_return;
+  (isStart ? state_.start : state_.end) = AddDiscountModalState::pickedDateTime(picked->date(), picked->time());
   rebuildDates();
 }
 

@@ -26,6 +26,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
+#include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv::retail {
@@ -232,7 +233,7 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
                                .arg(ui::css(upal::kWhite), ui::css(upal::kSlate200)));
   searchBox->setFixedHeight(40);
   searchBox->setLayout(ui::row({searchIcon, ui::item(search_, 1), scan_}, 4, {8, 0, 2, 0}));
-  category_ = new QComboBox;
+  category_ = new ui::ChoicePicker(QStringLiteral("เลือกหมวดหมู่"));
   category_->setObjectName(QStringLiteral("admin_import_category"));
   category_->setFixedHeight(40);
   category_->addItem(AdminImportDialogState::kNoCategory, AdminImportDialogState::kNoCategory);

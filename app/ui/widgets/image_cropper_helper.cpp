@@ -1,6 +1,7 @@
 #include "ui/widgets/image_cropper_helper.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QVariantList>
 #include <QtConcurrent/QtConcurrentRun>
@@ -21,6 +23,7 @@
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/toolkit_thai.h"
 #include "ui/ui_log.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/app_crop_dialog.h"
@@ -117,6 +120,24 @@ QWidget* sourceSheet(const QString& title, const QString& subtitle) {
 
 bool ImageCropperHelper::cameraAvailable() { return false; }
 
+namespace {
+// Where the last picture of this run was picked.
+QString& lastPictureFolder() {
+  static QString folder;
+  return folder;
+}
+}  // namespace
+
+void ImageCropperHelper::forgetPictureFolder() { lastPictureFolder().clear(); }
+
+QString ImageCropperHelper::pictureStartFolder() {
+  const QString last = lastPictureFolder();
+  if (!last.isEmpty() && QDir(last).exists()) return last;
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QDir(pictures).exists()) return pictures;
+  return QDir::homePath();
+}
+
 QCoro::Task<std::optional<ImageSource>> ImageCropperHelper::showSourcePicker(QWidget* context, QString title,
                                                                              QString subtitle) {
   ResponsiveModalOptions options;
@@ -139,7 +160,9 @@ QCoro::Task<std::optional<QString>> ImageCropperHelper::pickImage(QWidget* conte
       {QStringLiteral("extensions"),
        QVariantList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
                     QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("bmp")}}};
-  const QVariantMap args{{QStringLiteral("acceptedTypes"), QVariantList{pictures}}};
+  const QVariantMap args{{QStringLiteral("acceptedTypes"), QVariantList{pictures}},
+                         {QStringLiteral("initialDirectory"), pictureStartFolder()}};
+  installToolkitThai();
   auto call = quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/file_selector"),
                                                            QStringLiteral("openFile"), args);
   const quorvane::MethodReply reply = co_await std::move(call);
@@ -149,6 +172,7 @@ QCoro::Task<std::optional<QString>> ImageCropperHelper::pickImage(QWidget* conte
   }
   const QString path = reply.value.toString();
   if (path.isEmpty()) co_return std::nullopt;
+  lastPictureFolder() = QFileInfo(path).absolutePath();
   co_return path;
 }
 

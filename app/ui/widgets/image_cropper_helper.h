@@ -61,9 +61,14 @@ class ImageCropperHelper {
   // desktop: the camera tile says so and cannot be chosen.
   static bool cameraAvailable();
   // The picture file from the source: the picture library is the file
-  // dialog of the file-selector plug-in; none when cancelled or when the
-  // source is not available here.
+  // dialog of the file-selector plug-in, in Thai, opening where the last
+  // picture of this run was picked (else in the user's Pictures, else at
+  // home); none when cancelled or when the source is not available here.
   static QCoro::Task<std::optional<QString>> pickImage(QWidget* context, ImageSource source);
+  // The folder the next picture dialog opens in, and the run's last folder
+  // forgotten (the next opens in Pictures again).
+  static QString pictureStartFolder();
+  static void forgetPictureFolder();
 
   // The largest picture file a picker takes: every picked file is read
   // whole before it is decoded, so a larger one is refused first.
