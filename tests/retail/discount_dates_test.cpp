@@ -46,7 +46,7 @@ class DiscountDates : public ::testing::Test {
     window.resize(1280, 720);
     window.show();
     qv::ui::OverlayHost::install(&window);
-    editor = new AddDiscountModal([](QVariantMap, QString) {}, {}, {}, &window);
+    editor = new AddDiscountModal([](QVariantMap) {}, {}, {}, &window);
     editor->resize(700, 600);
     editor->show();
   }
