@@ -214,17 +214,20 @@ TEST_F(StockScreens, DraftsSurviveAKilledProgramAndABatchIsBookedOnce) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 4; }, 20000));
   EXPECT_EQ(QApplication::focusWidget(), screen->searchField());
 
-  // The repeat sends the frozen batch with its key: booked once.
+  // The repeat sends the frozen batch with its key: booked once; the draft
+  // added meanwhile is said to wait, on the review.
   screen->reviewButton()->click();
+  EXPECT_EQ(screen->confirmButton()->text(), StockDraftState::kSendAgain + QStringLiteral(" (6 ชิ้น)"));
   submits = screen->state()->submitsFinished();
   QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
   ASSERT_TRUE(submitted(screen, submits));
-  EXPECT_EQ(toastNow(), StockDraftState::kReceiveDone);
+  EXPECT_EQ(toastNow(), StockDraftState::kBookedOthersWait.arg(1));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(stockOf(skus[i]), before[i] + 2);
   EXPECT_EQ(stockOf("SNK-007"), beforeFourth);
   ASSERT_EQ(screen->state()->drafts.size(), 1);
   EXPECT_EQ(screen->state()->drafts.first().value("qty").toLongLong(), 4);
-  EXPECT_EQ(screen->state()->viewMode, "scan");
+  EXPECT_EQ(screen->state()->viewMode, "review");
+  EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("ยืนยันรับเข้าสต็อก (4 ชิ้น)"));
 
   // The server down: the error toast, the draft kept; booked once when it returns.
   server->stop();
@@ -377,6 +380,57 @@ TEST_F(StockScreens, GoodsInQuantityDialog) {
   EXPECT_EQ(cardText(screen->draftCards()[0], "draft_position"), "1");
   EXPECT_EQ(cardText(screen->draftCards()[0], "draft_qty"), QStringLiteral("+1 ชิ้น"));
   EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("ยืนยันรับเข้าสต็อก (1 ชิ้น)"));
+  delete screen;
+}
+// A scanner gun types a code a key every 5 ms and ends it with Return.
+void scanFast(const QString& code) {
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused);
+  QTest::keyClicks(focused, code, Qt::NoModifier, 5);
+  QTest::keyClick(focused, Qt::Key_Return, Qt::NoModifier, 5);
+}
+
+// Codes scanned while the quantity dialog is open are codes, not a
+// quantity: ten of one carton make one line of ten, another product's code
+// is asked next; the field takes only a quantity, and a person's Return
+// confirms it.
+TEST_F(StockScreens, FastScansWhileTheQuantityIsAsked) {
+  auto* screen = open(new ReceiveStockScreen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }));
+  const QString carton = barcodeOf("HOM-002"), other = barcodeOf("SNK-004");
+  const auto asked = [&](StockEntryDialog& entry) {
+    return qvtest::waitUntil(
+        [&] { return (entry = openStockEntry(&window)).quantity && QApplication::focusWidget() == entry.quantity; }, 20000);
+  };
+  scanFast(carton);
+  StockEntryDialog entry;
+  ASSERT_TRUE(asked(entry));
+  for (int i = 1; i < 10; ++i) scanFast(carton);
+  scanFast(other);
+  EXPECT_EQ(entry.quantity->text(), "10");
+  EXPECT_EQ(screen->queuedCodes(), 1);
+  EXPECT_TRUE(entry.content->findChild<QLabel*>("stock_entry_queued")->isVisible());
+  // Typed by hand: letters are no quantity; Return confirms.
+  QTest::keyClicks(entry.quantity, "x");
+  EXPECT_EQ(entry.quantity->text(), "10");
+  QTest::keyClick(entry.quantity, Qt::Key_Return);
+  // The queued code is asked next.
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    entry = openStockEntry(&window);
+    return entry.content && entry.content->findChild<QLabel*>("stock_entry_code")->text().endsWith(other);
+  }, 20000));
+  ASSERT_TRUE(asked(entry));
+  EXPECT_EQ(entry.quantity->text(), "1");
+  entry.quantity->selectAll();
+  QTest::keyClick(entry.quantity, Qt::Key_3);
+  QTest::keyClick(entry.quantity, Qt::Key_Return);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 2; }, 20000));
+  QHash<QString, qint64> qty;
+  for (const QVariantMap& d : screen->state()->drafts) qty.insert(d.value("barcode").toString(), d.value("qty").toLongLong());
+  EXPECT_EQ(qty.value(carton), 10);
+  EXPECT_EQ(qty.value(other), 3);
+  EXPECT_EQ(screen->queuedCodes(), 0);
   delete screen;
 }
 }  // namespace
