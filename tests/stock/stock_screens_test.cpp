@@ -540,6 +540,7 @@ TEST_F(StockScreens, HistoryShowsTwentyMoreAtATime) {
     qvtest::processEvents();
   }
   EXPECT_FALSE(screen->showsLoadingMoreRow());
+  EXPECT_EQ(screen->onlyNewestNote(), nullptr);  // every transaction came
   TransactionCard* first = screen->cards().first();
   QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_TRUE(first->isExpanded());
@@ -566,6 +567,42 @@ TEST_F(StockScreens, HistoryShowsTwentyMoreAtATime) {
   const TransactionCard out({{"stock_logs", QVariantList{QVariantMap{{"change_amount", -2.7}}}}}, {});
   EXPECT_EQ(out.directionText(), "STOCK OUT");
   EXPECT_EQ(out.netText(), QStringLiteral("-2 ชิ้น"));
+}
+
+// More transactions than the server gives at once: the history says that
+// only the newest are shown, under the last of them.
+class StockHistoryLimit : public qvtest::OwnerOnServerTest {
+ protected:
+  StockHistoryLimit() { resetServerData = true; }
+  void SetUp() override {
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server->seedRetailDemo());
+  }
+};
+
+TEST_F(StockHistoryLimit, TheNewestThousandAreSaidToBeAll) {
+  const QString id =
+      server->scalar("SELECT id FROM products WHERE sku = 'BEV-010' AND brand_id = ?", {LocalServer::demoBrandId()}).toString();
+  const QJsonObject body{{"brand_id", LocalServer::demoBrandId()},
+                         {"items", QJsonArray{QJsonObject{{"product_id", id}, {"qty", 1}}}}};
+  for (int i = 0; i <= StockImportHistoryScreenState::kServerMax; ++i)
+    ASSERT_EQ(server->post("/api/stock/receive", body, token).status, 200);
+  QWidget window;
+  window.resize(1280, 860);
+  auto* screen = new StockImportHistoryScreen;
+  screen->setParent(&window);
+  screen->setGeometry(window.rect());
+  window.show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 30000));
+  ASSERT_EQ(screen->state()->transactions.size(), StockImportHistoryScreenState::kServerMax);
+  EXPECT_EQ(screen->onlyNewestNote(), nullptr);  // not before the last card shows
+  screen->state()->visibleCount = StockImportHistoryScreenState::kServerMax;
+  Q_EMIT screen->state()->changed();
+  qvtest::processEvents();
+  ASSERT_NE(screen->onlyNewestNote(), nullptr);
+  EXPECT_EQ(screen->onlyNewestNote()->text(), StockImportHistoryScreen::kOnlyNewest.arg("1,000"));
+  delete screen;
 }
 
 TEST_F(StockScreens, HistoryFailureScene) {
