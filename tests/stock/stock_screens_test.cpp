@@ -407,15 +407,18 @@ TEST_F(StockScreens, FastScansWhileTheQuantityIsAsked) {
   StockEntryDialog entry;
   ASSERT_TRUE(asked(entry));
   for (int i = 1; i < 10; ++i) scanFast(carton);
+  // A code of no product, then another product's.
+  scanFast("9990000000017");
   scanFast(other);
   EXPECT_EQ(entry.quantity->text(), "10");
-  EXPECT_EQ(screen->queuedCodes(), 1);
+  EXPECT_EQ(screen->queuedCodes(), 2);
   EXPECT_TRUE(entry.content->findChild<QLabel*>("stock_entry_queued")->isVisible());
   // Typed by hand: letters are no quantity; Return confirms.
   QTest::keyClicks(entry.quantity, "x");
   EXPECT_EQ(entry.quantity->text(), "10");
   QTest::keyClick(entry.quantity, Qt::Key_Return);
-  // The queued code is asked next.
+  // The unknown code is said so, and the next one is asked.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return toastNow() == StockDraftState::kReceiveNotFound + "9990000000017"; }, 20000));
   ASSERT_TRUE(qvtest::waitUntil([&] {
     entry = openStockEntry(&window);
     return entry.content && entry.content->findChild<QLabel*>("stock_entry_code")->text().endsWith(other);

@@ -751,13 +751,17 @@ QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
     if (!self) co_return;
   }
   self->focusSearch();
-  // The codes scanned meanwhile, each asked in its turn.
-  if (!queued_.isEmpty()) {
+  // The codes scanned meanwhile, each asked in its turn (one not found is
+  // said so by its toast, and the next is asked).
+  while (!queued_.isEmpty() && !(qtyModal_ && qtyModal_->isOpen())) {
     const Queued next = queued_.takeFirst();
-    if (next.product)
+    if (next.product) {
       startDetached(openEntry(*next.product));
-    else
-      startDetached(state_->searchProduct(next.code));
+      co_return;
+    }
+    auto lookup = state_->searchProduct(next.code);
+    co_await std::move(lookup);
+    if (!self) co_return;
   }
 }
 
