@@ -68,19 +68,21 @@ QLabel* draftLabel(const QString& text, double px, int weight, QRgb ink, QWidget
 const char* const kEntryName = "stock_entry";
 
 // Tells a scanner's code from typing in the quantity field: a run of keys
-// each within kGapMs of the one before, of kMinCode characters or more,
-// ended by Return (or by a pause, for scanners that send none). The run is
-// taken back out of the field and handed on as a code; a person's Return
+// each within kGapMs of the one before, of kMinCode characters or more. Its
+// Return (which some scanners send a little later) ends it; a run of no
+// Return ends with a pause. The run is taken back out of the field and handed
+// on as a code, and its Return is not the dialog's; a person's Return
 // confirms the quantity.
 class ScanBurstFilter : public QObject {
  public:
   static constexpr qint64 kGapMs = 35;
+  static constexpr qint64 kReturnMs = 400;  // a code's Return comes within this
   static constexpr int kMinCode = 6;
   ScanBurstFilter(QLineEdit* field, std::function<void(const QString&)> onCode)
       : QObject(field), field_(field), onCode_(std::move(onCode)) {
     clock_.start();
     pause_.setSingleShot(true);
-    pause_.setInterval(int(kGapMs * 3));
+    pause_.setInterval(int(kReturnMs));
     connect(&pause_, &QTimer::timeout, this, [this] {
       if (run_.size() >= kMinCode + 2) takeCode();
       run_.clear();
@@ -92,24 +94,27 @@ class ScanBurstFilter : public QObject {
     if (watched != field_ || e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const qint64 now = clock_.elapsed();
-    const bool fast = !run_.isEmpty() && now - last_ <= kGapMs;
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       pause_.stop();
-      if (fast && run_.size() >= kMinCode) {
-        takeCode();
-        run_.clear();
+      const bool code = run_.size() >= kMinCode && now - last_ <= kReturnMs;
+      if (code) takeCode();
+      run_.clear();
+      // A code taken at its pause: this is its Return, late.
+      if (code || (taken_ >= 0 && now - taken_ <= kReturnMs)) {
+        taken_ = -1;
         return true;
       }
-      run_.clear();
       return false;
     }
     const QString t = k->text();
     if (t.isEmpty() || !t.at(0).isPrint()) return false;
-    if (!fast) {
-      run_.clear();
+    if (run_.isEmpty() || now - last_ > kGapMs) {
+      // The first key of a run: a person's, until the next comes at once.
+      run_ = t;
       before_ = field_->text();
+    } else {
+      run_ += t;
     }
-    run_ += t;
     last_ = now;
     pause_.start();
     return false;
@@ -121,6 +126,7 @@ class ScanBurstFilter : public QObject {
     field_->selectAll();
     const QString code = run_.trimmed();
     run_.clear();
+    taken_ = clock_.elapsed();
     if (!code.isEmpty() && onCode_) onCode_(code);
   }
   QLineEdit* field_;
@@ -128,7 +134,7 @@ class ScanBurstFilter : public QObject {
   QElapsedTimer clock_;
   QTimer pause_;
   QString run_, before_;
-  qint64 last_ = 0;
+  qint64 last_ = 0, taken_ = -1;
 };
 
 }  // namespace
