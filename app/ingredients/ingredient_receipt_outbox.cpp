@@ -78,6 +78,7 @@ QCoro::Task<IngredientReceiptOutbox::Outcome> IngredientReceiptOutbox::submit(QB
   }
   Outcome out;
   out.sentBody = w->body;
+  out.sentShown = w->shown;
   try {
     auto job = IngredientApiService::sendReceiveBatch(w->body, w->key);
     co_await std::move(job);

@@ -35,8 +35,9 @@ class IngredientReceiptOutbox {
   // %1: the lines not in the receipt that was booked.
   static inline const QString kEarlierBooked =
       QStringLiteral("บันทึกใบรับที่ค้างส่งเรียบร้อยแล้ว ยังมีรายการรอบันทึกอีก %1 รายการ กดยืนยันเพื่อส่ง");
+  // %1: the booked receipt's lines.
   static inline const QString kEarlierBookedSheet =
-      QStringLiteral("บันทึกใบรับที่ค้างส่งเรียบร้อยแล้ว รายการนี้ยังไม่ได้บันทึก กดบันทึกอีกครั้งเพื่อส่ง");
+      QStringLiteral("บันทึกใบรับที่ค้างส่งเรียบร้อยแล้ว (%1) รายการนี้ยังไม่ได้บันทึก กดบันทึกอีกครั้งเพื่อส่ง");
 
   struct Outcome {
     enum class Kind {
@@ -48,6 +49,7 @@ class IngredientReceiptOutbox {
     Kind kind = Kind::Refused;
     QString message;      // the refusal's text
     QByteArray sentBody;  // what was sent (the waiting receipt's body when one waited)
+    QStringList sentShown;  // its lines as shown
   };
 
   static QCoro::Task<std::optional<WaitingReceipt>> waiting();

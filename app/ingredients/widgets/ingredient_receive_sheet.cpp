@@ -472,7 +472,7 @@ QCoro::Task<> IngredientReceiveSheet::submit() {
       co_return;
     }
     if (out.kind == Kind::EarlierBooked) {
-      AppToast::warning(this, IngredientReceiptOutbox::kEarlierBookedSheet);
+      AppToast::warning(this, IngredientReceiptOutbox::kEarlierBookedSheet.arg(out.sentShown.join(QStringLiteral(", "))));
     } else {
       AppToast::error(this, out.kind == Kind::NoAnswer ? IngredientReceiptOutbox::kNoAnswer
                                                        : QStringLiteral("เกิดข้อผิดพลาด: ") + out.message);
