@@ -296,7 +296,15 @@ TEST_F(OcrUploadsOnServer, ServerRefusals) {
 TEST_F(OcrUploadsOnServer, SweepLeavesScansBeingRecorded) {
   HeldQueue held;
   service().setStoreForTesting(&held);
-  const auto restore = qScopeGuard([this] { service().setStoreForTesting(nullptr); });
+  // A recorded scan starts a flush of its own: each step waits for it to end,
+  // and so does the end (the held queue goes with the case).
+  const auto idle = [this] { return qvtest::waitUntil([this] { return !service().isFlushing(); }, 20000); };
+  const auto restore = qScopeGuard([&] {
+    held.release();
+    idle();
+    service().setStoreForTesting(nullptr);
+  });
+  ASSERT_TRUE(idle());
   QTemporaryDir dir;
   const QString picture = dir.filePath("receipt.png");
   QFile f(picture);
@@ -314,6 +322,7 @@ TEST_F(OcrUploadsOnServer, SweepLeavesScansBeingRecorded) {
   EXPECT_EQ(pictures(), 1);
   held.release();
   qvtest::await(std::move(first), 20000);
+  ASSERT_TRUE(idle());
 
   held.holdFetch = true;
   auto sweep = service().flushPendingOnWifi();
@@ -321,6 +330,7 @@ TEST_F(OcrUploadsOnServer, SweepLeavesScansBeingRecorded) {
   qvtest::await(service().recordReceiptScan(picture, r, threeRows()), 20000);
   held.release();
   qvtest::await(std::move(sweep), 20000);
+  ASSERT_TRUE(idle());
 
   const QList<OcrQueuedItem> rows = pending();
   ASSERT_EQ(rows.size(), 2);
