@@ -23,6 +23,11 @@ void ensureMovementProductColumn(Db& db);
 int bookSaleConsumption(Db& db, const QString& brandId, const QString& paymentId, const QStringList& orderIds,
                         const QString& at);
 
+// A paid bill cancelled: one SALE_REVERSAL movement per SALE_CONSUMPTION
+// movement of the payment, giving its quantity back, at most once per
+// payment id. Returns the number of movements written.
+int bookSaleReversal(Db& db, const QString& brandId, const QString& paymentId, const QString& at);
+
 // About 25 ingredients of the demo café with categories, purchase units and
 // balances (some low, one out, one negative), a few recipes, and two months
 // of movements ending at `now` (UTC).

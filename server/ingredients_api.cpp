@@ -147,6 +147,9 @@ void ensureIngredientTables(Db& db) {
       "CREATE INDEX IF NOT EXISTS ingredient_movements_newest ON ingredient_movements(brand_id, created_at);"
       "CREATE TABLE IF NOT EXISTS sale_consumptions (payment_id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
       "booked_at TEXT);"
+      "CREATE TABLE IF NOT EXISTS sale_reversals (payment_id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
+      "booked_at TEXT);"
+      "CREATE INDEX IF NOT EXISTS ingredient_movements_payment ON ingredient_movements(payment_id);"
       "CREATE TABLE IF NOT EXISTS product_recipes (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
       "product_id TEXT NOT NULL, variant_key TEXT NOT NULL, yield_quantity REAL NOT NULL DEFAULT 1, "
       "updated_at TEXT, UNIQUE (product_id, variant_key));"
@@ -371,6 +374,7 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
     }
     if (!view.isEmpty()) badIngredientField(QStringLiteral("view"), QStringLiteral("view must be metadata or history"));
     const int limit = queryInt(req, QStringLiteral("limit"), 1, kMaxPage, kMaxPage);
+    const int offset = queryInt(req, QStringLiteral("offset"), 0, 1000000000, 0);
     const QString search = formValue(req, QStringLiteral("search")).trimmed();
     if (search.size() > kMaxSearch) badIngredientField(QStringLiteral("search"), QStringLiteral("search is too long"));
     QString sql = QString::fromLatin1(kIngredientSelect);
@@ -379,8 +383,8 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
       sql += QStringLiteral(" AND (i.name LIKE ? ESCAPE '\\' OR i.sku LIKE ? ESCAPE '\\')");
       binds << containsPattern(search) << containsPattern(search);
     }
-    sql += QStringLiteral(" ORDER BY i.name, i.id LIMIT ?");
-    binds << limit;
+    sql += QStringLiteral(" ORDER BY i.name, i.id LIMIT ? OFFSET ?");
+    binds << limit << offset;
     QJsonArray list;
     for (const QVariantMap& r : db.query(sql, binds)) list.append(ingredientJson(db, r));
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"ingredients", list}});

@@ -173,6 +173,11 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
     order.append(i.id);
   }
 
+  // Consumption of the sales that stand: a cancelled bill's, given back by
+  // its reversal, is no use.
+  const QString standing = QStringLiteral(
+      "(m.movement_type = 'SALE_CONSUMPTION' AND NOT EXISTS (SELECT 1 FROM ingredient_movements r WHERE "
+      "r.payment_id = m.payment_id AND r.movement_type = 'SALE_REVERSAL'))");
   // The period's movements of the store's live ingredients, summed by kind.
   const QString at = invMs("m.created_at");
   const QVariantList binds{brand, p.fromMs, p.toMs, p.offsetMs};
@@ -186,12 +191,12 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
   QHash<QString, Sums> byIngredient;
   Sums total;
   for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT m.ingredient_id AS id, "
-                          "SUM(CASE WHEN m.movement_type = 'SALE_CONSUMPTION' THEN -m.quantity_delta ELSE 0 END) AS "
+           (QStringLiteral("SELECT m.ingredient_id AS id, "
+                          "SUM(CASE WHEN ") + standing + QStringLiteral(" THEN -m.quantity_delta ELSE 0 END) AS "
                           "consumed, SUM(CASE WHEN m.movement_type = 'WASTE' THEN -m.quantity_delta ELSE 0 END) AS "
                           "waste, SUM(CASE WHEN m.movement_type IN ('RECEIVE', 'PURCHASE') AND m.quantity_delta > 0 "
                           "THEN m.quantity_delta ELSE 0 END) AS received FROM ingredient_movements m WHERE %1 "
-                          "AND ?4 = ?4 GROUP BY 1")
+                          "AND ?4 = ?4 GROUP BY 1"))
                .arg(inPeriod),
            binds)) {
     const Sums s{r.value("consumed").toDouble(), r.value("waste").toDouble(), r.value("received").toDouble()};
@@ -241,8 +246,8 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
 
   QHash<qint64, double> byDay;
   for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT (%1 + ?4) / %2 AS day, SUM(-m.quantity_delta) AS used FROM ingredient_movements m "
-                          "WHERE %3 AND m.movement_type = 'SALE_CONSUMPTION' GROUP BY 1")
+           (QStringLiteral("SELECT (%1 + ?4) / %2 AS day, SUM(-m.quantity_delta) AS used FROM ingredient_movements m "
+                          "WHERE %3 AND ") + standing + QStringLiteral(" GROUP BY 1"))
                .arg(at)
                .arg(ReportPeriod::kDayMs)
                .arg(inPeriod),
@@ -271,9 +276,9 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
   // its lines' units in the bills that consumed, one a bill without lines
   // here (the demo history's bills).
   const QString uses =
-      QStringLiteral("WITH uses AS (SELECT m.order_id AS order_id, m.product_id AS product_id, m.ingredient_id AS "
-                     "ingredient_id, -m.quantity_delta AS used FROM ingredient_movements m WHERE %1 AND ?4 = ?4 AND "
-                     "m.movement_type = 'SALE_CONSUMPTION' AND m.product_id IS NOT NULL) ")
+      (QStringLiteral("WITH uses AS (SELECT m.order_id AS order_id, m.product_id AS product_id, m.ingredient_id AS "
+                     "ingredient_id, -m.quantity_delta AS used FROM ingredient_movements m WHERE %1 AND ?4 = ?4 AND ") +
+       standing + QStringLiteral(" AND m.product_id IS NOT NULL) "))
           .arg(inPeriod);
   QMap<QString, QVariantMap> products;  // by id
   for (const QVariantMap& r : db.query(

@@ -21,6 +21,7 @@ constexpr double kMaxRecipeQuantity = 1e6;
 const QStringList kVariants{QStringLiteral("normal"), QStringLiteral("special"), QStringLiteral("jumbo")};
 // What a paid line writes; the app shows it as "ตัดสต็อกตามสูตร".
 constexpr char kConsumptionNote[] = "Auto deduct from recipe";
+constexpr char kReversalNote[] = "คืนสต็อกจากบิลที่ยกเลิก";
 
 QString makeId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -185,6 +186,29 @@ int bookSaleConsumption(Db& db, const QString& brandId, const QString& paymentId
         ++written;
       }
     }
+  }
+  return written;
+}
+
+int bookSaleReversal(Db& db, const QString& brandId, const QString& paymentId, const QString& at) {
+  using namespace recipes;
+  ensureIngredientTables(db);
+  if (paymentId.isEmpty() ||
+      !db.one(QStringLiteral("SELECT 1 AS x FROM sale_reversals WHERE payment_id = ?"), {paymentId}).isEmpty())
+    return 0;
+  db.run(QStringLiteral("INSERT INTO sale_reversals(payment_id, brand_id, booked_at) VALUES(?,?,?)"),
+         {paymentId, brandId, nowIso()});
+  int written = 0;
+  for (const QVariantMap& m : db.query(
+           QStringLiteral("SELECT ingredient_id, quantity_delta, order_id, product_id FROM ingredient_movements "
+                          "WHERE payment_id = ? AND brand_id = ? AND movement_type = 'SALE_CONSUMPTION' ORDER BY rowid"),
+           {paymentId, brandId})) {
+    const double back = -m.value("quantity_delta").toDouble();
+    writeMovement(db, brandId, m.value("ingredient_id").toString(), QStringLiteral("SALE_REVERSAL"), back,
+                  QString::fromUtf8(kReversalNote), m.value("order_id"), paymentId, at, m.value("product_id"));
+    db.run(QStringLiteral("UPDATE ingredients SET quantity_on_hand = quantity_on_hand + ?, updated_at = ? WHERE id = ?"),
+           {back, nowIso(), m.value("ingredient_id")});
+    ++written;
   }
   return written;
 }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace qvs {
 class Db;
@@ -17,6 +18,15 @@ void stockSchema(Db& db);
 // out of stock; once per store ("admin demo-stock"). How many transactions
 // were written (0 when the store has some already or has no retail goods).
 int seedDemoStock(Db& db, const QString& brandId, const QDateTime& now);
+
+// A paid sale: the retail goods on the paid lines of the orders leave the
+// stock in one "sale" transaction (its ref_no the payment id), once per
+// payment. How many lines were written.
+int bookSaleStock(Db& db, const QString& brandId, const QString& paymentId, const QStringList& orderIds,
+                  const QString& at);
+// That sale cancelled: its goods come back in one "sale_reversal"
+// transaction, once per payment.
+int reverseSaleStock(Db& db, const QString& brandId, const QString& paymentId, const QString& at);
 
 }  // namespace stock
 }  // namespace qvs

@@ -268,6 +268,62 @@ void stock::stockSchema(Db& db) {
       "CREATE INDEX IF NOT EXISTS stock_logs_product ON stock_logs(product_id, created_at);"));
 }
 
+namespace stock {
+namespace {
+constexpr char kSaleNote[] = "ขายสินค้า";
+constexpr char kSaleReversalNote[] = "คืนสต็อกจากบิลที่ยกเลิก";
+
+bool saleBooked(Db& db, const QString& brand, const QString& kind, const QString& paymentId) {
+  return !db.one(QStringLiteral("SELECT 1 AS x FROM stock_transactions WHERE brand_id = ? AND kind = ? AND ref_no = ?"),
+                 {brand, kind, paymentId})
+              .isEmpty();
+}
+}  // namespace
+}  // namespace stock
+
+int stock::bookSaleStock(Db& db, const QString& brandId, const QString& paymentId, const QStringList& orderIds,
+                         const QString& at) {
+  stockSchema(db);
+  if (paymentId.isEmpty() || saleBooked(db, brandId, QStringLiteral("sale"), paymentId)) return 0;
+  QList<StockLine> lines;
+  QHash<QString, qsizetype> lineOf;  // one line per product
+  for (const QString& orderId : orderIds)
+    for (const QVariantMap& r : db.query(
+             QStringLiteral("SELECT i.product_id, COALESCE(i.quantity, 1) AS qty FROM order_items i JOIN products p ON "
+                            "p.id = i.product_id AND p.brand_id = i.brand_id AND p.item_type = 'retail' WHERE "
+                            "i.order_id = ? AND i.brand_id = ? AND COALESCE(i.status, '') <> 'cancelled' "
+                            "ORDER BY i.created_at, i.id"),
+             {orderId, brandId})) {
+      const QString pid = r.value("product_id").toString();
+      const qint64 qty = qMax<qint64>(1, r.value("qty").toLongLong());
+      if (const auto it = lineOf.constFind(pid); it != lineOf.constEnd()) {
+        lines[*it].qty -= qty;
+        continue;
+      }
+      lineOf.insert(pid, lines.size());
+      lines.append({pid, QStringLiteral("SALE"), -qty});
+    }
+  if (lines.isEmpty()) return 0;
+  bookStock(db, brandId, QStringLiteral("sale"), paymentId, QString::fromUtf8(kSaleNote), QString(), lines, at);
+  return int(lines.size());
+}
+
+int stock::reverseSaleStock(Db& db, const QString& brandId, const QString& paymentId, const QString& at) {
+  stockSchema(db);
+  if (paymentId.isEmpty() || saleBooked(db, brandId, QStringLiteral("sale_reversal"), paymentId)) return 0;
+  QList<StockLine> lines;
+  for (const QVariantMap& r : db.query(
+           QStringLiteral("SELECT l.product_id, l.change_amount FROM stock_logs l JOIN stock_transactions t ON "
+                          "t.id = l.transaction_id WHERE t.brand_id = ? AND t.kind = 'sale' AND t.ref_no = ? "
+                          "ORDER BY l.rowid"),
+           {brandId, paymentId}))
+    lines.append({r.value("product_id").toString(), QStringLiteral("SALE_REVERSAL"), -r.value("change_amount").toLongLong()});
+  if (lines.isEmpty()) return 0;
+  bookStock(db, brandId, QStringLiteral("sale_reversal"), paymentId, QString::fromUtf8(kSaleReversalNote), QString(),
+            lines, at);
+  return int(lines.size());
+}
+
 HttpResponse Api::stockRoute(const HttpRequest& given) {
   using namespace stock;
   HttpRequest req = given;

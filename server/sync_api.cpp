@@ -1,6 +1,7 @@
 // "/pos/sync": the queue entries the app sends, each booked in one
 // transaction and idempotent on its order and payment ids.
 #include "api.h"
+#include "stock.h"
 #include "ingredients.h"
 
 #include <QDateTime>
@@ -204,8 +205,10 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
   // What the paid lines used of the store's stock, once per payment.
   // Kept in UTC, so the history's newest-first order is the text order.
   const QDateTime paidAt = QDateTime::fromString(text(pay, QStringLiteral("created_at")), Qt::ISODateWithMs);
-  bookSaleConsumption(store_.db(), brand, payId, paidOrders,
-                      paidAt.isValid() ? paidAt.toUTC().toString(Qt::ISODateWithMs) : nowIso());
+  const QString paidAtText = paidAt.isValid() ? paidAt.toUTC().toString(Qt::ISODateWithMs) : nowIso();
+  bookSaleConsumption(store_.db(), brand, payId, paidOrders, paidAtText);
+  // And the retail goods it sold leave their stock.
+  stock::bookSaleStock(store_.db(), brand, payId, paidOrders, paidAtText);
   tables.removeDuplicates();
   // A table paid while its checkout call never arrived still gets the
   // device's next token in place of the one its customers used.
@@ -269,9 +272,13 @@ void Api::returnMergedLines(const QString& brand, const QStringList& paidOrders,
 
 int Api::applyCancel(const QString& brand, const Cancel& c, const QString& paymentId) {
   int changed = 0;
+  // The payments whose sale did not happen after all.
+  QStringList paid;
+  if (!paymentId.isEmpty()) paid << paymentId;
   for (const QString& id : c.orderIds) {
     const QVariantMap r = store_.db().one(
-        QStringLiteral("SELECT status, table_id FROM orders WHERE id = ? AND brand_id = ?"), {id, brand});
+        QStringLiteral("SELECT status, table_id, payment_id FROM orders WHERE id = ? AND brand_id = ?"), {id, brand});
+    if (!r.value("payment_id").toString().isEmpty()) paid << r.value("payment_id").toString();
     if (r.isEmpty() || r.value("status").toString() == QLatin1String("cancelled")) continue;
     store_.db().run(QStringLiteral("UPDATE orders SET status = 'cancelled', cancelled_at = ?, cancelled_by = ?, "
                                    "cancel_reason = ?, updated_at = ? WHERE id = ?"),
@@ -284,6 +291,17 @@ int Api::applyCancel(const QString& brand, const Cancel& c, const QString& payme
     changed += store_.db().run(QStringLiteral("UPDATE pai_orders SET status = 'cancelled' WHERE id = ? AND "
                                               "brand_id = ? AND status IS NOT 'cancelled'"),
                                {paymentId, brand});
+  // What the sale took from the stock comes back, once per payment (a
+  // repeated cancel finds it given back already).
+  paid.removeDuplicates();
+  const QDateTime cancelledAt = QDateTime::fromString(c.at, Qt::ISODateWithMs);
+  const QString at = cancelledAt.isValid() ? cancelledAt.toUTC().toString(Qt::ISODateWithMs) : nowIso();
+  for (const QString& pay : paid) {
+    const QVariantMap p = store_.db().one(QStringLiteral("SELECT brand_id FROM pai_orders WHERE id = ?"), {pay});
+    if (p.isEmpty() || p.value("brand_id").toString() != brand) continue;
+    bookSaleReversal(store_.db(), brand, pay, at);
+    stock::reverseSaleStock(store_.db(), brand, pay, at);
+  }
   return changed;
 }
 

@@ -131,9 +131,10 @@ QCoro::Task<HttpHeaders> IngredientApiService::headers(bool useEdgeCdn) {
   co_return h;
 }
 
-QUrlQuery IngredientApiService::listQuery(const QString& brandId, const QString& search) {
+QUrlQuery IngredientApiService::listQuery(const QString& brandId, const QString& search, int offset) {
   QUrlQuery q;
-  q.addQueryItem(QStringLiteral("limit"), QStringLiteral("100"));
+  q.addQueryItem(QStringLiteral("limit"), QString::number(kListPageSize));
+  if (offset > 0) q.addQueryItem(QStringLiteral("offset"), QString::number(offset));
   if (!brandId.isEmpty()) addFormItem(q, QStringLiteral("brand_id"), brandId);
   const QString s = search.trimmed();
   if (!s.isEmpty()) addFormItem(q, QStringLiteral("search"), s);
@@ -159,9 +160,17 @@ QUrlQuery IngredientApiService::historyQuery(const QString& brandId, int page) {
 QCoro::Task<QList<QVariantMap>> IngredientApiService::list(QString search) {
   auto b = brandId();
   const QString brand = co_await std::move(b);
-  auto job = call("GET", withQuery(listQuery(brand, search)), true, {}, kListFailed);
-  const QVariantMap body = co_await std::move(job);
-  co_return mapsOf(body.value("ingredients"));
+  // A page at a time until a short one: a kitchen of more than a page is
+  // listed, and matched from receipts, whole.
+  QList<QVariantMap> out;
+  for (int offset = 0;; offset += kListPageSize) {
+    auto job = call("GET", withQuery(listQuery(brand, search, offset)), true, {}, kListFailed);
+    const QVariantMap body = co_await std::move(job);
+    const QList<QVariantMap> page = mapsOf(body.value("ingredients"));
+    out += page;
+    if (page.size() < kListPageSize || offset + kListPageSize >= kListMax) break;
+  }
+  co_return out;
 }
 
 QCoro::Task<QVariantMap> IngredientApiService::metadata() {
@@ -286,7 +295,12 @@ QCoro::Task<QString> IngredientApiService::receiveBatch(std::optional<QString> i
                                                         QString idempotencyKey,
                                                         QDateTime receivedAt) {
   const IngredientBody body = receiveBatchBody(invoiceNumber, items, note, supplierName, receivedAt);
-  auto job = call("POST", path(), false, bodyJson(body), kReceiveFailed, keyHeader(idempotencyKey));
+  auto job = sendReceiveBatch(bodyJson(body), idempotencyKey);
+  co_return co_await std::move(job);
+}
+
+QCoro::Task<QString> IngredientApiService::sendReceiveBatch(QByteArray body, QString idempotencyKey) {
+  auto job = call("POST", path(), false, std::move(body), kReceiveFailed, keyHeader(idempotencyKey));
   const QVariantMap answer = co_await std::move(job);
   co_return read::text(answer.value("receipt_id"));
 }

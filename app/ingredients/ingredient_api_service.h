@@ -56,6 +56,9 @@ class IngredientApiService {
 
   static constexpr int kTimeoutMs = 60000;
   static constexpr int kPageSize = 20;
+  // The list is read in pages of the server's largest size, up to this many.
+  static constexpr int kListPageSize = 100;
+  static constexpr int kListMax = 20000;
 
   static inline const QString kSessionExpired = QStringLiteral("เซสชันหมดอายุ กรุณาเข้าสู่ระบบใหม่");
   static inline const QString kListFailed = QStringLiteral("โหลดวัตถุดิบไม่สำเร็จ");
@@ -90,6 +93,8 @@ class IngredientApiService {
   static QCoro::Task<QString> receiveBatch(std::optional<QString> invoiceNumber, QList<IngredientBody> items,
                                            std::optional<QString> note, std::optional<QString> supplierName, QString idempotencyKey = {},
                                            QDateTime receivedAt = QDateTime::currentDateTimeUtc());
+  // A goods-receipt body as it was first made, sent again with its key.
+  static QCoro::Task<QString> sendReceiveBatch(QByteArray body, QString idempotencyKey);
   // A waste of `quantityBase` base units (positive) taken off the stock.
   static QCoro::Task<> movement(QString ingredientId, QString note, double quantityBase, QString idempotencyKey = {});
   // Attaches a purchase unit (again: updates its conversion).
@@ -118,7 +123,7 @@ class IngredientApiService {
                                           QString failed, HttpHeaders extra = {});
 
   // The queries as the operations send them (for their tests).
-  static QUrlQuery listQuery(const QString& brandId, const QString& search);
+  static QUrlQuery listQuery(const QString& brandId, const QString& search, int offset = 0);
   static QUrlQuery metadataQuery(const QString& brandId);
   static QUrlQuery historyQuery(const QString& brandId, int page);
 };

@@ -9,6 +9,7 @@
 
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
+#include "ingredients/ingredient_receipt_outbox.h"
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/stock_format.h"
 
@@ -191,6 +192,10 @@ IngredientReceiveScreenState::IngredientReceiveScreenState(bool scanOnOpen, QObj
 QCoro::Task<> IngredientReceiveScreenState::load(std::optional<QString> ingredientId, std::optional<QString> unitId) {
   QPointer<IngredientReceiveScreenState> self(this);
   try {
+    auto waitingJob = IngredientReceiptOutbox::waiting();
+    std::optional<WaitingReceipt> w = co_await std::move(waitingJob);
+    if (!self) co_return;
+    waiting = std::move(w);
     auto job = IngredientApiService::listWithMetadata();
     const IngredientApiService::ListAndMetadata got = co_await std::move(job);
     if (!self) co_return;
@@ -278,44 +283,50 @@ void IngredientReceiveScreenState::mergeImport(const ReceiptImportResult& result
 }
 
 QCoro::Task<> IngredientReceiveScreenState::submitBatch() {
-  if (lines.isEmpty() || isSubmitting) co_return;
+  if ((lines.isEmpty() && !waiting) || isSubmitting) co_return;
   QPointer<IngredientReceiveScreenState> self(this);
   isSubmitting = true;
   emit changed();
   QList<IngredientBody> items;
-  QJsonArray signature;
+  QStringList shown;
   for (const QVariantMap& l : lines) {
     items << IngredientApiService::receiveBatchItem(l);
-    signature.append(QJsonDocument::fromJson(bodyJson(items.last())).object());
+    shown << receiveText(l.value("ingredient_name")) + QLatin1Char(' ') + receiveAmount(l.value("purchase_quantity")) +
+                 QLatin1Char(' ') + receiveText(l.value("unit_symbol"));
   }
   const QString invoice = invoiceNumber.trimmed(), supplier = supplierName.trimmed(), text = note.trimmed();
-  signature.append(QJsonArray{invoice, supplier, text});
-  const QString key = batchKey_.keyFor(QJsonDocument(signature).toJson(QJsonDocument::Compact));
-  try {
-    // Empty texts are sent as empty texts, not null.
-    auto job = IngredientApiService::receiveBatch(invoice, items, text, supplier, key, batchKey_.sentAt());
-    co_await std::move(job);
-    if (!self) co_return;
-    batchKey_.settle(false);
-    hasChanges = true;
-    lines.clear();
-    invoiceNumber.clear();
-    supplierName.clear();
-    note.clear();
-    emit changed();
-    if (onSuccess) onSuccess(kSaved);
-  } catch (const IngredientApiError& e) {
-    if (!self) co_return;
-    batchKey_.settle(e.noAnswer());
-    if (onError) onError(e.text().remove(QStringLiteral("Exception: ")));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    batchKey_.settle(false);
-    if (onError) onError(failureText(e).remove(QStringLiteral("Exception: ")));
-  }
+  // Empty texts are sent as empty texts, not null.
+  const QByteArray body = bodyJson(
+      IngredientApiService::receiveBatchBody(invoice, items, text, supplier, QDateTime::currentDateTimeUtc()));
+  auto job = IngredientReceiptOutbox::submit(body, shown);
+  const IngredientReceiptOutbox::Outcome out = co_await std::move(job);
   if (!self) co_return;
+  using Kind = IngredientReceiptOutbox::Outcome::Kind;
+  if (out.kind == Kind::Booked || out.kind == Kind::EarlierBooked) {
+    hasChanges = true;
+    // What the booked receipt held is off the screen; anything else stays.
+    lines = IngredientReceiptOutbox::remainingAfter(lines, out.sentBody);
+    if (lines.isEmpty()) {
+      invoiceNumber.clear();
+      supplierName.clear();
+      note.clear();
+    }
+  }
+  auto waitingJob = IngredientReceiptOutbox::waiting();
+  std::optional<WaitingReceipt> now = co_await std::move(waitingJob);
+  if (!self) co_return;
+  waiting = std::move(now);
   isSubmitting = false;
   emit changed();
+  if (out.kind == Kind::NoAnswer) {
+    if (onError) onError(IngredientReceiptOutbox::kNoAnswer);
+  } else if (out.kind == Kind::Refused) {
+    if (onError) onError(out.message);
+  } else if (!lines.isEmpty()) {
+    if (onWarning) onWarning(IngredientReceiptOutbox::kEarlierBooked.arg(lines.size()));
+  } else if (onSuccess) {
+    onSuccess(kSaved);
+  }
 }
 
 }  // namespace qv::ingredients

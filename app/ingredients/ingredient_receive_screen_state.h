@@ -15,6 +15,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "ingredients/ingredient_receipt_outbox.h"
+
 namespace qv::ingredients {
 
 // The confirmed scan review: supplier and invoice number (none when their
@@ -105,7 +107,9 @@ class IngredientReceiveScreenState : public QObject {
   bool autoScanStarted = false;
 
   // The screen's toasts and its scan action (the widget fills them).
-  std::function<void(const QString&)> onError, onSuccess;
+  std::function<void(const QString&)> onError, onSuccess, onWarning;
+  // The receipt sent without an answer: the next save sends it first.
+  std::optional<WaitingReceipt> waiting;
   std::function<void()> onScan;
 
   QCoro::Task<> load(std::optional<QString> ingredientId = std::nullopt, std::optional<QString> unitId = std::nullopt);
@@ -120,9 +124,6 @@ class IngredientReceiveScreenState : public QObject {
 
  signals:
   void changed();
-
- private:
-  ResendKey batchKey_;
 };
 
 }  // namespace qv::ingredients

@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
@@ -71,17 +72,6 @@ QString canonicalInside(const QString& path, const QString& folder) {
 }
 
 // Pictures whose row is gone (pruned by the 30-row cap, or left by a crash).
-QCoro::Task<> removeOrphanPictures(OcrQueueStore& store) {
-  auto job = store.fetchPending(100);
-  const QList<OcrQueuedItem> rows = co_await std::move(job);
-  QSet<QString> kept;
-  for (const OcrQueuedItem& r : rows)
-    if (r.imagePath) kept.insert(QFileInfo(*r.imagePath).fileName());
-  const QDir dir(OcrAnalyticsService::queueFolder());
-  for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files))
-    if (!kept.contains(name)) OcrAnalyticsService::deleteQueuedPicture(dir.filePath(name));
-}
-
 }  // namespace
 
 OcrAnalyticsDiffResult buildReceiptOcrDiff(const ReceiptImportResult& result, const ReceiptInitialSnapshot& snapshot) {
@@ -237,6 +227,22 @@ QByteArray OcrAnalyticsService::resizeAndEncodeJpeg(const QByteArray& bytes) {
   return out;
 }
 
+QCoro::Task<> OcrAnalyticsService::removeOrphanPictures() {
+  // A scan being recorded has its picture on disk before its row: it is
+  // left alone, and so is every picture when a scan's row was written while
+  // the rows were read (the list read may miss it).
+  const quint64 recordedBefore = recorded_;
+  auto job = store().fetchPending(100);
+  const QList<OcrQueuedItem> rows = co_await std::move(job);
+  if (recorded_ != recordedBefore) co_return;
+  QSet<QString> kept = recording_;
+  for (const OcrQueuedItem& r : rows)
+    if (r.imagePath) kept.insert(QFileInfo(*r.imagePath).fileName());
+  const QDir dir(queueFolder());
+  for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+    if (!kept.contains(name)) deleteQueuedPicture(dir.filePath(name));
+}
+
 QCoro::Task<std::optional<QString>> OcrAnalyticsService::persistCompressedImage(QString path, QString id) {
   QFile in(path);
   if (!in.exists() || in.size() > kMaxOcrPictureBytes || !in.open(QIODevice::ReadOnly)) co_return std::nullopt;
@@ -260,6 +266,13 @@ QCoro::Task<> OcrAnalyticsService::recordReceiptScan(QString picturePath, Receip
     if (!enabled) co_return;
     const OcrAnalyticsDiffResult diff = buildReceiptOcrDiff(result, snapshot);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // From before its picture is written until its row is: no sweep takes it.
+    const QString pictureName = id + QStringLiteral(".jpg");
+    recording_.insert(pictureName);
+    const auto recorded = qScopeGuard([this, pictureName] {
+      recording_.remove(pictureName);
+      ++recorded_;
+    });
     std::optional<QString> image;
     if (!picturePath.isEmpty()) {
       auto job = persistCompressedImage(picturePath, id);
@@ -285,7 +298,7 @@ QCoro::Task<> OcrAnalyticsService::recordReceiptScan(QString picturePath, Receip
     auto enqueueJob = store().enqueue(item);
     co_await std::move(enqueueJob);
     // The cap may have pushed out older rows: their pictures go too.
-    auto orphans = removeOrphanPictures(store());
+    auto orphans = removeOrphanPictures();
     co_await std::move(orphans);
     startDetached(flushPendingOnWifi());
   } catch (const std::exception& e) {
@@ -444,7 +457,7 @@ QCoro::Task<> OcrAnalyticsService::flushPendingOnWifi() {
       again = co_await std::move(pass);
     }
     // Pictures whose row is gone (the 30-row cap, a crash) go with the flush.
-    auto orphans = removeOrphanPictures(store());
+    auto orphans = removeOrphanPictures();
     co_await std::move(orphans);
   } catch (const std::exception& e) {
     qCWarning(lcIngredients).noquote() << "[OcrAnalyticsService] Flush stopped:" << e.what();

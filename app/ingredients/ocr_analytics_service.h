@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -103,6 +104,8 @@ class OcrAnalyticsService {
   OcrAnalyticsService();
   QCoro::Task<std::optional<QString>> persistCompressedImage(QString path, QString id);
   QCoro::Task<bool> onePass();
+  // Deletes the folder's pictures that no queued row names.
+  QCoro::Task<> removeOrphanPictures();
 
   std::unique_ptr<OcrQueueStore> own_;
   OcrQueueStore* store_;
@@ -110,6 +113,8 @@ class OcrAnalyticsService {
   bool running_ = false;
   bool runAgain_ = false;
   int passes_ = 0;
+  QSet<QString> recording_;  // pictures of scans whose rows are not written yet
+  quint64 recorded_ = 0;     // scans whose recording has ended
 };
 
 }  // namespace qv::ingredients

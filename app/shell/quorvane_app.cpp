@@ -32,6 +32,7 @@
 #include "staff/staff_install.h"
 #include "stock/inventory_screen.h"
 #include "stock/widgets/stock_draft_screen.h"
+#include "stock/widgets/stock_report_screens.h"
 #include "tables/tables_install.h"
 #include "quorvane/engine.h"
 #include "session/shell_services.h"
@@ -174,6 +175,9 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
     return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
   if (screen == QLatin1String("DashboardScreen")) return new dashboard::DashboardScreen;
   if (screen == QLatin1String("InventoryScreen")) return new stock::InventoryScreen;
+  if (screen == QLatin1String("StockBalanceScreen"))
+    return new stock::StockBalanceScreen(params.value("initialFilter", QStringLiteral("all")).toString());
+  if (screen == QLatin1String("TableManagementScreen")) return new tables::TableManagementScreen;
   if (screen == QLatin1String("StoreSettingsScreen"))
     return new StoreSettingsScreen(params.value("brandId").toString(), params.value("initialTab").toInt(),
                                    params.value("autoOpen").toBool());

@@ -52,7 +52,11 @@ QCoro::Task<> StockDraftState::loadDrafts() {
   auto job = StockDraftStore::loadDrafts(kind);
   const QList<QVariantMap> rows = co_await std::move(job);
   if (!self) co_return;
+  auto batchJob = StockDraftStore::frozenBatch(kind);
+  std::optional<StockBatch> batch = co_await std::move(batchJob);
+  if (!self) co_return;
   drafts = rows;
+  waiting = std::move(batch);
   ++loads_;
   Q_EMIT changed();
 }
@@ -178,9 +182,9 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
   QPointer<StockDraftState> self(this);
   const StockKind k = kind;
   auto waitingJob = StockDraftStore::frozenBatch(k);
-  const std::optional<StockBatch> waiting = co_await std::move(waitingJob);
+  const std::optional<StockBatch> waitingNow = co_await std::move(waitingJob);
   if (!self) co_return;
-  if (!waiting && drafts.isEmpty()) co_return;
+  if (!waitingNow && drafts.isEmpty()) co_return;
   isSubmitting = true;
   Q_EMIT changed();
   const auto finish = [self] {
@@ -224,6 +228,13 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
       co_await std::move(reload);
       if (!self) co_return;
       if (self->hooks_.clearReference) self->hooks_.clearReference();
+      if (!self->drafts.isEmpty()) {
+        // What was added or changed after the batch froze was not in it: it
+        // still waits on the review, and nothing claims it was sent.
+        self->toast(Toast::Warning, kBookedOthersWait.arg(self->drafts.size()));
+        finish();
+        co_return;
+      }
       self->toast(Toast::Success, k == StockKind::Receive ? kReceiveDone : kAdjustDone);
       self->setViewMode(QStringLiteral("scan"));
       if (self->hooks_.focusSearch) self->hooks_.focusSearch();
@@ -241,6 +252,10 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what()).replace(QStringLiteral("Exception: "), QString());
   }
+  if (!self) co_return;
+  // The batch now waiting (or dropped) is shown as it is.
+  auto reload = self->loadDrafts();
+  co_await std::move(reload);
   if (!self) co_return;
   self->toast(Toast::Error, failure);
   finish();

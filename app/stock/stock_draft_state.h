@@ -44,11 +44,27 @@ class StockDraftState : public QObject {
   static inline const QString kServerError = QStringLiteral("เกิดข้อผิดพลาดจากเซิร์ฟเวอร์");
   static inline const QString kNoAnswer =
       QStringLiteral("ส่งไม่สำเร็จ ยังไม่ได้รับคำตอบจากเซิร์ฟเวอร์ รายการยังอยู่ กดยืนยันอีกครั้งเพื่อส่งชุดเดิม");
+  // The batch that waits for its answer, as the screens show it.
+  static inline const QString kWaitingTitle = QStringLiteral("ชุดที่ส่งแล้ว ยังไม่ได้รับคำตอบจากเซิร์ฟเวอร์");
+  static inline const QString kWaitingHint =
+      QStringLiteral("ชุดนี้จะถูกส่งซ้ำด้วยรหัสเดิมก่อนรายการอื่น (บันทึกเพียงครั้งเดียว) รายการที่เพิ่มหรือแก้ไขหลังจากนี้จะส่งในชุดถัดไป");
+  static inline const QString kSendAgain = QStringLiteral("ส่งอีกครั้ง");
+  // %1: how many drafts were not in the booked batch.
+  static inline const QString kBookedOthersWait =
+      QStringLiteral("บันทึกชุดที่ค้างส่งเรียบร้อยแล้ว ยังมีรายการรอยืนยันอีก %1 รายการ กดยืนยันเพื่อส่ง");
+  static inline const QString kRemoveWaitingTitle = QStringLiteral("รายการนี้อยู่ในชุดที่รอคำตอบ");
+  static inline const QString kRemoveWaitingText = QStringLiteral(
+      "ชุดนี้ส่งไปแล้วแต่ยังไม่ได้รับคำตอบ เซิร์ฟเวอร์อาจบันทึกไปแล้ว การลบรายการนี้ไม่ถอนชุดนั้น "
+      "ชุดเดิมจะยังถูกส่งอีกครั้งตามเดิม");
+  static inline const QString kRemoveAnyway = QStringLiteral("ลบรายการ");
 
   StockDraftState(StockKind kind, Hooks hooks, QObject* parent = nullptr);
 
   const StockKind kind;
   QList<QVariantMap> drafts;
+  // The batch sent without an answer: the next confirm sends it again.
+  std::optional<StockBatch> waiting;
+  bool isInWaitingBatch(const QString& draftId) const { return waiting && waiting->holds(draftId); }
   QString viewMode = QStringLiteral("scan");
   bool isSubmitting = false;
   QString brandId;

@@ -51,12 +51,25 @@ std::optional<StockBatch> batchOf(const db::Rows& rows) {
   b.body = r.value("body").toString().toUtf8();
   for (const QJsonValue& v : QJsonDocument::fromJson(r.value("parts").toString().toUtf8()).array()) {
     const QJsonObject o = v.toObject();
-    b.parts.append({o.value("id").toString(), qint64(o.value("qty").toDouble())});
+    b.parts.append({o.value("id").toString(), qint64(o.value("qty").toDouble()), o.value("name").toString(),
+                    o.value("barcode").toString()});
   }
   return b;
 }
 
 }  // namespace
+
+qint64 StockBatch::total() const {
+  qint64 t = 0;
+  for (const StockBatchPart& p : parts) t += p.qty;
+  return t;
+}
+
+bool StockBatch::holds(const QString& draftId) const {
+  for (const StockBatchPart& p : parts)
+    if (p.draftId == draftId) return true;
+  return false;
+}
 
 QString StockDraftStore::draftTable(StockKind kind) {
   return kind == StockKind::Receive ? QStringLiteral("stock_drafts") : QStringLiteral("stock_adjustment_drafts");
@@ -193,8 +206,11 @@ QCoro::Task<std::optional<StockBatch>> StockDraftStore::freeze(StockKind kind, Q
     QJsonArray parts;
     for (const QVariantMap& r : drafts) {
       const qint64 q = wholeCount(r.value("qty"));
-      b.parts.append({read::text(r.value("id")), q});
-      parts.append(QJsonObject{{"id", read::text(r.value("id"))}, {"qty", double(q)}});
+      b.parts.append({read::text(r.value("id")), q, read::text(r.value("name")), read::text(r.value("barcode"))});
+      parts.append(QJsonObject{{"id", read::text(r.value("id"))},
+                               {"qty", double(q)},
+                               {"name", read::text(r.value("name"))},
+                               {"barcode", read::text(r.value("barcode"))}});
     }
     c.execute(QStringLiteral("INSERT INTO stock_submit_batches(kind, idempotency_key, body, parts, created_at) "
                              "VALUES(?,?,?,?,?)"),
@@ -215,7 +231,9 @@ QCoro::Task<> StockDraftStore::complete(StockKind kind, QString key) {
     const std::optional<StockBatch> b = batchOf(
         c.query(QStringLiteral("SELECT * FROM stock_submit_batches WHERE kind = ? AND idempotency_key = ?"), {k, key}));
     if (!b) return;
-    for (const auto& [id, sent] : b->parts) {
+    for (const StockBatchPart& part : b->parts) {
+      const QString& id = part.draftId;
+      const qint64 sent = part.qty;
       const db::Rows rows = c.query(QStringLiteral("SELECT qty FROM %1 WHERE id = ?").arg(table), {id});
       if (rows.isEmpty()) continue;  // removed meanwhile
       const qint64 now = wholeCount(rows.first().value("qty"));

@@ -21,10 +21,19 @@ namespace qv::stock {
 
 enum class StockKind { Receive, Adjust };
 
+struct StockBatchPart {
+  QString draftId;
+  qint64 qty = 0;  // the quantity sent
+  QString name;    // the product's name and code when it was sent (shown while it waits)
+  QString barcode;
+};
+
 struct StockBatch {
   QString key;
   QByteArray body;
-  QList<QPair<QString, qint64>> parts;  // draft id, the quantity sent
+  QList<StockBatchPart> parts;
+  qint64 total() const;
+  bool holds(const QString& draftId) const;
 };
 
 class StockDraftStore {

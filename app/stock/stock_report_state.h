@@ -66,6 +66,8 @@ class StockImportHistoryScreenState : public QObject {
  public:
   static constexpr int kStep = 20;
   static constexpr int kMoreDelayMs = 250;
+  // The server's answer holds the newest this many at most.
+  static constexpr int kServerMax = 1000;
 
   explicit StockImportHistoryScreenState(QObject* parent = nullptr);
 
@@ -82,6 +84,8 @@ class StockImportHistoryScreenState : public QObject {
   // 20 more after a short pause; nothing while one waits or all are shown.
   void loadMore();
   int shown() const { return int(qMin<qsizetype>(visibleCount, transactions.size())); }
+  // The answer was full: older transactions may be left out.
+  bool olderLeftOut() const { return transactions.size() >= kServerMax; }
   QString getImageUrl(const QVariant& picture) const;
 
  signals:

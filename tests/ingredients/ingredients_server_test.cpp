@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QSet>
 #include <QUuid>
 
 #include "ingredients/ingredient_api_service.h"
@@ -13,6 +14,7 @@
 #include "ingredients/ingredient_receive_data.h"
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/product_recipe_state.h"
+#include "ingredients/receipt_matcher.h"
 #include "session/storage_service.h"
 #include "support/owner_on_server.h"
 
@@ -265,3 +267,44 @@ TEST_F(IngredientsOnServer, HistoryPaging) {
 }
 
 }  // namespace
+
+// A kitchen of more ingredients than one page of the list: the list and
+// the receipt matcher see every one of them.
+class LargeKitchenOnServer : public qvtest::OwnerOnServerTest {
+ protected:
+  LargeKitchenOnServer() { resetServerData = true; }
+};
+
+TEST_F(LargeKitchenOnServer, TheListAndTheMatcherSeeEveryIngredient) {
+  const QString gram =
+      server->scalar("SELECT id FROM measurement_units WHERE code = 'g' AND brand_id IS NULL").toString();
+  for (int i = 0; i < IngredientApiService::kListPageSize + 15; ++i) {
+    const auto r = server->post("/api/ingredients",
+                                QJsonObject{{"name", QStringLiteral("เครื่องปรุงทดสอบ %1").arg(i, 3, 10, QLatin1Char('0'))},
+                                            {"base_unit_id", gram}},
+                                token, LocalServer::demoBrandId());
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  }
+  const qlonglong stored = server->scalar("SELECT COUNT(*) FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL",
+                                          {LocalServer::demoBrandId()})
+                               .toLongLong();
+  ASSERT_GT(stored, IngredientApiService::kListPageSize + 15);
+  const QList<QVariantMap> all = run(IngredientApiService::list());
+  EXPECT_EQ(all.size(), stored);
+  QSet<QString> ids;
+  for (const QVariantMap& i : all) ids.insert(i.value("id").toString());
+  EXPECT_EQ(ids.size(), stored);
+  // The name the list gives last is matched from a receipt line.
+  const QString last = server->scalar("SELECT name FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL "
+                                      "ORDER BY name DESC, id DESC LIMIT 1",
+                                      {LocalServer::demoBrandId()})
+                           .toString();
+  ReceiptParsedItem line;
+  line.name = last;
+  line.price = 40;
+  line.unitPrice = 40;
+  const QList<ScannedReceiptItem> matched = IngredientMatcher::matchReceiptItems(all, {line});
+  ASSERT_EQ(matched.size(), 1);
+  ASSERT_TRUE(matched.first().ingredient);
+  EXPECT_EQ(matched.first().ingredient->value("name").toString(), last);
+}

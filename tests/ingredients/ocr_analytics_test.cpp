@@ -12,7 +12,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
+
+#include <qcoro/qcorosignal.h>
 
 #include "connectivity/connectivity_plugin.h"
 #include "connectivity/connectivity_source.h"
@@ -109,6 +114,36 @@ TEST(OcrAnalytics, StoredSizesAndComparison) {
   EXPECT_EQ(d.itemsDetectedCount, 0);
   EXPECT_EQ(d.initialOcr.value("items").toArray().first().toObject().value("confidence").toDouble(), 0.877);
 }
+
+// The real queue, whose next write or next read can be held until released.
+class HeldQueue : public OcrQueueStore {
+ public:
+  bool holdEnqueue = false, holdFetch = false;
+  bool waiting = false;
+  HeldQueue() { gate_.setSingleShot(true); }
+  void release() { gate_.start(0); }
+  QCoro::Task<> enqueue(OcrQueuedItem item) override {
+    if (std::exchange(holdEnqueue, false)) co_await held();
+    co_await real_.enqueue(std::move(item));
+  }
+  QCoro::Task<QList<OcrQueuedItem>> fetchPending(int limit) override {
+    QList<OcrQueuedItem> rows = co_await real_.fetchPending(limit);
+    if (std::exchange(holdFetch, false)) co_await held();
+    co_return rows;
+  }
+  QCoro::Task<> incrementRetry(QString id) override { co_await real_.incrementRetry(std::move(id)); }
+  QCoro::Task<> remove(QString id) override { co_await real_.remove(std::move(id)); }
+  QCoro::Task<QList<OcrQueuedItem>> clearAll() override { co_return co_await real_.clearAll(); }
+
+ private:
+  QCoro::Task<> held() {
+    waiting = true;
+    co_await qCoro(&gate_, &QTimer::timeout);
+    waiting = false;
+  }
+  SqliteOcrQueueStore real_;
+  QTimer gate_;
+};
 
 class OcrUploadsOnServer : public qvtest::OwnerOnServerTest {
  protected:
@@ -253,6 +288,54 @@ TEST_F(OcrUploadsOnServer, ServerRefusals) {
   EXPECT_EQ(post("{}", "GIF89a....", token), 400);
   EXPECT_EQ(post("{\"x\":\"" + QByteArray(300 * 1024, 'a') + "\"}", {}, token), 413);
   EXPECT_EQ(post("{}", {}, QString()), 401);
+}
+
+// The sweep of pictures without a row never takes the picture of a scan
+// being recorded: neither while its row is being written nor when the row
+// was written while the sweep read the rows.
+TEST_F(OcrUploadsOnServer, SweepLeavesScansBeingRecorded) {
+  HeldQueue held;
+  service().setStoreForTesting(&held);
+  // A recorded scan starts a flush of its own: each step waits for it to end,
+  // and so does the end (the held queue goes with the case).
+  const auto idle = [this] { return qvtest::waitUntil([this] { return !service().isFlushing(); }, 20000); };
+  const auto restore = qScopeGuard([&] {
+    held.release();
+    idle();
+    service().setStoreForTesting(nullptr);
+  });
+  ASSERT_TRUE(idle());
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("receipt.png");
+  QFile f(picture);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(ocrPng(60, 80));
+  f.close();
+  const ReceiptImportResult r{QString("Makro"), std::nullopt, "n", {importedLine("หมู", "id-หมู")}};
+  connections().now = {"none"};  // a flush only sweeps
+
+  held.holdEnqueue = true;
+  auto first = service().recordReceiptScan(picture, r, threeRows());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return held.waiting; }, 20000));
+  ASSERT_EQ(pictures(), 1);
+  flush();
+  EXPECT_EQ(pictures(), 1);
+  held.release();
+  qvtest::await(std::move(first), 20000);
+  ASSERT_TRUE(idle());
+
+  held.holdFetch = true;
+  auto sweep = service().flushPendingOnWifi();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return held.waiting; }, 20000));
+  qvtest::await(service().recordReceiptScan(picture, r, threeRows()), 20000);
+  held.release();
+  qvtest::await(std::move(sweep), 20000);
+  ASSERT_TRUE(idle());
+
+  const QList<OcrQueuedItem> rows = pending();
+  ASSERT_EQ(rows.size(), 2);
+  for (const OcrQueuedItem& row : rows) EXPECT_TRUE(row.imagePath && QFile::exists(*row.imagePath));
+  EXPECT_EQ(pictures(), 2);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "file_selector/file_dialog_observer.h"
 #include "file_selector/file_selector_plugin.h"
 #include "ingredients/ingredient_api_service.h"
+#include "ingredients/ingredient_receipt_outbox.h"
 #include "ingredients/receipt_scan.h"
 #include "ingredients/widgets/ingredient_receive_screen.h"
 #include "ingredients/widgets/ingredient_receive_sheet.h"
@@ -288,6 +289,73 @@ TEST_F(ReceiptScanOnServer, ReceiveAndWasteSheetBooksAWasteInBaseUnits) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return closed.has_value(); }, 30000)) << toastText().toStdString();
   EXPECT_EQ(*closed, std::optional<bool>(true));
   EXPECT_NEAR(onHand("กระเทียม"), before - 2000, 1e-9);
+}
+
+// The list's receive sheet after a lost answer: the receipt waits on this
+// device, and a sheet opened again sends it first, booked once; a line the
+// booked receipt did not hold is said not to be booked until saved.
+TEST_F(ReceiptScanOnServer, AReceiveSheetOpenedAgainAfterALostAnswerBooksOnce) {
+  openWindow();
+  const QList<QVariantMap> ingredients = qvtest::await(IngredientApiService::list(), 30000);
+  const QVariantMap meta = qvtest::await(IngredientApiService::metadata(), 30000);
+  const QList<QVariantMap> units = qv::read::maps(meta.value("units"));
+  const double before = onHand("กระเทียม");
+  std::optional<std::optional<bool>> closed;
+  // Named: the coroutine reads its captures while the sheet is open.
+  const auto run = [&]() -> QCoro::Task<> {
+    auto job = showIngredientReceiveModal(window.get(), ingredients, units);
+    closed = co_await std::move(job);
+  };
+  const auto open = [&](const QString& kilograms) -> IngredientReceiveSheet* {
+    closed.reset();
+    qv::startDetached(run());
+    if (!qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("ingredient_receive_modal") != nullptr; }, 10000))
+      return nullptr;
+    auto* sheet = shown<IngredientReceiveSheet>("ingredient_receive_modal");
+    sheet->chooseIngredient(sheet->ingredientBox()->findText("กระเทียม"));
+    sheet->chooseUnit("unit-kg");
+    QTest::keyClicks(sheet->quantityField(), kilograms);
+    return sheet;
+  };
+  IngredientReceiveSheet* sheet = open("2");
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, 10));
+  sheet->mainButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return toastText() == IngredientReceiptOutbox::kNoAnswer; }, 60000))
+      << toastText().toStdString();
+  ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, 0));
+  EXPECT_NEAR(onHand("กระเทียม"), before + 2000, 1e-9);
+  qv::ui::ResponsiveModal::finish(sheet);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return closed.has_value(); }, 10000));
+
+  // Another quantity in a new sheet: the waiting receipt goes first, this line waits.
+  sheet = open("3");
+  ASSERT_TRUE(sheet);
+  sheet->mainButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return toastText().startsWith("บันทึกใบรับที่ค้างส่งเรียบร้อยแล้ว"); }, 60000))
+      << toastText().toStdString();
+  EXPECT_EQ(toastText(), IngredientReceiptOutbox::kEarlierBookedSheet.arg("กระเทียม 2 กก."));
+  EXPECT_NEAR(onHand("กระเทียม"), before + 2000, 1e-9);
+  EXPECT_FALSE(closed.has_value());
+  sheet->mainButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return closed.has_value(); }, 60000)) << toastText().toStdString();
+  EXPECT_NEAR(onHand("กระเทียม"), before + 5000, 1e-9);
+
+  // Lost again, and the same line from a new sheet: booked once, the sheet done.
+  sheet = open("1");
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, 10));
+  sheet->mainButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return toastText() == IngredientReceiptOutbox::kNoAnswer; }, 60000));
+  ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, 0));
+  qv::ui::ResponsiveModal::finish(sheet);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return closed.has_value(); }, 10000));
+  sheet = open("1");
+  ASSERT_TRUE(sheet);
+  sheet->mainButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return closed.has_value(); }, 60000)) << toastText().toStdString();
+  EXPECT_EQ(*closed, std::optional<bool>(true));
+  EXPECT_NEAR(onHand("กระเทียม"), before + 6000, 1e-9);
 }
 
 }  // namespace

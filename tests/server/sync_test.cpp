@@ -1,7 +1,9 @@
+#include <QDateTime>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QUrlQuery>
 
 #include "server_fixture.h"
 
@@ -267,4 +269,87 @@ TEST_F(SyncTest, PaymentsAndTheirCancelsSentTogetherAllEndCancelled) {
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders"), 30);
   EXPECT_EQ(count("SELECT COUNT(*) FROM pending_cancels"), 0);
+}
+
+// A paid bill takes its recipes' ingredients and its retail goods off the
+// stock once; cancelled from the receipt history (and the cancel sent again)
+// it gives both back once: SALE_REVERSAL movements, a "sale_reversal" stock
+// transaction, the balances, histories and the inventory dashboard after it.
+TEST_F(SyncTest, ACancelledPaidBillGivesItsStockBackOnce) {
+  const QString brand = LocalServer::demoBrandId();
+  ASSERT_TRUE(server.seedRetailDemo());
+  const QString latte =
+      server.scalar("SELECT id FROM products WHERE brand_id = ? AND name = 'ลาเต้'", {brand}).toString();
+  const QString good = server.scalar("SELECT p.id FROM products p JOIN retail_details d ON d.product_id = p.id "
+                                     "WHERE p.brand_id = ? AND p.item_type = 'retail' AND d.stock >= 10 ORDER BY p.name",
+                                     {brand})
+                           .toString();
+  ASSERT_FALSE(latte.isEmpty());
+  ASSERT_FALSE(good.isEmpty());
+  const QString milk =
+      server.scalar("SELECT id FROM ingredients WHERE brand_id = ? AND name = 'นมสด'", {brand}).toString();
+  const auto milkOnHand = [&] { return server.scalar("SELECT quantity_on_hand FROM ingredients WHERE id = ?", {milk}).toDouble(); };
+  const auto goodStock = [&] { return server.scalar("SELECT stock FROM retail_details WHERE product_id = ?", {good}).toDouble(); };
+  const auto moves = [&](const QString& type, const QString& pay) {
+    return count("SELECT COUNT(*) FROM ingredient_movements WHERE movement_type = ? AND payment_id = ?", {type, pay});
+  };
+  const auto stockTx = [&](const QString& kind, const QString& pay) {
+    return count("SELECT COUNT(*) FROM stock_transactions WHERE kind = ? AND ref_no = ?", {kind, pay});
+  };
+  const auto report = [&](const QString& type) {
+    QUrlQuery q;
+    q.addQueryItem("type", type);
+    q.addQueryItem("view_mode", "custom");
+    q.addQueryItem("start_date", "2026-01-05");
+    q.addQueryItem("end_date", "2026-01-05");
+    const auto r = server.get("/api/inventory/dashboard?" + q.toString(QUrl::FullyEncoded), ownerToken(), brand);
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    return r.json.value("summary").toObject();
+  };
+  const double milkBefore = milkOnHand(), goodBefore = goodStock();
+
+  const QString bill = uuid(), payId = uuid();
+  const QJsonObject pay =
+      forms::payment(brand, bill, payId, {forms::item(uuid(), bill, latte, 2, 55), forms::item(uuid(), bill, good, 3, 20)});
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sync(pay).status, 200);
+  // The normal latte: 150 ml of milk and 5 % waste, twice.
+  EXPECT_NEAR(milkOnHand(), milkBefore - 2 * 150 * 1.05, 1e-6);
+  EXPECT_DOUBLE_EQ(goodStock(), goodBefore - 3);
+  const qlonglong consumed = moves("SALE_CONSUMPTION", payId);
+  EXPECT_EQ(consumed, 5);
+  EXPECT_EQ(stockTx("sale", payId), 1);
+  EXPECT_NEAR(report("ingredients").value("total_consumed_qty").toDouble(), 2 * (18 + 150 * 1.05 + 3), 0.01);
+  EXPECT_EQ(report("products").value("total_sold_units").toDouble(), 3);
+
+  const QJsonObject cancel{{"action", "cancel_order"},     {"orderId", bill},
+                           {"orderIds", QJsonArray{bill}}, {"paymentId", payId},
+                           {"brandId", brand},             {"cancelledBy", LocalServer::ownerId()},
+                           {"cancelledAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                           {"cancelReason", "ลูกค้าเปลี่ยนใจ"}};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sync(cancel).status, 200);
+  EXPECT_EQ(moves("SALE_REVERSAL", payId), consumed);
+  EXPECT_NEAR(milkOnHand(), milkBefore, 1e-6);
+  EXPECT_EQ(stockTx("sale_reversal", payId), 1);
+  EXPECT_DOUBLE_EQ(goodStock(), goodBefore);
+  // A payment re-sent after its cancel books nothing again.
+  ASSERT_EQ(sync(pay).status, 200);
+  EXPECT_EQ(moves("SALE_CONSUMPTION", payId), consumed);
+  EXPECT_EQ(stockTx("sale", payId), 1);
+  EXPECT_NEAR(milkOnHand(), milkBefore, 1e-6);
+
+  // The histories show the reversal; the dashboard counts no use of a sale that did not stand.
+  const auto history = server.get("/api/ingredients?view=history&limit=100&brand_id=" + brand, ownerToken(), brand);
+  QStringList types;
+  for (const QJsonValue& v : history.json.value("movements").toArray())
+    if (v.toObject().value("ingredients").toObject().value("name").toString() == "นมสด")
+      types << v.toObject().value("movement_type").toString();
+  EXPECT_TRUE(types.contains("SALE_REVERSAL")) << types.join(",").toStdString();
+  const auto stockHistory = server.get("/api/stock/history?brand_id=" + brand, ownerToken(), brand);
+  QStringList refs;
+  for (const QJsonValue& v : stockHistory.json.value("data").toArray())
+    if (v.toObject().value("ref_no").toString() == payId) refs << v.toObject().value("type").toString();
+  refs.sort();
+  EXPECT_EQ(refs, QStringList({"sale", "sale_reversal"})) << stockHistory.body.left(400).toStdString();
+  EXPECT_NEAR(report("ingredients").value("total_consumed_qty").toDouble(), 0, 0.01);
+  EXPECT_EQ(report("products").value("total_sold_units").toDouble(), 0);
 }

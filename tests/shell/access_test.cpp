@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include "shell/main.h"
@@ -22,6 +23,7 @@
 #include "account/profile_cache_service.h"
 #include "shell_fixture.h"
 #include "shell/widgets/app_sidebar.h"
+#include "staff/staff_permissions.h"
 #include "ui/avatar_tile.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/zarvopos_loading.h"
@@ -71,6 +73,30 @@ TEST(Permissions, FirstScreenTable) {
   const InitialScreen receipts = PermissionRouteHelper::chooseInitialScreen("b1", {"receipt"}, "staff");
   EXPECT_EQ(receipts.params.value("statusFilter").toString(), "all");
   EXPECT_EQ(receipts.params.value("viewMode").toString(), "today");
+}
+
+// Every screen the first-screen rule can name is one the shell builds: a
+// name it does not know leaves the user on an empty placeholder.
+TEST(Permissions, EveryFirstScreenIsBuilt) {
+  qv::installProgramHooks();
+  QList<QStringList> grants{{}, {"receipt"}, {"menu_management"}};
+  for (const StaffPermissionItem& item : staffPermissionItems()) grants << QStringList{item.key};
+  QSet<QString> seen;
+  for (const QStringList& perms : grants) {
+    for (const QString& role : {QStringLiteral("staff"), QStringLiteral("owner")}) {
+      const InitialScreen s = PermissionRouteHelper::chooseInitialScreen("b1", perms, role);
+      seen.insert(s.screen);
+      std::unique_ptr<QWidget> w(PermissionRouteHelper::getInitialScreenForUser("b1", perms, role));
+      ASSERT_TRUE(w) << s.screen.toStdString();
+      EXPECT_EQ(dynamic_cast<PlaceholderScreen*>(w.get()), nullptr) << s.screen.toStdString();
+      EXPECT_EQ(w->objectName(), s.screen) << perms.join(",").toStdString();
+    }
+  }
+  // Each of the rule's branches was reached (the keys above cover them all).
+  for (const char* name : {"PosScreen", "KitchenScreen", "DashboardScreen", "ReceiptHistoryScreen",
+                           "StockBalanceScreen", "MenuManagementScreen", "MasterProductScreen", "TableManagementScreen",
+                           "DiscountScreen", "BannerManagementScreen", "StoreSettingsScreen", "NoPermissionScreen"})
+    EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name;
 }
 
 class DrawerTest : public ShellTest {

@@ -214,17 +214,20 @@ TEST_F(StockScreens, DraftsSurviveAKilledProgramAndABatchIsBookedOnce) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 4; }, 20000));
   EXPECT_EQ(QApplication::focusWidget(), screen->searchField());
 
-  // The repeat sends the frozen batch with its key: booked once.
+  // The repeat sends the frozen batch with its key: booked once; the draft
+  // added meanwhile is said to wait, on the review.
   screen->reviewButton()->click();
+  EXPECT_EQ(screen->confirmButton()->text(), StockDraftState::kSendAgain + QStringLiteral(" (6 ชิ้น)"));
   submits = screen->state()->submitsFinished();
   QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
   ASSERT_TRUE(submitted(screen, submits));
-  EXPECT_EQ(toastNow(), StockDraftState::kReceiveDone);
+  EXPECT_EQ(toastNow(), StockDraftState::kBookedOthersWait.arg(1));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(stockOf(skus[i]), before[i] + 2);
   EXPECT_EQ(stockOf("SNK-007"), beforeFourth);
   ASSERT_EQ(screen->state()->drafts.size(), 1);
   EXPECT_EQ(screen->state()->drafts.first().value("qty").toLongLong(), 4);
-  EXPECT_EQ(screen->state()->viewMode, "scan");
+  EXPECT_EQ(screen->state()->viewMode, "review");
+  EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("ยืนยันรับเข้าสต็อก (4 ชิ้น)"));
 
   // The server down: the error toast, the draft kept; booked once when it returns.
   server->stop();
@@ -379,6 +382,60 @@ TEST_F(StockScreens, GoodsInQuantityDialog) {
   EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("ยืนยันรับเข้าสต็อก (1 ชิ้น)"));
   delete screen;
 }
+// A scanner gun types a code a key every 5 ms and ends it with Return.
+void scanFast(const QString& code) {
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused);
+  QTest::keyClicks(focused, code, Qt::NoModifier, 5);
+  QTest::keyClick(focused, Qt::Key_Return, Qt::NoModifier, 5);
+}
+
+// Codes scanned while the quantity dialog is open are codes, not a
+// quantity: ten of one carton make one line of ten, another product's code
+// is asked next; the field takes only a quantity, and a person's Return
+// confirms it.
+TEST_F(StockScreens, FastScansWhileTheQuantityIsAsked) {
+  auto* screen = open(new ReceiveStockScreen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  ASSERT_TRUE(qvtest::waitUntil([&] { return QApplication::focusWidget() == screen->searchField(); }));
+  const QString carton = barcodeOf("HOM-002"), other = barcodeOf("SNK-004");
+  const auto asked = [&](StockEntryDialog& entry) {
+    return qvtest::waitUntil(
+        [&] { return (entry = openStockEntry(&window)).quantity && QApplication::focusWidget() == entry.quantity; }, 20000);
+  };
+  scanFast(carton);
+  StockEntryDialog entry;
+  ASSERT_TRUE(asked(entry));
+  for (int i = 1; i < 10; ++i) scanFast(carton);
+  // A code of no product, then another product's.
+  scanFast("9990000000017");
+  scanFast(other);
+  EXPECT_EQ(entry.quantity->text(), "10");
+  EXPECT_EQ(screen->queuedCodes(), 2);
+  EXPECT_TRUE(entry.content->findChild<QLabel*>("stock_entry_queued")->isVisible());
+  // Typed by hand: letters are no quantity; Return confirms.
+  QTest::keyClicks(entry.quantity, "x");
+  EXPECT_EQ(entry.quantity->text(), "10");
+  QTest::keyClick(entry.quantity, Qt::Key_Return);
+  // The unknown code is said so, and the next one is asked.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return toastNow() == StockDraftState::kReceiveNotFound + "9990000000017"; }, 20000));
+  ASSERT_TRUE(qvtest::waitUntil([&] {
+    entry = openStockEntry(&window);
+    return entry.content && entry.content->findChild<QLabel*>("stock_entry_code")->text().endsWith(other);
+  }, 20000));
+  ASSERT_TRUE(asked(entry));
+  EXPECT_EQ(entry.quantity->text(), "1");
+  entry.quantity->selectAll();
+  QTest::keyClick(entry.quantity, Qt::Key_3);
+  QTest::keyClick(entry.quantity, Qt::Key_Return);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 2; }, 20000));
+  QHash<QString, qint64> qty;
+  for (const QVariantMap& d : screen->state()->drafts) qty.insert(d.value("barcode").toString(), d.value("qty").toLongLong());
+  EXPECT_EQ(qty.value(carton), 10);
+  EXPECT_EQ(qty.value(other), 3);
+  EXPECT_EQ(screen->queuedCodes(), 0);
+  delete screen;
+}
 }  // namespace
 
 namespace {
@@ -486,6 +543,7 @@ TEST_F(StockScreens, HistoryShowsTwentyMoreAtATime) {
     qvtest::processEvents();
   }
   EXPECT_FALSE(screen->showsLoadingMoreRow());
+  EXPECT_EQ(screen->onlyNewestNote(), nullptr);  // every transaction came
   TransactionCard* first = screen->cards().first();
   QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_TRUE(first->isExpanded());
@@ -512,6 +570,42 @@ TEST_F(StockScreens, HistoryShowsTwentyMoreAtATime) {
   const TransactionCard out({{"stock_logs", QVariantList{QVariantMap{{"change_amount", -2.7}}}}}, {});
   EXPECT_EQ(out.directionText(), "STOCK OUT");
   EXPECT_EQ(out.netText(), QStringLiteral("-2 ชิ้น"));
+}
+
+// More transactions than the server gives at once: the history says that
+// only the newest are shown, under the last of them.
+class StockHistoryLimit : public qvtest::OwnerOnServerTest {
+ protected:
+  StockHistoryLimit() { resetServerData = true; }
+  void SetUp() override {
+    OwnerOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server->seedRetailDemo());
+  }
+};
+
+TEST_F(StockHistoryLimit, TheNewestThousandAreSaidToBeAll) {
+  const QString id =
+      server->scalar("SELECT id FROM products WHERE sku = 'BEV-010' AND brand_id = ?", {LocalServer::demoBrandId()}).toString();
+  const QJsonObject body{{"brand_id", LocalServer::demoBrandId()},
+                         {"items", QJsonArray{QJsonObject{{"product_id", id}, {"qty", 1}}}}};
+  for (int i = 0; i <= StockImportHistoryScreenState::kServerMax; ++i)
+    ASSERT_EQ(server->post("/api/stock/receive", body, token).status, 200);
+  QWidget window;
+  window.resize(1280, 860);
+  auto* screen = new StockImportHistoryScreen;
+  screen->setParent(&window);
+  screen->setGeometry(window.rect());
+  window.show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 30000));
+  ASSERT_EQ(screen->state()->transactions.size(), StockImportHistoryScreenState::kServerMax);
+  EXPECT_EQ(screen->onlyNewestNote(), nullptr);  // not before the last card shows
+  screen->state()->visibleCount = StockImportHistoryScreenState::kServerMax;
+  Q_EMIT screen->state()->changed();
+  qvtest::processEvents();
+  ASSERT_NE(screen->onlyNewestNote(), nullptr);
+  EXPECT_EQ(screen->onlyNewestNote()->text(), StockImportHistoryScreen::kOnlyNewest.arg("1,000"));
+  delete screen;
 }
 
 TEST_F(StockScreens, HistoryFailureScene) {

@@ -40,6 +40,9 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool startScanOnOpen, QWidget* 
   state_->onSuccess = [self](const QString& m) {
     if (self) AppToast::success(self, m);
   };
+  state_->onWarning = [self](const QString& m) {
+    if (self) AppToast::warning(self, m);
+  };
   state_->onScan = [self] {
     if (self) startDetached(self->startScanReceipt());
   };
@@ -77,7 +80,23 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool startScanOnOpen, QWidget* 
   confirm_->setObjectName("confirm_receive");
   confirm_->setMinimumHeight(50);
   connect(confirm_, &QPushButton::clicked, this, [this] { startDetached(state_->submitBatch()); });
-  body->setLayout(ui::column({ui::row({heading, ui::stretch(), count_}, 8), ui::item(scroll, 1), confirm_}, 10,
+  waitingBox_ = new QWidget(body);
+  waitingBox_->setObjectName("receive_waiting");
+  waitingBox_->setAttribute(Qt::WA_StyledBackground);
+  waitingBox_->setStyleSheet(
+      QStringLiteral("#receive_waiting{background:#FFEDD5;border:1px solid #F59E0B;border-radius:16px;}"));
+  auto* waitingTitle = ui::form::label(IngredientReceiptOutbox::kWaitingTitle, {14, QFont::Bold, 0xFFC2410C}, waitingBox_);
+  waitingLines_ = ui::form::label({}, {13, QFont::Normal, rpal::kStone800}, waitingBox_, ui::form::Fit::Wrap);
+  waitingLines_->setObjectName("receive_waiting_lines");
+  auto* waitingHint = ui::form::label(IngredientReceiptOutbox::kWaitingHint, {12, QFont::Normal, ui::colors::kSlate500},
+                                      waitingBox_, ui::form::Fit::Wrap);
+  sendAgain_ = ui::form::button(QStringLiteral("ส่งอีกครั้ง"), ui::form::filled(0xFFEA580C), waitingBox_);
+  sendAgain_->setObjectName("receive_send_again");
+  connect(sendAgain_, &QPushButton::clicked, this, [this] { startDetached(state_->submitBatch()); });
+  waitingBox_->setLayout(ui::column({ui::row({ui::item(waitingTitle, 1), sendAgain_}, 8), waitingLines_, waitingHint}, 6,
+                                    QMargins(14, 12, 14, 12)));
+  waitingBox_->hide();
+  body->setLayout(ui::column({ui::row({heading, ui::stretch(), count_}, 8), waitingBox_, ui::item(scroll, 1), confirm_}, 10,
                              QMargins(0, 6, 0, 8)));
   shell_->setBody(body);
   connect(state_, &IngredientReceiveScreenState::changed, this, [this] { rebuild(); });
@@ -129,9 +148,15 @@ void IngredientReceiveScreen::rebuild() {
     for (qsizetype i = 0; i < n; ++i) listLay_->addWidget(buildLine(i, state_->lines.at(i)));
   }
   listLay_->addStretch(1);
+  // While a receipt waits for its answer, the confirm sends that one, and says so.
+  const std::optional<WaitingReceipt>& w = state_->waiting;
+  waitingBox_->setVisible(w.has_value());
+  if (w) waitingLines_->setText(QStringLiteral("• ") + w->shown.join(QStringLiteral("\n• ")));
+  sendAgain_->setEnabled(!state_->isSubmitting);
   confirm_->setText(state_->isSubmitting ? QStringLiteral("กำลังบันทึก...")
-                                         : QStringLiteral("ยืนยันรับเข้า ") + QString::number(n) + QStringLiteral(" รายการ"));
-  confirm_->setEnabled(!state_->isSubmitting && n > 0);
+                    : w ? QStringLiteral("ส่งใบรับที่ค้างอีกครั้ง (") + QString::number(w->shown.size()) + QStringLiteral(" รายการ)")
+                        : QStringLiteral("ยืนยันรับเข้า ") + QString::number(n) + QStringLiteral(" รายการ"));
+  confirm_->setEnabled(!state_->isSubmitting && (n > 0 || w));
 }
 
 QWidget* IngredientReceiveScreen::buildLine(qsizetype index, const QVariantMap& line) {

@@ -34,6 +34,9 @@ class IngredientReceiveScreen : public QWidget {
   QList<QWidget*> lineCards() const;
   QPushButton* confirmButton() const { return confirm_; }
   QLabel* countLabel() const { return count_; }
+  // The receipt waiting for its answer (hidden when none).
+  QWidget* waitingPanel() const { return waitingBox_; }
+  QLabel* waitingLines() const { return waitingLines_; }
 
  signals:
   void finished(bool hasChanges);
@@ -52,6 +55,9 @@ class IngredientReceiveScreen : public QWidget {
   QVBoxLayout* listLay_ = nullptr;
   QPushButton* confirm_ = nullptr;
   QPushButton* scan_ = nullptr;
+  QWidget* waitingBox_ = nullptr;
+  QLabel* waitingLines_ = nullptr;
+  QPushButton* sendAgain_ = nullptr;
   bool closed_ = false;
 };
 

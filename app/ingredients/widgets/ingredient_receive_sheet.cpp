@@ -1,6 +1,7 @@
 #include "ingredients/widgets/ingredient_receive_sheet.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
+#include "ingredients/ingredient_receipt_outbox.h"
 #include "ingredients/ingredient_receive_data.h"
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/ingredients_log.h"
@@ -445,22 +447,48 @@ QCoro::Task<> IngredientReceiveSheet::submit() {
   const std::optional<QString> bill = orNull(bill_->text()), note = orNull(reason),
                                supplier = orNull(supplier_->text());
   const bool waste = waste_;
-  ResendKey& resend = waste ? wasteKey_ : receiveKey_;
-  const QString none = QStringLiteral("\x01");
-  const QByteArray signature =
-      waste ? (ingredientId + QLatin1Char('|') + wasteNote + QLatin1Char('|') + QString::number(base, 'g', 17)).toUtf8()
-            : bodyJson(items.first()) + bill.value_or(none).toUtf8() + note.value_or(none).toUtf8() +
-                  supplier.value_or(none).toUtf8();
-  const QString key = resend.keyFor(signature);
   std::optional<QString> failure;
-  try {
-    if (waste) {
-      auto job = IngredientApiService::movement(ingredientId, wasteNote, base, key);
-      co_await std::move(job);
-    } else {
-      auto job = IngredientApiService::receiveBatch(bill, items, note, supplier, key, resend.sentAt());
-      co_await std::move(job);
+  if (!waste) {
+    // A receipt sent before without an answer goes first, unchanged.
+    const QString shownLine = sheetText(selected()->value("name")) + QLatin1Char(' ') + formatStockDecimal(q) +
+                              QLatin1Char(' ') + unitLabel();
+    const QByteArray body = bodyJson(IngredientApiService::receiveBatchBody(bill, items, note, supplier,
+                                                                            QDateTime::currentDateTimeUtc()));
+    auto job = IngredientReceiptOutbox::submit(body, {shownLine});
+    const IngredientReceiptOutbox::Outcome out = co_await std::move(job);
+    if (!self) co_return;
+    using Kind = IngredientReceiptOutbox::Outcome::Kind;
+    // The earlier receipt booked: this sheet's line is done only when it held it.
+    const bool covered =
+        out.kind == Kind::EarlierBooked &&
+        IngredientReceiptOutbox::remainingAfter({QVariantMap{{"ingredient_id", selected()->value("id")},
+                                                             {"unit_id", chosenOption() ? chosenOption()->value("id") : QVariant()},
+                                                             {"purchase_quantity", q},
+                                                             {"conversion_to_base", conversion()}}},
+                                                out.sentBody)
+            .isEmpty();
+    if (out.kind == Kind::Booked || covered) {
+      AppToast::success(this, QStringLiteral("บันทึกรับเข้าสต็อกสำเร็จ!"));
+      ui::ResponsiveModal::finish(this, true);
+      co_return;
     }
+    if (out.kind == Kind::EarlierBooked) {
+      AppToast::warning(this, IngredientReceiptOutbox::kEarlierBookedSheet.arg(out.sentShown.join(QStringLiteral(", "))));
+    } else {
+      AppToast::error(this, out.kind == Kind::NoAnswer ? IngredientReceiptOutbox::kNoAnswer
+                                                       : QStringLiteral("เกิดข้อผิดพลาด: ") + out.message);
+    }
+    submitting_ = false;
+    refresh();
+    co_return;
+  }
+  ResendKey& resend = wasteKey_;
+  const QByteArray signature =
+      (ingredientId + QLatin1Char('|') + wasteNote + QLatin1Char('|') + QString::number(base, 'g', 17)).toUtf8();
+  const QString key = resend.keyFor(signature);
+  try {
+    auto job = IngredientApiService::movement(ingredientId, wasteNote, base, key);
+    co_await std::move(job);
     if (self) resend.settle(false);
   } catch (const IngredientApiError& e) {
     if (self) resend.settle(e.noAnswer());
@@ -471,14 +499,14 @@ QCoro::Task<> IngredientReceiveSheet::submit() {
   }
   if (!self) co_return;
   if (!failure) {
-    if (waste && entry) {
+    if (entry) {
       QPointer<IngredientReceiveScreenState> screen = screen_;
       screen->entry.quantity.clear();
       ui::ResponsiveModal::finish(this, true);
       AppToast::success(toastContext, QStringLiteral("บันทึกของเสียเรียบร้อยแล้ว"));
       if (screen) startDetached(screen->load(ingredientId));
     } else {
-      AppToast::success(this, waste ? QStringLiteral("บันทึกตัดของเสียเรียบร้อยแล้ว") : QStringLiteral("บันทึกรับเข้าสต็อกสำเร็จ!"));
+      AppToast::success(this, QStringLiteral("บันทึกตัดของเสียเรียบร้อยแล้ว"));
       ui::ResponsiveModal::finish(this, true);
     }
     co_return;

@@ -1,10 +1,13 @@
 #include "stock/widgets/stock_draft_screen.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
@@ -63,6 +66,76 @@ QLabel* draftLabel(const QString& text, double px, int weight, QRgb ink, QWidget
 }
 
 const char* const kEntryName = "stock_entry";
+
+// Tells a scanner's code from typing in the quantity field: a run of keys
+// each within kGapMs of the one before, of kMinCode characters or more. Its
+// Return (which some scanners send a little later) ends it; a run of no
+// Return ends with a pause. The run is taken back out of the field and handed
+// on as a code, and its Return is not the dialog's; a person's Return
+// confirms the quantity.
+class ScanBurstFilter : public QObject {
+ public:
+  static constexpr qint64 kGapMs = 35;
+  static constexpr qint64 kReturnMs = 400;  // a code's Return comes within this
+  static constexpr int kMinCode = 6;
+  ScanBurstFilter(QLineEdit* field, std::function<void(const QString&)> onCode)
+      : QObject(field), field_(field), onCode_(std::move(onCode)) {
+    clock_.start();
+    pause_.setSingleShot(true);
+    pause_.setInterval(int(kReturnMs));
+    connect(&pause_, &QTimer::timeout, this, [this] {
+      if (run_.size() >= kMinCode + 2) takeCode();
+      run_.clear();
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != field_ || e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    const qint64 now = clock_.elapsed();
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      pause_.stop();
+      const bool code = run_.size() >= kMinCode && now - last_ <= kReturnMs;
+      if (code) takeCode();
+      run_.clear();
+      // A code taken at its pause: this is its Return, late.
+      if (code || (taken_ >= 0 && now - taken_ <= kReturnMs)) {
+        taken_ = -1;
+        return true;
+      }
+      return false;
+    }
+    const QString t = k->text();
+    if (t.isEmpty() || !t.at(0).isPrint()) return false;
+    if (run_.isEmpty() || now - last_ > kGapMs) {
+      // The first key of a run: a person's, until the next comes at once.
+      run_ = t;
+      before_ = field_->text();
+    } else {
+      run_ += t;
+    }
+    last_ = now;
+    pause_.start();
+    return false;
+  }
+
+ private:
+  void takeCode() {
+    field_->setText(before_);
+    field_->selectAll();
+    const QString code = run_.trimmed();
+    run_.clear();
+    taken_ = clock_.elapsed();
+    if (!code.isEmpty() && onCode_) onCode_(code);
+  }
+  QLineEdit* field_;
+  std::function<void(const QString&)> onCode_;
+  QElapsedTimer clock_;
+  QTimer pause_;
+  QString run_, before_;
+  qint64 last_ = 0, taken_ = -1;
+};
 
 }  // namespace
 
@@ -195,7 +268,18 @@ QWidget* StockDraftScreen::buildScanView() {
     recentLay_->addWidget(guide_);
   }
   recentLay_->addStretch(1);
-  page->setLayout(ui::column({ui::row({ui::item(search_, 1), camera_}, 8), ui::item(scroll, 1)}, 14, {16, 4, 16, 8}));
+  waitingNote_ = new QPushButton(page);
+  waitingNote_->setObjectName("stock_waiting_note");
+  waitingNote_->setFlat(true);
+  waitingNote_->setCursor(Qt::PointingHandCursor);
+  waitingNote_->setFocusPolicy(Qt::NoFocus);
+  waitingNote_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:12px;"
+                                             "padding:8px 12px;text-align:left;font-weight:bold;}")
+                                  .arg(ui::css(spal::kOrange100), ui::css(spal::kOrange700), ui::css(spal::kAmber500)));
+  waitingNote_->hide();
+  connect(waitingNote_, &QPushButton::clicked, this, [this] { state_->setViewMode(QStringLiteral("review")); });
+  page->setLayout(ui::column({ui::row({ui::item(search_, 1), camera_}, 8), waitingNote_, ui::item(scroll, 1)}, 14,
+                             {16, 4, 16, 8}));
   return page;
 }
 
@@ -253,11 +337,33 @@ QWidget* StockDraftScreen::buildReviewView() {
   reviewEmpty_->setLayout(ui::column({ui::space(30), emptyTitle, emptyHint, ui::row({ui::stretch(), go, ui::stretch()})}, 10));
   reviewLay_->addWidget(reviewEmpty_);
   reviewLay_->addStretch(1);
-  page->setLayout(ui::column({summary, reference_, ui::item(scroll, 1)}, 12, {16, 4, 16, 8}));
+  waitingBox_ = new QWidget(page);
+  waitingBox_->setObjectName("stock_waiting_batch");
+  waitingBox_->setAttribute(Qt::WA_StyledBackground);
+  waitingBox_->setStyleSheet(QStringLiteral("#stock_waiting_batch{background:%1;border:1px solid %2;border-radius:16px;}")
+                                 .arg(ui::css(spal::kOrange100), ui::css(spal::kAmber500)));
+  auto* waitingTitle = draftLabel(StockDraftState::kWaitingTitle, 14, QFont::Bold, spal::kOrange700, waitingBox_);
+  auto* waitingHint = draftLabel(StockDraftState::kWaitingHint, 12, QFont::Normal, spal::kStone800, waitingBox_);
+  waitingHint->setWordWrap(true);
+  waitingLines_ = draftLabel(QString(), 13, QFont::Normal, spal::kStone800, waitingBox_);
+  waitingLines_->setObjectName("stock_waiting_lines");
+  waitingLines_->setWordWrap(true);
+  sendAgain_ = ui::form::button(StockDraftState::kSendAgain, ui::form::filled(spal::kOrange600), waitingBox_);
+  sendAgain_->setObjectName("stock_send_again");
+  connect(sendAgain_, &QPushButton::clicked, this, [this] { submit(); });
+  waitingBox_->setLayout(ui::column({ui::row({ui::item(waitingTitle, 1), sendAgain_}, 8), waitingLines_, waitingHint}, 6,
+                                    {14, 12, 14, 12}));
+  waitingBox_->hide();
+  page->setLayout(ui::column({summary, waitingBox_, reference_, ui::item(scroll, 1)}, 12, {16, 4, 16, 8}));
   return page;
 }
 
 QString StockDraftScreen::confirmText() const {
+  // While a batch waits, the confirm sends it, and says so.
+  if (state_->waiting)
+    return StockDraftState::kSendAgain + QStringLiteral(" (%1 ชิ้น)").arg(kind_ == StockKind::Receive
+                                                                               ? QString::number(state_->waiting->total())
+                                                                               : signedText(state_->waiting->total()));
   const qint64 total = draftTotal(state_->drafts);
   return kind_ == StockKind::Receive ? QStringLiteral("ยืนยันรับเข้าสต็อก (%1 ชิ้น)").arg(total)
                                      : QStringLiteral("ยืนยันการปรับปรุง (%1 ชิ้น)").arg(total);
@@ -327,15 +433,7 @@ StockDraftScreen::DraftCard StockDraftScreen::draftCard(const QVariantMap& d, in
     del->setObjectName("draft_delete");
     del->setFixedSize(36, 36);
     const QString key = cardKey(d, position);
-    connect(del, &QPushButton::clicked, this, [this, id, key] {
-      if (kind_ == StockKind::Receive) {
-        startDetached(state_->removeDraft(id));
-        return;
-      }
-      // The card outlives moves in the list: its draft's place now.
-      const auto it = reviewCards_.constFind(key);
-      if (it != reviewCards_.constEnd()) startDetached(state_->removeDraftAt(it->position));
-    });
+    connect(del, &QPushButton::clicked, this, [this, id, key] { startDetached(removeAsked(id, key)); });
     card->setTrailing(del);
   }
   refreshCard(c, d, position, review);
@@ -434,7 +532,7 @@ void StockDraftScreen::rebuild() {
   summaryCount_->setText(QStringLiteral("%1 SKU").arg(drafts.size()));
   summaryTotal_->setText((receive ? QString::number(total) : signedText(total)) + QStringLiteral(" ชิ้น"));
   reviewCount_->setText(drafts.isEmpty() ? QString() : QStringLiteral("%1 รายการ").arg(drafts.size()));
-  reviewEmpty_->setVisible(drafts.isEmpty());
+  reviewEmpty_->setVisible(drafts.isEmpty() && !state_->waiting);
   // Made whole when shown and at the first load (the screen opening);
   if (review || reviewCards_.isEmpty()) {
     QList<ShownDraft> all;
@@ -450,12 +548,71 @@ void StockDraftScreen::rebuild() {
         refreshCard(*it, drafts[i], i, true);
   }
 
-  bar_->setVisible(review && !drafts.isEmpty());
+  showWaiting();
+  bar_->setVisible(review && (!drafts.isEmpty() || state_->waiting));
   bar_->raise();
   confirm_->setEnabled(!state_->isSubmitting);
   confirm_->setText(state_->isSubmitting ? QStringLiteral("กำลังส่ง...") : confirmText());
   frame_->setBottomBar(bar_);
   if (!review && (!focusWidget() || focusWidget() == this)) focusSearch();
+}
+
+QCoro::Task<> StockDraftScreen::removeAsked(QString id, QString key) {
+  QPointer<StockDraftScreen> self(this);
+  if (state_->isInWaitingBatch(id)) {
+    auto builder = []() -> QWidget* {
+      auto* box = new QWidget;
+      box->setObjectName("stock_remove_waiting");
+      box->setAttribute(Qt::WA_StyledBackground);
+      box->setStyleSheet(QStringLiteral("#stock_remove_waiting{background:white;border-radius:20px;}"));
+      auto* title = draftLabel(StockDraftState::kRemoveWaitingTitle, 16, 900, spal::kStone800, box);
+      auto* text = draftLabel(StockDraftState::kRemoveWaitingText, 13, QFont::Normal, ui::colors::kSlate500, box);
+      text->setWordWrap(true);
+      auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, spal::kSlate200), box);
+      cancel->setObjectName("stock_remove_cancel");
+      auto* remove = ui::form::button(StockDraftState::kRemoveAnyway, ui::form::filled(spal::kRose600), box);
+      remove->setObjectName("stock_remove_confirm");
+      QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, false); });
+      QObject::connect(remove, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, true); });
+      box->setLayout(ui::column({title, text, ui::row({ui::item(cancel, 1), ui::item(remove, 1)}, 10)}, 12,
+                                {22, 20, 22, 20}));
+      return box;
+    };
+    ui::ResponsiveModalOptions options;
+    options.asDialog = true;
+    auto modal = ui::showResponsiveModal(this, builder, 420, options);
+    const QVariant answer = co_await std::move(modal);
+    if (!self || !answer.toBool()) co_return;
+  }
+  if (kind_ == StockKind::Receive) {
+    auto job = state_->removeDraft(id);
+    co_await std::move(job);
+    co_return;
+  }
+  // The card outlives moves in the list: its draft's place now.
+  const auto it = reviewCards_.constFind(key);
+  if (it == reviewCards_.constEnd()) co_return;
+  auto job = state_->removeDraftAt(it->position);
+  co_await std::move(job);
+}
+
+void StockDraftScreen::showWaiting() {
+  const std::optional<StockBatch>& w = state_->waiting;
+  const bool review = state_->viewMode == QLatin1String("review");
+  waitingBox_->setVisible(w.has_value());
+  waitingNote_->setVisible(w.has_value() && !review);
+  if (!w) return;
+  QStringList lines;
+  for (const StockBatchPart& p : w->parts) {
+    const QString qty = kind_ == StockKind::Receive ? QStringLiteral("+%1").arg(p.qty) : signedText(p.qty);
+    lines << QStringLiteral("• %1 (%2) %3 ชิ้น")
+                 .arg(p.name.isEmpty() ? QStringLiteral("ไม่มีชื่อ") : p.name,
+                      p.barcode.isEmpty() ? QStringLiteral("-") : p.barcode, qty);
+  }
+  waitingLines_->setText(lines.join(QLatin1Char('\n')));
+  sendAgain_->setEnabled(!state_->isSubmitting);
+  waitingNote_->setText(QStringLiteral("⚠ ") + StockDraftState::kWaitingTitle +
+                        QStringLiteral(" (%1 รายการ) · ดูรายการ").arg(w->parts.size()));
 }
 
 void StockDraftScreen::submit() {
@@ -494,8 +651,19 @@ StockDraftScreen::QtyBox StockDraftScreen::makeQtyBox() {
   q.title = draftLabel(QString(), 17, 900, spal::kStone800, box, ui::form::Fit::OneLine);
   q.title->setObjectName("stock_entry_title");
   q.code = draftLabel(QString(), 12, QFont::Normal, ui::colors::kSlate500, box);
+  q.code->setObjectName("stock_entry_code");
   q.field = new QLineEdit(box);
   q.field->setObjectName("stock_qty");
+  // A quantity only: a sign and at most seven digits.
+  q.field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,7}")), q.field));
+  QPointer<StockDraftScreen> self(this);
+  q.field->installEventFilter(new ScanBurstFilter(q.field, [self](const QString& code) {
+    if (self) self->codeWhileAsked(code, std::nullopt);
+  }));
+  q.queued = draftLabel(QString(), 12, QFont::Bold, spal::kOrange700, box);
+  q.queued->setObjectName("stock_entry_queued");
+  q.queued->setAlignment(Qt::AlignCenter);
+  q.queued->hide();
   q.field->setAlignment(Qt::AlignCenter);
   q.field->setMinimumHeight(64);
   q.field->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
@@ -511,8 +679,10 @@ StockDraftScreen::QtyBox StockDraftScreen::makeQtyBox() {
   QObject::connect(ok, &QPushButton::clicked, box, [box, field] {
     ui::ResponsiveModal::finish(box, QVariant::fromValue<qlonglong>(typedQuantity(field->text())));
   });
+  // A person's Return confirms (a scanner's is taken by the filter).
+  QObject::connect(q.field, &QLineEdit::returnPressed, ok, &QPushButton::click);
   box->setFocusProxy(q.field);
-  box->setLayout(ui::column({ui::row({mark, ui::item(q.title, 1)}, 6), q.code, q.field, help,
+  box->setLayout(ui::column({ui::row({mark, ui::item(q.title, 1)}, 6), q.code, q.field, q.queued, help,
                              ui::row({ui::item(cancel, 1), ui::item(ok, 1)}, 10)},
                             12, {22, 20, 22, 20}));
   return q;
@@ -531,8 +701,34 @@ StockDraftScreen::~StockDraftScreen() {
   delete qtyModal_.data();
 }
 
+void StockDraftScreen::codeWhileAsked(const QString& code, const std::optional<QVariantMap>& product) {
+  const auto same = [&] {
+    if (product) return read::text(product->value("id")) == read::text(asked_.value("id"));
+    return code == read::text(asked_.value("barcode")) ||
+           (!read::text(asked_.value("sku")).isEmpty() && code == read::text(asked_.value("sku")));
+  };
+  if (qtyModal_ && qtyModal_->isOpen() && same()) {
+    qtyBox_.field->setText(QString::number(typedQuantity(qtyBox_.field->text()) + 1));
+    qtyBox_.field->selectAll();
+    return;
+  }
+  queued_.append({code, product});
+  showQueued();
+}
+
+void StockDraftScreen::showQueued() {
+  if (!qtyBox_.queued) return;
+  qtyBox_.queued->setVisible(!queued_.isEmpty());
+  qtyBox_.queued->setText(QStringLiteral("สแกนรอไว้อีก %1 รหัส (ถามจำนวนต่อหลังกดตกลง)").arg(queued_.size()));
+}
+
 QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
   QPointer<StockDraftScreen> self(this);
+  // A code found while the dialog asks for another: counted or queued.
+  if (qtyModal_ && qtyModal_->isOpen()) {
+    codeWhileAsked(read::text(product.value("barcode")), product);
+    co_return;
+  }
   const QString name = read::text(product.value("name"));
   const QString barcode = read::text(product.value("barcode"));
   ui::ResponsiveModalOptions options;
@@ -540,32 +736,39 @@ QCoro::Task<> StockDraftScreen::showQtyDialog(QVariantMap product) {
   // Nothing of the page changes while the quantity is asked.
   options.backdropFromWindow = true;
   // A kept modal on another window (the screen moved) is made again there.
-  if (qtyModal_ && !qtyModal_->isOpen() && qtyModal_->window() != window()) delete qtyModal_.data();
-  QVariant result;
-  if (!qtyModal_ || !qtyModal_->isOpen()) {
-    if (!qtyModal_) {
-      qtyBox_ = makeQtyBox();
-      qtyModal_ = ui::ResponsiveModal::makeKept(this, qtyBox_.box, 420, options);
-    }
-    fillQtyBox(qtyBox_, name, barcode);
-    auto modal = qtyModal_->open();
-    result = co_await std::move(modal);
-  } else {
-    // A second code before the first was answered: a modal of its own, gone when it closes.
-    const QtyBox extra = makeQtyBox();
-    fillQtyBox(extra, name, barcode);
-    auto modal = ui::showResponsiveModal(this, [box = extra.box]() -> QWidget* { return box; }, 420, options);
-    result = co_await std::move(modal);
+  if (qtyModal_ && qtyModal_->window() != window()) delete qtyModal_.data();
+  if (!qtyModal_) {
+    qtyBox_ = makeQtyBox();
+    qtyModal_ = ui::ResponsiveModal::makeKept(this, qtyBox_.box, 420, options);
   }
+  fillQtyBox(qtyBox_, name, barcode);
+  asked_ = product;
+  showQueued();
+  auto modal = qtyModal_->open();
+  const QVariant result = co_await std::move(modal);
   if (!self) co_return;
+  asked_.clear();
   // The scanner may type the next code at once: the field takes it while the merge is written.
   focusSearch();
   const qint64 qty = result.isValid() && !result.isNull() ? result.toLongLong() : 0;
   if (qty != 0) {
     auto save = state_->saveToDraft(product, qty);
     co_await std::move(save);
+    if (!self) co_return;
   }
-  if (self) self->focusSearch();
+  self->focusSearch();
+  // The codes scanned meanwhile, each asked in its turn (one not found is
+  // said so by its toast, and the next is asked).
+  while (!queued_.isEmpty() && !(qtyModal_ && qtyModal_->isOpen())) {
+    const Queued next = queued_.takeFirst();
+    if (next.product) {
+      startDetached(openEntry(*next.product));
+      co_return;
+    }
+    auto lookup = state_->searchProduct(next.code);
+    co_await std::move(lookup);
+    if (!self) co_return;
+  }
 }
 
 QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {

@@ -46,11 +46,19 @@ class StockDraftScreen : public QWidget {
   // and, among the newest, the scan view's), found without a walk of the widgets.
   QList<QWidget*> cardsOfDraft(const QString& draftId) const;
   QString confirmText() const;
+  // The batch waiting for its answer, shown on the review (none: hidden),
+  // and the scan view's note of it.
+  QWidget* waitingPanel() const { return waitingBox_; }
+  QLabel* waitingLines() const { return waitingLines_; }
+  QPushButton* sendAgainButton() const { return sendAgain_; }
+  QPushButton* waitingNote() const { return waitingNote_; }
 
   // Opens the quantity dialog (goods-in) or the adjustment sheet.
   QCoro::Task<> openEntry(QVariantMap product);
   void scanBarcodeWithCamera();
   void submit();
+  // Codes scanned while the quantity dialog was open, still to be asked.
+  int queuedCodes() const { return int(queued_.size()); }
 
  protected:
   StockDraftScreen(StockKind kind, QWidget* parent);
@@ -90,10 +98,22 @@ class StockDraftScreen : public QWidget {
     QLabel* title = nullptr;
     QLabel* code = nullptr;
     QLineEdit* field = nullptr;
+    QLabel* queued = nullptr;  // the codes scanned while it is open
   };
-  static QtyBox makeQtyBox();
+  QtyBox makeQtyBox();
+  // A code scanned while the quantity dialog is open: the same product
+  // counts one more, another waits for the dialog to close.
+  void codeWhileAsked(const QString& code, const std::optional<QVariantMap>& product);
+  void showQueued();
+  struct Queued {
+    QString code;
+    std::optional<QVariantMap> product;
+  };
   static void fillQtyBox(const QtyBox& q, const QString& name, const QString& barcode);
   QCoro::Task<> showAdjustDialog(QVariantMap product);
+  // Removes a draft; one that the waiting batch holds only after a warning.
+  QCoro::Task<> removeAsked(QString id, QString key);
+  void showWaiting();
 
   StockKind kind_;
   StockDraftState* state_;
@@ -120,6 +140,12 @@ class StockDraftScreen : public QWidget {
   QLabel* summaryTotal_;
   QWidget* bar_;
   QPushButton* confirm_;
+  QWidget* waitingBox_ = nullptr;
+  QLabel* waitingLines_ = nullptr;
+  QPushButton* sendAgain_ = nullptr;
+  QPushButton* waitingNote_ = nullptr;
+  QList<Queued> queued_;   // scanned while the quantity dialog was open
+  QVariantMap asked_;      // the product the open quantity dialog asks for
   QPointer<ui::ResponsiveModal> qtyModal_;  // none before the first scan
   QtyBox qtyBox_;                           // the content of qtyModal_
 };

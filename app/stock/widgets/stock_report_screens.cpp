@@ -745,6 +745,10 @@ QList<TransactionCard*> StockImportHistoryScreen::cards() const {
   return list_->findChildren<TransactionCard*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+QLabel* StockImportHistoryScreen::onlyNewestNote() const {
+  return list_->findChild<QLabel*>(QStringLiteral("stock_only_newest"), Qt::FindDirectChildrenOnly);
+}
+
 bool StockImportHistoryScreen::showsLoadingMoreRow() const {
   return list_->findChild<QWidget*>(QStringLiteral("stock_loading_more"), Qt::FindDirectChildrenOnly) != nullptr;
 }
@@ -776,12 +780,13 @@ void StockImportHistoryScreen::rebuild() {
   }
   if (QLayoutItem* last = listLay_->count() ? listLay_->itemAt(listLay_->count() - 1) : nullptr; last && last->spacerItem())
     delete listLay_->takeAt(listLay_->count() - 1);
-  if (QWidget* more = list_->findChild<QWidget*>(QStringLiteral("stock_loading_more"), Qt::FindDirectChildrenOnly)) {
-    listLay_->removeWidget(more);
-    more->hide();
-    more->setParent(nullptr);
-    more->deleteLater();
-  }
+  for (const char* name : {"stock_loading_more", "stock_only_newest"})
+    if (QWidget* more = list_->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {
+      listLay_->removeWidget(more);
+      more->hide();
+      more->setParent(nullptr);
+      more->deleteLater();
+    }
   const int shown = state_->shown();
   QPointer<StockImportHistoryScreenState> st(state_);
   for (; built_ < shown; ++built_)
@@ -793,6 +798,13 @@ void StockImportHistoryScreen::rebuild() {
     more->setObjectName("stock_loading_more");
     more->setAlignment(Qt::AlignCenter);
     listLay_->addWidget(more);
+  } else if (state_->olderLeftOut()) {
+    auto* note = reportLabel(kOnlyNewest.arg(QLocale(QLocale::English).toString(state_->transactions.size())), 12,
+                             QFont::Normal, ui::colors::kSlate500, list_);
+    note->setObjectName("stock_only_newest");
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    listLay_->addWidget(note);
   }
   listLay_->addStretch(1);
 }

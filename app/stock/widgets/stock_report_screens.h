@@ -135,12 +135,16 @@ class StockImportHistoryScreen : public QWidget {
   static inline const QString kEmpty = QStringLiteral("ยังไม่มีประวัติการทำรายการ");
   static inline const QString kOffline = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
   static inline const QString kLoadingMore = QStringLiteral("กำลังโหลดรายการเพิ่ม...");
+  // Under the last card when the server gave as many as it gives at most.
+  static inline const QString kOnlyNewest = QStringLiteral("แสดงเฉพาะ %1 รายการล่าสุด รายการที่เก่ากว่านี้ไม่แสดงในหน้านี้");
 
   explicit StockImportHistoryScreen(QWidget* parent = nullptr);
   StockImportHistoryScreenState* state() const { return state_; }
   QScrollArea* scrollArea() const { return scroll_; }
   QList<TransactionCard*> cards() const;
   bool showsLoadingMoreRow() const;
+  // The note that older transactions were left out (none: not shown).
+  QLabel* onlyNewestNote() const;
   QString sceneText() const;  // the loading or failure scene's text, empty when the list shows
   void onScroll();
 
