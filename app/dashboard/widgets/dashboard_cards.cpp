@@ -242,7 +242,7 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
   t->setObjectName(QStringLiteral("card-title"));
   head->addWidget(t, 1);
   if (onBadgeTap) {
-    auto* b = new QPushButton(badge + QStringLiteral("  ⓘ"), card);
+    auto* b = new QPushButton(badge + QStringLiteral("  ℹ️"), card);
     b->setObjectName(QStringLiteral("card-badge-action"));
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
@@ -434,13 +434,13 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
                            : figureTile(QStringLiteral("📦"), QStringLiteral("ยอดขายไม่คิดภาษี"), money(f.totalSales),
                                         QStringLiteral("100.0% ของยอดขายรวม"), pal::kSlate600, pal::kSlate50,
                                         QStringLiteral("vat-left"));
-  QWidget* right = split ? figureTile(QStringLiteral("⊖"), QStringLiteral("บิลไม่คิด VAT"), money(v.nonVat),
+  QWidget* right = split ? figureTile(QStringLiteral("➖"), QStringLiteral("บิลไม่คิด VAT"), money(v.nonVat),
                                       QStringLiteral("ภาษี ฿0.00 (") + oneDecimal(v.nonVatShare) + QStringLiteral("%)"),
                                       pal::kGreen600, pal::kEmerald50, QStringLiteral("vat-right"))
                    : allVat ? figureTile(QStringLiteral("%"), QStringLiteral("ภาษี VAT สะสม"), money(f.vat),
                                          QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), pal::kAmber700, pal::kAmber50,
                                          QStringLiteral("vat-right"))
-                            : figureTile(QStringLiteral("ⓘ"), QStringLiteral("ภาษี (VAT 0%)"), money(f.vat),
+                            : figureTile(QStringLiteral("ℹ️"), QStringLiteral("ภาษี (VAT 0%)"), money(f.vat),
                                          QStringLiteral("ไม่มีการเรียกเก็บภาษี"), pal::kSlate600, ui::colors::kSlate100,
                                          QStringLiteral("vat-right"));
   col->addWidget(twoCells(left, right));
@@ -467,11 +467,11 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
                      money(v.nonVat)
       : allVat ? QStringLiteral("💡 ดึงยอดจริง: ฐานภาษี ") + money(f.preVat) + QStringLiteral(" + VAT ") + money(f.vat) +
                      QStringLiteral(" = ") + money(f.totalSales)
-               : QStringLiteral("ⓘ ดึงยอดจริง: บิลทั้งหมดบันทึกแบบไม่คิดภาษี (VAT 0%) ตามการตั้งค่าร้าน");
+               : QStringLiteral("ℹ️ ดึงยอดจริง: บิลทั้งหมดบันทึกแบบไม่คิดภาษี (VAT 0%) ตามการตั้งค่าร้าน");
   const qint64 billCount = f.bills;
   const double total = f.totalSales, vat = f.vat;
   const auto openDialog = [this, billCount, total, vat] { showVatExplanationDialog(billCount, total, vat); };
-  auto* link = kit::tappable(tipLine(linkText + QStringLiteral("  ⓘ")), openDialog, body);
+  auto* link = kit::tappable(tipLine(linkText + QStringLiteral("  ℹ️")), openDialog, body);
   link->setObjectName(QStringLiteral("vat-link"));
   col->addWidget(link);
   return buildCardShell(split ? QStringLiteral("แยก 2 ยอด") : allVat ? QStringLiteral("VAT 7% รวมใน")
@@ -504,7 +504,7 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
                                   QString::number(c.bills) + QStringLiteral(" บิล"),
                                   c.any && c.bills >= 1 ? pal::kRose500 : pal::kSlate600,
                                   c.any && c.bills >= 1 ? pal::kRose50 : pal::kSlate50, QStringLiteral("cancel-bills"));
-  QWidget* itemsTile = figureTile(QStringLiteral("⊖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
+  QWidget* itemsTile = figureTile(QStringLiteral("➖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
                                   QString::number(c.items) + QStringLiteral(" จาน/ชิ้น"),
                                   c.any && c.items >= 1 ? pal::kAmber700 : pal::kSlate600,
                                   c.any && c.items >= 1 ? pal::kAmber50 : pal::kSlate50, QStringLiteral("cancel-items"));
@@ -587,11 +587,11 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
       return w;
     };
     col->addWidget(twoCells(
-        sideBox(v.vatOn ? QStringLiteral("✅") : QStringLiteral("ⓘ"), QStringLiteral("บิลคิด VAT (7%)"),
+        sideBox(v.vatOn ? QStringLiteral("✅") : QStringLiteral("ℹ️"), QStringLiteral("บิลคิด VAT (7%)"),
                 QStringLiteral("ยอดขายที่คิด VAT"), money(v.vatBearing), oneDecimal(v.vatBearingShare),
                 QStringLiteral("ก่อนภาษี:"), money(v.preVatOfVatBearing), QStringLiteral("ภาษี VAT 7%:"), money(vat),
                 v.vatOn ? pal::kAmber700 : pal::kSlate600, v.vatOn ? pal::kAmber50 : pal::kSlate50),
-        sideBox(v.nonVat > 0 ? QStringLiteral("⊖") : QStringLiteral("○"), QStringLiteral("บิลไม่คิด VAT"),
+        sideBox(v.nonVat > 0 ? QStringLiteral("➖") : QStringLiteral("⚪"), QStringLiteral("บิลไม่คิด VAT"),
                 QStringLiteral("ยอดขายไม่คิด VAT"), money(v.nonVat), oneDecimal(v.nonVatShare),
                 QStringLiteral("มูลค่าสินค้า:"), money(v.nonVat), QStringLiteral("ภาษี VAT:"), QStringLiteral("฿0.00"),
                 v.nonVat > 0 ? pal::kGreen600 : pal::kSlate600, v.nonVat > 0 ? pal::kEmerald50 : pal::kSlate50)));
@@ -604,7 +604,7 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
                                                .arg(ui::css(ui::colors::kBrandGreenPale)));
     col->addWidget(sum);
     auto* info = kit::text(
-        QStringLiteral("ⓘ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
+        QStringLiteral("ℹ️ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
                        "1. ราคารวม VAT (Included): ราคาเมนูรวมภาษีในตัวแล้ว (เช่น 100 บาท = ฐานสินค้า 93.46 + VAT 6.54)\n"
                        "2. ราคาแวตแยกสินค้า (Excluded): ราคาเมนูยังไม่รวมภาษี ระบบบวก VAT เพิ่มตอนคิดเงิน (เช่น 100 + "
                        "VAT 7% = 107 บาท)\n"

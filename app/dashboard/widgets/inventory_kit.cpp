@@ -658,7 +658,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   count_->setObjectName(QStringLiteral("list-count"));
   texts->addWidget(count_);
   header->addLayout(texts, 1);
-  auto* close = new QPushButton(QStringLiteral("✕"), this);
+  auto* close = new QPushButton(QStringLiteral("×"), this);
   close->setObjectName(QStringLiteral("list-close"));
   close->setFixedSize(34, 34);
   close->setCursor(Qt::PointingHandCursor);
@@ -700,7 +700,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* tailRow = new QHBoxLayout(tail_);
   tailRow->setContentsMargins(0, 12, 0, 12);
   tailRow->addStretch(1);
-  tailRow->addWidget(plainText(QStringLiteral("◌"), 14, 700, p_.accent, tail_));
+  tailRow->addWidget(plainText(QStringLiteral("⏳"), 14, 700, p_.accent, tail_));
   tailText_ = plainText({}, 12, 400, kInvSlate500, tail_);
   tailRow->addWidget(tailText_);
   tailRow->addStretch(1);

@@ -928,7 +928,7 @@ QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
       {QStringLiteral("ของเสีย/ชำรุด (Waste)"),
        formatNumber(numberOf(s.value("total_waste_qty"))) + QStringLiteral(" (") +
            secMoney(numberOf(s.value("total_waste_cost"))) + QStringLiteral(")"),
-       QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("⊖"), ui::colors::kError, 0xFFFEF2F2},
+       QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("➖"), ui::colors::kError, 0xFFFEF2F2},
       {QStringLiteral("วัตถุดิบใกล้หมดสต็อก"),
        QString::number(wholeOf(first("low_stock_ingredients_count", "low_stock_count"))) + QStringLiteral(" รายการ"),
        QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), 0xFFEA580C, 0xFFFFF7ED},
