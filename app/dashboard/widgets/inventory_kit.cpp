@@ -52,7 +52,7 @@ QWidget* whiteCard(const QString& name, QRgb border = pal::kSlate200) {
 }
 
 // One card of the grid: the icon tile and title at the top, the value over
-// the subtitle at the bottom.
+// the subtitle under them.
 QWidget* gridCard(const KpiCardData& c) {
   auto* card = whiteCard(QStringLiteral("kpi-card"));
   auto* col = new QVBoxLayout(card);
@@ -96,7 +96,13 @@ class KpiGrid : public QWidget {
   }
   QSize sizeHint() const override { return {600, heightForWidth(600)}; }
   double cellWidth(int w) const { return (w - (columns_ - 1) * kGap) / double(columns_); }
-  int cellHeight(int w) const { return int(std::round(cellWidth(w) / aspect_)); }
+  // The width-to-height ratio, but no taller than the cards' content needs
+  // (a wide cell at the ratio left a tall empty middle) nor shorter.
+  int cellHeight(int w) const {
+    int content = 0;
+    for (const QWidget* c : cells_) content = std::max(content, c->sizeHint().height());
+    return std::clamp(int(std::round(cellWidth(w) / aspect_)), content, content + kSlack);
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
@@ -111,6 +117,7 @@ class KpiGrid : public QWidget {
 
  private:
   static constexpr int kGap = 10;
+  static constexpr int kSlack = 6;
   int columns_;
   double aspect_;
   QList<QWidget*> cells_;
