@@ -8,6 +8,8 @@
 // (b) A typed character in the search field (the matches, the list's model
 //     and its paint), a text typed and taken back. Target p99 <= 16 ms. Its
 //     floor: the same field's text set and a label's text and paint.
+// (c) Beside them, a repaint of the open screen with nothing changed: what
+//     of (b) is the drawing alone.
 // Each figure is printed with its ratio to its floor, so that a slower
 // machine reads the same.
 //
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
                           "เมนูต", "เมนู", "เม", "เ", "", "ข", "ข้าว", "ข้าวผัด", "ข", "", "9", "49"};
 
   struct Figures {
-    std::vector<double> opens, keys;
+    std::vector<double> opens, keys, paints;
   };
   const auto run = [&](TopItemsListState::Kind kind) {
     Figures f;
@@ -95,6 +97,13 @@ int main(int argc, char** argv) {
       f.opens.push_back(msSince(t));
       settle();
       auto* search = screen->findChild<QLineEdit*>("top-list-search");
+      for (int i = 0; i < 20; ++i) {
+        QElapsedTimer k;
+        k.start();
+        screen->repaint();
+        f.paints.push_back(msSince(k));
+      }
+      settle();
       for (const QString& q : typed) {
         QElapsedTimer k;
         k.start();
@@ -153,6 +162,8 @@ int main(int argc, char** argv) {
                 "%.2f ms, p99 %.2f ms over %d (target p99 <= 16), p99 %.1fx the floor\n",
                 what, n, median(f.opens), percentile(f.opens, 1.0), median(f.opens) / of, median(f.keys),
                 percentile(f.keys, 0.99), int(f.keys.size()), percentile(f.keys, 0.99) / kf);
+    std::printf("(c) %s: a repaint with nothing changed p50 %.2f ms, p99 %.2f ms\n", what, median(f.paints),
+                percentile(f.paints, 0.99));
   };
   report("(a, b) best sellers", products);
   report("(a, b) toppings", toppings);

@@ -71,21 +71,24 @@ class TopListsOnServer : public qvtest::OwnerOnServerTest {
 };
 
 // Rows with their pictures given (a loopback address nothing answers), so
-// that no lookup or outside request is made.
-QList<QVariantMap> manyRows(int n) {
+// that no outside request is made, or with none (the local catalogue,
+// empty here, is looked up).
+QList<QVariantMap> manyRows(int n, bool pictures = true) {
   QList<QVariantMap> rows;
   for (int i = 0; i < n; ++i)
     rows.append({{"id", QString::number(i)},
                  {"name", QStringLiteral("เมนูทดสอบ %1").arg(i)},
                  {"qty", (i * 37) % 1000},
                  {"revenue", double((i * 53) % 5000)},
-                 {"groupName", i % 2 ? QStringLiteral("ท็อปปิ้งชา") : QStringLiteral("ไข่มุก")},
-                 {"image_url", "http://127.0.0.1:9/p.png"}});
+                 {"groupName", i % 2 ? QStringLiteral("ท็อปปิ้งชา") : QStringLiteral("ไข่มุก")}});
+  if (pictures)
+    for (QVariantMap& r : rows) r.insert("image_url", "http://127.0.0.1:9/p.png");
   return rows;
 }
 
 TEST_F(TopListsOnServer, ThousandsOfRowsArePaintedNotBuilt) {
-  auto* screen = open<TopProductsListScreen>(manyRows(3000), 90000);
+  // No pictures: every row draws its symbol, whenever it is drawn.
+  auto* screen = open<TopProductsListScreen>(manyRows(3000, false), 90000);
   QListView* view = screen->listView();
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->model()->rowCount(), 3000);
@@ -133,6 +136,26 @@ TEST_F(TopListsOnServer, ThousandsOfRowsArePaintedNotBuilt) {
   double best = 0;
   for (const QVariantMap& r : manyRows(3000)) best = std::max(best, r.value("revenue").toDouble());
   EXPECT_EQ(screen->shownTexts(0)[3], CurrencyHelper::format(QVariant(best)));
+
+  // Rows are drawn from pictures kept per row: a new list with other
+  // figures is drawn anew, and drawing the first list again gives the
+  // first rows' pixels back.
+  const auto drawn = [&] {
+    qvtest::processEvents(4);
+    return view->viewport()->grab().toImage();
+  };
+  const QImage before = drawn();
+  QList<QVariantMap> other = manyRows(3000, false);
+  for (QVariantMap& r : other) r["revenue"] = r.value("revenue").toDouble() + 1;
+  const QList<QVariantMap> first3000 = screen->state()->rows;
+  screen->state()->rows = other;
+  screen->state()->setSortBy("qty");
+  screen->state()->setSortBy("revenue");
+  EXPECT_NE(drawn(), before) << "new amounts";
+  screen->state()->rows = first3000;
+  screen->state()->setSortBy("qty");
+  screen->state()->setSortBy("revenue");
+  EXPECT_EQ(drawn(), before);
 }
 
 TEST_F(TopListsOnServer, SummaryNarrowUnder420AndToppingsSheetCloses) {

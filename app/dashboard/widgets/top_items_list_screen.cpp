@@ -68,10 +68,14 @@ QFont sized(QFont f, int px, QFont::Weight weight) {
 class TopItemsModel : public QAbstractListModel {
  public:
   TopItemsModel(TopItemsListState& state, QObject* parent) : QAbstractListModel(parent), state_(state) {}
-  void reload() {
+  // True when other rows, or the same in another order, are shown now.
+  bool reload() {
+    QList<int> places = state_.shownPlaces();
+    const bool moved = places != places_;
     beginResetModel();
-    places_ = state_.shownPlaces();
+    places_ = std::move(places);
     endResetModel();
+    return moved;
   }
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(places_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
@@ -81,6 +85,7 @@ class TopItemsModel : public QAbstractListModel {
     return {};
   }
   const QVariantMap& row(int place) const { return state_.rows.at(places_.at(place)); }
+  int rowIndex(int place) const { return places_.at(place); }
   TopItemsListState& state() const { return state_; }
   bool toppings() const { return state_.kind() == TopItemsListState::Kind::Toppings; }
   QString nameOf(const QVariantMap& r) const {
@@ -110,6 +115,9 @@ namespace {
 // One row card: rank badge, picture, name (with the topping's group), share
 // bar and text, amount over the quantity tag. Painted, so a list of
 // thousands costs only the rows on screen; pictures load as rows are drawn.
+// What a row shows whatever its place (all but the rank and the bar's fill)
+// is drawn once into a picture per row, width and picture state: a
+// keystroke redraws the rows it shows from their pictures.
 class TopItemDelegate : public QStyledItemDelegate {
  public:
   TopItemDelegate(TopItemsModel* model, QListView* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
@@ -118,64 +126,104 @@ class TopItemDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool toppings = model_->toppings();
     const int place = index.row();
+    const QRectF card = QRectF(option.rect).adjusted(0, 0, 0, -kRowGap);
+    const Drawn& drawn = rowPicture(place, card.size().toSize());
+    p->drawPixmap(card.topLeft(), drawn.picture);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    // The rank badge, by the row's place.
+    const int badgeSide = toppings ? 26 : 28;
+    const QPixmap& badge = badgePicture(place + 1, badgeSide);
+    p->drawPixmap(QPointF(card.left() + 12, card.center().y() - badgeSide / 2.0), badge);
+    // The bar's fill, by the first shown row.
+    const QRectF track = drawn.track.translated(card.topLeft());
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor::fromRgba(toppings ? kTopPink : kTopBlue));
+    p->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * model_->barFill(place), track.height()), 2.5, 2.5);
+    p->restore();
+  }
+
+ private:
+  struct Drawn {
+    QPixmap picture;
+    QRectF track;  // the bar's track inside the card
+  };
+
+  // 0 no picture or a failed one, 1 loading, 2 loaded.
+  int pictureState(const QString& url, QImage* loaded, int side) const {
+    if (url.isEmpty() || failed_.contains(url)) return 0;
+    *loaded = ui::ImageLoader::cached(url, side * 2);
+    if (!loaded->isNull()) return 2;
+    if (!requested_.contains(url)) {
+      requested_.insert(url);
+      QPointer<QListView> view = view_;
+      ui::ImageLoader::fetch(url, side * 2, ui::ImageLoader::kDefaultTimeoutMs, view_, [this, view, url](const QImage& img) {
+        if (!view) return;
+        if (img.isNull()) failed_.insert(url);
+        view->viewport()->update();
+      });
+    }
+    return 1;
+  }
+
+  const Drawn& rowPicture(int place, QSize size) const {
+    const bool toppings = model_->toppings();
     const QVariantMap& row = model_->row(place);
+    // A new list of rows or a new total draws every row again.
+    const TopItemsListState& state = model_->state();
+    if (stampRows_ != state.rows.constData() || stampCount_ != state.rows.size() || stampBase_ != state.revenueBase()) {
+      drawn_.clear();
+      stampRows_ = state.rows.constData();
+      stampCount_ = state.rows.size();
+      stampBase_ = state.revenueBase();
+    }
+    const int side = toppings ? 44 : 46;
+    const QString url = wrapWebCorsProxy(resolveImageUrl(pictureOf(row)));
+    QImage picture;
+    const int pictureNow = pictureState(url, &picture, side);
+    const quint64 key = (quint64(model_->rowIndex(place)) << 24) | (quint64(size.width() & 0x3fffff) << 2) | quint64(pictureNow);
+    auto it = drawn_.constFind(key);
+    if (it != drawn_.constEnd()) return *it;
+    if (drawn_.size() > 600) drawn_.clear();
+
     const QStringList t = model_->texts(place);
     const QRgb accent = toppings ? kTopPink : kTopBlue;
     const QFont base = view_->font();
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - kRowGap);
-    p->setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
-    p->setBrush(Qt::white);
-    p->drawRoundedRect(card, 14, 14);
+    const qreal dpr = view_->devicePixelRatioF();
+    Drawn out;
+    out.picture = QPixmap(size * dpr);
+    out.picture.setDevicePixelRatio(dpr);
+    out.picture.fill(Qt::transparent);
+    QPainter p(&out.picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(card, 14, 14);
 
-    // Rank badge.
+    // Picture: the tile, the picture once it has come, else the symbol
+    // (none while it loads).
     const int badgeSide = toppings ? 26 : 28;
-    const RankTone tone = rankTone(place + 1, toppings);
-    const QRectF badge(card.left() + 12, card.center().y() - badgeSide / 2.0, badgeSide, badgeSide);
-    p->setPen(QPen(QColor::fromRgba(tone.border), 1));
-    p->setBrush(QColor::fromRgba(tone.fill));
-    p->drawRoundedRect(badge, 8, 8);
-    p->setFont(sized(base, 12, QFont::ExtraBold));
-    p->setPen(QColor::fromRgba(tone.ink));
-    p->drawText(badge, Qt::AlignCenter, t[0]);
-
-    // Picture: the tile, the picture once it has come, else the symbol.
-    const int side = toppings ? 44 : 46;
-    const QRectF tile(badge.right() + 10, card.center().y() - side / 2.0, side, side);
-    p->setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
-    p->setBrush(QColor::fromRgba(pal::kSlate50));
-    p->drawRoundedRect(tile, 10, 10);
-    const QString url = wrapWebCorsProxy(resolveImageUrl(pictureOf(row)));
-    const QImage picture = url.isEmpty() ? QImage() : ui::ImageLoader::cached(url, side * 2);
-    if (!picture.isNull()) {
+    const QRectF tile(card.left() + 12 + badgeSide + 10, card.center().y() - side / 2.0, side, side);
+    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+    p.setBrush(QColor::fromRgba(pal::kSlate50));
+    p.drawRoundedRect(tile, 10, 10);
+    if (pictureNow == 2) {
       const QRectF inner = tile.adjusted(1, 1, -1, -1);
       QPainterPath clip;
       clip.addRoundedRect(inner, 9, 9);
-      p->save();
-      p->setClipPath(clip);
+      p.save();
+      p.setClipPath(clip);
       QSizeF s = picture.deviceIndependentSize();
       s.scale(inner.size(), Qt::KeepAspectRatioByExpanding);
-      p->setRenderHint(QPainter::SmoothPixmapTransform);
-      p->drawImage(QRectF(inner.center().x() - s.width() / 2, inner.center().y() - s.height() / 2, s.width(), s.height()),
-                   picture);
-      p->restore();
-    } else {
-      if (!url.isEmpty() && !requested_.contains(url)) {
-        requested_.insert(url);
-        QPointer<QListView> view = view_;
-        ui::ImageLoader::fetch(url, side * 2, ui::ImageLoader::kDefaultTimeoutMs, view_, [this, view, url](const QImage& img) {
-          if (!view) return;
-          if (img.isNull()) failed_.insert(url);
-          view->viewport()->update();
-        });
-      }
-      // No picture, or one that could not be loaded: the list's symbol.
-      if (url.isEmpty() || failed_.contains(url)) {
-        const QPixmap& symbol = this->symbol(toppings ? QStringLiteral("🍕") : QStringLiteral("🍽"), side / 2 - 2);
-        const QSizeF ss = symbol.deviceIndependentSize();
-        p->drawPixmap(QPointF(tile.center().x() - ss.width() / 2, tile.center().y() - ss.height() / 2), symbol);
-      }
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(inner.center().x() - s.width() / 2, inner.center().y() - s.height() / 2, s.width(), s.height()),
+                  picture);
+      p.restore();
+    } else if (pictureNow == 0) {
+      const QPixmap& symbol = this->symbol(toppings ? QStringLiteral("🍕") : QStringLiteral("🍽"), side / 2 - 2);
+      const QSizeF ss = symbol.deviceIndependentSize();
+      p.drawPixmap(QPointF(tile.center().x() - ss.width() / 2, tile.center().y() - ss.height() / 2), symbol);
     }
 
     // Right: the amount over the quantity tag.
@@ -187,18 +235,18 @@ class TopItemDelegate : public QStyledItemDelegate {
     const double right = card.right() - 12;
     const double blockH = am.height() + 3 + tagH;
     const double top = card.center().y() - blockH / 2;
-    p->setFont(amountFont);
-    p->setPen(QColor::fromRgba(kTopInk));
-    p->drawText(QRectF(right - rightW, top, rightW, am.height()), Qt::AlignRight | Qt::AlignVCenter, t[3]);
+    p.setFont(amountFont);
+    p.setPen(QColor::fromRgba(kTopInk));
+    p.drawText(QRectF(right - rightW, top, rightW, am.height()), Qt::AlignRight | Qt::AlignVCenter, t[3]);
     const QRectF tag(right - tagW, top + am.height() + 3, tagW, tagH);
-    p->setPen(Qt::NoPen);
-    p->setBrush(kit::alpha(accent, 0.1));
-    p->drawRoundedRect(tag, tagH / 2, tagH / 2);
-    p->setFont(tagFont);
-    p->setPen(QColor::fromRgba(accent));
-    p->drawText(tag, Qt::AlignCenter, t[4]);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::alpha(accent, 0.1));
+    p.drawRoundedRect(tag, tagH / 2, tagH / 2);
+    p.setFont(tagFont);
+    p.setPen(QColor::fromRgba(accent));
+    p.drawText(tag, Qt::AlignCenter, t[4]);
 
-    // Middle: name (and group tag), bar, share.
+    // Middle: name (and group tag), the bar's track, share.
     const double left = tile.right() + 10;
     const double midW = std::max(20.0, right - rightW - 10 - left);
     const QFont nameFont = sized(base, 13, QFont::Bold);
@@ -210,33 +258,54 @@ class TopItemDelegate : public QStyledItemDelegate {
     double groupW = 0;
     if (!group.isEmpty()) groupW = std::min(midW / 2, tm.horizontalAdvance(group) + 14);
     const QString name = nm.elidedText(t[1], Qt::ElideRight, midW - (groupW > 0 ? groupW + 6 : 0));
-    p->setFont(nameFont);
-    p->setPen(QColor::fromRgba(kTopInk));
-    p->drawText(QRectF(left, y, midW, nm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    p.setFont(nameFont);
+    p.setPen(QColor::fromRgba(kTopInk));
+    p.drawText(QRectF(left, y, midW, nm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
     if (groupW > 0) {
       const QRectF g(left + nm.horizontalAdvance(name) + 6, y + (nm.height() - tagH) / 2, groupW, tagH);
-      p->setPen(Qt::NoPen);
-      p->setBrush(QColor::fromRgba(0xFFFDF2F8));
-      p->drawRoundedRect(g, tagH / 2, tagH / 2);
-      p->setFont(tagFont);
-      p->setPen(QColor::fromRgba(kTopPinkDark));
-      p->drawText(g, Qt::AlignCenter, tm.elidedText(group, Qt::ElideRight, groupW - 10));
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(0xFFFDF2F8));
+      p.drawRoundedRect(g, tagH / 2, tagH / 2);
+      p.setFont(tagFont);
+      p.setPen(QColor::fromRgba(kTopPinkDark));
+      p.drawText(g, Qt::AlignCenter, tm.elidedText(group, Qt::ElideRight, groupW - 10));
     }
     y += nm.height() + 4;
-    const QRectF track(left, y, midW, 5);
-    p->setPen(Qt::NoPen);
-    p->setBrush(QColor::fromRgba(ui::colors::kSlate100));
-    p->drawRoundedRect(track, 2.5, 2.5);
-    p->setBrush(QColor::fromRgba(accent));
-    p->drawRoundedRect(QRectF(left, y, midW * model_->barFill(place), 5), 2.5, 2.5);
+    out.track = QRectF(left, y, midW, 5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(ui::colors::kSlate100));
+    p.drawRoundedRect(out.track, 2.5, 2.5);
     y += 5 + 4;
-    p->setFont(shareFont);
-    p->setPen(QColor::fromRgba(kTopGrey));
-    p->drawText(QRectF(left, y, midW, sm.height()), Qt::AlignLeft | Qt::AlignVCenter, t[2]);
-    p->restore();
+    p.setFont(shareFont);
+    p.setPen(QColor::fromRgba(kTopGrey));
+    p.drawText(QRectF(left, y, midW, sm.height()), Qt::AlignLeft | Qt::AlignVCenter, t[2]);
+    p.end();
+    return *drawn_.insert(key, std::move(out));
   }
 
- private:
+  // The rank badges, one picture per rank.
+  const QPixmap& badgePicture(int rank, int side) const {
+    auto it = badges_.constFind(rank);
+    if (it != badges_.constEnd()) return *it;
+    if (badges_.size() > 2000) badges_.clear();
+    const qreal dpr = view_->devicePixelRatioF();
+    QPixmap out(QSize(side, side) * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    const RankTone tone = rankTone(rank, model_->toppings());
+    const QRectF box(0.5, 0.5, side - 1, side - 1);
+    p.setPen(QPen(QColor::fromRgba(tone.border), 1));
+    p.setBrush(QColor::fromRgba(tone.fill));
+    p.drawRoundedRect(box, 8, 8);
+    p.setFont(sized(view_->font(), 12, QFont::ExtraBold));
+    p.setPen(QColor::fromRgba(tone.ink));
+    p.drawText(box, Qt::AlignCenter, QString::number(rank));
+    p.end();
+    return *badges_.insert(rank, out);
+  }
+
   // A colour emoji is decoded from its font afresh on every paint: drawn
   // once, each row draws the picture.
   const QPixmap& symbol(const QString& emoji, int px) const {
@@ -261,6 +330,11 @@ class TopItemDelegate : public QStyledItemDelegate {
   QListView* view_;
   mutable QSet<QString> requested_, failed_;
   mutable QHash<QString, QPixmap> symbols_;
+  mutable QHash<int, QPixmap> badges_;
+  mutable QHash<quint64, Drawn> drawn_;
+  mutable const QVariantMap* stampRows_ = nullptr;
+  mutable qsizetype stampCount_ = -1;
+  mutable double stampBase_ = -1;
 };
 
 QWidget* summaryFigure(const QString& label, const QString& value, QRgb ink, const QString& name) {
@@ -282,8 +356,12 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
       toppings_(kind == TopItemsListState::Kind::Toppings) {
   setObjectName(toppings_ ? QStringLiteral("TopToppingsListScreen") : QStringLiteral("TopProductsListScreen"));
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(objectName(), ui::css(ui::colors::kPageBackground)));
+  // The page's ground by its palette: a style sheet here would style every
+  // widget of the page through the style sheet engine, its list included.
+  QPalette ground = palette();
+  ground.setColor(QPalette::Window, QColor::fromRgba(ui::colors::kPageBackground));
+  setPalette(ground);
+  setAutoFillBackground(true);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -552,14 +630,16 @@ void TopItemsListScreen::rebuildSortRow() {
 
 void TopItemsListScreen::refreshList() {
   const TopItemsListState& s = *state_;
-  model_->reload();
+  const bool moved = model_->reload();
   const int shown = model_->rowCount();
   loading_->setVisible(s.isLoading);
   heading_->setVisible(toppings_ && !s.isLoading);
   if (toppings_) heading_->setText(QStringLiteral("รายการท็อปปิ้ง (%1 รายการ)").arg(shown));
   empty_->setVisible(!s.isLoading && shown == 0);
   view_->setVisible(!s.isLoading && shown > 0);
-  view_->scrollToTop();
+  // A search, a sort or a new period starts from the top; pictures filled
+  // in leave the list where it was.
+  if (moved) view_->scrollToTop();
 }
 
 QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
