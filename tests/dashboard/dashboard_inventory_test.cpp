@@ -521,7 +521,8 @@ TEST(InventoryIngredients, ArrangementsAndUsageViews) {
   DashboardIngredientsSection zero({}, true, false, "7 วันล่าสุด", 1000, &state);
   EXPECT_EQ(labelTexts(&zero, "kpi-value"), (QStringList{"฿0", "0 รายการ", "0", "0 (฿0)", "0 รายการ", "0"}));
   // Quantities of several units are shown per unit, never summed into one
-  // figure; a report with the lists and none in them reads 0.
+  // figure (the waste's value first); a report with the lists and none in
+  // them reads 0.
   const QVariantList grams{QVariantMap{{"base_unit", "กรัม"}, {"quantity", 2500}},
                            QVariantMap{{"base_unit", "ชิ้น"}, {"quantity", 12.5}}};
   DashboardIngredientsSection units(
@@ -535,7 +536,7 @@ TEST(InventoryIngredients, ArrangementsAndUsageViews) {
                                           {"waste_by_unit", QVariantList{}}}}},
       true, false, "7 วันล่าสุด", 1400, &state);
   EXPECT_EQ(labelTexts(&units, "kpi-value"),
-            (QStringList{"฿1,234.50", "0 รายการ", "40 มล.", "0 (฿10)", "0 รายการ", "2500 กรัม • 12.5 ชิ้น"}));
+            (QStringList{"฿1,234.50", "0 รายการ", "40 มล.", "฿10 (0)", "0 รายการ", "2500 กรัม • 12.5 ชิ้น"}));
 
   QVariantList byIngredient;
   for (int i = 0; i < 3; ++i)

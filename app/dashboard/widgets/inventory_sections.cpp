@@ -926,6 +926,14 @@ QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
                         : read::text(u.value("base_unit")));
     return parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral(" • "));
   };
+  // The waste's value leads when its quantities come per unit: a line of
+  // several units is cut at the card's end, and the value is what counts.
+  const auto wasteFigure = [&] {
+    const QString money = secMoney(numberOf(s.value("total_waste_cost")));
+    if (s.value("waste_by_unit").typeId() != QMetaType::QVariantList)
+      return perUnit("waste_by_unit", "total_waste_qty") + QStringLiteral(" (") + money + QStringLiteral(")");
+    return money + QStringLiteral(" (") + perUnit("waste_by_unit", "total_waste_qty") + QStringLiteral(")");
+  };
   const auto first = [&](const char* a, const char* b) {
     return read::absent(s.value(QLatin1String(a))) ? s.value(QLatin1String(b)) : s.value(QLatin1String(a));
   };
@@ -938,8 +946,7 @@ QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
       {QStringLiteral("การใช้วัตถุดิบรวม"), perUnit("consumed_by_unit", "total_consumed_qty"),
        QStringLiteral("ปริมาณที่ถูกตัดใช้ตามยอดขาย"), QStringLiteral("📈"), ui::colors::kWarning, 0xFFFFFBEB},
       {QStringLiteral("ของเสีย/ชำรุด (Waste)"),
-       perUnit("waste_by_unit", "total_waste_qty") + QStringLiteral(" (") +
-           secMoney(numberOf(s.value("total_waste_cost"))) + QStringLiteral(")"),
+       wasteFigure(),
        QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("➖"), ui::colors::kError, 0xFFFEF2F2},
       {QStringLiteral("วัตถุดิบใกล้หมดสต็อก"),
        QString::number(wholeOf(first("low_stock_ingredients_count", "low_stock_count"))) + QStringLiteral(" รายการ"),
