@@ -158,14 +158,14 @@ int main(int argc, char** argv) {
   std::printf("floor: a bare list view over %d names: open p50 %.2f ms; a field and a label: p50 %.3f ms, p99 %.3f ms\n",
               n, of, median(keyFloor), kf);
   const auto report = [&](const char* what, const Figures& f) {
-    std::printf("%s, %d rows: open p50 %.1f ms, max %.1f ms (target <= 150), %.1fx the floor; typed character p50 "
+    std::printf("(a, b) %s, %d rows: open p50 %.1f ms, max %.1f ms (target <= 150), %.1fx the floor; typed character p50 "
                 "%.2f ms, p99 %.2f ms over %d (target p99 <= 16), p99 %.1fx the floor\n",
                 what, n, median(f.opens), percentile(f.opens, 1.0), median(f.opens) / of, median(f.keys),
                 percentile(f.keys, 0.99), int(f.keys.size()), percentile(f.keys, 0.99) / kf);
     std::printf("(c) %s: a repaint with nothing changed p50 %.2f ms, p99 %.2f ms\n", what, median(f.paints),
                 percentile(f.paints, 0.99));
   };
-  report("(a, b) best sellers", products);
-  report("(a, b) toppings", toppings);
+  report("best sellers", products);
+  report("toppings", toppings);
   return 0;
 }
