@@ -475,13 +475,24 @@ TEST_F(DemoDashboard, TheMetricStripMovesBetweenPagesWithoutJumping) {
   MetricStrip* strip = screen->findChild<MetricStrip*>("metric-strip");
   EXPECT_NEAR(strip->controllerPosition(), 0, 0.02) << "no jump to the next page";
   EXPECT_TRUE(strip->moving());
+  // The labels cross over: the old one still shows, the new one comes in.
+  auto* leaving = screen->findChild<QLabel*>("metric-page-label-leaving");
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_EQ(leaving->text(), DashboardScreen::metricPageLabel(0));
+  EXPECT_TRUE(leaving->isVisible());
+  auto* coming = screen->findChild<QLabel*>("metric-page-label");
+  const int startY = coming->y();
+  ASSERT_NE(coming->graphicsEffect(), nullptr);
   pump.advance(100);
   const double halfway = strip->controllerPosition();
   EXPECT_GT(halfway, 0.1);
   EXPECT_LT(halfway, 0.99);
   EXPECT_GT(strip->scaleOf(1), 0.94);
   EXPECT_LT(strip->scaleOf(1), 1);
+  EXPECT_LT(coming->y(), startY) << "the new label rises into place";
   pump.advance(400);
+  EXPECT_FALSE(leaving->isVisible());
+  EXPECT_EQ(coming->graphicsEffect(), nullptr) << "fully shown";
   EXPECT_FALSE(strip->moving());
   EXPECT_NEAR(strip->controllerPosition(), 1, 1e-9);
   EXPECT_DOUBLE_EQ(strip->scaleOf(1), 1);

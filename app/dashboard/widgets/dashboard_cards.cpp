@@ -1,5 +1,6 @@
 // The dashboard's six metric cards and their arrangements.
 #include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -297,9 +298,51 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
     return b;
   };
   controls->addWidget(chevron(ui::Glyph::ChevronLeft, page >= 1, page - 1, "metric-prev"));
-  auto* label = kit::tag(metricPageLabel(page), pal::kSlate600, ui::colors::kSlate100, block);
+  // The page label: the new one slides up into place from a quarter of its
+  // height below and fades in, while the one it replaces leaves upwards.
+  const int marked = metricDotsPage_ >= 0 ? metricDotsPage_ : page;
+  metricDotsPage_ = page;
+  auto* labelBox = new QWidget(block);
+  labelBox->setObjectName(QStringLiteral("metric-label-box"));
+  auto* label = kit::tag(metricPageLabel(page), pal::kSlate600, ui::colors::kSlate100, labelBox);
   label->setObjectName(QStringLiteral("metric-page-label"));
-  controls->addWidget(label);
+  QLabel* leaving = nullptr;
+  if (marked != page) {
+    leaving = kit::tag(metricPageLabel(marked), pal::kSlate600, ui::colors::kSlate100, labelBox);
+    leaving->setObjectName(QStringLiteral("metric-page-label-leaving"));
+  }
+  const QSize boxSize = label->sizeHint().expandedTo(leaving ? leaving->sizeHint() : QSize());
+  labelBox->setFixedSize(boxSize);
+  const auto centred = [boxSize](QLabel* l) {
+    const QSize s = l->sizeHint();
+    l->setGeometry(QRect(QPoint((boxSize.width() - s.width()) / 2, (boxSize.height() - s.height()) / 2), s));
+    return l->pos();
+  };
+  const QPoint inAt = centred(label);
+  if (leaving) {
+    const QPoint outAt = centred(leaving);
+    const int drop = boxSize.height() / 4;
+    auto* in = new QGraphicsOpacityEffect(label);
+    auto* out = new QGraphicsOpacityEffect(leaving);
+    label->setGraphicsEffect(in);
+    leaving->setGraphicsEffect(out);
+    const auto step = [label, leaving, in, out, inAt, outAt, drop](double v) {
+      const double e = metricEase(v);
+      in->setOpacity(e);
+      out->setOpacity(1 - e);
+      label->move(inAt + QPoint(0, int(std::round((1 - e) * drop))));
+      leaving->move(outAt - QPoint(0, int(std::round(e * drop))));
+    };
+    step(0);
+    auto* crossing = new ui::Tween(kMetricLabelMs, QEasingCurve::Linear, labelBox);
+    connect(crossing, &ui::Tween::valueChanged, labelBox, step);
+    connect(crossing, &ui::Tween::finished, labelBox, [label, leaving] {
+      leaving->hide();
+      label->setGraphicsEffect(nullptr);
+    });
+    crossing->start();
+  }
+  controls->addWidget(labelBox);
   controls->addWidget(chevron(ui::Glyph::ChevronRight, page <= 4, page + 1, "metric-next"));
   controls->addStretch(1);
   col->addLayout(controls);
@@ -308,8 +351,6 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
   dots->setSpacing(8);
   dots->addStretch(1);
   // The dots grow and shrink from the page they marked to this one.
-  const int marked = metricDotsPage_ >= 0 ? metricDotsPage_ : page;
-  metricDotsPage_ = page;
   QList<QPushButton*> dotButtons;
   for (int p = 0; p < 6; ++p) {
     auto* dot = new QPushButton(block);

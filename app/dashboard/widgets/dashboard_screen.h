@@ -85,9 +85,11 @@ class DashboardScreen : public QWidget {
   // Narrow, medium and wide arrangements of the metric cards.
   enum class MetricLayout { Narrow, Medium, Wide };
   static MetricLayout metricLayoutFor(int width);
-  // A dot's move to its page, and the dots' change of size and colour.
+  // A dot's move to its page, the dots' change of size and colour, and the
+  // page labels' cross-over.
   static constexpr qint64 kMetricDotMoveMs = 320;
   static constexpr qint64 kMetricDotsMs = 240;
+  static constexpr qint64 kMetricLabelMs = 220;
   // The detail sections side by side from this content width.
   static constexpr int kWideContentFrom = 600;
 
