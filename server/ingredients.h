@@ -12,8 +12,9 @@
 namespace qvs {
 
 void ensureIngredientTables(Db& db);
-// Recipe consumption names the product that used it (older data folders
-// gain the column; their movements name none).
+// Recipe consumption names the product that used it, and a receipt line its
+// cost per base unit (older data folders gain the columns; their movements
+// name neither).
 void ensureMovementProductColumn(Db& db);
 
 // Writes one SALE_CONSUMPTION movement per recipe line of each paid line of

@@ -249,13 +249,15 @@ HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& userId
     if (!isLiveIngredient(db, brand, id))
       fail(404, QStringLiteral("not_found"), QStringLiteral("No such ingredient in this store"));
   };
-  const auto book = [&](const QString& ingredient, const QString& type, double delta, const QVariant& note) {
+  // unitCost: a receipt line's cost per base unit (null: none given).
+  const auto book = [&](const QString& ingredient, const QString& type, double delta, const QVariant& note,
+                        const QVariant& unitCost = QVariant(QMetaType::fromType<double>())) {
     db.run(QStringLiteral("UPDATE ingredients SET quantity_on_hand = quantity_on_hand + ?, updated_at = ? "
                           "WHERE id = ? AND brand_id = ?"),
            {delta, now, ingredient, brand});
     db.run(QStringLiteral("INSERT INTO ingredient_movements(id, brand_id, ingredient_id, movement_type, "
-                          "quantity_delta, note, created_at) VALUES(?,?,?,?,?,?,?)"),
-           {makeId(), brand, ingredient, type, delta, note, now});
+                          "quantity_delta, note, created_at, unit_cost) VALUES(?,?,?,?,?,?,?,?)"),
+           {makeId(), brand, ingredient, type, delta, note, now, unitCost});
   };
   QJsonObject answer{{"success", true}};
   Transaction tx(db);
@@ -299,10 +301,14 @@ HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& userId
       const double conversion = finite(o, QStringLiteral("conversion_to_base"), 0, kMaxStock, 1);
       if (conversion <= 0)
         badIngredientField(QStringLiteral("conversion_to_base"), QStringLiteral("conversion_to_base must be above 0"));
-      finite(o, QStringLiteral("unit_cost"), 0, kMaxStock, 0);
+      const double cost = finite(o, QStringLiteral("unit_cost"), 0, kMaxStock, 0);
       const double base = q * conversion;
       if (base > kMaxStock) badIngredientField(QStringLiteral("purchase_quantity"), QStringLiteral("The line is too large"));
-      book(id, QStringLiteral("RECEIVE"), base, movementNote);
+      // The price of a purchase unit, kept per base unit; a line without one
+      // keeps none (0 is a price given).
+      book(id, QStringLiteral("RECEIVE"), base, movementNote,
+           o.value(QStringLiteral("unit_cost")).isDouble() ? QVariant(cost / conversion)
+                                                          : QVariant(QMetaType::fromType<double>()));
     }
     answer.insert(QStringLiteral("receipt_id"), receiptId);
   }

@@ -32,6 +32,9 @@ QJsonValue invQuantity(double v) {
   return QJsonValue(r);
 }
 
+// Baht to the satang.
+double invMoney(double v) { return invRound(v, 100.0); }
+
 QString invMs(const char* column) { return QString::fromLatin1(kTimeMsSql).arg(QLatin1String(column)); }
 
 bool hasColumn(Db& db, const QString& table, const QString& column) {
@@ -206,6 +209,44 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
     total.received += s.received;
   }
 
+  // Each ingredient's cost per base unit: the average of its receipt lines
+  // that carried a cost, weighted by their quantities. Stock, consumption
+  // and waste are valued at it; an ingredient never received with a cost
+  // counts as 0.
+  QHash<QString, double> costOf;
+  for (const QVariantMap& r : db.query(
+           QStringLiteral("SELECT m.ingredient_id AS id, SUM(m.quantity_delta * m.unit_cost) / SUM(m.quantity_delta) AS "
+                          "cost FROM ingredient_movements m WHERE m.brand_id = ? AND m.movement_type IN ('RECEIVE', "
+                          "'PURCHASE') AND m.quantity_delta > 0 AND m.unit_cost IS NOT NULL GROUP BY 1"),
+           {brand}))
+    costOf.insert(r.value("id").toString(), r.value("cost").toDouble());
+  double stockValue = 0, wasteCost = 0;
+  for (const QString& id : order) {
+    stockValue += std::max(all.value(id).onHand, 0.0) * costOf.value(id);
+    wasteCost += byIngredient.value(id).waste * costOf.value(id);
+  }
+  // The period's quantities per base unit: grams and pieces are not summed
+  // into one figure.
+  QMap<QString, Sums> byUnit;
+  for (auto it = byIngredient.cbegin(); it != byIngredient.cend(); ++it) {
+    if (!all.contains(it.key())) continue;
+    Sums& u = byUnit[all.value(it.key()).unit];
+    u.consumed += it->consumed;
+    u.waste += it->waste;
+    u.received += it->received;
+  }
+  const auto perUnit = [&](double Sums::*field) {
+    QList<QString> units;
+    for (auto it = byUnit.cbegin(); it != byUnit.cend(); ++it)
+      if ((*it).*field > 0) units.append(it.key());
+    std::stable_sort(units.begin(), units.end(),
+                     [&](const QString& a, const QString& b) { return byUnit.value(a).*field > byUnit.value(b).*field; });
+    QJsonArray out;
+    for (const QString& unit : units)
+      out.append(QJsonObject{{"base_unit", unit}, {"quantity", invQuantity(byUnit.value(unit).*field)}});
+    return out;
+  };
+
   QList<QString> consumedOrder;
   for (const QString& id : order)
     if (byIngredient.value(id).consumed > 0) consumedOrder.append(id);
@@ -216,7 +257,7 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
   for (const QString& id : consumedOrder) {
     QJsonObject o = ingredientEntry(all.value(id));
     o.insert("quantity", invQuantity(byIngredient.value(id).consumed));
-    o.insert("cost_value", 0);
+    o.insert("cost_value", invMoney(byIngredient.value(id).consumed * costOf.value(id)));
     topConsumed.append(o);
   }
 
@@ -239,7 +280,7 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
   for (const QString& id : wasteOrder) {
     QJsonObject o = ingredientEntry(all.value(id));
     o.insert("quantity", invQuantity(byIngredient.value(id).waste));
-    o.insert("cost_value", 0);
+    o.insert("cost_value", invMoney(byIngredient.value(id).waste * costOf.value(id)));
     o.insert("reasons", QJsonArray::fromStringList(reasons.value(id)));
     waste.append(o);
   }
@@ -347,13 +388,16 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
     byIngredientList.append(o);
   }
 
-  const QJsonObject summary{{"total_ingredient_value", 0},
+  const QJsonObject summary{{"total_ingredient_value", invMoney(stockValue)},
                             {"total_ingredients_count", qint64(order.size())},
                             {"total_consumed_qty", invQuantity(total.consumed)},
                             {"total_waste_qty", invQuantity(total.waste)},
-                            {"total_waste_cost", 0},
+                            {"total_waste_cost", invMoney(wasteCost)},
                             {"low_stock_ingredients_count", qint64(lowOrder.size())},
-                            {"total_received_qty", invQuantity(total.received)}};
+                            {"total_received_qty", invQuantity(total.received)},
+                            {"consumed_by_unit", perUnit(&Sums::consumed)},
+                            {"waste_by_unit", perUnit(&Sums::waste)},
+                            {"received_by_unit", perUnit(&Sums::received)}};
   return QJsonObject{{"success", true},
                      {"summary", summary},
                      {"low_stock_alerts", low},
@@ -369,6 +413,8 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
 void ensureMovementProductColumn(Db& db) {
   if (!hasColumn(db, QStringLiteral("ingredient_movements"), QStringLiteral("product_id")))
     db.exec(QStringLiteral("ALTER TABLE ingredient_movements ADD COLUMN product_id TEXT"));
+  if (!hasColumn(db, QStringLiteral("ingredient_movements"), QStringLiteral("unit_cost")))
+    db.exec(QStringLiteral("ALTER TABLE ingredient_movements ADD COLUMN unit_cost REAL"));
 }
 
 HttpResponse Api::inventoryDashboard(const HttpRequest& req) {

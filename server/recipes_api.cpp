@@ -45,11 +45,12 @@ double finiteIn(const QJsonObject& o, const QString& key, double lo, double hi, 
 
 void writeMovement(Db& db, const QString& brand, const QString& ingredient, const QString& type, double delta,
                    const QVariant& note, const QVariant& orderId, const QVariant& paymentId, const QString& at,
-                   const QVariant& productId = {}) {
+                   const QVariant& productId = {}, const QVariant& unitCost = {}) {
   db.run(QStringLiteral("INSERT INTO ingredient_movements(id, brand_id, ingredient_id, movement_type, quantity_delta, "
-                        "note, order_id, payment_id, created_at, product_id) VALUES(?,?,?,?,?,?,?,?,?,?)"),
+                        "note, order_id, payment_id, created_at, product_id, unit_cost) VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
          {makeId(), brand, ingredient, type, delta, note, orderId, paymentId, at,
-          productId.isNull() ? QVariant(QMetaType::fromType<QString>()) : productId});
+          productId.isNull() ? QVariant(QMetaType::fromType<QString>()) : productId,
+          unitCost.isNull() ? QVariant(QMetaType::fromType<double>()) : unitCost});
 }
 
 }  // namespace
@@ -316,6 +317,9 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
     QString productId;
   };
   QList<Pending> moves;
+  // What the market receipts paid per base unit: a plain price by the kind
+  // of unit, so that the stock and its waste have a value.
+  QHash<QString, double> receiptCost;
   for (const DemoIngredient& d : kDemoIngredients) {
     const QString cat = QString::fromUtf8(d.category);
     if (!categoryIds.contains(cat)) {
@@ -326,6 +330,8 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
     const QString id = makeId();
     const QString name = QString::fromUtf8(d.name);
     ingredientIds.insert(name, id);
+    const QLatin1String base(d.baseUnit);
+    receiptCost.insert(id, base == QLatin1String("unit-g") ? 0.35 : base == QLatin1String("unit-ml") ? 0.05 : 6.0);
     db.run(QStringLiteral("INSERT INTO ingredients(id, brand_id, name, sku, category_id, base_unit_id, minimum_stock, "
                           "allow_negative, image_url, quantity_on_hand, created_at, updated_at) "
                           "VALUES(?,?,?,?,?,?,?,1,NULL,?,?,?)"),
@@ -399,7 +405,8 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
     writeMovement(db, brandId, m.ingredient, m.type, m.delta, m.note.isEmpty() ? QVariant() : QVariant(m.note),
                   m.orderId.isEmpty() ? QVariant() : QVariant(m.orderId), QVariant(),
                   m.at.toUTC().toString(Qt::ISODateWithMs),
-                  m.productId.isEmpty() ? QVariant() : QVariant(m.productId));
+                  m.productId.isEmpty() ? QVariant() : QVariant(m.productId),
+                  m.type == QLatin1String("RECEIVE") ? QVariant(receiptCost.value(m.ingredient)) : QVariant());
 }
 
 }  // namespace qvs

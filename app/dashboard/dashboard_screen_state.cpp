@@ -360,7 +360,7 @@ QCoro::Task<> DashboardScreenState::showOfflineSyncModal() {
   startDetached(fetchDashboardData());
 }
 
-QCoro::Task<int> DashboardScreenState::enrichProductImages(QList<QVariantMap>* rows) {
+QCoro::Task<int> DashboardScreenState::enrichProductImages(QList<QVariantMap>* rows, QString failureLine) {
   bool missing = false;
   for (const QVariantMap& r : *rows) missing = missing || !hasPicture(r);
   if (!missing) co_return 0;
@@ -397,8 +397,7 @@ QCoro::Task<int> DashboardScreenState::enrichProductImages(QList<QVariantMap>* r
     }
     co_return filled;
   } catch (const std::exception& e) {
-    qCWarning(lcDashboard).noquote() << QStringLiteral("[Dashboard] Error enriching product images: ") +
-                                            exceptionText(e);
+    qCWarning(lcDashboard).noquote() << failureLine + exceptionText(e);
     co_return 0;
   }
 }

@@ -65,8 +65,9 @@ class DashboardScreenState : public QObject {
   // around it.
   QCoro::Task<> showOfflineSyncModal();
   // Fills missing pictures of the rows from the local catalogue; returns
-  // how many it filled.
-  QCoro::Task<int> enrichProductImages(QList<QVariantMap>* rows);
+  // how many it filled. A failure writes failureLine and the error.
+  static QCoro::Task<int> enrichProductImages(
+      QList<QVariantMap>* rows, QString failureLine = QStringLiteral("[Dashboard] Error enriching product images: "));
   QCoro::Task<ui::DailyRevenue> fetchMonthRevenue(QDate day);
   // Applies a report's "data" with the two inventory reports (an empty one
   // keeps the last) for the period it was fetched for, in one rebuild.

@@ -93,33 +93,48 @@ TopItemsListState::TopItemsListState(Kind kind, Params params, QObject* parent)
       kind_(kind),
       onDateRangeChanged_(std::move(params.onDateRangeChanged)) {}
 
-QList<QVariantMap> TopItemsListState::getFilteredAndSortedList() const {
+const QList<TopItemsListState::RowKeys>& TopItemsListState::keys() const {
+  if (keysOf_ == rows.constData() && keysCount_ == rows.size()) return keys_;
+  keys_.clear();
+  keys_.reserve(rows.size());
+  for (const QVariantMap& r : rows)
+    keys_.append({listName(r, "name").toLower(), kind_ == Kind::Toppings ? listName(r, "groupName").toLower() : QString(),
+                  countOf(r.value("qty")), amountOf(r.value("revenue"))});
+  keysOf_ = rows.constData();
+  keysCount_ = rows.size();
+  return keys_;
+}
+
+QList<int> TopItemsListState::shownPlaces() const {
   const QString q = searchQuery.trimmed().toLower();
-  QList<QVariantMap> out;
-  for (const QVariantMap& r : rows) {
-    if (!q.isEmpty()) {
-      const bool byName = listName(r, "name").toLower().contains(q);
-      const bool byGroup = kind_ == Kind::Toppings && listName(r, "groupName").toLower().contains(q);
-      if (!byName && !byGroup) continue;
-    }
-    out.append(r);
-  }
-  std::stable_sort(out.begin(), out.end(), [this](const QVariantMap& a, const QVariantMap& b) {
-    return listMeasure(a, sortBy) > listMeasure(b, sortBy);
+  const QList<RowKeys>& k = keys();
+  QList<int> out;
+  out.reserve(k.size());
+  for (int i = 0; i < k.size(); ++i)
+    if (q.isEmpty() || k[i].name.contains(q) || (kind_ == Kind::Toppings && k[i].group.contains(q))) out.append(i);
+  const bool byRevenue = sortBy == QLatin1String("revenue");
+  std::stable_sort(out.begin(), out.end(), [&k, byRevenue](int a, int b) {
+    return byRevenue ? k[a].revenue > k[b].revenue : k[a].qty > k[b].qty;
   });
+  return out;
+}
+
+QList<QVariantMap> TopItemsListState::getFilteredAndSortedList() const {
+  QList<QVariantMap> out;
+  for (int i : shownPlaces()) out.append(rows.at(i));
   return out;
 }
 
 double TopItemsListState::revenueBase() const {
   if (kind_ == Kind::Products) return totalRevenue;
   double sum = 0;
-  for (const QVariantMap& r : rows) sum += amountOf(r.value("revenue"));
+  for (const RowKeys& k : keys()) sum += k.revenue;
   return sum;
 }
 
 qint64 TopItemsListState::totalQuantity() const {
   qint64 sum = 0;
-  for (const QVariantMap& r : rows) sum += countOf(r.value("qty"));
+  for (const RowKeys& k : keys()) sum += k.qty;
   return sum;
 }
 
@@ -145,6 +160,7 @@ QCoro::Task<> TopItemsListState::fetchDataForDateRange(QString mode, std::option
   emit changed();
   if (onDateRangeChanged_) onDateRangeChanged_(mode, range);
   QString failure;
+  bool enrich = false;
   try {
     const QVariantMap dates = calculateDateRange(mode, range, localNow().date());
     auto asking =
@@ -160,6 +176,7 @@ QCoro::Task<> TopItemsListState::fetchDataForDateRange(QString mode, std::option
       rows = rowsOf(read::absent(data.value(QLatin1String(all))) ? data.value(QLatin1String(top))
                                                                  : data.value(QLatin1String(all)));
       if (kind_ == Kind::Products) totalRevenue = totalRevenueOf(objectOf(data.value("summary")));
+      enrich = kind_ == Kind::Products;
     } else {
       failure = QStringLiteral("status %1").arg(r.statusCode);
     }
@@ -175,7 +192,25 @@ QCoro::Task<> TopItemsListState::fetchDataForDateRange(QString mode, std::option
     emit loadFailed(kLoadFailed);
   }
   emit changed();
+  if (enrich) {
+    auto enriching = enrichProductImages();
+    co_await std::move(enriching);
+    if (!self) co_return;
+  }
   emit loadFinished();
+}
+
+QCoro::Task<> TopItemsListState::enrichProductImages() {
+  if (kind_ != Kind::Products) co_return;
+  QPointer<TopItemsListState> self(this);
+  QList<QVariantMap> filling = rows;
+  const quint64 number = loadNumber;
+  auto enriching = DashboardScreenState::enrichProductImages(&filling, QStringLiteral("Enrich product images error: "));
+  const int filled = co_await std::move(enriching);
+  // Only onto the rows it was given: a newer period's rows are its own.
+  if (!self || filled == 0 || number != loadNumber || filling.size() != rows.size()) co_return;
+  rows = std::move(filling);
+  emit changed();
 }
 
 void TopItemsListState::setSearchQuery(const QString& q) {

@@ -44,6 +44,9 @@ class TopItemsListState : public QObject {
 
   Kind kind() const { return kind_; }
   QList<QVariantMap> getFilteredAndSortedList() const;
+  // The same rows as places in rows: a keystroke over thousands of rows
+  // copies none of them and reads each row's figures once, not per compare.
+  QList<int> shownPlaces() const;
   // The list's total revenue: handed over (products) or summed (toppings).
   double revenueBase() const;
   qint64 totalQuantity() const;
@@ -53,6 +56,10 @@ class TopItemsListState : public QObject {
   static double barFill(const QVariantMap& row, const QVariantMap& first, const QString& sortBy);
 
   QCoro::Task<> fetchDataForDateRange(QString mode, std::optional<DateRange> range);
+  // Products: fills the rows' missing pictures from the local catalogue and
+  // tells changed() when it filled any. The screen starts it on opening;
+  // every load of a period runs it on its new rows.
+  QCoro::Task<> enrichProductImages();
   void setSearchQuery(const QString& q);
   void setSortBy(const QString& s);
 
@@ -72,6 +79,18 @@ class TopItemsListState : public QObject {
   void loadFailed(const QString& message);
 
  private:
+  // What the search and the sort read of each row, worked out once per list
+  // of rows (found stale by its size and storage).
+  struct RowKeys {
+    QString name, group;
+    qint64 qty = 0;
+    double revenue = 0;
+  };
+  const QList<RowKeys>& keys() const;
+  mutable QList<RowKeys> keys_;
+  mutable const QVariantMap* keysOf_ = nullptr;
+  mutable qsizetype keysCount_ = -1;
+
   Kind kind_;
   PeriodCallback onDateRangeChanged_;
 };

@@ -6,7 +6,9 @@
 // full lists' periods, labels, filters and bars.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "dashboard/inventory_figures.h"
 #include "dashboard/widgets/inventory_kit.h"
 #include "dashboard/widgets/inventory_sections.h"
+#include "dashboard/widgets/revenue_trend_chart.h"
 #include "dashboard/top_items_list_state.h"
 #include "dashboard/widgets/today_sales_summary_modal.h"
 #include "support/test_support.h"
@@ -78,6 +81,52 @@ TEST(InventoryKpiStrip, ArrangementByWidth) {
   EXPECT_EQ(AdaptiveKpiSection::layoutFor(0, true, 1200), L::Empty);
   EXPECT_DOUBLE_EQ(AdaptiveKpiSection::cellAspect(false), 1.55);
   EXPECT_DOUBLE_EQ(AdaptiveKpiSection::cellAspect(true), 1.9);
+}
+
+// A grid cell is as tall as its content: the value sits under the title,
+// with no tall empty middle, at every width of the grid.
+TEST(InventoryKpiStrip, GridCellsHoldTheirContentWithoutAnEmptyMiddle) {
+  QList<KpiCardData> cards;
+  for (int i = 1; i <= 6; ++i)
+    cards.append({QStringLiteral("การ์ด %1").arg(i), QStringLiteral("฿%1").arg(i * 1000), QStringLiteral("คำอธิบาย"), "📦"});
+  for (const int width : {600, 900, 1400}) {
+    int index = 0;
+    AdaptiveKpiSection grid(cards, true, width, &index);
+    grid.resize(width, 800);
+    grid.show();
+    qvtest::processEvents(4);
+    const QList<QWidget*> cells = grid.findChildren<QWidget*>("kpi-card");
+    ASSERT_EQ(cells.size(), 6) << width;
+    for (QWidget* cell : cells) {
+      auto* title = cell->findChild<QWidget*>("kpi-title");
+      auto* value = cell->findChild<QWidget*>("kpi-value");
+      ASSERT_TRUE(title && value);
+      const int gap = value->mapTo(cell, QPoint(0, 0)).y() - title->mapTo(cell, QPoint(0, title->height())).y();
+      EXPECT_LE(gap, 24) << width << " px: the value " << gap << " px under the title";
+      EXPECT_GE(cell->height(), cell->sizeHint().height()) << "nothing cut";
+    }
+  }
+}
+
+// A period of one day (today's chart): its level is drawn across the whole
+// chart, not as a slope from its point down to the far corner.
+TEST(RevenueChart, OneDayIsALevelLine) {
+  RevenueTrendLinePainter line;
+  line.points = {ChartPoint{100, "2026-01-05", "5 ม.ค.", 3}};
+  line.scaleMax = 200;
+  line.lineColour = QColor(255, 0, 0);
+  QImage img(400, 200, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    line.paint(p, img.size());
+  }
+  const int y = int(std::round(chartPoint(0, 1, 100, 200, 400, 200).y()));
+  for (const int x : {6, 200, 394}) {
+    const QColor c = img.pixelColor(x, y);
+    EXPECT_GT(c.red(), 200) << x;
+    EXPECT_LT(c.green(), 80) << x << ": the line runs level through x " << x;
+  }
 }
 
 TEST(InventoryKpiStrip, CarouselControlsFollowTheCard) {
@@ -471,6 +520,23 @@ TEST(InventoryIngredients, ArrangementsAndUsageViews) {
   }
   DashboardIngredientsSection zero({}, true, false, "7 วันล่าสุด", 1000, &state);
   EXPECT_EQ(labelTexts(&zero, "kpi-value"), (QStringList{"฿0", "0 รายการ", "0", "0 (฿0)", "0 รายการ", "0"}));
+  // Quantities of several units are shown per unit, never summed into one
+  // figure (the waste's value first); a report with the lists and none in
+  // them reads 0.
+  const QVariantList grams{QVariantMap{{"base_unit", "กรัม"}, {"quantity", 2500}},
+                           QVariantMap{{"base_unit", "ชิ้น"}, {"quantity", 12.5}}};
+  DashboardIngredientsSection units(
+      QVariantMap{{"summary", QVariantMap{{"total_ingredient_value", 1234.5},
+                                          {"total_received_qty", 2512.5},
+                                          {"received_by_unit", grams},
+                                          {"total_consumed_qty", 40},
+                                          {"consumed_by_unit", QVariantList{QVariantMap{{"base_unit", "มล."}, {"quantity", 40}}}},
+                                          {"total_waste_qty", 0},
+                                          {"total_waste_cost", 10},
+                                          {"waste_by_unit", QVariantList{}}}}},
+      true, false, "7 วันล่าสุด", 1400, &state);
+  EXPECT_EQ(labelTexts(&units, "kpi-value"),
+            (QStringList{"฿1,234.50", "0 รายการ", "40 มล.", "฿10 (0)", "0 รายการ", "2500 กรัม • 12.5 ชิ้น"}));
 
   QVariantList byIngredient;
   for (int i = 0; i < 3; ++i)

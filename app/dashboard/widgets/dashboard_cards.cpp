@@ -1,6 +1,9 @@
 // The dashboard's six metric cards and their arrangements.
+#include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/tween.h"
 
 namespace qv::dashboard {
 
@@ -25,54 +29,154 @@ namespace pal = dashboard_palette;
 
 QString money(double v) { return CurrencyHelper::format(QVariant(v)); }
 
-// The narrow arrangement: one card at a time, 0.9 of the strip wide, the
-// next one showing at the right; a mouse or touch drag swipes.
-class MetricStrip : public QWidget {
+double metricEase(double t) {
+  const double u = 1 - std::clamp(t, 0.0, 1.0);
+  return 1 - u * u * u;
+}
+
+// Draws a page's card at a scale and an opacity: the card is neither built
+// nor laid out again while the strip moves.
+class PageEffect : public QGraphicsEffect {
  public:
-  MetricStrip(QList<QWidget*> pages, int page, std::function<void(int)> onPage, QWidget* parent)
-      : QWidget(parent), pages_(std::move(pages)), page_(page), onPage_(std::move(onPage)) {
-    setObjectName(QStringLiteral("metric-strip"));
-    setFixedHeight(275);
-    for (QWidget* w : pages_) w->setParent(this);
+  explicit PageEffect(QObject* parent) : QGraphicsEffect(parent) {}
+  void set(double scale, double opacity) {
+    if (qFuzzyCompare(scale, scale_) && qFuzzyCompare(opacity, opacity_)) return;
+    scale_ = scale;
+    opacity_ = opacity;
+    update();
   }
-  double pageWidth() const { return width() * 0.9; }
-  double offsetFor(int page) const {
-    const double maxOffset = std::max(0.0, pageWidth() * pages_.size() - width());
-    return std::clamp(page * pageWidth(), 0.0, maxOffset);
-  }
+  double scale() const { return scale_; }
+  double opacity() const { return opacity_; }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { place(offsetFor(page_)); }
-  void mousePressEvent(QMouseEvent* e) override {
-    dragFrom_ = e->position().x();
-    dragStart_ = offsetFor(page_);
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (dragFrom_ < 0) return;
-    place(dragStart_ - (e->position().x() - dragFrom_));
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (dragFrom_ < 0) return;
-    const double moved = e->position().x() - dragFrom_;
-    dragFrom_ = -1;
-    int target = page_;
-    if (moved < -pageWidth() * 0.2) target = std::min(int(pages_.size()) - 1, page_ + 1);
-    if (moved > pageWidth() * 0.2) target = std::max(0, page_ - 1);
-    place(offsetFor(target));
-    if (target != page_ && onPage_) onPage_(target);
+  void draw(QPainter* p) override {
+    if (scale_ >= 0.9999 && opacity_ >= 0.9999) {
+      drawSource(p);
+      return;
+    }
+    QPoint offset;
+    const QPixmap pm = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (pm.isNull()) return;
+    p->save();
+    p->setOpacity(p->opacity() * opacity_);
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r(offset, pm.deviceIndependentSize());
+    p->translate(r.center());
+    p->scale(scale_, scale_);
+    p->translate(-r.center());
+    p->drawPixmap(offset, pm);
+    p->restore();
   }
 
  private:
-  void place(double offset) {
-    const int w = int(pageWidth());
-    for (int i = 0; i < pages_.size(); ++i) pages_[i]->setGeometry(int(i * pageWidth() - offset), 0, w, height());
-  }
-  QList<QWidget*> pages_;
-  int page_;
-  std::function<void(int)> onPage_;
-  double dragFrom_ = -1;
-  double dragStart_ = 0;
+  double scale_ = 1, opacity_ = 1;
 };
+
+}  // namespace
+
+// The narrow arrangement: one card at a time, 0.9 of the strip wide, the
+// next one showing at the right, the end pages at the edges; a mouse or
+// touch drag swipes. Pages move there (ease-out cubic) from where the last
+// strip showed them, each at its scale and opacity by its distance.
+MetricStrip::MetricStrip(QList<QWidget*> pages, int page, double* shown, qint64 moveMs, std::function<void(int)> onPage,
+                         QWidget* parent)
+    : QWidget(parent), pages_(std::move(pages)), page_(page), shown_(shown), onPage_(std::move(onPage)) {
+  setObjectName(QStringLiteral("metric-strip"));
+  setFixedHeight(275);
+  for (QWidget* w : pages_) {
+    w->setParent(this);
+    w->setGraphicsEffect(new PageEffect(w));
+  }
+  const double last = std::max(int(pages_.size()) - 1, 0);
+  const double from = shown_ && *shown_ >= 0 ? std::clamp(*shown_, 0.0, last) : double(page_);
+  setPosition(from);
+  if (std::abs(from - page_) > 1e-6) moveTo(page_, moveMs);
+}
+
+double MetricStrip::pageWidth() const { return width() * 0.9; }
+
+double MetricStrip::offsetAt(double position) const {
+  const double maxOffset = std::max(0.0, pageWidth() * pages_.size() - width());
+  return std::clamp(position * pageWidth(), 0.0, maxOffset);
+}
+
+double MetricStrip::controllerPosition() const {
+  return width() > 0 && pageWidth() > 0 ? offsetAt(position_) / pageWidth() : double(page_);
+}
+
+double MetricStrip::scaleOf(int i) const {
+  return static_cast<PageEffect*>(pages_.at(i)->graphicsEffect())->scale();
+}
+
+double MetricStrip::opacityOf(int i) const {
+  return static_cast<PageEffect*>(pages_.at(i)->graphicsEffect())->opacity();
+}
+
+void MetricStrip::moveTo(int page, qint64 ms) {
+  from_ = position_;
+  to_ = page;
+  delete tween_;
+  tween_ = new ui::Tween(ms, QEasingCurve::Linear, this);
+  connect(tween_, &ui::Tween::valueChanged, this,
+          [this](double v) { setPosition(from_ + (to_ - from_) * metricEase(v)); });
+  tween_->start();
+}
+
+bool MetricStrip::moving() const { return tween_ && tween_->isRunning(); }
+
+void MetricStrip::setPosition(double position) {
+  position_ = position;
+  if (shown_) *shown_ = position;
+  place();
+}
+
+void MetricStrip::place() {
+  const double at = controllerPosition();
+  const double offset = offsetAt(position_);
+  const int w = int(pageWidth());
+  // Past the ends a drag follows at a third (the bounce), drawn as an offset.
+  const double last = std::max(int(pages_.size()) - 1, 0);
+  const double over = position_ < 0 ? position_ * pageWidth() : position_ > last ? (position_ - last) * pageWidth() : 0;
+  for (int i = 0; i < pages_.size(); ++i) {
+    pages_[i]->setGeometry(int(std::round(i * pageWidth() - offset - over)), 0, w, height());
+    const double t = metricEase(std::clamp(std::abs(at - i), 0.0, 1.0));
+    static_cast<PageEffect*>(pages_[i]->graphicsEffect())->set(1 - 0.06 * t, std::clamp(1 - 0.15 * t, 0.6, 1.0));
+  }
+}
+
+void MetricStrip::resizeEvent(QResizeEvent*) { place(); }
+
+void MetricStrip::mousePressEvent(QMouseEvent* e) {
+  if (tween_) tween_->stop();
+  dragFrom_ = e->position().x();
+  dragStart_ = controllerPosition();
+  setPosition(dragStart_);
+}
+
+void MetricStrip::mouseMoveEvent(QMouseEvent* e) {
+  if (dragFrom_ < 0 || pageWidth() <= 0) return;
+  double p = dragStart_ - (e->position().x() - dragFrom_) / pageWidth();
+  const double last = std::max(int(pages_.size()) - 1, 0);
+  if (p < 0) p /= 3;
+  if (p > last) p = last + (p - last) / 3;
+  setPosition(p);
+}
+
+void MetricStrip::mouseReleaseEvent(QMouseEvent* e) {
+  if (dragFrom_ < 0) return;
+  const double moved = e->position().x() - dragFrom_;
+  dragFrom_ = -1;
+  int target = page_;
+  if (moved < -pageWidth() * 0.2) target = std::min(int(pages_.size()) - 1, page_ + 1);
+  if (moved > pageWidth() * 0.2) target = std::max(0, page_ - 1);
+  if (target != page_ && onPage_) {
+    onPage_(target);  // the next strip moves on from here
+    return;
+  }
+  moveTo(target, kMoveMs);
+}
+
+namespace {
 
 QWidget* twoCells(QWidget* a, QWidget* b, int stretchA = 1, int stretchB = 1) {
   auto* w = new QWidget;
@@ -167,7 +271,14 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
   QList<QWidget*> pages;
   for (int p = 0; p < 6; ++p) pages << buildMetricCardItem(p, f, QMargins(5, 2, 5, 2));
   const QPointer<DashboardScreen> self(this);
-  col->addWidget(new MetricStrip(pages, page, [self](int p) { if (self) self->goToMetricPage(p); }, block));
+  col->addWidget(new MetricStrip(
+      pages, page, &metricShownPosition_, metricMoveMs_,
+      [self](int p) {
+        if (!self) return;
+        self->metricMoveMs_ = MetricStrip::kMoveMs;
+        self->goToMetricPage(p);
+      },
+      block));
   col->setSpacing(0);
   col->addSpacing(8);
   auto* controls = new QHBoxLayout;
@@ -180,13 +291,58 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
     b->setFlat(true);
     b->setIconSize(QSize(22, 22));
     b->setEnabled(active);
-    connect(b, &QPushButton::clicked, this, [this, target] { goToMetricPage(target); });
+    connect(b, &QPushButton::clicked, this, [this, target] {
+      metricMoveMs_ = MetricStrip::kMoveMs;
+      goToMetricPage(target);
+    });
     return b;
   };
   controls->addWidget(chevron(ui::Glyph::ChevronLeft, page >= 1, page - 1, "metric-prev"));
-  auto* label = kit::tag(metricPageLabel(page), pal::kSlate600, ui::colors::kSlate100, block);
+  // The page label: the new one slides up into place from a quarter of its
+  // height below and fades in, while the one it replaces leaves upwards.
+  const int marked = metricDotsPage_ >= 0 ? metricDotsPage_ : page;
+  metricDotsPage_ = page;
+  auto* labelBox = new QWidget(block);
+  labelBox->setObjectName(QStringLiteral("metric-label-box"));
+  auto* label = kit::tag(metricPageLabel(page), pal::kSlate600, ui::colors::kSlate100, labelBox);
   label->setObjectName(QStringLiteral("metric-page-label"));
-  controls->addWidget(label);
+  QLabel* leaving = nullptr;
+  if (marked != page) {
+    leaving = kit::tag(metricPageLabel(marked), pal::kSlate600, ui::colors::kSlate100, labelBox);
+    leaving->setObjectName(QStringLiteral("metric-page-label-leaving"));
+  }
+  const QSize boxSize = label->sizeHint().expandedTo(leaving ? leaving->sizeHint() : QSize());
+  labelBox->setFixedSize(boxSize);
+  const auto centred = [boxSize](QLabel* l) {
+    const QSize s = l->sizeHint();
+    l->setGeometry(QRect(QPoint((boxSize.width() - s.width()) / 2, (boxSize.height() - s.height()) / 2), s));
+    return l->pos();
+  };
+  const QPoint inAt = centred(label);
+  if (leaving) {
+    const QPoint outAt = centred(leaving);
+    const int drop = boxSize.height() / 4;
+    auto* in = new QGraphicsOpacityEffect(label);
+    auto* out = new QGraphicsOpacityEffect(leaving);
+    label->setGraphicsEffect(in);
+    leaving->setGraphicsEffect(out);
+    const auto step = [label, leaving, in, out, inAt, outAt, drop](double v) {
+      const double e = metricEase(v);
+      in->setOpacity(e);
+      out->setOpacity(1 - e);
+      label->move(inAt + QPoint(0, int(std::round((1 - e) * drop))));
+      leaving->move(outAt - QPoint(0, int(std::round(e * drop))));
+    };
+    step(0);
+    auto* crossing = new ui::Tween(kMetricLabelMs, QEasingCurve::Linear, labelBox);
+    connect(crossing, &ui::Tween::valueChanged, labelBox, step);
+    connect(crossing, &ui::Tween::finished, labelBox, [label, leaving] {
+      leaving->hide();
+      label->setGraphicsEffect(nullptr);
+    });
+    crossing->start();
+  }
+  controls->addWidget(labelBox);
   controls->addWidget(chevron(ui::Glyph::ChevronRight, page <= 4, page + 1, "metric-next"));
   controls->addStretch(1);
   col->addLayout(controls);
@@ -194,14 +350,35 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
   auto* dots = new QHBoxLayout;
   dots->setSpacing(8);
   dots->addStretch(1);
+  // The dots grow and shrink from the page they marked to this one.
+  QList<QPushButton*> dotButtons;
   for (int p = 0; p < 6; ++p) {
     auto* dot = new QPushButton(block);
     dot->setObjectName(QStringLiteral("metric-dot-%1").arg(p));
-    dot->setFixedSize(p == page ? 28 : 8, 8);
-    dot->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }")
-                           .arg(ui::css(p == page ? pal::kSlate700 : pal::kSlate200)));
-    connect(dot, &QPushButton::clicked, this, [this, p] { goToMetricPage(p); });
+    connect(dot, &QPushButton::clicked, this, [this, p] {
+      metricMoveMs_ = kMetricDotMoveMs;
+      goToMetricPage(p);
+    });
     dots->addWidget(dot);
+    dotButtons << dot;
+  }
+  const auto paintDots = [dotButtons, marked, page](double v) {
+    const double e = metricEase(v);
+    for (int p = 0; p < dotButtons.size(); ++p) {
+      const double from = p == marked ? 1 : 0, to = p == page ? 1 : 0, k = from + (to - from) * e;
+      dotButtons[p]->setFixedSize(int(std::round(8 + 20 * k)), 8);
+      const QColor a = QColor::fromRgba(pal::kSlate200), b = QColor::fromRgba(pal::kSlate700);
+      const QColor c = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * k, a.greenF() + (b.greenF() - a.greenF()) * k,
+                                        a.blueF() + (b.blueF() - a.blueF()) * k);
+      dotButtons[p]->setStyleSheet(
+          QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }").arg(c.name()));
+    }
+  };
+  paintDots(marked == page ? 1.0 : 0.0);
+  if (marked != page) {
+    auto* dotTween = new ui::Tween(kMetricDotsMs, QEasingCurve::Linear, block);
+    connect(dotTween, &ui::Tween::valueChanged, block, paintDots);
+    dotTween->start();
   }
   dots->addStretch(1);
   col->addLayout(dots);
@@ -242,7 +419,7 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
   t->setObjectName(QStringLiteral("card-title"));
   head->addWidget(t, 1);
   if (onBadgeTap) {
-    auto* b = new QPushButton(badge + QStringLiteral("  ⓘ"), card);
+    auto* b = new QPushButton(badge + QStringLiteral("  ℹ️"), card);
     b->setObjectName(QStringLiteral("card-badge-action"));
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
@@ -434,13 +611,13 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
                            : figureTile(QStringLiteral("📦"), QStringLiteral("ยอดขายไม่คิดภาษี"), money(f.totalSales),
                                         QStringLiteral("100.0% ของยอดขายรวม"), pal::kSlate600, pal::kSlate50,
                                         QStringLiteral("vat-left"));
-  QWidget* right = split ? figureTile(QStringLiteral("⊖"), QStringLiteral("บิลไม่คิด VAT"), money(v.nonVat),
+  QWidget* right = split ? figureTile(QStringLiteral("➖"), QStringLiteral("บิลไม่คิด VAT"), money(v.nonVat),
                                       QStringLiteral("ภาษี ฿0.00 (") + oneDecimal(v.nonVatShare) + QStringLiteral("%)"),
                                       pal::kGreen600, pal::kEmerald50, QStringLiteral("vat-right"))
                    : allVat ? figureTile(QStringLiteral("%"), QStringLiteral("ภาษี VAT สะสม"), money(f.vat),
                                          QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), pal::kAmber700, pal::kAmber50,
                                          QStringLiteral("vat-right"))
-                            : figureTile(QStringLiteral("ⓘ"), QStringLiteral("ภาษี (VAT 0%)"), money(f.vat),
+                            : figureTile(QStringLiteral("ℹ️"), QStringLiteral("ภาษี (VAT 0%)"), money(f.vat),
                                          QStringLiteral("ไม่มีการเรียกเก็บภาษี"), pal::kSlate600, ui::colors::kSlate100,
                                          QStringLiteral("vat-right"));
   col->addWidget(twoCells(left, right));
@@ -467,11 +644,11 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
                      money(v.nonVat)
       : allVat ? QStringLiteral("💡 ดึงยอดจริง: ฐานภาษี ") + money(f.preVat) + QStringLiteral(" + VAT ") + money(f.vat) +
                      QStringLiteral(" = ") + money(f.totalSales)
-               : QStringLiteral("ⓘ ดึงยอดจริง: บิลทั้งหมดบันทึกแบบไม่คิดภาษี (VAT 0%) ตามการตั้งค่าร้าน");
+               : QStringLiteral("ℹ️ ดึงยอดจริง: บิลทั้งหมดบันทึกแบบไม่คิดภาษี (VAT 0%) ตามการตั้งค่าร้าน");
   const qint64 billCount = f.bills;
   const double total = f.totalSales, vat = f.vat;
   const auto openDialog = [this, billCount, total, vat] { showVatExplanationDialog(billCount, total, vat); };
-  auto* link = kit::tappable(tipLine(linkText + QStringLiteral("  ⓘ")), openDialog, body);
+  auto* link = kit::tappable(tipLine(linkText + QStringLiteral("  ℹ️")), openDialog, body);
   link->setObjectName(QStringLiteral("vat-link"));
   col->addWidget(link);
   return buildCardShell(split ? QStringLiteral("แยก 2 ยอด") : allVat ? QStringLiteral("VAT 7% รวมใน")
@@ -504,7 +681,7 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
                                   QString::number(c.bills) + QStringLiteral(" บิล"),
                                   c.any && c.bills >= 1 ? pal::kRose500 : pal::kSlate600,
                                   c.any && c.bills >= 1 ? pal::kRose50 : pal::kSlate50, QStringLiteral("cancel-bills"));
-  QWidget* itemsTile = figureTile(QStringLiteral("⊖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
+  QWidget* itemsTile = figureTile(QStringLiteral("➖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
                                   QString::number(c.items) + QStringLiteral(" จาน/ชิ้น"),
                                   c.any && c.items >= 1 ? pal::kAmber700 : pal::kSlate600,
                                   c.any && c.items >= 1 ? pal::kAmber50 : pal::kSlate50, QStringLiteral("cancel-items"));
@@ -587,11 +764,11 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
       return w;
     };
     col->addWidget(twoCells(
-        sideBox(v.vatOn ? QStringLiteral("✅") : QStringLiteral("ⓘ"), QStringLiteral("บิลคิด VAT (7%)"),
+        sideBox(v.vatOn ? QStringLiteral("✅") : QStringLiteral("ℹ️"), QStringLiteral("บิลคิด VAT (7%)"),
                 QStringLiteral("ยอดขายที่คิด VAT"), money(v.vatBearing), oneDecimal(v.vatBearingShare),
                 QStringLiteral("ก่อนภาษี:"), money(v.preVatOfVatBearing), QStringLiteral("ภาษี VAT 7%:"), money(vat),
                 v.vatOn ? pal::kAmber700 : pal::kSlate600, v.vatOn ? pal::kAmber50 : pal::kSlate50),
-        sideBox(v.nonVat > 0 ? QStringLiteral("⊖") : QStringLiteral("○"), QStringLiteral("บิลไม่คิด VAT"),
+        sideBox(v.nonVat > 0 ? QStringLiteral("➖") : QStringLiteral("⚪"), QStringLiteral("บิลไม่คิด VAT"),
                 QStringLiteral("ยอดขายไม่คิด VAT"), money(v.nonVat), oneDecimal(v.nonVatShare),
                 QStringLiteral("มูลค่าสินค้า:"), money(v.nonVat), QStringLiteral("ภาษี VAT:"), QStringLiteral("฿0.00"),
                 v.nonVat > 0 ? pal::kGreen600 : pal::kSlate600, v.nonVat > 0 ? pal::kEmerald50 : pal::kSlate50)));
@@ -604,7 +781,7 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
                                                .arg(ui::css(ui::colors::kBrandGreenPale)));
     col->addWidget(sum);
     auto* info = kit::text(
-        QStringLiteral("ⓘ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
+        QStringLiteral("ℹ️ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
                        "1. ราคารวม VAT (Included): ราคาเมนูรวมภาษีในตัวแล้ว (เช่น 100 บาท = ฐานสินค้า 93.46 + VAT 6.54)\n"
                        "2. ราคาแวตแยกสินค้า (Excluded): ราคาเมนูยังไม่รวมภาษี ระบบบวก VAT เพิ่มตอนคิดเงิน (เช่น 100 + "
                        "VAT 7% = 107 บาท)\n"

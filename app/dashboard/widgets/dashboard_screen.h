@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -25,9 +26,49 @@ class QVBoxLayout;
 
 namespace qv::ui {
 class ResponsivePageShell;
+class Tween;
 }
 
 namespace qv::dashboard {
+
+// The metric cards' narrow strip (dashboard_cards.cpp): pages 0.9 of its
+// width, moved by drags, chevrons and dots, each page's card at a scale and
+// an opacity by its distance from the shown position.
+class MetricStrip : public QWidget {
+ public:
+  static constexpr qint64 kMoveMs = 300;
+  // shown: where the pages were last shown, in pages (negative: nowhere
+  // yet); the strip starts there, moves to page over moveMs and keeps it
+  // up to date.
+  MetricStrip(QList<QWidget*> pages, int page, double* shown, qint64 moveMs, std::function<void(int)> onPage,
+              QWidget* parent = nullptr);
+  // The position the pages are shown at, in pages (the ends' clamp applied).
+  double controllerPosition() const;
+  bool moving() const;
+  double scaleOf(int page) const;
+  double opacityOf(int page) const;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  double pageWidth() const;
+  double offsetAt(double position) const;
+  void setPosition(double position);
+  void moveTo(int page, qint64 ms);
+  void place();
+  QList<QWidget*> pages_;
+  int page_;
+  double* shown_;
+  std::function<void(int)> onPage_;
+  ui::Tween* tween_ = nullptr;
+  double position_ = 0, from_ = 0, to_ = 0;
+  double dragFrom_ = -1;
+  double dragStart_ = 0;
+};
 
 class DashboardScreen : public QWidget {
   Q_OBJECT
@@ -44,6 +85,11 @@ class DashboardScreen : public QWidget {
   // Narrow, medium and wide arrangements of the metric cards.
   enum class MetricLayout { Narrow, Medium, Wide };
   static MetricLayout metricLayoutFor(int width);
+  // A dot's move to its page, the dots' change of size and colour, and the
+  // page labels' cross-over.
+  static constexpr qint64 kMetricDotMoveMs = 320;
+  static constexpr qint64 kMetricDotsMs = 240;
+  static constexpr qint64 kMetricLabelMs = 220;
   // The detail sections side by side from this content width.
   static constexpr int kWideContentFrom = 600;
 
@@ -132,6 +178,12 @@ class DashboardScreen : public QWidget {
   QVBoxLayout* contentColumn_ = nullptr;
   int contentCategory_ = -1;
   QPointer<QWidget> metrics_;
+  // The narrow strip across its rebuilds: where its pages were last shown
+  // (in pages; a new strip moves on from there), how long the next move
+  // takes, and the page its dots last marked.
+  double metricShownPosition_ = -1;
+  qint64 metricMoveMs_ = 300;
+  int metricDotsPage_ = -1;
   QPointer<QWidget> details_;
   QPointer<QWidget> productsBlock_;
   QPointer<QWidget> ingredientsBlock_;

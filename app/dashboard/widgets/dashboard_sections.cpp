@@ -1,11 +1,14 @@
 // The dashboard's ranked and hourly sections.
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "core/currency_helper.h"
 #include "core/value_reader.h"
@@ -22,6 +25,50 @@ namespace {
 namespace pal = dashboard_palette;
 
 QString cash(double v) { return CurrencyHelper::format(QVariant(v)); }
+
+// The hourly strip follows a mouse drag sideways, as a finger moves it.
+class HourStripDrag : public QObject {
+ public:
+  explicit HourStripDrag(QScrollArea* area) : QObject(area), area_(area) {
+    area->viewport()->installEventFilter(this);
+    area->viewport()->setCursor(Qt::OpenHandCursor);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    QScrollBar* bar = area_->horizontalScrollBar();
+    switch (e->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() != Qt::LeftButton) return false;
+        from_ = m->globalPosition().x();
+        start_ = bar->value();
+        dragging_ = true;
+        area_->viewport()->setCursor(Qt::ClosedHandCursor);
+        return true;
+      }
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (!dragging_ || !(m->buttons() & Qt::LeftButton)) return false;
+        bar->setValue(int(std::round(start_ - (m->globalPosition().x() - from_))));
+        return true;
+      }
+      case QEvent::MouseButtonRelease:
+        if (!dragging_) return false;
+        dragging_ = false;
+        area_->viewport()->setCursor(Qt::OpenHandCursor);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QScrollArea* area_;
+  bool dragging_ = false;
+  double from_ = 0;
+  int start_ = 0;
+};
 
 // One bar of the hourly strip: amount label, bar, base line, hour, bills.
 class HourBar : public QWidget {
@@ -240,7 +287,7 @@ QWidget* DashboardScreen::buildTopProductsSection() {
                              QString::number(countOf(r.value("qty"))) + QStringLiteral(" จาน"));
       row->setObjectName(QStringLiteral("product-row"));
       if (i > 0) col->addWidget(kit::divider());
-      col->addWidget(row);
+      col->addWidget(kit::tappable(row, [this] { navigateToAllProducts(); }));
     }
   }
   QWidget* link = buildViewAllLink(int(rows.size()), pal::kAmber500, [this] { navigateToAllProducts(); });
@@ -297,6 +344,7 @@ QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
     for (const QVariantMap& r : sortedHours(rows, state_->hourlySortMode)) sr->addWidget(new HourBar(r, scale, h, strip));
     sr->addStretch(1);
     scroll->setWidget(strip);
+    new HourStripDrag(scroll);
     col->addWidget(scroll);
     auto* insight = kit::oneLine(QStringLiteral("📈 ") + hourlyInsight(rows), 12, 600, pal::kSlate700, content);
     insight->setObjectName(QStringLiteral("hourly-insight"));
@@ -401,9 +449,11 @@ QWidget* DashboardScreen::buildTopToppingsSection() {
     const QString name = read::absent(r.value("name")) ? QStringLiteral("-") : read::text(r.value("name"));
     auto* middle = kit::oneLine(name, 13, 700, ui::colors::kSlate900);
     if (i > 0) col->addWidget(kit::divider());
-    col->addWidget(rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle,
+    QWidget* row = rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle,
                            cash(amountOf(r.value("revenue"))),
-                           QString::number(countOf(r.value("qty"))) + QStringLiteral(" รายการ")));
+                           QString::number(countOf(r.value("qty"))) + QStringLiteral(" รายการ"));
+    row->setObjectName(QStringLiteral("topping-row"));
+    col->addWidget(kit::tappable(row, [this] { navigateToAllToppings(); }));
   }
   QWidget* link = buildViewAllLink(int(state_->topToppings.size()), pal::kPink500, [this] { navigateToAllToppings(); });
   link->setObjectName(QStringLiteral("toppings-view-all"));

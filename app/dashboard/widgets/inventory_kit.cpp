@@ -52,7 +52,7 @@ QWidget* whiteCard(const QString& name, QRgb border = pal::kSlate200) {
 }
 
 // One card of the grid: the icon tile and title at the top, the value over
-// the subtitle at the bottom.
+// the subtitle under them.
 QWidget* gridCard(const KpiCardData& c) {
   auto* card = whiteCard(QStringLiteral("kpi-card"));
   auto* col = new QVBoxLayout(card);
@@ -96,7 +96,13 @@ class KpiGrid : public QWidget {
   }
   QSize sizeHint() const override { return {600, heightForWidth(600)}; }
   double cellWidth(int w) const { return (w - (columns_ - 1) * kGap) / double(columns_); }
-  int cellHeight(int w) const { return int(std::round(cellWidth(w) / aspect_)); }
+  // The width-to-height ratio, but no taller than the cards' content needs
+  // (a wide cell at the ratio left a tall empty middle) nor shorter.
+  int cellHeight(int w) const {
+    int content = 0;
+    for (const QWidget* c : cells_) content = std::max(content, c->sizeHint().height());
+    return std::clamp(int(std::round(cellWidth(w) / aspect_)), content, content + kSlack);
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
@@ -111,6 +117,7 @@ class KpiGrid : public QWidget {
 
  private:
   static constexpr int kGap = 10;
+  static constexpr int kSlack = 6;
   int columns_;
   double aspect_;
   QList<QWidget*> cells_;
@@ -658,7 +665,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   count_->setObjectName(QStringLiteral("list-count"));
   texts->addWidget(count_);
   header->addLayout(texts, 1);
-  auto* close = new QPushButton(QStringLiteral("✕"), this);
+  auto* close = new QPushButton(QStringLiteral("×"), this);
   close->setObjectName(QStringLiteral("list-close"));
   close->setFixedSize(34, 34);
   close->setCursor(Qt::PointingHandCursor);
@@ -700,7 +707,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* tailRow = new QHBoxLayout(tail_);
   tailRow->setContentsMargins(0, 12, 0, 12);
   tailRow->addStretch(1);
-  tailRow->addWidget(plainText(QStringLiteral("◌"), 14, 700, p_.accent, tail_));
+  tailRow->addWidget(plainText(QStringLiteral("⏳"), 14, 700, p_.accent, tail_));
   tailText_ = plainText({}, 12, 400, kInvSlate500, tail_);
   tailRow->addWidget(tailText_);
   tailRow->addStretch(1);

@@ -912,8 +912,28 @@ QString ingredientsBadge(const QString& label) {
 
 QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
   using S = DashboardIngredientsSection;
-  const auto formatNumber = [](double v) { return S::formatNumber(v); };
   const QVariantMap s = objectOf(report.value("summary"));
+  // A quantity of the period per unit ("2500 กรัม • 12 ชิ้น"): grams and
+  // pieces make no one number. A report without the units keeps its total.
+  const auto perUnit = [&](const char* units, const char* total) {
+    const QVariant list = s.value(QLatin1String(units));
+    if (list.typeId() != QMetaType::QVariantList) return S::formatNumber(numberOf(s.value(QLatin1String(total))));
+    QStringList parts;
+    for (const QVariantMap& u : rowsOf(list))
+      parts << S::formatNumber(numberOf(u.value("quantity"))) + QStringLiteral(" ") +
+                   (read::absent(u.value("base_unit")) || read::text(u.value("base_unit")).isEmpty()
+                        ? QStringLiteral("หน่วย")
+                        : read::text(u.value("base_unit")));
+    return parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral(" • "));
+  };
+  // The waste's value leads when its quantities come per unit: a line of
+  // several units is cut at the card's end, and the value is what counts.
+  const auto wasteFigure = [&] {
+    const QString money = secMoney(numberOf(s.value("total_waste_cost")));
+    if (s.value("waste_by_unit").typeId() != QMetaType::QVariantList)
+      return perUnit("waste_by_unit", "total_waste_qty") + QStringLiteral(" (") + money + QStringLiteral(")");
+    return money + QStringLiteral(" (") + perUnit("waste_by_unit", "total_waste_qty") + QStringLiteral(")");
+  };
   const auto first = [&](const char* a, const char* b) {
     return read::absent(s.value(QLatin1String(a))) ? s.value(QLatin1String(b)) : s.value(QLatin1String(a));
   };
@@ -923,16 +943,15 @@ QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
       {QStringLiteral("รายการวัตถุดิบทั้งหมด"),
        QString::number(wholeOf(first("total_ingredients_count", "total_ingredients"))) + QStringLiteral(" รายการ"),
        QStringLiteral("ที่มีอยู่ในระบบจัดการ"), QStringLiteral("📦"), ui::colors::kInfo, 0xFFEFF6FF},
-      {QStringLiteral("การใช้วัตถุดิบรวม"), formatNumber(numberOf(s.value("total_consumed_qty"))),
+      {QStringLiteral("การใช้วัตถุดิบรวม"), perUnit("consumed_by_unit", "total_consumed_qty"),
        QStringLiteral("ปริมาณที่ถูกตัดใช้ตามยอดขาย"), QStringLiteral("📈"), ui::colors::kWarning, 0xFFFFFBEB},
       {QStringLiteral("ของเสีย/ชำรุด (Waste)"),
-       formatNumber(numberOf(s.value("total_waste_qty"))) + QStringLiteral(" (") +
-           secMoney(numberOf(s.value("total_waste_cost"))) + QStringLiteral(")"),
-       QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("⊖"), ui::colors::kError, 0xFFFEF2F2},
+       wasteFigure(),
+       QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("➖"), ui::colors::kError, 0xFFFEF2F2},
       {QStringLiteral("วัตถุดิบใกล้หมดสต็อก"),
        QString::number(wholeOf(first("low_stock_ingredients_count", "low_stock_count"))) + QStringLiteral(" รายการ"),
        QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), 0xFFEA580C, 0xFFFFF7ED},
-      {QStringLiteral("ยอดรับเข้าสต็อกรวม"), formatNumber(numberOf(s.value("total_received_qty"))),
+      {QStringLiteral("ยอดรับเข้าสต็อกรวม"), perUnit("received_by_unit", "total_received_qty"),
        QStringLiteral("รับเข้าจากใบสั่งซื้อในงวด"), QStringLiteral("📥"), 0xFF7C3AED, 0xFFF5F3FF}};
   return cards;
 }

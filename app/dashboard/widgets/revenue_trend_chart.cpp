@@ -82,6 +82,13 @@ void RevenueTrendLinePainter::paint(QPainter& p, const QSizeF& size) const {
   for (int i = 0; i < points.size(); ++i)
     at << chartPoint(i, int(points.size()), points[i].revenue, scaleMax, w, h);
   QPainterPath line(at.first());
+  if (at.size() == 1) {
+    // One day: its level across the chart, its point in the middle (not a
+    // slope from it down to the chart's corner).
+    line = QPainterPath(QPointF(0, at.first().y()));
+    line.lineTo(w, at.first().y());
+    at.first().setX(w / 2);
+  }
   for (int i = 1; i < at.size(); ++i) {
     const double midX = (at[i - 1].x() + at[i].x()) / 2;
     line.cubicTo(QPointF(midX, at[i - 1].y()), QPointF(midX, at[i].y()), at[i]);

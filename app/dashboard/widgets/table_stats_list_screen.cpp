@@ -163,7 +163,7 @@ void TableStatsListScreen::scheduleRebuild() {
 }
 
 void TableStatsListScreen::rebuild() {
-  periodPill_->setText(state_->dateRangeText + QStringLiteral("  ▾"));
+  periodPill_->setText(state_->dateRangeText + QStringLiteral("  ▼"));
   // Figures over every row, whatever the filter shows.
   double t = 0;
   qint64 b = 0;
@@ -313,7 +313,7 @@ QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
     for (const SheetPreset& p : kSheetPresets) {
       const QString key = QString::fromLatin1(p.key);
       const bool on = key == current;
-      auto* b = new QPushButton((on ? QStringLiteral("●  ") : QStringLiteral("○  ")) + QString::fromUtf8(p.label), box);
+      auto* b = new QPushButton((on ? QStringLiteral("🔵  ") : QStringLiteral("⚪  ")) + QString::fromUtf8(p.label), box);
       b->setObjectName(QStringLiteral("table-period-") + key);
       b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; color: %1; "
                                       "font-weight: %2; }")

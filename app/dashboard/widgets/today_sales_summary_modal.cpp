@@ -147,14 +147,14 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
   date->setObjectName(QStringLiteral("today-date"));
   texts->addWidget(date);
   header->addLayout(texts, 1);
-  refresh_ = new QPushButton(QStringLiteral("⟳"), this);
+  refresh_ = new QPushButton(QStringLiteral("🔄"), this);
   refresh_->setObjectName(QStringLiteral("today-refresh"));
   refresh_->setToolTip(QStringLiteral("รีเฟรชยอดล่าสุด"));
   refresh_->setFixedSize(36, 36);
   refresh_->setCursor(Qt::PointingHandCursor);
   connect(refresh_, &QPushButton::clicked, this, [this] { startDetached(state_->fetchTodaySummary()); });
   header->addWidget(refresh_);
-  auto* close = new QPushButton(QStringLiteral("✕"), this);
+  auto* close = new QPushButton(QStringLiteral("×"), this);
   close->setObjectName(QStringLiteral("today-close"));
   close->setToolTip(QStringLiteral("ปิด"));
   close->setFixedSize(36, 36);
@@ -191,7 +191,7 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
 
 void TodaySalesSummaryModal::rebuild() {
   refresh_->setEnabled(!state_->isLoading);
-  refresh_->setText(state_->isLoading ? QStringLiteral("◌") : QStringLiteral("⟳"));
+  refresh_->setText(state_->isLoading ? QStringLiteral("⏳") : QStringLiteral("🔄"));
   if (body_) {
     body_->hide();
     body_->setParent(nullptr);
@@ -202,7 +202,7 @@ void TodaySalesSummaryModal::rebuild() {
     box->setObjectName(QStringLiteral("today-loading"));
     auto* lay = new QVBoxLayout(box);
     lay->addStretch(1);
-    auto* l = kit::text(QStringLiteral("◌\n") + kLoading, 13, 500, kTodayGrey, box);
+    auto* l = kit::text(QStringLiteral("⏳\n") + kLoading, 13, 500, kTodayGrey, box);
     l->setAlignment(Qt::AlignCenter);
     lay->addWidget(l);
     lay->addStretch(1);
@@ -220,7 +220,7 @@ void TodaySalesSummaryModal::rebuild() {
     m->setAlignment(Qt::AlignCenter);
     m->setWordWrap(true);
     lay->addWidget(m);
-    auto* retry = footerButton(QStringLiteral("⟳  ") + kRetry, true, QStringLiteral("today-retry"));
+    auto* retry = footerButton(QStringLiteral("🔄  ") + kRetry, true, QStringLiteral("today-retry"));
     connect(retry, &QPushButton::clicked, this, [this] { startDetached(state_->fetchTodaySummary()); });
     lay->addWidget(retry, 0, Qt::AlignCenter);
     lay->addStretch(1);
@@ -293,7 +293,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   channels->addWidget(channelCard(ui::colors::kBrandGreenDark, money_(d.totalCash), 0xFFF0FDF4, 0xFFBBF7D0, QStringLiteral("💵"),
                                   QStringLiteral("เงินสด"), QStringLiteral("today-cash")),
                       1);
-  channels->addWidget(channelCard(0xFF1E40AF, money_(d.totalTransfer), 0xFFEFF6FF, 0xFFBFDBFE, QStringLiteral("▦"),
+  channels->addWidget(channelCard(0xFF1E40AF, money_(d.totalTransfer), 0xFFEFF6FF, 0xFFBFDBFE, QStringLiteral("📲"),
                                   QStringLiteral("เงินโอน / QR"), QStringLiteral("today-transfer")),
                       1);
   col->addLayout(channels);
@@ -316,7 +316,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   }
   if (d.cancelledBillsCount > 0 || d.totalCancelledAmount > 0) {
     col->addSpacing(8);
-    col->addWidget(infoRow(QStringLiteral("⊘"), QStringLiteral("ยกเลิกวันนี้ (%1 บิล)").arg(d.cancelledBillsCount),
+    col->addWidget(infoRow(QStringLiteral("🚫"), QStringLiteral("ยกเลิกวันนี้ (%1 บิล)").arg(d.cancelledBillsCount),
                            money_(d.totalCancelledAmount), ui::colors::kError, QStringLiteral("today-cancelled")));
   }
   if (!d.topProducts.isEmpty()) {

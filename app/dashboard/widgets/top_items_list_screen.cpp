@@ -1,11 +1,18 @@
 #include "dashboard/widgets/top_items_list_screen.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "core/clock.h"
@@ -16,7 +23,8 @@
 #include "dashboard/widgets/dashboard_kit.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
-#include "ui/cors_safe_network_image.h"
+#include "net/cors_helper.h"
+#include "ui/image_loader.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -34,45 +42,300 @@ constexpr QRgb kTopBlue = ui::colors::kInfo;
 constexpr QRgb kTopPink = 0xFFDB2777;
 constexpr QRgb kTopPinkDark = 0xFFBE185D;
 
-QLabel* topRankBadge(int position, bool toppings) {
-  struct Tone {
-    QRgb ink, border, fill;
-  };
-  static const Tone kPodium[] = {
+// Rank tones (ink, border, fill): the podium, then the list's own.
+struct RankTone {
+  QRgb ink, border, fill;
+};
+RankTone rankTone(int position, bool toppings) {
+  static const RankTone kPodium[] = {
       {0xFFB45309, 0xFFFDE68A, 0xFFFEF3C7}, {0xFF475569, 0xFFCBD5E1, ui::colors::kSlate100}, {0xFFC2410C, 0xFFFED7AA, 0xFFFFEDD5}};
-  const Tone other = toppings ? Tone{kTopPinkDark, 0xFFFCE7F3, 0xFFFDF2F8} : Tone{ui::colors::kSlate500, 0xFFE2E8F0, 0xFFF8FAFC};
-  const Tone t = position <= 3 ? kPodium[position - 1] : other;
-  auto* b = kit::text(QString::number(position), 12, 800, t.ink);
-  b->setObjectName(QStringLiteral("list-rank"));
-  b->setFixedSize(toppings ? 26 : 28, toppings ? 26 : 28);
-  b->setAlignment(Qt::AlignCenter);
-  b->setStyleSheet(b->styleSheet() + QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
-                                         .arg(ui::css(t.fill), ui::css(t.border)));
-  return b;
+  if (position >= 1 && position <= 3) return kPodium[position - 1];
+  return toppings ? RankTone{kTopPinkDark, 0xFFFCE7F3, 0xFFFDF2F8} : RankTone{ui::colors::kSlate500, 0xFFE2E8F0, 0xFFF8FAFC};
 }
 
-QWidget* topThumbnail(const QString& url, int size, const QString& symbol) {
-  auto* tile = new QWidget;
-  tile->setObjectName(QStringLiteral("list-thumb"));
-  tile->setFixedSize(size, size);
-  tile->setAttribute(Qt::WA_StyledBackground);
-  tile->setStyleSheet(QStringLiteral("#list-thumb { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(ui::css(pal::kSlate50), ui::css(pal::kSlate200)));
-  auto* lay = new QVBoxLayout(tile);
-  lay->setContentsMargins(1, 1, 1, 1);
-  auto* fallback = kit::text(symbol, size / 2 - 2, 400, pal::kSlate400, tile);
-  fallback->setAlignment(Qt::AlignCenter);
-  if (url.isEmpty()) {
-    lay->addWidget(fallback);
-    return tile;
-  }
-  auto* image = new ui::CorsSafeNetworkImage(fallback, url, tile);
-  image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
-  image->setCornerRadius(9);
-  image->setFixedSize(size - 2, size - 2);
-  lay->addWidget(image);
-  return tile;
+constexpr int kRowGap = 8;
+constexpr int kCardHeight = 66;
+
+QFont sized(QFont f, int px, QFont::Weight weight) {
+  f.setPixelSize(px);
+  f.setWeight(weight);
+  return f;
 }
+
+}  // namespace
+
+// The shown rows as places in the state's rows: a keystroke copies no row.
+class TopItemsModel : public QAbstractListModel {
+ public:
+  TopItemsModel(TopItemsListState& state, QObject* parent) : QAbstractListModel(parent), state_(state) {}
+  // True when other rows, or the same in another order, are shown now.
+  bool reload() {
+    QList<int> places = state_.shownPlaces();
+    const bool moved = places != places_;
+    beginResetModel();
+    places_ = std::move(places);
+    endResetModel();
+    return moved;
+  }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(places_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= places_.size()) return {};
+    if (role == Qt::DisplayRole) return nameOf(row(index.row()));
+    if (role == Qt::UserRole) return row(index.row());
+    return {};
+  }
+  const QVariantMap& row(int place) const { return state_.rows.at(places_.at(place)); }
+  int rowIndex(int place) const { return places_.at(place); }
+  TopItemsListState& state() const { return state_; }
+  bool toppings() const { return state_.kind() == TopItemsListState::Kind::Toppings; }
+  QString nameOf(const QVariantMap& r) const {
+    const QVariant v = r.value("name");
+    return read::absent(v) ? (toppings() ? QStringLiteral("-") : QStringLiteral("สินค้า")) : read::text(v);
+  }
+  // Rank, name, share, amount and quantity of a place, as painted.
+  QStringList texts(int place) const {
+    const QVariantMap& r = row(place);
+    return {QString::number(place + 1), nameOf(r),
+            oneDecimal(state_.shareOf(r)) +
+                (toppings() ? QStringLiteral("% ของยอดขายท็อปปิ้ง") : QStringLiteral("% ของยอดขายรวม")),
+            CurrencyHelper::format(amountOf(r.value("revenue"))),
+            QString::number(countOf(r.value("qty"))) + (toppings() ? QStringLiteral(" ครั้ง") : QStringLiteral(" ชิ้น"))};
+  }
+  double barFill(int place) const {
+    return places_.isEmpty() ? 0.04 : TopItemsListState::barFill(row(place), row(0), state_.sortBy);
+  }
+
+ private:
+  TopItemsListState& state_;
+  QList<int> places_;
+};
+
+namespace {
+
+// One row card: rank badge, picture, name (with the topping's group), share
+// bar and text, amount over the quantity tag. Painted, so a list of
+// thousands costs only the rows on screen; pictures load as rows are drawn.
+// What a row shows whatever its place (all but the rank and the bar's fill)
+// is drawn once into a picture per row, width and picture state: a
+// keystroke redraws the rows it shows from their pictures.
+class TopItemDelegate : public QStyledItemDelegate {
+ public:
+  TopItemDelegate(TopItemsModel* model, QListView* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {400, kCardHeight + kRowGap}; }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool toppings = model_->toppings();
+    const int place = index.row();
+    const QRectF card = QRectF(option.rect).adjusted(0, 0, 0, -kRowGap);
+    const Drawn& drawn = rowPicture(place, card.size().toSize());
+    p->drawPixmap(card.topLeft(), drawn.picture);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    // The rank badge, by the row's place.
+    const int badgeSide = toppings ? 26 : 28;
+    const QPixmap& badge = badgePicture(place + 1, badgeSide);
+    p->drawPixmap(QPointF(card.left() + 12, card.center().y() - badgeSide / 2.0), badge);
+    // The bar's fill, by the first shown row.
+    const QRectF track = drawn.track.translated(card.topLeft());
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor::fromRgba(toppings ? kTopPink : kTopBlue));
+    p->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * model_->barFill(place), track.height()), 2.5, 2.5);
+    p->restore();
+  }
+
+ private:
+  struct Drawn {
+    QPixmap picture;
+    QRectF track;  // the bar's track inside the card
+  };
+
+  // 0 no picture or a failed one, 1 loading, 2 loaded.
+  int pictureState(const QString& url, QImage* loaded, int side) const {
+    if (url.isEmpty() || failed_.contains(url)) return 0;
+    *loaded = ui::ImageLoader::cached(url, side * 2);
+    if (!loaded->isNull()) return 2;
+    if (!requested_.contains(url)) {
+      requested_.insert(url);
+      QPointer<QListView> view = view_;
+      ui::ImageLoader::fetch(url, side * 2, ui::ImageLoader::kDefaultTimeoutMs, view_, [this, view, url](const QImage& img) {
+        if (!view) return;
+        if (img.isNull()) failed_.insert(url);
+        view->viewport()->update();
+      });
+    }
+    return 1;
+  }
+
+  const Drawn& rowPicture(int place, QSize size) const {
+    const bool toppings = model_->toppings();
+    const QVariantMap& row = model_->row(place);
+    // A new list of rows or a new total draws every row again.
+    const TopItemsListState& state = model_->state();
+    if (stampRows_ != state.rows.constData() || stampCount_ != state.rows.size() || stampBase_ != state.revenueBase()) {
+      drawn_.clear();
+      stampRows_ = state.rows.constData();
+      stampCount_ = state.rows.size();
+      stampBase_ = state.revenueBase();
+    }
+    const int side = toppings ? 44 : 46;
+    const QString url = wrapWebCorsProxy(resolveImageUrl(pictureOf(row)));
+    QImage picture;
+    const int pictureNow = pictureState(url, &picture, side);
+    const quint64 key = (quint64(model_->rowIndex(place)) << 24) | (quint64(size.width() & 0x3fffff) << 2) | quint64(pictureNow);
+    auto it = drawn_.constFind(key);
+    if (it != drawn_.constEnd()) return *it;
+    if (drawn_.size() > 600) drawn_.clear();
+
+    const QStringList t = model_->texts(place);
+    const QRgb accent = toppings ? kTopPink : kTopBlue;
+    const QFont base = view_->font();
+    const qreal dpr = view_->devicePixelRatioF();
+    Drawn out;
+    out.picture = QPixmap(size * dpr);
+    out.picture.setDevicePixelRatio(dpr);
+    out.picture.fill(Qt::transparent);
+    QPainter p(&out.picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(card, 14, 14);
+
+    // Picture: the tile, the picture once it has come, else the symbol
+    // (none while it loads).
+    const int badgeSide = toppings ? 26 : 28;
+    const QRectF tile(card.left() + 12 + badgeSide + 10, card.center().y() - side / 2.0, side, side);
+    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+    p.setBrush(QColor::fromRgba(pal::kSlate50));
+    p.drawRoundedRect(tile, 10, 10);
+    if (pictureNow == 2) {
+      const QRectF inner = tile.adjusted(1, 1, -1, -1);
+      QPainterPath clip;
+      clip.addRoundedRect(inner, 9, 9);
+      p.save();
+      p.setClipPath(clip);
+      QSizeF s = picture.deviceIndependentSize();
+      s.scale(inner.size(), Qt::KeepAspectRatioByExpanding);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(inner.center().x() - s.width() / 2, inner.center().y() - s.height() / 2, s.width(), s.height()),
+                  picture);
+      p.restore();
+    } else if (pictureNow == 0) {
+      const QPixmap& symbol = this->symbol(toppings ? QStringLiteral("🍕") : QStringLiteral("🍽"), side / 2 - 2);
+      const QSizeF ss = symbol.deviceIndependentSize();
+      p.drawPixmap(QPointF(tile.center().x() - ss.width() / 2, tile.center().y() - ss.height() / 2), symbol);
+    }
+
+    // Right: the amount over the quantity tag.
+    const QFont amountFont = sized(base, 13, QFont::ExtraBold);
+    const QFont tagFont = sized(base, 10, QFont::Normal);
+    const QFontMetricsF am(amountFont), tm(tagFont);
+    const double tagW = tm.horizontalAdvance(t[4]) + 16, tagH = tm.height() + 4;
+    const double rightW = std::max(am.horizontalAdvance(t[3]), tagW);
+    const double right = card.right() - 12;
+    const double blockH = am.height() + 3 + tagH;
+    const double top = card.center().y() - blockH / 2;
+    p.setFont(amountFont);
+    p.setPen(QColor::fromRgba(kTopInk));
+    p.drawText(QRectF(right - rightW, top, rightW, am.height()), Qt::AlignRight | Qt::AlignVCenter, t[3]);
+    const QRectF tag(right - tagW, top + am.height() + 3, tagW, tagH);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::alpha(accent, 0.1));
+    p.drawRoundedRect(tag, tagH / 2, tagH / 2);
+    p.setFont(tagFont);
+    p.setPen(QColor::fromRgba(accent));
+    p.drawText(tag, Qt::AlignCenter, t[4]);
+
+    // Middle: name (and group tag), the bar's track, share.
+    const double left = tile.right() + 10;
+    const double midW = std::max(20.0, right - rightW - 10 - left);
+    const QFont nameFont = sized(base, 13, QFont::Bold);
+    const QFont shareFont = sized(base, 10, QFont::Normal);
+    const QFontMetricsF nm(nameFont), sm(shareFont);
+    const double midH = nm.height() + 4 + 5 + 4 + sm.height();
+    double y = card.center().y() - midH / 2;
+    const QString group = toppings && !read::absent(row.value("groupName")) ? read::text(row.value("groupName")) : QString();
+    double groupW = 0;
+    if (!group.isEmpty()) groupW = std::min(midW / 2, tm.horizontalAdvance(group) + 14);
+    const QString name = nm.elidedText(t[1], Qt::ElideRight, midW - (groupW > 0 ? groupW + 6 : 0));
+    p.setFont(nameFont);
+    p.setPen(QColor::fromRgba(kTopInk));
+    p.drawText(QRectF(left, y, midW, nm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    if (groupW > 0) {
+      const QRectF g(left + nm.horizontalAdvance(name) + 6, y + (nm.height() - tagH) / 2, groupW, tagH);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(0xFFFDF2F8));
+      p.drawRoundedRect(g, tagH / 2, tagH / 2);
+      p.setFont(tagFont);
+      p.setPen(QColor::fromRgba(kTopPinkDark));
+      p.drawText(g, Qt::AlignCenter, tm.elidedText(group, Qt::ElideRight, groupW - 10));
+    }
+    y += nm.height() + 4;
+    out.track = QRectF(left, y, midW, 5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(ui::colors::kSlate100));
+    p.drawRoundedRect(out.track, 2.5, 2.5);
+    y += 5 + 4;
+    p.setFont(shareFont);
+    p.setPen(QColor::fromRgba(kTopGrey));
+    p.drawText(QRectF(left, y, midW, sm.height()), Qt::AlignLeft | Qt::AlignVCenter, t[2]);
+    p.end();
+    return *drawn_.insert(key, std::move(out));
+  }
+
+  // The rank badges, one picture per rank.
+  const QPixmap& badgePicture(int rank, int side) const {
+    auto it = badges_.constFind(rank);
+    if (it != badges_.constEnd()) return *it;
+    if (badges_.size() > 2000) badges_.clear();
+    const qreal dpr = view_->devicePixelRatioF();
+    QPixmap out(QSize(side, side) * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    const RankTone tone = rankTone(rank, model_->toppings());
+    const QRectF box(0.5, 0.5, side - 1, side - 1);
+    p.setPen(QPen(QColor::fromRgba(tone.border), 1));
+    p.setBrush(QColor::fromRgba(tone.fill));
+    p.drawRoundedRect(box, 8, 8);
+    p.setFont(sized(view_->font(), 12, QFont::ExtraBold));
+    p.setPen(QColor::fromRgba(tone.ink));
+    p.drawText(box, Qt::AlignCenter, QString::number(rank));
+    p.end();
+    return *badges_.insert(rank, out);
+  }
+
+  // A colour emoji is decoded from its font afresh on every paint: drawn
+  // once, each row draws the picture.
+  const QPixmap& symbol(const QString& emoji, int px) const {
+    const QString key = emoji + QString::number(px);
+    auto it = symbols_.constFind(key);
+    if (it != symbols_.constEnd()) return *it;
+    const QFont f = sized(view_->font(), px, QFont::Normal);
+    const qreal dpr = view_->devicePixelRatioF();
+    const QSize size = QFontMetrics(f).size(Qt::TextSingleLine, emoji);
+    QPixmap out(size * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter sp(&out);
+    sp.setFont(f);
+    sp.setPen(QColor::fromRgba(pal::kSlate400));
+    sp.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, emoji);
+    sp.end();
+    return *symbols_.insert(key, out);
+  }
+
+  TopItemsModel* model_;
+  QListView* view_;
+  mutable QSet<QString> requested_, failed_;
+  mutable QHash<QString, QPixmap> symbols_;
+  mutable QHash<int, QPixmap> badges_;
+  mutable QHash<quint64, Drawn> drawn_;
+  mutable const QVariantMap* stampRows_ = nullptr;
+  mutable qsizetype stampCount_ = -1;
+  mutable double stampBase_ = -1;
+};
 
 QWidget* summaryFigure(const QString& label, const QString& value, QRgb ink, const QString& name) {
   auto* box = new QWidget;
@@ -93,8 +356,12 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
       toppings_(kind == TopItemsListState::Kind::Toppings) {
   setObjectName(toppings_ ? QStringLiteral("TopToppingsListScreen") : QStringLiteral("TopProductsListScreen"));
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(objectName(), ui::css(ui::colors::kPageBackground)));
+  // The page's ground by its palette: a style sheet here would style every
+  // widget of the page through the style sheet engine, its list included.
+  QPalette ground = palette();
+  ground.setColor(QPalette::Window, QColor::fromRgba(ui::colors::kPageBackground));
+  setPalette(ground);
+  setAutoFillBackground(true);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -146,17 +413,14 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   }
   root->addWidget(bar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
-                                       "QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* holder = new QWidget;
+  // Above the list: the summary, the search and the sort; the list fills the
+  // rest and scrolls on its own.
+  auto* holder = new QWidget(this);
   auto* hrow = new QHBoxLayout(holder);
-  hrow->setContentsMargins(16, 12, 16, 40);
+  hrow->setContentsMargins(16, 12, 16, 0);
   auto* page = new QWidget(holder);
   page->setMaximumWidth(860);
-  hrow->addWidget(page, 1, Qt::AlignTop);
+  hrow->addWidget(page, 1);
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(12);
@@ -164,7 +428,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   summary_->setObjectName(QStringLiteral("top-list-summary"));
   summary_->setAttribute(Qt::WA_StyledBackground);
   summary_->setStyleSheet(QStringLiteral("#top-list-summary { background: white; border-radius: 16px; }"));
-  new QHBoxLayout(summary_);
+  new QVBoxLayout(summary_);
   col->addWidget(summary_);
   search_ = new QLineEdit(page);
   search_->setObjectName(QStringLiteral("top-list-search"));
@@ -175,19 +439,50 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 12px; "
                                         "padding: 0 12px; }")
                              .arg(ui::css(pal::kSlate200)));
-  connect(search_, &QLineEdit::textChanged, this,
-          [this](const QString& t) { state_->setSearchQuery(toppings_ ? t : t.trimmed()); });
+  // A keystroke refills the list at once; the summary does not follow the
+  // search, so nothing else is built again.
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    const QSignalBlocker quiet(state_);
+    state_->setSearchQuery(toppings_ ? t : t.trimmed());
+    refreshList();
+  });
   col->addWidget(search_);
   sortRow_ = new QWidget(page);
   new QHBoxLayout(sortRow_);
   col->addWidget(sortRow_);
-  listHost_ = new QWidget(page);
-  listLayout_ = new QVBoxLayout(listHost_);
-  listLayout_->setContentsMargins(0, 0, 0, 0);
-  col->addWidget(listHost_);
-  col->addStretch(1);
-  scroll->setWidget(holder);
-  root->addWidget(scroll, 1);
+  heading_ = kit::text(QString(), 13, 800, kTopInk, page);
+  heading_->setObjectName(QStringLiteral("top-list-heading"));
+  heading_->setVisible(false);
+  col->addWidget(heading_);
+  loading_ = kit::text(toppings_ ? QStringLiteral("⏳") : QStringLiteral("⏳\nกำลังโหลดข้อมูลสินค้า..."), 14, 500,
+                       toppings_ ? kTopPink : kTopGrey, page);
+  loading_->setObjectName(QStringLiteral("top-list-loading"));
+  loading_->setAlignment(Qt::AlignCenter);
+  loading_->setContentsMargins(0, 40, 0, 40);
+  col->addWidget(loading_);
+  empty_ = kit::text(toppings_ ? QStringLiteral("🍕\nไม่พบข้อมูลท็อปปิ้ง")
+                               : QStringLiteral("🔍\nไม่พบรายการสินค้า\nลองค้นหาด้วยคำอื่น หรือเลือกช่วงเวลาใหม่"),
+                     13, 500, kTopGrey, page);
+  empty_->setObjectName(QStringLiteral("top-list-empty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setContentsMargins(0, 30, 0, 30);
+  col->addWidget(empty_);
+  view_ = new QListView(page);
+  view_->setObjectName(QStringLiteral("top-list-rows"));
+  model_ = new TopItemsModel(*state_, view_);
+  view_->setModel(model_);
+  view_->setItemDelegate(new TopItemDelegate(model_, view_));
+  view_->setFrameShape(QFrame::NoFrame);
+  view_->setUniformItemSizes(true);
+  view_->setSelectionMode(QAbstractItemView::NoSelection);
+  view_->setFocusPolicy(Qt::NoFocus);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->verticalScrollBar()->setSingleStep(24);
+  view_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  view_->viewport()->setAutoFillBackground(false);
+  col->addWidget(view_, 1);
+  root->addWidget(holder, 1);
   connect(state_, &TopItemsListState::changed, this, [this] {
     if (rebuildQueued_) return;
     rebuildQueued_ = true;
@@ -203,6 +498,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
     AppToast::error(this, m);
   });
   rebuild();
+  startDetached(state_->enrichProductImages());
 }
 
 void TopItemsListScreen::keyPressEvent(QKeyEvent* e) {
@@ -213,35 +509,94 @@ void TopItemsListScreen::keyPressEvent(QKeyEvent* e) {
   QWidget::keyPressEvent(e);
 }
 
+void TopItemsListScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (summaryWantsNarrow() != narrow_) rebuildSummary();
+}
+
+bool TopItemsListScreen::summaryWantsNarrow() const {
+  if (toppings_) return false;
+  // The card's inner width: the page less its margins, at most 860 wide.
+  const int pageWidth = std::min(860, width() - 32);
+  return pageWidth - 24 < 420;
+}
+
+QStringList TopItemsListScreen::shownTexts(int place) const {
+  return place >= 0 && place < model_->rowCount() ? model_->texts(place) : QStringList();
+}
+
 void TopItemsListScreen::rebuild() {
   const TopItemsListState& s = *state_;
-  if (periodLine_) periodLine_->setText(QStringLiteral("ช่วงเวลา: ") + s.dateRangeText + QStringLiteral(" ▾"));
-  periodChip_->setText(toppings_ ? s.dateRangeText + QStringLiteral(" ▾")
+  if (periodLine_) periodLine_->setText(QStringLiteral("ช่วงเวลา: ") + s.dateRangeText + QStringLiteral(" ▼"));
+  periodChip_->setText(toppings_ ? s.dateRangeText + QStringLiteral(" ▼")
                                  : TopItemsListState::formatDateShort(s.kind(), s.viewMode, s.customRange));
-
-  // The summary covers every row of the period, whatever the search.
-  auto* sl = static_cast<QHBoxLayout*>(summary_->layout());
-  while (QLayoutItem* item = sl->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  const QString money = CurrencyHelper::format(s.revenueBase());
-  if (toppings_) {
-    sl->addWidget(summaryFigure(QStringLiteral("ยอดรวมท็อปปิ้งทั้งหมด"), money, kTopPinkDark, QStringLiteral("sum-revenue")));
-    sl->addWidget(summaryFigure(QStringLiteral("จำนวนที่สั่งทั้งหมด"),
-                                QString::number(s.totalQuantity()) + QStringLiteral(" ครั้ง"), kTopInk,
-                                QStringLiteral("sum-qty")));
-  } else {
-    sl->addWidget(summaryFigure(QStringLiteral("ยอดขายสินค้ารวม"), money, kTopInk, QStringLiteral("sum-revenue")));
-    sl->addWidget(summaryFigure(QStringLiteral("จำนวนที่ขายได้รวม"),
-                                QString::number(s.totalQuantity()) + QStringLiteral(" ชิ้น"), kTopBlue,
-                                QStringLiteral("sum-qty")));
-    sl->addWidget(summaryFigure(QStringLiteral("จำนวนรายการ"), QString::number(s.rows.size()) + QStringLiteral(" รายการ"),
-                                0xFF059669, QStringLiteral("sum-rows")));
-  }
+  rebuildSummary();
+  rebuildSortRow();
   summary_->setVisible(!(toppings_ && s.isLoading));
   search_->setVisible(!(toppings_ && s.isLoading));
+  sortRow_->setVisible(!(toppings_ && s.isLoading));
+  refreshList();
+}
 
+void TopItemsListScreen::rebuildSummary() {
+  const TopItemsListState& s = *state_;
+  const bool narrow = summaryWantsNarrow();
+  const QString money = CurrencyHelper::format(s.revenueBase());
+  const QString qty = QString::number(s.totalQuantity()) + (toppings_ ? QStringLiteral(" ครั้ง") : QStringLiteral(" ชิ้น"));
+  const QString count = QString::number(s.rows.size()) + QStringLiteral(" รายการ");
+  const QString key = QStringList{money, qty, count, narrow ? "n" : "w"}.join(QChar(0x1f));
+  if (key == summaryKey_) return;
+  summaryKey_ = key;
+  narrow_ = narrow;
+  // The summary covers every row of the period, whatever the search.
+  auto* sl = static_cast<QVBoxLayout*>(summary_->layout());
+  while (QLayoutItem* item = sl->takeAt(0)) {
+    if (QWidget* w = item->widget()) delete w;
+    if (QLayout* l = item->layout()) {
+      while (QLayoutItem* inner = l->takeAt(0)) {
+        delete inner->widget();
+        delete inner;
+      }
+    }
+    delete item;
+  }
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  sl->addLayout(row);
+  const auto thinLine = [this] {
+    auto* line = new QWidget(summary_);
+    line->setFixedWidth(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(pal::kSlate200)));
+    return line;
+  };
+  if (toppings_) {
+    row->addWidget(summaryFigure(QStringLiteral("ยอดรวมท็อปปิ้งทั้งหมด"), money, kTopPinkDark, QStringLiteral("sum-revenue")));
+    row->addWidget(summaryFigure(QStringLiteral("จำนวนที่สั่งทั้งหมด"), qty, kTopInk, QStringLiteral("sum-qty")));
+  } else if (!narrow) {
+    row->addWidget(summaryFigure(QStringLiteral("ยอดขายสินค้ารวม"), money, kTopInk, QStringLiteral("sum-revenue")), 1);
+    row->addWidget(thinLine());
+    row->addWidget(summaryFigure(QStringLiteral("จำนวนที่ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
+    row->addWidget(thinLine());
+    row->addWidget(summaryFigure(QStringLiteral("จำนวนรายการ"), count, 0xFF059669, QStringLiteral("sum-rows")), 1);
+  } else {
+    row->addWidget(summaryFigure(QStringLiteral("ยอดขายสินค้ารวม"), money, kTopInk, QStringLiteral("sum-revenue")), 1);
+    row->addWidget(summaryFigure(QStringLiteral("ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
+    sl->addWidget(kit::divider(summary_));
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(8, 2, 8, 2);
+    line->addWidget(kit::oneLine(QStringLiteral("จำนวนรายการสินค้าทั้งหมด"), 12, 500, kTopGrey, summary_), 1);
+    auto* rows = kit::text(count, 13, 800, 0xFF059669, summary_);
+    rows->setObjectName(QStringLiteral("sum-rows"));
+    line->addWidget(rows);
+    sl->addLayout(line);
+  }
+}
+
+void TopItemsListScreen::rebuildSortRow() {
+  const TopItemsListState& s = *state_;
+  if (s.sortBy == sortKey_) return;
+  sortKey_ = s.sortBy;
   auto* cl = static_cast<QHBoxLayout*>(sortRow_->layout());
   while (QLayoutItem* item = cl->takeAt(0)) {
     delete item->widget();
@@ -271,88 +626,20 @@ void TopItemsListScreen::rebuild() {
     cl->addWidget(b);
   }
   cl->addStretch(1);
-  sortRow_->setVisible(!(toppings_ && s.isLoading));
-
-  if (list_) {
-    list_->hide();
-    list_->setParent(nullptr);
-    list_->deleteLater();
-  }
-  list_ = new QWidget(listHost_);
-  auto* col = new QVBoxLayout(list_);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(8);
-  if (s.isLoading) {
-    auto* l = kit::text(toppings_ ? QStringLiteral("◌") : QStringLiteral("◌\nกำลังโหลดข้อมูลสินค้า..."), 14, 500,
-                        toppings_ ? kTopPink : kTopGrey, list_);
-    l->setObjectName(QStringLiteral("top-list-loading"));
-    l->setAlignment(Qt::AlignCenter);
-    l->setContentsMargins(0, 40, 0, 40);
-    col->addWidget(l);
-  } else {
-    const QList<QVariantMap> shown = s.getFilteredAndSortedList();
-    if (toppings_)
-      col->addWidget(kit::text(QStringLiteral("รายการท็อปปิ้ง (%1 รายการ)").arg(shown.size()), 13, 800, kTopInk, list_));
-    if (shown.isEmpty()) {
-      auto* l = kit::text(toppings_ ? QStringLiteral("🍕\nไม่พบข้อมูลท็อปปิ้ง")
-                                    : QStringLiteral("🔍\nไม่พบรายการสินค้า\nลองค้นหาด้วยคำอื่น หรือเลือกช่วงเวลาใหม่"),
-                          13, 500, kTopGrey, list_);
-      l->setObjectName(QStringLiteral("top-list-empty"));
-      l->setAlignment(Qt::AlignCenter);
-      l->setContentsMargins(0, 30, 0, 30);
-      col->addWidget(l);
-    }
-    for (int i = 0; i < shown.size(); ++i) col->addWidget(buildRow(shown.at(i), i + 1, shown.first()));
-  }
-  listLayout_->addWidget(list_);
 }
 
-QWidget* TopItemsListScreen::buildRow(const QVariantMap& row, int position, const QVariantMap& first) {
-  auto* card = new QWidget;
-  card->setObjectName(QStringLiteral("top-list-row"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#top-list-row { background: white; border: 1px solid %1; border-radius: 14px; }")
-                          .arg(ui::css(pal::kSlate200)));
-  auto* r = new QHBoxLayout(card);
-  r->setContentsMargins(12, 10, 12, 10);
-  r->setSpacing(10);
-  r->addWidget(topRankBadge(position, toppings_));
-  r->addWidget(topThumbnail(resolveImageUrl(pictureOf(row)), toppings_ ? 44 : 46,
-                            toppings_ ? QStringLiteral("🍕") : QStringLiteral("🍽")));
-  auto* mid = new QVBoxLayout;
-  mid->setSpacing(4);
-  auto* nameRow = new QHBoxLayout;
-  nameRow->setSpacing(6);
-  const QVariant nameValue = row.value("name");
-  const QString name = read::absent(nameValue) ? (toppings_ ? QStringLiteral("-") : QStringLiteral("สินค้า"))
-                                               : read::text(nameValue);
-  auto* n = kit::oneLine(name, 13, 700, kTopInk, card);
-  n->setObjectName(QStringLiteral("top-list-name"));
-  nameRow->addWidget(n, 1);
-  const QString group = read::absent(row.value("groupName")) ? QString() : read::text(row.value("groupName"));
-  if (toppings_ && !group.isEmpty()) nameRow->addWidget(kit::tag(group, kTopPinkDark, 0xFFFDF2F8, card, 10));
-  mid->addLayout(nameRow);
-  const QRgb accent = toppings_ ? kTopPink : kTopBlue;
-  auto* bar = kit::progressBar(TopItemsListState::barFill(row, first, state_->sortBy), accent, ui::colors::kSlate100, 5, card);
-  bar->setObjectName(QStringLiteral("top-list-bar"));
-  bar->setProperty("fill", TopItemsListState::barFill(row, first, state_->sortBy));
-  mid->addWidget(bar);
-  auto* share = kit::text(oneDecimal(state_->shareOf(row)) +
-                              (toppings_ ? QStringLiteral("% ของยอดขายท็อปปิ้ง") : QStringLiteral("% ของยอดขายรวม")),
-                          10, 400, kTopGrey, card);
-  share->setObjectName(QStringLiteral("top-list-share"));
-  mid->addWidget(share);
-  r->addLayout(mid, 1);
-  auto* right = new QVBoxLayout;
-  right->setSpacing(3);
-  right->addWidget(kit::text(CurrencyHelper::format(amountOf(row.value("revenue"))), 13, 800, kTopInk, card), 0,
-                   Qt::AlignRight);
-  auto* qty = kit::tag(QString::number(countOf(row.value("qty"))) + (toppings_ ? QStringLiteral(" ครั้ง") : QStringLiteral(" ชิ้น")),
-                       accent, kit::alpha(accent, 0.1).rgba(), card, 10);
-  qty->setObjectName(QStringLiteral("top-list-qty"));
-  right->addWidget(qty, 0, Qt::AlignRight);
-  r->addLayout(right);
-  return card;
+void TopItemsListScreen::refreshList() {
+  const TopItemsListState& s = *state_;
+  const bool moved = model_->reload();
+  const int shown = model_->rowCount();
+  loading_->setVisible(s.isLoading);
+  heading_->setVisible(toppings_ && !s.isLoading);
+  if (toppings_) heading_->setText(QStringLiteral("รายการท็อปปิ้ง (%1 รายการ)").arg(shown));
+  empty_->setVisible(!s.isLoading && shown == 0);
+  view_->setVisible(!s.isLoading && shown > 0);
+  // A search, a sort or a new period starts from the top; pictures filled
+  // in leave the list where it was.
+  if (moved) view_->scrollToTop();
 }
 
 QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
@@ -369,11 +656,26 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
     box->setStyleSheet(QStringLiteral("#top-list-period-sheet { background: white; border-radius: 20px; }"));
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(20, 18, 20, 18);
-    col->addWidget(kit::text(toppings ? QStringLiteral("เลือกช่วงเวลาข้อมูล") : QStringLiteral("เลือกช่วงเวลาดูข้อมูล"),
-                             15, 800, ui::colors::kSlate900, box));
+    if (toppings) {
+      // The toppings' sheet: its title beside a × that only closes it.
+      auto* head = new QHBoxLayout;
+      head->addWidget(kit::text(QStringLiteral("เลือกช่วงเวลาข้อมูล"), 15, 800, ui::colors::kSlate900, box), 1);
+      auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)), QString(), box);
+      close->setObjectName(QStringLiteral("top-list-sheet-close"));
+      close->setFlat(true);
+      close->setCursor(Qt::PointingHandCursor);
+      close->setFixedSize(32, 32);
+      close->setIconSize(QSize(18, 18));
+      QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
+      head->addWidget(close);
+      col->addLayout(head);
+      col->addWidget(kit::divider(box));
+    } else {
+      col->addWidget(kit::text(QStringLiteral("เลือกช่วงเวลาดูข้อมูล"), 15, 800, ui::colors::kSlate900, box));
+    }
     for (const QString& key : TopItemsListState::presetModes()) {
       const bool on = key == current;
-      auto* b = new QPushButton(TopItemsListState::presetLabel(key) + (on ? QStringLiteral("   ✓") : QString()), box);
+      auto* b = new QPushButton(TopItemsListState::presetLabel(key) + (on ? QStringLiteral("   ✔") : QString()), box);
       b->setObjectName(QStringLiteral("top-list-preset-") + key);
       b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; color: %1; "
                                       "font-weight: %2; background: %3; border-radius: 10px; }")

@@ -12,10 +12,13 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
 class QVBoxLayout;
 
 namespace qv::dashboard {
+
+class TopItemsModel;
 
 class TopItemsListScreen : public QWidget {
   Q_OBJECT
@@ -25,13 +28,24 @@ class TopItemsListScreen : public QWidget {
   // The date sheet; a preset or the custom range loads the period.
   QCoro::Task<> showDateSelectionSheet();
   QCoro::Task<> pickCustomRange();
+  // The painted rows: one row of the model per shown row, in order.
+  QListView* listView() const { return view_; }
+  // The row at a place of the shown list: its rank text, name, share text,
+  // amount and quantity tag, as painted.
+  QStringList shownTexts(int place) const;
+  // Whether the summary shows its narrow form (inner width under 420 px).
+  bool narrowSummary() const { return narrow_; }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void rebuild();
-  QWidget* buildRow(const QVariantMap& row, int position, const QVariantMap& first);
+  void rebuildSummary();
+  void rebuildSortRow();
+  void refreshList();
+  bool summaryWantsNarrow() const;
 
   TopItemsListState* state_;
   bool toppings_;
@@ -40,10 +54,16 @@ class TopItemsListScreen : public QWidget {
   QWidget* summary_ = nullptr;
   QLineEdit* search_ = nullptr;
   QWidget* sortRow_ = nullptr;
-  QWidget* listHost_ = nullptr;
-  QVBoxLayout* listLayout_ = nullptr;
-  QWidget* list_ = nullptr;
+  QLabel* heading_ = nullptr;
+  QLabel* loading_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QListView* view_ = nullptr;
+  TopItemsModel* model_ = nullptr;
   bool rebuildQueued_ = false;
+  bool narrow_ = false;
+  // What the summary and the sort row were last built from: a keystroke
+  // builds neither again.
+  QString summaryKey_, sortKey_;
 };
 
 class TopProductsListScreen : public TopItemsListScreen {
