@@ -112,8 +112,13 @@ class EditorBodyScroll : public QScrollArea {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    // The body's rows changed: the dialog asks its modal for a new height.
-    if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+    // The body's rows changed: the dialog asks its modal for a new height,
+    // and the body is given the height its rows now need (after they are
+    // laid out: the request is queued behind this one).
+    if (o == widget() && e->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
     return QScrollArea::eventFilter(o, e);
   }
 };

@@ -94,6 +94,10 @@ ReceiptScanReviewView::ReceiptScanReviewView(std::optional<QString> merchant, st
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The rows narrow to the list's width; the scroll bar keeps its place, so
+  // a wrapped note cannot make them wider than the list when it appears.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll->setWidget(scrolled);
   auto* note = ui::form::label(
       QStringLiteral("📶 ข้อมูลสแกนอาจถูกส่งผ่าน Wi-Fi เท่านั้นเพื่อปรับปรุงความแม่นยำ (ปิดได้ในตั้งค่าร้าน)"),
@@ -347,6 +351,9 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
     unitBox = new QComboBox(card);
     unitBox->setObjectName("review_unit");
     unitBox->setMinimumHeight(36);
+    // As narrow as the row needs (a long unit name is cut in the closed box).
+    unitBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    unitBox->setMinimumContentsLength(6);
     for (const ReceiveUnitOption& o : unitOptions(index))
       unitBox->addItem(reviewText(o.value("name")) + QStringLiteral(" (") + reviewText(o.value("symbol")) + QLatin1Char(')'),
                        o.value("id").toString());
