@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "core/start_detached.h"
 #include "ingredients/ingredient_list_state.h"
@@ -224,6 +225,17 @@ TEST_F(IngredientWidgets, TheReviewAsksForTheUnitOfAMarkedRowBeforeImporting) {
   EXPECT_EQ(ids, QStringList({"unit-ml", "unit-l", ""}));
   EXPECT_EQ(unitBox->itemText(unitBox->count() - 1), ReceiptScanReviewView::kAddUnitEntry);
   qvtest::grab(&window, "review_unit_unconfirmed");
+  // The wheel over a drop-down that was not clicked scrolls the rows and
+  // leaves the row's unit as it is.
+  auto* porkBox = review->rowCards().at(1)->findChild<QComboBox*>("review_unit");
+  const int porkUnit = porkBox->currentIndex();
+  for (int step = 0; step < 3; ++step) {
+    QWheelEvent wheel(QPointF(10, 10), porkBox->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(porkBox, &wheel);
+  }
+  EXPECT_EQ(porkBox->currentIndex(), porkUnit);
+  EXPECT_FALSE(shown("add_unit_dialog"));
   // The rows fit the list's width.
   EXPECT_LE(milkCard()->width(), milkCard()->parentWidget()->parentWidget()->parentWidget()->width());
 

@@ -361,11 +361,9 @@ TEST_F(ReceiptScanOnServer, AReceiptUnitTheIngredientLacksIsAddedFromTheReview) 
   emit unitBox->activated(unitBox->count() - 1);
   ASSERT_TRUE(qvtest::waitUntil([&] { return shown("add_unit_dialog") != nullptr; }, 10000));
   QWidget* dialog = shown("add_unit_dialog");
+  // The receipt's bottles start chosen, their content typed.
   auto* pick = dialog->findChild<QComboBox*>("unit_candidates");
-  const int bottle = pick->findText("ขวด (ขวด)");
-  ASSERT_GE(bottle, 0);
-  pick->setCurrentIndex(bottle);
-  emit pick->activated(bottle);
+  EXPECT_EQ(pick->currentText(), "ขวด (ขวด)");
   dialog->findChild<QLineEdit*>("unit_conversion")->setText("1000");
   grab("review_add_unit");
   dialog->findChild<QPushButton*>("add_unit_ok")->click();

@@ -16,6 +16,7 @@
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/ingredients_log.h"
 #include "ingredients/ingredients_palette.h"
+#include "ingredients/receipt_matcher.h"
 #include "ingredients/stock_format.h"
 #include "ingredients/widgets/ingredient_dialogs.h"
 #include "ingredients/widgets/ingredient_elements.h"
@@ -504,7 +505,8 @@ QCoro::Task<> IngredientReceiveSheet::submit() {
 
 QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, QVariantMap ingredient,
                                                              QList<QVariantMap> units,
-                                                             std::function<void(const QVariantMap&)> onCreated) {
+                                                             std::function<void(const QVariantMap&)> onCreated,
+                                                             std::optional<QString> printedUnit) {
   const QVariantMap base = baseMeasurementOf(ingredient).value_or(QVariantMap());
   const QString baseName = [&] {
     const QString n = sheetText(base.value("name"));
@@ -537,7 +539,16 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
   };
   const auto d = std::make_shared<AddUnitDialog>();
   d->candidates = candidates;
-  const auto builder = [d, baseName, calculateKnown, onCreated]() -> QWidget* {
+  // The unit a receipt printed starts chosen when the store has it.
+  int first = 0;
+  if (printedUnit)
+    for (int i = 0; i < candidates.size(); ++i)
+      if (IngredientMatcher::namesUnit(sheetText(candidates.at(i).value("name")), sheetText(candidates.at(i).value("symbol")),
+                                       *printedUnit)) {
+        first = i;
+        break;
+      }
+  const auto builder = [d, baseName, calculateKnown, onCreated, first]() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName("add_unit_dialog");
     w->setAttribute(Qt::WA_StyledBackground);
@@ -571,7 +582,8 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
       d->ok->setEnabled(i >= 0 && stockNumber(d->conversion->text()) > 0);
     };
     fill();
-    d->conversion->setText(d->candidates.isEmpty() ? QStringLiteral("1") : calculateKnown(d->candidates.first()));
+    d->pick->setCurrentIndex(d->candidates.isEmpty() ? -1 : first);
+    d->conversion->setText(d->candidates.isEmpty() ? QStringLiteral("1") : calculateKnown(d->candidates.at(first)));
     QObject::connect(d->pick, &QComboBox::activated, w, [d, calculateKnown, update](int i) {
       d->conversion->setText(calculateKnown(d->candidates.value(i)));
       update();

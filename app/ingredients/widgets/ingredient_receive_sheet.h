@@ -124,14 +124,16 @@ class IngredientReceiveSheet : public QWidget {
 
 // The add-unit dialog for an ingredient: one of the store's units not yet
 // the ingredient's (or a custom unit made on the spot, handed to onCreated)
-// and how many base units one of it holds; none when cancelled.
+// and how many base units one of it holds; none when cancelled. The unit a
+// receipt printed, when given, starts chosen if the store has it.
 struct ReceiveUnitChoice {
   QVariantMap unit;
   double conversion = 0;
 };
 QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, QVariantMap ingredient,
                                                              QList<QVariantMap> units,
-                                                             std::function<void(const QVariantMap&)> onCreated);
+                                                             std::function<void(const QVariantMap&)> onCreated,
+                                                             std::optional<QString> printedUnit = std::nullopt);
 
 // The list's sheet as a modal: true after a save, false after its scan
 // button (the opener then runs the scan), none when closed otherwise.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 #include <memory>
 
@@ -44,6 +45,22 @@ std::optional<double> reviewNumber(const QString& text) {
   if (!ok || !std::isfinite(d)) return std::nullopt;
   return d;
 }
+
+// A row's unit drop-down: the wheel scrolls the list of rows past it; only
+// once it was clicked (focused) does the wheel step through its units.
+class ReviewUnitBox : public QComboBox {
+ public:
+  explicit ReviewUnitBox(QWidget* parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    if (!hasFocus()) {
+      e->ignore();
+      return;
+    }
+    QComboBox::wheelEvent(e);
+  }
+};
 
 }  // namespace
 
@@ -200,9 +217,12 @@ QCoro::Task<> ReceiptScanReviewView::addUnitForRow(int index) {
   QPointer<ReceiptScanReviewView> self(this);
   const QVariantMap ingredient = *items.at(index).ingredient;
   const QString ingredientId = reviewText(ingredient.value("id"));
-  auto ask = askReceiveUnit(this, ingredient, units, [self](const QVariantMap& made) {
-    if (self) self->units.append(made);
-  });
+  auto ask = askReceiveUnit(
+      this, ingredient, units,
+      [self](const QVariantMap& made) {
+        if (self) self->units.append(made);
+      },
+      items.at(index).receiptUnit);
   const std::optional<ReceiveUnitChoice> choice = co_await std::move(ask);
   if (!self || !choice) {
     if (self) rebuild();  // the drop-down shows the row's unit again
@@ -348,7 +368,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   auto* qty = reviewField({}, "review_quantity", card, unit);
   QComboBox* unitBox = nullptr;
   if (r.ingredient) {
-    unitBox = new QComboBox(card);
+    unitBox = new ReviewUnitBox(card);
     unitBox->setObjectName("review_unit");
     unitBox->setMinimumHeight(36);
     // As narrow as the row needs (a long unit name is cut in the closed box).
