@@ -40,13 +40,21 @@ namespace {
 QList<QVariantMap> systemUnits() {
   const auto unit = [](const char* id, const char* code, const char* name, const char* symbol, const char* dim,
                        QVariant factor) {
-    return QVariantMap{{"id", id},   {"code", code}, {"name", QString::fromUtf8(name)}, {"symbol", QString::fromUtf8(symbol)},
-                       {"dimension", dim}, {"factor_to_canonical", factor}};
+    return QVariantMap{{"id", id},
+                       {"code", code},
+                       {"name", QString::fromUtf8(name)},
+                       {"symbol", QString::fromUtf8(symbol)},
+                       {"dimension", dim},
+                       {"factor_to_canonical", factor}};
   };
-  return {unit("unit-kg", "kg", "กิโลกรัม", "กก.", "mass", 1000), unit("unit-g", "g", "กรัม", "กรัม", "mass", 1),
-          unit("unit-l", "l", "ลิตร", "ลิตร", "volume", 1000),     unit("unit-ml", "ml", "มิลลิลิตร", "มล.", "volume", 1),
-          unit("unit-piece", "piece", "ชิ้น", "ชิ้น", "count", 1), unit("unit-egg", "egg", "ฟอง", "ฟอง", "count", 1),
-          unit("unit-bottle", "bottle", "ขวด", "ขวด", "count", 1), unit("unit-bag", "bag", "ถุง", "ถุง", "count", 1),
+  return {unit("unit-kg", "kg", "กิโลกรัม", "กก.", "mass", 1000),
+          unit("unit-g", "g", "กรัม", "กรัม", "mass", 1),
+          unit("unit-l", "l", "ลิตร", "ลิตร", "volume", 1000),
+          unit("unit-ml", "ml", "มิลลิลิตร", "มล.", "volume", 1),
+          unit("unit-piece", "piece", "ชิ้น", "ชิ้น", "count", 1),
+          unit("unit-egg", "egg", "ฟอง", "ฟอง", "count", 1),
+          unit("unit-bottle", "bottle", "ขวด", "ขวด", "count", 1),
+          unit("unit-bag", "bag", "ถุง", "ถุง", "count", 1),
           unit("unit-crate", "crate", "ลัง", "ลัง", "count", QVariant()),
           unit("unit-pack", "pack", "แพ็ค", "แพ็ค", "count", QVariant())};
 }
@@ -131,8 +139,8 @@ class IngredientWidgets : public ::testing::Test {
 
 TEST(ReceiveLines, AMergedLineCostsWhatItsLinesCostTogether) {
   const auto line = [](double q, QVariant cost, const QString& unit = "unit-kg") {
-    return QVariantMap{{"ingredient_id", "pork"}, {"unit_id", unit},        {"purchase_quantity", q},
-                       {"conversion_to_base", 1}, {"quantity_base", q},      {"unit_cost", cost}};
+    return QVariantMap{{"ingredient_id", "pork"}, {"unit_id", unit},    {"purchase_quantity", q},
+                       {"conversion_to_base", 1}, {"quantity_base", q}, {"unit_cost", cost}};
   };
   struct Case {
     const char* what;
@@ -158,8 +166,8 @@ TEST(ReceiveLines, AMergedLineCostsWhatItsLinesCostTogether) {
     if (c.total.isNull()) {
       EXPECT_TRUE(merged.value("unit_cost").isNull()) << c.what;
     } else {
-      EXPECT_NEAR(merged.value("purchase_quantity").toDouble() * merged.value("unit_cost").toDouble(), c.total.toDouble(),
-                  1e-9)
+      EXPECT_NEAR(merged.value("purchase_quantity").toDouble() * merged.value("unit_cost").toDouble(),
+                  c.total.toDouble(), 1e-9)
           << c.what;
     }
   }
@@ -196,8 +204,8 @@ TEST_F(IngredientWidgets, TheReviewAsksForTheUnitOfAMarkedRowBeforeImporting) {
       {kMilk, kPork}, {parsed("นมสด", 2, 15, "ขวด"), parsed("หมูสับ", 2, 120, "kg")});
   std::optional<std::optional<ReceiptImportResult>> closed;
   auto run = [&]() -> QCoro::Task<> {
-    auto job = ReceiptScanReviewModal::show(&window, QDate(2024, 1, 15), {kMilk, kPork}, QString("INV-1"), systemUnits(),
-                                            QString("Makro"), rows);
+    auto job = ReceiptScanReviewModal::show(&window, QDate(2024, 1, 15), {kMilk, kPork}, QString("INV-1"),
+                                            systemUnits(), QString("Makro"), rows);
     closed = co_await std::move(job);
   };
   qv::startDetached(run());
@@ -387,7 +395,7 @@ TEST_F(IngredientWidgets, TheAddUnitDialogOffersEveryUnitAndItsCustomUnitDialogH
   auto* pick = dialog->findChild<QComboBox*>("unit_candidates");
   QStringList offered;
   for (int i = 0; i < pick->count(); ++i) offered << pick->itemText(i);
-  EXPECT_EQ(offered.first(), "กรัม (กรัม)");  // the base itself, not attached
+  EXPECT_EQ(offered.first(), "กรัม (กรัม)");         // the base itself, not attached
   EXPECT_FALSE(offered.contains("กิโลกรัม (กก.)"));  // attached already
   EXPECT_TRUE(offered.contains("ลัง (ลัง)"));
   EXPECT_TRUE(offered.contains("แพ็ค (แพ็ค)"));
@@ -451,7 +459,8 @@ TEST_F(IngredientWidgets, TheEmptyListOffersTheReceiptScanAndTheHeaderNamesIt) {
 
 TEST_F(IngredientWidgets, NamesFromTheStoreShowTheirAmpersandOnButtons) {
   const QVariantMap salt = ingredient("salt", "Salt & Pepper", "unit-g", 10);
-  QList<ScannedReceiptItem> rows = IngredientMatcher::matchReceiptItems({salt}, {parsed("Salt & Pepper", 1, 20, std::nullopt)});
+  QList<ScannedReceiptItem> rows =
+      IngredientMatcher::matchReceiptItems({salt}, {parsed("Salt & Pepper", 1, 20, std::nullopt)});
   ReceiptScanReviewView review(QString("Makro"), std::nullopt, std::nullopt, rows, {salt}, systemUnits());
   auto* chip = review.rowCards().at(0)->findChild<QPushButton*>("review_match_chip");
   EXPECT_TRUE(chip->text().contains("Salt && Pepper")) << chip->text().toStdString();

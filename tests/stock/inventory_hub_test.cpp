@@ -33,7 +33,8 @@ TEST(StockHubTiles, HoverAndPressFeedbackAndTaps) {
   host.resize(520, 200);
   host.setStyleSheet("background:white");
   int taps = 0;
-  auto* card = new ModernInteractiveCard(new QLabel("จัดการสต็อกวัตถุดิบ"), [&] { ++taps; }, &host);
+  auto* card = new ModernInteractiveCard(
+      new QLabel("จัดการสต็อกวัตถุดิบ"), [&] { ++taps; }, &host);
   card->setGeometry(40, 40, 420, 90);
   host.show();
   qvtest::processEvents();
@@ -60,14 +61,16 @@ TEST(StockHubTiles, HoverAndPressFeedbackAndTaps) {
   qvtest::grab(&host, "hub_tile_hovered");
   // The deeper shadow darkens the white below the card.
   const qreal d = hovered.devicePixelRatio();
-  EXPECT_LT(hovered.pixelColor(int(240 * d), int(136 * d)).lightness(), rest.pixelColor(int(240 * d), int(136 * d)).lightness());
+  EXPECT_LT(hovered.pixelColor(int(240 * d), int(136 * d)).lightness(),
+            rest.pixelColor(int(240 * d), int(136 * d)).lightness());
 
   struct Case {
     const char* what;
     QPoint releaseAt;
     int taps;
   };
-  for (const Case c : {Case{"a completed press taps", {100, 40}, 1}, Case{"a press slid off does not", {100, 400}, 1}}) {
+  for (const Case c :
+       {Case{"a completed press taps", {100, 40}, 1}, Case{"a press slid off does not", {100, 400}, 1}}) {
     QTest::mousePress(card, Qt::LeftButton, {}, QPoint(100, 40));
     EXPECT_TRUE(card->pressed()) << c.what;
     clock.advance(60);
