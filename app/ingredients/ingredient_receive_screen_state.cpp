@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
 #include "ingredients/ingredient_receipt_outbox.h"
@@ -235,13 +236,43 @@ void IngredientReceiveScreenState::appendOrMerge(QVariantMap line) {
     if (!sameId(existing.value("ingredient_id"), line.value("ingredient_id")) ||
         !sameId(existing.value("unit_id"), line.value("unit_id")))
       continue;
-    line.insert("purchase_quantity",
-                stockNumber(existing.value("purchase_quantity")) + stockNumber(line.value("purchase_quantity")));
+    const double before = stockNumber(existing.value("purchase_quantity")), added = stockNumber(line.value("purchase_quantity"));
+    // Both priced: the merged line costs what the two cost together (2 at
+    // 380 and 1 at 400 make 3 for 1,160), not the last price for all. A line
+    // without a price leaves the merged line without one.
+    const QVariant oldCost = existing.value("unit_cost"), newCost = line.value("unit_cost");
+    if (!oldCost.isNull() && oldCost.isValid() && !newCost.isNull() && newCost.isValid() && before + added > 0)
+      line.insert("unit_cost", (before * stockNumber(oldCost) + added * stockNumber(newCost)) / (before + added));
+    line.insert("purchase_quantity", before + added);
     line.insert("quantity_base", stockNumber(existing.value("quantity_base")) + stockNumber(line.value("quantity_base")));
     existing = line;
     return;
   }
   lines << line;
+}
+
+void IngredientReceiveScreenState::takeIngredients(QList<QVariantMap> fresh) {
+  ingredients = std::move(fresh);
+  if (selectedIngredient) {
+    const QString id = receiveText(selectedIngredient->value("id"));
+    for (const QVariantMap& i : ingredients)
+      if (receiveText(i.value("id")) == id) {
+        selectedIngredient = i;
+        break;
+      }
+  }
+  emit changed();
+}
+
+QCoro::Task<> IngredientReceiveScreenState::refreshIngredients() {
+  QPointer<IngredientReceiveScreenState> self(this);
+  try {
+    auto job = IngredientApiService::list();
+    QList<QVariantMap> fresh = co_await std::move(job);
+    if (self) takeIngredients(std::move(fresh));
+  } catch (const std::exception&) {
+    // The balances shown stay those of the last load.
+  }
 }
 
 void IngredientReceiveScreenState::removeLine(qsizetype index) {
@@ -327,6 +358,8 @@ QCoro::Task<> IngredientReceiveScreenState::submitBatch() {
   } else if (onSuccess) {
     onSuccess(kSaved);
   }
+  // The balances shown for the next lines include what was just booked.
+  if (out.kind == Kind::Booked || out.kind == Kind::EarlierBooked) startDetached(refreshIngredients());
 }
 
 }  // namespace qv::ingredients

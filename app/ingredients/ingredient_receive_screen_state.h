@@ -116,6 +116,11 @@ class IngredientReceiveScreenState : public QObject {
   // Append, or merge into the first line of the same ingredient and unit.
   void appendOrMerge(QVariantMap line);
   void removeLine(qsizetype index);
+  // A fresh ingredient list, with the selected ingredient taken from it (so
+  // its balance is the list's).
+  void takeIngredients(QList<QVariantMap> fresh);
+  // The list read again; a failure keeps what is shown.
+  QCoro::Task<> refreshIngredients();
   // The entry sheet's line: none without an ingredient or a quantity > 0.
   static std::optional<QVariantMap> lineFrom(const QVariantMap& ingredient, const std::optional<ReceiveUnitOption>& option,
                                              const ReceiveCostLink& cost);

@@ -146,13 +146,16 @@ std::optional<QVariantMap> defaultBaseUnit(const QList<QVariantMap>& units) {
 }
 
 QList<QVariantMap> purchaseCandidates(const QVariantMap& base, const QList<QVariantMap>& units) {
+  // Units of the base's dimension (or all, for a custom base or unit) first,
+  // as their conversion is known; then the rest, whose conversion is typed:
+  // rice counted in kilograms is bought by the sack, sugar by the crate.
   const QString dim = read::text(base.value("dimension"));
-  QList<QVariantMap> out;
+  QList<QVariantMap> known, others;
   for (const QVariantMap& u : units) {
     const QString d = read::text(u.value("dimension"));
-    if (dim == QLatin1String("custom") || d == QLatin1String("custom") || d == dim) out << u;
+    (dim == QLatin1String("custom") || d == QLatin1String("custom") || d == dim ? known : others) << u;
   }
-  return out;
+  return known + others;
 }
 
 double suggestedConversion(const QVariantMap& base, const QVariantMap& purchase) {

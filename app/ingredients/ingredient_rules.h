@@ -55,7 +55,9 @@ bool isQuickUnit(const QVariantMap& unit);
 // The add dialog's starting base unit: code "kg" or symbol "กก." or name
 // "กิโลกรัม", else code "g", else the first.
 std::optional<QVariantMap> defaultBaseUnit(const QList<QVariantMap>& units);
-// Every unit of the base's dimension, or all when either is "custom".
+// Every unit: first those of the base's dimension (all of them for a
+// "custom" base, and the custom units), then the others, whose conversion
+// the user types.
 QList<QVariantMap> purchaseCandidates(const QVariantMap& base, const QList<QVariantMap>& units);
 // Base units in one purchase unit: the factors' ratio when both are known
 // and the base's is above 0 and the dimensions agree; else 1.

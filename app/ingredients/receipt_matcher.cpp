@@ -65,6 +65,36 @@ QSet<QString> IngredientMatcher::getBigrams(const QString& text) {
 
 namespace {
 
+// The unit as the matcher's own rule takes it: the label and the printed
+// word contain one another.
+bool matcherLabelFits(const QString& label, const QString& printed) {
+  const QString l = label.toLower();
+  return l.contains(printed) || printed.contains(l);
+}
+
+// Words that name one unit, as receipts print them and as the units are
+// named and coded.
+const QList<QStringList>& matcherUnitWords() {
+  static const QList<QStringList> words{
+      {"kg", "กก.", "กก", "กิโลกรัม", "กิโล"}, {"g", "กรัม"}, {"l", "ลิตร"}, {"ml", "มล.", "มล", "มิลลิลิตร"},
+      {"ขวด", "bottle"}, {"แพ็ค", "pack"}, {"ถุง", "bag"}, {"ลัง", "crate"}, {"ชิ้น", "piece"}, {"ฟอง", "egg"}};
+  return words;
+}
+
+}  // namespace
+
+bool IngredientMatcher::namesUnit(const QString& name, const QString& symbol, const QString& printed) {
+  const QString u = printed.trimmed().toLower();
+  if (u.isEmpty()) return false;
+  if (matcherLabelFits(symbol.isEmpty() ? name : symbol, u)) return true;
+  for (const QStringList& same : matcherUnitWords())
+    if (same.contains(u) && (same.contains(name.trimmed().toLower()) || same.contains(symbol.trimmed().toLower())))
+      return true;
+  return false;
+}
+
+namespace {
+
 // A name ready for comparing: normalised once, with its character pairs.
 struct MatcherName {
   QString text;
@@ -126,6 +156,7 @@ QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVari
     row.unitCost = item.unitPrice ? *item.unitPrice : item.price / row.quantity;
     row.lineTotal = item.price;
     row.matchScore = bestScore;
+    if (item.unit && !item.unit->trimmed().isEmpty()) row.receiptUnit = item.unit->trimmed();
     if (best && bestScore >= kMinScore) {
       row.ingredient = *best;
       const QList<QVariantMap> entries = unitsOf(*best);
@@ -134,13 +165,13 @@ QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVari
       if (!u.isEmpty()) {
         for (const QVariantMap& e : entries) {
           const MatcherUnitChoice o = matcherOptionOf(e);
-          const QString label = (o.symbol.isEmpty() ? o.name : o.symbol).toLower();
-          if (label.contains(u) || u.contains(label)) {
+          if (matcherLabelFits(o.symbol.isEmpty() ? o.name : o.symbol, u)) {
             chosen = o;
             break;
           }
         }
       }
+      const bool printedFits = chosen.has_value();
       if (!chosen)
         for (const QVariantMap& e : entries)
           if (e.value("is_default_purchase_unit").typeId() == QMetaType::Bool &&
@@ -161,6 +192,9 @@ QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVari
       row.unitName = chosen->name;
       row.unitSymbol = chosen->symbol;
       row.conversionToBase = chosen->conversion;
+      // "2 ขวด" for an ingredient bought by the litre is not 2 litres: the
+      // stand-in unit is marked, unless it names the printed unit itself.
+      row.unitUnconfirmed = !u.isEmpty() && !printedFits && !namesUnit(chosen->name, chosen->symbol, u);
     }
     rows << row;
   }

@@ -23,6 +23,11 @@ struct ScannedReceiptItem {
   double lineTotal = 0;
   bool isSelected = true;
   double matchScore = 0;
+  // The unit as printed on the receipt (none when it showed none).
+  std::optional<QString> receiptUnit;
+  // The printed unit is none of the ingredient's: the unit above is only a
+  // stand-in, and the review asks the user to choose one before importing.
+  bool unitUnconfirmed = false;
 };
 
 class IngredientMatcher {
@@ -33,6 +38,10 @@ class IngredientMatcher {
   static QString normalizeName(const QString& name);
   static double calculateSimilarity(const QString& a, const QString& b);
   static QSet<QString> getBigrams(const QString& text);
+  // Whether a unit names the unit printed on a receipt: its label (symbol,
+  // else name) and the printed word contain one another, or both are words
+  // for one unit ("kg" and "กก.", "ขวด" and "bottle"); in lower case.
+  static bool namesUnit(const QString& name, const QString& symbol, const QString& printed);
   // One row per item that is not a discount line, in receipt order.
   static QList<ScannedReceiptItem> matchReceiptItems(const QList<QVariantMap>& ingredients,
                                                      const QList<ReceiptParsedItem>& items);

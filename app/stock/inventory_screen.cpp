@@ -1,6 +1,8 @@
 #include "stock/inventory_screen.h"
 
+#include <QEasingCurve>
 #include <QEnterEvent>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,50 +18,133 @@
 #include "ui/app_icons.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
+#include "ui/soft_shadow.h"
 #include "ui/theme_tokens.h"
+#include "ui/tween.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv::stock {
 
 namespace pal = ingredients_palette;
 
+namespace {
+// The standard ease-in-out: cubic Bézier (0.42, 0) (0.58, 1).
+QEasingCurve hubEaseInOut() {
+  QEasingCurve c(QEasingCurve::BezierSpline);
+  c.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+  return c;
+}
+QColor hubMix(QRgb from, QRgb to, double t) {
+  const QColor a = QColor::fromRgba(from), b = QColor::fromRgba(to);
+  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+double hubLerp(double a, double b, double t) { return a + (b - a) * t; }
+constexpr double kCardRadius = 18;
+constexpr double kShadowReach = 24;  // beyond the card: the deepest shadow's blur and drop
+}  // namespace
+
+// Draws the card at its scale about its centre over its shadow (which lies
+// partly outside the card, where an effect may paint).
+class ModernInteractiveCard::Effect : public QGraphicsEffect {
+ public:
+  explicit Effect(ModernInteractiveCard* owner) : QGraphicsEffect(owner), owner_(owner) {}
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    return rect.adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach);
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap shot = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
+    const double s = owner_->scale(), d = owner_->hoverDepth();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF c = box.center();
+    painter->translate(c);
+    painter->scale(s, s);
+    painter->translate(-c);
+    // #0F172A at 2 %, 3 down, blur 12; hovered at 6 %, 8 down, blur 20.
+    QColor shade = QColor::fromRgba(0xFF0F172A);
+    shade.setAlphaF(float(hubLerp(0.02, 0.06, d)));
+    ui::paintSoftShadow(*painter, box.adjusted(1, 1, -1, -1), kCardRadius,
+                        ui::SoftShadow::blurred(shade, hubLerp(12, 20, d), hubLerp(3, 8, d)));
+    painter->drawPixmap(offset, shot);
+    painter->restore();
+  }
+
+ private:
+  ModernInteractiveCard* owner_;
+};
+
 ModernInteractiveCard::ModernInteractiveCard(QWidget* child, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), onTap_(std::move(onTap)) {
+    : QWidget(parent),
+      onTap_(std::move(onTap)),
+      scaleTween_(new ui::Tween(kScaleMs, hubEaseInOut(), this)),
+      hoverTween_(new ui::Tween(kHoverMs, hubEaseInOut(), this)),
+      effect_(new Effect(this)) {
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(14, 12, 14, 12);
   lay->addWidget(child);
+  setGraphicsEffect(effect_);
+  scaleTween_->setProgress(1);
+  for (ui::Tween* t : {scaleTween_, hoverTween_})
+    connect(t, &ui::Tween::valueChanged, this, [this] {
+      effect_->update();
+      update();
+    });
+}
+
+ModernInteractiveCard::~ModernInteractiveCard() = default;
+
+double ModernInteractiveCard::scale() const { return hubLerp(scaleFrom_, scaleTo_, scaleTween_->value()); }
+double ModernInteractiveCard::hoverDepth() const { return hoverTween_->value(); }
+QColor ModernInteractiveCard::borderColor() const { return hubMix(0xFFF0EEEA, pal::kStone300, hoverDepth()); }
+QColor ModernInteractiveCard::groundColor() const { return hubMix(pal::kWhite, 0xFFFFFEFC, hoverDepth()); }
+
+void ModernInteractiveCard::aim() {
+  const double target = pressed_ ? kPressedScale : hovered_ ? kHoveredScale : 1.0;
+  if (target == scaleTo_) return;
+  scaleFrom_ = scale();
+  scaleTo_ = target;
+  scaleTween_->start();
 }
 
 void ModernInteractiveCard::enterEvent(QEnterEvent*) {
   hovered_ = true;
-  update();
+  hoverTween_->forward();
+  aim();
 }
 void ModernInteractiveCard::leaveEvent(QEvent*) {
   hovered_ = false;
-  pressed_ = false;
-  update();
+  hoverTween_->reverse();
+  aim();
 }
 void ModernInteractiveCard::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = true;
-  update();
+  aim();
 }
 void ModernInteractiveCard::mouseReleaseEvent(QMouseEvent* e) {
   const bool was = pressed_;
   pressed_ = false;
-  update();
+  aim();
   // A press that slid off the card is cancelled.
-  if (was && e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
+  if (was && e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) {
+    const std::function<void()> tap = onTap_;  // the tap may take this card away
+    tap();
+  }
 }
 void ModernInteractiveCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double inset = pressed_ ? 3 : 1;
-  p.setPen(QPen(QColor::fromRgba(hovered_ ? pal::kStone300 : 0xFFF0EEEA), 1));
-  p.setBrush(QColor::fromRgba(hovered_ ? 0xFFFFFEFC : pal::kWhite));
-  p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 18, 18);
+  p.setPen(QPen(borderColor(), 1));
+  p.setBrush(groundColor());
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
 }
 
 namespace {
@@ -123,8 +208,8 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   auto* imports = tile(QStringLiteral("🕘"), ui::colors::kSlate100, kImportHistoryTile,
                        QStringLiteral("ตรวจสอบล็อตและบิลการรับสินค้าย้อนหลังทั้งหมดอย่างละเอียด"),
                        push([]() -> QWidget* { return new StockImportHistoryScreen; }), "tile_stock_history", column_);
-  auto* receipt = tile(QStringLiteral("📥"), pal::kGreen50, kReceiptTile,
-                       QStringLiteral("รับวัตถุดิบหลายรายการในใบเดียว ด้วยมือหรือสแกนใบเสร็จ"),
+  auto* receipt = tile(QStringLiteral("🧾"), pal::kEmerald50, kReceiptTile,
+                       QStringLiteral("ถ่ายรูปบิล Makro, Lotus หรือตลาดสด เพื่ออ่านและรับเข้าหลายรายการอัตโนมัติ"),
                        push([]() -> QWidget* { return new ingredients::IngredientReceiveScreen(false); }), "tile_receipt",
                        column_);
   column_->setLayout(ui::column({ui::row({menu, ui::column({title, sub}, 2), ui::stretch()}, 12), ui::space(12),

@@ -18,12 +18,16 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
 
 #include "core/value_reader.h"
 #include "file_selector/file_dialog_observer.h"
 #include "file_selector/file_selector_plugin.h"
 #include "ingredients/ingredient_api_service.h"
 #include "ingredients/ingredient_receipt_outbox.h"
+#include "ingredients/ingredient_rules.h"
 #include "ingredients/receipt_scan.h"
 #include "ingredients/widgets/ingredient_receive_screen.h"
 #include "ingredients/widgets/ingredient_receive_sheet.h"
@@ -191,6 +195,16 @@ TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
   // Rows the matcher could not place are left out.
   for (int i = 0; i < review->items.size(); ++i)
     if (!ReceiptScanReviewView::isMatched(review->items.at(i))) review->setSelected(i, false);
+  // The milk's "2 ขวด" (as read) names none of its units: the review asks
+  // first.
+  if (const int units = review->unconfirmedUnitCount(); units > 0) {
+    review->confirmButton()->click();
+    EXPECT_EQ(toastText(),
+              QStringLiteral("มี %1 รายการที่หน่วยในใบเสร็จไม่ตรงกับหน่วยของวัตถุดิบ กรุณาเลือกหน่วยก่อนนำเข้า").arg(units));
+  }
+  for (int i = 0; i < review->items.size(); ++i)
+    if (review->items.at(i).isSelected && review->items.at(i).unitUnconfirmed)
+      review->chooseUnit(i, review->unitOptions(i).first().value("id").toString());
   const int confirmed = review->selectedCount();
   review->confirmButton()->click();
   ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->lines.isEmpty(); }, 30000));
@@ -356,6 +370,102 @@ TEST_F(ReceiptScanOnServer, AReceiveSheetOpenedAgainAfterALostAnswerBooksOnce) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return closed.has_value(); }, 60000)) << toastText().toStdString();
   EXPECT_EQ(*closed, std::optional<bool>(true));
   EXPECT_NEAR(onHand("กระเทียม"), before + 6000, 1e-9);
+}
+
+TEST_F(ReceiptScanOnServer, TheEntrySheetShowsTheBalanceAfterAReceipt) {
+  openWindow();
+  auto* screen = new IngredientReceiveScreen(false);
+  nav->push(screen);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isLoading; }, 30000));
+  IngredientReceiveScreenState* state = screen->state();
+  ASSERT_TRUE(state->selectedIngredient);
+  const QVariantMap chosen = *state->selectedIngredient;
+  const QString name = qv::read::text(chosen.value("name"));
+  // Three of the preselected ingredient in its base unit, booked.
+  ReceiveCostLink cost;
+  cost.editQuantity("3");
+  const auto option = optionById(screenReceiveUnitOptions(chosen, state->units), defaultUnitId(chosen));
+  const auto line = IngredientReceiveScreenState::lineFrom(chosen, option, cost);
+  ASSERT_TRUE(line);
+  state->appendOrMerge(*line);
+  emit state->changed();
+  const double booked = qv::read::numberOr(line->value("quantity_base"));
+  const double before = onHand(name);
+  screen->confirmButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return state->lines.isEmpty() && !state->isSubmitting; }, 30000))
+      << toastText().toStdString();
+  EXPECT_NEAR(onHand(name), before + booked, 1e-9);
+  // The sheet opened next shows the balance with the receipt in it.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return balanceQuantity(*state->selectedIngredient) == onHand(name); }, 30000));
+  qv::startDetached(screen->showAddItemModal());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("receive_entry_sheet") != nullptr; }, 10000));
+  auto* sheet = shown<IngredientReceiveSheet>("receive_entry_sheet");
+  EXPECT_EQ(sheet->balanceLabel()->text(), "คงเหลือปัจจุบัน: " + receiveAmount(onHand(name)) + " " +
+                                                 qv::read::text(chosen.value("base_unit")));
+  qv::ui::ResponsiveModal::finish(sheet);
+}
+
+TEST_F(ReceiptScanOnServer, AReceiptUnitTheIngredientLacksIsAddedFromTheReview) {
+  openWindow();
+  // An ingredient of this case's own: milk counted in millilitres, bought
+  // by the litre; the receipt says bottles.
+  const QString name = "นมจืดทดสอบ " + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+  const QString id = qvtest::await(IngredientApiService::create(
+      {{"name", name},
+       {"base_unit_id", "unit-ml"},
+       {"minimum_stock", 0},
+       {"allow_negative", true},
+       {"units", QJsonArray{QJsonObject{{"unit_id", "unit-l"}, {"conversion_to_base", 1000}, {"is_default_purchase_unit", true}}}}}));
+  ASSERT_FALSE(id.isEmpty());
+  QList<QVariantMap> ingredients = qvtest::await(IngredientApiService::list(QString(name)), 30000);
+  ASSERT_EQ(ingredients.size(), 1);
+  const QVariantMap meta = qvtest::await(IngredientApiService::metadata(), 30000);
+  ReceiptParsedItem bottles;
+  bottles.name = name;
+  bottles.quantity = 2;
+  bottles.unitPrice = 15;
+  bottles.price = 30;
+  bottles.unit = "ขวด";
+  const QList<ScannedReceiptItem> rows = IngredientMatcher::matchReceiptItems(ingredients, {bottles});
+  ASSERT_EQ(rows.size(), 1);
+  ASSERT_TRUE(rows.first().unitUnconfirmed);
+  std::optional<std::optional<ReceiptImportResult>> closed;
+  qv::startDetached([&]() -> QCoro::Task<> {
+    auto job = ReceiptScanReviewModal::show(window.get(), std::nullopt, ingredients, std::nullopt,
+                                            qv::read::maps(meta.value("units")), QString("ตลาด"), rows);
+    closed = co_await std::move(job);
+  }());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<ReceiptScanReviewView>("receipt_scan_review") != nullptr; }, 10000));
+  auto* review = shown<ReceiptScanReviewView>("receipt_scan_review");
+  // The last entry of the row's unit list opens the add-unit dialog, which
+  // offers bottles for a base in millilitres.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return !review->rowCards().isEmpty(); }));
+  auto* unitBox = review->rowCards().first()->findChild<QComboBox*>("review_unit");
+  ASSERT_TRUE(unitBox);
+  emit unitBox->activated(unitBox->count() - 1);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return shown("add_unit_dialog") != nullptr; }, 10000));
+  QWidget* dialog = shown("add_unit_dialog");
+  // The receipt's bottles start chosen, their content typed.
+  auto* pick = dialog->findChild<QComboBox*>("unit_candidates");
+  EXPECT_EQ(pick->currentText(), "ขวด (ขวด)");
+  dialog->findChild<QLineEdit*>("unit_conversion")->setText("1000");
+  grab("review_add_unit");
+  dialog->findChild<QPushButton*>("add_unit_ok")->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return review->items.first().unitId == QString("unit-bottle"); }, 30000))
+      << toastText().toStdString();
+  EXPECT_FALSE(review->items.first().unitUnconfirmed);
+  EXPECT_DOUBLE_EQ(review->items.first().conversionToBase, 1000);
+  EXPECT_EQ(server->scalar("SELECT conversion_to_base FROM ingredient_units WHERE ingredient_id = ? AND unit_id = ?",
+                           {id, "unit-bottle"})
+                .toDouble(),
+            1000);
+  grab("review_unit_chosen");
+  review->confirmButton()->click();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return closed.has_value(); }, 10000));
+  ASSERT_TRUE(*closed);
+  EXPECT_EQ((*closed)->items.first().value("unit_id").toString(), "unit-bottle");
+  EXPECT_DOUBLE_EQ((*closed)->items.first().value("quantity_base").toDouble(), 2000);
+  qvtest::await(IngredientApiService::deleteIngredient(id), 30000);
 }
 
 }  // namespace

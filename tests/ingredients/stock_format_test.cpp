@@ -108,7 +108,12 @@ TEST(IngredientRules, SuggestedConversionAndCandidates) {
   EXPECT_DOUBLE_EQ(suggestedConversion(g, noFactor), 1);
   EXPECT_DOUBLE_EQ(suggestedConversion(custom, kg), 1);
   EXPECT_EQ(purchaseCandidates(custom, {g, kg, l}).size(), 3);
-  EXPECT_EQ(purchaseCandidates(g, {g, kg, l, custom}).size(), 3);
+  // Any unit can be bought for a gram base (a crate, a litre bottle); those
+  // whose conversion is known come first.
+  const QVariantMap crate{{"id", "crate"}, {"dimension", "count"}, {"factor_to_canonical", QVariant()}};
+  QStringList order;
+  for (const QVariantMap& u : purchaseCandidates(g, {crate, l, g, kg, custom})) order << u.value("id").toString();
+  EXPECT_EQ(order, QStringList({"g", "kg", "c", "crate", "l"}));
   EXPECT_EQ(prefillNumber(suggestedConversion(g, kg)), "1000");
   // A unit whose symbol is "กก." counts as a quick unit whatever its code.
   EXPECT_TRUE(isQuickUnit({{"code", "x"}, {"symbol", "กก."}}));

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/start_detached.h"
@@ -19,8 +20,10 @@
 #include "ingredients/ingredients_palette.h"
 #include "ingredients/stock_format.h"
 #include "ui/app_toast.h"
+#include "ui/flow_layout.h"
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"
+#include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
@@ -54,7 +57,7 @@ QPushButton* link(const QString& text, QWidget* parent) {
 }
 
 QPushButton* chip(const QString& text, bool selected, QWidget* parent) {
-  auto* b = new QPushButton(selected ? QStringLiteral("✓ ") + text : text, parent);
+  auto* b = new QPushButton(ui::buttonText(selected ? QStringLiteral("✓ ") + text : text), parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(32);
   b->setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;padding:0 12px;}")
@@ -78,6 +81,48 @@ void clearKeeping(QLayout* lay, const QList<QWidget*>& keep) {
 }
 
 QString idOf(const QVariantMap& m) { return read::text(m.value("id")); }
+
+// The dialog's body between its header and its save button: as tall as its
+// content where the window has room, scrolling where it has not, so the
+// modal's height cap never squeezes a row of it.
+class EditorBodyScroll : public QScrollArea {
+ public:
+  explicit EditorBodyScroll(QWidget* body, QWidget* parent) : QScrollArea(parent) {
+    setObjectName("editor_body_scroll");
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    setWidget(body);
+    body->installEventFilter(this);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const QWidget* w = widget();
+    if (!w) return 0;
+    return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+  }
+  QSize sizeHint() const override {
+    const QWidget* w = widget();
+    return w ? QSize(w->sizeHint().width(), heightForWidth(w->sizeHint().width())) : QScrollArea::sizeHint();
+  }
+  QSize minimumSizeHint() const override {
+    const QWidget* w = widget();
+    return QSize(w ? w->minimumSizeHint().width() : 0, 0);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    // The body's rows changed: the dialog asks its modal for a new height,
+    // and the body is given the height its rows now need (after they are
+    // laid out: the request is queued behind this one).
+    if (o == widget() && e->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+    return QScrollArea::eventFilter(o, e);
+  }
+};
 
 }  // namespace
 
@@ -134,12 +179,23 @@ IngredientEditorDialog::IngredientEditorDialog(EditorHooks hooks, std::optional<
                           ? QStringLiteral("0")
                           : prefillNumber(stockNumber(ingredient_->value("minimum_stock"))));
   }
-  lay->addLayout(ui::row({picture_, ui::space(12), ui::item(ui::column({caption(QStringLiteral("ชื่อวัตถุดิบ *"), this), name_}, 4), 1)}));
-  dynamic_ = new QWidget(this);
+  auto* body = new QWidget;
+  body->setObjectName("editor_body");
+  body->setAttribute(Qt::WA_StyledBackground);
+  body->setStyleSheet(QStringLiteral("#editor_body{background:white;}"));
+  auto* bodyLay = new QVBoxLayout(body);
+  bodyLay->setContentsMargins(0, 0, 4, 0);
+  bodyLay->setSpacing(10);
+  bodyLay->addLayout(
+      ui::row({picture_, ui::space(12), ui::item(ui::column({caption(QStringLiteral("ชื่อวัตถุดิบ *"), body), name_}, 4), 1)}));
+  dynamic_ = new QWidget(body);
   dynamicLay_ = new QVBoxLayout(dynamic_);
   dynamicLay_->setContentsMargins(0, 0, 0, 0);
   dynamicLay_->setSpacing(10);
-  lay->addWidget(dynamic_);
+  bodyLay->addWidget(dynamic_);
+  bodyLay->addStretch(1);
+  scroll_ = new EditorBodyScroll(body, this);
+  lay->addWidget(scroll_, 1);
   error_ = ui::form::label({}, {12, QFont::Bold, ui::colors::kError}, this, ui::form::Fit::Wrap);
   error_->setObjectName("editor_error");
   error_->hide();
@@ -325,10 +381,11 @@ QWidget* IngredientEditorDialog::buildUnitSection() {
   }
   lay->addLayout(head);
   auto* chips = new QWidget(box);
-  auto* grid = new QGridLayout(chips);
+  chips->setObjectName("quick_unit_chips");
+  // The chips wrap to the dialog's width (four to a row in the wide dialog,
+  // fewer on a phone's sheet).
+  auto* grid = new ui::FlowLayout(chips, 6, 6);
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->setSpacing(6);
-  int n = 0;
   for (const QuickUnit& q : quickUnits()) {
     const std::optional<QVariantMap> unit = quickUnitMatch(q, all);
     if (!unit) continue;
@@ -340,8 +397,7 @@ QWidget* IngredientEditorDialog::buildUnitSection() {
       allUnitsOpen_ = false;
       chooseBaseUnit(u);
     });
-    grid->addWidget(c, n / 4, n % 4);
-    ++n;
+    grid->addWidget(c);
   }
   auto* other = chip((quick ? QStringLiteral("+ หน่วยอื่น...") : unitLabel(base_)) +
                          (allUnitsOpen_ ? QStringLiteral(" ▲") : QStringLiteral(" ▼")),
@@ -351,7 +407,7 @@ QWidget* IngredientEditorDialog::buildUnitSection() {
     allUnitsOpen_ = !allUnitsOpen_;
     rebuild();
   });
-  grid->addWidget(other, n / 4, n % 4);
+  grid->addWidget(other);
   lay->addWidget(chips);
   if (allUnitsOpen_ || !quick) {
     lay->addWidget(ui::form::label(QStringLiteral("เลือกจากหน่วยทั้งหมดในระบบ"), {11, QFont::Normal, ui::colors::kSlate500}, box));
@@ -513,7 +569,7 @@ QCoro::Task<> IngredientEditorDialog::newUnit() {
 
 namespace {
 QWidget* namesDialog(const QString& emoji, const QString& title, const QList<QPair<QString, QString>>& fields,
-                     bool requireAll) {
+                     bool requireAll, bool withCancel = false) {
   auto* w = new QWidget;
   w->setObjectName("names_dialog");
   w->setAttribute(Qt::WA_StyledBackground);
@@ -541,7 +597,14 @@ QWidget* namesDialog(const QString& emoji, const QString& title, const QList<QPa
     if (requireAll && texts.contains(QString())) return;
     ui::ResponsiveModal::finish(w, texts);
   });
-  lay->addWidget(create);
+  if (withCancel) {
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(pal::kSlate600, pal::kSlate200), w);
+    cancel->setObjectName("names_cancel");
+    QObject::connect(cancel, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
+    lay->addLayout(ui::row({ui::item(cancel, 1), ui::item(create, 1)}, 10));
+  } else {
+    lay->addWidget(create);
+  }
   if (!edits.isEmpty()) edits.first()->setFocus();
   return w;
 }
@@ -559,6 +622,22 @@ QCoro::Task<std::optional<QString>> askCategoryName(QWidget* context) {
   const QStringList texts = v.toStringList();
   if (texts.isEmpty() || texts.first().isEmpty()) co_return std::nullopt;
   co_return texts.first();
+}
+
+QCoro::Task<std::optional<QPair<QString, QString>>> askReceiveUnitNames(QWidget* context) {
+  auto job = ui::showResponsiveModal(
+      context,
+      [] {
+        return namesDialog(QStringLiteral("📏"), QStringLiteral("สร้างหน่วยรับเข้าใหม่"),
+                           {{QStringLiteral("ชื่อหน่วย"), QStringLiteral("เช่น ถุง ลัง กำ กระสอบ")},
+                            {QStringLiteral("ชื่อย่อที่แสดง"), QString()}},
+                           true, true);
+      },
+      400);
+  const QVariant v = co_await std::move(job);
+  const QStringList texts = v.toStringList();
+  if (texts.size() != 2) co_return std::nullopt;
+  co_return QPair<QString, QString>(texts.at(0), texts.at(1));
 }
 
 QCoro::Task<std::optional<QPair<QString, QString>>> askUnitNames(QWidget* context) {

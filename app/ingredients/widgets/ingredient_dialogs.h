@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qv::ingredients {
@@ -55,6 +56,9 @@ class IngredientEditorDialog : public QWidget {
   QLineEdit* skuField() const { return sku_; }
   QLineEdit* conversionField() const { return conversion_; }
   QLabel* errorLabel() const { return error_; }
+  // What lies between the header and the save button, scrolling where the
+  // window is too low for it.
+  QScrollArea* bodyScroll() const { return scroll_; }
   void chooseBaseUnit(const QVariantMap& unit);
   void choosePurchaseUnit(const std::optional<QVariantMap>& unit);
   void chooseCategory(const std::optional<QVariantMap>& category);
@@ -92,11 +96,15 @@ class IngredientEditorDialog : public QWidget {
   QWidget* dynamic_;
   QVBoxLayout* dynamicLay_;
   QPushButton* picture_;
+  QScrollArea* scroll_ = nullptr;
 };
 
 // The category dialog: the trimmed name, or none when closed.
 QCoro::Task<std::optional<QString>> askCategoryName(QWidget* context);
 // The unit dialog: name and symbol (both non-empty), or none.
 QCoro::Task<std::optional<QPair<QString, QString>>> askUnitNames(QWidget* context);
+// The goods receipt's own unit dialog (over the add-unit dialog), with a
+// cancel: name and symbol (both non-empty), or none.
+QCoro::Task<std::optional<QPair<QString, QString>>> askReceiveUnitNames(QWidget* context);
 
 }  // namespace qv::ingredients

@@ -48,6 +48,16 @@ QString IngredientAvatar::groupEmoji(const QVariantMap& ingredient) {
   return QString::fromUtf8(lookOf(avatarGroup(ingredient)).emoji);
 }
 
+QIcon IngredientAvatar::icon(const QVariantMap& ingredient, int size) {
+  QVariantMap shown = ingredient;
+  // A picture not loaded yet would show its spinner for good: the keyword
+  // icon stands in.
+  const QString url = avatarPicture(ingredient);
+  if (!url.isEmpty() && ui::ImageLoader::cached(url, size * 2).isNull()) shown.remove("image_url");
+  IngredientAvatar avatar(shown, size, false);
+  return QIcon(avatar.grab());
+}
+
 IngredientAvatar::IngredientAvatar(const QVariantMap& ingredient, int size, bool isAlert, Badge badge, QWidget* parent)
     : QWidget(parent), ingredient_(ingredient), size_(size), alert_(isAlert), badge_(badge) {
   setObjectName("ingredient_avatar");

@@ -3,6 +3,7 @@
 // header card and loading scene.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QPointer>
 #include <QVariantMap>
@@ -22,6 +23,9 @@ class IngredientAvatar : public QWidget {
                    QWidget* parent = nullptr);
   // The keyword icon's emoji of the ingredient's group.
   static QString groupEmoji(const QVariantMap& ingredient);
+  // The avatar as a list entry's icon (its picture when it is at hand, else
+  // the keyword icon), size + 4 square as the element is.
+  static QIcon icon(const QVariantMap& ingredient, int size);
   bool showsPicture() const { return !picture_.isNull(); }
 
  protected:

@@ -57,7 +57,7 @@ IngredientListScreen::IngredientListScreen(QWidget* parent) : QWidget(parent), s
   auto* scan = new QPushButton(this);
   scan->setObjectName("scan_receipt");
   scan->setFixedSize(40, 40);
-  scan->setToolTip(QStringLiteral("สแกนใบเสร็จรับวัตถุดิบ (AI)"));
+  scan->setToolTip(kScanText);
   scan->setIcon(ui::glyphIcon(ui::Glyph::Camera, QColor::fromRgba(ui::colors::kSuccess)));
   scan->setCursor(Qt::PointingHandCursor);
   scan->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:12px;}")
@@ -128,10 +128,13 @@ void IngredientListScreen::rebuild() {
   } else if (state_->ingredients.isEmpty()) {
     auto* card = new QWidget(list_);
     auto* empty = new EmptyCard(QStringLiteral("🍽"), IngredientListState::kEmptyText, card);
+    auto* scan = ui::form::button(kScanText, ui::form::filled(ui::colors::kSuccess), card);
+    scan->setObjectName("empty_scan");
+    connect(scan, &QPushButton::clicked, this, [this] { openReceiptScan(); });
     auto* own = ui::form::button(QStringLiteral("เพิ่มวัตถุดิบเอง"), ui::form::filled(pal::kStone800), card);
     own->setObjectName("add_own");
     connect(own, &QPushButton::clicked, this, [this] { startDetached(addIngredient()); });
-    card->setLayout(ui::column({empty, ui::item(own, 0, Qt::AlignHCenter)}, 10));
+    card->setLayout(ui::column({empty, ui::row({ui::stretch(), scan, own, ui::stretch()}, 10)}, 10));
     listLay_->addWidget(card);
   } else {
     for (const QVariantMap& row : state_->ingredients) listLay_->addWidget(buildRow(row));

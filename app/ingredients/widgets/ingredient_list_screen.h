@@ -27,6 +27,7 @@ class IngredientListScreen : public QWidget {
   QLineEdit* searchField() const { return search_; }
 
   static inline const QString kNoUnits = QStringLiteral("ยังไม่มีหน่วยวัดในระบบ");
+  static inline const QString kScanText = QStringLiteral("สแกนใบเสร็จรับเข้า (AI)");
 
   QCoro::Task<> addIngredient();
   QCoro::Task<> editIngredient(QVariantMap ingredient);

@@ -234,8 +234,8 @@ QCoro::Task<> IngredientReceiveScreen::startScanReceipt() {
     recordReceiptScan(*path, *result, snapshot);
     try {
       auto reload = IngredientApiService::list();
-      const QList<QVariantMap> fresh = co_await std::move(reload);
-      if (self) state_->ingredients = fresh;
+      QList<QVariantMap> fresh = co_await std::move(reload);
+      if (self) state_->takeIngredients(std::move(fresh));
     } catch (const std::exception&) {
       // The review's own lines are merged all the same.
     }

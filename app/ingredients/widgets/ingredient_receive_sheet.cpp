@@ -18,6 +18,7 @@
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/ingredients_log.h"
 #include "ingredients/ingredients_palette.h"
+#include "ingredients/receipt_matcher.h"
 #include "ingredients/stock_format.h"
 #include "ingredients/widgets/ingredient_dialogs.h"
 #include "ingredients/widgets/ingredient_elements.h"
@@ -138,6 +139,8 @@ void IngredientReceiveSheet::build() {
   chosenCard_->setLayout(ui::row({chosenAvatarHolder_, ui::item(ui::column({chosenName_, chosenBalance_}, 2), 1)}, 10,
                                  QMargins(10, 8, 10, 8)));
 
+  unitCaption_ = sheetCaption({}, this);
+  unitCaption_->setObjectName("unit_caption");
   unitBox_ = new QComboBox(this);
   unitBox_->setObjectName("unit_choice");
   unitBox_->setMinimumHeight(40);
@@ -226,7 +229,7 @@ void IngredientReceiveSheet::build() {
   QList<ui::LayoutItem> items{head.layout, segments};
   if (scan_) items << scan_;
   items << loading_ << emptyNote_ << sheetCaption(QStringLiteral("เลือกวัตถุดิบ"), content) << ingredientBox_ << chosenCard_
-        << unitRow << quantityCaption_ << quantity_ << hint_ << conversionHint_ << wasteBox_ << costBox_ << billRow_;
+        << unitCaption_ << unitRow << quantityCaption_ << quantity_ << hint_ << conversionHint_ << wasteBox_ << costBox_ << billRow_;
   if (cancel)
     items << ui::row({ui::item(cancel, 1), ui::item(main_, 2)}, 10);
   else
@@ -250,7 +253,12 @@ void IngredientReceiveSheet::build() {
 void IngredientReceiveSheet::fillIngredientBox() {
   ingredientBox_->clear();
   const QList<QVariantMap>& list = ingredientList();
-  for (const QVariantMap& i : list) ingredientBox_->addItem(sheetText(i.value("name")), sheetText(i.value("id")));
+  // Each entry with the ingredient's avatar: 28 in the goods receipt's sheet,
+  // 24 in the list's.
+  const int avatar = kind_ == Kind::Entry ? 28 : 24;
+  ingredientBox_->setIconSize(QSize(avatar + 4, avatar + 4));
+  for (const QVariantMap& i : list)
+    ingredientBox_->addItem(IngredientAvatar::icon(i, avatar), sheetText(i.value("name")), sheetText(i.value("id")));
   int at = -1;
   if (selected())
     for (int k = 0; k < list.size(); ++k)
@@ -328,8 +336,10 @@ void IngredientReceiveSheet::refresh() {
   if (scan_) scan_->setVisible(!waste_);
   const bool loading = data_ && data_->isLoading;
   loading_->setVisible(loading);
-  emptyNote_->setVisible(!loading && ingredientList().isEmpty());
-  ingredientBox_->setVisible(!loading && !ingredientList().isEmpty());
+  // The list's sheet tells how to get ingredients (its scan button, "+");
+  // the goods receipt's sheet has neither, and shows its empty drop-down.
+  emptyNote_->setVisible(!entry && !loading && ingredientList().isEmpty());
+  ingredientBox_->setVisible(!loading && (entry || !ingredientList().isEmpty()));
 
   const bool has = selected().has_value();
   chosenCard_->setVisible(has);
@@ -351,7 +361,11 @@ void IngredientReceiveSheet::refresh() {
     unitBox_->addItem(sheetText(o.value("name")) + QStringLiteral(" (") + sheetText(o.value("symbol")) + QLatin1Char(')'),
                       o.value("id").toString());
   unitBox_->setCurrentIndex(selectedUnit() ? unitBox_->findData(*selectedUnit()) : -1);
-  unitBox_->setVisible(!opts.isEmpty() || !entry);
+  const bool showUnits = !opts.isEmpty() || !entry;
+  unitBox_->setVisible(showUnits);
+  unitCaption_->setText(entry ? (waste_ ? QStringLiteral("หน่วยของเสีย") : QStringLiteral("รับเข้าเป็นหน่วย"))
+                              : QStringLiteral("หน่วย"));
+  unitCaption_->setVisible(showUnits);
   if (addUnit_) addUnit_->setVisible(!opts.isEmpty() && !waste_);
 
   const QString unit = unitLabel();
@@ -518,11 +532,10 @@ QCoro::Task<> IngredientReceiveSheet::submit() {
   refresh();
 }
 
-QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
-  if (!screen_ || !selected()) co_return;
-  QPointer<IngredientReceiveSheet> self(this);
-  QPointer<IngredientReceiveScreenState> screen = screen_;
-  const QVariantMap ingredient = *selected();
+QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, QVariantMap ingredient,
+                                                             QList<QVariantMap> units,
+                                                             std::function<void(const QVariantMap&)> onCreated,
+                                                             std::optional<QString> printedUnit) {
   const QVariantMap base = baseMeasurementOf(ingredient).value_or(QVariantMap());
   const QString baseName = [&] {
     const QString n = sheetText(base.value("name"));
@@ -534,12 +547,11 @@ QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
   const double baseFactor = stockNumber(base.value("factor_to_canonical"));
   QSet<QString> attached;
   for (const QVariantMap& u : unitsOf(ingredient)) attached.insert(sheetText(u.value("unit_id")));
+  // Any unit may be a purchase unit (a crate of a gram-counted good too); its
+  // conversion is known only within one dimension, else it is typed.
   QList<QVariantMap> candidates;
-  for (const QVariantMap& u : screen->units) {
-    const QString d = sheetText(u.value("dimension"));
-    if (attached.contains(sheetText(u.value("id")))) continue;
-    if (d == QLatin1String("custom") || d == dimension) candidates << u;
-  }
+  for (const QVariantMap& u : purchaseCandidates(base, units))
+    if (!attached.contains(sheetText(u.value("id")))) candidates << u;
   const auto calculateKnown = [dimension, baseFactor](const QVariantMap& c) {
     const double f = stockNumber(c.value("factor_to_canonical"));
     if (baseFactor > 0 && f > 0 && sheetText(c.value("dimension")) == dimension) return prefillNumber(f / baseFactor);
@@ -556,7 +568,16 @@ QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
   };
   const auto d = std::make_shared<AddUnitDialog>();
   d->candidates = candidates;
-  const auto builder = [d, baseName, calculateKnown, screen]() -> QWidget* {
+  // The unit a receipt printed starts chosen when the store has it.
+  int first = 0;
+  if (printedUnit)
+    for (int i = 0; i < candidates.size(); ++i)
+      if (IngredientMatcher::namesUnit(sheetText(candidates.at(i).value("name")), sheetText(candidates.at(i).value("symbol")),
+                                       *printedUnit)) {
+        first = i;
+        break;
+      }
+  const auto builder = [d, baseName, calculateKnown, onCreated, first]() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName("add_unit_dialog");
     w->setAttribute(Qt::WA_StyledBackground);
@@ -576,6 +597,7 @@ QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
     d->ok = ui::form::button(QStringLiteral("เพิ่มหน่วย"), ui::form::filled(ui::colors::kSlate900), w);
     d->ok->setObjectName("add_unit_ok");
     auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kSlate600, spal::kSlate200), w);
+    cancel->setObjectName("add_unit_cancel");
     const auto fill = [d] {
       d->pick->clear();
       for (const QVariantMap& c : d->candidates)
@@ -589,7 +611,8 @@ QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
       d->ok->setEnabled(i >= 0 && stockNumber(d->conversion->text()) > 0);
     };
     fill();
-    d->conversion->setText(d->candidates.isEmpty() ? QStringLiteral("1") : calculateKnown(d->candidates.first()));
+    d->pick->setCurrentIndex(d->candidates.isEmpty() ? -1 : first);
+    d->conversion->setText(d->candidates.isEmpty() ? QStringLiteral("1") : calculateKnown(d->candidates.at(first)));
     QObject::connect(d->pick, &QComboBox::activated, w, [d, calculateKnown, update](int i) {
       d->conversion->setText(calculateKnown(d->candidates.value(i)));
       update();
@@ -600,17 +623,17 @@ QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
                                                  {"conversion", stockNumber(d->conversion->text())}});
     });
     QObject::connect(cancel, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
-    QObject::connect(create, &QPushButton::clicked, w, [w, d, fill, update, calculateKnown, screen] {
+    QObject::connect(create, &QPushButton::clicked, w, [w, d, fill, update, calculateKnown, onCreated] {
       auto make = [](QPointer<QWidget> alive, std::shared_ptr<AddUnitDialog> d, std::function<void()> fill,
                      std::function<void()> update, std::function<QString(const QVariantMap&)> known,
-                     QPointer<IngredientReceiveScreenState> screen) -> QCoro::Task<> {
+                     std::function<void(const QVariantMap&)> created) -> QCoro::Task<> {
         try {
-          auto ask = askUnitNames(alive);
+          auto ask = askReceiveUnitNames(alive);
           const auto names = co_await std::move(ask);
           if (!names || !alive) co_return;
           auto job = IngredientApiService::createUnit(names->first, names->second);
           const QVariantMap made = co_await std::move(job);
-          if (screen) screen->units.append(made);
+          if (created) created(made);
           if (!alive) co_return;
           d->candidates.append(made);
           fill();
@@ -621,13 +644,14 @@ QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
           if (alive) AppToast::error(alive, failureText(e).remove(QStringLiteral("Exception: ")));
         }
       };
-      startDetached(make(w, d, fill, update, calculateKnown, screen));
+      startDetached(make(w, d, fill, update, calculateKnown, onCreated));
     });
     update();
     auto* lay = new QVBoxLayout(w);
     lay->setContentsMargins(20, 18, 20, 18);
     lay->setSpacing(10);
     lay->addLayout(head.layout);
+    lay->addWidget(sheetCaption(QStringLiteral("เลือกหน่วย"), w));
     lay->addLayout(ui::row({ui::item(d->pick, 1), create}, 8));
     lay->addWidget(d->caption);
     lay->addWidget(d->conversion);
@@ -635,19 +659,31 @@ QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
     lay->addLayout(ui::row({ui::item(cancel, 1), ui::item(d->ok, 1)}, 10));
     return w;
   };
-  auto ask = ui::showResponsiveModal(this, builder, 430);
+  auto ask = ui::showResponsiveModal(context, builder, 430);
   const QVariantMap result = (co_await std::move(ask)).toMap();
-  if (result.isEmpty() || !self || !screen) co_return;
-  const QVariantMap unit = result.value("unit").toMap();
-  const double conv = result.value("conversion").toDouble();
+  if (result.isEmpty()) co_return std::nullopt;
+  co_return ReceiveUnitChoice{result.value("unit").toMap(), result.value("conversion").toDouble()};
+}
+
+QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
+  if (!screen_ || !selected()) co_return;
+  QPointer<IngredientReceiveSheet> self(this);
+  QPointer<IngredientReceiveScreenState> screen = screen_;
+  const QVariantMap ingredient = *selected();
+  auto ask = askReceiveUnit(this, ingredient, screen->units, [screen](const QVariantMap& made) {
+    if (screen) screen->units.append(made);
+  });
+  const std::optional<ReceiveUnitChoice> choice = co_await std::move(ask);
+  if (!choice || !self || !screen) co_return;
   try {
-    co_await IngredientApiService::addIngredientUnit(sheetText(ingredient.value("id")), sheetText(unit.value("id")), conv);
+    co_await IngredientApiService::addIngredientUnit(sheetText(ingredient.value("id")), sheetText(choice->unit.value("id")),
+                                                     choice->conversion);
   } catch (const std::exception& e) {
     if (self) AppToast::error(this, failureText(e).remove(QStringLiteral("Exception: ")));
     co_return;
   }
   if (!screen) co_return;
-  co_await screen->load(sheetText(ingredient.value("id")), sheetText(unit.value("id")));
+  co_await screen->load(sheetText(ingredient.value("id")), sheetText(choice->unit.value("id")));
   if (self) refresh();
 }
 

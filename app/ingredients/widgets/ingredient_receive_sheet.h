@@ -67,6 +67,9 @@ class IngredientReceiveSheet : public QWidget {
   QLabel* hintLabel() const { return hint_; }
   QComboBox* ingredientBox() const { return ingredientBox_; }
   QComboBox* unitBox() const { return unitBox_; }
+  QLabel* unitCaption() const { return unitCaption_; }
+  QLabel* balanceLabel() const { return chosenBalance_; }
+  QLabel* emptyNote() const { return emptyNote_; }
   QPushButton* mainButton() const { return main_; }
   QPushButton* scanButton() const { return scan_; }
 
@@ -99,6 +102,7 @@ class IngredientReceiveSheet : public QWidget {
   QLabel* chosenName_ = nullptr;
   QLabel* chosenBalance_ = nullptr;
   QWidget* chosenAvatarHolder_ = nullptr;
+  QLabel* unitCaption_ = nullptr;
   QComboBox* unitBox_ = nullptr;
   QPushButton* addUnit_ = nullptr;
   QLabel* quantityCaption_ = nullptr;
@@ -117,6 +121,19 @@ class IngredientReceiveSheet : public QWidget {
   QLineEdit* supplier_ = nullptr;
   QPushButton* main_ = nullptr;
 };
+
+// The add-unit dialog for an ingredient: one of the store's units not yet
+// the ingredient's (or a custom unit made on the spot, handed to onCreated)
+// and how many base units one of it holds; none when cancelled. The unit a
+// receipt printed, when given, starts chosen if the store has it.
+struct ReceiveUnitChoice {
+  QVariantMap unit;
+  double conversion = 0;
+};
+QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, QVariantMap ingredient,
+                                                             QList<QVariantMap> units,
+                                                             std::function<void(const QVariantMap&)> onCreated,
+                                                             std::optional<QString> printedUnit = std::nullopt);
 
 // The list's sheet as a modal: true after a save, false after its scan
 // button (the opener then runs the scan), none when closed otherwise.

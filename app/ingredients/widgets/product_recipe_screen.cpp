@@ -16,6 +16,7 @@
 #include "ingredients/widgets/ingredient_elements.h"
 #include "ui/app_toast.h"
 #include "ui/layout.h"
+#include "ui/text_lines.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -181,7 +182,7 @@ void ProductRecipeScreen::rebuild() {
     delete item;
   }
   const QString label = ProductRecipeState::variantLabel(state_->selectedVariant);
-  save_->setText(state_->isSaving ? QStringLiteral("กำลังบันทึก...") : QStringLiteral("บันทึกสูตร ") + label);
+  save_->setText(state_->isSaving ? QStringLiteral("กำลังบันทึก...") : ui::buttonText(QStringLiteral("บันทึกสูตร ") + label));
   save_->setEnabled(!state_->isLoading && !state_->isSaving);
   if (state_->isLoading) {
     bodyLay_->addStretch(1);
@@ -208,8 +209,8 @@ void ProductRecipeScreen::rebuild() {
     tabs->setSpacing(6);
     for (const QString& v : variants) {
       const bool on = v == state_->selectedVariant;
-      auto* tab = new QPushButton(ProductRecipeState::variantLabel(v) +
-                                      (state_->savedVariants.contains(v) ? QStringLiteral(" ✓") : QString()),
+      auto* tab = new QPushButton(ui::buttonText(ProductRecipeState::variantLabel(v) +
+                                                 (state_->savedVariants.contains(v) ? QStringLiteral(" ✓") : QString())),
                                   body_);
       tab->setObjectName("variant_tab");
       tab->setProperty("variant", v);

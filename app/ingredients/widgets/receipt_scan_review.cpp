@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 #include <memory>
 
@@ -15,9 +17,11 @@
 #include "ingredients/ingredient_api_service.h"
 #include "ingredients/ingredients_palette.h"
 #include "ingredients/stock_format.h"
+#include "ingredients/widgets/ingredient_receive_sheet.h"
 #include "ui/app_toast.h"
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"
+#include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
 
@@ -41,6 +45,22 @@ std::optional<double> reviewNumber(const QString& text) {
   if (!ok || !std::isfinite(d)) return std::nullopt;
   return d;
 }
+
+// A row's unit drop-down: the wheel scrolls the list of rows past it; only
+// once it was clicked (focused) does the wheel step through its units.
+class ReviewUnitBox : public QComboBox {
+ public:
+  explicit ReviewUnitBox(QWidget* parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    if (!hasFocus()) {
+      e->ignore();
+      return;
+    }
+    QComboBox::wheelEvent(e);
+  }
+};
 
 }  // namespace
 
@@ -91,6 +111,10 @@ ReceiptScanReviewView::ReceiptScanReviewView(std::optional<QString> merchant, st
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The rows narrow to the list's width; the scroll bar keeps its place, so
+  // a wrapped note cannot make them wider than the list when it appears.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll->setWidget(scrolled);
   auto* note = ui::form::label(
       QStringLiteral("📶 ข้อมูลสแกนอาจถูกส่งผ่าน Wi-Fi เท่านั้นเพื่อปรับปรุงความแม่นยำ (ปิดได้ในตั้งค่าร้าน)"),
@@ -165,7 +189,70 @@ void ReceiptScanReviewView::applyMatchedIngredient(int index, const QVariantMap&
   r.unitName = base.isEmpty() ? QStringLiteral("หน่วย") : base;
   r.unitSymbol = r.unitName;
   r.conversionToBase = 1;
+  // The base unit stands in for a printed unit it does not name.
+  r.unitUnconfirmed = r.receiptUnit && !IngredientMatcher::namesUnit(*r.unitName, *r.unitSymbol, *r.receiptUnit);
   rebuild();
+}
+
+QList<ReceiveUnitOption> ReceiptScanReviewView::unitOptions(int index) const {
+  if (index < 0 || index >= items.size() || !items.at(index).ingredient) return {};
+  return screenReceiveUnitOptions(*items.at(index).ingredient, units);
+}
+
+void ReceiptScanReviewView::chooseUnit(int index, const QString& optionId) {
+  const std::optional<ReceiveUnitOption> o = optionById(unitOptions(index), optionId);
+  if (!o) return;
+  ScannedReceiptItem& r = items[index];
+  const QString name = reviewText(o->value("name")), symbol = reviewText(o->value("symbol"));
+  r.unitId = optionId;
+  r.unitName = name.isEmpty() ? symbol : name;
+  r.unitSymbol = symbol.isEmpty() ? name : symbol;
+  r.conversionToBase = stockNumber(o->value("conversion_to_base"));
+  r.unitUnconfirmed = false;
+  rebuild();
+}
+
+QCoro::Task<> ReceiptScanReviewView::addUnitForRow(int index) {
+  if (index < 0 || index >= items.size() || !items.at(index).ingredient) co_return;
+  QPointer<ReceiptScanReviewView> self(this);
+  const QVariantMap ingredient = *items.at(index).ingredient;
+  const QString ingredientId = reviewText(ingredient.value("id"));
+  auto ask = askReceiveUnit(
+      this, ingredient, units,
+      [self](const QVariantMap& made) {
+        if (self) self->units.append(made);
+      },
+      items.at(index).receiptUnit);
+  const std::optional<ReceiveUnitChoice> choice = co_await std::move(ask);
+  if (!self || !choice) {
+    if (self) rebuild();  // the drop-down shows the row's unit again
+    co_return;
+  }
+  const QString unitId = reviewText(choice->unit.value("id"));
+  try {
+    co_await IngredientApiService::addIngredientUnit(ingredientId, unitId, choice->conversion);
+    auto reload = IngredientApiService::list();
+    const QList<QVariantMap> fresh = co_await std::move(reload);
+    if (!self) co_return;
+    existingIngredients = fresh;
+    // Every row of this ingredient now offers the unit; this row takes it.
+    for (ScannedReceiptItem& r : items)
+      if (r.ingredient && reviewText(r.ingredient->value("id")) == ingredientId)
+        for (const QVariantMap& i : fresh)
+          if (reviewText(i.value("id")) == ingredientId) r.ingredient = i;
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    AppToast::error(this, failureText(e).remove(QStringLiteral("Exception: ")));
+    rebuild();
+    co_return;
+  }
+  if (index < items.size()) chooseUnit(index, unitId);
+}
+
+int ReceiptScanReviewView::unconfirmedUnitCount() const {
+  int n = 0;
+  for (const ScannedReceiptItem& r : items) n += r.isSelected && r.ingredient && r.unitUnconfirmed ? 1 : 0;
+  return n;
 }
 
 void ReceiptScanReviewView::removeRow(int index) {
@@ -189,6 +276,9 @@ ReceiptScanReviewView::Confirmation ReceiptScanReviewView::confirmation() const 
   for (const ScannedReceiptItem* r : chosen) unmatched += r->ingredient ? 0 : 1;
   if (unmatched > 0)
     return {std::nullopt, QStringLiteral("มี %1 รายการที่ยังไม่ได้จับคู่กับสต็อก กรุณาเลือกวัตถุดิบหรือยกเลิกการเลือก").arg(unmatched)};
+  if (const int units = unconfirmedUnitCount(); units > 0)
+    return {std::nullopt,
+            QStringLiteral("มี %1 รายการที่หน่วยในใบเสร็จไม่ตรงกับหน่วยของวัตถุดิบ กรุณาเลือกหน่วยก่อนนำเข้า").arg(units)};
   ReceiptImportResult out;
   const QString supplier = supplier_->text().trimmed(), invoice = invoice_->text().trimmed();
   if (!supplier.isEmpty()) out.supplierName = supplier;
@@ -246,11 +336,13 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   card->setObjectName("review_row");
   card->setAttribute(Qt::WA_StyledBackground);
   const bool matched = isMatched(r);
-  const QString frame = !r.isSelected ? QStringLiteral("1px solid %1").arg(ui::css(vpal::kSlate200))
-                        : matched     ? QStringLiteral("1.5px solid #BBF7D0")
-                                      : QStringLiteral("1.5px solid %1").arg(ui::css(vpal::kOrange200));
+  const bool unitWaits = r.ingredient && r.unitUnconfirmed;
+  const QString frame = !r.isSelected           ? QStringLiteral("1px solid %1").arg(ui::css(vpal::kSlate200))
+                        : matched && !unitWaits ? QStringLiteral("1.5px solid #BBF7D0")
+                                                : QStringLiteral("1.5px solid %1").arg(ui::css(vpal::kOrange200));
   card->setStyleSheet(QStringLiteral("#review_row{background:white;border:%1;border-radius:14px;}").arg(frame));
   card->setProperty("matched", matched);
+  card->setProperty("unit_unconfirmed", unitWaits);
   auto* check = new QCheckBox(card);
   check->setObjectName("review_select");
   check->setChecked(r.isSelected);
@@ -258,7 +350,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   auto* name = ui::form::label(r.receiptRawName, {14, QFont::Bold, r.isSelected ? vpal::kStone800 : vpal::kSlate400}, card,
                                ui::form::Fit::OneLine);
   auto* chip = new QPushButton(
-      matched ? QStringLiteral("✅ จับคู่: %1 (%2%) ▾").arg(reviewText(r.ingredient->value("name"))).arg(int(r.matchScore * 100))
+      matched ? ui::buttonText(QStringLiteral("✅ จับคู่: %1 (%2%) ▾").arg(reviewText(r.ingredient->value("name"))).arg(int(r.matchScore * 100)))
               : QStringLiteral("❓ ยังไม่ได้จับคู่สต็อก (แตะเพื่อเลือก) ▾"),
       card);
   chip->setObjectName("review_match_chip");
@@ -271,8 +363,34 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   remove->setToolTip(QStringLiteral("ลบรายการนี้ออก"));
   remove->setFixedSize(32, 32);
   connect(remove, &QPushButton::clicked, this, [this, index] { removeRow(index); });
-  const QString unit = r.unitSymbol.value_or(r.unitName.value_or(QStringLiteral("หน่วย")));
+  // While the printed unit waits for a choice, the quantity is in it.
+  const QString unit = unitWaits ? *r.receiptUnit : r.unitSymbol.value_or(r.unitName.value_or(QStringLiteral("หน่วย")));
   auto* qty = reviewField({}, "review_quantity", card, unit);
+  QComboBox* unitBox = nullptr;
+  if (r.ingredient) {
+    unitBox = new ReviewUnitBox(card);
+    unitBox->setObjectName("review_unit");
+    unitBox->setMinimumHeight(36);
+    // As narrow as the row needs (a long unit name is cut in the closed box).
+    unitBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    unitBox->setMinimumContentsLength(6);
+    for (const ReceiveUnitOption& o : unitOptions(index))
+      unitBox->addItem(reviewText(o.value("name")) + QStringLiteral(" (") + reviewText(o.value("symbol")) + QLatin1Char(')'),
+                       o.value("id").toString());
+    unitBox->addItem(kAddUnitEntry);
+    unitBox->setPlaceholderText(QStringLiteral("เลือกหน่วย"));
+    unitBox->setCurrentIndex(unitWaits || !r.unitId ? -1 : unitBox->findData(*r.unitId));
+    if (unitWaits)
+      unitBox->setStyleSheet(QStringLiteral("QComboBox{border:1.5px solid %1;border-radius:8px;padding:0 8px;background:%2;}")
+                                 .arg(ui::css(vpal::kOrange200), ui::css(vpal::kAmber50)));
+    connect(unitBox, &QComboBox::activated, this, [this, index, unitBox](int i) {
+      const QString id = unitBox->itemData(i).toString();
+      if (id.isEmpty())
+        startDetached(addUnitForRow(index));
+      else
+        chooseUnit(index, id);
+    });
+  }
   qty->setText(prefillNumber(r.quantity));
   auto* price = reviewField({}, "review_price", card, QStringLiteral("฿"));
   if (r.unitCost) price->setText(prefillNumber(*r.unitCost));
@@ -297,12 +415,25 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
     updateTotal();
   });
   const auto cap = [card](const QString& t) { return ui::form::label(t, {11, QFont::Normal, vpal::kSlate400}, card); };
-  card->setLayout(ui::column({ui::row({check, ui::item(ui::column({name, chip}, 4), 1), remove}, 8),
-                              ui::row({ui::item(ui::column({cap(QStringLiteral("จำนวน")), qty}, 2), 1),
-                                       ui::item(ui::column({cap(QStringLiteral("ราคา/หน่วย")), price}, 2), 1),
-                                       ui::column({cap(QStringLiteral("รวม")), total}, 2)},
-                                      10)},
-                             8, QMargins(12, 10, 12, 10)));
+  auto* figures = new QHBoxLayout;
+  figures->setSpacing(10);
+  ui::item(ui::column({cap(QStringLiteral("จำนวน")), qty}, 2), 1).addTo(figures);
+  if (unitBox) ui::item(ui::column({cap(QStringLiteral("หน่วย")), unitBox}, 2), 1).addTo(figures);
+  ui::item(ui::column({cap(QStringLiteral("ราคา/หน่วย")), price}, 2), 1).addTo(figures);
+  figures->addLayout(ui::column({cap(QStringLiteral("รวม")), total}, 2));
+  auto* parts = new QVBoxLayout;
+  parts->setSpacing(8);
+  parts->setContentsMargins(12, 10, 12, 10);
+  parts->addLayout(ui::row({check, ui::item(ui::column({name, chip}, 4), 1), remove}, 8));
+  if (unitWaits) {
+    auto* note = ui::form::label(QStringLiteral("⚠️ ใบเสร็จระบุหน่วย \"%1\" ซึ่งไม่ใช่หน่วยของวัตถุดิบนี้ กรุณาเลือกหน่วยที่รับเข้า")
+                                     .arg(*r.receiptUnit),
+                                 {12, QFont::Bold, vpal::kAmber800}, card, ui::form::Fit::Wrap);
+    note->setObjectName("review_unit_note");
+    parts->addWidget(note);
+  }
+  parts->addLayout(figures);
+  card->setLayout(parts);
   return card;
 }
 
@@ -331,7 +462,7 @@ QCoro::Task<> ReceiptScanReviewView::showIngredientPicker(int index) {
     const auto fill = [self, w, search, create, list, listLay, raw, currentId] {
       if (!self) return;
       const QString q = search->text().trimmed();
-      create->setText(QStringLiteral("สร้าง \"%1\" เป็นวัตถุดิบใหม่").arg(q.isEmpty() ? raw : q));
+      create->setText(ui::buttonText(QStringLiteral("สร้าง \"%1\" เป็นวัตถุดิบใหม่").arg(q.isEmpty() ? raw : q)));
       while (QLayoutItem* item = listLay->takeAt(0)) {
         if (QWidget* c = item->widget()) {
           c->hide();
@@ -344,8 +475,8 @@ QCoro::Task<> ReceiptScanReviewView::showIngredientPicker(int index) {
         const QString name = reviewText(ing.value("name"));
         if (!name.toLower().contains(q.toLower())) continue;
         const bool current = reviewText(ing.value("id")) == currentId;
-        auto* tile = new QPushButton((current ? QStringLiteral("✓ ") : QString()) + name + QStringLiteral("\nหน่วยนับ: ") +
-                                         reviewText(ing.value("base_unit")),
+        auto* tile = new QPushButton(ui::buttonText((current ? QStringLiteral("✓ ") : QString()) + name +
+                                                    QStringLiteral("\nหน่วยนับ: ") + reviewText(ing.value("base_unit"))),
                                      list);
         tile->setObjectName("picker_tile");
         tile->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;border-bottom:1px solid %1;padding:8px;"

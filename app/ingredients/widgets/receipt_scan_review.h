@@ -31,6 +31,7 @@ class ReceiptScanReviewView : public QWidget {
 
   static inline const QString kNoneSelected = QStringLiteral("กรุณาเลือกวัตถุดิบอย่างน้อย 1 รายการ");
   static inline const QString kNoUnits = QStringLiteral("ไม่พบข้อมูลหน่วยนับในระบบ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kAddUnitEntry = QStringLiteral("+ เพิ่มหน่วยรับเข้า...");
 
   QList<ScannedReceiptItem> items;
   QList<QVariantMap> existingIngredients;
@@ -41,6 +42,16 @@ class ReceiptScanReviewView : public QWidget {
   double selectedTotal() const;
   static bool isMatched(const ScannedReceiptItem& row);
   void applyMatchedIngredient(int index, const QVariantMap& ingredient);
+  // The units a matched row may be received in: the base unit, the units of
+  // its dimension and the ingredient's own purchase units.
+  QList<ReceiveUnitOption> unitOptions(int index) const;
+  // Receive the row in that unit (which confirms it).
+  void chooseUnit(int index, const QString& optionId);
+  // Attach a purchase unit to the row's ingredient (the add-unit dialog),
+  // read the ingredient again and receive the row in it.
+  QCoro::Task<> addUnitForRow(int index);
+  // Selected rows whose printed unit still waits for the user's choice.
+  int unconfirmedUnitCount() const;
   void removeRow(int index);
   void setSelected(int index, bool selected);
   // The result of confirming now, or the toast that stops it.
