@@ -1,5 +1,8 @@
 #include "api_fields.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
+
 #include <QJsonDocument>
 #include <cmath>
 #include <optional>
@@ -35,6 +38,24 @@ QString text(const QJsonObject& o, const QString& key, bool required) {
   if (required && t.isEmpty())
     fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"%1\" is required").arg(key));
   return t;
+}
+
+QString instantText(const QJsonObject& o, const QString& key, const QString& field) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().trimmed().isEmpty())) return {};
+  static const QRegularExpression kForm(QStringLiteral(
+      "^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{1,9})?)(Z|[+-]\\d{2}:\\d{2})?$"));
+  const QString raw = v.isString() ? v.toString().trimmed() : QString();
+  const QRegularExpressionMatch m = kForm.match(raw);
+  QDateTime at;
+  if (m.hasMatch()) {
+    // Qt reads a time without a zone as local time; here it is UTC.
+    at = QDateTime::fromString(m.captured(2).isEmpty() ? raw + QLatin1Char('Z') : raw, Qt::ISODateWithMs);
+  }
+  if (!at.isValid())
+    fail(400, QStringLiteral("invalid_date"),
+         QStringLiteral("Field \"%1\" must be an ISO-8601 date and time such as 2026-03-01T10:15:00.000Z").arg(field));
+  return at.toUTC().toString(Qt::ISODateWithMs);
 }
 
 namespace {

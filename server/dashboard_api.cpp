@@ -135,12 +135,17 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
   const QVariantMap totals =
       q(QStringLiteral("SELECT COUNT(*) AS n, SUM(amount) AS revenue, SUM(vat) AS vat, "
                        "SUM(COALESCE(pre_vat, amount - vat)) AS pre_vat, "
+                       "SUM(CASE WHEN vat > 0 THEN amount ELSE 0 END) AS vat_bearing, "
                        "SUM(CASE WHEN method = 'CASH' THEN amount ELSE 0 END) AS cash, "
                        "SUM(CASE WHEN method IN ('PROMPTPAY', 'QR', 'TRANSFER') THEN amount ELSE 0 END) AS transfer "
                        "FROM sold"))
           .value(0);
   Sum all{totals.value("revenue").toDouble(), totals.value("n").toLongLong()};
   const double vatSum = totals.value("vat").toDouble(), preVatSum = totals.value("pre_vat").toDouble();
+  // The sales of the bills that carry VAT: VAT is rounded per bill, so the
+  // VAT sum alone cannot tell an all-VAT period from one with a few bills
+  // without it.
+  const double vatBearing = reportMoney(totals.value("vat_bearing").toDouble());
   const Sum cashSum{totals.value("cash").toDouble(), 0}, transferSum{totals.value("transfer").toDouble(), 0};
   QHash<qint64, Sum> byDay, byHour;
   for (const auto& [k, v] : sums(QStringLiteral("local_ms / %1").arg(kDayMs))) byDay.insert(k.toLongLong(), v);
@@ -229,8 +234,11 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
     cashiers.append(row);
   }
 
-  // Menu items sold (lines not cancelled), best revenue first.
+  // Menu items sold (lines not cancelled), best revenue first. The full
+  // lists carry at most "report-list-rows" rows; the counts and the items
+  // sold below cover every item.
   QJsonArray products;
+  qint64 itemsSold = 0;
   for (const QVariantMap& r : q(QStringLiteral(
            "SELECT i.product_id AS id, COALESCE(MAX(pr.name), MAX(i.product_name)) AS name, MAX(pr.image_url) AS "
            "image_url, SUM(COALESCE(i.quantity, 1)) AS qty, SUM(COALESCE(i.quantity, 1) * COALESCE(i.price, 0)) AS "
@@ -242,6 +250,7 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
                     {"revenue", reportMoney(r.value("revenue").toDouble())}};
     if (!r.value("id").toString().isEmpty()) row.insert("id", r.value("id").toString());
     if (!r.value("image_url").toString().isEmpty()) row.insert("image_url", r.value("image_url").toString());
+    itemsSold += r.value("qty").toLongLong();
     products.append(row);
   }
 
@@ -264,19 +273,31 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
     toppings.append(row);
   }
 
-  const QJsonObject summary{{"totalRevenue", revenue},      {"total_revenue", revenue},
-                            {"totalOrders", orders},        {"total_orders", orders},
-                            {"vatAmount", vat},             {"vat_amount", vat},
-                            {"subtotalBeforeVat", preVat},  {"subtotal_before_vat", preVat},
-                            {"totalCash", cash},            {"total_cash", cash},
-                            {"totalTransfer", transfer},    {"total_transfer", transfer},
+  const qint64 productCount = products.size(), toppingCount = toppings.size();
+  const auto firstRows = [](const QJsonArray& rows, qint64 n) {
+    return QJsonArray::fromVariantList(rows.toVariantList().mid(0, qsizetype(n)));
+  };
+  const QJsonObject summary{{"totalRevenue", revenue},       {"total_revenue", revenue},
+                            {"totalOrders", orders},         {"total_orders", orders},
+                            {"vatAmount", vat},              {"vat_amount", vat},
+                            {"subtotalBeforeVat", preVat},   {"subtotal_before_vat", preVat},
+                            {"vatBearingRevenue", vatBearing}, {"vat_bearing_revenue", vatBearing},
+                            {"totalCash", cash},             {"total_cash", cash},
+                            {"totalTransfer", transfer},     {"total_transfer", transfer},
+                            {"totalItemsSold", itemsSold},   {"total_items_sold", itemsSold},
+                            {"productCount", productCount},  {"product_count", productCount},
+                            {"toppingCount", toppingCount},  {"topping_count", toppingCount},
                             {"cancellationStats", cancellation}};
   const QJsonObject data{{"summary", summary},
                          {"chartData", chart},
-                         {"topProducts", QJsonArray::fromVariantList(products.toVariantList().mid(0, kTopRows))},
-                         {"allProducts", products},
-                         {"topToppings", QJsonArray::fromVariantList(toppings.toVariantList().mid(0, kTopRows))},
-                         {"allToppings", toppings},
+                         {"topProducts", firstRows(products, kTopRows)},
+                         {"allProducts", productCount > limits_.reportListRows
+                                             ? firstRows(products, limits_.reportListRows)
+                                             : products},
+                         {"topToppings", firstRows(toppings, kTopRows)},
+                         {"allToppings", toppingCount > limits_.reportListRows
+                                             ? firstRows(toppings, limits_.reportListRows)
+                                             : toppings},
                          {"hourlySales", hourly},
                          {"paymentStats", payments},
                          {"tableStats", tables},

@@ -93,6 +93,8 @@ class DashboardScreen : public QWidget {
   static int contentCategory(int width);
   QWidget* buildDateFilterPills();
   void refreshPills();
+  // The failure of the last reload over the figures it left on screen.
+  void refreshReloadNotice();
   QWidget* buildEmptySection(const QString& message);
 
   // Metric cards (dashboard_cards.cpp).
@@ -132,6 +134,7 @@ class DashboardScreen : public QWidget {
   QVBoxLayout* contentColumn_ = nullptr;
   int contentCategory_ = -1;
   QPointer<QWidget> metrics_;
+  QPointer<QLabel> reloadNotice_;
   QPointer<QWidget> details_;
   QPointer<QWidget> productsBlock_;
   QPointer<QWidget> ingredientsBlock_;
@@ -155,6 +158,8 @@ class DashboardScreen : public QWidget {
     QVariantMap summary;
     QVariantMap cancellationStats;
     QList<QVariantMap> chartData, topProducts, topToppings, hourlySales, paymentStats, tableStats, cashierStats;
+    // Of the full lists, what the cards and the links show.
+    qint64 itemsSold = 0, productCount = 0, toppingCount = 0;
     QString label;
     QString hourlySortMode;
     int metricPage = 0;
