@@ -43,14 +43,16 @@ QString text(const QJsonObject& o, const QString& key, bool required) {
 QString instantText(const QJsonObject& o, const QString& key, const QString& field) {
   const QJsonValue v = o.value(key);
   if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().trimmed().isEmpty())) return {};
-  static const QRegularExpression kForm(QStringLiteral(
-      "^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{1,9})?)(Z|[+-]\\d{2}:\\d{2})?$"));
-  const QString raw = v.isString() ? v.toString().trimmed() : QString();
-  const QRegularExpressionMatch m = kForm.match(raw);
+  static const QRegularExpression kForm(
+      QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2})(?:\\.(\\d{1,9}))?(Z|[+-]\\d{2}:\\d{2})?$"));
+  const QRegularExpressionMatch m = kForm.match(v.isString() ? v.toString().trimmed() : QString());
   QDateTime at;
   if (m.hasMatch()) {
-    // Qt reads a time without a zone as local time; here it is UTC.
-    at = QDateTime::fromString(m.captured(2).isEmpty() ? raw + QLatin1Char('Z') : raw, Qt::ISODateWithMs);
+    // Milliseconds, as the rest of the store keeps them; no zone is UTC (Qt
+    // would read it as the machine's local time).
+    const QString ms = (m.captured(2) + QStringLiteral("000")).left(3);
+    const QString zone = m.captured(3).isEmpty() ? QStringLiteral("Z") : m.captured(3);
+    at = QDateTime::fromString(m.captured(1) + QLatin1Char('.') + ms + zone, Qt::ISODateWithMs);
   }
   if (!at.isValid())
     fail(400, QStringLiteral("invalid_date"),

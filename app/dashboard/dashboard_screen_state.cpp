@@ -130,10 +130,6 @@ void DashboardScreenState::initState() {
                           [this](int) { onSyncSuccess(); });
 }
 
-QVariantMap DashboardScreenState::getDateRange(const QDate& today) const {
-  return dateRangeTexts(dateMode, customRange, today);
-}
-
 void DashboardScreenState::fail(quint64 generation, const QString& text) {
   if (generation != requestGeneration) return;
   errorMessage = kLoadFailedPrefix + text;

@@ -71,9 +71,6 @@ class DashboardScreenState : public QObject {
 
   // Never raises; only the latest fetch applies anything.
   QCoro::Task<> fetchDashboardData();
-  // {"start", "end"} of the current period, "yyyy-MM-dd", for the store's
-  // today.
-  QVariantMap getDateRange(const QDate& today) const;
   QCoro::Task<> checkOfflineData();
   void onSyncSuccess();
   // Opens the sync status dialog (through the screen's opener) and reloads

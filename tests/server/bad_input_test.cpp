@@ -285,7 +285,8 @@ TEST_F(BadInputTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
   };
   const Paid paid[] = {{"2026-01-05T10:05:00+07:00", "2026-01-05T03:05:00.000Z"},
                        {"2026-01-05T03:05:00", "2026-01-05T03:05:00.000Z"},
-                       {"2026-01-05T03:05:00.25Z", "2026-01-05T03:05:00.250Z"}};
+                       {"2026-01-05T03:05:00.25Z", "2026-01-05T03:05:00.250Z"},
+                       {"2026-01-05T03:05:00.123456-01:30", "2026-01-05T04:35:00.123Z"}};
   for (const Paid& c : paid) {
     const QString id = uuid();
     const auto r = sync(payment([&](J&, J&, J& p, J&) {
