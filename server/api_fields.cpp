@@ -1,5 +1,8 @@
 #include "api_fields.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
+
 #include <QJsonDocument>
 #include <cmath>
 #include <optional>
@@ -35,6 +38,26 @@ QString text(const QJsonObject& o, const QString& key, bool required) {
   if (required && t.isEmpty())
     fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"%1\" is required").arg(key));
   return t;
+}
+
+QString instantText(const QJsonObject& o, const QString& key, const QString& field) {
+  const QJsonValue v = o.value(key);
+  if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().trimmed().isEmpty())) return {};
+  static const QRegularExpression kForm(
+      QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2})(?:\\.(\\d{1,9}))?(Z|[+-]\\d{2}:\\d{2})?$"));
+  const QRegularExpressionMatch m = kForm.match(v.isString() ? v.toString().trimmed() : QString());
+  QDateTime at;
+  if (m.hasMatch()) {
+    // Milliseconds, as the rest of the store keeps them; no zone is UTC (Qt
+    // would read it as the machine's local time).
+    const QString ms = (m.captured(2) + QStringLiteral("000")).left(3);
+    const QString zone = m.captured(3).isEmpty() ? QStringLiteral("Z") : m.captured(3);
+    at = QDateTime::fromString(m.captured(1) + QLatin1Char('.') + ms + zone, Qt::ISODateWithMs);
+  }
+  if (!at.isValid())
+    fail(400, QStringLiteral("invalid_date"),
+         QStringLiteral("Field \"%1\" must be an ISO-8601 date and time such as 2026-03-01T10:15:00.000Z").arg(field));
+  return at.toUTC().toString(Qt::ISODateWithMs);
 }
 
 namespace {

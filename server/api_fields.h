@@ -32,6 +32,12 @@ double amount(const QJsonObject& o, const QString& key, double fallback = 0);
 inline constexpr qint64 kMaxQuantity = 1000000;
 qint64 quantity(const QJsonObject& o, const QString& key, qint64 max = kMaxQuantity);
 QJsonObject object(const QJsonObject& o, const QString& key, bool required = false);
+// An instant: ISO-8601 date and time ("2026-03-01T10:15:00.000Z", an offset
+// written "+07:00", or no zone for UTC), given back in UTC in that form;
+// absent, null or empty give an empty text. Anything else (an offset without
+// its colon, epoch milliseconds, free text) is refused with a 400 naming
+// `field`, as the reports would find the row in no period.
+QString instantText(const QJsonObject& o, const QString& key, const QString& field);
 QJsonArray array(const QJsonObject& o, const QString& key);
 // A snapshot column: lists and maps are kept as JSON text, text as it is.
 QVariant snapshot(const QJsonObject& o, const QString& key);

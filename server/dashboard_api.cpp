@@ -93,9 +93,18 @@ ReportPeriod reportPeriod(const HttpRequest& req, Db& db, const QString& brand) 
 HttpResponse Api::dashboard(const HttpRequest& req) {
   const User u = requireUser(req);
   const QString brand = scopeBrand(req, u, {}, true);
-  requirePermission(u, brand, QStringLiteral("dashboard"));
   Db& db = store_.db();
   const ReportPeriod period = reportPeriod(req, db, brand);
+  // Today's takings are the cashier's too (the POS's today summary): the
+  // store's own today alone is open to a user of the POS.
+  const bool todayAlone =
+      period.first == period.last && period.first == QDateTime::currentDateTimeUtc().toTimeZone(period.zone).date();
+  try {
+    requirePermission(u, brand, QStringLiteral("dashboard"));
+  } catch (const ApiError&) {
+    if (!todayAlone) throw;
+    requirePermission(u, brand, QStringLiteral("pos"));
+  }
   const QDate first = period.first, last = period.last;
   const QTimeZone zone = period.zone;
   const qint64 fromMs = period.fromMs, toMs = period.toMs, offsetMs = period.offsetMs;
@@ -135,12 +144,17 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
   const QVariantMap totals =
       q(QStringLiteral("SELECT COUNT(*) AS n, SUM(amount) AS revenue, SUM(vat) AS vat, "
                        "SUM(COALESCE(pre_vat, amount - vat)) AS pre_vat, "
+                       "SUM(CASE WHEN vat > 0 THEN amount ELSE 0 END) AS vat_bearing, "
                        "SUM(CASE WHEN method = 'CASH' THEN amount ELSE 0 END) AS cash, "
                        "SUM(CASE WHEN method IN ('PROMPTPAY', 'QR', 'TRANSFER') THEN amount ELSE 0 END) AS transfer "
                        "FROM sold"))
           .value(0);
   Sum all{totals.value("revenue").toDouble(), totals.value("n").toLongLong()};
   const double vatSum = totals.value("vat").toDouble(), preVatSum = totals.value("pre_vat").toDouble();
+  // The sales of the bills that carry VAT: VAT is rounded per bill, so the
+  // VAT sum alone cannot tell an all-VAT period from one with a few bills
+  // without it.
+  const double vatBearing = reportMoney(totals.value("vat_bearing").toDouble());
   const Sum cashSum{totals.value("cash").toDouble(), 0}, transferSum{totals.value("transfer").toDouble(), 0};
   QHash<qint64, Sum> byDay, byHour;
   for (const auto& [k, v] : sums(QStringLiteral("local_ms / %1").arg(kDayMs))) byDay.insert(k.toLongLong(), v);
@@ -229,8 +243,11 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
     cashiers.append(row);
   }
 
-  // Menu items sold (lines not cancelled), best revenue first.
+  // Menu items sold (lines not cancelled), best revenue first. The full
+  // lists carry at most "report-list-rows" rows; the counts and the items
+  // sold below cover every item.
   QJsonArray products;
+  qint64 itemsSold = 0;
   for (const QVariantMap& r : q(QStringLiteral(
            "SELECT i.product_id AS id, COALESCE(MAX(pr.name), MAX(i.product_name)) AS name, MAX(pr.image_url) AS "
            "image_url, SUM(COALESCE(i.quantity, 1)) AS qty, SUM(COALESCE(i.quantity, 1) * COALESCE(i.price, 0)) AS "
@@ -242,6 +259,7 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
                     {"revenue", reportMoney(r.value("revenue").toDouble())}};
     if (!r.value("id").toString().isEmpty()) row.insert("id", r.value("id").toString());
     if (!r.value("image_url").toString().isEmpty()) row.insert("image_url", r.value("image_url").toString());
+    itemsSold += r.value("qty").toLongLong();
     products.append(row);
   }
 
@@ -264,19 +282,31 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
     toppings.append(row);
   }
 
-  const QJsonObject summary{{"totalRevenue", revenue},      {"total_revenue", revenue},
-                            {"totalOrders", orders},        {"total_orders", orders},
-                            {"vatAmount", vat},             {"vat_amount", vat},
-                            {"subtotalBeforeVat", preVat},  {"subtotal_before_vat", preVat},
-                            {"totalCash", cash},            {"total_cash", cash},
-                            {"totalTransfer", transfer},    {"total_transfer", transfer},
+  const qint64 productCount = products.size(), toppingCount = toppings.size();
+  const auto firstRows = [](const QJsonArray& rows, qint64 n) {
+    return QJsonArray::fromVariantList(rows.toVariantList().mid(0, qsizetype(n)));
+  };
+  const QJsonObject summary{{"totalRevenue", revenue},       {"total_revenue", revenue},
+                            {"totalOrders", orders},         {"total_orders", orders},
+                            {"vatAmount", vat},              {"vat_amount", vat},
+                            {"subtotalBeforeVat", preVat},   {"subtotal_before_vat", preVat},
+                            {"vatBearingRevenue", vatBearing}, {"vat_bearing_revenue", vatBearing},
+                            {"totalCash", cash},             {"total_cash", cash},
+                            {"totalTransfer", transfer},     {"total_transfer", transfer},
+                            {"totalItemsSold", itemsSold},   {"total_items_sold", itemsSold},
+                            {"productCount", productCount},  {"product_count", productCount},
+                            {"toppingCount", toppingCount},  {"topping_count", toppingCount},
                             {"cancellationStats", cancellation}};
   const QJsonObject data{{"summary", summary},
                          {"chartData", chart},
-                         {"topProducts", QJsonArray::fromVariantList(products.toVariantList().mid(0, kTopRows))},
-                         {"allProducts", products},
-                         {"topToppings", QJsonArray::fromVariantList(toppings.toVariantList().mid(0, kTopRows))},
-                         {"allToppings", toppings},
+                         {"topProducts", firstRows(products, kTopRows)},
+                         {"allProducts", productCount > limits_.reportListRows
+                                             ? firstRows(products, limits_.reportListRows)
+                                             : products},
+                         {"topToppings", firstRows(toppings, kTopRows)},
+                         {"allToppings", toppingCount > limits_.reportListRows
+                                             ? firstRows(toppings, limits_.reportListRows)
+                                             : toppings},
                          {"hourlySales", hourly},
                          {"paymentStats", payments},
                          {"tableStats", tables},

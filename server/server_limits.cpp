@@ -45,6 +45,7 @@ const Key kKeys[] = {
     {"categories", &Limits::storeCategories, 1, 1000000},
     {"banners", &Limits::storeBanners, 1, 1000000},
     {"tables", &Limits::storeTables, 1, 1000000},
+    {"report-list-rows", &Limits::reportListRows, 10, 1000000},
     {"load-threads", &Limits::loadThreads, 1, 64},
     {"loads-per-store", &Limits::loadsPerStore, 1, 10000},
     {"loads-queued-per-store", &Limits::loadsQueuedPerStore, 0, 100000},

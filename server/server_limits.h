@@ -53,6 +53,8 @@ struct Limits {
   qint64 storeCategories = 200;          // its food categories, and its retail categories (each)
   qint64 storeBanners = 50;              // its storefront banners
   qint64 storeTables = 500;              // its tables
+  qint64 reportListRows = 5000;          // rows of a sales report's full item and topping lists (its
+                                         // counts and sums still cover every item)
   qint64 loadThreads = 4;                // workers building those loads off the event thread
   qint64 loadsPerStore = 3;              // loads of one store on the workers at once (so one store
                                          // leaves a worker to the others); the rest wait their turn

@@ -90,6 +90,10 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
   for (const QJsonValue& v : items)
     if (!v.isObject()) fail(400, QStringLiteral("invalid_type"), QStringLiteral("Items must be objects"));
   const QJsonArray sources = array(sp, QStringLiteral("source_order_ids"));
+  // When the bill was paid, as every report reads it; a payment without
+  // one was paid now.
+  QString paidAt = instantText(pay, QStringLiteral("created_at"), QStringLiteral("paiOrderData.created_at"));
+  if (paidAt.isEmpty()) paidAt = nowIso();
 
   const QVariantMap known = store_.db().one(QStringLiteral("SELECT brand_id FROM pai_orders WHERE id = ?"), {payId});
   if (!known.isEmpty()) {
@@ -183,9 +187,7 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
                      "vat_snapshot, data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
       {payId, payOrder, brand, amount(pay, QStringLiteral("total_amount")),
        orNull(text(pay, QStringLiteral("payment_method"))), QStringLiteral("paid"),
-       snapshot(pay, QStringLiteral("vat_snapshot")), jsonText(pay),
-       text(pay, QStringLiteral("created_at")).isEmpty() ? nowIso() : text(pay, QStringLiteral("created_at")),
-       nowIso()});
+       snapshot(pay, QStringLiteral("vat_snapshot")), jsonText(pay), paidAt, nowIso()});
   emitOrder(brand, orderId, type);
   QStringList tables{idText(o, QStringLiteral("table_id"))};
   QStringList paidOrders{orderId};
@@ -204,11 +206,9 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
   returnMergedLines(brand, paidOrders, named);
   // What the paid lines used of the store's stock, once per payment.
   // Kept in UTC, so the history's newest-first order is the text order.
-  const QDateTime paidAt = QDateTime::fromString(text(pay, QStringLiteral("created_at")), Qt::ISODateWithMs);
-  const QString paidAtText = paidAt.isValid() ? paidAt.toUTC().toString(Qt::ISODateWithMs) : nowIso();
-  bookSaleConsumption(store_.db(), brand, payId, paidOrders, paidAtText);
+  bookSaleConsumption(store_.db(), brand, payId, paidOrders, paidAt);
   // And the retail goods it sold leave their stock.
-  stock::bookSaleStock(store_.db(), brand, payId, paidOrders, paidAtText);
+  stock::bookSaleStock(store_.db(), brand, payId, paidOrders, paidAt);
   tables.removeDuplicates();
   // A table paid while its checkout call never arrived still gets the
   // device's next token in place of the one its customers used.

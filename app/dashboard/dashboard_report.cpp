@@ -229,6 +229,9 @@ SummaryFigures summaryFigures(const QVariantMap& summary) {
     f.preVat = *n;
   else
     f.preVat = f.vat > 0 ? f.totalSales - f.vat : f.totalSales;
+  const QVariant bearing = firstPresentOf(summary, "vatBearingRevenue", "vat_bearing_revenue");
+  if (!read::absent(bearing))
+    if (const std::optional<double> n = read::number(bearing); n && std::isfinite(*n)) f.vatBearing = *n;
   return f;
 }
 
@@ -236,13 +239,20 @@ double totalRevenueOf(const QVariantMap& summary) {
   return amountOf(firstPresentOf(summary, "totalRevenue", "total_revenue"));
 }
 
-VatSplit vatSplit(double totalSales, double vat, double preVat) {
+VatSplit vatSplit(double totalSales, double vat, double preVat, qint64 bills,
+                  std::optional<double> reportedVatBearing) {
   VatSplit s;
   s.vatOn = vat > 0;
   if (s.vatOn) {
-    s.vatBearing = std::min(vat * 107.0 / 7.0, totalSales);
+    s.vatBearing = std::min(reportedVatBearing ? *reportedVatBearing : vat * 107.0 / 7.0, totalSales);
     s.nonVat = std::clamp(totalSales - s.vatBearing, 0.0, std::max(totalSales, 0.0));
-    if (s.nonVat < 0.01) s.nonVat = 0;
+    // Each bill's VAT is rounded to the satang: up to half a satang of VAT,
+    // grossed up, per bill.
+    const double rounding = reportedVatBearing ? 0.0 : double(std::max<qint64>(bills, 0)) * 0.005 * 107.0 / 7.0;
+    if (s.nonVat < 0.01 || s.nonVat <= rounding) {
+      if (s.nonVat > 0) s.vatBearing = std::max(totalSales, 0.0);
+      s.nonVat = 0;
+    }
     s.view = s.nonVat > 0.01 ? VatSplit::View::Split : VatSplit::View::AllVat;
     s.preVatOfVatBearing = s.vatBearing - vat;
   } else {
@@ -257,6 +267,8 @@ VatSplit vatSplit(double totalSales, double vat, double preVat) {
   }
   return s;
 }
+
+VatSplit vatSplit(const SummaryFigures& f) { return vatSplit(f.totalSales, f.vat, f.preVat, f.bills, f.vatBearing); }
 
 int barWeight(double percent) { return int(std::clamp<double>(std::round(percent), 1, 100)); }
 
@@ -350,10 +362,18 @@ TwoWaySplit paymentSplit(const QList<QVariantMap>& paymentStats, const QVariantM
   return s;
 }
 
-qint64 itemsSold(const QList<QVariantMap>& topProducts) {
+qint64 itemsSold(const QVariantMap& summary, const QList<QVariantMap>& allProducts) {
+  const QVariant reported = firstPresentOf(summary, "totalItemsSold", "total_items_sold");
+  if (!read::absent(reported) && read::number(reported)) return countOf(reported);
   qint64 n = 0;
-  for (const QVariantMap& row : topProducts) n += countOf(row.value("qty"));
+  for (const QVariantMap& row : allProducts) n += countOf(row.value("qty"));
   return n;
+}
+
+qint64 soldItemCount(const QVariantMap& summary, const char* key, const char* snakeKey, qsizetype rowsHeld) {
+  const QVariant reported = firstPresentOf(summary, key, snakeKey);
+  if (!read::absent(reported) && read::number(reported)) return countOf(reported);
+  return rowsHeld;
 }
 
 // ---- geometry
@@ -395,12 +415,20 @@ int productSharePercent(double revenue, double shownSum) {
 QList<QVariantMap> sortedHours(const QList<QVariantMap>& rows, const QString& mode) {
   QList<QVariantMap> out = rows;
   if (mode == QLatin1String("time")) {
-    const auto hourText = [](const QVariantMap& r) {
+    // Minutes into the day: 9 and "09:00" before 21; a value that reads as
+    // no hour counts as midnight, as its label does.
+    const auto minuteOf = [](const QVariantMap& r) {
       const QVariant h = r.value("hour");
-      return read::absent(h) ? QStringLiteral("00:00") : read::text(h);
+      if (read::absent(h)) return 0;
+      const QString t = read::text(h).trimmed();
+      bool hourOk = false, minuteOk = false;
+      const double hour = t.section(QLatin1Char(':'), 0, 0).toDouble(&hourOk);
+      const int minute = t.contains(QLatin1Char(':')) ? t.section(QLatin1Char(':'), 1, 1).toInt(&minuteOk) : 0;
+      if (!hourOk || !std::isfinite(hour)) return 0;
+      return int(std::floor(hour)) * 60 + (minuteOk ? minute : 0);
     };
     std::stable_sort(out.begin(), out.end(),
-                     [&](const QVariantMap& a, const QVariantMap& b) { return hourText(a) < hourText(b); });
+                     [&](const QVariantMap& a, const QVariantMap& b) { return minuteOf(a) < minuteOf(b); });
   } else {
     std::stable_sort(out.begin(), out.end(), [](const QVariantMap& a, const QVariantMap& b) {
       const double ra = amountOf(a.value("revenue")), rb = amountOf(b.value("revenue"));
@@ -434,7 +462,12 @@ qint64 averagePerBillWhole(const QList<QVariantMap>& rows) {
 // ---- tables
 
 bool isTakeawayType(const QVariantMap& row) {
-  return read::text(row.value("type")).toLower() == QLatin1String("takeaway");
+  return read::text(row.value("type")).toLower().trimmed().contains(QLatin1String("takeaway"));
+}
+
+SalesChannel salesChannelOf(const QVariantMap& row) {
+  if (!isCounterRow(row)) return SalesChannel::Table;
+  return isTakeawayType(row) ? SalesChannel::Takeaway : SalesChannel::WalkIn;
 }
 
 QList<QVariantMap> filterAndSortTables(const QList<QVariantMap>& rows, const QString& filterType,
@@ -442,14 +475,18 @@ QList<QVariantMap> filterAndSortTables(const QList<QVariantMap>& rows, const QSt
   const QString q = searchQuery.trimmed().toLower();
   QList<QVariantMap> out;
   for (const QVariantMap& row : rows) {
-    const bool takeaway = isTakeawayType(row);
-    if (filterType == QLatin1String("takeaway") && !takeaway) continue;
-    if (filterType == QLatin1String("dine_in") && takeaway) continue;
+    // The counter (walk-in and take-away) is the "takeaway" filter's; the
+    // tables are "dine_in".
+    const SalesChannel channel = salesChannelOf(row);
+    const bool counter = channel != SalesChannel::Table;
+    if (filterType == QLatin1String("takeaway") && !counter) continue;
+    if (filterType == QLatin1String("dine_in") && counter) continue;
     if (!q.isEmpty()) {
       const QString table = read::text(row.value("table")).toLower();
       const QString type = read::text(row.value("type")).toLower();
-      const QString label = takeaway ? QStringLiteral("ซื้อกลับบ้าน takeaway")
-                                     : QStringLiteral("โต๊ะ ") + table + QStringLiteral(" ทานที่ร้าน");
+      const QString label = channel == SalesChannel::Table ? QStringLiteral("โต๊ะ ") + table + QStringLiteral(" ทานที่ร้าน")
+                            : channel == SalesChannel::Takeaway ? QStringLiteral("ซื้อกลับบ้าน takeaway")
+                                                                : QStringLiteral("หน้าร้าน walk-in");
       if (!table.contains(q) && !type.contains(q) && !label.toLower().contains(q)) continue;
     }
     out << row;

@@ -80,6 +80,9 @@ struct SummaryFigures {
   double averagePerBill = 0;
   double vat = 0;
   double preVat = 0;
+  // The sales of the bills that carry VAT, when the report gives them
+  // (vatBearingRevenue, else vat_bearing_revenue).
+  std::optional<double> vatBearing;
 };
 SummaryFigures summaryFigures(const QVariantMap& summary);
 // The period's sales as the lists are handed them: totalRevenue, else
@@ -98,7 +101,13 @@ struct VatSplit {
   double preVatShare = 100;
   double preVatOfVatBearing = 0;
 };
-VatSplit vatSplit(double totalSales, double vat, double preVat);
+// VAT-bearing sales are the report's own sum when it gives one, else the VAT
+// grossed up (VAT x 107 / 7), which falls short of the sales by up to half a
+// satang of VAT per bill, as VAT is rounded per bill: a remainder within that
+// (or, with the report's sum, within a satang) is no non-VAT part.
+VatSplit vatSplit(double totalSales, double vat, double preVat, qint64 bills = 0,
+                  std::optional<double> reportedVatBearing = std::nullopt);
+VatSplit vatSplit(const SummaryFigures& f);
 // A bar part's weight: a percent rounded (halves away from zero), 1..100.
 int barWeight(double percent);
 
@@ -127,10 +136,20 @@ struct TwoWaySplit {
 };
 // Counter (first) against tables (second).
 TwoWaySplit diningSplit(const QList<QVariantMap>& tableStats, double totalSales, qint64 bills);
+// The one counter rule of the tables card, the dining card and the table
+// list: the table "walk-in" or "walkin", a table name with "หน้าร้าน" or
+// "กลับบ้าน", or a type with "takeaway" or "walkin" (case and blanks around
+// them aside). Every other row is a table's (dine-in).
 bool isCounterRow(const QVariantMap& row);
 // Cash (first) against transfer and QR (second).
 TwoWaySplit paymentSplit(const QList<QVariantMap>& paymentStats, const QVariantMap& summary);
-qint64 itemsSold(const QList<QVariantMap>& topProducts);
+// Dishes sold in the period: the report's own count of every item sold
+// (totalItemsSold, else total_items_sold), else the quantities of the full
+// item list.
+qint64 itemsSold(const QVariantMap& summary, const QList<QVariantMap>& allProducts);
+// How many items (or toppings) the period sold: the report's count under
+// `key` (as "productCount", its snake-case twin too), else the rows held.
+qint64 soldItemCount(const QVariantMap& summary, const char* key, const char* snakeKey, qsizetype rowsHeld);
 
 // ---- chart and ring geometry
 inline constexpr double kPlotTop = 14;
@@ -148,7 +167,8 @@ QList<RingArc> ringArcs(double firstShare, double secondShare);
 // ---- sections
 // Top products card: the shown rows' shares, percent rounded (halves up).
 int productSharePercent(double revenue, double shownSum);
-// The hourly strip's orders.
+// The hourly strip's orders: "time" by the hour of day (a count, "HH" or
+// "HH:mm"), else by sales.
 QList<QVariantMap> sortedHours(const QList<QVariantMap>& rows, const QString& mode);
 // "ช่วงเวลาขายดีที่สุด: ..." or the empty text.
 QString hourlyInsight(const QList<QVariantMap>& rows);
@@ -156,7 +176,12 @@ QString hourlyInsight(const QList<QVariantMap>& rows);
 qint64 averagePerBillWhole(const QList<QVariantMap>& rows);
 
 // ---- the table and channel list
+// A row of type take-away ("takeaway" in its type).
 bool isTakeawayType(const QVariantMap& row);
+// What a row is by the counter rule: a table's, the counter's take-away, or
+// the counter's walk-in sales.
+enum class SalesChannel { Table, Takeaway, WalkIn };
+SalesChannel salesChannelOf(const QVariantMap& row);
 QList<QVariantMap> filterAndSortTables(const QList<QVariantMap>& rows, const QString& filterType,
                                        const QString& searchQuery, const QString& sortBy);
 double tableShareBase(const QList<QVariantMap>& rows, double totalRevenue);

@@ -11,6 +11,7 @@
 #include "data/sqlite_database.h"
 #include "data/sync/sync_manager.h"
 #include "session/storage_service.h"
+#include "settings/brand_settings_store.h"
 
 namespace qv::dashboard {
 
@@ -91,6 +92,23 @@ QCoro::Task<ApiResponse> ReportRequest::dashboard(QString start, QString end, QP
   co_return co_await std::move(asking);
 }
 
+QCoro::Task<QDate> ReportRequest::sessionStoreToday() {
+  auto brandReading = StorageService::getBrandId();
+  const QString brand = (co_await std::move(brandReading)).trimmed();
+  co_return storeToday(brand);
+}
+
+QTimeZone storeTimeZone(const QString& brandId) {
+  if (!brandId.isEmpty()) {
+    const QByteArray name =
+        read::text(BrandSettingsStore::cachedConfig(brandId).value("timezone")).trimmed().toUtf8();
+    if (!name.isEmpty() && QTimeZone::isTimeZoneIdAvailable(name)) return QTimeZone(name);
+  }
+  return QTimeZone::systemTimeZone();
+}
+
+QDate storeToday(const QString& brandId) { return nowUtc().toTimeZone(storeTimeZone(brandId)).date(); }
+
 DashboardScreenState::DashboardScreenState(QObject* parent) : QObject(parent), syncDebounceTimer(new Timer(this)) {
   syncDebounceTimer->setSingleShot(true);
   connect(syncDebounceTimer, &Timer::timeout, this, [this] {
@@ -112,13 +130,13 @@ void DashboardScreenState::initState() {
                           [this](int) { onSyncSuccess(); });
 }
 
-QVariantMap DashboardScreenState::getDateRange() const {
-  return dateRangeTexts(dateMode, customRange, localNow().date());
-}
-
 void DashboardScreenState::fail(quint64 generation, const QString& text) {
   if (generation != requestGeneration) return;
   errorMessage = kLoadFailedPrefix + text;
+  if (!summary.isEmpty()) {
+    dateMode = shownMode;
+    customRange = shownRange;
+  }
   isLoading = false;
   emit changed();
   emit fetchFinished();
@@ -132,8 +150,6 @@ QCoro::Task<> DashboardScreenState::fetchDashboardData() {
   emit changed();
   const QString mode = dateMode;
   const std::optional<DateRange> range = customRange;
-  const QVariantMap dates = getDateRange();
-  const QString start = dates.value("start").toString(), end = dates.value("end").toString();
   try {
     auto tokenReading = StorageService::getToken();
     const std::optional<QString> token = co_await std::move(tokenReading);
@@ -141,6 +157,15 @@ QCoro::Task<> DashboardScreenState::fetchDashboardData() {
     auto brandReading = StorageService::getBrandId();
     const QString brand = (co_await std::move(brandReading)).trimmed();
     if (!self) co_return;
+    const QDate today = storeToday(brand);
+    const PeriodDates days = periodDates(mode, range, today);
+    // The server refuses a longer period; asking would only fail.
+    if (days.start.daysTo(days.end) + 1 > kMaxReportDays) {
+      fail(generation, kPeriodTooLong);
+      co_return;
+    }
+    const QVariantMap dates = dateRangeTexts(mode, range, today);
+    const QString start = dates.value("start").toString(), end = dates.value("end").toString();
 
     const QString base = ApiService::baseUrl();
     QUrlQuery salesQuery;
@@ -207,12 +232,15 @@ QCoro::Task<> DashboardScreenState::fetchDashboardData() {
     if (generation != requestGeneration) co_return;
     applyReport(data, productReport, ingredientReport, mode, range);
 
-    // Pictures of the new best sellers, for this fetch's rows only.
-    QList<QVariantMap> rows = topProducts;
+    // Pictures of the new best sellers and of the full list, for this
+    // fetch's rows only (one lookup for both).
+    const qsizetype best = topProducts.size();
+    QList<QVariantMap> rows = topProducts + allProducts;
     auto enriching = enrichProductImages(&rows);
     const int filled = co_await std::move(enriching);
     if (!self || generation != requestGeneration || filled == 0) co_return;
-    topProducts = rows;
+    topProducts = rows.mid(0, best);
+    allProducts = rows.mid(best);
     emit changed();
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -233,17 +261,26 @@ void DashboardScreenState::applyReport(const QVariantMap& data, const QVariantMa
   const QList<QVariantMap> lists[] = {listPart(data, "topProducts"), listPart(data, "topToppings"),
                                       listPart(data, "hourlySales"), listPart(data, "paymentStats"),
                                       listPart(data, "tableStats"),  listPart(data, "cashierStats")};
+  const auto fullList = [&](const char* key, const QList<QVariantMap>& best) {
+    return read::absent(data.value(QLatin1String(key))) ? best : listPart(data, key);
+  };
+  QList<QVariantMap> everyProduct = fullList("allProducts", lists[0]);
+  QList<QVariantMap> everyTopping = fullList("allToppings", lists[1]);
   QVariantMap cancellation = objectPart(data, "cancellationStats");
   if (read::absent(data.value("cancellationStats"))) cancellation = objectPart(newSummary, "cancellationStats");
   summary = newSummary;
   chartData = days;
   topProducts = lists[0];
   topToppings = lists[1];
+  allProducts = std::move(everyProduct);
+  allToppings = std::move(everyTopping);
   hourlySales = lists[2];
   paymentStats = lists[3];
   tableStats = lists[4];
   cashierStats = lists[5];
   cancellationStats = cancellation;
+  shownMode = mode;
+  shownRange = range;
   if (!productReport.isEmpty()) productInventory = productReport;
   if (!ingredientReport.isEmpty()) ingredientInventory = ingredientReport;
   isLoading = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDate>
+#include <QTimeZone>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -37,13 +38,26 @@ struct ReportRequest {
   // GET "/dashboard" of the days start to end ("yyyy-MM-dd") with the
   // session's token and store.
   static QCoro::Task<ApiResponse> dashboard(QString start, QString end, QPointer<QObject> owner);
+  // Today in the signed-in store's calendar (see storeToday).
+  static QCoro::Task<QDate> sessionStoreToday();
 };
+
+// The store's calendar, which the server reads every period in: the zone
+// named by its record's "timezone" (this device's copy of the record), else
+// the device's own.
+QTimeZone storeTimeZone(const QString& brandId);
+QDate storeToday(const QString& brandId);
+
+// The longest period the server reports on, in days.
+inline constexpr int kMaxReportDays = 400;
 
 class DashboardScreenState : public QObject {
   Q_OBJECT
  public:
   static constexpr int kSyncDebounceMs = 250;
   static inline const QString kLoadFailedPrefix = QStringLiteral("ไม่สามารถดึงข้อมูลแดชบอร์ดได้: ");
+  static inline const QString kPeriodTooLong =
+      QStringLiteral("เลือกช่วงเวลาได้ไม่เกิน %1 วัน กรุณาเลือกช่วงที่สั้นลง").arg(kMaxReportDays);
   static inline const QString kSyncReloadLine =
       QStringLiteral("🔄 [Dashboard] ได้รับสัญญาณ Sync สำเร็จ -> รีโหลดตัวเลขและกราฟทันที!");
 
@@ -57,8 +71,6 @@ class DashboardScreenState : public QObject {
 
   // Never raises; only the latest fetch applies anything.
   QCoro::Task<> fetchDashboardData();
-  // {"start", "end"} of the current period, "yyyy-MM-dd".
-  QVariantMap getDateRange() const;
   QCoro::Task<> checkOfflineData();
   void onSyncSuccess();
   // Opens the sync status dialog (through the screen's opener) and reloads
@@ -101,6 +113,10 @@ class DashboardScreenState : public QObject {
   QList<QVariantMap> chartData;
   QList<QVariantMap> topProducts;
   QList<QVariantMap> topToppings;
+  // Every item and topping the period sold (the report's full lists; its
+  // best sellers when it sends none): the dish figures and the full lists.
+  QList<QVariantMap> allProducts;
+  QList<QVariantMap> allToppings;
   QVariantMap productInventory;
   QVariantMap ingredientInventory;
   QList<QVariantMap> hourlySales;
@@ -115,6 +131,10 @@ class DashboardScreenState : public QObject {
   int metricPageIndex = 0;
   Timer* syncDebounceTimer = nullptr;
   quint64 requestGeneration = 0;
+  // The period of the figures on screen: a failed reload goes back to it,
+  // so the label always names the figures (errorMessage says why).
+  QString shownMode;
+  std::optional<DateRange> shownRange;
 
  signals:
   void changed();

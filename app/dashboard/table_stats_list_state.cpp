@@ -35,8 +35,12 @@ QCoro::Task<> TableStatsListScreenState::fetchDataForDateRange(QString mode, std
   emit changed();
   if (onDateRangeChanged_) onDateRangeChanged_(mode, range);
   try {
-    // The same dates as the dashboard's for every key.
-    const QVariantMap dates = dateRangeTexts(mode, range, localNow().date());
+    // The same dates as the dashboard's for every key, in the store's
+    // calendar.
+    auto dating = ReportRequest::sessionStoreToday();
+    const QDate today = co_await std::move(dating);
+    if (!self || number != loadNumber) co_return;
+    const QVariantMap dates = dateRangeTexts(mode, range, today);
     auto asking =
         ReportRequest::dashboard(dates.value("start").toString(), dates.value("end").toString(), QPointer<QObject>(this));
     const ApiResponse r = co_await std::move(asking);

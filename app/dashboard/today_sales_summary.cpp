@@ -19,7 +19,10 @@ QCoro::Task<> TodaySalesSummaryModalState::fetchTodaySummary() {
   emit changed();
   QString failure;
   try {
-    const QString today = localNow().date().toString(QStringLiteral("yyyy-MM-dd"));
+    // The store's today: the server reads the dates in the store's calendar.
+    auto dating = ReportRequest::sessionStoreToday();
+    const QString today = (co_await std::move(dating)).toString(QStringLiteral("yyyy-MM-dd"));
+    if (!self) co_return;
     auto asking = ReportRequest::dashboard(today, today, QPointer<QObject>(this));
     const ApiResponse r = co_await std::move(asking);
     if (!self) co_return;
@@ -29,7 +32,9 @@ QCoro::Task<> TodaySalesSummaryModalState::fetchTodaySummary() {
       QJsonParseError err{};
       const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
       if (err.error != QJsonParseError::NoError) {
-        failure = QStringLiteral("FormatException: ") + err.errorString();
+        // A 200 that is no report: the reason is the server's, not the user's.
+        qCWarning(lcDashboard).noquote() << QStringLiteral("[TodaySummary] the answer is not JSON: ") + err.errorString();
+        failure = kLoadFailed;
       } else {
         const QVariantMap body = doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
         if (doc.isObject() && read::isTrue(body.value("success"))) {
@@ -47,8 +52,9 @@ QCoro::Task<> TodaySalesSummaryModalState::fetchTodaySummary() {
     if (!self) co_return;
     failure = exceptionText(e);
   }
-  const int at = int(failure.indexOf(QLatin1String("Exception: ")));
-  if (at >= 0) failure.remove(at, 11);
+  // Only a leading "Exception: " is the platform's wrapping; the same
+  // words further on belong to the message.
+  if (failure.startsWith(QLatin1String("Exception: "))) failure.remove(0, 11);
   qCWarning(lcDashboard).noquote() << QStringLiteral("[TodaySummary] load failed: ") + failure;
   errorMessage = failure.trimmed();
   isLoading = false;

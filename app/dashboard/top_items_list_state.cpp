@@ -162,7 +162,10 @@ QCoro::Task<> TopItemsListState::fetchDataForDateRange(QString mode, std::option
   QString failure;
   bool enrich = false;
   try {
-    const QVariantMap dates = calculateDateRange(mode, range, localNow().date());
+    auto dating = ReportRequest::sessionStoreToday();
+    const QDate today = co_await std::move(dating);
+    if (!self || number != loadNumber) co_return;
+    const QVariantMap dates = calculateDateRange(mode, range, today);
     auto asking =
         ReportRequest::dashboard(dates.value("start").toString(), dates.value("end").toString(), QPointer<QObject>(this));
     const ApiResponse r = co_await std::move(asking);

@@ -153,14 +153,36 @@ QWidget* buildRouteScreen(const QString& name, const QVariant& arguments) {
   }
 }
 
+namespace {
+// A screen of the class a first screen is named by (itself, or the one a
+// route page holds, as "/pos" holds its POS); a screen without a class of
+// its own (a placeholder page) goes by its object name.
+bool isScreenOf(QWidget* screen, const QString& className) {
+  const auto named = [&](const QObject* o) {
+    const QString c = QString::fromLatin1(o->metaObject()->className());
+    return c == className || c.endsWith(QStringLiteral("::") + className) || o->objectName() == className;
+  };
+  if (named(screen)) return true;
+  for (const QWidget* child : screen->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (named(child)) return true;
+  return false;
+}
+}  // namespace
+
 // A named route behind its permission guard.
 QWidget* guardedRoute(const QString& name, const QVariant& args) {
   const QString key = routePermissionKey(name);
   if (!key.isEmpty() && !CurrentAccess::rule().hasPermission(key)) {
     const AccessRule rule = CurrentAccess::rule();
-    // Refused: the first screen this user may see (no profile: no permission).
+    // Refused: the first screen this user may see (no profile: no
+    // permission); when it is open already, that one comes back to the top
+    // (a second POS would refresh and alert beside the first).
     const QString role = CurrentAccess::hasProfile() ? rule.role : QString();
-    return PermissionRouteHelper::getInitialScreenForUser(CurrentAccess::brandId(), rule.permissions, role);
+    const InitialScreen first =
+        PermissionRouteHelper::chooseInitialScreen(CurrentAccess::brandId(), rule.permissions, role);
+    if (Navigator* nav = Navigator::global())
+      if (nav->popTo([&](QWidget* screen) { return isScreenOf(screen, first.screen); })) return nullptr;
+    return buildScreen(first.screen, first.params);
   }
   return buildRouteScreen(name, args);
 }

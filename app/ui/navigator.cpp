@@ -80,10 +80,14 @@ QWidget* Navigator::wrap(QWidget* screen) {
 }
 
 void Navigator::pushNamed(const QString& name, const QVariant& arguments) {
-  pushPage(buildNamedRoute(name, arguments), name, arguments, Below::keep);
+  QWidget* screen = buildNamedRoute(name, arguments);
+  if (!screen && routeBuilder()) return;
+  pushPage(screen, name, arguments, Below::keep);
 }
 void Navigator::replaceAllNamed(const QString& name, const QVariant& arguments) {
-  pushPage(buildNamedRoute(name, arguments), name, arguments, Below::dropAll);
+  QWidget* screen = buildNamedRoute(name, arguments);
+  if (!screen && routeBuilder()) return;
+  pushPage(screen, name, arguments, Below::dropAll);
 }
 void Navigator::push(QWidget* screen, const QString& name) { pushPage(screen, name, {}, Below::keep); }
 void Navigator::replaceAll(QWidget* screen, const QString& name) { pushPage(screen, name, {}, Below::dropAll); }
@@ -120,6 +124,22 @@ void Navigator::pushPage(QWidget* screen, const QString& name, const QVariant& a
       if (stack_[i].page) stack_[i].page->hide();
   });
   emit changed();
+}
+
+bool Navigator::popTo(const std::function<bool(QWidget* screen)>& match) {
+  if (ticker_->isActive()) {  // the stack as it stands once the transition settles
+    progress_ = forward_ ? 1.0 : 0.0;
+    ticker_->stop();
+    if (auto done = std::move(onSettled_)) done();
+  }
+  for (qsizetype i = stack_.size() - 1; i >= 0; --i) {
+    QWidget* screen = stack_[i].page ? stack_[i].page->property("qv_screen").value<QWidget*>() : nullptr;
+    if (!screen || !match(screen)) continue;
+    while (stack_.size() - 1 > i)
+      if (!pop()) break;
+    return true;
+  }
+  return false;
 }
 
 bool Navigator::pop() {

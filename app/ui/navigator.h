@@ -32,7 +32,8 @@ class Navigator : public QWidget {
   static Navigator* global();
   static void setGlobal(Navigator* navigator);
 
-  // Named routes go through the route table and its permission guard.
+  // Named routes go through the route table and its permission guard; a
+  // route whose builder answers no page pushes nothing.
   void pushNamed(const QString& name, const QVariant& arguments = {});
   void replaceAllNamed(const QString& name, const QVariant& arguments = {});
   // Plain page routes.
@@ -42,6 +43,9 @@ class Navigator : public QWidget {
   void replaceTop(QWidget* screen, const QString& name = {});
   // Removes the top page; false when only one is left.
   bool pop();
+  // Pops the pages above the topmost one whose screen `match` takes, so
+  // that screen is on top again; false (nothing changed) when none is open.
+  bool popTo(const std::function<bool(QWidget* screen)>& match);
 
   int depth() const { return stack_.size(); }
   QWidget* currentScreen() const;
@@ -79,6 +83,8 @@ class Navigator : public QWidget {
 
 // Builds the page of a named route (with its permission guard): the shell's
 // route table installs it; without one a named route shows an empty page.
+// The builder answers nullptr when there is nothing to push (the guard
+// brought back a screen that was already open).
 using RouteBuilder = std::function<QWidget*(const QString& name, const QVariant& arguments)>;
 void setRouteBuilder(RouteBuilder builder);
 QWidget* buildNamedRoute(const QString& name, const QVariant& arguments = {});

@@ -169,7 +169,7 @@ TEST(DashboardSummary, VatSplit) {
       {1070, 70, VatSplit::View::AllVat, 1070, 0, "100.0", "0.0"},
       {1500, 70, VatSplit::View::Split, 1070, 430, "71.3", "28.7"},
       {1000, 70, VatSplit::View::AllVat, 1000, 0, "100.0", "0.0"},
-      {1070.005, 70, VatSplit::View::AllVat, 1070, 0, "100.0", "0.0"},
+      {1070.005, 70, VatSplit::View::AllVat, 1070.005, 0, "100.0", "0.0"},
       {800, 0, VatSplit::View::NoVat, 0, 800, "0.0", "100.0"},
       {0, 0, VatSplit::View::NoVat, 0, 0, "0.0", "100.0"},
   };
@@ -181,12 +181,62 @@ TEST(DashboardSummary, VatSplit) {
     EXPECT_EQ(oneDecimal(v.vatBearingShare), c.bearingShare) << c.total;
     EXPECT_EQ(oneDecimal(v.nonVatShare), c.nonVatShare) << c.total;
   }
+  // VAT is rounded per bill: bills that all carry it, summed here bill by
+  // bill, leave the VAT grossed up short of their sales, which is no
+  // non-VAT part; a bill without VAT among them is one, to the satang when
+  // the report gives its VAT-bearing sales.
+  struct Period {
+    const char* name;
+    QList<std::pair<double, bool>> bills;  // amount, carries VAT
+    bool withReportedSum;
+  };
+  QList<std::pair<double, bool>> allVat, mixed;
+  for (int i = 0; i < 454; ++i) allVat.append({100.0 + (i % 7) * 0.25, true});
+  mixed = allVat;
+  mixed.append({0.5, false});
+  const Period periods[] = {{"454 bills with VAT", allVat, false},
+                            {"454 bills with VAT, the report's sum", allVat, true},
+                            {"one 0.50 bill without VAT, the report's sum", mixed, true}};
+  for (const Period& p : periods) {
+    double sales = 0, vat = 0, bearing = 0;
+    for (const auto& [amount, carries] : p.bills) {
+      sales += amount;
+      if (!carries) continue;
+      vat += std::round(amount * 7.0 / 107.0 * 100.0) / 100.0;
+      bearing += amount;
+    }
+    ASSERT_GT(sales - vat * 107.0 / 7.0, 0.01) << p.name << ": the rounding leaves a remainder";
+    const VatSplit v = vatSplit(sales, vat, sales - vat, qint64(p.bills.size()),
+                                p.withReportedSum ? std::optional<double>(bearing) : std::nullopt);
+    const double nonVat = sales - bearing;
+    EXPECT_EQ(v.view, nonVat > 0 ? VatSplit::View::Split : VatSplit::View::AllVat) << p.name;
+    EXPECT_NEAR(v.nonVat, nonVat, 1e-6) << p.name;
+    EXPECT_NEAR(v.vatBearing, bearing, 1e-6) << p.name;
+  }
+  // The figures read the report's sum under either key.
+  EXPECT_EQ(summaryFigures({{"vat_bearing_revenue", "1500.5"}}).vatBearing, 1500.5);
+  EXPECT_FALSE(summaryFigures({{"vatBearingRevenue", "x"}}).vatBearing.has_value());
   // Without sales the pre-VAT share counts 100 and the VAT share 0.
   EXPECT_DOUBLE_EQ(vatSplit(0, 0, 0).preVatShare, 100);
   EXPECT_DOUBLE_EQ(vatSplit(0, 0, 0).vatShare, 0);
   EXPECT_EQ(barWeight(0.4), 1);
   EXPECT_EQ(barWeight(71.5), 72);
   EXPECT_EQ(barWeight(140), 100);
+}
+
+TEST(DashboardSummary, DishesSoldAreEveryItemsNotTheBestSellers) {
+  QList<QVariantMap> every;
+  qint64 dishes = 0;
+  for (int i = 0; i < 15; ++i) {
+    every.append({{"name", QString::number(i)}, {"qty", i + 1}});
+    dishes += i + 1;
+  }
+  EXPECT_EQ(itemsSold({}, every), dishes);
+  // The report's own count stands when its full list is cut at its bound.
+  EXPECT_EQ(itemsSold({{"totalItemsSold", 7000}}, every.mid(0, 10)), 7000);
+  EXPECT_EQ(itemsSold({{"total_items_sold", "12"}}, {}), 12);
+  EXPECT_EQ(soldItemCount({{"productCount", 6000}}, "productCount", "product_count", 5000), 6000);
+  EXPECT_EQ(soldItemCount({}, "productCount", "product_count", 15), 15);
 }
 
 TEST(DashboardSummary, CancellationPercentsAndWeights) {
@@ -319,9 +369,12 @@ TEST(DashboardSections, SharesHoursAndAverages) {
   const QList<QVariantMap> peak = sortedHours(hours, "peak");
   EXPECT_EQ(peak[0].value("hour").toInt(), 12);
   EXPECT_EQ(peak[1].value("hour").toInt(), 11);
-  const QList<QVariantMap> time = sortedHours(hours, "time");
-  EXPECT_EQ(time[0].value("hour").toInt(), 10);
-  EXPECT_EQ(time[3].value("hour").toInt(), 9);
+  // By the hour of day, whether it comes as a number or as text.
+  const QList<QVariantMap> day{{{"hour", 21}}, {{"hour", "07:30"}}, {{"hour", 9}},
+                               {{"hour", "10"}}, {{"hour", 8}},     {{"hour", "07:00"}}};
+  QStringList byTime;
+  for (const QVariantMap& r : sortedHours(day, "time")) byTime << r.value("hour").toString();
+  EXPECT_EQ(byTime.join(','), "07:00,07:30,8,9,10,21");
   EXPECT_EQ(hourlyInsight(hours), "ช่วงเวลาขายดีที่สุด: 11:00 น. (฿1,500)");
   EXPECT_EQ(hourlyInsight({{{"hour", 1}, {"revenue", 0}}}), "ยังไม่มียอดขายรายชั่วโมงในช่วงเวลานี้");
   EXPECT_EQ(averagePerBillWhole({{{"revenue", 10000}, {"orders", 0}}}), 0);
@@ -331,20 +384,32 @@ TEST(DashboardSections, SharesHoursAndAverages) {
 TEST(DashboardTables, FilterSearchAndSort) {
   const QList<QVariantMap> rows{{{"table", "A1"}, {"type", "dine_in"}, {"revenue", 300}, {"orders", 5}},
                                 {{"table", "x"}, {"type", "TAKEAWAY"}, {"revenue", 900}, {"orders", 3}},
-                                {{"table", "B2"}, {"revenue", 500}, {"orders", 5}}};
+                                {{"table", "B2"}, {"revenue", 500}, {"orders", 5}},
+                                {{"table", "walk-in"}, {"type", "walkin"}, {"revenue", 100}, {"orders", 1}}};
   const auto names = [](const QList<QVariantMap>& list) {
     QStringList out;
     for (const QVariantMap& r : list) out << r.value("table").toString();
     return out.join(',');
   };
-  EXPECT_EQ(names(filterAndSortTables(rows, "all", "", "revenue")), "x,B2,A1");
-  EXPECT_EQ(names(filterAndSortTables(rows, "all", "", "orders")), "B2,A1,x");
-  EXPECT_EQ(names(filterAndSortTables(rows, "takeaway", "", "revenue")), "x");
+  EXPECT_EQ(names(filterAndSortTables(rows, "all", "", "revenue")), "x,B2,A1,walk-in");
+  EXPECT_EQ(names(filterAndSortTables(rows, "all", "", "orders")), "B2,A1,x,walk-in");
+  // The counter (take-away and walk-in) is not dine-in, by the cards' rule.
+  EXPECT_EQ(names(filterAndSortTables(rows, "takeaway", "", "revenue")), "x,walk-in");
   EXPECT_EQ(names(filterAndSortTables(rows, "dine_in", "", "revenue")), "B2,A1");
-  EXPECT_EQ(names(filterAndSortTables(rows, "all", "a", "revenue")), "x,A1");
+  EXPECT_EQ(names(filterAndSortTables(rows, "all", "a", "revenue")), "x,A1,walk-in");
   EXPECT_EQ(names(filterAndSortTables(rows, "all", "ทานที่ร้าน", "revenue")), "B2,A1");
-  EXPECT_EQ(names(filterAndSortTables(rows, "all", "   ", "revenue")), "x,B2,A1");
-  EXPECT_DOUBLE_EQ(tableShareBase(rows, 0), 1700);
+  EXPECT_EQ(names(filterAndSortTables(rows, "all", "หน้าร้าน", "revenue")), "walk-in");
+  EXPECT_EQ(names(filterAndSortTables(rows, "all", "   ", "revenue")), "x,B2,A1,walk-in");
+  const std::pair<QVariantMap, SalesChannel> channels[] = {
+      {{{"table", "walk-in"}, {"type", "walkin"}}, SalesChannel::WalkIn},
+      {{{"table", " Walk-In "}}, SalesChannel::WalkIn},
+      {{{"table", "หน้าร้าน 2"}}, SalesChannel::WalkIn},
+      {{{"table", "กลับบ้าน"}, {"type", "takeaway"}}, SalesChannel::Takeaway},
+      {{{"table", "5"}, {"type", " TakeAway "}}, SalesChannel::Takeaway},
+      {{{"table", "A1"}, {"type", "dine_in"}}, SalesChannel::Table},
+      {{{"table", "B2"}}, SalesChannel::Table}};
+  for (const auto& [row, channel] : channels) EXPECT_EQ(salesChannelOf(row), channel) << row.value("table").toString().toStdString();
+  EXPECT_DOUBLE_EQ(tableShareBase(rows, 0), 1800);
   EXPECT_DOUBLE_EQ(tableShareBase({}, 0), 1);
   EXPECT_DOUBLE_EQ(tableShareBase(rows, 1000), 1000);
 }

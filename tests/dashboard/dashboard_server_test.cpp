@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QUrlQuery>
 #include <QUuid>
+#include <QSet>
+#include <cmath>
 
 #include "account/permission_route_helper.h"
 #include "core/clock.h"
@@ -49,6 +51,13 @@ using qvtest::LocalServer;
 namespace {
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+DateRange daysRange(const QDate& first, const QDate& last) {
+  DateRange r;
+  r.start = QDateTime(first, QTime(0, 0));
+  r.end = QDateTime(last, QTime(23, 59, 59));
+  return r;
+}
 
 class DashboardOnServer : public qvtest::OwnerOnServerTest {
  public:
@@ -246,17 +255,46 @@ TEST_F(DashboardOnServer, AnOvertakenFetchIsDroppedAlthoughItEndsLast) {
   EXPECT_TRUE(s.errorMessage.isEmpty());
 }
 
-TEST_F(DashboardOnServer, ARefusedOrBrokenReportKeepsTheFiguresAndSaysWhy) {
+TEST_F(DashboardOnServer, ARefusedOrBrokenReportKeepsTheFiguresUnderTheirPeriodAndSaysWhy) {
   DashboardScreenState s;
   qvtest::await(s.fetchDashboardData());
   ASSERT_FALSE(s.summary.isEmpty());
   const QVariantMap before = s.summary;
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    QString message;
+  };
+  const Case cases[] = {
+      {"a custom range over 400 days",
+       [&] {
+         s.dateMode = "custom";
+         s.customRange = daysRange(QDate(2020, 1, 1), QDate(2021, 2, 4));
+       },
+       DashboardScreenState::kPeriodTooLong},
+      {"a refused report",
+       [&] {
+         s.dateMode = "last30days";
+         ASSERT_TRUE(server->setFault("GET", "/api/dashboard", 500, 1));
+       },
+       "Exception: API Error: 500"},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    qvtest::await(s.fetchDashboardData());
+    EXPECT_EQ(s.errorMessage, DashboardScreenState::kLoadFailedPrefix + c.message) << c.name;
+    EXPECT_EQ(s.summary, before) << c.name;
+    EXPECT_FALSE(s.isLoading) << c.name;
+    // The label names the figures left on screen.
+    EXPECT_EQ(s.dateMode, "last7days") << c.name;
+    EXPECT_EQ(s.formatDateShort(), "7 วันล่าสุด") << c.name;
+  }
+  // 400 days is the longest period asked for.
   s.dateMode = "custom";
-  s.customRange = DateRange{QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 1), QTime(0, 0))};
+  s.customRange = daysRange(QDate(2020, 1, 1), QDate(2021, 2, 3));
   qvtest::await(s.fetchDashboardData());
-  EXPECT_EQ(s.errorMessage, DashboardScreenState::kLoadFailedPrefix + "Exception: API Error: 400");
-  EXPECT_EQ(s.summary, before);
-  EXPECT_FALSE(s.isLoading);
+  EXPECT_TRUE(s.errorMessage.isEmpty()) << s.errorMessage.toStdString();
+  EXPECT_EQ(s.dateMode, "custom");
   // The stock reports come with the sales figures.
   s.customRange.reset();
   s.dateMode = "today";
@@ -491,6 +529,27 @@ TEST_F(DashboardScreens, BothStockSectionsShowTheServersFigures) {
   EXPECT_TRUE(productSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-products-500.png")));
   EXPECT_TRUE(ingredientSection->grab().save(QDir(qvtest::artifactDir()).filePath("stock-ingredients-500.png")));
   (void)content;
+}
+
+TEST_F(DashboardScreens, AFailedReloadSaysWhyOverTheFiguresItLeft) {
+  DashboardScreen* screen = open(1280);
+  const auto notice = [&] { return screen->findChild<QLabel*>("dashboard-reload-failed"); };
+  ASSERT_NE(notice(), nullptr);
+  EXPECT_FALSE(notice()->isVisibleTo(screen));
+  screen->state()->applyPickerResult(daysRange(QDate(2023, 1, 1), QDate(2024, 6, 30)));
+  ASSERT_TRUE(waitFetch(*screen->state()));
+  qvtest::processEvents(8);
+  ASSERT_NE(notice(), nullptr);
+  EXPECT_TRUE(notice()->isVisibleTo(screen));
+  EXPECT_EQ(notice()->text(), DashboardScreenState::kLoadFailedPrefix + DashboardScreenState::kPeriodTooLong);
+  EXPECT_EQ(screen->findChild<QLabel*>("dashboard-period-label")->text(), "7 วันล่าสุด");
+  grab("dashboard-reload-failed.png");
+  // The next good reload takes the notice away.
+  screen->findChild<QPushButton*>("dashboard-pill-today")->click();
+  ASSERT_TRUE(waitFetch(*screen->state()));
+  qvtest::processEvents(8);
+  EXPECT_FALSE(notice()->isVisibleTo(screen));
+  EXPECT_EQ(screen->findChild<QLabel*>("dashboard-period-label")->text(), "วันนี้");
 }
 
 TEST_F(DashboardScreens, PillsThePagedStripAndTheTableList) {
@@ -805,7 +864,9 @@ TEST_F(DashboardScreens, ThePeriodChosenInTheProductListMovesTheDashboard) {
   link->click();
   ASSERT_TRUE(qvtest::waitUntil([&] { return nav->findChild<TopProductsListScreen*>() != nullptr; }));
   auto* list = nav->findChild<TopProductsListScreen*>();
-  EXPECT_EQ(list->state()->rows.size(), st.topProducts.size());
+  // Every item sold, not only the best sellers.
+  EXPECT_EQ(list->state()->rows.size(), st.allProducts.size());
+  EXPECT_GT(st.allProducts.size(), st.topProducts.size());
   EXPECT_EQ(list->state()->dateRangeText, "7 วันล่าสุด");
   grab("top-products-list.png");
 
@@ -897,6 +958,224 @@ TEST_F(DashboardOnServer, AClosedDashboardReloadsNothingAndAVisitStartsAfresh) {
   EXPECT_EQ(again.dateMode, "last7days");
   EXPECT_EQ(again.metricPageIndex, 0);
   EXPECT_FALSE(again.customRange.has_value());
+}
+
+// ---- the cards against sums over bills made here
+
+// One bill as the POS sends it: its channel, when it was paid (local time
+// on the case's day), how, whether it carries VAT (7 %, included) and its
+// lines (dish number, quantity).
+struct TestBill {
+  QTime at;
+  const char* channel;  // "walkin", "takeaway" or a table label
+  bool vat;
+  QList<std::pair<int, int>> lines;
+};
+// Dish n's price: with these the bills' VAT, rounded bill by bill, falls
+// short of 7/107 of their sales (the case checks that it does).
+double dishPrice(int n) { return 47.0 + 9.0 * n; }
+double vatOf(double total) { return std::round(total * 7.0 / 107.0 * 100.0) / 100.0; }
+
+struct ReportShape {
+  const char* name;
+  QList<TestBill> bills;
+};
+
+// The figures of a shape summed straight from its bills.
+struct ShapeSums {
+  double sales = 0, vat = 0, nonVatSales = 0, counterSales = 0, tableSales = 0;
+  qint64 bills = 0, dishes = 0, counterBills = 0, tableBills = 0;
+  QSet<int> kinds;
+  QList<int> hours;  // sorted, distinct
+};
+
+ShapeSums sumsOf(const ReportShape& shape) {
+  ShapeSums s;
+  QSet<int> hours;
+  for (const TestBill& b : shape.bills) {
+    double total = 0;
+    for (const auto& [dish, qty] : b.lines) {
+      total += dishPrice(dish) * qty;
+      s.dishes += qty;
+      s.kinds.insert(dish);
+    }
+    ++s.bills;
+    s.sales += total;
+    if (b.vat) s.vat += vatOf(total);
+    else s.nonVatSales += total;
+    const bool counter = QLatin1String(b.channel) == QLatin1String("walkin") ||
+                         QLatin1String(b.channel) == QLatin1String("takeaway");
+    (counter ? s.counterSales : s.tableSales) += total;
+    ++(counter ? s.counterBills : s.tableBills);
+    hours.insert(b.at.hour());
+  }
+  s.hours = hours.values();
+  std::sort(s.hours.begin(), s.hours.end());
+  return s;
+}
+
+QString baht(double v) { return CurrencyHelper::format(QVariant(v)); }
+
+QStringList labelTexts(QWidget* root) {
+  QStringList out;
+  for (QLabel* l : root->findChildren<QLabel*>()) out << l->text();
+  return out;
+}
+
+TEST_F(DashboardScreens, EveryCardFigureIsTheSumOverItsOwnBills) {
+  QList<TestBill> dozen;  // 12 dishes over 30 bills, all with VAT, at the counter
+  for (int i = 0; i < 30; ++i)
+    dozen.append({QTime(9 + i % 10, 5 + i), "walkin", true, {{i % 12, 1 + i % 3}, {(i + 5) % 10, 1}}});
+  const ReportShape shapes[] = {
+      {"twelve dishes, every bill with VAT", dozen},
+      {"counter, take-away and tables, part without VAT",
+       {{QTime(11, 0), "walkin", true, {{0, 2}, {1, 1}}},
+        {QTime(11, 30), "takeaway", false, {{2, 3}}},
+        {QTime(12, 10), "A1", true, {{3, 1}, {4, 2}}},
+        {QTime(12, 40), "A1", true, {{5, 1}}},
+        {QTime(13, 15), "B2", false, {{6, 4}}},
+        {QTime(18, 0), "walkin", false, {{7, 1}}}}},
+      {"hours through the day",
+       {{QTime(21, 10), "walkin", true, {{0, 1}}},
+        {QTime(7, 30), "A1", true, {{1, 1}}},
+        {QTime(8, 15), "walkin", true, {{2, 2}}},
+        {QTime(10, 5), "takeaway", true, {{3, 1}}},
+        {QTime(12, 0), "walkin", true, {{4, 1}}}}},
+  };
+  const QString brand = LocalServer::demoBrandId();
+  // A day of its own per shape: one no bill of the store falls on (so the
+  // case also holds when repeated).
+  QDate day(2001, 1, 3);
+  const auto isFree = [&](const QDate& d) {
+    const QString from = QDateTime(d.addDays(-1), QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
+    const QString to = QDateTime(d.addDays(2), QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
+    return server->scalar("SELECT COUNT(*) FROM pai_orders WHERE brand_id = ? AND created_at >= ? AND created_at < ?",
+                          {brand, from, to})
+               .toInt() == 0;
+  };
+  DashboardScreen* screen = open(1280);
+  for (const ReportShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    while (!isFree(day)) day = day.addDays(7);
+    for (const TestBill& b : shape.bills) {
+      const QString orderId = uuid(), payId = uuid();
+      const QString at = QDateTime(day, b.at).toUTC().toString(Qt::ISODateWithMs);
+      QJsonArray items;
+      double total = 0;
+      for (const auto& [dish, qty] : b.lines) {
+        items.append(QJsonObject{{"id", uuid()},
+                                 {"order_id", orderId},
+                                 {"product_id", QStringLiteral("dish-%1").arg(dish)},
+                                 {"product_name", QStringLiteral("จานทดสอบ %1").arg(dish)},
+                                 {"quantity", qty},
+                                 {"price", dishPrice(dish)},
+                                 {"status", "served"}});
+        total += dishPrice(dish) * qty;
+      }
+      const QString channel = QString::fromLatin1(b.channel);
+      const bool table = channel != "walkin" && channel != "takeaway";
+      const double vat = b.vat ? vatOf(total) : 0;
+      const QJsonObject snapshot{{"vat_mode", b.vat ? "included" : "none"},
+                                 {"vat_rate", b.vat ? 7 : 0},
+                                 {"vat_amount", vat},
+                                 {"subtotal_before_vat", total - vat},
+                                 {"total_with_vat", total}};
+      const QJsonObject body{
+          {"brandId", brand},
+          {"newOrderData", QJsonObject{{"id", orderId},
+                                       {"brand_id", brand},
+                                       {"table_label", table ? channel : channel == "takeaway" ? "กลับบ้าน" : "Walk-in"},
+                                       {"status", "paid"},
+                                       {"total_price", total},
+                                       {"type", table ? "table" : channel == "takeaway" ? "takeaway" : "walk_in"},
+                                       {"channel", "pos"},
+                                       {"created_at", at}}},
+          {"itemsToSave", items},
+          {"paiOrderData", QJsonObject{{"id", payId},
+                                       {"order_id", orderId},
+                                       {"brand_id", brand},
+                                       {"total_amount", total},
+                                       {"payment_method", "CASH"},
+                                       {"vat_snapshot", QString::fromUtf8(QJsonDocument(snapshot).toJson(QJsonDocument::Compact))},
+                                       {"created_at", at}}},
+          {"syncPayload", QJsonObject{{"brandId", brand}, {"source_order_ids", QJsonArray{}}}}};
+      const auto r = server->post("/api/pos/sync", body, token, brand);
+      ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    }
+    const ShapeSums e = sumsOf(shape);
+
+    screen->state()->applyListPeriod("custom", daysRange(day, day));
+    ASSERT_TRUE(waitFetch(*screen->state()));
+    ASSERT_TRUE(screen->state()->errorMessage.isEmpty()) << screen->state()->errorMessage.toStdString();
+    qvtest::processEvents(8);
+    const QStringList texts = labelTexts(screen);
+
+    // The average-bill card: every dish sold, not the best ten.
+    EXPECT_TRUE(texts.contains(QString::number(e.dishes) + " จาน")) << e.dishes;
+    EXPECT_TRUE(texts.contains(QString::number(double(e.dishes) / double(e.bills), 'f', 1) + " จาน"));
+    EXPECT_TRUE(texts.contains("📊 เฉลี่ยราคาต่อจาน: " + baht(e.sales / double(e.dishes)) + " / จาน"));
+    auto* viewAll = screen->findChild<QPushButton*>("products-view-all");
+    ASSERT_NE(viewAll, nullptr);
+    EXPECT_TRUE(viewAll->text().startsWith(DashboardScreen::kViewAllPrefix + QString::number(e.kinds.size()) + ")"))
+        << viewAll->text().toStdString();
+
+    // The VAT card: a period whose every bill carries VAT has no non-VAT part,
+    // however the per-bill rounding falls (here it leaves the VAT grossed up
+    // short of the sales).
+    if (e.nonVatSales == 0) {
+      EXPECT_GT(e.sales - e.vat * 107.0 / 7.0, 0.01);
+      EXPECT_TRUE(texts.contains(QStringLiteral("ทุกบิลคิดภาษี 7% รวมใน (%1 บิล)").arg(e.bills)));
+    } else {
+      EXPECT_TRUE(texts.contains("คิด VAT " + baht(e.sales - e.nonVatSales) + " • ไม่คิด VAT " + baht(e.nonVatSales)));
+    }
+
+    // The dining card: walk-in and take-away are the counter's.
+    auto* walkIn = screen->findChild<QWidget*>("walkin-tile");
+    auto* dineIn = screen->findChild<QWidget*>("dinein-tile");
+    ASSERT_TRUE(walkIn && dineIn);
+    EXPECT_TRUE(labelTexts(walkIn).contains(baht(e.counterSales))) << labelTexts(walkIn).join('|').toStdString();
+    EXPECT_TRUE(labelTexts(dineIn).contains(baht(e.tableSales))) << labelTexts(dineIn).join('|').toStdString();
+    // The tables card names each row by the same rule.
+    for (QWidget* row : screen->findChildren<QWidget*>("table-row")) {
+      const QStringList rowTexts = labelTexts(row);
+      const bool counterRow = rowTexts.contains("walk-in") || rowTexts.contains("กลับบ้าน");
+      EXPECT_EQ(rowTexts.contains("ทานที่ร้าน (Dine-in)"), !counterRow) << rowTexts.join('|').toStdString();
+    }
+
+    // The table list too: a tag per row, the counter's by the same rule.
+    screen->findChild<QPushButton*>("tables-view-all")->click();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return qobject_cast<TableStatsListScreen*>(nav->currentScreen()) != nullptr; }));
+    QWidget* tableList = nav->currentScreen();
+    qvtest::processEvents(8);
+    QStringList tags;
+    for (QLabel* tag : tableList->findChildren<QLabel*>("table-row-tag")) tags << tag->text();
+    tags.sort();
+    QStringList wanted;
+    QSet<QString> channels;
+    for (const TestBill& b : shape.bills) channels.insert(QString::fromLatin1(b.channel));
+    for (const QString& c : channels) wanted << (c == "walkin" ? "Walk-in" : c == "takeaway" ? "Takeaway" : "ทานที่ร้าน");
+    wanted.sort();
+    EXPECT_EQ(tags, wanted);
+    nav->pop();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return nav->currentScreen() == screen; }));
+
+    // "⏰ ตามเวลา": the hours of the day in their order.
+    QList<int> hours;
+    for (const QVariantMap& h : sortedHours(screen->state()->hourlySales, "time")) hours << h.value("hour").toInt();
+    EXPECT_EQ(hours, e.hours);
+
+    // The full list holds every dish.
+    viewAll->click();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return qobject_cast<TopProductsListScreen*>(nav->currentScreen()) != nullptr; }));
+    auto* list = qobject_cast<TopProductsListScreen*>(nav->currentScreen());
+    qint64 listed = 0;
+    for (const QVariantMap& r : list->state()->rows) listed += countOf(r.value("qty"));
+    EXPECT_EQ(list->state()->rows.size(), e.kinds.size());
+    EXPECT_EQ(listed, e.dishes);
+    nav->pop();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return nav->currentScreen() == screen; }));
+    day = day.addDays(7);
+  }
 }
 
 }  // namespace

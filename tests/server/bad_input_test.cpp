@@ -229,6 +229,22 @@ TEST_F(BadInputTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
       {.name = "source order id a number",
        .payload = payment([](J&, J&, J&, J& s) { s["source_order_ids"] = QJsonArray{42}; }),
        .field = "source_order_ids"},
+      // A paid time the reports cannot read would put the bill in no period.
+      {.name = "paid time with an offset missing its colon",
+       .payload = payment([](J&, J&, J& p, J&) { p["created_at"] = "2026-01-05T10:05:00+0700"; }),
+       .field = "paiOrderData.created_at"},
+      {.name = "paid time as epoch milliseconds",
+       .payload = payment([](J&, J&, J& p, J&) { p["created_at"] = 1767582300000.0; }),
+       .field = "paiOrderData.created_at"},
+      {.name = "paid time as free text",
+       .payload = payment([](J&, J&, J& p, J&) { p["created_at"] = "เมื่อวานนี้"; }),
+       .field = "paiOrderData.created_at"},
+      {.name = "paid time as the database's own word",
+       .payload = payment([](J&, J&, J& p, J&) { p["created_at"] = "now"; }),
+       .field = "paiOrderData.created_at"},
+      {.name = "paid time on a day that does not exist",
+       .payload = payment([](J&, J&, J& p, J&) { p["created_at"] = "2026-02-30T10:00:00Z"; }),
+       .field = "paiOrderData.created_at"},
       {.name = "cancel with a number id",
        .payload = {{"action", "cancel_order"}, {"orderIds", QJsonArray{42}}, {"brandId", brand}},
        .field = "orderIds"},
@@ -260,6 +276,37 @@ TEST_F(BadInputTest, SyncRefusesNumbersOutOfReasonAndNumericIds) {
     EXPECT_FALSE(r.json.contains("duplicate")) << id;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders WHERE id IN ('9007199254740993', '9007199254740992')"), 2);
+
+  // A paid time with an offset, or without a zone (UTC), is kept as the UTC
+  // instant it names; none at all is the server's own time.
+  struct Paid {
+    QJsonValue sent;
+    QString stored;
+  };
+  const Paid paid[] = {{"2026-01-05T10:05:00+07:00", "2026-01-05T03:05:00.000Z"},
+                       {"2026-01-05T03:05:00", "2026-01-05T03:05:00.000Z"},
+                       {"2026-01-05T03:05:00.25Z", "2026-01-05T03:05:00.250Z"},
+                       {"2026-01-05T03:05:00.123456-01:30", "2026-01-05T04:35:00.123Z"}};
+  for (const Paid& c : paid) {
+    const QString id = uuid();
+    const auto r = sync(payment([&](J&, J&, J& p, J&) {
+      p["id"] = id;
+      p["created_at"] = c.sent;
+    }));
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_EQ(server.scalar("SELECT created_at FROM pai_orders WHERE id = ?", {id}).toString(), c.stored);
+  }
+  const QString unsent = uuid();
+  const QDateTime sentAt = QDateTime::currentDateTimeUtc().addSecs(-1);
+  ASSERT_EQ(sync(payment([&](J&, J&, J& p, J&) {
+              p["id"] = unsent;
+              p.remove("created_at");
+            })).status,
+            200);
+  const QDateTime stored = QDateTime::fromString(
+      server.scalar("SELECT created_at FROM pai_orders WHERE id = ?", {unsent}).toString(), Qt::ISODateWithMs);
+  EXPECT_TRUE(stored.isValid());
+  EXPECT_GE(stored, sentAt);
 }
 
 TEST_F(BadInputTest, SignUpRefusesControlCharactersInAddresses) {

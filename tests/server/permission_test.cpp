@@ -3,6 +3,9 @@
 // it (the POS for sales, tables and their cancels, the receipt history for
 // its list and for cancelling a paid bill). The owner holds every right; a
 // refused request is answered 403 and changes nothing.
+#include <QDateTime>
+#include <QTimeZone>
+
 #include "server_fixture.h"
 
 using qvtest::LocalServer;
@@ -222,6 +225,40 @@ TEST_F(PermissionTest, EachBillRoadNeedsTheKeyOfItsScreen) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PermissionTest, ACashierReadsTodaysTakingsAndNoOtherPeriod) {
+  const QString brand = LocalServer::demoBrandId();
+  const QString cashier = staffWith("tillonly", QJsonArray{"pos"});
+  const QString kitchen = staffWith("kitchenonly", QJsonArray{"kitchen"});
+  // The store's today (its zone is Bangkok's).
+  const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Asia/Bangkok")).date();
+  const auto report = [&](const QString& token, const QDate& from, const QDate& to) {
+    return server
+        .request("GET",
+                 QStringLiteral("/api/dashboard?start_date=%1&end_date=%2")
+                     .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
+                 {}, token, brand)
+        .status;
+  };
+  struct Case {
+    const char* what;
+    QString token;
+    QDate from, to;
+    int status;
+  };
+  const QList<Case> cases{
+      {"the POS user, today", cashier, today, today, 200},
+      {"the POS user, yesterday", cashier, today.addDays(-1), today.addDays(-1), 403},
+      {"the POS user, the last 7 days", cashier, today.addDays(-6), today, 403},
+      {"a user without the POS, today", kitchen, today, today, 403},
+      {"the owner, the last 7 days", ownerToken(), today.addDays(-6), today, 200},
+  };
+  for (const Case& c : cases) EXPECT_EQ(report(c.token, c.from, c.to), c.status) << c.what;
 }
 
 }  // namespace

@@ -394,3 +394,32 @@ TEST_F(StoreLimitsTest, DevicesOfOneStoreStartingTogetherPastItsWorkersAllLoadIn
   // With the queue drained, the next device loads.
   ASSERT_EQ(server.get("/api/pos/init", token, brand()).status, 200);
 }
+
+TEST_F(StoreLimitsTest, AReportsFullListsStopAtTheirBoundWhileItsCountsCoverEveryItem) {
+  ASSERT_TRUE(setLimits({"report-list-rows=10"}));
+  QStringList products;
+  for (const QVariantMap& r : server.rows("SELECT id FROM products WHERE brand_id = ? ORDER BY name LIMIT 12", {brand()}))
+    products << r.value("id").toString();
+  ASSERT_EQ(products.size(), 12);
+  // Twelve bills of one dish each, two of it, with one topping a line.
+  qint64 dishes = 0;
+  for (int i = 0; i < products.size(); ++i) {
+    const QString orderId = uuid();
+    const auto r = sync(forms::payment(brand(), orderId, uuid(), {forms::item(uuid(), orderId, products[i], 2, 50 + i)}));
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    dishes += 2;
+  }
+  // The bills were paid on 5 January 2026 (UTC), in the store's calendar
+  // whatever zone this machine keeps.
+  const auto r = server.get("/api/dashboard?start_date=2026-01-04&end_date=2026-01-06", ownerToken(), brand());
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  const QJsonObject data = r.json.value("data").toObject();
+  const QJsonObject summary = data.value("summary").toObject();
+  EXPECT_EQ(data.value("allProducts").toArray().size(), 10);
+  EXPECT_EQ(summary.value("productCount").toInt(), 12);
+  EXPECT_EQ(summary.value("totalItemsSold").toInt(), dishes);
+  EXPECT_EQ(summary.value("total_items_sold"), summary.value("totalItemsSold"));
+  EXPECT_EQ(summary.value("toppingCount").toInt(), 1);
+  // The rows kept are the best sellers.
+  EXPECT_EQ(data.value("allProducts").toArray().first(), data.value("topProducts").toArray().first());
+}

@@ -17,6 +17,7 @@
 #include "shell/app_status_gate.h"
 #include "shell/widgets/no_permission_screen.h"
 #include "account/login.h"
+#include "account/permission_route_helper.h"
 #include "receipts/widgets/receipt_history_screen.h"
 #include "shell/widgets/placeholder_screen.h"
 #include "shell/widgets/splash_preview_screen.h"
@@ -410,6 +411,48 @@ TEST_F(AppTest, RouteGuardOpensFirstPermittedScreen) {
   nav()->replaceAllNamed("/dashboard");
   settleTransition();
   EXPECT_EQ(screenName(nav()->currentScreen()), "DashboardScreen");
+}
+
+TEST_F(AppTest, ARefusedRouteBringsBackTheFirstScreenInsteadOfASecondCopy) {
+  struct Case {
+    const char* who;
+    QVariantMap profile;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"a cashier of the POS", {{"role", "cashier"}, {"email", "mali@staff.zarvopos.app"}, {"permissions", QVariantList{"pos"}}},
+       "PosScreen"},
+      {"a staff member of the tables", {{"role", "staff"}, {"permissions", QVariantList{"table"}}},
+       "TableManagementScreen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    CurrentAccess::setFromProfile("b1", c.profile);
+    // The first screen, as the start-up gate opens it.
+    const InitialScreen first = PermissionRouteHelper::chooseInitialScreen("b1", CurrentAccess::rule().permissions,
+                                                                           CurrentAccess::rule().role);
+    ASSERT_EQ(first.screen, c.first);
+    nav()->replaceAll(buildScreen(first.screen, first.params), first.screen);
+    settleTransition();
+    QPointer<QWidget> open = nav()->currentScreen();
+    ASSERT_NE(open, nullptr);
+    // The POS reads the session's profile as it starts (none here); the
+    // access is the case's.
+    CurrentAccess::setFromProfile("b1", c.profile);
+    // The dashboard is refused: the open first screen stays, alone.
+    nav()->pushNamed("/dashboard");
+    settleTransition();
+    EXPECT_EQ(nav()->depth(), 1);
+    EXPECT_EQ(nav()->currentScreen(), open.data());
+    // From a page above it, the refusal goes back down to it.
+    nav()->pushNamed("/profile");
+    settleTransition();
+    ASSERT_EQ(nav()->depth(), 2);
+    nav()->pushNamed("/dashboard");
+    settleTransition();
+    EXPECT_EQ(nav()->depth(), 1);
+    EXPECT_EQ(nav()->currentScreen(), open.data());
+  }
 }
 
 TEST_F(AppTest, PageTransitionAndSplashPreviewClose) {

@@ -388,7 +388,7 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
 QWidget* DashboardScreen::buildMetricCardItem(int page, const SummaryFigures& f, QMargins margin) {
   switch (page) {
     case 0: return buildRevenueChartCard(margin, f);
-    case 1: return buildAovCard(margin, f, itemsSold(state_->topProducts));
+    case 1: return buildAovCard(margin, f, itemsSold(state_->summary, state_->allProducts));
     case 2: return buildDiningRatioCard(margin, diningSplit(state_->tableStats, f.totalSales, f.bills));
     case 3: return buildPaymentRatioCard(margin, paymentSplit(state_->paymentStats, state_->summary));
     case 4: return buildVatBreakdownCard(margin, f);
@@ -584,7 +584,7 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
 }
 
 QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFigures& f) {
-  const VatSplit v = vatSplit(f.totalSales, f.vat, f.preVat);
+  const VatSplit v = vatSplit(f);
   const bool split = v.view == VatSplit::View::Split, allVat = v.view == VatSplit::View::AllVat;
   auto* body = new QWidget;
   auto* col = new QVBoxLayout(body);
@@ -718,7 +718,7 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
 
 void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, double vat) {
   // The figures as they are now; the dialog does not follow later reloads.
-  const VatSplit v = vatSplit(totalSales, vat, totalSales - vat);
+  const VatSplit v = vatSplit(totalSales, vat, totalSales - vat, bills, state_->figures().vatBearing);
   const QString billText = formatNumber(bills);
   const auto builder = [=]() -> QWidget* {
     auto* box = new QWidget;

@@ -228,14 +228,37 @@ void DashboardScreen::replaceBlock(QPointer<QWidget>& slot, QWidget* fresh) {
 
 DashboardScreen::SalesInputs DashboardScreen::salesInputs(int width) const {
   const DashboardScreenState& s = *state_;
-  return {s.summary,      s.cancellationStats, s.chartData,        s.topProducts,      s.topToppings,
-          s.hourlySales,  s.paymentStats,      s.tableStats,       s.cashierStats,     s.formatDateShort(),
-          s.hourlySortMode, s.metricPageIndex, canOpenReceiptHistory(), contentCategory(width)};
+  return {s.summary,
+          s.cancellationStats,
+          s.chartData,
+          s.topProducts,
+          s.topToppings,
+          s.hourlySales,
+          s.paymentStats,
+          s.tableStats,
+          s.cashierStats,
+          itemsSold(s.summary, s.allProducts),
+          soldItemCount(s.summary, "productCount", "product_count", s.allProducts.size()),
+          soldItemCount(s.summary, "toppingCount", "topping_count", s.allToppings.size()),
+          s.formatDateShort(),
+          s.hourlySortMode,
+          s.metricPageIndex,
+          canOpenReceiptHistory(),
+          contentCategory(width)};
+}
+
+void DashboardScreen::refreshReloadNotice() {
+  if (!reloadNotice_) return;
+  // The figures stay; the period went back to theirs, and this says why.
+  const bool failed = !state_->errorMessage.isEmpty() && !state_->summary.isEmpty();
+  reloadNotice_->setText(failed ? state_->errorMessage : QString());
+  reloadNotice_->setVisible(failed);
 }
 
 void DashboardScreen::updateContent(int width) {
   const int scrollY = scroll_->verticalScrollBar()->value();
   refreshPills();
+  refreshReloadNotice();
   SalesInputs sales = salesInputs(width);
   if (!(sales == salesShown_)) {
     replaceBlock(metrics_, buildSwipeableMetricCards(state_->figures(), width));
@@ -361,6 +384,14 @@ QWidget* DashboardScreen::buildContent(int width) {
   col->setSpacing(0);
   col->addWidget(buildDateFilterPills());
   col->addSpacing(12);
+  reloadNotice_ = kit::text(QString(), 12, 600, ui::colors::kError, content);
+  reloadNotice_->setObjectName(QStringLiteral("dashboard-reload-failed"));
+  reloadNotice_->setWordWrap(true);
+  reloadNotice_->setContentsMargins(12, 8, 12, 8);
+  reloadNotice_->setStyleSheet(reloadNotice_->styleSheet() +
+                               QStringLiteral("background: %1; border-radius: 10px;").arg(ui::css(dashboard_palette::kRose50)));
+  col->addWidget(reloadNotice_);
+  refreshReloadNotice();
   replaceBlock(metrics_, buildSwipeableMetricCards(state_->figures(), width));
   col->addSpacing(16);
   replaceBlock(details_, buildDashboardDetailSections(width >= kWideContentFrom));
@@ -517,7 +548,7 @@ void DashboardScreen::navigateToAllTables() {
 
 void DashboardScreen::navigateToAllProducts() {
   TopItemsListState::Params params;
-  params.rows = state_->topProducts;
+  params.rows = state_->allProducts;
   params.totalRevenue = totalRevenueOf(state_->summary);
   params.dateRangeText = state_->formatDateShort();
   params.viewMode = state_->dateMode;
@@ -535,7 +566,7 @@ void DashboardScreen::navigateToAllProducts() {
 
 void DashboardScreen::navigateToAllToppings() {
   TopItemsListState::Params params;
-  params.rows = state_->topToppings;
+  params.rows = state_->allToppings;
   params.dateRangeText = state_->formatDateShort();
   params.viewMode = state_->dateMode;
   params.customRange = state_->customRange;

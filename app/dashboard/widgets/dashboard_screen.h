@@ -139,6 +139,8 @@ class DashboardScreen : public QWidget {
   static int contentCategory(int width);
   QWidget* buildDateFilterPills();
   void refreshPills();
+  // The failure of the last reload over the figures it left on screen.
+  void refreshReloadNotice();
   QWidget* buildEmptySection(const QString& message);
 
   // Metric cards (dashboard_cards.cpp).
@@ -184,6 +186,7 @@ class DashboardScreen : public QWidget {
   double metricShownPosition_ = -1;
   qint64 metricMoveMs_ = 300;
   int metricDotsPage_ = -1;
+  QPointer<QLabel> reloadNotice_;
   QPointer<QWidget> details_;
   QPointer<QWidget> productsBlock_;
   QPointer<QWidget> ingredientsBlock_;
@@ -207,6 +210,8 @@ class DashboardScreen : public QWidget {
     QVariantMap summary;
     QVariantMap cancellationStats;
     QList<QVariantMap> chartData, topProducts, topToppings, hourlySales, paymentStats, tableStats, cashierStats;
+    // Of the full lists, what the cards and the links show.
+    qint64 itemsSold = 0, productCount = 0, toppingCount = 0;
     QString label;
     QString hourlySortMode;
     int metricPage = 0;

@@ -290,7 +290,9 @@ QWidget* DashboardScreen::buildTopProductsSection() {
       col->addWidget(kit::tappable(row, [this] { navigateToAllProducts(); }));
     }
   }
-  QWidget* link = buildViewAllLink(int(rows.size()), pal::kAmber500, [this] { navigateToAllProducts(); });
+  QWidget* link = buildViewAllLink(
+      int(soldItemCount(state_->summary, "productCount", "product_count", state_->allProducts.size())),
+      pal::kAmber500, [this] { navigateToAllProducts(); });
   link->setObjectName(QStringLiteral("products-view-all"));
   return buildSectionCard(QStringLiteral("⭐"), pal::kAmber500, QStringLiteral("เมนูขายดีอันดับต้นๆ"),
                           QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), link, content);
@@ -369,16 +371,22 @@ QWidget* DashboardScreen::buildTableStatsSection() {
     const QList<QVariantMap> shown = rows.mid(0, 5);
     for (int i = 0; i < shown.size(); ++i) {
       const QVariantMap& r = shown[i];
-      const QString type = read::absent(r.value("type")) ? QStringLiteral("dine_in") : read::text(r.value("type"));
-      const bool takeaway = type.toLower().contains(QLatin1String("takeaway"));
+      // The counter rule of the dining card: walk-in and take-away are the
+      // counter's, every other row a table's.
+      const SalesChannel channel = salesChannelOf(r);
+      const bool takeaway = channel != SalesChannel::Table;
       auto* middle = new QWidget;
       auto* mc = new QVBoxLayout(middle);
       mc->setContentsMargins(0, 0, 0, 0);
       mc->setSpacing(0);
       const QString name = read::absent(r.value("table")) ? QStringLiteral("Walk-in") : read::text(r.value("table"));
       mc->addWidget(kit::oneLine(name, 13, 700, ui::colors::kSlate900, middle));
-      mc->addWidget(kit::oneLine(takeaway ? QStringLiteral("สั่งกลับบ้าน (Takeaway)") : QStringLiteral("ทานที่ร้าน (Dine-in)"),
-                                 11, 400, ui::colors::kSlate500, middle));
+      auto* kind = kit::oneLine(channel == SalesChannel::Takeaway ? QStringLiteral("สั่งกลับบ้าน (Takeaway)")
+                                : channel == SalesChannel::WalkIn ? QStringLiteral("หน้าร้าน (Walk-in)")
+                                                                  : QStringLiteral("ทานที่ร้าน (Dine-in)"),
+                                11, 400, ui::colors::kSlate500, middle);
+      kind->setObjectName(QStringLiteral("table-row-kind"));
+      mc->addWidget(kind);
       QWidget* row = rankRow(kit::iconTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"),
                                            takeaway ? pal::kAmber500 : pal::kBlue500, 38, nullptr, 10),
                              middle, cash(amountOf(r.value("revenue"))),
@@ -455,7 +463,9 @@ QWidget* DashboardScreen::buildTopToppingsSection() {
     row->setObjectName(QStringLiteral("topping-row"));
     col->addWidget(kit::tappable(row, [this] { navigateToAllToppings(); }));
   }
-  QWidget* link = buildViewAllLink(int(state_->topToppings.size()), pal::kPink500, [this] { navigateToAllToppings(); });
+  QWidget* link = buildViewAllLink(
+      int(soldItemCount(state_->summary, "toppingCount", "topping_count", state_->allToppings.size())),
+      pal::kPink500, [this] { navigateToAllToppings(); });
   link->setObjectName(QStringLiteral("toppings-view-all"));
   return buildSectionCard(QStringLiteral("🧁"), pal::kPink500, QStringLiteral("ท็อปปิ้ง / ตัวเลือกขายดี"),
                           QStringLiteral("3 อันดับแรก (เรียงตามจำนวนที่สั่ง)"), link, content);

@@ -247,9 +247,10 @@ void TableStatsListScreen::rebuild() {
 }
 
 QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, double shareBase) {
-  // A row without a type looks like take-away on its card (the filter and
-  // the search take it as dine-in).
-  const bool takeaway = isTakeawayType(row) || read::absent(row.value("type"));
+  // The counter rule of the filter and the dashboard's cards: take-away and
+  // walk-in both have the counter's look.
+  const SalesChannel channel = salesChannelOf(row);
+  const bool takeaway = channel != SalesChannel::Table;
   const double revenue = amountOf(row.value("revenue"));
   const qint64 orders = countOf(row.value("orders"));
   const double share = revenue / shareBase;
@@ -273,12 +274,17 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   auto* mid = new QVBoxLayout;
   auto* titleRow = new QHBoxLayout;
   const QString table = read::absent(row.value("table")) ? QStringLiteral("Walk-in") : read::text(row.value("table"));
-  auto* title = kit::oneLine(takeaway ? QStringLiteral("ซื้อกลับบ้าน") : QStringLiteral("โต๊ะ ") + table, 13, 700,
-                             ui::colors::kSlate900, card);
+  const QString titleText = channel == SalesChannel::Takeaway ? QStringLiteral("ซื้อกลับบ้าน")
+                            : channel == SalesChannel::WalkIn ? QStringLiteral("หน้าร้าน")
+                                                              : QStringLiteral("โต๊ะ ") + table;
+  auto* title = kit::oneLine(titleText, 13, 700, ui::colors::kSlate900, card);
   title->setObjectName(QStringLiteral("table-row-title"));
   titleRow->addWidget(title, 1);
-  titleRow->addWidget(takeaway ? kit::tag(QStringLiteral("Takeaway"), pal::kAmber700, pal::kAmber50, card)
-                               : kit::tag(QStringLiteral("ทานที่ร้าน"), pal::kBlue700, pal::kBlue50, card));
+  QLabel* tag = channel == SalesChannel::Takeaway ? kit::tag(QStringLiteral("Takeaway"), pal::kAmber700, pal::kAmber50, card)
+                : channel == SalesChannel::WalkIn ? kit::tag(QStringLiteral("Walk-in"), pal::kAmber700, pal::kAmber50, card)
+                                                  : kit::tag(QStringLiteral("ทานที่ร้าน"), pal::kBlue700, pal::kBlue50, card);
+  tag->setObjectName(QStringLiteral("table-row-tag"));
+  titleRow->addWidget(tag);
   mid->addLayout(titleRow);
   mid->addWidget(kit::progressBar(std::clamp(share, 0.02, 1.0), takeaway ? pal::kAmber500 : pal::kBlue500,
                                   ui::colors::kSlate100, 5, card));

@@ -7,12 +7,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "account/permission_route_helper.h"
 #include "core/clock.h"
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
+#include "dashboard/dashboard_screen_state.h"
 #include "dashboard/widgets/dashboard_kit.h"
 #include "data/sync/sync_manager.h"
 #include "pos/pos_screen.h"
@@ -141,7 +143,7 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   texts->addWidget(kit::text(kTitle, 16, 800, kTodayInk, this));
-  auto* date = kit::oneLine(QStringLiteral("ประจำวันที่ ") + formatTodayThai(localNow().date()) +
+  auto* date = kit::oneLine(QStringLiteral("ประจำวันที่ ") + formatTodayThai(storeToday(CurrentAccess::brandId())) +
                                 QStringLiteral(" • อ้างอิงยอดแดชบอร์ด"),
                             11, 400, kTodayGrey, this);
   date->setObjectName(QStringLiteral("today-date"));
@@ -172,13 +174,17 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
   col->addWidget(kit::divider(this));
   auto* footer = new QHBoxLayout;
   footer->setSpacing(10);
-  auto* open = footerButton(QStringLiteral("📊  ") + kOpenDashboard, false, QStringLiteral("today-open-dashboard"));
   auto* done = footerButton(kClose, true, QStringLiteral("today-done"));
-  connect(open, &QPushButton::clicked, this, [this] {
-    ui::ResponsiveModal::finish(this, QStringLiteral("dashboard"));
-  });
+  // Only for a user the dashboard's route lets in: for anyone else it would
+  // open their first screen again.
+  if (CurrentAccess::rule().hasPermission(QStringLiteral("dashboard"))) {
+    auto* open = footerButton(QStringLiteral("📊  ") + kOpenDashboard, false, QStringLiteral("today-open-dashboard"));
+    connect(open, &QPushButton::clicked, this, [this] {
+      ui::ResponsiveModal::finish(this, QStringLiteral("dashboard"));
+    });
+    footer->addWidget(open, 1);
+  }
   connect(done, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  footer->addWidget(open, 1);
   footer->addWidget(done, 1);
   col->addLayout(footer);
 
