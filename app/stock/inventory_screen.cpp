@@ -66,8 +66,8 @@ class ModernInteractiveCard::Effect : public QGraphicsEffect {
     painter->translate(c);
     painter->scale(s, s);
     painter->translate(-c);
-    // #0F172A at 2 %, 3 down, blur 12; hovered at 6 %, 8 down, blur 20.
-    QColor shade = QColor::fromRgba(0xFF0F172A);
+    // Slate 900 at 2 %, 3 down, blur 12; hovered at 6 %, 8 down, blur 20.
+    QColor shade = QColor::fromRgba(ui::colors::kSlate900);
     shade.setAlphaF(float(hubLerp(0.02, 0.06, d)));
     ui::paintSoftShadow(*painter, box.adjusted(1, 1, -1, -1), kCardRadius,
                         ui::SoftShadow::blurred(shade, hubLerp(12, 20, d), hubLerp(3, 8, d)));
