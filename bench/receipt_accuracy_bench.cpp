@@ -10,6 +10,8 @@
 // Release build:
 //   cmake --build --preset release --target receipt_accuracy_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench [folder to keep the pictures] [-v]
+// or, for one picture of one's own, its recognised lines:
+//   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench --read PICTURE
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,14 +53,20 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QString keep;
   bool verbose = false;
+  static quorvane::PluginRegistrar registrar(QStringLiteral("ReceiptScannerPlugin"));
+  ReceiptScannerPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+  if (argc == 3 && QByteArray(argv[1]) == "--read") {
+    QString error;
+    for (const QString& l : readThroughChannel(QString::fromLocal8Bit(argv[2]), &error)) std::printf("%s\n", qPrintable(l));
+    if (!error.isEmpty()) std::printf("error: %s\n", qPrintable(error));
+    return error.isEmpty() ? 0 : 1;
+  }
   for (int i = 1; i < argc; ++i) {
     if (QByteArray(argv[i]) == "-v")
       verbose = true;
     else
       keep = QString::fromLocal8Bit(argv[i]);
   }
-  static quorvane::PluginRegistrar registrar(QStringLiteral("ReceiptScannerPlugin"));
-  ReceiptScannerPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
   QTemporaryDir temp;
   const QDir dir(keep.isEmpty() ? temp.path() : keep);
   QDir().mkpath(dir.path());

@@ -360,8 +360,9 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
     if (!readings.isEmpty() && (glyph <= 0 || left < clock.elapsed() / qint64(readings.size()) * 2)) break;
     // Never past the bound on a picture's size.
     const double most = std::sqrt(double(kMaxPixels) / (double(pixGetWidth(page)) * pixGetHeight(page)));
-    const double factor = glyph > 0 ? std::min(std::clamp(reading.glyphPx / glyph, 0.35, 4.0), most) : 1.0;
-    Pix* sized = std::fabs(factor - 1) > 0.05 ? pixScale(page, float(factor), float(factor)) : pixClone(page);
+    double factor = glyph > 0 ? std::min(std::clamp(reading.glyphPx / glyph, 0.35, 4.0), most) : 1.0;
+    if (std::fabs(factor - 1) <= 0.05) factor = 1;
+    Pix* sized = factor != 1 ? pixScale(page, float(factor), float(factor)) : pixClone(page);
     if (!sized) break;
     if (reading.smoothed)
       if (Pix* even = pixBlockconv(sized, 1, 1)) {
