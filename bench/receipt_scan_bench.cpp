@@ -4,8 +4,8 @@
 // Recogniser: the picture read through "pos_quorvane/receipt_scanner" (the
 // plug-in on libtesseract, on its worker), against the `tesseract` command
 // on the same picture with the same language data and page mode, in the same
-// run. The plug-in prepares the picture and reads it five times (three
-// letter sizes, two of them also smoothed) to keep each line's most trusted
+// run. The plug-in prepares the picture and reads it five times (letter
+// sizes about the recogniser's best, two with the grain smoothed) to keep each line's most trusted
 // reading; the target: the channel at most 1.2 times five command reads.
 // UI loop: while the channel reads, a 1 ms timer measures the longest gap
 // between its turns. The target: never over 16 ms.

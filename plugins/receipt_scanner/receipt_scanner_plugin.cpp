@@ -9,8 +9,8 @@
 // on a black-on-white copy thresholded by neighbourhood), turned straight.
 // It is then read as one block of text lines, so that a line's name at the
 // left and its amount at the right stay one line, five times: scaled so that
-// its letters are three sizes about the one the recogniser reads best, and
-// twice with the grain smoothed. Each line keeps its most trusted reading
+// its letters are sizes about the one the recogniser reads best, two of the
+// readings with the grain smoothed. Each line keeps its most trusted reading
 // (the recogniser's confidence, an amount in baht and satang, quantity x
 // unit price = line total, the same text from other readings). A decimal
 // comma ("570,00") is written as a point.
