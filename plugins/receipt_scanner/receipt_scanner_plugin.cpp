@@ -356,7 +356,9 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
   QList<QList<ReadLine>> readings;
   for (const Reading& reading : kReadings) {
     const qint64 left = deadlineMs - clock.elapsed();
-    // A further reading only while the first has left time for it.
+    // A further reading only while twice the time a reading took is left
+    // before the deadline, and only of a page whose letters were found (one
+    // without gets one reading at its own size).
     if (!readings.isEmpty() && (glyph <= 0 || left < clock.elapsed() / qint64(readings.size()) * 2)) break;
     // Never past the bound on a picture's size.
     const double most = std::sqrt(double(kMaxPixels) / (double(pixGetWidth(page)) * pixGetHeight(page)));
