@@ -388,3 +388,75 @@ TEST(ReceiptMatcher, ScoreJustBelowTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names as the recogniser reads them off a photographed receipt: tone marks
+// and vowel signs dropped or changed, a letter taken for its look-alike.
+TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
+  const QList<QVariantMap> shop{
+      matcherIngredient("shrimp", "กุ้งสด"),      matcherIngredient("mantis", "กั้ง"),
+      matcherIngredient("coriander", "ผักชี"),    matcherIngredient("egg", "ไข่ไก่"),
+      matcherIngredient("butter", "เนยสด"),      matcherIngredient("sugar", "น้ำตาลทราย"),
+      matcherIngredient("soy", "ซีอิ๊วขาว"),      matcherIngredient("cucumber", "แตงกวา"),
+      matcherIngredient("milk", "นมสด"),         matcherIngredient("mackerel", "ปลาทู"),
+      matcherIngredient("onion", "หอมแดง"),      matcherIngredient("breast", "Chicken Breast"),
+  };
+  struct Case {
+    QString read;
+    QString ingredient;  // empty: no ingredient of the shop
+  };
+  const QList<Case> cases{
+      // A vowel sign changed.
+      {"ปลาทุ", "mackerel"},
+      {"หอมแคง", "onion"},
+      // As printed, the look-alike in the shop is not taken instead.
+      {"กั้งสด", "mantis"},
+      {"กุ้ง", "shrimp"},
+      // ช read as ข, ข as ช, ใ for ไ, a tone mark lost.
+      {"ผักขี", "coriander"},
+      {"ใชไก่", "egg"},
+      {"ไขไก่", "egg"},
+      // น read as บ; ด as ค; ต as ด.
+      {"เบยสด", "butter"},
+      {"นมสค", "milk"},
+      {"แดงกวา", "cucumber"},
+      // Sara am lost, ซ read as ข, a stray letter in front.
+      {"น้าตาลทราย", "sugar"},
+      {":เขีอิ้วขาว", "soy"},
+      {"ป่าตาลกราย", "sugar"},
+      // Things the shop does not stock are not its look-alikes.
+      {"ข้าว", ""},
+      {"ไข่เป็ด", ""},
+      {"ปลาหมึก", ""},
+      {"ผักกาด", ""},
+      {"ต้นหอม", ""},
+      {"Chicken Thigh", ""},
+  };
+  for (const Case& c : cases) {
+    ReceiptParsedItem item;
+    item.name = c.read;
+    item.price = 10;
+    const auto rows = IngredientMatcher::matchReceiptItems(shop, {item});
+    ASSERT_EQ(rows.size(), 1);
+    if (c.ingredient.isEmpty()) {
+      EXPECT_FALSE(rows.at(0).ingredient) << c.read.toStdString() << " -> "
+                                          << rows.at(0).ingredient->value("name").toString().toStdString();
+      EXPECT_LT(rows.at(0).matchScore, IngredientMatcher::kMinScore) << c.read.toStdString();
+    } else {
+      if (!rows.at(0).ingredient) {
+        ADD_FAILURE() << c.read.toStdString() << " matched nothing, best score " << rows.at(0).matchScore;
+        continue;
+      }
+      EXPECT_EQ(rows.at(0).ingredient->value("id").toString().toStdString(), c.ingredient.toStdString())
+          << c.read.toStdString();
+    }
+  }
+  // As printed scores above the same name with a slip; a slip only in the
+  // marks still scores as a near match.
+  EXPECT_DOUBLE_EQ(IngredientMatcher::calculateSimilarity("เนยสด", "เนยสด"), 1.0);
+  EXPECT_NEAR(IngredientMatcher::calculateSimilarity("เบยสด", "เนยสด"), 0.9, 1e-9);
+  EXPECT_NEAR(IngredientMatcher::calculateSimilarity("กั้ง", "กุ้ง"), 0.9, 1e-9);
+}
+
+}  // namespace
