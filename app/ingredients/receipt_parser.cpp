@@ -312,6 +312,41 @@ bool ReceiptParserService::hasLetters(const QString& text) {
   return letters.match(text).hasMatch();
 }
 
+namespace {
+
+bool parserSameMoney(double a, double b) { return std::fabs(a - b) < 0.005; }
+
+// A bought line whose quantity, unit price and line total disagree, where
+// one slip of the recogniser explains it: the line total's decimal point
+// lost ("4600" for 46.00), its leading "1" lost ("102.50" for 1,102.50), or
+// the quantity run into a misread unit ("160" for "1 kg"). Put right only
+// when the repaired line agrees to the satang; the unit price as printed is
+// the anchor.
+void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, const QString& priceText) {
+  if (!item.unitPrice || *item.unitPrice <= 0 || item.isDiscount) return;
+  const double up = *item.unitPrice;
+  if (parserSameMoney(item.quantity * up, item.price)) return;
+  const QString digits = QString(priceText).remove(QLatin1Char(','));
+  QList<double> totals;
+  if (!digits.contains(QLatin1Char('.'))) totals << item.price / 100;
+  if (const auto withOne = parserNumber(QLatin1Char('1') + digits)) totals << *withOne;
+  for (const double total : totals)
+    if (parserPriceInRange(total) && parserSameMoney(item.quantity * up, total)) {
+      item.price = total;
+      return;
+    }
+  // The quantity: the line total over the unit price, when the quantity as
+  // read begins with it and it is a quantity a receipt prints.
+  const double q = item.price / up;
+  const double thousandths = std::round(q * 1000);
+  if (q <= 0 || std::fabs(q * 1000 - thousandths) > 1e-6 || !parserSameMoney(std::round(thousandths) / 1000 * up, item.price))
+    return;
+  const QString asText = QString::number(thousandths / 1000, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+  if (qtyText.length() > asText.length() && qtyText.startsWith(asText)) item.quantity = thousandths / 1000;
+}
+
+}  // namespace
+
 std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QString& line) {
   static const QRegularExpression groups(QStringLiteral("\\([0-9]+\\)"));
   static const QRegularExpression formA(
@@ -327,6 +362,18 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   if (t.isEmpty()) return std::nullopt;
   t.remove(groups);
   t = t.trimmed();
+
+  // The line total's decimal point read as a space ("3 x 18.00 54 00"): the
+  // line as 54.00 when its unit price times its quantity says so.
+  static const QRegularExpression splitTotal(
+      QStringLiteral("^(?<head>.*\\s(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+)(?<baht>[0-9,]+)\\s(?<satang>[0-9]{2})$"));
+  if (const QRegularExpressionMatch m = splitTotal.match(t); m.hasMatch()) {
+    const auto joined = parseItemLine(m.captured("head") + m.captured("baht") + QLatin1Char('.') + m.captured("satang"));
+    const auto up = parserNumber(m.captured("unitPrice").remove(QLatin1Char(',')));
+    if (joined && up && joined->unitPrice && parserSameMoney(*joined->unitPrice, *up) &&
+        parserSameMoney(joined->quantity * *up, joined->price))
+      return joined;
+  }
 
   for (const QRegularExpression* form : {&formA, &formB}) {
     const QRegularExpressionMatch m = form->match(t);
@@ -356,6 +403,7 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
         item.quantity = 1;
         item.unitPrice = item.price;
       }
+      if (given) parserRepairByArithmetic(item, qtyText, m.captured("price"));
     } else {
       item.unitPrice = perUnit;
     }

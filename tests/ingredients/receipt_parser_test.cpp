@@ -227,6 +227,17 @@ TEST(ReceiptParser, ItemLines) {
       // that price.
       {"กระเทียม 1 ๆ 80.00 80.00", true, "กระเทียม 1 ๆ", 1, 80.00, 80.00, {}},
       {"ไข่ไก่ 3 x 30.00 90.00", true, "ไข่ไก่", 3, 90.00, 30.00, {}},
+      // One slip of the recogniser that quantity × unit price puts right, and
+      // only then: a lost decimal point (or one read as a space), a lost
+      // leading "1", a quantity run into a misread unit.
+      {"น้ำตาลทราย 2 kg 23.00 4600", true, "น้ำตาลทราย", 2, 46.00, 23.00, QString("kg")},
+      {"2. มะเขือเทศ 3 x 18.00 54 00", true, "มะเขือเทศ", 3, 54.00, 18.00, {}},
+      {"เนื้อปู 2 kg 550.00 100.00", true, "เนื้อปู", 2, 1100.00, 550.00, QString("kg")},
+      {"ต้นหอม 160 70.00 70.00", true, "ต้นหอม", 1, 70.00, 70.00, {}},
+      {"ต้นหอม 25 70.00 70.00", true, "ต้นหอม", 25, 70.00, 70.00, {}},
+      {"น้ำปลา 3 ขวด 32.00 9700", true, "น้ำปลา", 3, 9700, 32.00, QString("ขวด")},
+      {"หมูสับ 2 kg 120.00 250.00", true, "หมูสับ", 2, 250.00, 120.00, QString("kg")},
+      {"ผักชี 3 x 18.00 55 00", false, "", 0, 0, 0, {}},
       {"2 x นมสด 45.00 V", true, "นมสด", 2, 45.00, 22.50, {}},
       {"1. ผักกาด 35.00", true, "ผักกาด", 1, 35.00, 35.00, {}},
       // The token form: a quantity with a trailing point, or a decimal one.
