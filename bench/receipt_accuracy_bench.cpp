@@ -1,10 +1,12 @@
 // The recogniser on photographed receipts: the set of eleven drawn in the
 // bundled fonts and photographed (tests/support/photographed_receipts.h),
+// and the held-out set of ten drawn the same way that nothing was tuned on,
 // each read through "pos_quorvane/receipt_scanner" (the plug-in on
 // libtesseract, as the goods-receipt screen reads a picture), parsed and
 // matched against a shop that stocks their ingredients. An item line is
 // right when a row has its ingredient, quantity and line total. The target:
-// at least 90 % of all item lines right.
+// at least 90 % of all item lines right in each set; the median scan time
+// of each set is given with it.
 //
 // Not part of the tests (they read a few of the pictures); run it from a
 // Release build:
@@ -17,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "ingredients/receipt_matcher.h"
 #include "ingredients/receipt_parser.h"
@@ -70,37 +74,57 @@ int main(int argc, char** argv) {
   QTemporaryDir temp;
   const QDir dir(keep.isEmpty() ? temp.path() : keep);
   QDir().mkpath(dir.path());
-  const QList<QVariantMap> shop = qvtest::photographedReceiptShop();
-  int right = 0, lines = 0;
-  for (const qvtest::PhotographedReceipt& r : qvtest::photographedReceipts(qvtest::sourceDir() + "/app/assets/fonts")) {
-    const QString path = dir.filePath(r.name + ".jpg");
-    if (!qvtest::savePhotograph(r, path)) {
-      std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-      return 1;
+  const QString fonts = qvtest::sourceDir() + "/app/assets/fonts";
+  struct Set {
+    const char* title;
+    QList<qvtest::PhotographedReceipt> receipts;
+    QList<QVariantMap> shop;
+  };
+  const QList<Set> sets{
+      {"photographed set", qvtest::photographedReceipts(fonts), qvtest::photographedReceiptShop()},
+      {"held-out set", qvtest::heldOutPhotographedReceipts(fonts), qvtest::heldOutReceiptShop()},
+  };
+  bool allMet = true;
+  for (const Set& set : sets) {
+    std::printf("%s:\n", set.title);
+    int right = 0, lines = 0;
+    std::vector<double> times;
+    for (const qvtest::PhotographedReceipt& r : set.receipts) {
+      const QString path = dir.filePath(r.name + ".jpg");
+      if (!qvtest::savePhotograph(r, path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return 1;
+      }
+      QElapsedTimer t;
+      t.start();
+      QString error;
+      const QStringList read = readThroughChannel(path, &error);
+      const double ms = double(t.nsecsElapsed()) / 1e6;
+      times.push_back(ms);
+      const auto parsed = qv::ingredients::ReceiptParserService::instance().parseReceiptLines(read);
+      const auto rows = qv::ingredients::IngredientMatcher::matchReceiptItems(set.shop, parsed.items);
+      const int ok = qvtest::itemLinesRight(r.items, rows);
+      right += ok;
+      lines += int(r.items.size());
+      const QImage picture(path);
+      std::printf("  %-18s %4d x %-4d %3.0f dpi  %d/%d item lines right  %7.0f ms%s%s\n", qPrintable(r.name),
+                  picture.width(), picture.height(), r.look.dpi, ok, int(r.items.size()), ms,
+                  error.isEmpty() ? "" : "  ", qPrintable(error));
+      if (verbose) {
+        for (const QString& l : read) std::printf("      | %s\n", qPrintable(l));
+        for (const auto& row : rows)
+          std::printf("      > %s -> %s  %g x  = %.2f\n", qPrintable(row.receiptRawName),
+                      row.ingredient ? qPrintable(row.ingredient->value("name").toString()) : "-", row.quantity,
+                      row.lineTotal);
+      }
     }
-    QElapsedTimer t;
-    t.start();
-    QString error;
-    const QStringList read = readThroughChannel(path, &error);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    const auto parsed = qv::ingredients::ReceiptParserService::instance().parseReceiptLines(read);
-    const auto rows = qv::ingredients::IngredientMatcher::matchReceiptItems(shop, parsed.items);
-    const int ok = qvtest::itemLinesRight(r.items, rows);
-    right += ok;
-    lines += int(r.items.size());
-    const QImage picture(path);
-    std::printf("%-18s %4d x %-4d %3.0f dpi  %d/%d item lines right  %7.0f ms%s%s\n", qPrintable(r.name), picture.width(),
-                picture.height(), r.look.dpi, ok, int(r.items.size()), ms, error.isEmpty() ? "" : "  ",
-                qPrintable(error));
-    if (verbose) {
-      for (const QString& l : read) std::printf("    | %s\n", qPrintable(l));
-      for (const auto& row : rows)
-        std::printf("    > %s -> %s  %g x  = %.2f\n", qPrintable(row.receiptRawName),
-                    row.ingredient ? qPrintable(row.ingredient->value("name").toString()) : "-", row.quantity,
-                    row.lineTotal);
-    }
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 0 : times.size() % 2 ? times[times.size() / 2]
+                                                               : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+    const double share = lines ? 100.0 * right / lines : 0;
+    std::printf("  %s: %d/%d item lines right (%.1f %%, target >= 90 %%), median scan %.0f ms\n", set.title, right,
+                lines, share, median);
+    allMet = allMet && share >= 90;
   }
-  const double share = lines ? 100.0 * right / lines : 0;
-  std::printf("overall: %d/%d item lines right (%.1f %%, target >= 90 %%)\n", right, lines, share);
-  return share >= 90 ? 0 : 2;
+  return allMet ? 0 : 2;
 }

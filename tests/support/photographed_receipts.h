@@ -438,4 +438,143 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
   return set;
 }
 
+// A second set drawn by the same means, kept apart: other shops, other
+// ingredients, other layouts and other photographs (each photograph's grain
+// follows its name). The recogniser, the parser and the matcher were not
+// tuned on it; it tells how well they read receipts they have not seen.
+inline QStringList heldOutReceiptIngredients() {
+  return {"ตะไคร้",    "ข่า",       "ใบมะกรูด",   "กะทิ",       "ถั่วฝักยาว", "คะน้า",     "ผักกาดขาว", "เห็ดฟาง",
+          "ข้าวโพด",   "ฟักทอง",    "แครอท",     "มันฝรั่ง",    "หัวหอมใหญ่", "ซอสหอยนางรม", "น้ำส้มสายชู", "เกลือป่น",
+          "พริกไทยดำ", "ปีกไก่",     "สันในหมู",   "ปลากะพง",    "หอยแมลงภู่", "เต้าหู้ไข่",  "วุ้นเส้น",   "ขนมปังปอนด์",
+          "ผงกะหรี่",   "น้ำมันหอย", "ไข่เป็ด",    "ถั่วงอก",    "Mozzarella", "Olive Oil", "Heavy Cream", "Lemon",
+          "Potato",    "Onion"};
+}
+
+inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fontDir) {
+  using namespace photo_detail;
+  const QString regular = fontDir + QStringLiteral("/Sarabun_400Regular.ttf");
+  const QString medium = fontDir + QStringLiteral("/Sarabun_500Medium.ttf");
+  const QString bold = fontDir + QStringLiteral("/Sarabun_700Bold.ttf");
+  const QString kanit = fontDir + QStringLiteral("/Kanit_400Regular.ttf");
+  const QString kanitMedium = fontDir + QStringLiteral("/Kanit_500Medium.ttf");
+  QList<PhotographedReceipt> set;
+  const auto add = [&](const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
+                       const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
+    PhotographedReceipt r{name, head, truth(buys), look};
+    r.lines << itemLines(buys, style, decimalComma) << foot;
+    set << r;
+  };
+
+  {
+    const QList<Buy> b{{"ตะไคร้", 1, "kg", 40}, {"ข่า", 1, "kg", 60},       {"ใบมะกรูด", 1, "ถุง", 25},
+                       {"กะทิ", 4, "ขวด", 35},  {"พริกไทยดำ", 1, "ถุง", 85}, {"เกลือป่น", 2, "ถุง", 12}};
+    CameraLook k;
+    k.dpi = 155, k.rotationDeg = -1.6, k.perspective = 0.05, k.paper = QColor(244, 236, 218);
+    k.lightFrom = 0.68, k.lightTo = 1.0, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 66, k.fontFile = regular;
+    add("herb_stall",
+        {{"ร้านสมุนไพรแม่ศรี", {}}, {"ตลาดไท แผง 112", {}}, {"วันที่ 07/06/2567", {}}, divider()}, b,
+        Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "500.00"}}, k);
+  }
+  {
+    const QList<Buy> b{{"คะน้า", 1, {}, 30},  {"ผักกาดขาว", 1, {}, 28}, {"ถั่วฝักยาว", 1, {}, 24},
+                       {"เห็ดฟาง", 1, {}, 65}, {"ถั่วงอก", 1, {}, 15},   {"ข้าวโพด", 1, {}, 20}, {"ฟักทอง", 1, {}, 45}};
+    CameraLook k;
+    k.dpi = 165, k.rotationDeg = 1.4, k.perspective = 0.04, k.paper = QColor(238, 238, 228);
+    k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 0.9, k.noise = 6, k.jpegQuality = 68, k.fontFile = medium;
+    add("greens_cart",
+        {{"ผักสดลุงชม", {}}, {"ตลาดยิ่งเจริญ", {}}, {"08/06/2567 06:20", {}}, divider()}, b, Style::NameTotal,
+        {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
+  }
+  {
+    const QList<Buy> b{{"ปีกไก่", 3, {}, 89}, {"สันในหมู", 1.5, {}, 160}, {"ปลากะพง", 1.8, {}, 220},
+                       {"หอยแมลงภู่", 2, {}, 70}, {"เต้าหู้ไข่", 5, {}, 10}};
+    CameraLook k;
+    k.dpi = 180, k.rotationDeg = 0.5, k.perspective = 0.06, k.paper = QColor(248, 244, 232);
+    k.lightFrom = 0.6, k.lightTo = 0.96, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62, k.fontFile = kanit;
+    k.table = 0.03;
+    add("fresh_market_scale",
+        {{"ตลาดสดบางกะปิ ร้านเฮียต๋อง", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ BK-0456", {}}, divider()}, b,
+        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"แครอท", 2, {}, 25}, {"มันฝรั่ง", 3, {}, 30}, {"หัวหอมใหญ่", 2, {}, 28},
+                       {"ไข่เป็ด", 1, {}, 65}, {"วุ้นเส้น", 4, {}, 18}};
+    CameraLook k;
+    k.dpi = 170, k.rotationDeg = -2.4, k.perspective = 0.03, k.paper = QColor(234, 238, 242);
+    k.lightFrom = 1.0, k.lightTo = 0.68, k.blurPx = 0.8, k.noise = 8, k.jpegQuality = 60, k.fontFile = regular;
+    add("mini_mart",
+        {{"CJ Express สาขา พระราม 9", {}}, {"TAX#0105559012345 (VAT Included)", {}}, {"POS#03 RCPT 118820", {}},
+         {"09/06/2024 12:44", {}}, divider()},
+        b, Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}},
+        k);
+  }
+  {
+    const QList<Buy> b{{"ซอสหอยนางรม", 2, {}, 42}, {"น้ำส้มสายชู", 3, {}, 19}, {"น้ำมันหอย", 1, {}, 55},
+                       {"ผงกะหรี่", 2, {}, 38},    {"น้ำปลา", 6, {}, 30},       {"เกลือป่น", 5, {}, 11}};
+    CameraLook k;
+    k.dpi = 150, k.rotationDeg = 2.0, k.perspective = 0.05, k.paper = QColor(246, 234, 212);
+    k.lightFrom = 0.95, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64, k.fontFile = regular;
+    add("grocer_numbered",
+        {{"ร้านเจ๊กฮะ ของชำส่ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/1204", {}}, {"วันที่ 10/06/2567", {}}, divider()}, b,
+        Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"Mozzarella", 2, "kg", 420}, {"Olive Oil", 3, {}, 289}, {"Heavy Cream", 4, {}, 125},
+                       {"Lemon", 12, {}, 9},         {"Potato", 5, "kg", 42},   {"Onion", 3, "kg", 38}};
+    CameraLook k;
+    k.dpi = 195, k.paperWidthMm = 125, k.rotationDeg = 1.1, k.perspective = 0.04, k.paper = QColor(246, 246, 240);
+    k.lightFrom = 0.7, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 66, k.fontFile = medium;
+    add("gourmet_invoice",
+        {{"Gourmet Market Emporium", {}}, {"TAX INVOICE / RECEIPT", {}}, {"Invoice No: GM-220913", {}},
+         {"Date 11/06/2024", {}}, divider(50), {"Item", "Amount", "Qty", "Unit Price"}},
+        b, Style::Columns,
+        {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
+  }
+  {
+    const QList<Buy> b{{"ขนมปังปอนด์", 3, "แพ็ค", 42}, {"ไข่เป็ด", 2, "แผง", 130}, {"กะทิ", 6, "ขวด", 33},
+                       {"ปีกไก่", 2, "kg", 95},      {"แครอท", 1, "kg", 35}};
+    CameraLook k;
+    k.dpi = 160, k.rotationDeg = -0.9, k.perspective = 0.05, k.paper = QColor(242, 236, 226);
+    k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 62, k.fontFile = kanitMedium;
+    add("lotus_go_fresh",
+        {{"Lotus's go fresh สาขา อารีย์", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 12/06/2567 18:12", {}}, divider()}, b,
+        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"เงินสด", "1,000,00"}}, k, true);
+  }
+  {
+    const QList<Buy> b{{"ถั่วงอก", 1, {}, 12}, {"คะน้า", 1, {}, 32}, {"เต้าหู้ไข่", 1, {}, 15},
+                       {"ตะไคร้", 1, {}, 20},  {"มันฝรั่ง", 1, {}, 49}};
+    CameraLook k;
+    k.dpi = 175, k.rotationDeg = -1.3, k.perspective = 0.06, k.paper = QColor(250, 246, 234);
+    k.lightFrom = 0.62, k.lightTo = 1.0, k.blurPx = 1.0, k.noise = 8, k.jpegQuality = 60, k.fontFile = regular;
+    k.table = 0.04;
+    add("foodland_vat",
+        {{"Foodland สาขา ลาดพร้าว", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"TAX ID 0105520011223", {}},
+         {"13/06/2024 21:05", {}}, divider()},
+        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเดบิต", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"สันในหมู", 4, "kg", 165}, {"ปลากะพง", 3, "kg", 230}, {"หอยแมลงภู่", 5, "kg", 68},
+                       {"ปีกไก่", 6, "kg", 88},     {"ข่า", 2, "kg", 55},      {"ใบมะกรูด", 1, "kg", 120}};
+    CameraLook k;
+    k.dpi = 185, k.paperWidthMm = 120, k.rotationDeg = 0.7, k.perspective = 0.05, k.paper = QColor(240, 242, 236);
+    k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 60, k.fontFile = bold;
+    add("seafood_invoice",
+        {{"บจก. ทะเลสดมหาชัย", {}}, {"ใบกำกับภาษี/ใบส่งของ", {}}, {"Tax Inv: MC-67-0771", {}}, {"วันที่ 14/06/2567", {}},
+         divider(50), {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+        b, Style::Columns,
+        {divider(50), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"หัวหอมใหญ่", 2.4, {}, 35}, {"ฟักทอง", 3.2, {}, 25}, {"ข้าวโพด", 1.5, {}, 40},
+                       {"เห็ดฟาง", 0.8, {}, 120},   {"ถั่วฝักยาว", 1.25, {}, 48}};
+    CameraLook k;
+    k.dpi = 160, k.rotationDeg = 2.8, k.perspective = 0.03, k.paper = QColor(244, 240, 224);
+    k.lightFrom = 0.9, k.lightTo = 0.62, k.blurPx = 0.9, k.noise = 6, k.jpegQuality = 68, k.fontFile = medium;
+    add("veg_by_weight",
+        {{"สหกรณ์ผักปลอดสาร", {}}, {"ใบเสร็จรับเงิน", {}}, {"15/06/2567", {}}, divider()}, b, Style::Weighed,
+        {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "500.00"}}, k);
+  }
+  return set;
+}
+
 }  // namespace qvtest

@@ -42,4 +42,16 @@ inline QList<QVariantMap> photographedReceiptShop() {
   return out;
 }
 
+// The shop for the held-out set: it stocks the ingredients of both sets.
+inline QList<QVariantMap> heldOutReceiptShop() {
+  QList<QVariantMap> out = photographedReceiptShop();
+  const QStringList more = heldOutReceiptIngredients();
+  for (qsizetype i = 0; i < more.size(); ++i)
+    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("h%1").arg(i + 1)},
+                       {QStringLiteral("name"), more.at(i)},
+                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
+                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
+  return out;
+}
+
 }  // namespace qvtest
