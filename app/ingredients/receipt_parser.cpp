@@ -479,6 +479,9 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       continue;
     }
     if (hit[kPayment]) {
+      // Before any item, a payment word without an amount is the receipt's
+      // title ("บิลเงินสด", a cash bill), not a payment: the items follow.
+      if (out.items.isEmpty() && !summary && !extractAmountFromLine(l)) continue;
       summary = true;
       continue;
     }

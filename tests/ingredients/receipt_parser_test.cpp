@@ -67,6 +67,10 @@ TEST(ReceiptParser, TotalsDiscountsAndSummary) {
       {{"Shop A", "Pork 100.00", "Amount Paid 200.00", "Chicken 50.00"}, 100.00, 1, {}},
       // "Cashier" is a heading, not a payment: the items go on.
       {{"Shop A", "Cashier: Somchai", "Pork 100.00", "Chicken 50.00"}, 150.00, 2, {}},
+      // A payment word in the title, with no amount, before any item ("บิลเงินสด",
+      // a cash bill; "CASH SALE"): a heading, the items follow.
+      {{"ร้านเจ๊กฮะ", "บิลเงินสด", "บิลเลขที่ 67/1204", "ผักชี 25.00", "ต้นหอม 15.00", "ยอดสุทธิ 40.00"}, 40.00, 2, {}},
+      {{"Shop A", "CASH SALE", "Pork 100.00", "Cash 200.00", "Chicken 50.00"}, 100.00, 1, {}},
   };
   for (const Case& c : cases) {
     const ReceiptParseResult r = parsed(c.lines);
