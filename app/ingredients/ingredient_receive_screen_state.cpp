@@ -57,9 +57,8 @@ QString formatCost(double x) {
   if (x >= 1) return QString::number(x, 'f', 2);
   if (x >= 0.01) return QString::number(x, 'f', 4);
   QString t = QString::number(x, 'f', 6);
+  // Trailing zeros go, the point stays: zero is "0.".
   while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-  // Zero shows as "0", not "0.".
-  if (t.endsWith(QLatin1Char('.'))) t.chop(1);
   return t;
 }
 

@@ -1,5 +1,6 @@
 #include "ingredients/receipt_matcher.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include "core/value_reader.h"
@@ -95,11 +96,37 @@ bool IngredientMatcher::namesUnit(const QString& name, const QString& symbol, co
 
 namespace {
 
-// A name ready for comparing: normalised once, with its character pairs.
+// Thai letters a receipt recogniser takes for one another (a loop, a notch or
+// a tail apart in print), each with the one that stands for its group.
+const QHash<QChar, QChar>& matcherLookalikes() {
+  static const QHash<QChar, QChar> groups = [] {
+    QHash<QChar, QChar> g;
+    const QStringList sets{"ขชซฃ", "ดคตฅ", "บปษน", "ผฝ", "พฟ", "ถภ", "อฮ", "ไใ"};
+    for (const QString& set : sets)
+      for (const QChar c : set) g.insert(c, set.front());
+    return g;
+  }();
+  return groups;
+}
+
+// What is left of a name when the recogniser's usual slips are put aside:
+// no Thai vowel signs above or below the line, no tone marks, no marks that
+// are not letters, and each look-alike letter as its group's.
+QString matcherSkeleton(const QString& normalised) {
+  QString out;
+  for (const QChar c : ReceiptParserService::withoutThaiMarks(normalised))
+    if (c.isLetter()) out += matcherLookalikes().value(c, c);
+  return out;
+}
+
+// A name ready for comparing: normalised once, with its character pairs, as
+// printed and as its skeleton.
 struct MatcherName {
   QString text;
   qsizetype length = 0;
   QSet<QString> pairs;
+  QString skeleton;
+  QSet<QString> skeletonPairs;
 };
 
 MatcherName matcherPrepared(const QString& name) {
@@ -107,21 +134,41 @@ MatcherName matcherPrepared(const QString& name) {
   n.text = IngredientMatcher::normalizeName(name);
   n.length = matcherLength(n.text);
   n.pairs = IngredientMatcher::getBigrams(n.text);
+  n.skeleton = matcherSkeleton(n.text);
+  n.skeletonPairs = IngredientMatcher::getBigrams(n.skeleton);
   return n;
 }
 
-double matcherScore(const MatcherName& x, const MatcherName& y) {
-  if (x.text.isEmpty() || y.text.isEmpty()) return 0;
+double matcherPairShare(const QSet<QString>& x, const QSet<QString>& y) {
+  if (x.isEmpty() || y.isEmpty()) return 0;
+  qsizetype both = 0;
+  for (const QString& p : x) both += y.contains(p) ? 1 : 0;
+  const qsizetype either = x.size() + y.size() - both;
+  return either == 0 ? 0 : double(both) / double(either);
+}
+
+// Two names alike only once the recogniser's slips are put aside count a
+// tenth less than the same likeness as printed, so that a name as printed
+// wins over its look-alike. Only whole skeletons and their pairs are
+// compared: a skeleton is short, and one inside another says little.
+constexpr double kSkeletonWeight = 0.9;
+
+double matcherPrintedScore(const MatcherName& x, const MatcherName& y) {
   if (x.text == y.text) return 1.0;
   if (x.text.contains(y.text) || y.text.contains(x.text)) {
     const double lx = double(x.length), ly = double(y.length);
     return 0.7 + 0.3 * (qMin(lx, ly) / qMax(lx, ly));
   }
-  if (x.pairs.isEmpty() || y.pairs.isEmpty()) return 0;
-  qsizetype both = 0;
-  for (const QString& p : x.pairs) both += y.pairs.contains(p) ? 1 : 0;
-  const qsizetype either = x.pairs.size() + y.pairs.size() - both;
-  return either == 0 ? 0 : double(both) / double(either);
+  return matcherPairShare(x.pairs, y.pairs);
+}
+
+double matcherScore(const MatcherName& x, const MatcherName& y) {
+  if (x.text.isEmpty() || y.text.isEmpty()) return 0;
+  const double printed = matcherPrintedScore(x, y);
+  if (x.skeleton.isEmpty() || y.skeleton.isEmpty()) return printed;
+  const double alike =
+      kSkeletonWeight * (x.skeleton == y.skeleton ? 1.0 : matcherPairShare(x.skeletonPairs, y.skeletonPairs));
+  return qMax(printed, alike);
 }
 
 }  // namespace

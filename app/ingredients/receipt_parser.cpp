@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -72,11 +73,11 @@ QString parserCut(const QString& text, int max) {
 
 QStringList parserCompactAll(const QStringList& keywords) {
   QStringList out;
-  for (const QString& k : keywords) out << ReceiptParserService::compactForm(k);
+  for (const QString& k : keywords) out << ReceiptParserService::keywordForm(k);
   return out;
 }
 
-// The compact forms of a list: made once for the parser's own lists.
+// The keyword forms of a list: made once for the parser's own lists.
 QStringList parserCompactList(const QStringList& keywords) {
   static const QList<std::pair<const QStringList*, QStringList>> own{
       {&kParserTotalWords, parserCompactAll(kParserTotalWords)},
@@ -90,12 +91,42 @@ QStringList parserCompactList(const QStringList& keywords) {
   return parserCompactAll(keywords);
 }
 
-// The longest keyword of the list found in the compact text (0: none).
-qsizetype parserLongestHit(const QString& compact, const QStringList& keywords) {
-  qsizetype best = 0;
+bool parserAnyHit(const QString& form, const QStringList& keywords) {
   for (const QString& c : parserCompactList(keywords))
-    if (!c.isEmpty() && compact.contains(c)) best = qMax(best, c.size());
-  return best;
+    if (!c.isEmpty() && form.contains(c)) return true;
+  return false;
+}
+
+// The lists of the pass, in the order it tests them.
+enum ParserList { kTotal, kSubtotal, kPayment, kFooter, kHeader, kListCount };
+
+// Which lists a line's keyword form holds a keyword of. A keyword found only
+// inside a longer keyword of another list at the same place is the longer
+// one's: "subtotal" holds "total" and "cashier" holds "cash", but "ยอดรวม
+// Total" is a total and "Amount Paid" a payment.
+std::array<bool, kListCount> parserListsHit(const QString& form) {
+  static const std::array<const QStringList*, kListCount> lists{&kParserTotalWords, &kParserSubtotalWords,
+                                                                 &kParserPaymentWords, &kParserFooterWords,
+                                                                 &kParserHeaderWords};
+  struct Hit {
+    int list;
+    qsizetype from, to;
+  };
+  QList<Hit> hits;
+  for (int l = 0; l < kListCount; ++l)
+    for (const QString& c : parserCompactList(*lists[l])) {
+      if (c.isEmpty()) continue;
+      for (qsizetype at = form.indexOf(c); at >= 0; at = form.indexOf(c, at + 1)) hits << Hit{l, at, at + c.size()};
+    }
+  std::array<bool, kListCount> out{};
+  for (const Hit& h : hits) {
+    if (out[h.list]) continue;
+    bool inside = false;
+    for (const Hit& g : hits)
+      inside = inside || (g.list != h.list && g.from <= h.from && h.to <= g.to && g.to - g.from > h.to - h.from);
+    if (!inside) out[h.list] = true;
+  }
+  return out;
 }
 
 }  // namespace
@@ -155,8 +186,26 @@ QString ReceiptParserService::compactForm(const QString& text) {
   return out;
 }
 
+QString ReceiptParserService::withoutThaiMarks(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    // Sara am is nikhahit and sara aa: keep the aa.
+    if (u == 0x0E33) {
+      out += QChar(0x0E32);
+      continue;
+    }
+    if (u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || (u >= 0x0E47 && u <= 0x0E4E)) continue;
+    out += c;
+  }
+  return out;
+}
+
+QString ReceiptParserService::keywordForm(const QString& text) { return withoutThaiMarks(compactForm(text)); }
+
 bool ReceiptParserService::matchesAnyKeyword(const QString& text, const QStringList& keywords) {
-  return parserLongestHit(compactForm(text), keywords) > 0;
+  return parserAnyHit(keywordForm(text), keywords);
 }
 
 bool ReceiptParserService::isDividerLine(const QString& line) {
@@ -186,9 +235,9 @@ std::optional<double> ReceiptParserService::extractAmountFromLine(const QString&
 
 QString ReceiptParserService::extractMerchant(const QStringList& lines) {
   for (qsizetype i = 0; i < qMin<qsizetype>(6, lines.size()); ++i) {
-    const QString lower = lines.at(i).toLower();
+    const QString lower = withoutThaiMarks(lines.at(i).toLower());
     for (const QString& chain : kParserChainNames) {
-      if (!lower.contains(chain.toLower())) continue;
+      if (!lower.contains(withoutThaiMarks(chain.toLower()))) continue;
       const qsizetype branch = lines.at(i).indexOf(QStringLiteral("สาขา"));
       if (branch >= 0) return chain + QLatin1Char(' ') + lines.at(i).mid(branch).trimmed();
       return chain;
@@ -198,7 +247,7 @@ QString ReceiptParserService::extractMerchant(const QStringList& lines) {
     const QString& l = lines.at(i);
     const QString lower = l.toLower();
     if (isDividerLine(l) || lower.contains(QLatin1String("tax")) || lower.contains(QLatin1String("vat")) ||
-        l.contains(QStringLiteral("ใบเสร็จ")))
+        withoutThaiMarks(l).contains(withoutThaiMarks(QStringLiteral("ใบเสร็จ"))))
       continue;
     if (!l.trimmed().isEmpty()) return l.trimmed();
   }
@@ -206,13 +255,16 @@ QString ReceiptParserService::extractMerchant(const QStringList& lines) {
 }
 
 std::optional<QString> ReceiptParserService::extractInvoiceNumber(const QStringList& lines) {
+  // Matched on the line without its Thai marks ("เลขที" is "เลขที่"); the
+  // number itself holds none.
   static const QRegularExpression label(
-      QStringLiteral("(?:inv\\s*no|invoice\\s*no|tax\\s*inv\\s*(?:\\([^\\)]+\\))?|tax\\s*inv|abb|rcpt|receipt\\s*no|rec|"
-                     "เลขที่|บิลเลขที่|doc\\s*no|inv)[:\\s#]*([A-Za-z0-9\\-\\/]{4,25})"),
+      QStringLiteral("(?:inv\\s*no|invoice\\s*no|tax\\s*inv\\s*(?:\\([^\\)]+\\))?|tax\\s*inv|abb|rcpt|receipt\\s*no|rec|") +
+          withoutThaiMarks(QStringLiteral("เลขที่|บิลเลขที่")) +
+          QStringLiteral("|doc\\s*no|inv)[:\\s#]*([A-Za-z0-9\\-\\/]{4,25})"),
       QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression refused(QStringLiteral("^(date|time|pos)"), QRegularExpression::CaseInsensitiveOption);
   for (const QString& l : lines) {
-    const QRegularExpressionMatch m = label.match(l);
+    const QRegularExpressionMatch m = label.match(withoutThaiMarks(l));
     if (!m.hasMatch()) continue;
     const QString number = m.captured(1).trimmed();
     if (number.isEmpty() || refused.match(number).hasMatch()) continue;
@@ -260,6 +312,41 @@ bool ReceiptParserService::hasLetters(const QString& text) {
   return letters.match(text).hasMatch();
 }
 
+namespace {
+
+bool parserSameMoney(double a, double b) { return std::fabs(a - b) < 0.005; }
+
+// A bought line whose quantity, unit price and line total disagree, where
+// one slip of the recogniser explains it: the line total's decimal point
+// lost ("4600" for 46.00), its leading "1" lost ("102.50" for 1,102.50), or
+// the quantity run into a misread unit ("160" for "1 kg"). Put right only
+// when the repaired line agrees to the satang; the unit price as printed is
+// the anchor.
+void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, const QString& priceText) {
+  if (!item.unitPrice || *item.unitPrice <= 0 || item.isDiscount) return;
+  const double up = *item.unitPrice;
+  if (parserSameMoney(item.quantity * up, item.price)) return;
+  const QString digits = QString(priceText).remove(QLatin1Char(','));
+  QList<double> totals;
+  if (!digits.contains(QLatin1Char('.'))) totals << item.price / 100;
+  if (const auto withOne = parserNumber(QLatin1Char('1') + digits)) totals << *withOne;
+  for (const double total : totals)
+    if (parserPriceInRange(total) && parserSameMoney(item.quantity * up, total)) {
+      item.price = total;
+      return;
+    }
+  // The quantity: the line total over the unit price, when the quantity as
+  // read begins with it and it is a quantity a receipt prints.
+  const double q = item.price / up;
+  const double thousandths = std::round(q * 1000);
+  if (q <= 0 || std::fabs(q * 1000 - thousandths) > 1e-6 || !parserSameMoney(std::round(thousandths) / 1000 * up, item.price))
+    return;
+  const QString asText = QString::number(thousandths / 1000, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+  if (qtyText.length() > asText.length() && qtyText.startsWith(asText)) item.quantity = thousandths / 1000;
+}
+
+}  // namespace
+
 std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QString& line) {
   static const QRegularExpression groups(QStringLiteral("\\([0-9]+\\)"));
   static const QRegularExpression formA(
@@ -275,6 +362,18 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   if (t.isEmpty()) return std::nullopt;
   t.remove(groups);
   t = t.trimmed();
+
+  // The line total's decimal point read as a space ("3 x 18.00 54 00"): the
+  // line as 54.00 when its unit price times its quantity says so.
+  static const QRegularExpression splitTotal(
+      QStringLiteral("^(?<head>.*\\s(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+)(?<baht>[0-9,]+)\\s(?<satang>[0-9]{2})$"));
+  if (const QRegularExpressionMatch m = splitTotal.match(t); m.hasMatch()) {
+    const auto joined = parseItemLine(m.captured("head") + m.captured("baht") + QLatin1Char('.') + m.captured("satang"));
+    const auto up = parserNumber(m.captured("unitPrice").remove(QLatin1Char(',')));
+    if (joined && up && joined->unitPrice && parserSameMoney(*joined->unitPrice, *up) &&
+        parserSameMoney(joined->quantity * *up, joined->price))
+      return joined;
+  }
 
   for (const QRegularExpression* form : {&formA, &formB}) {
     const QRegularExpressionMatch m = form->match(t);
@@ -296,16 +395,15 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       item.unitPrice = given.value_or(perUnit);
       const QString unit = m.captured("unit").trimmed();
       if (!unit.isEmpty()) item.unit = unit;
-      // An amount in baht and satang with neither unit nor unit price beside it
-      // ("กระเทียม 1 ๆ 80.00 80.00", where the recogniser lost the "kg") is the
-      // unit price, not the quantity: the quantity is what the price holds of it.
+      // Two equal amounts in baht and satang with neither unit nor unit price
+      // between them ("กระเทียม 1 ๆ 80.00 80.00", where the recogniser lost the
+      // "kg") are one unit at that price, not that many units at ฿1.
       static const QRegularExpression satang(QStringLiteral("^[0-9]+\\.[0-9]{2}$"));
-      if (unit.isEmpty() && up.isEmpty() && satang.match(qtyText).hasMatch() && q > 0) {
-        const double units = item.price / q;
-        const double whole = std::round(units);
-        item.quantity = whole >= 1 && std::fabs(units - whole) < 1e-6 ? whole : 1;
-        item.unitPrice = q;
+      if (unit.isEmpty() && up.isEmpty() && satang.match(qtyText).hasMatch() && q == item.price) {
+        item.quantity = 1;
+        item.unitPrice = item.price;
       }
+      if (given) parserRepairByArithmetic(item, qtyText, m.captured("price"));
     } else {
       item.unitPrice = perUnit;
     }
@@ -364,35 +462,33 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   bool summary = false;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& l = lines.at(i);
-    const QString c = compactForm(l);
-    const QString w = l.toLower();
+    const QString k = keywordForm(l);
+    const QString w = withoutThaiMarks(l.toLower());
     if (isDividerLine(l)) continue;
-    // Where a line holds keywords of two lists, the longer keyword decides
-    // ("subtotal" is no total, "cashier" no payment).
-    const qsizetype totalHit = parserLongestHit(c, kParserTotalWords);
-    const qsizetype subtotalHit = parserLongestHit(c, kParserSubtotalWords);
-    const qsizetype paymentHit = parserLongestHit(c, kParserPaymentWords);
-    const qsizetype headerHit = parserLongestHit(c, kParserHeaderWords);
-    if (totalHit > 0 && totalHit >= subtotalHit) {
+    const auto hit = parserListsHit(k);
+    if (hit[kTotal]) {
       const auto a = extractAmountFromLine(l);
       if (a && *a > 0 && !total) total = a;
       summary = true;
       continue;
     }
-    if (subtotalHit > 0) {
+    if (hit[kSubtotal]) {
       const auto a = extractAmountFromLine(l);
       if (a && *a > 0 && !out.subtotal) out.subtotal = a;
       summary = true;
       continue;
     }
-    if (paymentHit > 0 && paymentHit >= headerHit) {
+    if (hit[kPayment]) {
+      // Before any item, a payment word without an amount is the receipt's
+      // title ("บิลเงินสด", a cash bill), not a payment: the items follow.
+      if (out.items.isEmpty() && !summary && !extractAmountFromLine(l)) continue;
       summary = true;
       continue;
     }
-    if ((summary || !out.items.isEmpty()) && matchesAnyKeyword(c, kParserFooterWords)) continue;
+    if ((summary || !out.items.isEmpty()) && hit[kFooter]) continue;
     if (summary) continue;
     bool discount = false;
-    for (const QString& d : kParserDiscountWords) discount = discount || w.contains(d);
+    for (const QString& d : kParserDiscountWords) discount = discount || w.contains(withoutThaiMarks(d));
     if (discount) {
       const auto a = extractAmountFromLine(l);
       if (a && *a > 0) {
@@ -406,16 +502,14 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
         continue;
       }
     }
-    if (i < 3 && (matchesAnyKeyword(c, kParserChainNames) || l.contains(out.merchant) || out.merchant.contains(l)))
-      continue;
-    if (headerHit > 0) continue;
+    if (i < 3 && (parserAnyHit(k, kParserChainNames) || l.contains(out.merchant) || out.merchant.contains(l))) continue;
+    if (hit[kHeader]) continue;
     if (out.invoiceNumber && l.contains(*out.invoiceNumber)) continue;
     const auto item = parseItemLine(l);
     if (!item) continue;
-    const QString itemCompact = compactForm(item->name);
-    if (matchesAnyKeyword(itemCompact, kParserHeaderWords)) continue;
-    if (matchesAnyKeyword(itemCompact, kParserTotalWords) || matchesAnyKeyword(itemCompact, kParserSubtotalWords) ||
-        matchesAnyKeyword(itemCompact, kParserPaymentWords)) {
+    const auto nameHit = parserListsHit(keywordForm(item->name));
+    if (nameHit[kHeader]) continue;
+    if (nameHit[kTotal] || nameHit[kSubtotal] || nameHit[kPayment]) {
       if (!total) total = item->price;
       summary = true;
       continue;

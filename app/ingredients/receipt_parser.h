@@ -57,6 +57,7 @@ class ReceiptParserService {
   ReceiptParseResult parseReceiptLines(const QStringList& lines, QDate today = QDate::currentDate()) const;
 
   // The steps, public for their tests.
+  // The keyword form of the text holds that of one of the keywords.
   static bool matchesAnyKeyword(const QString& text, const QStringList& keywords);
   static bool isDividerLine(const QString& line);
   static std::optional<double> extractAmountFromLine(const QString& line);
@@ -68,6 +69,12 @@ class ReceiptParserService {
   static bool hasLetters(const QString& text);
   // Lower-cased with every space removed.
   static QString compactForm(const QString& text);
+  // Without Thai vowel signs above and below the line, tone marks and the
+  // other combining signs (sara am as sara aa): recognisers drop and confuse
+  // them, so keywords are found with or without them.
+  static QString withoutThaiMarks(const QString& text);
+  // What keywords are matched on: the compact form without Thai marks.
+  static QString keywordForm(const QString& text);
   static qsizetype codePoints(const QString& text);
 };
 

@@ -4,12 +4,24 @@
 //   scanReceipt  {path, rotation (0, 90, 180 or 270)}: {"lines": [...]}, the
 //                recognised text lines in reading order.
 //
+// A photograph is prepared before it is read: made grey, its light evened
+// out (shading, tinted paper), the table around the paper made white (found
+// on a black-on-white copy thresholded by neighbourhood), turned straight.
+// It is then read as one block of text lines, so that a line's name at the
+// left and its amount at the right stay one line, five times: scaled so that
+// its letters are sizes about the one the recogniser reads best, two of the
+// readings with the grain smoothed. Each line keeps its most trusted reading
+// (the recogniser's confidence, an amount in baht and satang, quantity x
+// unit price = line total, the same text from other readings). A decimal
+// comma ("570,00") is written as a point.
+//
 // The picture is read and recognised on a worker thread, never on the UI
 // loop; a file over 25 MB or a picture over 40 megapixels is refused before
 // it is decoded, and the answer comes within 30 s (recognition is stopped at
 // its deadline; a worker that is still busy then is answered for with
 // "TIMEOUT" and its late result dropped). Without language data (Debian's
-// tesseract-ocr-tha and tesseract-ocr-eng) the call answers "NO_LANGUAGE_DATA".
+// tesseract-ocr-tha and tesseract-ocr-eng) the call answers "NO_LANGUAGE_DATA";
+// a picture the recogniser refuses before its deadline, "RECOGNITION_FAILED".
 // QV_TESSDATA_DIR points at another tessdata folder (tests use an empty one).
 //
 // libtesseract is opened at the first scan, after OMP_THREAD_LIMIT=1 (unless
@@ -22,10 +34,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 #include <atomic>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include <leptonica/allheaders.h>
 #include <mutex>
@@ -68,6 +85,9 @@ struct Tess {
   ETEXT_DESC* (*monitorCreate)();
   void (*monitorDelete)(ETEXT_DESC*);
   void (*monitorSetDeadline)(ETEXT_DESC*, int);
+  const TessPageIterator* (*pageIterator)(const TessResultIterator*);
+  BOOL (*boundingBox)(const TessPageIterator*, TessPageIteratorLevel, int*, int*, int*, int*);
+  float (*confidence)(const TessResultIterator*, TessPageIteratorLevel);
 };
 
 const Tess* tesseractLibrary() {
@@ -99,9 +119,176 @@ const Tess* tesseractLibrary() {
     load(t.monitorCreate, "TessMonitorCreate");
     load(t.monitorDelete, "TessMonitorDelete");
     load(t.monitorSetDeadline, "TessMonitorSetDeadlineMSecs");
+    load(t.pageIterator, "TessResultIteratorGetPageIteratorConst");
+    load(t.boundingBox, "TessPageIteratorBoundingBox");
+    load(t.confidence, "TessResultIteratorConfidence");
     if (ok) tess = t;
   });
   return tess ? &*tess : nullptr;
+}
+
+// The height the upper quarter of a page's marks (digits, consonants with
+// their tails) is scaled to for each reading: the recogniser's line finder
+// and its letters do best about there, and a line one size misreads another
+// often reads right.
+struct Reading {
+  double glyphPx;
+  bool smoothed;  // the sensor's grain evened out first (a 3 x 3 mean)
+};
+constexpr Reading kReadings[] = {{30, false}, {38, false}, {24, false}, {30, true}, {34, true}};
+
+// The height at which the upper quarter of the page's marks begins in a
+// black-on-white picture (about that of a digit or a Thai consonant with its
+// tail: the lower three quarters are bodies, vowel signs, tone marks, points
+// and broken strokes); 0 when it holds too few marks that look like letters.
+double glyphHeight(Pix* binary) {
+  BOXA* boxes = pixConnCompBB(binary, 8);
+  if (!boxes) return 0;
+  std::vector<l_int32> heights;
+  const l_int32 pageHeight = pixGetHeight(binary);
+  for (l_int32 i = 0; i < boxaGetCount(boxes); ++i) {
+    l_int32 x = 0, y = 0, w = 0, h = 0;
+    boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
+    // Specks, rules and the dark table around the paper are no letters.
+    if (h < 4 || h > pageHeight / 8 || w > 3 * h || w * h < 12) continue;
+    heights.push_back(h);
+  }
+  boxaDestroy(&boxes);
+  if (heights.size() < 8) return 0;
+  const size_t at = heights.size() * 3 / 4;
+  std::nth_element(heights.begin(), heights.begin() + at, heights.end());
+  return heights[at];
+}
+
+// Black on white by the neighbourhood of each pixel (Sauvola), so that the
+// dark table around the paper sets no threshold for the ink.
+Pix* blackOnWhite(Pix* grey) {
+  constexpr l_int32 half = 15;
+  Pix* binary = nullptr;
+  const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
+  // Tiles keep each one's sums small; each holds several windows.
+  const l_int32 nx = std::clamp(w / (4 * half + 2), 1, 8), ny = std::clamp(h / (4 * half + 2), 1, 8);
+  if (pixSauvolaBinarizeTiled(grey, half, 0.34f, nx, ny, nullptr, &binary) != 0) return nullptr;
+  return binary;
+}
+
+// Where a large mark meets the edge of the frame, the frame shows the table
+// or a shadow beside the paper: made white, as paper.
+void whitenBorder(Pix* grey, Pix* binary) {
+  Pix* border = pixExtractBorderConnComps(binary, 8);
+  if (!border) return;
+  if (Pix* wide = pixDilateBrick(nullptr, border, 5, 5)) {
+    pixSetMasked(grey, wide, 255);
+    pixDestroy(&wide);
+  }
+  pixDestroy(&border);
+}
+
+// The picture made ready at its own size: grey, the light evened out over it
+// (shading, tinted paper), the table around it white, turned straight. Its
+// glyph height goes to `glyph` (0 when no letters were found). None when it
+// cannot be made.
+Pix* evenedPage(Pix* picture, double* glyph) {
+  *glyph = 0;
+  Pix* grey = pixConvertTo8(picture, 0);
+  if (!grey) return nullptr;
+  if (Pix* flat = pixBackgroundNormSimple(grey, nullptr, nullptr)) {
+    pixDestroy(&grey);
+    grey = flat;
+  }
+  Pix* binary = blackOnWhite(grey);
+  if (!binary) return grey;
+  whitenBorder(grey, binary);
+  *glyph = glyphHeight(binary);
+  pixDestroy(&binary);
+  if (*glyph <= 0) return grey;
+  // The skew of the text lines, found at the size the lines are read at.
+  const float factor = float(kReadings[0].glyphPx / *glyph);
+  Pix* sized = pixScale(grey, factor, factor);
+  Pix* sizedBinary = sized ? blackOnWhite(sized) : nullptr;
+  l_float32 angle = 0, confidence = 0;
+  const bool found = sizedBinary && pixFindSkew(sizedBinary, &angle, &confidence) == 0;
+  pixDestroy(&sizedBinary);
+  pixDestroy(&sized);
+  if (found && confidence > 1.0f && std::fabs(angle) > 0.1f) {
+    if (Pix* straight = pixRotate(grey, angle * float(M_PI) / 180.0f, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0)) {
+      pixDestroy(&grey);
+      grey = straight;
+    }
+  }
+  return grey;
+}
+
+// "570,00" and "1,102,50" are 570.00 and 1,102.50: a comma before the last
+// two digits of a number is its decimal point.
+QString withDecimalPoints(const QString& line) {
+  static const QRegularExpression comma(QStringLiteral("(?<=[0-9]),(?=[0-9]{2}(?![0-9]))"));
+  QString out = line;
+  return out.replace(comma, QStringLiteral("."));
+}
+
+// One recognised line, placed on the evened page.
+struct ReadLine {
+  QString text;
+  double confidence = 0;
+  double top = 0, bottom = 0;
+};
+
+// How far a reading of a line can be trusted: the recogniser's confidence,
+// more when its last amount is written in baht and satang, and more again
+// when it ends as a bought line does, quantity, unit or "x", unit price and
+// line total, and the three agree.
+double trust(const ReadLine& line) {
+  static const QRegularExpression money(QStringLiteral("[0-9]\\.[0-9]{2}$"));
+  static const QRegularExpression bought(
+      QStringLiteral("\\s([0-9]+(?:\\.[0-9]+)?)\\s*(?:kg|g|กก\\.|กรัม|ขวด|แพ็ค|ถุง|แผง|ลัง|ชิ้น|[@xX])?\\s*"
+                     "([0-9,]+\\.[0-9]{2})\\s+([0-9,]+\\.[0-9]{2})$"),
+      QRegularExpression::CaseInsensitiveOption);
+  double score = line.confidence;
+  if (money.match(line.text).hasMatch()) score += 10;
+  const QRegularExpressionMatch m = bought.match(line.text);
+  const auto value = [&m](int i) { return m.captured(i).remove(QLatin1Char(',')).toDouble(); };
+  if (m.hasMatch() && value(3) > 0 && std::fabs(value(1) * value(2) - value(3)) < 0.005) score += 40;
+  return score;
+}
+
+// The lines of several readings of one page merged, each line's most
+// trusted reading kept: the first reading gives the lines and their order; a
+// line only another reading found joins at its place.
+QStringList mergedReadings(const QList<QList<ReadLine>>& readings) {
+  if (readings.isEmpty()) return {};
+  const auto overlaps = [](const ReadLine& a, const ReadLine& b) {
+    const double centre = (b.top + b.bottom) / 2;
+    return centre > a.top && centre < a.bottom;
+  };
+  // Each reading of a line gains from every other reading that gave the
+  // same text.
+  const auto trusted = [&](const ReadLine& line) {
+    double score = trust(line);
+    for (const QList<ReadLine>& reading : readings)
+      for (const ReadLine& other : reading)
+        if (&other != &line && other.text == line.text && (overlaps(line, other) || overlaps(other, line))) score += 15;
+    return score;
+  };
+  QList<const ReadLine*> lines;
+  for (const ReadLine& line : readings.first()) lines << &line;
+  for (qsizetype r = 1; r < readings.size(); ++r)
+    for (const ReadLine& other : readings.at(r)) {
+      bool placed = false;
+      for (const ReadLine*& line : lines)
+        if (overlaps(*line, other) || overlaps(other, *line)) {
+          placed = true;
+          if (trusted(other) > trusted(*line)) line = &other;
+          break;
+        }
+      if (placed || other.confidence < 60) continue;
+      qsizetype at = 0;
+      while (at < lines.size() && lines.at(at)->top < other.top) ++at;
+      lines.insert(at, &other);
+    }
+  QStringList out;
+  for (const ReadLine* l : lines) out << l->text;
+  return out;
 }
 
 struct Outcome {
@@ -111,6 +298,8 @@ struct Outcome {
 
 // One recognition, on the worker.
 Outcome recognise(const QString& path, int rotation, int deadlineMs) {
+  QElapsedTimer clock;
+  clock.start();
   const QFileInfo info(path);
   if (!info.isFile() || !info.isReadable()) return {{}, QStringLiteral("NOT_FOUND"), QStringLiteral("The picture cannot be read")};
   if (info.size() > kMaxFileBytes) return {{}, QStringLiteral("TOO_LARGE"), QStringLiteral("The picture file is too large")};
@@ -128,24 +317,30 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
   if (!tess) return {{}, QStringLiteral("NO_RECOGNISER"), QStringLiteral("libtesseract cannot be opened")};
   const QByteArray dataDir = qEnvironmentVariable("QV_TESSDATA_DIR").toLocal8Bit();
   TessBaseAPI* api = tess->create();
-  const auto done = [&](Pix** pix) {
-    if (pix && *pix) pixDestroy(pix);
+  Pix* page = nullptr;
+  const auto done = [&] {
+    if (page) pixDestroy(&page);
     tess->end(api);
     tess->destroy(api);
   };
   if (tess->init2(api, dataDir.isEmpty() ? nullptr : dataDir.constData(), "tha+eng", tesseract::OEM_LSTM_ONLY) != 0) {
-    done(nullptr);
+    done();
     return {{}, QStringLiteral("NO_LANGUAGE_DATA"), QStringLiteral("The Thai and English recogniser data are missing")};
   }
-  // A receipt is one column of lines: keep each printed line whole (names on
-  // the left, amounts on the right) and the blanks inside it.
-  tess->setPageSegMode(api, tesseract::PSM_SINGLE_COLUMN);
+  // A receipt read as one block of lines keeps each printed line whole: the
+  // name at the left and the amount at the right. As a column of blocks the
+  // page splits the amounts off into a column of their own and drops them.
+  tess->setPageSegMode(api, tesseract::PSM_SINGLE_BLOCK);
   tess->setVariable(api, "preserve_interword_spaces", "1");
+  // The page comes scaled to the letter size of a 300 dpi page.
   tess->setVariable(api, "user_defined_dpi", "300");
+  // Marks no receipt prints, which the Thai model gives for a blurred "x",
+  // "kg" or a rule's end; tills print amounts in Western digits.
+  tess->setVariable(api, "tessedit_char_blacklist", "«»|[]{}“”‘’©®°¢£¥§¶๐๑๒๓๔๕๖๗๘๙ๆ");
 
   Pix* pix = pixRead(file.constData());
   if (!pix) {
-    done(nullptr);
+    done();
     return {{}, QStringLiteral("UNREADABLE"), QStringLiteral("The picture cannot be decoded")};
   }
   if (rotation == 90 || rotation == 180 || rotation == 270) {
@@ -153,32 +348,74 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
     pixDestroy(&pix);
     pix = turned;
   }
-  tess->setImage2(api, pix);
-  ETEXT_DESC* monitor = tess->monitorCreate();
-  tess->monitorSetDeadline(monitor, deadlineMs);
-  QElapsedTimer clock;
-  clock.start();
-  const int failed = tess->recognize(api, monitor);
-  tess->monitorDelete(monitor);
-  if (failed != 0 || clock.elapsed() >= deadlineMs) {
-    done(&pix);
-    return {{}, QStringLiteral("TIMEOUT"), QStringLiteral("The picture took too long to read")};
+  double glyph = 0;
+  page = evenedPage(pix, &glyph);
+  if (page) pixDestroy(&pix);
+  else page = pix;
+
+  QList<QList<ReadLine>> readings;
+  for (const Reading& reading : kReadings) {
+    const qint64 left = deadlineMs - clock.elapsed();
+    // A further reading only while twice the time a reading took is left
+    // before the deadline, and only of a page whose letters were found (one
+    // without gets one reading at its own size).
+    if (!readings.isEmpty() && (glyph <= 0 || left < clock.elapsed() / qint64(readings.size()) * 2)) break;
+    // Never past the bound on a picture's size.
+    const double most = std::sqrt(double(kMaxPixels) / (double(pixGetWidth(page)) * pixGetHeight(page)));
+    double factor = glyph > 0 ? std::min(std::clamp(reading.glyphPx / glyph, 0.35, 4.0), most) : 1.0;
+    if (std::fabs(factor - 1) <= 0.05) factor = 1;
+    Pix* sized = factor != 1 ? pixScale(page, float(factor), float(factor)) : pixClone(page);
+    if (!sized) break;
+    if (reading.smoothed)
+      if (Pix* even = pixBlockconv(sized, 1, 1)) {
+        pixDestroy(&sized);
+        sized = even;
+      }
+    tess->setImage2(api, sized);
+    ETEXT_DESC* monitor = tess->monitorCreate();
+    tess->monitorSetDeadline(monitor, int(std::max<qint64>(left, 1)));
+    const int failed = tess->recognize(api, monitor);
+    tess->monitorDelete(monitor);
+    // Held until its lines are read off.
+    const auto drop = qScopeGuard([&sized] { pixDestroy(&sized); });
+    if (clock.elapsed() >= deadlineMs) {
+      if (readings.isEmpty()) {
+        done();
+        return {{}, QStringLiteral("TIMEOUT"), QStringLiteral("The picture took too long to read")};
+      }
+      break;
+    }
+    if (failed != 0) {
+      if (readings.isEmpty()) {
+        done();
+        return {{}, QStringLiteral("RECOGNITION_FAILED"), QStringLiteral("The recogniser could not read the picture")};
+      }
+      break;
+    }
+    QList<ReadLine> lines;
+    if (TessResultIterator* it = tess->iterator(api)) {
+      do {
+        char* text = tess->lineText(it, tesseract::RIL_TEXTLINE);
+        if (!text) continue;
+        ReadLine line;
+        line.text = QString::fromUtf8(text).simplified();
+        tess->deleteText(text);
+        // The recogniser writes sara am as nikhahit and sara aa.
+        line.text.replace(QString::fromUtf8("\u0E4D\u0E32"), QString::fromUtf8("\u0E33"));
+        line.text = withDecimalPoints(line.text);
+        int l = 0, t = 0, r = 0, b = 0;
+        tess->boundingBox(tess->pageIterator(it), tesseract::RIL_TEXTLINE, &l, &t, &r, &b);
+        line.top = t / factor;
+        line.bottom = b / factor;
+        line.confidence = tess->confidence(it, tesseract::RIL_TEXTLINE);
+        if (!line.text.isEmpty()) lines << line;
+      } while (lines.size() < kMaxLines && tess->next(it, tesseract::RIL_TEXTLINE));
+      tess->iteratorDelete(it);
+    }
+    readings << lines;
   }
-  Outcome out;
-  if (TessResultIterator* it = tess->iterator(api)) {
-    do {
-      char* text = tess->lineText(it, tesseract::RIL_TEXTLINE);
-      if (!text) continue;
-      QString line = QString::fromUtf8(text).simplified();
-      tess->deleteText(text);
-      // The recogniser writes sara am as nikhahit and sara aa.
-      line.replace(QString::fromUtf8("\u0E4D\u0E32"), QString::fromUtf8("\u0E33"));
-      if (!line.isEmpty()) out.lines << line;
-    } while (out.lines.size() < kMaxLines && tess->next(it, tesseract::RIL_TEXTLINE));
-    tess->iteratorDelete(it);
-  }
-  done(&pix);
-  return out;
+  done();
+  return {mergedReadings(readings), {}, {}};
 }
 
 void handle(const QString& method, const QVariant& arguments, std::shared_ptr<quorvane::MethodResult> result) {

@@ -60,6 +60,17 @@ TEST(ReceiptParser, TotalsDiscountsAndSummary) {
       {{"ร้านป้าแดง", "หมูสับ 120.00", "เงินสด 500.00", "ไก่ 80.00", "ทอน 20.00", "ยอดสุทธิ 120.00"}, 120.00, 1, {}},
       // "Subtotal" is a subtotal, not the total.
       {{"Shop A", "Pork 100.00", "Subtotal 100.00", "Grand Total 107.00"}, 107.00, 1, {}},
+      // Keywords of two lists where neither holds the other: the pass's order
+      // decides. A total in two languages is the total; a paid amount ends the
+      // items though "amount" is a column heading.
+      {{"Shop A", "Pork 100.00", "ยอดรวม Total 1,102.50"}, 1102.50, 1, {}},
+      {{"Shop A", "Pork 100.00", "Amount Paid 200.00", "Chicken 50.00"}, 100.00, 1, {}},
+      // "Cashier" is a heading, not a payment: the items go on.
+      {{"Shop A", "Cashier: Somchai", "Pork 100.00", "Chicken 50.00"}, 150.00, 2, {}},
+      // A payment word in the title, with no amount, before any item ("บิลเงินสด",
+      // a cash bill; "CASH SALE"): a heading, the items follow.
+      {{"ร้านเจ๊กฮะ", "บิลเงินสด", "บิลเลขที่ 67/1204", "ผักชี 25.00", "ต้นหอม 15.00", "ยอดสุทธิ 40.00"}, 40.00, 2, {}},
+      {{"Shop A", "CASH SALE", "Pork 100.00", "Cash 200.00", "Chicken 50.00"}, 100.00, 1, {}},
   };
   for (const Case& c : cases) {
     const ReceiptParseResult r = parsed(c.lines);
@@ -76,6 +87,128 @@ TEST(ReceiptParser, TotalsDiscountsAndSummary) {
   EXPECT_TRUE(neg.items.at(0).isDiscount);
   EXPECT_DOUBLE_EQ(neg.items.at(0).price, 20.00);
   EXPECT_EQ(parsed({"Shop A", "Pork 100.00", "Subtotal 100.00"}).subtotal, 100.00);
+  EXPECT_FALSE(parsed({"Shop A", "Pork 100.00", "ยอดรวม Total 1,102.50"}).subtotal);
+}
+
+// Every Thai keyword as printed, with its tone marks lost and with all its
+// marks lost (sara am read as sara aa), as recognisers give them.
+TEST(ReceiptParser, KeywordsWithAndWithoutThaiMarks) {
+  enum Kind { Total, Subtotal, Payment, Footer, Header, Chain, Discount };
+  struct Row {
+    Kind kind;
+    QStringList forms;
+  };
+  const QList<Row> rows{
+      {Total, {"ยอดสุทธิ", "ยอดสทธ"}},
+      {Total, {"ยอดสุทธิ์", "ยอดสทธ"}},
+      {Total, {"ยอดรวมทั้งสิ้น", "ยอดรวมทังสิน", "ยอดรวมทงสน"}},
+      {Total, {"รวมทั้งสิ้น", "รวมทังสิน", "รวมทงสน"}},
+      {Total, {"รวมทั้งหมด", "รวมทังหมด", "รวมทงหมด"}},
+      {Total, {"จำนวนเงินทั้งสิ้น", "จำนวนเงินทังสิน", "จานวนเงนทงสน"}},
+      {Total, {"จำนวนเงินสุทธิ", "จานวนเงนสทธ"}},
+      {Total, {"ยอดชำระทั้งสิ้น", "ยอดชำระทังสิน", "ยอดชาระทงสน"}},
+      {Total, {"ยอดเงินสุทธิ", "ยอดเงนสทธ"}},
+      {Total, {"รวมยอดสุทธิ", "รวมยอดสทธ"}},
+      {Total, {"ยอดสุทธิที่ต้องชำระ", "ยอดสุทธิทีตองชำระ", "ยอดสทธทตองชาระ"}},
+      {Total, {"ยอดต้องชำระ", "ยอดตองชำระ", "ยอดตองชาระ"}},
+      {Total, {"ยอดที่ต้องชำระ", "ยอดทีตองชำระ", "ยอดทตองชาระ"}},
+      {Total, {"รวมชำระ", "รวมชาระ"}},
+      {Total, {"ยอดชำระเงิน", "ยอดชาระเงน"}},
+      {Total, {"ยอดชำระ", "ยอดชาระ"}},
+      {Total, {"จำนวนเงินที่ชำระ", "จำนวนเงินทีชำระ", "จานวนเงนทชาระ"}},
+      {Subtotal, {"รวมเงิน", "รวมเงน"}},
+      {Subtotal, {"รวมเป็นเงิน", "รวมเปนเงน"}},
+      {Subtotal, {"รวมเป็นเงินทั้งสิ้น", "รวมเป็นเงินทังสิน", "รวมเปนเงนทงสน"}},
+      {Subtotal, {"จำนวนเงินรวม", "จานวนเงนรวม"}},
+      {Subtotal, {"มูลค่ารวม", "มูลคารวม", "มลคารวม"}},
+      {Subtotal, {"มูลค่าสินค้า", "มูลคาสินคา", "มลคาสนคา"}},
+      {Payment, {"เงินสด", "เงนสด"}},
+      {Payment, {"เงินทอน", "เงนทอน"}},
+      {Payment, {"เงินทอนสุทธิ", "เงนทอนสทธ"}},
+      {Payment, {"บัตรเครดิต", "บตรเครดต"}},
+      {Payment, {"บัตรเดบิต", "บตรเดบต"}},
+      {Payment, {"พร้อมเพย์", "พรอมเพย์", "พรอมเพย"}},
+      {Payment, {"โอนเงิน", "โอนเงน"}},
+      {Payment, {"รับเงินมา", "รบเงนมา"}},
+      {Footer, {"ขอบคุณ", "ขอบคณ"}},
+      {Footer, {"แต้ม", "แตม"}},
+      {Footer, {"แสตมป์", "แสตมป"}},
+      {Footer, {"มูลค่ามีภาษี", "มูลคามีภาษี", "มลคามภาษ"}},
+      {Footer, {"มูลค่ายกเว้นภาษี", "มูลคายกเวนภาษี", "มลคายกเวนภาษ"}},
+      {Footer, {"ภาษีมูลค่าเพิ่ม", "ภาษีมูลคาเพิม", "ภาษมลคาเพม"}},
+      {Footer, {"ปัดเศษ", "ปดเศษ"}},
+      {Footer, {"จำนวนชิ้น", "จำนวนชิน", "จานวนชน"}},
+      {Footer, {"จำนวนรายการ", "จานวนรายการ"}},
+      {Header, {"เลขประจำตัวผู้เสียภาษี", "เลขประจำตัวผูเสียภาษี", "เลขประจาตวผเสยภาษ"}},
+      {Header, {"ใบเสร็จ", "ใบเสรจ"}},
+      {Header, {"ใบเสร็จรับเงิน", "ใบเสรจรบเงน"}},
+      {Header, {"ใบกำกับภาษี", "ใบกากบภาษ"}},
+      {Header, {"ใบกำกับภาษีอย่างย่อ", "ใบกำกับภาษีอยางยอ", "ใบกากบภาษอยางยอ"}},
+      {Header, {"อย่างย่อ", "อยางยอ"}},
+      {Header, {"แคชเชียร์", "แคชเชยร"}},
+      {Header, {"เครื่อง", "เครือง", "เครอง"}},
+      {Header, {"วันที่", "วันที", "วนท"}},
+      {Header, {"ยินดีต้อนรับ", "ยินดีตอนรับ", "ยนดตอนรบ"}},
+      {Header, {"สมาชิก", "สมาชก"}},
+      {Header, {"จำนวน", "จานวน"}},
+      {Header, {"หน่วย", "หนวย"}},
+      {Chain, {"แม็คโคร", "แมคโคร"}},
+      {Chain, {"สยามแม็คโคร", "สยามแมคโคร"}},
+      {Chain, {"ซีพี แอ็กซ์ตร้า", "ซีพี แอ็กซ์ตรา", "ซพ แอกซตรา"}},
+      {Chain, {"โก โฮลเซลล์", "โก โฮลเซลล"}},
+      {Chain, {"โลตัส", "โลตส"}},
+      {Chain, {"เอก-ชัย", "เอก-ชย"}},
+      {Chain, {"บิ๊กซี", "บิกซี", "บกซ"}},
+      {Chain, {"บิ๊กซี ซูเปอร์เซ็นเตอร์", "บิกซี ซูเปอร์เซ็นเตอร์", "บกซ ซเปอรเซนเตอร"}},
+      {Chain, {"ท็อปส์", "ทอปส"}},
+      {Chain, {"ซีเจ", "ซเจ"}},
+      {Chain, {"ซีพี เฟรชมาร์ท", "ซพ เฟรชมารท"}},
+      {Chain, {"ฟู้ดแลนด์", "ฟูดแลนด์", "ฟดแลนด"}},
+      {Chain, {"วิลล่า มาร์เก็ท", "วิลลา มาร์เก็ท", "วลลา มารเกท"}},
+      {Chain, {"เซเว่น", "เซเวน"}},
+      {Chain, {"ซีพี ออลล์", "ซพ ออลล"}},
+      {Discount, {"ส่วนลด", "สวนลด"}},
+      {Discount, {"คูปอง", "คปอง"}},
+  };
+  for (const Row& row : rows)
+    for (const QString& form : row.forms) {
+      const std::string at = form.toStdString();
+      if (row.kind == Chain) {
+        const QString merchant = ReceiptParserService::extractMerchant({form + " สาขา 9", "หมูสับ 120.00"});
+        EXPECT_TRUE(receiptKeywords(ReceiptKeywords::Chain).contains(merchant.section(" สาขา", 0, 0))) << at;
+        EXPECT_TRUE(merchant.endsWith(" สาขา 9")) << at;
+        continue;
+      }
+      const ReceiptParseResult r = parsed({"ร้านป้าแดง", "ตลาดสด", "หมูสับ 120.00", form + " 743.00", "ไก่ 80.00"});
+      switch (row.kind) {
+        case Total:
+          EXPECT_DOUBLE_EQ(r.total, 743.00) << at;
+          EXPECT_EQ(r.items.size(), 1) << at;
+          break;
+        case Subtotal:
+          EXPECT_EQ(r.subtotal, 743.00) << at;
+          EXPECT_EQ(r.items.size(), 1) << at;
+          break;
+        case Payment:
+          EXPECT_DOUBLE_EQ(r.total, 120.00) << at;
+          EXPECT_EQ(r.items.size(), 1) << at;
+          break;
+        case Footer:
+        case Header:
+          // Passed over; the items go on.
+          EXPECT_DOUBLE_EQ(r.total, 200.00) << at;
+          EXPECT_EQ(r.items.size(), 2) << at;
+          break;
+        case Discount:
+          EXPECT_EQ(r.discountTotal, 743.00) << at;
+          ASSERT_EQ(r.items.size(), 3) << at;
+          EXPECT_TRUE(r.items.at(1).isDiscount) << at;
+          break;
+        case Chain: break;
+      }
+    }
+  EXPECT_EQ(ReceiptParserService::extractInvoiceNumber({"เลขที INV-889"}), "INV-889");
+  EXPECT_EQ(ReceiptParserService::extractInvoiceNumber({"บิลเลขท: 2024/0017"}), "2024/0017");
 }
 
 TEST(ReceiptParser, ItemLines) {
@@ -89,10 +222,26 @@ TEST(ReceiptParser, ItemLines) {
   const QList<Case> cases{
       {"หมูสับ 2 kg 120.00 240.00", true, "หมูสับ", 2, 240.00, 120.00, QString("kg")},
       {"นมสด 2 ขวด 15.00 30.00", true, "นมสด", 2, 30.00, 15.00, QString("ขวด")},
-      // The unit lost by the recogniser: the satang amount is the unit price.
+      // A quantity with decimals before the line total: quantity × unit price.
+      {"หมูสับ 2.50 300.00", true, "หมูสับ", 2.5, 300.00, 120.00, {}},
+      {"ปลาทู 1.37 164.85", true, "ปลาทู", 1.37, 164.85, 164.85 / 1.37, {}},
+      {"Coke 2.00 30.00", true, "Coke", 2, 30.00, 15.00, {}},
+      {"มะนาว 2.50 5.00", true, "มะนาว", 2.5, 5.00, 2.00, {}},
+      // The unit lost by the recogniser between two equal amounts: one unit at
+      // that price.
       {"กระเทียม 1 ๆ 80.00 80.00", true, "กระเทียม 1 ๆ", 1, 80.00, 80.00, {}},
-      {"มะนาว 2.50 5.00", true, "มะนาว", 2, 5.00, 2.50, {}},
       {"ไข่ไก่ 3 x 30.00 90.00", true, "ไข่ไก่", 3, 90.00, 30.00, {}},
+      // One slip of the recogniser that quantity × unit price puts right, and
+      // only then: a lost decimal point (or one read as a space), a lost
+      // leading "1", a quantity run into a misread unit.
+      {"น้ำตาลทราย 2 kg 23.00 4600", true, "น้ำตาลทราย", 2, 46.00, 23.00, QString("kg")},
+      {"2. มะเขือเทศ 3 x 18.00 54 00", true, "มะเขือเทศ", 3, 54.00, 18.00, {}},
+      {"เนื้อปู 2 kg 550.00 100.00", true, "เนื้อปู", 2, 1100.00, 550.00, QString("kg")},
+      {"ต้นหอม 160 70.00 70.00", true, "ต้นหอม", 1, 70.00, 70.00, {}},
+      {"ต้นหอม 25 70.00 70.00", true, "ต้นหอม", 25, 70.00, 70.00, {}},
+      {"น้ำปลา 3 ขวด 32.00 9700", true, "น้ำปลา", 3, 9700, 32.00, QString("ขวด")},
+      {"หมูสับ 2 kg 120.00 250.00", true, "หมูสับ", 2, 250.00, 120.00, QString("kg")},
+      {"ผักชี 3 x 18.00 55 00", false, "", 0, 0, 0, {}},
       {"2 x นมสด 45.00 V", true, "นมสด", 2, 45.00, 22.50, {}},
       {"1. ผักกาด 35.00", true, "ผักกาด", 1, 35.00, 35.00, {}},
       // The token form: a quantity with a trailing point, or a decimal one.
@@ -251,6 +400,78 @@ TEST(ReceiptMatcher, ScoreJustBelowTheLine) {
   const auto rows = IngredientMatcher::matchReceiptItems({matcherIngredient("x", b)}, {ReceiptParsedItem{a, 10, 1}});
   EXPECT_FALSE(rows.at(0).ingredient);
   EXPECT_NEAR(rows.at(0).matchScore, 0.389, 0.001);
+}
+
+}  // namespace
+
+namespace {
+
+// Names as the recogniser reads them off a photographed receipt: tone marks
+// and vowel signs dropped or changed, a letter taken for its look-alike.
+TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
+  const QList<QVariantMap> shop{
+      matcherIngredient("shrimp", "กุ้งสด"),      matcherIngredient("mantis", "กั้ง"),
+      matcherIngredient("coriander", "ผักชี"),    matcherIngredient("egg", "ไข่ไก่"),
+      matcherIngredient("butter", "เนยสด"),      matcherIngredient("sugar", "น้ำตาลทราย"),
+      matcherIngredient("soy", "ซีอิ๊วขาว"),      matcherIngredient("cucumber", "แตงกวา"),
+      matcherIngredient("milk", "นมสด"),         matcherIngredient("mackerel", "ปลาทู"),
+      matcherIngredient("onion", "หอมแดง"),      matcherIngredient("breast", "Chicken Breast"),
+  };
+  struct Case {
+    QString read;
+    QString ingredient;  // empty: no ingredient of the shop
+  };
+  const QList<Case> cases{
+      // A vowel sign changed.
+      {"ปลาทุ", "mackerel"},
+      {"หอมแคง", "onion"},
+      // As printed, the look-alike in the shop is not taken instead.
+      {"กั้งสด", "mantis"},
+      {"กุ้ง", "shrimp"},
+      // ช read as ข, ข as ช, ใ for ไ, a tone mark lost.
+      {"ผักขี", "coriander"},
+      {"ใชไก่", "egg"},
+      {"ไขไก่", "egg"},
+      // น read as บ; ด as ค; ต as ด.
+      {"เบยสด", "butter"},
+      {"นมสค", "milk"},
+      {"แดงกวา", "cucumber"},
+      // Sara am lost, ซ read as ข, a stray letter in front.
+      {"น้าตาลทราย", "sugar"},
+      {":เขีอิ้วขาว", "soy"},
+      {"ป่าตาลกราย", "sugar"},
+      // Things the shop does not stock are not its look-alikes.
+      {"ข้าว", ""},
+      {"ไข่เป็ด", ""},
+      {"ปลาหมึก", ""},
+      {"ผักกาด", ""},
+      {"ต้นหอม", ""},
+      {"Chicken Thigh", ""},
+  };
+  for (const Case& c : cases) {
+    ReceiptParsedItem item;
+    item.name = c.read;
+    item.price = 10;
+    const auto rows = IngredientMatcher::matchReceiptItems(shop, {item});
+    ASSERT_EQ(rows.size(), 1);
+    if (c.ingredient.isEmpty()) {
+      EXPECT_FALSE(rows.at(0).ingredient) << c.read.toStdString() << " -> "
+                                          << rows.at(0).ingredient->value("name").toString().toStdString();
+      EXPECT_LT(rows.at(0).matchScore, IngredientMatcher::kMinScore) << c.read.toStdString();
+    } else {
+      if (!rows.at(0).ingredient) {
+        ADD_FAILURE() << c.read.toStdString() << " matched nothing, best score " << rows.at(0).matchScore;
+        continue;
+      }
+      EXPECT_EQ(rows.at(0).ingredient->value("id").toString().toStdString(), c.ingredient.toStdString())
+          << c.read.toStdString();
+    }
+  }
+  // As printed scores above the same name with a slip; a slip only in the
+  // marks still scores as a near match.
+  EXPECT_DOUBLE_EQ(IngredientMatcher::calculateSimilarity("เนยสด", "เนยสด"), 1.0);
+  EXPECT_NEAR(IngredientMatcher::calculateSimilarity("เบยสด", "เนยสด"), 0.9, 1e-9);
+  EXPECT_NEAR(IngredientMatcher::calculateSimilarity("กั้ง", "กุ้ง"), 0.9, 1e-9);
 }
 
 }  // namespace

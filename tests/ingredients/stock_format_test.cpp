@@ -1,4 +1,4 @@
-// Stock amounts, list status, the avatar's keyword groups, the editor's
+// Stock amounts, the receive sheet's cost text, list status, the avatar's keyword groups, the editor's
 // suggested conversion, the recipe's unit options, the history's notes,
 // bill groups and day headings.
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include "ingredients/ingredient_history_state.h"
+#include "ingredients/ingredient_receive_screen_state.h"
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/product_recipe_state.h"
 #include "ingredients/stock_format.h"
@@ -17,6 +18,15 @@ TEST(StockFormat, StockDecimal) {
                                             {0.125, "0.13"},   {0.004, "0"},    {-2.5, "-2.5"},  {2.999, "3"},
                                             {1e6, "1,000,000"}, {-1234.567, "-1,234.57"}};
   for (const auto& [x, want] : cases) EXPECT_EQ(formatStockDecimal(x), want) << x;
+}
+
+// The goods-receipt sheet's cost text: two decimals from 1, four from 0.01,
+// below that six without their trailing zeros, the point kept.
+TEST(StockFormat, CostText) {
+  const QList<QPair<double, QString>> cases{{1, "1.00"},         {1234.5, "1234.50"}, {0.5, "0.5000"},
+                                            {0.01, "0.0100"},    {0.0025, "0.0025"},  {0, "0."},
+                                            {0.0000001, "0."}, {-0.5, "-0.5"}};
+  for (const auto& [x, want] : cases) EXPECT_EQ(formatCost(x), want) << x;
 }
 
 TEST(StockFormat, SmartStock) {

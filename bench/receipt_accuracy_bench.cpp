@@ -1,0 +1,130 @@
+// The recogniser on photographed receipts: the set of eleven drawn in the
+// bundled fonts and photographed (tests/support/photographed_receipts.h),
+// and the held-out set of ten drawn the same way that nothing was tuned on,
+// each read through "pos_quorvane/receipt_scanner" (the plug-in on
+// libtesseract, as the goods-receipt screen reads a picture), parsed and
+// matched against a shop that stocks their ingredients. An item line is
+// right when a row has its ingredient, quantity and line total. The target:
+// at least 90 % of all item lines right in each set; the median scan time
+// of each set is given with it.
+//
+// Not part of the tests (they read a few of the pictures); run it from a
+// Release build:
+//   cmake --build --preset release --target receipt_accuracy_bench
+//   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench [folder to keep the pictures] [-v]
+// or, for one picture of one's own, its recognised lines:
+//   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench --read PICTURE
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "ingredients/receipt_matcher.h"
+#include "ingredients/receipt_parser.h"
+#include "quorvane/channel.h"
+#include "quorvane/engine.h"
+#include "receipt_scanner/receipt_scanner_plugin.h"
+#include "support/photographed_receipts.h"
+#include "support/receipt_accuracy.h"
+
+namespace qvtest {
+QString sourceDir();
+}
+
+namespace {
+
+QStringList readThroughChannel(const QString& path, QString* error) {
+  QStringList lines;
+  QEventLoop loop;
+  quorvane::Messenger::instance().invokeMethod(
+      QStringLiteral("pos_quorvane/receipt_scanner"), QStringLiteral("scanReceipt"),
+      QVariantMap{{"path", path}, {"rotation", 0}}, [&](quorvane::MethodReply reply) {
+        lines = reply.value.toMap().value("lines").toStringList();
+        if (lines.isEmpty()) *error = reply.errorCode + ' ' + reply.errorMessage;
+        loop.quit();
+      });
+  loop.exec();
+  return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QString keep;
+  bool verbose = false;
+  static quorvane::PluginRegistrar registrar(QStringLiteral("ReceiptScannerPlugin"));
+  ReceiptScannerPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+  if (argc == 3 && QByteArray(argv[1]) == "--read") {
+    QString error;
+    for (const QString& l : readThroughChannel(QString::fromLocal8Bit(argv[2]), &error)) std::printf("%s\n", qPrintable(l));
+    if (!error.isEmpty()) std::printf("error: %s\n", qPrintable(error));
+    return error.isEmpty() ? 0 : 1;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (QByteArray(argv[i]) == "-v")
+      verbose = true;
+    else
+      keep = QString::fromLocal8Bit(argv[i]);
+  }
+  QTemporaryDir temp;
+  const QDir dir(keep.isEmpty() ? temp.path() : keep);
+  QDir().mkpath(dir.path());
+  const QString fonts = qvtest::sourceDir() + "/app/assets/fonts";
+  struct Set {
+    const char* title;
+    QList<qvtest::PhotographedReceipt> receipts;
+    QList<QVariantMap> shop;
+  };
+  const QList<Set> sets{
+      {"photographed set", qvtest::photographedReceipts(fonts), qvtest::photographedReceiptShop()},
+      {"held-out set", qvtest::heldOutPhotographedReceipts(fonts), qvtest::heldOutReceiptShop()},
+  };
+  bool allMet = true;
+  for (const Set& set : sets) {
+    std::printf("%s:\n", set.title);
+    int right = 0, lines = 0;
+    std::vector<double> times;
+    for (const qvtest::PhotographedReceipt& r : set.receipts) {
+      const QString path = dir.filePath(r.name + ".jpg");
+      if (!qvtest::savePhotograph(r, path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return 1;
+      }
+      QElapsedTimer t;
+      t.start();
+      QString error;
+      const QStringList read = readThroughChannel(path, &error);
+      const double ms = double(t.nsecsElapsed()) / 1e6;
+      times.push_back(ms);
+      const auto parsed = qv::ingredients::ReceiptParserService::instance().parseReceiptLines(read);
+      const auto rows = qv::ingredients::IngredientMatcher::matchReceiptItems(set.shop, parsed.items);
+      const int ok = qvtest::itemLinesRight(r.items, rows);
+      right += ok;
+      lines += int(r.items.size());
+      const QImage picture(path);
+      std::printf("  %-18s %4d x %-4d %3.0f dpi  %d/%d item lines right  %7.0f ms%s%s\n", qPrintable(r.name),
+                  picture.width(), picture.height(), r.look.dpi, ok, int(r.items.size()), ms,
+                  error.isEmpty() ? "" : "  ", qPrintable(error));
+      if (verbose) {
+        for (const QString& l : read) std::printf("      | %s\n", qPrintable(l));
+        for (const auto& row : rows)
+          std::printf("      > %s -> %s  %g x  = %.2f\n", qPrintable(row.receiptRawName),
+                      row.ingredient ? qPrintable(row.ingredient->value("name").toString()) : "-", row.quantity,
+                      row.lineTotal);
+      }
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 0 : times.size() % 2 ? times[times.size() / 2]
+                                                               : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+    const double share = lines ? 100.0 * right / lines : 0;
+    std::printf("  %s: %d/%d item lines right (%.1f %%, target >= 90 %%), median scan %.0f ms\n", set.title, right,
+                lines, share, median);
+    allMet = allMet && share >= 90;
+  }
+  return allMet ? 0 : 2;
+}

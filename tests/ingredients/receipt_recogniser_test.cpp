@@ -1,0 +1,104 @@
+// The receipt text recogniser through its channel, as the goods-receipt
+// screen reads a picture: photographed receipts of the set drawn in the
+// bundled fonts (a column invoice whose amounts a page-of-columns reading
+// drops, decimal commas, weighed quantities) read into item lines with the
+// right ingredient, quantity and line total; failures answered as what they
+// are, not as a time-out.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "ingredients/receipt_matcher.h"
+#include "ingredients/receipt_parser.h"
+#include "quorvane/channel.h"
+#include "quorvane/engine.h"
+#include "receipt_scanner/receipt_scanner_plugin.h"
+#include "support/photographed_receipts.h"
+#include "support/receipt_accuracy.h"
+#include "support/test_support.h"
+
+using namespace qv::ingredients;
+
+namespace {
+
+quorvane::MethodReply scan(const QString& path) {
+  return qvtest::await(quorvane::Messenger::instance().invokeMethod(
+                           QStringLiteral("pos_quorvane/receipt_scanner"), QStringLiteral("scanReceipt"),
+                           QVariantMap{{"path", path}, {"rotation", 0}}),
+                       60000);
+}
+
+class ReceiptRecogniser : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static quorvane::PluginRegistrar scanner(QStringLiteral("ReceiptScannerPlugin"));
+    ReceiptScannerPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&scanner));
+  }
+  void TearDown() override { qunsetenv("QV_TESSDATA_DIR"); }
+  QTemporaryDir dir;
+};
+
+TEST_F(ReceiptRecogniser, PhotographedReceiptsReadIntoTheirItemLines) {
+  const QStringList names{"villa_invoice", "bakery_supply", "butcher_weighed"};
+  const QList<QVariantMap> shop = qvtest::photographedReceiptShop();
+  int right = 0, lines = 0;
+  for (const qvtest::PhotographedReceipt& r : qvtest::photographedReceipts(qvtest::sourceDir() + "/app/assets/fonts")) {
+    if (!names.contains(r.name)) continue;
+    const QString path = dir.filePath(r.name + ".jpg");
+    ASSERT_TRUE(qvtest::savePhotograph(r, path));
+    const quorvane::MethodReply reply = scan(path);
+    ASSERT_TRUE(reply.ok()) << r.name.toStdString() << ": " << reply.errorCode.toStdString();
+    const QStringList read = reply.value.toMap().value("lines").toStringList();
+    const ReceiptParseResult parsed = ReceiptParserService::instance().parseReceiptLines(read);
+    const int ok = qvtest::itemLinesRight(r.items, IngredientMatcher::matchReceiptItems(shop, parsed.items));
+    right += ok;
+    lines += int(r.items.size());
+    const std::string seen = r.name.toStdString() + ": " + std::to_string(ok) + "/" + std::to_string(r.items.size()) +
+                             "\n" + read.join("\n").toStdString();
+    // "786,00" is 786 baht, not 78,600.
+    if (r.name == "bakery_supply") EXPECT_DOUBLE_EQ(parsed.total, 786.00) << seen;
+    // The amount column stays on its lines.
+    if (r.name == "villa_invoice") EXPECT_DOUBLE_EQ(parsed.total, 1249.00) << seen;
+    std::fprintf(stderr, "%s\n", seen.substr(0, seen.find('\n')).c_str());
+  }
+  ASSERT_EQ(lines, 16);
+  EXPECT_GE(right * 10, lines * 9) << right << "/" << lines;
+}
+
+TEST_F(ReceiptRecogniser, FailuresAnsweredAsWhatTheyAre) {
+  const QString text = dir.filePath("notes.jpg");
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+  }
+  // Within the bounds on a file and a picture, wider than the recogniser
+  // takes: it refuses it at once.
+  const QString strip = dir.filePath("strip.png");
+  QImage wide(40000, 8, QImage::Format_Grayscale8);
+  wide.fill(Qt::white);
+  ASSERT_TRUE(wide.save(strip));
+  struct Case {
+    QString path;
+    QString code;
+  };
+  const QList<Case> cases{{dir.filePath("missing.jpg"), "NOT_FOUND"}, {text, "UNREADABLE"}, {strip, "RECOGNITION_FAILED"}};
+  for (const Case& c : cases) {
+    QElapsedTimer t;
+    t.start();
+    const quorvane::MethodReply reply = scan(c.path);
+    EXPECT_FALSE(reply.ok()) << c.path.toStdString();
+    EXPECT_EQ(reply.errorCode, c.code) << c.path.toStdString();
+    // Answered when it failed, long before the recogniser's deadline.
+    EXPECT_LT(t.elapsed(), 20000) << c.path.toStdString();
+  }
+  QTemporaryDir empty;
+  qputenv("QV_TESSDATA_DIR", empty.path().toUtf8());
+  EXPECT_EQ(scan(strip).errorCode, "NO_LANGUAGE_DATA");
+}
+
+}  // namespace
