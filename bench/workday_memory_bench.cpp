@@ -58,6 +58,7 @@
 #include "ui/bundled_fonts.h"
 #include "ui/navigator.h"
 #include "ui/overlay_card.h"
+#include "ui/overlay_host.h"
 
 namespace {
 
@@ -181,17 +182,49 @@ class Day {
     return true;
   }
 
-  // One tap on a product tile as the window gets it.
+  // The receipt's backdrop stays until its closing has played.
+  bool receiptOverlayShown() const {
+    for (QWidget* w : app_.window()->findChildren<QWidget*>(QStringLiteral("completed-receipt-overlay")))
+      if (w->isVisible()) return true;
+    return false;
+  }
+
+  // One tap on a product tile as the window gets it: the tile of the index,
+  // or the next one that nothing (a toast, say) lies over.
   bool tapTile(int index) {
-    const QList<qv::ui::ProductCard*> cards = pos()->view()->productGrid()->builtCards();
-    if (cards.isEmpty()) return false;
-    qv::ui::ProductCard* card = cards[index % cards.size()];
-    QWidget* top = app_.window();
-    const QPoint at = card->mapTo(top, card->rect().center());
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
-    // The tile takes its next press once its pressed look has gone.
-    settle(int(qv::ui::ProductCard::kPressResetMs) + 10);
+    QElapsedTimer waited;
+    waited.start();
+    while (!tapTileOnce(index)) {
+      if (waited.elapsed() > 20000) return false;
+      settle(50);
+    }
     return true;
+  }
+  bool tapTileOnce(int index) {
+    const QList<qv::ui::ProductCard*> cards = pos()->view()->productGrid()->builtCards();
+    QWidget* top = app_.window();
+    for (int i = 0; i < cards.size(); ++i) {
+      qv::ui::ProductCard* card = cards[(index + i) % cards.size()];
+      if (!card->isVisible()) continue;
+      const QPoint at = card->mapTo(top, card->rect().center());
+      QWidget* hit = top->childAt(at);
+      if (hit != card && !card->isAncestorOf(hit)) {
+        if (hit) lastHit_ = QString::fromLatin1(hit->metaObject()->className()) + " " + hit->objectName();
+        if (auto* host = qobject_cast<qv::ui::OverlayHost*>(hit))
+          for (QWidget* e : host->entries())
+            if (e->isVisibleTo(host))
+              lastHit_ += QStringLiteral(" [%1 %2 %3,%4 %5x%6 transparent %7]")
+                              .arg(QString::fromLatin1(e->metaObject()->className()), e->objectName())
+                              .arg(e->x()).arg(e->y()).arg(e->width()).arg(e->height())
+                              .arg(e->testAttribute(Qt::WA_TransparentForMouseEvents));
+        continue;
+      }
+      QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+      // The tile takes its next press once its pressed look has gone.
+      settle(int(qv::ui::ProductCard::kPressResetMs) + 10);
+      return true;
+    }
+    return false;
   }
 
   // The bill on the screen paid in cash through the dialogs, its receipt
@@ -227,13 +260,36 @@ class Day {
     return waitFor([&] {
       qv::PosScreen* p = pos();
       return p && p->state()->bill.cartLines.isEmpty() && !p->state()->bill.selectedTableOrder &&
-             !qv::CompletedReceiptModal::current(p);
+             !qv::CompletedReceiptModal::current(p) && !receiptOverlayShown();
     }) || fail("the cleared bill");
   }
 
+  // A tile tapped and its line on the bill; a product with sizes or options
+  // opens its choices first, taken as they come.
+  bool addLine(int index) {
+    const auto lines = [&] {
+      qsizetype n = 0;
+      for (const QVariantMap& l : pos()->state()->bill.cartLines) n += l.value("qty", 1).toInt();
+      return n;
+    };
+    const qsizetype before = lines();
+    if (!tapTile(index)) return fail(qPrintable("a tile; the tap reached " + lastHit_));
+    QWidget* choices = nullptr;
+    if (!waitFor([&] {
+          for (QWidget* w : app_.window()->findChildren<QWidget*>(QStringLiteral("product_customisation_dialog")))
+            if (w->isVisible()) choices = w;
+          return choices || lines() > before;
+        }))
+      return fail("the bill's line");
+    if (!choices) return true;
+    const auto sizes = choices->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^size_chip_")));
+    if (!sizes.isEmpty()) QTest::mouseClick(sizes.first(), Qt::LeftButton);
+    if (!waitFor([&] { return press(choices, "customisation_confirm"); })) return fail("the choices' confirm");
+    return waitFor([&] { return lines() > before; }) || fail("the line with its choices");
+  }
+
   bool sale(int n) {
-    if (!tapTile(n) || !tapTile(n + 3)) return fail("a tile");
-    if (!waitFor([&] { return pos()->state()->bill.cartLines.size() >= 1; })) return fail("the bill's lines");
+    if (!addLine(n) || !addLine(n + 3)) return false;
     return payOnScreen();
   }
 
@@ -316,6 +372,7 @@ class Day {
   qv::QuorvaneApp& app_;
   QSet<QString> named_;
   bool cashWithChange_ = false;
+  QString lastHit_;
 };
 
 }  // namespace
