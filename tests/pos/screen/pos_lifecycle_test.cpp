@@ -203,7 +203,8 @@ TEST_F(PosLifecycle, ThePanelsGoBeforeTheStateTheyListenTo) {
   f->state.reset();
   qv::ui::CartPanel* panel = f->screen->view()->cartPanel();
   ASSERT_NE(panel, nullptr);
-  ASSERT_GT(state.lock()->bill.bouncedCartLineIndex.listenerCount(), 0);
+  // The panel listens once the screen's first build has run.
+  ASSERT_TRUE(f->advanceUntil([&] { return state.lock()->bill.bouncedCartLineIndex.listenerCount() > 0; }));
   bool stateLiveAtPanelEnd = false;
   QObject::connect(panel, &QObject::destroyed, [&] { stateLiveAtPanelEnd = !state.expired(); });
   // What the screen's start handed to the event loop holds it too, until it
