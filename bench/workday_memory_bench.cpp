@@ -51,6 +51,7 @@
 #include "printing/network_printer_transport.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
+#include "shell/main.h"
 #include "shell/quorvane_app.h"
 #include "shell/widgets/app_sidebar.h"
 #include "support/app_against_server.h"
@@ -100,7 +101,12 @@ double residentMiB() {
   return 0;
 }
 
-double heapInUseMiB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+double heapInUseMiB() { return double(mallinfo2().uordblks + mallinfo2().hblkhd) / (1024.0 * 1024.0); }
+// What the allocator holds from the system: in use, and freed but kept.
+double heapHeldMiB() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.arena + m.hblkhd) / (1024.0 * 1024.0);
+}
 
 // The fake ESC/POS receipt printer on a free loopback port.
 class FakePrinter {
@@ -341,7 +347,16 @@ class Day {
           return s && s != before && !app_.navigator()->transitionRunning() &&
                  s->findChild<QWidget*>(QString(), Qt::FindChildrenRecursively) != nullptr;
         }))
-      return fail(screenClass);
+    {
+      QWidget* s = app_.navigator()->currentScreen();
+      const QString where = QStringLiteral("%1: on %2 (%3, depth %4, moving %5, was %6)")
+                                .arg(QString::fromLatin1(screenClass), app_.navigator()->currentName(),
+                                     QString::fromLatin1(s ? s->metaObject()->className() : "none"))
+                                .arg(app_.navigator()->depth())
+                                .arg(app_.navigator()->transitionRunning())
+                                .arg(QString::fromLatin1(before ? before->metaObject()->className() : "none"));
+      return fail(qPrintable(where));
+    }
     if (!named_.contains(QString::fromLatin1(entry))) {
       named_.insert(QString::fromLatin1(entry));
       QWidget* s = app_.navigator()->currentScreen();
@@ -380,6 +395,7 @@ class Day {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   qputenv("CUPS_SERVER", "/nonexistent/qv-bench-cups.sock");
+  qv::tuneAllocator();  // as the program's entry does
   QApplication application(argc, argv);
   const auto arg = [&](int i, int fallback) {
     return argc > i ? qMax(1, QString::fromLocal8Bit(argv[i]).toInt()) : fallback;
@@ -428,8 +444,8 @@ int main(int argc, char** argv) {
   std::printf("workday_memory_bench: %d rounds; a day of %d sales with prints, %d table bills, "
               "menu, stock, dashboard and settings opened %d times each\n",
               rounds, sales, tableBills, opens);
-  std::printf("before the window %.1f MiB; signed in on the POS %.1f MiB (heap %.1f MiB, %lld widgets)\n",
-              beforeSignIn, start, heapInUseMiB(), qlonglong(QApplication::allWidgets().size()));
+  std::printf("before the window %.1f MiB; signed in on the POS %.1f MiB (heap %.1f MiB, held %.1f MiB, %lld widgets)\n",
+              beforeSignIn, start, heapInUseMiB(), heapHeldMiB(), qlonglong(QApplication::allWidgets().size()));
 
   struct Visit {
     const char* entry;
@@ -460,8 +476,8 @@ int main(int argc, char** argv) {
     const double growth = now / previous - 1.0;
     if (round > 1 && growth > 0.10) growthHeld = false;
     std::printf("round %2d: %3d sales, %2d table bills: RSS %.1f MiB (%+.1f %%, %.2fx start), heap %.1f MiB, "
-                "%lld widgets, %.0f s\n",
-                round, sale, bill, now, growth * 100.0, now / start, heapInUseMiB(),
+                "held %.1f MiB, %lld widgets, %.0f s\n",
+                round, sale, bill, now, growth * 100.0, now / start, heapInUseMiB(), heapHeldMiB(),
                 qlonglong(QApplication::allWidgets().size()), wall.elapsed() / 1000.0);
     std::fflush(stdout);
     previous = now;
