@@ -1,13 +1,14 @@
 // A working day in the program's own window against the local server, and
 // the process's memory after each part of it. The real root (the shell with
 // its route table, drawer and services) opens on a signed-in owner and the
-// POS; each round then rings up sales through the widgets (a tile tapped, the
-// pay button, the cash dialog (the exact amount or a note and its change), the receipt printed on the fake
-// receipt printer and closed), pays table bills that customers ordered on the
-// server, and opens the menu, stock, dashboard and settings screens from the
-// drawer and goes back to the POS the same way. After each round the
-// deferred deletions run and the resident size, the heap in use and the
-// widgets alive are printed.
+// POS; each round then rings up sales through the widgets (tiles tapped, the
+// pay button, the cash dialog with the exact amount or a note and its
+// change, the receipt printed on the fake receipt printer and closed), pays
+// table bills that customers ordered on the server, and opens the menu,
+// stock, dashboard and settings screens from the drawer and goes back to the
+// POS the same way. After each round the deferred deletions run and the
+// resident size, the allocator's memory in use and held from the system,
+// and the widgets alive are printed.
 //
 // Goal: from the second round on each round grows the resident size by at
 // most 10 %, and the day ends at most 1.3 times the size after sign-in.
@@ -16,7 +17,7 @@
 //   cmake --preset release && cmake --build --preset release --target workday_memory_bench -- -j3
 //   QT_QPA_PLATFORM=offscreen build/release/bench/workday_memory_bench [rounds] [sales] [table bills] [screen opens]
 // (10 rounds; per day 200 sales, 20 table bills, each screen opened 20 times)
-// A heap profile of the same day: heaptrack build/release/bench/workday_memory_bench 4
+// A heap profile of a shorter day: heaptrack build/release/bench/workday_memory_bench 4 60 8 8
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -337,9 +338,12 @@ class Day {
   bool visit(const char* entry, const char* screenClass) {
     qv::AppSidebar* drawer = qv::AppSidebar::open(QStringLiteral("pos"), LocalServer::demoBrandId());
     if (!drawer) return fail("the drawer");
-    settle(50);
-    auto* item = drawer->findChild<QPushButton*>(QStringLiteral("entry_") + QString::fromLatin1(entry));
-    if (!item) return fail(entry);
+    // The drawer lists what the profile permits once the profile is read.
+    QPushButton* item = nullptr;
+    if (!waitFor([&] {
+          return (item = drawer->findChild<QPushButton*>(QStringLiteral("entry_") + QString::fromLatin1(entry)));
+        }))
+      return fail(entry);
     QWidget* before = app_.navigator()->currentScreen();
     item->click();
     if (!waitFor([&] {
@@ -365,9 +369,9 @@ class Day {
     settle(400);  // its loads answer and it paints
     drawer = qv::AppSidebar::open(QString::fromLatin1(entry), LocalServer::demoBrandId());
     if (!drawer) return fail("the drawer again");
-    settle(50);
-    auto* back = drawer->findChild<QPushButton*>(QStringLiteral("entry_pos"));
-    if (!back) return fail("the POS entry");
+    QPushButton* back = nullptr;
+    if (!waitFor([&] { return (back = drawer->findChild<QPushButton*>(QStringLiteral("entry_pos"))); }))
+      return fail("the POS entry");
     back->click();
     return posReady() || fail("the POS again");
   }
