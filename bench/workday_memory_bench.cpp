@@ -94,12 +94,18 @@ void flushDeletions() {
   }
 }
 
-double residentMiB() {
+// A figure of /proc/self/status in MiB ("VmRSS", "RssAnon", "RssFile").
+double statusMiB(const QByteArray& key = "VmRSS") {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    if (line.startsWith(key + ':')) return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
   return 0;
+}
+double residentMiB() { return statusMiB(); }
+// Of the resident size: anonymous memory, and pages of files (libraries, fonts).
+QString residentParts() {
+  return QStringLiteral("anon %1, files %2").arg(statusMiB("RssAnon"), 0, 'f', 1).arg(statusMiB("RssFile"), 0, 'f', 1);
 }
 
 double heapInUseMiB() { return double(mallinfo2().uordblks + mallinfo2().hblkhd) / (1024.0 * 1024.0); }
@@ -448,8 +454,8 @@ int main(int argc, char** argv) {
   std::printf("workday_memory_bench: %d rounds; a day of %d sales with prints, %d table bills, "
               "menu, stock, dashboard and settings opened %d times each\n",
               rounds, sales, tableBills, opens);
-  std::printf("before the window %.1f MiB; signed in on the POS %.1f MiB (heap %.1f MiB, held %.1f MiB, %lld widgets)\n",
-              beforeSignIn, start, heapInUseMiB(), heapHeldMiB(), qlonglong(QApplication::allWidgets().size()));
+  std::printf("before the window %.1f MiB; signed in on the POS %.1f MiB (%s; heap %.1f MiB, held %.1f MiB, %lld widgets)\n",
+              beforeSignIn, start, qPrintable(residentParts()), heapInUseMiB(), heapHeldMiB(), qlonglong(QApplication::allWidgets().size()));
 
   struct Visit {
     const char* entry;
@@ -459,7 +465,7 @@ int main(int argc, char** argv) {
                           {"inventory", "Inventory"},
                           {"dashboard", "Dashboard"},
                           {"settings", "Settings"}};
-  double previous = start;
+  double previous = start, afterFirst = start;
   bool growthHeld = true;
   int sale = 0, bill = 0;
   QElapsedTimer wall;
@@ -479,17 +485,19 @@ int main(int argc, char** argv) {
     const double now = residentMiB();
     const double growth = now / previous - 1.0;
     if (round > 1 && growth > 0.10) growthHeld = false;
-    std::printf("round %2d: %3d sales, %2d table bills: RSS %.1f MiB (%+.1f %%, %.2fx start), heap %.1f MiB, "
+    if (round == 1) afterFirst = now;
+    std::printf("round %2d: %3d sales, %2d table bills: RSS %.1f MiB (%s; %+.1f %%, %.2fx start), heap %.1f MiB, "
                 "held %.1f MiB, %lld widgets, %.0f s\n",
-                round, sale, bill, now, growth * 100.0, now / start, heapInUseMiB(), heapHeldMiB(),
+                round, sale, bill, now, qPrintable(residentParts()), growth * 100.0, now / start, heapInUseMiB(), heapHeldMiB(),
                 qlonglong(QApplication::allWidgets().size()), wall.elapsed() / 1000.0);
     std::fflush(stdout);
     previous = now;
   }
   const double end = residentMiB();
   const bool endHeld = end <= 1.3 * start;
-  std::printf("goal: after the first round each round <= +10 %%: %s; the end <= 1.3x the start (%.2fx): %s\n",
-              growthHeld ? "met" : "MISSED", end / start, endHeld ? "met" : "MISSED");
+  std::printf("goal: after the first round each round <= +10 %%: %s; the end <= 1.3x the start (%.2fx): %s "
+              "(%.2fx the first round's end, where every screen has been opened once)\n",
+              growthHeld ? "met" : "MISSED", end / start, endHeld ? "met" : "MISSED", end / afterFirst);
   delete app;
   flushDeletions();
   return 0;
