@@ -295,7 +295,14 @@ PosScreen::PosScreen(QString brandId, QWidget* parent)
   state_->initState(this);
 }
 
-PosScreen::~PosScreen() { state_->dispose(); }
+PosScreen::~PosScreen() {
+  state_->dispose();
+  // The view's panels hold listeners on the state's notifiers and take them
+  // back as they go: they go while the state is still there (this screen
+  // may hold its last reference).
+  delete view_;
+  view_ = nullptr;
+}
 
 // ------------------------------------------------------------------ route
 

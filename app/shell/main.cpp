@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <exception>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "shell/main.h"
 #include "quorvane/engine.h"
@@ -27,6 +30,20 @@ QStringList g_arguments;
 }  // namespace
 
 const QStringList& launchArguments() { return g_arguments; }
+
+void tuneAllocator() {
+#if defined(__GLIBC__)
+  // Pictures, receipt bitmaps and slip previews are blocks of a few hundred
+  // kilobytes made and dropped all day. glibc raises its mmap threshold to
+  // the largest block freed so far; from then on such blocks come from the
+  // heap, and freed between small blocks that stay they are kept by the
+  // process: its size grew by half over a day while the memory in use
+  // stayed flat. A fixed threshold hands every large block back when it is
+  // freed, and two arenas keep the worker threads from each holding a heap.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
 
 void installErrorHooks() {
   // Qt's critical and fatal messages (after their usual console output) and
@@ -109,6 +126,7 @@ void runApp(quorvane::Engine* engine) { startDetached(appMain(engine)); }
 
 extern "C" __attribute__((visibility("default"))) int quorvane_app_main(QvEngineRef engineRef, int argc,
                                                                         const char* const* argv) {
+  qv::tuneAllocator();
   qv::g_arguments.clear();
   for (int i = 0; i < argc; ++i) qv::g_arguments << QString::fromUtf8(argv[i] ? argv[i] : "");
   quorvane::Engine* engine = quorvane::Engine::fromRef(engineRef);

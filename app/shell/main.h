@@ -15,6 +15,10 @@ namespace qv {
 // The arguments the program was started with, without the program name.
 const QStringList& launchArguments();
 
+// The allocator's rules for a program that runs all day (the entry sets them
+// first; glibc only, elsewhere nothing).
+void tuneAllocator();
+
 // Builds the root screen inside the engine's view after the start-up steps.
 void runApp(quorvane::Engine* engine);
 // The start-up steps and the root screen; resolves once it is shown.

@@ -8,6 +8,8 @@
 
 #include "account/login.h"
 #include "pos_fixture.h"
+#include "pos/pos_screen_ui.h"
+#include "pos/widgets/cart_panel.h"
 #include "printing/auto_print_service.h"
 #include "session/preference_store.h"
 #include "shell/quorvane_app.h"
@@ -190,6 +192,27 @@ TEST_F(PosLifecycle, AfterCloseTheStateAndItsNotifiersAreInert) {
   state->tables.tableSelectorNotifier.removeListener(id);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(qv::PosRealtimeService::instance().isRunning());
+}
+
+// The screen can hold the last reference to its state; the panels that
+// listen to the state's notifiers take their listeners back as they go, so
+// they must go first.
+TEST_F(PosLifecycle, ThePanelsGoBeforeTheStateTheyListenTo) {
+  f->open("b-order");
+  std::weak_ptr<PosScreenState> state = f->state;
+  f->state.reset();
+  qv::ui::CartPanel* panel = f->screen->view()->cartPanel();
+  ASSERT_NE(panel, nullptr);
+  // The panel listens once the screen's first build has run.
+  ASSERT_TRUE(f->advanceUntil([&] { return state.lock()->bill.bouncedCartLineIndex.listenerCount() > 0; }));
+  bool stateLiveAtPanelEnd = false;
+  QObject::connect(panel, &QObject::destroyed, [&] { stateLiveAtPanelEnd = !state.expired(); });
+  // What the screen's start handed to the event loop holds it too, until it
+  // has run.
+  ASSERT_TRUE(f->advanceUntil([&] { return state.use_count() == 1; }));
+  f->closeScreen();
+  EXPECT_TRUE(stateLiveAtPanelEnd);
+  EXPECT_TRUE(state.expired());
 }
 
 TEST_F(PosLifecycle, RegisteredFeaturesAreToldOfEachScreenStartAndEnd) {
