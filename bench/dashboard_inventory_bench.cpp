@@ -29,6 +29,7 @@
 #include "dashboard/widgets/inventory_kit.h"
 #include "dashboard/widgets/inventory_sections.h"
 #include "ui/bundled_fonts.h"
+#include "bench_fonts.h"
 
 namespace {
 
@@ -100,12 +101,7 @@ int main(int argc, char** argv) {
   // The program's fonts and its font list, as it sets them at start: Thai
   // text measured in a system font that lacks it goes through the font
   // fallback for every character, which the program never does.
-  if (!qv::registerBundledFontsOnce() &&
-      qv::registerBundledFonts(QStringLiteral(QV_SOURCE_DIR "/app/assets/fonts")) == 0)
-    std::fprintf(stderr, "the bundled fonts were not found: Thai text falls back to system fonts\n");
-  QFont font = QApplication::font();
-  font.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
-  QApplication::setFont(font);
+  qvbench::useBundledFonts();
   const int samples = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
   using namespace qv::dashboard;
 

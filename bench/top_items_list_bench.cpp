@@ -29,6 +29,7 @@
 #include "bench_figures.h"
 #include "dashboard/widgets/top_items_list_screen.h"
 #include "ui/bundled_fonts.h"
+#include "bench_fonts.h"
 
 namespace {
 
@@ -62,12 +63,7 @@ QList<QVariantMap> rowsOf(int n) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (!qv::registerBundledFontsOnce() &&
-      qv::registerBundledFonts(QStringLiteral(QV_SOURCE_DIR "/app/assets/fonts")) == 0)
-    std::fprintf(stderr, "the bundled fonts were not found: Thai text falls back to system fonts\n");
-  QFont font = QApplication::font();
-  font.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
-  QApplication::setFont(font);
+  qvbench::useBundledFonts();
   const int samples = argc > 1 ? std::max(5, atoi(argv[1])) : 20;
   const int n = argc > 2 ? std::max(100, atoi(argv[2])) : 5000;
   using namespace qv::dashboard;

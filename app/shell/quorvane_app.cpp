@@ -260,11 +260,8 @@ void installProgramHooks() {
 // -------------------------------------------------------------- QuorvaneApp
 
 void applyTheme() {
-  registerBundledFontsOnce();
+  useProgramFonts();
   ui::installToolkitThai();
-  QFont font = QApplication::font();
-  font.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
-  QApplication::setFont(font);
   QPalette pal = QApplication::palette();
   pal.setColor(QPalette::Window, QColor::fromRgba(shell_palette::kSlate50));
   pal.setColor(QPalette::Base, Qt::white);

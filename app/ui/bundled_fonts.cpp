@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 
@@ -40,6 +41,14 @@ bool registerBundledFontsOnce() {
     if (registerBundledFonts(f) > 0) return present = true;
   qCWarning(qv::lcUi).noquote() << "[fonts] the bundled fonts were not found among the assets";
   return present = false;
+}
+
+bool useProgramFonts() {
+  const bool present = registerBundledFontsOnce();
+  QFont font = QApplication::font();
+  font.setFamilies({"Kanit", "Sarabun", "Apple Color Emoji", "Noto Color Emoji", "Segoe UI Emoji", "sans-serif"});
+  QApplication::setFont(font);
+  return present;
 }
 
 }  // namespace qv

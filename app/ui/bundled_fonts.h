@@ -15,5 +15,9 @@ QStringList bundledFontFolders();
 // Registers the bundled fonts once per process (nothing when both families
 // are known already); true when they are there.
 bool registerBundledFontsOnce();
+// The bundled fonts registered and the program's font list (Kanit, Sarabun,
+// then the colour emoji) made the application's font, as at start; true
+// when the fonts are there.
+bool useProgramFonts();
 
 }  // namespace qv
