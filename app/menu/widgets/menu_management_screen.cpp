@@ -22,6 +22,7 @@
 #include "menu/widgets/manage_categories_modal.h"
 #include "ui/painted_cache.h"
 #include "ui/app_icons.h"
+#include "ui/chip_strip.h"
 #include "ui/app_toast.h"
 #include "ui/image_loader.h"
 #include "ui/layout.h"
@@ -617,13 +618,10 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
 
   chips_ = new QWidget;
   chips_->setObjectName(QStringLiteral("menu_chips"));
-  chipsScroll_ = new QScrollArea;
-  chipsScroll_->setWidgetResizable(true);
-  chipsScroll_->setFrameShape(QFrame::NoFrame);
-  chipsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  chipsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipsScroll_->setFixedHeight(48);
-  chipsScroll_->setWidget(chips_);
+  chipsScroll_ = new ui::ChipStrip;
+  chipsScroll_->setObjectName(QStringLiteral("menu_chip_strip"));
+  chipsScroll_->setFixedHeight(44);
+  chipsScroll_->setRow(chips_);
 
   banner_ = new ui::ReorderModeBanner(
       QStringLiteral("จัดเรียงลำดับเมนู"), QStringLiteral("ลากเพื่อสลับตำแหน่ง แล้วกดบันทึก"), false,
@@ -733,7 +731,7 @@ void MenuManagementScreen::rebuildChips(const QList<Screen::Chip>& entries) {
   }
   h->addStretch();
   chips_ = row;
-  chipsScroll_->setWidget(row);
+  chipsScroll_->setRow(row);
 }
 
 void MenuManagementScreen::rebuildReorderList() {

@@ -22,6 +22,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace qv::ui {
+class ChipStrip;
 class FloatingToolsAndAddFab;
 class IosSlideAnimationItem;
 class ReorderDragController;
@@ -82,7 +83,7 @@ class MenuManagementScreen : public QWidget {
   QLineEdit* search_;
   QToolButton* filter_;
   QWidget* chips_;
-  QScrollArea* chipsScroll_;
+  ui::ChipStrip* chipsScroll_;
   ui::ReorderModeBanner* banner_;
   QWidget* selectionBar_;
   QLabel* selectionCount_;

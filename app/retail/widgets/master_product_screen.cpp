@@ -23,6 +23,7 @@
 #include "retail/widgets/admin_import_dialog.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
+#include "ui/chip_strip.h"
 #include "ui/image_loader.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
@@ -547,13 +548,10 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchQuery(t); });
 
   chips_ = new QWidget;
-  chipsScroll_ = new QScrollArea;
-  chipsScroll_->setWidgetResizable(true);
-  chipsScroll_->setFrameShape(QFrame::NoFrame);
-  chipsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  chipsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipsScroll_ = new ui::ChipStrip;
+  chipsScroll_->setObjectName(QStringLiteral("master_chip_strip"));
   chipsScroll_->setFixedHeight(44);
-  chipsScroll_->setWidget(chips_);
+  chipsScroll_->setRow(chips_);
 
   banner_ = new ui::ReorderModeBanner(
       QString(), QStringLiteral("ลากปุ่ม ≡ เพื่อสลับตำแหน่ง แล้วกดบันทึก"), false,
@@ -665,7 +663,7 @@ void MasterProductScreen::rebuildChips() {
   }
   h->addStretch();
   chips_ = row;
-  chipsScroll_->setWidget(row);
+  chipsScroll_->setRow(row);
 }
 
 void MasterProductScreen::rebuildReorderList() {

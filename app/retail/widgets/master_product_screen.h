@@ -23,6 +23,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace qv::ui {
+class ChipStrip;
 class FloatingToolsAndAddFab;
 class IosSlideAnimationItem;
 class ReorderDragController;
@@ -80,7 +81,7 @@ class MasterProductScreen : public QWidget {
   QToolButton* listButton_;
   QLineEdit* search_;
   QWidget* chips_;
-  QScrollArea* chipsScroll_;
+  ui::ChipStrip* chipsScroll_;
   ui::ReorderModeBanner* banner_;
   QWidget* selectionBar_;
   QLabel* selectionCount_;
