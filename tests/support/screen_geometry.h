@@ -42,10 +42,11 @@ inline bool scrolled(const QWidget* w) {
 
 // Visible widgets that reach past the widget holding them (or the window),
 // by more than a pixel, with where they lie; empty when nothing is cut.
-inline QStringList cutWidgets(const QWidget* window) {
+// With `under`, only the widgets inside it are looked at.
+inline QStringList cutWidgets(const QWidget* window, const QWidget* under = nullptr) {
   QStringList out;
   const QRect win = window->rect();
-  for (const QWidget* w : window->findChildren<QWidget*>()) {
+  for (const QWidget* w : (under ? under : window)->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window) || w->size().isEmpty() || w->isWindow() || scrolled(w)) continue;
     if (w->testAttribute(Qt::WA_DontShowOnScreen)) continue;
     const QWidget* parent = w->parentWidget();

@@ -681,6 +681,8 @@ class PickerCard : public QWidget {
     return {area.width(),
             int(std::min(area.height() * TableSelectorModal::kSheetHeightFactor, area.height() - 40.0))};
   }
+  // The card's height is its own, whatever its wrapped subtitle would ask.
+  int heightForWidth(int) const override { return sizeHint().height(); }
 
  protected:
   bool event(QEvent* e) override {
