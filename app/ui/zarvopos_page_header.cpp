@@ -189,6 +189,18 @@ bool ZarvoPosPageHeader::trailingFitsBeside(int width) const {
 
 void ZarvoPosPageHeader::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  placeTrailing();
+}
+
+// Asked again when the width changes and when the trailing element's own
+// size does (a count badge that appears once the orders are in).
+bool ZarvoPosPageHeader::event(QEvent* e) {
+  const bool handled = QWidget::event(e);
+  if (e->type() == QEvent::LayoutRequest) placeTrailing();
+  return handled;
+}
+
+void ZarvoPosPageHeader::placeTrailing() {
   const bool below = !trailingFitsBeside(width());
   if (below != trailingBelow_) {
     trailingBelow_ = below;

@@ -48,8 +48,10 @@ class ZarvoPosPageHeader : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool event(QEvent* e) override;
 
  private:
+  void placeTrailing();
   void relayout();
   // Whether title and trailing element fit side by side at this width;
   // when not, the trailing element goes on a line of its own below.

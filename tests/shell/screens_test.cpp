@@ -14,6 +14,8 @@
 #include "account/login.h"
 #include "core/start_detached.h"
 #include "shell/quorvane_app.h"
+#include "printing/widgets/receipt_settings_screen.h"
+#include "settings/widgets/pos_options_settings_screen.h"
 #include "shell/widgets/app_sidebar.h"
 #include "support/app_against_server.h"
 #include "support/screen_geometry.h"
@@ -126,11 +128,25 @@ class Screens : public AppAgainstServerTest {
   qv::Navigator* nav = nullptr;
 };
 
+// The pages the store settings' quick actions push, as they push them.
+const char* const kSettingsPages[] = {"pos_options", "receipt_settings"};
+
 TEST_F(Screens, AtEverySizeNothingIsCutAndEveryChipShowsItsLabel) {
-  for (const char* route : kRoutes) {
-    SCOPED_TRACE(route);
+  QStringList pages;
+  for (const char* route : kRoutes) pages << QString::fromLatin1(route);
+  for (const char* page : kSettingsPages) pages << QString::fromLatin1(page);
+  for (const QString& route : pages) {
+    SCOPED_TRACE(route.toStdString());
     resize(kSizes[0]);
-    nav->replaceAllNamed(QString::fromLatin1(route));
+    if (route.startsWith('/')) {
+      nav->replaceAllNamed(route);
+    } else {
+      nav->replaceAllNamed("/settings");
+      settle();
+      const QString brand = LocalServer::demoBrandId();
+      nav->push(route == "pos_options" ? static_cast<QWidget*>(new qv::PosOptionsSettingsScreen(brand))
+                                       : new qv::ReceiptSettingsScreen(brand));
+    }
     settle();
     // Each size from the one before, as a window is dragged narrower.
     for (const Size& size : kSizes) {
@@ -140,7 +156,8 @@ TEST_F(Screens, AtEverySizeNothingIsCutAndEveryChipShowsItsLabel) {
       EXPECT_EQ(cutWidgets(window.get()).join('\n').toStdString(), "");
       EXPECT_EQ(squeezedChips(window.get()).join('\n').toStdString(), "");
       EXPECT_EQ(cutTitles(window.get()).join('\n').toStdString(), "");
-      grab(window.get(), QStringLiteral("screen%1_%2").arg(QString::fromLatin1(route).replace('/', '_'), size.name));
+      EXPECT_EQ(coveredByFloating(window.get()).join('\n').toStdString(), "");
+      grab(window.get(), QStringLiteral("screen_%1_%2").arg(QString(route).remove('/'), size.name));
     }
   }
 }

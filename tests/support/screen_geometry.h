@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QScrollArea>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScrollBar>
@@ -15,6 +17,7 @@
 #include <algorithm>
 
 #include "ui/elided_label.h"
+#include "ui/reorder_ui_widgets.h"
 #include "ui/zarvopos_page_header.h"
 
 namespace qvtest {
@@ -95,6 +98,29 @@ inline QStringList squeezedChips(const QWidget* window) {
         out << QStringLiteral("%1 \"%2\" cut by its strip: %3 high at %4 in %5").arg(describe(w), text)
                    .arg(w->height()).arg(top).arg(p->height());
       break;
+    }
+  }
+  return out;
+}
+
+// With each list under a page's floating buttons scrolled to its end: the
+// items still lying under the buttons (the last row should clear them).
+inline QStringList coveredByFloating(const QWidget* window) {
+  QStringList out;
+  for (const auto* fab : window->findChildren<qv::ui::FloatingToolsAndAddFab*>()) {
+    if (!fab->isVisibleTo(window) || !fab->parentWidget()) continue;
+    const QRect fabAt(fab->mapTo(window, QPoint(0, 0)), fab->size());
+    for (auto* area : fab->parentWidget()->findChildren<QScrollArea*>()) {
+      if (!area->isVisibleTo(window) || !area->widget() || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        continue;
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      QCoreApplication::processEvents();
+      const QRect view(area->viewport()->mapTo(window, QPoint(0, 0)), area->viewport()->size());
+      for (const QWidget* item : area->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!item->isVisibleTo(window) || item->size().isEmpty()) continue;
+        const QRect seen = QRect(item->mapTo(window, QPoint(0, 0)), item->size()) & view;
+        if (seen.intersects(fabAt)) out << QStringLiteral("%1 under the floating buttons").arg(describe(item));
+      }
     }
   }
   return out;

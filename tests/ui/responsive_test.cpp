@@ -305,6 +305,14 @@ TEST(ZarvoPosPageHeaderWidget, TheTitleStaysWholeOnANarrowWindow) {
     const QRect inHeader(trailing->mapTo(header, QPoint(0, 0)), trailing->size());
     EXPECT_TRUE(header->rect().contains(inHeader));
     EXPECT_EQ(header->trailingBelow(), width != 1000);
+    // The trailing element grows later (its count badges come in): at a
+    // width where both still fit it moves below the title then.
+    if (width == 1000) {
+      trailing->setFixedSize(760, 40);
+      qvtest::processEvents();
+      EXPECT_TRUE(header->trailingBelow());
+      EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(title->text()));
+    }
     qvtest::grab(&window, QStringLiteral("page_header_%1").arg(width));
   }
 }

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/currency_helper.h"
@@ -459,6 +460,12 @@ void MenuProductCanvas::refresh(const QList<QVariantMap>& visible, const QString
   relayout(false);
 }
 
+void MenuProductCanvas::setFloatingRoom(int px) {
+  if (px == floatingRoom_) return;
+  floatingRoom_ = px;
+  relayout(false);
+}
+
 void MenuProductCanvas::relayout(bool animate) {
   const double available = scroll_ ? scroll_->viewport()->width() : width();
   const bool wide = isWideWindow(this);
@@ -469,7 +476,8 @@ void MenuProductCanvas::relayout(bool animate) {
     visible_ = state_.visibleProducts(&ids);
     indexVisible(ids);
   }
-  const int h = int(geometry_.padding.top() + geometry_.contentHeight(int(visible_.size())) + geometry_.padding.bottom());
+  const int h = int(geometry_.padding.top() + geometry_.contentHeight(int(visible_.size())) +
+                    std::max<double>(geometry_.padding.bottom(), floatingRoom_));
   setMinimumHeight(h);
   setFixedHeight(h);
   for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
@@ -893,6 +901,8 @@ void MenuManagementScreen::placeFloating() {
   fab_->resize(hint);
   fab_->move(bodyHost_->width() - hint.width() - 16, bodyHost_->height() - hint.height() - 16);
   fab_->raise();
+  // The last row scrolls clear of the buttons.
+  canvas_->setFloatingRoom(fab_->isVisibleTo(this) ? hint.height() + 16 + 8 : 0);
 }
 
 void MenuManagementScreen::resizeEvent(QResizeEvent* e) {

@@ -114,6 +114,8 @@ class MenuProductCanvas : public QWidget {
   void refresh(const QList<QVariantMap>& visible, const QStringList& ids);
   // Only the order changed (a live move): tiles slide to their new places.
   void relayout(bool animate);
+  // Room kept under the last row for the floating buttons over the grid.
+  void setFloatingRoom(int px);
   // The tiles shown now and the product each shows, for tests.
   QList<QWidget*> tiles() const;
   QWidget* tileFor(const QString& id) const;
@@ -137,6 +139,7 @@ class MenuProductCanvas : public QWidget {
   bool list_ = false;
   bool selection_ = false;
   QStringList selected_;
+  int floatingRoom_ = 0;
 };
 
 // The bar a dragged product is dropped on to delete it.

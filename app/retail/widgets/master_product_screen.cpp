@@ -368,6 +368,12 @@ QList<QVariantMap> MasterProductCanvas::visible() const {
   return out;
 }
 
+void MasterProductCanvas::setFloatingRoom(int px) {
+  if (px == floatingRoom_) return;
+  floatingRoom_ = px;
+  layOut();
+}
+
 void MasterProductCanvas::relayout(bool animate) {
   if (animate) takeShown(state_.visiblePlaces());
   layOut();
@@ -379,8 +385,8 @@ void MasterProductCanvas::layOut() {
   const double available = scroll_ ? scroll_->viewport()->width() : width();
   const bool wide = isWideWindow(this);
   geometry_ = list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
-  const int h =
-      int(geometry_.padding.top() + geometry_.contentHeight(int(shown_.size())) + geometry_.padding.bottom());
+  const int h = int(geometry_.padding.top() + geometry_.contentHeight(int(shown_.size())) +
+                    std::max<double>(geometry_.padding.bottom(), floatingRoom_));
   setFixedHeight(h);
 }
 
@@ -814,7 +820,8 @@ void MasterProductScreen::placeFloating() {
   const QSize hint = fab_->sizeHint().expandedTo(fab_->minimumSizeHint());
   fab_->resize(hint);
   fab_->move(bodyHost_->width() - hint.width() - 16, bodyHost_->height() - hint.height() - 16);
-  fab_->raise();
+  fab_->raise();  // The last row scrolls clear of the buttons.
+  canvas_->setFloatingRoom(fab_->isVisibleTo(this) ? hint.height() + 16 + 8 : 0);
 }
 
 void MasterProductScreen::resizeEvent(QResizeEvent* e) {

@@ -111,6 +111,8 @@ class MasterProductCanvas : public QWidget {
   void refresh(std::vector<int> shown);
   // Only the order changed (a live move): tiles slide to their places.
   void relayout(bool animate);
+  // Room kept under the last row for the floating buttons over the grid.
+  void setFloatingRoom(int px);
   QList<QWidget*> tiles() const;
   QWidget* tileFor(const QString& id) const;
   QList<QVariantMap> visible() const;
@@ -120,6 +122,7 @@ class MasterProductCanvas : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  int floatingRoom_ = 0;
   // The shown positions that get tiles (the rows in view and one more row
   // either side), and those whose tiles are kept.
   struct Span {
