@@ -119,8 +119,16 @@ ResponsiveModal::ResponsiveModal(QWidget* content, double maxWidth, const Respon
   v->setContentsMargins(0, 0, 0, 0);
   scroll_ = makeScroller(frame_, content_);
   v->addWidget(scroll_);
+  // The content's new size hint (a rebuilt body) reaches the scroll view,
+  // not the frame: the modal hears of it here and places the frame again.
+  if (content_) content_->installEventFilter(this);
   asDialog_ = !asDialog;
   setForm(asDialog);
+}
+
+bool ResponsiveModal::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == content_ && e->type() == QEvent::LayoutRequest) place();
+  return QWidget::eventFilter(watched, e);
 }
 
 void ResponsiveModal::setForm(bool asDialog) {

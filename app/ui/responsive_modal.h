@@ -160,6 +160,7 @@ class ResponsiveModal : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend QCoro::Task<QVariant> showResponsiveModal(QWidget*, std::function<QWidget*()>, double, ResponsiveModalOptions);

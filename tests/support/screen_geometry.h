@@ -85,7 +85,9 @@ inline QStringList squeezedChips(const QWidget* window) {
     const QString text = chipText(w);
     // What the chip itself asks for to show its label (its font, padding and
     // icon), and at least the label in the widget's font.
-    const int need = std::max(w->sizeHint().width(), text.isEmpty() ? 0 : QFontMetrics(w->font()).horizontalAdvance(text));
+    int need = w->sizeHint().width();
+    for (const QString& line : text.split(QLatin1Char('\n')))  // a label of two lines: its wider one
+      need = std::max(need, QFontMetrics(w->font()).horizontalAdvance(line));
     if (w->width() < need) out << QStringLiteral("%1 \"%2\" %3 < %4").arg(describe(w), text).arg(w->width()).arg(need);
     // A row of chips may scroll sideways, never cut a chip's height (a
     // scroll bar across it, a strip lower than its chips).

@@ -111,14 +111,21 @@ class ChipRow : public QWidget {
   }
 
   static constexpr int kGap = 5;
+  // Measured as styled: a chip's style sheet changes its size hint.
   int widest() const {
     int w = 0;
-    for (QWidget* c : chips_) w = std::max(w, c->sizeHint().width());
+    for (QWidget* c : chips_) {
+      c->ensurePolished();
+      w = std::max(w, c->sizeHint().width());
+    }
     return w;
   }
   int rowHeight() const {
     int h = 0;
-    for (QWidget* c : chips_) h = std::max(h, c->sizeHint().height());
+    for (QWidget* c : chips_) {
+      c->ensurePolished();
+      h = std::max(h, c->sizeHint().height());
+    }
     return h;
   }
   int perLineAt(int w) const {
