@@ -22,6 +22,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/zarvopos_page_header.h"
 
 namespace qv::stock {
 
@@ -167,12 +168,13 @@ QWidget* tile(const QString& emoji, QRgb ground, const QString& title, const QSt
 InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("InventoryScreen");
   column_ = new QWidget(this);
-  auto* menu = new QPushButton(column_);
+  // The drawer's button on a root page, a back arrow above another.
+  auto* menu = new ui::WayOutButton({}, [] { openAppDrawer(QStringLiteral("inventory")); },
+                                    QColor::fromRgba(ui::colors::kSuccess), column_);
   menu->setObjectName("hub_menu");
   menu->setFixedSize(44, 44);
-  menu->setIcon(ui::glyphIcon(ui::Glyph::Menu, QColor::fromRgba(ui::colors::kSuccess)));
-  menu->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:22px;}").arg(ui::css(pal::kSlate200)));
-  connect(menu, &QPushButton::clicked, this, [] { openAppDrawer(QStringLiteral("inventory")); });
+  menu->setAutoRaise(false);
+  menu->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:22px;}").arg(ui::css(pal::kSlate200)));
   auto* title = ui::form::label(kTitle, {20, 800, pal::kStone800, QStringLiteral("Kanit")}, column_);
   auto* sub = ui::form::label(QStringLiteral("จัดการสต็อกสินค้าและวัตถุดิบทั้งหมดในหน้าเดียว"), {12, QFont::Normal, ui::colors::kSlate500},
                               column_);

@@ -1,5 +1,7 @@
 #include "ui/layout.h"
 
+#include <algorithm>
+
 namespace qv::ui {
 
 LayoutItem LayoutItem::stretch(int factor) {
@@ -43,6 +45,20 @@ QVBoxLayout* column(std::initializer_list<LayoutItem> items, int spacing, QMargi
 
 QHBoxLayout* row(std::initializer_list<LayoutItem> items, int spacing, QMargins margins) {
   return fillLayoutBox(new QHBoxLayout, items, spacing, margins);
+}
+
+QPoint menuPositionInWindow(const QSize& menuSize, const QWidget* anchor) {
+  const QWidget* win = anchor->window();
+  const QRect window(win->mapToGlobal(QPoint(0, 0)), win->size());
+  const QRect at(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+  int x = at.right() + 1 - menuSize.width();
+  if (x < window.left() && at.left() + menuSize.width() <= window.right() + 1) x = at.left();
+  x = std::clamp(x, window.left(), std::max(window.left(), window.right() + 1 - menuSize.width()));
+  int y = at.bottom() + 1;
+  if (y + menuSize.height() > window.bottom() + 1 && at.top() - menuSize.height() >= window.top())
+    y = at.top() - menuSize.height();
+  y = std::clamp(y, window.top(), std::max(window.top(), window.bottom() + 1 - menuSize.height()));
+  return {x, y};
 }
 
 }  // namespace qv::ui

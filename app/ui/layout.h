@@ -63,4 +63,11 @@ W* hold(W* widget, QLayout* layout) {
   return widget;
 }
 
+// Where a menu opened from anchor shows whole inside the anchor's window:
+// under the anchor, its right edge on the anchor's right edge (its left
+// edge on the anchor's when that leaves more room), moved in from any window
+// edge, and above the anchor when there is no room below. Global
+// coordinates.
+QPoint menuPositionInWindow(const QSize& menuSize, const QWidget* anchor);
+
 }  // namespace qv::ui

@@ -4,11 +4,13 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "core/clock.h"
+#include "ui/overlay_host.h"
 
 namespace qv {
 
@@ -100,6 +102,10 @@ void Navigator::pushPage(QWidget* screen, const QString& name, const QVariant& a
     if (auto done = std::move(onSettled_)) done();
   }
   QWidget* page = wrap(screen);
+  if (below == Below::dropAll)
+    for (RouteEntry& e : stack_) e.leaving = true;
+  else if (below == Below::dropOne && !stack_.isEmpty())
+    stack_.last().leaving = true;
   stack_.push_back({name, args, page});
   page->show();
   page->raise();
@@ -122,6 +128,7 @@ void Navigator::pushPage(QWidget* screen, const QString& name, const QVariant& a
     // An opaque route: the page below is not painted while covered.
     for (int i = 0; i + 1 < stack_.size(); ++i)
       if (stack_[i].page) stack_[i].page->hide();
+    if (below != Below::keep) emit changed();
   });
   emit changed();
 }
@@ -204,8 +211,80 @@ void Navigator::resizeEvent(QResizeEvent*) {
     if (e.page) e.page->resize(size());
 }
 
-// A press that no control of the page takes for itself ends text editing.
+bool Navigator::hasPageBelow(const QWidget* inside) const {
+  int staying = 0;  // pages below that are not being replaced
+  for (const RouteEntry& e : stack_) {
+    if (e.page && (e.page == inside || e.page->isAncestorOf(inside))) return staying > 0;
+    if (!e.leaving) ++staying;
+  }
+  return false;
+}
+
+bool Navigator::popPageOf(const QWidget* inside) {
+  if (stack_.size() <= 1 || !stack_.last().page) return false;
+  QWidget* top = stack_.last().page;
+  if (inside && top != inside && !top->isAncestorOf(inside)) return false;
+  return pop();
+}
+
+QWidget* Navigator::overlayTakesBack() const {
+  auto* host = ui::OverlayHost::of(this);
+  if (!host) return nullptr;
+  const QList<QWidget*> entries = host->entries();
+  for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+    QWidget* entry = *it;
+    if (!entry->isVisible() || entry->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+    if (entry->property("qv_back_closes").toBool() || entry->inherits("qv::ui::ResponsiveModal")) return entry;
+  }
+  return nullptr;
+}
+
+void Navigator::backRequested(int key) {
+  if (askingPage_) return;
+  // Whatever lies over the page first: the top entry of the overlay that
+  // takes input (a modal, the drawer) gets the key.
+  if (QWidget* entry = overlayTakesBack()) {
+    QKeyEvent again(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(entry, &again);
+    return;
+  }
+  if (stack_.isEmpty() || !stack_.last().page) return;
+  // The screen may answer the key itself (unsaved input, a screen of its own
+  // way back); only when it does not is its page popped.
+  QWidget* screen = currentScreen();
+  if (screen) {
+    // Delivered as the window delivers keys: a screen that handles the key
+    // leaves it accepted, one that does not passes it on unaccepted.
+    QKeyEvent ask(QEvent::KeyPress, key, Qt::NoModifier);
+    askingPage_ = true;
+    QCoreApplication::sendEvent(screen, &ask);
+    askingPage_ = false;
+    if (ask.isAccepted()) return;
+  }
+  pop();
+}
+
+// A press that no control of the page takes for itself ends text editing;
+// Escape (or the back key) that no control took goes back one step.
 bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && !askingPage_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back) && key->modifiers() == Qt::NoModifier) {
+      // Reached the navigator or its window: nothing below took it (a key
+      // goes up from the focused widget to the window).
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (w && (w == this || (w->isWindow() && w == window()))) {
+        backRequested(key->key());
+        return true;
+      }
+      // A page's own key handling waits while something lies over it: the
+      // key closes that first.
+      if (w && isAncestorOf(w) && overlayTakesBack()) {
+        backRequested(key->key());
+        return true;
+      }
+    }
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && isAncestorOf(w) && !(w->focusPolicy() & Qt::ClickFocus)) {

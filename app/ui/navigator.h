@@ -20,6 +20,8 @@ struct RouteEntry {
   QString name;
   QVariant arguments;
   QPointer<QWidget> page;
+  // Replaced by the page pushed over it: gone once the transition settles.
+  bool leaving = false;
 };
 
 class Navigator : public QWidget {
@@ -48,6 +50,16 @@ class Navigator : public QWidget {
   bool popTo(const std::function<bool(QWidget* screen)>& match);
 
   int depth() const { return stack_.size(); }
+  // Whether the page that holds the widget lies above another one (its way
+  // out is back, not the drawer).
+  bool hasPageBelow(const QWidget* inside) const;
+  // The page that holds the widget, when it is the top one, goes (false
+  // when it is not on top or is the only page).
+  bool popPageOf(const QWidget* inside);
+  // What Escape (and the back key) does when no control took it: the top
+  // modal or the drawer is closed, else the top page is asked (a screen may
+  // ask about unsaved input first) and, when it did not take it, goes.
+  void backRequested(int key = Qt::Key_Escape);
   QWidget* currentScreen() const;
   QString currentName() const;
   // The top page's transition progress 0..1 (1 once it has settled).
@@ -71,6 +83,8 @@ class Navigator : public QWidget {
   void pushPage(QWidget* screen, const QString& name, const QVariant& args, Below below);
   void startTransition(bool forward, std::function<void()> done);
   void applyProgress();
+  // The top entry over the pages that Escape closes (a modal, the drawer).
+  QWidget* overlayTakesBack() const;
 
   QVector<RouteEntry> stack_;
   Timer* ticker_;
@@ -79,6 +93,7 @@ class Navigator : public QWidget {
   qint64 startedAt_ = 0;
   std::function<void()> onSettled_;
   QPointer<QWidget> moving_;
+  bool askingPage_ = false;
 };
 
 // Builds the page of a named route (with its permission guard): the shell's

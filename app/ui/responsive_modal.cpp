@@ -8,6 +8,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -29,7 +31,40 @@ int wantedHeight(QWidget* content, int width) {
   const int hint = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
   return std::max({hint, content->minimumSizeHint().height(), content->minimumHeight()});
 }
+
+// The frame's scroll view: invisible while the content fits, a thin bar of
+// the kit's look when it does not.
+QScrollArea* makeScroller(QWidget* frame, QWidget* content) {
+  auto* scroll = new QScrollArea(frame);
+  scroll->setObjectName(QStringLiteral("responsive_modal_scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setAttribute(Qt::WA_TranslucentBackground);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setAutoFillBackground(false);
+  scroll->verticalScrollBar()->setStyleSheet(thinScrollBarSheet());
+  if (content) {
+    // The scroll view paints the widget it holds; the content keeps its own
+    // way (rounded cards on a see-through ground).
+    const bool filled = content->autoFillBackground();
+    scroll->setWidget(content);
+    content->setAutoFillBackground(filled);
+  }
+  return scroll;
+}
 }  // namespace
+
+QString thinScrollBarSheet() {
+  return QStringLiteral(
+      "QScrollBar:vertical{width:6px;background:transparent;margin:4px 1px 4px 0;}"
+      "QScrollBar::handle:vertical{background:#CBD5E1;border-radius:2px;min-height:28px;}"
+      "QScrollBar:horizontal{height:6px;background:transparent;margin:0 4px 1px 4px;}"
+      "QScrollBar::handle:horizontal{background:#CBD5E1;border-radius:2px;min-width:28px;}"
+      "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;border:none;background:none;}"
+      "QScrollBar::add-page,QScrollBar::sub-page{background:none;}");
+}
 
 // Holds the content, clipped to its rounded shape. A press that no control
 // takes ends up here and only removes the keyboard focus.
@@ -64,6 +99,7 @@ ResponsiveModal::ResponsiveModal(QWidget* content, double maxWidth, const Respon
                                  bool asDialog)
     : content_(content),
       frame_(new Frame(this)),
+      scroll_(nullptr),
       maxWidth_(maxWidth),
       options_(options),
       asDialog_(asDialog),
@@ -71,20 +107,43 @@ ResponsiveModal::ResponsiveModal(QWidget* content, double maxWidth, const Respon
       insetTween_(new Tween(kInsetAnimationMs, QEasingCurve::OutQuad, this)) {
   insetTween_->setProgress(1);
   connect(insetTween_, &Tween::valueChanged, this, [this] { place(); });
-  if (asDialog) {
-    // An on-screen keyboard covers the bottom of the window.
-    QInputMethod* im = QGuiApplication::inputMethod();
-    connect(im, &QInputMethod::keyboardRectangleChanged, this, [this, im] {
-      const QRectF kbd = im->isVisible() ? im->keyboardRectangle() : QRectF();
-      setViewInsets(QMargins(0, 0, 0, int(std::ceil(kbd.height()))));
-    });
-  }
-  setObjectName(asDialog ? QStringLiteral("responsive_modal_dialog") : QStringLiteral("responsive_modal_sheet"));
+  // An on-screen keyboard covers the bottom of the window (the dialog keeps
+  // clear of it).
+  QInputMethod* im = QGuiApplication::inputMethod();
+  connect(im, &QInputMethod::keyboardRectangleChanged, this, [this, im] {
+    const QRectF kbd = im->isVisible() ? im->keyboardRectangle() : QRectF();
+    setViewInsets(QMargins(0, 0, 0, int(std::ceil(kbd.height()))));
+  });
   setFocusPolicy(Qt::StrongFocus);
   auto* v = new QVBoxLayout(frame_);
   v->setContentsMargins(0, 0, 0, 0);
-  if (content_) v->addWidget(content_);
-  if (!asDialog) frame_->background = options.mobileBackgroundColor;
+  // A content with a scrolling part of its own between fixed rows (a header
+  // and a save button that stay in view) is fitted to the frame instead: a
+  // scroll view around it would give it its whole height.
+  if (content_ && content_->property(kScrollsItself).toBool()) {
+    v->addWidget(content_);
+  } else {
+    scroll_ = makeScroller(frame_, content_);
+    v->addWidget(scroll_);
+  }
+  // The content's new size hint (a rebuilt body) reaches the scroll view,
+  // not the frame: the modal hears of it here and places the frame again.
+  if (content_) content_->installEventFilter(this);
+  asDialog_ = !asDialog;
+  setForm(asDialog);
+}
+
+bool ResponsiveModal::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == content_ && e->type() == QEvent::LayoutRequest) place();
+  return QWidget::eventFilter(watched, e);
+}
+
+void ResponsiveModal::setForm(bool asDialog) {
+  if (asDialog == asDialog_) return;
+  asDialog_ = asDialog;
+  setObjectName(asDialog ? QStringLiteral("responsive_modal_dialog") : QStringLiteral("responsive_modal_sheet"));
+  frame_->background = asDialog ? QColor(Qt::transparent) : options_.mobileBackgroundColor;
+  frame_->update();
 }
 
 namespace {
@@ -156,7 +215,9 @@ ResponsiveModal* ResponsiveModal::onHost(QWidget* context, QWidget* content, dou
   QWidget* window = context->window();
   OverlayHost* host = OverlayHost::of(window);
   if (!host) host = OverlayHost::install(window);
-  const bool asDialog = options.asDialog.value_or(responsiveRules(window->width()).modalAsDialog);
+  const bool byWidth = options.dialogMinWidth ? window->width() >= *options.dialogMinWidth
+                                             : responsiveRules(window->width()).modalAsDialog;
+  const bool asDialog = options.asDialog.value_or(byWidth);
   auto* modal = new ResponsiveModal(content, maxWidth, options, asDialog);
   // On the host and of its size before it is shown: a backdrop is taken from there.
   modal->setParent(host);
@@ -223,6 +284,18 @@ QMarginsF ResponsiveModal::currentPadding() const {
 
 void ResponsiveModal::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  // A modal whose form follows the width turns into a sheet (or back) when
+  // the window crosses the breakpoint; its content hears of it first, so it
+  // is placed at its new measures.
+  if (!options_.asDialog) {
+    const bool wanted = options_.dialogMinWidth ? width() >= *options_.dialogMinWidth
+                                                : responsiveRules(width()).modalAsDialog;
+    if (wanted != asDialog_) {
+      setForm(wanted);
+      emit formChanged(wanted);
+      if (content_ && content_->layout()) content_->layout()->activate();
+    }
+  }
   // The copy shows the window at its old size: the live page again.
   if (!backdrop_.isNull() && backdrop_.size() != size() * devicePixelRatioF()) {
     dropBackdrop();

@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QScrollArea;
+
 namespace qv::ui {
 
 class Tween;
@@ -47,8 +49,12 @@ struct ResponsiveModalOptions {
   // Corner radius of the sheet's top corners; none keeps square corners.
   std::optional<double> mobileTopRadius;
   // A centred dialog (true) or a bottom sheet (false) whatever the width;
-  // none: by the window's width.
+  // none: by the window's width, and again whenever the window is resized
+  // across the breakpoint (formChanged tells the content).
   std::optional<bool> asDialog;
+  // The width from which a modal whose form follows the window is a dialog
+  // (none: the kit's breakpoint of 700).
+  std::optional<double> dialogMinWidth;
   // Whether a tap on the barrier (or Escape, or the back key) closes it
   // without a result. Content that is a DismissGuard is asked instead.
   bool barrierDismissible = true;
@@ -124,6 +130,12 @@ class ResponsiveModal : public QWidget {
   bool isDialog() const { return asDialog_; }
   QWidget* frame() const;
   QWidget* content() const { return content_; }
+  // The scroll view between the frame and the content: content taller than
+  // the room the window leaves scrolls inside the modal. None for a content
+  // whose kScrollsItself property is true: it is fitted to the frame and
+  // scrolls its own middle.
+  QScrollArea* scroller() const { return scroll_; }
+  static constexpr const char* kScrollsItself = "qvScrollsItself";
   QVariant result() const { return result_; }
   void setWaker(detail::ModalWaker* waker) { waker_ = waker; }
   // The window's last frame, dimmed, as this modal's opaque background (a
@@ -141,12 +153,17 @@ class ResponsiveModal : public QWidget {
   // The dialog's distance from each window edge as drawn now.
   QMarginsF currentPadding() const;
 
+ signals:
+  // The modal turned from dialog to sheet or back as the window was resized.
+  void formChanged(bool asDialog);
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend QCoro::Task<QVariant> showResponsiveModal(QWidget*, std::function<QWidget*()>, double, ResponsiveModalOptions);
@@ -157,9 +174,11 @@ class ResponsiveModal : public QWidget {
   void place();
   void dropBackdrop();
   void dismissFromOutside(DismissWay way);
+  void setForm(bool asDialog);
   class Frame;
   QWidget* content_;
   Frame* frame_;
+  QScrollArea* scroll_;
   double maxWidth_;
   ResponsiveModalOptions options_;
   bool asDialog_;
@@ -174,6 +193,9 @@ class ResponsiveModal : public QWidget {
   QImage backdrop_;
   QImage buffer_;
 };
+
+// The kit's thin scroll bar (no arrows), for a QScrollBar's own style sheet.
+QString thinScrollBarSheet();
 
 // Opens the modal over the context's window and resolves with the value it
 // was closed with (null when dismissed or when the window went away). The

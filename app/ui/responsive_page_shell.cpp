@@ -29,6 +29,7 @@ ResponsivePageShell::ResponsivePageShell(Config config, QWidget* parent)
   setObjectName(QStringLiteral("responsive_page_shell"));
   header_->setTileStyle(ZarvoPosPageHeader::TileStyle::Light);
   header_->setOuterMargin(0);
+  header_->setWayOut(config.onBack, config.onIconTap);
   if (config.subtitleRow) header_->setSubtitleRow(config.subtitleRow);
   auto* v = new QVBoxLayout(column_);
   v->setSpacing(0);

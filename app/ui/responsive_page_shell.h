@@ -22,7 +22,11 @@ class ResponsivePageShell : public QWidget {
     QWidget* subtitleRow = nullptr;  // shown in place of the subtitle when given
     QIcon icon;
     QWidget* trailing = nullptr;
-    std::function<void()> onIconTap;  // callers open the drawer with it
+    // The header's tile is the page's way out: the drawer's button on a root
+    // page (onIconTap: callers open the drawer with it), a back arrow on a
+    // page above another (onBack, or the page goes).
+    std::function<void()> onIconTap;
+    std::function<void()> onBack;
     QWidget* body = nullptr;
     PageShellOptions layout;  // narrow padding (16; the dashboard 10), max width, padding
   };

@@ -7,6 +7,7 @@
 
 #include "ui/app_icons.h"
 #include "ui/elided_label.h"
+#include "ui/navigator.h"
 #include "ui/soft_shadow.h"
 #include "ui/theme_tokens.h"
 
@@ -18,6 +19,10 @@ class ZarvoPosPageHeader::Tile : public QWidget {
     setFixedSize(42, 42);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("page_header_icon"));
+  }
+  void setIcon(const QIcon& icon) {
+    icon_ = icon;
+    update();
   }
   void setDark(bool dark) {
     dark_ = dark;
@@ -38,8 +43,7 @@ class ZarvoPosPageHeader::Tile : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && owner_->onIconTap_)
-      owner_->onIconTap_();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) owner_->tapped();
   }
 
  private:
@@ -69,6 +73,51 @@ ZarvoPosPageHeader::ZarvoPosPageHeader(const QIcon& icon, const QString& title, 
 
 QWidget* ZarvoPosPageHeader::iconTile() const { return tile_; }
 QString ZarvoPosPageHeader::title() const { return title_->text(); }
+
+void ZarvoPosPageHeader::setWayOut(std::function<void()> back, std::function<void()> drawer) {
+  back_ = std::move(back);
+  drawer_ = std::move(drawer);
+  if (!wayOut_) {
+    wayOut_ = true;
+    if (Navigator* nav = Navigator::global()) connect(nav, &Navigator::changed, this, [this] { followWay(); });
+  }
+  followWay();
+}
+
+void ZarvoPosPageHeader::followWay() {
+  if (!wayOut_) return;
+  Navigator* nav = Navigator::global();
+  const Way now = nav && nav->hasPageBelow(this) ? Way::Back : Way::Drawer;
+  if (now == way_) return;
+  way_ = now;
+  const QColor ink = style_ == TileStyle::Dark ? QColor(Qt::white) : color(colors::kBrandGreenDark);
+  tile_->setIcon(glyphIcon(now == Way::Back ? Glyph::Back : Glyph::Menu, ink));
+  const QString name = now == Way::Back ? QStringLiteral("ย้อนกลับ") : QStringLiteral("เมนู");
+  tile_->setAccessibleName(name);
+  tile_->setToolTip(name);
+}
+
+void ZarvoPosPageHeader::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  followWay();
+}
+
+void ZarvoPosPageHeader::tapped() {
+  if (!wayOut_) {
+    if (onIconTap_) onIconTap_();
+    return;
+  }
+  followWay();
+  if (way_ == Way::Back) {
+    if (back_) {
+      back_();
+    } else if (Navigator* nav = Navigator::global()) {
+      nav->popPageOf(this);
+    }
+  } else if (drawer_) {
+    drawer_();
+  }
+}
 
 void ZarvoPosPageHeader::setTitle(const QString& title) { title_->setText(title); }
 
@@ -102,9 +151,11 @@ void ZarvoPosPageHeader::setOuterMargin(int margin) {
 
 void ZarvoPosPageHeader::relayout() {
   delete layout();
-  auto* row = new QHBoxLayout(this);
   const int inner = 14;
-  row->setContentsMargins(margin_ + inner, margin_ + 12, margin_ + inner, margin_ + 12);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(margin_ + inner, margin_ + 12, margin_ + inner, margin_ + 12);
+  outer->setSpacing(10);
+  auto* row = new QHBoxLayout;
   row->setSpacing(12);
   row->addWidget(tile_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
@@ -118,7 +169,43 @@ void ZarvoPosPageHeader::relayout() {
     texts->addWidget(subtitle_);
   }
   row->addLayout(texts, 1);
-  if (trailing_) row->addWidget(trailing_, 0, Qt::AlignVCenter);
+  outer->addLayout(row);
+  if (trailing_) {
+    if (trailingBelow_)
+      outer->addWidget(trailing_, 0, Qt::AlignLeft);
+    else
+      row->addWidget(trailing_, 0, Qt::AlignVCenter);
+  }
+}
+
+bool ZarvoPosPageHeader::trailingFitsBeside(int width) const {
+  if (!trailing_) return true;
+  const int inner = 14;
+  const int titleW = QFontMetrics(title_->font()).horizontalAdvance(title_->text()) + 2;
+  const int trailingW = trailing_->sizeHint().expandedTo(trailing_->minimumSize()).width();
+  const int need = 2 * (margin_ + inner) + tile_->width() + 12 + titleW + 12 + trailingW;
+  return width >= need;
+}
+
+void ZarvoPosPageHeader::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeTrailing();
+}
+
+// Asked again when the width changes and when the trailing element's own
+// size does (a count badge that appears once the orders are in).
+bool ZarvoPosPageHeader::event(QEvent* e) {
+  const bool handled = QWidget::event(e);
+  if (e->type() == QEvent::LayoutRequest) placeTrailing();
+  return handled;
+}
+
+void ZarvoPosPageHeader::placeTrailing() {
+  const bool below = !trailingFitsBeside(width());
+  if (below != trailingBelow_) {
+    trailingBelow_ = below;
+    relayout();
+  }
 }
 
 void ZarvoPosPageHeader::paintEvent(QPaintEvent*) {
@@ -132,6 +219,44 @@ void ZarvoPosPageHeader::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
   p.drawRoundedRect(card, 20, 20);
+}
+
+WayOutButton::WayOutButton(std::function<void()> back, std::function<void()> drawer, const QColor& ink,
+                           QWidget* parent)
+    : QToolButton(parent), back_(std::move(back)), drawer_(std::move(drawer)), ink_(ink) {
+  setObjectName(QStringLiteral("way_out"));
+  setCursor(Qt::PointingHandCursor);
+  setIconSize(QSize(22, 22));
+  setAutoRaise(true);
+  if (Navigator* nav = Navigator::global()) connect(nav, &Navigator::changed, this, [this] { follow(); });
+  connect(this, &QToolButton::clicked, this, [this] {
+    follow();
+    if (!back_now_) {
+      if (drawer_) drawer_();
+    } else if (back_) {
+      back_();
+    } else if (Navigator* nav = Navigator::global()) {
+      nav->popPageOf(this);
+    }
+  });
+  follow();
+}
+
+void WayOutButton::showEvent(QShowEvent* e) {
+  QToolButton::showEvent(e);
+  follow();
+}
+
+void WayOutButton::follow() {
+  Navigator* nav = Navigator::global();
+  const bool back = nav && nav->hasPageBelow(this);
+  if (known_ && back == back_now_) return;
+  known_ = true;
+  back_now_ = back;
+  setIcon(glyphIcon(back ? Glyph::Back : Glyph::Menu, ink_));
+  const QString name = back ? QStringLiteral("ย้อนกลับ") : QStringLiteral("เมนู");
+  setToolTip(name);
+  setAccessibleName(name);
 }
 
 }  // namespace qv::ui

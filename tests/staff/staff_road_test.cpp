@@ -1023,8 +1023,8 @@ TEST_F(StaffRoad, ScreensWideAndNarrow) {
   grab(window.get(), "staff_create_permissions_narrow");
 }
 
-// The staff screen shows a back arrow, and Escape (sent where the keyboard
-// focus is) or the arrow close it back to the page below.
+// The staff screen's header shows a back arrow, and Escape (sent where the
+// keyboard focus is) or the arrow close it back to the page below.
 TEST_F(StaffRoad, TheStaffScreenGoesBackByItsArrowAndByEscape) {
   ASSERT_EQ(signIn(LocalServer::ownerEmail(), server->passwords().owner), "PosScreen");
   QApplication::setActiveWindow(window.get());
@@ -1037,7 +1037,10 @@ TEST_F(StaffRoad, TheStaffScreenGoesBackByItsArrowAndByEscape) {
     QPointer<qv::StaffManagementScreen> guard(screen);
     ASSERT_TRUE(waitUntil([&] { return guard && !guard->isLoading && !nav->transitionRunning(); }));
     processEvents();
-    auto* back = screen->findChild<QToolButton*>("staff_back");
+    // The header's tile is the back arrow on a page above another.
+    auto* header = screen->findChild<QWidget*>("staff_header");
+    ASSERT_NE(header, nullptr);
+    auto* back = header->findChild<QWidget*>("page_header_icon");
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isVisible());
     EXPECT_EQ(back->toolTip(), QStringLiteral("ย้อนกลับ"));

@@ -246,6 +246,7 @@ bool LocalServer::setSyncDropAnswers(int n) {
 }
 
 bool LocalServer::seedRetailDemo() { return d->runAdmin({QStringLiteral("admin"), QStringLiteral("demo-retail")}); }
+bool LocalServer::seedDemoTables() { return d->runAdmin({QStringLiteral("admin"), QStringLiteral("demo-tables")}); }
 
 bool LocalServer::setFault(const QString& method, const QString& path, int status, int n) {
   return d->runAdmin({QStringLiteral("admin"), QStringLiteral("fault"), method, path,

@@ -117,6 +117,9 @@ class LocalServer {
   // "admin demo-retail": the demo store's 30 barcode goods in 3 master
   // categories (once).
   bool seedRetailDemo();
+  // "admin demo-tables": five more tables in two more zones, as ./run.sh
+  // shows them (once).
+  bool seedDemoTables();
   // The next n "/dashboard" answers are held ms milliseconds.
   bool setDashboardHold(int n, int ms);
 

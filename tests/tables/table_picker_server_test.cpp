@@ -20,8 +20,10 @@
 #include "tables/widgets/table_qr_modal.h"
 #include "tables/widgets/table_selector_modal.h"
 #include "tables/widgets/tables_dialog_widgets.h"
+#include "support/screen_geometry.h"
 #include "tables_server_fixture.h"
 #include "ui/app_toast.h"
+#include "ui/responsive_modal.h"
 
 using qv::tables::TableCard;
 using qv::tables::TableQrModal;
@@ -183,6 +185,47 @@ TEST_F(PickerOnServer, ADraggedOrderSurvivesASnapshotAndIsWhatThePosStartServesN
   advance(400);
   EXPECT_FALSE(grid()->params().isDialog);
   qvtest::grab(f->screen->window(), "table_picker_sheet");
+  click("table_selector_close");
+  ASSERT_TRUE(advanceUntil([&] { return done; }));
+}
+
+// The picker open while the window is resized follows it: a dialog on a
+// wide window becomes the bottom sheet on a narrow one and a dialog again,
+// each time whole inside the window, its close button included.
+TEST_F(PickerOnServer, ThePickerFollowsTheWindowWhileOpen) {
+  f->window.resize(800, 700);
+  f->screen->resize(f->window.size());
+  advance(200);
+  refresh();
+  openPicker();
+  advance(400);
+  struct Step {
+    QSize size;
+    bool dialog;
+  };
+  for (const Step step : {Step{{800, 700}, true}, Step{{480, 800}, false}, Step{{1280, 720}, true}}) {
+    SCOPED_TRACE(step.size.width());
+    f->window.resize(step.size);
+    f->screen->resize(f->window.size());
+    advance(300);
+    ASSERT_NE(grid(), nullptr);
+    EXPECT_EQ(grid()->params().isDialog, step.dialog);
+    auto* modal = qv::ui::ResponsiveModal::of(grid());
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->isDialog(), step.dialog);
+    // The dialog as tall as the window leaves it (at most 660), the sheet
+    // 78 % of the window.
+    const int tall = step.dialog ? std::min(660, step.size.height() - 48) : int(step.size.height() * 0.78);
+    EXPECT_EQ(modal->frame()->height(), tall);
+    EXPECT_EQ(qvtest::cutWidgets(&f->window, modal).join('\n').toStdString(), "");
+    QPushButton* close = shown<QPushButton>("table_selector_close");
+    ASSERT_NE(close, nullptr);
+    const QRect closeAt(close->mapTo(&f->window, QPoint(0, 0)), close->size());
+    EXPECT_TRUE(f->window.rect().contains(closeAt));
+    // Every table is still there, in the form's columns.
+    EXPECT_EQ(shownLabels().size(), 10);
+    qvtest::grab(&f->window, QStringLiteral("table_picker_follows_%1").arg(step.size.width()));
+  }
   click("table_selector_close");
   ASSERT_TRUE(advanceUntil([&] { return done; }));
 }

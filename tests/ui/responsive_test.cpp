@@ -59,6 +59,8 @@ TEST(ResponsiveRules, BreakpointsOfModalContentAndWide) {
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -70,6 +72,7 @@ TEST(ResponsiveRules, BreakpointsOfModalContentAndWide) {
 
 #include "support/test_support.h"
 #include "ui/app_icons.h"
+#include "ui/elided_label.h"
 #include "ui/overlay_host.h"
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
@@ -230,6 +233,88 @@ TEST(ResponsiveModalWidget, BarrierDismissesAndTallContentIsLimited) {
   qvtest::processEvents();
   EXPECT_EQ(window.findChild<ResponsiveModal*>(), nullptr);
   EXPECT_FALSE(OverlayHost::of(&window)->isVisible());
+}
+
+// A modal whose form follows the window: a dialog on a wide window turns into
+// a sheet when the window is made narrow and back when it is widened, each
+// time inside the window; content taller than the window scrolls inside it.
+TEST(ResponsiveModalWidget, FollowsTheWindowAcrossTheBreakpointAndScrollsTallContent) {
+  QWidget window;
+  window.resize(800, 700);
+  window.show();
+  qvtest::processEvents();
+  QPushButton* ok = nullptr;
+  auto task = showResponsiveModal(&window, [&] { return makeForm(1200, &ok); }, 460);
+  qvtest::processEvents();
+  auto* modal = window.findChild<ResponsiveModal*>();
+  ASSERT_NE(modal, nullptr);
+  QList<bool> told;
+  QObject::connect(modal, &ResponsiveModal::formChanged, modal, [&](bool dialog) { told << dialog; });
+  struct Step {
+    QSize window;
+    bool dialog;
+  };
+  for (const Step step : {Step{{800, 700}, true}, Step{{480, 800}, false}, Step{{1280, 720}, true}}) {
+    SCOPED_TRACE(step.window.width());
+    window.resize(step.window);
+    qvtest::processEvents();
+    EXPECT_EQ(modal->isDialog(), step.dialog);
+    const QRect frame = modal->frame()->geometry();
+    EXPECT_TRUE(QRect(QPoint(), step.window).contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width();
+    EXPECT_EQ(frame.width(), step.dialog ? 460 : step.window.width());
+    // The form is taller than the room: it scrolls, and its last button can
+    // be brought into the frame.
+    QScrollArea* scroll = modal->scroller();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->ensureWidgetVisible(ok);
+    qvtest::processEvents();
+    const QRect okInFrame(ok->mapTo(modal->frame(), QPoint(0, 0)), ok->size());
+    EXPECT_TRUE(modal->frame()->rect().contains(okInFrame));
+    qvtest::grab(&window, QStringLiteral("responsive_modal_follows_%1").arg(step.window.width()));
+  }
+  EXPECT_EQ(told, (QList<bool>{false, true}));
+  QObject::connect(ok, &QPushButton::clicked, ok, [ok] { ResponsiveModal::finish(ok, 7); });
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(qvtest::await(std::move(task)).toInt(), 7);
+}
+
+// A header whose row has no room for the title and the trailing element
+// beside it puts the trailing element below: the title stays whole.
+TEST(ZarvoPosPageHeaderWidget, TheTitleStaysWholeOnANarrowWindow) {
+  for (const int width : {1000, 480, 360}) {
+    SCOPED_TRACE(width);
+    QWidget window;
+    auto* v = new QVBoxLayout(&window);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* trailing = new QWidget;
+    trailing->setFixedSize(260, 40);
+    auto* header = new ZarvoPosPageHeader(glyphIcon(Glyph::Restaurant), "ระบบจัดการครัว",
+                                          "รับออเดอร์และอัปเดตสถานะการทำอาหาร", {}, trailing);
+    v->addWidget(header);
+    v->addStretch(1);
+    window.resize(width, 300);
+    window.show();
+    qvtest::processEvents();
+    ElidedLabel* title = nullptr;
+    // ElidedLabel has no meta-object of its own: every child is looked at.
+    for (auto* w : header->findChildren<QWidget*>())
+      if (auto* l = dynamic_cast<ElidedLabel*>(w); l && l->text() == header->title()) title = l;
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(title->text()));
+    const QRect inHeader(trailing->mapTo(header, QPoint(0, 0)), trailing->size());
+    EXPECT_TRUE(header->rect().contains(inHeader));
+    EXPECT_EQ(header->trailingBelow(), width != 1000);
+    // The trailing element grows later (its count badges come in): at a
+    // width where both still fit it moves below the title then.
+    if (width == 1000) {
+      trailing->setFixedSize(760, 40);
+      qvtest::processEvents();
+      EXPECT_TRUE(header->trailingBelow());
+      EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(title->text()));
+    }
+    qvtest::grab(&window, QStringLiteral("page_header_%1").arg(width));
+  }
 }
 
 // Content that asks before it closes.
@@ -408,7 +493,7 @@ TEST(ResponsiveModalWidget, KeptModalOpensAgainWithItsContent) {
   ASSERT_TRUE(kept);
   EXPECT_FALSE(kept->isVisible());
   EXPECT_EQ(kept->content(), form);
-  EXPECT_EQ(form->parentWidget(), kept->frame());
+  EXPECT_TRUE(kept->frame()->isAncestorOf(form));
 
   auto other = showResponsiveModal(&window, [] { return makeForm(200, nullptr); }, 460);
   qvtest::processEvents();

@@ -208,6 +208,9 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   titleRow->setSpacing(6);
   title_ = label(QString(), 17, QFont::Bold, ui::colors::kSlate900, header_);
   title_->setObjectName(QStringLiteral("receipt-title"));
+  // A long title ("ใบแจ้งยอดชำระ PromptPay") takes a second line rather than
+  // being cut on a narrow dialog.
+  title_->setWordWrap(true);
   titleRow->addWidget(title_);
   badges_ = new QHBoxLayout;
   badges_->setSpacing(4);

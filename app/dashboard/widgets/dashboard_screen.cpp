@@ -114,7 +114,7 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new 
   config.subtitleRow = subtitle;
   config.icon = ui::glyphIcon(ui::Glyph::Timeline, Qt::white);
   config.trailing = trailing;
-  config.onIconTap = [this] { openAppDrawer(QStringLiteral("dashboard"), CurrentAccess::brandId()); };
+  config.onIconTap = [] { openAppDrawer(QStringLiteral("dashboard"), CurrentAccess::brandId()); };
   config.body = bodyHost_;
   config.layout.maxWidth = 1366;
   config.layout.useMaxWidth = true;

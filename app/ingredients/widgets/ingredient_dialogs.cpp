@@ -194,6 +194,8 @@ IngredientEditorDialog::IngredientEditorDialog(EditorHooks hooks, std::optional<
   dynamicLay_->setSpacing(10);
   bodyLay->addWidget(dynamic_);
   bodyLay->addStretch(1);
+  // Its header and save button stay in view; the body between them scrolls.
+  setProperty(ui::ResponsiveModal::kScrollsItself, true);
   scroll_ = new EditorBodyScroll(body, this);
   lay->addWidget(scroll_, 1);
   error_ = ui::form::label({}, {12, QFont::Bold, ui::colors::kError}, this, ui::form::Fit::Wrap);

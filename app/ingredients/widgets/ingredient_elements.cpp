@@ -189,7 +189,7 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
   back->setIcon(ui::glyphIcon(ui::Glyph::Back, Qt::white));
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(pal::kStone800)));
-  QObject::connect(back, &QPushButton::clicked, this, [this, onBack] {
+  QObject::connect(back, &QPushButton::clicked, this, [onBack] {
     if (onBack) {
       onBack();
       return;

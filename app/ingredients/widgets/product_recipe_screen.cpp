@@ -330,7 +330,11 @@ QCoro::Task<std::optional<bool>> ProductRecipeScreen::showUnsavedDialog() {
                                 10, QMargins(20, 18, 20, 18)));
         return w;
       },
-      360, ui::ResponsiveModalOptions{QColor(0, 0, 0, 128)});
+      360, [] {
+        ui::ResponsiveModalOptions o;
+        o.barrierColor = QColor(0, 0, 0, 128);
+        return o;
+      }());
   const QVariant v = co_await std::move(job);
   if (!v.isValid() || v.isNull()) co_return std::nullopt;
   co_return v.toBool();

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/currency_helper.h"
@@ -22,6 +23,7 @@
 #include "menu/widgets/manage_categories_modal.h"
 #include "ui/painted_cache.h"
 #include "ui/app_icons.h"
+#include "ui/chip_strip.h"
 #include "ui/app_toast.h"
 #include "ui/image_loader.h"
 #include "ui/layout.h"
@@ -458,6 +460,12 @@ void MenuProductCanvas::refresh(const QList<QVariantMap>& visible, const QString
   relayout(false);
 }
 
+void MenuProductCanvas::setFloatingRoom(int px) {
+  if (px == floatingRoom_) return;
+  floatingRoom_ = px;
+  relayout(false);
+}
+
 void MenuProductCanvas::relayout(bool animate) {
   const double available = scroll_ ? scroll_->viewport()->width() : width();
   const bool wide = isWideWindow(this);
@@ -468,7 +476,8 @@ void MenuProductCanvas::relayout(bool animate) {
     visible_ = state_.visibleProducts(&ids);
     indexVisible(ids);
   }
-  const int h = int(geometry_.padding.top() + geometry_.contentHeight(int(visible_.size())) + geometry_.padding.bottom());
+  const int h = int(geometry_.padding.top() + geometry_.contentHeight(int(visible_.size())) +
+                    std::max<double>(geometry_.padding.bottom(), floatingRoom_));
   setMinimumHeight(h);
   setFixedHeight(h);
   for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
@@ -617,13 +626,10 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
 
   chips_ = new QWidget;
   chips_->setObjectName(QStringLiteral("menu_chips"));
-  chipsScroll_ = new QScrollArea;
-  chipsScroll_->setWidgetResizable(true);
-  chipsScroll_->setFrameShape(QFrame::NoFrame);
-  chipsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  chipsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipsScroll_->setFixedHeight(48);
-  chipsScroll_->setWidget(chips_);
+  chipsScroll_ = new ui::ChipStrip;
+  chipsScroll_->setObjectName(QStringLiteral("menu_chip_strip"));
+  chipsScroll_->setFixedHeight(44);
+  chipsScroll_->setRow(chips_);
 
   banner_ = new ui::ReorderModeBanner(
       QStringLiteral("จัดเรียงลำดับเมนู"), QStringLiteral("ลากเพื่อสลับตำแหน่ง แล้วกดบันทึก"), false,
@@ -733,7 +739,7 @@ void MenuManagementScreen::rebuildChips(const QList<Screen::Chip>& entries) {
   }
   h->addStretch();
   chips_ = row;
-  chipsScroll_->setWidget(row);
+  chipsScroll_->setRow(row);
 }
 
 void MenuManagementScreen::rebuildReorderList() {
@@ -895,6 +901,8 @@ void MenuManagementScreen::placeFloating() {
   fab_->resize(hint);
   fab_->move(bodyHost_->width() - hint.width() - 16, bodyHost_->height() - hint.height() - 16);
   fab_->raise();
+  // The last row scrolls clear of the buttons.
+  canvas_->setFloatingRoom(fab_->isVisibleTo(this) ? hint.height() + 16 + 8 : 0);
 }
 
 void MenuManagementScreen::resizeEvent(QResizeEvent* e) {

@@ -22,6 +22,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace qv::ui {
+class ChipStrip;
 class FloatingToolsAndAddFab;
 class IosSlideAnimationItem;
 class ReorderDragController;
@@ -82,7 +83,7 @@ class MenuManagementScreen : public QWidget {
   QLineEdit* search_;
   QToolButton* filter_;
   QWidget* chips_;
-  QScrollArea* chipsScroll_;
+  ui::ChipStrip* chipsScroll_;
   ui::ReorderModeBanner* banner_;
   QWidget* selectionBar_;
   QLabel* selectionCount_;
@@ -113,6 +114,8 @@ class MenuProductCanvas : public QWidget {
   void refresh(const QList<QVariantMap>& visible, const QStringList& ids);
   // Only the order changed (a live move): tiles slide to their new places.
   void relayout(bool animate);
+  // Room kept under the last row for the floating buttons over the grid.
+  void setFloatingRoom(int px);
   // The tiles shown now and the product each shows, for tests.
   QList<QWidget*> tiles() const;
   QWidget* tileFor(const QString& id) const;
@@ -136,6 +139,7 @@ class MenuProductCanvas : public QWidget {
   bool list_ = false;
   bool selection_ = false;
   QStringList selected_;
+  int floatingRoom_ = 0;
 };
 
 // The bar a dragged product is dropped on to delete it.

@@ -23,6 +23,7 @@
 #include "pos/widgets/pos_product_image.h"
 #include "ui/app_icons.h"
 #include "ui/flow_layout.h"
+#include "ui/layout.h"
 #include "ui/responsive_rules.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
@@ -752,8 +753,12 @@ void CartPanel::refreshHeader() {
               a == cart::CartHeaderAction::holdMenu ? QStringLiteral("hold_") + item.value : item.value;
           connect(act, &QAction::triggered, this, [this, value] { chooseMenuItem(value); });
         }
-        b->setMenu(menu);
-        b->setPopupMode(QToolButton::InstantPopup);
+        // Opened by hand, not as the button's own menu (which keeps only to
+        // the screen): the menu stays inside the window, by the button.
+        connect(b, &QToolButton::clicked, menu, [menu, b] {
+          menu->ensurePolished();
+          menu->popup(ui::menuPositionInWindow(menu->sizeHint(), b));
+        });
       } else {
         connect(b, &QToolButton::clicked, this, [this, a] {
           switch (a) {

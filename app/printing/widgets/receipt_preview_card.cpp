@@ -1,5 +1,6 @@
 #include "printing/widgets/receipt_preview_card.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <algorithm>
 #include <cmath>
@@ -57,10 +58,84 @@ QPushButton* twoLineChip(const QString& top, const QString& bottom, QWidget* par
   auto* b = new QPushButton(top + QLatin1Char('\n') + bottom, parent);
   b->setFont(ui::appFont(11, 600));
   b->setMinimumHeight(44);
-  b->setMinimumWidth(10);
-  b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  // Never narrower than its label ("130%", "ใหญ่มาก"): a row shares out
+  // what is left, it does not cut a chip.
+  b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   return b;
 }
+
+// A row of chips of equal width, as many to a line as fit whole (each at
+// least as wide as its label), the line's width shared among them.
+class ChipRow : public QWidget {
+ public:
+  explicit ChipRow(QWidget* parent) : QWidget(parent) {
+    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    p.setHeightForWidth(true);
+    setSizePolicy(p);
+  }
+  void add(QWidget* chip) {
+    chip->setParent(this);
+    chips_ << chip;
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const int perLine = perLineAt(w);
+    const int lines = chips_.isEmpty() ? 0 : (int(chips_.size()) + perLine - 1) / perLine;
+    return lines == 0 ? 0 : lines * rowHeight() + (lines - 1) * kGap;
+  }
+  QSize sizeHint() const override {
+    int w = 0;
+    for (QWidget* c : chips_) w += c->sizeHint().width() + kGap;
+    return {std::max(0, w - kGap), heightForWidth(std::max(0, w - kGap))};
+  }
+  QSize minimumSizeHint() const override { return {widest(), rowHeight()}; }
+
+ protected:
+  // A chip's size hint changes once it is styled: the row measures again.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(e);
+  }
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  void place() {
+    const int perLine = perLineAt(width());
+    const int cw = (width() - (perLine - 1) * kGap) / std::max(1, perLine);
+    for (int i = 0; i < chips_.size(); ++i)
+      chips_[i]->setGeometry((i % perLine) * (cw + kGap), (i / perLine) * (rowHeight() + kGap), cw, rowHeight());
+  }
+
+  static constexpr int kGap = 5;
+  // Measured as styled: a chip's style sheet changes its size hint.
+  int widest() const {
+    int w = 0;
+    for (QWidget* c : chips_) {
+      c->ensurePolished();
+      w = std::max(w, c->sizeHint().width());
+    }
+    return w;
+  }
+  int rowHeight() const {
+    int h = 0;
+    for (QWidget* c : chips_) {
+      c->ensurePolished();
+      h = std::max(h, c->sizeHint().height());
+    }
+    return h;
+  }
+  int perLineAt(int w) const {
+    const int n = int(chips_.size());
+    if (n == 0) return 1;
+    const int each = std::max(1, widest());
+    return std::clamp((w + kGap) / (each + kGap), 1, n);
+  }
+  QList<QWidget*> chips_;
+};
 
 }  // namespace
 
@@ -258,9 +333,10 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   fontBadge_->setObjectName(QStringLiteral("font_scale_badge"));
   fontHead->addWidget(fontBadge_);
   col->addLayout(fontHead);
+  // The chips of a row share its width and wrap to a second line where the
+  // panel is too narrow for them all.
   const auto addFontRow = [this, col, panel](const FontPreset* begin, const FontPreset* end) {
-    auto* line = new QHBoxLayout;
-    line->setSpacing(5);
+    auto* line = new ChipRow(panel);
     for (const FontPreset* f = begin; f != end; ++f) {
       const int percent = f->percent;
       QString top = QString::number(percent) + QStringLiteral("%");
@@ -271,9 +347,9 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
         if (state_) startDetached(state_->chooseFontScale(percent));
       });
       fontChips_.insert(percent, chip);
-      line->addWidget(chip, 1);
+      line->add(chip);
     }
-    col->addLayout(line);
+    col->addWidget(line);
   };
   addFontRow(std::begin(kFontRow1), std::end(kFontRow1));
   addFontRow(std::begin(kFontRow2), std::end(kFontRow2));
@@ -288,8 +364,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   feedBadge_->setObjectName(QStringLiteral("feed_badge"));
   feedHead->addWidget(feedBadge_);
   col->addLayout(feedHead);
-  auto* feedLine = new QHBoxLayout;
-  feedLine->setSpacing(5);
+  auto* feedLine = new ChipRow(panel);
   for (const FeedPreset& f : kFeeds) {
     const int lines = f.lines;
     QString top = QString::fromUtf8(f.cm);
@@ -300,9 +375,9 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
       if (state_) startDetached(state_->chooseFeedLines(lines));
     });
     feedChips_.insert(lines, chip);
-    feedLine->addWidget(chip, 1);
+    feedLine->add(chip);
   }
-  col->addLayout(feedLine);
+  col->addWidget(feedLine);
 
   paper_ = new Paper(panel);
   col->addWidget(paper_);

@@ -115,6 +115,8 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString& brandId, QWidget* pa
       ui::glyphIcon(ui::Glyph::Receipt, Qt::white), QStringLiteral("ตั้งค่าใบเสร็จ"),
       QStringLiteral("จัดการเครื่องพิมพ์และตัวอย่างใบเสร็จ"), [this] { startDetached(handleBackNavigation()); }, headerSave_);
   header_->setObjectName(QStringLiteral("receipt_settings_header"));
+  header_->setWayOut([this] { startDetached(handleBackNavigation()); },
+                     [this] { openAppDrawer(QStringLiteral("settings"), brandId_); });
   col->addWidget(header_);
 
   scroll_ = new QScrollArea(page);

@@ -23,6 +23,7 @@
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
 #include "ui/theme_tokens.h"
+#include "ui/zarvopos_page_header.h"
 #include "ui/widgets/thai_date_range_picker.h"
 #include "ui/zarvopos_loading.h"
 
@@ -107,13 +108,13 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
   header->setAttribute(Qt::WA_StyledBackground);
   header->setStyleSheet(QStringLiteral("#history-header { background: white; border-radius: 16px; }"));
   auto* hrow = new QHBoxLayout(header);
-  auto* tile = new QPushButton(ui::glyphIcon(ui::Glyph::Receipt, Qt::white), QString(), header);
+  // The way out: the drawer on a root page, back when opened from another.
+  auto* tile = new ui::WayOutButton(
+      {}, [this] { openAppDrawer(QStringLiteral("receipt_history"), state_->currentBrandId); }, Qt::white, header);
   tile->setObjectName(QStringLiteral("history-drawer"));
   tile->setFixedSize(42, 42);
-  tile->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 12px; border: none; }")
+  tile->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 12px; border: none; }")
                           .arg(ui::css(ui::colors::kSlate800)));
-  connect(tile, &QPushButton::clicked, this,
-          [this] { openAppDrawer(QStringLiteral("receipt_history"), state_->currentBrandId); });
   hrow->addWidget(tile);
   auto* titles = new QVBoxLayout;
   titles->addWidget(text(

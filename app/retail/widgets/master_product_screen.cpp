@@ -22,6 +22,7 @@
 #include "retail/widgets/admin_import_dialog.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
+#include "ui/chip_strip.h"
 #include "ui/image_loader.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
@@ -366,6 +367,12 @@ QList<QVariantMap> MasterProductCanvas::visible() const {
   return out;
 }
 
+void MasterProductCanvas::setFloatingRoom(int px) {
+  if (px == floatingRoom_) return;
+  floatingRoom_ = px;
+  layOut();
+}
+
 void MasterProductCanvas::relayout(bool animate) {
   if (animate) takeShown(state_.visiblePlaces());
   layOut();
@@ -377,8 +384,8 @@ void MasterProductCanvas::layOut() {
   const double available = scroll_ ? scroll_->viewport()->width() : width();
   const bool wide = isWideWindow(this);
   geometry_ = list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
-  const int h =
-      int(geometry_.padding.top() + geometry_.contentHeight(int(shown_.size())) + geometry_.padding.bottom());
+  const int h = int(geometry_.padding.top() + geometry_.contentHeight(int(shown_.size())) +
+                    std::max<double>(geometry_.padding.bottom(), floatingRoom_));
   setFixedHeight(h);
 }
 
@@ -546,13 +553,10 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchQuery(t); });
 
   chips_ = new QWidget;
-  chipsScroll_ = new QScrollArea;
-  chipsScroll_->setWidgetResizable(true);
-  chipsScroll_->setFrameShape(QFrame::NoFrame);
-  chipsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  chipsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipsScroll_ = new ui::ChipStrip;
+  chipsScroll_->setObjectName(QStringLiteral("master_chip_strip"));
   chipsScroll_->setFixedHeight(44);
-  chipsScroll_->setWidget(chips_);
+  chipsScroll_->setRow(chips_);
 
   banner_ = new ui::ReorderModeBanner(
       QString(), QStringLiteral("ลากปุ่ม ≡ เพื่อสลับตำแหน่ง แล้วกดบันทึก"), false,
@@ -664,7 +668,7 @@ void MasterProductScreen::rebuildChips() {
   }
   h->addStretch();
   chips_ = row;
-  chipsScroll_->setWidget(row);
+  chipsScroll_->setRow(row);
 }
 
 void MasterProductScreen::rebuildReorderList() {
@@ -815,7 +819,8 @@ void MasterProductScreen::placeFloating() {
   const QSize hint = fab_->sizeHint().expandedTo(fab_->minimumSizeHint());
   fab_->resize(hint);
   fab_->move(bodyHost_->width() - hint.width() - 16, bodyHost_->height() - hint.height() - 16);
-  fab_->raise();
+  fab_->raise();  // The last row scrolls clear of the buttons.
+  canvas_->setFloatingRoom(fab_->isVisibleTo(this) ? hint.height() + 16 + 8 : 0);
 }
 
 void MasterProductScreen::resizeEvent(QResizeEvent* e) {

@@ -23,6 +23,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace qv::ui {
+class ChipStrip;
 class FloatingToolsAndAddFab;
 class IosSlideAnimationItem;
 class ReorderDragController;
@@ -80,7 +81,7 @@ class MasterProductScreen : public QWidget {
   QToolButton* listButton_;
   QLineEdit* search_;
   QWidget* chips_;
-  QScrollArea* chipsScroll_;
+  ui::ChipStrip* chipsScroll_;
   ui::ReorderModeBanner* banner_;
   QWidget* selectionBar_;
   QLabel* selectionCount_;
@@ -110,6 +111,8 @@ class MasterProductCanvas : public QWidget {
   void refresh(std::vector<int> shown);
   // Only the order changed (a live move): tiles slide to their places.
   void relayout(bool animate);
+  // Room kept under the last row for the floating buttons over the grid.
+  void setFloatingRoom(int px);
   QList<QWidget*> tiles() const;
   QWidget* tileFor(const QString& id) const;
   QList<QVariantMap> visible() const;
@@ -119,6 +122,7 @@ class MasterProductCanvas : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  int floatingRoom_ = 0;
   // The shown positions that get tiles (the rows in view and one more row
   // either side), and those whose tiles are kept.
   struct Span {

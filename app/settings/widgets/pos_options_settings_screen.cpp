@@ -38,6 +38,7 @@ PosOptionsSettingsScreen::PosOptionsSettingsScreen(QString brandId, QWidget* par
   header_ = new ui::ZarvoPosPageHeader(ui::glyphIcon(Glyph::Cart, Qt::white), kTitle,
                                        QStringLiteral("ตั้งค่าการแสดงผลและงานอัตโนมัติของ POS"), [this] { back(); });
   header_->setObjectName("pos_options_header");
+  header_->setWayOut([this] { back(); }, [this] { openAppDrawer(QStringLiteral("settings"), brandId_); });
   col->addWidget(header_);
   col->addWidget(store_settings_ui::pageScroll(buildCards(), "pos_options_scroll"), 1);
 

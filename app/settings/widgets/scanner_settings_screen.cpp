@@ -126,6 +126,7 @@ ScannerSettingsScreen::ScannerSettingsScreen(std::optional<QString> storeId, QWi
   setFocusPolicy(Qt::StrongFocus);
   QVBoxLayout* col = store_settings_ui::pageColumn(this);
   header_ = new ui::ZarvoPosPageHeader(ui::glyphIcon(Glyph::Back, Qt::white), kTitle, QString(), [this] { back(); });
+  header_->setWayOut([this] { back(); }, [] { openAppDrawer(QStringLiteral("settings")); });
   header_->setObjectName("scanner_settings_header");
   col->addWidget(header_);
   auto* content = new QWidget;

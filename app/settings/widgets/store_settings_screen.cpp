@@ -153,6 +153,7 @@ QWidget* StoreSettingsScreen::buildHeader() {
       QStringLiteral("จัดการข้อมูลร้านค้าและการตั้งค่าต่าง ๆ ของร้าน"),
       [this] { openAppDrawer(QStringLiteral("settings"), state_->brandId()); }, trailing);
   header_->setObjectName("store_settings_header");
+  header_->setWayOut({}, [this] { openAppDrawer(QStringLiteral("settings"), state_->brandId()); });
   return header_;
 }
 

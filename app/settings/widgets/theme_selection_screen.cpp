@@ -226,6 +226,7 @@ ThemeSelectionScreen::ThemeSelectionScreen(QWidget* parent) : QWidget(parent), s
                                        QStringLiteral("เลือกธีมที่ชอบและปรับแต่งสีสันของแอป"),
                                        [] { openAppDrawer(QStringLiteral("themes")); }, filter);
   header_->setObjectName("theme_header");
+  header_->setWayOut({}, [] { openAppDrawer(QStringLiteral("themes")); });
   col->addWidget(header_);
   body_ = new QStackedWidget;
   auto* loading = new ui::ZarvoPosLoading(ThemeState::kLoadingMessage, false);

@@ -6,6 +6,7 @@
 #include <qcoro/qcorosignal.h>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,7 +48,11 @@ const QStringList kProductKeys{"menu_management", "menu", "main_product", "table
 
 class Scrim : public QWidget {
  public:
-  explicit Scrim(QWidget* parent) : QWidget(parent) { setObjectName("drawer_scrim"); }
+  explicit Scrim(QWidget* parent) : QWidget(parent) {
+    setObjectName("drawer_scrim");
+    // Escape closes the drawer before it goes back a page.
+    setProperty("qv_back_closes", true);
+  }
   std::function<void()> onTap;
 
  protected:
@@ -57,6 +62,14 @@ class Scrim : public QWidget {
   }
   void mousePressEvent(QMouseEvent*) override {
     if (onTap) onTap();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) && onTap) {
+      e->accept();
+      onTap();
+      return;
+    }
+    QWidget::keyPressEvent(e);
   }
 };
 
@@ -195,10 +208,11 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
 AppSidebar::~AppSidebar() = default;
 
 AppSidebar* AppSidebar::open(const QString& currentKey, const QString& brandId) {
+  // Over the application's window; without one (a screen shown on its own),
+  // over the window that holds the global navigator.
   QuorvaneApp* app = QuorvaneApp::instance();
-  if (!app) return nullptr;
-  ui::OverlayHost* host = app->overlayHost();
-  if (!host) host = ui::OverlayHost::resolve(app);
+  ui::OverlayHost* host = app ? app->overlayHost() : nullptr;
+  if (!host) host = ui::OverlayHost::resolve(app ? static_cast<QWidget*>(app) : Navigator::global());
   if (!host) return nullptr;
   auto* scrim = new Scrim(nullptr);
   host->attach(scrim, ui::OverlayHost::DrawerLayer);

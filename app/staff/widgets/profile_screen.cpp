@@ -38,6 +38,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/avatar_crop_dialog.h"
+#include "ui/zarvopos_page_header.h"
 #include "ui/widgets/image_cropper_helper.h"
 #include "ui/zarvopos_loading.h"
 
@@ -458,18 +459,10 @@ void ProfileScreen::rebuild() {
   const QVariantMap rec = profile.value_or(QVariantMap());
 
   auto* head = new QHBoxLayout;
-  auto* back = new QToolButton(column);
+  auto* back = new ui::WayOutButton({}, [] { openAppDrawer(QStringLiteral("profile")); },
+                                    QColor::fromRgba(ui::colors::kSlate900), column);
   back->setObjectName("profile_back");
-  back->setText(QStringLiteral("←"));
-  back->setToolTip(QStringLiteral("ย้อนกลับ"));
-  back->setAutoRaise(true);
-  connect(back, &QToolButton::clicked, this, [this] {
-    Navigator* nav = Navigator::global();
-    if (nav && nav->depth() > 1 && nav->currentScreen() == this)
-      nav->pop();
-    else
-      openAppDrawer(QStringLiteral("profile"));
-  });
+  back->setFixedSize(40, 40);
   head->addWidget(back);
   auto* title = new QLabel(QStringLiteral("โปรไฟล์และการตั้งค่า"), column);
   title->setStyleSheet("font-weight:800;font-size:20px;");

@@ -65,23 +65,10 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
       new ui::ZarvoPosPageHeader(ui::glyphIcon(ui::Glyph::People, Qt::white), QStringLiteral("จัดการพนักงาน"),
                                  QStringLiteral("จัดการสิทธิ์ทีมงาน @") + staffEmailDomain(), [this] { goBack(); });
   header->setObjectName("staff_header");
-  // The header's icon goes back too, but nothing shows it; a back arrow
-  // does, and Escape or the mouse's back button do the same.
+  // The header's tile is the way back (a back arrow above another page).
+  header->setWayOut([this] { goBack(); }, [] { openAppDrawer(QStringLiteral("settings")); });
   auto* headRow = new QHBoxLayout;
   headRow->setSpacing(8);
-  auto* back = new QToolButton(page);
-  back->setObjectName("staff_back");
-  back->setIcon(ui::glyphIcon(ui::Glyph::Back, QColor::fromRgba(ui::colors::kSlate900)));
-  back->setIconSize(QSize(22, 22));
-  back->setToolTip(QStringLiteral("ย้อนกลับ"));
-  back->setAccessibleName(QStringLiteral("ย้อนกลับ"));
-  back->setCursor(Qt::PointingHandCursor);
-  back->setFixedSize(44, 44);
-  back->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:12px;}"
-                                     "QToolButton:hover{background:%2;}")
-                          .arg(ui::css(staff_palette::kSlate200), ui::css(ui::colors::kSlate100)));
-  connect(back, &QToolButton::clicked, this, [this] { goBack(); });
-  headRow->addWidget(back, 0, Qt::AlignVCenter);
   headRow->addWidget(header, 1);
   col->addLayout(headRow);
   auto* area = new QScrollArea(page);

@@ -20,6 +20,7 @@
 #include "tables/table_selector_grid_state.h"
 #include "tables/widgets/table_form_modal.h"
 #include "tables/widgets/table_zone_sheet.h"
+#include "ui/chip_strip.h"
 #include "tables/widgets/tables_palette.h"
 #include "ui/painted_cache.h"
 #include "ui/app_icons.h"
@@ -321,6 +322,7 @@ TableZoneChip::TableZoneChip(QString zone, int count, bool selected, std::functi
   setObjectName(QStringLiteral("table_zone_chip"));
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(34);
+  setAccessibleName(text());
   tween_ = new ui::Tween(kHoverMs, QEasingCurve::OutCubic, this);
   connect(tween_, &ui::Tween::valueChanged, this, [this] {
     heat_ = tween_->value();
@@ -566,13 +568,10 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   }
 
   chips_ = new QWidget;
-  chipsScroll_ = new QScrollArea;
-  chipsScroll_->setWidgetResizable(true);
-  chipsScroll_->setFrameShape(QFrame::NoFrame);
-  chipsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipsScroll_ = new ui::ChipStrip;
+  chipsScroll_->setObjectName(QStringLiteral("table_zone_strip"));
   chipsScroll_->setFixedHeight(38);
-  chipsScroll_->setWidget(chips_);
+  chipsScroll_->setRow(chips_);
   manageZones_ = ui::form::button(QStringLiteral("+ จัดการโซน"), ui::form::outlined(tok::kInfo, tpal::kSlate200));
   manageZones_->setObjectName(QStringLiteral("table_manage_zones"));
   manageZones_->setIcon(ui::glyphIcon(ui::Glyph::Grid, QColor::fromRgba(tok::kInfo)));
@@ -676,7 +675,7 @@ void TableManagementScreen::rebuildChips() {
   }
   h->addStretch();
   chips_ = row;
-  chipsScroll_->setWidget(row);
+  chipsScroll_->setRow(row);
 }
 
 void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {

@@ -22,6 +22,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace qv::ui {
+class ChipStrip;
 class FloatingToolsAndAddFab;
 class IosSlideAnimationItem;
 class ReorderDragController;
@@ -83,7 +84,7 @@ class TableManagementScreen : public QWidget {
   QToolButton* nfcButton_;
   QWidget* nfcNotice_;
   QWidget* chips_;
-  QScrollArea* chipsScroll_;
+  ui::ChipStrip* chipsScroll_;
   QPushButton* manageZones_;
   QWidget* banner_;
   QWidget* bodyHost_;
@@ -111,6 +112,8 @@ class TableZoneChip : public QWidget {
   void setHot(bool hot);
   bool isHot() const { return hot_; }
   QSize sizeHint() const override;
+  // A chip keeps its whole label: the strip scrolls instead.
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -649,12 +649,51 @@ bool TableSelectorGridContent::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
+// The picker's card: a dialog's or a sheet's measures, read from the window
+// each time the modal places it, and its content built again for the other
+// form when the window is resized across the breakpoint.
 class PickerCard : public QWidget {
  public:
-  explicit PickerCard(bool desktop) : desktop_(desktop) { setObjectName(QStringLiteral("table_selector")); }
-  bool desktop_;
+  explicit PickerCard(std::function<void(PickerCard*, bool)> fill) : fill_(std::move(fill)) {
+    setObjectName(QStringLiteral("table_selector"));
+  }
+  bool desktop_ = true;
+  QMargins outer_;
+
+  void build(bool desktop) {
+    desktop_ = desktop;
+    delete layout();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      child->hide();
+      child->deleteLater();
+    }
+    fill_(this, desktop);
+    updateGeometry();
+    update();
+  }
+  QSize sizeHint() const override {
+    const QWidget* win = window();
+    const QSize area = win && win != this ? win->size() : QSize(int(TableSelectorModal::kDialogMaxWidth), 720);
+    if (desktop_)
+      return {int(TableSelectorModal::kDialogMaxWidth),
+              int(std::min(TableSelectorModal::kDialogMaxHeight, area.height() - 48.0))};
+    // 78 % of the window, 16 from the sides and the bottom, 40 from the top.
+    return {area.width(),
+            int(std::min(area.height() * TableSelectorModal::kSheetHeightFactor, area.height() - 40.0))};
+  }
+  // The card's height is its own, whatever its wrapped subtitle would ask.
+  int heightForWidth(int) const override { return sizeHint().height(); }
 
  protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Show && !watching_) {
+      if (auto* modal = ui::ResponsiveModal::of(this)) {
+        watching_ = true;
+        QObject::connect(modal, &ui::ResponsiveModal::formChanged, this, [this](bool dialog) { build(dialog); });
+      }
+    }
+    return QWidget::event(e);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -669,8 +708,9 @@ class PickerCard : public QWidget {
     }
   }
 
- public:
-  QMargins outer_;
+ private:
+  std::function<void(PickerCard*, bool)> fill_;
+  bool watching_ = false;
 };
 
 }  // namespace
@@ -730,19 +770,13 @@ QCoro::Task<std::optional<TablePick>> TableSelectorModal::show(QWidget* context,
   const bool withActions = request.withActions;
   const TableOrderSave save = request.save;
   const std::optional<QString> title = request.title, subtitle = request.subtitle;
-  const int windowH = window->height(), windowW = window->width();
 
-  auto builder = [=]() -> QWidget* {
-    auto* card = new PickerCard(desktop);
+  auto fill = [=](PickerCard* card, bool desktop) {
     auto* col = new QVBoxLayout(card);
     if (desktop) {
-      const int w = int(std::min(kDialogMaxWidth, windowW - 32.0));
-      const int h = int(std::min(kDialogMaxHeight, windowH - 48.0));
-      card->setFixedSize(w, h);
+      card->outer_ = QMargins();
       col->setContentsMargins(24, 24, 24, 24);
     } else {
-      // 78 % of the window, 16 from the sides and the bottom, 40 from the top.
-      card->setFixedHeight(int(std::min(windowH * kSheetHeightFactor, windowH - 40.0)));
       card->outer_ = QMargins(16, 0, 16, 16);
       col->setContentsMargins(16 + 16, 26, 16 + 16, 16 + 16);
     }
@@ -773,9 +807,15 @@ QCoro::Task<std::optional<TablePick>> TableSelectorModal::show(QWidget* context,
         startDetached(menu(self, picked, table, hasOrder));
       };
     }
-    auto* g = new TableSelectorGridContent(first, gp, card);
+    // The latest snapshot: a card built again for the other form shows what
+    // the screen published since the picker opened.
+    auto* g = new TableSelectorGridContent(data ? data->value() : first, gp, card);
     *grid = g;
     col->addWidget(g, 1);
+  };
+  auto builder = [=]() -> QWidget* {
+    auto* card = new PickerCard(fill);
+    card->build(desktop);
     return card;
   };
 
@@ -786,10 +826,13 @@ QCoro::Task<std::optional<TablePick>> TableSelectorModal::show(QWidget* context,
       if (*grid) (*grid)->setSnapshot(data->value());
     });
   ui::ResponsiveModalOptions options;
-  options.asDialog = desktop;
+  // Dialog or sheet by the window's width, and again as it is resized.
+  options.dialogMinWidth = kDialogMinWidth;
   options.dialogInsets = QMargins(16, 24, 16, 24);
+  // The card sets its own height: at most the window less the insets.
+  options.desktopMaxHeightFactor = 1.0;
   options.barrierColor = QColor(15, 23, 42, 150);
-  auto showing = ui::showResponsiveModal(context, builder, desktop ? kDialogMaxWidth : windowW, options);
+  auto showing = ui::showResponsiveModal(context, builder, kDialogMaxWidth, options);
   co_await std::move(showing);
   if (data && listener) data->removeListener(listener);
   co_return *picked;

@@ -208,6 +208,22 @@ class RightEdgePlacer : public QObject {
   int width_, gap_, inset_;
 };
 
+// Keeps the leading icon as tall as the field, whatever height the screen
+// gives it (a fixed height would cut it in a lower field).
+class LeftEdgePlacer : public QObject {
+ public:
+  LeftEdgePlacer(QWidget* child, int x, int width) : QObject(child), child_(child), x_(x), width_(width) {}
+  bool eventFilter(QObject* o, QEvent* ev) override {
+    if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show)
+      child_->setGeometry(x_, 0, width_, static_cast<QWidget*>(o)->height());
+    return false;
+  }
+
+ private:
+  QWidget* child_;
+  int x_, width_;
+};
+
 }  // namespace
 
 void keepAtRightEdge(QWidget* field, QWidget* child, int width, int gap, int inset) {
@@ -248,6 +264,7 @@ QLineEdit* lineField(const QString& hint, const FieldLook& look, const QString& 
     auto* lead = new EmojiLabel(icon, 0, e);
     lead->setStyleSheet(QStringLiteral("border:none;background:transparent;color:%1;").arg(formCss(look.iconInk)));
     lead->setGeometry(10, 0, 22, look.height);
+    e->installEventFilter(new LeftEdgePlacer(lead, 10, 22));
     e->setTextMargins(22, 0, 0, 0);
   }
   if (!suffix.isEmpty()) {

@@ -3,6 +3,7 @@
 // lines through the panel, the customise write-back and the pay button.
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -456,6 +457,40 @@ TEST_F(PosBill, PayButtonOnlyWithThePayFlowAndItCallsIt) {
   click(panel()->paymentSegment("promptpay"));
   EXPECT_EQ(state()->bill.selectedPaymentMethod, "promptpay");
   EXPECT_EQ(panel()->payButton()->text(), qv::cart::kShowQrText);
+}
+
+// The bill's header menus open inside the window, by their button, even
+// where the button sits at the window's right edge and the screen beyond
+// it has room.
+TEST_F(PosBill, TheBillMenusOpenInsideTheWindow) {
+  open(1280, 720);
+  screen->move(0, 0);
+  menu();
+  tap("p1");
+  fill([] {});
+  const QRect window(screen->mapToGlobal(QPoint(0, 0)), screen->size());
+  int opened = 0;
+  for (QToolButton* b : panel()->findChildren<QToolButton*>()) {
+    QMenu* m = b->findChild<QMenu*>();
+    if (!m || !b->isVisible()) continue;
+    SCOPED_TRACE(b->toolTip().toStdString());
+    QRect shown;
+    // Read and closed from the event loop: a menu run as the button's own
+    // would hold the click in a loop of its own.
+    QMetaObject::invokeMethod(
+        m,
+        [m, &shown] {
+          shown = m->geometry();
+          m->hide();
+        },
+        Qt::QueuedConnection);
+    click(b);
+    qvtest::processEvents();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(window.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    ++opened;
+  }
+  EXPECT_GT(opened, 0);
 }
 
 TEST_F(PosBill, ModeSegmentsSwitchAndAskBeforeLeavingATableBill) {
