@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QAbstractScrollArea>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -463,6 +464,24 @@ void ResponsiveModal::place() {
       frame_->clearMask();
     }
   }
+  watchScrolling();
+}
+
+void ResponsiveModal::watchScrolling() {
+  static constexpr const char* kWatched = "qvCornersWatched";
+  for (auto* area : frame_->findChildren<QAbstractScrollArea*>()) {
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+      if (bar->property(kWatched).toBool()) continue;
+      bar->setProperty(kWatched, true);
+      connect(bar, &QScrollBar::valueChanged, this, &ResponsiveModal::repaintCutCorners);
+    }
+  }
+}
+
+void ResponsiveModal::repaintCutCorners() {
+  const QRegion mask = frame_->mask();
+  if (mask.isEmpty()) return;
+  update(QRegion(frame_->geometry()) - mask.translated(frame_->pos()));
 }
 
 void ResponsiveModal::paintEvent(QPaintEvent* e) {

@@ -172,6 +172,10 @@ class ResponsiveModal : public QWidget {
   static ResponsiveModal* onHost(QWidget* context, QWidget* content, double maxWidth,
                                  const ResponsiveModalOptions& options);
   void place();
+  // Scrolling moves pixels inside the frame without regard to its rounded
+  // mask, so what lands in the cut corners is painted over after each scroll.
+  void watchScrolling();
+  void repaintCutCorners();
   void dropBackdrop();
   void dismissFromOutside(DismissWay way);
   void setForm(bool asDialog);

@@ -28,6 +28,7 @@
 #include "ingredients/widgets/ingredient_receive_sheet.h"
 #include "ingredients/widgets/receipt_scan_review.h"
 #include "support/test_support.h"
+#include "support/wheel_repaint.h"
 #include "ui/navigator.h"
 #include "ui/overlay_host.h"
 #include "ui/responsive_modal.h"
@@ -487,3 +488,41 @@ TEST_F(IngredientWidgets, NamesFromTheStoreShowTheirAmpersandOnButtons) {
 }
 
 }  // namespace
+
+// Wheel-scrolling the receive sheet leaves the window as a full repaint
+// draws it: nothing drawn into the cut corners of its card or sheet.
+TEST_F(IngredientWidgets, WheelScrollingTheReceiveSheetLeavesNoMarksAtTheEdges) {
+  for (const QSize size : {QSize(1280, 720), QSize(800, 700), QSize(480, 800)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    window.resize(size);
+    qvtest::processEvents();
+    qv::startDetached([this]() -> QCoro::Task<> {
+      co_await showIngredientReceiveModal(&window, {kMilk, kPork}, systemUnits());
+    }());
+    IngredientReceiveSheet* sheet = nullptr;
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+      sheet = nullptr;
+      for (auto* s : window.findChildren<IngredientReceiveSheet*>())
+        if (s->isVisible()) sheet = s;
+      return sheet != nullptr;
+    }));
+    ASSERT_TRUE(laidOut(sheet));
+    sheet->chooseIngredient(0);
+    QAbstractScrollArea* scroll = nullptr;
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+      for (auto* s : qv::ui::ResponsiveModal::of(sheet)->frame()->findChildren<QAbstractScrollArea*>())
+        if (s->isVisible() && s->verticalScrollBar()->maximum() > 0 && s->height() > 100) scroll = s;
+      return scroll != nullptr;
+    }));
+    const qvtest::WheelRepaint r = qvtest::wheelAgainstRepaint(&window, scroll, 3);
+    EXPECT_GT(r.scrolledBy, 0);
+    EXPECT_EQ(r.differing, 0) << "at " << r.where.x() << "," << r.where.y() << " " << r.where.width() << "x"
+                              << r.where.height();
+    qv::ui::ResponsiveModal::finish(sheet);
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+      for (auto* s : window.findChildren<IngredientReceiveSheet*>())
+        if (s->isVisible()) return false;
+      return true;
+    }));
+  }
+}

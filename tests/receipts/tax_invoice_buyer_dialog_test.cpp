@@ -6,12 +6,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/start_detached.h"
 #include "receipts/widgets/tax_invoice_buyer_dialog.h"
 #include "session/preference_store.h"
 #include "support/test_support.h"
+#include "support/wheel_repaint.h"
+#include "ui/overlay_host.h"
 
 using namespace qv::receipts;
 
@@ -135,4 +139,30 @@ TEST(TaxInvoiceBuyerDialog, ReopenedAfterExcludedChargesVatOnce) {
   ASSERT_EQ(b.count, 1);
   EXPECT_DOUBLE_EQ(b.receipt.value("total_amount").toDouble(), 107);
   EXPECT_DOUBLE_EQ(b.receipt.value("vat_amount").toDouble(), 7.000000000000001);
+}
+
+
+// Wheel-scrolling the dialog leaves the window as a full repaint draws it:
+// the rounded corners of its card stay cut, at every window size.
+TEST(TaxInvoiceBuyerDialog, WheelScrollingLeavesNoMarksAtTheEdges) {
+  for (const QSize size : {QSize(1280, 720), QSize(800, 700), QSize(480, 800)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    QWidget window;
+    window.resize(size);
+    window.show();
+    qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
+    qv::startDetached(TaxInvoiceBuyerModal::show(&window, "wheel-brand", QVariantMap{{"total_amount", 100.0}}, {}, {}, {}));
+    QScrollArea* scroll = nullptr;
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+      auto* d = window.findChild<TaxInvoiceBuyerDialog*>();
+      for (auto* s : d ? d->findChildren<QScrollArea*>() : QList<QScrollArea*>())
+        if (s->isVisible() && s->verticalScrollBar()->maximum() > 0 && s->height() > 100) scroll = s;
+      return scroll != nullptr;
+    }));
+    const qvtest::WheelRepaint r = qvtest::wheelAgainstRepaint(&window, scroll, 3);
+    EXPECT_GT(r.scrolledBy, 0);
+    EXPECT_EQ(r.differing, 0) << "at " << r.where.x() << "," << r.where.y() << " " << r.where.width() << "x"
+                              << r.where.height();
+    qv::ui::OverlayHost::setGlobal(nullptr);
+  }
 }
