@@ -177,4 +177,3 @@ inline QStringList plainScrollBars(const QWidget* under) {
 }
 
 }  // namespace qvtest
-

@@ -447,9 +447,10 @@ TEST_F(PosScreenFixture, ItsListsScrollWithTheThinBar) {
     state()->catalogue.productList = products;
     state()->bill.cartLines.clear();
     for (int i = 1; i <= 20; ++i)
-      state()->bill.cartLines.append(
-          QVariantMap{{"product_id", QStringLiteral("p%1").arg(i)}, {"name", QStringLiteral("เมนูที่ %1").arg(i)},
-                      {"price", 40 + i}, {"qty", 1}});
+      state()->bill.cartLines.append(QVariantMap{{"product_id", QStringLiteral("p%1").arg(i)},
+                                                 {"name", QStringLiteral("เมนูที่ %1").arg(i)},
+                                                 {"price", 40 + i},
+                                                 {"qty", 1}});
   });
   struct Case {
     const char* name;
