@@ -225,8 +225,14 @@ QString ReorderDragController::targetAt(const QPointF& global) const {
 void ReorderDragController::dragTo(const QPointF& global) {
   lastGlobal_ = global;
   if (card_ && card_->parentWidget()) {
-    const QPointF box = card_->parentWidget()->mapFromGlobal(global - grabOffset_);
-    card_->move((box - QPointF(card_->boxOrigin())).toPoint());
+    QWidget* parent = card_->parentWidget();
+    const QPointF at = parent->mapFromGlobal(global - grabOffset_) - QPointF(card_->boxOrigin());
+    QPoint to = at.toPoint();
+    if (QWidget* zone = keepAbove_; zone && zone->isVisible() && zone->window() == parent->window()) {
+      const double highest = zone->mapTo(parent, QPoint(0, 0)).y() - card_->drawnBox().bottom();
+      if (at.y() > highest) to.setY(int(std::floor(highest)));
+    }
+    card_->move(to);
   }
   const QString target = targetAt(global);
   const bool entered = target != lastHover_;

@@ -55,6 +55,10 @@ class ReorderDragController : public QObject {
   }
   // Leave the item drawn in its place while lifted (default: an empty gap).
   void setKeepSourceVisible(bool keep) { keepSourceVisible_ = keep; }
+  // A drop zone under the items whose text must stay readable: while it
+  // shows, the lifted card stays above its top edge (the pointer may go on
+  // into the zone, the card waits above it).
+  void setKeepAbove(QWidget* zone) { keepAbove_ = zone; }
 
   // An item with an empty id is never lifted nor a target. Attaching a new
   // widget for the id being dragged (a rebuild) shows it as the gap too.
@@ -112,6 +116,7 @@ class ReorderDragController : public QObject {
   qint64 longPressMs_ = kDefaultLongPressMs;
   bool reportEveryMove_ = true;
   bool keepSourceVisible_ = false;
+  QPointer<QWidget> keepAbove_;
   std::function<QWidget*(const QString&, QWidget*)> feedbackBuilder_;
   QList<Item> items_;
   QList<QVariantMap> rows_;

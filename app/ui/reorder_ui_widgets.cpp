@@ -404,6 +404,12 @@ IosDragFeedbackCard::IosDragFeedbackCard(QWidget* child, double width, double he
   resize(int(std::ceil(box_.width())) + 2 * margin_, int(std::ceil(box_.height())) + 2 * margin_);
 }
 
+QRectF IosDragFeedbackCard::drawnBox() const {
+  const QRectF box(QPointF(margin_, margin_), box_);
+  const QSizeF grown = box_ * kScale;
+  return QRectF(box.center() - QPointF(grown.width() / 2, grown.height() / 2), grown);
+}
+
 void IosDragFeedbackCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

@@ -146,6 +146,8 @@ class IosDragFeedbackCard : public QWidget {
   IosDragFeedbackCard(QWidget* child, double width, double height, QWidget* parent = nullptr);
   QPoint boxOrigin() const { return {margin_, margin_}; }
   QSizeF boxSize() const { return box_; }
+  // Where the lifted (grown) item is drawn, in the card's own coordinates.
+  QRectF drawnBox() const;
   QWidget* child() const { return child_; }
 
  protected:

@@ -11,6 +11,7 @@
 #include "cart/widgets/product_customisation_dialog.h"
 #include "core/currency_helper.h"
 #include "ui/responsive_modal.h"
+#include "support/screen_geometry.h"
 #include "support/test_support.h"
 
 using namespace qv::cart;
@@ -163,6 +164,24 @@ TEST_F(CustomisationDialog, ToppingsOnlyShowNoSizesAndCancelGivesNothing) {
   QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
   ASSERT_TRUE(qvtest::waitUntil([&] { return done; }));
   EXPECT_FALSE(result);
+}
+
+// In a window too short for its choices the dialog scrolls them with the
+// kit's thin bar, not the toolkit's arrowed one.
+TEST_F(CustomisationDialog, ItsChoicesScrollWithTheThinBar) {
+  ProductCustomisationDialog::Params p;
+  p.product = kThaiTea;
+  p.optionGroups = {kExtras, kRequiredMulti};
+  p.toppingGroups = {kToppings};
+  ProductCustomisationDialog* d = open(p);
+  ASSERT_NE(d, nullptr);
+  window.resize(1000, 380);
+  auto* scroll = d->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return scroll->verticalScrollBar()->isVisibleTo(&window); }));
+  EXPECT_EQ(qvtest::plainScrollBars(d).join('\n').toStdString(), "");
+  QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return done; }));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "support/owner_on_server.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_card.h"
+#include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
 #include "ui/responsive_modal.h"
 #include <QToolButton>
@@ -479,6 +480,40 @@ TEST_F(MenuScreenOnServer, AProductChangedByALoadIsDrawnAgainAndOpensAsItIsNow) 
   EXPECT_EQ(editor->priceField()->text(), "65");
   for (auto* m : f->window.findChildren<qv::ui::ResponsiveModal*>()) m->done({});
   f->advance(100);
+}
+
+// A tile dragged onto the delete bar: the pointer reaches the bar (it turns
+// hot) while the lifted tile stays above it, so the bar's words are seen.
+TEST_F(MenuScreenOnServer, ATileDraggedOverTheDeleteBarLeavesItsWordsUncovered) {
+  open();
+  auto* canvas = screen->findChild<qv::menu::MenuProductCanvas*>();
+  ASSERT_NE(canvas, nullptr);
+  const QStringList order = ids(state().sortedAllProducts());
+  ASSERT_FALSE(order.isEmpty());
+  QWidget* view = canvas->tileFor(order[0])->findChild<QWidget*>("menu_grid_tile");
+  ASSERT_NE(view, nullptr);
+  qv::menu::MenuTrashZone* trash = screen->trashZone();
+  QWidget* container = trash->parentWidget();
+  QTest::mousePress(view, Qt::LeftButton, {}, view->rect().center());
+  f->advance(qv::ui::ReorderDragController::kDefaultLongPressMs + 50);
+  ASSERT_TRUE(f->advanceUntil([&] { return trash->isVisible(); }));
+  ASSERT_TRUE(screen->dragController()->isDragging());
+  qv::ui::IosDragFeedbackCard* card = screen->dragController()->feedbackCard();
+  ASSERT_NE(card, nullptr);
+  // Onto the bar's middle, then its lower part: the card may not follow.
+  for (const double share : {0.5, 0.8}) {
+    const QPoint at = trash->mapTo(container, QPoint(trash->width() / 2, int(trash->height() * share)));
+    QTest::mouseMove(container, at);
+    f->advance(50);
+    EXPECT_EQ(trash->text(), QStringLiteral("ปล่อยเพื่อลบเมนูนี้")) << share;
+    const QRectF drawn = card->drawnBox().translated(card->mapTo(&f->window, QPoint(0, 0)));
+    const QRectF bar(trash->mapTo(&f->window, QPoint(0, 0)), QSizeF(trash->size()));
+    EXPECT_LE(drawn.bottom(), bar.top()) << share;
+  }
+  qvtest::grab(&f->window, "menu_drag_over_delete_bar");
+  QTest::keyClick(container, Qt::Key_Escape);
+  f->advance(100);
+  EXPECT_FALSE(trash->isVisible());
 }
 
 TEST_F(MenuScreenOnServer, TheReorderSaveRefusedOrUnansweredKeepsTheLocalOrder) {

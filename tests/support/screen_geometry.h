@@ -11,6 +11,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -139,6 +141,37 @@ inline QStringList cutTitles(const QWidget* window) {
           l->text() == header->title() &&
           l->width() < QFontMetrics(l->font()).horizontalAdvance(l->text()))
         out << QStringLiteral("\"%1\" in %2").arg(l->text()).arg(l->width());
+  }
+  return out;
+}
+
+// Scroll bars shown under the widget that are the toolkit's plain ones: wider
+// than the kit's thin bar or drawn with step arrows at their ends.
+inline QStringList plainScrollBars(const QWidget* under) {
+  QStringList out;
+  for (const QScrollBar* bar : under->findChildren<QScrollBar*>()) {
+    if (!bar->isVisibleTo(under->window()) || bar->size().isEmpty()) continue;
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.pageStep = bar->pageStep();
+    opt.singleStep = bar->singleStep();
+    opt.subControls = QStyle::SC_All;
+    const int thickness = bar->orientation() == Qt::Vertical ? bar->width() : bar->height();
+    const QRect add = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, bar);
+    const QRect sub = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, bar);
+    if (thickness > 8 || !add.isEmpty() || !sub.isEmpty())
+      out << QStringLiteral("%1: %2 px thick, arrows %3x%4 and %5x%6")
+                 .arg(describe(bar))
+                 .arg(thickness)
+                 .arg(add.width())
+                 .arg(add.height())
+                 .arg(sub.width())
+                 .arg(sub.height());
   }
   return out;
 }

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_time_source.h"
+#include "support/screen_geometry.h"
 #include "support/test_support.h"
 #include "tables/widgets/table_selector_modal.h"
 #include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
+#include "ui/responsive_modal.h"
 
 using namespace qv;
 using namespace qv::tables;
@@ -167,9 +169,12 @@ TEST_F(PickerGrid, TheScrollBarKeepsThePictureTheStyleDrawsForItsPlace) {
   QScrollBar* bar = scroll->verticalScrollBar();
   ASSERT_TRUE(bar->isVisible());
   ASSERT_GT(bar->maximum(), 0);
-  // A plain scroll area of the same size and content height beside it: its
-  // scroll bar is drawn as the style draws it.
+  // The kit's thin bar, without the toolkit's arrows.
+  EXPECT_EQ(qvtest::plainScrollBars(scroll).join('\n').toStdString(), "");
+  // A scroll area of the same size, content height and bar look beside it:
+  // its scroll bar is drawn as the style draws it.
   QScrollArea plain(&host);
+  plain.verticalScrollBar()->setStyleSheet(qv::ui::thinScrollBarSheet());
   plain.setFrameShape(QFrame::NoFrame);
   plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget;

@@ -154,6 +154,7 @@ ProductCustomisationDialog::ProductCustomisationDialog(Params params, QWidget* p
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   lay->addWidget(scroll_, 1);
 
   auto* foot = new QHBoxLayout;

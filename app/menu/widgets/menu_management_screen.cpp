@@ -669,6 +669,8 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
   canvas_ = new MenuProductCanvas(*state_, drag_, scroll_);
   scroll_->setWidget(canvas_);
   drag_->attach(trash_, kTrashId);
+  // The lifted tile waits above the bar so that its words stay readable.
+  drag_->setKeepAbove(trash_);
   connect(drag_, &ui::ReorderDragController::dragStarted, this, [this](const QString& id) {
     for (const QVariantMap& p : state_->products)
       if (productId(p) == id) state_->beginDrag(p);

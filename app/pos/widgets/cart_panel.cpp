@@ -24,6 +24,7 @@
 #include "ui/app_icons.h"
 #include "ui/flow_layout.h"
 #include "ui/layout.h"
+#include "ui/responsive_modal.h"
 #include "ui/responsive_rules.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
@@ -455,6 +456,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   listBox_ = new QWidget;
   listBox_->setObjectName(QStringLiteral("cart_lines_box"));
   listBox_->setStyleSheet(QStringLiteral("#cart_lines_box{background:white;}"));

@@ -22,6 +22,7 @@
 #include "ui/app_icons.h"
 #include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
+#include "ui/responsive_modal.h"
 #include "ui/soft_shadow.h"
 #include "pos/widgets/pos_product_image.h"
 #include "ui/responsive_rules.h"
@@ -363,6 +364,7 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(false);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->viewport()->setAttribute(Qt::WA_TranslucentBackground);
   canvas_ = new QWidget;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "core/value_reader.h"
 #include "ui/app_icons.h"
 #include "ui/glyph_tile.h"
+#include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "pos/widgets/pos_palette.h"
 
@@ -227,6 +229,7 @@ TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidg
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   scroll_->viewport()->setAutoFillBackground(false);
   cardsHost_ = new QWidget;
   cardsHost_->setAutoFillBackground(false);

@@ -383,6 +383,7 @@ TableSelectorGridContent::TableSelectorGridContent(const TableSelectorData& snap
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBar(new GridScrollBar(Qt::Vertical));
+  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   scroll_->viewport()->setAutoFillBackground(false);
   canvas_ = new QWidget;
   canvas_->setObjectName(QStringLiteral("table_selector_canvas"));

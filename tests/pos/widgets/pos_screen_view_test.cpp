@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "pos_ui_fixture.h"
+#include "support/screen_geometry.h"
 #include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "pos/widgets/category_list.h"
@@ -427,6 +428,50 @@ TEST_F(PosScreenFixture, ProductTapAndPictureFallback) {
   fill([&] { state()->display.showProductImages = false; });
   EXPECT_TRUE(grid->cardAt(0)->image() == nullptr || grid->cardAt(0)->image()->isHidden());
   EXPECT_NEAR(double(grid->cardAt(0)->width()) / grid->cardAt(0)->height(), 1.75, 0.05);
+}
+
+// The sale screen's lists that scroll (the product grid, the bill's lines,
+// the table bills) show the kit's thin bar, not the toolkit's arrowed one.
+TEST_F(PosScreenFixture, ItsListsScrollWithTheThinBar) {
+  open(1280, 720);
+  QVariantList lines;
+  QList<QVariantMap> products;
+  QList<QVariantMap> bills;
+  for (int i = 1; i <= 40; ++i) {
+    products << product(QStringLiteral("p%1").arg(i), QStringLiteral("เมนูที่ %1").arg(i), 40 + i, "c1");
+    bills << bill(QStringLiteral("o%1").arg(i), QStringLiteral("โต๊ะ %1").arg(i), {}, 50, 1);
+  }
+  fill([&] {
+    state()->catalogue.categoryList = {QVariantMap{{"id", "ALL"}, {"name", "ทั้งหมด"}},
+                                       QVariantMap{{"id", "c1"}, {"name", "อาหาร"}, {"sort_order", 1}}};
+    state()->catalogue.productList = products;
+    state()->bill.cartLines.clear();
+    for (int i = 1; i <= 20; ++i)
+      state()->bill.cartLines.append(QVariantMap{{"product_id", QStringLiteral("p%1").arg(i)},
+                                                 {"name", QStringLiteral("เมนูที่ %1").arg(i)},
+                                                 {"price", 40 + i},
+                                                 {"qty", 1}});
+  });
+  struct Case {
+    const char* name;
+    QAbstractScrollArea* area;
+  };
+  const auto barShown = [](QAbstractScrollArea* a) { return a->verticalScrollBar()->isVisibleTo(a->window()); };
+  const Case walkIn[] = {{"product grid", view()->productGrid()->scrollArea()},
+                         {"bill lines", view()->cartPanel()->findChild<QAbstractScrollArea*>("cart_lines")}};
+  for (const Case& c : walkIn) {
+    ASSERT_NE(c.area, nullptr) << c.name;
+    EXPECT_TRUE(barShown(c.area)) << c.name << ": too short to scroll";
+    EXPECT_EQ(qvtest::plainScrollBars(c.area).join('\n').toStdString(), "") << c.name;
+  }
+  fill([&] {
+    state()->bill.posMode = "tables";
+    state()->tables.unpaidOrders = bills;
+  });
+  auto* tables = view()->tableList()->findChild<QAbstractScrollArea*>();
+  ASSERT_NE(tables, nullptr);
+  EXPECT_TRUE(barShown(tables));
+  EXPECT_EQ(qvtest::plainScrollBars(tables).join('\n').toStdString(), "");
 }
 
 TEST_F(PosScreenFixture, TableBillsListedAndSelected) {
