@@ -61,12 +61,7 @@ class ModernInteractiveCard::Effect : public QGraphicsEffect {
     const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
     const double s = owner_->scale(), d = owner_->hoverDepth();
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPointF c = box.center();
-    painter->translate(c);
-    painter->scale(s, s);
-    painter->translate(-c);
+    ui::scaleAboutCentre(*painter, box, s);
     // Slate 900 at 2 %, 3 down, blur 12; hovered at 6 %, 8 down, blur 20.
     QColor shade = QColor::fromRgba(ui::colors::kSlate900);
     shade.setAlphaF(float(hubLerp(0.02, 0.06, d)));

@@ -44,12 +44,7 @@ class BouncingCard::Effect : public QGraphicsEffect {
     const QPixmap shot = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPointF c = box.center();
-    painter->translate(c);
-    painter->scale(s, s);
-    painter->translate(-c);
+    scaleAboutCentre(*painter, box, s);
     if (owner_->isPressed()) {
       // Glow at 20 %: blur 15, spread 2, no offset.
       QColor g = owner_->glowColor();

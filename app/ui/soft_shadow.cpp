@@ -91,4 +91,13 @@ void paintSoftShadow(QPainter& p, const QRectF& box, double radius, const SoftSh
   p.drawImage(QPointF(box.left() - reach - fx, box.top() - reach - fy), *image);
 }
 
+void scaleAboutCentre(QPainter& p, const QRectF& box, double scale) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QPointF c = box.center();
+  p.translate(c);
+  p.scale(scale, scale);
+  p.translate(-c);
+}
+
 }  // namespace qv::ui

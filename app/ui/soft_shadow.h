@@ -33,4 +33,9 @@ struct SoftShadow {
 // drawn. The painter's pen and brush are left as they were.
 void paintSoftShadow(QPainter& p, const QRectF& box, double radius, const SoftShadow& shadow);
 
+// A card that grows or shrinks in place (hover, press): smooth drawing, and
+// the painter scaled by scale about the box's centre. The caller saves and
+// restores the painter.
+void scaleAboutCentre(QPainter& p, const QRectF& box, double scale);
+
 }  // namespace qv::ui
