@@ -40,6 +40,8 @@ const char* const kRoutes[] = {"/pos",      "/kitchen", "/receipt_history", "/in
                                "/menu_management", "/master_product", "/table", "/banner",
                                "/discount", "/settings", "/theme", "/profile", "/staff"};
 
+const QStringList kThinBarPages{"/pos", "/menu_management", "/master_product", "/table"};
+
 class Screens : public AppAgainstServerTest {
  protected:
   static void SetUpTestSuite() {
@@ -157,6 +159,8 @@ TEST_F(Screens, AtEverySizeNothingIsCutAndEveryChipShowsItsLabel) {
       EXPECT_EQ(squeezedChips(window.get()).join('\n').toStdString(), "");
       EXPECT_EQ(cutTitles(window.get()).join('\n').toStdString(), "");
       EXPECT_EQ(coveredByFloating(window.get()).join('\n').toStdString(), "");
+      // The sale screen and the catalogue screens scroll with the kit's thin bar.
+      if (kThinBarPages.contains(route)) EXPECT_EQ(plainScrollBars(window.get()).join('\n').toStdString(), "");
       grab(window.get(), QStringLiteral("screen_%1_%2").arg(QString(route).remove('/'), size.name));
     }
   }

@@ -596,6 +596,7 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   bodyLayout_->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea;
   scroll_->setObjectName(QStringLiteral("table_scroll"));
+  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
