@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +14,14 @@
 #include <vector>
 
 namespace bench {
+
+inline double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// A few turns of the event loop, and the widgets deleted later gone.
+inline void settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 struct Figures {
   double median = 0, p99 = 0, max = 0;

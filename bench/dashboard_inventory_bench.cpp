@@ -36,12 +36,8 @@ namespace {
 using bench::median;
 using bench::percentile;
 
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-void settle() {
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using bench::msSince;
+using bench::settle;
 
 // k scales the amounts: each new report shows other figures on the same
 // goods, as a sync after a few sales does.

@@ -66,7 +66,7 @@ bool waitFor(F done, int ms = 20000) {
   return true;
 }
 
-double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+using bench::msSince;
 
 }  // namespace
 

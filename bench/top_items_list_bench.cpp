@@ -36,12 +36,8 @@ namespace {
 using bench::median;
 using bench::percentile;
 
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-void settle() {
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using bench::msSince;
+using bench::settle;
 
 // Rows as the server sends a long period: names, quantities as numbers,
 // revenue, a topping group, a picture on a loopback address nothing answers

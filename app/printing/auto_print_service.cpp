@@ -35,6 +35,20 @@ QVariant present(const QVariantMap& m, std::initializer_list<const char*> keys) 
   return {};
 }
 
+// One line of a kitchen ticket from an order line, its name as read.
+QVariantMap ticketItem(const QVariantMap& i, const QVariant& name) {
+  const QVariant qty = present(i, {"quantity", "qty"});
+  const QVariant price = present(i, {"price"});
+  QVariantMap item;
+  item.insert(QStringLiteral("product_name"), read::absent(name) ? QVariant(QStringLiteral("ไม่ระบุสินค้า")) : name);
+  item.insert(QStringLiteral("quantity"), read::absent(qty) ? QVariant(1) : qty);
+  item.insert(QStringLiteral("variant"), i.value(QStringLiteral("variant")));
+  item.insert(QStringLiteral("note"), i.value(QStringLiteral("note")));
+  item.insert(QStringLiteral("price"), read::absent(price) ? QVariant(0) : price);
+  item.insert(QStringLiteral("toppings_snapshot"), present(i, {"toppings_snapshot", "toppings"}));
+  return item;
+}
+
 QDateTime readDateTime(const QString& text) {
   if (text.trimmed().isEmpty()) return {};
   QDateTime t = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
@@ -436,17 +450,7 @@ std::optional<QVariantMap> AutoPrintService::ticketFromOrder(const QVariantMap& 
     if (v.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap i = v.toMap();
     if (text(i.value(QStringLiteral("status"))).toLower() == QLatin1String("cancelled")) continue;
-    const QVariant name = present(i, {"product_name", "name"});
-    const QVariant qty = present(i, {"quantity", "qty"});
-    const QVariant price = present(i, {"price"});
-    QVariantMap item;
-    item.insert(QStringLiteral("product_name"), read::absent(name) ? QVariant(QStringLiteral("ไม่ระบุสินค้า")) : name);
-    item.insert(QStringLiteral("quantity"), read::absent(qty) ? QVariant(1) : qty);
-    item.insert(QStringLiteral("variant"), i.value(QStringLiteral("variant")));
-    item.insert(QStringLiteral("note"), i.value(QStringLiteral("note")));
-    item.insert(QStringLiteral("price"), read::absent(price) ? QVariant(0) : price);
-    item.insert(QStringLiteral("toppings_snapshot"), present(i, {"toppings_snapshot", "toppings"}));
-    items << item;
+    items << ticketItem(i, present(i, {"product_name", "name"}));
   }
   if (items.isEmpty()) return std::nullopt;
   const QVariant label = order.value(QStringLiteral("table_label"));
@@ -506,17 +510,7 @@ std::optional<QVariantMap> AutoPrintService::ticketFromMessageData(const QVarian
   for (const QVariant& v : source.toList()) {
     if (v.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap i = v.toMap();
-    const QVariant name = present(i, {"product_name", "productName", "name"});
-    const QVariant qty = present(i, {"quantity", "qty"});
-    const QVariant price = present(i, {"price"});
-    QVariantMap item;
-    item.insert(QStringLiteral("product_name"), read::absent(name) ? QVariant(QStringLiteral("ไม่ระบุสินค้า")) : name);
-    item.insert(QStringLiteral("quantity"), read::absent(qty) ? QVariant(1) : qty);
-    item.insert(QStringLiteral("variant"), i.value(QStringLiteral("variant")));
-    item.insert(QStringLiteral("note"), i.value(QStringLiteral("note")));
-    item.insert(QStringLiteral("price"), read::absent(price) ? QVariant(0) : price);
-    item.insert(QStringLiteral("toppings_snapshot"), present(i, {"toppings_snapshot", "toppings"}));
-    items << item;
+    items << ticketItem(i, present(i, {"product_name", "productName", "name"}));
   }
   QVariant label = present(*order, {"table_label", "tableLabel", "tableName"});
   if (read::absent(label)) label = present(data, {"table_label"});

@@ -510,9 +510,7 @@ TEST_F(IngredientWidgets, WheelScrollingTheReceiveSheetLeavesNoMarksAtTheEdges) 
     sheet->chooseIngredient(0);
     QAbstractScrollArea* scroll = nullptr;
     ASSERT_TRUE(qvtest::waitUntil([&] {
-      for (auto* s : qv::ui::ResponsiveModal::of(sheet)->frame()->findChildren<QAbstractScrollArea*>())
-        if (s->isVisible() && s->verticalScrollBar()->maximum() > 0 && s->height() > 100) scroll = s;
-      return scroll != nullptr;
+      return (scroll = qvtest::scrollableArea(qv::ui::ResponsiveModal::of(sheet)->frame())) != nullptr;
     }));
     const qvtest::WheelRepaint r = qvtest::wheelAgainstRepaint(&window, scroll, 3);
     EXPECT_GT(r.scrolledBy, 0);

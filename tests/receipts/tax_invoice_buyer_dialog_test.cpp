@@ -152,12 +152,9 @@ TEST(TaxInvoiceBuyerDialog, WheelScrollingLeavesNoMarksAtTheEdges) {
     window.show();
     qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
     qv::startDetached(TaxInvoiceBuyerModal::show(&window, "wheel-brand", QVariantMap{{"total_amount", 100.0}}, {}, {}, {}));
-    QScrollArea* scroll = nullptr;
+    QAbstractScrollArea* scroll = nullptr;
     ASSERT_TRUE(qvtest::waitUntil([&] {
-      auto* d = window.findChild<TaxInvoiceBuyerDialog*>();
-      for (auto* s : d ? d->findChildren<QScrollArea*>() : QList<QScrollArea*>())
-        if (s->isVisible() && s->verticalScrollBar()->maximum() > 0 && s->height() > 100) scroll = s;
-      return scroll != nullptr;
+      return (scroll = qvtest::scrollableArea(window.findChild<TaxInvoiceBuyerDialog*>())) != nullptr;
     }));
     const qvtest::WheelRepaint r = qvtest::wheelAgainstRepaint(&window, scroll, 3);
     EXPECT_GT(r.scrolledBy, 0);

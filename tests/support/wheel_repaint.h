@@ -23,6 +23,16 @@ struct WheelRepaint {
   QRect where;         // the box around them, in window coordinates
 };
 
+// A visible scroll view under the widget with room to scroll (taller than a
+// single row), or none.
+inline QAbstractScrollArea* scrollableArea(const QWidget* under) {
+  QAbstractScrollArea* found = nullptr;
+  if (!under) return nullptr;
+  for (auto* s : under->findChildren<QAbstractScrollArea*>())
+    if (s->isVisible() && s->verticalScrollBar()->maximum() > 0 && s->height() > 100) found = s;
+  return found;
+}
+
 inline QImage shownPixels(QWidget* window) {
   processEvents();
   return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
