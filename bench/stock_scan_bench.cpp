@@ -35,6 +35,7 @@
 
 #include "bench_await.h"
 #include "bench_figures.h"
+#include "data/catalogue_reads.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "quorvane/engine.h"
@@ -159,7 +160,7 @@ struct RawScan {
   bool open(const QString& file) {
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) return false;
     run(db, "PRAGMA synchronous = NORMAL");
-    const QByteArray sql = qv::stock::StockDraftStore::findBarcodeSql(true).toUtf8();
+    const QByteArray sql = qv::CatalogueReads::findBarcodeSql(true).toUtf8();
     return sqlite3_prepare_v2(db, sql.constData(), -1, &find, nullptr) == SQLITE_OK &&
            sqlite3_prepare_v2(db, "SELECT qty FROM stock_drafts WHERE product_id = ?1 ORDER BY rowid LIMIT 1", -1, &read,
                               nullptr) == SQLITE_OK &&

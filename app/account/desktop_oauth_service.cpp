@@ -14,6 +14,7 @@
 
 #include "net/api_service.h"
 #include "core/start_detached.h"
+#include "net/quorvane_app_http.h"
 #include "quorvane/channel.h"
 #include "account/desktop_oauth_listener.h"
 #include "core/app_config.h"
@@ -138,7 +139,7 @@ h1{font-size:20px;margin:0 0 8px}p{color:%MUTED%;margin:0}
 QCoro::Task<QVariantMap> readUser(QString accessToken) {
   HttpHeaders headers;
   headers.append({"apikey", AppConfig::backendAnonKey().toUtf8()});
-  headers.append({"Authorization", "Bearer " + accessToken.toUtf8()});
+  headers += bearerHeader(accessToken);
   const QString url = AppConfig::backendBase() + QStringLiteral("/auth/v1/user");
   try {
     auto job = ApiService::send("GET", url, headers, {}, DesktopOAuthService::kUserReadTimeoutMs);

@@ -8,6 +8,7 @@
 
 #include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "ui/navigator.h"
 #include "account/desktop_oauth_service.h"
 #include "account/permission_route_helper.h"
@@ -56,11 +57,7 @@ QCoro::Task<ApiResponse> sendBounded(QByteArray method, QString url, HttpHeaders
   return answerOrTransportText(ApiService::send(method, url, headers, body, LoginPageState::kRequestTimeoutMs));
 }
 
-HttpHeaders bearerOnly(const QString& token) {
-  HttpHeaders h;
-  if (!token.isEmpty()) h.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + token.toUtf8())));
-  return h;
-}
+HttpHeaders bearerOnly(const QString& token) { return net::storeHeaders(token, QString()); }
 
 QVariantMap decodeObject(const QByteArray& body) {
   const QJsonDocument d = QJsonDocument::fromJson(body);

@@ -6,6 +6,7 @@
 
 #include "net/api_service.h"
 #include "account/login.h"
+#include "net/quorvane_app_http.h"
 #include "ui/navigator.h"
 #include "quorvane/channel.h"
 #include "account/desktop_oauth_service.h"
@@ -74,8 +75,7 @@ QCoro::Task<> LoginPageState::routeAuthenticatedInner(QVariantMap session) {
   co_await std::move(saveSession);
   if (!self) co_return;
 
-  HttpHeaders auth;
-  auth.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + token.toUtf8())));
+  const HttpHeaders auth = bearerHeader(token);
   auto get = bounded("GET", ApiService::profile(), auth, {}, kRequestTimeoutMs);
   const ApiResponse r = co_await std::move(get);
   if (!self) co_return;

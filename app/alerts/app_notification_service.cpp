@@ -13,6 +13,7 @@
 
 #include "alerts/alerts_palette.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "quorvane/channel.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
@@ -427,10 +428,12 @@ QCoro::Task<> AppNotificationService::saveFcmTokenToServer(QString token) {
     QJsonObject body{{QStringLiteral("fcm_token"), token}, {QStringLiteral("platform"), QStringLiteral("windows")}};
     const auto label = deviceLabel();
     body.insert(QStringLiteral("device_label"), label ? QJsonValue(*label) : QJsonValue(QJsonValue::Null));
-    HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + access->toUtf8()}};
     // A backend that never answers must not hold the registration forever.
-    auto post = ApiService::send("POST", ApiService::baseUrl() + QStringLiteral("/update-fcm"), headers,
-                                 QJsonDocument(body).toJson(QJsonDocument::Compact), kFcmTimeoutMs);
+    auto post = net::send({.method = "POST",
+                           .url = ApiService::baseUrl() + QStringLiteral("/update-fcm"),
+                           .token = access,
+                           .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
+                           .timeoutMs = kFcmTimeoutMs});
     const ApiResponse r = co_await std::move(post);
     if (r.statusCode == 200) {
       qCInfo(qv::lcAlerts).noquote() << "[FCM] Token saved";

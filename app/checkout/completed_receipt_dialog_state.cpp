@@ -14,6 +14,7 @@
 #include "account/profile_cache_service.h"
 #include "data/database_helper.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "printing/printer_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
@@ -332,13 +333,13 @@ QCoro::Task<> CompletedReceiptDialogState::syncFontScaleToCloud(QString shopId, 
     if (!token || token->isEmpty()) co_return;
     // The store is named: the settings of a user with several stores are
     // kept per store, and a patch without one is refused.
-    const HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                              {QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()},
-                              {QByteArrayLiteral("x-brand-id"), shopId.trimmed().toUtf8()}};
-    const QByteArray body = QJsonDocument(QJsonObject{{"font_scale", value}}).toJson(QJsonDocument::Compact);
     // No time-out of its own: the transport's general one.
-    auto sending = ApiService::send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/settings"),
-                                    headers, body, 60000);
+    auto sending = net::send({.method = "POST",
+                              .url = ApiService::baseUrl() + QStringLiteral("/settings"),
+                              .store = shopId,
+                              .token = token,
+                              .body = QJsonDocument(QJsonObject{{"font_scale", value}}).toJson(QJsonDocument::Compact),
+                              .timeoutMs = 60000});
     const ApiResponse r = co_await std::move(sending);
     if (r.statusCode != 200) co_return;
     BrandSettingsStore::configPatchMerge(shopId, QVariantMap{{"font_scale", value}});

@@ -7,9 +7,11 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_log.h"
+#include "data/catalogue_reads.h"
 #include "data/database_helper.h"
 #include "data/sqlite_database.h"
 #include "data/sync/sync_manager.h"
+#include "net/store_request.h"
 #include "session/storage_service.h"
 #include "settings/brand_settings_store.h"
 
@@ -72,11 +74,11 @@ QUrl apiUrl(const QString& base, const QString& path, const QUrlQuery& query) {
 
 QCoro::Task<ApiResponse> ReportRequest::get(QUrl url, std::optional<QString> token, QString brandId,
                                             QPointer<QObject> owner) {
-  HttpHeaders headers{{"Content-Type", "application/json"}};
-  if (token && !token->isEmpty()) headers.append({"Authorization", QByteArrayLiteral("Bearer ") + token->toUtf8()});
-  if (!brandId.isEmpty()) headers.append({"x-brand-id", brandId.toUtf8()});
-  auto sending = ApiService::send("GET", url.toString(QUrl::FullyEncoded), headers, {}, kTimeoutMs,
-                                  ApiService::kMaxJsonAnswerBytes, owner);
+  auto sending = net::send({.url = url.toString(QUrl::FullyEncoded),
+                            .store = brandId,
+                            .token = token,
+                            .timeoutMs = kTimeoutMs,
+                            .owner = owner});
   co_return co_await std::move(sending);
 }
 
@@ -402,14 +404,9 @@ QCoro::Task<int> DashboardScreenState::enrichProductImages(QList<QVariantMap>* r
   for (const QVariantMap& r : *rows) missing = missing || !hasPicture(r);
   if (!missing) co_return 0;
   try {
-    auto opening = DatabaseHelper::instance().database();
-    const std::shared_ptr<db::Database> database = co_await std::move(opening);
     auto brandReading = StorageService::getBrandId();
     const QString brand = (co_await std::move(brandReading)).trimmed();
-    auto reading = brand.isEmpty()
-                       ? database->query(QStringLiteral("SELECT id, name, image_url FROM products"))
-                       : database->query(QStringLiteral("SELECT id, name, image_url FROM products WHERE brand_id = ?"),
-                                         {brand});
+    auto reading = CatalogueReads::productPictures(brand);
     const db::Rows local = co_await std::move(reading);
     QHash<QString, QString> byId, byName;
     for (const QVariantMap& p : local) {

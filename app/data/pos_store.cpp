@@ -411,9 +411,11 @@ QCoro::Task<db::Rows> PosStore::storedProductPictures(QString brandId) {
 
 QCoro::Task<> PosStore::replaceCatalogue(QString brandId, QVariantMap reply, QList<QVariantMap> tables,
                                          QHash<QString, QString> localImagePaths) {
-  auto tablesJob = helper_.ensureTablesTable();
+  // Callers may hold the store only for the call: nothing of it is read after a wait.
+  DatabaseHelper& helper = helper_;
+  auto tablesJob = helper.ensureTablesTable();
   co_await std::move(tablesJob);
-  auto dbJob = helper_.database();
+  auto dbJob = helper.database();
   std::shared_ptr<db::Database> database = co_await std::move(dbJob);
   auto job = database->transaction([brand = brandId, data = std::move(reply), active = std::move(tables),
                                     kept = std::move(localImagePaths)](Connection& c) {
@@ -424,9 +426,11 @@ QCoro::Task<> PosStore::replaceCatalogue(QString brandId, QVariantMap reply, QLi
 }
 
 QCoro::Task<> PosStore::replaceCatalogue(QString brandId, CatalogueRows rows) {
-  auto tablesJob = helper_.ensureTablesTable();
+  // Callers may hold the store only for the call: nothing of it is read after a wait.
+  DatabaseHelper& helper = helper_;
+  auto tablesJob = helper.ensureTablesTable();
   co_await std::move(tablesJob);
-  auto dbJob = helper_.database();
+  auto dbJob = helper.database();
   std::shared_ptr<db::Database> database = co_await std::move(dbJob);
   auto job = database->transaction(
       [brand = brandId, list = std::move(rows)](Connection& c) { writeCatalogue(c, brand, list, true); });
@@ -470,9 +474,11 @@ QCoro::Task<> PosStore::saveCategorySortOrders(SortOrders orders) {
 }
 
 QCoro::Task<> PosStore::replaceMasterMirror(QString brandId, db::Rows masterCategories, SortOrders productOrders) {
-  auto tablesJob = helper_.ensureTablesTable();
+  // Callers may hold the store only for the call: nothing of it is read after a wait.
+  DatabaseHelper& helper = helper_;
+  auto tablesJob = helper.ensureTablesTable();
   co_await std::move(tablesJob);
-  auto dbJob = helper_.database();
+  auto dbJob = helper.database();
   std::shared_ptr<db::Database> database = co_await std::move(dbJob);
   auto job = database->transaction(
       [brand = brandId, cats = std::move(masterCategories), orders = std::move(productOrders)](Connection& c) {
@@ -491,9 +497,11 @@ const QString kMenuKind = QStringLiteral("(item_type IS NULL OR item_type <> 're
 }  // namespace
 
 QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, db::Rows products) {
-  auto tablesJob = helper_.ensureTablesTable();
+  // Callers may hold the store only for the call: nothing of it is read after a wait.
+  DatabaseHelper& helper = helper_;
+  auto tablesJob = helper.ensureTablesTable();
   co_await std::move(tablesJob);
-  auto dbJob = helper_.database();
+  auto dbJob = helper.database();
   std::shared_ptr<db::Database> database = co_await std::move(dbJob);
   auto job = database->transaction(
       [brand = brandId, cats = std::move(categories), prods = std::move(products)](Connection& c) {
@@ -515,9 +523,11 @@ QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, db::Ro
 }
 
 QCoro::Task<PosStore::MenuRows> PosStore::readMenu(QString brandId) {
-  auto tablesJob = helper_.ensureTablesTable();
+  // Callers may hold the store only for the call: nothing of it is read after a wait.
+  DatabaseHelper& helper = helper_;
+  auto tablesJob = helper.ensureTablesTable();
   co_await std::move(tablesJob);
-  auto dbJob = helper_.database();
+  auto dbJob = helper.database();
   std::shared_ptr<db::Database> database = co_await std::move(dbJob);
   auto job = database->run([brand = brandId](Connection& c) {
     MenuRows out;
@@ -574,6 +584,41 @@ QCoro::Task<> PosStore::deleteCategory(QString brandId, QString id) {
     c.execute(QStringLiteral("DELETE FROM categories WHERE id = ? AND brand_id = ?"), {id, brand});
     c.execute(QStringLiteral("UPDATE products SET category_id = NULL WHERE category_id = ? AND brand_id = ?"),
               {id, brand});
+  });
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
+QCoro::Task<> PosStore::replaceTables(QString brandId, db::Rows tables) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction([brand = brandId, rows = std::move(tables)](Connection& c) {
+    DatabaseHelper::ensureTablesTable(c);
+    c.execute(QStringLiteral("DELETE FROM tables WHERE brand_id = ?"), {brand});
+    for (const db::Row& row : rows) db::insertOrReplace(c, QStringLiteral("tables"), row);
+  });
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
+QCoro::Task<> PosStore::saveTableSortOrders(QString brandId, SortOrders orders) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction([brand = brandId, list = std::move(orders)](Connection& c) {
+    DatabaseHelper::ensureTablesTable(c);
+    for (const auto& [id, order] : list)
+      c.execute(QStringLiteral("UPDATE tables SET sort_order = ? WHERE id = ? AND brand_id = ?"), {order, id, brand});
+  });
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
+QCoro::Task<> PosStore::saveTableZone(QString brandId, QString tableId, QString zone) {
+  auto dbJob = helper_.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction([brand = brandId, id = tableId, value = zone](Connection& c) {
+    DatabaseHelper::ensureTablesTable(c);
+    c.execute(QStringLiteral("UPDATE tables SET zone = ? WHERE id = ? AND brand_id = ?"), {value, id, brand});
   });
   co_await std::move(job);
   ++g_posStoreCatalogueWrites;

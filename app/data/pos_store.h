@@ -126,6 +126,15 @@ class PosStore {
   QCoro::Task<> renameCategory(QString brandId, QString id, QString name);
   QCoro::Task<> deleteCategory(QString brandId, QString id);
 
+  // The table manager's mirror: the store's tables replaced by the rows
+  // given (written as given), in one transaction; a failure rolls back and
+  // is thrown.
+  QCoro::Task<> replaceTables(QString brandId, db::Rows tables);
+  // sort_order of the store's tables by id, in one transaction.
+  QCoro::Task<> saveTableSortOrders(QString brandId, SortOrders orders);
+  // The zone of one of the store's tables.
+  QCoro::Task<> saveTableZone(QString brandId, QString tableId, QString zone);
+
  private:
   DatabaseHelper& helper_;
 };

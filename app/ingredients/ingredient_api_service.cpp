@@ -9,6 +9,7 @@
 #include "ingredients/ingredients_log.h"
 #include "ingredients/stock_format.h"
 #include "net/api_answer.h"
+#include "net/store_request.h"
 #include "session/storage_service.h"
 
 namespace qv::ingredients {
@@ -122,13 +123,7 @@ QCoro::Task<HttpHeaders> IngredientApiService::headers(bool useEdgeCdn) {
   if (!token || token->isEmpty()) throw IngredientApiError(kSessionExpired);
   auto brandJob = brandId();
   const QString brand = co_await std::move(brandJob);
-  HttpHeaders h{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-  if (useEdgeCdn)
-    h.append({QByteArrayLiteral("x-pos-token"), token->toUtf8()});
-  else
-    h.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-  if (!brand.isEmpty()) h.append({QByteArrayLiteral("x-brand-id"), brand.toUtf8()});
-  co_return h;
+  co_return net::storeHeaders({.store = brand, .token = token, .auth = useEdgeCdn ? net::Auth::PosToken : net::Auth::Bearer});
 }
 
 QUrlQuery IngredientApiService::listQuery(const QString& brandId, const QString& search, int offset) {

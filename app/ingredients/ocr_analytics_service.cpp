@@ -24,6 +24,7 @@
 #include "ingredients/ingredient_api_service.h"
 #include "ingredients/ingredients_log.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "quorvane/channel.h"
 #include "session/shell_services.h"
 #include "session/storage_service.h"
@@ -382,9 +383,13 @@ QCoro::Task<int> OcrAnalyticsService::uploadItem(OcrQueuedItem item) {
     }
   }
   body += "--" + boundary + "--\r\n";
-  const HttpHeaders headers{{"Authorization", "Bearer " + token->toUtf8()},
-                            {"Content-Type", "multipart/form-data; boundary=" + boundary}};
-  auto job = ApiService::send("POST", ApiService::ocrAnalytics(), headers, body, kUploadTimeoutMs);
+  auto job = net::send({.method = "POST",
+                        .url = ApiService::ocrAnalytics(),
+                        .token = token,
+                        .body = body,
+                        .timeoutMs = kUploadTimeoutMs,
+                        .extra = {{"Content-Type", "multipart/form-data; boundary=" + boundary}},
+                        .json = false});
   const ApiResponse r = co_await std::move(job);
   co_return r.statusCode;
 }

@@ -15,6 +15,7 @@
 #include "kitchen/kitchen_log.h"
 #include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "printing/printer_service.h"
 #include "session/storage_service.h"
 
@@ -27,8 +28,6 @@ constexpr int kRequestTimeoutMs = 60000;
 
 const QString kNewOrder = QStringLiteral("NEW_ORDER");
 const QString kSilentUpdate = QStringLiteral("SILENT_UPDATE");
-
-QString exceptionText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
 
@@ -122,11 +121,11 @@ QCoro::Task<> KitchenScreenState::load(quint64 generation) {
     auto reading = StorageService::getToken();
     const std::optional<QString> token = co_await std::move(reading);
     if (!self) co_return;
-    HttpHeaders headers{{"Content-Type", "application/json"}};
-    if (token && !token->isEmpty()) headers.append({"Authorization", QByteArrayLiteral("Bearer ") + token->toUtf8()});
-    headers.append({"x-brand-id", brandId_.toUtf8()});
-    auto sending = ApiService::send("GET", ApiService::kitchenOrders(), headers, {}, kRequestTimeoutMs,
-                                    ApiService::kMaxJsonAnswerBytes, QPointer<QObject>(this));
+    auto sending = net::send({.url = ApiService::kitchenOrders(),
+                              .store = brandId_,
+                              .token = token,
+                              .timeoutMs = kRequestTimeoutMs,
+                              .owner = QPointer<QObject>(this)});
     const ApiResponse response = co_await std::move(sending);
     if (!self) co_return;
     if (response.statusCode != 200) {
@@ -179,12 +178,13 @@ QCoro::Task<QByteArray> KitchenScreenState::post(QString url, QVariantMap body) 
   auto reading = StorageService::getToken();
   const std::optional<QString> token = co_await std::move(reading);
   if (!self) co_return QByteArray();
-  HttpHeaders headers{{"Content-Type", "application/json"}};
-  if (token && !token->isEmpty()) headers.append({"Authorization", QByteArrayLiteral("Bearer ") + token->toUtf8()});
-  headers.append({"x-brand-id", brandId_.toUtf8()});
-  const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
-  auto sending = ApiService::send("POST", url, headers, json, kRequestTimeoutMs, ApiService::kMaxJsonAnswerBytes,
-                                  QPointer<QObject>(this));
+  auto sending = net::send({.method = "POST",
+                            .url = url,
+                            .store = brandId_,
+                            .token = token,
+                            .body = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact),
+                            .timeoutMs = kRequestTimeoutMs,
+                            .owner = QPointer<QObject>(this)});
   const ApiResponse response = co_await std::move(sending);
   co_return response.rawBody;
 }

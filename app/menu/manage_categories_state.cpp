@@ -13,6 +13,8 @@
 #include "data/database_helper.h"
 #include "data/pos_store.h"
 #include "menu/menu_log.h"
+#include "net/api_answer.h"
+#include "net/store_request.h"
 #include "pos/pos_data_notifier.h"
 #include "session/storage_service.h"
 
@@ -150,26 +152,21 @@ bool ManageCategoriesModalState::reorderAccepted(const ApiResponse& r) {
 }
 
 QString ManageCategoriesModalState::errorText(const ApiResponse& r, const QString& fallback) {
-  const QJsonValue e = bodyObject(r).value(QStringLiteral("error"));
-  if (e.isString() && !e.toString().isEmpty()) return e.toString();
-  if (e.isObject()) {
-    const QString m = e.toObject().value(QStringLiteral("message")).toString();
-    if (!m.isEmpty()) return m;
-  }
-  return fallback;
+  return api::answerErrorMessageOr(bodyObject(r), fallback);
 }
 
 QCoro::Task<ApiResponse> ManageCategoriesModalState::send(QByteArray method, QString url, QVariantMap body,
                                                           int timeoutMs) {
   // Taken before the wait: the dialog may be gone when the token comes.
-  const QByteArray brand = params_.brandId.toUtf8();
+  const QString brand = params_.brandId;
   auto tokenJob = StorageService::getToken();
   const std::optional<QString> token = co_await std::move(tokenJob);
-  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-  if (token && !token->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-  headers.append({QByteArrayLiteral("x-brand-id"), brand});
-  const QByteArray payload = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact);
-  auto job = ApiService::send(method, url, headers, payload, timeoutMs);
+  auto job = net::send({.method = method,
+                        .url = url,
+                        .store = brand,
+                        .token = token,
+                        .body = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact),
+                        .timeoutMs = timeoutMs});
   co_return co_await std::move(job);
 }
 

@@ -20,7 +20,9 @@
 #include "data/database_helper.h"
 #include "data/pos_store.h"
 #include "menu/menu_log.h"
+#include "net/api_answer.h"
 #include "net/cors_helper.h"
+#include "net/store_request.h"
 #include "pos/pos_data_notifier.h"
 #include "pos/pos_image_path_resolver.h"
 #include "session/preference_store.h"
@@ -66,14 +68,11 @@ QList<QVariantMap> mapsOf(const QJsonValue& v, const char* what) {
 
 // Answers {"success": true} and, when present and not null, "error".
 QString replyError(const QJsonObject& o) {
+  const QString m = api::answerErrorMessage(o);
   const QJsonValue e = o.value(QStringLiteral("error"));
-  if (e.isString()) return e.toString();
-  if (e.isObject()) {
-    const QString m = e.toObject().value(QStringLiteral("message")).toString();
-    return m.isEmpty() ? QString::fromUtf8(QJsonDocument(e.toObject()).toJson(QJsonDocument::Compact)) : m;
-  }
-  if (e.isUndefined() || e.isNull()) return {};
-  return e.toVariant().toString();
+  // An error object with no text of its own is shown as it came.
+  if (m.isEmpty() && e.isObject()) return QString::fromUtf8(QJsonDocument(e.toObject()).toJson(QJsonDocument::Compact));
+  return m;
 }
 
 }  // namespace
@@ -796,11 +795,13 @@ QCoro::Task<> MenuManagementScreenState::runReorderSends() {
 QCoro::Task<ApiResponse> MenuManagementScreenState::send(QByteArray method, QString url, std::optional<QByteArray> body,
                                                          int timeoutMs, std::optional<QString> bearer,
                                                          HttpHeaders extra) {
-  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-  if (bearer && !bearer->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + bearer->toUtf8()});
-  if (!brand().isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brand().toUtf8()});
-  headers += extra;
-  auto job = ApiService::send(method, url, headers, body.value_or(QByteArray()), timeoutMs);
+  auto job = net::send({.method = method,
+                        .url = url,
+                        .store = brand(),
+                        .token = bearer,
+                        .body = body.value_or(QByteArray()),
+                        .timeoutMs = timeoutMs,
+                        .extra = extra});
   co_return co_await std::move(job);
 }
 

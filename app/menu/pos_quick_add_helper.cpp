@@ -12,6 +12,7 @@
 #include "menu/menu_log.h"
 #include "menu/menu_palette.h"
 #include "menu/quick_add_chooser_sheet.h"
+#include "net/store_request.h"
 #include "pos/pos_data_notifier.h"
 #include "session/storage_service.h"
 #include "ui/app_toast.h"
@@ -86,11 +87,12 @@ QCoro::Task<ApiResponse> PosQuickAddHelper::request(QByteArray method, QString p
                                                     std::optional<QVariantMap> body) {
   auto tokenJob = StorageService::getToken();
   const std::optional<QString> token = co_await std::move(tokenJob);
-  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-  if (token && !token->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-  if (!store.isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), store.toUtf8()});
-  const QByteArray payload = body ? QJsonDocument::fromVariant(*body).toJson(QJsonDocument::Compact) : QByteArray();
-  auto job = ApiService::send(method, ApiService::baseUrl() + path, headers, payload, kRequestTimeoutMs);
+  auto job = net::send({.method = method,
+                        .url = ApiService::baseUrl() + path,
+                        .store = store,
+                        .token = token,
+                        .body = body ? QJsonDocument::fromVariant(*body).toJson(QJsonDocument::Compact) : QByteArray(),
+                        .timeoutMs = kRequestTimeoutMs});
   co_return co_await std::move(job);
 }
 
@@ -155,12 +157,13 @@ QCoro::Task<SaveKeys::Answer> PosQuickAddHelper::postKeyed(QString path, QString
   try {
     auto tokenJob = StorageService::getToken();
     const std::optional<QString> token = co_await std::move(tokenJob);
-    HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                        {QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
-    if (token && !token->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-    if (!store.isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), store.toUtf8()});
-    auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::baseUrl() + path, headers,
-                                QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs);
+    auto job = net::send({.method = "POST",
+                          .url = ApiService::baseUrl() + path,
+                          .store = store,
+                          .token = token,
+                          .body = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact),
+                          .timeoutMs = kRequestTimeoutMs,
+                          .extra = {{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}}});
     const ApiResponse response = co_await std::move(job);
     const bool ok = succeeded(response);
     if (!ok) qCWarning(lcMenu).noquote() << "[QuickAdd] Saving to" << path << "answered" << response.statusCode;

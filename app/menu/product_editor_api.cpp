@@ -6,11 +6,14 @@
 
 #include "core/app_config.h"
 #include "core/value_reader.h"
+#include "data/catalogue_reads.h"
 #include "data/database_helper.h"
 #include "data/sqlite_database.h"
 #include "menu/menu_log.h"
 #include "menu/product_editor_state.h"
+#include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "session/storage_service.h"
 
 namespace qv::menu {
@@ -21,8 +24,7 @@ QCoro::Task<HttpHeaders> headersFor(QString brandId, QByteArray contentType) {
   auto tokenJob = StorageService::getToken();
   const std::optional<QString> token = co_await std::move(tokenJob);
   HttpHeaders headers{{QByteArrayLiteral("Content-Type"), contentType}};
-  if (token && !token->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-  if (!brandId.trimmed().isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brandId.trimmed().toUtf8()});
+  headers += net::storeHeaders(token, brandId);
   co_return headers;
 }
 
@@ -51,13 +53,7 @@ bool succeeded(const Reply& r) {
 
 // The answer's "error": a text, or the message of an error object.
 QString errorOf(const Reply& r, const QString& fallback) {
-  const QJsonValue e = r.body.value(QStringLiteral("error"));
-  if (e.isString() && !e.toString().isEmpty()) return e.toString();
-  if (e.isObject()) {
-    const QString m = e.toObject().value(QStringLiteral("message")).toString();
-    if (!m.isEmpty()) return m;
-  }
-  return fallback;
+  return api::answerErrorMessageOr(r.body, fallback);
 }
 
 QString toppingsUrl() { return ApiService::baseUrl() + QStringLiteral("/toppings"); }
@@ -144,17 +140,8 @@ QCoro::Task<bool> ProductEditorApi::writeOptionLibrary(QString brandId, QString 
 QCoro::Task<QVariantList> ProductEditorApi::cachedProductOptions(QString brandId) {
   QVariantList out;
   try {
-    auto dbJob = DatabaseHelper::instance().database();
-    const std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-    auto rowsJob = database->query(
-        // Each distinct set once, in the order the products were stored: a
-        // menu's products mostly share their sets, and the library keeps a
-        // name's first arrival.
-        QStringLiteral("SELECT options FROM products WHERE brand_id = ? AND options IS NOT NULL AND options != '' "
-                       "GROUP BY options ORDER BY MIN(rowid)"),
-        {brandId});
-    const db::Rows rows = co_await std::move(rowsJob);
-    for (const QVariantMap& r : rows) out << r.value(QStringLiteral("options"));
+    auto job = CatalogueReads::productOptionSets(brandId);
+    out = co_await std::move(job);
   } catch (const std::exception& e) {
     // The library is built from what else there is.
     qCWarning(lcMenu).noquote() << "[Menu] Reading the cached products' option groups failed:" << e.what();

@@ -26,6 +26,11 @@ QString answerErrorMessage(const QJsonObject& answer) {
   return errorMessage(read::fromJson(answer.value(QStringLiteral("error"))));
 }
 
+QString answerErrorMessageOr(const QJsonObject& answer, const QString& fallback) {
+  const QString text = answerErrorMessage(answer);
+  return text.isEmpty() ? fallback : text;
+}
+
 std::optional<QVariantMap> sessionOf(const ApiResponse& response) {
   if (response.statusCode < 200 || response.statusCode > 299) return std::nullopt;
   const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody);

@@ -21,6 +21,8 @@ QString errorMessage(const QVariant& error);
 // The same for the "error" of a decoded answer.
 QString answerErrorMessage(const QVariantMap& answer);
 QString answerErrorMessage(const QJsonObject& answer);
+// The same, or the fallback when it is "".
+QString answerErrorMessageOr(const QJsonObject& answer, const QString& fallback);
 
 // The session of a sign-in or refresh answer: a 2xx whose body is a JSON
 // object holding a "session" object.

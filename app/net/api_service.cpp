@@ -1,5 +1,7 @@
 #include "net/api_service.h"
 
+#include "net/store_request.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -289,8 +291,7 @@ QCoro::Task<HttpHeaders> ApiService::getHeaders(bool forceRefresh, std::optional
     }
   }
   HttpHeaders headers{{"Content-Type", "application/json"}, {"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
-  if (token && !token->isEmpty()) headers.append({"Authorization", "Bearer " + token->toUtf8()});
-  if (!brand.isEmpty()) headers.append({"x-brand-id", brand.toUtf8()});
+  headers += net::storeHeaders(token, brand);
   co_return headers;
 }
 

@@ -16,6 +16,7 @@
 #include "net/api_answer.h"
 #include "net/api_service.h"
 #include "net/quorvane_app_http.h"
+#include "net/store_request.h"
 #include "onboarding/onboarding_log.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
@@ -211,12 +212,12 @@ QCoro::Task<> InitialStoreSetupScreenState::initSessionData() {
 
 QCoro::Task<QVariantMap> InitialStoreSetupScreenState::postJson(QString url, QVariantMap body, QString token,
                                                                 QString brand) {
-  HttpHeaders headers;
-  headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
-  if (!token.isEmpty()) headers.append({QByteArray("Authorization"), "Bearer " + token.toUtf8()});
-  if (!brand.isEmpty() && brand != kNewBrandSetup) headers.append({QByteArray("x-brand-id"), brand.toUtf8()});
-  const QByteArray payload = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
-  auto send = ApiService::send("POST", url, headers, payload, kSetupPostMs);
+  auto send = net::send({.method = "POST",
+                         .url = url,
+                         .store = brand == kNewBrandSetup ? QString() : brand,
+                         .token = token,
+                         .body = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact),
+                         .timeoutMs = kSetupPostMs});
   const ApiResponse r = co_await std::move(send);
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);

@@ -184,10 +184,10 @@ namespace {
 QCoro::Task<TemplateAnswer> hostedRead(QString table, QString query, QPointer<QObject> owner) {
   QUrl url(AppConfig::backendBase() + QStringLiteral("/rest/v1/") + table);
   url.setQuery(query);
-  const QByteArray key = AppConfig::backendAnonKey().toUtf8();
-  HttpHeaders headers{{QByteArray("apikey"), key},
-                      {QByteArray("Authorization"), "Bearer " + key},
-                      {QByteArray("Content-Type"), QByteArray("application/json")}};
+  const QString key = AppConfig::backendAnonKey();
+  HttpHeaders headers{{QByteArray("apikey"), key.toUtf8()}};
+  headers += bearerHeader(key);
+  headers += jsonContentHeader();
   auto get = httpRequest("GET", url, headers, kHostedTemplatesMs, {}, ApiService::kMaxJsonAnswerBytes, owner);
   const HttpResult r = co_await std::move(get);
   co_return TemplateAnswer{r.status, r.body, r.error};

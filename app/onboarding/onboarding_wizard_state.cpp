@@ -10,6 +10,7 @@
 #include "core/value_reader.h"
 #include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "onboarding/onboarding_log.h"
 #include "onboarding/onboarding_templates.h"
 #include "session/storage_service.h"
@@ -348,11 +349,12 @@ QCoro::Task<> OnboardingWizardScreenState::submitOnboarding() {
     // Without a store or a sign-in there is nowhere to keep the choice.
     if (brand.isEmpty() || !token || token->isEmpty()) wizardFail(kWizardSignInAgain);
     body.insert(QStringLiteral("brandId"), brand);
-    HttpHeaders headers{{QByteArray("Content-Type"), QByteArray("application/json")},
-                        {QByteArray("Authorization"), "Bearer " + token->toUtf8()},
-                        {QByteArray("x-brand-id"), brand.toUtf8()}};
-    const QByteArray payload = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
-    auto send = ApiService::send("POST", ApiService::onboardingComplete(), headers, payload, kCompletionMs);
+    auto send = net::send({.method = "POST",
+                           .url = ApiService::onboardingComplete(),
+                           .store = brand,
+                           .token = token,
+                           .body = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact),
+                           .timeoutMs = kCompletionMs});
     const ApiResponse r = co_await std::move(send);
     if (r.statusCode < 200 || r.statusCode > 299) {
       QJsonParseError err{};

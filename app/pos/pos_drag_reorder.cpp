@@ -10,6 +10,7 @@
 #include "core/reorder_helper.h"
 #include "core/value_reader.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "pos/pos_log.h"
 #include "pos/pos_screen.h"
 #include "session/preference_store.h"
@@ -186,12 +187,12 @@ QCoro::Task<bool> PosScreenState::postReorder(QString path, QVariantMap body) {
   try {
     auto tokenJob = StorageService::getToken();
     const std::optional<QString> token = co_await std::move(tokenJob);
-    HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-    if (token && !token->isEmpty()) headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-    if (!brand.isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brand.toUtf8()});
-    const QByteArray payload = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact);
-    auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::baseUrl() + path, headers, payload,
-                                kReorderRequestTimeoutMs);
+    auto job = net::send({.method = "POST",
+                          .url = ApiService::baseUrl() + path,
+                          .store = brand,
+                          .token = token,
+                          .body = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact),
+                          .timeoutMs = kReorderRequestTimeoutMs});
     const ApiResponse response = co_await std::move(job);
     // Any answer settles it: a refused order is not sent again.
     if (response.statusCode < 200 || response.statusCode >= 300)

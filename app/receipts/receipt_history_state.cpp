@@ -13,6 +13,7 @@
 #include "data/sync/sync_manager.h"
 #include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "receipts/receipt_record.h"
 #include "receipts/receipts_log.h"
 #include "session/storage_service.h"
@@ -331,11 +332,11 @@ QCoro::Task<> ReceiptHistoryState::fetchReceiptsData(bool isLoadMore, quint64 ge
   const QString brand = (co_await std::move(brandReading)).trimmed();
   if (!self) co_return;
   currentBrandId = brand;
-  HttpHeaders headers{{"Content-Type", "application/json"},
-                      {"Authorization", QByteArrayLiteral("Bearer ") + authToken.value_or(QString()).toUtf8()}};
-  if (!brand.isEmpty()) headers.append({"x-brand-id", brand.toUtf8()});
-  auto sending = ApiService::send("GET", url.toString(QUrl::FullyEncoded), headers, {}, kRequestTimeoutMs,
-                                  ApiService::kMaxJsonAnswerBytes, QPointer<QObject>(this));
+  auto sending = net::send({.url = url.toString(QUrl::FullyEncoded),
+                            .store = brand,
+                            .token = authToken,
+                            .timeoutMs = kRequestTimeoutMs,
+                            .owner = QPointer<QObject>(this)});
   const ApiResponse response = co_await std::move(sending);
   if (!self) co_return;
   // Only the newest of overlapping loads is applied.

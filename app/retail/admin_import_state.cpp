@@ -7,6 +7,7 @@
 
 #include "core/value_reader.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "retail/retail_log.h"
 
 namespace qv::retail {
@@ -30,13 +31,10 @@ bool AdminImportDialogState::isPackProduct(const QVariantMap& entry) {
 }
 
 QCoro::Task<> AdminImportDialogState::fetchAdminProducts(std::shared_ptr<bool> alive) {
-  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                      {QByteArrayLiteral("Authorization"), "Bearer " + accessToken.toUtf8()}};
-  if (!brandId.trimmed().isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brandId.trimmed().toUtf8()});
   QString error;
   QList<QVariantMap> entries;
   try {
-    auto job = ApiService::send(QByteArrayLiteral("GET"), ApiService::adminProducts(), headers, {}, 60000);
+    auto job = net::send({.url = ApiService::adminProducts(), .store = brandId, .token = accessToken, .timeoutMs = 60000});
     const ApiResponse r = co_await std::move(job);
     const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
     if (r.statusCode == 200 && doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true)) {

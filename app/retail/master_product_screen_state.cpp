@@ -19,6 +19,7 @@
 #include "data/database_helper.h"
 #include "data/pos_store.h"
 #include "menu/menu_management_screen_state.h"
+#include "net/store_request.h"
 #include "pos/pos_data_notifier.h"
 #include "retail/retail_log.h"
 #include "session/preference_store.h"
@@ -617,13 +618,16 @@ std::optional<QString> MasterProductScreenState::editorPreselection() const {
 
 QCoro::Task<ApiResponse> MasterProductScreenState::send(QByteArray method, QString url, std::optional<QByteArray> body,
                                                         QString idempotencyKey) {
-  HttpHeaders headers;
-  if (body) headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
-  if (authToken && !authToken->isEmpty())
-    headers.append({QByteArrayLiteral("Authorization"), "Bearer " + authToken->toUtf8()});
-  if (!brand().trimmed().isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brand().trimmed().toUtf8()});
-  if (!idempotencyKey.isEmpty()) headers.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
-  auto job = ApiService::send(method, url, headers, body.value_or(QByteArray()), kRequestTimeoutMs);
+  HttpHeaders extra;
+  if (!idempotencyKey.isEmpty()) extra.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+  auto job = net::send({.method = method,
+                        .url = url,
+                        .store = brand(),
+                        .token = authToken,
+                        .body = body.value_or(QByteArray()),
+                        .timeoutMs = kRequestTimeoutMs,
+                        .extra = extra,
+                        .json = body.has_value()});
   co_return co_await std::move(job);
 }
 

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "core/value_reader.h"
+#include "net/store_request.h"
 #include "session/storage_service.h"
 #include "retail/retail_log.h"
 
@@ -13,13 +14,7 @@ namespace qv::retail {
 
 namespace {
 
-HttpHeaders sessionHeaders(const PromotionSession& s) {
-  HttpHeaders h;
-  if (!s.token.isEmpty()) h.append({QByteArrayLiteral("Authorization"), "Bearer " + s.token.toUtf8()});
-  const QString brand = s.brandId.trimmed();
-  if (!brand.isEmpty()) h.append({QByteArrayLiteral("x-brand-id"), brand.toUtf8()});
-  return h;
-}
+HttpHeaders sessionHeaders(const PromotionSession& s) { return net::storeHeaders(s.token, s.brandId); }
 
 PromotionReply decodeReply(const ApiResponse& r) {
   PromotionReply out;

@@ -24,6 +24,7 @@
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "core/ordered_json.h"
 #include "quorvane/channel.h"
 #include "session/preference_store.h"
@@ -43,9 +44,12 @@ using PosOptionsState = PosOptionsSettingsScreenState;
 // The two requests of the options go to "/settings" for this one store,
 // without the client's retry; the answer of another store is never taken.
 QCoro::Task<ApiResponse> settingsRequest(QByteArray method, QString token, QString brand, QByteArray body) {
-  HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
-  if (!brand.trimmed().isEmpty()) headers.append({"x-brand-id", brand.trimmed().toUtf8()});
-  auto send = ApiService::send(method, ApiService::settings(), headers, body, PosOptionsState::kRequestTimeoutMs);
+  auto send = net::send({.method = method,
+                         .url = ApiService::settings(),
+                         .store = brand,
+                         .token = token,
+                         .body = body,
+                         .timeoutMs = PosOptionsState::kRequestTimeoutMs});
   co_return co_await std::move(send);
 }
 

@@ -22,6 +22,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "core/ordered_json.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
@@ -36,12 +37,6 @@ namespace qv {
 namespace {
 
 using Self = StoreSettingsScreenState;
-
-HttpHeaders settingsHeaders(const QString& token, const QString& brand) {
-  HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
-  if (!brand.isEmpty()) headers.append({"x-brand-id", brand.toUtf8()});
-  return headers;
-}
 
 PreferenceStore& prefs() { return PreferenceStore::instance(); }
 
@@ -172,8 +167,11 @@ QCoro::Task<> Self::fetchSettings(bool isBackgroundRefresh) {
     emit changed();
   }
   try {
-    auto send = ApiService::send("GET", ApiService::settings(), settingsHeaders(token.value_or(QString()), brandId_),
-                                 {}, kFetchTimeoutMs, ApiService::kMaxJsonAnswerBytes, QPointer<QObject>(this));
+    auto send = net::send({.url = ApiService::settings(),
+                           .store = brandId_,
+                           .token = token,
+                           .timeoutMs = kFetchTimeoutMs,
+                           .owner = QPointer<QObject>(this)});
     const ApiResponse response = co_await std::move(send);
     if (!self || !mounted_) co_return;
     if (response.statusCode != 200) throw std::runtime_error("status " + std::to_string(response.statusCode));
@@ -458,9 +456,13 @@ QCoro::Task<bool> Self::saveSettings() {
         form += "--" + boundary + "--\r\n";
         // The upload names the store's folder, so it goes with the signed-in
         // user's token like every other write of the store.
-        HttpHeaders headers{{"Content-Type", "multipart/form-data; boundary=" + boundary}};
-        if (!bearer.isEmpty()) headers.append({"Authorization", "Bearer " + bearer.toUtf8()});
-        auto upload = ApiService::send("POST", ApiService::upload(), headers, form, kSaveTimeoutMs);
+        auto upload = net::send({.method = "POST",
+                                 .url = ApiService::upload(),
+                                 .token = bearer,
+                                 .body = form,
+                                 .timeoutMs = kSaveTimeoutMs,
+                                 .extra = {{"Content-Type", "multipart/form-data; boundary=" + boundary}},
+                                 .json = false});
         const ApiResponse answer = co_await std::move(upload);
         if (answer.statusCode != 200) throw SaveFailed("upload status " + std::to_string(answer.statusCode));
         const QJsonDocument doc = QJsonDocument::fromJson(answer.rawBody);
@@ -484,8 +486,12 @@ QCoro::Task<bool> Self::saveSettings() {
 
     const QString sentLink = newLink.value_or(QString());
     if (!sentLink.isEmpty()) details.logoUrl = sentLink;
-    auto post = ApiService::send("POST", ApiService::settings(), settingsHeaders(bearer, brand), formOf(details),
-                                 kSaveTimeoutMs);
+    auto post = net::send({.method = "POST",
+                           .url = ApiService::settings(),
+                           .store = brand,
+                           .token = bearer,
+                           .body = formOf(details),
+                           .timeoutMs = kSaveTimeoutMs});
     const ApiResponse response = co_await std::move(post);
     if (response.statusCode != 200) throw SaveFailed("settings status " + std::to_string(response.statusCode));
 

@@ -10,7 +10,9 @@
 #include "core/ordered_json.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "session/storage_service.h"
 #include "settings/brand_tutorial_service.h"
 #include "settings/settings_log.h"
@@ -24,13 +26,6 @@ using ThemesState = ThemeSelectionScreenState;
 
 QString nested(const ShopTheme& t, const char* key) { return read::text(t.record.value(QLatin1String(key))); }
 
-// The answer's "error" as text: a plain text, or the message of an error object.
-QString themeAnswerError(const QVariantMap& answer) {
-  const QVariant e = answer.value(QStringLiteral("error"));
-  if (e.typeId() == QMetaType::QVariantMap) return read::text(e.toMap().value(QStringLiteral("message")));
-  return read::text(e);
-}
-
 QCoro::Task<QString> currentBrand() {
   QString brand;
   try {
@@ -40,13 +35,6 @@ QCoro::Task<QString> currentBrand() {
     qCWarning(lcSettings).noquote() << "[Themes] store id not read:" << e.what();
   }
   co_return brand.trimmed();
-}
-
-HttpHeaders themeHeaders(const std::optional<QString>& token, const QString& brand) {
-  HttpHeaders h{{"Content-Type", "application/json"}};
-  if (token) h.append({"Authorization", "Bearer " + token->toUtf8()});
-  if (!brand.isEmpty()) h.append({"x-brand-id", brand.toUtf8()});
-  return h;
 }
 
 }  // namespace
@@ -127,7 +115,7 @@ QCoro::Task<> ThemesState::loadThemes() {
     const std::optional<QString> token = co_await std::move(tokenJob);
     auto brandJob = currentBrand();
     const QString brand = co_await std::move(brandJob);
-    auto get = ApiService::send("GET", ApiService::themes(), themeHeaders(token, brand), {}, kRequestTimeoutMs);
+    auto get = net::send({.url = ApiService::themes(), .store = brand, .token = token, .timeoutMs = kRequestTimeoutMs});
     const ApiResponse response = co_await std::move(get);
     if (response.statusCode != 200)
       throw std::runtime_error("API Error: " + std::to_string(response.statusCode));
@@ -135,7 +123,7 @@ QCoro::Task<> ThemesState::loadThemes() {
     if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
     const QVariantMap answer = doc.object().toVariantMap();
     if (!read::isTrue(answer.value(QStringLiteral("success")))) {
-      const QString why = themeAnswerError(answer);
+      const QString why = api::answerErrorMessage(answer);
       throw std::runtime_error((why.isEmpty() ? QStringLiteral("Cannot load themes") : why).toStdString());
     }
     const QVariantMap data = read::map(answer.value(QStringLiteral("data")));
@@ -204,7 +192,12 @@ QCoro::Task<> ThemesState::applyTheme(ShopTheme theme) {
     auto brandJob = currentBrand();
     const QString brand = co_await std::move(brandJob);
     const QByteArray body = orderedJsonObject({{"slug", theme.slug()}, {"themeMode", mode}});
-    auto post = ApiService::send("POST", ApiService::applyTheme(), themeHeaders(token, brand), body, kRequestTimeoutMs);
+    auto post = net::send({.method = "POST",
+                           .url = ApiService::applyTheme(),
+                           .store = brand,
+                           .token = token,
+                           .body = body,
+                           .timeoutMs = kRequestTimeoutMs});
     const ApiResponse response = co_await std::move(post);
     const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody);
     if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
@@ -213,7 +206,7 @@ QCoro::Task<> ThemesState::applyTheme(ShopTheme theme) {
     const bool ok = response.statusCode >= 200 && response.statusCode < 300 &&
                     read::isTrue(answer.value(QStringLiteral("success")));
     if (!ok) {
-      const QString why = themeAnswerError(answer);
+      const QString why = api::answerErrorMessage(answer);
       failure = QStringLiteral("Exception: ") + (why.isEmpty() ? QStringLiteral("Apply theme failed") : why);
     }
   } catch (const std::exception& e) {

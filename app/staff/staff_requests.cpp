@@ -8,6 +8,7 @@
 #include "core/value_reader.h"
 #include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "session/storage_service.h"
 
 namespace qv {
@@ -28,7 +29,7 @@ QCoro::Task<HttpHeaders> bearerHeaders(bool json) {
   } catch (...) {
     token.reset();
   }
-  if (token && !token->isEmpty()) h.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
+  h += net::storeHeaders(token, QString());
   co_return h;
 }
 

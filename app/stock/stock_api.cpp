@@ -7,6 +7,7 @@
 #include "core/value_reader.h"
 #include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "stock/stock_log.h"
 
 namespace qv::stock {
@@ -15,13 +16,16 @@ QString StockApi::receivePath() { return ApiService::baseUrl() + QStringLiteral(
 QString StockApi::adjustPath() { return ApiService::adjustStock(); }
 
 QCoro::Task<StockApi::SubmitOutcome> StockApi::submit(QString url, QString token, QByteArray body, QString key) {
-  const HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                            {QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()},
-                            {QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
   SubmitOutcome out;
   ApiResponse r;
   try {
-    auto job = ApiService::send("POST", url, headers, body, kTimeoutMs);
+    // The store is named in the body.
+    auto job = net::send({.method = "POST",
+                          .url = url,
+                          .token = token,
+                          .body = body,
+                          .timeoutMs = kTimeoutMs,
+                          .extra = {{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}}});
     r = co_await std::move(job);
   } catch (const std::exception& e) {
     qCWarning(lcStock) << "stock submit got no answer:" << e.what();
@@ -47,13 +51,8 @@ QCoro::Task<StockApi::SubmitOutcome> StockApi::submit(QString url, QString token
 
 QCoro::Task<StockApi::ReadAnswer> StockApi::read(QString path, QString brandId, QString token) {
   QString url = ApiService::baseUrl() + path;
-  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                      {QByteArrayLiteral("x-pos-token"), token.toUtf8()}};
-  if (!brandId.isEmpty()) {
-    url += QStringLiteral("?brand_id=") + QString::fromLatin1(QUrl::toPercentEncoding(brandId));
-    headers.append({QByteArrayLiteral("x-brand-id"), brandId.toUtf8()});
-  }
-  auto job = ApiService::send("GET", url, headers, {}, kTimeoutMs);
+  if (!brandId.isEmpty()) url += QStringLiteral("?brand_id=") + QString::fromLatin1(QUrl::toPercentEncoding(brandId));
+  auto job = net::send({.url = url, .store = brandId, .token = token, .timeoutMs = kTimeoutMs, .auth = net::Auth::PosToken});
   const ApiResponse r = co_await std::move(job);
   ReadAnswer a;
   a.status = r.statusCode;

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include "core/value_reader.h"
+#include "data/catalogue_reads.h"
 #include "data/database_helper.h"
 #include "stock/stock_rules.h"
 
@@ -23,9 +24,7 @@ void ensureStockTables(db::Connection& c) {
   c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS stock_drafts (id TEXT PRIMARY KEY, product_id TEXT, "
                            "barcode TEXT, name TEXT, qty INTEGER)"));
   DatabaseHelper::ensureStockAdjustmentDraftsTable(c);
-  // A scan looks its code up among thousands of goods.
-  if (!c.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'products'")).isEmpty())
-    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_barcode ON products(barcode)"));
+  CatalogueReads::ensureBarcodeIndex(c);
   c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS stock_submit_batches (kind TEXT PRIMARY KEY, "
                            "idempotency_key TEXT NOT NULL, body TEXT NOT NULL, parts TEXT NOT NULL, created_at TEXT)"));
 }
@@ -83,44 +82,11 @@ QCoro::Task<QList<QVariantMap>> StockDraftStore::loadDrafts(StockKind kind) {
   co_return rows;
 }
 
-QString StockDraftStore::likePrefix(const QString& code) {
-  QString e;
-  for (const QChar ch : code) {
-    if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\')) e += QLatin1Char('\\');
-    e += ch;
-  }
-  return e + QLatin1Char('%');
-}
-
-QString StockDraftStore::findProductSql(bool withBrand) {
-  return QStringLiteral("SELECT * FROM products WHERE %1(barcode = ? OR sku = ? OR name LIKE ? ESCAPE '\\') "
-                        "ORDER BY (barcode = ?) DESC, (sku = ?) DESC LIMIT 1")
-      .arg(withBrand ? QStringLiteral("brand_id = ? AND ") : QString());
-}
-
-QString StockDraftStore::findBarcodeSql(bool withBrand) {
-  return QStringLiteral("SELECT * FROM products WHERE %1barcode = ? LIMIT 1")
-      .arg(withBrand ? QStringLiteral("brand_id = ? AND ") : QString());
-}
-
 QCoro::Task<std::optional<QVariantMap>> StockDraftStore::findProduct(QString brandId, QString code) {
   auto dbJob = stockDatabase();
   auto d = co_await std::move(dbJob);
-  // A barcode match comes first in the wider lookup too; the wider one
-  // cannot use an index (its OR and the name prefix).
-  QVariantList exact;
-  if (!brandId.isEmpty()) exact << brandId;
-  exact << code;
-  auto exactJob = d->query(findBarcodeSql(!brandId.isEmpty()), exact);
-  const db::Rows hit = co_await std::move(exactJob);
-  if (!hit.isEmpty()) co_return hit.first();
-  QVariantList args;
-  if (!brandId.isEmpty()) args << brandId;
-  args << code << code << likePrefix(code) << code << code;
-  auto job = d->query(findProductSql(!brandId.isEmpty()), args);
-  const db::Rows rows = co_await std::move(job);
-  if (rows.isEmpty()) co_return std::nullopt;
-  co_return rows.first();
+  auto job = CatalogueReads::findProduct(d, brandId, code);
+  co_return co_await std::move(job);
 }
 
 QCoro::Task<QList<QVariantMap>> StockDraftStore::saveToDraft(QVariantMap product, qint64 qty) {

@@ -49,11 +49,6 @@ class StockDraftStore {
   // whose barcode or SKU is the code or whose name begins with it (case of
   // ASCII letters ignored); an exact barcode, then an exact SKU, win.
   static QCoro::Task<std::optional<QVariantMap>> findProduct(QString brandId, QString code);
-  // The same lookup on an open connection (the benchmark's raw path).
-  static QString findProductSql(bool withBrand);
-  // The exact barcode alone, by its index: what a scanner sends, tried first.
-  static QString findBarcodeSql(bool withBrand);
-  static QString likePrefix(const QString& code);
 
   // Goods-in: qty added to the product's draft; a total of 0 or less deletes
   // it; a negative qty without a draft writes nothing.

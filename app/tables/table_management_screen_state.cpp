@@ -23,9 +23,13 @@
 #include "core/reorder_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "data/catalogue_reads.h"
 #include "data/database_helper.h"
+#include "data/pos_store.h"
 #include "data/row_writer.h"
 #include "data/sqlite_database.h"
+#include "net/api_answer.h"
+#include "net/store_request.h"
 #include "pos/pos_data_notifier.h"
 #include "printing/cached_store_record.h"
 #include "quorvane/channel.h"
@@ -49,14 +53,6 @@ QString labelOf(const QVariantMap& t) { return read::absent(t.value("label")) ? 
 bool saidSuccess(const QByteArray& body) {
   const QJsonDocument doc = QJsonDocument::fromJson(body);
   return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
-}
-
-// The text of the answer's "error": a text, or an object's "message".
-QString errorTextOf(const QJsonObject& o) {
-  const QJsonValue e = o.value(QStringLiteral("error"));
-  if (e.isString()) return e.toString();
-  if (e.isObject()) return e.toObject().value(QStringLiteral("message")).toString();
-  return {};
 }
 
 QString errorCodeOf(const QByteArray& body) {
@@ -124,12 +120,13 @@ QCoro::Task<ApiResponse> TableManagementScreenState::send(QByteArray method, QSt
   auto self = shared_from_this();
   auto finding = brand();
   const QString shop = co_await std::move(finding);
-  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-  if (authToken && !authToken->trimmed().isEmpty())
-    headers.append({QByteArrayLiteral("Authorization"), "Bearer " + authToken->trimmed().toUtf8()});
-  if (!shop.isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), shop.toUtf8()});
-  headers += extra;
-  auto job = ApiService::send(method, url, headers, body.value_or(QByteArray()), kRequestTimeoutMs);
+  auto job = net::send({.method = method,
+                        .url = url,
+                        .store = shop,
+                        .token = authToken,
+                        .body = body.value_or(QByteArray()),
+                        .timeoutMs = kRequestTimeoutMs,
+                        .extra = extra});
   co_return co_await std::move(job);
 }
 
@@ -349,7 +346,7 @@ QCoro::Task<> TableManagementScreenState::fetchTablesData() {
     if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
     const QJsonObject o = doc.object();
     if (o.value(QStringLiteral("success")) != QJsonValue(true)) {
-      const QString e = errorTextOf(o);
+      const QString e = api::answerErrorMessage(o);
       throw std::runtime_error((e.isEmpty() ? kLoadFailed : e).toStdString());
     }
     QList<QVariantMap> rows;
@@ -430,13 +427,7 @@ QCoro::Task<> TableManagementScreenState::cacheTablesToSqlite(QString shop, QLis
     db::Rows mirror;
     for (const QVariantMap& t : rows)
       if (std::optional<QVariantMap> r = mirrorRow(shop, t)) mirror << *r;
-    auto opening = DatabaseHelper::instance().database();
-    std::shared_ptr<db::Database> database = co_await std::move(opening);
-    auto job = database->transaction([shop, mirror](db::Connection& c) {
-      DatabaseHelper::ensureTablesTable(c);
-      c.execute(QStringLiteral("DELETE FROM tables WHERE brand_id = ?"), {shop});
-      for (const QVariantMap& r : mirror) db::insertOrReplace(c, QStringLiteral("tables"), r);
-    });
+    auto job = PosStore(DatabaseHelper::instance()).replaceTables(shop, mirror);
     co_await std::move(job);
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "Error caching tables to SQLite: " << e.what();
@@ -446,11 +437,7 @@ QCoro::Task<> TableManagementScreenState::cacheTablesToSqlite(QString shop, QLis
 QCoro::Task<std::optional<QList<QVariantMap>>> TableManagementScreenState::loadTablesFromSqlite(QString shop) {
   if (shop.isEmpty()) co_return std::nullopt;
   try {
-    auto opening = DatabaseHelper::instance().database();
-    std::shared_ptr<db::Database> database = co_await std::move(opening);
-    auto ensure = DatabaseHelper::instance().ensureTablesTable();
-    co_await std::move(ensure);
-    auto job = database->query(QStringLiteral("SELECT * FROM tables WHERE brand_id = ? AND is_active = 1"), {shop});
+    auto job = CatalogueReads::activeTables(shop);
     const db::Rows rows = co_await std::move(job);
     if (rows.isEmpty()) co_return std::nullopt;
     QList<QVariantMap> out;
@@ -485,16 +472,12 @@ QCoro::Task<bool> TableManagementScreenState::persistTableSortOrderPayload(QList
   // holds an order the others do not.
   if (!shop.isEmpty()) {
     try {
-      auto opening = DatabaseHelper::instance().database();
-      std::shared_ptr<db::Database> database = co_await std::move(opening);
-      auto job = database->transaction([items, shop](db::Connection& c) {
-        for (const QVariantMap& i : items) {
-          const QString id = read::text(i.value("id"));
-          if (id.isEmpty()) continue;
-          c.execute(QStringLiteral("UPDATE tables SET sort_order = ? WHERE id = ? AND brand_id = ?"),
-                    {read::integerOr(i.value("sort_order"), 0), id, shop});
-        }
-      });
+      PosStore::SortOrders orders;
+      for (const QVariantMap& i : items) {
+        const QString id = read::text(i.value("id"));
+        if (!id.isEmpty()) orders.append({id, read::integerOr(i.value("sort_order"), 0)});
+      }
+      auto job = PosStore(DatabaseHelper::instance()).saveTableSortOrders(shop, orders);
       co_await std::move(job);
     } catch (const std::exception& e) {
       qCWarning(lcTables).noquote() << "[TABLES] The accepted table order was not stored on this device:" << e.what();
@@ -1069,12 +1052,7 @@ QCoro::Task<bool> TableManagementScreenState::assignTableToZone(QString tableId,
   const auto writeMirror = [](QString shopId, QString id, QString value) -> QCoro::Task<> {
     if (shopId.isEmpty()) co_return;
     try {
-      auto opening = DatabaseHelper::instance().database();
-      std::shared_ptr<db::Database> database = co_await std::move(opening);
-      auto job = database->transaction([shopId, id, value](db::Connection& c) {
-        DatabaseHelper::ensureTablesTable(c);
-        c.execute(QStringLiteral("UPDATE tables SET zone = ? WHERE id = ? AND brand_id = ?"), {value, id, shopId});
-      });
+      auto job = PosStore(DatabaseHelper::instance()).saveTableZone(shopId, id, value);
       co_await std::move(job);
     } catch (const std::exception& e) {
       qCWarning(lcTables).noquote() << "[TABLES] The moved table's zone was not stored on this device:" << e.what();

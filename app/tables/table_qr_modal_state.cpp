@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "core/value_reader.h"
+#include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "tables/table_order_rules.h"
 #include "tables/tables_log.h"
 
@@ -101,10 +103,8 @@ std::optional<QString> TableQrModalState::applyGenerateAnswer(int status, const 
     return std::nullopt;
   }
   // The local server answers {error: {code, message}}; other backends a text.
-  const QJsonValue e = o.value(QStringLiteral("error"));
-  QString text = e.isString() ? e.toString() : e.toObject().value(QStringLiteral("message")).toString();
-  if (text.trimmed().isEmpty()) text = kGenerateFailedFallback;
-  return text;
+  const QString text = api::answerErrorMessage(o);
+  return text.trimmed().isEmpty() ? kGenerateFailedFallback : text;
 }
 
 QString TableQrModalState::generateFailureToast(const QString& failure) {
@@ -130,14 +130,13 @@ TableQrModalState::PrintList TableQrModalState::printList(const QStringList& tok
 
 QCoro::Task<GenerateAnswer> requestTableTokens(QString bearerToken, QString brandId, QVariantMap body) {
   GenerateAnswer answer;
-  HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-  if (!bearerToken.trimmed().isEmpty())
-    headers.append({QByteArrayLiteral("Authorization"), "Bearer " + bearerToken.trimmed().toUtf8()});
-  if (!brandId.trimmed().isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brandId.trimmed().toUtf8()});
   try {
-    auto sending = ApiService::send("POST", ApiService::baseUrl() + QStringLiteral("/tables"), headers,
-                                    QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact),
-                                    kGenerateTimeoutMs);
+    auto sending = net::send({.method = "POST",
+                              .url = ApiService::baseUrl() + QStringLiteral("/tables"),
+                              .store = brandId,
+                              .token = bearerToken,
+                              .body = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact),
+                              .timeoutMs = kGenerateTimeoutMs});
     const ApiResponse r = co_await std::move(sending);
     answer.status = r.statusCode;
     answer.body = r.rawBody;

@@ -9,7 +9,9 @@
 #include "core/natural_sort_helper.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
+#include "data/pos_store.h"
 #include "net/api_service.h"
+#include "net/store_request.h"
 #include "pos/pos_data_notifier.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
@@ -179,13 +181,12 @@ QCoro::Task<std::optional<int>> postTablesAction(QString brandId, QVariantMap bo
   try {
     auto reading = StorageService::getToken();
     const std::optional<QString> token = co_await std::move(reading);
-    HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-    if (token && !token->trimmed().isEmpty())
-      headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->trimmed().toUtf8()});
-    if (!brandId.isEmpty()) headers.append({QByteArrayLiteral("x-brand-id"), brandId.toUtf8()});
-    const QByteArray payload = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact);
-    auto sending = ApiService::send("POST", ApiService::baseUrl() + QStringLiteral("/tables"), headers, payload,
-                                    kTablesRequestTimeoutMs);
+    auto sending = net::send({.method = "POST",
+                              .url = ApiService::baseUrl() + QStringLiteral("/tables"),
+                              .store = brandId,
+                              .token = token,
+                              .body = QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact),
+                              .timeoutMs = kTablesRequestTimeoutMs});
     const ApiResponse r = co_await std::move(sending);
     if (r.statusCode != 200 && r.statusCode != 201)
       qCWarning(lcTables).noquote() << "[TABLES]" << read::text(body.value("action")) << "refused with"
@@ -219,13 +220,10 @@ QCoro::Task<> saveTableOrder(TableOrderSave save, QList<QVariantMap> positions) 
   const QString brand = co_await std::move(finding);
   if (!brand.isEmpty()) {
     try {
-      auto opening = DatabaseHelper::instance().database();
-      std::shared_ptr<db::Database> db = co_await std::move(opening);
-      auto job = db->transaction([positions, brand](db::Connection& c) {
-        for (const QVariantMap& p : positions)
-          c.execute(QStringLiteral("UPDATE tables SET sort_order = ? WHERE id = ? AND brand_id = ?"),
-                    {p.value("sort_order"), p.value("id"), brand});
-      });
+      PosStore::SortOrders orders;
+      for (const QVariantMap& p : positions)
+        orders.append({read::text(p.value("id")), read::integerOr(p.value("sort_order"), 0)});
+      auto job = PosStore(DatabaseHelper::instance()).saveTableSortOrders(brand, orders);
       co_await std::move(job);
     } catch (const std::exception& e) {
       qCWarning(lcTables).noquote() << "[TABLES] the table order was not stored on this device:" << e.what();

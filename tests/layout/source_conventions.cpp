@@ -58,7 +58,78 @@ QString literalText(const QString& s, qsizetype from, qsizetype to) {
   return out;
 }
 
+struct Literal {
+  qsizetype at = 0;
+  QString text;
+};
+
+// The string literals of the source outside comments, in order; literals
+// with only white space between them are one (the compiler joins them).
+QList<Literal> literalsOf(const QString& s) {
+  QList<Literal> out;
+  qsizetype lastEnd = -1;
+  qsizetype i = 0;
+  const auto add = [&](qsizetype at, qsizetype end, const QString& text) {
+    if (lastEnd >= 0 && !out.isEmpty() && s.mid(lastEnd, at - lastEnd).trimmed().isEmpty())
+      out.last().text += text;
+    else
+      out.append({at, text});
+    lastEnd = end;
+  };
+  while (i < s.size()) {
+    const QChar c = s[i];
+    const QChar next = i + 1 < s.size() ? s[i + 1] : QChar();
+    if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+      const qsizetype e = s.indexOf(QLatin1Char('\n'), i);
+      i = e < 0 ? s.size() : e;
+    } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+      const qsizetype e = s.indexOf(QLatin1String("*/"), i + 2);
+      i = e < 0 ? s.size() : e + 2;
+    } else if (c == QLatin1Char('"') && i > 0 && s[i - 1] == QLatin1Char('R')) {
+      const qsizetype paren = s.indexOf(QLatin1Char('('), i);
+      if (paren < 0) break;
+      const QString close = QLatin1Char(')') + s.mid(i + 1, paren - i - 1) + QLatin1Char('"');
+      const qsizetype e = s.indexOf(close, paren);
+      if (e < 0) break;
+      add(i, e + close.size(), s.mid(paren + 1, e - paren - 1));
+      i = e + close.size();
+    } else if (c == QLatin1Char('\'')) {
+      qsizetype e = i + 1;
+      while (e < s.size() && s[e] != c && s[e] != QLatin1Char('\n')) e += s[e] == QLatin1Char('\\') ? 2 : 1;
+      i = e + 1;
+    } else if (c == QLatin1Char('"')) {
+      qsizetype e = i + 1;
+      while (e < s.size() && s[e] != c && s[e] != QLatin1Char('\n')) e += s[e] == QLatin1Char('\\') ? 2 : 1;
+      add(i, e + 1, s.mid(i + 1, e - i - 1));
+      i = e + 1;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+QList<SourceFinding> literalsMatching(const QString& source, const QRegularExpression& rule) {
+  QList<SourceFinding> found;
+  for (const Literal& l : literalsOf(source))
+    if (rule.match(l.text).hasMatch()) found.append({lineOf(source, l.at), l.text.simplified()});
+  return found;
+}
+
 }  // namespace
+
+QList<SourceFinding> findHandWrittenStoreHeaders(const QString& source) {
+  static const QRegularExpression header(QStringLiteral(R"(^(x-brand-id|x-pos-token)$|^Bearer )"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  return literalsMatching(source, header);
+}
+
+QList<SourceFinding> findCatalogueSql(const QString& source) {
+  static const QRegularExpression sql(
+      QStringLiteral(R"(\b(FROM|INTO|UPDATE|JOIN|TABLE|ON)\s+"?(products|categories|master_categories|tables|)"
+                     R"(discounts|discount_products)\b)"));
+  return literalsMatching(source, sql);
+}
 
 QList<SourceFinding> findFailuresLoggedAsDebug(const QString& source) {
   static const QRegularExpression debugCall(QStringLiteral(R"(\bqCDebug\s*\()"));

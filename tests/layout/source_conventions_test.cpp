@@ -1,5 +1,6 @@
-// The checks of two house rules over app/: a failure is logged as a warning,
-// not as debug detail, and an empty catch says why. Each finder on a table of
+// The checks of four house rules over app/: a failure is logged as a warning,
+// not as debug detail, an empty catch says why, the token and store headers
+// are written in net/ alone and the catalogue tables' SQL is in data/ alone. Each finder on a table of
 // shapes first (so a finder that finds nothing cannot pass), then the tree.
 #include <QDirIterator>
 #include <QFile>
@@ -15,14 +16,16 @@ struct ShapeCase {
   int found;
 };
 
-// Every finding of `find` in the .cpp and .h files of app/, as "path:line: code".
+// Every finding of `find` in the .cpp and .h files of app/ (but those of the
+// folder `allowedIn`), as "path:line: code".
 template <typename Find>
-QStringList findingsInApp(Find find, int* filesRead) {
+QStringList findingsInApp(Find find, int* filesRead, const QString& allowedIn = {}) {
   const QDir app(qvtest::sourceDir() + "/app");
   QStringList faults;
   *filesRead = 0;
   for (QDirIterator it(app.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
     const QString path = it.next();
+    if (!allowedIn.isEmpty() && app.relativeFilePath(path).startsWith(allowedIn + "/")) continue;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
       faults << path + ": unreadable";
@@ -105,6 +108,63 @@ TEST(SourceConventions, NoEmptyCatchInTheApplication) {
   const QStringList faults = findingsInApp(qvlayout::findSilentCatches, &files);
   EXPECT_GT(files, 300);
   EXPECT_TRUE(faults.isEmpty()) << "an empty catch; say why in one comment, or log:\n  "
+                                << faults.join("\n  ").toStdString();
+}
+
+TEST(SourceConventions, AStoreOrTokenHeaderWrittenByHandIsFound) {
+  const ShapeCase cases[] = {
+      {R"x(headers.append({"x-brand-id", brand.toUtf8()});)x", 1},
+      {R"x(h.append({QByteArrayLiteral("X-Brand-Id"), b});)x", 1},
+      {R"x(h.append({QByteArrayLiteral("x-pos-token"), t});)x", 1},
+      {R"x(h.append({"Authorization", "Bearer " + token});)x", 1},
+      {R"x(auto v = QByteArray("Bearer ") + t;)x", 1},
+      {"auto v = QByteArray(\"Bear\"\n  \"er \") + t;", 1},
+      // Through the helper, in a comment, or a text that only mentions it.
+      {R"x(net::send({.url = u, .store = brand, .token = token});)x", 0},
+      {R"x(// the token goes as "Bearer …" with "x-brand-id")x", 0},
+      {R"x(static const QRegularExpression bearer(QStringLiteral("(Bearer\\s+)[A-Za-z]+"));)x", 0},
+      {R"x(const char* h = "the x-brand-id header";)x", 0},
+  };
+  for (const ShapeCase& c : cases)
+    EXPECT_EQ(qvlayout::findHandWrittenStoreHeaders(QString::fromUtf8(c.code)).size(), c.found) << c.code;
+  const auto found = qvlayout::findHandWrittenStoreHeaders("void f() {\n  g();\n  h(\"x-brand-id\");\n}\n");
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].line, 3);
+}
+
+TEST(SourceConventions, TheTokenAndStoreHeadersAreWrittenInNetAlone) {
+  int files = 0;
+  const QStringList faults = findingsInApp(qvlayout::findHandWrittenStoreHeaders, &files, "net");
+  EXPECT_GT(files, 300);
+  EXPECT_TRUE(faults.isEmpty()) << "a token or store header built by hand; send through net::send or take "
+                                   "net::storeHeaders:\n  "
+                                << faults.join("\n  ").toStdString();
+}
+
+TEST(SourceConventions, SqlOnACatalogueTableIsFound) {
+  const ShapeCase cases[] = {
+      {R"x(c.execute(QStringLiteral("UPDATE tables SET zone = ? WHERE id = ?"), {z, id});)x", 1},
+      {R"x(d->query(QStringLiteral("SELECT * FROM products WHERE barcode = ?"), {code});)x", 1},
+      {"d->query(QStringLiteral(\"SELECT id FROM \"\n  \"categories WHERE brand_id = ?\"), {b});", 1},
+      {R"x(c.execute("DELETE FROM discount_products WHERE discount_id = ?", {id});)x", 1},
+      {R"x(c.execute("CREATE INDEX IF NOT EXISTS i ON products(barcode)");)x", 1},
+      {R"x(c.execute("INSERT INTO master_categories (id) VALUES (?)", {id});)x", 1},
+      // Other tables, words in texts, comments.
+      {R"x(c.execute("UPDATE stock_drafts SET qty = ? WHERE product_id = ?", {q, id});)x", 0},
+      {R"x(c.query("SELECT * FROM products_backup");)x", 0},
+      {R"x(toast("ดึงข้อมูล products ไม่สำเร็จ");)x", 0},
+      {R"x(// SELECT * FROM products is done by data/)x", 0},
+  };
+  for (const ShapeCase& c : cases)
+    EXPECT_EQ(qvlayout::findCatalogueSql(QString::fromUtf8(c.code)).size(), c.found) << c.code;
+}
+
+TEST(SourceConventions, TheCatalogueTablesAreReadAndWrittenInDataAlone) {
+  int files = 0;
+  const QStringList faults = findingsInApp(qvlayout::findCatalogueSql, &files, "data");
+  EXPECT_GT(files, 300);
+  EXPECT_TRUE(faults.isEmpty()) << "SQL on a catalogue table outside data/; add a read or write to "
+                                   "PosStore or CatalogueReads:\n  "
                                 << faults.join("\n  ").toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include "data/catalogue_reads.h"
 #include "stock/stock_draft_state.h"
 #include "stock/stock_draft_store.h"
 #include "stock/stock_rules.h"
@@ -181,10 +182,10 @@ TEST_F(StockDrafts, AdjustmentMergesByProductAndType) {
 
 TEST_F(StockDrafts, TheLookupBindsItsValuesAndTakesWildcardsLiterally) {
   // The name prefix "%" or "_" matches only names that begin with it.
-  EXPECT_EQ(StockDraftStore::likePrefix("50%_x"), "50\\%\\_x%");
-  EXPECT_EQ(StockDraftStore::likePrefix("a\\b"), "a\\\\b%");
-  EXPECT_TRUE(StockDraftStore::findProductSql(true).contains("brand_id = ? AND"));
-  EXPECT_TRUE(StockDraftStore::findProductSql(false).contains("ESCAPE"));
+  EXPECT_EQ(qv::CatalogueReads::likePrefix("50%_x"), "50\\%\\_x%");
+  EXPECT_EQ(qv::CatalogueReads::likePrefix("a\\b"), "a\\\\b%");
+  EXPECT_TRUE(qv::CatalogueReads::findProductSql(true).contains("brand_id = ? AND"));
+  EXPECT_TRUE(qv::CatalogueReads::findProductSql(false).contains("ESCAPE"));
 }
 
 TEST_F(StockDrafts, ABookedBatchTakesOffExactlyWhatItSent) {
