@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "core/clock.h"
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "session/product_sync_service.h"
@@ -382,12 +383,24 @@ TEST_F(StockScreens, GoodsInQuantityDialog) {
   EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("ยืนยันรับเข้าสต็อก (1 ชิ้น)"));
   delete screen;
 }
-// A scanner gun types a code a key every 5 ms and ends it with Return.
+// A scanner gun types a code a key every 5 ms and ends it with Return; the
+// keys carry the keyboard's time stamps, so a busy machine that handles them
+// late does not make them a person's.
 void scanFast(const QString& code) {
   QWidget* focused = QApplication::focusWidget();
   ASSERT_TRUE(focused);
-  QTest::keyClicks(focused, code, Qt::NoModifier, 5);
-  QTest::keyClick(focused, Qt::Key_Return, Qt::NoModifier, 5);
+  static qint64 stamp = 0;
+  stamp = std::max(stamp + 100, qv::monotonicMs());
+  const auto press = [&](int key, const QString& text) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent e(type, key, Qt::NoModifier, text);
+      e.setTimestamp(ulong(stamp));
+      QApplication::sendEvent(focused, &e);
+    }
+    stamp += 5;
+  };
+  for (const QChar c : code) press(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_unknown, QString(c));
+  press(Qt::Key_Return, QStringLiteral("\r"));
 }
 
 // Codes scanned while the quantity dialog is open are codes, not a

@@ -1,6 +1,5 @@
 #include "stock/widgets/stock_draft_screen.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "cart/widgets/barcode_scanner_modal.h"
+#include "core/clock.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "stock/stock_palette.h"
@@ -72,7 +72,9 @@ const char* const kEntryName = "stock_entry";
 // Return (which some scanners send a little later) ends it; a run of no
 // Return ends with a pause. The run is taken back out of the field and handed
 // on as a code, and its Return is not the dialog's; a person's Return
-// confirms the quantity.
+// confirms the quantity. Keys are timed by when the keyboard sent them (the
+// event's time stamp), so a busy program still tells a scanner's burst from
+// typing; an event without one is timed by the clock as it is handled.
 class ScanBurstFilter : public QObject {
  public:
   static constexpr qint64 kGapMs = 35;
@@ -80,11 +82,10 @@ class ScanBurstFilter : public QObject {
   static constexpr int kMinCode = 6;
   ScanBurstFilter(QLineEdit* field, std::function<void(const QString&)> onCode)
       : QObject(field), field_(field), onCode_(std::move(onCode)) {
-    clock_.start();
     pause_.setSingleShot(true);
     pause_.setInterval(int(kReturnMs));
     connect(&pause_, &QTimer::timeout, this, [this] {
-      if (run_.size() >= kMinCode + 2) takeCode();
+      if (run_.size() >= kMinCode + 2) takeCode(last_ + kReturnMs);
       run_.clear();
     });
   }
@@ -93,11 +94,11 @@ class ScanBurstFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched != field_ || e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
-    const qint64 now = clock_.elapsed();
+    const qint64 now = k->timestamp() ? qint64(k->timestamp()) : qv::monotonicMs();
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       pause_.stop();
       const bool code = run_.size() >= kMinCode && now - last_ <= kReturnMs;
-      if (code) takeCode();
+      if (code) takeCode(now);
       run_.clear();
       // A code taken at its pause: this is its Return, late.
       if (code || (taken_ >= 0 && now - taken_ <= kReturnMs)) {
@@ -121,17 +122,16 @@ class ScanBurstFilter : public QObject {
   }
 
  private:
-  void takeCode() {
+  void takeCode(qint64 at) {
     field_->setText(before_);
     field_->selectAll();
     const QString code = run_.trimmed();
     run_.clear();
-    taken_ = clock_.elapsed();
+    taken_ = at;
     if (!code.isEmpty() && onCode_) onCode_(code);
   }
   QLineEdit* field_;
   std::function<void(const QString&)> onCode_;
-  QElapsedTimer clock_;
   QTimer pause_;
   QString run_, before_;
   qint64 last_ = 0, taken_ = -1;
