@@ -551,23 +551,31 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
     out.items << *item;
   }
   // One misread line total among the items, where the printed total says
-  // so: the line whose quantity times unit price makes the items add up to
-  // the receipt's total (or subtotal) takes that amount.
+  // so: the one line whose quantity times unit price, or whose whole-baht
+  // amount with its point lost ("3200" for 32.00), makes the items add up
+  // to the receipt's total (or subtotal) takes that amount.
   for (const std::optional<double>& printed : {total, out.subtotal}) {
     if (!printed) continue;
     double sum = 0;
     for (const ReceiptParsedItem& item : out.items) sum += item.isDiscount ? -item.price : item.price;
     if (parserSameMoney(sum, *printed)) break;
-    QList<qsizetype> fits;
+    QList<std::pair<qsizetype, double>> fits;
     for (qsizetype i = 0; i < out.items.size(); ++i) {
       const ReceiptParsedItem& item = out.items.at(i);
       if (item.isDiscount || !item.unitPrice) continue;
       const double arithmetic = std::round(item.quantity * *item.unitPrice * 100) / 100;
-      if (!parserSameMoney(arithmetic, item.price) && parserSameMoney(sum - item.price + arithmetic, *printed)) fits << i;
+      const bool agrees = parserSameMoney(arithmetic, item.price);
+      if (!agrees && parserSameMoney(sum - item.price + arithmetic, *printed)) fits << std::pair{i, arithmetic};
+      else if (item.price >= 100 && item.price == std::floor(item.price) &&
+               parserSameMoney(sum - item.price + item.price / 100, *printed))
+        fits << std::pair{i, item.price / 100};
     }
     if (fits.size() == 1) {
-      ReceiptParsedItem& item = out.items[fits.first()];
-      item.price = std::round(item.quantity * *item.unitPrice * 100) / 100;
+      ReceiptParsedItem& item = out.items[fits.first().first];
+      // A unit price taken from the line total follows it.
+      if (item.unitPrice && parserSameMoney(*item.unitPrice * item.quantity, item.price))
+        item.unitPrice = fits.first().second / item.quantity;
+      item.price = fits.first().second;
       break;
     }
   }

@@ -228,8 +228,11 @@ Pix* evenedPage(Pix* picture, double* glyph) {
 // two digits of a number is its decimal point.
 QString withDecimalPoints(const QString& line) {
   static const QRegularExpression comma(QStringLiteral("(?<=[0-9]),(?=[0-9]{2}(?![0-9]))"));
+  // A space after the point ("35. 00") is none.
+  static const QRegularExpression spaced(QStringLiteral("(?<=[0-9])\\. (?=[0-9]{2}(?![0-9]))"));
   QString out = line;
-  return out.replace(comma, QStringLiteral("."));
+  out.replace(comma, QStringLiteral("."));
+  return out.replace(spaced, QStringLiteral("."));
 }
 
 // One recognised word, placed on the evened page.
@@ -308,6 +311,13 @@ QList<const ReadLine*> mergedReadings(const QList<QList<ReadLine>>& readings) {
 bool numericWord(const QString& word) {
   static const QRegularExpression number(QStringLiteral("^[0-9][0-9.,]*$"));
   return number.match(word).hasMatch();
+}
+
+// Three or more digits with one or two marks run into their end: an
+// amount and the VAT mark beside it read as one word.
+bool markedAmount(const QString& word) {
+  static const QRegularExpression marked(QStringLiteral("^[0-9][0-9.,]{2,}[^0-9.,\\s]{1,2}$"));
+  return marked.match(word).hasMatch();
 }
 
 // A word the line reading gave in Latin letters only: on a Thai receipt a
@@ -450,8 +460,8 @@ bool agrees(const QString& text) {
 // read once more, each on its own (digits that a lost point split, as "240
 // 00", as one); a line whose quantity, unit price and total agreed keeps
 // that reading unless the new one agrees too.
-QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordReader& digits, WordReader& thai,
-                        const std::function<bool()>& timeLeft) {
+QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordReader& digits, WordReader& marked,
+                        WordReader& thai, const std::function<bool()>& timeLeft) {
   // Latin words are read again as Thai only on a page mostly in Thai.
   qsizetype thaiLines = 0;
   for (const ReadLine* line : lines) thaiLines += hasThai(line->text) ? 1 : 0;
@@ -526,6 +536,13 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
         joined.text.remove(QLatin1Char(' '));
         if (preferDigitReading(joined, read, confidence) || (w.text.contains(QLatin1Char(' ')) && moneyWord(read)))
           better = withDecimalPoints(read);
+      } else if (markedAmount(w.text)) {
+        // An amount with a mark run into it ("3200ป" for "32.00 V"): read
+        // again with the VAT mark among the digits, kept as an amount.
+        const auto [read, confidence] = marked.read(page, w, kDigitPx);
+        static const QRegularExpression amountThenMark(QStringLiteral("^([0-9,]+\\.[0-9]{2})(V?)$"));
+        if (const QRegularExpressionMatch m = amountThenMark.match(read); m.hasMatch() && confidence >= 40)
+          better = m.captured(1) + (m.captured(2).isEmpty() ? QString() : QStringLiteral(" V"));
       } else if (thaiPage && latinWord(w.text) && (w.confidence < 80 || (i == 0 && w.text.size() <= 4))) {
         // A doubtful Latin word, or a short one where the item's name
         // begins, read as Thai: kept when that reading is about as sure.
@@ -537,6 +554,15 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
     }
     out << (reread != text && agrees(text) && !agrees(reread) ? text : reread);
   }
+  // Where the page marks its amounts with "V" (VAT), one more mark after
+  // an amount is that mark however it was read ("35.00 4", "15.00 ห").
+  static const QRegularExpression vat(QStringLiteral("[0-9]\\.[0-9]{2}\\s*[Vv]$"));
+  static const QRegularExpression otherMark(QStringLiteral("^(.*[0-9]\\.[0-9]{2})\\s+[^\\sVv]$"));
+  qsizetype vatLines = 0;
+  for (const QString& line : out) vatLines += vat.match(line).hasMatch() ? 1 : 0;
+  if (vatLines >= 2)
+    for (QString& line : out)
+      if (const QRegularExpressionMatch m = otherMark.match(line); m.hasMatch()) line = m.captured(1) + QStringLiteral(" V");
   return out;
 }
 
@@ -686,8 +712,9 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
     readings << lines;
   }
   WordReader digits(tess, dataDir, "eng", "0123456789.,");
+  WordReader marked(tess, dataDir, "eng", "0123456789.,V");
   WordReader thai(tess, dataDir, "tha", nullptr);
-  const QStringList out = rereadLines(mergedReadings(readings), page, digits, thai,
+  const QStringList out = rereadLines(mergedReadings(readings), page, digits, marked, thai,
                                       [&] { return clock.elapsed() < deadlineMs - 1000; });
   done();
   return {out, {}, {}};

@@ -90,9 +90,10 @@ TEST(ReceiptParser, TotalsDiscountsAndSummary) {
   EXPECT_FALSE(parsed({"Shop A", "Pork 100.00", "ยอดรวม Total 1,102.50"}).subtotal);
 }
 
-// One line total misread while its quantity and unit price are right: the
-// receipt's printed total (or subtotal) puts it right when exactly one line
-// can be the misread one; otherwise the lines stay as read.
+// One line total misread while its quantity and unit price are right, or
+// with its point lost: the receipt's printed total (or subtotal) puts it
+// right when exactly one line can be the misread one; otherwise the lines
+// stay as read.
 TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
   struct Case {
     QStringList lines;
@@ -102,6 +103,8 @@ TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
       {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "2. น้ำปลา 6 x 30.00 180.00", "ยอดสุทธิ 264.00"}, {84.00, 180.00}},
       {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "2. น้ำปลา 6 x 30.00 180.00", "รวมเป็นเงิน 264.00"},
        {84.00, 180.00}},
+      // A whole-baht amount whose point was lost ("3200" for 32.00).
+      {{"Foodland", "คะน้า 3200", "เต้าหู้ไข่ 15.00 V", "TOTAL 47.00"}, {32.00, 15.00}},
       // The total does not confirm it.
       {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "2. น้ำปลา 6 x 30.00 180.00", "ยอดสุทธิ 250.00"}, {64.00, 180.00}},
       // Either line could be the misread one.
