@@ -12,8 +12,11 @@
 // its letters are sizes about the one the recogniser reads best, two of the
 // readings with the grain smoothed. Each line keeps its most trusted reading
 // (the recogniser's confidence, an amount in baht and satang, quantity x
-// unit price = line total, the same text from other readings). A decimal
-// comma ("570,00") is written as a point.
+// unit price = line total, the same text from other readings). Each amount
+// is then read once more on its own, sharpened, in digits only, and each
+// short or doubtful Latin word where a Thai name begins once more as Thai;
+// marks beyond the amounts' right edge (the paper's edge, the table) are
+// dropped. A decimal comma ("570,00") is written as a point.
 //
 // The picture is read and recognised on a worker thread, never on the UI
 // loop; a file over 25 MB or a picture over 40 megapixels is refused before
