@@ -1,7 +1,8 @@
 // The recogniser on photographed receipts: the set of eleven drawn in the
 // bundled fonts and photographed (tests/support/photographed_receipts.h),
-// and the held-out set of ten drawn the same way that nothing was tuned on,
-// each read through "pos_quorvane/receipt_scanner" (the plug-in on
+// the held-out set of ten drawn the same way, and a fresh set of eleven in
+// other fonts, shops and quantities that nothing was ever tuned on (it only
+// measures), each read through "pos_quorvane/receipt_scanner" (the plug-in on
 // libtesseract, as the goods-receipt screen reads a picture), parsed and
 // matched against a shop that stocks their ingredients. An item line is
 // right when a row has its ingredient, quantity and line total. The target:
@@ -12,6 +13,7 @@
 // Release build:
 //   cmake --build --preset release --target receipt_accuracy_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench [folder to keep the pictures] [-v]
+//     [--set=photographed|held-out|fresh] [--receipt=NAME]
 // or, for one picture of one's own, its recognised lines:
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench --read PICTURE
 #include <QApplication>
@@ -37,6 +39,18 @@ QString sourceDir();
 
 namespace {
 
+// The fresh set's shop: it stocks the ingredients of all three sets.
+QList<QVariantMap> freshReceiptShop() {
+  QList<QVariantMap> out = qvtest::heldOutReceiptShop();
+  const QStringList more = qvtest::freshReceiptIngredients();
+  for (qsizetype i = 0; i < more.size(); ++i)
+    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("f%1").arg(i + 1)},
+                       {QStringLiteral("name"), more.at(i)},
+                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
+                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
+  return out;
+}
+
 QStringList readThroughChannel(const QString& path, QString* error) {
   QStringList lines;
   QEventLoop loop;
@@ -55,7 +69,7 @@ QStringList readThroughChannel(const QString& path, QString* error) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QString keep;
+  QString keep, onlySet, onlyReceipt;
   bool verbose = false;
   static quorvane::PluginRegistrar registrar(QStringLiteral("ReceiptScannerPlugin"));
   ReceiptScannerPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
@@ -66,8 +80,13 @@ int main(int argc, char** argv) {
     return error.isEmpty() ? 0 : 1;
   }
   for (int i = 1; i < argc; ++i) {
-    if (QByteArray(argv[i]) == "-v")
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == "-v")
       verbose = true;
+    else if (arg.startsWith("--set="))
+      onlySet = arg.mid(6);
+    else if (arg.startsWith("--receipt="))
+      onlyReceipt = arg.mid(10);
     else
       keep = QString::fromLocal8Bit(argv[i]);
   }
@@ -83,13 +102,16 @@ int main(int argc, char** argv) {
   const QList<Set> sets{
       {"photographed set", qvtest::photographedReceipts(fonts), qvtest::photographedReceiptShop()},
       {"held-out set", qvtest::heldOutPhotographedReceipts(fonts), qvtest::heldOutReceiptShop()},
+      {"fresh set", qvtest::freshPhotographedReceipts(fonts), freshReceiptShop()},
   };
   bool allMet = true;
   for (const Set& set : sets) {
+    if (!onlySet.isEmpty() && !QString::fromLatin1(set.title).startsWith(onlySet)) continue;
     std::printf("%s:\n", set.title);
     int right = 0, lines = 0;
     std::vector<double> times;
     for (const qvtest::PhotographedReceipt& r : set.receipts) {
+      if (!onlyReceipt.isEmpty() && r.name != onlyReceipt) continue;
       const QString path = dir.filePath(r.name + ".jpg");
       if (!qvtest::savePhotograph(r, path)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));

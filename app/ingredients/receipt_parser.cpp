@@ -327,14 +327,21 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
   const double up = *item.unitPrice;
   if (parserSameMoney(item.quantity * up, item.price)) return;
   const QString digits = QString(priceText).remove(QLatin1Char(','));
-  QList<double> totals;
+  QList<double> totals{item.price};
   if (!digits.contains(QLatin1Char('.'))) totals << item.price / 100;
   if (const auto withOne = parserNumber(QLatin1Char('1') + digits)) totals << *withOne;
-  for (const double total : totals)
-    if (parserPriceInRange(total) && parserSameMoney(item.quantity * up, total)) {
-      item.price = total;
-      return;
-    }
+  // A weight printed with two decimals whose point was lost ("125" for
+  // 1.25, "050" for 0.50).
+  QList<double> quantities{item.quantity};
+  static const QRegularExpression pointless(QStringLiteral("^[0-9]{3,}$"));
+  if (pointless.match(qtyText).hasMatch()) quantities << qtyText.toDouble() / 100;
+  for (const double q : quantities)
+    for (const double total : totals)
+      if ((q != item.quantity || total != item.price) && parserPriceInRange(total) && parserSameMoney(q * up, total)) {
+        item.quantity = q;
+        item.price = total;
+        return;
+      }
   // The quantity: the line total over the unit price, when the quantity as
   // read begins with it and it is a quantity a receipt prints.
   const double q = item.price / up;
@@ -361,7 +368,34 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   QString t = line.trimmed();
   if (t.isEmpty()) return std::nullopt;
   t.remove(groups);
+  // A name and a number the recogniser ran together ("ปลากะพง180",
+  // "2แผง130.00"): Thai is never written against a number on a receipt line.
+  static const QRegularExpression thaiThenDigit(QStringLiteral("(?<=[\\x{0E01}-\\x{0E4E}])(?=[0-9])"));
+  static const QRegularExpression digitThenThai(QStringLiteral("(?<=[0-9])(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
+  t.replace(thaiThenDigit, QStringLiteral(" "));
+  t.replace(digitThenThai, QStringLiteral(" "));
   t = t.trimmed();
+
+  // A line with no amount in baht and satang whose last number is split
+  // before its last two digits ("หอยแมลงภู่ 2 140 00"): the point read as a
+  // space, the line total is 140.00.
+  static const QRegularExpression anyMoney(QStringLiteral("[0-9]\\.[0-9]{2}(?![0-9])"));
+  static const QRegularExpression splitLast(QStringLiteral("^(?<head>.*[^0-9,\\.\\s].*\\s[0-9,]*[0-9])\\s(?<satang>[0-9]{2})$"));
+  if (!anyMoney.match(t).hasMatch())
+    if (const QRegularExpressionMatch m = splitLast.match(t); m.hasMatch())
+      return parseItemLine(m.captured("head") + QLatin1Char('.') + m.captured("satang"));
+
+  // The "x" between a quantity and its unit price read as another mark
+  // ("5% 11.00 55.00"): a multiplication when the three agree.
+  static const QRegularExpression oddTimes(QStringLiteral(
+      "^(?<head>.*\\s(?<qty>[0-9]+(?:\\.[0-9]+)?))\\s*[%*×]\\s*(?<tail>(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+(?<price>[0-9,]+\\.[0-9]{2}))$"));
+  if (const QRegularExpressionMatch m = oddTimes.match(t); m.hasMatch()) {
+    const auto q = parserNumber(m.captured("qty"));
+    const auto up = parserNumber(m.captured("unitPrice").remove(QLatin1Char(',')));
+    const auto total = parserNumber(m.captured("price").remove(QLatin1Char(',')));
+    if (q && up && total && parserSameMoney(*q * *up, *total))
+      return parseItemLine(m.captured("head") + QStringLiteral(" x ") + m.captured("tail"));
+  }
 
   // The line total's decimal point read as a space ("3 x 18.00 54 00"): the
   // line as 54.00 when its unit price times its quantity says so.
@@ -515,6 +549,35 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       continue;
     }
     out.items << *item;
+  }
+  // One misread line total among the items, where the printed total says
+  // so: the one line whose quantity times unit price, or whose whole-baht
+  // amount with its point lost ("3200" for 32.00), makes the items add up
+  // to the receipt's total (or subtotal) takes that amount.
+  for (const std::optional<double>& printed : {total, out.subtotal}) {
+    if (!printed) continue;
+    double sum = 0;
+    for (const ReceiptParsedItem& item : out.items) sum += item.isDiscount ? -item.price : item.price;
+    if (parserSameMoney(sum, *printed)) break;
+    QList<std::pair<qsizetype, double>> fits;
+    for (qsizetype i = 0; i < out.items.size(); ++i) {
+      const ReceiptParsedItem& item = out.items.at(i);
+      if (item.isDiscount || !item.unitPrice) continue;
+      const double arithmetic = std::round(item.quantity * *item.unitPrice * 100) / 100;
+      const bool agrees = parserSameMoney(arithmetic, item.price);
+      if (!agrees && parserSameMoney(sum - item.price + arithmetic, *printed)) fits << std::pair{i, arithmetic};
+      else if (item.price >= 100 && item.price == std::floor(item.price) &&
+               parserSameMoney(sum - item.price + item.price / 100, *printed))
+        fits << std::pair{i, item.price / 100};
+    }
+    if (fits.size() == 1) {
+      ReceiptParsedItem& item = out.items[fits.first().first];
+      // A unit price taken from the line total follows it.
+      if (item.unitPrice && parserSameMoney(*item.unitPrice * item.quantity, item.price))
+        item.unitPrice = fits.first().second / item.quantity;
+      item.price = fits.first().second;
+      break;
+    }
   }
   if (total) {
     out.total = *total;

@@ -12,8 +12,11 @@
 // its letters are sizes about the one the recogniser reads best, two of the
 // readings with the grain smoothed. Each line keeps its most trusted reading
 // (the recogniser's confidence, an amount in baht and satang, quantity x
-// unit price = line total, the same text from other readings). A decimal
-// comma ("570,00") is written as a point.
+// unit price = line total, the same text from other readings). Each amount
+// is then read once more on its own, sharpened, in digits only, and each
+// short or doubtful Latin word where a Thai name begins once more as Thai;
+// marks beyond the amounts' right edge (the paper's edge, the table) are
+// dropped. A decimal comma ("570,00") is written as a point.
 //
 // The picture is read and recognised on a worker thread, never on the UI
 // loop; a file over 25 MB or a picture over 40 megapixels is refused before
@@ -41,6 +44,7 @@
 #include <atomic>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,6 +92,8 @@ struct Tess {
   const TessPageIterator* (*pageIterator)(const TessResultIterator*);
   BOOL (*boundingBox)(const TessPageIterator*, TessPageIteratorLevel, int*, int*, int*, int*);
   float (*confidence)(const TessResultIterator*, TessPageIteratorLevel);
+  char* (*text)(TessBaseAPI*);
+  int (*meanConfidence)(TessBaseAPI*);
 };
 
 const Tess* tesseractLibrary() {
@@ -122,6 +128,8 @@ const Tess* tesseractLibrary() {
     load(t.pageIterator, "TessResultIteratorGetPageIteratorConst");
     load(t.boundingBox, "TessPageIteratorBoundingBox");
     load(t.confidence, "TessResultIteratorConfidence");
+    load(t.text, "TessBaseAPIGetUTF8Text");
+    load(t.meanConfidence, "TessBaseAPIMeanTextConf");
     if (ok) tess = t;
   });
   return tess ? &*tess : nullptr;
@@ -223,15 +231,27 @@ Pix* evenedPage(Pix* picture, double* glyph) {
 // two digits of a number is its decimal point.
 QString withDecimalPoints(const QString& line) {
   static const QRegularExpression comma(QStringLiteral("(?<=[0-9]),(?=[0-9]{2}(?![0-9]))"));
+  // A space after the point ("35. 00") is none.
+  static const QRegularExpression spaced(QStringLiteral("(?<=[0-9])\\. (?=[0-9]{2}(?![0-9]))"));
   QString out = line;
-  return out.replace(comma, QStringLiteral("."));
+  out.replace(comma, QStringLiteral("."));
+  return out.replace(spaced, QStringLiteral("."));
 }
 
-// One recognised line, placed on the evened page.
+// One recognised word, placed on the evened page.
+struct ReadWord {
+  QString text;
+  double confidence = 0;
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// One recognised line, placed on the evened page, with its words from left
+// to right.
 struct ReadLine {
   QString text;
   double confidence = 0;
   double top = 0, bottom = 0;
+  QList<ReadWord> words;
 };
 
 // How far a reading of a line can be trusted: the recogniser's confidence,
@@ -255,7 +275,7 @@ double trust(const ReadLine& line) {
 // The lines of several readings of one page merged, each line's most
 // trusted reading kept: the first reading gives the lines and their order; a
 // line only another reading found joins at its place.
-QStringList mergedReadings(const QList<QList<ReadLine>>& readings) {
+QList<const ReadLine*> mergedReadings(const QList<QList<ReadLine>>& readings) {
   if (readings.isEmpty()) return {};
   const auto overlaps = [](const ReadLine& a, const ReadLine& b) {
     const double centre = (b.top + b.bottom) / 2;
@@ -286,8 +306,266 @@ QStringList mergedReadings(const QList<QList<ReadLine>>& readings) {
       while (at < lines.size() && lines.at(at)->top < other.top) ++at;
       lines.insert(at, &other);
     }
+  return lines;
+}
+
+// A word printed as a number, as the line reading gave it: digits, points
+// and commas, beginning with a digit.
+bool numericWord(const QString& word) {
+  static const QRegularExpression number(QStringLiteral("^[0-9][0-9.,]*$"));
+  return number.match(word).hasMatch();
+}
+
+// Three or more digits with one or two marks run into their end: an
+// amount and the VAT mark beside it read as one word.
+bool markedAmount(const QString& word) {
+  static const QRegularExpression marked(QStringLiteral("^[0-9][0-9.,]{2,}[^0-9.,\\s]{1,2}$"));
+  return marked.match(word).hasMatch();
+}
+
+// A word the line reading gave in Latin letters only: on a Thai receipt a
+// short Thai word is often read so ("ข่า" as "th").
+bool latinWord(const QString& word) {
+  static const QRegularExpression latin(QStringLiteral("^[A-Za-z]{1,8}$"));
+  return latin.match(word).hasMatch();
+}
+
+qsizetype codePointCount(const QString& text) { return text.toUcs4().size(); }
+
+bool hasThai(const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() >= 0x0E01 && c.unicode() <= 0x0E5B) return true;
+  return false;
+}
+
+bool moneyWord(const QString& word) {
+  static const QRegularExpression money(QStringLiteral("^(?:[0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)\\.[0-9]{2}$"));
+  return money.match(word).hasMatch();
+}
+
+QString digitsOf(const QString& word) {
+  QString out;
+  for (const QChar c : word)
+    if (c.isDigit()) out += c;
+  return out;
+}
+
+// A recogniser for one word at a time, opened at its first use: the digits
+// of an amount (English data, nothing but digits, points and commas), or a
+// short Thai word (Thai data alone).
+class WordReader {
+ public:
+  WordReader(const Tess* tess, QByteArray dataDir, const char* language, const char* whitelist)
+      : tess_(tess), dataDir_(std::move(dataDir)), language_(language), whitelist_(whitelist) {}
+  ~WordReader() {
+    if (!api_) return;
+    tess_->end(api_);
+    tess_->destroy(api_);
+  }
+  WordReader(const WordReader&) = delete;
+  WordReader& operator=(const WordReader&) = delete;
+
+  // The word's box on the page read again: cut out with a margin, scaled so
+  // that its marks stand about `heightPx` high, its edges sharpened (a soft
+  // focus runs a small point into the digits beside it). Its text and the
+  // recogniser's confidence; an empty text when it gave none.
+  std::pair<QString, double> read(Pix* page, const ReadWord& word, double heightPx) {
+    if (!open()) return {};
+    const double h = word.bottom - word.top, w = word.right - word.left;
+    if (h < 4 || w < 2) return {};
+    const double pad = h * 0.3;
+    BOX* box = boxCreate(int(std::floor(word.left - pad)), int(std::floor(word.top - pad)), int(std::ceil(w + 2 * pad)),
+                         int(std::ceil(h + 2 * pad)));
+    Pix* crop = box ? pixClipRectangle(page, box, nullptr) : nullptr;
+    boxDestroy(&box);
+    if (!crop) return {};
+    const float factor = float(std::clamp(heightPx / h, 0.5, 6.0));
+    Pix* sized = pixScale(crop, factor, factor);
+    pixDestroy(&crop);
+    if (!sized) return {};
+    Pix* sharp = pixUnsharpMaskingGray(sized, 3, 0.7f);
+    pixDestroy(&sized);
+    if (!sharp) return {};
+    // Ink to black and paper to white, so that the white frame around it
+    // shows no edge.
+    l_uint32 ink = 0, paper = 255;
+    if (pixGetRankValue(sharp, 1, 0.05f, &ink) == 0 && pixGetRankValue(sharp, 1, 0.9f, &paper) == 0 && paper > ink + 20)
+      pixGammaTRC(sharp, sharp, 1.0f, l_int32(ink), l_int32(paper));
+    Pix* framed = pixAddBorder(sharp, 12, 255);
+    pixDestroy(&sharp);
+    if (!framed) return {};
+    tess_->setImage2(api_, framed);
+    char* text = tess_->text(api_);
+    const double confidence = tess_->meanConfidence(api_);
+    pixDestroy(&framed);
+    if (!text) return {};
+    QString out = QString::fromUtf8(text).simplified();
+    tess_->deleteText(text);
+    if (whitelist_) out.remove(QLatin1Char(' '));
+    return {out, confidence};
+  }
+
+ private:
+  bool open() {
+    if (api_ || failed_) return api_ != nullptr;
+    api_ = tess_->create();
+    if (tess_->init2(api_, dataDir_.isEmpty() ? nullptr : dataDir_.constData(), language_, tesseract::OEM_LSTM_ONLY) != 0) {
+      tess_->end(api_);
+      tess_->destroy(api_);
+      api_ = nullptr;
+      failed_ = true;
+      return false;
+    }
+    tess_->setPageSegMode(api_, tesseract::PSM_SINGLE_LINE);
+    tess_->setVariable(api_, "user_defined_dpi", "300");
+    if (whitelist_) tess_->setVariable(api_, "tessedit_char_whitelist", whitelist_);
+    else tess_->setVariable(api_, "tessedit_char_blacklist", "«»|[]{}“”‘’©®°¢£¥§¶๐๑๒๓๔๕๖๗๘๙ๆ");
+    return true;
+  }
+
+  const Tess* tess_;
+  QByteArray dataDir_;
+  const char* language_;
+  const char* whitelist_;
+  TessBaseAPI* api_ = nullptr;
+  bool failed_ = false;
+};
+
+// The height an amount's digits are read again at.
+constexpr double kDigitPx = 34;
+
+// Of a number as the line reading gave it and as the digit reading gives
+// it, the one to keep: a decimal point the line reading lost where the
+// digits agree (points are lost far more often than made up); an amount in
+// baht and satang over a run of digits; else the more confident reading.
+bool preferDigitReading(const ReadWord& line, const QString& digits, double confidence) {
+  if (digits.isEmpty() || confidence < 40 || !numericWord(digits)) return false;
+  if (digits == line.text) return false;
+  if (digitsOf(digits) == digitsOf(line.text)) return digits.contains(QLatin1Char('.')) && !line.text.contains(QLatin1Char('.'));
+  const bool money = moneyWord(digits), wasMoney = moneyWord(line.text);
+  if (money != wasMoney) return money;
+  return confidence > line.confidence;
+}
+
+// Whether a line reads as a bought line whose quantity, unit price and line
+// total agree.
+bool agrees(const QString& text) {
+  static const QRegularExpression bought(
+      QStringLiteral("\\s([0-9]+(?:\\.[0-9]+)?)\\s*(?:kg|g|กก\\.|กรัม|ขวด|แพ็ค|ถุง|แผง|ลัง|ชิ้น|[@xX])?\\s*"
+                     "([0-9,]+\\.[0-9]{2})\\s+([0-9,]+\\.[0-9]{2})$"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = bought.match(text);
+  const auto value = [&m](int i) { return m.captured(i).remove(QLatin1Char(',')).toDouble(); };
+  return m.hasMatch() && value(3) > 0 && std::fabs(value(1) * value(2) - value(3)) < 0.005;
+}
+
+// The merged lines with their numbers and their Latin-looking short words
+// read once more, each on its own (digits that a lost point split, as "240
+// 00", as one); a line whose quantity, unit price and total agreed keeps
+// that reading unless the new one agrees too.
+QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordReader& digits, WordReader& marked,
+                        WordReader& thai, const std::function<bool()>& timeLeft) {
+  // Latin words are read again as Thai only on a page mostly in Thai.
+  qsizetype thaiLines = 0;
+  for (const ReadLine* line : lines) thaiLines += hasThai(line->text) ? 1 : 0;
+  const bool thaiPage = thaiLines * 2 >= lines.size();
+  // Where the amounts end: the printed lines end there or before, so a
+  // short mark well to the right of it is the paper's edge or the table.
+  std::vector<double> ends;
+  for (const ReadLine* line : lines)
+    for (qsizetype i = line->words.size() - 1; i >= 0; --i)
+      if (moneyWord(withDecimalPoints(line->words.at(i).text))) {
+        ends.push_back(line->words.at(i).right);
+        break;
+      }
+  double edge = -1;
+  if (ends.size() >= 3) {
+    std::nth_element(ends.begin(), ends.begin() + ends.size() / 2, ends.end());
+    edge = ends[ends.size() / 2];
+  }
   QStringList out;
-  for (const ReadLine* l : lines) out << l->text;
+  for (const ReadLine* line : lines) {
+    // The words as spans of the line's text: a word the text does not hold
+    // as written is left as it is.
+    QString text = line->text;
+    QList<ReadWord> words = line->words;
+    while (edge > 0 && words.size() > 1) {
+      const ReadWord& last = words.last();
+      if (last.left < edge + (last.bottom - last.top) || codePointCount(last.text) > 2) break;
+      const qsizetype at = text.lastIndexOf(last.text);
+      if (at < 0 || !text.mid(at + last.text.size()).trimmed().isEmpty()) break;
+      text = text.left(at).trimmed();
+      words.removeLast();
+    }
+    qsizetype from = 0;
+    struct Span {
+      ReadWord word;
+      qsizetype at, length;
+    };
+    QList<Span> spans;
+    for (const ReadWord& w : words) {
+      const QString written = withDecimalPoints(w.text);
+      const qsizetype at = text.indexOf(written, from);
+      if (at < 0) continue;
+      spans << Span{w, at, written.size()};
+      from = at + written.size();
+    }
+    // Numbers a point's gap apart, one number.
+    for (qsizetype i = 0; i + 1 < spans.size(); ++i) {
+      Span& a = spans[i];
+      const Span& b = spans.at(i + 1);
+      const double height = std::max(a.word.bottom - a.word.top, b.word.bottom - b.word.top);
+      if (numericWord(a.word.text) && numericWord(b.word.text) && b.word.left - a.word.right < 0.6 * height &&
+          text.mid(a.at + a.length, b.at - a.at - a.length).trimmed().isEmpty()) {
+        a.word.text = text.mid(a.at, b.at + b.length - a.at);
+        a.word.left = std::min(a.word.left, b.word.left), a.word.right = std::max(a.word.right, b.word.right);
+        a.word.top = std::min(a.word.top, b.word.top), a.word.bottom = std::max(a.word.bottom, b.word.bottom);
+        a.word.confidence = std::min(a.word.confidence, b.word.confidence);
+        a.length = b.at + b.length - a.at;
+        spans.removeAt(i + 1);
+        --i;
+      }
+    }
+    // Replaced from the right, so that the places to the left stay true.
+    QString reread = text;
+    for (qsizetype i = spans.size() - 1; i >= 0 && timeLeft(); --i) {
+      const Span& span = spans.at(i);
+      const ReadWord& w = span.word;
+      const bool number = numericWord(QString(w.text).remove(QLatin1Char(' ')));
+      QString better;
+      if (number) {
+        const auto [read, confidence] = digits.read(page, w, kDigitPx);
+        ReadWord joined = w;
+        joined.text.remove(QLatin1Char(' '));
+        if (preferDigitReading(joined, read, confidence) || (w.text.contains(QLatin1Char(' ')) && moneyWord(read)))
+          better = withDecimalPoints(read);
+      } else if (markedAmount(w.text)) {
+        // An amount with a mark run into it ("3200ป" for "32.00 V"): read
+        // again with the VAT mark among the digits, kept as an amount.
+        const auto [read, confidence] = marked.read(page, w, kDigitPx);
+        static const QRegularExpression amountThenMark(QStringLiteral("^([0-9,]+\\.[0-9]{2})(V?)$"));
+        if (const QRegularExpressionMatch m = amountThenMark.match(read); m.hasMatch() && confidence >= 40)
+          better = m.captured(1) + (m.captured(2).isEmpty() ? QString() : QStringLiteral(" V"));
+      } else if (thaiPage && latinWord(w.text) && (w.confidence < 80 || (i == 0 && w.text.size() <= 4))) {
+        // A doubtful Latin word, or a short one where the item's name
+        // begins, read as Thai: kept when that reading is about as sure.
+        const auto [read, confidence] = thai.read(page, w, kDigitPx);
+        if (hasThai(read) && codePointCount(read) >= 2 && confidence >= 50 && confidence >= w.confidence - 15)
+          better = read;
+      }
+      if (!better.isEmpty()) reread.replace(span.at, span.length, better);
+    }
+    out << (reread != text && agrees(text) && !agrees(reread) ? text : reread);
+  }
+  // Where the page marks its amounts with "V" (VAT), one more mark after
+  // an amount is that mark however it was read ("35.00 4", "15.00 ห").
+  static const QRegularExpression vat(QStringLiteral("[0-9]\\.[0-9]{2}\\s*[Vv]$"));
+  static const QRegularExpression otherMark(QStringLiteral("^(.*[0-9]\\.[0-9]{2})\\s+[^\\sVv]$"));
+  qsizetype vatLines = 0;
+  for (const QString& line : out) vatLines += vat.match(line).hasMatch() ? 1 : 0;
+  if (vatLines >= 2)
+    for (QString& line : out)
+      if (const QRegularExpressionMatch m = otherMark.match(line); m.hasMatch()) line = m.captured(1) + QStringLiteral(" V");
   return out;
 }
 
@@ -412,10 +690,37 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
       } while (lines.size() < kMaxLines && tess->next(it, tesseract::RIL_TEXTLINE));
       tess->iteratorDelete(it);
     }
+    // Each word to the line whose height holds its middle.
+    if (TessResultIterator* it = tess->iterator(api)) {
+      do {
+        char* text = tess->lineText(it, tesseract::RIL_WORD);
+        if (!text) continue;
+        ReadWord word;
+        word.text = QString::fromUtf8(text).simplified();
+        tess->deleteText(text);
+        int l = 0, t = 0, r = 0, b = 0;
+        tess->boundingBox(tess->pageIterator(it), tesseract::RIL_WORD, &l, &t, &r, &b);
+        word.left = l / factor, word.top = t / factor, word.right = r / factor, word.bottom = b / factor;
+        word.confidence = tess->confidence(it, tesseract::RIL_WORD);
+        const double middle = (word.top + word.bottom) / 2;
+        if (word.text.isEmpty()) continue;
+        for (ReadLine& line : lines)
+          if (middle >= line.top && middle <= line.bottom) {
+            line.words << word;
+            break;
+          }
+      } while (tess->next(it, tesseract::RIL_WORD));
+      tess->iteratorDelete(it);
+    }
     readings << lines;
   }
+  WordReader digits(tess, dataDir, "eng", "0123456789.,");
+  WordReader marked(tess, dataDir, "eng", "0123456789.,V");
+  WordReader thai(tess, dataDir, "tha", nullptr);
+  const QStringList out = rereadLines(mergedReadings(readings), page, digits, marked, thai,
+                                      [&] { return clock.elapsed() < deadlineMs - 1000; });
   done();
-  return {mergedReadings(readings), {}, {}};
+  return {out, {}, {}};
 }
 
 void handle(const QString& method, const QVariant& arguments, std::shared_ptr<quorvane::MethodResult> result) {

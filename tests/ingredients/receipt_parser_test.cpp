@@ -90,6 +90,36 @@ TEST(ReceiptParser, TotalsDiscountsAndSummary) {
   EXPECT_FALSE(parsed({"Shop A", "Pork 100.00", "ยอดรวม Total 1,102.50"}).subtotal);
 }
 
+// One line total misread while its quantity and unit price are right, or
+// with its point lost: the receipt's printed total (or subtotal) puts it
+// right when exactly one line can be the misread one; otherwise the lines
+// stay as read.
+TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
+  struct Case {
+    QStringList lines;
+    QList<double> prices;
+  };
+  const QList<Case> cases{
+      {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "2. น้ำปลา 6 x 30.00 180.00", "ยอดสุทธิ 264.00"}, {84.00, 180.00}},
+      {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "2. น้ำปลา 6 x 30.00 180.00", "รวมเป็นเงิน 264.00"},
+       {84.00, 180.00}},
+      // A whole-baht amount whose point was lost ("3200" for 32.00).
+      {{"Foodland", "คะน้า 3200", "เต้าหู้ไข่ 15.00 V", "TOTAL 47.00"}, {32.00, 15.00}},
+      // The total does not confirm it.
+      {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "2. น้ำปลา 6 x 30.00 180.00", "ยอดสุทธิ 250.00"}, {64.00, 180.00}},
+      // Either line could be the misread one.
+      {{"ร้านเจ๊กฮะ", "ซอสหอยนางรม 2 x 10.00 10.00", "น้ำปลา 2 x 10.00 10.00", "ยอดสุทธิ 30.00"}, {10.00, 10.00}},
+      // A line of its own arithmetic is never changed to fit.
+      {{"ร้านเจ๊กฮะ", "ซอสหอยนางรม 2 x 42.00 84.00", "ผักชี 25.00", "ยอดสุทธิ 120.00"}, {84.00, 25.00}},
+  };
+  for (const Case& c : cases) {
+    const ReceiptParseResult r = parsed(c.lines);
+    ASSERT_EQ(r.items.size(), c.prices.size()) << c.lines.join(" | ").toStdString();
+    for (qsizetype i = 0; i < c.prices.size(); ++i)
+      EXPECT_DOUBLE_EQ(r.items.at(i).price, c.prices.at(i)) << c.lines.join(" | ").toStdString() << " #" << i;
+  }
+}
+
 // Every Thai keyword as printed, with its tone marks lost and with all its
 // marks lost (sara am read as sara aa), as recognisers give them.
 TEST(ReceiptParser, KeywordsWithAndWithoutThaiMarks) {
@@ -242,6 +272,22 @@ TEST(ReceiptParser, ItemLines) {
       {"น้ำปลา 3 ขวด 32.00 9700", true, "น้ำปลา", 3, 9700, 32.00, QString("ขวด")},
       {"หมูสับ 2 kg 120.00 250.00", true, "หมูสับ", 2, 250.00, 120.00, QString("kg")},
       {"ผักชี 3 x 18.00 55 00", false, "", 0, 0, 0, {}},
+      // A weight's two decimals with the point lost, put back only where the
+      // unit price and line total agree with it.
+      {"เนื้อวัว 125 kg 320.00 400.00", true, "เนื้อวัว", 1.25, 400.00, 320.00, QString("kg")},
+      {"กุ้งแห้ง 050 kg 620.00 310.00", true, "กุ้งแห้ง", 0.5, 310.00, 620.00, QString("kg")},
+      // Both points lost agree with themselves: read as printed.
+      {"ลูกชิ้นปลา 275 kg 135.00 37125", true, "ลูกชิ้นปลา", 275, 37125, 135.00, QString("kg")},
+      {"เนื้อวัว 125 kg 320.00 500.00", true, "เนื้อวัว", 125, 500.00, 320.00, QString("kg")},
+      // The only amount split before its last two digits: the point read as
+      // a space.
+      {"หอยแมลงภู่ 2 140 00", true, "หอยแมลงภู่", 2, 140.00, 70.00, {}},
+      // A name or a unit run into a number.
+      {"ไข่เป็ด 2แผง130.00 260.00", true, "ไข่เป็ด", 2, 260.00, 130.00, QString("แผง")},
+      {"ตะไคร้1 kg 40.00 40.00", true, "ตะไคร้", 1, 40.00, 40.00, QString("kg")},
+      // The "x" read as another mark, where the three amounts agree.
+      {"6. เกลือป่น 5% 11.00 55.00", true, "เกลือป่น", 5, 55.00, 11.00, {}},
+      {"เกลือป่น 5* 11.00 55.00", true, "เกลือป่น", 5, 55.00, 11.00, {}},
       {"2 x นมสด 45.00 V", true, "นมสด", 2, 45.00, 22.50, {}},
       {"1. ผักกาด 35.00", true, "ผักกาด", 1, 35.00, 35.00, {}},
       // The token form: a quantity with a trailing point, or a decimal one.

@@ -577,4 +577,158 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
   return set;
 }
 
+// A third set, kept apart from both: other shops and ingredients (short
+// Thai names among them), the heavier fonts of the bundled families,
+// quantities with two decimals, other photographs. Nothing is tuned on it;
+// it is read only to see how the recogniser does on receipts it has never
+// met.
+inline QStringList freshReceiptIngredients() {
+  return {"เนื้อวัว",    "สะโพกไก่",  "ปลาแซลมอน",  "กุ้งแห้ง",   "หน่อไม้",    "มะละกอ",     "ถั่วลิสง",   "งาขาว",
+          "น้ำผึ้ง",     "ซอสพริก",  "มะพร้าวขูด", "ใบโหระพา",  "พริกหยวก",  "บรอกโคลี",   "ผักกาดหอม", "ขิง",
+          "กระชาย",     "เส้นหมี่",   "ลูกชิ้นปลา", "ไส้กรอก",    "โยเกิร์ต",   "ผงฟู",       "น้ำตาลปี๊บ",  "กะปิ",
+          "สับปะรด",    "มะม่วง",    "ส้มโอ",      "เส้นใหญ่",   "Salmon Fillet", "Parmesan", "Spaghetti", "Basil",
+          "Cream Cheese", "Avocado", "Beef Mince", "Yogurt"};
+}
+
+inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontDir) {
+  using namespace photo_detail;
+  const QString sarabun = fontDir + QStringLiteral("/Sarabun_400Regular.ttf");
+  const QString sarabunSemi = fontDir + QStringLiteral("/Sarabun_600SemiBold.ttf");
+  const QString sarabunBold = fontDir + QStringLiteral("/Sarabun_700Bold.ttf");
+  const QString kanit = fontDir + QStringLiteral("/Kanit_400Regular.ttf");
+  const QString kanitMedium = fontDir + QStringLiteral("/Kanit_500Medium.ttf");
+  const QString kanitSemi = fontDir + QStringLiteral("/Kanit_600SemiBold.ttf");
+  const QString kanitBold = fontDir + QStringLiteral("/Kanit_700Bold.ttf");
+  QList<PhotographedReceipt> set;
+  const auto add = [&](const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
+                       const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
+    PhotographedReceipt r{name, head, truth(buys), look};
+    r.lines << itemLines(buys, style, decimalComma) << foot;
+    set << r;
+  };
+
+  {
+    const QList<Buy> b{{"เนื้อวัว", 1.25, "kg", 320}, {"สะโพกไก่", 2.35, "kg", 89}, {"ไส้กรอก", 2, "แพ็ค", 65},
+                       {"ลูกชิ้นปลา", 1.5, "kg", 140}, {"กุ้งแห้ง", 0.45, "kg", 600}};
+    CameraLook k;
+    k.dpi = 165, k.rotationDeg = 1.7, k.perspective = 0.05, k.paper = QColor(245, 239, 222);
+    k.lightFrom = 1.0, k.lightTo = 0.63, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64, k.fontFile = kanitMedium;
+    add("meat_depot",
+        {{"ร้านเฮียเส็ง เนื้อสัตว์ส่ง", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ HS-67-0932", {}}, {"วันที่ 19/07/2567", {}},
+         divider()},
+        b, Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "2,000.00"}}, k);
+  }
+  {
+    const QList<Buy> b{{"มะละกอ", 1.85, {}, 25}, {"สับปะรด", 2.4, {}, 30}, {"มะม่วง", 1.15, {}, 60},
+                       {"ส้มโอ", 2.05, {}, 45},  {"หน่อไม้", 0.65, {}, 50}};
+    CameraLook k;
+    k.dpi = 155, k.rotationDeg = -2.1, k.perspective = 0.04, k.paper = QColor(242, 236, 214);
+    k.lightFrom = 0.66, k.lightTo = 1.0, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 66, k.fontFile = sarabunSemi;
+    add("fruit_scale",
+        {{"แผงผลไม้ป้านวล", {}}, {"ตลาดบางลำภู", {}}, {"20/07/2567 07:45", {}}, divider()}, b, Style::Weighed,
+        {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินสด", "500.00"}, {"เงินทอน", money(500 - sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"ใบโหระพา", 1, {}, 15}, {"พริกหยวก", 1, {}, 35}, {"บรอกโคลี", 1, {}, 79},
+                       {"ผักกาดหอม", 1, {}, 29}, {"ขิง", 1, {}, 22},      {"กระชาย", 1, {}, 18}};
+    CameraLook k;
+    k.dpi = 175, k.rotationDeg = 0.9, k.perspective = 0.06, k.paper = QColor(236, 240, 236);
+    k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 60, k.fontFile = kanit;
+    k.table = 0.03;
+    add("organic_vat",
+        {{"Gourmet Organic สาขา ทองหล่อ", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"TAX ID 0105561007788", {}},
+         {"21/07/2024 16:30", {}}, divider()},
+        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"ถั่วลิสง", 2, {}, 38}, {"งาขาว", 3, {}, 25}, {"น้ำผึ้ง", 1, {}, 159},
+                       {"ซอสพริก", 4, {}, 27}, {"กะปิ", 2, {}, 45},  {"น้ำตาลปี๊บ", 3, {}, 42}};
+    CameraLook k;
+    k.dpi = 160, k.rotationDeg = 2.3, k.perspective = 0.04, k.paper = QColor(247, 237, 216);
+    k.lightFrom = 0.92, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 62, k.fontFile = sarabunBold;
+    add("dry_goods_numbered",
+        {{"ร้านตั้งฮั่วเส็ง ของแห้ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/2291", {}}, {"วันที่ 22/07/2567", {}}, divider()},
+        b, Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"Salmon Fillet", 1.35, "kg", 890}, {"Parmesan", 2, {}, 275}, {"Spaghetti", 4, {}, 69},
+                       {"Basil", 3, {}, 35},              {"Cream Cheese", 2, {}, 149}, {"Avocado", 6, {}, 45}};
+    CameraLook k;
+    k.dpi = 200, k.paperWidthMm = 125, k.rotationDeg = -1.2, k.perspective = 0.05, k.paper = QColor(247, 247, 241);
+    k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 64, k.fontFile = sarabunSemi;
+    add("deli_invoice",
+        {{"Rimping Supermarket Nimman", {}}, {"TAX INVOICE", {}}, {"Invoice No: RP-447120", {}}, {"Date 23/07/2024", {}},
+         divider(50), {"Item", "Amount", "Qty", "Price"}},
+        b, Style::Columns,
+        {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
+  }
+  {
+    const QList<Buy> b{{"โยเกิร์ต", 6, {}, 18}, {"ผงฟู", 2, {}, 32},   {"เส้นหมี่", 3, {}, 22},
+                       {"เส้นใหญ่", 2, {}, 25}, {"มะพร้าวขูด", 1, {}, 40}};
+    CameraLook k;
+    k.dpi = 185, k.rotationDeg = -0.7, k.perspective = 0.05, k.paper = QColor(234, 236, 240);
+    k.lightFrom = 1.0, k.lightTo = 0.7, k.blurPx = 0.9, k.noise = 8, k.jpegQuality = 60, k.fontFile = kanitSemi;
+    add("corner_mart",
+        {{"Family Mart สาขา อ่อนนุช", {}}, {"TAX#0105548123456 (VAT Included)", {}}, {"POS#07 RCPT 220418", {}},
+         {"24/07/2024 09:12", {}}, divider()},
+        b, Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "1,000.00"}, {"Change", money(1000 - sum(b))}},
+        k);
+  }
+  {
+    const QList<Buy> b{{"เนื้อวัว", 2.25, "kg", 310}, {"ปลาแซลมอน", 1.15, "kg", 780}, {"สะโพกไก่", 3, "kg", 85},
+                       {"กุ้งแห้ง", 0.5, "kg", 620},  {"ลูกชิ้นปลา", 2.75, "kg", 135}, {"ไส้กรอก", 4, "แพ็ค", 59}};
+    CameraLook k;
+    k.dpi = 180, k.paperWidthMm = 125, k.rotationDeg = 1.3, k.perspective = 0.04, k.paper = QColor(243, 243, 235);
+    k.lightFrom = 0.64, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 7, k.jpegQuality = 58, k.fontFile = kanitMedium;
+    add("frozen_invoice",
+        {{"บจก. ห้องเย็นศรีราชา", {}}, {"ใบกำกับภาษี/ใบส่งของ", {}}, {"Tax Inv: SR-67-1180", {}}, {"วันที่ 25/07/2567", {}},
+         divider(52), {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+        b, Style::Columns,
+        {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"งาขาว", 1.5, "kg", 120}, {"ถั่วลิสง", 2.25, "kg", 90}, {"น้ำผึ้ง", 3, "ขวด", 155},
+                       {"น้ำตาลปี๊บ", 2, "kg", 48}, {"ซอสพริก", 6, "ขวด", 26}};
+    CameraLook k;
+    k.dpi = 170, k.rotationDeg = -1.9, k.perspective = 0.03, k.paper = QColor(244, 238, 226);
+    k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 62, k.fontFile = sarabun;
+    add("wholesale_comma",
+        {{"Go Wholesale สาขา ศรีนครินทร์", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 26/07/2567 13:20", {}}, divider()}, b,
+        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"บัตรเดบิต", money(sum(b), true)}}, k, true);
+  }
+  {
+    const QList<Buy> b{{"บรอกโคลี", 1, {}, 65}, {"ขิง", 1, {}, 25},     {"Beef Mince", 1, {}, 189},
+                       {"Yogurt", 1, {}, 42},   {"พริกหยวก", 1, {}, 30}, {"ใบโหระพา", 1, {}, 12}};
+    CameraLook k;
+    k.dpi = 150, k.rotationDeg = 1.1, k.perspective = 0.05, k.paper = QColor(248, 242, 228);
+    k.lightFrom = 0.9, k.lightTo = 0.58, k.blurPx = 0.8, k.noise = 6, k.jpegQuality = 66, k.fontFile = kanitBold;
+    add("night_market",
+        {{"ร้านผักพี่ต้อม", {}}, {"ตลาดนัดรถไฟ", {}}, {"วันที่ 27/07/2567", {}}, divider()}, b, Style::NameTotal,
+        {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
+  }
+  {
+    const QList<Buy> b{{"ปลาแซลมอน", 0.85, {}, 790}, {"สะโพกไก่", 1.65, {}, 92}, {"เนื้อวัว", 0.95, {}, 330},
+                       {"หน่อไม้", 1.35, {}, 48},     {"มะละกอ", 2.15, {}, 28}};
+    CameraLook k;
+    k.dpi = 190, k.rotationDeg = 0.6, k.perspective = 0.06, k.paper = QColor(250, 245, 233);
+    k.lightFrom = 0.62, k.lightTo = 0.98, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62, k.fontFile = kanit;
+    k.table = 0.03;
+    add("market_weighed",
+        {{"ตลาดสดเทพารักษ์ ร้านเจ๊อ้อย", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ TP-1187", {}}, divider()}, b,
+        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"โยเกิร์ต", 12, "ถุง", 17}, {"ผงฟู", 3, "ถุง", 30},  {"เส้นหมี่", 5, "kg", 44},
+                       {"มะพร้าวขูด", 2.5, "kg", 70}, {"เส้นใหญ่", 4, "kg", 38}, {"กระชาย", 1.2, "kg", 85}};
+    CameraLook k;
+    k.dpi = 160, k.rotationDeg = -2.6, k.perspective = 0.04, k.paper = QColor(240, 234, 220);
+    k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.0, k.noise = 8, k.jpegQuality = 60, k.fontFile = kanitSemi;
+    add("noodle_supply",
+        {{"ห้างหุ้นส่วน เส้นทองโภชนา", {}}, {"ใบส่งของ/ใบเสร็จรับเงิน", {}}, {"เลขที่ NT-0771", {}}, {"28/07/2567 10:05", {}},
+         divider()},
+        b, Style::QtyUnitPrice, {divider(), {"ยอดรวมทั้งสิ้น", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
+  }
+  return set;
+}
+
 }  // namespace qvtest
