@@ -41,7 +41,8 @@ double stripeContrast(const QImage& shot) {
 }  // namespace
 
 TEST(BannerPreview, ThePickedPictureIsDrawnAtTheDevicePixels) {
-  AddBannerModal editor({}, std::nullopt, [](QVariantMap) {}, [](QString) -> QCoro::Task<bool> { co_return false; });
+  AddBannerModal editor(
+      {}, std::nullopt, [](QVariantMap) {}, [](QString) -> QCoro::Task<bool> { co_return false; });
   editor.resize(int(AddBannerModal::kMaxWidth), 420);
   editor.show();
   qvtest::processEvents();

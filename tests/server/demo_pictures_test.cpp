@@ -165,8 +165,8 @@ TEST(DemoPictureSaving, TheFileNameGivesTheFormat) {
     const char* name;
     QByteArray format;  // empty: refused
   };
-  const Case cases[] = {{"a.webp", "webp"}, {"b.png", "png"},   {"c.jpg", "jpeg"}, {"d.JPG", "jpeg"},
-                        {"e.jpeg", "jpeg"}, {"mocha", "jpeg"},  {"f.gif", ""},     {"g.WebP", "webp"}};
+  const Case cases[] = {{"a.webp", "webp"}, {"b.png", "png"},  {"c.jpg", "jpeg"}, {"d.JPG", "jpeg"},
+                        {"e.jpeg", "jpeg"}, {"mocha", "jpeg"}, {"f.gif", ""},     {"g.WebP", "webp"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir.filePath(QString::fromLatin1(c.name));

@@ -149,9 +149,7 @@ TEST_F(PosScreenFixture, TileNamesAndPricesReadAtEveryWindowSize) {
     state()->catalogue.productList.append(product("p9", "ก๋วยเตี๋ยวเรือน้ำตกหมูตุ๋นสูตรโบราณ", 1290, "c1"));
   });
   const double pxPerPt = 96.0 / 72.0;
-  const struct {
-    int w, h;
-  } sizes[] = {{1280, 720}, {800, 700}, {480, 800}};
+  const struct { int w, h; } sizes[] = {{1280, 720}, {800, 700}, {480, 800}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(QString("%1x%2").arg(size.w).arg(size.h).toStdString());
     resize(size.w, size.h);
