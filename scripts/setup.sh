@@ -36,6 +36,3 @@ fi
 
 # Fonts: Sarabun and Kanit (SIL OFL) come from npm packages that carry the TTFs.
 bash scripts/fetch_fonts.sh
-# The emoji set the demo pictures are drawn from (npm, MIT), kept in a cache;
-# the program and the tests run without it.
-bash scripts/make_demo_pictures.sh --fetch || echo "[setup] no emoji set: the demo store will have no pictures" >&2

@@ -97,12 +97,12 @@ QList<PictureFile> pictureFiles() {
         out.append({QString::fromLatin1(p.file), QString::fromLatin1(p.emoji), QString::fromLatin1(c.tile)});
   }
   // The storefront banners of the demo store, 2:1.
-  out.append({QStringLiteral("demo/banners/coffee-banner.jpg"), QStringLiteral("2615"), QStringLiteral("#F3E3D3"), 512,
-              256});
-  out.append({QStringLiteral("demo/banners/tea-banner.jpg"), QStringLiteral("1f9cb"), QStringLiteral("#DCEFD8"), 512,
-              256});
-  out.append({QStringLiteral("demo/banners/dessert-banner.jpg"), QStringLiteral("1f370"), QStringLiteral("#FBDDE6"), 512,
-              256});
+  out.append({QStringLiteral("demo/banners/coffee-banner.jpg"), QStringLiteral("2615"), QStringLiteral("#F3E3D3"),
+              templates::kBannerWidth, templates::kBannerHeight});
+  out.append({QStringLiteral("demo/banners/tea-banner.jpg"), QStringLiteral("1f9cb"), QStringLiteral("#DCEFD8"),
+              templates::kBannerWidth, templates::kBannerHeight});
+  out.append({QStringLiteral("demo/banners/dessert-banner.jpg"), QStringLiteral("1f370"), QStringLiteral("#FBDDE6"),
+              templates::kBannerWidth, templates::kBannerHeight});
   // The six preset staff avatars the staff dialogs offer, on the image host.
   static const char* const kAvatarEmoji[] = {"1f9d1-200d-1f4bc", "1f469-200d-1f4bc", "1f468-200d-1f4bc",
                                              "1f9d1-200d-1f373", "1f469-200d-1f373", "1f468-200d-1f373"};

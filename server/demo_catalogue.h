@@ -30,7 +30,7 @@ enum class Ref {
 struct Product {
   const char* name;
   double price, special, jumbo;
-  const char* emoji;  // the picture's emoji: its image name in the emoji set, without ".png"
+  const char* emoji;  // the picture's emoji: its code points in hex, joined by "-"
   Ref ref;
   const char* file;   // path under the image folder ("" for no picture)
   const char* query;  // appended to full links ("" for none)
@@ -51,8 +51,8 @@ const std::vector<Category>& catalogue();
 inline constexpr char kLogoFile[] = "demo/logo.png";
 inline constexpr char kLogoEmoji[] = "2615";
 inline constexpr char kLogoTile[] = "#15803D";
-// The emoji set's licence, kept beside the pictures.
-inline constexpr char kLicenceFile[] = "demo/LICENSE-emoji-datasource-google.txt";
+// The emoji font's licence, kept beside the pictures.
+inline constexpr char kLicenceFile[] = "demo/LICENSE-noto-color-emoji.txt";
 
 // One picture the seed refers to and the script draws.
 struct PictureFile {

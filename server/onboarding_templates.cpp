@@ -154,11 +154,13 @@ QList<TemplatePicture> pictures() {
     for (int i = 0; i < int(t.products.size()); ++i)
       out.append({productPicturePath(t, i), QString::fromLatin1(t.products[size_t(i)].emoji), tile});
     for (int i = 0; i < int(t.banners.size()); ++i)
-      out.append({bannerPicturePath(t, i), QString::fromLatin1(t.banners[size_t(i)].emoji), tile, 512, 256});
+      out.append({bannerPicturePath(t, i), QString::fromLatin1(t.banners[size_t(i)].emoji), tile, kBannerWidth,
+                  kBannerHeight});
   }
   for (const Photo& p : photos())
     out.append({photoPath(p), QString::fromLatin1(p.emoji), QStringLiteral("#FEF3C7")});
-  out.append({QString::fromLatin1(kPhotoBannerFile), QStringLiteral("1f371"), QStringLiteral("#FEF3C7"), 512, 256});
+  out.append({QString::fromLatin1(kPhotoBannerFile), QStringLiteral("1f371"), QStringLiteral("#FEF3C7"), kBannerWidth,
+              kBannerHeight});
   return out;
 }
 

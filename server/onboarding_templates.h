@@ -59,6 +59,10 @@ QString photoPath(const Photo& p);
 // The photo library's banner, which the program links on the image host.
 inline constexpr char kPhotoBannerFile[] = "templates/photo/banner.jpg";
 
+// The size of the 2:1 banner pictures: what the program's own banner crop
+// gives, wide enough for a banner shown at twice the pixel density.
+inline constexpr int kBannerWidth = 840, kBannerHeight = 420;
+
 struct TemplatePicture {
   QString path, emoji, tile;
   int width = 256, height = 256;

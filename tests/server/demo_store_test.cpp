@@ -108,7 +108,7 @@ class DemoStorePictures : public ::testing::Test {
     }
     QFile lic(source->filePath(QString::fromLatin1(demo::kLicenceFile)));
     ASSERT_TRUE(lic.open(QIODevice::WriteOnly));
-    lic.write("MIT licence of the emoji set\n");
+    lic.write("SIL Open Font License of the emoji font\n");
     lic.close();
     qputenv("QV_DEMO_PICTURES_DIR", source->path().toUtf8());
     server = new LocalServer();
@@ -444,7 +444,7 @@ TEST(DemoStaff, SeededMembersBecomeStaffAccountsOnce) {
 
 // The pictures scripts/make_demo_pictures.sh drew (run by run.sh and
 // test.sh): each listed file is a picture in its format with the emoji on
-// its tile, and the emoji set's licence lies beside them.
+// its tile, and the emoji font's licence lies beside them.
 TEST(DemoPicturesDrawn, EveryListedFileIsAPictureOnItsTile) {
   const QString dir = qvtest::sourceDir() + "/build/demo-pictures";
   if (!QFile::exists(dir + "/.complete")) GTEST_SKIP() << "not drawn: run scripts/make_demo_pictures.sh";
@@ -474,7 +474,7 @@ TEST(DemoPicturesDrawn, EveryListedFileIsAPictureOnItsTile) {
   }
   QFile lic(dir + "/" + demo::kLicenceFile);
   ASSERT_TRUE(lic.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(lic.readAll().contains("MIT"));
+  EXPECT_TRUE(lic.readAll().contains("SIL Open Font License"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/start_detached.h"
@@ -106,6 +107,27 @@ std::pair<double, double> ProductCard::textSizes(double w, bool withImage) {
   return withImage ? std::pair{8.0, 9.5} : std::pair{10.5, 11.8};
 }
 
+std::pair<double, double> ProductCard::drawnTextSizes(double w, bool withImage) {
+  const auto [name, price] = textSizes(w, withImage);
+  return {std::max(name, kReadableNameSize), std::max(price, kReadablePriceSize)};
+}
+
+QFont ProductCard::nameFont() const {
+  return appFont(drawnTextSizes(width(), image_ && !image_->isHidden()).first, QFont::DemiBold);
+}
+
+QFont ProductCard::priceFont() const {
+  const double size = drawnTextSizes(width(), image_ && !image_->isHidden()).second;
+  const double innerW = frameRect().width() - 2 * kTextPad;
+  const QString price = priceText();
+  // Shrunk to fit its one line, but not below the name's size: a price too
+  // long even then is cut rather than drawn too small to read.
+  QFont font = appFont(size, QFont::Bold, "Kanit");
+  for (double s = size - 0.5; s >= kReadableNameSize && QFontMetricsF(font).horizontalAdvance(price) > innerW; s -= 0.5)
+    font = appFont(s, QFont::Bold, "Kanit");
+  return font;
+}
+
 ProductCard::ProductCard(Params params, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("product_card"));
   setCursor(Qt::PointingHandCursor);
@@ -177,9 +199,9 @@ void ProductCard::placeImage() {
   }
   if (!image_ || image_->isHidden()) return;
   const QRectF r = frameRect().adjusted(1, 1, -1, 0);
-  const auto [nameSize, priceSize] = textSizes(width(), true);
+  const auto [nameSize, priceSize] = drawnTextSizes(width(), true);
   const double nameH = params_.showName ? QFontMetricsF(appFont(nameSize, QFont::DemiBold)).height() * 2 : 0;
-  const double textH = 4 + nameH + QFontMetricsF(appFont(priceSize, QFont::Bold)).height() + kTextPad;
+  const double textH = 4 + nameH + QFontMetricsF(appFont(priceSize, QFont::Bold, "Kanit")).height() + kTextPad;
   image_->setGeometry(r.toRect().adjusted(0, 0, 0, -int(std::ceil(textH))));
 }
 
@@ -200,15 +222,11 @@ void ProductCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(r, rad, rad);
 
   const bool withImage = image_ && !image_->isHidden();
-  const auto [nameSize, priceSize] = textSizes(width(), withImage);
-  const QFont nameFont = appFont(nameSize, QFont::DemiBold);
-  QFont priceFont = appFont(priceSize, QFont::Bold, "Kanit");
+  const QFont nameFont = this->nameFont();
+  const QFont priceFont = this->priceFont();
   const double innerW = r.width() - 2 * kTextPad;
-  // The price shrinks to fit its one line.
-  const QString price = priceText();
-  for (double s = priceSize; s > 4 && QFontMetricsF(priceFont).horizontalAdvance(price) > innerW; s -= 0.5)
-    priceFont = appFont(s, QFont::Bold, "Kanit");
   const QFontMetricsF nfm(nameFont), pfm(priceFont);
+  const QString price = pfm.elidedText(priceText(), Qt::ElideRight, innerW);
   const QColor priceColor = params_.hasDiscount ? color(kSaleRose) : color(kDark);
 
   if (withImage) {

@@ -64,6 +64,16 @@ class ProductCard : public QWidget {
   static QString resolveProductImageUrl(const QVariantMap& product);
   // Name and price sizes for a card width (with or without a picture).
   static std::pair<double, double> textSizes(double cardWidth, bool withImage);
+  // The sizes a card draws with: those above, but never below what reads at
+  // a counter (the largest name and price sizes); a longer name wraps to
+  // its lines and is cut with an ellipsis instead of shrinking.
+  static constexpr double kReadableNameSize = 10.5;
+  static constexpr double kReadablePriceSize = 11.8;
+  static std::pair<double, double> drawnTextSizes(double cardWidth, bool withImage);
+  // The fonts this card draws its name and its price with at its width (the
+  // price as shrunk to fit its line).
+  QFont nameFont() const;
+  QFont priceFont() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/start_detached.h"
 #include "retail/banner_management_screen_state.h"
@@ -43,7 +44,11 @@ class PictureBox : public QWidget {
   QSize sizeHint() const override { return {300, 150}; }
 
   void show(const QByteArray& picked, const QString& url, bool uploading) {
-    picked_ = picked.isEmpty() ? QImage() : QImage::fromData(picked);
+    if (picked != pickedBytes_) {
+      pickedBytes_ = picked;
+      picked_ = picked.isEmpty() ? QImage() : QImage::fromData(picked);
+      shown_ = QImage();
+    }
     uploading_ = uploading;
     if (url != url_) {
       url_ = url;
@@ -101,8 +106,17 @@ class PictureBox : public QWidget {
     p.setClipPath(clip);
     p.fillRect(rect(), QColor::fromRgba(retail_palette::kSlate50));
     if (!picked_.isNull()) {
-      const QImage scaled = picked_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-      p.drawImage(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+      // Scaled once from the picked picture to the device pixels it covers
+      // (twice the widget's size on a 2x screen), then drawn unscaled.
+      const qreal dpr = std::max<qreal>(1, p.deviceTransform().mapRect(QRectF(0, 0, 1, 1)).width());
+      const QSize device = (QSizeF(size()) * dpr).toSize();
+      if (shown_.isNull() || shownFor_ != device) {
+        shown_ = picked_.scaled(device, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        shown_.setDevicePixelRatio(dpr);
+        shownFor_ = device;
+      }
+      const QSizeF logical = shown_.deviceIndependentSize();
+      p.drawImage(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), shown_);
     } else if (url_.isEmpty()) {
       p.setPen(QPen(QColor::fromRgba(retail_palette::kSlate300), 1.5, Qt::DashLine));
       p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
@@ -118,7 +132,10 @@ class PictureBox : public QWidget {
 
  private:
   std::function<void()> onTap_;
+  QByteArray pickedBytes_;
   QImage picked_;
+  QImage shown_;  // picked_ at the device size it was last drawn
+  QSize shownFor_;
   QString url_;
   bool uploading_ = false;
   QPointer<ui::CorsSafeNetworkImage> remote_;

@@ -137,6 +137,60 @@ TEST_F(PosScreenFixture, ArrangementFollowsTheWindowWidth) {
   }
 }
 
+// The product tiles in a desktop, a tablet and a phone window: each name is
+// drawn no smaller than reads at a counter (its ink, read back from the
+// drawn tile, as tall as that size's), keeps to its two lines between the
+// picture and the price, and the price stays inside its tile whole.
+TEST_F(PosScreenFixture, TileNamesAndPricesReadAtEveryWindowSize) {
+  QTemporaryDir dir;
+  open(1280, 720);
+  fill([&] {
+    fillMenu(state(), dir);
+    state()->catalogue.productList.append(product("p9", "ก๋วยเตี๋ยวเรือน้ำตกหมูตุ๋นสูตรโบราณ", 1290, "c1"));
+  });
+  const double pxPerPt = 96.0 / 72.0;
+  const struct { int w, h; } sizes[] = {{1280, 720}, {800, 700}, {480, 800}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(QString("%1x%2").arg(size.w).arg(size.h).toStdString());
+    resize(size.w, size.h);
+    const QList<ProductCard*> cards = view()->productGrid()->builtCards();
+    ASSERT_EQ(cards.size(), 9);
+    for (ProductCard* card : cards) {
+      SCOPED_TRACE(card->product().value("id").toString().toStdString());
+      if (!card->isVisible()) continue;  // below the fold
+      const QFont name = card->nameFont(), price = card->priceFont();
+      EXPECT_GE(name.pointSizeF() * pxPerPt, ProductCard::kReadableNameSize - 0.01) << card->width();
+      EXPECT_GE(price.pointSizeF() * pxPerPt, ProductCard::kReadableNameSize - 0.01) << card->width();
+      // The picture keeps a useful share of the tile above the text.
+      PosProductImage* image = card->image();
+      ASSERT_NE(image, nullptr);
+      EXPECT_GE(image->height(), card->height() / 3) << card->width() << "x" << card->height();
+      // The ink of the name's first line: its dark pixels under the picture.
+      const QImage shot = card->grab().toImage();
+      const double dpr = shot.devicePixelRatio();
+      const QFontMetricsF nfm(name), pfm(price);
+      const int top = int((image->geometry().bottom() + 1) * dpr);
+      const int lineEnd = int((image->geometry().bottom() + 5 + nfm.height()) * dpr);
+      int first = -1, last = -1;
+      for (int y = top; y < lineEnd && y < shot.height(); ++y)
+        for (int x = int(10 * dpr); x < shot.width() - int(10 * dpr); ++x)
+          if (shot.pixelColor(x, y).lightness() < 110) {
+            if (first < 0) first = y;
+            last = y;
+            break;
+          }
+      ASSERT_GE(first, 0) << "no name drawn";
+      // Thai letters' ink, from the marks above to the vowels below, spans
+      // about the font's size (an 8 px name inks about 8 pixels).
+      EXPECT_GE((last - first + 1) / dpr, ProductCard::kReadableNameSize * 0.9);
+      // The price line ends inside the tile, whole.
+      const double priceBottom = image->geometry().bottom() + 5 + 2 * nfm.height() + pfm.height();
+      EXPECT_LE(priceBottom, card->height()) << card->height();
+      EXPECT_LE(pfm.horizontalAdvance(card->priceText()), card->width() - 16);
+    }
+  }
+}
+
 TEST_F(PosScreenFixture, CategoryChipFiltersTheGrid) {
   open(1280, 720);
   QTemporaryDir dir;
