@@ -166,6 +166,34 @@ TEST_F(Screens, AtEverySizeNothingIsCutAndEveryChipShowsItsLabel) {
   }
 }
 
+// The drawer's list, longer than the window with the products' entries
+// open, scrolls with the kit's thin bar, not the toolkit's bar with arrows.
+TEST_F(Screens, TheDrawerScrollsWithTheKitsThinBar) {
+  resize(kSizes[0]);
+  nav->replaceAllNamed(QStringLiteral("/dashboard"));
+  settle();
+  tap(wayOut());
+  ASSERT_TRUE(waitUntil([&] { return visible({"drawer_scrim"}) != nullptr; }));
+  QWidget* entries = visible({"products_entries"});
+  if (!entries) {
+    QWidget* toggle = visible({"products_toggle"});
+    ASSERT_NE(toggle, nullptr);
+    tap(toggle);
+    ASSERT_TRUE(waitUntil([&] { return (entries = visible({"products_entries"})) != nullptr; }));
+  }
+  QWidget* drawer = visible({"AppSidebar"});
+  ASSERT_NE(drawer, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    for (const QScrollBar* bar : drawer->findChildren<QScrollBar*>())
+      if (bar->isVisibleTo(drawer->window()) && bar->maximum() > 0) return true;
+    return false;
+  })) << "the drawer's list fits the window: nothing to scroll";
+  EXPECT_EQ(plainScrollBars(drawer).join('\n').toStdString(), "");
+  escape();
+  // Escape from a control inside the drawer closes it too.
+  EXPECT_TRUE(waitUntil([&] { return visible({"drawer_scrim"}) == nullptr; }));
+}
+
 TEST_F(Screens, OneWayBackOnEveryPage) {
   for (const char* route : kRoutes) {
     if (QString::fromLatin1(route) == "/pos") continue;  // its own top bar; never above another page

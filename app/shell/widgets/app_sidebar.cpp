@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 #include "account/login.h"
 #include "shell/shell_palette.h"
 #include "ui/overlay_host.h"
+#include "ui/responsive_modal.h"
 #include "net/quorvane_app_http.h"
 #include "session/shell_services.h"
 #include "shell/widgets/shell_visuals.h"
@@ -192,6 +194,8 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   menu_ = new QWidget(scroll);
   menu_->setObjectName("drawer_menu");
   menuLayout_ = new QVBoxLayout(menu_);
@@ -237,10 +241,13 @@ AppSidebar* AppSidebar::open(const QString& currentKey, const QString& brandId) 
 void AppSidebar::closeDrawer() {
   emit closed();
   hide();
-  if (scrim_)
+  if (scrim_) {
+    // Gone at once: it is deleted only when the event loop next gets round to it.
+    scrim_->hide();
     scrim_->deleteLater();
-  else
+  } else {
     deleteLater();
+  }
 }
 
 bool AppSidebar::isStaffAccount() const { return AccessRule{email_, role_, permissions_}.isStaffAccount(); }
