@@ -4,10 +4,13 @@
 // lines voided), written straight into the local server's database.
 //
 // Server: GET "/api/dashboard" for 30 and 180 days over loopback, against a
-// raw SQLite aggregate of the same sums (the sales grouped by day, hour,
-// method, table and cashier; the products; the toppings; the cancelled bills
-// and lines) run on the server's file in this process. The target: the GET
-// in at most twice the raw aggregate's time.
+// floor run on the server's file in this process: one pass over the same
+// rows that sums every figure of the report (the sales by day, hour, method,
+// table and cashier; the products; the toppings; the cancelled bills and
+// lines), its figures held against the reply's. The target: the GET in at
+// most 1.3 times the floor's time. Beside it, the CPU time each used (the
+// server's process from /proc, the floor's thread): on a shared machine the
+// wall times also hold the waits for a core.
 //
 // Client: from the 180-day reply's bytes to the painted dashboard (decode,
 // apply, redraw the screen's body, paint it at 1280 by 860) with its 180
@@ -19,6 +22,7 @@
 //   cmake --preset release && cmake --build --preset release --target dashboard_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/dashboard_bench [orders] [samples]   (100000, 15)
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,15 +34,18 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <unistd.h>
 #include <sqlite3.h>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "bench_fonts.h"
 #include "dashboard/dashboard_screen_state.h"
 #include "dashboard/widgets/dashboard_screen.h"
 #include "raw_client.h"
 #include "support/local_server.h"
 #include "support/local_server_test.h"
-#include "ui/bundled_fonts.h"
 
 namespace {
 
@@ -168,60 +175,197 @@ bool addHistory(const LocalServer& server, int orders) {
   return ok;
 }
 
-// The same sums, straight from the file: the sales' totals and their splits
-// by day, hour, method, table and cashier, the products, the toppings, the
-// voided lines and the cancelled bills.
-double rawAggregateMs(const QString& file, qint64 fromMs, qint64 toMs, qint64* sales) {
+// This thread's own CPU time: on a shared machine the wall time also
+// holds the waits for a core.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The floor: every figure of the report from one pass over the same rows,
+// straight from the file in this process. One statement reads the period's
+// payments in time order, each with its bill and, for a sale, its lines;
+// plain C++ sums them as they come (each JSON text parsed once); a second,
+// small statement counts the bills cancelled before anyone paid them, and a
+// third names the products. No HTTP, no answer built.
+struct Sale {
+  double revenue = 0;
+  qint64 bills = 0;
+};
+struct Floor {
+  double ms = -1, cpuMs = 0;
+  // A few of its figures, to hold against the report's.
+  qint64 sales = 0, cancelledBills = 0, itemsSold = 0, products = 0, toppings = 0;
+  double revenue = 0, vat = 0, cash = 0, transfer = 0, cancelledItems = 0, cancelledItemsAmount = 0;
+};
+
+double jsonNumberOr(const QJsonValue& v, double otherwise) {
+  if (v.isDouble()) return v.toDouble();
+  if (v.isString()) return v.toString().toDouble();
+  return v.isNull() || v.isUndefined() ? otherwise : 0;
+}
+
+Floor onePassAggregate(const QString& file, qint64 fromMs, qint64 toMs, qint64 offsetMs) {
+  Floor f;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return f;
   const char* at = "CAST(ROUND((julianday(p.created_at) - 2440587.5) * 86400000) AS INTEGER)";
-  const QString sold = QStringLiteral(
-                           "WITH sold AS (SELECT p.order_id, p.total_amount AS amount, p.payment_method AS method, "
-                           "json_extract(p.vat_snapshot, '$.vat_amount') AS vat, %1 AS ms, o.table_label, o.type, "
-                           "o.staff_id FROM pai_orders p JOIN orders o ON o.id = p.order_id WHERE p.brand_id = ?1 AND "
-                           "%1 >= ?2 AND %1 < ?3 AND p.status <> 'cancelled' AND o.status <> 'cancelled') ")
-                           .arg(QLatin1String(at));
-  const QStringList statements{
-      sold + "SELECT COUNT(*), SUM(amount), SUM(vat), SUM(CASE WHEN method = 'CASH' THEN amount END) FROM sold",
-      sold + "SELECT ms / 86400000, COUNT(*), SUM(amount) FROM sold GROUP BY 1",
-      sold + "SELECT (ms / 3600000) % 24, COUNT(*), SUM(amount) FROM sold GROUP BY 1",
-      sold + "SELECT method, COUNT(*), SUM(amount) FROM sold GROUP BY 1",
-      sold + "SELECT type, table_label, COUNT(*), SUM(amount) FROM sold GROUP BY 1, 2",
-      sold + "SELECT staff_id, COUNT(*), SUM(amount) FROM sold GROUP BY 1",
-      sold + "SELECT i.product_id, SUM(i.quantity), SUM(i.quantity * i.price) FROM sold s JOIN order_items i ON "
-             "i.order_id = s.order_id WHERE i.status <> 'cancelled' GROUP BY 1",
-      sold + "SELECT json_extract(t.value, '$.name'), SUM(json_extract(t.value, '$.qty')), "
-             "SUM(json_extract(t.value, '$.price')) FROM sold s JOIN order_items i ON i.order_id = s.order_id, "
-             "json_each(i.toppings_snapshot) t WHERE i.status <> 'cancelled' GROUP BY 1",
-      sold + "SELECT COUNT(*), SUM(i.quantity * i.price) FROM sold s JOIN order_items i ON i.order_id = s.order_id "
-             "WHERE i.status = 'cancelled'",
-      QStringLiteral("SELECT COUNT(*), SUM(p.total_amount) FROM pai_orders p JOIN orders o ON o.id = p.order_id WHERE "
-                     "p.brand_id = ?1 AND %1 >= ?2 AND %1 < ?3 AND (p.status = 'cancelled' OR o.status = "
-                     "'cancelled')")
-          .arg(QLatin1String(at))};
+  const QByteArray scan =
+      QStringLiteral(
+          "SELECT p.rowid, %1, p.total_amount, UPPER(p.payment_method), p.status = 'cancelled' OR o.status = "
+          "'cancelled', p.vat_snapshot, o.staff_id, o.type, o.table_label, i.rowid, i.product_id, i.product_name, "
+          "i.quantity, i.price, i.status = 'cancelled', i.toppings_snapshot FROM pai_orders p LEFT JOIN orders o ON "
+          "o.id = p.order_id LEFT JOIN order_items i ON i.order_id = p.order_id AND p.status <> 'cancelled' AND "
+          "o.status <> 'cancelled' WHERE p.brand_id = ?1 AND %1 >= ?2 AND %1 < ?3 ORDER BY %1, p.id")
+          .arg(QLatin1String(at))
+          .toUtf8();
+  const QByteArray unpaid = QStringLiteral(
+                                "SELECT COUNT(*), SUM(o.total_price) FROM orders o WHERE o.brand_id = ?1 AND o.status "
+                                "= 'cancelled' AND %1 >= ?2 AND %1 < ?3 AND NOT EXISTS (SELECT 1 FROM pai_orders x "
+                                "WHERE x.order_id = o.id)")
+                                .arg(QStringLiteral("CAST(ROUND((julianday(o.created_at) - 2440587.5) * 86400000) AS "
+                                                    "INTEGER)"))
+                                .toUtf8();
   const QByteArray brand = LocalServer::demoBrandId().toUtf8();
+  const auto text = [](sqlite3_stmt* st, int col) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return t ? std::string(t, size_t(sqlite3_column_bytes(st, col))) : std::string();
+  };
   QElapsedTimer t;
   t.start();
-  for (int n = 0; n < statements.size(); ++n) {
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = statements[n].toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "raw aggregate: %s\n", sqlite3_errmsg(db));
-      sqlite3_close(db);
-      return -1;
+  const double cpuFrom = threadCpuMs();
+  Sale all, cancelled;
+  double vat = 0, cash = 0, transfer = 0, cancelledLines = 0, cancelledLinesAmount = 0;
+  std::unordered_map<qint64, Sale> byDay, byHour;
+  std::unordered_map<std::string, Sale> byMethod, byCashier, byTable;
+  struct Item {
+    double qty = 0, revenue = 0;
+  };
+  std::unordered_map<std::string, Item> items, toppings;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, scan.constData(), -1, &st, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return f;
+  }
+  sqlite3_bind_text(st, 1, brand.constData(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(st, 2, fromMs);
+  sqlite3_bind_int64(st, 3, toMs);
+  sqlite3_int64 payment = -1;
+  bool sold = false;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    if (sqlite3_column_int64(st, 0) != payment) {
+      payment = sqlite3_column_int64(st, 0);
+      sold = sqlite3_column_int(st, 4) == 0;
+      const double amount = sqlite3_column_double(st, 2);
+      Sale& into = sold ? all : cancelled;
+      into.revenue += amount;
+      ++into.bills;
+      if (!sold) continue;
+      const QJsonObject snapshot =
+          QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)))).object();
+      vat += jsonNumberOr(snapshot.value("vat_amount"), 0);
+      const std::string method = text(st, 3);
+      if (method == "CASH") cash += amount;
+      if (method == "PROMPTPAY" || method == "QR" || method == "TRANSFER") transfer += amount;
+      const std::string type = text(st, 7), label = text(st, 8);
+      const qint64 local = sqlite3_column_int64(st, 1) + offsetMs;
+      for (Sale* s : {&byMethod[method], &byCashier[text(st, 6)],
+                      &byTable[type == "takeaway" ? "takeaway" : type == "table" ? "table " + label : "walk-in"],
+                      &byDay[local / 86400000], &byHour[local / 3600000 % 24]}) {
+        s->revenue += amount;
+        ++s->bills;
+      }
     }
+    if (!sold || sqlite3_column_type(st, 9) == SQLITE_NULL) continue;
+    const double qty = sqlite3_column_double(st, 12), price = sqlite3_column_double(st, 13);
+    const std::string list = text(st, 15);
+    const QJsonArray lineToppings =
+        list.empty() || list == "[]" ? QJsonArray() : QJsonDocument::fromJson(QByteArray::fromStdString(list)).array();
+    if (sqlite3_column_int(st, 14) != 0) {
+      double value = price;
+      for (const QJsonValue& v : lineToppings)
+        value += jsonNumberOr(v["price"], 0) * jsonNumberOr(v["qty"], 1);
+      cancelledLines += qty;
+      cancelledLinesAmount += qty * value;
+      continue;
+    }
+    Item& item = items[text(st, 10)];
+    item.qty += qty;
+    item.revenue += qty * price;
+    for (const QJsonValue& v : lineToppings) {
+      Item& topping = toppings[v["name"].toString().toStdString()];
+      topping.qty += jsonNumberOr(v["qty"], 1) * qty;
+      topping.revenue += jsonNumberOr(v["price"], 0) * jsonNumberOr(v["qty"], 1) * qty;
+    }
+  }
+  sqlite3_finalize(st);
+  if (sqlite3_prepare_v2(db, unpaid.constData(), -1, &st, nullptr) == SQLITE_OK) {
     sqlite3_bind_text(st, 1, brand.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(st, 2, fromMs);
     sqlite3_bind_int64(st, 3, toMs);
-    qint64 count = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      if (n == 0) count += sqlite3_column_int64(st, 0);
-    if (n == 0 && sales) *sales = count;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      cancelled.bills += sqlite3_column_int64(st, 0);
+      cancelled.revenue += sqlite3_column_double(st, 1);
+    }
     sqlite3_finalize(st);
   }
-  const double ms = double(t.nsecsElapsed()) / 1e6;
+  std::unordered_map<std::string, std::string> names;
+  if (sqlite3_prepare_v2(db, "SELECT id, name FROM products WHERE brand_id = ?1", -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, brand.constData(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) names[text(st, 0)] = text(st, 1);
+    sqlite3_finalize(st);
+  }
+  // The lists in the report's order, named.
+  struct Row {
+    std::string name;
+    Item sum;
+  };
+  std::vector<Row> itemRows, toppingRows;
+  for (const auto& [id, sum] : items) {
+    itemRows.push_back({names[id], sum});
+    f.itemsSold += qint64(sum.qty);
+  }
+  for (const auto& [name, sum] : toppings) toppingRows.push_back({name, sum});
+  std::sort(itemRows.begin(), itemRows.end(), [](const Row& a, const Row& b) { return a.sum.revenue > b.sum.revenue; });
+  std::sort(toppingRows.begin(), toppingRows.end(), [](const Row& a, const Row& b) { return a.sum.qty > b.sum.qty; });
+  f.ms = double(t.nsecsElapsed()) / 1e6;
+  f.cpuMs = threadCpuMs() - cpuFrom;
+  f.sales = all.bills;
+  f.revenue = all.revenue;
+  f.vat = vat;
+  f.cash = cash;
+  f.transfer = transfer;
+  f.cancelledItems = cancelledLines;
+  f.cancelledItemsAmount = cancelledLinesAmount;
+  f.cancelledBills = cancelled.bills;
+  f.products = qint64(itemRows.size());
+  f.toppings = qint64(toppingRows.size());
   sqlite3_close(db);
-  return ms;
+  return f;
+}
+
+// The CPU time (user and system) the local server's process has used so
+// far, from /proc: the GET's own cost, beside its wall time on a shared
+// machine. -1 when the process is not found.
+double serverCpuMs(int port) {
+  const QByteArray wanted = QByteArray("--port\0", 7) + QByteArray::number(port) + '\0';
+  for (const QFileInfo& entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool numeric = false;
+    entry.fileName().toInt(&numeric);
+    if (!numeric) continue;
+    QFile cmdline(entry.filePath() + QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(wanted)) continue;
+    QFile stat(entry.filePath() + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command's closing parenthesis: utime is the 12th, stime the 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+  }
+  return -1;
 }
 
 // The reply with its money figures (revenues, amounts, VAT) times factor,
@@ -246,14 +390,6 @@ QJsonValue scaled(const QJsonValue& v, double factor, const QString& key = {}) {
   return v;
 }
 
-// The GUI thread's own CPU time: on a shared machine the wall time also
-// holds the waits for a core.
-double threadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[v.size() / 2];
@@ -269,7 +405,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int orders = argc > 1 ? qMax(100, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
   const int samples = argc > 2 ? qMax(3, QString::fromLocal8Bit(argv[2]).toInt()) : 15;
-  qv::registerBundledFontsOnce();
+  qvbench::useBundledFonts();
   LocalServer server;
   if (!server.start()) {
     std::fprintf(stderr, "dashboard_bench: the local server did not start\n%s\n", qPrintable(server.serverLog()));
@@ -297,9 +433,13 @@ int main(int argc, char** argv) {
         "/api/dashboard?start_date=" + first.toString("yyyy-MM-dd").toLatin1() +
             "&end_date=" + last.toString("yyyy-MM-dd").toLatin1(),
         {}, {{"Authorization", "Bearer " + token.toLatin1()}, {"x-brand-id", LocalServer::demoBrandId().toLatin1()}});
-    std::vector<double> get, raw;
-    qint64 rawSales = 0;
+    const qint64 fromMs = QDateTime(first, QTime(0, 0)).toMSecsSinceEpoch();
+    const qint64 toMs = QDateTime(last.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+    const qint64 offsetMs = qint64(QDateTime(first, QTime(0, 0)).offsetFromUtc()) * 1000;
+    std::vector<double> get, floor, getCpu, floorCpu;
+    Floor figures;
     for (int i = 0; i <= samples; ++i) {  // the first of each warms up
+      const double serverFrom = serverCpuMs(server.port());
       QElapsedTimer t;
       t.start();
       c.send(req);
@@ -308,22 +448,41 @@ int main(int argc, char** argv) {
         return 1;
       }
       const double ms = double(t.nsecsElapsed()) / 1e6;
-      const double r = rawAggregateMs(server.dataDir() + "/server.db",
-                                      QDateTime(first, QTime(0, 0)).toMSecsSinceEpoch(),
-                                      QDateTime(last.addDays(1), QTime(0, 0)).toMSecsSinceEpoch(), &rawSales);
+      const double serverCpu = serverCpuMs(server.port()) - serverFrom;
+      figures = onePassAggregate(server.dataDir() + "/server.db", fromMs, toMs, offsetMs);
+      if (figures.ms < 0) return 1;
       if (i == 0) continue;
       get.push_back(ms);
-      raw.push_back(r);
+      floor.push_back(figures.ms);
+      getCpu.push_back(serverCpu);
+      floorCpu.push_back(figures.cpuMs);
     }
     const QJsonObject summary =
         QJsonDocument::fromJson(c.answers.last().body).object().value("data").toObject().value("summary").toObject();
     if (days == 180) reply180 = c.answers.last().body;
-    const double g = median(get), r = median(raw);
-    const bool met = g <= 2 * r;
+    // The floor must have summed what the report sums.
+    const QJsonObject cancels = summary.value("cancellationStats").toObject();
+    const auto near = [](double a, double b) { return std::abs(a - b) < 0.05; };
+    const bool agree = figures.sales == summary.value("totalOrders").toInteger() &&
+                       near(figures.revenue, summary.value("totalRevenue").toDouble()) &&
+                       near(figures.vat, summary.value("vatAmount").toDouble()) &&
+                       near(figures.cash, summary.value("totalCash").toDouble()) &&
+                       near(figures.transfer, summary.value("totalTransfer").toDouble()) &&
+                       figures.itemsSold == summary.value("totalItemsSold").toInteger() &&
+                       figures.products == summary.value("productCount").toInteger() &&
+                       figures.toppings == summary.value("toppingCount").toInteger() &&
+                       figures.cancelledBills == cancels.value("cancelledBillsCount").toInteger() &&
+                       qint64(figures.cancelledItems) == cancels.value("cancelledItemsCount").toInteger() &&
+                       near(figures.cancelledItemsAmount, cancels.value("cancelledItemsAmount").toDouble());
+    const double g = median(get), r = median(floor);
+    const bool met = agree && g <= 1.3 * r;
     allMet = allMet && met;
-    std::printf("GET /dashboard %3d days: median %8.2f ms; raw SQLite aggregate %8.2f ms; ratio %.2f (floor 2.00) %s"
-                "   [%d bills, raw %lld]\n",
-                days, g, r, g / r, met ? "met" : "NOT MET", summary.value("totalOrders").toInt(), rawSales);
+    std::printf("GET /dashboard %3d days: median %8.2f ms; one-pass floor %8.2f ms; ratio %.2f (target <= 1.30) %s"
+                "   [%lld bills; the floor's figures %s the report's]\n",
+                days, g, r, g / r, met ? "met" : "NOT MET", qint64(summary.value("totalOrders").toInteger()),
+                agree ? "equal" : "DIFFER FROM");
+    std::printf("                         CPU: the server's per GET median %8.2f ms; the floor's %8.2f ms; ratio %.2f\n",
+                median(getCpu), median(floorCpu), median(getCpu) / median(floorCpu));
   }
 
   // The client: the reply's bytes to the painted dashboard.

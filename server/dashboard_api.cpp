@@ -2,14 +2,21 @@
 // from its payments, their orders and their lines. A sale is a payment that
 // was not cancelled, of an order that was not cancelled; a bill cancelled
 // whole is a cancelled payment, or an order cancelled before anyone paid it
-// (a bill merged into another is neither). Every sum runs in SQLite over the
-// receipt indexes by store and time, so a longer period costs the rows it
-// holds and no more.
+// (a bill merged into another is neither). The report is one pass over the
+// period's payments by the receipt index (store and time), each with its
+// bill and its lines, summed here as the rows come: a longer period costs
+// the rows it holds, read once.
 #include <QHash>
 #include <QJsonArray>
-#include <QMap>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <sqlite3.h>
+#include <vector>
 
 #include "api.h"
 #include "api_errors.h"
@@ -46,29 +53,85 @@ QTimeZone storeZone(Db& db, const QString& brand) {
 
 QString msOf(const char* column) { return QString::fromLatin1(kTimeMsSql).arg(QLatin1String(column)); }
 
-// A JSON text column read in SQL only when it holds JSON.
-QString jsonNumber(const char* column, const char* path) {
-  return QStringLiteral("(CASE WHEN json_valid(%1) THEN json_extract(%1, '%2') END)")
-      .arg(QLatin1String(column), QLatin1String(path));
-}
-
-// The toppings of a line as rows of json_each (nothing for a text that is
-// not a JSON list).
-QString toppingsOf(const char* column) {
-  return QStringLiteral("json_each(CASE WHEN json_valid(%1) AND json_type(%1) = 'array' THEN %1 ELSE '[]' END)")
-      .arg(QLatin1String(column));
-}
-
-// The value of a line: its unit price with its toppings, times its quantity.
-QString lineValue(const char* alias) {
-  const QString a = QLatin1String(alias);
-  return QStringLiteral(
-             "(COALESCE(%1.quantity, 1) * (COALESCE(%1.price, 0) + COALESCE((SELECT SUM(COALESCE(json_extract(t.value, "
-             "'$.price'), 0) * COALESCE(json_extract(t.value, '$.qty'), 1)) FROM %2 t), 0)))")
-      .arg(a, toppingsOf(qPrintable(a + QStringLiteral(".toppings_snapshot"))));
-}
-
 double reportMoney(double v) { return std::round(v * 100.0) / 100.0; }
+
+// A text column as bytes (null for NULL), compared as SQLite compares text.
+QByteArray textAt(sqlite3_stmt* st, int col) {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return t ? QByteArray(t, sqlite3_column_bytes(st, col)) : QByteArray();
+}
+
+// A JSON text column as a document; nothing for NULL, "" or text that is
+// not JSON.
+QJsonDocument jsonAt(sqlite3_stmt* st, int col) {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  const int n = sqlite3_column_bytes(st, col);
+  if (!t || n == 0) return {};
+  return QJsonDocument::fromJson(QByteArray::fromRawData(t, n));
+}
+
+// A JSON value as a number the way SQL arithmetic takes it (true is 1, a
+// numeric text its value); absent or null is none.
+std::optional<double> numberOf(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::Double: return v.toDouble();
+    case QJsonValue::Bool: return v.toBool() ? 1.0 : 0.0;
+    case QJsonValue::String: return v.toString().trimmed().toDouble();
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return std::nullopt;
+    default: return 0.0;
+  }
+}
+
+// A JSON value as text (a name, a group, a picture); null when absent.
+QByteArray textOf(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::String: return v.toString().toUtf8();
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return {};
+    case QJsonValue::Object: return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Array: return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    default: return v.toVariant().toString().toUtf8();
+  }
+}
+
+// The greater of two texts, a null one counting as none (MAX in SQL).
+void keepGreater(QByteArray& held, const char* t, int n) {
+  if (!t) return;
+  const QByteArray v = QByteArray::fromRawData(t, n);
+  if (held.isNull() || v > held) held = QByteArray(t, n);
+}
+void keepGreater(QByteArray& held, const QByteArray& v) {
+  if (!v.isNull()) keepGreater(held, v.constData(), int(v.size()));
+}
+
+QByteArray asciiLower(QByteArray s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// The sales of one split: their revenue and their bills.
+struct Sum {
+  double revenue = 0;
+  qint64 n = 0;
+  void add(double amount) {
+    revenue += amount;
+    ++n;
+  }
+};
+
+// A split's rows, best revenue first; equal revenues by their key from the
+// last, so that a report reads the same each time.
+QList<std::pair<QByteArray, Sum>> byRevenue(const QHash<QByteArray, Sum>& sums) {
+  QList<std::pair<QByteArray, Sum>> rows;
+  rows.reserve(sums.size());
+  for (auto it = sums.begin(); it != sums.end(); ++it) rows.append({it.key(), it.value()});
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return a.second.revenue != b.second.revenue ? a.second.revenue > b.second.revenue : a.first > b.first;
+  });
+  return rows;
+}
 
 }  // namespace
 
@@ -108,95 +171,160 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
   const QDate first = period.first, last = period.last;
   const QTimeZone zone = period.zone;
   const qint64 fromMs = period.fromMs, toMs = period.toMs, offsetMs = period.offsetMs;
-  const QVariantList binds{brand, fromMs, toMs, offsetMs};
 
+  // One pass over the period's payments in time order, each with its bill
+  // and, for a sale, its lines: every sum below is taken from these rows as
+  // they come, and each JSON text is read once.
   const QString paidAt = msOf("p.created_at");
-  const QString sold = QStringLiteral(
-                           "WITH sold AS (SELECT p.id AS id, p.order_id AS order_id, COALESCE(p.total_amount, 0) AS "
-                           "amount, UPPER(COALESCE(p.payment_method, '')) AS method, %1 AS vat, %2 AS pre_vat, "
-                           "%3 + ?4 AS local_ms, o.table_label AS table_label, o.type AS type, "
-                           "COALESCE(o.staff_id, %4) AS cashier FROM pai_orders p LEFT JOIN orders o ON o.id = "
-                           "p.order_id WHERE p.brand_id = ?1 AND %3 >= ?2 AND %3 < ?3 AND COALESCE(p.status, '') <> "
-                           "'cancelled' AND COALESCE(o.status, '') <> 'cancelled') ")
-                           .arg(QStringLiteral("COALESCE(%1, %2, 0)")
-                                    .arg(jsonNumber("p.vat_snapshot", "$.vat_amount"),
-                                         jsonNumber("p.data", "$.vat_amount")),
-                                QStringLiteral("COALESCE(%1, %2)")
-                                    .arg(jsonNumber("p.vat_snapshot", "$.subtotal_before_vat"),
-                                         jsonNumber("p.data", "$.subtotal_before_vat")),
-                                paidAt, jsonNumber("p.data", "$.cashier_id"));
-  const auto q = [&](const QString& tail) { return db.query(sold + tail, binds); };
+  const QString soldSql =
+      QStringLiteral("COALESCE(p.status, '') <> 'cancelled' AND COALESCE(o.status, '') <> 'cancelled'");
+  enum Col {
+    kPayment, kPaidMs, kAmount, kMethod, kSold, kVatSnapshot, kPaymentData, kStaff, kType, kTableLabel,
+    kLine, kProductId, kProductName, kQuantity, kPrice, kLineCancelled, kToppings
+  };
+  const QString scan = QStringLiteral(
+                           "SELECT p.rowid, %1, COALESCE(p.total_amount, 0), UPPER(COALESCE(p.payment_method, '')), "
+                           "(%2), p.vat_snapshot, p.data, o.staff_id, o.type, o.table_label, i.rowid, i.product_id, "
+                           "i.product_name, COALESCE(i.quantity, 1), COALESCE(i.price, 0), i.status = 'cancelled', "
+                           "i.toppings_snapshot FROM pai_orders p LEFT JOIN orders o ON o.id = p.order_id "
+                           "LEFT JOIN order_items i ON i.order_id = p.order_id AND %2 "
+                           "WHERE p.brand_id = ?1 AND %1 >= ?2 AND %1 < ?3 ORDER BY %1, p.id")
+                           .arg(paidAt, soldSql);
 
-  // The sales summed in SQLite, one split at a time (each query computes
-  // only the columns it reads, and hands back a few rows).
-  struct Sum {
-    double revenue = 0;
-    qint64 n = 0;
-  };
-  const auto sums = [&](const QString& key) {
-    QList<std::pair<QString, Sum>> rows;
-    for (const QVariantMap& r : q(QStringLiteral("SELECT %1 AS k, SUM(amount) AS revenue, COUNT(*) AS n FROM sold "
-                                                 "GROUP BY 1 ORDER BY 2 DESC")
-                                      .arg(key)))
-      rows.append({r.value("k").toString(), Sum{r.value("revenue").toDouble(), r.value("n").toLongLong()}});
-    return rows;
-  };
-  const QVariantMap totals =
-      q(QStringLiteral("SELECT COUNT(*) AS n, SUM(amount) AS revenue, SUM(vat) AS vat, "
-                       "SUM(COALESCE(pre_vat, amount - vat)) AS pre_vat, "
-                       "SUM(CASE WHEN vat > 0 THEN amount ELSE 0 END) AS vat_bearing, "
-                       "SUM(CASE WHEN method = 'CASH' THEN amount ELSE 0 END) AS cash, "
-                       "SUM(CASE WHEN method IN ('PROMPTPAY', 'QR', 'TRANSFER') THEN amount ELSE 0 END) AS transfer "
-                       "FROM sold"))
-          .value(0);
-  Sum all{totals.value("revenue").toDouble(), totals.value("n").toLongLong()};
-  const double vatSum = totals.value("vat").toDouble(), preVatSum = totals.value("pre_vat").toDouble();
-  // The sales of the bills that carry VAT: VAT is rounded per bill, so the
-  // VAT sum alone cannot tell an all-VAT period from one with a few bills
-  // without it.
-  const double vatBearing = reportMoney(totals.value("vat_bearing").toDouble());
-  const Sum cashSum{totals.value("cash").toDouble(), 0}, transferSum{totals.value("transfer").toDouble(), 0};
+  Sum all, cancelledPaid;
+  double vatSum = 0, preVatSum = 0, vatBearingSum = 0, cashSum = 0, transferSum = 0;
   QHash<qint64, Sum> byDay, byHour;
-  for (const auto& [k, v] : sums(QStringLiteral("local_ms / %1").arg(kDayMs))) byDay.insert(k.toLongLong(), v);
-  for (const auto& [k, v] : sums(QStringLiteral("(local_ms / 3600000) % 24"))) byHour.insert(k.toLongLong(), v);
-  const auto byMethod = sums(QStringLiteral("LOWER(method)"));
-  const auto byCashier = sums(QStringLiteral("cashier"));
-  QList<std::pair<std::pair<QString, QString>, Sum>> byTable;
-  for (const auto& [k, v] : sums(QStringLiteral(
-           "CASE WHEN type = 'takeaway' THEN 'takeaway|กลับบ้าน' WHEN type = 'table' OR (COALESCE(table_label, '') "
-           "<> '' AND table_label <> 'Walk-in') THEN 'dine_in|' || COALESCE(table_label, '') ELSE 'walkin|walk-in' "
-           "END")))
-    byTable.append({{k.section(QLatin1Char('|'), 0, 0), k.section(QLatin1Char('|'), 1)}, v});
+  QHash<QByteArray, Sum> byMethod, byCashier, byTable;
+  // Lines cancelled out of bills that stayed paid: their pieces and value
+  // (toppings included).
+  double cancelledPieces = 0, cancelledLinesAmount = 0;
+  // Items sold, by product (else by their name); toppings by name ("" for
+  // none, else "n" and the name).
+  struct ItemSum {
+    QByteArray lineName;
+    bool byProduct = false;
+    double qty = 0, revenue = 0;
+  };
+  struct ToppingSum {
+    QByteArray name, group, image;
+    double qty = 0, revenue = 0;
+  };
+  QHash<QByteArray, ItemSum> items;
+  QHash<QByteArray, ToppingSum> toppingSums;
+
+  sqlite3_int64 payment = 0;
+  bool firstRow = true, sold = false;
+  db.eachRow(scan, {brand, fromMs, toMs}, [&](sqlite3_stmt* st) {
+    const sqlite3_int64 id = sqlite3_column_int64(st, kPayment);
+    if (firstRow || id != payment) {
+      firstRow = false;
+      payment = id;
+      sold = sqlite3_column_int(st, kSold) != 0;
+      const double amount = sqlite3_column_double(st, kAmount);
+      if (!sold) {
+        cancelledPaid.add(amount);
+        return;
+      }
+      all.add(amount);
+      // VAT from the payment's snapshot, else from its own data.
+      const QJsonObject snapshot = jsonAt(st, kVatSnapshot).object();
+      std::optional<QJsonObject> data;
+      const auto dataObject = [&]() -> const QJsonObject& {
+        if (!data) data = jsonAt(st, kPaymentData).object();
+        return *data;
+      };
+      std::optional<double> vat = numberOf(snapshot.value(QLatin1String("vat_amount")));
+      if (!vat) vat = numberOf(dataObject().value(QLatin1String("vat_amount")));
+      std::optional<double> preVat = numberOf(snapshot.value(QLatin1String("subtotal_before_vat")));
+      if (!preVat) preVat = numberOf(dataObject().value(QLatin1String("subtotal_before_vat")));
+      vatSum += vat.value_or(0);
+      preVatSum += preVat.value_or(amount - vat.value_or(0));
+      if (vat.value_or(0) > 0) vatBearingSum += amount;
+      const QByteArray method = textAt(st, kMethod);
+      if (method == "CASH") cashSum += amount;
+      if (method == "PROMPTPAY" || method == "QR" || method == "TRANSFER") transferSum += amount;
+      byMethod[asciiLower(method)].add(amount);
+      const QByteArray cashier = sqlite3_column_type(st, kStaff) != SQLITE_NULL
+                                     ? textAt(st, kStaff)
+                                     : textOf(dataObject().value(QLatin1String("cashier_id")));
+      byCashier[cashier].add(amount);
+      // Tables by their label; the counter's bills as walk-in, take-away apart.
+      const QByteArray type = textAt(st, kType), label = textAt(st, kTableLabel);
+      const QByteArray table = type == "takeaway" ? QByteArray("takeaway|กลับบ้าน")
+                               : type == "table" || (!label.isEmpty() && label != "Walk-in")
+                                   ? "dine_in|" + label
+                                   : QByteArray("walkin|walk-in");
+      byTable[table].add(amount);
+      const qint64 localMs = sqlite3_column_int64(st, kPaidMs) + offsetMs;
+      byDay[localMs / kDayMs].add(amount);
+      byHour[(localMs / 3600000) % 24].add(amount);
+    }
+    if (!sold || sqlite3_column_type(st, kLine) == SQLITE_NULL) return;
+
+    // A line of a sale.
+    const double qty = sqlite3_column_double(st, kQuantity), price = sqlite3_column_double(st, kPrice);
+    const bool cancelledLine = sqlite3_column_int(st, kLineCancelled) != 0;
+    QJsonArray toppingList;
+    const auto* toppingsText = reinterpret_cast<const char*>(sqlite3_column_text(st, kToppings));
+    if (toppingsText && qstrcmp(toppingsText, "[]") != 0) toppingList = jsonAt(st, kToppings).array();
+    if (cancelledLine) {
+      double withToppings = price;
+      for (const QJsonValue& t : toppingList)
+        withToppings += numberOf(t[QLatin1String("price")]).value_or(0) * numberOf(t[QLatin1String("qty")]).value_or(1);
+      cancelledPieces += qty;
+      cancelledLinesAmount += qty * withToppings;
+      return;
+    }
+    const bool byProduct = sqlite3_column_type(st, kProductId) != SQLITE_NULL;
+    const int keyCol = byProduct ? kProductId : kProductName;
+    const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(st, keyCol));
+    const QByteArray key = keyText ? QByteArray::fromRawData(keyText, sqlite3_column_bytes(st, keyCol)) : QByteArray();
+    auto it = items.find(key);
+    if (it == items.end()) it = items.insert(QByteArray(key.constData(), key.size()), {});
+    it->byProduct = it->byProduct || byProduct;
+    keepGreater(it->lineName, reinterpret_cast<const char*>(sqlite3_column_text(st, kProductName)),
+                sqlite3_column_bytes(st, kProductName));
+    it->qty += qty;
+    it->revenue += qty * price;
+    for (const QJsonValue& v : toppingList) {
+      if (!v.isObject()) continue;
+      const QJsonObject t = v.toObject();
+      const QByteArray name = textOf(t.value(QLatin1String("name")));
+      ToppingSum& sum = toppingSums[name.isNull() ? QByteArray("") : "n" + name];
+      sum.name = name;
+      keepGreater(sum.group, textOf(t.value(QLatin1String("group_name"))));
+      keepGreater(sum.image, textOf(t.value(QLatin1String("image_url"))));
+      const double times = numberOf(t.value(QLatin1String("qty"))).value_or(1) * qty;
+      sum.qty += times;
+      sum.revenue += numberOf(t.value(QLatin1String("price"))).value_or(0) * times;
+    }
+  });
+
   const qint64 orders = all.n;
   const double revenue = reportMoney(all.revenue);
   const double vat = reportMoney(vatSum);
   const double preVat = reportMoney(preVatSum);
-  const double cash = reportMoney(cashSum.revenue);
-  const double transfer = reportMoney(transferSum.revenue);
+  // The sales of the bills that carry VAT: VAT is rounded per bill, so the
+  // VAT sum alone cannot tell an all-VAT period from one with a few bills
+  // without it.
+  const double vatBearing = reportMoney(vatBearingSum);
+  const double cash = reportMoney(cashSum);
+  const double transfer = reportMoney(transferSum);
 
-  // Bills cancelled whole: cancelled payments, and orders cancelled before
-  // they were paid.
+  // Bills cancelled whole: the cancelled payments above, and orders
+  // cancelled before they were paid.
   const QString voidedAt = msOf("o.created_at");
-  const QVariantMap cb = db.one(
-      QStringLiteral("SELECT COUNT(*) AS n, SUM(amount) AS amount FROM ("
-                     "SELECT COALESCE(p.total_amount, 0) AS amount FROM pai_orders p LEFT JOIN orders o ON o.id = "
-                     "p.order_id WHERE p.brand_id = ?1 AND %1 >= ?2 AND %1 < ?3 AND (COALESCE(p.status, '') = "
-                     "'cancelled' OR COALESCE(o.status, '') = 'cancelled') "
-                     "UNION ALL SELECT COALESCE(o.total_price, 0) FROM orders o WHERE o.brand_id = ?1 AND "
-                     "o.status = 'cancelled' AND %2 >= ?2 AND %2 < ?3 AND COALESCE(o.cancel_reason, '') NOT LIKE "
-                     "'merged:%' AND NOT EXISTS (SELECT 1 FROM pai_orders x WHERE x.order_id = o.id))")
-          .arg(paidAt, voidedAt),
+  const QVariantMap unpaid = db.one(
+      QStringLiteral("SELECT COUNT(*) AS n, SUM(COALESCE(o.total_price, 0)) AS amount FROM orders o WHERE "
+                     "o.brand_id = ?1 AND o.status = 'cancelled' AND %1 >= ?2 AND %1 < ?3 AND "
+                     "COALESCE(o.cancel_reason, '') NOT LIKE 'merged:%' AND NOT EXISTS (SELECT 1 FROM pai_orders x "
+                     "WHERE x.order_id = o.id)")
+          .arg(voidedAt),
       {brand, fromMs, toMs});
-  // Lines cancelled out of bills that stayed paid.
-  const QVariantMap ci =
-      q(QStringLiteral("SELECT SUM(COALESCE(i.quantity, 1)) AS n, SUM(%1) AS amount FROM sold s JOIN order_items i "
-                       "ON i.order_id = s.order_id WHERE i.status = 'cancelled'")
-            .arg(lineValue("i")))
-          .value(0);
-  const qint64 cancelledBills = cb.value("n").toLongLong();
-  const double cancelledBillsAmount = reportMoney(cb.value("amount").toDouble());
-  const qint64 cancelledItems = ci.value("n").toLongLong();
-  const double cancelledItemsAmount = reportMoney(ci.value("amount").toDouble());
+  const qint64 cancelledBills = cancelledPaid.n + unpaid.value("n").toLongLong();
+  const double cancelledBillsAmount = reportMoney(cancelledPaid.revenue + unpaid.value("amount").toDouble());
+  const qint64 cancelledItems = qRound64(cancelledPieces);
+  const double cancelledItemsAmount = reportMoney(cancelledLinesAmount);
   const QJsonObject cancellation{{"cancelledBillsCount", cancelledBills},
                                  {"cancelledBillsAmount", cancelledBillsAmount},
                                  {"cancelledItemsCount", cancelledItems},
@@ -223,65 +351,92 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
         {"hour", h}, {"revenue", reportMoney(byHour.value(h).revenue)}, {"orders", byHour.value(h).n}});
 
   QJsonArray payments;
-  for (const auto& [method, sum] : byMethod)
-    payments.append(QJsonObject{{"method", method}, {"revenue", reportMoney(sum.revenue)}, {"orders", sum.n}});
+  for (const auto& [method, sum] : byRevenue(byMethod))
+    payments.append(
+        QJsonObject{{"method", QString::fromUtf8(method)}, {"revenue", reportMoney(sum.revenue)}, {"orders", sum.n}});
 
-  // Tables by their label; the counter's bills as walk-in, take-away apart.
   QJsonArray tables;
-  for (const auto& [key, sum] : byTable)
-    tables.append(QJsonObject{
-        {"table", key.second}, {"type", key.first}, {"revenue", reportMoney(sum.revenue)}, {"orders", sum.n}});
+  for (const auto& [key, sum] : byRevenue(byTable)) {
+    const QString k = QString::fromUtf8(key);
+    tables.append(QJsonObject{{"table", k.section(QLatin1Char('|'), 1)},
+                              {"type", k.section(QLatin1Char('|'), 0, 0)},
+                              {"revenue", reportMoney(sum.revenue)},
+                              {"orders", sum.n}});
+  }
 
   QHash<QString, QString> names;
   for (const QVariantMap& r : db.query(QStringLiteral("SELECT id, full_name FROM users")))
     names.insert(r.value("id").toString(), r.value("full_name").toString());
   QJsonArray cashiers;
-  for (const auto& [id, sum] : byCashier) {
+  for (const auto& [key, sum] : byRevenue(byCashier)) {
+    const QString id = QString::fromUtf8(key);
     QJsonObject row{{"revenue", reportMoney(sum.revenue)}, {"orders", sum.n}};
     if (!names.value(id).isEmpty()) row.insert("name", names.value(id));
     if (!id.isEmpty()) row.insert("id", id);
     cashiers.append(row);
   }
 
-  // Menu items sold (lines not cancelled), best revenue first. The full
-  // lists carry at most "report-list-rows" rows; the counts and the items
-  // sold below cover every item.
+  // Menu items sold (lines not cancelled), best revenue first, named as the
+  // store's product is named now. The full lists carry at most
+  // "report-list-rows" rows; the counts and the items sold below cover
+  // every item.
+  struct Catalogued {
+    QByteArray name, image;
+  };
+  QHash<QByteArray, Catalogued> catalogue;
+  db.eachRow(QStringLiteral("SELECT id, name, image_url FROM products WHERE brand_id = ?1"), {brand},
+             [&](sqlite3_stmt* st) { catalogue.insert(textAt(st, 0), {textAt(st, 1), textAt(st, 2)}); });
+  struct ItemRow {
+    QByteArray id, name, image;
+    double qty, revenue;
+  };
+  std::vector<ItemRow> itemRows;
+  itemRows.reserve(size_t(items.size()));
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    const Catalogued* product = nullptr;
+    if (it->byProduct) {
+      const auto found = catalogue.constFind(it.key());
+      if (found != catalogue.constEnd()) product = &found.value();
+    }
+    ItemRow row{it->byProduct ? it.key() : QByteArray(), it->lineName, {}, it->qty, it->revenue};
+    if (product && !product->name.isNull()) row.name = product->name;
+    if (product) row.image = product->image;
+    itemRows.push_back(std::move(row));
+  }
+  std::sort(itemRows.begin(), itemRows.end(), [](const ItemRow& a, const ItemRow& b) {
+    if (a.revenue != b.revenue) return a.revenue > b.revenue;
+    if (a.qty != b.qty) return a.qty > b.qty;
+    return a.name.isNull() != b.name.isNull() ? a.name.isNull() : a.name < b.name;
+  });
   QJsonArray products;
   qint64 itemsSold = 0;
-  for (const QVariantMap& r : q(QStringLiteral(
-           "SELECT i.product_id AS id, COALESCE(MAX(pr.name), MAX(i.product_name)) AS name, MAX(pr.image_url) AS "
-           "image_url, SUM(COALESCE(i.quantity, 1)) AS qty, SUM(COALESCE(i.quantity, 1) * COALESCE(i.price, 0)) AS "
-           "revenue FROM sold s JOIN order_items i ON i.order_id = s.order_id LEFT JOIN products pr ON pr.id = "
-           "i.product_id AND pr.brand_id = ?1 WHERE COALESCE(i.status, '') <> 'cancelled' "
-           "GROUP BY COALESCE(i.product_id, i.product_name) ORDER BY 5 DESC, 4 DESC, 2"))) {
-    QJsonObject row{{"name", r.value("name").toString()},
-                    {"qty", r.value("qty").toLongLong()},
-                    {"revenue", reportMoney(r.value("revenue").toDouble())}};
-    if (!r.value("id").toString().isEmpty()) row.insert("id", r.value("id").toString());
-    if (!r.value("image_url").toString().isEmpty()) row.insert("image_url", r.value("image_url").toString());
-    itemsSold += r.value("qty").toLongLong();
+  for (const ItemRow& r : itemRows) {
+    const qint64 qty = qRound64(r.qty);
+    QJsonObject row{{"name", QString::fromUtf8(r.name)}, {"qty", qty}, {"revenue", reportMoney(r.revenue)}};
+    if (!r.id.isEmpty()) row.insert("id", QString::fromUtf8(r.id));
+    if (!r.image.isEmpty()) row.insert("image_url", QString::fromUtf8(r.image));
+    itemsSold += qty;
     products.append(row);
   }
 
   // Toppings of those lines, most ordered first.
+  std::vector<ToppingSum> toppingRows;
+  toppingRows.reserve(size_t(toppingSums.size()));
+  for (const ToppingSum& t : std::as_const(toppingSums)) toppingRows.push_back(t);
+  std::sort(toppingRows.begin(), toppingRows.end(), [](const ToppingSum& a, const ToppingSum& b) {
+    if (a.qty != b.qty) return a.qty > b.qty;
+    if (a.revenue != b.revenue) return a.revenue > b.revenue;
+    return a.name.isNull() != b.name.isNull() ? a.name.isNull() : a.name < b.name;
+  });
   QJsonArray toppings;
-  for (const QVariantMap& r : q(QStringLiteral(
-           "SELECT json_extract(t.value, '$.name') AS name, MAX(json_extract(t.value, '$.group_name')) AS grp, "
-           "MAX(json_extract(t.value, '$.image_url')) AS image_url, "
-           "SUM(COALESCE(json_extract(t.value, '$.qty'), 1) * COALESCE(i.quantity, 1)) AS qty, "
-           "SUM(COALESCE(json_extract(t.value, '$.price'), 0) * COALESCE(json_extract(t.value, '$.qty'), 1) * "
-           "COALESCE(i.quantity, 1)) AS revenue FROM sold s JOIN order_items i ON i.order_id = s.order_id, %1 t "
-           "WHERE COALESCE(i.status, '') <> 'cancelled' AND json_type(t.value) = 'object' GROUP BY 1 "
-           "ORDER BY 4 DESC, 5 DESC, 1")
-           .arg(toppingsOf("i.toppings_snapshot")))) {
-    QJsonObject row{{"name", r.value("name").toString()},
-                    {"groupName", r.value("grp").toString()},
-                    {"qty", r.value("qty").toLongLong()},
-                    {"revenue", reportMoney(r.value("revenue").toDouble())}};
-    if (!r.value("image_url").toString().isEmpty()) row.insert("image_url", r.value("image_url").toString());
+  for (const ToppingSum& t : toppingRows) {
+    QJsonObject row{{"name", QString::fromUtf8(t.name)},
+                    {"groupName", QString::fromUtf8(t.group)},
+                    {"qty", qRound64(t.qty)},
+                    {"revenue", reportMoney(t.revenue)}};
+    if (!t.image.isEmpty()) row.insert("image_url", QString::fromUtf8(t.image));
     toppings.append(row);
   }
-
   const qint64 productCount = products.size(), toppingCount = toppings.size();
   const auto firstRows = [](const QJsonArray& rows, qint64 n) {
     return QJsonArray::fromVariantList(rows.toVariantList().mid(0, qsizetype(n)));
