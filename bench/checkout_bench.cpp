@@ -84,7 +84,7 @@ Figures figures(std::vector<double> ms) {
 // image put among them); elsewhere the flush itself is the end.
 void untilOnScreen() {
 #if QV_BENCH_XCB
-  static xcb_connection_t* const c = [] () -> xcb_connection_t* {
+  static xcb_connection_t* const c = []() -> xcb_connection_t* {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
