@@ -155,8 +155,11 @@ void fillBill(qv::PosScreenState& s, int lines) {
     awaitTask(store.persistWalkInCartItem(qv::cart::isoNowUtc(), r.draftOrderId, r.orderItemId, price, p, r.quantity,
                                           {}, 0.0));
   }
-  s.bill.cartLines = bill.cartLines;
-  s.bill.walkInDraftOrderId = bill.walkInDraftOrderId;
+  // On screen as the taps leave it: the bill's column shows the lines.
+  s.setState([&] {
+    s.bill.cartLines = bill.cartLines;
+    s.bill.walkInDraftOrderId = bill.walkInDraftOrderId;
+  });
 }
 
 const char* const kSchema[] = {
@@ -320,6 +323,7 @@ int main(int argc, char** argv) {
 
   for (int i = 0; i < iterations + 5; ++i) {
     fillBill(*state, lines);
+    spin();
     framed = false;
     qv::startDetached(qv::PayFlow::onMainPaymentClick(state));
     qv::CashModal* cash = nullptr;
