@@ -1,19 +1,29 @@
-// From "ยืนยัน" in the cash dialog to the completed receipt on the screen:
-// the cash dialog's result, the checkout's records, the local save of the
-// paid order, its items, the payment and its queue entry, the paper size
-// through the program's printer path (the printer settings and the print
-// queues of a private CUPS scheduler with one receipt queue, when `cupsd` is
-// there), the receipt dialog opening and the first frame painted with it.
-// The network is left out (no server, the sync worker's hand-off held).
+// From "ยืนยัน" in the cash dialog to the completed receipt on the screen,
+// on the road the program takes: the cash dialog's result, the checkout's
+// records, the local save of the paid order, its items, the payment and its
+// queue entry, the sync hand-off the program makes after every save (the
+// queued row counted and a sync run started against the local server on
+// loopback, signed in as the demo store's owner), the paper size through
+// the program's printer path (the printer settings and the print queues of
+// a private CUPS scheduler with one receipt queue, when `cupsd` is there),
+// the processing card, the receipt dialog opening and the first frame with
+// it finished: painted, flushed to the window system and, on X, taken by
+// the display (a round trip after the flush).
+// Between checkouts the sync run and the screen's refresh after the bill is
+// closed are waited for, as a cashier's next sale comes seconds later; every
+// payment must reach the server.
 // Floors measured in the same run: the same rows written with the raw
 // SQLite C API in one transaction, and one frame of the POS window painted
-// with nothing changed. Prints median and p99 of each, and the checkout's
-// figures as ratios to the floors.
+// and flushed with nothing changed. Prints median and p99 of each, and the
+// checkout's figures as ratios to the floors.
 // Target: p99 of the checkout (to the receipt shown) within 50 ms in a
-// Release build (cmake --preset release, then build checkout_bench).
+// Release build (cmake --preset release, then build checkout_bench), on xcb
+// (under Xvfb) and offscreen.
 //
-// Run: build/release/bench/checkout_bench [iterations] [lines per bill]
+// Run: [QT_QPA_PLATFORM=xcb] build/release/bench/checkout_bench [iterations] [lines per bill]
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QJsonDocument>
@@ -26,6 +36,10 @@
 #include <functional>
 #include <sqlite3.h>
 #include <vector>
+#if QV_BENCH_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 #include "bench_await.h"
 #include "cart/walk_in_bill.h"
@@ -39,12 +53,17 @@
 #include "checkout/widgets/completed_receipt_modal.h"
 #include "data/database_helper.h"
 #include "data/payment_repository.h"
+#include "data/sync/sync_manager.h"
 #include "pos/pos_screen.h"
 #include "printing/slip_font.h"
 #include "private_cupsd.h"
+#include "quorvane/engine.h"
+#include "secure_storage/secure_storage_plugin.h"
+#include "session/storage_service.h"
 #include "shell/quorvane_app.h"
 #include "ui/bundled_fonts.h"
 #include "ui/overlay_host.h"
+#include "support/local_server.h"
 
 namespace {
 
@@ -58,6 +77,20 @@ Figures figures(std::vector<double> ms) {
   f.median = ms[ms.size() / 2];
   f.p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
   return f;
+}
+
+// Until the window system has taken what was flushed so far: on X a round
+// trip, which the server answers after every request before it (the frame's
+// image put among them); elsewhere the flush itself is the end.
+void untilOnScreen() {
+#if QV_BENCH_XCB
+  static xcb_connection_t* const c = []() -> xcb_connection_t* {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+  }();
+  if (c) free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+#endif
 }
 
 // The program's event delivery, watched: the frames the window paints while
@@ -86,6 +119,7 @@ class WatchedApp : public QApplication {
     receiptPainted_ = false;
     const bool handled = QApplication::notify(receiver, e);
     inFrame_ = false;
+    if (receiptPainted_) untilOnScreen();
     ++frames;
     frameMs += double(t.nsecsElapsed()) / 1e6;
     if (receiptPainted_ && receiptFramed) receiptFramed();
@@ -101,25 +135,31 @@ void spin(int rounds = 3) {
   for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// A product of the raw floor's rows.
 QVariantMap product(int i) {
   return {{"id", QStringLiteral("bench-product-%1").arg(i)},
           {"name", QStringLiteral("เมนูทดสอบ %1").arg(i)},
           {"price", 45.0 + i * 5}};
 }
 
-// The bill as a product tap leaves it: lines in memory and draft rows stored.
+// The bill as product taps leave it: lines in memory and draft rows stored,
+// of the store's own products (the server books them when the sale syncs).
 void fillBill(qv::PosScreenState& s, int lines) {
   qv::cart::WalkInBill bill;
   qv::cart::WalkInDraftStore store(s.brandId());
+  const QList<QVariantMap>& products = s.catalogue.productList;
   for (int i = 0; i < lines; ++i) {
-    const QVariantMap p = product(i);
+    const QVariantMap p = products.at(i % products.size());
     const QVariantMap price{{"final", p.value("price")}, {"original", p.value("price")}, {"discount", 0.0}};
     const qv::cart::AddResult r = qv::cart::addProductToWalkIn(bill, p, price);
     awaitTask(store.persistWalkInCartItem(qv::cart::isoNowUtc(), r.draftOrderId, r.orderItemId, price, p, r.quantity,
                                           {}, 0.0));
   }
-  s.bill.cartLines = bill.cartLines;
-  s.bill.walkInDraftOrderId = bill.walkInDraftOrderId;
+  // On screen as the taps leave it: the bill's column shows the lines.
+  s.setState([&] {
+    s.bill.cartLines = bill.cartLines;
+    s.bill.walkInDraftOrderId = bill.walkInDraftOrderId;
+  });
 }
 
 const char* const kSchema[] = {
@@ -134,8 +174,8 @@ const char* const kSchema[] = {
     "total_amount REAL, subtotal_before_vat REAL, vat_rate REAL, vat_mode TEXT, vat_amount REAL, "
     "total_with_vat REAL, vat_snapshot TEXT, received_amount REAL, change_amount REAL, payment_method TEXT, "
     "cashier_id TEXT, created_at TEXT)",
-    "CREATE TABLE sync_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, type TEXT NOT NULL, payload TEXT, "
-    "status TEXT DEFAULT 'pending')",
+    ("CREATE TABLE sync_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, type TEXT NOT NULL, payload TEXT, "
+     "status TEXT DEFAULT 'pending')"),
 };
 
 void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -180,17 +220,48 @@ void insertMap(sqlite3* db, const char* table, const QVariantMap& row) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Nothing listens on port 9: every request of the screen fails at once.
-  qputenv("QV_API_BASE", "https://127.0.0.1:9/api");
-  qputenv("QV_BACKEND_BASE", "https://127.0.0.1:9");
-  qputenv("QV_PULSE_BASE", "https://127.0.0.1:9");
+  // A private home, so nothing of the user's is read or changed; the secure
+  // store on its file backend (no Secret Service here).
   QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-  qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
-  qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+  for (const char* xdg : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    const QString dir = home.path() + QLatin1Char('/') + QString::fromLatin1(xdg).toLower();
+    QDir().mkpath(dir);
+    qputenv(xdg, dir.toUtf8());
+  }
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("QV_SECURE_STORAGE_BACKEND", "file");
   WatchedApp app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("quorvaneapp"));
   const int iterations = argc > 1 ? std::max(10, atoi(argv[1])) : 200;
   const int lines = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+
+  // The local server on loopback, the program pointed at it as the walks
+  // do, and the demo store's owner signed in as the sign-in page leaves it.
+  qvtest::LocalServer server;
+  if (!server.start()) {
+    std::fprintf(stderr, "the local server did not start:\n%s\n", qPrintable(server.serverLog()));
+    return 2;
+  }
+  qputenv("QV_API_BASE", server.apiBase().toUtf8());
+  qputenv("QV_PULSE_BASE", server.baseUrl().toUtf8());
+  qputenv("QV_BACKEND_BASE", server.baseUrl().toUtf8());
+  qputenv("QV_IMAGE_HOST_BASE", server.imageBase().toUtf8());
+  qputenv("QV_BACKEND_ANON_KEY", server.anonKey().toUtf8());
+  qputenv("QV_CA_FILE", server.caFile().toUtf8());
+  static quorvane::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"));
+  SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+  const auto login = server.loginReply(qvtest::LocalServer::ownerEmail(), server.passwords().owner);
+  if (login.status != 200) {
+    std::fprintf(stderr, "sign-in failed: %d\n", login.status);
+    return 2;
+  }
+  awaitTask(qv::StorageService::saveSession(login.json.value("session").toObject().toVariantMap()));
+  const QString brand = qvtest::LocalServer::demoBrandId();
+  awaitTask(qv::StorageService::saveBrandId(brand));
+  const auto serverPayments = [&server] {
+    return server.scalar(QStringLiteral("SELECT COUNT(*) FROM pai_orders")).toLongLong();
+  };
+  const qint64 paymentsBefore = serverPayments();
 
   // The program's fonts, as it registers them at start.
   if (qv::registerBundledFonts(QStringLiteral(QV_SOURCE_DIR "/app/assets/fonts")) == 0)
@@ -205,16 +276,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no private CUPS scheduler (%s): lpstat finds no print system\n", qPrintable(cups.error()));
 
   qv::installProgramHooks();
-  qv::PaymentRepository::setSyncHandOff([] {});  // the network is not measured
+  // The program's sync: the hand-off after every save is its own, and
+  // auto-sync runs as after a sign-in.
+  qv::SyncManager::startGlobalAutoSync();
   QWidget window;
   window.resize(1280, 800);
   window.show();
   qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
-  auto* screen = new qv::PosScreen(QStringLiteral("bench-brand"), &window);
+  auto* screen = new qv::PosScreen(brand, &window);
   screen->resize(window.size());
   screen->show();
   auto state = screen->sharedState();
-  for (int i = 0; i < 50; ++i) spin();
+  // The screen settled: the store's catalogue loaded, no refresh or sync
+  // run going on.
+  const auto settle = [&](const char* what) {
+    QElapsedTimer waited;
+    waited.start();
+    do {
+      spin(1);
+      if (waited.elapsed() > 30000) {
+        std::fprintf(stderr, "%s: the screen did not settle within 30 s\n", what);
+        std::exit(1);
+      }
+    } while (state->isFetchingPosData || state->catalogue.productList.isEmpty() || qv::SyncManager::isRunActive());
+    spin();
+  };
+  settle("start");
 
   // The receipt opened and the first frame with it are the ends of the
   // measured path.
@@ -236,6 +323,7 @@ int main(int argc, char** argv) {
 
   for (int i = 0; i < iterations + 5; ++i) {
     fillBill(*state, lines);
+    spin();
     framed = false;
     qv::startDetached(qv::PayFlow::onMainPaymentClick(state));
     qv::CashModal* cash = nullptr;
@@ -278,8 +366,9 @@ int main(int argc, char** argv) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       spin(1);
     }
-    spin();
+    settle("after a checkout");
   }
+  const qint64 synced = serverPayments() - paymentsBefore;
 
   // Floor: one frame of the window, nothing changed.
   std::vector<double> frame;
@@ -287,6 +376,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     window.repaint();
+    untilOnScreen();
     if (i >= 5) frame.push_back(double(t.nsecsElapsed()) / 1e6);
     spin(1);
   }
@@ -339,8 +429,12 @@ int main(int argc, char** argv) {
 
   const Figures o = figures(opened), c = figures(shown), d = figures(dialog), w = figures(raw), f = figures(frame),
                 n = figures(frames), p = figures(frameMs);
-  std::printf("checkout_bench: %d checkouts of %d lines, print system: %s\n", int(shown.size()), lines,
-              printSystem ? "private CUPS, one receipt queue" : "none");
+  std::printf("checkout_bench: %d checkouts of %d lines on %s, print system: %s\n", int(shown.size()), lines,
+              qPrintable(QGuiApplication::platformName()), printSystem ? "private CUPS, one receipt queue" : "none");
+  QFile loadAvg(QStringLiteral("/proc/loadavg"));
+  std::printf("  load average: %s\n",
+              loadAvg.open(QIODevice::ReadOnly) ? loadAvg.readAll().trimmed().constData() : "unknown");
+  std::printf("  payments booked by the server through the sync: %lld of %d\n", synced, iterations + 5);
   std::printf("  confirm -> receipt shown  : median %7.3f ms   p99 %7.3f ms   (target p99 <= 50 ms)\n", c.median,
               c.p99);
   std::printf("  confirm -> receipt opened : median %7.3f ms   p99 %7.3f ms\n", o.median, o.p99);
@@ -353,7 +447,12 @@ int main(int argc, char** argv) {
   std::printf("  floor: raw SQLite write   : median %7.3f ms   p99 %7.3f ms\n", w.median, w.p99);
   std::printf("  receipt shown / one frame : median %5.1fx   p99 %5.1fx\n", c.median / f.median, c.p99 / f.p99);
   std::printf("  %s\n", c.p99 <= 50.0 ? "within target" : "ABOVE TARGET");
+  qv::SyncManager::stopGlobalAutoSync();
   delete screen;
   qv::ui::OverlayHost::setGlobal(nullptr);
+  if (synced != iterations + 5) {
+    std::fprintf(stderr, "not every payment reached the server: the sync road was not the program's\n");
+    return 1;
+  }
   return 0;
 }

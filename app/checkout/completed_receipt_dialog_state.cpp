@@ -1,7 +1,9 @@
 #include "checkout/completed_receipt_dialog_state.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QEasingCurve>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
@@ -21,6 +23,8 @@
 #include "settings/brand_settings_store.h"
 #include "ui/tween.h"
 
+#include <qcoro/qcorosignal.h>
+
 namespace qv {
 
 namespace {
@@ -38,6 +42,46 @@ QString nameFrom(const QVariantMap& m, const char* first, const char* second) {
   if (!read::absent(a)) return read::text(a).trimmed();
   const QVariant b = m.value(QLatin1String(second));
   return read::absent(b) ? QString() : read::text(b).trimmed();
+}
+
+// Wakes its waker once its event has gone round the queue at the lowest
+// priority a given number of times: events of one priority come in the
+// order they were posted, and a window's frame (its update request) is
+// posted at that priority, so the frame queued by what ran before is
+// delivered first. Two rounds: after what was posted in the same turn too.
+class LowPriorityRounds : public QObject {
+ public:
+  LowPriorityRounds(int rounds, detail::Waker* waker) : rounds_(rounds), waker_(waker) { post(); }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != roundType()) return QObject::event(e);
+    if (--rounds_ > 0) {
+      post();
+    } else {
+      if (waker_) emit waker_->fired();
+      deleteLater();
+    }
+    return true;
+  }
+
+ private:
+  static QEvent::Type roundType() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+  }
+  void post() { QCoreApplication::postEvent(this, new QEvent(roundType()), Qt::LowEventPriority); }
+  int rounds_;
+  QPointer<detail::Waker> waker_;
+};
+
+// Resumes after the frames the windows have queued so far.
+QCoro::Task<> afterQueuedFrames() {
+  // Deleted later: the coroutine resumes inside its signal.
+  auto* waker = new detail::Waker;
+  new LowPriorityRounds(2, waker);
+  co_await qCoro(waker, &detail::Waker::fired);
+  waker->deleteLater();
 }
 
 }  // namespace
@@ -260,6 +304,11 @@ QCoro::Task<> CompletedReceiptDialogState::loadPreferences() {
   }
   if (!open()) co_return;
   rebuild();
+  // The slip's preview is laid out and drawn on this thread: after the
+  // dialog's first frame, which shows its "loading" sheet meanwhile.
+  auto framed = afterQueuedFrames();
+  co_await std::move(framed);
+  if (!open()) co_return;
   auto rendering = renderPreview();
   co_await std::move(rendering);
 }

@@ -11,6 +11,16 @@
 
 namespace qv::db {
 
+namespace {
+// An INSERT built for a table and the keys of a row: its text, which of the
+// keys (in the row's order) are columns, and the column list it was built from.
+struct InsertText {
+  QString sql;
+  QList<bool> kept;
+  QStringList columns;
+};
+}  // namespace
+
 QString quoteIdentifier(const QString& name) {
   QString q = name;
   q.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -41,25 +51,68 @@ QString toColumnText(const QVariant& v) {
 }
 
 RowStatement buildInsert(Connection& c, const QString& table, const QVariantMap& row, bool replace) {
+  // A mirror writes thousands of rows with the same keys: the statement's
+  // text is built once per table, kind and key set, and each row only picks
+  // its values. The cache key is the kind, then the table and each key
+  // after its length, so no two key sets read alike.
+  qsizetype keyLength = table.size() + 3;
+  for (auto it = row.cbegin(); it != row.cend(); ++it) keyLength += it.key().size() + 2;
+  QString cacheKey;
+  cacheKey.reserve(keyLength);
+  cacheKey += replace ? QLatin1Char('R') : QLatin1Char('I');
+  const auto addPart = [&cacheKey](const QString& part) {
+    const auto length = quint32(part.size());
+    cacheKey += QChar(char16_t(length >> 16));
+    cacheKey += QChar(char16_t(length & 0xFFFF));
+    cacheKey += part;
+  };
+  addPart(table);
+  for (auto it = row.cbegin(); it != row.cend(); ++it) addPart(it.key());
   const QStringList& known = c.columns(table);
   if (known.isEmpty()) throw DbError("no such table: " + table, 1);
-  RowStatement st;
-  QString cols;
-  for (auto it = row.cbegin(); it != row.cend(); ++it) {
-    if (!known.contains(it.key())) {
-      st.keys.dropped << it.key();
-      continue;
+  // Per thread (each connection lives on one), keyed by the connection too.
+  // An entry holds the column list it was built from: while it does, that
+  // list's storage is not reused, so a list read again after a schema change
+  // never passes for it.
+  thread_local QHash<std::pair<const Connection*, QString>, InsertText> texts;
+  const std::pair<const Connection*, QString> where{&c, cacheKey};
+  auto found = texts.constFind(where);
+  if (found == texts.constEnd() || !found->columns.isSharedWith(known)) {
+    InsertText text;
+    text.columns = known;
+    text.kept.reserve(row.size());
+    QString cols;
+    int kept = 0;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+      const bool column = known.contains(it.key());
+      text.kept << column;
+      if (!column) continue;
+      if (!cols.isEmpty()) cols += QLatin1String(", ");
+      cols += quoteIdentifier(it.key());
+      ++kept;
     }
-    if (!cols.isEmpty()) cols += QLatin1String(", ");
-    cols += quoteIdentifier(it.key());
-    st.keys.columns << it.key();
-    st.values << it.value();
+    const QString verb = replace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ");
+    if (kept == 0)
+      text.sql = verb + quoteIdentifier(table) + QStringLiteral(" DEFAULT VALUES");
+    else
+      text.sql = verb + quoteIdentifier(table) + " (" + cols + ") VALUES (" + placeholders(kept) + ")";
+    // Rows of varying shapes could build texts without end: capped as the
+    // prepared statements are.
+    if (texts.size() >= 512) texts.clear();
+    found = texts.insert(where, std::move(text));
   }
-  const QString verb = replace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ");
-  if (st.values.isEmpty())
-    st.sql = verb + quoteIdentifier(table) + QStringLiteral(" DEFAULT VALUES");
-  else
-    st.sql = verb + quoteIdentifier(table) + " (" + cols + ") VALUES (" + placeholders(int(st.values.size())) + ")";
+  RowStatement st;
+  st.sql = found->sql;
+  st.values.reserve(row.size());
+  qsizetype i = 0;
+  for (auto it = row.cbegin(); it != row.cend(); ++it, ++i) {
+    if (found->kept.at(i)) {
+      st.keys.columns << it.key();
+      st.values << it.value();
+    } else {
+      st.keys.dropped << it.key();
+    }
+  }
   if (!st.keys.dropped.isEmpty())
     qCDebug(qv::lcData).noquote() << "[DB] keys that are not columns of" << table
                                   << "were left out:" << st.keys.dropped.join(QStringLiteral(", "));

@@ -28,6 +28,7 @@
 #include "ui/navigator.h"
 #include "ui/app_toast.h"
 #include "ui/overlay_host.h"
+#include "ui/painted_cache.h"
 #include "pos/widgets/category_list.h"
 #include "pos/widgets/mobile_bottom_cart.h"
 #include "pos/widgets/cart_panel.h"
@@ -49,6 +50,9 @@ namespace {
 constexpr QRgb kOffWhite = ui::pos_palette::kOffWhite;
 
 // The white card that holds the grid or the table list.
+// The card's shadow rings and body are five antialiased paths as large as
+// the grid: drawn once per size and radius and copied on every later frame
+// (a modal's barrier over the screen repaints it whole).
 class LeftCard : public QWidget {
  public:
   using QWidget::QWidget;
@@ -56,17 +60,24 @@ class LeftCard : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int i = 4; i >= 1; --i) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(41, 37, 36, 3 * (5 - i)));
-      p.drawRoundedRect(QRectF(rect()).adjusted(4 - i, 4 - i + 1, i - 4, i - 4 + 2), radius, radius);
-    }
-    p.setPen(QPen(QColor::fromRgba(ui::pos_palette::kStoneRule), 1));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), radius, radius);
+    const bool stale = paintedRadius_ != radius;
+    paintedRadius_ = radius;
+    ui::paintThroughCache(*this, cache_, stale, [this](QPainter& p) {
+      p.setRenderHint(QPainter::Antialiasing);
+      for (int i = 4; i >= 1; --i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(41, 37, 36, 3 * (5 - i)));
+        p.drawRoundedRect(QRectF(rect()).adjusted(4 - i, 4 - i + 1, i - 4, i - 4 + 2), radius, radius);
+      }
+      p.setPen(QPen(QColor::fromRgba(ui::pos_palette::kStoneRule), 1));
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), radius, radius);
+    });
   }
+
+ private:
+  QPixmap cache_;
+  double paintedRadius_ = -1;
 };
 
 // The orange strip over the grid while a table's bill is being filled.

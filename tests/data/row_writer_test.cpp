@@ -103,6 +103,59 @@ TEST_F(RowWriterTest, ColumnCacheFollowsSchemaChangesAndUnknownTableFails) {
   EXPECT_TRUE(tableNames(path()).contains("orders"));
 }
 
+// The statement's text is kept per table, kind and key set: rows of other
+// shapes, or a kind or table after another, never take a text built for
+// different keys.
+TEST_F(RowWriterTest, RowsOfManyShapesEachGetTheirOwnStatement) {
+  auto db = openHelperDb();
+  struct Case {
+    QString table;
+    QVariantMap row;
+    bool replace;
+    QStringList columns, dropped;
+  };
+  // A key that holds other keys' names and what could separate them.
+  const QString joined = QStringLiteral("brand_id") + QChar(0x1f) + QChar(0) + QChar(2) + QStringLiteral("id");
+  const QList<Case> cases{
+      {"categories", {{"id", "c1"}, {"brand_id", "b1"}}, true, {"brand_id", "id"}, {}},
+      {"categories", {{"id", "c2"}, {"brand_id", "b1"}, {"name", "ชา"}}, true, {"brand_id", "id", "name"}, {}},
+      {"categories", {{"id", "c3"}, {"brand_id", "b1"}, {"bogus", 1}}, true, {"brand_id", "id"}, {"bogus"}},
+      {"categories", {{"id", "c4"}, {"brand_id", "b4"}, {joined, "x"}}, true, {"brand_id", "id"}, {joined}},
+      {"categories", {{"id", "c5"}, {"brand_id", "b2"}}, false, {"brand_id", "id"}, {}},
+      {"stock_drafts", {{"id", "c6"}}, true, {"id"}, {}},
+      {"categories", {{"id", "c7"}, {"brand_id", "b1"}, {"name", "กาแฟ"}}, true, {"brand_id", "id", "name"}, {}},
+      {"categories", {{"id", "c8"}, {"brand_id", "b3"}}, true, {"brand_id", "id"}, {}},
+  };
+  auto job = db->run([cases](Connection& c) {
+    QList<qv::db::RowWrite> writes;
+    for (const Case& k : cases) {
+      if (k.replace) {
+        writes << qv::db::insertOrReplace(c, k.table, k.row);
+      } else {
+        writes << qv::db::buildInsert(c, k.table, k.row, false).keys;
+        qv::db::insertRow(c, k.table, k.row);
+      }
+    }
+    return writes;
+  });
+  const QList<qv::db::RowWrite> writes = qvtest::await(std::move(job));
+  ASSERT_EQ(writes.size(), cases.size());
+  for (qsizetype i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].row.value("id").toString().toStdString());
+    EXPECT_EQ(writes[i].columns, cases[i].columns);
+    EXPECT_EQ(writes[i].dropped, cases[i].dropped);
+  }
+  const auto stored = rawQuery(path(), "SELECT id, brand_id, name FROM categories ORDER BY id");
+  ASSERT_EQ(stored.size(), 7);
+  const QStringList brands{"b1", "b1", "b1", "b4", "b2", "b1", "b3"};
+  const QStringList names{"", "ชา", "", "", "", "กาแฟ", ""};
+  for (qsizetype i = 0; i < stored.size(); ++i) {
+    EXPECT_EQ(stored[i]["brand_id"].toString(), brands[i]) << i;
+    EXPECT_EQ(stored[i]["name"].toString(), names[i]) << i;
+  }
+  EXPECT_EQ(rawQuery(path(), "SELECT COUNT(*) AS n FROM stock_drafts WHERE id = 'c6'").value(0)["n"], qint64(1));
+}
+
 TEST_F(RowWriterTest, InListHasOnePlaceholderPerId) {
   EXPECT_EQ(qv::db::inCondition("id", 3), "\"id\" IN (?, ?, ?)");
   EXPECT_EQ(qv::db::inCondition("id", 1), "\"id\" IN (?)");

@@ -34,6 +34,16 @@ QLabel* label(const QString& t, double px, int weight, QRgb colour, QWidget* par
   return checkout_ui::plainLabel(t, px, weight, colour, parent);
 }
 
+// A rebuild runs on every change of the dialog's state (each step of its
+// animations among them): a style sheet or font set again re-polishes the
+// widget although nothing changed, so only what differs is set.
+void setSheet(QWidget* w, const QString& css) {
+  if (w->styleSheet() != css) w->setStyleSheet(css);
+}
+void setOwnFont(QWidget* w, const QFont& f) {
+  if (!w->testAttribute(Qt::WA_SetFont) || w->font() != f) w->setFont(f);
+}
+
 QLabel* badge(const QString& t, QRgb colour, QWidget* parent) {
   auto* l = label(t, 11, QFont::DemiBold, colour, parent);
   l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 1px 7px;")
@@ -368,39 +378,43 @@ double CompletedReceiptDialog::paperWidthFor(double body) const {
 void CompletedReceiptDialog::rebuild() {
   const bool cancelled = state_->isCancelled();
   title_->setText(state_->titleText());
-  title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                            .arg(QColor::fromRgba(cancelled ? ui::colors::kError : ui::colors::kSlate900).name()));
-  while (QLayoutItem* item = badges_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  for (const QString& b : state_->badgeTexts()) {
-    const QRgb c = b == QStringLiteral("ใบครัว")     ? kAmber
-                   : b == QStringLiteral("พร้อมเพย์") ? kBlue
-                   : b == QStringLiteral("ยกเลิก")   ? ui::colors::kError
-                                                   : kAmber;
-    badges_->addWidget(badge(b, c, header_));
+  setSheet(title_, QStringLiteral("color: %1; background: transparent;")
+                       .arg(QColor::fromRgba(cancelled ? ui::colors::kError : ui::colors::kSlate900).name()));
+  const QStringList badgeTexts = state_->badgeTexts();
+  if (!badgesShown_ || *badgesShown_ != badgeTexts) {
+    badgesShown_ = badgeTexts;
+    while (QLayoutItem* item = badges_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (const QString& b : badgeTexts) {
+      const QRgb c = b == QStringLiteral("ใบครัว")     ? kAmber
+                     : b == QStringLiteral("พร้อมเพย์") ? kBlue
+                     : b == QStringLiteral("ยกเลิก")   ? ui::colors::kError
+                                                      : kAmber;
+      badges_->addWidget(badge(b, c, header_));
+    }
   }
   caption_->setText(state_->captionText());
   const auto segment = [](QPushButton* b, bool on) {
-    b->setFont(kanit(12, on ? QFont::Bold : QFont::Normal));
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
-                                         "border-radius: 8px; padding: 0 10px; }")
-                              .arg(ui::css(ui::colors::kSlate900), ui::css(checkout_palette::kStone300))
-                        : QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                         "border-radius: 8px; padding: 0 10px; }")
-                              .arg(ui::css(checkout_palette::kStone200), ui::css(checkout_palette::kStone600)));
+    setOwnFont(b, kanit(12, on ? QFont::Bold : QFont::Normal));
+    setSheet(b, on ? QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
+                                    "border-radius: 8px; padding: 0 10px; }")
+                         .arg(ui::css(ui::colors::kSlate900), ui::css(checkout_palette::kStone300))
+                   : QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                                    "border-radius: 8px; padding: 0 10px; }")
+                         .arg(ui::css(checkout_palette::kStone200), ui::css(checkout_palette::kStone600)));
   };
   segment(size58_, state_->paperSize == QLatin1String("58mm"));
   segment(size80_, state_->paperSize == QLatin1String("80mm"));
   for (int i = 0; i < chips_.size(); ++i) {
     const bool on = CompletedReceiptDialogState::kFontScaleChips[i] == state_->fontScalePercent;
-    chips_[i]->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                                 "border-radius: 13px; padding: 0 8px; }")
-                                      .arg(ui::css(ui::colors::kBrandGreen))
-                                : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid "
-                                                 "%2; border-radius: 13px; padding: 0 8px; }")
-                                      .arg(ui::css(ui::colors::kSlate800), ui::css(checkout_palette::kSlate200)));
+    setSheet(chips_[i], on ? QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                            "border-radius: 13px; padding: 0 8px; }")
+                                 .arg(ui::css(ui::colors::kBrandGreen))
+                           : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid "
+                                            "%2; border-radius: 13px; padding: 0 8px; }")
+                                 .arg(ui::css(ui::colors::kSlate800), ui::css(checkout_palette::kSlate200)));
   }
   cancelledBanner_->setVisible(cancelled);
   const QString reason = state_->slipData().value("cancel_reason").toString().trimmed();
@@ -415,11 +429,11 @@ void CompletedReceiptDialog::rebuild() {
   printButton_->setVisible(state_->canPrint());
   printButton_->setText(state_->printLabel());
   printButton_->setEnabled(!state_->printBusy);
-  printButton_->setFont(kanit(15, QFont::DemiBold));
-  printButton_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
-                                             "border-radius: 14px; } QPushButton:disabled { color: %3; }")
-                                  .arg(cancelled ? ui::css(ui::colors::kError) : ui::css(ui::colors::kSlate800),
-                                       ui::css(checkout_palette::kSlate300), ui::css(checkout_palette::kSlate400)));
+  setOwnFont(printButton_, kanit(15, QFont::DemiBold));
+  setSheet(printButton_, QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
+                                        "border-radius: 14px; } QPushButton:disabled { color: %3; }")
+                             .arg(cancelled ? ui::css(ui::colors::kError) : ui::css(ui::colors::kSlate800),
+                                  ui::css(checkout_palette::kSlate300), ui::css(checkout_palette::kSlate400)));
   layoutParts();
   preview_->update();
 }

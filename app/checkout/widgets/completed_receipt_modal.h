@@ -7,9 +7,11 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "checkout/receipt_preview.h"
 
@@ -50,6 +52,7 @@ class CompletedReceiptDialog : public QWidget {
   QLabel* title_ = nullptr;
   QLabel* caption_ = nullptr;
   QHBoxLayout* badges_ = nullptr;
+  std::optional<QStringList> badgesShown_;  // the texts the badges show
   QPushButton* size58_ = nullptr;
   QPushButton* size80_ = nullptr;
   QList<QPushButton*> chips_;

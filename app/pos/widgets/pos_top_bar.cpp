@@ -3,8 +3,11 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <optional>
 
 #include "ui/app_icons.h"
+#include "ui/painted_cache.h"
 #include "ui/soft_shadow.h"
 #include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
@@ -35,8 +38,16 @@ class PosTopBarButton : public QWidget {
   bool qrStyle = false;
 
  protected:
+  // The glyph's paths and the shaped label are drawn once and copied while
+  // the button shows the same: the bar lies under every modal's barrier and
+  // is repainted whole with it.
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
+    const Look look{label, badge, active, radius, qrStyle};
+    const bool stale = !painted_ || !(*painted_ == look);
+    painted_ = look;
+    ui::paintThroughCache(*this, cache_, stale, [this](QPainter& p) { paintButton(p); });
+  }
+  void paintButton(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (kind_ == Kind::Square) {
@@ -98,8 +109,19 @@ class PosTopBarButton : public QWidget {
   }
 
  private:
+  // What a painting shows besides the size.
+  struct Look {
+    QString label;
+    std::optional<int> badge;
+    bool active;
+    double radius;
+    bool qrStyle;
+    bool operator==(const Look&) const = default;
+  };
   Kind kind_;
   Glyph glyph_;
+  QPixmap cache_;
+  std::optional<Look> painted_;
 };
 
 namespace {

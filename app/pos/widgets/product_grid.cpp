@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/start_detached.h"
 #include "core/picture_link.h"
@@ -24,6 +25,7 @@
 #include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
 #include "ui/responsive_modal.h"
+#include "ui/painted_cache.h"
 #include "ui/soft_shadow.h"
 #include "pos/widgets/pos_product_image.h"
 #include "ui/responsive_rules.h"
@@ -167,6 +169,7 @@ void ProductCard::setParams(Params params) {
     badge->hide();
   }
   placeImage();
+  paintedStale_ = true;
   update();
 }
 
@@ -207,9 +210,19 @@ void ProductCard::placeImage() {
 
 void ProductCard::resizeEvent(QResizeEvent*) { placeImage(); }
 
+// A card out of view keeps no picture of itself.
+void ProductCard::hideEvent(QHideEvent*) { painted_ = QPixmap(); }
+
+// The card's shadow, frame and wrapped, shaped Thai texts are drawn once
+// and copied while nothing of them changes: the grid lies under every
+// modal's barrier and is repainted whole with it.
 void ProductCard::paintEvent(QPaintEvent*) {
   if (params_.gap) return;  // the place of the card being dragged
-  QPainter p(this);
+  const bool stale = std::exchange(paintedStale_, false);
+  ui::paintThroughCache(*this, painted_, stale, [this](QPainter& p) { paintCard(p); });
+}
+
+void ProductCard::paintCard(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = frameRect();
   const double rad = kCardRadius * (pressed_ ? 0.96 : 1.0);
@@ -262,6 +275,7 @@ void ProductCard::handleTap() {
   if (pressed_) return;
   pressed_ = true;
   placeImage();
+  paintedStale_ = true;
   update();
   if (params_.onTap) params_.onTap();
   QPointer<ProductCard> guard(this);
@@ -269,6 +283,7 @@ void ProductCard::handleTap() {
     if (!guard) return;
     guard->pressed_ = false;
     guard->placeImage();
+    guard->paintedStale_ = true;
     guard->update();
   });
 }

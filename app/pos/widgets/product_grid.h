@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -78,15 +79,19 @@ class ProductCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void hideEvent(QHideEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   void placeImage();
+  void paintCard(QPainter& p);
   QRectF frameRect() const;
   Params params_;
   bool pressed_ = false;
   PosProductImage* image_ = nullptr;
+  QPixmap painted_;
+  bool paintedStale_ = true;
 };
 
 class ProductGrid : public QWidget {
