@@ -13,7 +13,7 @@
 #include "data/database_helper.h"
 #include "data/pos_store.h"
 #include "menu/menu_log.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "session/storage_service.h"
 
 namespace qv::menu {

@@ -21,7 +21,7 @@
 #include "data/pos_store.h"
 #include "menu/menu_log.h"
 #include "net/cors_helper.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "pos/pos_image_path_resolver.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"

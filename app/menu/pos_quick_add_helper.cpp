@@ -12,7 +12,7 @@
 #include "menu/menu_log.h"
 #include "menu/menu_palette.h"
 #include "menu/quick_add_chooser_sheet.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "session/storage_service.h"
 #include "ui/app_toast.h"
 #include "ui/progress_ring.h"

@@ -19,7 +19,7 @@
 #include "data/database_helper.h"
 #include "data/pos_store.h"
 #include "menu/menu_management_screen_state.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "retail/retail_log.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"

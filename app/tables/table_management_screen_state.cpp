@@ -26,7 +26,7 @@
 #include "data/database_helper.h"
 #include "data/row_writer.h"
 #include "data/sqlite_database.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "printing/cached_store_record.h"
 #include "quorvane/channel.h"
 #include "session/preference_store.h"

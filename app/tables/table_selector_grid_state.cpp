@@ -10,7 +10,7 @@
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "net/api_service.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "tables/tables_log.h"

@@ -21,6 +21,7 @@
 #include "account/permission_route_helper.h"
 #include "core/clock.h"
 #include "core/start_detached.h"
+#include "dashboard/dashboard_install.h"
 #include "dashboard/dashboard_screen_state.h"
 #include "dashboard/table_stats_list_state.h"
 #include "dashboard/today_sales_summary.h"

@@ -19,7 +19,7 @@
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "nfc_writer/nfc_writer_plugin.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "pos_fixture.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
