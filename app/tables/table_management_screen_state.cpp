@@ -506,7 +506,9 @@ QCoro::Task<bool> TableManagementScreenState::persistTableSortOrderPayload(QList
 
 // ----------------------------------------------------------------- derived
 
-QString TableManagementScreenState::zoneOf(const QVariantMap& table) { return TableSelectorGridState::zoneOf(table); }
+QString TableManagementScreenState::zoneOf(const QVariantMap& table) {
+  return TableSelectorGridContentState::zoneOf(table);
+}
 
 const State::TableIndex& TableManagementScreenState::tableIndex() const {
   if (index_.of.isSharedWith(tables) && index_.of.size() == tables.size() && !tables.isEmpty()) return index_;
