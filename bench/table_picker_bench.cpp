@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     grid->repaint();
     moves.push_back(double(t.nsecsElapsed()) / 1e6);
   }
-  grid->finishTableDrag();
+  grid->finalizeTableReorder();
   qv::setTimeSource(nullptr);
 
   const Figures fl = figuresOf(floor), op = figuresOf(opens), sn = figuresOf(snapshots), mv = figuresOf(moves);

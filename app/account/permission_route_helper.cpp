@@ -1,8 +1,8 @@
 #include "account/permission_route_helper.h"
 
 #include "ui/navigator.h"
+#include "ui/screen_registry.h"
 
-#include <QHash>
 
 #include "core/value_reader.h"
 
@@ -23,22 +23,32 @@ bool PermissionRouteHelper::hasPosPermission(const QStringList& permissions, con
 
 InitialScreen PermissionRouteHelper::chooseInitialScreen(const QString& brandId, const QStringList& p,
                                                          const QString& role) {
+  // The first permitted screen the screen list knows: a name no folder
+  // registered is passed over, so the user never lands on a blank page.
+  for (const InitialScreen& candidate : initialScreenCandidates(brandId, p, role))
+    if (screenNamed(candidate.screen)) return candidate;
+  return {QStringLiteral("NoPermissionScreen"), {}};
+}
+
+QList<InitialScreen> PermissionRouteHelper::initialScreenCandidates(const QString& brandId, const QStringList& p,
+                                                                    const QString& role) {
+  QList<InitialScreen> out;
   const QVariantMap withBrand{{"brandId", brandId}};
   const QVariantMap receipts{{"statusFilter", "all"}, {"viewMode", "today"}};
   const QVariantMap flagFalse{{"flag", false}};
-  if (hasPosPermission(p, role)) return {"PosScreen", withBrand};
-  if (p.contains("kitchen")) return {"KitchenScreen", withBrand};
-  if (p.contains("dashboard")) return {"DashboardScreen", {}};
-  if (p.contains("receipt_history") || p.contains("receipt")) return {"ReceiptHistoryScreen", receipts};
-  if (p.contains("inventory")) return {"StockBalanceScreen", {{"initialFilter", "all"}}};
-  if (p.contains("menu") || p.contains("menu_management")) return {"MenuManagementScreen", flagFalse};
-  if (p.contains("main_product")) return {"MasterProductScreen", flagFalse};
-  if (p.contains("table")) return {"TableManagementScreen", flagFalse};
-  if (p.contains("discount")) return {"DiscountScreen", {}};
-  if (p.contains("banner")) return {"BannerManagementScreen", {}};
+  if (hasPosPermission(p, role)) out.append(InitialScreen{"PosScreen", withBrand});
+  if (p.contains("kitchen")) out.append(InitialScreen{"KitchenScreen", withBrand});
+  if (p.contains("dashboard")) out.append(InitialScreen{"DashboardScreen", {}});
+  if (p.contains("receipt_history") || p.contains("receipt")) out.append(InitialScreen{"ReceiptHistoryScreen", receipts});
+  if (p.contains("inventory")) out.append(InitialScreen{"StockBalanceScreen", {{"initialFilter", "all"}}});
+  if (p.contains("menu") || p.contains("menu_management")) out.append(InitialScreen{"MenuManagementScreen", flagFalse});
+  if (p.contains("main_product")) out.append(InitialScreen{"MasterProductScreen", flagFalse});
+  if (p.contains("table")) out.append(InitialScreen{"TableManagementScreen", flagFalse});
+  if (p.contains("discount")) out.append(InitialScreen{"DiscountScreen", {}});
+  if (p.contains("banner")) out.append(InitialScreen{"BannerManagementScreen", {}});
   if (p.contains("settings") || p.contains("theme"))
-    return {"StoreSettingsScreen", {{"brandId", brandId}, {"initialTab", 0}, {"autoOpen", false}}};
-  return {"NoPermissionScreen", {}};
+    out.append(InitialScreen{"StoreSettingsScreen", {{"brandId", brandId}, {"initialTab", 0}, {"autoOpen", false}}});
+  return out;
 }
 
 QWidget* PermissionRouteHelper::getInitialScreenForUser(const QString& brandId, const QStringList& permissions,
@@ -72,25 +82,8 @@ bool AccessRule::hasPermission(const QString& key) const {
 }
 
 QString routePermissionKey(const QString& route) {
-  static const QHash<QString, QString> keys{
-      {"/pos", "pos"},
-      {"/kitchen", "kitchen"},
-      {"/receipt_history", "receipt_history"},
-      {"/inventory", "inventory"},
-      {"/adjustment", "inventory"},
-      {"/receive", "inventory"},
-      {"/dashboard", "dashboard"},
-      {"/menu_management", "menu_management"},
-      {"/master_product", "main_product"},
-      {"/table", "table"},
-      {"/banner", "banner"},
-      {"/discount", "discount"},
-      {"/settings", "settings"},
-      {"/theme", "theme"},
-      // Held by no staff account: only the store's owner passes.
-      {"/staff", "staff_management"},
-  };
-  return keys.value(route);
+  const ScreenRegistration* screen = screenForRoute(route);
+  return screen ? screen->permission : QString();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // entries and routes a user may open.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -20,7 +21,12 @@ struct InitialScreen {
 class PermissionRouteHelper {
  public:
   static bool hasPosPermission(const QStringList& permissions, const QString& role);
+  // The first of the candidates whose screen is on the screen list, else
+  // "NoPermissionScreen".
   static InitialScreen chooseInitialScreen(const QString& brandId, const QStringList& permissions, const QString& role);
+  // Every screen the user's permissions allow as a first screen, best first.
+  static QList<InitialScreen> initialScreenCandidates(const QString& brandId, const QStringList& permissions,
+                                                      const QString& role);
   // A new screen widget for the first screen (the caller shows it).
   static QWidget* getInitialScreenForUser(const QString& brandId, const QStringList& permissions, const QString& role);
 };
@@ -39,8 +45,8 @@ struct AccessRule {
 // The domain under which staff log-in e-mails are made.
 QString staffEmailDomain();
 
-// The permission key a route needs, or empty for routes open to everyone
-// (sign-in, set-up, gates, profile).
+// The permission key a route needs (its registration's), or empty for routes
+// open to everyone (sign-in, set-up, gates, profile) and unknown ones.
 QString routePermissionKey(const QString& routeName);
 
 // The signed-in user's access as last read from a profile. With no profile at

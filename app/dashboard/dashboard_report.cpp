@@ -143,7 +143,7 @@ QList<QVariantMap> filterChartRows(const QList<QVariantMap>& rows, const QString
   return out;
 }
 
-ui::DailyRevenue dailyRevenueMap(const QList<QVariantMap>& chartRows) {
+ui::DailyRevenue buildDailyRevenueMap(const QList<QVariantMap>& chartRows) {
   ui::DailyRevenue out;
   for (const QVariantMap& row : chartRows) {
     const QVariant date = firstPresentOf(row, "report_date", "date");

@@ -56,7 +56,7 @@ std::optional<QString> presetKeyOf(const DateRange& result);
 QList<QVariantMap> filterChartRows(const QList<QVariantMap>& rows, const QString& key,
                                    const std::optional<DateRange>& custom);
 // Revenue per date text of the chart rows, same dates summed.
-ui::DailyRevenue dailyRevenueMap(const QList<QVariantMap>& chartRows);
+ui::DailyRevenue buildDailyRevenueMap(const QList<QVariantMap>& chartRows);
 
 // ---- short texts
 QString formatNumber(const QVariant& v);         // "1,234,567"

@@ -362,12 +362,12 @@ QCoro::Task<> DashboardScreenState::checkOfflineData() {
       if (SyncManager::shopOfPayload(doc.object()) == brand) ++count;
     }
     if (!self) co_return;
-    pendingOfflinePayments = count;
+    offlinePendingCount = count;
     emit changed();
     if (count == 0) {
-      offlineSyncPromptShown = false;
-    } else if (!offlineSyncPromptShown && !SyncManager::isSyncingNotifier().isSet()) {
-      offlineSyncPromptShown = true;
+      offlineModalShown = false;
+    } else if (!offlineModalShown && !SyncManager::isSyncingNotifier().isSet()) {
+      offlineModalShown = true;
       const auto open = [self] {
         if (self) startDetached(self->showOfflineSyncModal());
       };
@@ -446,7 +446,7 @@ QCoro::Task<ui::DailyRevenue> DashboardScreenState::fetchMonthRevenue(QDate day)
     if (r.statusCode != 200) co_return ui::DailyRevenue{};
     bool isObject = false;
     const QVariantMap body = decodeObject(r.rawBody, &isObject);
-    co_return dailyRevenueMap(rowsOf(read::map(body.value("data")).value("chartData")));
+    co_return buildDailyRevenueMap(rowsOf(read::map(body.value("data")).value("chartData")));
   } catch (const std::exception& e) {
     qCWarning(lcDashboard).noquote() << QStringLiteral("Error fetching month revenue: ") + exceptionText(e);
     co_return ui::DailyRevenue{};
@@ -484,10 +484,10 @@ void DashboardScreenState::setHourlySortMode(const QString& mode) {
   emit changed();
 }
 
-void DashboardScreenState::setMetricPageIndex(int page) {
+void DashboardScreenState::setCurrentMetricPage(int page) {
   page = std::clamp(page, 0, 5);
-  if (page == metricPageIndex) return;
-  metricPageIndex = page;
+  if (page == currentMetricPage) return;
+  currentMetricPage = page;
   emit changed();
 }
 

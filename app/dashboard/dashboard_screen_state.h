@@ -92,7 +92,7 @@ class DashboardScreenState : public QObject {
   void applyPickerResult(const DateRange& result);
   void applyListPeriod(const QString& mode, const std::optional<DateRange>& range);
   void setHourlySortMode(const QString& mode);
-  void setMetricPageIndex(int page);
+  void setCurrentMetricPage(int page);
   QString formatDateShort() const { return periodLabel(dateMode, customRange); }
   SummaryFigures figures() const { return summaryFigures(summary); }
 
@@ -123,12 +123,12 @@ class DashboardScreenState : public QObject {
   QList<QVariantMap> paymentStats;
   QList<QVariantMap> tableStats;
   QList<QVariantMap> cashierStats;
-  int pendingOfflinePayments = 0;
-  bool offlineSyncPromptShown = false;
+  int offlinePendingCount = 0;
+  bool offlineModalShown = false;
   QString dateMode = QStringLiteral("last7days");
   std::optional<DateRange> customRange;
   QString hourlySortMode = QStringLiteral("peak");
-  int metricPageIndex = 0;
+  int currentMetricPage = 0;
   Timer* syncDebounceTimer = nullptr;
   quint64 requestGeneration = 0;
   // The period of the figures on screen: a failed reload goes back to it,

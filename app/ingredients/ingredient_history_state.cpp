@@ -59,11 +59,11 @@ QList<HistoryRowItem> groupByBill(const QList<QVariantMap>& day, OrderOf orderOf
 }
 }  // namespace
 
-IngredientHistoryState::IngredientHistoryState(QObject* parent)
+IngredientHistoryScreenState::IngredientHistoryScreenState(QObject* parent)
     : QObject(parent), fetch_([](int p) { return IngredientApiService::history(p); }) {}
 
-QCoro::Task<> IngredientHistoryState::load() {
-  QPointer<IngredientHistoryState> self(this);
+QCoro::Task<> IngredientHistoryScreenState::load() {
+  QPointer<IngredientHistoryScreenState> self(this);
   const int gen = ++generation_;
   isLoading = true;
   errorMessage.reset();
@@ -84,9 +84,9 @@ QCoro::Task<> IngredientHistoryState::load() {
   emit changed();
 }
 
-QCoro::Task<> IngredientHistoryState::loadMore() {
+QCoro::Task<> IngredientHistoryScreenState::loadMore() {
   if (isLoading || isLoadingMore || !hasMore) co_return;
-  QPointer<IngredientHistoryState> self(this);
+  QPointer<IngredientHistoryScreenState> self(this);
   const int gen = generation_;
   isLoadingMore = true;
   emit changed();
@@ -108,21 +108,21 @@ QCoro::Task<> IngredientHistoryState::loadMore() {
   emit changed();
 }
 
-void IngredientHistoryState::setFilter(const QString& key) {
+void IngredientHistoryScreenState::setFilter(const QString& key) {
   if (filterKey == key) return;
   filterKey = key;
   emit changed();
 }
 
-bool IngredientHistoryState::showsEndLine() const {
+bool IngredientHistoryScreenState::showsEndLine() const {
   return !isLoadingMore && !hasMore && movements.size() >= IngredientApiService::kPageSize;
 }
 
-bool IngredientHistoryState::passes(const QString& key, const QVariantMap& movement) {
+bool IngredientHistoryScreenState::passes(const QString& key, const QVariantMap& movement) {
   return typePasses(key, typeOf(movement));
 }
 
-std::optional<QDateTime> IngredientHistoryState::timeOf(const QVariantMap& movement) {
+std::optional<QDateTime> IngredientHistoryScreenState::timeOf(const QVariantMap& movement) {
   const QVariant v = movement.value("created_at");
   if (v.typeId() != QMetaType::QString) return std::nullopt;
   QDateTime t = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
@@ -131,7 +131,8 @@ std::optional<QDateTime> IngredientHistoryState::timeOf(const QVariantMap& movem
   return t.toLocalTime();
 }
 
-QString IngredientHistoryState::formatDateGroup(const std::optional<QDateTime>& localTime, const QDateTime& localNow) {
+QString IngredientHistoryScreenState::formatDateGroup(const std::optional<QDateTime>& localTime,
+                                                      const QDateTime& localNow) {
   if (!localTime) return kNoDate;
   static const QLocale thai(QLocale::Thai, QLocale::Thailand);
   const QDate day = localTime->date();
@@ -144,7 +145,7 @@ QString IngredientHistoryState::formatDateGroup(const std::optional<QDateTime>& 
          QLatin1Char(' ') + QString::number(day.year());
 }
 
-QList<HistoryDayGroup> IngredientHistoryState::dayGroups(const QDateTime& localNow) const {
+QList<HistoryDayGroup> IngredientHistoryScreenState::dayGroups(const QDateTime& localNow) const {
   QList<HistoryDayGroup> groups;
   QHash<QString, int> index;
   for (const QVariantMap& m : movements) {
@@ -160,7 +161,7 @@ QList<HistoryDayGroup> IngredientHistoryState::dayGroups(const QDateTime& localN
   return groups;
 }
 
-const std::vector<IngredientHistoryState::MovementKeys>& IngredientHistoryState::movementKeys(
+const std::vector<IngredientHistoryScreenState::MovementKeys>& IngredientHistoryScreenState::movementKeys(
     const QDateTime& localNow) const {
   KeyCache& c = keyCache_;
   if (c.today != localNow.date()) {
@@ -183,7 +184,7 @@ const std::vector<IngredientHistoryState::MovementKeys>& IngredientHistoryState:
   return c.keys;
 }
 
-QList<HistoryDay> IngredientHistoryState::days(const QDateTime& localNow) const {
+QList<HistoryDay> IngredientHistoryScreenState::days(const QDateTime& localNow) const {
   const std::vector<MovementKeys>& keys = movementKeys(localNow);
   struct Day {
     QString name;
@@ -210,11 +211,11 @@ QList<HistoryDay> IngredientHistoryState::days(const QDateTime& localNow) const 
   return out;
 }
 
-QList<HistoryRowItem> IngredientHistoryState::groupDayMovements(const QList<QVariantMap>& day) {
+QList<HistoryRowItem> IngredientHistoryScreenState::groupDayMovements(const QList<QVariantMap>& day) {
   return groupByBill(day, [&day](int i) { return saleOrderOf(day[i]); });
 }
 
-QString IngredientHistoryState::typeLabel(const QString& type) {
+QString IngredientHistoryScreenState::typeLabel(const QString& type) {
   const QString t = type.toUpper();
   if (t == QLatin1String("RECEIVE")) return QStringLiteral("รับเข้าสต็อก");
   if (t == QLatin1String("SALE_CONSUMPTION")) return QStringLiteral("ตัดจากการขาย");
@@ -228,7 +229,7 @@ QString IngredientHistoryState::typeLabel(const QString& type) {
   return type;
 }
 
-IngredientHistoryState::Badge IngredientHistoryState::typeBadge(const QString& type) {
+IngredientHistoryScreenState::Badge IngredientHistoryScreenState::typeBadge(const QString& type) {
   using namespace ingredients_palette;
   const QString t = type.toUpper();
   if (t == QLatin1String("WASTE") || t == QLatin1String("SPOILED") || t == QLatin1String("DAMAGED"))
@@ -242,7 +243,7 @@ IngredientHistoryState::Badge IngredientHistoryState::typeBadge(const QString& t
   return {};
 }
 
-QString IngredientHistoryState::cleanNote(const QVariant& note) {
+QString IngredientHistoryScreenState::cleanNote(const QVariant& note) {
   if (read::absent(note)) return {};
   QString t = read::text(note).trimmed();
   if (t.isEmpty()) return {};
@@ -262,32 +263,32 @@ QString IngredientHistoryState::cleanNote(const QVariant& note) {
   return t.trimmed();
 }
 
-QString IngredientHistoryState::timeText(const QVariantMap& movement) {
+QString IngredientHistoryScreenState::timeText(const QVariantMap& movement) {
   const auto t = timeOf(movement);
   if (!t) return {};
   return t->toString(QStringLiteral("HH:mm")) + QStringLiteral(" น.");
 }
 
-QString IngredientHistoryState::shortOrderId(const QString& orderId) {
+QString IngredientHistoryScreenState::shortOrderId(const QString& orderId) {
   return orderId.size() > 6 ? orderId.left(6) : orderId;
 }
 
-QVariantMap IngredientHistoryState::ingredientOf(const QVariantMap& movement) {
+QVariantMap IngredientHistoryScreenState::ingredientOf(const QVariantMap& movement) {
   const QVariant i = movement.value("ingredients");
   return i.typeId() == QMetaType::QVariantMap ? i.toMap() : QVariantMap();
 }
 
-bool IngredientHistoryState::isIncoming(const QVariantMap& movement) {
+bool IngredientHistoryScreenState::isIncoming(const QVariantMap& movement) {
   return stockNumber(movement.value("quantity_delta")) > 0;
 }
 
-QString IngredientHistoryState::amountText(const QVariantMap& movement) {
+QString IngredientHistoryScreenState::amountText(const QVariantMap& movement) {
   const double q = stockNumber(movement.value("quantity_delta"));
   return (q > 0 ? QStringLiteral("+") : QString()) + formatStockDecimal(q) + QLatin1Char(' ') +
          read::text(ingredientOf(movement).value("base_unit"));
 }
 
-QString IngredientHistoryState::singleSubtitle(const QVariantMap& movement) {
+QString IngredientHistoryScreenState::singleSubtitle(const QVariantMap& movement) {
   const QString type = typeOf(movement);
   QString text;
   if (type == QLatin1String("SALE_CONSUMPTION")) {
@@ -301,7 +302,7 @@ QString IngredientHistoryState::singleSubtitle(const QVariantMap& movement) {
   return time.isEmpty() ? text : time + QStringLiteral(" · ") + text;
 }
 
-QString IngredientHistoryState::billHeaderTail(const HistoryRowItem& bill) {
+QString IngredientHistoryScreenState::billHeaderTail(const HistoryRowItem& bill) {
   return timeText(bill.movements.value(0)) + QStringLiteral(" · ตัด ") + QString::number(bill.movements.size()) +
          QStringLiteral(" วัตถุดิบ");
 }

@@ -37,11 +37,11 @@ struct HistoryDay {
   QList<HistoryRowItem> items;
 };
 
-class IngredientHistoryState : public QObject {
+class IngredientHistoryScreenState : public QObject {
   Q_OBJECT
  public:
   using Fetch = std::function<QCoro::Task<QList<QVariantMap>>(int page)>;
-  explicit IngredientHistoryState(QObject* parent = nullptr);
+  explicit IngredientHistoryScreenState(QObject* parent = nullptr);
 
   static inline const QString kTitle = QStringLiteral("ประวัติวัตถุดิบ");
   static inline const QString kEndLine = QStringLiteral("— แสดงรายการทั้งหมดแล้ว —");

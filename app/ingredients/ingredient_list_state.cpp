@@ -11,8 +11,8 @@
 
 namespace qv::ingredients {
 
-QCoro::Task<> IngredientListState::load() {
-  QPointer<IngredientListState> self(this);
+QCoro::Task<> IngredientListScreenState::load() {
+  QPointer<IngredientListScreenState> self(this);
   const int number = ++loadNumber_;
   isLoading = true;
   errorMessage.reset();
@@ -32,8 +32,8 @@ QCoro::Task<> IngredientListState::load() {
   emit changed();
 }
 
-QCoro::Task<> IngredientListState::loadBrandId() {
-  QPointer<IngredientListState> self(this);
+QCoro::Task<> IngredientListScreenState::loadBrandId() {
+  QPointer<IngredientListScreenState> self(this);
   try {
     auto job = StorageService::getBrandId();
     const QString id = co_await std::move(job);
@@ -43,8 +43,8 @@ QCoro::Task<> IngredientListState::loadBrandId() {
   }
 }
 
-QCoro::Task<std::optional<QString>> IngredientListState::uploadProcessedImage(QByteArray bytes, QString fileName,
-                                                                             QString mediaType) {
+QCoro::Task<std::optional<QString>> IngredientListScreenState::uploadProcessedImage(QByteArray bytes, QString fileName,
+                                                                                    QString mediaType) {
   QString folder = brandId.value_or(QString());
   try {
     if (folder.isEmpty()) {

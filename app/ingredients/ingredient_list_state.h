@@ -15,10 +15,10 @@
 
 namespace qv::ingredients {
 
-class IngredientListState : public QObject {
+class IngredientListScreenState : public QObject {
   Q_OBJECT
  public:
-  explicit IngredientListState(QObject* parent = nullptr) : QObject(parent) {}
+  explicit IngredientListScreenState(QObject* parent = nullptr) : QObject(parent) {}
 
   static inline const QString kTitle = QStringLiteral("จัดการสต็อกวัตถุดิบ");
   static inline const QString kEmptyText =

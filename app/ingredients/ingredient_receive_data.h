@@ -33,6 +33,8 @@ class IngredientReceiveModalState : public QObject {
   QCoro::Task<> loadData();
   void initSelectedUnit();
   static QList<QVariantMap> unitsOf(const QVariantMap& ingredient);
+  // The sheet's unit choices: the base unit and the ingredient's own units.
+  static QList<QVariantMap> receiveUnitOptions(const QVariantMap& ingredient, const QList<QVariantMap>& units);
   // How many loads ran (for the sheet's tests).
   int loads() const { return loads_; }
 

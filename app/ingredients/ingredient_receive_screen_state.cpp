@@ -10,6 +10,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
+#include "ingredients/ingredient_receive_data.h"
 #include "ingredients/ingredient_receipt_outbox.h"
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/stock_format.h"
@@ -74,7 +75,8 @@ std::optional<QVariantMap> baseMeasurementOf(const QVariantMap& ingredient) {
   return std::nullopt;
 }
 
-QList<ReceiveUnitOption> screenReceiveUnitOptions(const QVariantMap& ingredient, const QList<QVariantMap>& units) {
+QList<ReceiveUnitOption> IngredientReceiveScreenState::receiveUnitOptions(const QVariantMap& ingredient,
+                                                                          const QList<QVariantMap>& units) {
   QList<ReceiveUnitOption> out;
   const QVariantMap base = baseMeasurementOf(ingredient).value_or(QVariantMap());
   const QString baseUnit = receiveText(ingredient.value("base_unit"));
@@ -100,7 +102,8 @@ QList<ReceiveUnitOption> screenReceiveUnitOptions(const QVariantMap& ingredient,
   return out;
 }
 
-QList<ReceiveUnitOption> sheetReceiveUnitOptions(const QVariantMap& ingredient, const QList<QVariantMap>& units) {
+QList<QVariantMap> IngredientReceiveModalState::receiveUnitOptions(const QVariantMap& ingredient,
+                                                                   const QList<QVariantMap>& units) {
   QList<ReceiveUnitOption> out;
   const QVariantMap base = baseMeasurementOf(ingredient).value_or(QVariantMap());
   const QString baseUnit = receiveText(ingredient.value("base_unit"));
@@ -133,17 +136,17 @@ double ReceiveCostLink::q() const { return stockNumber(quantity); }
 double ReceiveCostLink::t() const { return stockNumber(total); }
 double ReceiveCostLink::u() const { return stockNumber(unitCost); }
 
-void ReceiveCostLink::editUnitCost(const QString& text) {
+void ReceiveCostLink::onUnitCostChanged(const QString& text) {
   unitCost = text;
   if (q() > 0) total = u() > 0 ? twoDecimals(q() * u()) : QString();
 }
 
-void ReceiveCostLink::editTotal(const QString& text) {
+void ReceiveCostLink::onTotalCostChanged(const QString& text) {
   total = text;
   if (q() > 0) unitCost = t() > 0 ? formatCost(t() / q()) : QString();
 }
 
-void ReceiveCostLink::editQuantity(const QString& text) {
+void ReceiveCostLink::onQuantityChanged(const QString& text) {
   quantity = text;
   if (!(q() > 0)) return;
   if (!total.isEmpty()) {
@@ -187,7 +190,7 @@ void ResendKey::settle(bool noAnswer) {
 }
 
 IngredientReceiveScreenState::IngredientReceiveScreenState(bool scanOnOpen, QObject* parent)
-    : QObject(parent), startScanOnOpen(scanOnOpen) {}
+    : QObject(parent), autoScan(scanOnOpen) {}
 
 QCoro::Task<> IngredientReceiveScreenState::load(std::optional<QString> ingredientId, std::optional<QString> unitId) {
   QPointer<IngredientReceiveScreenState> self(this);
@@ -221,7 +224,7 @@ QCoro::Task<> IngredientReceiveScreenState::load(std::optional<QString> ingredie
   if (!self) co_return;
   isLoading = false;
   emit changed();
-  if (startScanOnOpen && !autoScanStarted) {
+  if (autoScan && !autoScanStarted) {
     autoScanStarted = true;
     // After the next frame, and only while the screen is open.
     QTimer::singleShot(0, this, [this] {
@@ -230,7 +233,7 @@ QCoro::Task<> IngredientReceiveScreenState::load(std::optional<QString> ingredie
   }
 }
 
-void IngredientReceiveScreenState::appendOrMerge(QVariantMap line) {
+void IngredientReceiveScreenState::addLine(QVariantMap line) {
   for (QVariantMap& existing : lines) {
     if (!sameId(existing.value("ingredient_id"), line.value("ingredient_id")) ||
         !sameId(existing.value("unit_id"), line.value("unit_id")))
@@ -308,7 +311,7 @@ void IngredientReceiveScreenState::mergeImport(const ReceiptImportResult& result
   if (result.supplierName && !result.supplierName->isEmpty()) supplierName = *result.supplierName;
   if (result.invoiceNumber && !result.invoiceNumber->isEmpty()) invoiceNumber = *result.invoiceNumber;
   if (!result.note.isEmpty()) note = result.note;
-  for (const QVariantMap& item : result.items) appendOrMerge(item);
+  for (const QVariantMap& item : result.items) addLine(item);
   emit changed();
 }
 

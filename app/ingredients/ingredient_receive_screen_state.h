@@ -39,11 +39,9 @@ std::optional<QVariantMap> baseMeasurementOf(const QVariantMap& ingredient);
 
 // One unit choice: {"id", "name", "symbol", "conversion_to_base"}.
 using ReceiveUnitOption = QVariantMap;
-// The goods receipt's entry sheet: the base unit, the units of its dimension
-// (by their factors) and the ingredient's own purchase units.
-QList<ReceiveUnitOption> screenReceiveUnitOptions(const QVariantMap& ingredient, const QList<QVariantMap>& units);
-// The receive-and-waste sheet: the base unit and the ingredient's own units.
-QList<ReceiveUnitOption> sheetReceiveUnitOptions(const QVariantMap& ingredient, const QList<QVariantMap>& units);
+// The unit choices of the goods receipt's entry sheet and of the
+// receive-and-waste sheet: IngredientReceiveScreenState::receiveUnitOptions
+// and IngredientReceiveModalState::receiveUnitOptions.
 std::optional<ReceiveUnitOption> optionById(const QList<ReceiveUnitOption>& options, const std::optional<QString>& id);
 
 // The total and the unit price kept in step with the quantity. Each edit
@@ -52,9 +50,9 @@ std::optional<ReceiveUnitOption> optionById(const QList<ReceiveUnitOption>& opti
 // total leads when the quantity changes.
 struct ReceiveCostLink {
   QString quantity, total, unitCost;
-  void editQuantity(const QString& text);
-  void editTotal(const QString& text);
-  void editUnitCost(const QString& text);
+  void onQuantityChanged(const QString& text);
+  void onTotalCostChanged(const QString& text);
+  void onUnitCostChanged(const QString& text);
   double q() const;
   double t() const;
   double u() const;
@@ -84,14 +82,14 @@ class ResendKey {
 class IngredientReceiveScreenState : public QObject {
   Q_OBJECT
  public:
-  explicit IngredientReceiveScreenState(bool startScanOnOpen, QObject* parent = nullptr);
+  explicit IngredientReceiveScreenState(bool autoScan, QObject* parent = nullptr);
 
   static inline const QString kTitle = QStringLiteral("รับวัตถุดิบเข้า");
   static inline const QString kSaved = QStringLiteral("บันทึกใบรับวัตถุดิบเรียบร้อยแล้ว");
   static inline const QString kNoItems =
       QStringLiteral("ไม่พบรายการสินค้าในใบเสร็จ กรุณาตรวจสอบว่าภาพคมชัดและตั้งตรง");
 
-  const bool startScanOnOpen;
+  const bool autoScan;
   QList<QVariantMap> ingredients;
   QList<QVariantMap> units;
   QList<QVariantMap> lines;
@@ -114,7 +112,10 @@ class IngredientReceiveScreenState : public QObject {
 
   QCoro::Task<> load(std::optional<QString> ingredientId = std::nullopt, std::optional<QString> unitId = std::nullopt);
   // Append, or merge into the first line of the same ingredient and unit.
-  void appendOrMerge(QVariantMap line);
+  void addLine(QVariantMap line);
+  // The entry sheet's unit choices: the base unit, the units of its
+  // dimension (by their factors) and the ingredient's own purchase units.
+  static QList<ReceiveUnitOption> receiveUnitOptions(const QVariantMap& ingredient, const QList<QVariantMap>& units);
   void removeLine(qsizetype index);
   // A fresh ingredient list, with the selected ingredient taken from it (so
   // its balance is the list's).

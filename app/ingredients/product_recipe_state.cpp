@@ -30,7 +30,7 @@ QString nonEmpty(std::initializer_list<QString> texts) {
 }
 }  // namespace
 
-ProductRecipeState::ProductRecipeState(QString product, QStringList variants, QObject* parent)
+ProductRecipeScreenState::ProductRecipeScreenState(QString product, QStringList variants, QObject* parent)
     : QObject(parent), productId(std::move(product)), availableVariants(std::move(variants)) {
   for (const QString& k : kVariantOrder) {
     recipeLines.insert(k, {});
@@ -38,25 +38,25 @@ ProductRecipeState::ProductRecipeState(QString product, QStringList variants, QO
   }
 }
 
-QString ProductRecipeState::variantLabel(const QString& key) {
+QString ProductRecipeScreenState::variantLabel(const QString& key) {
   if (key == QLatin1String("special")) return QStringLiteral("พิเศษ");
   if (key == QLatin1String("jumbo")) return QStringLiteral("จัมโบ้");
   return QStringLiteral("ธรรมดา");
 }
 
-QStringList ProductRecipeState::currentVariants() const {
+QStringList ProductRecipeScreenState::currentVariants() const {
   QStringList out;
   for (const QString& k : kVariantOrder)
     if (k == QLatin1String("normal") || availableVariants.contains(k) || savedVariants.contains(k)) out << k;
   return out;
 }
 
-QString ProductRecipeState::defaultUnitIdOf(const QVariantMap& ingredient) {
+QString ProductRecipeScreenState::defaultUnitIdOf(const QVariantMap& ingredient) {
   const QString id = read::text(ingredient.value("base_unit_id"));
   return id.isEmpty() ? QStringLiteral("base:") + read::text(ingredient.value("id")) : id;
 }
 
-QList<RecipeUnitOption> ProductRecipeState::unitOptions(const QVariantMap& ingredient) const {
+QList<RecipeUnitOption> ProductRecipeScreenState::unitOptions(const QVariantMap& ingredient) const {
   QList<RecipeUnitOption> out;
   const auto put = [&](const RecipeUnitOption& o) {
     for (RecipeUnitOption& e : out)
@@ -92,14 +92,14 @@ QList<RecipeUnitOption> ProductRecipeState::unitOptions(const QVariantMap& ingre
   return out;
 }
 
-std::optional<QVariantMap> ProductRecipeState::loadedIngredient(const QString& id) const {
+std::optional<QVariantMap> ProductRecipeScreenState::loadedIngredient(const QString& id) const {
   for (const QVariantMap& i : ingredients)
     if (read::text(i.value("id")) == id) return i;
   return std::nullopt;
 }
 
-QCoro::Task<> ProductRecipeState::load() {
-  QPointer<ProductRecipeState> self(this);
+QCoro::Task<> ProductRecipeScreenState::load() {
+  QPointer<ProductRecipeScreenState> self(this);
   isLoading = true;
   loadError.reset();
   emit changed();
@@ -162,7 +162,7 @@ QCoro::Task<> ProductRecipeState::load() {
   emit changed();
 }
 
-std::optional<RecipeLineStart> ProductRecipeState::lineStart(std::optional<int> editIndex) const {
+std::optional<RecipeLineStart> ProductRecipeScreenState::lineStart(std::optional<int> editIndex) const {
   if (ingredients.isEmpty()) return std::nullopt;
   RecipeLineStart s;
   const QList<QVariantMap> lines = recipeLines.value(selectedVariant);
@@ -192,8 +192,9 @@ std::optional<RecipeLineStart> ProductRecipeState::lineStart(std::optional<int> 
   return s;
 }
 
-std::optional<QVariantMap> ProductRecipeState::lineFrom(const QVariantMap& ingredient, const RecipeUnitOption& unit,
-                                                        const QString& quantityText, const QString& wasteText) {
+std::optional<QVariantMap> ProductRecipeScreenState::lineFrom(const QVariantMap& ingredient,
+                                                              const RecipeUnitOption& unit, const QString& quantityText,
+                                                              const QString& wasteText) {
   const double q = stockNumber(quantityText), w = stockNumber(wasteText);
   if (!(q > 0) || w < 0 || w > 100) return std::nullopt;
   return QVariantMap{{"ingredient_id", ingredient.value("id")},
@@ -207,7 +208,7 @@ std::optional<QVariantMap> ProductRecipeState::lineFrom(const QVariantMap& ingre
                      {"image_url", ingredient.value("image_url")}};
 }
 
-void ProductRecipeState::applyLine(std::optional<int> editIndex, const QVariantMap& line) {
+void ProductRecipeScreenState::applyLine(std::optional<int> editIndex, const QVariantMap& line) {
   QList<QVariantMap>& lines = shownLines();
   if (editIndex && *editIndex >= 0 && *editIndex < lines.size()) {
     lines[*editIndex] = line;
@@ -226,7 +227,7 @@ void ProductRecipeState::applyLine(std::optional<int> editIndex, const QVariantM
   emit changed();
 }
 
-bool ProductRecipeState::removeLine(int index) {
+bool ProductRecipeScreenState::removeLine(int index) {
   QList<QVariantMap>& lines = shownLines();
   if (index < 0 || index >= lines.size()) return false;
   lines.removeAt(index);
@@ -235,7 +236,7 @@ bool ProductRecipeState::removeLine(int index) {
   return true;
 }
 
-QByteArray ProductRecipeState::saveBody() const {
+QByteArray ProductRecipeScreenState::saveBody() const {
   // The items' own keys keep their order as written above.
   QByteArray itemsText = "[";
   const QList<QVariantMap> lines = recipeLines.value(selectedVariant);
@@ -257,8 +258,8 @@ QByteArray ProductRecipeState::saveBody() const {
   return out;
 }
 
-QCoro::Task<ProductRecipeState::Saved> ProductRecipeState::save() {
-  QPointer<ProductRecipeState> self(this);
+QCoro::Task<ProductRecipeScreenState::Saved> ProductRecipeScreenState::save() {
+  QPointer<ProductRecipeScreenState> self(this);
   if (recipeLines.value(selectedVariant).isEmpty()) co_return Saved{SaveResult::NoLines, kNeedOneLine};
   const QString variant = selectedVariant;
   isSaving = true;
@@ -282,12 +283,12 @@ QCoro::Task<ProductRecipeState::Saved> ProductRecipeState::save() {
   co_return Saved{result, text};
 }
 
-QString ProductRecipeState::numberText(double x) {
+QString ProductRecipeScreenState::numberText(double x) {
   if (std::isfinite(x) && x == std::round(x) && std::fabs(x) < 1e15) return QString::number(x, 'f', 0) + QStringLiteral(".0");
   return QString::number(x, 'g', 15);
 }
 
-QString ProductRecipeState::wasteFieldText(double waste) {
+QString ProductRecipeScreenState::wasteFieldText(double waste) {
   if (!(waste > 0)) return {};
   QString t = numberText(waste);
   if (t.endsWith(QLatin1String(".0"))) t.chop(2);

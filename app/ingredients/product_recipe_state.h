@@ -33,10 +33,10 @@ struct RecipeLineStart {
   QString wasteText;
 };
 
-class ProductRecipeState : public QObject {
+class ProductRecipeScreenState : public QObject {
   Q_OBJECT
  public:
-  ProductRecipeState(QString productId, QStringList availableVariants, QObject* parent = nullptr);
+  ProductRecipeScreenState(QString productId, QStringList availableVariants, QObject* parent = nullptr);
 
   static inline const QString kNeedIngredients = QStringLiteral("กรุณาสร้างวัตถุดิบในหน้าคลังก่อน");
   static inline const QString kNeedOneLine = QStringLiteral("สูตรต้องมีวัตถุดิบอย่างน้อย 1 รายการ");

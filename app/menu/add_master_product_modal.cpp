@@ -13,8 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "alerts/pos_sound_service.h"
-#include "cart/widgets/barcode_scanner_modal.h"
+#include "ui/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
@@ -472,9 +471,9 @@ void AddMasterProductModal::applyScannedCode(const QString& code) {
 
 QCoro::Task<> AddMasterProductModal::openBarcodeScanner() {
   QPointer<AddMasterProductModal> self(this);
-  cart::BarcodeScannerModal::show(this, [self](const QString& code) {
+  ui::BarcodeScannerModal::show(this, [self](const QString& code) {
     if (self) self->applyScannedCode(code);
-  }, [] { PosSoundService::playScanBeep(); });
+  }, ui::ScanBeep::on);
   co_return;
 }
 

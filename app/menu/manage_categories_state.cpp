@@ -13,9 +13,9 @@
 #include "data/database_helper.h"
 #include "data/pos_store.h"
 #include "menu/menu_log.h"
+#include "data/pos_data_notifier.h"
 #include "net/api_answer.h"
 #include "net/store_request.h"
-#include "pos/pos_data_notifier.h"
 #include "session/storage_service.h"
 
 namespace qv::menu {

@@ -8,8 +8,10 @@
 #include "menu/add_product_modal.h"
 #include "menu/pos_quick_add_helper.h"
 #include "menu/widgets/manage_categories_modal.h"
+#include "menu/widgets/menu_management_screen.h"
 #include "pos/pos_screen.h"
 #include "pos/pos_screen_ui.h"
+#include "ui/screen_registry.h"
 
 namespace qv {
 
@@ -74,6 +76,24 @@ void installMenuQuickAdd() {
           menu::quickAddCategories(s->catalogue.categoryList), onSaved));
     };
   });
+}
+
+void installMenu() {
+  registerScreen({
+      .route = QStringLiteral("/menu_management"),
+      .screen = QStringLiteral("MenuManagementScreen"),
+      .permission = QStringLiteral("menu_management"),
+      // The entry asks for "menu" itself; the route also lets "menu" pass.
+      .drawer = DrawerEntry{.key = QStringLiteral("menu_management"),
+                            .text = QStringLiteral("เมนูอาหาร"),
+                            .icon = QStringLiteral("➕"),
+                            .order = 130,
+                            .place = DrawerPlace::products,
+                            .permission = QStringLiteral("menu"),
+                            .aliases = {QStringLiteral("menu")}},
+      .build = [](const QVariant&) -> QWidget* { return new menu::MenuManagementScreen; },
+  });
+  installMenuQuickAdd();
 }
 
 }  // namespace qv

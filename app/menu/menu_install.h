@@ -1,6 +1,7 @@
-// Registers the quick add with the POS screen: the category row's add button
-// opens it for the store's owner. The shell's installProgramHooks calls it
-// once.
+// Registers the menu: the menu management screen with the screen list
+// (route, first-screen name, permission, drawer entry) and the quick add with
+// the POS screen: the category row's add button opens it for the store's
+// owner. The shell's installProgramHooks calls installMenu once.
 #pragma once
 
 #include <QList>
@@ -12,6 +13,7 @@ namespace qv {
 
 class PosScreenState;
 
+void installMenu();
 void installMenuQuickAdd();
 
 namespace menu {

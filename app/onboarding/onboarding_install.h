@@ -1,17 +1,10 @@
-// The screens of this folder by route and class name, for the shell's route
-// table and screen builder.
+// Registers this folder's screens with the screen list: the first-store
+// set-up on "/initial_setup" (also by name, with its inputs) and the wizard
+// on "/onboarding". The shell's installProgramHooks calls it once.
 #pragma once
-
-#include <QString>
-#include <QVariantMap>
-
-class QWidget;
 
 namespace qv {
 
-// "/initial_setup" and "/onboarding"; nullptr for any other route.
-QWidget* buildOnboardingRoute(const QString& route);
-// "InitialStoreSetupScreen" with its inputs; nullptr for any other.
-QWidget* buildOnboardingScreen(const QString& screen, const QVariantMap& params);
+void installOnboarding();
 
 }  // namespace qv

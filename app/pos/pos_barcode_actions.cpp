@@ -47,7 +47,7 @@ void PosScreenState::attachBarcodeInput() {
   scanner.keyFilter = filter;
 
   BleBarcodeService& service = BleBarcodeService::instance();
-  scanner.barcodeSubscription = connect(&service, &BleBarcodeService::barcodeScanned, this,
+  scanner.barcodeSubscription = connect(&service, &BleBarcodeService::onBarcodeScanned, this,
                                         [this](const QString& code) { handleBleBarcodeScan(code); });
   // The scanner chip follows the service's state.
   scanner.scannerStateSubscription = connect(&service, &BleBarcodeService::stateChanged, this, [this] { setState(); });

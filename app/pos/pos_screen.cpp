@@ -12,7 +12,7 @@
 #include "ui/navigator.h"
 #include "pos/pos_screen_ui.h"
 #include "system/app_presence_service.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "alerts/pos_realtime_service.h"
 #include "session/preference_store.h"
 #include "account/permission_route_helper.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "alerts/pos_sound_service.h"
-#include "cart/widgets/barcode_scanner_modal.h"
+#include "ui/widgets/barcode_scanner_modal.h"
 #include "cart/widgets/cart_confirm_dialog.h"
 #include "cart/widgets/product_customisation_dialog.h"
 #include "core/start_detached.h"
@@ -585,12 +585,12 @@ bool PosScreenState::isPosPageCurrent() const {
 void PosScreenState::openBarcodeSheet() {
   if (!mounted()) return;
   QPointer<PosScreenState> guard(this);
-  cart::BarcodeScannerModal::show(
+  ui::BarcodeScannerModal::show(
       screen(),
       [guard](const QString& code) {
         if (guard && guard->mounted()) guard->handleBarcodeScan(code);
       },
-      [] { PosSoundService::playScanBeep(); });
+      ui::ScanBeep::on);
 }
 
 QCoro::Task<std::optional<bool>> PosScreenState::askCancelLines(QString message) {

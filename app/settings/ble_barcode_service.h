@@ -139,7 +139,7 @@ class BleBarcodeService : public QObject {
  signals:
   void stateChanged();
   // The stream of scanned codes.
-  void barcodeScanned(const QString& code);
+  void onBarcodeScanned(const QString& code);
 
  private:
   BleBarcodeService() = default;

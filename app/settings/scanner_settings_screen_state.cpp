@@ -23,7 +23,7 @@ void ScannerState::open() {
   connect(&service, &BleBarcodeService::stateChanged, this, [this] {
     if (mounted_) emit changed();
   });
-  connect(&service, &BleBarcodeService::barcodeScanned, this, &ScannerState::receiveCode);
+  connect(&service, &BleBarcodeService::onBarcodeScanned, this, &ScannerState::receiveCode);
   QPointer<ScannerState> self(this);
   startDetached([](QPointer<ScannerState> self) -> QCoro::Task<> {
     if (!self) co_return;

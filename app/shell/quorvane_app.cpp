@@ -11,120 +11,78 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "account/login.h"
-#include "checkout/checkout_install.h"
-#include "dashboard/widgets/dashboard_screen.h"
-#include "dashboard/widgets/today_sales_summary_modal.h"
-#include "printing/widgets/receipt_settings_screen.h"
-#include "printing/printing_install.h"
-#include "receipts/receipts_install.h"
-#include "receipts/widgets/receipt_history_screen.h"
-#include "ingredients/ingredients_install.h"
-#include "ingredients/ocr_analytics_service.h"
-#include "kitchen/widgets/kitchen_screen.h"
-#include "retail/widgets/banner_management_screen.h"
-#include "retail/widgets/discount_screen.h"
-#include "retail/widgets/master_product_screen.h"
-#include "menu/menu_install.h"
-#include "menu/widgets/menu_management_screen.h"
-#include "onboarding/onboarding_install.h"
-#include "shell/shell_palette.h"
-#include "staff/staff_install.h"
-#include "stock/inventory_screen.h"
-#include "stock/widgets/stock_draft_screen.h"
-#include "stock/widgets/stock_report_screens.h"
-#include "tables/tables_install.h"
-#include "quorvane/engine.h"
-#include "session/shell_services.h"
-#include "shell/app_status_gate.h"
-#include "shell/widgets/placeholder_screen.h"
-#include "tables/widgets/table_management_screen.h"
-#include "shell/widgets/no_permission_screen.h"
-#include "shell/widgets/app_sidebar.h"
-#include "pos/pos_screen.h"
-#include "shell/widgets/shell_visuals.h"
-#include "ui/bundled_fonts.h"
-#include "ui/toolkit_thai.h"
-#include "ui/overlay_host.h"
-#include "ui/zarvopos_loading.h"
+#include "account/account_install.h"
+#include "account/permission_route_helper.h"
 #include "alerts/app_notification_service.h"
 #include "alerts/order_alert_banner.h"
 #include "alerts/pos_sound_service.h"
+#include "checkout/checkout_install.h"
+#include "core/clock.h"
+#include "core/start_detached.h"
+#include "dashboard/dashboard_install.h"
+#include "data/sync/sync_manager.h"
+#include "ingredients/ingredients_install.h"
+#include "ingredients/ocr_analytics_service.h"
+#include "kitchen/kitchen_install.h"
+#include "menu/menu_install.h"
+#include "onboarding/onboarding_install.h"
+#include "pos/pos_install.h"
+#include "printing/printer_service.h"
+#include "printing/printing_install.h"
+#include "printing/widgets/receipt_settings_screen.h"
+#include "quorvane/engine.h"
+#include "receipts/receipts_install.h"
+#include "retail/retail_install.h"
+#include "session/preference_store.h"
+#include "session/shell_services.h"
 #include "settings/ble_barcode_service.h"
+#include "settings/settings_install.h"
 #include "settings/store_settings_links.h"
 #include "settings/widgets/pos_options_settings_screen.h"
-#include "settings/widgets/store_settings_screen.h"
-#include "settings/widgets/theme_selection_screen.h"
-#include "printing/printer_service.h"
-#include "data/sync/sync_manager.h"
-#include "session/preference_store.h"
-#include "core/start_detached.h"
-#include <QDebug>
+#include "shell/app_status_gate.h"
+#include "shell/shell_palette.h"
+#include "shell/widgets/app_sidebar.h"
+#include "shell/widgets/no_permission_screen.h"
+#include "shell/widgets/placeholder_screen.h"
+#include "shell/widgets/shell_visuals.h"
 #include "shell/widgets/splash_preview_screen.h"
-#include "account/permission_route_helper.h"
-#include "core/clock.h"
-#include "core/value_reader.h"
+#include "staff/staff_install.h"
+#include "stock/stock_install.h"
+#include "tables/tables_install.h"
+#include "ui/bundled_fonts.h"
+#include "ui/overlay_host.h"
+#include "ui/screen_registry.h"
+#include "ui/toolkit_thai.h"
+#include "ui/widgets/barcode_scanner_modal.h"
+#include "ui/zarvopos_loading.h"
 
 namespace qv {
 
 namespace {
 QPointer<QuorvaneApp> g_app;
 
-// "/receipt_history": a map gives its status filter, view mode and a custom
-// range only when that value is a date range (a map with a start and an end
-// date); anything else builds the screen's defaults.
-QWidget* receiptHistory(const QVariant& arguments) {
-  QVariantMap params;
-  if (arguments.typeId() == QMetaType::QVariantMap) {
-    const QVariantMap m = arguments.toMap();
-    if (m.contains("statusFilter") && !m.value("statusFilter").isNull())
-      params["statusFilter"] = read::text(m.value("statusFilter"));
-    if (m.contains("viewMode") && !m.value("viewMode").isNull()) params["viewMode"] = read::text(m.value("viewMode"));
-    const QVariant range = m.value("customDateRange");
-    if (range.typeId() == QMetaType::QVariantMap) {
-      const QVariantMap r = range.toMap();
-      const QVariant s = r.value("start"), e = r.value("end");
-      const bool dates = (s.typeId() == QMetaType::QDateTime || s.typeId() == QMetaType::QDate) &&
-                         (e.typeId() == QMetaType::QDateTime || e.typeId() == QMetaType::QDate);
-      if (dates) params["customDateRange"] = r;
-    }
-  }
-  return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
-}
-
-using Builder = std::function<QWidget*(const QVariant&)>;
-const QVector<QPair<QString, Builder>>& routeTable() {
-  static const QVector<QPair<QString, Builder>> table{
-      {"/adjustment", [](const QVariant&) -> QWidget* { return new stock::StockAdjustmentScreen; }},
-      {"/receive", [](const QVariant&) -> QWidget* { return new stock::ReceiveStockScreen; }},
-      {"/setup", [](const QVariant&) { return buildLoginPage("profile"); }},
-      {"/initial_setup", [](const QVariant&) { return buildOnboardingRoute("/initial_setup"); }},
-      {"/onboarding", [](const QVariant&) { return buildOnboardingRoute("/onboarding"); }},
-      {"/", [](const QVariant&) -> QWidget* { return new AppStatusGate; }},
-      {"/login", [](const QVariant&) { return buildLoginPage("login"); }},
-      {"/pos", [](const QVariant&) -> QWidget* { return new PosScreenRoute; }},
-      {"/kitchen", [](const QVariant&) -> QWidget* { return new kitchen::KitchenScreenRoute; }},
-      {"/receipt_history", receiptHistory},
-      {"/inventory", [](const QVariant&) -> QWidget* { return new stock::InventoryScreen; }},
-      {"/dashboard", [](const QVariant&) -> QWidget* { return new dashboard::DashboardScreen; }},
-      {"/menu_management", [](const QVariant&) -> QWidget* { return new menu::MenuManagementScreen; }},
-      {"/master_product", [](const QVariant&) -> QWidget* { return new retail::MasterProductScreen; }},
-      {"/table", [](const QVariant&) -> QWidget* { return new tables::TableManagementScreen; }},
-      {"/banner", [](const QVariant&) -> QWidget* { return new retail::BannerManagementScreen; }},
-      {"/discount", [](const QVariant&) -> QWidget* { return new retail::DiscountScreen; }},
-      {"/settings", [](const QVariant&) -> QWidget* { return new StoreSettingsScreenRoute; }},
-      {"/theme", [](const QVariant&) -> QWidget* { return new ThemeSelectionScreen; }},
-      {"/profile", [](const QVariant&) { return buildStaffRoute("/profile"); }},
-      {"/staff", [](const QVariant&) { return buildStaffRoute("/staff"); }},
-      {"/splash_preview", [](const QVariant&) -> QWidget* { return new SplashPreviewScreen; }},
-  };
-  return table;
+// The shell's own screens: the start-up gate, the splash preview and the
+// page of a user who may open nothing.
+void installShellScreens() {
+  registerScreen({
+      .route = QStringLiteral("/"),
+      .build = [](const QVariant&) -> QWidget* { return new AppStatusGate; },
+  });
+  registerScreen({
+      .route = QStringLiteral("/splash_preview"),
+      .build = [](const QVariant&) -> QWidget* { return new SplashPreviewScreen; },
+  });
+  registerScreen({
+      .screen = QStringLiteral("NoPermissionScreen"),
+      .buildByName = [](const QVariantMap&) -> QWidget* { return new NoPermissionScreen; },
+  });
 }
 }  // namespace
 
 QStringList routeNames() {
   QStringList names;
-  for (const auto& row : routeTable()) names << row.first;
+  for (const ScreenRegistration& screen : registeredScreens())
+    if (!screen.route.isEmpty() && screen.build) names << screen.route;
   return names;
 }
 
@@ -143,8 +101,8 @@ QWidget* buildErrorSurface(const QString& details) {
 
 QWidget* buildRouteScreen(const QString& name, const QVariant& arguments) {
   try {
-    for (const auto& row : routeTable())
-      if (row.first == name) return row.second(arguments);
+    if (const ScreenRegistration* screen = screenForRoute(name))
+      if (screen->build) return screen->build(arguments);
     return new AppStatusGate;
   } catch (const std::exception& e) {
     return buildErrorSurface(QStringLiteral("Screen build failed for %1: %2").arg(name, exceptionText(e)));
@@ -187,27 +145,13 @@ QWidget* guardedRoute(const QString& name, const QVariant& args) {
   return buildRouteScreen(name, args);
 }
 
-// A user's first screen and the set-up screen, by class name.
+// A user's first screen and the set-up screen, by class name: the screen
+// list's builder, else (a name no folder registered) a titled placeholder.
 QWidget* screenByName(const QString& screen, const QVariantMap& params) {
-  if (screen == QLatin1String("NoPermissionScreen")) return new NoPermissionScreen;
-  if (screen == QLatin1String("PosScreen")) return new PosScreen(params.value("brandId").toString());
-  if (screen == QLatin1String("MenuManagementScreen")) return new menu::MenuManagementScreen;
-  if (screen == QLatin1String("KitchenScreen")) return new kitchen::KitchenScreen(params.value("brandId").toString());
-  if (screen == QLatin1String("ReceiptHistoryScreen"))
-    return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
-  if (screen == QLatin1String("DashboardScreen")) return new dashboard::DashboardScreen;
-  if (screen == QLatin1String("InventoryScreen")) return new stock::InventoryScreen;
-  if (screen == QLatin1String("StockBalanceScreen"))
-    return new stock::StockBalanceScreen(params.value("initialFilter", QStringLiteral("all")).toString());
-  if (screen == QLatin1String("TableManagementScreen")) return new tables::TableManagementScreen;
-  if (screen == QLatin1String("StoreSettingsScreen"))
-    return new StoreSettingsScreen(params.value("brandId").toString(), params.value("initialTab").toInt(),
-                                   params.value("autoOpen").toBool());
-  if (screen == QLatin1String("DiscountScreen")) return new retail::DiscountScreen;
-  if (screen == QLatin1String("BannerManagementScreen")) return new retail::BannerManagementScreen;
-  if (screen == QLatin1String("MasterProductScreen")) return new retail::MasterProductScreen;
-  if (QWidget* own = buildStaffScreen(screen, params)) return own;
-  if (QWidget* own = buildOnboardingScreen(screen, params)) return own;
+  if (const ScreenRegistration* own = screenNamed(screen)) {
+    if (own->buildByName) return own->buildByName(params);
+    if (own->build) return own->build(params);
+  }
   return PlaceholderScreen::forScreen(screen, params);
 }
 
@@ -216,7 +160,7 @@ QWidget* screenByName(const QString& screen, const QVariantMap& params) {
 static void installStoreSettingsLinks() {
   StoreSettingsLinks links;
   links.posOptions = [](const QString& brandId) -> QWidget* { return new PosOptionsSettingsScreen(brandId); };
-  links.staffManagement = [](const QString&) -> QWidget* { return buildStaffScreen("StaffManagementScreen", {}); };
+  links.staffManagement = [](const QString&) -> QWidget* { return buildScreen("StaffManagementScreen"); };
   links.receiptSettings = [](const QString& brandId) -> QWidget* { return new ReceiptSettingsScreen(brandId); };
   links.logoChanged = [] { PrinterService::clearLogoCache(); };
   links.ocrAnalyticsEnabled = [] { return ingredients::OcrAnalyticsService::instance().isEnabled(); };
@@ -247,14 +191,25 @@ void installProgramHooks() {
   starters.appNotificationInitialize = [] { AppNotificationService::initialize(); };
   starters.startGlobalAutoSync = [] { SyncManager::startGlobalAutoSync(); };
   starters.stopGlobalAutoSync = [] { SyncManager::stopGlobalAutoSync(); };
+  // The sheet's scan beep is the POS sounds'.
+  ui::BarcodeScannerModal::setScanBeepPlayer([] { PosSoundService::playScanBeep(); });
   installStoreSettingsLinks();
+  installShellScreens();
+  installAccount();
+  installPos();
+  installKitchen();
   installPrinting();
   installCheckout();
   installReceipts();
-  installMenuQuickAdd();
+  installMenu();
+  installRetail();
   installTables();
   installIngredients();
   dashboard::installDashboard();
+  installStock();
+  installSettings();
+  installStaff();
+  installOnboarding();
 }
 
 // -------------------------------------------------------------- QuorvaneApp

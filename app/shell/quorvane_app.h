@@ -19,11 +19,12 @@ namespace ui {
 class OverlayHost;
 }
 
-// The route table: a new screen for a route name and its arguments. An
-// unknown or empty name gives the status gate. Never fails: a screen whose
-// build fails gives the small loading card and is reported.
+// The route table, read from the screen list (`ui/screen_registry.h`): a new
+// screen for a route name and its arguments. An unknown or empty name gives
+// the status gate. Never fails: a screen whose build fails gives the small
+// loading card and is reported.
 QWidget* buildRouteScreen(const QString& name, const QVariant& arguments = {});
-// The names in the table, in its order.
+// The routes on the screen list, in its order.
 QStringList routeNames();
 
 // What a failed screen build shows in its place.
@@ -55,8 +56,9 @@ class QuorvaneApp : public QWidget {
 };
 
 // Installs the route table, screen builder and drawer into the UI kit's
-// hooks and the feature starters into the shell services (done by the entry
-// and the application root; idempotent).
+// hooks, has every folder register its screens and hooks, and puts the
+// feature starters into the shell services (done by the entry and the
+// application root; idempotent).
 void installProgramHooks();
 
 // The theme: fonts, the screen background, standard controls.

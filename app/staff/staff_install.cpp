@@ -2,19 +2,23 @@
 
 #include "staff/widgets/profile_screen.h"
 #include "staff/widgets/staff_management_screen.h"
+#include "ui/screen_registry.h"
 
 namespace qv {
 
-QWidget* buildStaffRoute(const QString& route) {
-  if (route == QLatin1String("/profile")) return new ProfileScreen;
-  if (route == QLatin1String("/staff")) return new StaffManagementScreen;
-  return nullptr;
-}
-
-QWidget* buildStaffScreen(const QString& screen, const QVariantMap&) {
-  if (screen == QLatin1String("ProfileScreen")) return new ProfileScreen;
-  if (screen == QLatin1String("StaffManagementScreen")) return new StaffManagementScreen;
-  return nullptr;
+void installStaff() {
+  registerScreen({
+      .route = QStringLiteral("/profile"),
+      .screen = QStringLiteral("ProfileScreen"),
+      .build = [](const QVariant&) -> QWidget* { return new ProfileScreen; },
+  });
+  registerScreen({
+      .route = QStringLiteral("/staff"),
+      .screen = QStringLiteral("StaffManagementScreen"),
+      // Held by no staff account: only the store's owner passes.
+      .permission = QStringLiteral("staff_management"),
+      .build = [](const QVariant&) -> QWidget* { return new StaffManagementScreen; },
+  });
 }
 
 }  // namespace qv

@@ -1,17 +1,10 @@
-// The screens of this folder by route and class name, for the shell's route
-// table and screen builder.
+// Registers the staff folder's screens with the screen list: the profile on
+// "/profile" (open to everyone) and the staff management on "/staff". The
+// shell's installProgramHooks calls it once.
 #pragma once
-
-#include <QString>
-#include <QVariantMap>
-
-class QWidget;
 
 namespace qv {
 
-// "/profile" and "/staff"; nullptr for any other route.
-QWidget* buildStaffRoute(const QString& route);
-// "ProfileScreen", "StaffManagementScreen"; nullptr for any other.
-QWidget* buildStaffScreen(const QString& screen, const QVariantMap& params);
+void installStaff();
 
 }  // namespace qv

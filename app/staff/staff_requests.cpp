@@ -19,7 +19,7 @@ namespace staff_http {
 
 namespace {
 
-QCoro::Task<HttpHeaders> bearerHeaders(bool json) {
+QCoro::Task<HttpHeaders> authHeaders(bool json) {
   HttpHeaders h;
   if (json) h.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
   std::optional<QString> token;
@@ -57,7 +57,7 @@ QString errorText(const QVariantMap& reply, const QString& fallback) {
 }
 
 QCoro::Task<JsonReply> send(QByteArray method, QString url, QVariantMap body, bool withBody) {
-  auto headersJob = bearerHeaders(true);
+  auto headersJob = authHeaders(true);
   HttpHeaders headers = co_await std::move(headersJob);
   auto job = ApiService::send(method, url, headers, withBody ? jsonOf(body) : QByteArray(), kTimeoutMs);
   const ApiResponse r = co_await std::move(job);
@@ -65,7 +65,7 @@ QCoro::Task<JsonReply> send(QByteArray method, QString url, QVariantMap body, bo
 }
 
 QCoro::Task<JsonReply> uploadPicture(QByteArray bytes, QString folder, QString fileName) {
-  auto headersJob = bearerHeaders(false);
+  auto headersJob = authHeaders(false);
   HttpHeaders headers = co_await std::move(headersJob);
   // The form is written here so the one transport sends it like any body.
   const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);

@@ -74,7 +74,7 @@ QString formatThaiDateTime(const QVariant& value) {
       .arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString permissionName(const QString& key) {
+QString getPermissionName(const QString& key) {
   for (const StaffPermissionItem& item : staffPermissionItems())
     if (item.key == key) return item.label;
   return key;

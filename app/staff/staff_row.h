@@ -38,7 +38,7 @@ QString detachTime(const StaffRow& row);
 // empty text; a text that is not a date and time is given back unchanged.
 QString formatThaiDateTime(const QVariant& value);
 // The label of a permission key from the catalogue, else the key itself.
-QString permissionName(const QString& key);
+QString getPermissionName(const QString& key);
 
 // The five-line text the created-account summary copies.
 QString createdAccountHandOverText(const QString& fullName, const QString& email, const QString& password,

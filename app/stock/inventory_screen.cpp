@@ -144,8 +144,7 @@ void ModernInteractiveCard::paintEvent(QPaintEvent*) {
 }
 
 namespace {
-QWidget* tile(const QString& emoji, QRgb ground, const QString& title, const QString& subtitle, std::function<void()> tap,
-              const QString& name, QWidget* parent) {
+QWidget* tileContent(const QString& emoji, QRgb ground, const QString& title, const QString& subtitle) {
   auto* inner = new QWidget;
   auto* t = ui::form::label(title, {15, QFont::Bold, pal::kStone800}, inner, ui::form::Fit::OneLine);
   auto* s = ui::form::label(subtitle, {12, QFont::Normal, ui::colors::kSlate500}, inner, ui::form::Fit::Wrap);
@@ -153,12 +152,22 @@ QWidget* tile(const QString& emoji, QRgb ground, const QString& title, const QSt
                             ui::item(ui::column({t, s}, 2), 1),
                             ui::form::label(QStringLiteral("›"), {20, QFont::Bold, pal::kSlate400}, inner)},
                            12));
-  auto* card = new ModernInteractiveCard(inner, std::move(tap), parent);
+  return inner;
+}
+
+OperationActionItem* tile(const QString& emoji, QRgb ground, const QString& title, const QString& subtitle,
+                          std::function<void()> tap, const QString& name, QWidget* parent) {
+  auto* card = new OperationActionItem(emoji, ground, title, subtitle, std::move(tap), parent);
   card->setObjectName(name);
-  card->setAccessibleName(title);
   return card;
 }
 }  // namespace
+
+OperationActionItem::OperationActionItem(const QString& emoji, QRgb ground, const QString& title,
+                                         const QString& subtitle, std::function<void()> onTap, QWidget* parent)
+    : ModernInteractiveCard(tileContent(emoji, ground, title, subtitle), std::move(onTap), parent) {
+  setAccessibleName(title);
+}
 
 InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("InventoryScreen");

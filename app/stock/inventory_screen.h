@@ -53,6 +53,14 @@ class ModernInteractiveCard : public QWidget {
   Effect* effect_;
 };
 
+// One tile of the hub: the emoji on its coloured square, the title on one
+// line, the subtitle, the forward arrow; a tap runs its action.
+class OperationActionItem : public ModernInteractiveCard {
+ public:
+  OperationActionItem(const QString& emoji, QRgb ground, const QString& title, const QString& subtitle,
+                      std::function<void()> onTap, QWidget* parent = nullptr);
+};
+
 class InventoryScreen : public QWidget {
  public:
   explicit InventoryScreen(QWidget* parent = nullptr);

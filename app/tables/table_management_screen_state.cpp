@@ -28,9 +28,9 @@
 #include "data/pos_store.h"
 #include "data/row_writer.h"
 #include "data/sqlite_database.h"
+#include "data/pos_data_notifier.h"
 #include "net/api_answer.h"
 #include "net/store_request.h"
-#include "pos/pos_data_notifier.h"
 #include "printing/cached_store_record.h"
 #include "quorvane/channel.h"
 #include "session/preference_store.h"
@@ -489,7 +489,9 @@ QCoro::Task<bool> TableManagementScreenState::persistTableSortOrderPayload(QList
 
 // ----------------------------------------------------------------- derived
 
-QString TableManagementScreenState::zoneOf(const QVariantMap& table) { return TableSelectorGridState::zoneOf(table); }
+QString TableManagementScreenState::zoneOf(const QVariantMap& table) {
+  return TableSelectorGridContentState::zoneOf(table);
+}
 
 const State::TableIndex& TableManagementScreenState::tableIndex() const {
   if (index_.of.isSharedWith(tables) && index_.of.size() == tables.size() && !tables.isEmpty()) return index_;

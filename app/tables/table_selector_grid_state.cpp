@@ -11,8 +11,8 @@
 #include "data/database_helper.h"
 #include "data/pos_store.h"
 #include "net/api_service.h"
+#include "data/pos_data_notifier.h"
 #include "net/store_request.h"
-#include "pos/pos_data_notifier.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "tables/tables_log.h"
@@ -27,32 +27,32 @@ QString idOfTable(const QVariantMap& t) { return read::absent(t.value("id")) ? Q
 
 }  // namespace
 
-QString TableSelectorGridState::zoneOf(const QVariantMap& table) {
+QString TableSelectorGridContentState::zoneOf(const QVariantMap& table) {
   const QString z = read::absent(table.value("zone")) ? QString() : read::text(table.value("zone")).trimmed();
   return z.isEmpty() ? kGeneralZone : z;
 }
 
-bool TableSelectorGridState::hasOrder(const QList<QVariantMap>& orders, const QVariantMap& table) {
+bool TableSelectorGridContentState::hasOrder(const QList<QVariantMap>& orders, const QVariantMap& table) {
   const QString id = idOfTable(table).trimmed().toLower();
   if (id.isEmpty()) return false;
   return orderedTableIds(orders).contains(id);
 }
 
-QSet<QString> TableSelectorGridState::orderedTableIds(const QList<QVariantMap>& orders) {
+QSet<QString> TableSelectorGridContentState::orderedTableIds(const QList<QVariantMap>& orders) {
   QSet<QString> out;
   for (const QVariantMap& o : orders)
     if (!read::absent(o.value("table_id"))) out.insert(read::text(o.value("table_id")).trimmed().toLower());
   return out;
 }
 
-bool TableSelectorGridState::hasOrder(const QVariantMap& table) const { return hasOrderId(idOfTable(table)); }
+bool TableSelectorGridContentState::hasOrder(const QVariantMap& table) const { return hasOrderId(idOfTable(table)); }
 
-bool TableSelectorGridState::hasOrderId(const QString& tableId) const {
+bool TableSelectorGridContentState::hasOrderId(const QString& tableId) const {
   const QString id = tableId.trimmed().toLower();
   return !id.isEmpty() && orderedIds_.contains(id);
 }
 
-QStringList TableSelectorGridState::zoneSet(const QList<QVariantMap>& tables, const QStringList& zoneOrder) {
+QStringList TableSelectorGridContentState::zoneSet(const QList<QVariantMap>& tables, const QStringList& zoneOrder) {
   QStringList out{kAllZones};
   for (const QVariantMap& t : tables)
     if (const QString z = zoneOf(t); !out.contains(z)) out << z;
@@ -63,31 +63,31 @@ QStringList TableSelectorGridState::zoneSet(const QList<QVariantMap>& tables, co
   return out;
 }
 
-bool TableSelectorGridState::tabsShown(const QStringList& zones) {
+bool TableSelectorGridContentState::tabsShown(const QStringList& zones) {
   if (zones.size() >= 3) return true;
   return zones.size() == 2 && !zones.contains(kGeneralZone);
 }
 
-QString TableSelectorGridState::accessibleName(const QVariantMap& table, bool withOrder) {
+QString TableSelectorGridContentState::accessibleName(const QVariantMap& table, bool withOrder) {
   const QString label = read::absent(table.value("label")) ? QString() : read::text(table.value("label"));
   return (withOrder ? kTableHasOrder : kTableFree) + QStringLiteral(" โต๊ะ ") + label;
 }
 
-void TableSelectorGridState::open(const TableSelectorData& snapshot) {
+void TableSelectorGridContentState::open(const TableSelectorData& snapshot) {
   snapshot_ = snapshot;
   orderedIds_ = orderedTableIds(snapshot.orders);
   orderedTables = NaturalSortHelper::sortTables(snapshot.tables);
   currentZoneOrder = snapshot.zoneOrder;
 }
 
-void TableSelectorGridState::applySnapshot(const TableSelectorData& snapshot) {
+void TableSelectorGridContentState::applySnapshot(const TableSelectorData& snapshot) {
   snapshot_ = snapshot;
   orderedIds_ = orderedTableIds(snapshot.orders);
   if (!draggingTableId) orderedTables = NaturalSortHelper::sortTables(snapshot.tables);
   if (!draggingZone) currentZoneOrder = snapshot.zoneOrder;
 }
 
-QList<ZoneTab> TableSelectorGridState::tabs() const {
+QList<ZoneTab> TableSelectorGridContentState::tabs() const {
   QList<ZoneTab> out;
   QHash<QString, int> perZone;
   for (const QVariantMap& t : orderedTables) ++perZone[zoneOf(t)];
@@ -96,7 +96,7 @@ QList<ZoneTab> TableSelectorGridState::tabs() const {
   return out;
 }
 
-QList<QVariantMap> TableSelectorGridState::visibleTables() const {
+QList<QVariantMap> TableSelectorGridContentState::visibleTables() const {
   if (selectedZone == kAllZones) return orderedTables;
   QList<QVariantMap> out;
   for (const QVariantMap& t : orderedTables)
@@ -106,7 +106,7 @@ QList<QVariantMap> TableSelectorGridState::visibleTables() const {
 
 // No move for empty or equal ids, for the target of the previous move, or
 // within 160 ms of it; the whole list is renumbered, whatever tab is chosen.
-bool TableSelectorGridState::liveReorderTable(const QString& draggedId, const QString& targetId) {
+bool TableSelectorGridContentState::liveReorderTable(const QString& draggedId, const QString& targetId) {
   if (draggedId.isEmpty() || targetId.isEmpty() || draggedId == targetId) return false;
   if (lastTableTargetId && *lastTableTargetId == targetId) return false;
   const qint64 now = nowMs();
@@ -134,7 +134,7 @@ bool TableSelectorGridState::liveReorderTable(const QString& draggedId, const QS
   return true;
 }
 
-std::optional<QList<QVariantMap>> TableSelectorGridState::finishTableDrag() {
+std::optional<QList<QVariantMap>> TableSelectorGridContentState::finalizeTableReorder() {
   const bool changed = tableOrderChanged;
   tableOrderChanged = false;
   lastTableTargetId.reset();
@@ -148,7 +148,8 @@ std::optional<QList<QVariantMap>> TableSelectorGridState::finishTableDrag() {
   return items;
 }
 
-bool TableSelectorGridState::liveReorderZone(const QString& dragged, const QString& target, const QStringList& shown) {
+bool TableSelectorGridContentState::liveReorderZone(const QString& dragged, const QString& target,
+                                                    const QStringList& shown) {
   if (dragged.isEmpty() || target.isEmpty() || dragged == target) return false;
   if (dragged == kAllZones || target == kAllZones) return false;
   if (lastZoneTarget && *lastZoneTarget == target) return false;
@@ -166,7 +167,7 @@ bool TableSelectorGridState::liveReorderZone(const QString& dragged, const QStri
   return true;
 }
 
-std::optional<QStringList> TableSelectorGridState::finishZoneDrag() {
+std::optional<QStringList> TableSelectorGridContentState::finalizeZoneReorder() {
   const bool changed = zoneOrderChanged;
   zoneOrderChanged = false;
   lastZoneTarget.reset();

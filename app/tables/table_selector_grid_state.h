@@ -34,7 +34,7 @@ struct ZoneTab {
   int count = 0;
 };
 
-class TableSelectorGridState {
+class TableSelectorGridContentState {
  public:
   static constexpr qint64 kLiveMoveGapMs = 160;
   static constexpr qint64 kTableLongPressMs = 450;
@@ -77,12 +77,12 @@ class TableSelectorGridState {
   bool liveReorderTable(const QString& draggedId, const QString& targetId);
   // The drag's end: clears the drag and, when it moved anything, gives the
   // new positions {id, sort_order} of every table with an id.
-  std::optional<QList<QVariantMap>> finishTableDrag();
+  std::optional<QList<QVariantMap>> finalizeTableReorder();
 
   // ---- zone drag -------------------------------------------------------------
   void startZoneDrag(const QString& zone) { draggingZone = zone; }
   bool liveReorderZone(const QString& dragged, const QString& target, const QStringList& shown);
-  std::optional<QStringList> finishZoneDrag();
+  std::optional<QStringList> finalizeZoneReorder();
 
   QList<QVariantMap> orderedTables;
   QStringList currentZoneOrder;

@@ -13,6 +13,8 @@
 #include "tables/table_actions_flow.h"
 #include "tables/table_bill_flow.h"
 #include "tables/widgets/mobile_cart_sheet.h"
+#include "tables/widgets/table_management_screen.h"
+#include "ui/screen_registry.h"
 
 namespace qv {
 
@@ -92,6 +94,18 @@ void detach(PosScreenState& state) {
 }  // namespace
 
 void installTables() {
+  registerScreen({
+      .route = QStringLiteral("/table"),
+      .screen = QStringLiteral("TableManagementScreen"),
+      .permission = QStringLiteral("table"),
+      .drawer = DrawerEntry{.key = QStringLiteral("table"),
+                            .text = QStringLiteral("จัดการโต๊ะ"),
+                            .icon = QStringLiteral("🪑"),
+                            .order = 150,
+                            .place = DrawerPlace::products,
+                            .tourKey = QStringLiteral("table")},
+      .build = [](const QVariant&) -> QWidget* { return new tables::TableManagementScreen; },
+  });
   PosHooks& hooks = PosScreenState::hooks();
   hooks.addToTableBill = [](PosScreenState& s, const QVariantMap& product, const QVariantMap& price) {
     tables::TableBillFlow::addToTableBill(s, product, price);

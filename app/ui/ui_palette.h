@@ -27,7 +27,15 @@ inline constexpr QRgb kSlate200 = 0xFFE2E8F0;
 inline constexpr QRgb kSlate300 = 0xFFCBD5E1;
 inline constexpr QRgb kSlate400 = 0xFF94A3B8;
 inline constexpr QRgb kSlate700 = 0xFF334155;
+inline constexpr QRgb kStone50 = 0xFFFAFAF9;
+inline constexpr QRgb kStone100 = 0xFFF5F5F4;
 inline constexpr QRgb kStone200 = 0xFFE7E5E4;
+inline constexpr QRgb kStone300 = 0xFFD6D3D1;
+inline constexpr QRgb kStone500 = 0xFF78716C;
+inline constexpr QRgb kStone600 = 0xFF57534E;
+inline constexpr QRgb kStone700 = 0xFF44403C;
+inline constexpr QRgb kStone800 = 0xFF292524;
+inline constexpr QRgb kStone900 = 0xFF1C1917;
 inline constexpr QRgb kSunYellow = 0xFFFFDF6D;
 inline constexpr QRgb kWhite = 0xFFFFFFFF;
 

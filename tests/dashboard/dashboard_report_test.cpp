@@ -106,7 +106,7 @@ TEST(DashboardPeriods, MonthPickedChartRowsAndDailyMap) {
   const QList<QVariantMap> sameDay{{{"report_date", "2024-02-03"}, {"total_revenue", 100}},
                                    {{"report_date", "2024-02-03"}, {"revenue", "50.5"}},
                                    {{"revenue", 9}}};
-  const auto map = dailyRevenueMap(sameDay);
+  const auto map = buildDailyRevenueMap(sameDay);
   EXPECT_EQ(map.size(), 1);
   EXPECT_DOUBLE_EQ(map.value("2024-02-03"), 150.5);
 }

@@ -21,6 +21,7 @@
 #include "account/permission_route_helper.h"
 #include "core/clock.h"
 #include "core/start_detached.h"
+#include "dashboard/dashboard_install.h"
 #include "dashboard/dashboard_screen_state.h"
 #include "dashboard/table_stats_list_state.h"
 #include "dashboard/today_sales_summary.h"
@@ -351,7 +352,7 @@ TEST_F(DashboardOnServer, APaymentWaitingWhileTheServerIsDownOpensTheDialogOnce)
   });
   window.show();
   ASSERT_TRUE(qvtest::waitUntil([&] { return opened == 1; }, 20000));
-  EXPECT_EQ(screen->state()->pendingOfflinePayments, 1);
+  EXPECT_EQ(screen->state()->offlinePendingCount, 1);
   auto* badge = window.findChild<QPushButton*>("dashboard-sync-badge");
   ASSERT_NE(badge, nullptr);
   EXPECT_EQ(badge->text(), DashboardScreen::kPendingPrefix + "1");
@@ -940,7 +941,7 @@ TEST_F(DashboardOnServer, AClosedDashboardReloadsNothingAndAVisitStartsAfresh) {
     ASSERT_TRUE(waitFetch(*s));
     EXPECT_EQ(s->dateMode, "last7days");
     s->selectPeriod("today");
-    s->setMetricPageIndex(3);
+    s->setCurrentMetricPage(3);
     ASSERT_TRUE(waitFetch(*s));
     // Any report request from here on would use up the hold.
     ASSERT_TRUE(server->setDashboardHold(1, 1));
@@ -956,7 +957,7 @@ TEST_F(DashboardOnServer, AClosedDashboardReloadsNothingAndAVisitStartsAfresh) {
   ASSERT_TRUE(server->setDashboardHold(0, 0));
   DashboardScreenState again;
   EXPECT_EQ(again.dateMode, "last7days");
-  EXPECT_EQ(again.metricPageIndex, 0);
+  EXPECT_EQ(again.currentMetricPage, 0);
   EXPECT_FALSE(again.customRange.has_value());
 }
 

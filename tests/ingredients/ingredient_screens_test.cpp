@@ -208,7 +208,7 @@ TEST_F(IngredientScreens, HistoryScrolledToItsEnd) {
   for (QLabel* l : history->findChildren<QLabel*>("history_end"))
     if (l->isVisibleTo(history)) end = l;
   ASSERT_TRUE(end);
-  EXPECT_EQ(end->text(), IngredientHistoryState::kEndLine);
+  EXPECT_EQ(end->text(), IngredientHistoryScreenState::kEndLine);
   delete history;
 }
 

@@ -159,8 +159,8 @@ TEST(ReceiveLines, AMergedLineCostsWhatItsLinesCostTogether) {
   };
   for (const Case& c : cases) {
     IngredientReceiveScreenState state(false);
-    state.appendOrMerge(c.first);
-    state.appendOrMerge(c.second);
+    state.addLine(c.first);
+    state.addLine(c.second);
     ASSERT_EQ(state.lines.size(), c.lines) << c.what;
     const QVariantMap& merged = state.lines.first();
     EXPECT_DOUBLE_EQ(merged.value("purchase_quantity").toDouble(), c.quantity) << c.what;
@@ -296,7 +296,7 @@ TEST_F(IngredientWidgets, AManualMatchKeepsAskingWhenTheBaseDoesNotNameThePrinte
 }
 
 TEST_F(IngredientWidgets, TheAddDialogScrollsWithinTheWindowAndKeepsItsRowsWhole) {
-  IngredientListState state;
+  IngredientListScreenState state;
   state.units = systemUnits();
   for (const QSize size : {QSize(1280, 720), QSize(800, 700), QSize(480, 800)}) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
@@ -479,7 +479,7 @@ TEST_F(IngredientWidgets, NamesFromTheStoreShowTheirAmpersandOnButtons) {
   review.setParent(nullptr);
 
   // The add dialog's last chip names a base unit of the store's own.
-  IngredientListState state;
+  IngredientListScreenState state;
   const QVariantMap custom{{"id", "u-own"}, {"name", "ถุง & ลัง"}, {"symbol", "ถ&ล"}, {"dimension", "custom"}};
   state.units = systemUnits() << custom;
   IngredientEditorDialog dialog({&state, {}, {}}, std::nullopt, custom);

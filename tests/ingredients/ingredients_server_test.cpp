@@ -151,20 +151,20 @@ TEST_F(IngredientsOnServer, RecipeConsumedOncePerPayment) {
   const QString brand = LocalServer::demoBrandId();
   const QString product = server->scalar("SELECT id FROM products WHERE brand_id = ? AND name = ?", {brand, "มอคค่า"}).toString();
   ASSERT_FALSE(product.isEmpty());
-  ProductRecipeState recipe(product, {"special"});
+  ProductRecipeScreenState recipe(product, {"special"});
   qvtest::await(recipe.load(), 30000);
   ASSERT_FALSE(recipe.loadError) << recipe.loadError->toStdString();
   EXPECT_EQ(recipe.currentVariants(), (QStringList{"normal", "special"}));
   ASSERT_GE(recipe.ingredients.size(), 2);
   const auto unitOf = [&](const QVariantMap& ing) { return recipe.unitOptions(ing).first(); };
   const QVariantMap a = recipe.ingredients.at(0), b = recipe.ingredients.at(1);
-  recipe.applyLine(std::nullopt, *ProductRecipeState::lineFrom(a, unitOf(a), "2", "10"));
-  recipe.applyLine(std::nullopt, *ProductRecipeState::lineFrom(b, unitOf(b), "3", ""));
-  EXPECT_EQ(run(recipe.save()).result, ProductRecipeState::SaveResult::Saved);
+  recipe.applyLine(std::nullopt, *ProductRecipeScreenState::lineFrom(a, unitOf(a), "2", "10"));
+  recipe.applyLine(std::nullopt, *ProductRecipeScreenState::lineFrom(b, unitOf(b), "3", ""));
+  EXPECT_EQ(run(recipe.save()).result, ProductRecipeScreenState::SaveResult::Saved);
   recipe.selectedVariant = "special";
-  recipe.applyLine(std::nullopt, *ProductRecipeState::lineFrom(a, unitOf(a), "4", ""));
-  EXPECT_EQ(run(recipe.save()).result, ProductRecipeState::SaveResult::Saved);
-  ProductRecipeState again(product, {});
+  recipe.applyLine(std::nullopt, *ProductRecipeScreenState::lineFrom(a, unitOf(a), "4", ""));
+  EXPECT_EQ(run(recipe.save()).result, ProductRecipeScreenState::SaveResult::Saved);
+  ProductRecipeScreenState again(product, {});
   qvtest::await(again.load(), 30000);
   EXPECT_EQ(again.savedVariants.size(), 2);
   EXPECT_EQ(again.recipeLines.value("normal").size(), 2);
@@ -188,12 +188,12 @@ TEST_F(IngredientsOnServer, RecipeConsumedOncePerPayment) {
                        .toDouble(),
                    -2 * 2 * 1.1);
   // The history's first page: one bill card of two lines.
-  IngredientHistoryState history;
+  IngredientHistoryScreenState history;
   qvtest::await(history.load(), 30000);
   ASSERT_FALSE(history.errorMessage);
   int bills = 0;
   for (const HistoryDayGroup& g : history.dayGroups(QDateTime::currentDateTime()))
-    for (const HistoryRowItem& i : IngredientHistoryState::groupDayMovements(g.movements))
+    for (const HistoryRowItem& i : IngredientHistoryScreenState::groupDayMovements(g.movements))
       if (i.isBill && i.orderId == orderId) {
         ++bills;
         EXPECT_EQ(i.movements.size(), 2);
@@ -221,7 +221,7 @@ TEST_F(IngredientsOnServer, ReceiveSheetData) {
 TEST_F(IngredientsOnServer, HistoryPaging) {
   int asked = 0;
   QList<int> sizes{20, 0};
-  IngredientHistoryState s;
+  IngredientHistoryScreenState s;
   s.setFetch([&](int page) -> QCoro::Task<QList<QVariantMap>> {
     ++asked;
     const int n = sizes.value(page - 1);

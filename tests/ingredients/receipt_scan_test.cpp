@@ -383,11 +383,12 @@ TEST_F(ReceiptScanOnServer, TheEntrySheetShowsTheBalanceAfterAReceipt) {
   const QString name = qv::read::text(chosen.value("name"));
   // Three of the preselected ingredient in its base unit, booked.
   ReceiveCostLink cost;
-  cost.editQuantity("3");
-  const auto option = optionById(screenReceiveUnitOptions(chosen, state->units), defaultUnitId(chosen));
+  cost.onQuantityChanged("3");
+  const auto option =
+      optionById(IngredientReceiveScreenState::receiveUnitOptions(chosen, state->units), defaultUnitId(chosen));
   const auto line = IngredientReceiveScreenState::lineFrom(chosen, option, cost);
   ASSERT_TRUE(line);
-  state->appendOrMerge(*line);
+  state->addLine(*line);
   emit state->changed();
   const double booked = qv::read::numberOr(line->value("quantity_base"));
   const double before = onHand(name);

@@ -141,7 +141,7 @@ TEST(IngredientRules, ReceiveUnitIds) {
 }
 
 TEST(RecipeRules, UnitOptions) {
-  ProductRecipeState s("p", {});
+  ProductRecipeScreenState s("p", {});
   s.units = {{{"id", "kg"}, {"name", "กิโลกรัม"}, {"symbol", "กก."}, {"dimension", "mass"}, {"factor_to_canonical", 1000}},
              {{"id", "g"}, {"name", "กรัม (ระบบ)"}, {"symbol", "g"}, {"dimension", "mass"}, {"factor_to_canonical", 1}},
              {{"id", "l"}, {"name", "ลิตร"}, {"symbol", "ลิตร"}, {"dimension", "volume"}, {"factor_to_canonical", 1000}}};
@@ -159,18 +159,18 @@ TEST(RecipeRules, UnitOptions) {
   EXPECT_EQ(o[1].id, "kg");
   EXPECT_DOUBLE_EQ(o[1].conversionToBase, 1000);
   EXPECT_EQ(o[2].id, "ingredient-unit:r9");
-  EXPECT_DOUBLE_EQ(ProductRecipeState::lineFrom(ing, o[1], "1.5", "")->value("quantity_base").toDouble(), 1500);
-  EXPECT_DOUBLE_EQ(ProductRecipeState::lineFrom(ing, o[2], "2", "")->value("quantity_base").toDouble(), 24);
-  EXPECT_FALSE(ProductRecipeState::lineFrom(ing, o[0], "0", ""));
-  EXPECT_FALSE(ProductRecipeState::lineFrom(ing, o[0], "1", "101"));
-  EXPECT_FALSE(ProductRecipeState::lineFrom(ing, o[0], "1", "-1"));
+  EXPECT_DOUBLE_EQ(ProductRecipeScreenState::lineFrom(ing, o[1], "1.5", "")->value("quantity_base").toDouble(), 1500);
+  EXPECT_DOUBLE_EQ(ProductRecipeScreenState::lineFrom(ing, o[2], "2", "")->value("quantity_base").toDouble(), 24);
+  EXPECT_FALSE(ProductRecipeScreenState::lineFrom(ing, o[0], "0", ""));
+  EXPECT_FALSE(ProductRecipeScreenState::lineFrom(ing, o[0], "1", "101"));
+  EXPECT_FALSE(ProductRecipeScreenState::lineFrom(ing, o[0], "1", "-1"));
   EXPECT_EQ(s.unitOptions({{"id", "x"}}).value(0).id, "base:x");
   for (const auto& [w, text] : QList<QPair<double, QString>>{{5, "5"}, {2.5, "2.5"}, {10.05, "10.05"}, {0, ""}})
-    EXPECT_EQ(ProductRecipeState::wasteFieldText(w), text);
+    EXPECT_EQ(ProductRecipeScreenState::wasteFieldText(w), text);
 }
 
 TEST(RecipeRules, LineDialogKeepsAnIngredientNotLoaded) {
-  ProductRecipeState s("p", {});
+  ProductRecipeScreenState s("p", {});
   s.ingredients = {{{"id", "a"}, {"name", "A"}}};
   s.recipeLines["normal"] = {{{"ingredient_id", "zz"}, {"ingredient_name", "วัตถุดิบ"}, {"quantity_base", 3.0}}};
   const auto start = s.lineStart(0);
@@ -184,15 +184,16 @@ TEST(RecipeRules, LineDialogKeepsAnIngredientNotLoaded) {
 
 TEST(HistoryRules, CleanNote) {
   const QList<QPair<QVariant, QString>> cases{
-      {"AUTO DEDUCT from sale 3f1e2d4c-1111-2222-3333-444455556666", IngredientHistoryState::kRecipeDeduct},
-      {"Auto deduct", IngredientHistoryState::kRecipeDeduct},
+      {"AUTO DEDUCT from sale 3f1e2d4c-1111-2222-3333-444455556666", IngredientHistoryScreenState::kRecipeDeduct},
+      {"Auto deduct", IngredientHistoryScreenState::kRecipeDeduct},
       {"3f1e2d4c-1111-2222-3333-444455556666", ""},
       {"Recipe auto - ", "สูตร อัตโนมัติ"},
       {"  ", ""},
       {QVariant(), ""},
       {"รับของจากตลาด", "รับของจากตลาด"},
   };
-  for (const auto& [note, want] : cases) EXPECT_EQ(IngredientHistoryState::cleanNote(note), want) << note.toString().toStdString();
+  for (const auto& [note, want] : cases)
+    EXPECT_EQ(IngredientHistoryScreenState::cleanNote(note), want) << note.toString().toStdString();
 }
 
 namespace {
@@ -207,32 +208,34 @@ TEST(HistoryRules, GroupsBillsPerDay) {
   const QList<QVariantMap> day{move("SALE_CONSUMPTION", "order-1234", t), move("RECEIVE", QVariant(), t, 5),
                                move("SALE_CONSUMPTION", "order-1234", t), move("SALE_CONSUMPTION", "order-1234", t),
                                move("SALE_CONSUMPTION", QVariant(), t), move("SALE_CONSUMPTION", "solo99", t)};
-  const QList<HistoryRowItem> items = IngredientHistoryState::groupDayMovements(day);
+  const QList<HistoryRowItem> items = IngredientHistoryScreenState::groupDayMovements(day);
   ASSERT_EQ(items.size(), 4);
   EXPECT_TRUE(items[0].isBill);
   EXPECT_EQ(items[0].movements.size(), 3);
   EXPECT_FALSE(items[1].isBill);
-  EXPECT_EQ(IngredientHistoryState::billHeaderTail(items[0]),
-            IngredientHistoryState::timeText(day[0]) + QStringLiteral(" · ตัด 3 วัตถุดิบ"));
-  EXPECT_TRUE(IngredientHistoryState::singleSubtitle(day[4]).endsWith(IngredientHistoryState::kSaleNoBill));
-  EXPECT_TRUE(IngredientHistoryState::singleSubtitle(move("SALE_CONSUMPTION", "abcdefghij", t)).endsWith("บิล #abcdef"));
-  EXPECT_TRUE(IngredientHistoryState::singleSubtitle(day[5]).endsWith("บิล #solo99"));
-  EXPECT_EQ(IngredientHistoryState::amountText(move("X", {}, t, 0)), "0 g");
-  EXPECT_EQ(IngredientHistoryState::amountText(move("X", {}, t, 1.5)), "+1.5 g");
-  EXPECT_EQ(IngredientHistoryState::amountText(move("X", {}, t, -2)), "-2 g");
-  EXPECT_TRUE(IngredientHistoryState::passes("WASTE", move("SPOILED", {}, t)));
-  EXPECT_TRUE(IngredientHistoryState::passes("WASTE", move("damaged", {}, t)));
-  EXPECT_TRUE(IngredientHistoryState::passes("ADJUST", move("ADJUST_OUT", {}, t)));
-  EXPECT_FALSE(IngredientHistoryState::passes("RECEIVE", move("ADJUST_IN", {}, t)));
+  EXPECT_EQ(IngredientHistoryScreenState::billHeaderTail(items[0]),
+            IngredientHistoryScreenState::timeText(day[0]) + QStringLiteral(" · ตัด 3 วัตถุดิบ"));
+  EXPECT_TRUE(IngredientHistoryScreenState::singleSubtitle(day[4]).endsWith(IngredientHistoryScreenState::kSaleNoBill));
+  EXPECT_TRUE(
+      IngredientHistoryScreenState::singleSubtitle(move("SALE_CONSUMPTION", "abcdefghij", t)).endsWith("บิล #abcdef"));
+  EXPECT_TRUE(IngredientHistoryScreenState::singleSubtitle(day[5]).endsWith("บิล #solo99"));
+  EXPECT_EQ(IngredientHistoryScreenState::amountText(move("X", {}, t, 0)), "0 g");
+  EXPECT_EQ(IngredientHistoryScreenState::amountText(move("X", {}, t, 1.5)), "+1.5 g");
+  EXPECT_EQ(IngredientHistoryScreenState::amountText(move("X", {}, t, -2)), "-2 g");
+  EXPECT_TRUE(IngredientHistoryScreenState::passes("WASTE", move("SPOILED", {}, t)));
+  EXPECT_TRUE(IngredientHistoryScreenState::passes("WASTE", move("damaged", {}, t)));
+  EXPECT_TRUE(IngredientHistoryScreenState::passes("ADJUST", move("ADJUST_OUT", {}, t)));
+  EXPECT_FALSE(IngredientHistoryScreenState::passes("RECEIVE", move("ADJUST_IN", {}, t)));
 }
 
 TEST(HistoryRules, DayHeadingsAroundMidnight) {
   // Local time is what counts: yesterday 23:30 is "yesterday" at 00:10.
   const QDateTime now(QDate(2026, 12, 16), QTime(0, 10));
   const QDateTime lateYesterday(QDate(2026, 12, 15), QTime(23, 30));
-  EXPECT_TRUE(IngredientHistoryState::formatDateGroup(lateYesterday, now).startsWith("เมื่อวาน ("));
-  EXPECT_TRUE(IngredientHistoryState::formatDateGroup(now.addSecs(60), now).startsWith("วันนี้ (16 "));
-  EXPECT_EQ(IngredientHistoryState::formatDateGroup(QDateTime(QDate(2026, 12, 20), QTime(9, 0)), now), "20 ธันวาคม 2026");
-  EXPECT_EQ(IngredientHistoryState::formatDateGroup(std::nullopt, now), IngredientHistoryState::kNoDate);
-  EXPECT_FALSE(IngredientHistoryState::timeOf({{"created_at", 5}}));
+  EXPECT_TRUE(IngredientHistoryScreenState::formatDateGroup(lateYesterday, now).startsWith("เมื่อวาน ("));
+  EXPECT_TRUE(IngredientHistoryScreenState::formatDateGroup(now.addSecs(60), now).startsWith("วันนี้ (16 "));
+  EXPECT_EQ(IngredientHistoryScreenState::formatDateGroup(QDateTime(QDate(2026, 12, 20), QTime(9, 0)), now),
+            "20 ธันวาคม 2026");
+  EXPECT_EQ(IngredientHistoryScreenState::formatDateGroup(std::nullopt, now), IngredientHistoryScreenState::kNoDate);
+  EXPECT_FALSE(IngredientHistoryScreenState::timeOf({{"created_at", 5}}));
 }

@@ -1,7 +1,9 @@
 # Fails when a file under app/ includes a header of a folder its library does
-# not depend on, and when the table declares a dependency that no include of
-# the folder uses (the table stays exact, so it says what a folder really
-# uses). The dependency table is read from app/CMakeLists.txt, the one place
+# not depend on, when the table declares a dependency that no include of the
+# folder uses (the table stays exact, so it says what a folder really uses),
+# and when a row names a folder that is not listed above it (dependencies
+# point down the table, so reading it top down never meets a folder before
+# what it builds on). The dependency table is read from app/CMakeLists.txt, the one place
 # that declares it. Run: cmake -DSOURCE_DIR=<repo> -P check_includes.cmake
 file(READ ${SOURCE_DIR}/app/CMakeLists.txt _cmake)
 string(REGEX MATCH "set\\(QV_FEATURE_TABLE([^)]*)\\)" _ "${_cmake}")
@@ -11,6 +13,7 @@ if(NOT _rows)
 endif()
 
 set(_names "")
+set(_order_faults "")
 foreach(row ${_rows})
   string(REPLACE "\"" "" row "${row}")
   string(REGEX MATCH "^([a-z_]+)(=([a-z_/]+))?:(.*)$" _ "${row}")
@@ -21,6 +24,12 @@ foreach(row ${_rows})
   endif()
   string(STRIP "${CMAKE_MATCH_4}" deps)
   string(REPLACE " " ";" deps "${deps}")
+  foreach(dep ${deps})
+    list(FIND _names ${dep} above)
+    if(above EQUAL -1)
+      list(APPEND _order_faults "${name} names ${dep}, which is not listed above it")
+    endif()
+  endforeach()
   set(DIR_${name} ${dir})
   set(DEPS_${name} ${deps})
   set(USED_${name} "")
@@ -80,6 +89,10 @@ foreach(n ${_names})
 endforeach()
 
 set(_report "")
+if(_order_faults)
+  list(JOIN _order_faults "\n  " text)
+  string(APPEND _report "dependencies listed after their user (dependencies point down the table):\n  ${text}\n")
+endif()
 if(_faults)
   list(JOIN _faults "\n  " text)
   string(APPEND _report "includes against the dependency table:\n  ${text}\n")

@@ -15,7 +15,7 @@
 #include "data/pos_store.h"
 #include "menu/manage_categories_state.h"
 #include "menu/widgets/manage_categories_modal.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "pos_fixture.h"
 #include "session/storage_service.h"
 #include "support/local_server.h"

@@ -19,7 +19,7 @@
 #include "menu/menu_management_screen_state.h"
 #include "menu/widgets/manage_categories_modal.h"
 #include "menu/widgets/menu_management_screen.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "pos_fixture.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"

@@ -17,7 +17,7 @@
 #include "menu/add_product_modal.h"
 #include "menu/pos_quick_add_helper.h"
 #include "menu/quick_add_chooser_sheet.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/category_list.h"
 #include "pos/widgets/product_grid.h"

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "account/profile_cache_service.h"
-#include "cart/widgets/barcode_scanner_modal.h"
+#include "ui/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "data/pos_store.h"
@@ -141,8 +141,8 @@ TEST_F(RetailOnServer, AProductMadeWithAScannedBarcodeIsSoldOnThePosByScanningIt
   editor->priceField()->setText(QStringLiteral("14"));
   editor->barcodeField()->setText(QStringLiteral("typed-first"));
   QTest::mouseClick(editor->scanButton(), Qt::LeftButton);
-  ASSERT_TRUE(advanceUntil([&] { return shown<qv::cart::BarcodeScannerModal>() != nullptr; }));
-  auto* sheet = shown<qv::cart::BarcodeScannerModal>();
+  ASSERT_TRUE(advanceUntil([&] { return shown<qv::ui::BarcodeScannerModal>() != nullptr; }));
+  auto* sheet = shown<qv::ui::BarcodeScannerModal>();
   sheet->field()->setText(QStringLiteral(" 8857777000012 "));
   sheet->submit();
   ASSERT_TRUE(advanceUntil([&] { return editor->barcodeField()->text() == QStringLiteral("8857777000012"); }));

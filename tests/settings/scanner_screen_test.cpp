@@ -104,7 +104,7 @@ TEST_F(ScannerOnServer, WhatEachModeShows) {
   grab(window.get(), "scanner_settings_ble");
 
   // A code arriving: the beep, the pill and the toast.
-  emit BleBarcodeService::instance().barcodeScanned("8850999320007");
+  emit BleBarcodeService::instance().onBarcodeScanned("8850999320007");
   processEvents();
   EXPECT_EQ(child<QLabel>(screen, "scanner_last_code")->text(), "ล่าสุด: 8850999320007");
   EXPECT_EQ(toastText(), ScannerSettingsScreenState::kCodeReceivedPrefix + "8850999320007");

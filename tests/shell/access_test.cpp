@@ -27,6 +27,7 @@
 #include "staff/staff_permissions.h"
 #include "ui/avatar_tile.h"
 #include "ui/cors_safe_network_image.h"
+#include "ui/screen_registry.h"
 #include "ui/zarvopos_loading.h"
 
 using namespace qv;
@@ -39,6 +40,71 @@ QString screenName(QWidget* w) {
 }
 QVariantMap decoded(const QVariant& v) {
   return QJsonDocument::fromJson(v.toString().toUtf8()).object().toVariantMap();
+}
+
+// A screen on the screen list for the length of a test: it goes again (or
+// the one it replaced comes back) however the test ends.
+class ScopedScreen {
+ public:
+  explicit ScopedScreen(ScreenRegistration screen) : key_(screen.route.isEmpty() ? screen.screen : screen.route) {
+    if (const ScreenRegistration* before = screen.route.isEmpty() ? screenNamed(key_) : screenForRoute(key_))
+      before_ = *before;
+    registerScreen(std::move(screen));
+  }
+  ~ScopedScreen() {
+    unregisterScreen(key_);
+    if (before_) registerScreen(*before_);
+  }
+
+ private:
+  QString key_;
+  std::optional<ScreenRegistration> before_;
+};
+
+// A screen taken off the list for the length of a test.
+class ScopedAbsence {
+ public:
+  explicit ScopedAbsence(const QString& route) {
+    if (const ScreenRegistration* s = screenForRoute(route)) {
+      taken_ = *s;
+      unregisterScreen(route);
+    }
+  }
+  ~ScopedAbsence() {
+    if (taken_) registerScreen(*taken_);
+  }
+  bool took() const { return taken_.has_value(); }
+
+ private:
+  std::optional<ScreenRegistration> taken_;
+};
+
+// The test's own screen: a page named after it that keeps what it was built
+// with.
+ScreenRegistration shelfScreen(DrawerPlace place, int order) {
+  return {
+      .route = QStringLiteral("/test_shelf"),
+      .screen = QStringLiteral("TestShelfScreen"),
+      .permission = QStringLiteral("test_shelf"),
+      .drawer = DrawerEntry{.key = QStringLiteral("test_shelf"),
+                            .text = QString::fromUtf8("ชั้นทดสอบ"),
+                            .icon = QStringLiteral("🧪"),
+                            .order = order,
+                            .place = place,
+                            .tourKey = QStringLiteral("test_shelf")},
+      .build = [](const QVariant& arguments) -> QWidget* {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("TestShelfScreen"));
+        page->setProperty("built_with", arguments);
+        return page;
+      },
+      .buildByName = [](const QVariantMap& params) -> QWidget* {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("TestShelfScreen"));
+        page->setProperty("built_by_name_with", params);
+        return page;
+      },
+  };
 }
 }  // namespace
 
@@ -98,6 +164,38 @@ TEST(Permissions, EveryFirstScreenIsBuilt) {
                            "StockBalanceScreen", "MenuManagementScreen", "MasterProductScreen", "TableManagementScreen",
                            "DiscountScreen", "BannerManagementScreen", "StoreSettingsScreen", "NoPermissionScreen"})
     EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name;
+}
+
+// The first-screen rule names only screens the screen list knows: with one
+// taken off, a user who would land there gets the next screen they may
+// open, and the page of no permission when there is none.
+TEST(Permissions, TheFirstScreenIsNeverOneTheScreenListLacks) {
+  qv::installProgramHooks();
+  const struct {
+    const char* route;
+    QStringList perms;
+    const char* with;
+    const char* without;
+  } cases[] = {
+      {"/kitchen", {"kitchen"}, "KitchenScreen", "NoPermissionScreen"},
+      {"/kitchen", {"kitchen", "dashboard"}, "KitchenScreen", "DashboardScreen"},
+      {"/dashboard", {"dashboard", "receipt"}, "DashboardScreen", "ReceiptHistoryScreen"},
+      {"/table", {"table", "banner"}, "TableManagementScreen", "BannerManagementScreen"},
+      {"/settings", {"theme"}, "StoreSettingsScreen", "NoPermissionScreen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.perms.join(",").toStdString());
+    EXPECT_EQ(PermissionRouteHelper::chooseInitialScreen("b1", c.perms, "staff").screen, c.with);
+    ScopedAbsence gone(QString::fromLatin1(c.route));
+    ASSERT_TRUE(gone.took());
+    const InitialScreen first = PermissionRouteHelper::chooseInitialScreen("b1", c.perms, "staff");
+    EXPECT_EQ(first.screen, c.without);
+    std::unique_ptr<QWidget> w(PermissionRouteHelper::getInitialScreenForUser("b1", c.perms, "staff"));
+    EXPECT_EQ(dynamic_cast<PlaceholderScreen*>(w.get()), nullptr);
+    EXPECT_EQ(screenName(w.get()), c.without);
+  }
+  // Every screen came back with its registration.
+  EXPECT_EQ(PermissionRouteHelper::chooseInitialScreen("b1", {"kitchen"}, "staff").screen, "KitchenScreen");
 }
 
 class DrawerTest : public ShellTest {
@@ -358,6 +456,112 @@ TEST_F(AppTest, EveryRouteOpensItsScreenAndUnknownOpensStatusGate) {
   auto* login = dynamic_cast<qv::LoginPage*>(setup.get());
   ASSERT_NE(login, nullptr);
   EXPECT_EQ(login->state()->initialStep, qv::AuthStep::profile);
+}
+
+// One registration puts a screen on its route (behind its permission),
+// makes it buildable by its class name and gives it its drawer entry; taken
+// off again, it is gone from all four.
+TEST_F(AppTest, OneRegistrationGivesRouteBuilderPermissionAndDrawerEntry) {
+  {
+    ScopedScreen shelf(shelfScreen(DrawerPlace::manage, 115));
+    EXPECT_TRUE(routeNames().contains("/test_shelf"));
+    EXPECT_EQ(routePermissionKey("/test_shelf"), "test_shelf");
+    std::unique_ptr<QWidget> routed(buildRouteScreen("/test_shelf", QVariantMap{{"aisle", 3}}));
+    EXPECT_EQ(screenName(routed.get()), "TestShelfScreen");
+    EXPECT_EQ(routed->property("built_with").toMap().value("aisle").toInt(), 3);
+    std::unique_ptr<QWidget> named(buildScreen("TestShelfScreen", {{"aisle", 4}}));
+    EXPECT_EQ(dynamic_cast<PlaceholderScreen*>(named.get()), nullptr);
+    EXPECT_EQ(named->property("built_by_name_with").toMap().value("aisle").toInt(), 4);
+
+    // The route guard reads the permission: refused, the user's first screen.
+    CurrentAccess::setFromProfile("b1", {{"role", "staff"}, {"permissions", QVariantList{"table"}}});
+    nav()->replaceAllNamed("/test_shelf");
+    settleTransition();
+    EXPECT_EQ(screenName(nav()->currentScreen()), "TableManagementScreen");
+    const QVariantMap shelfOnly{{"role", "staff"}, {"permissions", QVariantList{"test_shelf"}}};
+    CurrentAccess::setFromProfile("b1", shelfOnly);
+    nav()->replaceAllNamed("/test_shelf");
+    settleTransition();
+    EXPECT_EQ(screenName(nav()->currentScreen()), "TestShelfScreen");
+
+    // The drawer: the entry under the management heading for the one key,
+    // in its order among the owner's entries, with its tour key.
+    QPointer<AppSidebar> staff = AppSidebar::open("table", "b1");
+    ASSERT_NE(staff, nullptr);
+    staff->showProfile(shelfOnly);
+    EXPECT_EQ(staff->visibleEntryKeys(), QStringList{"test_shelf"});
+    EXPECT_EQ(staff->visibleHeadings(), QStringList{QString::fromUtf8("จัดการร้าน & คลัง")});
+    EXPECT_TRUE(staff->drawerTutorialKeys().contains("test_shelf"));
+    auto* entry = staff->findChild<QPushButton*>("entry_test_shelf");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QString::fromUtf8("🧪  ชั้นทดสอบ"));
+    auto boss = std::make_unique<AppSidebar>("test_shelf", "b1");
+    boss->showProfile({{"role", "owner"}});
+    const QStringList keys = boss->visibleEntryKeys();
+    EXPECT_EQ(keys.indexOf("test_shelf"), keys.indexOf("dashboard") + 1);
+    EXPECT_EQ(keys.indexOf("inventory"), keys.indexOf("test_shelf") + 1);
+    auto* current = boss->findChild<QPushButton*>("entry_test_shelf");
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->property("current").toBool());
+    // Its entry opens its route (from the profile page) and the drawer goes.
+    nav()->replaceAllNamed("/profile");
+    settleTransition();
+    ASSERT_EQ(screenName(nav()->currentScreen()), "ProfileScreen");
+    entry->click();
+    settleTransition();
+    EXPECT_EQ(screenName(nav()->currentScreen()), "TestShelfScreen");
+    EXPECT_EQ(nav()->depth(), 1);
+    EXPECT_TRUE(staff.isNull() || !staff->isVisible());
+  }
+  EXPECT_FALSE(routeNames().contains("/test_shelf"));
+  EXPECT_TRUE(routePermissionKey("/test_shelf").isEmpty());
+  std::unique_ptr<QWidget> gone(buildRouteScreen("/test_shelf"));
+  EXPECT_EQ(screenName(gone.get()), "AppStatusGate");
+  AppSidebar after("pos", "b1");
+  after.showProfile({{"role", "owner"}});
+  EXPECT_FALSE(after.visibleEntryKeys().contains("test_shelf"));
+}
+
+// An entry's place puts it in that part of the drawer: the top, the
+// management part, the product group (which then shows for the entry's key
+// alone and opens when the drawer marks it) or the extras under their own
+// heading.
+TEST_F(AppTest, ADrawerEntrySitsInThePartItsRegistrationNames) {
+  const QString manage = QString::fromUtf8("จัดการร้าน & คลัง");
+  const QString extras = QString::fromUtf8("ธีม & ส่วนเสริม");
+  const struct {
+    const char* what;
+    DrawerPlace place;
+    int order;
+    QString holder;
+    QStringList headings;
+    QStringList ownerNeighbours;  // the owner's entries just before and after
+  } cases[] = {
+      {"top", DrawerPlace::top, 25, "drawer_menu", {}, {"kitchen", "receipt_history"}},
+      {"manage", DrawerPlace::manage, 175, "drawer_menu", {manage}, {"banner", "settings"}},
+      {"products", DrawerPlace::products, 145, "products_entries", {manage}, {"main_product", "table"}},
+      {"extras", DrawerPlace::extras, 205, "drawer_menu", {extras}, {"settings", "theme"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedScreen shelf(shelfScreen(c.place, c.order));
+    AppSidebar staff("test_shelf", "b1");
+    staff.showProfile({{"role", "staff"}, {"permissions", QVariantList{"test_shelf"}}});
+    EXPECT_EQ(staff.visibleEntryKeys(), QStringList{"test_shelf"});
+    EXPECT_EQ(staff.visibleHeadings(), c.headings);
+    auto* entry = staff.findChild<QPushButton*>("entry_test_shelf");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->parentWidget(), nullptr);
+    EXPECT_EQ(entry->parentWidget()->objectName(), c.holder);
+    EXPECT_EQ(staff.productsExpanded(), c.place == DrawerPlace::products);
+    AppSidebar boss("pos", "b1");
+    boss.showProfile({{"role", "owner"}});
+    const QStringList keys = boss.visibleEntryKeys();
+    const qsizetype at = keys.indexOf("test_shelf");
+    ASSERT_GT(at, 0);
+    ASSERT_LT(at + 1, keys.size());
+    EXPECT_EQ((QStringList{keys.at(at - 1), keys.at(at + 1)}), c.ownerNeighbours) << keys.join(",").toStdString();
+  }
 }
 
 TEST_F(AppTest, ReceiptHistoryArguments) {

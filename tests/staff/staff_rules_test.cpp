@@ -187,8 +187,8 @@ TEST(StaffRows, ReadingRules) {
   EXPECT_EQ(staff_row::detachTime({{"is_active", false}, {"updated_at", "u"}}), "u");
   EXPECT_EQ(staff_row::detachTime({{"is_active", true}, {"detached_at", "d"}}), "");
   EXPECT_EQ(formatThaiDateTime(staff_row::detachTime({{"is_active", false}})), "ไม่มีข้อมูล");
-  EXPECT_EQ(permissionName("menu"), "เมนูอาหาร");
-  EXPECT_EQ(permissionName("menu_management"), "menu_management");
+  EXPECT_EQ(getPermissionName("menu"), "เมนูอาหาร");
+  EXPECT_EQ(getPermissionName("menu_management"), "menu_management");
   EXPECT_EQ(createdAccountHandOverText("ก", "a@b", "pw1234", "พนักงานคิดเงิน"),
             "บัญชีพนักงาน POS Quorvane\nชื่อ: ก\nอีเมล: a@b\nรหัสผ่าน: pw1234\nตำแหน่ง: พนักงานคิดเงิน");
 }

@@ -160,10 +160,10 @@ class IngredientGoodsIn : public GoodsIn {
       if (i.value("name").toString() == kNames[item]) ingredient = i;
     ASSERT_TRUE(ingredient);
     qv::ingredients::ReceiveCostLink cost;
-    cost.editQuantity(QString::number(qty));
+    cost.onQuantityChanged(QString::number(qty));
     const auto line = IngredientReceiveScreenState::lineFrom(*ingredient, std::nullopt, cost);
     ASSERT_TRUE(line);
-    st->appendOrMerge(*line);
+    st->addLine(*line);
     emit st->changed();
   }
   void removeFirst() override { screen_->state()->removeLine(0); }

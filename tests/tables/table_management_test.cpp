@@ -19,7 +19,7 @@
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "nfc_writer/nfc_writer_plugin.h"
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 #include "pos_fixture.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
@@ -464,7 +464,7 @@ TEST_F(TableScreenOnServer, ABatchOfFiveAppearsInThePosPickerAndAFallbackCountsW
   const auto init = server->get("/api/pos/init", server->login(server->ownerEmail(), server->passwords().owner), brand());
   QList<QVariantMap> served;
   for (const QJsonValue& v : init.json.value("tables").toArray()) served << v.toObject().toVariantMap();
-  qv::tables::TableSelectorGridState picker;
+  qv::tables::TableSelectorGridContentState picker;
   picker.open(qv::TableSelectorData{served, {}, false, init.json.value("table_zone_order").toVariant().toStringList()});
   picker.selectedZone = "ทั่วไป";
   EXPECT_EQ(labels(picker.visibleTables()), (QStringList{"T-1", "T-2", "T-3", "T-4", "T-5"}));

@@ -58,9 +58,9 @@ TEST(PickerHasOrder, OnlyAnOrderNamingTheTablesIdMarksIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TableSelectorGridState::hasOrder({c.order}, table), c.has);
+    EXPECT_EQ(TableSelectorGridContentState::hasOrder({c.order}, table), c.has);
   }
-  EXPECT_FALSE(TableSelectorGridState::hasOrder({{{"table_id", ""}}}, tableRow("", "X")));
+  EXPECT_FALSE(TableSelectorGridContentState::hasOrder({{{"table_id", ""}}}, tableRow("", "X")));
 }
 
 TEST(PickerTabs, TabsShowForTwoNamedZonesOrANamedOneAndCountEveryTable) {
@@ -90,7 +90,7 @@ TEST(PickerTabs, TabsShowForTwoNamedZonesOrANamedOneAndCountEveryTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableSelectorGridState s;
+    TableSelectorGridContentState s;
     s.open(TableSelectorData{c.tables, {}, false, c.saved});
     EXPECT_EQ(s.showTabs(), c.shown);
     QStringList zones;
@@ -103,7 +103,7 @@ TEST(PickerTabs, TabsShowForTwoNamedZonesOrANamedOneAndCountEveryTable) {
     EXPECT_EQ(counts, c.counts);
   }
   // Choosing the zone that is only in the saved order shows no table.
-  TableSelectorGridState s;
+  TableSelectorGridContentState s;
   s.open(TableSelectorData{{tableRow("1", "1")}, {}, false, {"ชั้น 2"}});
   s.selectedZone = "ชั้น 2";
   EXPECT_TRUE(s.visibleTables().isEmpty());
@@ -111,7 +111,7 @@ TEST(PickerTabs, TabsShowForTwoNamedZonesOrANamedOneAndCountEveryTable) {
 }
 
 TEST(PickerTabs, LoadingShowsOnlyWhileTheChosenZoneHasNoTable) {
-  TableSelectorGridState s;
+  TableSelectorGridContentState s;
   s.open(TableSelectorData{});
   EXPECT_TRUE(s.showsLoading());
   s.applySnapshot(TableSelectorData{{tableRow("1", "1")}, {}, true, {}});
@@ -132,7 +132,7 @@ class PickerDrag : public ::testing::Test {
   }
   void TearDown() override { qv::setTimeSource(nullptr); }
   qvtest::FakeTimeSource clock;
-  TableSelectorGridState s;
+  TableSelectorGridContentState s;
 };
 
 TEST_F(PickerDrag, AMoveUnderAZoneTabRenumbersEveryTableAndWaitsItsTurn) {
@@ -158,20 +158,20 @@ TEST_F(PickerDrag, AMoveUnderAZoneTabRenumbersEveryTableAndWaitsItsTurn) {
   EXPECT_FALSE(s.liveReorderTable("d", "d"));
   EXPECT_FALSE(s.liveReorderTable("d", "zz"));
 
-  const auto items = s.finishTableDrag();
+  const auto items = s.finalizeTableReorder();
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 5);
   EXPECT_EQ(items->first(), (QVariantMap{{"id", "d"}, {"sort_order", 0}}));
   EXPECT_FALSE(s.draggingTableId);
   // The drop and the drag's end both finish it: the second saves nothing.
-  EXPECT_FALSE(s.finishTableDrag());
+  EXPECT_FALSE(s.finalizeTableReorder());
 }
 
 TEST_F(PickerDrag, ADragThatMovesNothingSavesNothing) {
   s.startTableDrag("a");
-  EXPECT_FALSE(s.finishTableDrag());
+  EXPECT_FALSE(s.finalizeTableReorder());
   s.startZoneDrag("ใน");
-  EXPECT_FALSE(s.finishZoneDrag());
+  EXPECT_FALSE(s.finalizeZoneReorder());
 }
 
 TEST_F(PickerDrag, ASnapshotDuringADragKeepsTheMovesAndTheNextOneReplacesThem) {
@@ -188,7 +188,7 @@ TEST_F(PickerDrag, ASnapshotDuringADragKeepsTheMovesAndTheNextOneReplacesThem) {
   EXPECT_EQ(ids(s.orderedTables), moved);
   EXPECT_TRUE(s.hasOrder(tableRow("b", "2")));  // the orders are the new ones
   EXPECT_EQ(s.currentZoneOrder, (QStringList{"สวน", "ใน"}));  // no zone drag runs
-  ASSERT_TRUE(s.finishTableDrag());
+  ASSERT_TRUE(s.finalizeTableReorder());
   s.applySnapshot(fresh);
   EXPECT_EQ(ids(s.orderedTables), (QStringList{"a", "b", "c", "d", "e"}));
 }
@@ -201,7 +201,7 @@ TEST_F(PickerDrag, ZonesMoveAmongThemselvesNeverOntoOrAsTheAllTab) {
   ASSERT_TRUE(s.liveReorderZone("สวน", "ใน", shown));
   EXPECT_EQ(s.currentZoneOrder, (QStringList{"สวน", "ใน"}));
   EXPECT_FALSE(s.liveReorderZone("สวน", "ใน", shown));  // the same target
-  const auto zones = s.finishZoneDrag();
+  const auto zones = s.finalizeZoneReorder();
   ASSERT_TRUE(zones);
   EXPECT_EQ(*zones, (QStringList{"สวน", "ใน"}));
 }

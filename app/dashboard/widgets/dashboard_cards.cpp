@@ -267,7 +267,7 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
     }
     return block;
   }
-  const int page = state_->metricPageIndex;
+  const int page = state_->currentMetricPage;
   QList<QWidget*> pages;
   for (int p = 0; p < 6; ++p) pages << buildMetricCardItem(p, f, QMargins(5, 2, 5, 2));
   const QPointer<DashboardScreen> self(this);

@@ -242,7 +242,7 @@ DashboardScreen::SalesInputs DashboardScreen::salesInputs(int width) const {
           soldItemCount(s.summary, "toppingCount", "topping_count", s.allToppings.size()),
           s.formatDateShort(),
           s.hourlySortMode,
-          s.metricPageIndex,
+          s.currentMetricPage,
           canOpenReceiptHistory(),
           contentCategory(width)};
 }
@@ -496,7 +496,7 @@ QCoro::Task<> DashboardScreen::selectCustomDateRange(std::optional<QString> pres
     co_return co_await std::move(loading);
   };
   auto picking = ui::showThaiDateRangePicker(this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), initial, now,
-                                             dailyRevenueMap(state_->chartData), kPickerHelp,
+                                             buildDailyRevenueMap(state_->chartData), kPickerHelp,
                                              preset ? *preset : state_->dateMode, loader);
   const std::optional<DateRange> result = co_await std::move(picking);
   if (!self || !result) co_return;
@@ -581,6 +581,6 @@ void DashboardScreen::navigateToAllToppings() {
     screen->deleteLater();
 }
 
-void DashboardScreen::goToMetricPage(int page) { state_->setMetricPageIndex(page); }
+void DashboardScreen::goToMetricPage(int page) { state_->setCurrentMetricPage(page); }
 
 }  // namespace qv::dashboard

@@ -116,7 +116,7 @@ class DashboardScreen : public QWidget {
   }
 
   // The narrow strip's page (0..5) and what it shows.
-  int metricPage() const { return state_->metricPageIndex; }
+  int metricPage() const { return state_->currentMetricPage; }
   void goToMetricPage(int page);
   static QString metricPageLabel(int page);
 

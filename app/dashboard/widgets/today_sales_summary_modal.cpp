@@ -17,7 +17,6 @@
 #include "dashboard/dashboard_screen_state.h"
 #include "dashboard/widgets/dashboard_kit.h"
 #include "data/sync/sync_manager.h"
-#include "pos/pos_screen.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -396,12 +395,6 @@ QCoro::Task<> TodaySalesSummaryModal::show(QWidget* context, MoneyText formatCur
   const QVariant result = co_await std::move(showing);
   if (result.toString() == QLatin1String("dashboard"))
     if (Navigator* nav = Navigator::global()) nav->pushNamed(QStringLiteral("/dashboard"));
-}
-
-void installDashboard() {
-  PosScreenState::hooks().billTitleTapped = [](QWidget* context, std::function<QString(double)> formatCurrency) {
-    startDetached(TodaySalesSummaryModal::show(context, std::move(formatCurrency)));
-  };
 }
 
 }  // namespace qv::dashboard

@@ -54,7 +54,4 @@ class TodaySalesSummaryModal : public QWidget {
   class QPushButton* refresh_ = nullptr;
 };
 
-// Registers the dialog as the POS bill column's title action.
-void installDashboard();
-
 }  // namespace qv::dashboard

@@ -22,11 +22,11 @@ class QVBoxLayout;
 
 namespace qv::ingredients {
 
-class IngredientListState;
+class IngredientListScreenState;
 
 // What the dialogs ask of the list screen.
 struct EditorHooks {
-  QPointer<IngredientListState> state;
+  QPointer<IngredientListScreenState> state;
   std::function<QCoro::Task<std::optional<QVariantMap>>()> createCategory;
   std::function<QCoro::Task<std::optional<QVariantMap>>()> createUnit;
 };

@@ -33,7 +33,8 @@ namespace pal = ingredients_palette;
 namespace {
 
 QString historyNameOf(const QVariantMap& ingredient) {
-  return read::isEmpty(ingredient.value("name")) ? IngredientHistoryState::kDefaultName : read::text(ingredient.value("name"));
+  return read::isEmpty(ingredient.value("name")) ? IngredientHistoryScreenState::kDefaultName
+                                                 : read::text(ingredient.value("name"));
 }
 
 // The widget's font at a pixel size and weight, as the form kit's labels
@@ -296,14 +297,14 @@ void IngredientHistoryList::paintMovement(QPainter& p, const HistoryListRow& row
   const QVariantMap& m = row.item.movements.first();
   const QRect card(0, row.top, width(), row.height);
   paintCard(p, card);
-  const QVariantMap ing = IngredientHistoryState::ingredientOf(m);
-  const bool incoming = IngredientHistoryState::isIncoming(m);
+  const QVariantMap ing = IngredientHistoryScreenState::ingredientOf(m);
+  const bool incoming = IngredientHistoryScreenState::isIncoming(m);
   const QRect box = card.adjusted(10, 8, -12, -8);
   const QPixmap face = avatar(ing, 42, incoming ? int(IngredientAvatar::Badge::In) : int(IngredientAvatar::Badge::Out));
   p.drawPixmap(box.left(), box.top() + (box.height() - 46) / 2, face);
 
   const QFont amountFont = historyFont(font(), 14, kAmountWeight);
-  const QString amount = IngredientHistoryState::amountText(m);
+  const QString amount = IngredientHistoryScreenState::amountText(m);
   const int amountW = advance(amountFont, amount);
   p.setPen(QColor::fromRgba(incoming ? ui::colors::kSuccess : ui::colors::kError));
   drawText(p, QRect(box.right() - amountW, box.top(), amountW + 1, box.height()), Qt::AlignRight | Qt::AlignVCenter,
@@ -312,7 +313,7 @@ void IngredientHistoryList::paintMovement(QPainter& p, const HistoryListRow& row
   const int left = box.left() + 46 + 10;
   int right = box.right() - amountW - 10;
   const int half = (box.height() - 2) / 2;
-  const auto badge = IngredientHistoryState::typeBadge(read::text(m.value("movement_type")));
+  const auto badge = IngredientHistoryScreenState::typeBadge(read::text(m.value("movement_type")));
   if (!badge.text.isEmpty()) right -= paintPill(p, right, box.top() + half / 2, badge.text, badge.ink, badge.ground, true) + 6;
   const QFont titleFont = historyFont(font(), 14, QFont::Bold);
   p.setPen(QColor::fromRgba(pal::kStone800));
@@ -323,7 +324,7 @@ void IngredientHistoryList::paintMovement(QPainter& p, const HistoryListRow& row
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
   const QRect subBox(left, box.top() + half + 2, std::max(0, box.right() - amountW - 10 - left), half);
   drawText(p, subBox, Qt::AlignLeft | Qt::AlignVCenter, subFont,
-           elided(subFont, IngredientHistoryState::singleSubtitle(m), subBox.width()));
+           elided(subFont, IngredientHistoryScreenState::singleSubtitle(m), subBox.width()));
 }
 
 void IngredientHistoryList::paintBill(QPainter& p, const HistoryListRow& row) {
@@ -332,7 +333,8 @@ void IngredientHistoryList::paintBill(QPainter& p, const HistoryListRow& row) {
   const QRect box = card.adjusted(12, 10, -12, -10);
   const int head = headHeight();
   const QFont titleFont = historyFont(font(), 14, QFont::Bold);
-  const QString title = QStringLiteral("🧾 บิล #") + IngredientHistoryState::shortOrderId(row.item.orderId);
+  const QString title =
+      QStringLiteral("🧾 บิล #") + IngredientHistoryScreenState::shortOrderId(row.item.orderId);
   const int titleW = advance(titleFont, title);
   p.setPen(QColor::fromRgba(pal::kStone800));
   drawText(p, QRect(box.left(), box.top(), titleW + 2, head), Qt::AlignLeft | Qt::AlignVCenter, titleFont, title);
@@ -340,17 +342,17 @@ void IngredientHistoryList::paintBill(QPainter& p, const HistoryListRow& row) {
   const QFont tailFont = historyFont(font(), 12, QFont::Normal);
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
   drawText(p, QRect(box.left(), box.top(), box.width(), head), Qt::AlignRight | Qt::AlignVCenter, tailFont,
-           IngredientHistoryState::billHeaderTail(row.item));
+           IngredientHistoryScreenState::billHeaderTail(row.item));
 
   const QFont nameFont = historyFont(font(), 13, QFont::Normal);
   const QFont amountFont = historyFont(font(), 14, kAmountWeight);
   int y = box.top() + head + 6;
   for (const QVariantMap& m : row.item.movements) {
-    const QVariantMap ing = IngredientHistoryState::ingredientOf(m);
+    const QVariantMap ing = IngredientHistoryScreenState::ingredientOf(m);
     p.drawPixmap(box.left(), y, avatar(ing, 34, int(IngredientAvatar::Badge::None)));
-    const QString amount = IngredientHistoryState::amountText(m);
+    const QString amount = IngredientHistoryScreenState::amountText(m);
     const int amountW = advance(amountFont, amount);
-    p.setPen(QColor::fromRgba(IngredientHistoryState::isIncoming(m) ? ui::colors::kSuccess : ui::colors::kError));
+    p.setPen(QColor::fromRgba(IngredientHistoryScreenState::isIncoming(m) ? ui::colors::kSuccess : ui::colors::kError));
     drawText(p, QRect(box.right() - amountW, y, amountW + 1, kBillLineHeight), Qt::AlignRight | Qt::AlignVCenter,
              amountFont, amount);
     const int left = box.left() + kBillLineHeight + 8;
@@ -401,9 +403,9 @@ QPixmap IngredientHistoryList::avatar(const QVariantMap& ingredient, int size, i
 // ----------------------------------------------------------------- screen
 
 IngredientHistoryScreen::IngredientHistoryScreen(QWidget* parent, bool start)
-    : QWidget(parent), state_(new IngredientHistoryState(this)) {
+    : QWidget(parent), state_(new IngredientHistoryScreenState(this)) {
   setObjectName("IngredientHistoryScreen");
-  shell_ = new IngredientPageShell(IngredientHistoryState::kTitle,
+  shell_ = new IngredientPageShell(IngredientHistoryScreenState::kTitle,
                                    QStringLiteral("ตรวจสอบการรับเข้า การขาย การปรับยอด และของเสีย"), nullptr, {}, this);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -429,7 +431,7 @@ IngredientHistoryScreen::IngredientHistoryScreen(QWidget* parent, bool start)
   shell_->setBody(scroll_);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
   connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { onScroll(); });
-  connect(state_, &IngredientHistoryState::changed, this, [this] { rebuild(); });
+  connect(state_, &IngredientHistoryScreenState::changed, this, [this] { rebuild(); });
   rebuild();
   if (start) startDetached(state_->load());
 }
@@ -519,8 +521,8 @@ void IngredientHistoryScreen::rebuild() {
     rows_->showRows(state_->filterKey, [this, now] { return state_->days(now); });
     empty = rows_->rows().isEmpty();
     if (empty) {
-      const QString text = state_->filterKey == QLatin1String("ALL") ? IngredientHistoryState::kEmptyAll
-                                                                     : IngredientHistoryState::kEmptyFiltered;
+      const QString text = state_->filterKey == QLatin1String("ALL") ? IngredientHistoryScreenState::kEmptyAll
+                                                                     : IngredientHistoryScreenState::kEmptyFiltered;
       setNotice(QStringLiteral("empty:") + text, [this, text] {
         auto* holder = new QWidget(list_);
         auto* lay = new QVBoxLayout(holder);
@@ -537,7 +539,7 @@ void IngredientHistoryScreen::rebuild() {
   more_->setVisible(ok && state_->isLoadingMore);
   const bool end = ok && !state_->isLoadingMore && state_->showsEndLine();
   if (end && !end_) {
-    end_ = ui::form::label(IngredientHistoryState::kEndLine, {12, QFont::Normal, ui::colors::kSlate500}, list_);
+    end_ = ui::form::label(IngredientHistoryScreenState::kEndLine, {12, QFont::Normal, ui::colors::kSlate500}, list_);
     end_->setObjectName("history_end");
     listLay_->insertWidget(listLay_->count() - 1, end_, 0, Qt::AlignHCenter);
   }

@@ -108,7 +108,7 @@ class IngredientHistoryScreen : public QWidget {
  public:
   // start false: the first page is not asked for (a test gives its source first).
   explicit IngredientHistoryScreen(QWidget* parent = nullptr, bool start = true);
-  IngredientHistoryState* state() const { return state_; }
+  IngredientHistoryScreenState* state() const { return state_; }
   QScrollArea* scrollArea() const { return scroll_; }
   IngredientHistoryList* list() const { return rows_; }
   // The scroll listener: within 80 px of the end, the next page.
@@ -122,7 +122,7 @@ class IngredientHistoryScreen : public QWidget {
   QWidget* buildFilterChips();
   void setNotice(const QString& key, const std::function<QWidget*()>& make);
 
-  IngredientHistoryState* state_;
+  IngredientHistoryScreenState* state_;
   IngredientPageShell* shell_;
   QScrollArea* scroll_;
   QWidget* list_;

@@ -35,7 +35,8 @@ namespace {
 QCoro::Task<std::optional<QVariantMap>> nothing() { co_return std::nullopt; }
 }  // namespace
 
-IngredientListScreen::IngredientListScreen(QWidget* parent) : QWidget(parent), state_(new IngredientListState(this)) {
+IngredientListScreen::IngredientListScreen(QWidget* parent)
+    : QWidget(parent), state_(new IngredientListScreenState(this)) {
   setObjectName("IngredientListScreen");
   auto* add = new QPushButton(this);
   add->setObjectName("add_ingredient");
@@ -65,8 +66,8 @@ IngredientListScreen::IngredientListScreen(QWidget* parent) : QWidget(parent), s
   connect(scan, &QPushButton::clicked, this, [this] { openReceiptScan(); });
   auto* actions = new QWidget(this);
   actions->setLayout(ui::row({scan, receive, add}, 8));
-  shell_ = new IngredientPageShell(IngredientListState::kTitle, QStringLiteral("ดูยอดคงเหลือ รับเข้า และตัดของเสีย"), actions,
-                                   {}, this);
+  shell_ = new IngredientPageShell(IngredientListScreenState::kTitle, QStringLiteral("ดูยอดคงเหลือ รับเข้า และตัดของเสีย"),
+                                   actions, {}, this);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(shell_);
@@ -102,7 +103,7 @@ IngredientListScreen::IngredientListScreen(QWidget* parent) : QWidget(parent), s
   body->setLayout(ui::column({ui::row({ui::item(search_, 1), go}, 8), ui::item(scroll, 1)}, 10, QMargins(0, 6, 0, 0)));
   shell_->setBody(body);
 
-  connect(state_, &IngredientListState::changed, this, [this] { rebuild(); });
+  connect(state_, &IngredientListScreenState::changed, this, [this] { rebuild(); });
   startDetached(state_->loadBrandId());
   startDetached(state_->load());
 }
@@ -127,7 +128,7 @@ void IngredientListScreen::rebuild() {
     listLay_->addWidget(new MessageCard(*state_->errorMessage, [this] { startDetached(state_->load()); }, list_));
   } else if (state_->ingredients.isEmpty()) {
     auto* card = new QWidget(list_);
-    auto* empty = new EmptyCard(QStringLiteral("🍽"), IngredientListState::kEmptyText, card);
+    auto* empty = new EmptyCard(QStringLiteral("🍽"), IngredientListScreenState::kEmptyText, card);
     auto* scan = ui::form::button(kScanText, ui::form::filled(ui::colors::kSuccess), card);
     scan->setObjectName("empty_scan");
     connect(scan, &QPushButton::clicked, this, [this] { openReceiptScan(); });

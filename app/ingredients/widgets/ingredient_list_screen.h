@@ -23,7 +23,7 @@ class IngredientListScreen : public QWidget {
   Q_OBJECT
  public:
   explicit IngredientListScreen(QWidget* parent = nullptr);
-  IngredientListState* state() const { return state_; }
+  IngredientListScreenState* state() const { return state_; }
   QLineEdit* searchField() const { return search_; }
 
   static inline const QString kNoUnits = QStringLiteral("ยังไม่มีหน่วยวัดในระบบ");
@@ -45,7 +45,7 @@ class IngredientListScreen : public QWidget {
   void rebuild();
   QWidget* buildRow(const QVariantMap& row);
 
-  IngredientListState* state_;
+  IngredientListScreenState* state_;
   IngredientPageShell* shell_;
   QLineEdit* search_;
   QWidget* list_ = nullptr;

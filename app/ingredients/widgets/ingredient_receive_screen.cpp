@@ -29,8 +29,8 @@ namespace qv::ingredients {
 
 namespace rpal = ingredients_palette;
 
-IngredientReceiveScreen::IngredientReceiveScreen(bool startScanOnOpen, QWidget* parent)
-    : QWidget(parent), state_(new IngredientReceiveScreenState(startScanOnOpen, this)) {
+IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
+    : QWidget(parent), state_(new IngredientReceiveScreenState(autoScan, this)) {
   setObjectName("IngredientReceiveScreen");
   setFocusPolicy(Qt::StrongFocus);
   QPointer<IngredientReceiveScreen> self(this);

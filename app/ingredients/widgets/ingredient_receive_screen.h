@@ -24,7 +24,7 @@ class IngredientPageShell;
 class IngredientReceiveScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit IngredientReceiveScreen(bool startScanOnOpen, QWidget* parent = nullptr);
+  explicit IngredientReceiveScreen(bool autoScan, QWidget* parent = nullptr);
   IngredientReceiveScreenState* state() const { return state_; }
 
   QCoro::Task<> showAddItemModal();

@@ -190,15 +190,15 @@ void IngredientReceiveSheet::build() {
     refresh();
   };
   connect(quantity_, &QLineEdit::textEdited, this, [this, sync](const QString& t) {
-    cost_->editQuantity(t);
+    cost_->onQuantityChanged(t);
     sync();
   });
   connect(total_, &QLineEdit::textEdited, this, [this, sync](const QString& t) {
-    cost_->editTotal(t);
+    cost_->onTotalCostChanged(t);
     sync();
   });
   connect(unitCost_, &QLineEdit::textEdited, this, [this, sync](const QString& t) {
-    cost_->editUnitCost(t);
+    cost_->onUnitCostChanged(t);
     sync();
   });
 
@@ -288,7 +288,7 @@ void IngredientReceiveSheet::chooseUnit(const QString& id) {
   selectedUnit() = id;
   if (kind_ == Kind::Standalone) {
     // A unit change runs the quantity linkage with the current quantity.
-    cost_->editQuantity(cost_->quantity);
+    cost_->onQuantityChanged(cost_->quantity);
     total_->setText(cost_->total);
     unitCost_->setText(cost_->unitCost);
   }
@@ -297,8 +297,8 @@ void IngredientReceiveSheet::chooseUnit(const QString& id) {
 
 QList<ReceiveUnitOption> IngredientReceiveSheet::options() const {
   if (!selected()) return {};
-  return kind_ == Kind::Entry ? screenReceiveUnitOptions(*selected(), unitList())
-                              : sheetReceiveUnitOptions(*selected(), unitList());
+  return kind_ == Kind::Entry ? IngredientReceiveScreenState::receiveUnitOptions(*selected(), unitList())
+                              : IngredientReceiveModalState::receiveUnitOptions(*selected(), unitList());
 }
 
 std::optional<ReceiveUnitOption> IngredientReceiveSheet::chosenOption() const { return optionById(options(), selectedUnit()); }
@@ -438,7 +438,7 @@ QCoro::Task<> IngredientReceiveSheet::submit() {
     const auto line = IngredientReceiveScreenState::lineFrom(*selected(), chosenOption(), *cost_);
     if (!line) co_return;
     QPointer<IngredientReceiveScreenState> screen = screen_;
-    screen->appendOrMerge(*line);
+    screen->addLine(*line);
     screen->entry.quantity.clear();
     screen->entry.unitCost.clear();
     emit screen->changed();

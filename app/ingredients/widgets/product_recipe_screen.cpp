@@ -42,17 +42,18 @@ QLineEdit* numberField(const QString& name, QWidget* parent) {
 // The line dialog: the ingredient, its unit, the quantity and the waste.
 class RecipeLineDialog : public QWidget {
  public:
-  RecipeLineDialog(ProductRecipeState* state, RecipeLineStart start, bool editing) : state_(state), start_(std::move(start)) {
+  RecipeLineDialog(ProductRecipeScreenState* state, RecipeLineStart start, bool editing)
+      : state_(state), start_(std::move(start)) {
     setObjectName("recipe_line_dialog");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#recipe_line_dialog{background:white;}"));
     ingredient_ = start_.ingredient;
     unitId_ = start_.unitId;
-    const ui::form::Header head = ui::form::header(
-        this, ui::form::emojiMark(IngredientAvatar::groupEmoji(ingredient_), pal::kEmerald50, 38),
-        editing ? QStringLiteral("แก้ไขวัตถุดิบในสูตร") : QStringLiteral("เพิ่มวัตถุดิบในสูตร"),
-        QStringLiteral("สูตรขนาด: ") + ProductRecipeState::variantLabel(state->selectedVariant), {},
-        QStringLiteral("dialog_close"));
+    const ui::form::Header head =
+        ui::form::header(this, ui::form::emojiMark(IngredientAvatar::groupEmoji(ingredient_), pal::kEmerald50, 38),
+                         editing ? QStringLiteral("แก้ไขวัตถุดิบในสูตร") : QStringLiteral("เพิ่มวัตถุดิบในสูตร"),
+                         QStringLiteral("สูตรขนาด: ") + ProductRecipeScreenState::variantLabel(state->selectedVariant),
+                         {}, QStringLiteral("dialog_close"));
     connect(head.close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
     ingredients_ = new ui::ChoicePicker(QStringLiteral("เลือกวัตถุดิบ"), this);
     ingredients_->setObjectName("recipe_ingredient");
@@ -68,7 +69,7 @@ class RecipeLineDialog : public QWidget {
       const int offset = start_.ingredientNotLoaded ? 1 : 0;
       if (i < offset) return;
       ingredient_ = state_->ingredients.value(i - offset);
-      unitId_ = ProductRecipeState::defaultUnitIdOf(ingredient_);
+      unitId_ = ProductRecipeScreenState::defaultUnitIdOf(ingredient_);
       fillUnits();
     });
     units_ = new QComboBox(this);
@@ -93,18 +94,20 @@ class RecipeLineDialog : public QWidget {
     connect(other, &QPushButton::clicked, this, [this, editing] {
       ui::ResponsiveModal::finish(this, editing ? QVariant(QVariantMap{{"delete", true}}) : QVariant());
     });
-    setLayout(ui::column({head.layout, ui::form::label(QStringLiteral("เลือกวัตถุดิบ"), {12, QFont::Bold, pal::kStone800}, this),
-                          ingredients_,
-                          ui::form::label(QStringLiteral("หน่วยที่ใช้ในสูตร"), {12, QFont::Bold, pal::kStone800}, this), units_,
-                          ui::row({ui::item(ui::column({quantityCaption_, quantity_}, 4), 6),
-                                   ui::item(ui::column({ui::form::label(QStringLiteral("สูญเสีย (%)"), {12, QFont::Bold, pal::kStone800}, this),
-                                                        waste_},
-                                                       4),
-                                            4)},
-                                  10),
-                          ui::form::label(ProductRecipeState::kNote, {11, QFont::Normal, ui::colors::kSlate500}, this, ui::form::Fit::Wrap),
-                          ui::row({ui::item(other, 1), ui::item(ok, 1)}, 10)},
-                         10, QMargins(20, 18, 20, 18)));
+    setLayout(ui::column(
+        {head.layout, ui::form::label(QStringLiteral("เลือกวัตถุดิบ"), {12, QFont::Bold, pal::kStone800}, this),
+         ingredients_, ui::form::label(QStringLiteral("หน่วยที่ใช้ในสูตร"), {12, QFont::Bold, pal::kStone800}, this), units_,
+         ui::row({ui::item(ui::column({quantityCaption_, quantity_}, 4), 6),
+                  ui::item(
+                      ui::column({ui::form::label(QStringLiteral("สูญเสีย (%)"), {12, QFont::Bold, pal::kStone800}, this),
+                                  waste_},
+                                 4),
+                      4)},
+                 10),
+         ui::form::label(ProductRecipeScreenState::kNote, {11, QFont::Normal, ui::colors::kSlate500}, this,
+                         ui::form::Fit::Wrap),
+         ui::row({ui::item(other, 1), ui::item(ok, 1)}, 10)},
+        10, QMargins(20, 18, 20, 18)));
     fillUnits();
   }
 
@@ -125,12 +128,12 @@ class RecipeLineDialog : public QWidget {
     RecipeUnitOption unit = options_.value(0);
     for (const RecipeUnitOption& o : options_)
       if (o.id == unitId_) unit = o;
-    const auto line = ProductRecipeState::lineFrom(ingredient_, unit, quantity_->text(), waste_->text());
+    const auto line = ProductRecipeScreenState::lineFrom(ingredient_, unit, quantity_->text(), waste_->text());
     if (!line) return;  // stays open, no message
     ui::ResponsiveModal::finish(this, QVariantMap{{"line", *line}});
   }
 
-  ProductRecipeState* state_;
+  ProductRecipeScreenState* state_;
   RecipeLineStart start_;
   QVariantMap ingredient_;
   QString unitId_;
@@ -145,7 +148,7 @@ class RecipeLineDialog : public QWidget {
 }  // namespace
 
 ProductRecipeScreen::ProductRecipeScreen(QString productId, QStringList availableVariants, QWidget* parent)
-    : QWidget(parent), state_(new ProductRecipeState(std::move(productId), std::move(availableVariants), this)) {
+    : QWidget(parent), state_(new ProductRecipeScreenState(std::move(productId), std::move(availableVariants), this)) {
   setObjectName("ProductRecipeScreen");
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -160,7 +163,7 @@ ProductRecipeScreen::ProductRecipeScreen(QString productId, QStringList availabl
   save_->setObjectName("recipe_save");
   connect(save_, &QPushButton::clicked, this, [this] { startDetached(save()); });
   setLayout(ui::column({ui::item(scroll, 1), save_}, 8));
-  connect(state_, &ProductRecipeState::changed, this, [this] { rebuild(); });
+  connect(state_, &ProductRecipeScreenState::changed, this, [this] { rebuild(); });
   rebuild();
   startDetached(state_->load());
 }
@@ -181,7 +184,7 @@ void ProductRecipeScreen::rebuild() {
     }
     delete item;
   }
-  const QString label = ProductRecipeState::variantLabel(state_->selectedVariant);
+  const QString label = ProductRecipeScreenState::variantLabel(state_->selectedVariant);
   save_->setText(state_->isSaving ? QStringLiteral("กำลังบันทึก...") : ui::buttonText(QStringLiteral("บันทึกสูตร ") + label));
   save_->setEnabled(!state_->isLoading && !state_->isSaving);
   if (state_->isLoading) {
@@ -209,9 +212,10 @@ void ProductRecipeScreen::rebuild() {
     tabs->setSpacing(6);
     for (const QString& v : variants) {
       const bool on = v == state_->selectedVariant;
-      auto* tab = new QPushButton(ui::buttonText(ProductRecipeState::variantLabel(v) +
-                                                 (state_->savedVariants.contains(v) ? QStringLiteral(" ✓") : QString())),
-                                  body_);
+      auto* tab =
+          new QPushButton(ui::buttonText(ProductRecipeScreenState::variantLabel(v) +
+                                         (state_->savedVariants.contains(v) ? QStringLiteral(" ✓") : QString())),
+                          body_);
       tab->setObjectName("variant_tab");
       tab->setProperty("variant", v);
       tab->setMinimumHeight(36);
@@ -255,16 +259,18 @@ QWidget* ProductRecipeScreen::buildLineCard(const QVariantMap& line, int index) 
   auto* name = ui::form::label(read::text(line.value("ingredient_name")), {14, QFont::Bold, pal::kStone800}, card, ui::form::Fit::OneLine);
   QVBoxLayout* texts = ui::column({name}, 2);
   if (line.contains("entered_quantity"))
-    texts->addWidget(ui::form::label(QStringLiteral("กรอก: ") + ProductRecipeState::numberText(stockNumber(line.value("entered_quantity"))) +
-                                         QLatin1Char(' ') + read::text(line.value("entered_unit")),
-                                     {11, QFont::Normal, ui::colors::kSlate500}, card));
+    texts->addWidget(ui::form::label(
+        QStringLiteral("กรอก: ") + ProductRecipeScreenState::numberText(stockNumber(line.value("entered_quantity"))) +
+            QLatin1Char(' ') + read::text(line.value("entered_unit")),
+        {11, QFont::Normal, ui::colors::kSlate500}, card));
   const double waste = stockNumber(line.value("waste_percent"));
   if (waste > 0)
-    texts->addWidget(ui::form::pill(QStringLiteral("สูญเสีย ") + ProductRecipeState::numberText(waste) + QLatin1Char('%'),
-                                    pal::kAmber800, pal::kAmber100, card),
-                     0, Qt::AlignLeft);
-  auto* amount = ui::form::pill(ProductRecipeState::numberText(stockNumber(line.value("quantity_base"))) + QLatin1Char(' ') +
-                                    read::text(line.value("base_unit")),
+    texts->addWidget(
+        ui::form::pill(QStringLiteral("สูญเสีย ") + ProductRecipeScreenState::numberText(waste) + QLatin1Char('%'),
+                       pal::kAmber800, pal::kAmber100, card),
+        0, Qt::AlignLeft);
+  auto* amount = ui::form::pill(ProductRecipeScreenState::numberText(stockNumber(line.value("quantity_base"))) +
+                                    QLatin1Char(' ') + read::text(line.value("base_unit")),
                                 ui::colors::kSuccess, pal::kGreen50, card);
   amount->setObjectName("recipe_line_amount");
   card->setLayout(ui::row({new IngredientAvatar(pictureOf, 40, false, IngredientAvatar::Badge::None, card), ui::item(texts, 1),
@@ -277,11 +283,11 @@ QCoro::Task<> ProductRecipeScreen::addItem(std::optional<int> editIndex) {
   QPointer<ProductRecipeScreen> self(this);
   const std::optional<RecipeLineStart> start = state_->lineStart(editIndex);
   if (!start) {
-    AppToast::warning(this, ProductRecipeState::kNeedIngredients);
+    AppToast::warning(this, ProductRecipeScreenState::kNeedIngredients);
     co_return;
   }
   const bool editing = editIndex.has_value();
-  ProductRecipeState* state = state_;
+  ProductRecipeScreenState* state = state_;
   RecipeLineStart s = *start;
   auto job = ui::showResponsiveModal(this, [state, s, editing] { return new RecipeLineDialog(state, s, editing); }, 460);
   const QVariant answer = co_await std::move(job);
@@ -290,18 +296,18 @@ QCoro::Task<> ProductRecipeScreen::addItem(std::optional<int> editIndex) {
   if (m.contains("line")) {
     state_->applyLine(editIndex, m.value("line").toMap());
   } else if (m.value("delete").toBool() && editIndex && state_->removeLine(*editIndex)) {
-    AppToast::info(this, ProductRecipeState::kLineRemoved);
+    AppToast::info(this, ProductRecipeScreenState::kLineRemoved);
   }
 }
 
 QCoro::Task<> ProductRecipeScreen::save() {
   QPointer<ProductRecipeScreen> self(this);
   auto job = state_->save();
-  const ProductRecipeState::Saved r = co_await std::move(job);
+  const ProductRecipeScreenState::Saved r = co_await std::move(job);
   if (!self || r.message.isEmpty()) co_return;
-  if (r.result == ProductRecipeState::SaveResult::Saved)
+  if (r.result == ProductRecipeScreenState::SaveResult::Saved)
     AppToast::success(this, r.message);
-  else if (r.result == ProductRecipeState::SaveResult::NoLines)
+  else if (r.result == ProductRecipeScreenState::SaveResult::NoLines)
     AppToast::warning(this, r.message);
   else
     AppToast::error(this, r.message);

@@ -21,7 +21,7 @@ class ProductRecipeScreen : public QWidget {
   static inline const QString kUnsavedTitle = QStringLiteral("บันทึกการเปลี่ยนแปลง?");
 
   ProductRecipeScreen(QString productId, QStringList availableVariants, QWidget* parent = nullptr);
-  ProductRecipeState* state() const { return state_; }
+  ProductRecipeScreenState* state() const { return state_; }
   QPushButton* saveButton() const { return save_; }
 
   // The line dialog for a new line (none) or the line at editIndex.
@@ -36,7 +36,7 @@ class ProductRecipeScreen : public QWidget {
   void rebuild();
   QWidget* buildLineCard(const QVariantMap& line, int index);
 
-  ProductRecipeState* state_;
+  ProductRecipeScreenState* state_;
   QWidget* body_;
   QVBoxLayout* bodyLay_;
   QPushButton* save_;

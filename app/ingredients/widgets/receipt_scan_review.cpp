@@ -196,7 +196,7 @@ void ReceiptScanReviewView::applyMatchedIngredient(int index, const QVariantMap&
 
 QList<ReceiveUnitOption> ReceiptScanReviewView::unitOptions(int index) const {
   if (index < 0 || index >= items.size() || !items.at(index).ingredient) return {};
-  return screenReceiveUnitOptions(*items.at(index).ingredient, units);
+  return IngredientReceiveScreenState::receiveUnitOptions(*items.at(index).ingredient, units);
 }
 
 void ReceiptScanReviewView::chooseUnit(int index, const QString& optionId) {

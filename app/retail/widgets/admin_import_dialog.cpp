@@ -14,8 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "alerts/pos_sound_service.h"
-#include "cart/widgets/barcode_scanner_modal.h"
+#include "ui/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "retail/retail_palette.h"
@@ -220,9 +219,9 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
   scan_->setAutoRaise(true);
   connect(scan_, &QToolButton::clicked, this, [this] {
     QPointer<AdminImportDialog> self(this);
-    cart::BarcodeScannerModal::show(this, [self](const QString& code) {
+    ui::BarcodeScannerModal::show(this, [self](const QString& code) {
       if (self) self->applyScannedCode(code);
-    }, [] { PosSoundService::playScanBeep(); });
+    }, ui::ScanBeep::on);
   });
   auto* searchIcon = new QLabel;
   searchIcon->setPixmap(drawnOnce(QStringLiteral("🔍"), searchIcon->font(), devicePixelRatioF()));

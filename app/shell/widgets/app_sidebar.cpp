@@ -23,6 +23,7 @@
 #include "shell/shell_palette.h"
 #include "ui/overlay_host.h"
 #include "ui/responsive_modal.h"
+#include "ui/screen_registry.h"
 #include "net/quorvane_app_http.h"
 #include "session/shell_services.h"
 #include "shell/widgets/shell_visuals.h"
@@ -46,7 +47,13 @@ constexpr QRgb kCurrentBg = shell_palette::kPaleGreen;
 constexpr QRgb kCurrentBorder = shell_palette::kSoftGreen;
 constexpr QRgb kGrey = ui::colors::kSlate500;
 
-const QStringList kProductKeys{"menu_management", "menu", "main_product", "table", "discount", "banner", "banners"};
+// The keys that mark a place inside the product group, which then opens.
+QStringList productKeys() {
+  QStringList keys;
+  for (const DrawerEntry& e : drawerEntries())
+    if (e.place == DrawerPlace::products) keys << e.key << e.aliases;
+  return keys;
+}
 
 class Scrim : public QWidget {
  public:
@@ -128,7 +135,7 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-  productsOpen_ = kProductKeys.contains(currentKey_);
+  productsOpen_ = productKeys().contains(currentKey_);
 
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -361,23 +368,36 @@ void AppSidebar::rebuildMenu() {
   headings_.clear();
   tourKeys_.clear();
   auto add = [this](QWidget* w) { menuLayout_->addWidget(w); };
-  if (hasPermission("pos")) add(buildMenuItem("pos", "คิดเงิน (POS)", {}, false, "/pos", "pos", "🖥"));
-  if (hasPermission("kitchen")) add(buildMenuItem("kitchen", "ออเดอร์ (ครัว)", {}, false, "/kitchen", "kitchen", "🛎"));
-  if (hasPermission("receipt_history"))
-    add(buildMenuItem("receipt_history", "ใบเสร็จย้อนหลัง", {"receipt"}, false, "/receipt_history", "receipt", "🧾"));
-  const QStringList manageKeys{"dashboard", "inventory", "menu",   "main_product",
-                               "table",     "discount",  "banner", "settings"};
-  bool manage = canManageStore();
-  for (const QString& k : manageKeys) manage = manage || hasPermission(k);
-  if (manage) add(buildSectionDivider("จัดการร้าน & คลัง"));
-  if (hasPermission("dashboard"))
-    add(buildMenuItem("dashboard", "Dashboard", {}, false, "/dashboard", "dashboard", "📊"));
-  if (hasPermission("inventory"))
-    add(buildMenuItem("inventory", "ระบบคลังสินค้า", {}, false, "/inventory", "inventory", "📦"));
-  bool products = canManageStore();
-  for (const char* k : {"menu", "main_product", "table", "discount", "banner"})
-    products = products || hasPermission(QString::fromLatin1(k));
-  if (products) {
+  // The screen list's entries this user may open, in their order.
+  QList<DrawerEntry> shown;
+  for (const DrawerEntry& e : drawerEntries())
+    if (e.permission.isEmpty() || hasPermission(e.permission)) shown << e;
+  const auto placed = [&](DrawerPlace place) {
+    QList<DrawerEntry> out;
+    for (const DrawerEntry& e : shown)
+      if (e.place == place) out << e;
+    return out;
+  };
+  const auto entryButton = [this](const DrawerEntry& e, bool isSubItem) {
+    return buildMenuItem(e.key, e.text, e.aliases, isSubItem, e.route, e.tourKey, e.icon);
+  };
+  for (const DrawerEntry& e : placed(DrawerPlace::top)) add(entryButton(e, false));
+  const QList<DrawerEntry> products = placed(DrawerPlace::products);
+  bool groupPlaced = false;
+  bool headed = false;
+  for (const DrawerEntry& e : shown) {
+    if (e.place != DrawerPlace::manage && e.place != DrawerPlace::products) continue;
+    if (!headed) {
+      add(buildSectionDivider("จัดการร้าน & คลัง"));
+      headed = true;
+    }
+    if (e.place == DrawerPlace::manage) {
+      add(entryButton(e, false));
+      continue;
+    }
+    // The product group stands where its first entry would.
+    if (groupPlaced) continue;
+    groupPlaced = true;
     auto* group = new QWidget(menu_);
     group->setObjectName("products_menu");
     auto* gl = new QVBoxLayout(group);
@@ -390,7 +410,7 @@ void AppSidebar::rebuildMenu() {
     title->setStyleSheet(
         QString::fromUtf8("QPushButton{border:none;text-align:left;padding-left:12px;font-weight:700;"
                           "font-size:13.5px;color:%1;}")
-            .arg(kProductKeys.contains(currentKey_) ? ui::css(ui::colors::kSuccess) : ui::css(ui::colors::kSlate500)));
+            .arg(productKeys().contains(currentKey_) ? ui::css(ui::colors::kSuccess) : ui::css(ui::colors::kSlate500)));
     gl->addWidget(title);
     tourKeys_["products"] = group;
     auto* subs = new QWidget(group);
@@ -398,15 +418,7 @@ void AppSidebar::rebuildMenu() {
     auto* sl = new QVBoxLayout(subs);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(2);
-    if (hasPermission("menu"))
-      sl->addWidget(buildMenuItem("menu_management", "เมนูอาหาร", {"menu"}, true, "/menu_management", {}, "➕"));
-    if (hasPermission("main_product"))
-      sl->addWidget(buildMenuItem("main_product", "สินค้าหลัก", {}, true, "/master_product", {}, "📁"));
-    if (hasPermission("table")) sl->addWidget(buildMenuItem("table", "จัดการโต๊ะ", {}, true, "/table", "table", "🪑"));
-    if (hasPermission("discount"))
-      sl->addWidget(buildMenuItem("discount", "ส่วนลด/โปรโมชัน", {}, true, "/discount", "discount", "🏷"));
-    if (hasPermission("banner"))
-      sl->addWidget(buildMenuItem("banner", "แบนเนอร์ร้าน", {"banners"}, true, "/banner", "banner", "🖼"));
+    for (const DrawerEntry& sub : products) sl->addWidget(entryButton(sub, true));
     subs->setVisible(productsOpen_);
     gl->addWidget(subs);
     connect(title, &QPushButton::clicked, this, [this] {
@@ -415,23 +427,25 @@ void AppSidebar::rebuildMenu() {
     });
     add(group);
   }
-  if (hasPermission("settings")) add(buildMenuItem("settings", "ตั้งค่าร้าน", {}, false, "/settings", "settings", "🏪"));
-  if (hasPermission("theme")) {
-    add(buildSectionDivider("ธีม & ส่วนเสริม"));
-    auto* theme = new QPushButton(QString::fromUtf8("🎨  ธีมร้าน"), menu_);
-    theme->setObjectName("entry_theme");
-    theme->setFixedHeight(42);
-    theme->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;color:white;font-weight:700;"
-                                        "background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 %1,stop:1 %2);}")
-                             .arg(ui::css(ui::colors::kBrandGreen), ui::css(shell_palette::kGreen500)));
-    entries_ << "theme";
-    connect(theme, &QPushButton::clicked, this, [this] {
-      if (currentKey_ == QLatin1String("themes"))
+  const QList<DrawerEntry> extras = placed(DrawerPlace::extras);
+  if (!extras.isEmpty()) add(buildSectionDivider("ธีม & ส่วนเสริม"));
+  for (const DrawerEntry& e : extras) {
+    // The extras stand out as filled buttons.
+    auto* b = new QPushButton(e.icon + "  " + e.text, menu_);
+    b->setObjectName("entry_" + e.key);
+    b->setFixedHeight(42);
+    b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;color:white;font-weight:700;"
+                                    "background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 %1,stop:1 %2);}")
+                         .arg(ui::css(ui::colors::kBrandGreen), ui::css(shell_palette::kGreen500)));
+    entries_ << e.key;
+    const bool current = currentKey_ == e.key || e.aliases.contains(currentKey_);
+    connect(b, &QPushButton::clicked, this, [this, current, route = e.route] {
+      if (current)
         closeDrawer();
       else
-        replaceFromDrawer("/theme");
+        replaceFromDrawer(route);
     });
-    add(theme);
+    add(b);
   }
   menuLayout_->addStretch(1);
 }

@@ -167,7 +167,7 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(6);
     for (int i = 0; i < perms.size(); ++i) {
-      auto* c = ui::form::pill(QStringLiteral("✓ ") + permissionName(perms[i]), staff_palette::kSlate700,
+      auto* c = ui::form::pill(QStringLiteral("✓ ") + getPermissionName(perms[i]), staff_palette::kSlate700,
                                ui::colors::kSlate100, chips);
       g->addWidget(c, i / 3, i % 3, Qt::AlignLeft);
     }

@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "cart/widgets/barcode_scanner_modal.h"
 #include "core/clock.h"
+#include "ui/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "stock/stock_palette.h"
@@ -622,7 +622,7 @@ void StockDraftScreen::submit() {
 
 void StockDraftScreen::scanBarcodeWithCamera() {
   QPointer<StockDraftScreen> self(this);
-  cart::BarcodeScannerModal::show(this, [self](const QString& code) {
+  ui::BarcodeScannerModal::show(this, [self](const QString& code) {
     if (self) startDetached(self->state_->searchProduct(code));
   });
 }

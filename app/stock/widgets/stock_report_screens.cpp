@@ -16,7 +16,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "cart/widgets/barcode_scanner_modal.h"
+#include "ui/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "stock/stock_palette.h"
@@ -121,7 +121,7 @@ StockBalanceScreen::StockBalanceScreen(const QString& initialFilter, QWidget* pa
   scan->setFixedSize(46, 46);
   connect(scan, &QPushButton::clicked, this, [self] {
     if (!self) return;
-    cart::BarcodeScannerModal::show(self, [self](const QString& code) {
+    ui::BarcodeScannerModal::show(self, [self](const QString& code) {
       if (self) self->search_->setText(code);
     });
   });

@@ -108,7 +108,7 @@ void TableCard::setParams(Params p) {
   const QString id = textOf(QStringLiteral("id"));
   QString label = textOf(QStringLiteral("label"));
   if (label.isEmpty()) label = QStringLiteral("-");
-  QString zone = TableSelectorGridState::zoneOf(p.table);
+  QString zone = TableSelectorGridContentState::zoneOf(p.table);
   const bool same = !params_.table.isEmpty() && p.hasOrder == params_.hasOrder && p.gap == params_.gap &&
                     p.isDialog == params_.isDialog && id == id_ && label == label_ && zone == zone_;
   params_ = std::move(p);
@@ -117,7 +117,7 @@ void TableCard::setParams(Params p) {
   label_ = std::move(label);
   zone_ = std::move(zone);
   setObjectName(QStringLiteral("modal_table_target_") + id);
-  setAccessibleName(TableSelectorGridState::accessibleName(params_.table, params_.hasOrder));
+  setAccessibleName(TableSelectorGridContentState::accessibleName(params_.table, params_.hasOrder));
   dot_->setVisible(params_.hasOrder && !params_.gap);
   placeDot();
   cache_ = QPixmap();
@@ -393,7 +393,7 @@ TableSelectorGridContent::TableSelectorGridContent(const TableSelectorData& snap
   col->addWidget(scroll_, 1);
 
   tableDrag_ = new ui::ReorderDragController(canvas_);
-  tableDrag_->setLongPressMs(TableSelectorGridState::kTableLongPressMs);
+  tableDrag_->setLongPressMs(TableSelectorGridContentState::kTableLongPressMs);
   connect(tableDrag_, &ui::ReorderDragController::dragStarted, this, [this](const QString& id) {
     state_.startTableDrag(id);
     layoutCards();
@@ -404,19 +404,19 @@ TableSelectorGridContent::TableSelectorGridContent(const TableSelectorData& snap
     // and loading views stay as they are.
     if (state_.liveReorderTable(dragged, target)) layoutCards();
   });
-  connect(tableDrag_, &ui::ReorderDragController::dropped, this, [this] { finishTableDrag(); });
-  connect(tableDrag_, &ui::ReorderDragController::dragEnded, this, [this] { finishTableDrag(); });
+  connect(tableDrag_, &ui::ReorderDragController::dropped, this, [this] { finalizeTableReorder(); });
+  connect(tableDrag_, &ui::ReorderDragController::dragEnded, this, [this] { finalizeTableReorder(); });
 
   zoneDrag_ = new ui::ReorderDragController(tabsHost_);
-  zoneDrag_->setLongPressMs(TableSelectorGridState::kZoneLongPressMs);
+  zoneDrag_->setLongPressMs(TableSelectorGridContentState::kZoneLongPressMs);
   zoneDrag_->setReportEveryMove(false);
   connect(zoneDrag_, &ui::ReorderDragController::dragStarted, this,
           [this](const QString& zone) { state_.startZoneDrag(zone); });
   connect(zoneDrag_, &ui::ReorderDragController::hovered, this, [this](const QString& dragged, const QString& target) {
     if (state_.liveReorderZone(dragged, target, shownZones())) rebuildTabs();
   });
-  connect(zoneDrag_, &ui::ReorderDragController::dropped, this, [this] { finishZoneDrag(); });
-  connect(zoneDrag_, &ui::ReorderDragController::dragEnded, this, [this] { finishZoneDrag(); });
+  connect(zoneDrag_, &ui::ReorderDragController::dropped, this, [this] { finalizeZoneReorder(); });
+  connect(zoneDrag_, &ui::ReorderDragController::dragEnded, this, [this] { finalizeZoneReorder(); });
   rebuild();
 }
 
@@ -427,14 +427,14 @@ void TableSelectorGridContent::setSnapshot(const TableSelectorData& snapshot) {
   rebuild();
 }
 
-void TableSelectorGridContent::finishTableDrag() {
-  std::optional<QList<QVariantMap>> items = state_.finishTableDrag();
+void TableSelectorGridContent::finalizeTableReorder() {
+  std::optional<QList<QVariantMap>> items = state_.finalizeTableReorder();
   rebuild();
   if (items) startDetached(saveTableOrder(params_.save, *items));
 }
 
-void TableSelectorGridContent::finishZoneDrag() {
-  std::optional<QStringList> zones = state_.finishZoneDrag();
+void TableSelectorGridContent::finalizeZoneReorder() {
+  std::optional<QStringList> zones = state_.finalizeZoneReorder();
   rebuildTabs();
   if (zones) startDetached(saveZoneOrder(params_.save, *zones));
 }
@@ -486,7 +486,7 @@ void TableSelectorGridContent::rebuildTabs() {
   QStringList zones;
   zones.reserve(tabs.size());
   for (const ZoneTab& tab : tabs) zones << tab.zone;
-  const bool shown = TableSelectorGridState::tabsShown(zones);
+  const bool shown = TableSelectorGridContentState::tabsShown(zones);
   tabsScroll_->setVisible(shown);
   if (!shown) return;
   if (zones == rowZones_) {

@@ -144,7 +144,7 @@ class TableSelectorGridContent : public QWidget {
   ~TableSelectorGridContent() override;
   void setSnapshot(const TableSelectorData& snapshot);
 
-  TableSelectorGridState& state() { return state_; }
+  TableSelectorGridContentState& state() { return state_; }
   const Params& params() const { return params_; }
   // What is shown: the cards in grid order, the tabs in their order.
   QList<TableCard*> shownCards() const;
@@ -157,8 +157,8 @@ class TableSelectorGridContent : public QWidget {
   // Where the card at index i lies in the grid's canvas.
   QRectF cellRect(int index) const;
 
-  void finishTableDrag();
-  void finishZoneDrag();
+  void finalizeTableReorder();
+  void finalizeZoneReorder();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -174,7 +174,7 @@ class TableSelectorGridContent : public QWidget {
   QStringList shownZones() const;
 
   Params params_;
-  TableSelectorGridState state_;
+  TableSelectorGridContentState state_;
   QScrollArea* tabsScroll_;
   QWidget* tabsHost_;
   QHBoxLayout* tabsRow_;

@@ -396,7 +396,7 @@ TEST_F(PosBill, OutsideKeyboardModeTheSearchFieldSubmitsCodes) {
   EXPECT_EQ(field->text(), "");
   // The scanner service's codes reach the same handling.
   clock.advance(1000);
-  emit qv::BleBarcodeService::instance().barcodeScanned("8850");
+  emit qv::BleBarcodeService::instance().onBarcodeScanned("8850");
   pump();
   EXPECT_EQ(state()->bill.cartLines.size(), 2);
 }

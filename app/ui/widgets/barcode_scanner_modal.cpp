@@ -1,4 +1,4 @@
-#include "cart/widgets/barcode_scanner_modal.h"
+#include "ui/widgets/barcode_scanner_modal.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,27 +8,36 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cart/widgets/cart_palette.h"
 #include "core/start_detached.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/ui_palette.h"
 
-namespace qv::cart {
+namespace qv::ui {
 
 namespace {
 QLabel* wrappedText(const QString& t, double px, int weight, const QString& color, QWidget* parent) {
   auto* l = new QLabel(t, parent);
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
-  l->setFont(ui::appFont(px, weight));
+  l->setFont(appFont(px, weight));
   l->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(color));
   return l;
 }
 }  // namespace
 
-BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, std::function<void()> beep, QWidget* parent)
-    : QWidget(parent), onCode_(std::move(onCode)), beep_(std::move(beep)) {
+namespace {
+std::function<void()>& scanBeepPlayer() {
+  static std::function<void()> play;
+  return play;
+}
+}  // namespace
+
+void BarcodeScannerModal::setScanBeepPlayer(std::function<void()> play) { scanBeepPlayer() = std::move(play); }
+
+BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, ScanBeep beep, QWidget* parent)
+    : QWidget(parent), onCode_(std::move(onCode)), beep_(beep) {
   setObjectName(QStringLiteral("barcode_scanner_modal"));
   setFixedHeight(kHeight);
   auto* lay = new QVBoxLayout(this);
@@ -36,65 +45,65 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, std::function<void()> be
   lay->setSpacing(10);
   auto* handle = new QWidget(this);
   handle->setFixedSize(44, 5);
-  handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(ui::css(cart_palette::kStone300)));
+  handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(css(ui_palette::kStone300)));
   lay->addWidget(handle, 0, Qt::AlignHCenter);
   auto* head = new QHBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(ui::glyphIcon(ui::Glyph::Barcode, QColor::fromRgba(cart_palette::kStone800)).pixmap(28, 28));
+  icon->setPixmap(glyphIcon(Glyph::Barcode, QColor::fromRgba(ui_palette::kStone800)).pixmap(28, 28));
   head->addWidget(icon);
   auto* titles = new QVBoxLayout;
   titles->addWidget(
-      wrappedText(QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"), 17, QFont::DemiBold, ui::css(cart_palette::kStone900), this));
+      wrappedText(QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"), 17, QFont::DemiBold, css(ui_palette::kStone900), this));
   titles->addWidget(wrappedText(QStringLiteral("ยิงด้วยปืนบาร์โค้ด USB หรือพิมพ์รหัสสินค้า"), 13, QFont::Normal,
-                                ui::css(cart_palette::kStone500), this));
+                                css(ui_palette::kStone500), this));
   head->addLayout(titles, 1);
   auto* close = new QPushButton(this);
   close->setObjectName(QStringLiteral("barcode_sheet_close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(cart_palette::kStone600)));
+  close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(ui_palette::kStone600)));
   close->setFixedSize(34, 34);
   close->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;}")
-                           .arg(ui::css(cart_palette::kStone100)));
+                           .arg(css(ui_palette::kStone100)));
   head->addWidget(close, 0, Qt::AlignTop);
   lay->addLayout(head);
   auto* card = new QWidget(this);
   card->setObjectName(QStringLiteral("barcode_input_card"));
   card->setAttribute(Qt::WA_StyledBackground, true);
   card->setStyleSheet(QStringLiteral("#barcode_input_card{background:%1;border:1px solid %2;border-radius:16px;}")
-                          .arg(ui::css(cart_palette::kStone50), ui::css(cart_palette::kStone200)));
+                          .arg(css(ui_palette::kStone50), css(ui_palette::kStone200)));
   auto* cl = new QVBoxLayout(card);
   cl->setContentsMargins(14, 12, 14, 12);
   cl->addWidget(wrappedText(QStringLiteral("รองรับเครื่องสแกนบาร์โค้ด USB / แป้นพิมพ์"), 13, QFont::Medium,
-                            ui::css(cart_palette::kStone600), card));
+                            css(ui_palette::kStone600), card));
   auto* fieldRow = new QHBoxLayout;
   field_ = new QLineEdit(card);
   field_->setObjectName(QStringLiteral("barcode_sheet_field"));
   field_->setPlaceholderText(QStringLiteral("ยิงหรือพิมพ์รหัสบาร์โค้ดที่นี่..."));
-  field_->setFont(ui::appFont(15));
+  field_->setFont(appFont(15));
   field_->setMinimumHeight(42);
-  field_->addAction(ui::glyphIcon(ui::Glyph::Qr, QColor::fromRgba(cart_palette::kStone500)),
+  field_->addAction(glyphIcon(Glyph::Qr, QColor::fromRgba(ui_palette::kStone500)),
                     QLineEdit::LeadingPosition);
   fieldRow->addWidget(field_, 1);
   submit_ = new QPushButton(card);
   submit_->setObjectName(QStringLiteral("barcode_sheet_submit"));
-  submit_->setIcon(ui::glyphIcon(ui::Glyph::ArrowForward, Qt::white));
+  submit_->setIcon(glyphIcon(Glyph::ArrowForward, Qt::white));
   submit_->setFixedSize(42, 42);
   submit_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}")
-                             .arg(ui::css(cart_palette::kStone800)));
+                             .arg(css(ui_palette::kStone800)));
   fieldRow->addWidget(submit_);
   cl->addLayout(fieldRow);
   lay->addWidget(card);
   lay->addWidget(wrappedText(QStringLiteral("💡 สามารถใช้เครื่องสแกนบาร์โค้ดยิงเข้าหน้านี้ หรือพิมพ์แล้วกด Enter ได้ทันที"), 12.5,
-                             QFont::Normal, ui::css(cart_palette::kStone500), this));
+                             QFont::Normal, css(ui_palette::kStone500), this));
   lay->addStretch(1);
   cancel_ = new QPushButton(QStringLiteral("ยกเลิก"), this);
   cancel_->setObjectName(QStringLiteral("barcode_sheet_cancel"));
   cancel_->setMinimumHeight(46);
-  cancel_->setFont(ui::appFont(15, QFont::DemiBold));
+  cancel_->setFont(appFont(15, QFont::DemiBold));
   cancel_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;}")
-                             .arg(ui::css(cart_palette::kStone100), ui::css(cart_palette::kStone700)));
+                             .arg(css(ui_palette::kStone100), css(ui_palette::kStone700)));
   lay->addWidget(cancel_);
   for (QPushButton* b : {close, cancel_})
-    connect(b, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+    connect(b, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });
   connect(field_, &QLineEdit::returnPressed, this, [this] { submit(); });
   connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
   setFocusProxy(field_);
@@ -104,24 +113,25 @@ void BarcodeScannerModal::submit() {
   const QString code = field_->text().trimmed();
   if (code.isEmpty() || handled_) return;
   handled_ = true;
-  if (beep_) beep_();
+  if (beep_ == ScanBeep::on)
+    if (const auto& play = scanBeepPlayer()) play();
   if (onCode_) onCode_(code);
-  ui::ResponsiveModal::finish(this);
+  ResponsiveModal::finish(this);
 }
 
 namespace {
-QCoro::Task<> openSheet(QPointer<QWidget> context, BarcodeScannerModal::OnCode onCode, std::function<void()> beep) {
+QCoro::Task<> openSheet(QPointer<QWidget> context, BarcodeScannerModal::OnCode onCode, ScanBeep beep) {
   if (!context) co_return;
-  ui::ResponsiveModalOptions options;
+  ResponsiveModalOptions options;
   options.mobileTopRadius = 24;
-  auto shown = ui::showResponsiveModal(
+  auto shown = showResponsiveModal(
       context, [onCode, beep] { return new BarcodeScannerModal(onCode, beep); }, 460, options);
   co_await std::move(shown);
 }
 }  // namespace
 
-void BarcodeScannerModal::show(QWidget* context, OnCode onCode, std::function<void()> beep) {
-  startDetached(openSheet(context, std::move(onCode), std::move(beep)));
+void BarcodeScannerModal::show(QWidget* context, OnCode onCode, ScanBeep beep) {
+  startDetached(openSheet(context, std::move(onCode), beep));
 }
 
 void BarcodeScannerModal::paintEvent(QPaintEvent*) {
@@ -132,4 +142,4 @@ void BarcodeScannerModal::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()), 24, 24);
 }
 
-}  // namespace qv::cart
+}  // namespace qv::ui

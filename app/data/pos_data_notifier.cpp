@@ -1,4 +1,4 @@
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 
 namespace qv {
 

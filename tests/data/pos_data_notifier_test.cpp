@@ -4,7 +4,7 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
-#include "pos/pos_data_notifier.h"
+#include "data/pos_data_notifier.h"
 
 namespace {
 
