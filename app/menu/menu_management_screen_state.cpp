@@ -84,9 +84,7 @@ std::shared_ptr<MenuManagementScreenState> MenuManagementScreenState::create() {
 }
 
 void MenuManagementScreenState::setState(const std::function<void()>& change) {
-  if (!mounted_) return;
-  if (change) change();
-  callQueuedOnce(this, &redrawQueued_, [this] {
+  ui::catalogue::changeAndRedraw(this, mounted_, &redrawQueued_, change, [this] {
     if (mounted_) Q_EMIT changed();
   });
 }

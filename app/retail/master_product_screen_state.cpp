@@ -61,10 +61,10 @@ std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
 }
 
 void MasterProductScreenState::setState(const std::function<void()>& change) {
-  if (!mounted_) return;
-  if (change) change();
-  ++changeCount_;
-  callQueuedOnce(this, &redrawQueued_, [this] {
+  ui::catalogue::changeAndRedraw(this, mounted_, &redrawQueued_, [this, &change] {
+    if (change) change();
+    ++changeCount_;
+  }, [this] {
     if (mounted_) Q_EMIT changed();
   });
 }

@@ -81,9 +81,7 @@ std::shared_ptr<TableManagementScreenState> TableManagementScreenState::create()
 }
 
 void TableManagementScreenState::setState(const std::function<void()>& change) {
-  if (!mounted_) return;
-  if (change) change();
-  callQueuedOnce(this, &redrawQueued_, [this] {
+  ui::catalogue::changeAndRedraw(this, mounted_, &redrawQueued_, change, [this] {
     if (mounted_) Q_EMIT changed();
   });
 }

@@ -7,9 +7,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
 
@@ -387,12 +385,7 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
       [this] { state_->exitMultiSelectMode(); }, [this] { state_->selectAllOrClear(); });
 
   // Body: views of the state; the grid and list scroll.
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("menu_scroll"));
-  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = cat::gridScroll(QStringLiteral("menu_scroll"));
   body_ = std::make_unique<cat::BodySlot>(new QWidget, scroll_);
   trash_ = new MenuTrashZone(QStringLiteral("ลากมาวางที่นี่เพื่อลบเมนู"), QStringLiteral("ปล่อยเพื่อลบเมนูนี้"));
   trash_->setObjectName(QStringLiteral("menu_trash_zone"));
@@ -400,9 +393,7 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
 
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("menu_content"));
-  drag_ = new ui::ReorderDragController(content);
-  drag_->setLongPressMs(ui::ReorderDragController::kDefaultLongPressMs);
-  drag_->setReportEveryMove(false);
+  drag_ = cat::tileDrag(content, ui::ReorderDragController::kDefaultLongPressMs);
   canvas_ = new MenuProductCanvas(*state_, drag_, scroll_);
   scroll_->setWidget(canvas_);
   drag_->attach(trash_, kTrashId);
@@ -429,10 +420,7 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
   content->setLayout(ui::column({ui::row({ui::item(search_, 1), filter_}, 8), chips_.strip(), banner_, selectionBar_,
                                  ui::item(body_->host(), 1), trash_},
                                 8));
-  auto* page = new ui::ResponsivePageShell(shell, this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(page);
+  cat::fill(this, new ui::ResponsivePageShell(shell, this));
 
   ui::FloatingToolsAndAddFab::Config fab;
   fab.addTag = QStringLiteral("menu_add");

@@ -7,9 +7,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "core/currency_helper.h"
@@ -300,19 +298,12 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
       QStringLiteral("master"), headerButton(ui::Glyph::Close, QStringLiteral("master_selection_close"), {}),
       [this] { state_->exitMultiSelectMode(); }, [this] { state_->selectAllOrClear(); });
 
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("master_scroll"));
-  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = cat::gridScroll(QStringLiteral("master_scroll"));
   body_ = std::make_unique<cat::BodySlot>(new QWidget, scroll_);
 
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("master_content"));
-  drag_ = new ui::ReorderDragController(content);
-  drag_->setLongPressMs(Screen::kLongPressMs);
-  drag_->setReportEveryMove(false);
+  drag_ = cat::tileDrag(content, Screen::kLongPressMs);
   canvas_ = new MasterProductCanvas(*state_, drag_, scroll_);
   scroll_->setWidget(canvas_);
   connect(drag_, &ui::ReorderDragController::dragStarted, this, [this](const QString& id) { state_->beginDrag(id); });
@@ -330,10 +321,7 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
   shell.onIconTap = [this] { openAppDrawer(kDrawerKey, state_->brandId.value_or(QString())); };
   shell.body = content;
   content->setLayout(ui::column({selectionBar_, search_, chips_.strip(), banner_, ui::item(body_->host(), 1)}, 8));
-  auto* page = new ui::ResponsivePageShell(shell, this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(page);
+  cat::fill(this, new ui::ResponsivePageShell(shell, this));
 
   ui::FloatingToolsAndAddFab::Config fab;
   fab.addTag = QStringLiteral("add_master_product");

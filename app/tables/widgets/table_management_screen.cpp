@@ -558,19 +558,12 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
     banner_->setLayout(ui::row({icon, ui::item(text, 1), done}, 10, {14, 8, 10, 8}));
   }
 
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("table_scroll"));
-  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = cat::gridScroll(QStringLiteral("table_scroll"));
   body_ = std::make_unique<cat::BodySlot>(new QWidget, scroll_);
 
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("table_content"));
-  drag_ = new ui::ReorderDragController(content);
-  drag_->setLongPressMs(Screen::kDragLongPressMs);
-  drag_->setReportEveryMove(false);
+  drag_ = cat::tileDrag(content, Screen::kDragLongPressMs);
   canvas_ = new TableCanvas(*state_, drag_, scroll_);
   scroll_->setWidget(canvas_);
   connect(drag_, &ui::ReorderDragController::dragStarted, this, [this](const QString& id) {
@@ -598,10 +591,7 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   content->setLayout(ui::column({ui::row({ui::item(search_, 1), nfcButton_}, 8), nfcNotice_,
                                  ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
                                 8));
-  auto* page = new ui::ResponsivePageShell(shell, this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(page);
+  cat::fill(this, new ui::ResponsivePageShell(shell, this));
 
   ui::FloatingToolsAndAddFab::Config fab;
   fab.addTag = QStringLiteral("add_table");

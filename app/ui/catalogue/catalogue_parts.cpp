@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -143,6 +145,29 @@ void SelectionBar::showCount(int selected, bool allSelected) {
 }
 
 // ----------------------------------------------------------------------- body
+
+QScrollArea* gridScroll(const QString& name) {
+  auto* s = new QScrollArea;
+  s->setObjectName(name);
+  s->verticalScrollBar()->setStyleSheet(thinScrollBarSheet());
+  s->setFrameShape(QFrame::NoFrame);
+  s->setWidgetResizable(true);
+  s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return s;
+}
+
+ReorderDragController* tileDrag(QWidget* content, qint64 longPressMs) {
+  auto* drag = new ReorderDragController(content);
+  drag->setLongPressMs(longPressMs);
+  drag->setReportEveryMove(false);
+  return drag;
+}
+
+void fill(QWidget* screen, QWidget* page) {
+  auto* outer = new QVBoxLayout(screen);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(page);
+}
 
 QWidget* loadingView(const QString& text, const QString& name) {
   auto* v = new ZarvoPosLoading(text, false);

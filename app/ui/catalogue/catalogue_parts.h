@@ -20,6 +20,7 @@
 class QAbstractButton;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -87,6 +88,13 @@ class SelectionBar : public QWidget {
   QLabel* count_;
   QToolButton* selectAll_;
 };
+
+// The grid's scroll area (the kit's thin bar, no frame, no side scrolling)
+// and the long-press drag of its tiles within the screen's content.
+QScrollArea* gridScroll(const QString& name);
+ReorderDragController* tileDrag(QWidget* content, qint64 longPressMs);
+// The page frame filling the screen, edge to edge.
+void fill(QWidget* screen, QWidget* page);
 
 // The loading or error scene, and the empty view with its mark.
 QWidget* loadingView(const QString& text, const QString& name);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/queued_once.h"
 
 namespace qv::ui::catalogue {
 
@@ -40,6 +41,13 @@ Geometry productList(double available, bool wide, double rowHeight, double pitch
   g.rowGap = pitch - rowHeight;
   g.padding = QMargins(16, 4, 16, wide ? 60 : 110);
   return g;
+}
+
+void changeAndRedraw(QObject* state, bool mounted, bool* redrawQueued, const std::function<void()>& change,
+                     std::function<void()> redraw) {
+  if (!mounted) return;
+  if (change) change();
+  callQueuedOnce(state, redrawQueued, std::move(redraw));
 }
 
 bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget,

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace qv::ui::catalogue {
 
@@ -34,6 +37,11 @@ struct Geometry {
 Geometry productGrid(double availableWidth, bool wide, const QString& productSize);
 // One row a line, rowHeight high every pitch.
 Geometry productList(double availableWidth, bool wide, double rowHeight, double pitch);
+
+// A change to a state whose screen is open (none once it closed), and one
+// redraw on the next turn for every change made in this one.
+void changeAndRedraw(QObject* state, bool mounted, bool* redrawQueued, const std::function<void()>& change,
+                     std::function<void()> redraw);
 
 // The pace of a live drag: a hover moves the dragged row only onto another
 // row than the last one moved onto, and at most once every gapMs. On a yes
