@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/picture_link.h"
-#include "core/clock.h"
 #include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -84,9 +83,7 @@ std::shared_ptr<MenuManagementScreenState> MenuManagementScreenState::create() {
 }
 
 void MenuManagementScreenState::setState(const std::function<void()>& change) {
-  if (!mounted_) return;
-  if (change) change();
-  callQueuedOnce(this, &redrawQueued_, [this] {
+  ui::catalogue::changeAndRedraw(this, mounted_, &redrawQueued_, change, [this] {
     if (mounted_) Q_EMIT changed();
   });
 }
@@ -458,40 +455,14 @@ QString MenuManagementScreenState::getImageUrl(const QVariant& value) {
   return link.isEmpty() ? QString() : wrapWebCorsProxy(link);
 }
 
-QPointF MenuManagementScreenState::Geometry::offsetOf(int index) const {
-  const int c = index % columns, r = index / columns;
-  return {c * (tileWidth + columnGap), r * (rowGap + tileHeight)};
-}
-
-double MenuManagementScreenState::Geometry::contentHeight(int count) const {
-  const int rows = count <= 0 ? 0 : (count + columns - 1) / columns;
-  return rows <= 0 ? 0 : rows * tileHeight + (rows - 1) * rowGap;
-}
-
 MenuState::Geometry MenuManagementScreenState::gridGeometry(double available, bool wide, const QString& size) {
-  Geometry g;
-  const double w = std::clamp(available - (wide ? 32 : 16), 100.0, 9999.0);
-  const double maxTile = size == QLatin1String("large") ? (wide ? 155 : 125)
-                         : size == QLatin1String("small") ? (wide ? 100 : 78)
-                                                          : (wide ? 125 : 95);
-  g.columnGap = wide ? 12 : 6;
-  g.rowGap = wide ? 12 : 8;
-  const double ratio = size == QLatin1String("large") ? 0.70 : 0.73;
-  g.columns = std::max(1, int(std::ceil((w + g.columnGap) / (maxTile + g.columnGap))));
-  g.tileWidth = (w - (g.columns - 1) * g.columnGap) / g.columns;
-  g.tileHeight = g.tileWidth / ratio;
-  g.padding = wide ? QMargins(16, 8, 16, 60) : QMargins(8, 8, 8, 110);
+  Geometry g = ui::catalogue::productGrid(available, wide, size);
+  g.columns = g.layoutColumns;
   return g;
 }
 
 MenuState::Geometry MenuManagementScreenState::listGeometry(double available, bool wide) {
-  Geometry g;
-  g.columns = 1;
-  g.tileWidth = std::clamp(available - 32, 100.0, 9999.0);
-  g.tileHeight = kListRowHeight;
-  g.rowGap = kListPitch - kListRowHeight;
-  g.padding = QMargins(16, 4, 16, wide ? 60 : 110);
-  return g;
+  return ui::catalogue::productList(available, wide, kListRowHeight, kListPitch);
 }
 
 // ----------------------------------------------------------- filters and modes
@@ -580,8 +551,7 @@ void MenuManagementScreenState::startReorderProducts(const QList<QVariantMap>& s
 void MenuManagementScreenState::onReorderProduct(int oldIndex, int newIndex) {
   if (oldIndex < 0 || oldIndex >= reorderList.size()) return;
   if (oldIndex < newIndex) --newIndex;
-  newIndex = std::clamp(newIndex, 0, int(reorderList.size()) - 1);
-  setState([this, oldIndex, newIndex] { reorderList.insert(newIndex, reorderList.takeAt(oldIndex)); });
+  setState([this, oldIndex, newIndex] { ui::catalogue::moveRow(reorderList, oldIndex, newIndex); });
 }
 
 void MenuManagementScreenState::cancelReorder() {
@@ -615,12 +585,9 @@ void MenuManagementScreenState::beginDrag(const QVariantMap& product) {
 }
 
 bool MenuManagementScreenState::liveReorderProduct(const QString& draggedId, const QString& targetId) {
-  if (draggedId.isEmpty() || targetId.isEmpty() || draggedId == targetId) return false;
-  if (lastLiveReorderTargetId && *lastLiveReorderTargetId == targetId) return false;
-  const qint64 now = nowMs();
-  if (now - lastLiveReorderAt < kLiveReorderGapMs) return false;
-  lastLiveReorderAt = now;
-  lastLiveReorderTargetId = targetId;
+  if (targetId.isEmpty() ||
+      !ui::catalogue::admitLiveStep(draggedId, targetId, lastLiveReorderTargetId, lastLiveReorderAt, kLiveReorderGapMs))
+    return false;
   // The whole order is sorted once per drag; each step then moves one entry
   // and renumbers only the products between the two places.
   bool fresh = liveOrder_.size() != products.size();

@@ -8,8 +8,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMargins>
-#include <QPointF>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -24,6 +22,7 @@
 
 #include "menu/save_keys.h"
 #include "net/api_service.h"
+#include "ui/catalogue/catalogue_state.h"
 
 namespace qv::menu {
 
@@ -55,7 +54,7 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   // A save sent again after its answer was lost, whose product was deleted since.
   static inline const QString kSaveGone = QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ เมนูนี้ถูกลบไปแล้ว");
 
-  enum class Toast { Success, Error, Warning };
+  using Toast = ui::catalogue::Toast;
   enum class Body { Error, Loading, Empty, Loaded };
 
   // What the screen supplies; each may be empty (a test without a screen).
@@ -118,15 +117,9 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   // The full address of a stored picture value, or empty.
   static QString getImageUrl(const QVariant& value);
 
-  // Grid and list geometry for an available width.
-  struct Geometry {
-    int columns = 1;
-    double tileWidth = 0, tileHeight = 0;
-    double columnGap = 0, rowGap = 0;
-    QMargins padding;
-    QPointF offsetOf(int index) const;
-    double contentHeight(int count) const;
-  };
+  // Grid and list geometry for an available width (the tiles take as many
+  // columns as fit with their gaps).
+  using Geometry = ui::catalogue::Geometry;
   static Geometry gridGeometry(double availableWidth, bool wide, const QString& productSize);
   static constexpr double kListRowHeight = 76;
   static constexpr double kListPitch = 84;

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/natural_sort_helper.h"
 #include "core/picture_link.h"
 #include "core/queued_once.h"
@@ -63,10 +62,10 @@ std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
 }
 
 void MasterProductScreenState::setState(const std::function<void()>& change) {
-  if (!mounted_) return;
-  if (change) change();
-  ++changeCount_;
-  callQueuedOnce(this, &redrawQueued_, [this] {
+  ui::catalogue::changeAndRedraw(this, mounted_, &redrawQueued_, [this, &change] {
+    if (change) change();
+    ++changeCount_;
+  }, [this] {
     if (mounted_) Q_EMIT changed();
   });
 }
@@ -420,40 +419,12 @@ QString MasterProductScreenState::getImageUrl(const QVariant& imageUrl) {
   return pictureLink(imageUrl);
 }
 
-QPointF MasterProductScreenState::Geometry::offsetOf(int index) const {
-  const int c = index % layoutColumns, r = index / layoutColumns;
-  return {c * (tileWidth + columnGap), r * (rowGap + tileHeight)};
-}
-
-double MasterProductScreenState::Geometry::contentHeight(int count) const {
-  const int rows = count <= 0 ? 0 : (count + layoutColumns - 1) / layoutColumns;
-  return rows <= 0 ? 0 : rows * tileHeight + (rows - 1) * rowGap;
-}
-
 State::Geometry MasterProductScreenState::gridGeometry(double available, bool wide, const QString& size) {
-  Geometry g;
-  const double w = std::clamp(available - (wide ? 32 : 16), 100.0, 9999.0);
-  const double maxTile = size == QLatin1String("large") ? (wide ? 155 : 125)
-                         : size == QLatin1String("small") ? (wide ? 100 : 78)
-                                                          : (wide ? 125 : 95);
-  g.columnGap = wide ? 12 : 6;
-  g.rowGap = wide ? 12 : 8;
-  const double aspect = size == QLatin1String("large") ? 0.70 : 0.73;
-  g.columns = std::max(1, int(std::ceil(w / (maxTile + g.columnGap))));
-  g.layoutColumns = std::max(1, int(std::ceil((w + g.columnGap) / (maxTile + g.columnGap))));
-  g.tileWidth = (w - (g.layoutColumns - 1) * g.columnGap) / g.layoutColumns;
-  g.tileHeight = g.tileWidth / aspect;
-  g.padding = wide ? QMargins(16, 8, 16, 60) : QMargins(8, 8, 8, 110);
-  return g;
+  return ui::catalogue::productGrid(available, wide, size);
 }
 
 State::Geometry MasterProductScreenState::listGeometry(double available, bool wide) {
-  Geometry g;
-  g.tileWidth = std::clamp(available - 32, 100.0, 9999.0);
-  g.tileHeight = kListRowHeight;
-  g.rowGap = kListPitch - kListRowHeight;
-  g.padding = QMargins(16, 4, 16, wide ? 60 : 110);
-  return g;
+  return ui::catalogue::productList(available, wide, kListRowHeight, kListPitch);
 }
 
 // ---------------------------------------------------------- filters and modes
@@ -535,8 +506,7 @@ void MasterProductScreenState::startReorderMasterProducts(const QList<QVariantMa
 
 void MasterProductScreenState::onReorderMasterProductItem(int oldIndex, int newIndex) {
   if (oldIndex < 0 || oldIndex >= reorderItems.size()) return;
-  newIndex = std::clamp(newIndex, 0, int(reorderItems.size()) - 1);
-  setState([this, oldIndex, newIndex] { reorderItems.insert(newIndex, reorderItems.takeAt(oldIndex)); });
+  setState([this, oldIndex, newIndex] { ui::catalogue::moveRow(reorderItems, oldIndex, newIndex); });
 }
 
 QCoro::Task<> MasterProductScreenState::saveReorderedMasterProducts() {
@@ -572,12 +542,8 @@ void MasterProductScreenState::beginDrag(const QString& id) {
 
 bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId, const QString& targetId,
                                                         const QList<QVariantMap>& visible) {
-  if (draggedId.isEmpty() || draggedId == targetId) return false;
-  if (lastReorderTargetId && *lastReorderTargetId == targetId) return false;
-  const qint64 now = nowMs();
-  if (now - lastLiveReorderAt < kLiveReorderGapMs) return false;
-  lastLiveReorderAt = now;
-  lastReorderTargetId = targetId;
+  if (!ui::catalogue::admitLiveStep(draggedId, targetId, lastReorderTargetId, lastLiveReorderAt, kLiveReorderGapMs))
+    return false;
   const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(visible, draggedId, targetId);
   const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), moved);
   hasPendingReorder = true;

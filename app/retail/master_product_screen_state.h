@@ -10,9 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QMargins>
 #include <QObject>
-#include <QPointF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,6 +26,7 @@
 #include "core/unanswered_keys.h"
 #include "net/api_service.h"
 #include "retail/joined_texts.h"
+#include "ui/catalogue/catalogue_state.h"
 
 namespace qv::retail {
 
@@ -59,7 +58,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   static QString bulkDeleteText(int deleted, int n);
   static QString importText(int count);
 
-  enum class Toast { Success, Error, Warning };
+  using Toast = ui::catalogue::Toast;
   enum class Body { Loading, Error, Reorder, Loaded, Empty };
 
   struct Ui {
@@ -118,14 +117,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   QString categoryName(const QVariant& categoryId) const;
   static QString getImageUrl(const QVariant& imageUrl);
 
-  struct Geometry {
-    int columns = 1;        // the grid's columns
-    int layoutColumns = 1;  // the columns the tiles are placed in
-    double tileWidth = 0, tileHeight = 0, columnGap = 0, rowGap = 0;
-    QMargins padding;
-    QPointF offsetOf(int index) const;
-    double contentHeight(int count) const;
-  };
+  using Geometry = ui::catalogue::Geometry;
   // availableWidth: the measured width (both paddings come off it).
   static Geometry gridGeometry(double availableWidth, bool wide, const QString& productSize);
   static constexpr double kListRowHeight = 76;

@@ -77,9 +77,7 @@ std::shared_ptr<TableManagementScreenState> TableManagementScreenState::create()
 }
 
 void TableManagementScreenState::setState(const std::function<void()>& change) {
-  if (!mounted_) return;
-  if (change) change();
-  callQueuedOnce(this, &redrawQueued_, [this] {
+  ui::catalogue::changeAndRedraw(this, mounted_, &redrawQueued_, change, [this] {
     if (mounted_) Q_EMIT changed();
   });
 }
@@ -621,12 +619,8 @@ void TableManagementScreenState::beginDrag(const QString& id) {
 
 bool TableManagementScreenState::liveReorderTable(const QString& dragged, const QString& target,
                                                   const QList<QVariantMap>& visible) {
-  if (dragged.isEmpty() || target == dragged) return false;
-  if (lastHoverTargetId && *lastHoverTargetId == target) return false;
-  const qint64 now = nowMs();
-  if (now - lastLiveReorderAt < kLiveReorderGapMs) return false;
-  lastLiveReorderAt = now;
-  lastHoverTargetId = target;
+  if (!ui::catalogue::admitLiveStep(dragged, target, lastHoverTargetId, lastLiveReorderAt, kLiveReorderGapMs))
+    return false;
   const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(visible, dragged, target);
   const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllTables(), moved);
   hasPendingReorder = true;

@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "net/api_service.h"
+#include "ui/catalogue/catalogue_state.h"
 
 namespace qv::tables {
 
@@ -75,7 +76,7 @@ class TableManagementScreenState : public QObject,
                                                    QStringLiteral("ดาดฟ้า")};
   static QString zoneExists(const QString& name) { return QStringLiteral("มีโซน \"%1\" อยู่แล้ว").arg(name); }
 
-  enum class Toast { Success, Error, Warning };
+  using Toast = ui::catalogue::Toast;
   enum class Body { Loading, Error, Empty, Loaded };
 
   // What the screen supplies; each may be empty (a test without a screen).

@@ -1,19 +1,15 @@
 #include "menu/widgets/menu_management_screen.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
+#include <numeric>
 
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
@@ -21,11 +17,8 @@
 #include "menu/add_product_modal.h"
 #include "menu/menu_palette.h"
 #include "menu/widgets/manage_categories_modal.h"
-#include "ui/painted_cache.h"
 #include "ui/app_icons.h"
 #include "ui/chip_strip.h"
-#include "ui/app_toast.h"
-#include "ui/image_loader.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/reorder_drag_controller.h"
@@ -34,10 +27,8 @@
 #include "ui/responsive_page_shell.h"
 #include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
-#include "ui/tween.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
-#include "ui/zarvopos_loading.h"
 
 namespace qv::menu {
 
@@ -46,6 +37,7 @@ namespace {
 using Screen = MenuManagementScreenState;
 namespace tok = ui::colors;
 namespace upal = ui::ui_palette;
+namespace cat = ui::catalogue;
 
 constexpr QRgb kOrange = menu_palette::kOrange500;
 constexpr QRgb kRose = menu_palette::kRose600;
@@ -66,114 +58,50 @@ bool isWideWindow(const QWidget* w) {
 // One product as a grid tile or a list row, painted: picture, name, price
 // (and in the list the category and the three prices), the recommended
 // marks and, in multi-select mode, the check mark.
-class ProductTileView : public QWidget {
+class ProductTileView : public cat::TileView {
  public:
   ProductTileView(QVariantMap product, bool list, QString category, std::function<void()> onTap,
                   QWidget* parent = nullptr)
-      : QWidget(parent),
-        product_(std::move(product)),
-        list_(list),
-        category_(std::move(category)),
-        onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setObjectName(list_ ? QStringLiteral("menu_list_row") : QStringLiteral("menu_grid_tile"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    const QString url = Screen::getImageUrl(pictureOf(product_));
-    const int width = list_ ? 150 : 300;
-    if (!url.isEmpty()) {
-      image_ = ui::ImageLoader::cached(url, width);
-      if (image_.isNull()) {
-        QPointer<ProductTileView> self(this);
-        ui::ImageLoader::fetch(url, width, ui::ImageLoader::kDefaultTimeoutMs, this, [self](const QImage& img) {
-          if (!self) return;
-          self->image_ = img;
-          self->cache_ = QPixmap();
-          self->update();
-        });
-      }
-    }
+      : cat::TileView(std::move(product), list, std::move(onTap), parent), category_(std::move(category)) {
+    setObjectName(list ? QStringLiteral("menu_list_row") : QStringLiteral("menu_grid_tile"));
+    loadPicture(Screen::getImageUrl(pictureOf(row())), list ? 150 : 300);
   }
-  void setSelection(bool on, bool selected) {
-    if (selection_ == on && selected_ == selected) return;
-    selection_ = on;
-    selected_ = selected;
-    cache_ = QPixmap();
-    update();
-  }
-  const QVariantMap& product() const { return product_; }
-  const QString& category() const { return category_; }
   // Whether this tile still draws `product` under `category`: a move's new
   // sort_order is drawn by the tile's place, not by the tile.
   bool draws(const QVariantMap& product, const QString& category) const {
     if (category != category_) return false;
-    if (product.size() != product_.size()) return false;
+    if (product.size() != row().size()) return false;
     for (auto it = product.cbegin(); it != product.cend(); ++it) {
       if (it.key() == QLatin1String("sort_order")) continue;
-      const auto mine = product_.constFind(it.key());
-      if (mine == product_.cend() || *mine != it.value()) return false;
+      const auto mine = row().constFind(it.key());
+      if (mine == row().cend() || *mine != it.value()) return false;
     }
     return true;
   }
 
  protected:
-  // A press and release inside the tile is a tap (a long press that lifts
-  // the tile is taken by the drag instead).
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-  void resizeEvent(QResizeEvent*) override { cache_ = QPixmap(); }
-  // Drawn once into a picture of its own: a drag or a scroll repaints
-  // dozens of moving tiles each frame, and a blit costs far less than the
-  // paths and Thai text of a tile.
-  void paintEvent(QPaintEvent*) override {
-    ui::paintThroughCache(*this, cache_, false, [this](QPainter& p) { paintCard(p); });
-  }
-
- private:
-  void paintCard(QPainter& p) {
+  void paintTile(QPainter& p) override {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const bool recommended = read::isTrue(product_.value("is_recommended")) ||
-                             read::integerOr(product_.value("is_recommended"), 0) == 1;
+    const bool recommended = read::isTrue(row().value("is_recommended")) ||
+                             read::integerOr(row().value("is_recommended"), 0) == 1;
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
     p.fillPath(card, QColor::fromRgba(upal::kWhite));
-    const QString name = read::absent(product_.value("name")) ? Screen::kNoName : read::text(product_.value("name"));
-    if (list_)
+    const QString name = read::absent(row().value("name")) ? Screen::kNoName : read::text(row().value("name"));
+    if (isList())
       paintRow(p, box, name, recommended);
     else
       paintTile(p, box, name, recommended);
-    if (selection_) {
-      if (selected_ && !list_) {
-        p.fillPath(card, QColor(22, 163, 74, 40));
-        p.setPen(QPen(QColor::fromRgba(tok::kBrandGreen), 2));
-        p.drawPath(card);
-      }
-      const QRectF mark(box.right() - 28, box.top() + 6, 22, 22);
-      p.setPen(selected_ ? Qt::NoPen : QPen(QColor::fromRgba(upal::kSlate300), 1.5));
-      p.setBrush(QColor::fromRgba(selected_ ? tok::kBrandGreen : upal::kWhite));
-      p.drawEllipse(mark);
-      if (selected_) ui::paintTintedIcon(p, mark.adjusted(4, 4, -4, -4), ui::glyphIcon(ui::Glyph::Check), Qt::white);
-    }
+    if (inSelection()) paintSelection(p, box, isList(), isSelected());
   }
+
+ private:
   void drawPicture(QPainter& p, const QRectF& area, double radius) {
-    QPainterPath clip;
-    clip.addRoundedRect(area, radius, radius);
-    p.save();
-    p.setClipPath(clip);
-    p.fillRect(area, QColor::fromRgba(tok::kSlate100));
-    if (!image_.isNull()) {
-      const QSizeF s = QSizeF(image_.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-      p.drawImage(QRectF(area.center().x() - s.width() / 2, area.center().y() - s.height() / 2, s.width(), s.height()),
-                  image_);
-    } else {
-      const double icon = std::min(area.width(), area.height()) * 0.36;
-      ui::paintTintedIcon(p, QRectF(area.center().x() - icon / 2, area.center().y() - icon / 2, icon, icon),
-                          ui::glyphIcon(ui::Glyph::ImageOutline), QColor::fromRgba(upal::kSlate400));
-    }
-    p.restore();
+    if (!paintCover(p, area, radius, picture()))
+      ui::paintTintedIcon(p, placeholderBox(area), ui::glyphIcon(ui::Glyph::ImageOutline),
+                          QColor::fromRgba(upal::kSlate400));
   }
   void paintTile(QPainter& p, const QRectF& box, const QString& name, bool recommended) {
     const double textH = 44;
@@ -187,7 +115,7 @@ class ProductTileView : public QWidget {
     p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(f).elidedText(name, Qt::ElideRight, int(nameBox.width())));
     f.setPixelSize(13);
     p.setFont(f);
-    const QVariant price = product_.value("price");
+    const QVariant price = row().value("price");
     const QString shown = read::absent(price)      ? QStringLiteral("0")
                           : read::number(price)    ? CurrencyHelper::format(price)
                                                    : read::text(price);
@@ -198,7 +126,7 @@ class ProductTileView : public QWidget {
     p.setPen(QPen(QColor::fromRgba(recommended ? kOrange : upal::kSlate200), recommended ? 2 : 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(card);
-    if (recommended && !selection_) {
+    if (recommended && !inSelection()) {
       const QRectF badge(box.right() - 42, box.top() + 8, 36, 18);
       p.setPen(Qt::NoPen);
       p.setBrush(QColor::fromRgba(kRose));
@@ -226,12 +154,12 @@ class ProductTileView : public QWidget {
     p.setFont(f);
     p.setPen(QColor::fromRgba(tok::kSlate500));
     p.drawText(QRectF(left, box.top() + 40, textW, 20), Qt::AlignLeft | Qt::AlignVCenter, category_);
-    QStringList lines{QStringLiteral("ปกติ ฿") + (read::absent(product_.value("price"))
+    QStringList lines{QStringLiteral("ปกติ ฿") + (read::absent(row().value("price"))
                                                       ? QStringLiteral("0")
-                                                      : read::text(product_.value("price")))};
+                                                      : read::text(row().value("price")))};
     const auto extra = [&](const char* key, const QString& label) {
-      const QString t = read::text(product_.value(key));
-      if (!read::absent(product_.value(key)) && !t.isEmpty() && t != QLatin1String("null")) lines << label + t;
+      const QString t = read::text(row().value(key));
+      if (!read::absent(row().value(key)) && !t.isEmpty() && t != QLatin1String("null")) lines << label + t;
     };
     extra("price_special", QStringLiteral("พิเศษ ฿"));
     extra("price_jumbo", QStringLiteral("จัมโบ้ ฿"));
@@ -249,52 +177,21 @@ class ProductTileView : public QWidget {
     p.drawPath(card);
   }
 
-  QVariantMap product_;
-  bool list_;
+
   QString category_;
-  std::function<void()> onTap_;
-  QImage image_;
-  QPixmap cache_;
-  bool selection_ = false;
-  bool selected_ = false;
 };
 
 QToolButton* toolButton(ui::Glyph g, const QString& name, const QString& tip) {
-  auto* b = new QToolButton;
-  b->setObjectName(name);
-  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(tok::kSlate900)));
-  b->setIconSize({20, 20});
-  b->setFixedSize(40, 40);
-  b->setToolTip(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
-
-void styleToggle(QToolButton* b, ui::Glyph g, bool on) {
-  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(on ? upal::kWhite : tok::kSlate500)));
-  b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}")
-                       .arg(on ? ui::css(tok::kSlate900) : QStringLiteral("transparent")));
-}
-
-QWidget* dialogCard(const QString& name) {
-  auto* card = new QWidget;
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(upal::kWhite)));
-  card->setMinimumWidth(360);
-  return card;
+  return cat::toolButton(g, name, tip, {40, 40}, 20, tok::kSlate900);
 }
 
 QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
   if (!context) co_return false;
   auto builder = [name]() -> QWidget* {
-    QWidget* card = dialogCard(QStringLiteral("menu_delete_one"));
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, upal::kSlate200));
-    auto* yes = ui::form::button(QStringLiteral("ลบเมนู"), ui::form::filled(tok::kError));
-    cancel->setObjectName(QStringLiteral("menu_delete_cancel"));
-    yes->setObjectName(QStringLiteral("menu_delete_confirm"));
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
-    QObject::connect(yes, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
+    QWidget* card = ui::catalogue::dialogCard(QStringLiteral("menu_delete_one"), 20, 360);
+    const auto [cancel, yes] = ui::catalogue::answerButtons(card, QStringLiteral("menu_delete_cancel"),
+                                                            QStringLiteral("menu_delete_confirm"), QStringLiteral("ลบเมนู"),
+                                                            tok::kSlate500, upal::kSlate200);
     ui::hold(card, ui::column({ui::form::label(QStringLiteral("ลบเมนูอาหาร?"), {18, 800}),
                                ui::form::label(QStringLiteral("คุณต้องการลบ \"%1\" ออกจากร้านใช่หรือไม่?").arg(name),
                                                {14, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::Wrap),
@@ -312,13 +209,10 @@ QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
 QCoro::Task<std::optional<bool>> confirmMany(QPointer<QWidget> context, int count) {
   if (!context) co_return std::nullopt;
   auto builder = [count]() -> QWidget* {
-    QWidget* card = dialogCard(QStringLiteral("menu_delete_many"));
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, upal::kSlate200));
-    auto* yes = ui::form::button(QStringLiteral("ลบรายการ"), ui::form::filled(tok::kError));
-    cancel->setObjectName(QStringLiteral("menu_delete_many_cancel"));
-    yes->setObjectName(QStringLiteral("menu_delete_many_confirm"));
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
-    QObject::connect(yes, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
+    QWidget* card = ui::catalogue::dialogCard(QStringLiteral("menu_delete_many"), 20, 360);
+    const auto [cancel, yes] = ui::catalogue::answerButtons(card, QStringLiteral("menu_delete_many_cancel"),
+                                                            QStringLiteral("menu_delete_many_confirm"),
+                                                            QStringLiteral("ลบรายการ"), tok::kSlate500, upal::kSlate200);
     auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, upal::kSlate50, 48, 24, 24));
     ui::hold(card,
              ui::column({ui::item(icon, 0, Qt::AlignHCenter),
@@ -348,72 +242,16 @@ QCoro::Task<> showEditor(QPointer<QWidget> context, AddProductModal::Params p, u
   co_await std::move(shown);
 }
 
+
 }  // namespace
-
-// ------------------------------------------------------------------- trash zone
-
-MenuTrashZone::MenuTrashZone(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("menu_trash_zone"));
-  setFixedHeight(64);
-  tween_ = new ui::Tween(kFadeMs, QEasingCurve::OutCubic, this);
-  connect(tween_, &ui::Tween::valueChanged, this, [this] {
-    heat_ = tween_->value();
-    update();
-  });
-}
-
-void MenuTrashZone::setHot(bool hot) {
-  if (hot == hot_) return;
-  hot_ = hot;
-  if (hot)
-    tween_->forward();
-  else
-    tween_->reverse();
-}
-
-QString MenuTrashZone::text() const {
-  return hot_ ? QStringLiteral("ปล่อยเพื่อลบเมนูนี้") : QStringLiteral("ลากมาวางที่นี่เพื่อลบเมนู");
-}
-
-void MenuTrashZone::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(16, 6, -16, -6);
-  const QColor red = QColor::fromRgba(tok::kError);
-  QColor ground = QColor::fromRgba(upal::kWhite);
-  ground = QColor::fromRgbF(ground.redF() + (red.redF() - ground.redF()) * heat_,
-                            ground.greenF() + (red.greenF() - ground.greenF()) * heat_,
-                            ground.blueF() + (red.blueF() - ground.blueF()) * heat_);
-  p.setPen(QPen(red, 2));
-  p.setBrush(ground);
-  p.drawRoundedRect(box, 14, 14);
-  const QColor ink = hot_ ? QColor(Qt::white) : red;
-  const QRectF icon(box.center().x() - 110, box.center().y() - 11, 22, 22);
-  ui::paintTintedIcon(p, icon, ui::glyphIcon(ui::Glyph::Delete), ink);
-  QFont f = font();
-  f.setPixelSize(14);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(ink);
-  p.drawText(box.adjusted(icon.right() - box.left() + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-}
 
 // --------------------------------------------------------------------- canvas
 
 MenuProductCanvas::MenuProductCanvas(MenuManagementScreenState& state, ui::ReorderDragController* drag,
                                      QScrollArea* scroll, QWidget* parent)
-    : QWidget(parent), state_(state), drag_(drag), scroll_(scroll) {
+    : cat::TileCanvas(drag, scroll, QStringLiteral("menu_tile"), QStringLiteral("product_id"), parent), state_(state) {
   setObjectName(QStringLiteral("menu_product_canvas"));
-  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ensureTiles(); });
 }
-
-QList<QWidget*> MenuProductCanvas::tiles() const {
-  QList<QWidget*> out;
-  for (auto* t : tiles_) out << t;
-  return out;
-}
-
-QWidget* MenuProductCanvas::tileFor(const QString& id) const { return tiles_.value(id); }
 
 void MenuProductCanvas::refresh() {
   QStringList ids;
@@ -421,172 +259,85 @@ void MenuProductCanvas::refresh() {
   refresh(visible, ids);
 }
 
-void MenuProductCanvas::indexVisible(const QStringList& ids) {
-  indexOf_.clear();
-  indexOf_.reserve(ids.size());
-  for (int i = 0; i < ids.size(); ++i) indexOf_.insert(ids[i], i);
+namespace {
+std::vector<int> everyPlace(qsizetype n) {
+  std::vector<int> places{};
+  places.resize(size_t(n));
+  std::iota(places.begin(), places.end(), 0);
+  return places;
 }
+}  // namespace
 
 void MenuProductCanvas::refresh(const QList<QVariantMap>& visible, const QStringList& ids) {
-  const bool list = state_.isListView;
-  const bool selection = state_.isSelectionMode;
-  const bool modeChanged = list != list_ || selection != selection_;
-  list_ = list;
-  selection_ = selection;
-  selected_ = state_.selectedProductIds;
-  visible_ = visible;
-  indexVisible(ids);
-  const QString dragged = state_.draggedProduct ? productId(*state_.draggedProduct) : QString();
-  // Tiles of products no longer shown go; a changed mode, or a product or
-  // its category changed by a new load, draws the tile afresh (the dragged
-  // one stays while it is lifted).
-  for (auto it = tiles_.begin(); it != tiles_.end();) {
-    const int at = indexOf_.value(it.key(), -1);
-    bool keep = at >= 0 && (it.key() == dragged || !modeChanged);
-    if (keep && it.key() != dragged) {
-      const QVariantMap& now = visible_[at];
-      const auto* view = it.value()->findChild<ProductTileView*>();
-      keep = view && view->draws(now, state_.categoryName(now.value("category_id")));
-    }
-    if (keep) {
-      ++it;
-      continue;
-    }
-    if (drag_) drag_->detach(it.value()->child());
-    it.value()->deleteLater();
-    it.value()->hide();
-    it = tiles_.erase(it);
-  }
-  relayout(false);
+  const bool modeChanged = state_.isListView != list_ || state_.isSelectionMode != selectionShown();
+  list_ = state_.isListView;
+  show(visible, ids, everyPlace(visible.size()), modeChanged, state_.isSelectionMode);
 }
 
-void MenuProductCanvas::setFloatingRoom(int px) {
-  if (px == floatingRoom_) return;
-  floatingRoom_ = px;
-  relayout(false);
-}
-
-void MenuProductCanvas::relayout(bool animate) {
-  const double available = scroll_ ? scroll_->viewport()->width() : width();
-  const bool wide = isWideWindow(this);
-  geometry_ = list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
+void MenuProductCanvas::reload() {
   // A live move changed sort_order: the visible order follows it.
-  if (animate) {
-    QStringList ids;
-    visible_ = state_.visibleProducts(&ids);
-    indexVisible(ids);
-  }
-  const int h = int(geometry_.padding.top() + geometry_.contentHeight(int(visible_.size())) +
-                    std::max<double>(geometry_.padding.bottom(), floatingRoom_));
-  setMinimumHeight(h);
-  setFixedHeight(h);
-  for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
-    const int i = indexOf_.value(it.key(), -1);
-    if (i < 0) continue;
-    const QPointF at = geometry_.offsetOf(i) + QPointF(geometry_.padding.left(), geometry_.padding.top());
-    it.value()->resize(int(geometry_.tileWidth), int(geometry_.tileHeight));
-    it.value()->setLayoutOffset(at, animate);
-  }
-  ensureTiles();
+  QStringList ids;
+  QList<QVariantMap> visible = state_.visibleProducts(&ids);
+  const qsizetype n = visible.size();
+  setRows(std::move(visible), std::move(ids), everyPlace(n));
 }
 
-void MenuProductCanvas::ensureTiles() {
-  if (visible_.isEmpty()) return;
-  const int top = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
-  const int viewH = scroll_ ? scroll_->viewport()->height() : height();
-  const double pitch = geometry_.tileHeight + geometry_.rowGap;
-  const int firstRow = std::max(0, int((top - geometry_.padding.top()) / pitch) - 1);
-  const int lastRow = int((top + viewH - geometry_.padding.top()) / pitch) + 1;
-  const int from = firstRow * geometry_.columns;
-  const int to = std::min(int(visible_.size()) - 1, (lastRow + 1) * geometry_.columns - 1);
-  const QString dragged = state_.draggedProduct ? productId(*state_.draggedProduct) : QString();
-  // Far tiles go, so a long menu holds a few screens of pictures only.
-  for (auto it = tiles_.begin(); it != tiles_.end();) {
-    const int i = indexOf_.value(it.key(), -1);
-    const bool near = i >= from - geometry_.columns * 2 && i <= to + geometry_.columns * 2;
-    if (near || it.key() == dragged) {
-      ++it;
-      continue;
-    }
-    if (drag_) drag_->detach(it.value()->child());
-    it.value()->hide();
-    it.value()->deleteLater();
-    it = tiles_.erase(it);
-  }
-  for (int i = from; i <= to; ++i) {
-    const QString id = productId(visible_[i]);
-    ui::IosSlideAnimationItem* tile = tiles_.value(id);
-    if (!tile) {
-      tile = static_cast<ui::IosSlideAnimationItem*>(makeTile(visible_[i]));
-      tiles_.insert(id, tile);
-      tile->resize(int(geometry_.tileWidth), int(geometry_.tileHeight));
-      tile->setLayoutOffset(geometry_.offsetOf(i) + QPointF(geometry_.padding.left(), geometry_.padding.top()), false);
-      tile->show();
-    }
-    if (auto* view = tile->findChild<ProductTileView*>())
-      view->setSelection(selection_, selected_.contains(id));
-  }
+cat::Geometry MenuProductCanvas::layoutFor(double available) const {
+  const bool wide = isWideWindow(this);
+  return list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
 }
 
-QWidget* MenuProductCanvas::makeTile(const QVariantMap& product) {
-  const QString id = productId(product);
+bool MenuProductCanvas::keeps(const cat::TileView& view, const QVariantMap& product) const {
+  return static_cast<const ProductTileView&>(view).draws(product, state_.categoryName(product.value("category_id")));
+}
+
+bool MenuProductCanvas::isSelected(const QString& id) const { return state_.selectedProductIds.contains(id); }
+
+// The painted tile takes the press, so it is what the drag watches.
+bool MenuProductCanvas::draggable(const QString&) const { return !selectionShown(); }
+
+QString MenuProductCanvas::draggedId() const {
+  return state_.draggedProduct ? productId(*state_.draggedProduct) : QString();
+}
+
+cat::TileView* MenuProductCanvas::makeView(const QVariantMap& product, const QString& id) {
   MenuManagementScreenState* s = &state_;
-  QPointer<QObject> alive(this);
   // A tap selects in multi-select mode; otherwise it opens the product in
-  // the editor. (The tile is painted and taps by itself: the drag lifts it
-  // with an effect of its own.)
+  // the editor, as the screen holds it now (a tile can outlive a move's new
+  // sort_order). The tile is painted and taps by itself: the drag lifts it
+  // with an effect of its own.
   QPointer<QWidget> canvas(this);
-  // The editor opens on the product as the screen holds it now (a tile can
-  // outlive a move's new sort_order).
-  auto* view = new ProductTileView(product, list_, state_.categoryName(product.value("category_id")),
-                                   [alive, s, id, canvas, product] {
-                                     if (!alive) return;
-                                     if (s->isSelectionMode) {
-                                       s->toggleSelectItem(id);
-                                       return;
-                                     }
-                                     QVariantMap current = product;
-                                     for (const QVariantMap& p : s->products)
-                                       if (productId(p) == id) {
-                                         current = p;
-                                         break;
-                                       }
-                                     for (QWidget* w = canvas; w; w = w->parentWidget())
-                                       if (auto* screen = qobject_cast<MenuManagementScreen*>(w)) {
-                                         screen->openProductFormModal(current);
-                                         return;
-                                       }
-                                   });
-  auto* tile = new ui::IosSlideAnimationItem(view, this);
-  tile->setObjectName(QStringLiteral("menu_tile"));
-  tile->setProperty("product_id", id);
-  // The painted tile takes the press, so it is what the drag watches.
-  if (drag_ && !selection_) drag_->attach(view, id);
-  return tile;
-}
-
-void MenuProductCanvas::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  ensureTiles();
+  return new ProductTileView(product, list_, state_.categoryName(product.value("category_id")),
+                             [s, id, canvas, product] {
+                               if (!canvas) return;
+                               if (s->isSelectionMode) {
+                                 s->toggleSelectItem(id);
+                                 return;
+                               }
+                               QVariantMap current = product;
+                               for (const QVariantMap& p : s->products)
+                                 if (productId(p) == id) {
+                                   current = p;
+                                   break;
+                                 }
+                               for (QWidget* w = canvas; w; w = w->parentWidget())
+                                 if (auto* screen = qobject_cast<MenuManagementScreen*>(w)) {
+                                   screen->openProductFormModal(current);
+                                   return;
+                                 }
+                             });
 }
 
 // --------------------------------------------------------------------- screen
 
 MenuManagementScreen::MenuManagementScreen(QWidget* parent)
-    : QWidget(parent), state_(MenuManagementScreenState::create()) {
+    : QWidget(parent),
+      state_(MenuManagementScreenState::create()),
+      chips_(QStringLiteral("menu_chip_strip"), QStringLiteral("menu_chips"), QStringLiteral("menu_chip"), false) {
   setObjectName(QStringLiteral("MenuManagementScreen"));
   QPointer<MenuManagementScreen> self(this);
   MenuManagementScreenState::Ui ui;
-  ui.toast = [self](Screen::Toast kind, QString message) {
-    if (!self) return;
-    QWidget* ctx = self->window();
-    if (kind == Screen::Toast::Success)
-      ::AppToast::success(ctx, message);
-    else if (kind == Screen::Toast::Error)
-      ::AppToast::error(ctx, message);
-    else
-      ::AppToast::warning(ctx, message);
-  };
+  ui.toast = cat::toastHook(this);
   ui.confirmDeleteOne = [self](QString name) { return confirmOne(QPointer<QWidget>(self.data()), name); };
   ui.confirmDeleteMany = [self](int n) { return confirmMany(QPointer<QWidget>(self.data()), n); };
   state_->setUi(ui);
@@ -624,49 +375,25 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
     }
   });
 
-  chips_ = new QWidget;
-  chips_->setObjectName(QStringLiteral("menu_chips"));
-  chipsScroll_ = new ui::ChipStrip;
-  chipsScroll_->setObjectName(QStringLiteral("menu_chip_strip"));
-  chipsScroll_->setFixedHeight(44);
-  chipsScroll_->setRow(chips_);
-
   banner_ = new ui::ReorderModeBanner(
       QStringLiteral("จัดเรียงลำดับเมนู"), QStringLiteral("ลากเพื่อสลับตำแหน่ง แล้วกดบันทึก"), false,
       [this] { state_->cancelReorder(); }, [this] { startDetached(state_->saveProductSortOrder()); });
   banner_->setObjectName(QStringLiteral("menu_reorder_banner"));
 
-  // Multi-select bar.
-  selectionBar_ = new QWidget;
-  selectionBar_->setObjectName(QStringLiteral("menu_selection_bar"));
-  auto* close = toolButton(ui::Glyph::Close, QStringLiteral("menu_selection_close"), {});
-  connect(close, &QToolButton::clicked, this, [this] { state_->exitMultiSelectMode(); });
-  selectionCount_ = ui::form::label({}, {14, QFont::Bold});
-  selectionCount_->setObjectName(QStringLiteral("menu_selection_count"));
-  selectAll_ = new QToolButton;
-  selectAll_->setObjectName(QStringLiteral("menu_select_all"));
-  selectAll_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  connect(selectAll_, &QToolButton::clicked, this, [this] { state_->selectAllOrClear(); });
-  selectionBar_->setLayout(ui::row({close, ui::item(selectionCount_, 1), selectAll_}, 8, {4, 0, 4, 0}));
+  selectionBar_ = new cat::SelectionBar(
+      QStringLiteral("menu"), toolButton(ui::Glyph::Close, QStringLiteral("menu_selection_close"), {}),
+      [this] { state_->exitMultiSelectMode(); }, [this] { state_->selectAllOrClear(); });
 
   // Body: views of the state; the grid and list scroll.
-  bodyHost_ = new QWidget;
-  bodyLayout_ = new QVBoxLayout(bodyHost_);
-  bodyLayout_->setContentsMargins(0, 0, 0, 0);
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("menu_scroll"));
-  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  trash_ = new MenuTrashZone;
+  scroll_ = cat::gridScroll(QStringLiteral("menu_scroll"));
+  body_ = std::make_unique<cat::BodySlot>(new QWidget, scroll_);
+  trash_ = new MenuTrashZone(QStringLiteral("ลากมาวางที่นี่เพื่อลบเมนู"), QStringLiteral("ปล่อยเพื่อลบเมนูนี้"));
+  trash_->setObjectName(QStringLiteral("menu_trash_zone"));
   trash_->hide();
 
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("menu_content"));
-  drag_ = new ui::ReorderDragController(content);
-  drag_->setLongPressMs(ui::ReorderDragController::kDefaultLongPressMs);
-  drag_->setReportEveryMove(false);
+  drag_ = cat::tileDrag(content, ui::ReorderDragController::kDefaultLongPressMs);
   canvas_ = new MenuProductCanvas(*state_, drag_, scroll_);
   scroll_->setWidget(canvas_);
   drag_->attach(trash_, kTrashId);
@@ -690,13 +417,10 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
   shell.trailing = toggle;
   shell.onIconTap = [this] { openAppDrawer(kDrawerKey, state_->brandId.value_or(QString())); };
   shell.body = content;
-  content->setLayout(ui::column({ui::row({ui::item(search_, 1), filter_}, 8), chipsScroll_, banner_, selectionBar_,
-                                 ui::item(bodyHost_, 1), trash_},
+  content->setLayout(ui::column({ui::row({ui::item(search_, 1), filter_}, 8), chips_.strip(), banner_, selectionBar_,
+                                 ui::item(body_->host(), 1), trash_},
                                 8));
-  auto* page = new ui::ResponsivePageShell(shell, this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(page);
+  cat::fill(this, new ui::ResponsivePageShell(shell, this));
 
   ui::FloatingToolsAndAddFab::Config fab;
   fab.addTag = QStringLiteral("menu_add");
@@ -708,7 +432,7 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
     openProductFormModal();
   };
   fab.onDeleteSelected = [this] { startDetached(state_->deleteSelectedProducts()); };
-  fab_ = new ui::FloatingToolsAndAddFab(fab, bodyHost_);
+  fab_ = new ui::FloatingToolsAndAddFab(fab, body_->host());
 
   state_->start();
   rebuild();
@@ -716,62 +440,16 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
 
 MenuManagementScreen::~MenuManagementScreen() { state_->unmount(); }
 
-QList<QAbstractButton*> MenuManagementScreen::chipButtons() const { return chips_->findChildren<QAbstractButton*>(); }
-
-void MenuManagementScreen::rebuildChips(const QList<Screen::Chip>& entries) {
-  QStringList key{state_->categoryFilterId};
-  for (const Screen::Chip& c : entries) key << c.id << c.name << QString::number(c.count);
-  const QString joined = key.join(QChar(0x1f));
-  if (joined == chipsKey_) return;
-  chipsKey_ = joined;
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("menu_chips"));
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 4, 0, 4);
-  h->setSpacing(8);
-  for (const Screen::Chip& c : entries) {
-    const QString id = c.id.isEmpty() ? Screen::kAll : c.id;
-    const bool on = id == state_->categoryFilterId;
-    auto* b = ui::form::button(QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
-                               on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(tok::kSlate500, upal::kSlate200));
-    b->setObjectName(QStringLiteral("menu_chip"));
-    b->setProperty("category_id", id);
-    b->setMinimumHeight(36);
-    connect(b, &QPushButton::clicked, this, [this, id] { state_->chooseCategoryChip(id); });
-    h->addWidget(b);
-  }
-  h->addStretch();
-  chips_ = row;
-  chipsScroll_->setRow(row);
-}
-
 void MenuManagementScreen::rebuildReorderList() {
-  auto* list = new QWidget;
-  list->setObjectName(QStringLiteral("menu_reorder_list"));
-  auto* v = new QVBoxLayout(list);
-  v->setContentsMargins(16, 4, 16, 16);
-  v->setSpacing(8);
-  reorderDrag_ = new ui::ReorderDragController(list);
-  reorderDrag_->setLongPressMs(250);
-  reorderDrag_->setRows(state_->reorderList);
-  int i = 0;
-  for (const QVariantMap& p : state_->reorderList) {
-    auto* row = new QFrame;
-    row->setObjectName(QStringLiteral("menu_reorder_row"));
-    row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("#menu_reorder_row{background:%1;border:1px solid %2;border-radius:12px;}")
-                           .arg(ui::css(upal::kWhite), ui::css(upal::kSlate200)));
-    row->setFixedHeight(60);
-    auto* badge = new ui::SortOrderRankBadge(++i);
-    auto* pic = new QLabel;
-    pic->setFixedSize(44, 44);
-    const QString url = Screen::getImageUrl(pictureOf(p));
-    const QImage img = url.isEmpty() ? QImage() : ui::ImageLoader::cached(url, 120);
-    if (!img.isNull())
-      pic->setPixmap(QPixmap::fromImage(img.scaled(44, 44, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
-    else
-      pic->setPixmap(ui::glyphIcon(ui::Glyph::Restaurant, QColor::fromRgba(upal::kSlate400)).pixmap(28, 28));
-    pic->setAlignment(Qt::AlignCenter);
+  cat::ReorderListSpec spec;
+  spec.name = QStringLiteral("menu_reorder_list");
+  spec.margins = {16, 4, 16, 16};
+  spec.longPressMs = 250;
+  spec.fallbackPrefix = QStringLiteral("item_");
+  const auto makeRow = [this](const QVariantMap& p, int rank) -> QWidget* {
+    QFrame* row = cat::reorderRowFrame(QStringLiteral("menu_reorder_row"), 60);
+    auto* badge = new ui::SortOrderRankBadge(rank);
+    QLabel* pic = cat::reorderPicture(Screen::getImageUrl(pictureOf(p)), 120, ui::Glyph::Restaurant, 28);
     const QString name = read::absent(p.value("name")) ? Screen::kNoName : read::text(p.value("name"));
     auto* title = ui::form::label(name, {14, QFont::DemiBold}, nullptr, ui::form::Fit::OneLine);
     auto* chip = ui::form::pill(state_->categoryName(p.value("category_id")), tok::kSlate500, tok::kSlate100);
@@ -780,42 +458,29 @@ void MenuManagementScreen::rebuildReorderList() {
         {13, QFont::Bold, tok::kBrandGreenDark});
     auto* handle = ui::form::mark(ui::form::glyphMark(ui::Glyph::DragHandle, tok::kSlate500, 0, 0, 0, 20));
     row->setLayout(ui::row({badge, pic, ui::item(title, 1), chip, price, handle}, 10, {10, 6, 10, 6}));
-    v->addWidget(row);
-    const QString id = productId(p);
-    reorderDrag_->attach(row, id.isEmpty() ? QStringLiteral("item_%1").arg(i - 1) : id);
-  }
-  v->addStretch();
-  connect(
-      reorderDrag_, &ui::ReorderDragController::dragEnded, this,
-      [this](const QString& id, bool cancelled) {
-        if (cancelled || !reorderDrag_ || !reorderDrag_->orderChanged()) return;
-        int from = -1, to = -1;
-        for (int k = 0; k < state_->reorderList.size(); ++k)
-          if (productId(state_->reorderList[k]) == id) from = k;
-        const QList<QVariantMap>& after = reorderDrag_->rows();
-        for (int k = 0; k < after.size(); ++k)
-          if (productId(after[k]) == id) to = k;
-        if (from >= 0 && to >= 0 && from != to) state_->onReorderProduct(from, from < to ? to + 1 : to);
-      },
-      Qt::QueuedConnection);
-  reorderList_ = list;
+    return row;
+  };
+  // The state's move takes the place before which the row goes.
+  reorderList_ = cat::reorderList(
+      spec, state_->reorderList, makeRow, this, [this] { return state_->reorderList; },
+      [this](int from, int to) { state_->onReorderProduct(from, from < to ? to + 1 : to); }, &reorderDrag_);
 }
 
 void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids) {
   const Screen::Body body = state_->body(visible);
   QWidget* next = nullptr;
-  if (body == Screen::Body::Error || body == Screen::Body::Loading) {
-    next = new ui::ZarvoPosLoading(body == Screen::Body::Error ? Screen::kOffline : Screen::kPreparing, false);
-    next->setObjectName(body == Screen::Body::Error ? QStringLiteral("menu_error_view")
-                                                    : QStringLiteral("menu_loading_view"));
-  } else if (body == Screen::Body::Empty) {
-    next = new QWidget;
-    next->setObjectName(QStringLiteral("menu_empty_view"));
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Restaurant, upal::kSlate400, tok::kSlate100, 88, 44, 44));
-    auto* text = ui::form::label(Screen::kEmpty, {15, QFont::DemiBold, tok::kSlate500});
-    next->setLayout(ui::column({ui::stretch(), ui::item(icon, 0, Qt::AlignHCenter), ui::item(text, 0, Qt::AlignHCenter),
-                                ui::stretch()},
-                               12));
+  if (body == Screen::Body::Error)
+    next = cat::loadingView(Screen::kOffline, QStringLiteral("menu_error_view"));
+  else if (body == Screen::Body::Loading)
+    next = cat::loadingView(Screen::kPreparing, QStringLiteral("menu_loading_view"));
+  else if (body == Screen::Body::Empty)
+    next = cat::emptyView(QStringLiteral("menu_empty_view"), ui::Glyph::Restaurant, Screen::kEmpty);
+  else if (state_->isReorderMode && qobject_cast<QScrollArea*>(body_->current()) &&
+           body_->current() != scroll_) {
+    // The arranged rows changed: the list again.
+    rebuildReorderList();
+    static_cast<QScrollArea*>(body_->current())->setWidget(reorderList_);
+    return;
   } else if (state_->isReorderMode) {
     auto* s = new QScrollArea;
     s->setFrameShape(QFrame::NoFrame);
@@ -826,35 +491,22 @@ void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const 
   } else {
     next = scroll_;
   }
-  if (next != bodyView_) {
-    if (bodyView_) {
-      bodyLayout_->removeWidget(bodyView_);
-      if (bodyView_ == scroll_)
-        scroll_->hide();
-      else
-        bodyView_->deleteLater();
-    }
-    bodyLayout_->addWidget(next);
-    next->show();
-    bodyView_ = next;
-  } else if (state_->isReorderMode && next != scroll_) {
-    // The arranged rows changed: the list again.
-    auto* s = static_cast<QScrollArea*>(next);
-    rebuildReorderList();
-    s->setWidget(reorderList_);
-  }
+  body_->put(next);
   if (next == scroll_) canvas_->refresh(visible, ids);
 }
 
 void MenuManagementScreen::rebuild() {
   const Screen& s = *state_;
-  styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView);
-  styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView);
+  cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 10);
+  cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 10);
   const bool filtered = s.categoryFilterId != Screen::kAll;
   QString current = QStringLiteral("ทั้งหมด");
   const QList<Screen::Chip> chips = s.chipEntries();
-  for (const Screen::Chip& c : chips)
+  QList<cat::Chip> shown;
+  for (const Screen::Chip& c : chips) {
     if (c.id == s.categoryFilterId) current = c.name;
+    shown << cat::Chip{c.id.isEmpty() ? Screen::kAll : c.id, c.name, c.count};
+  }
   filter_->setToolTip(QStringLiteral("หมวดหมู่: ") + current);
   // Restyled only when the filter turns on or off: a style sheet set again
   // polishes the button again on every keystroke.
@@ -865,13 +517,12 @@ void MenuManagementScreen::rebuild() {
                                           "QToolButton::menu-indicator{image:none;}")
                                .arg(filtered ? ui::css(tok::kSlate900) : ui::css(upal::kWhite), ui::css(upal::kSlate200)));
   }
-  rebuildChips(chips);
+  chips_.show(shown, s.categoryFilterId, this, [this](const QString& id) { state_->chooseCategoryChip(id); });
   banner_->setVisible(s.isReorderMode);
   selectionBar_->setVisible(s.isSelectionMode);
-  selectionCount_->setText(QStringLiteral("เลือกแล้ว %1 รายการ").arg(s.selectedProductIds.size()));
   QStringList ids;
   const QList<QVariantMap> visible = s.visibleProducts(&ids);
-  selectAll_->setText(s.allVisibleSelected(visible) ? QStringLiteral("ล้างทั้งหมด") : QStringLiteral("เลือกทั้งหมด"));
+  selectionBar_->showCount(int(s.selectedProductIds.size()), s.allVisibleSelected(visible));
   rebuildBody(visible, ids);
   const bool dragging = s.draggedProduct.has_value();
   trash_->setVisible(dragging && !s.isReorderMode && !s.isSelectionMode);
@@ -898,15 +549,8 @@ void MenuManagementScreen::rebuild() {
   placeFloating();
 }
 
-void MenuManagementScreen::placeFloating() {
-  fab_->adjustSize();
-  const QSize hint = fab_->sizeHint().expandedTo(fab_->minimumSizeHint());
-  fab_->resize(hint);
-  fab_->move(bodyHost_->width() - hint.width() - 16, bodyHost_->height() - hint.height() - 16);
-  fab_->raise();
-  // The last row scrolls clear of the buttons.
-  canvas_->setFloatingRoom(fab_->isVisibleTo(this) ? hint.height() + 16 + 8 : 0);
-}
+// The last row scrolls clear of the buttons.
+void MenuManagementScreen::placeFloating() { canvas_->setFloatingRoom(cat::placeFloating(fab_, body_->host(), this)); }
 
 void MenuManagementScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

@@ -6,34 +6,30 @@
 // floating tools. Its state is MenuManagementScreenState.
 #pragma once
 
-#include <QHash>
-#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
 #include "menu/menu_management_screen_state.h"
+#include "ui/catalogue/catalogue_parts.h"
+#include "ui/catalogue/tile_canvas.h"
 
 class QAbstractButton;
-class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
 
 namespace qv::ui {
-class ChipStrip;
 class FloatingToolsAndAddFab;
-class IosSlideAnimationItem;
 class ReorderDragController;
 class ReorderModeBanner;
-class Tween;
 }  // namespace qv::ui
 
 namespace qv::menu {
 
 class MenuProductCanvas;
-class MenuTrashZone;
+// The bar a dragged product is dropped on to delete it.
+using MenuTrashZone = ui::catalogue::TrashZone;
 
 class MenuManagementScreen : public QWidget {
   Q_OBJECT
@@ -53,7 +49,7 @@ class MenuManagementScreen : public QWidget {
   QToolButton* gridButton() const { return gridButton_; }
   QToolButton* listButton() const { return listButton_; }
   QToolButton* filterButton() const { return filter_; }
-  QList<QAbstractButton*> chipButtons() const;
+  QList<QAbstractButton*> chipButtons() const { return chips_.buttons(); }
   MenuProductCanvas* canvas() const { return canvas_; }
   QScrollArea* scrollArea() const { return scroll_; }
   ui::FloatingToolsAndAddFab* floatingTools() const { return fab_; }
@@ -70,7 +66,6 @@ class MenuManagementScreen : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
-  void rebuildChips(const QList<MenuManagementScreenState::Chip>& entries);
   void rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids);
   void rebuildReorderList();
   void placeFloating();
@@ -82,15 +77,10 @@ class MenuManagementScreen : public QWidget {
   QToolButton* listButton_;
   QLineEdit* search_;
   QToolButton* filter_;
-  QWidget* chips_;
-  ui::ChipStrip* chipsScroll_;
+  ui::catalogue::ChipRow chips_;
   ui::ReorderModeBanner* banner_;
-  QWidget* selectionBar_;
-  QLabel* selectionCount_;
-  QToolButton* selectAll_;
-  QWidget* bodyHost_;
-  QVBoxLayout* bodyLayout_;
-  QWidget* bodyView_ = nullptr;
+  ui::catalogue::SelectionBar* selectionBar_;
+  std::unique_ptr<ui::catalogue::BodySlot> body_;
   QScrollArea* scroll_;
   MenuProductCanvas* canvas_;
   QWidget* reorderList_ = nullptr;
@@ -98,13 +88,12 @@ class MenuManagementScreen : public QWidget {
   MenuTrashZone* trash_;
   ui::FloatingToolsAndAddFab* fab_;
   ui::ReorderDragController* drag_;
-  QString chipsKey_;
   std::optional<bool> filterStyled_;
 };
 
 // The grid or list: places a tile per visible product and makes widgets only
 // for those near the viewport.
-class MenuProductCanvas : public QWidget {
+class MenuProductCanvas : public ui::catalogue::TileCanvas {
   Q_OBJECT
  public:
   MenuProductCanvas(MenuManagementScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
@@ -112,53 +101,19 @@ class MenuProductCanvas : public QWidget {
   // New visible products (a filter, a load): positions and tiles again.
   void refresh();
   void refresh(const QList<QVariantMap>& visible, const QStringList& ids);
-  // Only the order changed (a live move): tiles slide to their new places.
-  void relayout(bool animate);
-  // Room kept under the last row for the floating buttons over the grid.
-  void setFloatingRoom(int px);
-  // The tiles shown now and the product each shows, for tests.
-  QList<QWidget*> tiles() const;
-  QWidget* tileFor(const QString& id) const;
-  int visibleCount() const { return int(visible_.size()); }
-  MenuManagementScreenState::Geometry geometry() const { return geometry_; }
 
  protected:
-  void resizeEvent(QResizeEvent*) override;
+  void reload() override;
+  ui::catalogue::Geometry layoutFor(double availableWidth) const override;
+  ui::catalogue::TileView* makeView(const QVariantMap& product, const QString& id) override;
+  bool keeps(const ui::catalogue::TileView& view, const QVariantMap& product) const override;
+  bool isSelected(const QString& id) const override;
+  bool draggable(const QString& id) const override;
+  QString draggedId() const override;
 
  private:
-  void ensureTiles();
-  QWidget* makeTile(const QVariantMap& product);
   MenuManagementScreenState& state_;
-  ui::ReorderDragController* drag_;
-  QPointer<QScrollArea> scroll_;
-  QList<QVariantMap> visible_;
-  void indexVisible(const QStringList& ids);
-  QHash<QString, int> indexOf_;
-  QHash<QString, ui::IosSlideAnimationItem*> tiles_;
-  MenuManagementScreenState::Geometry geometry_;
   bool list_ = false;
-  bool selection_ = false;
-  QStringList selected_;
-  int floatingRoom_ = 0;
-};
-
-// The bar a dragged product is dropped on to delete it.
-class MenuTrashZone : public QWidget {
-  Q_OBJECT
- public:
-  static constexpr qint64 kFadeMs = 140;
-  explicit MenuTrashZone(QWidget* parent = nullptr);
-  void setHot(bool hot);
-  bool isHot() const { return hot_; }
-  QString text() const;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  bool hot_ = false;
-  double heat_ = 0;
-  ui::Tween* tween_ = nullptr;
 };
 
 }  // namespace qv::menu

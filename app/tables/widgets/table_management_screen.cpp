@@ -24,7 +24,6 @@
 #include "tables/widgets/tables_palette.h"
 #include "ui/painted_cache.h"
 #include "ui/app_icons.h"
-#include "ui/app_toast.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/reorder_drag_controller.h"
@@ -35,7 +34,6 @@
 #include "ui/tween.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
-#include "ui/zarvopos_loading.h"
 
 namespace qv::tables {
 
@@ -44,6 +42,7 @@ namespace {
 using Screen = TableManagementScreenState;
 namespace tok = ui::colors;
 namespace tpal = tables_palette;
+namespace cat = ui::catalogue;
 
 // A task whose result nobody reads, run to its end.
 template <typename T>
@@ -209,42 +208,19 @@ class TableCardView : public QWidget {
 };
 
 QToolButton* viewButton(ui::Glyph g, const QString& name, const QString& tip) {
-  auto* b = new QToolButton;
-  b->setObjectName(name);
-  b->setIconSize({18, 18});
-  b->setFixedSize(34, 32);
-  b->setToolTip(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(tok::kSlate500)));
-  return b;
+  return cat::toolButton(g, name, tip, {34, 32}, 18, tok::kSlate500);
 }
 
-void styleViewButton(QToolButton* b, ui::Glyph g, bool on) {
-  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(on ? tpal::kWhite : tok::kSlate500)));
-  b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}")
-                       .arg(on ? ui::css(tok::kSlate900) : QStringLiteral("transparent")));
-}
-
-QWidget* dialogCard(const QString& name) {
-  auto* card = new QWidget;
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:24px;}").arg(name, ui::css(tpal::kWhite)));
-  card->setMinimumWidth(340);
-  return card;
-}
+QWidget* dialogCard(const QString& name) { return cat::dialogCard(name, 24, 340); }
 
 QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
   if (!context) co_return false;
   const QString label = read::absent(table.value("label")) ? QString() : read::text(table.value("label"));
   auto builder = [label]() -> QWidget* {
     QWidget* card = dialogCard(QStringLiteral("table_delete_dialog"));
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, tpal::kSlate200));
-    auto* yes = ui::form::button(QStringLiteral("ลบโต๊ะ"), ui::form::filled(tok::kError));
-    cancel->setObjectName(QStringLiteral("table_delete_cancel"));
-    yes->setObjectName(QStringLiteral("table_delete_confirm"));
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
-    QObject::connect(yes, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
+    const auto [cancel, yes] =
+        cat::answerButtons(card, QStringLiteral("table_delete_cancel"), QStringLiteral("table_delete_confirm"),
+                           QStringLiteral("ลบโต๊ะ"), tok::kSlate500, tpal::kSlate200);
     auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, tpal::kOrange50, 52, 26, 26));
     ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
                                ui::item(ui::form::label(QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?"), {18, 800}),
@@ -520,16 +496,7 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   QPointer<TableManagementScreen> self(this);
   std::weak_ptr<Screen> weak = state_;
   TableManagementScreenState::Ui ui;
-  ui.toast = [self](Screen::Toast kind, QString message) {
-    if (!self) return;
-    QWidget* ctx = self->window();
-    if (kind == Screen::Toast::Success)
-      ::AppToast::success(ctx, message);
-    else if (kind == Screen::Toast::Error)
-      ::AppToast::error(ctx, message);
-    else
-      ::AppToast::warning(ctx, message);
-  };
+  ui.toast = cat::toastHook(this);
   ui.confirmDelete = [self](QVariantMap table) { return askDelete(QPointer<QWidget>(self.data()), table); };
   ui.openNfcDialog = [self, weak](QString label) { return openNfcWaiting(QPointer<QWidget>(self.data()), weak, label); };
   state_->setUi(ui);
@@ -591,21 +558,12 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
     banner_->setLayout(ui::row({icon, ui::item(text, 1), done}, 10, {14, 8, 10, 8}));
   }
 
-  bodyHost_ = new QWidget;
-  bodyLayout_ = new QVBoxLayout(bodyHost_);
-  bodyLayout_->setContentsMargins(0, 0, 0, 0);
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("table_scroll"));
-  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = cat::gridScroll(QStringLiteral("table_scroll"));
+  body_ = std::make_unique<cat::BodySlot>(new QWidget, scroll_);
 
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("table_content"));
-  drag_ = new ui::ReorderDragController(content);
-  drag_->setLongPressMs(Screen::kDragLongPressMs);
-  drag_->setReportEveryMove(false);
+  drag_ = cat::tileDrag(content, Screen::kDragLongPressMs);
   canvas_ = new TableCanvas(*state_, drag_, scroll_);
   scroll_->setWidget(canvas_);
   connect(drag_, &ui::ReorderDragController::dragStarted, this, [this](const QString& id) {
@@ -631,12 +589,9 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   shell.onIconTap = [this] { openAppDrawer(kDrawerKey, state_->brandId.value_or(QString())); };
   shell.body = content;
   content->setLayout(ui::column({ui::row({ui::item(search_, 1), nfcButton_}, 8), nfcNotice_,
-                                 ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(bodyHost_, 1)},
+                                 ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
                                 8));
-  auto* page = new ui::ResponsivePageShell(shell, this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(page);
+  cat::fill(this, new ui::ResponsivePageShell(shell, this));
 
   ui::FloatingToolsAndAddFab::Config fab;
   fab.addTag = QStringLiteral("add_table");
@@ -645,7 +600,7 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   fab.onToggleTools = [this] { state_->toggleToolsMenu(); };
   fab.onAdd = [this] { openTableFormModal(); };
   fab.onDeleteSelected = [] {};
-  fab_ = new ui::FloatingToolsAndAddFab(fab, bodyHost_);
+  fab_ = new ui::FloatingToolsAndAddFab(fab, body_->host());
 
   state_->start();
   rebuild();
@@ -682,10 +637,10 @@ void TableManagementScreen::rebuildChips() {
 void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
   const Screen::Body body = state_->body(visible);
   QWidget* next = nullptr;
-  if (body == Screen::Body::Error || body == Screen::Body::Loading) {
-    next = new ui::ZarvoPosLoading(body == Screen::Body::Error ? Screen::kOffline : Screen::kPreparing, false);
-    next->setObjectName(body == Screen::Body::Error ? QStringLiteral("table_error_view")
-                                                    : QStringLiteral("table_loading_view"));
+  if (body == Screen::Body::Error) {
+    next = cat::loadingView(Screen::kOffline, QStringLiteral("table_error_view"));
+  } else if (body == Screen::Body::Loading) {
+    next = cat::loadingView(Screen::kPreparing, QStringLiteral("table_loading_view"));
   } else if (body == Screen::Body::Empty) {
     auto* label = ui::form::label(Screen::kEmpty, {15, QFont::DemiBold, tok::kSlate500});
     label->setAlignment(Qt::AlignCenter);
@@ -694,21 +649,8 @@ void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
   } else {
     next = scroll_;
   }
-  if (next != bodyView_) {
-    if (bodyView_) {
-      bodyLayout_->removeWidget(bodyView_);
-      // A view that goes is hidden at once: until its deferred delete it
-      // would still be painted (and a loading scene animated) under the new one.
-      bodyView_->hide();
-      if (bodyView_ != scroll_) bodyView_->deleteLater();
-    }
-    bodyLayout_->addWidget(next);
-    next->show();
-    bodyView_ = next;
-  } else if (next != scroll_) {
-    // A loading scene of the same kind stays; a new one would restart it.
-    next->deleteLater();
-  }
+  // A loading scene of the same kind stays; a new one would restart it.
+  body_->put(next);
   if (next == scroll_) canvas_->refresh(visible);
 }
 
@@ -720,8 +662,8 @@ void TableManagementScreen::rebuild() {
   nfcNotice_->setVisible(s.nfcWritingOn());
   if (lookKey != lookKey_) {
   lookKey_ = lookKey;
-  styleViewButton(gridButton_, ui::Glyph::Grid, !s.isListView);
-  styleViewButton(listButton_, ui::Glyph::AlignLeft, s.isListView);
+  cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 10);
+  cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 10);
   // The "N" button only while a writer is present and the mode is static.
   nfcButton_->setStyleSheet(
       QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:12px;color:%3;font-family:Arial;"
@@ -756,13 +698,7 @@ void TableManagementScreen::rebuild() {
   placeFloating();
 }
 
-void TableManagementScreen::placeFloating() {
-  fab_->adjustSize();
-  const QSize hint = fab_->sizeHint().expandedTo(fab_->minimumSizeHint());
-  fab_->resize(hint);
-  fab_->move(bodyHost_->width() - hint.width() - 16, bodyHost_->height() - hint.height() - 16);
-  fab_->raise();
-}
+void TableManagementScreen::placeFloating() { cat::placeFloating(fab_, body_->host(), this); }
 
 void TableManagementScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

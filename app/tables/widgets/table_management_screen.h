@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "tables/table_management_screen_state.h"
+#include "ui/catalogue/catalogue_parts.h"
 
 class QAbstractButton;
 class QLabel;
@@ -19,7 +20,6 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
 
 namespace qv::ui {
 class ChipStrip;
@@ -87,9 +87,7 @@ class TableManagementScreen : public QWidget {
   ui::ChipStrip* chipsScroll_;
   QPushButton* manageZones_;
   QWidget* banner_;
-  QWidget* bodyHost_;
-  QVBoxLayout* bodyLayout_;
-  QWidget* bodyView_ = nullptr;
+  std::unique_ptr<ui::catalogue::BodySlot> body_;
   QScrollArea* scroll_;
   TableCanvas* canvas_;
   ui::FloatingToolsAndAddFab* fab_;

@@ -1,0 +1,167 @@
+// The pieces the catalogue screens (the food menu, the retail goods, the
+// tables) build their pages from: the toast hook onto the overlay card, the
+// header's view buttons, the delete questions' card, the category chips with
+// their counts, the multi-select bar, the slot that shows the loading,
+// empty, reorder or grid view, the floating buttons' place, the rows of a
+// reorder list and the trash zone of a drag.
+#pragma once
+
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+
+#include "ui/app_icons.h"
+#include "ui/catalogue/catalogue_state.h"
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qv::ui {
+class ChipStrip;
+class FloatingToolsAndAddFab;
+class ReorderDragController;
+class Tween;
+}  // namespace qv::ui
+
+namespace qv::ui::catalogue {
+
+// A state's toasts shown over the screen's window (none once it is gone).
+std::function<void(Toast, QString)> toastHook(QPointer<QWidget> screen);
+
+// A square header or bar button with a slate glyph.
+QToolButton* toolButton(Glyph glyph, const QString& name, const QString& tip, QSize size, int iconPx,
+                        QRgb iconColor);
+// A grid/list switch's button on (dark, white glyph) or off (clear, slate).
+void styleToggle(QToolButton* button, Glyph glyph, bool on, int radius);
+
+// A question's white card, rounded.
+QWidget* dialogCard(const QString& name, int radius, int minimumWidth);
+// Its two answers: cancel gives false, the red button true.
+struct Answers {
+  QPushButton* cancel;
+  QPushButton* yes;
+};
+Answers answerButtons(QWidget* card, const QString& cancelName, const QString& yesName, const QString& yesText,
+                      QRgb cancelInk, QRgb cancelRim);
+
+// The category (or zone) chips: one button a category with its count, the
+// chosen one dark; built again only when what they show changed.
+struct Chip {
+  QString id, name;
+  int count = 0;
+};
+class ChipRow {
+ public:
+  // fixedHeight: the chips are 36 px high (else at least 36 px).
+  ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight);
+  ChipStrip* strip() const { return strip_; }
+  QList<QAbstractButton*> buttons() const;
+  void show(const QList<Chip>& chips, const QString& chosen, QObject* context,
+            const std::function<void(QString)>& onTap);
+
+ private:
+  ChipStrip* strip_;
+  QWidget* row_;
+  QString rowName_, chipName_, key_;
+  bool fixedHeight_;
+};
+
+// The multi-select bar: close, "เลือกแล้ว n รายการ", select all or clear.
+class SelectionBar : public QWidget {
+  Q_OBJECT
+ public:
+  // prefix: the object names' start ("menu" gives "menu_selection_bar", ...).
+  SelectionBar(const QString& prefix, QToolButton* close, std::function<void()> onClose,
+               std::function<void()> onSelectAll, QWidget* parent = nullptr);
+  void showCount(int selected, bool allSelected);
+  QToolButton* selectAllButton() const { return selectAll_; }
+
+ private:
+  QLabel* count_;
+  QToolButton* selectAll_;
+};
+
+// The grid's scroll area (the kit's thin bar, no frame, no side scrolling)
+// and the long-press drag of its tiles within the screen's content.
+QScrollArea* gridScroll(const QString& name);
+ReorderDragController* tileDrag(QWidget* content, qint64 longPressMs);
+// The page frame filling the screen, edge to edge.
+void fill(QWidget* screen, QWidget* page);
+
+// The loading or error scene, and the empty view with its mark.
+QWidget* loadingView(const QString& text, const QString& name);
+QWidget* emptyView(const QString& name, Glyph glyph, const QString& text);
+
+// The body under the bars: one view at a time. The kept view (the grid's
+// scroll area) is hidden when another comes; any other goes. A status view
+// (loading, error, empty) of the same name as the one shown stays, so a
+// loading scene is not restarted by every redraw.
+class BodySlot {
+ public:
+  BodySlot(QWidget* host, QWidget* kept);
+  QWidget* host() const { return host_; }
+  QWidget* current() const { return view_; }
+  // False when `next` was a copy of the status view shown (it is deleted);
+  // fresh: it replaces the view shown whatever its name.
+  bool put(QWidget* next, bool fresh = false);
+
+ private:
+  QWidget* host_;
+  QVBoxLayout* layout_;
+  QWidget* kept_;
+  QWidget* view_ = nullptr;
+};
+
+// The floating buttons at the host's bottom right; gives the room the last
+// row needs to scroll clear of them (0 when they are hidden).
+int placeFloating(FloatingToolsAndAddFab* fab, QWidget* host, const QWidget* screen);
+
+// A reorder list: a row widget a row (makeRow gets the row and its rank
+// from 1), each lifted by its own long-press drag; a drop that changed the
+// order reports the row's place before and after (in `current()`, the list
+// as the state holds it). *drag gets the list's controller.
+struct ReorderListSpec {
+  QString name;
+  QMargins margins;
+  int longPressMs = 250;
+  // The drag id of a row without id: fallbackPrefix + its place.
+  QString fallbackPrefix;
+};
+QWidget* reorderList(const ReorderListSpec& spec, const QList<QVariantMap>& rows,
+                     const std::function<QWidget*(const QVariantMap&, int rank)>& makeRow, QObject* context,
+                     std::function<QList<QVariantMap>()> current, std::function<void(int from, int to)> onMoved,
+                     ReorderDragController** drag);
+// A reorder row's white frame and its picture (or the glyph without one).
+QFrame* reorderRowFrame(const QString& name, int height);
+QLabel* reorderPicture(const QString& url, int decodeWidth, Glyph fallback, int fallbackPx);
+
+// The bar a dragged tile is dropped on to delete it; warms to red while the
+// tile is over it.
+class TrashZone : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr qint64 kFadeMs = 140;
+  TrashZone(QString idleText, QString hotText, QWidget* parent = nullptr);
+  void setHot(bool hot);
+  bool isHot() const { return hot_; }
+  QString text() const { return hot_ ? hotText_ : idleText_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString idleText_, hotText_;
+  bool hot_ = false;
+  double heat_ = 0;
+  Tween* tween_ = nullptr;
+};
+
+}  // namespace qv::ui::catalogue
