@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "quorvane/first_frame_stamp.h"
 #include "qv_standin_bridge.h"
 
 namespace quorvane {
@@ -80,7 +81,10 @@ class EngineImpl final : public Engine {
     if (!view) return;
     if (root && root != w) root->deleteLater();
     root = w;
-    if (w) view->layout()->addWidget(w);
+    if (!w) return;
+    view->layout()->addWidget(w);
+    // Start-up timing asks for the application's first frame on screen.
+    firstframe::watchFromEnvironment(w);
   }
   QWidget* rootWidget() const override { return root; }
   QWidget* viewWidget() const override { return view; }
