@@ -83,8 +83,10 @@ class EngineImpl final : public Engine {
     root = w;
     if (!w) return;
     view->layout()->addWidget(w);
-    // Start-up timing asks for the application's first frame on screen.
-    firstframe::watchFromEnvironment(w);
+    // Start-up timing asks for the application's first frame on screen (the
+    // first root's; a later root is not a start).
+    static bool watched = false;
+    if (!watched) watched = firstframe::watchFromEnvironment(w);
   }
   QWidget* rootWidget() const override { return root; }
   QWidget* viewWidget() const override { return view; }

@@ -97,13 +97,12 @@ class Watch : public QObject {
   bool done_ = false;
 };
 
-// Watches `content` when QV_FIRST_FRAME_STAMP asks for it (once per process).
-inline void watchFromEnvironment(QWidget* content) {
-  static bool started = false;
+// Watches `content` when QV_FIRST_FRAME_STAMP asks for it; true when it does.
+inline bool watchFromEnvironment(QWidget* content) {
   const QString file = qEnvironmentVariable("QV_FIRST_FRAME_STAMP");
-  if (started || file.isEmpty() || !content || !qApp) return;
-  started = true;
+  if (file.isEmpty() || !content || !qApp) return false;
   qApp->installEventFilter(new Watch(content, file));
+  return true;
 }
 
 }  // namespace quorvane::firstframe
