@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
+#include <mutex>
 
 #include "core/clock.h"
 #include "core/start_detached.h"
@@ -304,39 +306,97 @@ struct SpoolerJob {
   std::atomic<bool> abandoned{false};
 };
 
+// The print library, opened at the first raw job: it and the TLS, DNS-SD and
+// number libraries it brings (a dozen) are not loaded with the application,
+// whose first frame needs none of them.
+struct CupsCalls {
+  decltype(&::cupsSetServer) setServer = nullptr;
+  decltype(&::cupsServer) server = nullptr;
+  decltype(&::ippPort) port = nullptr;
+  decltype(&::cupsEncryption) encryption = nullptr;
+  decltype(&::httpConnect2) connect = nullptr;
+  decltype(&::httpSetTimeout) setTimeout = nullptr;
+  decltype(&::httpClose) close = nullptr;
+  decltype(&::cupsLastErrorString) lastError = nullptr;
+  decltype(&::cupsCreateJob) createJob = nullptr;
+  decltype(&::cupsStartDocument) startDocument = nullptr;
+  decltype(&::cupsWriteRequestData) writeRequestData = nullptr;
+  decltype(&::cupsFinishDocument) finishDocument = nullptr;
+  decltype(&::cupsCancelJob2) cancelJob = nullptr;
+  bool loaded = false;
+};
+
+// Null when the library or one of its calls is missing (logged once).
+const CupsCalls* cups() {
+  static CupsCalls calls;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] the print library could not be loaded:" << dlerror();
+      return;
+    }
+    bool all = true;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      if (!fn) {
+        qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] the print library lacks" << name;
+        all = false;
+      }
+    };
+    bind(calls.setServer, "cupsSetServer");
+    bind(calls.server, "cupsServer");
+    bind(calls.port, "ippPort");
+    bind(calls.encryption, "cupsEncryption");
+    bind(calls.connect, "httpConnect2");
+    bind(calls.setTimeout, "httpSetTimeout");
+    bind(calls.close, "httpClose");
+    bind(calls.lastError, "cupsLastErrorString");
+    bind(calls.createJob, "cupsCreateJob");
+    bind(calls.startDocument, "cupsStartDocument");
+    bind(calls.writeRequestData, "cupsWriteRequestData");
+    bind(calls.finishDocument, "cupsFinishDocument");
+    bind(calls.cancelJob, "cupsCancelJob2");
+    calls.loaded = all;
+  });
+  return calls.loaded ? &calls : nullptr;
+}
+
 // The print library asks this whenever a read or write has waited a while:
 // 1 to go on waiting, 0 to give up.
 int keepWaitingForSpooler(http_t*, void* data) { return static_cast<SpoolerJob*>(data)->abandoned.load() ? 0 : 1; }
 
 // Runs on a worker thread (the print library keeps its state per thread).
 bool writeSpoolerJob(SpoolerJob& job) {
+  const CupsCalls* c = cups();
+  if (!c) return false;
   const char* name = job.queue.constData();
   const QByteArray documentName = WindowsPrinterService::kDocumentName.toUtf8();
   // The print system named by the environment (CUPS_SERVER) at each job.
-  cupsSetServer(nullptr);
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+  c->setServer(nullptr);
+  http_t* http = c->connect(c->server(), c->port(), nullptr, AF_UNSPEC, c->encryption(), 1,
                               WindowsPrinterService::kSpoolerConnectTimeoutMs, nullptr);
   if (!http) {
     qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + job.printerName << "("
-                                    << cupsLastErrorString() << ")";
+                                    << c->lastError() << ")";
     return false;
   }
-  httpSetTimeout(http, 0.5, keepWaitingForSpooler, &job);
+  c->setTimeout(http, 0.5, keepWaitingForSpooler, &job);
   bool ok = false;
-  const int jobId = cupsCreateJob(http, name, documentName.constData(), 0, nullptr);
+  const int jobId = c->createJob(http, name, documentName.constData(), 0, nullptr);
   if (jobId <= 0) {
     qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + job.printerName << "("
-                                    << cupsLastErrorString() << ")";
-  } else if (cupsStartDocument(http, name, jobId, documentName.constData(), CUPS_FORMAT_RAW, 1) !=
+                                    << c->lastError() << ")";
+  } else if (c->startDocument(http, name, jobId, documentName.constData(), CUPS_FORMAT_RAW, 1) !=
              HTTP_STATUS_CONTINUE) {
-    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] StartDocPrinterW failed" << cupsLastErrorString();
-    if (!job.abandoned) cupsCancelJob2(http, name, jobId, 0);
+    qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] StartDocPrinterW failed" << c->lastError();
+    if (!job.abandoned) c->cancelJob(http, name, jobId, 0);
   } else {
     // The job counts only when every byte went out and the document was
     // finished without error.
     const bool written =
-        cupsWriteRequestData(http, job.bytes.constData(), size_t(job.bytes.size())) == HTTP_STATUS_CONTINUE;
-    const bool finished = cupsFinishDocument(http, name) == IPP_STATUS_OK;
+        c->writeRequestData(http, job.bytes.constData(), size_t(job.bytes.size())) == HTTP_STATUS_CONTINUE;
+    const bool finished = c->finishDocument(http, name) == IPP_STATUS_OK;
     if (written && finished && !job.abandoned) {
       qCInfo(lcPrinting).noquote() << QStringLiteral("[WindowsPrinterService] Successfully printed %1 bytes to %2")
                                            .arg(job.bytes.size())
@@ -344,11 +404,11 @@ bool writeSpoolerJob(SpoolerJob& job) {
       ok = true;
     } else {
       qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] WritePrinter failed for: " + job.printerName << "("
-                                      << cupsLastErrorString() << ")";
-      if (!finished && !job.abandoned) cupsCancelJob2(http, name, jobId, 0);
+                                      << c->lastError() << ")";
+      if (!finished && !job.abandoned) c->cancelJob(http, name, jobId, 0);
     }
   }
-  httpClose(http);
+  c->close(http);
   return ok;
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "quorvane/first_frame_stamp.h"
 #include "qv_standin_bridge.h"
 
 namespace quorvane {
@@ -80,7 +81,12 @@ class EngineImpl final : public Engine {
     if (!view) return;
     if (root && root != w) root->deleteLater();
     root = w;
-    if (w) view->layout()->addWidget(w);
+    if (!w) return;
+    view->layout()->addWidget(w);
+    // Start-up timing asks for the application's first frame on screen (the
+    // first root's; a later root is not a start).
+    static bool watched = false;
+    if (!watched) watched = firstframe::watchFromEnvironment(w);
   }
   QWidget* rootWidget() const override { return root; }
   QWidget* viewWidget() const override { return view; }
@@ -99,16 +105,19 @@ class EngineImpl final : public Engine {
     cb(data);
   }
 
-  // Draws the view off screen: a window that is still hidden gets no paint
-  // events, yet its first frame must exist before it is shown.
+  // Makes the view's first frame ready off screen: a window that is still
+  // hidden gets no paint events, yet its first frame must be laid out before
+  // it is shown. Rendering polishes the widgets and activates every layout;
+  // the pixels are not kept (the window paints itself once it is shown), so
+  // they go to a single pixel: a window-sized picture, filled and dropped,
+  // was a third of this step's time at start (fresh pages, then the fill).
   void drawFrame() {
     if (!view) return;
-    const QSize size = view->size().expandedTo(QSize(1, 1));
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Qt::transparent);
     {
-      QPainter painter(&image);
-      view->render(&painter);
+      QPainter painter(&pixel);
+      view->render(&painter, QPoint(), QRegion(0, 0, 1, 1));
     }
     frameDrawn();
   }

@@ -1,9 +1,15 @@
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "shell/main.h"
 #include "quorvane/engine.h"
+#include "quorvane/first_frame_stamp.h"
 #include "quorvane_engine.h"
 #include "support/test_support.h"
 
@@ -112,4 +118,43 @@ TEST(EngineStart, EntryGetsArgumentsAndFirstFrameIsReported) {
   EXPECT_EQ(e->rootWidget()->windowTitle(), "POS Quorvane");
   EXPECT_TRUE(e->assetsPath().endsWith("/data/assets"));
   QvViewControllerDestroy(c);
+}
+
+// The start-up bench's end point: the time is written once the watched
+// content has been painted in a window on screen, not when the window is
+// rendered off screen while hidden (as the engine lays out its first frame),
+// nor for a paint of a widget outside the content.
+TEST(FirstFrameStamp, WrittenAfterTheContentsFirstPaintOnScreenOnly) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("first-frame"));
+  QWidget window;
+  window.resize(240, 120);
+  auto* layout = new QVBoxLayout(&window);
+  auto* content = new QLabel(QStringLiteral("ร้าน"), &window);
+  layout->addWidget(content);
+  EXPECT_FALSE(quorvane::firstframe::watchFromEnvironment(content)) << "nothing is watched unless asked";
+  qputenv("QV_FIRST_FRAME_STAMP", QFile::encodeName(file));
+  const bool watching = quorvane::firstframe::watchFromEnvironment(content);
+  qunsetenv("QV_FIRST_FRAME_STAMP");
+  ASSERT_TRUE(watching);
+
+  const long long before = quorvane::firstframe::monotonicNs();
+  QImage offScreen(window.size(), QImage::Format_ARGB32_Premultiplied);
+  window.render(&offScreen);
+  QWidget elsewhere;
+  elsewhere.resize(50, 50);
+  elsewhere.show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return elsewhere.isVisible(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(QFile::exists(file)) << "written before the content was on screen";
+
+  window.show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return QFile::exists(file); }));
+  QFile stamp(file);
+  ASSERT_TRUE(stamp.open(QIODevice::ReadOnly));
+  const QByteArray line = stamp.readAll().trimmed();
+  ASSERT_TRUE(line.startsWith("first-frame-ns ")) << line.constData();
+  const long long at = line.mid(15).toLongLong();
+  EXPECT_GE(at, before);
+  EXPECT_LE(at, quorvane::firstframe::monotonicNs());
 }
