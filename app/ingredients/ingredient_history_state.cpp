@@ -230,6 +230,7 @@ QString IngredientHistoryState::typeLabel(const QString& type) {
 
 IngredientHistoryState::Badge IngredientHistoryState::typeBadge(const QString& type) {
   using namespace ingredients_palette;
+  using namespace ui::scale;
   const QString t = type.toUpper();
   if (t == QLatin1String("WASTE") || t == QLatin1String("SPOILED") || t == QLatin1String("DAMAGED"))
     return {QStringLiteral("ของเสีย"), ui::colors::kError, kRed50};

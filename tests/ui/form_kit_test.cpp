@@ -134,7 +134,7 @@ TEST(FormKit, FieldsKeepTheirSuffixAndLock) {
 // The switch is a checkable button: a click turns it, and its knob sits at
 // the end that says so.
 TEST(FormKit, SwitchShowsItsState) {
-  form::Switch toggle({colors::kBrandGreen, ui_palette::kSlate300, QSize(52, 30), 3});
+  form::Switch toggle({colors::kBrandGreen, scale::kSlate300, QSize(52, 30), 3});
   toggle.show();
   for (const bool on : {true, false}) {
     QTest::mouseClick(&toggle, Qt::LeftButton);
@@ -144,7 +144,7 @@ TEST(FormKit, SwitchShowsItsState) {
     const QPoint knob(on ? 52 - 3 - 12 : 3 + 12, 15);
     const QPoint track(on ? 10 : 52 - 10, 15);
     EXPECT_EQ(shot.pixelColor(knob), QColor(Qt::white));
-    EXPECT_EQ(shot.pixelColor(track).rgb(), on ? colors::kBrandGreen : ui_palette::kSlate300);
+    EXPECT_EQ(shot.pixelColor(track).rgb(), on ? colors::kBrandGreen : scale::kSlate300);
   }
 }
 

@@ -203,7 +203,7 @@ QWidget* figureTile(const QString& icon, const QString& caption, const QString& 
   auto* a = kit::oneLine(amount, 16, 800, ui::colors::kSlate900, tile);
   a->setObjectName(QStringLiteral("tile-amount"));
   col->addWidget(a);
-  col->addWidget(kit::oneLine(note, 10, 500, pal::kSlate600, tile));
+  col->addWidget(kit::oneLine(note, 10, 500, ui::scale::kSlate600, tile));
   return tile;
 }
 
@@ -216,13 +216,13 @@ QWidget* legendRow(QRgb dot, const QString& label, const QString& value) {
   d->setFixedSize(8, 8);
   d->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(ui::css(dot)));
   row->addWidget(d);
-  row->addWidget(kit::oneLine(label, 11, 500, pal::kSlate600, w), 1);
+  row->addWidget(kit::oneLine(label, 11, 500, ui::scale::kSlate600, w), 1);
   row->addWidget(kit::text(value, 12, 800, ui::colors::kSlate900, w));
   return w;
 }
 
 QWidget* tipLine(const QString& text) {
-  auto* l = kit::oneLine(text, 11, 500, pal::kSlate600);
+  auto* l = kit::oneLine(text, 11, 500, ui::scale::kSlate600);
   l->setObjectName(QStringLiteral("card-tip"));
   return l;
 }
@@ -286,7 +286,7 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
   controls->addStretch(1);
   const auto chevron = [&](ui::Glyph g, bool active, int target, const char* name) {
     auto* b = new QPushButton(
-        ui::glyphIcon(g, QColor::fromRgba(active ? pal::kSlate700 : pal::kSlate300)), QString(), block);
+        ui::glyphIcon(g, QColor::fromRgba(active ? ui::scale::kSlate700 : ui::scale::kSlate300)), QString(), block);
     b->setObjectName(QLatin1String(name));
     b->setFlat(true);
     b->setIconSize(QSize(22, 22));
@@ -304,11 +304,11 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
   metricDotsPage_ = page;
   auto* labelBox = new QWidget(block);
   labelBox->setObjectName(QStringLiteral("metric-label-box"));
-  auto* label = kit::tag(metricPageLabel(page), pal::kSlate600, ui::colors::kSlate100, labelBox);
+  auto* label = kit::tag(metricPageLabel(page), ui::scale::kSlate600, ui::colors::kSlate100, labelBox);
   label->setObjectName(QStringLiteral("metric-page-label"));
   QLabel* leaving = nullptr;
   if (marked != page) {
-    leaving = kit::tag(metricPageLabel(marked), pal::kSlate600, ui::colors::kSlate100, labelBox);
+    leaving = kit::tag(metricPageLabel(marked), ui::scale::kSlate600, ui::colors::kSlate100, labelBox);
     leaving->setObjectName(QStringLiteral("metric-page-label-leaving"));
   }
   const QSize boxSize = label->sizeHint().expandedTo(leaving ? leaving->sizeHint() : QSize());
@@ -367,7 +367,7 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
     for (int p = 0; p < dotButtons.size(); ++p) {
       const double from = p == marked ? 1 : 0, to = p == page ? 1 : 0, k = from + (to - from) * e;
       dotButtons[p]->setFixedSize(int(std::round(8 + 20 * k)), 8);
-      const QColor a = QColor::fromRgba(pal::kSlate200), b = QColor::fromRgba(pal::kSlate700);
+      const QColor a = QColor::fromRgba(ui::scale::kSlate200), b = QColor::fromRgba(ui::scale::kSlate700);
       const QColor c = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * k, a.greenF() + (b.greenF() - a.greenF()) * k,
                                         a.blueF() + (b.blueF() - a.blueF()) * k);
       dotButtons[p]->setStyleSheet(
@@ -407,7 +407,7 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
   card->setObjectName(QStringLiteral("metric-card"));
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#metric-card { background: white; border: 1px solid %1; border-radius: 20px; }")
-                          .arg(ui::css(pal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate200)));
   outerLay->addWidget(card);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 12, 16, 12);
@@ -424,11 +424,11 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
                                     "padding: 2px 8px; font-size: 11px; font-weight: 700; }")
-                         .arg(ui::css(pal::kBlue50), ui::css(pal::kBlue700)));
+                         .arg(ui::css(ui::scale::kBlue50), ui::css(ui::scale::kBlue700)));
     connect(b, &QPushButton::clicked, this, [onBadgeTap] { onBadgeTap(); });
     head->addWidget(b);
   } else {
-    auto* b = kit::tag(badge, pal::kSlate600, ui::colors::kSlate100, card);
+    auto* b = kit::tag(badge, ui::scale::kSlate600, ui::colors::kSlate100, card);
     b->setObjectName(QStringLiteral("card-badge"));
     head->addWidget(b);
   }
@@ -469,7 +469,7 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
   col->setSpacing(6);
   auto* head = new QHBoxLayout;
   head->addWidget(kit::text(money(f.averagePerBill), 24, 800, ui::colors::kSlate900, body));
-  head->addWidget(kit::tag(QStringLiteral("/ บิล"), pal::kAmber700, pal::kAmber50, body));
+  head->addWidget(kit::tag(QStringLiteral("/ บิล"), ui::scale::kAmber700, ui::scale::kAmber50, body));
   head->addStretch(1);
   col->addLayout(head);
   col->addWidget(kit::oneLine(QStringLiteral("คำนวณจากยอดรวม ") + money(f.totalSales) + QStringLiteral(" ทั้งหมด ") +
@@ -479,13 +479,13 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
   auto* strip = new QWidget(body);
   strip->setObjectName(QStringLiteral("aov-strip"));
   strip->setAttribute(Qt::WA_StyledBackground);
-  strip->setStyleSheet(QStringLiteral("#aov-strip { background: %1; border-radius: 12px; }").arg(ui::css(pal::kSlate50)));
+  strip->setStyleSheet(QStringLiteral("#aov-strip { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
   auto* cells = new QHBoxLayout(strip);
   const auto cell = [&](const QString& caption, const QString& value, QRgb ink) {
     auto* c = new QWidget(strip);
     auto* cc = new QVBoxLayout(c);
     cc->setContentsMargins(4, 6, 4, 6);
-    cc->addWidget(kit::oneLine(caption, 11, 500, ink == pal::kAmber700 ? ink : pal::kSlate600, c));
+    cc->addWidget(kit::oneLine(caption, 11, 500, ink == ui::scale::kAmber700 ? ink : ui::scale::kSlate600, c));
     cc->addWidget(kit::oneLine(value, 14, 800, ink, c));
     return c;
   };
@@ -493,16 +493,16 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
                         ui::colors::kSlate900), 1);
   cells->addWidget(cell(QStringLiteral("🍲 รวมอาหาร"), formatNumber(items) + QStringLiteral(" จาน"),
                         ui::colors::kSlate900), 1);
-  cells->addWidget(cell(QStringLiteral("📦 จานต่อบิล"), perBill + QStringLiteral(" จาน"), pal::kAmber700), 1);
+  cells->addWidget(cell(QStringLiteral("📦 จานต่อบิล"), perBill + QStringLiteral(" จาน"), ui::scale::kAmber700), 1);
   col->addWidget(strip);
   auto* amber = kit::oneLine(QStringLiteral("📊 เฉลี่ยราคาต่อจาน: ") +
                                  money(items >= 1 ? f.totalSales / double(items) : 0.0) + QStringLiteral(" / จาน"),
-                             12, 700, pal::kAmber700, body);
+                             12, 700, ui::scale::kAmber700, body);
   col->addWidget(amber);
   col->addStretch(1);
   col->addWidget(tipLine(QStringLiteral("💡 ลูกค้ามียอดใช้จ่ายเฉลี่ย ") + money(f.averagePerBill) +
                          QStringLiteral(" ต่อบิล และสั่งอาหารเฉลี่ย ") + perBill + QStringLiteral(" จาน/บิล")));
-  return buildCardShell(QStringLiteral("เฉลี่ยต่อบิล"), body, QStringLiteral("🧾"), pal::kAmber500, margin,
+  return buildCardShell(QStringLiteral("เฉลี่ยต่อบิล"), body, QStringLiteral("🧾"), ui::scale::kAmber500, margin,
                         QStringLiteral("ยอดขายเฉลี่ยต่อบิล (") + state_->formatDateShort() + QStringLiteral(")"));
 }
 
@@ -514,14 +514,14 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   auto* top = new QHBoxLayout;
-  CircularRatioPainter ring{s.firstShare, s.secondShare, QColor::fromRgba(pal::kBlue500),
+  CircularRatioPainter ring{s.firstShare, s.secondShare, QColor::fromRgba(ui::scale::kBlue500),
                             QColor::fromRgba(pal::kViolet500), QColor::fromRgba(ui::colors::kSlate100), 9};
   auto* r = new RatioRing(ring, (walkInLeads ? walkPct : dinePct) + QStringLiteral("%"),
                           walkInLeads ? QStringLiteral("หน้าร้าน") : QStringLiteral("นั่งโต๊ะ"), body);
   r->setObjectName(QStringLiteral("dining-ring"));
   top->addWidget(r);
   auto* legend = new QVBoxLayout;
-  legend->addWidget(legendRow(pal::kBlue500, QStringLiteral("หน้าร้าน (Walk-in)"), walkPct + QStringLiteral("%")));
+  legend->addWidget(legendRow(ui::scale::kBlue500, QStringLiteral("หน้าร้าน (Walk-in)"), walkPct + QStringLiteral("%")));
   legend->addWidget(legendRow(pal::kViolet500, QStringLiteral("เปิดโต๊ะ (Dine-in)"), dinePct + QStringLiteral("%")));
   legend->addWidget(kit::oneLine(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) +
                                      QStringLiteral(" บิล"),
@@ -531,7 +531,7 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
   col->addWidget(twoCells(
       figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
                  QString::number(s.firstBills) + QStringLiteral(" บิล (") + walkPct + QStringLiteral("%)"),
-                 pal::kBlue700, pal::kBlue50, QStringLiteral("walkin-tile")),
+                 ui::scale::kBlue700, ui::scale::kBlue50, QStringLiteral("walkin-tile")),
       figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
                  QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
                  pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile"))));
@@ -540,7 +540,7 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
                                            QStringLiteral("% ของยอดรวม")
                                      : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct +
                                            QStringLiteral("% ของยอดรวม")));
-  return buildCardShell(QStringLiteral("หน้าร้าน vs โต๊ะ"), body, QStringLiteral("🏪"), pal::kBlue500, margin,
+  return buildCardShell(QStringLiteral("หน้าร้าน vs โต๊ะ"), body, QStringLiteral("🏪"), ui::scale::kBlue500, margin,
                         QStringLiteral("สัดส่วนยอดขาย หน้าร้าน vs โต๊ะ"));
 }
 
@@ -568,7 +568,7 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
   top->addLayout(legend, 1);
   col->addLayout(top);
   col->addWidget(twoCells(figureTile(QStringLiteral("💵"), QStringLiteral("เงินสด"), money(s.firstSales),
-                                     QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kGreen600,
+                                     QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kEmerald600,
                                      pal::kEmerald50, QStringLiteral("cash-tile")),
                           figureTile(QStringLiteral("📱"), QStringLiteral("สแกนจ่าย"), money(s.secondSales),
                                      QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500,
@@ -604,40 +604,40 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
   QWidget* left = split ? figureTile(QStringLiteral("✅"), QStringLiteral("บิลคิด VAT (7%)"), money(v.vatBearing),
                                      QStringLiteral("ภาษี VAT ") + money(f.vat) + QStringLiteral(" (") +
                                          oneDecimal(v.vatBearingShare) + QStringLiteral("%)"),
-                                     pal::kAmber700, pal::kAmber50, QStringLiteral("vat-left"))
+                                     ui::scale::kAmber700, ui::scale::kAmber50, QStringLiteral("vat-left"))
                   : allVat ? figureTile(QStringLiteral("📦"), QStringLiteral("ก่อนภาษี (ฐานภาษี)"), money(f.preVat),
-                                        oneDecimal(v.preVatShare) + QStringLiteral("% ของยอดรวมสุทธิ"), pal::kSlate600,
-                                        pal::kSlate50, QStringLiteral("vat-left"))
+                                        oneDecimal(v.preVatShare) + QStringLiteral("% ของยอดรวมสุทธิ"), ui::scale::kSlate600,
+                                        ui::scale::kSlate50, QStringLiteral("vat-left"))
                            : figureTile(QStringLiteral("📦"), QStringLiteral("ยอดขายไม่คิดภาษี"), money(f.totalSales),
-                                        QStringLiteral("100.0% ของยอดขายรวม"), pal::kSlate600, pal::kSlate50,
+                                        QStringLiteral("100.0% ของยอดขายรวม"), ui::scale::kSlate600, ui::scale::kSlate50,
                                         QStringLiteral("vat-left"));
   QWidget* right = split ? figureTile(QStringLiteral("➖"), QStringLiteral("บิลไม่คิด VAT"), money(v.nonVat),
                                       QStringLiteral("ภาษี ฿0.00 (") + oneDecimal(v.nonVatShare) + QStringLiteral("%)"),
-                                      pal::kGreen600, pal::kEmerald50, QStringLiteral("vat-right"))
+                                      pal::kEmerald600, pal::kEmerald50, QStringLiteral("vat-right"))
                    : allVat ? figureTile(QStringLiteral("%"), QStringLiteral("ภาษี VAT สะสม"), money(f.vat),
-                                         QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), pal::kAmber700, pal::kAmber50,
+                                         QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), ui::scale::kAmber700, ui::scale::kAmber50,
                                          QStringLiteral("vat-right"))
                             : figureTile(QStringLiteral("ℹ️"), QStringLiteral("ภาษี (VAT 0%)"), money(f.vat),
-                                         QStringLiteral("ไม่มีการเรียกเก็บภาษี"), pal::kSlate600, ui::colors::kSlate100,
+                                         QStringLiteral("ไม่มีการเรียกเก็บภาษี"), ui::scale::kSlate600, ui::colors::kSlate100,
                                          QStringLiteral("vat-right"));
   col->addWidget(twoCells(left, right));
   QList<std::pair<int, QRgb>> parts;
   if (split) {
-    parts = {{barWeight(v.vatBearingShare), pal::kAmber500}, {barWeight(v.nonVatShare), pal::kEmerald500}};
+    parts = {{barWeight(v.vatBearingShare), ui::scale::kAmber500}, {barWeight(v.nonVatShare), pal::kEmerald500}};
   } else {
-    parts = {{barWeight(v.preVatShare), pal::kBlue500}};
-    if (v.vatOn) parts.append({barWeight(v.vatShare), pal::kAmber500});
+    parts = {{barWeight(v.preVatShare), ui::scale::kBlue500}};
+    if (v.vatOn) parts.append({barWeight(v.vatShare), ui::scale::kAmber500});
   }
   col->addWidget(kit::splitBar(parts, 7, body));
   col->addWidget(endsApart(
       kit::text(split ? QStringLiteral("• บิลคิด VAT: ") + oneDecimal(v.vatBearingShare) + QStringLiteral("%")
                       : QStringLiteral("• ยอดขายก่อนภาษี: ") + oneDecimal(v.preVatShare) + QStringLiteral("%"),
-                11, 600, pal::kBlue700),
+                11, 600, ui::scale::kBlue700),
       split    ? kit::text(QStringLiteral("• ไม่คิด VAT: ") + oneDecimal(v.nonVatShare) + QStringLiteral("%"), 11, 600,
-                           pal::kGreen600)
+                           pal::kEmerald600)
       : allVat ? kit::text(QStringLiteral("• ภาษีจริงในบิล: ") + oneDecimal(v.vatShare) + QStringLiteral("%"), 11, 600,
-                           pal::kAmber700)
-               : kit::text(QStringLiteral("• ไม่คิดภาษี: 0.0%"), 11, 600, pal::kSlate400)));
+                           ui::scale::kAmber700)
+               : kit::text(QStringLiteral("• ไม่คิดภาษี: 0.0%"), 11, 600, ui::scale::kSlate400)));
   col->addStretch(1);
   const QString linkText =
       split    ? QStringLiteral("💡 กดดูแจกแจง 2 ข้าง: คิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
@@ -679,12 +679,12 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
                               12, 500, ui::colors::kSlate500, body));
   QWidget* billsTile = figureTile(QStringLiteral("🧾"), QStringLiteral("ยกเลิกทั้งบิล"), money(c.billsAmount),
                                   QString::number(c.bills) + QStringLiteral(" บิล"),
-                                  c.any && c.bills >= 1 ? pal::kRose500 : pal::kSlate600,
-                                  c.any && c.bills >= 1 ? pal::kRose50 : pal::kSlate50, QStringLiteral("cancel-bills"));
+                                  c.any && c.bills >= 1 ? pal::kRose500 : ui::scale::kSlate600,
+                                  c.any && c.bills >= 1 ? pal::kRose50 : ui::scale::kSlate50, QStringLiteral("cancel-bills"));
   QWidget* itemsTile = figureTile(QStringLiteral("➖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
                                   QString::number(c.items) + QStringLiteral(" จาน/ชิ้น"),
-                                  c.any && c.items >= 1 ? pal::kAmber700 : pal::kSlate600,
-                                  c.any && c.items >= 1 ? pal::kAmber50 : pal::kSlate50, QStringLiteral("cancel-items"));
+                                  c.any && c.items >= 1 ? ui::scale::kAmber700 : ui::scale::kSlate600,
+                                  c.any && c.items >= 1 ? ui::scale::kAmber50 : ui::scale::kSlate50, QStringLiteral("cancel-items"));
   if (history) {
     billsTile = kit::tappable(billsTile, [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); });
     itemsTile = kit::tappable(itemsTile, [this] { navigateToReceiptHistory(QStringLiteral("all")); });
@@ -698,7 +698,7 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
                 ui::colors::kBrandGreen),
       c.any ? kit::text(QStringLiteral("• ยอดสูญเสีย: ") + oneDecimal(c.lossPercent) + QStringLiteral("%"), 11, 600,
                         pal::kRose500)
-            : kit::text(QStringLiteral("• ไม่มียกเลิก: 0.0%"), 11, 600, pal::kSlate400)));
+            : kit::text(QStringLiteral("• ไม่มียกเลิก: 0.0%"), 11, 600, ui::scale::kSlate400)));
   col->addStretch(1);
   if (history) {
     auto* link = kit::tappable(
@@ -736,7 +736,7 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
     titles->addWidget(kit::text(QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"),
                                 12, 400, ui::colors::kSlate500, inner));
     head->addLayout(titles, 1);
-    auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(pal::kSlate600)), QString(), inner);
+    auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::scale::kSlate600)), QString(), inner);
     close->setObjectName(QStringLiteral("vat-dialog-close"));
     close->setFlat(true);
     QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
@@ -755,9 +755,9 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
       w->setStyleSheet(QStringLiteral("#vat-side { background: %1; border-radius: 12px; }").arg(ui::css(ground)));
       auto* c = new QVBoxLayout(w);
       c->addWidget(kit::text(icon + QStringLiteral(" ") + heading, 12, 700, ink, w));
-      c->addWidget(kit::text(caption, 11, 400, pal::kSlate600, w));
+      c->addWidget(kit::text(caption, 11, 400, ui::scale::kSlate600, w));
       c->addWidget(kit::text(amount, 16, 800, ui::colors::kSlate900, w));
-      c->addWidget(kit::text(share + QStringLiteral("% ของยอดรวม"), 11, 400, pal::kSlate600, w));
+      c->addWidget(kit::text(share + QStringLiteral("% ของยอดรวม"), 11, 400, ui::scale::kSlate600, w));
       c->addWidget(kit::divider(w));
       c->addWidget(endsApart(kit::text(row1, 11, 400, ink), kit::text(val1, 11, 400, ink)));
       c->addWidget(endsApart(kit::text(row2, 11, 700, ink), kit::text(val2, 11, 700, ink)));
@@ -767,11 +767,11 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
         sideBox(v.vatOn ? QStringLiteral("✅") : QStringLiteral("ℹ️"), QStringLiteral("บิลคิด VAT (7%)"),
                 QStringLiteral("ยอดขายที่คิด VAT"), money(v.vatBearing), oneDecimal(v.vatBearingShare),
                 QStringLiteral("ก่อนภาษี:"), money(v.preVatOfVatBearing), QStringLiteral("ภาษี VAT 7%:"), money(vat),
-                v.vatOn ? pal::kAmber700 : pal::kSlate600, v.vatOn ? pal::kAmber50 : pal::kSlate50),
+                v.vatOn ? ui::scale::kAmber700 : ui::scale::kSlate600, v.vatOn ? ui::scale::kAmber50 : ui::scale::kSlate50),
         sideBox(v.nonVat > 0 ? QStringLiteral("➖") : QStringLiteral("⚪"), QStringLiteral("บิลไม่คิด VAT"),
                 QStringLiteral("ยอดขายไม่คิด VAT"), money(v.nonVat), oneDecimal(v.nonVatShare),
                 QStringLiteral("มูลค่าสินค้า:"), money(v.nonVat), QStringLiteral("ภาษี VAT:"), QStringLiteral("฿0.00"),
-                v.nonVat > 0 ? pal::kGreen600 : pal::kSlate600, v.nonVat > 0 ? pal::kEmerald50 : pal::kSlate50)));
+                v.nonVat > 0 ? pal::kEmerald600 : ui::scale::kSlate600, v.nonVat > 0 ? pal::kEmerald50 : ui::scale::kSlate50)));
     auto* sum = kit::text(QStringLiteral("✔ ยอดคิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
                               money(v.nonVat) + QStringLiteral(" = รวม ") + money(totalSales) +
                               QStringLiteral("\nรวมภาษี VAT ที่ต้องนำส่งสรรพากร = ") + money(vat),
@@ -787,7 +787,7 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
                        "VAT 7% = 107 บาท)\n"
                        "3. ไม่คิด VAT (Non-VAT): สำหรับร้านหรือบิลที่ยังไม่เปิดภาษี บันทึกภาษีเป็น 0 บาท\n\n"
                        "💡 ระบบจะบันทึกสถานะตามจริงแยกรายใบเสร็จ ณ เวลาที่ขาย ทำให้ประวัติบิลในอดีตไม่ถูกคำนวณภาษีย้อนหลัง"),
-        11, 400, pal::kSlate600);
+        11, 400, ui::scale::kSlate600);
     info->setWordWrap(true);
     col->addWidget(info);
     auto* ok = new QPushButton(QStringLiteral("เข้าใจแล้ว"), inner);

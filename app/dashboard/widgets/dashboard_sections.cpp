@@ -93,17 +93,17 @@ class HourBar : public QWidget {
     const QRectF amountBox(0, 0, width(), 16);
     if (peak_) {
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(pal::kAmber50));
+      p.setBrush(QColor::fromRgba(ui::scale::kAmber50));
       p.drawRoundedRect(amountBox.adjusted(2, 0, -2, 0), 6, 6);
     }
-    p.setPen(QColor::fromRgba(peak_ ? pal::kAmber700 : revenue_ > 0 ? pal::kSlate600 : pal::kSlate300));
+    p.setPen(QColor::fromRgba(peak_ ? ui::scale::kAmber700 : revenue_ > 0 ? ui::scale::kSlate600 : ui::scale::kSlate300));
     p.drawText(amountBox, Qt::AlignCenter, amount);
     const double top = 22, bottom = height() - 6 - 14 - 2 - 12 - 1.5;
     const double area = bottom - top;
     const double h = area * std::clamp(revenue_ / scale_, 0.06, 1.0);
     const QRectF bar((width() - 26) / 2.0, bottom - h, 26, h);
     QLinearGradient g(bar.topLeft(), bar.bottomLeft());
-    g.setColorAt(0, QColor::fromRgba(peak_ ? pal::kAmber400 : pal::kIndigo300));
+    g.setColorAt(0, QColor::fromRgba(peak_ ? ui::scale::kAmber400 : pal::kIndigo300));
     g.setColorAt(1, QColor::fromRgba(peak_ ? pal::kOrange500 : pal::kIndigo500));
     // Rounded at the top only: a rounded box with its lower corners filled.
     QPainterPath path;
@@ -116,15 +116,15 @@ class HourBar : public QWidget {
       p.setPen(Qt::white);
       p.drawText(QRectF(bar.left(), bar.top() + 2, bar.width(), 14), Qt::AlignCenter, QStringLiteral("🔥"));
     }
-    p.fillRect(QRectF(0, bottom, width(), 1.5), QColor::fromRgba(pal::kSlate200));
+    p.fillRect(QRectF(0, bottom, width(), 1.5), QColor::fromRgba(ui::scale::kSlate200));
     f.setBold(peak_);
     p.setFont(f);
-    p.setPen(QColor::fromRgba(peak_ ? pal::kAmber700 : pal::kSlate600));
+    p.setPen(QColor::fromRgba(peak_ ? ui::scale::kAmber700 : ui::scale::kSlate600));
     p.drawText(QRectF(0, bottom + 6, width(), 14), Qt::AlignCenter, formatHourText(row_.value("hour")));
     const qint64 orders = countOf(row_.value("orders"));
     f.setBold(false);
     p.setFont(f);
-    p.setPen(QColor::fromRgba(orders >= 1 ? pal::kSlate400 : pal::kSlate300));
+    p.setPen(QColor::fromRgba(orders >= 1 ? ui::scale::kSlate400 : ui::scale::kSlate300));
     p.drawText(QRectF(0, bottom + 22, width(), 12), Qt::AlignCenter,
                orders >= 1 ? QStringLiteral("%1 บิล").arg(orders) : QStringLiteral("-"));
   }
@@ -147,7 +147,7 @@ QWidget* rankRow(QWidget* lead, QWidget* middle, const QString& amount, const QS
   auto* a = kit::text(amount, 13, 800, ui::colors::kSlate900, w);
   a->setAlignment(Qt::AlignRight);
   right->addWidget(a);
-  auto* n = kit::text(note, 11, 500, pal::kSlate400, w);
+  auto* n = kit::text(note, 11, 500, ui::scale::kSlate400, w);
   n->setAlignment(Qt::AlignRight);
   right->addWidget(n);
   row->addLayout(right);
@@ -162,7 +162,7 @@ QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, con
   card->setObjectName(QStringLiteral("section-card"));
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#section-card { background: white; border: 1px solid %1; border-radius: 22px; }")
-                          .arg(ui::css(pal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(18, 18, 18, 18);
   col->setSpacing(16);
@@ -230,10 +230,10 @@ QWidget* DashboardScreen::buildProductThumbnail(const QString& url) {
   tile->setObjectName(QStringLiteral("thumb"));
   tile->setAttribute(Qt::WA_StyledBackground);
   tile->setStyleSheet(QStringLiteral("#thumb { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(ui::css(pal::kSlate50), ui::css(pal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
-  auto* fallback = kit::text(QStringLiteral("🍽"), 18, 400, pal::kSlate400, tile);
+  auto* fallback = kit::text(QStringLiteral("🍽"), 18, 400, ui::scale::kSlate400, tile);
   fallback->setAlignment(Qt::AlignCenter);
   if (url.isEmpty()) {
     lay->addWidget(fallback);
@@ -274,14 +274,14 @@ QWidget* DashboardScreen::buildTopProductsSection() {
       nameRow->addWidget(kit::oneLine(name, 13, 700, ui::colors::kSlate900, middle), 1);
       const int pct = productSharePercent(revenue, sum);
       if (pct > 0) {
-        auto* chip = i == 0 ? kit::tag(QStringLiteral("🔥 %1%").arg(pct), pal::kAmber700, pal::kAmber50, middle)
-                            : kit::tag(QStringLiteral("%1%").arg(pct), pal::kSlate600, ui::colors::kSlate100, middle);
+        auto* chip = i == 0 ? kit::tag(QStringLiteral("🔥 %1%").arg(pct), ui::scale::kAmber700, ui::scale::kAmber50, middle)
+                            : kit::tag(QStringLiteral("%1%").arg(pct), ui::scale::kSlate600, ui::colors::kSlate100, middle);
         chip->setObjectName(QStringLiteral("share-chip"));
         nameRow->addWidget(chip);
       }
       mc->addLayout(nameRow);
       mc->addWidget(kit::progressBar(std::clamp(revenue / top, 0.04, 1.0),
-                                     i == 0 ? pal::kAmber500 : i == 1 ? pal::kBlue500 : pal::kSlate400,
+                                     i == 0 ? ui::scale::kAmber500 : i == 1 ? ui::scale::kBlue500 : ui::scale::kSlate400,
                                      ui::colors::kSlate100, 4.5, middle));
       QWidget* row = rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle, cash(revenue),
                              QString::number(countOf(r.value("qty"))) + QStringLiteral(" จาน"));
@@ -292,9 +292,9 @@ QWidget* DashboardScreen::buildTopProductsSection() {
   }
   QWidget* link = buildViewAllLink(
       int(soldItemCount(state_->summary, "productCount", "product_count", state_->allProducts.size())),
-      pal::kAmber500, [this] { navigateToAllProducts(); });
+      ui::scale::kAmber500, [this] { navigateToAllProducts(); });
   link->setObjectName(QStringLiteral("products-view-all"));
-  return buildSectionCard(QStringLiteral("⭐"), pal::kAmber500, QStringLiteral("เมนูขายดีอันดับต้นๆ"),
+  return buildSectionCard(QStringLiteral("⭐"), ui::scale::kAmber500, QStringLiteral("เมนูขายดีอันดับต้นๆ"),
                           QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), link, content);
 }
 
@@ -348,7 +348,7 @@ QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
     scroll->setWidget(strip);
     new HourStripDrag(scroll);
     col->addWidget(scroll);
-    auto* insight = kit::oneLine(QStringLiteral("📈 ") + hourlyInsight(rows), 12, 600, pal::kSlate700, content);
+    auto* insight = kit::oneLine(QStringLiteral("📈 ") + hourlyInsight(rows), 12, 600, ui::scale::kSlate700, content);
     insight->setObjectName(QStringLiteral("hourly-insight"));
     col->addWidget(insight);
   }
@@ -388,7 +388,7 @@ QWidget* DashboardScreen::buildTableStatsSection() {
       kind->setObjectName(QStringLiteral("table-row-kind"));
       mc->addWidget(kind);
       QWidget* row = rankRow(kit::iconTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"),
-                                           takeaway ? pal::kAmber500 : pal::kBlue500, 38, nullptr, 10),
+                                           takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, 38, nullptr, 10),
                              middle, cash(amountOf(r.value("revenue"))),
                              QString::number(countOf(r.value("orders"))) + QStringLiteral(" บิล"));
       row->setObjectName(QStringLiteral("table-row"));
@@ -399,13 +399,13 @@ QWidget* DashboardScreen::buildTableStatsSection() {
     auto* strip = kit::oneLine(QStringLiteral("สถิติ %1 ช่องทาง | ยอดเฉลี่ย ฿%2 / บิล")
                                    .arg(rows.size())
                                    .arg(averagePerBillWhole(state_->tableStats)),
-                               11, 600, pal::kBlue700, content);
+                               11, 600, ui::scale::kBlue700, content);
     strip->setObjectName(QStringLiteral("table-summary"));
     col->addWidget(strip);
   }
-  QWidget* link = buildViewAllLink(int(state_->tableStats.size()), pal::kBlue500, [this] { navigateToAllTables(); });
+  QWidget* link = buildViewAllLink(int(state_->tableStats.size()), ui::scale::kBlue500, [this] { navigateToAllTables(); });
   link->setObjectName(QStringLiteral("tables-view-all"));
-  return buildSectionCard(QStringLiteral("🪑"), pal::kBlue500, QStringLiteral("สถิติแยกตามโต๊ะและประเภท"),
+  return buildSectionCard(QStringLiteral("🪑"), ui::scale::kBlue500, QStringLiteral("สถิติแยกตามโต๊ะและประเภท"),
                           QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), link, content);
 }
 
@@ -421,7 +421,7 @@ QWidget* DashboardScreen::buildCashierStatsSection() {
     for (int i = 0; i < rows.size(); ++i) {
       const QVariantMap& r = rows[i];
       const QString name = read::absent(r.value("name")) ? QStringLiteral("พนักงานทั่วไป") : read::text(r.value("name"));
-      auto* avatar = kit::text(name.isEmpty() ? QStringLiteral("U") : name.left(1), 14, 800, pal::kGreen600);
+      auto* avatar = kit::text(name.isEmpty() ? QStringLiteral("U") : name.left(1), 14, 800, pal::kEmerald600);
       avatar->setFixedSize(36, 36);
       avatar->setAlignment(Qt::AlignCenter);
       avatar->setStyleSheet(avatar->styleSheet() +
@@ -440,7 +440,7 @@ QWidget* DashboardScreen::buildCashierStatsSection() {
     col->addWidget(kit::oneLine(QStringLiteral("✔ พนักงานประจำกะ %1 คน | ยอดเฉลี่ย ฿%2 / บิล")
                                     .arg(rows.size())
                                     .arg(averagePerBillWhole(rows)),
-                                11, 600, pal::kGreen600, content));
+                                11, 600, pal::kEmerald600, content));
   }
   return buildSectionCard(QStringLiteral("👥"), pal::kEmerald500, QStringLiteral("สถิติยอดขายตามพนักงานแคชเชียร์"),
                           QStringLiteral("ยอดรวมและจำนวนบิลที่พนักงานแต่ละคนบันทึก"), nullptr, content);

@@ -42,7 +42,7 @@ double easeOutCubic(double t) {
   return 1 - u * u * u;
 }
 
-QWidget* whiteCard(const QString& name, QRgb border = pal::kSlate200) {
+QWidget* whiteCard(const QString& name, QRgb border = ui::scale::kSlate200) {
   auto* card = new QWidget;
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
@@ -69,7 +69,7 @@ QWidget* gridCard(const KpiCardData& c) {
   auto* value = plainLine(c.value, 18, 800, kInvSlate900, card);
   value->setObjectName(QStringLiteral("kpi-value"));
   col->addWidget(value);
-  col->addWidget(plainLine(c.subtitle, 10, 400, pal::kSlate400, card));
+  col->addWidget(plainLine(c.subtitle, 10, 400, ui::scale::kSlate400, card));
   return card;
 }
 
@@ -134,7 +134,7 @@ void styleChevron(QPushButton* b, bool on) {
   b->setEnabled(on);
   b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 18px; "
                                   "font-weight: 800; }")
-                       .arg(ui::css(on ? pal::kSlate700 : pal::kSlate300)));
+                       .arg(ui::css(on ? ui::scale::kSlate700 : ui::scale::kSlate300)));
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ AdaptiveKpiSection::AdaptiveKpiSection(QList<KpiCardData> cards, bool wide, int 
   previous_->setObjectName(QStringLiteral("kpi-previous"));
   next_ = kpiChevron(QStringLiteral("›"), this);
   next_->setObjectName(QStringLiteral("kpi-next"));
-  pill_ = kit::text({}, 11, 700, pal::kSlate700, this);
+  pill_ = kit::text({}, 11, 700, ui::scale::kSlate700, this);
   pill_->setObjectName(QStringLiteral("kpi-pill"));
   pill_->setStyleSheet(pill_->styleSheet() +
                        QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;").arg(ui::css(kInvSlate100)));
@@ -337,7 +337,7 @@ void AdaptiveKpiSection::refreshControls() {
     const bool on = i == currentIndex();
     dots_[i]->setFixedSize(on ? 20 : 6, 6);
     dots_[i]->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 3px; background: %1; }")
-                                .arg(ui::css(on ? pal::kSlate700 : pal::kSlate300)));
+                                .arg(ui::css(on ? ui::scale::kSlate700 : ui::scale::kSlate300)));
   }
 }
 
@@ -403,7 +403,7 @@ void KpiCarouselStrip::paintEvent(QPaintEvent*) {
     p.scale(scale, scale);
     p.translate(-page.center());
     const KpiCardData& c = cards_.at(i);
-    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(page, 18, 18);
     const QRectF tile(page.left() + 14, page.top() + 14, 34, 34);
@@ -484,7 +484,7 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   setObjectName(QStringLiteral("section-banner"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#section-banner { background: white; border: 1px solid %1; border-radius: 18px; }")
-                    .arg(ui::css(pal::kSlate200)));
+                    .arg(ui::css(ui::scale::kSlate200)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -519,10 +519,10 @@ void stylePagerButton(QPushButton* b, bool on) {
   b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
   b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
                                        "color: %2; font-size: 16px; font-weight: 800; }")
-                            .arg(ui::css(pal::kSlate300), ui::css(kInvSlate900))
+                            .arg(ui::css(ui::scale::kSlate300), ui::css(kInvSlate900))
                       : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
                                        "font-size: 16px; font-weight: 800; }")
-                            .arg(ui::css(pal::kSlate300)));
+                            .arg(ui::css(ui::scale::kSlate300)));
 }
 
 }  // namespace
@@ -535,7 +535,7 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
     return bar;
   }
   bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(pal::kSlate50)));
+  bar->setStyleSheet(QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
   bar->setProperty("page", page);
   bar->setProperty("total", total);
   auto* row = new QHBoxLayout(bar);
@@ -617,7 +617,7 @@ QWidget* buildEmptySectionCard(const QString& icon, const QString& message, cons
   t->setWordWrap(true);
   col->addWidget(t);
   col->addSpacing(8);
-  col->addWidget(new SymbolTile(icon, 32, pal::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
+  col->addWidget(new SymbolTile(icon, 32, ui::scale::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
   auto* m = plainText(message, 12, 400, kInvSlate500, card);
   m->setObjectName(QStringLiteral("empty-message"));
   m->setAlignment(Qt::AlignCenter);
@@ -651,7 +651,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* handle = new QWidget(this);
   handle->setFixedSize(44, 4);
   handle->setAttribute(Qt::WA_StyledBackground);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ui::css(pal::kSlate300)));
+  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ui::css(ui::scale::kSlate300)));
   col->addWidget(handle, 0, Qt::AlignHCenter);
   auto* header = new QHBoxLayout;
   header->setSpacing(10);

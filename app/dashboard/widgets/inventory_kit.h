@@ -35,7 +35,7 @@ struct KpiCardData {
   QString value;
   QString subtitle;
   QString icon;  // a symbol (emoji)
-  QRgb colour = 0xFF334155;
+  QRgb colour = ui::scale::kSlate700;
   QRgb background = ui::colors::kSlate100;
 };
 
@@ -208,7 +208,7 @@ class SearchableListModal : public QWidget {
   struct Params {
     QString icon;
     QRgb iconTile = ui::colors::kSlate100;
-    QRgb accent = 0xFF334155;
+    QRgb accent = ui::scale::kSlate700;
     RowBuilder rowBuilder;
     QList<QVariantMap> items;
     SearchText searchText;

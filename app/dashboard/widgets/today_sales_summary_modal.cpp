@@ -28,11 +28,11 @@ namespace {
 
 namespace pal = dashboard_palette;
 
-constexpr QRgb kTodayInk = 0xFF1C1917;
-constexpr QRgb kTodayGrey = 0xFF78716C;
-constexpr QRgb kTodayLight = 0xFFF5F5F4;
-constexpr QRgb kTodayLine = 0xFFE7E5E4;
-constexpr QRgb kTodayDark = 0xFF1C1917;
+constexpr QRgb kTodayInk = dashboard_palette::kStone900;
+constexpr QRgb kTodayGrey = dashboard_palette::kStone500;
+constexpr QRgb kTodayLight = dashboard_palette::kStone100;
+constexpr QRgb kTodayLine = dashboard_palette::kStone200;
+constexpr QRgb kTodayDark = dashboard_palette::kStone900;
 
 QWidget* infoRow(const QString& symbol, const QString& label, const QString& value, QRgb valueInk = kTodayInk,
                  const QString& name = {}) {
@@ -81,11 +81,11 @@ QWidget* heroMiniStat(const QString& symbol, const QString& label, const QString
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(10, 8, 10, 8);
   row->setSpacing(8);
-  row->addWidget(kit::text(symbol, 14, 400, 0xFFCBD5E1, box));
+  row->addWidget(kit::text(symbol, 14, 400, ui::scale::kSlate300, box));
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
-  col->addWidget(kit::text(label, 10, 500, 0xFF94A3B8, box));
-  auto* v = kit::oneLine(value, 13, 700, 0xFFFFFFFF, box);
+  col->addWidget(kit::text(label, 10, 500, ui::scale::kSlate400, box));
+  auto* v = kit::oneLine(value, 13, 700, ui::scale::kWhite, box);
   v->setObjectName(QStringLiteral("mini-value"));
   col->addWidget(v);
   row->addLayout(col, 1);
@@ -135,7 +135,7 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
 
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
-  auto* tile = kit::text(QStringLiteral("👛"), 18, 400, 0xFFFFFFFF, this);
+  auto* tile = kit::text(QStringLiteral("👛"), 18, 400, ui::scale::kWhite, this);
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
   tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(kTodayDark)));
@@ -166,7 +166,7 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
   for (QPushButton* b : {refresh_, close})
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 18px; color: %2; "
                                     "font-size: 15px; } QPushButton:disabled { color: %3; }")
-                         .arg(ui::css(kTodayLight), ui::css(kTodayInk), ui::css(pal::kSlate300)));
+                         .arg(ui::css(kTodayLight), ui::css(kTodayInk), ui::css(ui::scale::kSlate300)));
   col->addLayout(header);
   col->addWidget(kit::divider(this));
   bodyHost_ = new QVBoxLayout;
@@ -218,7 +218,7 @@ void TodaySalesSummaryModal::rebuild() {
     box->setObjectName(QStringLiteral("today-error"));
     auto* lay = new QVBoxLayout(box);
     lay->addStretch(1);
-    auto* icon = kit::text(QStringLiteral("☁"), 36, 400, 0xFFE11D48, box);
+    auto* icon = kit::text(QStringLiteral("☁"), 36, 400, dashboard_palette::kRose600, box);
     icon->setAlignment(Qt::AlignCenter);
     lay->addWidget(icon);
     auto* m = kit::text(*state_->errorMessage, 13, 500, kTodayInk, box);
@@ -253,12 +253,12 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   col->setSpacing(0);
   const int pending = SyncManager::pendingCountNotifier().value();
   if (pending >= 1) {
-    auto* note = kit::text(QStringLiteral("⬆  ") + pendingNote(pending), 12, 600, pal::kAmber700, content);
+    auto* note = kit::text(QStringLiteral("⬆  ") + pendingNote(pending), 12, 600, ui::scale::kAmber700, content);
     note->setObjectName(QStringLiteral("today-pending"));
     note->setWordWrap(true);
     note->setStyleSheet(note->styleSheet() + QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; "
                                                             "padding: 8px 10px;")
-                                                 .arg(ui::css(pal::kAmber50), ui::css(0xFFFDE68A)));
+                                                 .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber200)));
     col->addWidget(note);
     col->addSpacing(10);
   }
@@ -266,21 +266,22 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   hero->setObjectName(QStringLiteral("today-hero"));
   hero->setAttribute(Qt::WA_StyledBackground);
   hero->setStyleSheet(QStringLiteral("#today-hero { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, "
-                                     "y2:1, stop:0 #1C1917, stop:1 #334155); }"));
+                                     "y2:1, stop:0 %1, stop:1 %2); }")
+                          .arg(ui::css(dashboard_palette::kStone900), ui::css(ui::scale::kSlate700)));
   auto* hl = new QVBoxLayout(hero);
   hl->setContentsMargins(16, 14, 16, 14);
   hl->setSpacing(6);
   auto* top = new QHBoxLayout;
-  top->addWidget(kit::text(QStringLiteral("ยอดขายรวมวันนี้"), 12, 500, 0xFFCBD5E1, hero), 1);
+  top->addWidget(kit::text(QStringLiteral("ยอดขายรวมวันนี้"), 12, 500, ui::scale::kSlate300, hero), 1);
   if (state_->lastUpdated) {
     auto* at = kit::text(QStringLiteral("อัปเดต ") + state_->lastUpdated->toString(QStringLiteral("HH:mm")) +
                              QStringLiteral(" น."),
-                         11, 500, 0xFF94A3B8, hero);
+                         11, 500, ui::scale::kSlate400, hero);
     at->setObjectName(QStringLiteral("today-updated"));
     top->addWidget(at);
   }
   hl->addLayout(top);
-  auto* total = kit::oneLine(money_(d.totalRevenue), 28, 900, 0xFFFFFFFF, hero);
+  auto* total = kit::oneLine(money_(d.totalRevenue), 28, 900, ui::scale::kWhite, hero);
   total->setObjectName(QStringLiteral("today-total"));
   hl->addWidget(total);
   auto* minis = new QHBoxLayout;
@@ -296,10 +297,10 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   col->addSpacing(12);
   auto* channels = new QHBoxLayout;
   channels->setSpacing(10);
-  channels->addWidget(channelCard(ui::colors::kBrandGreenDark, money_(d.totalCash), 0xFFF0FDF4, 0xFFBBF7D0, QStringLiteral("💵"),
+  channels->addWidget(channelCard(ui::colors::kBrandGreenDark, money_(d.totalCash), ui::scale::kGreen50, ui::scale::kGreen200, QStringLiteral("💵"),
                                   QStringLiteral("เงินสด"), QStringLiteral("today-cash")),
                       1);
-  channels->addWidget(channelCard(0xFF1E40AF, money_(d.totalTransfer), 0xFFEFF6FF, 0xFFBFDBFE, QStringLiteral("📲"),
+  channels->addWidget(channelCard(ui::scale::kBlue800, money_(d.totalTransfer), ui::scale::kBlue50, ui::scale::kBlue200, QStringLiteral("📲"),
                                   QStringLiteral("เงินโอน / QR"), QStringLiteral("today-transfer")),
                       1);
   col->addLayout(channels);
@@ -333,7 +334,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
     box->setObjectName(QStringLiteral("today-top"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#today-top { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(ui::css(0xFFFAFAF9), ui::css(kTodayLine)));
+                           .arg(ui::css(dashboard_palette::kStone50), ui::css(kTodayLine)));
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(10, 4, 10, 4);
     bl->setSpacing(0);
@@ -346,11 +347,11 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(0, 6, 0, 6);
       rl->setSpacing(8);
-      auto* rank = kit::text(QString::number(i + 1), 11, 800, i == 0 ? pal::kAmber700 : 0xFF44403C, row);
+      auto* rank = kit::text(QString::number(i + 1), 11, 800, i == 0 ? ui::scale::kAmber700 : dashboard_palette::kStone700, row);
       rank->setFixedSize(22, 22);
       rank->setAlignment(Qt::AlignCenter);
       rank->setStyleSheet(rank->styleSheet() + QStringLiteral("background: %1; border-radius: 11px;")
-                                                   .arg(ui::css(i == 0 ? pal::kAmber50 : kTodayLight)));
+                                                   .arg(ui::css(i == 0 ? ui::scale::kAmber50 : kTodayLight)));
       rl->addWidget(rank);
       const QVariant name = p.value("name");
       rl->addWidget(kit::oneLine(read::absent(name) ? QStringLiteral("-") : read::text(name), 12, 500, kTodayInk, row), 1);

@@ -39,8 +39,8 @@ namespace pal = dashboard_palette;
 constexpr QRgb kTopInk = ui::colors::kSlate900;
 constexpr QRgb kTopGrey = ui::colors::kSlate500;
 constexpr QRgb kTopBlue = ui::colors::kInfo;
-constexpr QRgb kTopPink = 0xFFDB2777;
-constexpr QRgb kTopPinkDark = 0xFFBE185D;
+constexpr QRgb kTopPink = dashboard_palette::kPink600;
+constexpr QRgb kTopPinkDark = dashboard_palette::kPink700;
 
 // Rank tones (ink, border, fill): the podium, then the list's own.
 struct RankTone {
@@ -48,9 +48,9 @@ struct RankTone {
 };
 RankTone rankTone(int position, bool toppings) {
   static const RankTone kPodium[] = {
-      {0xFFB45309, 0xFFFDE68A, 0xFFFEF3C7}, {0xFF475569, 0xFFCBD5E1, ui::colors::kSlate100}, {0xFFC2410C, 0xFFFED7AA, 0xFFFFEDD5}};
+      {ui::scale::kAmber700, ui::scale::kAmber200, ui::scale::kAmber100}, {ui::scale::kSlate600, ui::scale::kSlate300, ui::colors::kSlate100}, {dashboard_palette::kOrange700, dashboard_palette::kOrange200, dashboard_palette::kOrange100}};
   if (position >= 1 && position <= 3) return kPodium[position - 1];
-  return toppings ? RankTone{kTopPinkDark, 0xFFFCE7F3, 0xFFFDF2F8} : RankTone{ui::colors::kSlate500, 0xFFE2E8F0, 0xFFF8FAFC};
+  return toppings ? RankTone{kTopPinkDark, dashboard_palette::kPink100, dashboard_palette::kPink50} : RankTone{ui::colors::kSlate500, ui::scale::kSlate200, ui::scale::kSlate50};
 }
 
 constexpr int kRowGap = 8;
@@ -197,7 +197,7 @@ class TopItemDelegate : public QStyledItemDelegate {
     QPainter p(&out.picture);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(card, 14, 14);
 
@@ -205,8 +205,8 @@ class TopItemDelegate : public QStyledItemDelegate {
     // (none while it loads).
     const int badgeSide = toppings ? 26 : 28;
     const QRectF tile(card.left() + 12 + badgeSide + 10, card.center().y() - side / 2.0, side, side);
-    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
-    p.setBrush(QColor::fromRgba(pal::kSlate50));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
+    p.setBrush(QColor::fromRgba(ui::scale::kSlate50));
     p.drawRoundedRect(tile, 10, 10);
     if (pictureNow == 2) {
       const QRectF inner = tile.adjusted(1, 1, -1, -1);
@@ -264,7 +264,7 @@ class TopItemDelegate : public QStyledItemDelegate {
     if (groupW > 0) {
       const QRectF g(left + nm.horizontalAdvance(name) + 6, y + (nm.height() - tagH) / 2, groupW, tagH);
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(0xFFFDF2F8));
+      p.setBrush(QColor::fromRgba(dashboard_palette::kPink50));
       p.drawRoundedRect(g, tagH / 2, tagH / 2);
       p.setFont(tagFont);
       p.setPen(QColor::fromRgba(kTopPinkDark));
@@ -320,7 +320,7 @@ class TopItemDelegate : public QStyledItemDelegate {
     out.fill(Qt::transparent);
     QPainter sp(&out);
     sp.setFont(f);
-    sp.setPen(QColor::fromRgba(pal::kSlate400));
+    sp.setPen(QColor::fromRgba(ui::scale::kSlate400));
     sp.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, emoji);
     sp.end();
     return *symbols_.insert(key, out);
@@ -404,7 +404,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   connect(periodChip_, &QPushButton::clicked, this, [this] { startDetached(showDateSelectionSheet()); });
   brow->addWidget(periodChip_);
   if (toppings_) {
-    auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(pal::kSlate700)), QString(), bar);
+    auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
     refresh->setObjectName(QStringLiteral("top-list-refresh"));
     refresh->setFlat(true);
     connect(refresh, &QPushButton::clicked, this,
@@ -438,7 +438,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   search_->setFixedHeight(38);
   search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 12px; "
                                         "padding: 0 12px; }")
-                             .arg(ui::css(pal::kSlate200)));
+                             .arg(ui::css(ui::scale::kSlate200)));
   // A keystroke refills the list at once; the summary does not follow the
   // search, so nothing else is built again.
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -567,7 +567,7 @@ void TopItemsListScreen::rebuildSummary() {
     auto* line = new QWidget(summary_);
     line->setFixedWidth(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(pal::kSlate200)));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(ui::scale::kSlate200)));
     return line;
   };
   if (toppings_) {
@@ -578,7 +578,7 @@ void TopItemsListScreen::rebuildSummary() {
     row->addWidget(thinLine());
     row->addWidget(summaryFigure(QStringLiteral("จำนวนที่ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
     row->addWidget(thinLine());
-    row->addWidget(summaryFigure(QStringLiteral("จำนวนรายการ"), count, 0xFF059669, QStringLiteral("sum-rows")), 1);
+    row->addWidget(summaryFigure(QStringLiteral("จำนวนรายการ"), count, dashboard_palette::kEmerald600, QStringLiteral("sum-rows")), 1);
   } else {
     row->addWidget(summaryFigure(QStringLiteral("ยอดขายสินค้ารวม"), money, kTopInk, QStringLiteral("sum-revenue")), 1);
     row->addWidget(summaryFigure(QStringLiteral("ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
@@ -586,7 +586,7 @@ void TopItemsListScreen::rebuildSummary() {
     auto* line = new QHBoxLayout;
     line->setContentsMargins(8, 2, 8, 2);
     line->addWidget(kit::oneLine(QStringLiteral("จำนวนรายการสินค้าทั้งหมด"), 12, 500, kTopGrey, summary_), 1);
-    auto* rows = kit::text(count, 13, 800, 0xFF059669, summary_);
+    auto* rows = kit::text(count, 13, 800, dashboard_palette::kEmerald600, summary_);
     rows->setObjectName(QStringLiteral("sum-rows"));
     line->addWidget(rows);
     sl->addLayout(line);
@@ -617,7 +617,7 @@ void TopItemsListScreen::rebuildSortRow() {
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
                                          "border-radius: 14px; padding: 5px 12px; font-weight: 700; }")
-                              .arg(ui::css(accent), ui::css(toppings_ ? kTopPink : pal::kSlate200))
+                              .arg(ui::css(accent), ui::css(toppings_ ? kTopPink : ui::scale::kSlate200))
                         : QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; "
                                          "padding: 5px 12px; }")
                               .arg(ui::css(ui::colors::kSlate100), ui::css(kTopGrey)));
@@ -681,7 +681,7 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
                                       "font-weight: %2; background: %3; border-radius: 10px; }")
                            .arg(ui::css(on ? (toppings ? kTopPink : kTopBlue) : ui::colors::kSlate800))
                            .arg(on ? 700 : 400)
-                           .arg(on && !toppings ? QStringLiteral("#EFF6FF") : QStringLiteral("transparent")));
+                           .arg(on && !toppings ? ui::css(ui::scale::kBlue50) : QStringLiteral("transparent")));
       QObject::connect(b, &QPushButton::clicked, box, [box, key] { ui::ResponsiveModal::finish(box, key); });
       col->addWidget(b);
     }

@@ -49,7 +49,7 @@ namespace upal = ui::ui_palette;
 
 constexpr QRgb kOrange = menu_palette::kOrange500;
 constexpr QRgb kRose = menu_palette::kRose600;
-constexpr QRgb kAmberRim = menu_palette::kAmber500;
+constexpr QRgb kAmberRim = ui::scale::kAmber500;
 
 QString productId(const QVariantMap& p) { return read::text(p.value("id")); }
 
@@ -139,7 +139,7 @@ class ProductTileView : public QWidget {
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
-    p.fillPath(card, QColor::fromRgba(upal::kWhite));
+    p.fillPath(card, QColor::fromRgba(ui::scale::kWhite));
     const QString name = read::absent(product_.value("name")) ? Screen::kNoName : read::text(product_.value("name"));
     if (list_)
       paintRow(p, box, name, recommended);
@@ -152,8 +152,8 @@ class ProductTileView : public QWidget {
         p.drawPath(card);
       }
       const QRectF mark(box.right() - 28, box.top() + 6, 22, 22);
-      p.setPen(selected_ ? Qt::NoPen : QPen(QColor::fromRgba(upal::kSlate300), 1.5));
-      p.setBrush(QColor::fromRgba(selected_ ? tok::kBrandGreen : upal::kWhite));
+      p.setPen(selected_ ? Qt::NoPen : QPen(QColor::fromRgba(ui::scale::kSlate300), 1.5));
+      p.setBrush(QColor::fromRgba(selected_ ? tok::kBrandGreen : ui::scale::kWhite));
       p.drawEllipse(mark);
       if (selected_) ui::paintTintedIcon(p, mark.adjusted(4, 4, -4, -4), ui::glyphIcon(ui::Glyph::Check), Qt::white);
     }
@@ -171,7 +171,7 @@ class ProductTileView : public QWidget {
     } else {
       const double icon = std::min(area.width(), area.height()) * 0.36;
       ui::paintTintedIcon(p, QRectF(area.center().x() - icon / 2, area.center().y() - icon / 2, icon, icon),
-                          ui::glyphIcon(ui::Glyph::ImageOutline), QColor::fromRgba(upal::kSlate400));
+                          ui::glyphIcon(ui::Glyph::ImageOutline), QColor::fromRgba(ui::scale::kSlate400));
     }
     p.restore();
   }
@@ -195,7 +195,7 @@ class ProductTileView : public QWidget {
     p.drawText(QRectF(box.left() + 8, box.bottom() - 24, box.width() - 16, 20), Qt::AlignLeft | Qt::AlignVCenter, shown);
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
-    p.setPen(QPen(QColor::fromRgba(recommended ? kOrange : upal::kSlate200), recommended ? 2 : 1));
+    p.setPen(QPen(QColor::fromRgba(recommended ? kOrange : ui::scale::kSlate200), recommended ? 2 : 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(card);
     if (recommended && !selection_) {
@@ -244,7 +244,7 @@ class ProductTileView : public QWidget {
     }
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
-    p.setPen(QPen(QColor::fromRgba(recommended ? kAmberRim : upal::kSlate200), recommended ? 2 : 1));
+    p.setPen(QPen(QColor::fromRgba(recommended ? kAmberRim : ui::scale::kSlate200), recommended ? 2 : 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(card);
   }
@@ -271,7 +271,7 @@ QToolButton* toolButton(ui::Glyph g, const QString& name, const QString& tip) {
 }
 
 void styleToggle(QToolButton* b, ui::Glyph g, bool on) {
-  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(on ? upal::kWhite : tok::kSlate500)));
+  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(on ? ui::scale::kWhite : tok::kSlate500)));
   b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}")
                        .arg(on ? ui::css(tok::kSlate900) : QStringLiteral("transparent")));
 }
@@ -280,7 +280,7 @@ QWidget* dialogCard(const QString& name) {
   auto* card = new QWidget;
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(upal::kWhite)));
+  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(ui::scale::kWhite)));
   card->setMinimumWidth(360);
   return card;
 }
@@ -289,7 +289,7 @@ QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
   if (!context) co_return false;
   auto builder = [name]() -> QWidget* {
     QWidget* card = dialogCard(QStringLiteral("menu_delete_one"));
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, upal::kSlate200));
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     auto* yes = ui::form::button(QStringLiteral("ลบเมนู"), ui::form::filled(tok::kError));
     cancel->setObjectName(QStringLiteral("menu_delete_cancel"));
     yes->setObjectName(QStringLiteral("menu_delete_confirm"));
@@ -313,13 +313,13 @@ QCoro::Task<std::optional<bool>> confirmMany(QPointer<QWidget> context, int coun
   if (!context) co_return std::nullopt;
   auto builder = [count]() -> QWidget* {
     QWidget* card = dialogCard(QStringLiteral("menu_delete_many"));
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, upal::kSlate200));
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     auto* yes = ui::form::button(QStringLiteral("ลบรายการ"), ui::form::filled(tok::kError));
     cancel->setObjectName(QStringLiteral("menu_delete_many_cancel"));
     yes->setObjectName(QStringLiteral("menu_delete_many_confirm"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
     QObject::connect(yes, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, upal::kSlate50, 48, 24, 24));
+    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kSlate50, 48, 24, 24));
     ui::hold(card,
              ui::column({ui::item(icon, 0, Qt::AlignHCenter),
                          ui::item(ui::form::label(QStringLiteral("ยืนยันการลบเมนู"), {18, 800}), 0, Qt::AlignHCenter),
@@ -380,7 +380,7 @@ void MenuTrashZone::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(16, 6, -16, -6);
   const QColor red = QColor::fromRgba(tok::kError);
-  QColor ground = QColor::fromRgba(upal::kWhite);
+  QColor ground = QColor::fromRgba(ui::scale::kWhite);
   ground = QColor::fromRgbF(ground.redF() + (red.redF() - ground.redF()) * heat_,
                             ground.greenF() + (red.greenF() - ground.greenF()) * heat_,
                             ground.blueF() + (red.blueF() - ground.blueF()) * heat_);
@@ -733,7 +733,7 @@ void MenuManagementScreen::rebuildChips(const QList<Screen::Chip>& entries) {
     const QString id = c.id.isEmpty() ? Screen::kAll : c.id;
     const bool on = id == state_->categoryFilterId;
     auto* b = ui::form::button(QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
-                               on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(tok::kSlate500, upal::kSlate200));
+                               on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     b->setObjectName(QStringLiteral("menu_chip"));
     b->setProperty("category_id", id);
     b->setMinimumHeight(36);
@@ -760,7 +760,7 @@ void MenuManagementScreen::rebuildReorderList() {
     row->setObjectName(QStringLiteral("menu_reorder_row"));
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(QStringLiteral("#menu_reorder_row{background:%1;border:1px solid %2;border-radius:12px;}")
-                           .arg(ui::css(upal::kWhite), ui::css(upal::kSlate200)));
+                           .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
     row->setFixedHeight(60);
     auto* badge = new ui::SortOrderRankBadge(++i);
     auto* pic = new QLabel;
@@ -770,7 +770,7 @@ void MenuManagementScreen::rebuildReorderList() {
     if (!img.isNull())
       pic->setPixmap(QPixmap::fromImage(img.scaled(44, 44, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
     else
-      pic->setPixmap(ui::glyphIcon(ui::Glyph::Restaurant, QColor::fromRgba(upal::kSlate400)).pixmap(28, 28));
+      pic->setPixmap(ui::glyphIcon(ui::Glyph::Restaurant, QColor::fromRgba(ui::scale::kSlate400)).pixmap(28, 28));
     pic->setAlignment(Qt::AlignCenter);
     const QString name = read::absent(p.value("name")) ? Screen::kNoName : read::text(p.value("name"));
     auto* title = ui::form::label(name, {14, QFont::DemiBold}, nullptr, ui::form::Fit::OneLine);
@@ -811,7 +811,7 @@ void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const 
   } else if (body == Screen::Body::Empty) {
     next = new QWidget;
     next->setObjectName(QStringLiteral("menu_empty_view"));
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Restaurant, upal::kSlate400, tok::kSlate100, 88, 44, 44));
+    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Restaurant, ui::scale::kSlate400, tok::kSlate100, 88, 44, 44));
     auto* text = ui::form::label(Screen::kEmpty, {15, QFont::DemiBold, tok::kSlate500});
     next->setLayout(ui::column({ui::stretch(), ui::item(icon, 0, Qt::AlignHCenter), ui::item(text, 0, Qt::AlignHCenter),
                                 ui::stretch()},
@@ -860,10 +860,10 @@ void MenuManagementScreen::rebuild() {
   // polishes the button again on every keystroke.
   if (!filterStyled_ || *filterStyled_ != filtered) {
     filterStyled_ = filtered;
-    filter_->setIcon(ui::glyphIcon(ui::Glyph::Tune, QColor::fromRgba(filtered ? upal::kWhite : tok::kSlate900)));
+    filter_->setIcon(ui::glyphIcon(ui::Glyph::Tune, QColor::fromRgba(filtered ? ui::scale::kWhite : tok::kSlate900)));
     filter_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:10px;}"
                                           "QToolButton::menu-indicator{image:none;}")
-                               .arg(filtered ? ui::css(tok::kSlate900) : ui::css(upal::kWhite), ui::css(upal::kSlate200)));
+                               .arg(filtered ? ui::css(tok::kSlate900) : ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
   }
   rebuildChips(chips);
   banner_->setVisible(s.isReorderMode);

@@ -128,13 +128,13 @@ class MasterTileView : public QWidget {
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
-    p.fillPath(card, QColor::fromRgba(upal::kWhite));
+    p.fillPath(card, QColor::fromRgba(ui::scale::kWhite));
     const QString name = read::absent(product_.value("name")) ? Screen::kNoName : read::text(product_.value("name"));
     if (list_)
       paintRow(p, box, name);
     else
       paintTile(p, box, name);
-    p.setPen(QPen(QColor::fromRgba(upal::kSlate200), 1));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(card);
     if (selection_) {
@@ -144,8 +144,8 @@ class MasterTileView : public QWidget {
         p.drawPath(card);
       }
       const QRectF mark(box.right() - 28, box.top() + 6, 22, 22);
-      p.setPen(selected_ ? Qt::NoPen : QPen(QColor::fromRgba(upal::kSlate300), 1.5));
-      p.setBrush(QColor::fromRgba(selected_ ? tok::kBrandGreen : upal::kWhite));
+      p.setPen(selected_ ? Qt::NoPen : QPen(QColor::fromRgba(ui::scale::kSlate300), 1.5));
+      p.setBrush(QColor::fromRgba(selected_ ? tok::kBrandGreen : ui::scale::kWhite));
       p.drawEllipse(mark);
       if (selected_) ui::paintTintedIcon(p, mark.adjusted(4, 4, -4, -4), ui::glyphIcon(ui::Glyph::Check), Qt::white);
     }
@@ -164,7 +164,7 @@ class MasterTileView : public QWidget {
     } else {
       const double icon = std::min(area.width(), area.height()) * 0.36;
       ui::paintGlyph(p, QRectF(area.center().x() - icon / 2, area.center().y() - icon / 2, icon, icon),
-                     failed_ ? ui::Glyph::BrokenImage : none, QColor::fromRgba(upal::kSlate400));
+                     failed_ ? ui::Glyph::BrokenImage : none, QColor::fromRgba(ui::scale::kSlate400));
     }
     p.restore();
   }
@@ -247,7 +247,7 @@ QToolButton* headerButton(ui::Glyph g, const QString& name, const QString& tip) 
 }
 
 void styleToggle(QToolButton* b, ui::Glyph g, bool on) {
-  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(on ? upal::kWhite : tok::kSlate500)));
+  b->setIcon(ui::glyphIcon(g, QColor::fromRgba(on ? ui::scale::kWhite : tok::kSlate500)));
   b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:9px;}")
                        .arg(on ? ui::css(tok::kSlate900) : QStringLiteral("transparent")));
 }
@@ -258,15 +258,15 @@ QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("master_delete_many"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#master_delete_many{background:%1;border-radius:20px;}").arg(ui::css(upal::kWhite)));
+    card->setStyleSheet(QStringLiteral("#master_delete_many{background:%1;border-radius:20px;}").arg(ui::css(ui::scale::kWhite)));
     card->setMinimumWidth(360);
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, upal::kSlate200));
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     auto* yes = ui::form::button(QStringLiteral("ลบ %1 รายการ").arg(count), ui::form::filled(tok::kError));
     cancel->setObjectName(QStringLiteral("master_delete_many_cancel"));
     yes->setObjectName(QStringLiteral("master_delete_many_confirm"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
     QObject::connect(yes, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, rpal::kRed50, 40, 12, 22));
+    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kRed50, 40, 12, 22));
     ui::hold(card,
              ui::column({ui::row({icon, ui::column({ui::form::label(QStringLiteral("ยืนยันการลบ"), {18, 800}),
                                                     ui::form::label(QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้"),
@@ -543,7 +543,7 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
   toggle->setAttribute(Qt::WA_StyledBackground);
   toggle->setFixedHeight(38);
   toggle->setStyleSheet(QStringLiteral("#master_view_toggle{background:%1;border:1px solid %2;border-radius:11px;}")
-                            .arg(ui::css(upal::kWhite), ui::css(upal::kSlate200)));
+                            .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
   toggle->setLayout(ui::row({gridButton_, listButton_}, 2, {2, 2, 2, 2}));
   auto* trailing = ui::hold(new QWidget, ui::row({import_, toggle}, 8));
 
@@ -659,7 +659,7 @@ void MasterProductScreen::rebuildChips() {
   for (const Screen::Chip& c : entries) {
     const bool on = c.id == state_->selectedCategoryId;
     auto* b = ui::form::button(QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
-                               on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(tok::kSlate500, upal::kSlate200));
+                               on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     b->setObjectName(QStringLiteral("master_chip"));
     b->setProperty("category_id", c.id);
     b->setFixedHeight(36);
@@ -688,7 +688,7 @@ void MasterProductScreen::rebuildReorderList() {
     row->setObjectName(QStringLiteral("master_reorder_row"));
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(QStringLiteral("#master_reorder_row{background:%1;border:1px solid %2;border-radius:12px;}")
-                           .arg(ui::css(upal::kWhite), ui::css(upal::kSlate200)));
+                           .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
     row->setFixedHeight(62);
     auto* badge = new ui::SortOrderRankBadge(++i);
     auto* pic = new QLabel;
@@ -698,7 +698,7 @@ void MasterProductScreen::rebuildReorderList() {
     if (!img.isNull())
       pic->setPixmap(QPixmap::fromImage(img.scaled(44, 44, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
     else
-      pic->setPixmap(ui::glyphIcon(ui::Glyph::Inbox, QColor::fromRgba(upal::kSlate400)).pixmap(26, 26));
+      pic->setPixmap(ui::glyphIcon(ui::Glyph::Inbox, QColor::fromRgba(ui::scale::kSlate400)).pixmap(26, 26));
     pic->setAlignment(Qt::AlignCenter);
     const QString name = read::absent(p.value("name")) ? Screen::kNoName : read::text(p.value("name"));
     auto* title = ui::form::label(name, {14, QFont::Bold}, nullptr, ui::form::Fit::OneLine);
@@ -746,7 +746,7 @@ void MasterProductScreen::rebuildBody(std::vector<int> shown) {
   } else if (body == Screen::Body::Empty) {
     next = new QWidget;
     next->setObjectName(QStringLiteral("master_empty_view"));
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Inbox, upal::kSlate400, tok::kSlate100, 88, 44, 44));
+    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Inbox, ui::scale::kSlate400, tok::kSlate100, 88, 44, 44));
     auto* text = ui::form::label(Screen::kEmpty, {15, QFont::DemiBold, tok::kSlate500});
     next->setLayout(ui::column({ui::stretch(), ui::item(icon, 0, Qt::AlignHCenter), ui::item(text, 0, Qt::AlignHCenter),
                                 ui::stretch()},

@@ -82,17 +82,17 @@ QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const 
 ButtonLook filled(QRgb accent) {
   ButtonLook look;
   look.ground = accent;
-  look.disabledGround = ui_palette::kSlate400;
+  look.disabledGround = ui::scale::kSlate400;
   return look;
 }
 
 ButtonLook outlined(QRgb ink, QRgb border) {
   ButtonLook look;
-  look.ground = ui_palette::kWhite;
+  look.ground = ui::scale::kWhite;
   look.ink = ink;
   look.border = border ? border : ink;
-  look.disabledInk = ui_palette::kSlate400;
-  look.disabledBorder = ui_palette::kSlate300;
+  look.disabledInk = ui::scale::kSlate400;
+  look.disabledBorder = ui::scale::kSlate300;
   return look;
 }
 

@@ -70,7 +70,7 @@ QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullp
 // when disabled. font unset leaves the button's own font.
 struct ButtonLook {
   QRgb ground = colors::kSlate900;
-  QRgb ink = ui_palette::kWhite;
+  QRgb ink = ui::scale::kWhite;
   QRgb border = 0;
   int height = 44;  // the least height; 0 leaves it
   int radius = 12;
@@ -101,7 +101,7 @@ void restyle(QAbstractButton* button, const ButtonLook& look);
 struct Mark {
   std::optional<Glyph> glyph;
   QString emoji;
-  QRgb ink = ui_palette::kWhite;
+  QRgb ink = ui::scale::kWhite;
   QRgb ground = colors::kSlate900;
   int size = 40;
   double radius = 11;
@@ -111,7 +111,7 @@ inline Mark glyphMark(Glyph g, QRgb ink, QRgb ground, int size, double radius, i
   return {g, {}, ink, ground, size, radius, iconPx};
 }
 inline Mark emojiMark(const QString& emoji, QRgb ground, int size = 40, double radius = 11, int iconPx = 18) {
-  return {std::nullopt, emoji, ui_palette::kWhite, ground, size, radius, iconPx};
+  return {std::nullopt, emoji, ui::scale::kWhite, ground, size, radius, iconPx};
 }
 // The mark as a widget: a painted tile for a glyph on a ground, a label for
 // a bare glyph or an emoji.
@@ -153,15 +153,15 @@ Header header(QWidget* parent, const Mark& mark, const QString& title, const QSt
 struct FieldLook {
   int height = 42;           // the least height; 0 leaves it
   int contentMinHeight = 0;  // the style sheet's min-height of the text box (inside padding and border)
-  QRgb ground = ui_palette::kSlate50;
-  QRgb border = ui_palette::kSlate200;
+  QRgb ground = ui::scale::kSlate50;
+  QRgb border = ui::scale::kSlate200;
   QRgb focusBorder = colors::kSlate900;  // 0: as unfocused
   double focusWidth = 1.5;               // 0: only the border's colour changes
   int radius = 10;
   QString padding = QStringLiteral("0 10px");
   std::optional<TextLook> font = TextLook{14, QFont::Normal, 0};  // colour 0: the default ink
   QRgb iconInk = colors::kSlate500;
-  QRgb suffixInk = ui_palette::kSlate700;
+  QRgb suffixInk = ui::scale::kSlate700;
 };
 
 // A line edit with the hint; a leading icon (an emoji or symbol text) inside
@@ -180,9 +180,9 @@ QString fieldSheet(const FieldLook& look, const QString& selectors);
 // How a field box looks: its border, radius and ground (greyer when the
 // input is read-only), and the glyph's size and ink.
 struct FrameLook {
-  QRgb border = ui_palette::kSlate300;
+  QRgb border = ui::scale::kSlate300;
   int radius = 12;
-  QRgb ground = ui_palette::kWhite;
+  QRgb ground = ui::scale::kWhite;
   QRgb lockedGround = colors::kSlate100;
   QRgb ink = colors::kSlate900;
   QRgb lockedInk = colors::kSlate500;
@@ -208,8 +208,8 @@ QWidget* formRow(const QString& caption, QWidget* field, const TextLook& caption
 // How a card looks: a rounded panel with its padding, and the head's texts.
 // With shadow set the panel is inset in the widget over a soft shadow.
 struct CardLook {
-  QRgb ground = ui_palette::kWhite;
-  QRgb border = ui_palette::kSlate200;
+  QRgb ground = ui::scale::kWhite;
+  QRgb border = ui::scale::kSlate200;
   double radius = 18;
   bool shadow = false;
   QMargins padding{20, 18, 20, 20};  // inside the border
@@ -256,7 +256,7 @@ class Card : public QFrame {
 // knob.
 struct SwitchLook {
   QRgb on = colors::kBrandGreen;
-  QRgb off = ui_palette::kSlate300;
+  QRgb off = ui::scale::kSlate300;
   QSize size{52, 30};
   int knobInset = 3;
 };
@@ -281,8 +281,8 @@ struct SwitchRowLook {
   int spacing = 12;
   int textSpacing = 4;
   bool framed = false;
-  QRgb frameGround = ui_palette::kSlate50;
-  QRgb frameBorder = ui_palette::kSlate200;
+  QRgb frameGround = ui::scale::kSlate50;
+  QRgb frameBorder = ui::scale::kSlate200;
   int frameRadius = 14;
   QMargins framePadding{12, 10, 12, 10};
   int iconPx = 22;
