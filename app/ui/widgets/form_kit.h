@@ -6,6 +6,8 @@
 //
 //   label      a plain text in a TextLook
 //   pill       a small rounded tag (status, count, role)
+//   divider, progressBar, splitBar, tappable
+//              a rule, a share bar, a bar of parts, a clickable frame
 //   button     a filled or outlined push button (filled(), outlined())
 //   Mark       the pictograph tile a header, card or row starts with
 //   header     a dialog's head: mark, title over subtitle, close button
@@ -20,10 +22,13 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
+#include <QList>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "ui/app_icons.h"
 #include "ui/theme_tokens.h"
@@ -40,8 +45,9 @@ namespace qv::ui::form {
 // ------------------------------------------------------------------- text
 
 // How a text looks. With no family it takes the application's fonts (Kanit
-// first, then the emoji fonts) through the style sheet; with a family, that
-// bundled family (appFont). px 0 keeps the size the widget inherits.
+// first, then the emoji fonts) it inherits; with a family, that bundled
+// family (appFont). px 0 keeps the size the widget inherits, weight 0 the
+// weight. The look is the label's font and palette, never a style sheet.
 struct TextLook {
   TextLook(double px = 14, int weight = QFont::Normal, QRgb colour = colors::kSlate900, QString family = {})
       : px(px), weight(weight), colour(colour), family(std::move(family)) {}
@@ -51,11 +57,13 @@ struct TextLook {
   QString family;
 };
 
-// How a label takes its width: as its text needs, wrapped, or one line that
-// takes the width it is given and is cut at the edge.
-enum class Fit { Natural, Wrap, OneLine };
+// How a label takes its width: as its text needs, wrapped, one line that
+// takes the width it is given and is cut at the edge, or one line that takes
+// the width it is given and ends in an ellipsis (the full text its tip).
+enum class Fit { Natural, Wrap, OneLine, Elide };
 
-// A label showing text as plain text in the look.
+// A label showing text as plain text in the look. Its size hints are
+// measured once per text, font and box and shared by every such label.
 QLabel* label(const QString& text, const TextLook& look, QWidget* parent = nullptr, Fit fit = Fit::Natural);
 // Gives an existing label the look (colour and font).
 void setLook(QLabel* label, const TextLook& look);
@@ -63,6 +71,17 @@ void setLook(QLabel* label, const TextLook& look);
 // A small rounded tag of text in ink on its ground: a status, a count, a role.
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullptr,
              const TextLook& look = {11, QFont::Bold}, int radius = 8);
+
+// A one-pixel rule in a colour.
+QWidget* divider(QRgb colour = colors::kSlate100, QWidget* parent = nullptr);
+// A bar of height h whose filled part covers share (0..1) of its width on
+// the track.
+QWidget* progressBar(double share, QRgb fill, QRgb track, double height, QWidget* parent = nullptr);
+// A bar of parts in proportion to their weights.
+QWidget* splitBar(const QList<std::pair<int, QRgb>>& parts, double height, QWidget* parent = nullptr);
+// A flat frame around content that runs onTap on a left click released
+// inside it (a card, a row or a link that opens more).
+QWidget* tappable(QWidget* content, std::function<void()> onTap, QWidget* parent = nullptr);
 
 // ---------------------------------------------------------------- buttons
 
@@ -116,6 +135,8 @@ inline Mark emojiMark(const QString& emoji, QRgb ground, int size = 40, double r
 // The mark as a widget: a painted tile for a glyph on a ground, a label for
 // a bare glyph or an emoji.
 QWidget* mark(const Mark& m, QWidget* parent = nullptr);
+// An emoji on a pale tint of its accent (12 %), drawn at half the tile.
+QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent = nullptr, double radius = 8);
 
 // ----------------------------------------------------------------- header
 
