@@ -13,7 +13,7 @@
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "dashboard/widgets/dashboard_screen.h"
 #include "dashboard/widgets/revenue_trend_chart.h"
 #include "ui/app_icons.h"
@@ -199,11 +199,11 @@ QWidget* figureTile(const QString& icon, const QString& caption, const QString& 
   auto* col = new QVBoxLayout(tile);
   col->setContentsMargins(10, 8, 10, 8);
   col->setSpacing(2);
-  col->addWidget(kit::oneLine(icon + QStringLiteral(" ") + caption, 11, 600, ink, tile));
-  auto* a = kit::oneLine(amount, 16, 800, ui::colors::kSlate900, tile);
+  col->addWidget(ui::form::label(icon + QStringLiteral(" ") + caption, {11, 600, ink}, tile, ui::form::Fit::Elide));
+  auto* a = ui::form::label(amount, {16, 800, ui::colors::kSlate900}, tile, ui::form::Fit::Elide);
   a->setObjectName(QStringLiteral("tile-amount"));
   col->addWidget(a);
-  col->addWidget(kit::oneLine(note, 10, 500, ui::scale::kSlate600, tile));
+  col->addWidget(ui::form::label(note, {10, 500, ui::scale::kSlate600}, tile, ui::form::Fit::Elide));
   return tile;
 }
 
@@ -216,13 +216,13 @@ QWidget* legendRow(QRgb dot, const QString& label, const QString& value) {
   d->setFixedSize(8, 8);
   d->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(ui::css(dot)));
   row->addWidget(d);
-  row->addWidget(kit::oneLine(label, 11, 500, ui::scale::kSlate600, w), 1);
-  row->addWidget(kit::text(value, 12, 800, ui::colors::kSlate900, w));
+  row->addWidget(ui::form::label(label, {11, 500, ui::scale::kSlate600}, w, ui::form::Fit::Elide), 1);
+  row->addWidget(ui::form::label(value, {12, 800, ui::colors::kSlate900}, w));
   return w;
 }
 
 QWidget* tipLine(const QString& text) {
-  auto* l = kit::oneLine(text, 11, 500, ui::scale::kSlate600);
+  auto* l = ui::form::label(text, {11, 500, ui::scale::kSlate600}, nullptr, ui::form::Fit::Elide);
   l->setObjectName(QStringLiteral("card-tip"));
   return l;
 }
@@ -304,11 +304,11 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
   metricDotsPage_ = page;
   auto* labelBox = new QWidget(block);
   labelBox->setObjectName(QStringLiteral("metric-label-box"));
-  auto* label = kit::tag(metricPageLabel(page), ui::scale::kSlate600, ui::colors::kSlate100, labelBox);
+  auto* label = ui::form::pill(metricPageLabel(page), ui::scale::kSlate600, ui::colors::kSlate100, labelBox);
   label->setObjectName(QStringLiteral("metric-page-label"));
   QLabel* leaving = nullptr;
   if (marked != page) {
-    leaving = kit::tag(metricPageLabel(marked), ui::scale::kSlate600, ui::colors::kSlate100, labelBox);
+    leaving = ui::form::pill(metricPageLabel(marked), ui::scale::kSlate600, ui::colors::kSlate100, labelBox);
     leaving->setObjectName(QStringLiteral("metric-page-label-leaving"));
   }
   const QSize boxSize = label->sizeHint().expandedTo(leaving ? leaving->sizeHint() : QSize());
@@ -414,8 +414,8 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
   col->setSpacing(8);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(kit::iconTile(icon, accent, 28, card));
-  auto* t = kit::oneLine(title, 13, 700, ui::colors::kSlate900, card);
+  head->addWidget(ui::form::emojiTile(icon, accent, 28, card, 8));
+  auto* t = ui::form::label(title, {13, 700, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
   t->setObjectName(QStringLiteral("card-title"));
   head->addWidget(t, 1);
   if (onBadgeTap) {
@@ -428,7 +428,7 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
     connect(b, &QPushButton::clicked, this, [onBadgeTap] { onBadgeTap(); });
     head->addWidget(b);
   } else {
-    auto* b = kit::tag(badge, ui::scale::kSlate600, ui::colors::kSlate100, card);
+    auto* b = ui::form::pill(badge, ui::scale::kSlate600, ui::colors::kSlate100, card);
     b->setObjectName(QStringLiteral("card-badge"));
     head->addWidget(b);
   }
@@ -444,15 +444,15 @@ QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFi
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(4);
   auto* head = new QHBoxLayout;
-  auto* total = kit::text(money(f.totalSales), 24, 800, ui::colors::kSlate900, body);
+  auto* total = ui::form::label(money(f.totalSales), {24, 800, ui::colors::kSlate900}, body);
   total->setObjectName(QStringLiteral("revenue-total"));
   head->addWidget(total);
-  head->addWidget(kit::tag(formatNumber(f.bills) + QStringLiteral(" บิล"), pal::kEmerald700, pal::kEmerald50, body));
+  head->addWidget(ui::form::pill(formatNumber(f.bills) + QStringLiteral(" บิล"), pal::kEmerald700, pal::kEmerald50, body));
   head->addStretch(1);
   col->addLayout(head);
   QString line = QStringLiteral("เฉลี่ย ") + money(f.averagePerBill) + QStringLiteral(" / บิล");
   if (f.vat > 0) line += QStringLiteral(" • ก่อน VAT: ") + money(f.preVat);
-  auto* sub = kit::oneLine(line, 12, 500, ui::colors::kSlate500, body);
+  auto* sub = ui::form::label(line, {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
   sub->setObjectName(QStringLiteral("revenue-line"));
   col->addWidget(sub);
   col->addWidget(new RevenueTrendChart(state_->chartData, QColor::fromRgba(pal::kEmerald500),
@@ -468,13 +468,12 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
   auto* head = new QHBoxLayout;
-  head->addWidget(kit::text(money(f.averagePerBill), 24, 800, ui::colors::kSlate900, body));
-  head->addWidget(kit::tag(QStringLiteral("/ บิล"), ui::scale::kAmber700, ui::scale::kAmber50, body));
+  head->addWidget(ui::form::label(money(f.averagePerBill), {24, 800, ui::colors::kSlate900}, body));
+  head->addWidget(ui::form::pill(QStringLiteral("/ บิล"), ui::scale::kAmber700, ui::scale::kAmber50, body));
   head->addStretch(1);
   col->addLayout(head);
-  col->addWidget(kit::oneLine(QStringLiteral("คำนวณจากยอดรวม ") + money(f.totalSales) + QStringLiteral(" ทั้งหมด ") +
-                                  formatNumber(f.bills) + QStringLiteral(" บิล"),
-                              12, 500, ui::colors::kSlate500, body));
+  col->addWidget(ui::form::label(QStringLiteral("คำนวณจากยอดรวม ") + money(f.totalSales) + QStringLiteral(" ทั้งหมด ") +
+                                  formatNumber(f.bills) + QStringLiteral(" บิล"), {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   const QString perBill = f.bills >= 1 ? QString::number(double(items) / double(f.bills), 'f', 1) : QStringLiteral("0.0");
   auto* strip = new QWidget(body);
   strip->setObjectName(QStringLiteral("aov-strip"));
@@ -485,8 +484,8 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
     auto* c = new QWidget(strip);
     auto* cc = new QVBoxLayout(c);
     cc->setContentsMargins(4, 6, 4, 6);
-    cc->addWidget(kit::oneLine(caption, 11, 500, ink == ui::scale::kAmber700 ? ink : ui::scale::kSlate600, c));
-    cc->addWidget(kit::oneLine(value, 14, 800, ink, c));
+    cc->addWidget(ui::form::label(caption, {11, 500, ink == ui::scale::kAmber700 ? ink : ui::scale::kSlate600}, c, ui::form::Fit::Elide));
+    cc->addWidget(ui::form::label(value, {14, 800, ink}, c, ui::form::Fit::Elide));
     return c;
   };
   cells->addWidget(cell(QStringLiteral("🧾 จำนวนบิล"), formatNumber(f.bills) + QStringLiteral(" บิล"),
@@ -495,9 +494,8 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
                         ui::colors::kSlate900), 1);
   cells->addWidget(cell(QStringLiteral("📦 จานต่อบิล"), perBill + QStringLiteral(" จาน"), ui::scale::kAmber700), 1);
   col->addWidget(strip);
-  auto* amber = kit::oneLine(QStringLiteral("📊 เฉลี่ยราคาต่อจาน: ") +
-                                 money(items >= 1 ? f.totalSales / double(items) : 0.0) + QStringLiteral(" / จาน"),
-                             12, 700, ui::scale::kAmber700, body);
+  auto* amber = ui::form::label(QStringLiteral("📊 เฉลี่ยราคาต่อจาน: ") +
+                                 money(items >= 1 ? f.totalSales / double(items) : 0.0) + QStringLiteral(" / จาน"), {12, 700, ui::scale::kAmber700}, body, ui::form::Fit::Elide);
   col->addWidget(amber);
   col->addStretch(1);
   col->addWidget(tipLine(QStringLiteral("💡 ลูกค้ามียอดใช้จ่ายเฉลี่ย ") + money(f.averagePerBill) +
@@ -523,9 +521,8 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
   auto* legend = new QVBoxLayout;
   legend->addWidget(legendRow(ui::scale::kBlue500, QStringLiteral("หน้าร้าน (Walk-in)"), walkPct + QStringLiteral("%")));
   legend->addWidget(legendRow(pal::kViolet500, QStringLiteral("เปิดโต๊ะ (Dine-in)"), dinePct + QStringLiteral("%")));
-  legend->addWidget(kit::oneLine(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) +
-                                     QStringLiteral(" บิล"),
-                                 11, 500, ui::colors::kSlate500, body));
+  legend->addWidget(ui::form::label(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) +
+                                     QStringLiteral(" บิล"), {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   top->addLayout(legend, 1);
   col->addLayout(top);
   col->addWidget(twoCells(
@@ -561,8 +558,7 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
   auto* legend = new QVBoxLayout;
   legend->addWidget(legendRow(pal::kEmerald500, QStringLiteral("เงินสด (Cash)"), cashPct + QStringLiteral("%")));
   legend->addWidget(legendRow(pal::kSky500, QStringLiteral("สแกน/พร้อมเพย์"), transferPct + QStringLiteral("%")));
-  auto* paid = kit::oneLine(QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales), 11, 500,
-                            ui::colors::kSlate500, body);
+  auto* paid = ui::form::label(QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales), {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
   paid->setObjectName(QStringLiteral("payment-total"));
   legend->addWidget(paid);
   top->addLayout(legend, 1);
@@ -591,16 +587,14 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
   auto* head = new QHBoxLayout;
-  head->addWidget(kit::text(money(f.totalSales), 24, 800, ui::colors::kBrandGreenDark, body));
-  head->addWidget(kit::tag(QStringLiteral("รวมสุทธิ"), ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, body));
+  head->addWidget(ui::form::label(money(f.totalSales), {24, 800, ui::colors::kBrandGreenDark}, body));
+  head->addWidget(ui::form::pill(QStringLiteral("รวมสุทธิ"), ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, body));
   head->addStretch(1);
   col->addLayout(head);
   const QString bills = formatNumber(f.bills);
-  col->addWidget(kit::oneLine(
-      split    ? QStringLiteral("คิด VAT ") + money(v.vatBearing) + QStringLiteral(" • ไม่คิด VAT ") + money(v.nonVat)
+  col->addWidget(ui::form::label(split    ? QStringLiteral("คิด VAT ") + money(v.vatBearing) + QStringLiteral(" • ไม่คิด VAT ") + money(v.nonVat)
       : allVat ? QStringLiteral("ทุกบิลคิดภาษี 7% รวมใน (") + bills + QStringLiteral(" บิล)")
-               : QStringLiteral("บิลบันทึกแบบไม่คิดภาษี (") + bills + QStringLiteral(" บิล)"),
-      12, 500, ui::colors::kSlate500, body));
+               : QStringLiteral("บิลบันทึกแบบไม่คิดภาษี (") + bills + QStringLiteral(" บิล)"), {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   QWidget* left = split ? figureTile(QStringLiteral("✅"), QStringLiteral("บิลคิด VAT (7%)"), money(v.vatBearing),
                                      QStringLiteral("ภาษี VAT ") + money(f.vat) + QStringLiteral(" (") +
                                          oneDecimal(v.vatBearingShare) + QStringLiteral("%)"),
@@ -628,16 +622,13 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
     parts = {{barWeight(v.preVatShare), ui::scale::kBlue500}};
     if (v.vatOn) parts.append({barWeight(v.vatShare), ui::scale::kAmber500});
   }
-  col->addWidget(kit::splitBar(parts, 7, body));
+  col->addWidget(ui::form::splitBar(parts, 7, body));
   col->addWidget(endsApart(
-      kit::text(split ? QStringLiteral("• บิลคิด VAT: ") + oneDecimal(v.vatBearingShare) + QStringLiteral("%")
-                      : QStringLiteral("• ยอดขายก่อนภาษี: ") + oneDecimal(v.preVatShare) + QStringLiteral("%"),
-                11, 600, ui::scale::kBlue700),
-      split    ? kit::text(QStringLiteral("• ไม่คิด VAT: ") + oneDecimal(v.nonVatShare) + QStringLiteral("%"), 11, 600,
-                           pal::kEmerald600)
-      : allVat ? kit::text(QStringLiteral("• ภาษีจริงในบิล: ") + oneDecimal(v.vatShare) + QStringLiteral("%"), 11, 600,
-                           ui::scale::kAmber700)
-               : kit::text(QStringLiteral("• ไม่คิดภาษี: 0.0%"), 11, 600, ui::scale::kSlate400)));
+      ui::form::label(split ? QStringLiteral("• บิลคิด VAT: ") + oneDecimal(v.vatBearingShare) + QStringLiteral("%")
+                      : QStringLiteral("• ยอดขายก่อนภาษี: ") + oneDecimal(v.preVatShare) + QStringLiteral("%"), {11, 600, ui::scale::kBlue700}),
+      split    ? ui::form::label(QStringLiteral("• ไม่คิด VAT: ") + oneDecimal(v.nonVatShare) + QStringLiteral("%"), {11, 600, pal::kEmerald600})
+      : allVat ? ui::form::label(QStringLiteral("• ภาษีจริงในบิล: ") + oneDecimal(v.vatShare) + QStringLiteral("%"), {11, 600, ui::scale::kAmber700})
+               : ui::form::label(QStringLiteral("• ไม่คิดภาษี: 0.0%"), {11, 600, ui::scale::kSlate400})));
   col->addStretch(1);
   const QString linkText =
       split    ? QStringLiteral("💡 กดดูแจกแจง 2 ข้าง: คิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
@@ -648,7 +639,7 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
   const qint64 billCount = f.bills;
   const double total = f.totalSales, vat = f.vat;
   const auto openDialog = [this, billCount, total, vat] { showVatExplanationDialog(billCount, total, vat); };
-  auto* link = kit::tappable(tipLine(linkText + QStringLiteral("  ℹ️")), openDialog, body);
+  auto* link = ui::form::tappable(tipLine(linkText + QStringLiteral("  ℹ️")), openDialog, body);
   link->setObjectName(QStringLiteral("vat-link"));
   col->addWidget(link);
   return buildCardShell(split ? QStringLiteral("แยก 2 ยอด") : allVat ? QStringLiteral("VAT 7% รวมใน")
@@ -665,18 +656,16 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
   auto* head = new QHBoxLayout;
-  auto* total = kit::text(money(c.total), 24, 800, c.any ? pal::kRose500 : ui::colors::kBrandGreen, body);
+  auto* total = ui::form::label(money(c.total), {24, 800, c.any ? pal::kRose500 : ui::colors::kBrandGreen}, body);
   total->setObjectName(QStringLiteral("cancel-total"));
   head->addWidget(total);
-  head->addWidget(c.any ? kit::tag(QStringLiteral("ยอดสูญเสียรวม"), pal::kRose500, pal::kRose50, body)
-                        : kit::tag(QStringLiteral("สมบูรณ์ 100%"), ui::colors::kBrandGreen, ui::colors::kBrandGreenPale,
-                                   body));
+  head->addWidget(c.any ? ui::form::pill(QStringLiteral("ยอดสูญเสียรวม"), pal::kRose500, pal::kRose50, body)
+                        : ui::form::pill(QStringLiteral("สมบูรณ์ 100%"), ui::colors::kBrandGreen, ui::colors::kBrandGreenPale, body));
   head->addStretch(1);
   col->addLayout(head);
-  col->addWidget(kit::oneLine(c.any ? QStringLiteral("ยกเลิกทั้งบิล %1 บิล • บางรายการ %2 จาน (").arg(c.bills).arg(c.items) +
+  col->addWidget(ui::form::label(c.any ? QStringLiteral("ยกเลิกทั้งบิล %1 บิล • บางรายการ %2 จาน (").arg(c.bills).arg(c.items) +
                                           oneDecimal(c.lossPercent) + QStringLiteral("% ของยอดรวม)")
-                                    : QStringLiteral("ยอดขายสำเร็จทุกบิล ไม่พบรายการหรือบิลที่ถูกยกเลิกในช่วงเวลานี้"),
-                              12, 500, ui::colors::kSlate500, body));
+                                    : QStringLiteral("ยอดขายสำเร็จทุกบิล ไม่พบรายการหรือบิลที่ถูกยกเลิกในช่วงเวลานี้"), {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   QWidget* billsTile = figureTile(QStringLiteral("🧾"), QStringLiteral("ยกเลิกทั้งบิล"), money(c.billsAmount),
                                   QString::number(c.bills) + QStringLiteral(" บิล"),
                                   c.any && c.bills >= 1 ? pal::kRose500 : ui::scale::kSlate600,
@@ -686,25 +675,21 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
                                   c.any && c.items >= 1 ? ui::scale::kAmber700 : ui::scale::kSlate600,
                                   c.any && c.items >= 1 ? ui::scale::kAmber50 : ui::scale::kSlate50, QStringLiteral("cancel-items"));
   if (history) {
-    billsTile = kit::tappable(billsTile, [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); });
-    itemsTile = kit::tappable(itemsTile, [this] { navigateToReceiptHistory(QStringLiteral("all")); });
+    billsTile = ui::form::tappable(billsTile, [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); });
+    itemsTile = ui::form::tappable(itemsTile, [this] { navigateToReceiptHistory(QStringLiteral("all")); });
   }
   col->addWidget(twoCells(billsTile, itemsTile));
   QList<std::pair<int, QRgb>> parts{{barWeight(c.keptPercent), ui::colors::kBrandGreen}};
   if (c.showLossPart) parts.append({barWeight(c.lossPercent), pal::kRose500});
-  col->addWidget(kit::splitBar(parts, 7, body));
+  col->addWidget(ui::form::splitBar(parts, 7, body));
   col->addWidget(endsApart(
-      kit::text(QStringLiteral("• ปิดการขายสำเร็จ: ") + oneDecimal(c.keptPercent) + QStringLiteral("%"), 11, 600,
-                ui::colors::kBrandGreen),
-      c.any ? kit::text(QStringLiteral("• ยอดสูญเสีย: ") + oneDecimal(c.lossPercent) + QStringLiteral("%"), 11, 600,
-                        pal::kRose500)
-            : kit::text(QStringLiteral("• ไม่มียกเลิก: 0.0%"), 11, 600, ui::scale::kSlate400)));
+      ui::form::label(QStringLiteral("• ปิดการขายสำเร็จ: ") + oneDecimal(c.keptPercent) + QStringLiteral("%"), {11, 600, ui::colors::kBrandGreen}),
+      c.any ? ui::form::label(QStringLiteral("• ยอดสูญเสีย: ") + oneDecimal(c.lossPercent) + QStringLiteral("%"), {11, 600, pal::kRose500})
+            : ui::form::label(QStringLiteral("• ไม่มียกเลิก: 0.0%"), {11, 600, ui::scale::kSlate400})));
   col->addStretch(1);
   if (history) {
-    auto* link = kit::tappable(
-        tipLine(c.any ? QStringLiteral("🔍 กดเพื่อตรวจสอบรายการบิลที่ถูกยกเลิกทั้งหมดในประวัติบิล  ›")
-                      : QStringLiteral("✅ ยอดขายเสถียร 100% — ทุกบิลปิดการขายและพิมพ์ใบเสร็จสมบูรณ์  ›")),
-        [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); }, body);
+    auto* link = ui::form::tappable(tipLine(c.any ? QStringLiteral("🔍 กดเพื่อตรวจสอบรายการบิลที่ถูกยกเลิกทั้งหมดในประวัติบิล  ›")
+                      : QStringLiteral("✅ ยอดขายเสถียร 100% — ทุกบิลปิดการขายและพิมพ์ใบเสร็จสมบูรณ์  ›")), [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); }, body);
     link->setObjectName(QStringLiteral("cancel-history-link"));
     col->addWidget(link);
   }
@@ -730,11 +715,10 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
     auto* col = new QVBoxLayout(inner);
     col->setSpacing(10);
     auto* head = new QHBoxLayout;
-    head->addWidget(kit::iconTile(QStringLiteral("🧾"), pal::kSky500, 36, inner));
+    head->addWidget(ui::form::emojiTile(QStringLiteral("🧾"), pal::kSky500, 36, inner, 8));
     auto* titles = new QVBoxLayout;
-    titles->addWidget(kit::text(QStringLiteral("รายละเอียดภาษีและยอดขาย"), 16, 800, ui::colors::kSlate900, inner));
-    titles->addWidget(kit::text(QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"),
-                                12, 400, ui::colors::kSlate500, inner));
+    titles->addWidget(ui::form::label(QStringLiteral("รายละเอียดภาษีและยอดขาย"), {16, 800, ui::colors::kSlate900}, inner));
+    titles->addWidget(ui::form::label(QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"), {12, 400, ui::colors::kSlate500}, inner));
     head->addLayout(titles, 1);
     auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::scale::kSlate600)), QString(), inner);
     close->setObjectName(QStringLiteral("vat-dialog-close"));
@@ -742,10 +726,9 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
     QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
     head->addWidget(close);
     col->addLayout(head);
-    col->addWidget(endsApart(kit::text(QStringLiteral("ยอดขายรวมสุทธิทั้งหมด\nรวมจากทุกบิลที่ชำระ (") + billText +
-                                           QStringLiteral(" บิล)"),
-                                       12, 600, ui::colors::kSlate800),
-                             kit::text(money(totalSales), 18, 800, ui::colors::kSlate900)));
+    col->addWidget(endsApart(ui::form::label(QStringLiteral("ยอดขายรวมสุทธิทั้งหมด\nรวมจากทุกบิลที่ชำระ (") + billText +
+                                           QStringLiteral(" บิล)"), {12, 600, ui::colors::kSlate800}),
+                             ui::form::label(money(totalSales), {18, 800, ui::colors::kSlate900})));
     const auto sideBox = [&](const QString& icon, const QString& heading, const QString& caption,
                              const QString& amount, const QString& share, const QString& row1, const QString& val1,
                              const QString& row2, const QString& val2, QRgb ink, QRgb ground) {
@@ -754,13 +737,13 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
       w->setAttribute(Qt::WA_StyledBackground);
       w->setStyleSheet(QStringLiteral("#vat-side { background: %1; border-radius: 12px; }").arg(ui::css(ground)));
       auto* c = new QVBoxLayout(w);
-      c->addWidget(kit::text(icon + QStringLiteral(" ") + heading, 12, 700, ink, w));
-      c->addWidget(kit::text(caption, 11, 400, ui::scale::kSlate600, w));
-      c->addWidget(kit::text(amount, 16, 800, ui::colors::kSlate900, w));
-      c->addWidget(kit::text(share + QStringLiteral("% ของยอดรวม"), 11, 400, ui::scale::kSlate600, w));
-      c->addWidget(kit::divider(w));
-      c->addWidget(endsApart(kit::text(row1, 11, 400, ink), kit::text(val1, 11, 400, ink)));
-      c->addWidget(endsApart(kit::text(row2, 11, 700, ink), kit::text(val2, 11, 700, ink)));
+      c->addWidget(ui::form::label(icon + QStringLiteral(" ") + heading, {12, 700, ink}, w));
+      c->addWidget(ui::form::label(caption, {11, 400, ui::scale::kSlate600}, w));
+      c->addWidget(ui::form::label(amount, {16, 800, ui::colors::kSlate900}, w));
+      c->addWidget(ui::form::label(share + QStringLiteral("% ของยอดรวม"), {11, 400, ui::scale::kSlate600}, w));
+      c->addWidget(ui::form::divider(ui::colors::kSlate100, w));
+      c->addWidget(endsApart(ui::form::label(row1, {11, 400, ink}), ui::form::label(val1, {11, 400, ink})));
+      c->addWidget(endsApart(ui::form::label(row2, {11, 700, ink}), ui::form::label(val2, {11, 700, ink})));
       return w;
     };
     col->addWidget(twoCells(
@@ -772,22 +755,19 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
                 QStringLiteral("ยอดขายไม่คิด VAT"), money(v.nonVat), oneDecimal(v.nonVatShare),
                 QStringLiteral("มูลค่าสินค้า:"), money(v.nonVat), QStringLiteral("ภาษี VAT:"), QStringLiteral("฿0.00"),
                 v.nonVat > 0 ? pal::kEmerald600 : ui::scale::kSlate600, v.nonVat > 0 ? pal::kEmerald50 : ui::scale::kSlate50)));
-    auto* sum = kit::text(QStringLiteral("✔ ยอดคิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
+    auto* sum = ui::form::label(QStringLiteral("✔ ยอดคิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
                               money(v.nonVat) + QStringLiteral(" = รวม ") + money(totalSales) +
-                              QStringLiteral("\nรวมภาษี VAT ที่ต้องนำส่งสรรพากร = ") + money(vat),
-                          12, 600, ui::colors::kBrandGreenDark);
+                              QStringLiteral("\nรวมภาษี VAT ที่ต้องนำส่งสรรพากร = ") + money(vat), {12, 600, ui::colors::kBrandGreenDark});
     sum->setWordWrap(true);
     sum->setStyleSheet(sum->styleSheet() + QStringLiteral("background: %1; border-radius: 10px; padding: 8px;")
                                                .arg(ui::css(ui::colors::kBrandGreenPale)));
     col->addWidget(sum);
-    auto* info = kit::text(
-        QStringLiteral("ℹ️ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
+    auto* info = ui::form::label(QStringLiteral("ℹ️ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
                        "1. ราคารวม VAT (Included): ราคาเมนูรวมภาษีในตัวแล้ว (เช่น 100 บาท = ฐานสินค้า 93.46 + VAT 6.54)\n"
                        "2. ราคาแวตแยกสินค้า (Excluded): ราคาเมนูยังไม่รวมภาษี ระบบบวก VAT เพิ่มตอนคิดเงิน (เช่น 100 + "
                        "VAT 7% = 107 บาท)\n"
                        "3. ไม่คิด VAT (Non-VAT): สำหรับร้านหรือบิลที่ยังไม่เปิดภาษี บันทึกภาษีเป็น 0 บาท\n\n"
-                       "💡 ระบบจะบันทึกสถานะตามจริงแยกรายใบเสร็จ ณ เวลาที่ขาย ทำให้ประวัติบิลในอดีตไม่ถูกคำนวณภาษีย้อนหลัง"),
-        11, 400, ui::scale::kSlate600);
+                       "💡 ระบบจะบันทึกสถานะตามจริงแยกรายใบเสร็จ ณ เวลาที่ขาย ทำให้ประวัติบิลในอดีตไม่ถูกคำนวณภาษีย้อนหลัง"), {11, 400, ui::scale::kSlate600});
     info->setWordWrap(true);
     col->addWidget(info);
     auto* ok = new QPushButton(QStringLiteral("เข้าใจแล้ว"), inner);

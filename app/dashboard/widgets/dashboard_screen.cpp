@@ -14,7 +14,7 @@
 #include "core/clock.h"
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "dashboard/widgets/table_stats_list_screen.h"
 #include "dashboard/widgets/top_items_list_screen.h"
 #include "data/sync/sync_manager.h"
@@ -76,8 +76,8 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new 
   auto* srow = new QHBoxLayout(subtitle);
   srow->setContentsMargins(0, 0, 0, 0);
   srow->setSpacing(6);
-  srow->addWidget(kit::text(QStringLiteral("ช่วงเวลา: "), 12, 400, ui::colors::kSlate500, subtitle));
-  periodPill_ = kit::tag({}, ui::scale::kSlate600, ui::colors::kSlate100, subtitle);
+  srow->addWidget(ui::form::label(QStringLiteral("ช่วงเวลา: "), {12, 400, ui::colors::kSlate500}, subtitle));
+  periodPill_ = ui::form::pill({}, ui::scale::kSlate600, ui::colors::kSlate100, subtitle);
   periodPill_->setObjectName(QStringLiteral("dashboard-period-label"));
   srow->addWidget(periodPill_);
   syncBadge_ = new QPushButton(subtitle);
@@ -321,7 +321,7 @@ QWidget* DashboardScreen::buildBody() {
     icon->setAlignment(Qt::AlignCenter);
     lay->addWidget(icon);
     lay->addSpacing(12);
-    auto* message = kit::text(state_->errorMessage, 14, 500, ui::colors::kError, box);
+    auto* message = ui::form::label(state_->errorMessage, {14, 500, ui::colors::kError}, box);
     message->setObjectName(QStringLiteral("dashboard-error-text"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
@@ -384,7 +384,7 @@ QWidget* DashboardScreen::buildContent(int width) {
   col->setSpacing(0);
   col->addWidget(buildDateFilterPills());
   col->addSpacing(12);
-  reloadNotice_ = kit::text(QString(), 12, 600, ui::colors::kError, content);
+  reloadNotice_ = ui::form::label(QString(), {12, 600, ui::colors::kError}, content);
   reloadNotice_->setObjectName(QStringLiteral("dashboard-reload-failed"));
   reloadNotice_->setWordWrap(true);
   reloadNotice_->setContentsMargins(12, 8, 12, 8);
@@ -472,7 +472,7 @@ QWidget* DashboardScreen::buildEmptySection(const QString& message) {
   auto* box = new QWidget;
   auto* lay = new QVBoxLayout(box);
   lay->setContentsMargins(0, 24, 0, 24);
-  auto* l = kit::text(message, 13, 400, ui::scale::kSlate400, box);
+  auto* l = ui::form::label(message, {13, 400, ui::scale::kSlate400}, box);
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
   lay->addWidget(l);

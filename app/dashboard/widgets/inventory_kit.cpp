@@ -22,7 +22,7 @@
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/inventory_figures.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/emoji_label.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -141,44 +141,13 @@ void styleChevron(QPushButton* b, bool on) {
 
 // ------------------------------------------------------------------ texts
 
-namespace {
-
-void setLook(QLabel* l, int px, int weight, QRgb colour) {
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, QColor::fromRgba(colour));
-  l->setPalette(pal);
-}
-
-}  // namespace
-
-QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  setLook(l, px, weight, colour);
-  return l;
-}
-
-QWidget* plainDivider(QRgb colour, QWidget* parent) {
-  auto* w = new QWidget(parent);
-  w->setFixedHeight(1);
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(colour));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
-  return w;
-}
-
 ElidedText::ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent)
     : QLabel(parent), full_(full) {
   setTextFormat(Qt::PlainText);
+  ui::form::setLook(this, {double(px), weight, colour});
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setToolTip(full_);
   setText(full_);
-  setLook(this, px, weight, colour);
 }
 
 void ElidedText::setFullText(const QString& full) {
@@ -261,7 +230,7 @@ AdaptiveKpiSection::AdaptiveKpiSection(QList<KpiCardData> cards, bool wide, int 
   previous_->setObjectName(QStringLiteral("kpi-previous"));
   next_ = kpiChevron(QStringLiteral("›"), this);
   next_->setObjectName(QStringLiteral("kpi-next"));
-  pill_ = kit::text({}, 11, 700, ui::scale::kSlate700, this);
+  pill_ = ui::form::label({}, {11, 700, ui::scale::kSlate700}, this);
   pill_->setObjectName(QStringLiteral("kpi-pill"));
   pill_->setStyleSheet(pill_->styleSheet() +
                        QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;").arg(ui::css(kInvSlate100)));
@@ -498,7 +467,7 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   s->setObjectName(QStringLiteral("banner-subtitle"));
   texts->addWidget(s);
   row->addLayout(texts, 1);
-  auto* b = kit::text(badge, 11, 700, badgeInk, this);
+  auto* b = ui::form::label(badge, {11, 700, badgeInk}, this);
   b->setObjectName(QStringLiteral("banner-badge"));
   b->setStyleSheet(b->styleSheet() +
                    QStringLiteral("background: %1; border-radius: 11px; padding: 4px 10px;").arg(ui::css(badgeFill)));
@@ -553,10 +522,10 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
   };
   row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), -1));
   row->addStretch(1);
-  auto* pageText = plainText({}, 12, 700, accent, bar);
+  auto* pageText = ui::form::label({}, {12, 700, accent}, bar);
   pageText->setObjectName(QStringLiteral("pager-page"));
   row->addWidget(pageText);
-  auto* range = plainText({}, 11, 400, kInvSlate500, bar);
+  auto* range = ui::form::label({}, {11, 400, kInvSlate500}, bar);
   range->setObjectName(QStringLiteral("pager-range"));
   row->addWidget(range);
   row->addStretch(1);
@@ -602,7 +571,7 @@ QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int 
   b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 12px; "
                                   "font-weight: 700; padding: 4px 6px; border-radius: 8px; } "
                                   "QPushButton:hover { background: %2; }")
-                       .arg(ui::css(colour), kit::alpha(colour, 0.08).name(QColor::HexArgb)));
+                       .arg(ui::css(colour), ui::withAlpha(colour, 0.08).name(QColor::HexArgb)));
   QObject::connect(b, &QPushButton::clicked, b, [onTap] { if (onTap) onTap(); });
   return b;
 }
@@ -612,13 +581,13 @@ QWidget* buildEmptySectionCard(const QString& icon, const QString& message, cons
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 14, 16, 18);
   col->setSpacing(6);
-  auto* t = plainText(title, 14, 900, kInvSlate900, card);
+  auto* t = ui::form::label(title, {14, 900, kInvSlate900}, card);
   t->setObjectName(QStringLiteral("empty-title"));
   t->setWordWrap(true);
   col->addWidget(t);
   col->addSpacing(8);
   col->addWidget(new SymbolTile(icon, 32, ui::scale::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
-  auto* m = plainText(message, 12, 400, kInvSlate500, card);
+  auto* m = ui::form::label(message, {12, 400, kInvSlate500}, card);
   m->setObjectName(QStringLiteral("empty-message"));
   m->setAlignment(Qt::AlignCenter);
   m->setWordWrap(true);
@@ -691,7 +660,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
     connect(search_, &QLineEdit::textChanged, this, &SearchableListModal::setQuery);
     col->addWidget(search_);
   }
-  col->addWidget(plainDivider(ui::colors::kSlate100, this));
+  col->addWidget(ui::form::divider(ui::colors::kSlate100, this));
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("list-scroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -707,11 +676,11 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* tailRow = new QHBoxLayout(tail_);
   tailRow->setContentsMargins(0, 12, 0, 12);
   tailRow->addStretch(1);
-  tailRow->addWidget(plainText(QStringLiteral("⏳"), 14, 700, p_.accent, tail_));
-  tailText_ = plainText({}, 12, 400, kInvSlate500, tail_);
+  tailRow->addWidget(ui::form::label(QStringLiteral("⏳"), {14, 700, p_.accent}, tail_));
+  tailText_ = ui::form::label({}, {12, 400, kInvSlate500}, tail_);
   tailRow->addWidget(tailText_);
   tailRow->addStretch(1);
-  empty_ = plainText({}, 13, 400, kInvSlate500, rows_);
+  empty_ = ui::form::label({}, {13, 400, kInvSlate500}, rows_);
   empty_->setObjectName(QStringLiteral("list-empty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
@@ -799,7 +768,7 @@ SearchableListModal::BuiltRow SearchableListModal::buildRow(int position) {
   auto* col = new QVBoxLayout(holder);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  if (position > 0) col->addWidget(plainDivider(ui::colors::kSlate100, holder));
+  if (position > 0) col->addWidget(ui::form::divider(ui::colors::kSlate100, holder));
   const int item = matches_.at(position);
   QWidget* row = p_.rowBuilder ? p_.rowBuilder(p_.items.at(item), position) : new QWidget;
   row->setParent(holder);

@@ -63,14 +63,6 @@ class SymbolTile : public QWidget {
   int radius_;
 };
 
-// Texts whose size, weight and ink are their font and palette, not a style
-// sheet each: a label with a sheet of its own has it parsed when made and
-// is polished again, with its children, whenever its card moves into the
-// tree, and a report makes a few hundred of them.
-QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr);
-// A one-pixel rule in a colour, filled from its palette.
-QWidget* plainDivider(QRgb colour = ui::colors::kSlate100, QWidget* parent = nullptr);
-
 // One line cut with an ellipsis at the width it gets, whose text a reused
 // row can change.
 class ElidedText : public QLabel {

@@ -21,8 +21,8 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
 #include "dashboard/inventory_figures.h"
-#include "dashboard/widgets/dashboard_kit.h"
 #include "dashboard/widgets/inventory_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "ingredients/widgets/ingredient_elements.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/theme_tokens.h"
@@ -252,7 +252,7 @@ void fillPage(StockPagedList& l, int stored) {
   }
   l.shown.clear();
   for (int i = 0; i < rows.size(); ++i) {
-    if (i > 0 && l.divider) l.lay->addWidget(plainDivider(l.divider));
+    if (i > 0 && l.divider) l.lay->addWidget(ui::form::divider(l.divider));
     QWidget* row = l.build(rows.at(i), page * kPageSize + i);
     l.lay->addWidget(row);
     l.shown.append(row);
@@ -744,13 +744,13 @@ QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMa
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
   const QVariant qv = product.value("quantity");
-  auto* qty = plainText(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"), 12, 700, kSecBlue, row);
+  auto* qty = ui::form::label(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"), {12, 700, kSecBlue}, row);
   qty->setObjectName(QStringLiteral("row-quantity"));
   top->addWidget(qty);
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new ShareBar(barShare(numberOf(qv), q, 0), kSecBlue, ui::colors::kSlate100, 5, row), 1);
-  auto* sales = plainText(topProductSales(product), 10, 400, kSecGrey, row);
+  auto* sales = ui::form::label(topProductSales(product), {10, 400, kSecGrey}, row);
   sales->setObjectName(QStringLiteral("row-sales"));
   bottom->addWidget(sales);
   mid->addLayout(bottom);
@@ -830,11 +830,11 @@ QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& pr
   auto* name = plainLine({}, 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   mid->addWidget(name);
-  auto* min = plainText({}, 11, 400, kSecGrey, row);
+  auto* min = ui::form::label({}, {11, 400, kSecGrey}, row);
   min->setObjectName(QStringLiteral("row-minimum"));
   mid->addWidget(min);
   lay->addLayout(mid, 1);
-  auto* badge = plainText({}, 11, 700, kSecInk, row);
+  auto* badge = ui::form::label({}, {11, 700, kSecInk}, row);
   badge->setObjectName(QStringLiteral("stock-badge"));
   lay->addWidget(badge);
   refillProductLowStockRow(row, product);
@@ -1118,11 +1118,11 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariant
   auto* name = plainLine({}, 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   mid->addWidget(name);
-  auto* min = plainText({}, 11, 400, kSecGrey, row);
+  auto* min = ui::form::label({}, {11, 400, kSecGrey}, row);
   min->setObjectName(QStringLiteral("row-minimum"));
   mid->addWidget(min);
   lay->addLayout(mid, 1);
-  auto* badge = plainText({}, 11, 700, kSecInk, row);
+  auto* badge = ui::form::label({}, {11, 700, kSecInk}, row);
   badge->setObjectName(QStringLiteral("stock-badge"));
   lay->addWidget(badge);
   refillIngredientLowStockItem(row, entry);
@@ -1216,13 +1216,13 @@ QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
   lay->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
   right->setSpacing(1);
-  auto* qty = plainText({}, 13, 800, kSecRed, row);
+  auto* qty = ui::form::label({}, {13, 800, kSecRed}, row);
   qty->setObjectName(QStringLiteral("waste-quantity"));
   right->addWidget(qty, 0, Qt::AlignRight);
   const bool cost = numberOf(entry.value("cost_value")) > 0;
   row->setProperty("cost", cost);
   if (cost) {
-    auto* c = plainText({}, 11, 400, kSecGrey, row);
+    auto* c = ui::form::label({}, {11, 400, kSecGrey}, row);
     c->setObjectName(QStringLiteral("waste-cost"));
     right->addWidget(c, 0, Qt::AlignRight);
   }
@@ -1301,7 +1301,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   auto* name = plainLine({}, 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
-  auto* qty = plainText({}, 12, 700, kSecGreen, row);
+  auto* qty = ui::form::label({}, {12, 700, kSecGreen}, row);
   qty->setObjectName(QStringLiteral("row-quantity"));
   top->addWidget(qty);
   mid->addLayout(top);
@@ -1310,7 +1310,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   const bool cost = numberOf(entry.value("cost_value")) > 0;
   row->setProperty("cost", cost);
   if (cost) {
-    auto* c = plainText({}, 10, 400, kSecGrey, row);
+    auto* c = ui::form::label({}, {10, 400, kSecGrey}, row);
     c->setObjectName(QStringLiteral("row-cost"));
     bottom->addWidget(c);
   }
@@ -1387,15 +1387,15 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* name = plainLine({}, 13, 700, kSecInk, card);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
-  auto* sold = plainText({}, 11, 700, kSecGreenDark, card);
+  auto* sold = ui::form::label({}, {11, 700, kSecGreenDark}, card);
   sold->setObjectName(QStringLiteral("recipe-sold"));
   sold->setStyleSheet(sold->styleSheet() +
                       QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
   top->addWidget(sold);
   col->addLayout(top);
-  col->addWidget(plainDivider(ui::colors::kSlate100, card));
+  col->addWidget(ui::form::divider(ui::colors::kSlate100, card));
   const QList<QVariantMap> lines = rowsOf(usage.value("ingredients"));
-  auto* heading = plainText({}, 11, 600, kSecGrey, card);
+  auto* heading = ui::form::label({}, {11, 600, kSecGrey}, card);
   heading->setObjectName(QStringLiteral("recipe-lines-heading"));
   col->addWidget(heading);
   auto* box = new QWidget(card);
@@ -1408,7 +1408,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   bl->setSpacing(0);
   QVariantList avatars;
   for (int i = 0; i < lines.size(); ++i) {
-    if (i > 0) bl->addWidget(plainDivider(ui::colors::kSlate100, box));
+    if (i > 0) bl->addWidget(ui::form::divider(ui::colors::kSlate100, box));
     const QVariantMap avatar = lineAvatar(lines.at(i));
     avatars.append(avatarKey(avatar));
     auto* r = new QHBoxLayout;
@@ -1418,7 +1418,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
     auto* lineName = plainLine({}, 12, 500, kSecInk, box);
     lineName->setObjectName(QStringLiteral("line-name"));
     r->addWidget(lineName, 1);
-    auto* amount = plainText({}, 12, 700, kSecGreen, box);
+    auto* amount = ui::form::label({}, {12, 700, kSecGreen}, box);
     amount->setObjectName(QStringLiteral("line-amount"));
     r->addWidget(amount);
     bl->addLayout(r);
@@ -1475,17 +1475,16 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   top->addWidget(new ingredients::IngredientAvatar(avatar, 38, false, ingredients::IngredientAvatar::Badge::None, card));
   top->addWidget(plainLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
   const QString unit = unitOf(usage);
-  auto* used = plainText(QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) +
-                             QLatin1Char(' ') + unit,
-                         11, 700, kSecGreenDark, card);
+  auto* used = ui::form::label(QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) +
+                             QLatin1Char(' ') + unit, {11, 700, kSecGreenDark}, card);
   used->setStyleSheet(used->styleSheet() +
                       QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
   top->addWidget(used);
   col->addLayout(top);
   const QList<QVariantMap> products = rowsOf(usage.value("top_products"));
   if (!products.isEmpty()) {
-    col->addWidget(plainDivider(ui::colors::kSlate100, card));
-    col->addWidget(plainText(QStringLiteral("เมนูที่นำวัตถุดิบนี้ไปใช้มากที่สุด:"), 11, 600, kSecGrey, card));
+    col->addWidget(ui::form::divider(ui::colors::kSlate100, card));
+    col->addWidget(ui::form::label(QStringLiteral("เมนูที่นำวัตถุดิบนี้ไปใช้มากที่สุด:"), {11, 600, kSecGrey}, card));
     // Chips in rows of a width that fits the card; simple wrapping by count.
     auto* chips = new QWidget(card);
     auto* grid = new QVBoxLayout(chips);
@@ -1509,9 +1508,8 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
       cl->setContentsMargins(4, 3, 8, 3);
       cl->setSpacing(5);
       cl->addWidget(buildProductThumbnail(p.value("image_url"), 22));
-      cl->addWidget(plainText(textOr(p, "product_name", QStringLiteral("เมนู")) + QStringLiteral(" (") +
-                                  formatNumber(numberOf(amount)) + QLatin1Char(' ') + unit + QLatin1Char(')'),
-                              11, 500, kSecInk, chip));
+      cl->addWidget(ui::form::label(textOr(p, "product_name", QStringLiteral("เมนู")) + QStringLiteral(" (") +
+                                  formatNumber(numberOf(amount)) + QLatin1Char(' ') + unit + QLatin1Char(')'), {11, 500, kSecInk}, chip));
       line->addWidget(chip);
       if (i % 3 == 2 || i == products.size() - 1) line->addStretch(1);
     }

@@ -14,6 +14,7 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::dashboard {
 
@@ -45,13 +46,7 @@ class PlotArea : public QWidget {
 };
 
 QLabel* small(const QString& text, QRgb colour, int px, int weight, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                       .arg(ui::css(colour))
-                       .arg(px)
-                       .arg(weight));
-  return l;
+  return ui::form::label(text, {double(px), weight, colour}, parent);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/app_icons.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
@@ -75,7 +75,7 @@ TableStatsListScreen::TableStatsListScreen(TableStatsListScreenState::Params par
     if (Navigator* nav = Navigator::global()) nav->pop();
   });
   brow->addWidget(back);
-  brow->addWidget(kit::oneLine(kTitle, 16, 800, ui::colors::kSlate900, bar), 1);
+  brow->addWidget(ui::form::label(kTitle, {16, 800, ui::colors::kSlate900}, bar, ui::form::Fit::Elide), 1);
   periodPill_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
   periodPill_->setObjectName(QStringLiteral("table-list-period"));
   periodPill_->setCursor(Qt::PointingHandCursor);
@@ -179,8 +179,8 @@ void TableStatsListScreen::rebuild() {
   const auto figure = [&](const QString& caption, const QString& value, const char* name) {
     auto* w = new QWidget(summaryStrip_);
     auto* c = new QVBoxLayout(w);
-    c->addWidget(kit::text(caption, 11, 500, ui::colors::kSlate500, w));
-    auto* v = kit::text(value, 16, 800, ui::colors::kSlate900, w);
+    c->addWidget(ui::form::label(caption, {11, 500, ui::colors::kSlate500}, w));
+    auto* v = ui::form::label(value, {16, 800, ui::colors::kSlate900}, w);
     v->setObjectName(QLatin1String(name));
     c->addWidget(v);
     strip->addWidget(w, 1);
@@ -228,7 +228,7 @@ void TableStatsListScreen::rebuild() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   if (state_->isLoading) {
-    col->addWidget(kit::text(QStringLiteral("กำลังโหลด..."), 13, 500, ui::colors::kSlate500, list_), 0, Qt::AlignCenter);
+    col->addWidget(ui::form::label(QStringLiteral("กำลังโหลด..."), {13, 500, ui::colors::kSlate500}, list_), 0, Qt::AlignCenter);
   } else {
     const QList<QVariantMap> rows = state_->getFilteredAndSortedTables();
     const double base = tableShareBase(state_->tables, state_->totalRevenue);
@@ -236,7 +236,7 @@ void TableStatsListScreen::rebuild() {
       const QString message = state_->searchQuery.isEmpty()
                                   ? kNoRows
                                   : QStringLiteral("ไม่พบโต๊ะที่ตรงกับ \"") + state_->searchQuery + QStringLiteral("\"");
-      auto* m = kit::text(QStringLiteral("🪑\n") + message, 13, 500, ui::colors::kSlate500, list_);
+      auto* m = ui::form::label(QStringLiteral("🪑\n") + message, {13, 500, ui::colors::kSlate500}, list_);
       m->setObjectName(QStringLiteral("table-list-empty"));
       m->setAlignment(Qt::AlignCenter);
       col->addWidget(m);
@@ -263,43 +263,40 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   r->setContentsMargins(12, 10, 12, 10);
   r->setSpacing(10);
   const int rank = index + 1;
-  auto* badge = kit::text(QString::number(rank), 12, 800, rank <= 3 ? ui::scale::kWhite : ui::scale::kSlate600, card);
+  auto* badge = ui::form::label(QString::number(rank), {12, 800, rank <= 3 ? ui::scale::kWhite : ui::scale::kSlate600}, card);
   badge->setFixedSize(26, 26);
   badge->setAlignment(Qt::AlignCenter);
   badge->setStyleSheet(badge->styleSheet() +
                        QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(rankColour(rank))));
   r->addWidget(badge);
-  r->addWidget(kit::iconTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"),
-                             takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, 36, card, 10));
+  r->addWidget(ui::form::emojiTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"), takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, 36, card, 10));
   auto* mid = new QVBoxLayout;
   auto* titleRow = new QHBoxLayout;
   const QString table = read::absent(row.value("table")) ? QStringLiteral("Walk-in") : read::text(row.value("table"));
   const QString titleText = channel == SalesChannel::Takeaway ? QStringLiteral("ซื้อกลับบ้าน")
                             : channel == SalesChannel::WalkIn ? QStringLiteral("หน้าร้าน")
                                                               : QStringLiteral("โต๊ะ ") + table;
-  auto* title = kit::oneLine(titleText, 13, 700, ui::colors::kSlate900, card);
+  auto* title = ui::form::label(titleText, {13, 700, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
   title->setObjectName(QStringLiteral("table-row-title"));
   titleRow->addWidget(title, 1);
-  QLabel* tag = channel == SalesChannel::Takeaway ? kit::tag(QStringLiteral("Takeaway"), ui::scale::kAmber700, ui::scale::kAmber50, card)
-                : channel == SalesChannel::WalkIn ? kit::tag(QStringLiteral("Walk-in"), ui::scale::kAmber700, ui::scale::kAmber50, card)
-                                                  : kit::tag(QStringLiteral("ทานที่ร้าน"), ui::scale::kBlue700, ui::scale::kBlue50, card);
+  QLabel* tag = channel == SalesChannel::Takeaway ? ui::form::pill(QStringLiteral("Takeaway"), ui::scale::kAmber700, ui::scale::kAmber50, card)
+                : channel == SalesChannel::WalkIn ? ui::form::pill(QStringLiteral("Walk-in"), ui::scale::kAmber700, ui::scale::kAmber50, card)
+                                                  : ui::form::pill(QStringLiteral("ทานที่ร้าน"), ui::scale::kBlue700, ui::scale::kBlue50, card);
   tag->setObjectName(QStringLiteral("table-row-tag"));
   titleRow->addWidget(tag);
   mid->addLayout(titleRow);
-  mid->addWidget(kit::progressBar(std::clamp(share, 0.02, 1.0), takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500,
-                                  ui::colors::kSlate100, 5, card));
-  auto* note = kit::oneLine(QString::number(share * 100.0, 'f', 1) + QStringLiteral("% ของยอดขายโต๊ะรวม • เฉลี่ย ") +
+  mid->addWidget(ui::form::progressBar(std::clamp(share, 0.02, 1.0), takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, ui::colors::kSlate100, 5, card));
+  auto* note = ui::form::label(QString::number(share * 100.0, 'f', 1) + QStringLiteral("% ของยอดขายโต๊ะรวม • เฉลี่ย ") +
                                 CurrencyHelper::format(QVariant(orders >= 1 ? revenue / double(orders) : 0.0)) +
-                                QStringLiteral("/บิล"),
-                            11, 500, ui::colors::kSlate500, card);
+                                QStringLiteral("/บิล"), {11, 500, ui::colors::kSlate500}, card, ui::form::Fit::Elide);
   note->setObjectName(QStringLiteral("table-row-share"));
   mid->addWidget(note);
   r->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
-  auto* amount = kit::text(CurrencyHelper::format(QVariant(revenue)), 14, 800, ui::colors::kSlate900, card);
+  auto* amount = ui::form::label(CurrencyHelper::format(QVariant(revenue)), {14, 800, ui::colors::kSlate900}, card);
   amount->setAlignment(Qt::AlignRight);
   right->addWidget(amount);
-  right->addWidget(kit::tag(QString::number(orders) + QStringLiteral(" บิล"), ui::scale::kSlate600, ui::colors::kSlate100, card),
+  right->addWidget(ui::form::pill(QString::number(orders) + QStringLiteral(" บิล"), ui::scale::kSlate600, ui::colors::kSlate100, card),
                    0, Qt::AlignRight);
   r->addLayout(right);
   return card;
@@ -315,7 +312,7 @@ QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
     box->setStyleSheet(QStringLiteral("#table-period-sheet { background: white; border-radius: 20px; }"));
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(20, 18, 20, 18);
-    col->addWidget(kit::text(kSheetTitle, 15, 800, ui::colors::kSlate900, box));
+    col->addWidget(ui::form::label(kSheetTitle, {15, 800, ui::colors::kSlate900}, box));
     for (const SheetPreset& p : kSheetPresets) {
       const QString key = QString::fromLatin1(p.key);
       const bool on = key == current;
@@ -328,7 +325,7 @@ QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
       QObject::connect(b, &QPushButton::clicked, box, [box, key] { ui::ResponsiveModal::finish(box, key); });
       col->addWidget(b);
     }
-    col->addWidget(kit::divider(box));
+    col->addWidget(ui::form::divider(ui::colors::kSlate100, box));
     auto* custom = new QPushButton(QStringLiteral("📅  ") + kCustomRow + QStringLiteral("  ›"), box);
     custom->setObjectName(QStringLiteral("table-period-custom"));
     custom->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; }"));

@@ -20,7 +20,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "net/cors_helper.h"
@@ -240,7 +240,7 @@ class TopItemDelegate : public QStyledItemDelegate {
     p.drawText(QRectF(right - rightW, top, rightW, am.height()), Qt::AlignRight | Qt::AlignVCenter, t[3]);
     const QRectF tag(right - tagW, top + am.height() + 3, tagW, tagH);
     p.setPen(Qt::NoPen);
-    p.setBrush(kit::alpha(accent, 0.1));
+    p.setBrush(ui::withAlpha(accent, 0.1));
     p.drawRoundedRect(tag, tagH / 2, tagH / 2);
     p.setFont(tagFont);
     p.setPen(QColor::fromRgba(accent));
@@ -342,8 +342,8 @@ QWidget* summaryFigure(const QString& label, const QString& value, QRgb ink, con
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(8, 4, 8, 4);
   col->setSpacing(2);
-  col->addWidget(kit::oneLine(label, 11, 500, kTopGrey, box));
-  auto* v = kit::oneLine(value, 17, 800, ink, box);
+  col->addWidget(ui::form::label(label, {11, 500, kTopGrey}, box, ui::form::Fit::Elide));
+  auto* v = ui::form::label(value, {17, 800, ink}, box, ui::form::Fit::Elide);
   v->setObjectName(name);
   col->addWidget(v);
   return box;
@@ -381,8 +381,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   brow->addWidget(back);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  titles->addWidget(kit::oneLine(toppings_ ? TopToppingsListScreen::kTitle : TopProductsListScreen::kTitle, 16, 800,
-                                 kTopInk, bar));
+  titles->addWidget(ui::form::label(toppings_ ? TopToppingsListScreen::kTitle : TopProductsListScreen::kTitle, {16, 800, kTopInk}, bar, ui::form::Fit::Elide));
   if (!toppings_) {
     periodLine_ = new QPushButton(bar);
     periodLine_->setObjectName(QStringLiteral("top-list-period-line"));
@@ -400,7 +399,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   periodChip_->setCursor(Qt::PointingHandCursor);
   periodChip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
                                             "14px; padding: 5px 12px; font-weight: 700; }")
-                                 .arg(kit::alpha(accent, 0.1).name(QColor::HexArgb), ui::css(accent)));
+                                 .arg(ui::withAlpha(accent, 0.1).name(QColor::HexArgb), ui::css(accent)));
   connect(periodChip_, &QPushButton::clicked, this, [this] { startDetached(showDateSelectionSheet()); });
   brow->addWidget(periodChip_);
   if (toppings_) {
@@ -450,19 +449,17 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   sortRow_ = new QWidget(page);
   new QHBoxLayout(sortRow_);
   col->addWidget(sortRow_);
-  heading_ = kit::text(QString(), 13, 800, kTopInk, page);
+  heading_ = ui::form::label(QString(), {13, 800, kTopInk}, page);
   heading_->setObjectName(QStringLiteral("top-list-heading"));
   heading_->setVisible(false);
   col->addWidget(heading_);
-  loading_ = kit::text(toppings_ ? QStringLiteral("⏳") : QStringLiteral("⏳\nกำลังโหลดข้อมูลสินค้า..."), 14, 500,
-                       toppings_ ? kTopPink : kTopGrey, page);
+  loading_ = ui::form::label(toppings_ ? QStringLiteral("⏳") : QStringLiteral("⏳\nกำลังโหลดข้อมูลสินค้า..."), {14, 500, toppings_ ? kTopPink : kTopGrey}, page);
   loading_->setObjectName(QStringLiteral("top-list-loading"));
   loading_->setAlignment(Qt::AlignCenter);
   loading_->setContentsMargins(0, 40, 0, 40);
   col->addWidget(loading_);
-  empty_ = kit::text(toppings_ ? QStringLiteral("🍕\nไม่พบข้อมูลท็อปปิ้ง")
-                               : QStringLiteral("🔍\nไม่พบรายการสินค้า\nลองค้นหาด้วยคำอื่น หรือเลือกช่วงเวลาใหม่"),
-                     13, 500, kTopGrey, page);
+  empty_ = ui::form::label(toppings_ ? QStringLiteral("🍕\nไม่พบข้อมูลท็อปปิ้ง")
+                               : QStringLiteral("🔍\nไม่พบรายการสินค้า\nลองค้นหาด้วยคำอื่น หรือเลือกช่วงเวลาใหม่"), {13, 500, kTopGrey}, page);
   empty_->setObjectName(QStringLiteral("top-list-empty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setContentsMargins(0, 30, 0, 30);
@@ -582,11 +579,11 @@ void TopItemsListScreen::rebuildSummary() {
   } else {
     row->addWidget(summaryFigure(QStringLiteral("ยอดขายสินค้ารวม"), money, kTopInk, QStringLiteral("sum-revenue")), 1);
     row->addWidget(summaryFigure(QStringLiteral("ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
-    sl->addWidget(kit::divider(summary_));
+    sl->addWidget(ui::form::divider(ui::colors::kSlate100, summary_));
     auto* line = new QHBoxLayout;
     line->setContentsMargins(8, 2, 8, 2);
-    line->addWidget(kit::oneLine(QStringLiteral("จำนวนรายการสินค้าทั้งหมด"), 12, 500, kTopGrey, summary_), 1);
-    auto* rows = kit::text(count, 13, 800, dashboard_palette::kEmerald600, summary_);
+    line->addWidget(ui::form::label(QStringLiteral("จำนวนรายการสินค้าทั้งหมด"), {12, 500, kTopGrey}, summary_, ui::form::Fit::Elide), 1);
+    auto* rows = ui::form::label(count, {13, 800, dashboard_palette::kEmerald600}, summary_);
     rows->setObjectName(QStringLiteral("sum-rows"));
     line->addWidget(rows);
     sl->addLayout(line);
@@ -603,7 +600,7 @@ void TopItemsListScreen::rebuildSortRow() {
     delete item;
   }
   cl->setContentsMargins(0, 0, 0, 0);
-  if (toppings_) cl->addWidget(kit::text(QStringLiteral("เรียงตาม:"), 12, 500, kTopGrey, sortRow_));
+  if (toppings_) cl->addWidget(ui::form::label(QStringLiteral("เรียงตาม:"), {12, 500, kTopGrey}, sortRow_));
   const QRgb accent = toppings_ ? kTopPink : kTopInk;
   const QList<std::pair<QString, QString>> chips =
       toppings_ ? QList<std::pair<QString, QString>>{{"qty", QStringLiteral("จำนวนที่สั่งมากสุด")},
@@ -659,7 +656,7 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
     if (toppings) {
       // The toppings' sheet: its title beside a × that only closes it.
       auto* head = new QHBoxLayout;
-      head->addWidget(kit::text(QStringLiteral("เลือกช่วงเวลาข้อมูล"), 15, 800, ui::colors::kSlate900, box), 1);
+      head->addWidget(ui::form::label(QStringLiteral("เลือกช่วงเวลาข้อมูล"), {15, 800, ui::colors::kSlate900}, box), 1);
       auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)), QString(), box);
       close->setObjectName(QStringLiteral("top-list-sheet-close"));
       close->setFlat(true);
@@ -669,9 +666,9 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
       QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
       head->addWidget(close);
       col->addLayout(head);
-      col->addWidget(kit::divider(box));
+      col->addWidget(ui::form::divider(ui::colors::kSlate100, box));
     } else {
-      col->addWidget(kit::text(QStringLiteral("เลือกช่วงเวลาดูข้อมูล"), 15, 800, ui::colors::kSlate900, box));
+      col->addWidget(ui::form::label(QStringLiteral("เลือกช่วงเวลาดูข้อมูล"), {15, 800, ui::colors::kSlate900}, box));
     }
     for (const QString& key : TopItemsListState::presetModes()) {
       const bool on = key == current;
@@ -685,7 +682,7 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
       QObject::connect(b, &QPushButton::clicked, box, [box, key] { ui::ResponsiveModal::finish(box, key); });
       col->addWidget(b);
     }
-    col->addWidget(kit::divider(box));
+    col->addWidget(ui::form::divider(ui::colors::kSlate100, box));
     QString text = QStringLiteral("📅  ") +
                    (toppings ? QStringLiteral("กำหนดช่วงเวลาเอง...") : QStringLiteral("กำหนดช่วงวันเอง...")) +
                    QStringLiteral("  ›");

@@ -24,6 +24,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 static void initStoreSettingsAssets() { Q_INIT_RESOURCE(store_settings_assets); }
 
@@ -78,10 +79,8 @@ QPushButton* menuButton(const QString& text, Glyph glyph) {
                                  ui::color(ui::colors::kBrandGreenPale), 12, 24);
   tile->setAttribute(Qt::WA_TransparentForMouseEvents);
   col->addWidget(tile, 0, Qt::AlignHCenter);
-  auto* l = new QLabel(text);
+  auto* l = ui::form::label(text, {14, QFont::DemiBold, ui::colors::kSlate900});
   l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet(QStringLiteral("color:%1;font-size:14px;font-weight:600;background:transparent;border:none;")
-                       .arg(ui::css(ui::colors::kSlate900)));
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
   col->addWidget(l);
   return button;
